@@ -1,0 +1,18 @@
+# System libraries, all from Debian packages installed by scripts/setup.
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0 gio-2.0)
+pkg_check_modules(SIGCPP REQUIRED IMPORTED_TARGET sigc++-3.0)
+pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-4.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
+pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
+pkg_check_modules(LIBXML2 IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(LIBZIP IMPORTED_TARGET libzip)
+pkg_check_modules(LIBARCHIVE IMPORTED_TARGET libarchive)
+pkg_check_modules(LIBSECRET IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GSTREAMER IMPORTED_TARGET gstreamer-1.0 gstreamer-app-1.0)
+pkg_check_modules(MANETTE IMPORTED_TARGET manette-0.2)
+pkg_check_modules(ZXING IMPORTED_TARGET zxing)

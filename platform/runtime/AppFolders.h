@@ -1,0 +1,17 @@
+#pragma once
+// Where the program keeps its files. TALVO_HOME puts data, config and caches
+// under one folder (tests use a temporary one); otherwise the XDG folders.
+#include <filesystem>
+
+namespace runtime {
+
+struct AppFolders {
+  // $XDG_DATA_HOME/TalvoBrowser: stores, books, saves (the application support folder).
+  static std::filesystem::path data();
+  // $XDG_CONFIG_HOME/TalvoBrowser: user defaults.
+  static std::filesystem::path config();
+  // $XDG_CACHE_HOME/TalvoBrowser: caches that may be thrown away.
+  static std::filesystem::path caches();
+};
+
+} // namespace runtime

@@ -1,0 +1,101 @@
+#include "runtime/FileStorage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fmt/core.h>
+
+namespace runtime {
+namespace fs = std::filesystem;
+
+std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno == ENOENT ? FileError::notFound : FileError::ioFailure);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return std::unexpected(FileError::ioFailure);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(FileError::notRegular);
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    return std::unexpected(FileError::tooLarge);
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::unexpected(FileError::ioFailure);
+    }
+    if (n == 0) break;
+    // The file may grow while we read it; the cap still holds.
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+      ::close(fd);
+      return std::unexpected(FileError::tooLarge);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view bytes) {
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  if (fs::is_directory(path, ec)) return std::unexpected(FileError::notRegular);
+
+  std::string temp = path.string() + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return std::unexpected(FileError::ioFailure);
+  ::fchmod(fd, 0600);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return std::unexpected(FileError::ioFailure);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    return std::unexpected(FileError::ioFailure);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return std::unexpected(FileError::ioFailure);
+  }
+  return {};
+}
+
+std::expected<fs::path, FileError> moveAsideUnreadable(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return std::unexpected(FileError::notFound);
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path target = path;
+    target += attempt == 0 ? fmt::format(".unreadable-{}", now) : fmt::format(".unreadable-{}-{}", now, attempt);
+    if (fs::exists(fs::symlink_status(target, ec))) continue;
+    fs::rename(path, target, ec);
+    if (ec) return std::unexpected(FileError::ioFailure);
+    return target;
+  }
+  return std::unexpected(FileError::ioFailure);
+}
+
+} // namespace runtime

@@ -1,0 +1,31 @@
+#pragma once
+// Whole-file reads and atomic writes for the program's stores.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace runtime {
+
+enum class FileError {
+  notFound,     // nothing at the path
+  notRegular,   // a directory or another non-regular file is in the way
+  tooLarge,     // over the caller's size cap
+  ioFailure,    // the system refused the read or write
+};
+
+// Reads a whole regular file into memory, refusing anything over maxBytes.
+std::expected<std::string, FileError> readWholeFile(const std::filesystem::path& path,
+                                                    std::uintmax_t maxBytes = UINTMAX_MAX);
+
+// Writes through a temporary file in the same folder, flushed and renamed over
+// the target, so readers see the old or the new file, never half of one.
+// Missing parent folders are created.
+std::expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Moves a file that could not be read out of the way (".unreadable-<time>")
+// so the next save does not overwrite what the user had. Returns the new path.
+std::expected<std::filesystem::path, FileError> moveAsideUnreadable(const std::filesystem::path& path);
+
+} // namespace runtime

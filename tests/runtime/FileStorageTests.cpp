@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "runtime/FileStorage.h"
+#include "support/TempTalvoHome.h"
+
+using namespace runtime;
+namespace fs = std::filesystem;
+
+TEST(FileStorage, AtomicWriteCreatesFoldersAndReplacesWholeFile) {
+  testsupport::TempFolder folder;
+  const fs::path target = folder.path() / "a" / "b" / "store.json";
+  ASSERT_TRUE(writeFileAtomically(target, "first version, longer"));
+  ASSERT_TRUE(writeFileAtomically(target, "second"));
+  EXPECT_EQ(readWholeFile(target).value(), "second");
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(FileStorage, ReadErrorsAreTyped) {
+  testsupport::TempFolder folder;
+  EXPECT_EQ(readWholeFile(folder.path() / "missing").error(), FileError::notFound);
+  EXPECT_EQ(readWholeFile(folder.path()).error(), FileError::notRegular);
+  const auto big = folder.write("big", std::string(1025, 'x'));
+  EXPECT_EQ(readWholeFile(big, 1024).error(), FileError::tooLarge);
+  EXPECT_EQ(readWholeFile(big, 1025).value().size(), 1025u);
+}
+
+TEST(FileStorage, WriteOverADirectoryFails) {
+  testsupport::TempFolder folder;
+  fs::create_directories(folder.path() / "taken");
+  EXPECT_EQ(writeFileAtomically(folder.path() / "taken", "x").error(), FileError::notRegular);
+}
+
+TEST(FileStorage, UnreadableFileIsMovedAsideNotLost) {
+  testsupport::TempFolder folder;
+  const auto file = folder.write("library.json", "{garbage");
+  const auto aside = moveAsideUnreadable(file);
+  ASSERT_TRUE(aside);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_NE(aside->filename().string().find("library.json.unreadable-"), std::string::npos);
+  EXPECT_EQ(readWholeFile(*aside).value(), "{garbage");
+  // A second failure on the same name never overwrites the first copy.
+  folder.write("library.json", "{again");
+  const auto second = moveAsideUnreadable(file);
+  ASSERT_TRUE(second);
+  EXPECT_NE(*second, *aside);
+  EXPECT_EQ(moveAsideUnreadable(file).error(), FileError::notFound);
+}
