@@ -1,0 +1,191 @@
+#include "runtime/UserDefaults.h"
+
+#include <glib.h>
+
+#include "runtime/AppFolders.h"
+
+namespace runtime {
+namespace {
+
+constexpr std::uintmax_t maxFileBytes = 64u * 1024 * 1024;
+constexpr const char* dataTag = "$data";
+
+std::unique_ptr<UserDefaults>& sharedInstance() {
+  static std::unique_ptr<UserDefaults> instance;
+  return instance;
+}
+
+std::string base64Encode(std::string_view bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string result(text);
+  g_free(text);
+  return result;
+}
+
+std::optional<std::string> base64Decode(const std::string& text) {
+  // g_base64_decode skips invalid characters silently; accept only the alphabet.
+  for (const char c : text) {
+    if (!(g_ascii_isalnum(c) || c == '+' || c == '/' || c == '=')) return std::nullopt;
+  }
+  if (text.size() % 4 != 0) return std::nullopt;
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &length);
+  std::string result(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  return result;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file(std::move(file)) { load(); }
+
+UserDefaults& UserDefaults::standard() {
+  auto& instance = sharedInstance();
+  if (!instance) instance = std::make_unique<UserDefaults>(AppFolders::config() / fileName);
+  return *instance;
+}
+
+void UserDefaults::resetStandard() { sharedInstance().reset(); }
+
+void UserDefaults::load() {
+  auto bytes = readWholeFile(file, maxFileBytes);
+  if (!bytes) {
+    if (bytes.error() == FileError::notFound) return;
+    g_warning("user defaults %s cannot be read", file.c_str());
+  } else {
+    auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+      values = std::move(parsed);
+      return;
+    }
+    g_warning("user defaults %s are not a JSON object", file.c_str());
+  }
+  if (auto aside = moveAsideUnreadable(file)) {
+    movedAside = *aside;
+    g_warning("unreadable user defaults moved to %s", aside->c_str());
+  } else {
+    fileUntouchable = true;
+  }
+}
+
+const nlohmann::json* UserDefaults::find(std::string_view key) const {
+  const auto it = values.find(key);
+  return it == values.end() ? nullptr : &*it;
+}
+
+bool UserDefaults::contains(std::string_view key) const { return find(key) != nullptr; }
+
+bool UserDefaults::boolValue(std::string_view key, bool fallback) const {
+  const auto* value = find(key);
+  return value && value->is_boolean() ? value->get<bool>() : fallback;
+}
+
+std::int64_t UserDefaults::integerValue(std::string_view key, std::int64_t fallback) const {
+  const auto* value = find(key);
+  if (!value) return fallback;
+  if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
+  if (value->is_number_unsigned()) {
+    const auto raw = value->get<std::uint64_t>();
+    if (raw <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(raw);
+  }
+  return fallback;
+}
+
+double UserDefaults::doubleValue(std::string_view key, double fallback) const {
+  const auto* value = find(key);
+  return value && value->is_number() ? value->get<double>() : fallback;
+}
+
+std::string UserDefaults::stringValue(std::string_view key, std::string fallback) const {
+  const auto* value = find(key);
+  return value && value->is_string() ? value->get<std::string>() : std::move(fallback);
+}
+
+std::optional<std::string> UserDefaults::optionalString(std::string_view key) const {
+  const auto* value = find(key);
+  if (value && value->is_string()) return value->get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::dataValue(std::string_view key) const {
+  const auto* value = find(key);
+  if (!value || !value->is_object() || value->size() != 1) return std::nullopt;
+  const auto it = value->find(dataTag);
+  if (it == value->end() || !it->is_string()) return std::nullopt;
+  return base64Decode(it->get<std::string>());
+}
+
+std::optional<nlohmann::json> UserDefaults::jsonValue(std::string_view key) const {
+  const auto* value = find(key);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+void UserDefaults::setBool(std::string_view key, bool value) { store(key, value); }
+void UserDefaults::setInteger(std::string_view key, std::int64_t value) { store(key, value); }
+void UserDefaults::setDouble(std::string_view key, double value) { store(key, value); }
+void UserDefaults::setString(std::string_view key, std::string_view value) { store(key, std::string(value)); }
+void UserDefaults::setData(std::string_view key, std::string_view bytes) {
+  store(key, nlohmann::json{{dataTag, base64Encode(bytes)}});
+}
+void UserDefaults::setJson(std::string_view key, nlohmann::json value) { store(key, std::move(value)); }
+
+void UserDefaults::store(std::string_view key, nlohmann::json value) {
+  std::string name(key);
+  if (const auto* old = find(key); old && *old == value) {
+    // A number of another kind (1 vs 1.0) compares equal but is stored differently.
+    if (old->type() == value.type()) return;
+  }
+  values[name] = std::move(value);
+  save();
+  notify(name);
+}
+
+void UserDefaults::remove(std::string_view key) {
+  const auto it = values.find(key);
+  if (it == values.end()) return;
+  std::string name(key);
+  values.erase(it);
+  save();
+  notify(name);
+}
+
+void UserDefaults::save() {
+  if (fileUntouchable) {
+    // Try once more to move the unreadable file aside before replacing it.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      auto aside = moveAsideUnreadable(file);
+      if (!aside) {
+        writeError = aside.error();
+        return;
+      }
+      movedAside = *aside;
+    }
+    fileUntouchable = false;
+  }
+  auto written = writeFileAtomically(file, values.dump(2) + "\n");
+  if (written) {
+    writeError.reset();
+  } else {
+    writeError = written.error();
+    g_warning("user defaults %s could not be written", file.c_str());
+  }
+}
+
+sigc::signal<void()>& UserDefaults::signalChanged(std::string_view key) {
+  auto it = keyChanged.find(key);
+  if (it == keyChanged.end()) {
+    it = keyChanged.emplace(std::string(key), std::make_unique<sigc::signal<void()>>()).first;
+  }
+  return *it->second;
+}
+
+void UserDefaults::notify(const std::string& key) {
+  if (auto it = keyChanged.find(key); it != keyChanged.end()) {
+    it->second->emit();
+  }
+  anyChanged.emit(key);
+}
+
+} // namespace runtime

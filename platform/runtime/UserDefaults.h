@@ -1,0 +1,91 @@
+#pragma once
+// The user's settings: one JSON object in "defaults.json" under the config
+// folder, rewritten atomically on every change. Reads are typed and fall back
+// to the caller's default when a value is missing or has another type, so an
+// old or hand-edited file never breaks a reader. Main thread only.
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/FileStorage.h"
+
+namespace runtime {
+
+class UserDefaults {
+public:
+  // The file used by standard().
+  static constexpr const char* fileName = "defaults.json";
+
+  // Reads the file now; an unparsable file is moved aside (see movedAsidePath)
+  // and the instance starts empty.
+  explicit UserDefaults(std::filesystem::path file);
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  // The process-wide instance, on AppFolders::config() / "defaults.json".
+  static UserDefaults& standard();
+  // Drops the shared instance so the next standard() reads the file again
+  // (tests that switch TALVO_HOME). Connections to the old instance go dead.
+  static void resetStandard();
+
+  const std::filesystem::path& path() const { return file; }
+
+  bool contains(std::string_view key) const;
+
+  bool boolValue(std::string_view key, bool fallback = false) const;
+  // Only JSON integers; a fraction is another type and gives the fallback.
+  std::int64_t integerValue(std::string_view key, std::int64_t fallback = 0) const;
+  // Integers are accepted too.
+  double doubleValue(std::string_view key, double fallback = 0) const;
+  std::string stringValue(std::string_view key, std::string fallback = {}) const;
+  std::optional<std::string> optionalString(std::string_view key) const;
+  // Bytes, kept apart from text: stored as {"$data": "<base64>"}.
+  std::optional<std::string> dataValue(std::string_view key) const;
+  // The stored JSON as it is (a data value shows as its {"$data": ...} object).
+  std::optional<nlohmann::json> jsonValue(std::string_view key) const;
+
+  // Each setter writes the file; a change signal follows when the value differs.
+  void setBool(std::string_view key, bool value);
+  void setInteger(std::string_view key, std::int64_t value);
+  void setDouble(std::string_view key, double value);
+  void setString(std::string_view key, std::string_view value);
+  void setData(std::string_view key, std::string_view bytes);
+  void setJson(std::string_view key, nlohmann::json value);
+  void remove(std::string_view key);
+
+  // Emitted after any key changes, with that key.
+  sigc::signal<void(const std::string&)>& signalChanged() { return anyChanged; }
+  // Emitted after this one key changes.
+  sigc::signal<void()>& signalChanged(std::string_view key);
+
+  // Where an unreadable file was moved when this instance loaded it.
+  const std::optional<std::filesystem::path>& movedAsidePath() const { return movedAside; }
+  // The error of the last write, if it failed (the values stay in memory).
+  std::optional<FileError> lastWriteError() const { return writeError; }
+
+private:
+  void load();
+  void store(std::string_view key, nlohmann::json value);
+  void save();
+  void notify(const std::string& key);
+  const nlohmann::json* find(std::string_view key) const;
+
+  std::filesystem::path file;
+  nlohmann::json values = nlohmann::json::object();
+  std::optional<std::filesystem::path> movedAside;
+  std::optional<FileError> writeError;
+  // Set when the file exists but could not be read or moved: writing would destroy it.
+  bool fileUntouchable = false;
+  sigc::signal<void(const std::string&)> anyChanged;
+  std::map<std::string, std::unique_ptr<sigc::signal<void()>>, std::less<>> keyChanged;
+};
+
+} // namespace runtime

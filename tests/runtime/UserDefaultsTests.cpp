@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "runtime/AppFolders.h"
+#include "runtime/FileStorage.h"
+#include "runtime/UserDefaults.h"
+#include "support/TempTalvoHome.h"
+
+using namespace runtime;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path defaultsFile(const testsupport::TempFolder& folder) { return folder.path() / "config" / "defaults.json"; }
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+  std::vector<fs::path> result;
+  for (const auto& entry : fs::directory_iterator(folder)) result.push_back(entry.path());
+  return result;
+}
+
+} // namespace
+
+TEST(UserDefaults, ValuesSurviveReloadWithTheirTypes) {
+  testsupport::TempFolder folder;
+  {
+    UserDefaults defaults(defaultsFile(folder));
+    defaults.setBool("talvo.a.bool.v1", true);
+    defaults.setInteger("talvo.a.int.v1", -9007199254740993LL);
+    defaults.setDouble("talvo.a.double.v1", 1.5);
+    defaults.setString("talvo.a.text.v1", "Grüße \"quoted\"");
+    defaults.setData("talvo.a.data.v1", std::string("\0\x01\xff binary", 10));
+    defaults.setJson("talvo.a.json.v1", nlohmann::json{{"list", {1, 2}}});
+    EXPECT_FALSE(defaults.lastWriteError());
+  }
+  UserDefaults reloaded(defaultsFile(folder));
+  EXPECT_TRUE(reloaded.boolValue("talvo.a.bool.v1"));
+  EXPECT_EQ(reloaded.integerValue("talvo.a.int.v1"), -9007199254740993LL);
+  EXPECT_DOUBLE_EQ(reloaded.doubleValue("talvo.a.double.v1"), 1.5);
+  EXPECT_EQ(reloaded.stringValue("talvo.a.text.v1"), "Grüße \"quoted\"");
+  EXPECT_EQ(reloaded.dataValue("talvo.a.data.v1"), std::string("\0\x01\xff binary", 10));
+  EXPECT_EQ(reloaded.jsonValue("talvo.a.json.v1"), (nlohmann::json{{"list", {1, 2}}}));
+  EXPECT_FALSE(reloaded.movedAsidePath());
+}
+
+TEST(UserDefaults, MissingOrWronglyTypedValuesGiveTheFallback) {
+  testsupport::TempFolder folder;
+  UserDefaults defaults(defaultsFile(folder));
+  defaults.setString("text", "yes");
+  defaults.setDouble("fraction", 2.5);
+  defaults.setInteger("number", 7);
+  defaults.setData("bytes", "abc");
+
+  EXPECT_TRUE(defaults.boolValue("missing", true));
+  EXPECT_TRUE(defaults.boolValue("text", true));       // "yes" is not a bool
+  EXPECT_EQ(defaults.integerValue("fraction", 3), 3);   // 2.5 is not an integer
+  EXPECT_EQ(defaults.integerValue("text", 4), 4);
+  EXPECT_DOUBLE_EQ(defaults.doubleValue("number", 0), 7.0);  // integers read as doubles
+  EXPECT_EQ(defaults.stringValue("number", "fallback"), "fallback");
+  EXPECT_EQ(defaults.optionalString("bytes"), std::nullopt);  // data is not text
+  EXPECT_EQ(defaults.dataValue("text"), std::nullopt);        // text is not data
+  EXPECT_EQ(defaults.jsonValue("missing"), std::nullopt);
+}
+
+TEST(UserDefaults, HandEditedDataWithBadBase64IsNotData) {
+  testsupport::TempFolder folder;
+  ASSERT_TRUE(writeFileAtomically(defaultsFile(folder),
+                                  R"({"bad":{"$data":"no*base64"},"extra":{"$data":"YQ==","x":1},"ok":{"$data":"YQ=="}})"));
+  UserDefaults defaults(defaultsFile(folder));
+  EXPECT_EQ(defaults.dataValue("bad"), std::nullopt);
+  EXPECT_EQ(defaults.dataValue("extra"), std::nullopt);
+  EXPECT_EQ(defaults.dataValue("ok"), "a");
+}
+
+TEST(UserDefaults, ChangeSignalsFireOnlyForRealChanges) {
+  testsupport::TempFolder folder;
+  UserDefaults defaults(defaultsFile(folder));
+  std::vector<std::string> anyKeys;
+  int watchedCount = 0;
+  defaults.signalChanged().connect([&](const std::string& key) { anyKeys.push_back(key); });
+  defaults.signalChanged("watched").connect([&] { ++watchedCount; });
+
+  defaults.setInteger("watched", 1);
+  defaults.setInteger("watched", 1);  // same value: no signal
+  defaults.setDouble("watched", 1.0); // same number, other type: stored, signalled
+  defaults.setBool("other", true);
+  defaults.remove("watched");
+  defaults.remove("watched");         // already gone: no signal
+
+  EXPECT_EQ(watchedCount, 3);
+  EXPECT_EQ(anyKeys, (std::vector<std::string>{"watched", "watched", "other", "watched"}));
+  EXPECT_FALSE(defaults.contains("watched"));
+}
+
+TEST(UserDefaults, UnparsableFileIsMovedAsideBeforeAnythingIsWritten) {
+  for (const std::string& garbage : {std::string("{not json"), std::string("[1,2,3]"), std::string("\"text\"")}) {
+    SCOPED_TRACE(garbage);
+    testsupport::TempFolder folder;
+    const auto file = defaultsFile(folder);
+    ASSERT_TRUE(writeFileAtomically(file, garbage));
+
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.movedAsidePath());
+    EXPECT_EQ(readWholeFile(*defaults.movedAsidePath()).value(), garbage);
+    EXPECT_FALSE(defaults.contains("anything"));
+
+    defaults.setBool("talvo.flag", true);
+    EXPECT_EQ(filesIn(file.parent_path()).size(), 2u);  // the new file and the one moved aside
+    EXPECT_EQ(readWholeFile(*defaults.movedAsidePath()).value(), garbage);
+    EXPECT_TRUE(UserDefaults(file).boolValue("talvo.flag"));
+  }
+}
+
+TEST(UserDefaults, StandardInstanceLivesInTheConfigFolder) {
+  testsupport::TempTalvoHome home;
+  UserDefaults::resetStandard();
+  UserDefaults::standard().setString("talvo.test.key", "value");
+  EXPECT_TRUE(fs::exists(AppFolders::config() / "defaults.json"));
+  EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
+
+  UserDefaults::resetStandard();
+  EXPECT_EQ(UserDefaults::standard().stringValue("talvo.test.key"), "value");
+  UserDefaults::resetStandard();
+}
