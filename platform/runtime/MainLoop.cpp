@@ -1,0 +1,98 @@
+#include "runtime/MainLoop.h"
+
+#include <glib.h>
+
+#include <memory>
+#include <utility>
+
+namespace runtime {
+
+struct SourceHandleAccess {
+  static SourceHandle make(unsigned id, std::shared_ptr<bool> alive) {
+    SourceHandle handle(id);
+    handle.alive = std::move(alive);
+    return handle;
+  }
+};
+
+namespace {
+
+struct Repeating {
+  std::function<bool()> callback;
+  std::shared_ptr<bool> alive;
+};
+
+gboolean runRepeating(gpointer data) {
+  auto* repeating = static_cast<Repeating*>(data);
+  if (repeating->callback()) return G_SOURCE_CONTINUE;
+  return G_SOURCE_REMOVE;
+}
+
+void destroyRepeating(gpointer data) {
+  auto* repeating = static_cast<Repeating*>(data);
+  *repeating->alive = false;
+  delete repeating;
+}
+
+SourceHandle attach(unsigned id, std::shared_ptr<bool> alive) { return SourceHandleAccess::make(id, std::move(alive)); }
+
+} // namespace
+
+SourceHandle::SourceHandle(SourceHandle&& other) noexcept
+    : id(std::exchange(other.id, 0)), alive(std::move(other.alive)) {}
+
+SourceHandle& SourceHandle::operator=(SourceHandle&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    id = std::exchange(other.id, 0);
+    alive = std::move(other.alive);
+  }
+  return *this;
+}
+
+void SourceHandle::cancel() {
+  if (id && alive && *alive) g_source_remove(id);
+  id = 0;
+  alive.reset();
+}
+
+bool SourceHandle::isActive() const { return id && alive && *alive; }
+
+SourceHandle runEvery(std::chrono::milliseconds interval, std::function<bool()> callback) {
+  auto alive = std::make_shared<bool>(true);
+  auto* data = new Repeating{std::move(callback), alive};
+  const auto ms = static_cast<guint>(std::max<std::chrono::milliseconds::rep>(0, interval.count()));
+  const guint id = g_timeout_add_full(G_PRIORITY_DEFAULT, ms, runRepeating, data, destroyRepeating);
+  return attach(id, std::move(alive));
+}
+
+SourceHandle runAfter(std::chrono::milliseconds delay, std::function<void()> callback) {
+  return runEvery(delay, [callback = std::move(callback)] {
+    callback();
+    return false;
+  });
+}
+
+SourceHandle runWhenIdle(std::function<void()> callback) {
+  auto alive = std::make_shared<bool>(true);
+  auto* data = new Repeating{[callback = std::move(callback)] {
+                               callback();
+                               return false;
+                             },
+                             alive};
+  const guint id = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, runRepeating, data, destroyRepeating);
+  return attach(id, std::move(alive));
+}
+
+void postToMainLoop(std::function<void()> callback) {
+  auto* data = new std::function<void()>(std::move(callback));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      data, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+} // namespace runtime

@@ -1,0 +1,45 @@
+#pragma once
+// Timers and hand-offs on the default GLib main context. A wait is a main-loop
+// timeout, never a blocking sleep; a SourceHandle removes its source when it
+// goes away, so a model that owns its timers cannot be called after it died.
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace runtime {
+
+class SourceHandle {
+public:
+  SourceHandle() = default;
+  explicit SourceHandle(unsigned id) : id(id) {}
+  SourceHandle(const SourceHandle&) = delete;
+  SourceHandle& operator=(const SourceHandle&) = delete;
+  SourceHandle(SourceHandle&& other) noexcept;
+  SourceHandle& operator=(SourceHandle&& other) noexcept;
+  ~SourceHandle() { cancel(); }
+
+  // Removes the source if it has not run out yet.
+  void cancel();
+  bool isActive() const;
+
+private:
+  friend struct SourceHandleAccess;
+  unsigned id = 0;
+  // Shared with the source, which clears it when it runs out on its own.
+  std::shared_ptr<bool> alive;
+};
+
+// Runs the callback once after the delay (main thread).
+[[nodiscard]] SourceHandle runAfter(std::chrono::milliseconds delay, std::function<void()> callback);
+
+// Runs the callback every interval until it returns false or the handle goes.
+[[nodiscard]] SourceHandle runEvery(std::chrono::milliseconds interval, std::function<bool()> callback);
+
+// Runs the callback once the main loop is idle.
+[[nodiscard]] SourceHandle runWhenIdle(std::function<void()> callback);
+
+// Queues the callback on the main loop; callable from any thread. The callback
+// must check for itself that what it touches still exists.
+void postToMainLoop(std::function<void()> callback);
+
+} // namespace runtime

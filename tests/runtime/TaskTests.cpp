@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "runtime/BackgroundWork.h"
+#include "runtime/MainLoop.h"
+#include "runtime/Task.h"
+#include "support/MainLoopWait.h"
+
+using namespace runtime;
+using namespace std::chrono_literals;
+
+TEST(MainLoop, TimersRunOnTheLoopAndStopWithTheirHandle) {
+  int once = 0;
+  int ticks = 0;
+  int cancelled = 0;
+  auto single = runAfter(1ms, [&] { ++once; });
+  auto repeating = runEvery(1ms, [&] { return ++ticks < 3; });
+  auto dropped = runAfter(1ms, [&] { ++cancelled; });
+  dropped.cancel();
+  { auto scoped = runWhenIdle([&] { ++cancelled; }); }
+
+  TALVO_WAIT_UNTIL(once == 1 && ticks == 3);
+  testsupport::spinFor(20ms);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_FALSE(single.isActive());
+  EXPECT_FALSE(repeating.isActive());
+}
+
+TEST(MainLoop, PostFromAWorkerThreadRunsOnTheMainThread) {
+  GThread* mainThread = g_thread_self();
+  GThread* ranOn = nullptr;
+  std::thread worker([&] { postToMainLoop([&] { ranOn = g_thread_self(); }); });
+  worker.join();
+  TALVO_WAIT_UNTIL(ranOn != nullptr);
+  EXPECT_EQ(ranOn, mainThread);
+}
+
+TEST(BackgroundWork, ResultArrivesOnTheMainThreadUnlessCancelled) {
+  GThread* mainThread = g_thread_self();
+  GThread* workedOn = nullptr;
+  std::optional<int> result;
+  runInBackground(
+      [&] {
+        workedOn = g_thread_self();
+        return 6 * 7;
+      },
+      [&](int value) {
+        EXPECT_EQ(g_thread_self(), mainThread);
+        result = value;
+      });
+  TALVO_WAIT_UNTIL(result.has_value());
+  EXPECT_EQ(*result, 42);
+  EXPECT_NE(workedOn, mainThread);
+
+  Cancellable token;
+  std::atomic<bool> finished = false;
+  bool delivered = false;
+  runInBackground(
+      [&] {
+        finished = true;
+        return 1;
+      },
+      [&](int) { delivered = true; }, token);
+  token.cancel();
+  testsupport::spinFor(50ms);
+  EXPECT_FALSE(delivered);
+}
+
+namespace {
+
+Task countTicks(int& counter, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    co_await sleepFor(1ms);
+    ++counter;
+  }
+}
+
+Task squareInBackground(int value, std::optional<int>& out) {
+  out = co_await inBackground([value] { return value * value; });
+}
+
+Task waitForCallback(std::function<void(std::function<void(std::string)>)> start, std::optional<std::string>& out) {
+  out = co_await awaitCallback<std::string>(std::move(start));
+}
+
+} // namespace
+
+TEST(Task, SleepsAndBackgroundWorkResumeOnTheLoop) {
+  int counter = 0;
+  Task ticks = countTicks(counter, 3);
+  EXPECT_FALSE(ticks.done());
+  TALVO_WAIT_UNTIL(ticks.done());
+  EXPECT_EQ(counter, 3);
+
+  std::optional<int> square;
+  Task work = squareInBackground(9, square);
+  TALVO_WAIT_UNTIL(square.has_value());
+  EXPECT_EQ(*square, 81);
+}
+
+TEST(Task, DestroyingTheTaskEndsItWhereItWaits) {
+  int counter = 0;
+  {
+    Task ticks = countTicks(counter, 1000);
+    TALVO_WAIT_UNTIL(counter >= 2);
+  }
+  const int stoppedAt = counter;
+  testsupport::spinFor(20ms);
+  EXPECT_EQ(counter, stoppedAt);
+
+  // A callback that resolves after its Task died does nothing.
+  std::function<void(std::string)> late;
+  std::optional<std::string> out;
+  {
+    Task waiting = waitForCallback([&](auto resolve) { late = resolve; }, out);
+  }
+  late("too late");
+  EXPECT_FALSE(out.has_value());
+}
+
+TEST(Task, CallbackResolvedAtOnceOrLaterAndDetachedTasksFinish) {
+  std::optional<std::string> immediate;
+  Task now = waitForCallback([](auto resolve) { resolve("now"); }, immediate);
+  EXPECT_TRUE(now.done());
+  EXPECT_EQ(immediate, "now");
+
+  std::optional<std::string> later;
+  auto pending = runAfter(1ms, [] {});
+  std::function<void(std::string)> resolveLater;
+  Task waiting = waitForCallback([&](auto resolve) { resolveLater = resolve; }, later);
+  EXPECT_FALSE(waiting.done());
+  resolveLater("later");
+  resolveLater("twice");  // only the first answer counts
+  EXPECT_EQ(later, "later");
+
+  int counter = 0;
+  countTicks(counter, 2).detach();
+  TALVO_WAIT_UNTIL(counter == 2);
+}
