@@ -1,0 +1,155 @@
+#include "controller/ControllerKey.h"
+
+#include "controller/ControllerJson.h"
+
+namespace {
+
+struct ConsoleButtonInfo {
+  std::string_view raw;
+  std::string_view label;
+};
+
+constexpr std::array<ConsoleButtonInfo, 10> consoleButtonInfo{{
+    {"up", "\u2191"},
+    {"down", "\u2193"},
+    {"left", "\u2190"},
+    {"right", "\u2192"},
+    {"a", "A"},
+    {"b", "B"},
+    {"l", "L"},
+    {"r", "R"},
+    {"start", "Start"},
+    {"select", "Select"},
+}};
+
+const ConsoleButtonInfo& info(ControllerConsoleButton button) {
+  return consoleButtonInfo[static_cast<std::size_t>(button)];
+}
+
+bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+} // namespace
+
+std::string_view toRaw(ControllerConsoleButton button) { return info(button).raw; }
+
+std::optional<ControllerConsoleButton> consoleButtonFromRaw(std::string_view raw) {
+  for (const auto button : allControllerConsoleButtons)
+    if (info(button).raw == raw) return button;
+  return std::nullopt;
+}
+
+std::string_view label(ControllerConsoleButton button) { return info(button).label; }
+
+ControllerKey ControllerKey::letter(char letter) {
+  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char lower = isAsciiUpper(letter) ? static_cast<char>(letter - 'A' + 'a') : letter;
+  return {std::string("Key") + upper, std::string(1, lower), 0};
+}
+
+ControllerKey ControllerKey::digit(char digit) { return {std::string("Digit") + digit, std::string(1, digit), 0}; }
+
+ControllerKey ControllerKey::console(ControllerConsoleButton button) {
+  std::string code = "Console";
+  const std::string_view raw = toRaw(button);
+  code += static_cast<char>(raw.front() - 'a' + 'A');
+  code += raw.substr(1);
+  return {std::move(code), std::string(label(button)), 0};
+}
+
+#define TALVO_NAMED_KEY(name, code, key, location)    \
+  const ControllerKey& ControllerKey::name() {        \
+    static const ControllerKey value{code, key, location}; \
+    return value;                                     \
+  }
+TALVO_NAMED_KEY(arrowUp, "ArrowUp", "ArrowUp", 0)
+TALVO_NAMED_KEY(arrowDown, "ArrowDown", "ArrowDown", 0)
+TALVO_NAMED_KEY(arrowLeft, "ArrowLeft", "ArrowLeft", 0)
+TALVO_NAMED_KEY(arrowRight, "ArrowRight", "ArrowRight", 0)
+TALVO_NAMED_KEY(space, "Space", " ", 0)
+TALVO_NAMED_KEY(enter, "Enter", "Enter", 0)
+TALVO_NAMED_KEY(escape, "Escape", "Escape", 0)
+TALVO_NAMED_KEY(tab, "Tab", "Tab", 0)
+TALVO_NAMED_KEY(shiftLeft, "ShiftLeft", "Shift", 1)
+TALVO_NAMED_KEY(controlLeft, "ControlLeft", "Control", 1)
+TALVO_NAMED_KEY(altLeft, "AltLeft", "Alt", 1)
+TALVO_NAMED_KEY(metaLeft, "MetaLeft", "Meta", 1)
+#undef TALVO_NAMED_KEY
+
+std::optional<ControllerConsoleButton> ControllerKey::consoleButton() const {
+  if (location != 0 || !startsWith(code, "Console")) return std::nullopt;
+  for (const auto button : allControllerConsoleButtons) {
+    if (*this == console(button)) return button;
+  }
+  return std::nullopt;
+}
+
+ControllerModifiers ControllerKey::modifier() const {
+  if (code == "ShiftLeft" || code == "ShiftRight") return ControllerModifiers::shift();
+  if (code == "ControlLeft" || code == "ControlRight") return ControllerModifiers::control();
+  if (code == "AltLeft" || code == "AltRight") return ControllerModifiers::alt();
+  if (code == "MetaLeft" || code == "MetaRight") return ControllerModifiers::meta();
+  return ControllerModifiers::none();
+}
+
+bool ControllerKey::isValid() const {
+  if (consoleButton()) return true;
+  if (code.size() == 4 && startsWith(code, "Key") && isAsciiUpper(code[3]))
+    return key.size() == 1 && key[0] == static_cast<char>(code[3] - 'A' + 'a') && location == 0;
+  if (code.size() == 6 && startsWith(code, "Digit") && isAsciiDigit(code[5]))
+    return key.size() == 1 && key[0] == code[5] && location == 0;
+  for (const ControllerKey* named : {&arrowUp(), &arrowDown(), &arrowLeft(), &arrowRight(), &space(), &enter(),
+                                     &escape(), &tab()}) {
+    if (*this == *named) return true;
+  }
+  for (std::string_view base : {"Shift", "Control", "Alt", "Meta"}) {
+    if (key != base) continue;
+    if (location == 1 && code == std::string(base) + "Left") return true;
+    if (location == 2 && code == std::string(base) + "Right") return true;
+  }
+  return false;
+}
+
+std::string ControllerKey::expressionName() const {
+  if (const auto button = consoleButton()) return std::string(label(*button));
+  if (code == "Space") return "Space";
+  if (code == "Escape") return "Esc";
+  if (code == "ControlLeft") return "Ctrl";
+  if (code == "ShiftLeft") return "Shift";
+  if (code == "AltLeft") return "Alt";
+  if (code == "MetaLeft") return "Meta";
+  if (startsWith(code, "Key") && code.size() > 3) return code.substr(code.size() - 1);
+  if (startsWith(code, "Digit")) return key;
+  return code;
+}
+
+void to_json(nlohmann::json& json, const ControllerModifiers& modifiers) { json = modifiers.rawValue; }
+
+void from_json(const nlohmann::json& json, ControllerModifiers& modifiers) {
+  const auto value = controllerjson::integer(json);
+  if (value < 0 || value > 255) controllerjson::fail("modifiers out of range");
+  modifiers.rawValue = static_cast<std::uint8_t>(value);
+}
+
+void to_json(nlohmann::json& json, const ControllerKey& key) {
+  json = nlohmann::json::object();
+  json["code"] = key.code;
+  json["key"] = key.key;
+  json["location"] = key.location;
+}
+
+void from_json(const nlohmann::json& json, ControllerKey& key) {
+  key.code = controllerjson::requireString(json, "code");
+  key.key = controllerjson::requireString(json, "key");
+  key.location = controllerjson::requireInteger(json, "location");
+}
+
+void to_json(nlohmann::json& json, ControllerConsoleButton button) { json = std::string(toRaw(button)); }
+
+void from_json(const nlohmann::json& json, ControllerConsoleButton& button) {
+  const auto value = consoleButtonFromRaw(controllerjson::string(json));
+  if (!value) controllerjson::fail("unknown console button");
+  button = *value;
+}
