@@ -1,0 +1,96 @@
+#pragma once
+// The content-blocking settings as one value, and its stored JSON form.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runtime {
+class UserDefaults;
+}
+
+enum class AdBlockSubscriptionDownloadStatus { cancelled };
+
+std::string_view toRaw(AdBlockSubscriptionDownloadStatus status);
+std::optional<AdBlockSubscriptionDownloadStatus> adBlockDownloadStatusFromRaw(std::string_view raw);
+
+struct AdBlockSubscription {
+  std::string id;
+  std::string name;
+  std::string url; // absolute address text
+  bool isEnabled = false;
+  std::int64_t ruleCount = 0;
+  // Seconds since 1 January 2001 00:00:00 UTC.
+  std::optional<double> lastUpdatedAt;
+  std::optional<std::string> lastError;
+  bool isBuiltIn = false;
+  std::optional<AdBlockSubscriptionDownloadStatus> lastDownloadStatus;
+
+  bool operator==(const AdBlockSubscription&) const = default;
+
+  // The five lists every state offers, in display order.
+  static const std::vector<AdBlockSubscription>& builtIns();
+};
+
+struct AdBlockDomainSettings {
+  bool isEnabled = false;
+  bool usesBuiltInRules = false;
+  // Absent: the globally enabled subscriptions apply; empty: none.
+  std::optional<std::set<std::string>> enabledSubscriptionIDs;
+
+  bool operator==(const AdBlockDomainSettings&) const = default;
+};
+
+// The site an ad-block screen edits; the global settings have no scope.
+struct AdBlockScope {
+  std::string domain;
+  std::string url;
+
+  bool operator==(const AdBlockScope&) const = default;
+};
+
+// The effective settings of one scope.
+struct AdBlockSelection {
+  bool isEnabled = false;
+  bool usesBuiltInRules = false;
+  std::set<std::string> enabledSubscriptionIDs;
+  bool differsFromGlobal = false;
+
+  bool operator==(const AdBlockSelection&) const = default;
+};
+
+struct AdBlockState {
+  static constexpr const char* defaultsKey = "talvo.browser.ad-block.v1";
+  // Where an unreadable stored value is kept before anything replaces it.
+  static constexpr const char* unreadableBackupKey = "talvo.browser.ad-block.v1.unreadable";
+
+  bool isEnabled = false;
+  bool usesBuiltInRules = false;
+  std::string customRules;
+  std::vector<AdBlockSubscription> subscriptions = AdBlockSubscription::builtIns();
+  std::map<std::string, AdBlockDomainSettings> domainSettings;
+
+  bool operator==(const AdBlockState&) const = default;
+
+  // Never fails: an absent or unreadable value gives the default state (an
+  // unreadable one is first copied to unreadableBackupKey, and its custom
+  // rules are kept when they can be read). May write the store.
+  static AdBlockState load(runtime::UserDefaults& defaults);
+  void save(runtime::UserDefaults& defaults) const;
+
+  // Turns the built-in rules on wherever blocking is on with no other source
+  // to use; never switches anything off. True when it changed the state.
+  bool reconcileSubscriptionCaches();
+
+  // Compact JSON text of the stored format.
+  std::string encode() const;
+  // Nothing when the text is not exactly the stored format.
+  static std::optional<AdBlockState> decode(std::string_view json);
+
+  const AdBlockSubscription* subscription(std::string_view id) const;
+  AdBlockSubscription* subscription(std::string_view id);
+  std::set<std::string> globallyEnabledSubscriptionIDs() const;
+};

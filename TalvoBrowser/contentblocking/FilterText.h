@@ -1,0 +1,18 @@
+#pragma once
+// Text helpers of the filter translator: line splitting and trimming by the
+// Unicode break and space classes, working on UTF-8 bytes.
+#include <functional>
+#include <string_view>
+
+namespace adblocktext {
+
+// Calls visit for every non-empty line; a CR LF pair is one break. Stops early
+// when visit returns false.
+void forEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit);
+
+// Without white space, line breaks and Unicode space separators at either end.
+std::string_view trim(std::string_view text);
+
+bool isAscii(std::string_view text);
+
+} // namespace adblocktext
