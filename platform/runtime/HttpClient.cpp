@@ -1,0 +1,396 @@
+#include "runtime/HttpClient.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <map>
+
+namespace runtime {
+
+std::string_view toRaw(HttpError error) {
+  switch (error) {
+    case HttpError::invalidURL: return "invalidURL";
+    case HttpError::cannotConnect: return "cannotConnect";
+    case HttpError::timedOut: return "timedOut";
+    case HttpError::tlsFailure: return "tlsFailure";
+    case HttpError::tooManyRedirects: return "tooManyRedirects";
+    case HttpError::invalidRedirect: return "invalidRedirect";
+    case HttpError::redirectRefused: return "redirectRefused";
+    case HttpError::tooLarge: return "tooLarge";
+    case HttpError::cancelled: return "cancelled";
+    case HttpError::transferFailed: return "transferFailed";
+  }
+  return "transferFailed";
+}
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() && g_ascii_strncasecmp(key.c_str(), name.data(), name.size()) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr gsize readChunkBytes = 64 * 1024;
+
+HttpError mapError(const GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return HttpError::cancelled;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return HttpError::timedOut;
+  if (error->domain == G_TLS_ERROR) return HttpError::tlsFailure;
+  if (error->domain == G_RESOLVER_ERROR) return HttpError::cannotConnect;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CONNECTION_REFUSED:
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+      case G_IO_ERROR_PROXY_FAILED:
+      case G_IO_ERROR_PROXY_NOT_ALLOWED:
+      case G_IO_ERROR_PROXY_NEED_AUTH:
+      case G_IO_ERROR_PROXY_AUTH_FAILED:
+        return HttpError::cannotConnect;
+      default: break;
+    }
+  }
+  return HttpError::transferFailed;
+}
+
+// A parsed absolute http(s) address, or null.
+GUri* parseWebURL(const std::string& text) {
+  GUri* uri = g_uri_parse(text.c_str(), GUriFlags(SOUP_HTTP_URI_FLAGS), nullptr);
+  if (!uri) return nullptr;
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
+  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+  if (!web || !host || !*host) {
+    g_uri_unref(uri);
+    return nullptr;
+  }
+  return uri;
+}
+
+bool isRedirectStatus(unsigned status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+struct HttpClient::Impl {
+  SoupSession* session = nullptr;
+  std::map<std::uint64_t, std::shared_ptr<Operation>> running;
+  std::uint64_t nextID = 1;
+
+  explicit Impl(const Options& options) {
+    session = soup_session_new_with_options("user-agent", options.userAgent.c_str(), nullptr);
+    if (options.tlsDatabase) soup_session_set_tls_database(session, options.tlsDatabase);
+  }
+  ~Impl();
+};
+
+struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
+  Impl* client = nullptr;  // null once the client is gone
+  std::uint64_t id = 0;
+  SoupSession* session = nullptr;
+  HttpRequest request;
+  Completion completion;
+  GCancellable* cancellable = g_cancellable_new();
+  unsigned long callerHandler = 0;
+  guint timer = 0;
+  bool finished = false;
+
+  std::string currentURL;
+  std::string method;
+  bool sendsBody = true;
+  SoupMessage* message = nullptr;
+  GInputStream* stream = nullptr;
+  HttpResponse response;
+  std::uint64_t received = 0;
+
+  ~Operation() {
+    if (message) g_object_unref(message);
+    if (stream) g_object_unref(stream);
+    g_object_unref(cancellable);
+    if (session) g_object_unref(session);
+  }
+
+  using Holder = std::shared_ptr<Operation>;
+  gpointer hold() { return new Holder(shared_from_this()); }
+  static Holder release(gpointer data) {
+    auto* holder = static_cast<Holder*>(data);
+    Holder op = std::move(*holder);
+    delete holder;
+    return op;
+  }
+
+  void start() {
+    method = request.method.empty() ? "GET" : request.method;
+    currentURL = request.url;
+    timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<long long>(1, request.timeout.count())),
+        [](gpointer data) -> gboolean {
+          auto* op = static_cast<Operation*>(data);
+          op->timer = 0;
+          op->finish(std::unexpected(HttpError::timedOut));
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    // The caller's token stops the libsoup calls; their callbacks report it.
+    GCancellable* own = cancellable;
+    callerHandler = request.cancellable.onCancelled([own] { g_cancellable_cancel(own); });
+    sendHop();
+  }
+
+  void sendHop() {
+    GUri* uri = parseWebURL(currentURL);
+    if (!uri) {
+      finishLater(HttpError::invalidURL);
+      return;
+    }
+    if (message) g_object_unref(message);
+    message = soup_message_new_from_uri(method.c_str(), uri);
+    g_uri_unref(uri);
+    soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+    for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (sendsBody && !request.body.empty()) {
+      GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
+      soup_message_set_request_body_from_bytes(
+          message, request.contentType.empty() ? "application/octet-stream" : request.contentType.c_str(), bytes);
+      g_bytes_unref(bytes);
+    }
+    soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable, &Operation::onSent, hold());
+  }
+
+  // Errors found before any I/O still arrive through the main loop.
+  void finishLater(HttpError error) {
+    pendingError = error;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* holder = static_cast<Holder*>(data);
+          (*holder)->finish(std::unexpected((*holder)->pendingError));
+          return G_SOURCE_REMOVE;
+        },
+        hold(), [](gpointer data) { delete static_cast<Holder*>(data); });
+  }
+  HttpError pendingError = HttpError::transferFailed;
+
+  static void onSent(GObject* source, GAsyncResult* result, gpointer data) {
+    Holder op = release(data);
+    GError* error = nullptr;
+    GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    if (op->finished) {
+      if (stream) g_object_unref(stream);
+      g_clear_error(&error);
+      return;
+    }
+    if (!stream) {
+      const HttpError mapped = mapError(error);
+      g_clear_error(&error);
+      op->finish(std::unexpected(mapped));
+      return;
+    }
+    op->stream = stream;
+    op->answered();
+  }
+
+  void answered() {
+    const unsigned status = soup_message_get_status(message);
+    SoupMessageHeaders* headers = soup_message_get_response_headers(message);
+    if (request.followRedirects && isRedirectStatus(status)) {
+      followRedirect(status, soup_message_headers_get_one(headers, "Location"));
+      return;
+    }
+    response.status = status;
+    response.url = currentURL;
+    response.headers.clear();
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) response.headers.emplace_back(name, value);
+
+    const goffset declared = soup_message_headers_get_content_length(headers);
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+        static_cast<std::uint64_t>(declared) > request.maxBodyBytes) {
+      finish(std::unexpected(HttpError::tooLarge));
+      return;
+    }
+    if (request.onHead) {
+      request.onHead(response);
+      if (finished) return;
+    }
+    readMore();
+  }
+
+  void followRedirect(unsigned status, const char* location) {
+    closeStream();
+    if (!location || !*location) {
+      finish(std::unexpected(HttpError::invalidRedirect));
+      return;
+    }
+    gchar* resolved = g_uri_resolve_relative(currentURL.c_str(), location, GUriFlags(SOUP_HTTP_URI_FLAGS), nullptr);
+    std::string next = resolved ? resolved : "";
+    g_free(resolved);
+    GUri* nextURI = next.empty() ? nullptr : parseWebURL(next);
+    if (!nextURI) {
+      finish(std::unexpected(HttpError::invalidRedirect));
+      return;
+    }
+    GUri* currentURI = parseWebURL(currentURL);
+    const bool sameHost = currentURI && g_ascii_strcasecmp(g_uri_get_host(currentURI), g_uri_get_host(nextURI)) == 0;
+    if (currentURI) g_uri_unref(currentURI);
+    g_uri_unref(nextURI);
+
+    if (++response.redirectCount > request.maxRedirects) {
+      finish(std::unexpected(HttpError::tooManyRedirects));
+      return;
+    }
+    if (request.allowRedirect) {
+      const bool allowed = request.allowRedirect(currentURL, next);
+      if (finished) return;
+      if (!allowed) {
+        finish(std::unexpected(HttpError::redirectRefused));
+        return;
+      }
+    }
+    // As browsers do: 303, and 301/302 after a POST, continue as GET without a body.
+    if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+      method = "GET";
+      sendsBody = false;
+    }
+    if (!sameHost) {
+      // Credentials meant for one host are not handed to another.
+      std::erase_if(request.headers, [](const auto& header) {
+        return g_ascii_strcasecmp(header.first.c_str(), "Authorization") == 0 ||
+               g_ascii_strcasecmp(header.first.c_str(), "Cookie") == 0;
+      });
+    }
+    currentURL = next;
+    sendHop();
+  }
+
+  void readMore() {
+    g_input_stream_read_bytes_async(stream, readChunkBytes, G_PRIORITY_DEFAULT, cancellable, &Operation::onRead,
+                                    hold());
+  }
+
+  static void onRead(GObject* source, GAsyncResult* result, gpointer data) {
+    Holder op = release(data);
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (op->finished) {
+      if (bytes) g_bytes_unref(bytes);
+      g_clear_error(&error);
+      return;
+    }
+    if (!bytes) {
+      const HttpError mapped = mapError(error);
+      g_clear_error(&error);
+      op->finish(std::unexpected(mapped));
+      return;
+    }
+    gsize size = 0;
+    const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (size == 0) {
+      g_bytes_unref(bytes);
+      op->finish(std::move(op->response));
+      return;
+    }
+    op->received += size;
+    if (op->received > op->request.maxBodyBytes) {
+      g_bytes_unref(bytes);
+      op->finish(std::unexpected(HttpError::tooLarge));
+      return;
+    }
+    bool more = true;
+    if (op->request.onChunk) {
+      more = op->request.onChunk(std::string_view(chunk, size));
+    } else {
+      op->response.body.append(chunk, size);
+    }
+    g_bytes_unref(bytes);
+    if (op->finished) return;
+    if (!more) {
+      op->finish(std::move(op->response));
+      return;
+    }
+    op->readMore();
+  }
+
+  void closeStream() {
+    if (!stream) return;
+    // Closing early drops the connection instead of draining an unwanted body.
+    g_input_stream_close_async(stream, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+    g_object_unref(stream);
+    stream = nullptr;
+  }
+
+  void finish(HttpResult result) {
+    if (finished) return;
+    finished = true;
+    if (timer) g_source_remove(timer);
+    timer = 0;
+    request.cancellable.disconnect(callerHandler);
+    callerHandler = 0;
+    g_cancellable_cancel(cancellable);
+    closeStream();
+    Holder self = shared_from_this();
+    Completion done = std::move(completion);
+    completion = nullptr;
+    if (client) {
+      client->running.erase(id);
+      client = nullptr;
+    }
+    if (done) done(std::move(result));
+  }
+};
+
+HttpClient::Impl::~Impl() {
+  auto operations = std::move(running);
+  for (auto& [id, op] : operations) {
+    // The request's own callbacks stay in place: one of them may be running
+    // (and destroying this client) right now. `finished` keeps them from being called again.
+    op->client = nullptr;
+    op->completion = nullptr;
+    op->finish(std::unexpected(HttpError::cancelled));
+  }
+  soup_session_abort(session);
+  g_object_unref(session);
+}
+
+HttpClient::HttpClient() : HttpClient(Options{}) {}
+
+HttpClient::HttpClient(Options options) : impl(std::make_unique<Impl>(options)) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::send(HttpRequest request, Completion completion) {
+  auto op = std::make_shared<Operation>();
+  op->client = impl.get();
+  op->id = impl->nextID++;
+  op->session = SOUP_SESSION(g_object_ref(impl->session));
+  op->request = std::move(request);
+  op->completion = std::move(completion);
+  impl->running.emplace(op->id, op);
+  op->start();
+}
+
+void HttpClient::get(std::string url, Completion completion) {
+  HttpRequest request;
+  request.url = std::move(url);
+  send(std::move(request), std::move(completion));
+}
+
+void HttpClient::post(std::string url, std::string body, std::string contentType, Completion completion) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = std::move(url);
+  request.body = std::move(body);
+  request.contentType = std::move(contentType);
+  send(std::move(request), std::move(completion));
+}
+
+std::size_t HttpClient::runningCount() const { return impl->running.size(); }
+
+} // namespace runtime
