@@ -22,6 +22,8 @@ struct URLQueryItem {
 
 class URL {
 public:
+  // The empty relative reference "".
+  URL() = default;
   // Any RFC 3986 URI-reference, absolute or relative.
   static std::optional<URL> parse(std::string_view text);
   // A reference resolved against a base (RFC 3986 section 5.2); the URL keeps
@@ -68,7 +70,6 @@ public:
   bool operator==(const URL& other) const;
 
 private:
-  URL() = default;
   std::optional<std::string> component(const detail::Span& span) const;
 
   std::string text_;

@@ -23,7 +23,7 @@ struct ReferenceParts {
   Span password;
   Span host;
   Span port;
-  Span path; // always present, may be empty
+  Span path{0, 0, true}; // always present, may be empty
   Span query;
   Span fragment;
 };
