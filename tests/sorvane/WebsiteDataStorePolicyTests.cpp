@@ -1,0 +1,199 @@
+// The policy's decisions against a recording backend: which store a mode
+// gets, which types a selection removes, and which records a host clears.
+#include "Sorvane/WebsiteDataStorePolicy.h"
+#include "Sorvane/WebsiteHostMatching.h"
+#include "support/MainLoopWait.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorvane;
+
+namespace {
+
+constexpr WebsiteDataTypes memoryCache = 1, diskCache = 2, fetchCache = 4, cookies = 8, localStorage = 16;
+
+struct RecordingBackend : WebsiteDataBackend {
+  std::shared_ptr<WebsiteDataStore> persistent = std::make_shared<WebsiteDataStore>();
+  std::vector<std::shared_ptr<WebsiteDataStore>> made;
+  std::vector<std::string> recordNames;
+  // What reached the engine.
+  std::vector<std::pair<WebsiteDataStore*, WebsiteDataTypes>> removeAllCalls;
+  std::vector<WebsiteDataTypes> fetchCalls;
+  std::vector<std::vector<std::string>> removedRecordNames;
+  std::vector<std::function<void()>> pendingHandlers;
+
+  std::shared_ptr<WebsiteDataStore> defaultStore() override { return persistent; }
+  std::shared_ptr<WebsiteDataStore> makeNonPersistentStore() override {
+    made.push_back(std::make_shared<WebsiteDataStore>());
+    return made.back();
+  }
+  WebsiteDataTypes allTypes() const override { return 31; }
+  WebsiteDataTypes cacheTypes() const override { return memoryCache | diskCache | fetchCache; }
+  void fetchRecords(const std::shared_ptr<WebsiteDataStore>&, WebsiteDataTypes types,
+                    std::function<void(std::vector<WebsiteDataRecord>)> handler) override {
+    fetchCalls.push_back(types);
+    std::vector<WebsiteDataRecord> records;
+    for (const auto& name : recordNames) records.push_back({name, nullptr});
+    pendingHandlers.push_back([handler, records] { handler(records); });
+  }
+  void removeRecords(const std::shared_ptr<WebsiteDataStore>&, WebsiteDataTypes,
+                     const std::vector<WebsiteDataRecord>& records, std::function<void()> handler) override {
+    std::vector<std::string> names;
+    for (const auto& record : records) names.push_back(record.displayName);
+    removedRecordNames.push_back(names);
+    pendingHandlers.push_back(handler);
+  }
+  void removeAllData(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
+                     std::function<void()> handler) override {
+    removeAllCalls.emplace_back(store.get(), types);
+    pendingHandlers.push_back(handler);
+  }
+  // Answers every engine call made so far, as the engine would later.
+  void answerAll() {
+    while (!pendingHandlers.empty()) {
+      auto handlers = std::move(pendingHandlers);
+      pendingHandlers.clear();
+      for (auto& handler : handlers) handler();
+    }
+  }
+};
+
+struct PolicyTest : ::testing::Test {
+  std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>();
+  WebsiteDataStorePolicy policy{backend};
+};
+
+} // namespace
+
+TEST_F(PolicyTest, StandardModeAlwaysGetsTheOneDefaultStore) {
+  auto a = policy.dataStore(BrowsingMode::standard());
+  auto b = policy.dataStore(BrowsingMode::standard());
+  EXPECT_EQ(a, backend->persistent);
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(backend->made.empty());
+  EXPECT_FALSE(policy.hasPrivateSession(foundation::UUID()));
+}
+
+TEST_F(PolicyTest, EachPrivateSessionKeepsItsOwnStoreUntilEnded) {
+  const foundation::UUID a, b;
+  auto firstA = policy.dataStore(BrowsingMode::privateSession(a));
+  EXPECT_EQ(policy.dataStore(BrowsingMode::privateSession(a)), firstA);
+  auto firstB = policy.dataStore(BrowsingMode::privateSession(b));
+  EXPECT_NE(firstA, firstB);
+  EXPECT_NE(firstA, backend->persistent);
+  EXPECT_TRUE(policy.hasPrivateSession(a));
+  EXPECT_TRUE(policy.hasPrivateSession(b));
+
+  policy.endPrivateSession(a);
+  EXPECT_FALSE(policy.hasPrivateSession(a));
+  ASSERT_EQ(backend->removeAllCalls.size(), 1u);
+  EXPECT_EQ(backend->removeAllCalls[0].first, firstA.get());
+  EXPECT_EQ(backend->removeAllCalls[0].second, backend->allTypes());
+
+  auto secondA = policy.dataStore(BrowsingMode::privateSession(a));
+  EXPECT_NE(secondA, firstA);
+  EXPECT_TRUE(policy.hasPrivateSession(b));
+}
+
+TEST_F(PolicyTest, EndingAnUnknownSessionMakesNoEngineCall) {
+  policy.endPrivateSession(foundation::UUID());
+  EXPECT_TRUE(backend->removeAllCalls.empty());
+}
+
+TEST_F(PolicyTest, SelectionsMapToTheirDataTypes) {
+  EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection::cache), memoryCache | diskCache | fetchCache);
+  EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection::siteData), cookies | localStorage);
+  EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection::all), backend->allTypes());
+  EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection({StandardWebsiteDataSelection::cache, StandardWebsiteDataSelection::siteData})),
+            backend->allTypes());
+  // Unknown bits are ignored.
+  EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection(4 | 1)), memoryCache | diskCache | fetchCache);
+}
+
+TEST_F(PolicyTest, AnEmptySelectionCompletesAtOnceWithoutTheEngine) {
+  for (std::int64_t raw : {0, 4, 8 | 16}) {
+    bool done = false;
+    policy.clearStandardData(std::string("example.com"), StandardWebsiteDataSelection(raw), [&] { done = true; });
+    EXPECT_TRUE(done) << raw;
+  }
+  EXPECT_TRUE(backend->fetchCalls.empty());
+  EXPECT_TRUE(backend->removeAllCalls.empty());
+}
+
+TEST_F(PolicyTest, ClearingAllSitesTouchesOnlyTheDefaultStoreAndCompletesLaterOnTheMainLoop) {
+  policy.dataStore(BrowsingMode::privateSession(foundation::UUID()));
+  int completions = 0;
+  policy.clearStandardData(std::nullopt, StandardWebsiteDataSelection::cache, [&] { ++completions; });
+  ASSERT_EQ(backend->removeAllCalls.size(), 1u);
+  EXPECT_EQ(backend->removeAllCalls[0].first, backend->persistent.get());
+  backend->answerAll();
+  EXPECT_EQ(completions, 0) << "the completion never runs inside the engine's handler";
+  ASSERT_TRUE(testsupport::spinUntil([&] { return completions == 1; }));
+  testsupport::spinFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(completions, 1);
+}
+
+TEST_F(PolicyTest, ClearingOneHostRemovesOnlyMatchingRecordsInEngineOrder) {
+  backend->recordNames = {"example.com", "other.org", "news.example.com", "notexample.com", "com"};
+  int completions = 0;
+  policy.clearStandardData(std::string("Example.COM"), StandardWebsiteDataSelection::siteData, [&] { ++completions; });
+  ASSERT_EQ(backend->fetchCalls.size(), 1u);
+  EXPECT_EQ(backend->fetchCalls[0], cookies | localStorage);
+  backend->answerAll();
+  ASSERT_EQ(backend->removedRecordNames.size(), 1u);
+  EXPECT_EQ(backend->removedRecordNames[0], (std::vector<std::string>{"example.com", "news.example.com", "com"}));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return completions == 1; }));
+}
+
+TEST_F(PolicyTest, AHostMatchingNothingStillCompletesWithoutRemoval) {
+  backend->recordNames = {"other.org"};
+  bool done = false;
+  policy.clearStandardData(std::string("example.com"), StandardWebsiteDataSelection::all, [&] { done = true; });
+  backend->answerAll();
+  EXPECT_TRUE(backend->removedRecordNames.empty());
+  EXPECT_FALSE(done);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
+}
+
+TEST(WebsiteHostMatching, MatchesOnWholeLabelsInEitherDirection) {
+  struct Case {
+    const char* host;
+    const char* record;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"EXAMPLE.com", "example.com", true},
+      {"www.Example.com", "example.com", true},     // host under the record's domain
+      {"a.b.example.com", "example.com", true},
+      {"example.com", "cdn.example.com", true},     // record under the host
+      {"example.com", "notexample.com", false},     // suffix without a full stop
+      {"example.com", "ample.com", false},          // tail cut inside a label
+      {"example.co.uk", "co.uk", true},             // record named by the host's last labels
+      {"example.com", "com", true},
+      {"localhost", "a.localhost", true},           // single label host
+      {"localhost", "localhost", true},
+      {"localhost", "xlocalhost", false},
+      {"", "", true},
+      {"", "example.com.", true},
+      {"", "example.com", false},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1", "localhost", false},
+      {"caf\xC3\xA9.fr", "cafe\xCC\x81.fr", true},  // canonically equivalent names
+      {"\xC3\x84RZTE.de", "\xC3\xA4rzte.de", true},   // non-ASCII letter case
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(recordNameMatchesHost(normalizedLowercase(c.record), normalizedLowercase(c.host)), c.matches)
+        << "host '" << c.host << "' record '" << c.record << "'";
+  }
+}
+
+TEST(StandardWebsiteDataSelection, SetOperationsAreBitwise) {
+  using S = StandardWebsiteDataSelection;
+  EXPECT_EQ(S::cache.unionWith(S::siteData), S::all);
+  EXPECT_EQ(S::all.intersection(S::cache), S::cache);
+  EXPECT_EQ(S::all.subtracting(S::cache), S::siteData);
+  EXPECT_EQ(S::all.symmetricDifference(S::siteData), S::cache);
+  EXPECT_TRUE(S(0).isEmpty());
+  EXPECT_TRUE(S::all.contains(S::siteData));
+  EXPECT_FALSE(S::cache.contains(S::all));
+}
