@@ -1,0 +1,188 @@
+#include "emulator/EmulatorRuntime.h"
+
+#include "grivlo/grivlo.h"
+#include "runtime/MainLoop.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace emulator {
+namespace {
+
+constexpr int kMaxFrameSide = 512;
+constexpr std::int64_t kAudioFrameCapacity = 4096;
+constexpr std::uint64_t kMaxStateBytes = 16u * 1024 * 1024;
+constexpr std::int64_t kMaxBatteryBytes = 1024 * 1024;
+
+template <typename T>
+void deliver(EmulatorRuntime::Completion<T> done, EmulatorRuntime::Result<T> result) {
+  if (!done) return;
+  runtime::postToMainLoop([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+}
+
+} // namespace
+
+std::shared_ptr<EmulatorRuntime> EmulatorRuntime::create() {
+  return std::shared_ptr<EmulatorRuntime>(new EmulatorRuntime());
+}
+
+EmulatorRuntime::EmulatorRuntime() : queue(std::make_unique<SerialQueue>("talvo-emulator")) {}
+
+EmulatorRuntime::~EmulatorRuntime() {
+  // No block is left: each one keeps the runtime alive until it has run.
+  queue.reset();
+  if (core) tq_emu_destroy(core);
+}
+
+template <typename T, typename Body>
+void EmulatorRuntime::perform(Body body, Completion<T> done) {
+  queue->async([self = shared_from_this(), body = std::move(body), done = std::move(done)]() mutable {
+    deliver<T>(std::move(done), body(*self));
+  });
+}
+
+void EmulatorRuntime::open(EmulatorSystem system, EmulatorBytes rom, Completion<GrivloInfo> done) {
+  perform<GrivloInfo>([system, rom = std::move(rom)](EmulatorRuntime& self) { return self.openNow(system, rom); },
+                      std::move(done));
+}
+
+void EmulatorRuntime::setKeys(std::uint32_t mask) {
+  queue->async([self = shared_from_this(), mask] { self->setKeysNow(mask); });
+}
+
+void EmulatorRuntime::runFrame(bool recordsUptime, Completion<EmulatorFrame> done) {
+  perform<EmulatorFrame>([recordsUptime](EmulatorRuntime& self) { return self.runFrameNow(recordsUptime); },
+                         std::move(done));
+}
+
+void EmulatorRuntime::saveState(Completion<EmulatorBytes> done) {
+  perform<EmulatorBytes>([](EmulatorRuntime& self) { return self.saveStateNow(); }, std::move(done));
+}
+
+void EmulatorRuntime::loadState(EmulatorBytes state, Completion<void> done) {
+  perform<void>([state = std::move(state)](EmulatorRuntime& self) { return self.loadStateNow(state); },
+                std::move(done));
+}
+
+void EmulatorRuntime::saveBattery(Completion<std::optional<EmulatorBytes>> done) {
+  perform<std::optional<EmulatorBytes>>([](EmulatorRuntime& self) { return self.saveBatteryNow(); }, std::move(done));
+}
+
+void EmulatorRuntime::loadBattery(EmulatorBytes battery, Completion<void> done) {
+  perform<void>([battery = std::move(battery)](EmulatorRuntime& self) { return self.loadBatteryNow(battery); },
+                std::move(done));
+}
+
+void EmulatorRuntime::close(std::function<void()> done) {
+  perform<void>(
+      [](EmulatorRuntime& self) -> Result<void> {
+        self.closeNow();
+        return {};
+      },
+      Completion<void>(done ? [done = std::move(done)](Result<void>) { done(); } : Completion<void>()));
+}
+
+EmulatorRuntime::Result<GrivloInfo> EmulatorRuntime::openNow(EmulatorSystem system, const EmulatorBytes& rom) {
+  closeNow();
+  core = tq_emu_create(toRaw(system));
+  if (!core) return std::unexpected(EmulatorFailure::coreFailed);
+  appliedMask = 0;
+
+  char message[256] = {};
+  static const std::uint8_t empty = 0;
+  if (!tq_emu_load_rom(core, rom.empty() ? &empty : rom.data(), rom.size(), message, sizeof message)) {
+    closeNow();
+    return std::unexpected(EmulatorFailure::unsupportedROM);
+  }
+
+  GrivloInfo info;
+  info.fps = tq_emu_fps(core);
+  info.sampleRate = tq_emu_sample_rate(core);
+  const char* version = tq_emu_core_version(core);
+  gchar* repaired = g_utf8_make_valid(version ? version : "", -1);
+  info.version = repaired;
+  g_free(repaired);
+  const double aspect = tq_emu_display_aspect(core);
+  if (std::isfinite(aspect) && aspect > 0) info.aspectRatio = aspect;
+  return info;
+}
+
+void EmulatorRuntime::setKeysNow(std::uint32_t mask) {
+  if (!core) return;
+  const std::uint32_t clean = EmulatorKeyMask::sanitized(mask);
+  tq_emu_set_keys(core, clean);
+  appliedMask = clean;
+}
+
+EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::runFrameNow(bool recordsUptime) {
+  if (!core) return std::unexpected(EmulatorFailure::coreFailed);
+  EmulatorFrame frame;
+  frame.inputMask = appliedMask;
+  if (recordsUptime) frame.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
+  if (!tq_emu_run_frame(core)) return std::unexpected(EmulatorFailure::coreFailed);
+  const std::uint8_t* pixels = tq_emu_pixels(core);
+  if (!pixels) return std::unexpected(EmulatorFailure::coreFailed);
+  const int width = tq_emu_width(core);
+  const int height = tq_emu_height(core);
+  if (width < 1 || width > kMaxFrameSide || height < 1 || height > kMaxFrameSide)
+    return std::unexpected(EmulatorFailure::coreFailed);
+
+  frame.samples.assign(static_cast<std::size_t>(kAudioFrameCapacity) * 2, 0);
+  const std::int64_t count = tq_emu_read_audio(core, frame.samples.data(), kAudioFrameCapacity);
+  frame.samples.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kAudioFrameCapacity) * 2));
+
+  frame.width = width;
+  frame.height = height;
+  frame.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+  return frame;
+}
+
+EmulatorRuntime::Result<EmulatorBytes> EmulatorRuntime::saveStateNow() {
+  if (!core) return std::unexpected(EmulatorFailure::coreFailed);
+  const std::uint64_t size = tq_emu_state_size(core);
+  if (size < 1 || size > kMaxStateBytes) return std::unexpected(EmulatorFailure::coreFailed);
+  EmulatorBytes state(static_cast<std::size_t>(size), 0);
+  if (!tq_emu_save_state(core, state.data(), size)) return std::unexpected(EmulatorFailure::coreFailed);
+  return state;
+}
+
+EmulatorRuntime::Result<void> EmulatorRuntime::loadStateNow(const EmulatorBytes& state) {
+  if (!core) return std::unexpected(EmulatorFailure::coreFailed);
+  tq_emu_set_keys(core, 0);
+  appliedMask = 0;
+  static const std::uint8_t empty = 0;
+  if (!tq_emu_load_state(core, state.empty() ? &empty : state.data(), state.size()))
+    return std::unexpected(EmulatorFailure::invalidState);
+  return {};
+}
+
+EmulatorRuntime::Result<std::optional<EmulatorBytes>> EmulatorRuntime::saveBatteryNow() {
+  if (!core) return std::unexpected(EmulatorFailure::coreFailed);
+  const std::int64_t size = tq_emu_battery_size(core);
+  if (size <= 0) return std::optional<EmulatorBytes>();
+  if (size > kMaxBatteryBytes) return std::unexpected(EmulatorFailure::coreFailed);
+  EmulatorBytes battery(static_cast<std::size_t>(size), 0);
+  if (!tq_emu_save_battery(core, battery.data(), size)) return std::unexpected(EmulatorFailure::coreFailed);
+  return std::optional<EmulatorBytes>(std::move(battery));
+}
+
+EmulatorRuntime::Result<void> EmulatorRuntime::loadBatteryNow(const EmulatorBytes& battery) {
+  if (!core) return std::unexpected(EmulatorFailure::coreFailed);
+  static const std::uint8_t empty = 0;
+  if (!tq_emu_load_battery(core, battery.empty() ? &empty : battery.data(), battery.size()))
+    return std::unexpected(EmulatorFailure::invalidState);
+  return {};
+}
+
+void EmulatorRuntime::closeNow() {
+  if (core) {
+    tq_emu_destroy(core);
+    core = nullptr;
+  }
+  appliedMask = 0;
+}
+
+} // namespace emulator

@@ -1,0 +1,66 @@
+#pragma once
+// The one owner of a Grivlo engine instance. Every engine call runs on the
+// runtime's own serial queue; results come back on the main loop. Pictures and
+// sound are copied out of engine memory, so nothing else touches the engine.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "emulator/EmulatorFailure.h"
+#include "emulator/EmulatorSystem.h"
+#include "emulator/EmulatorTypes.h"
+#include "emulator/SerialQueue.h"
+
+struct tq_emu;
+
+namespace emulator {
+
+class EmulatorRuntime : public std::enable_shared_from_this<EmulatorRuntime> {
+public:
+  template <typename T>
+  using Result = std::expected<T, EmulatorFailure>;
+  template <typename T>
+  using Completion = std::function<void(Result<T>)>;
+
+  static std::shared_ptr<EmulatorRuntime> create();
+  ~EmulatorRuntime();
+  EmulatorRuntime(const EmulatorRuntime&) = delete;
+  EmulatorRuntime& operator=(const EmulatorRuntime&) = delete;
+
+  // Completions run on the main loop, in the order the operations were made.
+  void open(EmulatorSystem system, EmulatorBytes rom, Completion<GrivloInfo> done);
+  // Queued at once, never awaited: applies to every frame queued after it.
+  void setKeys(std::uint32_t mask);
+  void runFrame(bool recordsUptime, Completion<EmulatorFrame> done);
+  void saveState(Completion<EmulatorBytes> done);
+  void loadState(EmulatorBytes state, Completion<void> done);
+  // None when the game has no battery memory.
+  void saveBattery(Completion<std::optional<EmulatorBytes>> done);
+  void loadBattery(EmulatorBytes battery, Completion<void> done);
+  // Never fails; `done` may be empty.
+  void close(std::function<void()> done = {});
+
+private:
+  EmulatorRuntime();
+
+  // The operations themselves; only blocks on the queue call them.
+  Result<GrivloInfo> openNow(EmulatorSystem system, const EmulatorBytes& rom);
+  void setKeysNow(std::uint32_t mask);
+  Result<EmulatorFrame> runFrameNow(bool recordsUptime);
+  Result<EmulatorBytes> saveStateNow();
+  Result<void> loadStateNow(const EmulatorBytes& state);
+  Result<std::optional<EmulatorBytes>> saveBatteryNow();
+  Result<void> loadBatteryNow(const EmulatorBytes& battery);
+  void closeNow();
+
+  template <typename T, typename Body>
+  void perform(Body body, Completion<T> done);
+
+  std::unique_ptr<SerialQueue> queue;
+  tq_emu* core = nullptr;
+  std::uint32_t appliedMask = 0;
+};
+
+} // namespace emulator
