@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "controller/ControllerJson.h"
 #include "controller/ControllerText.h"
 
 namespace {
@@ -140,15 +139,12 @@ std::expected<ControllerBinding, ControllerBindingExpressionError> ControllerBin
   return binding;
 }
 
-void to_json(nlohmann::json& json, const ControllerBinding& binding) {
-  json = nlohmann::json::object();
-  json["keys"] = binding.keys;
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerBinding& binding) {
+  auto object = encoder.object();
+  object.encode("keys", binding.keys);
+  return object.take();
 }
 
-void from_json(const nlohmann::json& json, ControllerBinding& binding) {
-  const auto& keys = controllerjson::required(json, "keys");
-  if (!keys.is_array()) controllerjson::fail("keys must be an array");
-  binding.keys.clear();
-  binding.keys.reserve(keys.size());
-  for (const auto& key : keys) binding.keys.push_back(key.get<ControllerKey>());
+ControllerBinding jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerBinding>) {
+  return {decoder.decode<std::vector<ControllerKey>>("keys")};
 }

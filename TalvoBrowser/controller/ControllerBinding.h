@@ -32,5 +32,5 @@ struct ControllerBinding {
   static std::expected<ControllerBinding, ControllerBindingExpressionError> fromConsoleExpression(std::string_view text);
 };
 
-void to_json(nlohmann::json& json, const ControllerBinding& binding);
-void from_json(const nlohmann::json& json, ControllerBinding& binding);
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerBinding& binding);
+ControllerBinding jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerBinding>);

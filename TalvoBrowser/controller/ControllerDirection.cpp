@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "controller/ControllerJson.h"
 
 namespace {
 
@@ -140,30 +139,31 @@ std::vector<ControllerKey> controllerDirectionKeys(const ControllerJoystickBindi
   return keys;
 }
 
-void to_json(nlohmann::json& json, const ControllerJoystickBindings& bindings) {
-  json = nlohmann::json::object();
-  json["up"] = bindings.up;
-  json["down"] = bindings.down;
-  json["left"] = bindings.left;
-  json["right"] = bindings.right;
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerJoystickBindings& bindings) {
+  auto object = encoder.object();
+  object.encode("up", bindings.up);
+  object.encode("down", bindings.down);
+  object.encode("left", bindings.left);
+  object.encode("right", bindings.right);
+  return object.take();
 }
 
-void from_json(const nlohmann::json& json, ControllerJoystickBindings& bindings) {
-  bindings.up = controllerjson::required(json, "up").get<ControllerBinding>();
-  bindings.down = controllerjson::required(json, "down").get<ControllerBinding>();
-  bindings.left = controllerjson::required(json, "left").get<ControllerBinding>();
-  bindings.right = controllerjson::required(json, "right").get<ControllerBinding>();
+ControllerJoystickBindings jsonDecode(const foundation::JsonDecoder& decoder,
+                                      std::type_identity<ControllerJoystickBindings>) {
+  return {decoder.decode<ControllerBinding>("up"), decoder.decode<ControllerBinding>("down"),
+          decoder.decode<ControllerBinding>("left"), decoder.decode<ControllerBinding>("right")};
 }
 
-void to_json(nlohmann::json& json, const ControllerJoystickParameters& parameters) {
-  json = nlohmann::json::object();
-  json["deadzone"] = parameters.deadzone;
-  json["radialHysteresis"] = parameters.radialHysteresis;
-  json["angularHysteresisDegrees"] = parameters.angularHysteresisDegrees;
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerJoystickParameters& parameters) {
+  auto object = encoder.object();
+  object.encode("deadzone", parameters.deadzone);
+  object.encode("radialHysteresis", parameters.radialHysteresis);
+  object.encode("angularHysteresisDegrees", parameters.angularHysteresisDegrees);
+  return object.take();
 }
 
-void from_json(const nlohmann::json& json, ControllerJoystickParameters& parameters) {
-  parameters.deadzone = controllerjson::requireNumber(json, "deadzone");
-  parameters.radialHysteresis = controllerjson::requireNumber(json, "radialHysteresis");
-  parameters.angularHysteresisDegrees = controllerjson::requireNumber(json, "angularHysteresisDegrees");
+ControllerJoystickParameters jsonDecode(const foundation::JsonDecoder& decoder,
+                                        std::type_identity<ControllerJoystickParameters>) {
+  return {decoder.decode<double>("deadzone"), decoder.decode<double>("radialHysteresis"),
+          decoder.decode<double>("angularHysteresisDegrees")};
 }

@@ -77,7 +77,9 @@ struct ControllerJoystick {
 std::vector<ControllerKey> controllerDirectionKeys(const ControllerJoystickBindings& bindings,
                                                    const ControllerDirections& directions);
 
-void to_json(nlohmann::json& json, const ControllerJoystickBindings& bindings);
-void from_json(const nlohmann::json& json, ControllerJoystickBindings& bindings);
-void to_json(nlohmann::json& json, const ControllerJoystickParameters& parameters);
-void from_json(const nlohmann::json& json, ControllerJoystickParameters& parameters);
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerJoystickBindings& bindings);
+ControllerJoystickBindings jsonDecode(const foundation::JsonDecoder& decoder,
+                                      std::type_identity<ControllerJoystickBindings>);
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerJoystickParameters& parameters);
+ControllerJoystickParameters jsonDecode(const foundation::JsonDecoder& decoder,
+                                        std::type_identity<ControllerJoystickParameters>);

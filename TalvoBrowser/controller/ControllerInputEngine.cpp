@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "controller/ControllerJson.h"
+#include "controller/ControllerCoding.h"
 
 namespace {
 
@@ -30,30 +30,28 @@ std::optional<ControllerKeyTransition::Kind> transitionKindFromRaw(std::string_v
   return std::nullopt;
 }
 
-void to_json(nlohmann::json& json, const ControllerKeyTransition& transition) {
-  json = nlohmann::json::object();
-  json["sessionID"] = transition.sessionID;
-  json["sequence"] = transition.sequence;
-  json["kind"] = std::string(toRaw(transition.kind));
-  json["code"] = transition.code;
-  json["key"] = transition.key;
-  json["location"] = transition.location;
-  json["modifiers"] = transition.modifiers;
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerKeyTransition& transition) {
+  auto object = encoder.object();
+  object.encode("sessionID", transition.sessionID);
+  object.encode("sequence", transition.sequence);
+  object.encode("kind", std::string(toRaw(transition.kind)));
+  object.encode("code", transition.code);
+  object.encode("key", transition.key);
+  object.encode("location", transition.location);
+  object.encode("modifiers", transition.modifiers);
+  return object.take();
 }
 
-void from_json(const nlohmann::json& json, ControllerKeyTransition& transition) {
-  transition.sessionID = controllerjson::requireString(json, "sessionID");
-  const auto& sequence = controllerjson::required(json, "sequence");
-  const auto value = controllerjson::integer(sequence);
-  if (value < 0) controllerjson::fail("negative sequence");
-  transition.sequence = static_cast<std::uint64_t>(value);
-  const auto kind = transitionKindFromRaw(controllerjson::requireString(json, "kind"));
-  if (!kind) controllerjson::fail("unknown transition kind");
-  transition.kind = *kind;
-  transition.code = controllerjson::requireString(json, "code");
-  transition.key = controllerjson::requireString(json, "key");
-  transition.location = controllerjson::requireInteger(json, "location");
-  transition.modifiers = controllerjson::required(json, "modifiers").get<ControllerModifiers>();
+ControllerKeyTransition jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerKeyTransition>) {
+  ControllerKeyTransition transition;
+  transition.sessionID = decoder.decode<foundation::UUID>("sessionID");
+  transition.sequence = decoder.decode<std::uint64_t>("sequence");
+  transition.kind = controllercoding::decodeRaw(decoder.at("kind"), &transitionKindFromRaw);
+  transition.code = decoder.decode<std::string>("code");
+  transition.key = decoder.decode<std::string>("key");
+  transition.location = decoder.decode<std::int64_t>("location");
+  transition.modifiers = decoder.decode<ControllerModifiers>("modifiers");
+  return transition;
 }
 
 std::string_view toRaw(ControllerReleaseReason reason) { return releaseReasonNames[static_cast<std::size_t>(reason)]; }
@@ -100,7 +98,7 @@ std::vector<ControllerKey> ControllerInputEngine::keys(std::string_view sourceID
   return it == sources_.end() ? std::vector<ControllerKey>{} : it->second;
 }
 
-void ControllerInputEngine::beginSession(const std::optional<ControllerSessionID>& sessionID) {
+void ControllerInputEngine::beginSession(const std::optional<foundation::UUID>& sessionID) {
   assertOwnerThread();
   if (sessionID == sessionID_) return;
   releaseAll(ControllerReleaseReason::sessionChanged);

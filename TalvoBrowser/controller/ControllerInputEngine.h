@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "controller/ControllerDirection.h"
-#include "controller/ControllerSessionID.h"
+#include "foundation/UUID.h"
 
 struct ControllerKeyTransition {
   enum class Kind { down, up };
 
-  ControllerSessionID sessionID;
+  foundation::UUID sessionID;
   std::uint64_t sequence = 0;
   Kind kind = Kind::down;
   std::string code;
@@ -32,8 +32,8 @@ struct ControllerKeyTransition {
 std::string_view toRaw(ControllerKeyTransition::Kind kind);
 std::optional<ControllerKeyTransition::Kind> transitionKindFromRaw(std::string_view raw);
 
-void to_json(nlohmann::json& json, const ControllerKeyTransition& transition);
-void from_json(const nlohmann::json& json, ControllerKeyTransition& transition);
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerKeyTransition& transition);
+ControllerKeyTransition jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerKeyTransition>);
 
 enum class ControllerReleaseReason {
   touchCancelled,
@@ -87,7 +87,7 @@ public:
   ControllerInputEngine(const ControllerInputEngine&) = delete;
   ControllerInputEngine& operator=(const ControllerInputEngine&) = delete;
 
-  const std::optional<ControllerSessionID>& sessionID() const { return sessionID_; }
+  const std::optional<foundation::UUID>& sessionID() const { return sessionID_; }
   const std::optional<ControllerReleaseReason>& lastReleaseReason() const { return lastReleaseReason_; }
   std::uint64_t sequence() const { return sequence_; }
   // Codes currently down, in the order they went down.
@@ -104,7 +104,7 @@ public:
 
   // Starts, changes or (with none) ends the session; keys still down go up
   // under the old session first.
-  void beginSession(const std::optional<ControllerSessionID>& sessionID);
+  void beginSession(const std::optional<foundation::UUID>& sessionID);
   void releaseAll(ControllerReleaseReason reason);
 
   Result press(std::string_view sourceID, const ControllerBinding& binding);
@@ -124,7 +124,7 @@ private:
   void removeSource(std::string_view sourceID);
   void assertOwnerThread() const;
 
-  std::optional<ControllerSessionID> sessionID_;
+  std::optional<foundation::UUID> sessionID_;
   std::optional<ControllerReleaseReason> lastReleaseReason_;
   std::uint64_t sequence_ = 0;
   TransitionHandler onTransitions_;

@@ -1,6 +1,6 @@
 #include "controller/ControllerKey.h"
 
-#include "controller/ControllerJson.h"
+#include "controller/ControllerCoding.h"
 
 namespace {
 
@@ -125,31 +125,31 @@ std::string ControllerKey::expressionName() const {
   return code;
 }
 
-void to_json(nlohmann::json& json, const ControllerModifiers& modifiers) { json = modifiers.rawValue; }
-
-void from_json(const nlohmann::json& json, ControllerModifiers& modifiers) {
-  const auto value = controllerjson::integer(json);
-  if (value < 0 || value > 255) controllerjson::fail("modifiers out of range");
-  modifiers.rawValue = static_cast<std::uint8_t>(value);
+foundation::Json jsonEncode(const foundation::JsonEncoder&, const ControllerModifiers& modifiers) {
+  return foundation::Json(modifiers.rawValue);
 }
 
-void to_json(nlohmann::json& json, const ControllerKey& key) {
-  json = nlohmann::json::object();
-  json["code"] = key.code;
-  json["key"] = key.key;
-  json["location"] = key.location;
+ControllerModifiers jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerModifiers>) {
+  return {decoder.decode<std::uint8_t>()};
 }
 
-void from_json(const nlohmann::json& json, ControllerKey& key) {
-  key.code = controllerjson::requireString(json, "code");
-  key.key = controllerjson::requireString(json, "key");
-  key.location = controllerjson::requireInteger(json, "location");
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerKey& key) {
+  auto object = encoder.object();
+  object.encode("code", key.code);
+  object.encode("key", key.key);
+  object.encode("location", key.location);
+  return object.take();
 }
 
-void to_json(nlohmann::json& json, ControllerConsoleButton button) { json = std::string(toRaw(button)); }
+ControllerKey jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerKey>) {
+  return {decoder.decode<std::string>("code"), decoder.decode<std::string>("key"),
+          decoder.decode<std::int64_t>("location")};
+}
 
-void from_json(const nlohmann::json& json, ControllerConsoleButton& button) {
-  const auto value = consoleButtonFromRaw(controllerjson::string(json));
-  if (!value) controllerjson::fail("unknown console button");
-  button = *value;
+foundation::Json jsonEncode(const foundation::JsonEncoder&, ControllerConsoleButton button) {
+  return foundation::Json(std::string(toRaw(button)));
+}
+
+ControllerConsoleButton jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerConsoleButton>) {
+  return controllercoding::decodeRaw(decoder, &consoleButtonFromRaw);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
+#include "foundation/JsonCoding.h"
 
 enum class ControllerConsoleButton { up, down, left, right, a, b, l, r, start, select };
 
@@ -98,9 +98,9 @@ struct std::hash<ControllerKey> {
   }
 };
 
-void to_json(nlohmann::json& json, const ControllerModifiers& modifiers);
-void from_json(const nlohmann::json& json, ControllerModifiers& modifiers);
-void to_json(nlohmann::json& json, const ControllerKey& key);
-void from_json(const nlohmann::json& json, ControllerKey& key);
-void to_json(nlohmann::json& json, ControllerConsoleButton button);
-void from_json(const nlohmann::json& json, ControllerConsoleButton& button);
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerModifiers& modifiers);
+ControllerModifiers jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerModifiers>);
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ControllerKey& key);
+ControllerKey jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerKey>);
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, ControllerConsoleButton button);
+ControllerConsoleButton jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ControllerConsoleButton>);

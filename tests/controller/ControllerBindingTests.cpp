@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "foundation/JsonCoding.h"
 
 #include "controller/ControllerBinding.h"
 
@@ -210,19 +210,22 @@ TEST(ControllerBinding, OrderedKeysPutModifiersFirst) {
 }
 
 TEST(ControllerBinding, JsonRoundTripAndStrictTypes) {
+  using foundation::decodeFromJsonText;
   const ControllerBinding binding{{ControllerKey::shiftLeft(), ControllerKey::letter('w')}};
-  const nlohmann::json json = binding;
-  EXPECT_EQ(json.dump(), R"({"keys":[{"code":"ShiftLeft","key":"Shift","location":1},{"code":"KeyW","key":"w","location":0}]})");
-  EXPECT_EQ(json.get<ControllerBinding>(), binding);
+  const auto json = foundation::encodeToJson(binding).value();
+  EXPECT_EQ(foundation::jsonText(json),
+            R"({"keys":[{"code":"ShiftLeft","key":"Shift","location":1},{"code":"KeyW","key":"w","location":0}]})");
+  EXPECT_EQ(foundation::decodeFromJson<ControllerBinding>(json).value(), binding);
   // Decoding does not test validity, only shape and types.
-  EXPECT_EQ(nlohmann::json::parse(R"({"keys":[]})").get<ControllerBinding>(), ControllerBinding{});
+  EXPECT_EQ(decodeFromJsonText<ControllerBinding>(R"({"keys":[]})").value(), ControllerBinding{});
   for (const char* bad : {R"({})", R"({"keys":{}})", R"({"keys":[{"code":"KeyW","key":"w"}]})",
                           R"({"keys":[{"code":"KeyW","key":"w","location":"0"}]})",
                           R"({"keys":[{"code":1,"key":"w","location":0}]})",
                           R"({"keys":[{"code":"KeyW","key":"w","location":0.5}]})"}) {
-    EXPECT_ANY_THROW(nlohmann::json::parse(bad).get<ControllerBinding>()) << bad;
+    EXPECT_FALSE(decodeFromJsonText<ControllerBinding>(bad)) << bad;
   }
-  EXPECT_EQ(nlohmann::json(ControllerModifiers{15}).dump(), "15");
+  EXPECT_EQ(foundation::jsonText(foundation::encodeToJson(ControllerModifiers{15}).value()), "15");
+  EXPECT_FALSE(decodeFromJsonText<ControllerModifiers>("256"));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-#include <nlohmann/json.hpp>
+#include "foundation/JsonCoding.h"
 
 #include "controller/ControllerDirection.h"
 
@@ -131,15 +131,15 @@ TEST(ControllerJoystickBindings, PresetsAndJson) {
   broken.right = {};
   EXPECT_FALSE(broken.isValid());
 
-  const nlohmann::json json = ControllerJoystickBindings::wasd();
-  EXPECT_EQ(json.get<ControllerJoystickBindings>(), ControllerJoystickBindings::wasd());
+  const auto json = foundation::encodeToJson(ControllerJoystickBindings::wasd()).value();
+  EXPECT_EQ(foundation::decodeFromJson<ControllerJoystickBindings>(json).value(), ControllerJoystickBindings::wasd());
   auto missing = json;
   missing.erase("left");
-  EXPECT_ANY_THROW(missing.get<ControllerJoystickBindings>());
-  const nlohmann::json parameters = ControllerJoystickParameters{};
-  EXPECT_EQ(parameters.dump(), R"({"angularHysteresisDegrees":6.0,"deadzone":0.18,"radialHysteresis":0.03})");
-  EXPECT_ANY_THROW(nlohmann::json::parse(R"({"deadzone":"0.1","radialHysteresis":0,"angularHysteresisDegrees":0})")
-                       .get<ControllerJoystickParameters>());
+  EXPECT_FALSE(foundation::decodeFromJson<ControllerJoystickBindings>(missing));
+  const auto parameters = foundation::encodeToJson(ControllerJoystickParameters{}).value();
+  EXPECT_EQ(foundation::jsonText(parameters), R"({"deadzone":0.18,"radialHysteresis":0.03,"angularHysteresisDegrees":6.0})");
+  EXPECT_FALSE(foundation::decodeFromJsonText<ControllerJoystickParameters>(
+      R"({"deadzone":"0.1","radialHysteresis":0,"angularHysteresisDegrees":0})"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "foundation/JsonCoding.h"
 
 #include "controller/ControllerInputEngine.h"
 
@@ -9,8 +9,8 @@ namespace {
 using Kind = ControllerKeyTransition::Kind;
 using ErrorKind = ControllerInputError::Kind;
 
-const ControllerSessionID sessionU = "5B0A3D6E-27C1-4E0B-9A51-0E4B2D7C8F10";
-const ControllerSessionID sessionV = "9C1D2E3F-4A5B-4C6D-8E7F-101112131415";
+const foundation::UUID sessionU = foundation::UUID::parse("5b0a3d6e-27c1-4e0b-9a51-0e4b2d7c8f10").value();
+const foundation::UUID sessionV = foundation::UUID::parse("9C1D2E3F-4A5B-4C6D-8E7F-101112131415").value();
 
 // One line per transition: "down ShiftLeft #1 m1".
 std::string describe(const ControllerKeyTransition& t) {
@@ -203,13 +203,13 @@ TEST_F(EngineTest, CallbackSeesTheStateAfterTheBatch) {
 
 TEST(ControllerKeyTransition, JsonForm) {
   const ControllerKeyTransition transition{sessionU, 7, Kind::up, "ShiftLeft", "Shift", 1, ControllerModifiers{}};
-  const nlohmann::json json = transition;
-  EXPECT_EQ(json.dump(), R"({"code":"ShiftLeft","key":"Shift","kind":"up","location":1,"modifiers":0,)"
-                         R"("sequence":7,"sessionID":"5B0A3D6E-27C1-4E0B-9A51-0E4B2D7C8F10"})");
-  EXPECT_EQ(json.get<ControllerKeyTransition>(), transition);
+  const auto json = foundation::encodeToJson(transition).value();
+  EXPECT_EQ(foundation::jsonText(json), R"({"sessionID":"5B0A3D6E-27C1-4E0B-9A51-0E4B2D7C8F10","sequence":7,)"
+                                        R"("kind":"up","code":"ShiftLeft","key":"Shift","location":1,"modifiers":0})");
+  EXPECT_EQ(foundation::decodeFromJson<ControllerKeyTransition>(json).value(), transition);
   auto bad = json;
   bad["kind"] = "sideways";
-  EXPECT_ANY_THROW(bad.get<ControllerKeyTransition>());
+  EXPECT_FALSE(foundation::decodeFromJson<ControllerKeyTransition>(bad));
   EXPECT_EQ(releaseReasonFromRaw("frameDestroyed"), ControllerReleaseReason::frameDestroyed);
   EXPECT_EQ(releaseReasonFromRaw("FrameDestroyed"), std::nullopt);
   EXPECT_EQ(toRaw(ControllerReleaseReason::sessionChanged), "sessionChanged");
