@@ -1,0 +1,42 @@
+#include "palvik/TalvoPalette.h"
+
+#include <fmt/format.h>
+
+using palvik::Rgba;
+
+const PaletteColor TalvoPalette::text{"text", Rgba{23, 28, 36}, Rgba{232, 234, 237}};
+const PaletteColor TalvoPalette::mutedText{"mutedText", Rgba{102, 112, 124}, Rgba{156, 162, 171}};
+const PaletteColor TalvoPalette::control{"control", Rgba{240, 242, 245}, Rgba{44, 48, 54}};
+const PaletteColor TalvoPalette::controlBorder{"controlBorder", Rgba{210, 215, 222}, Rgba{70, 76, 85}};
+const PaletteColor TalvoPalette::panel{"panel", Rgba{255, 255, 255}, Rgba{30, 33, 37}};
+const PaletteColor TalvoPalette::panelBorder{"panelBorder", Rgba{220, 223, 228}, Rgba{55, 59, 65}};
+const PaletteColor TalvoPalette::accent{"accent", Rgba{38, 110, 235}, Rgba{77, 145, 255}};
+const PaletteColor TalvoPalette::canvas{"canvas", Rgba{246, 247, 249}, Rgba{20, 22, 25}};
+const PaletteColor TalvoPalette::danger{"danger", Rgba{214, 48, 49}, Rgba{255, 92, 92}};
+const PaletteColor TalvoPalette::chrome{"chrome", Rgba{250, 250, 252}, Rgba{34, 37, 41}};
+const PaletteColor TalvoPalette::brand{"brand", Rgba{45, 98, 214}, Rgba{88, 140, 255}};
+const PaletteColor TalvoPalette::brandDeep{"brandDeep", Rgba{36, 31, 64}, Rgba{26, 22, 48}};
+const PaletteColor TalvoPalette::addressBorder{"addressBorder", Rgba{200, 206, 214}, Rgba{74, 80, 90}};
+
+std::string PaletteColor::cssName() const { return fmt::format("talvo_{}", name); }
+std::string PaletteColor::foregroundClass() const { return fmt::format("talvo-fg-{}", name); }
+std::string PaletteColor::backgroundClass() const { return fmt::format("talvo-bg-{}", name); }
+
+const std::vector<const PaletteColor*>& TalvoPalette::all() {
+  static const std::vector<const PaletteColor*> list{&text,   &mutedText, &control, &controlBorder, &panel,
+                                                     &panelBorder, &accent, &canvas, &danger,       &chrome,
+                                                     &brand,  &brandDeep, &addressBorder};
+  return list;
+}
+
+std::string TalvoPalette::css(palvik::ColorScheme scheme) {
+  std::string out;
+  for (const auto* color : all()) {
+    out += fmt::format("@define-color {} {};\n", color->cssName(), color->resolved(scheme).css());
+  }
+  for (const auto* color : all()) {
+    out += fmt::format(".{} {{ color: {}; }}\n", color->foregroundClass(), color->cssReference());
+    out += fmt::format(".{} {{ background-color: {}; }}\n", color->backgroundClass(), color->cssReference());
+  }
+  return out;
+}

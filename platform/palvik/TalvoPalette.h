@@ -1,0 +1,48 @@
+#pragma once
+// The maker's named colours, each with a day and a night value. Views use them
+// through GTK CSS: every colour is defined as "@talvo_<name>" for the current
+// colour scheme (see PalvikStyle.h), and as the classes "talvo-fg-<name>"
+// (foreground) and "talvo-bg-<name>" (background).
+#include <string>
+#include <vector>
+
+#include "palvik/Rgba.h"
+
+struct PaletteColor {
+  const char* name; // "text", "mutedText", ...
+  palvik::Rgba day;
+  palvik::Rgba night;
+
+  palvik::Rgba resolved(palvik::ColorScheme scheme) const {
+    return scheme == palvik::ColorScheme::dark ? night : day;
+  }
+  // "talvo_mutedText": the name of the CSS colour definition.
+  std::string cssName() const;
+  // "@talvo_mutedText": a reference usable in any CSS colour value.
+  std::string cssReference() const { return "@" + cssName(); }
+  // "talvo-fg-mutedText" / "talvo-bg-mutedText".
+  std::string foregroundClass() const;
+  std::string backgroundClass() const;
+};
+
+struct TalvoPalette {
+  static const PaletteColor text;          // primary text and icons
+  static const PaletteColor mutedText;     // secondary text
+  static const PaletteColor control;       // fill of buttons and fields
+  static const PaletteColor controlBorder; // outline of buttons and fields
+  static const PaletteColor panel;         // fill of panels and sheets
+  static const PaletteColor panelBorder;   // outline of panels, dividers
+  static const PaletteColor accent;        // selection, primary actions
+  static const PaletteColor canvas;        // page-like backgrounds
+  static const PaletteColor danger;        // destructive actions, errors
+  static const PaletteColor chrome;        // toolbars
+  static const PaletteColor brand;         // the maker's colour
+  static const PaletteColor brandDeep;     // private browsing backgrounds
+  static const PaletteColor addressBorder; // outline of the address field
+
+  static const std::vector<const PaletteColor*>& all();
+
+  // "@define-color talvo_<name> <value>;" for every colour, plus the
+  // foreground and background classes.
+  static std::string css(palvik::ColorScheme scheme);
+};

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "palvik/AccessibleIconButtonStyle.h"
+#include "palvik/ColorSchemeMonitor.h"
+#include "palvik/TalvoPalette.h"
+
+namespace {
+
+using palvik::ColorScheme;
+
+TEST(Palette, StyleSheetDefinesEveryNamedColourForItsScheme) {
+  const std::string day = TalvoPalette::css(ColorScheme::light);
+  const std::string night = TalvoPalette::css(ColorScheme::dark);
+  for (const auto* color : TalvoPalette::all()) {
+    EXPECT_NE(day.find("@define-color " + color->cssName() + " " + color->day.css() + ";"), std::string::npos)
+        << color->name;
+    EXPECT_NE(night.find("@define-color " + color->cssName() + " " + color->night.css() + ";"), std::string::npos)
+        << color->name;
+    EXPECT_NE(day.find("." + color->foregroundClass() + " { color: @" + color->cssName()), std::string::npos);
+  }
+  // The style sheet parses as GTK CSS.
+  auto provider = Gtk::CssProvider::create();
+  bool parseError = false;
+  provider->signal_parsing_error().connect(
+      [&](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error&) { parseError = true; });
+  provider->load_from_data(day + AccessibleIconButtonStyle::css());
+  EXPECT_FALSE(parseError);
+}
+
+TEST(Palette, ColoursAreWrittenWithoutTheProcessLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  EXPECT_EQ((palvik::Rgba{27, 29, 32, 242.0 / 255.0}.css()), "rgba(27,29,32,0.949)");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Palette, DarkSchemeFollowsTheGtkSettings) {
+  EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(true, "Adwaita"), ColorScheme::dark);
+  EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(false, "Adwaita:dark"), ColorScheme::dark);
+  EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(false, "Adwaita-dark"), ColorScheme::dark);
+  EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(false, "Adwaita"), ColorScheme::light);
+}
+
+TEST(Palette, IconButtonStyleKeepsOneColourClass) {
+  Gtk::Button button;
+  AccessibleIconButtonStyle(TalvoPalette::text).apply(button);
+  AccessibleIconButtonStyle(TalvoPalette::accent).apply(button);
+  EXPECT_TRUE(button.has_css_class(AccessibleIconButtonStyle::styleClass));
+  EXPECT_TRUE(button.has_css_class(TalvoPalette::accent.foregroundClass()));
+  EXPECT_FALSE(button.has_css_class(TalvoPalette::text.foregroundClass()));
+}
+
+} // namespace
