@@ -1,5 +1,7 @@
 #include "foundation/PercentEncoding.h"
 
+#include <array>
+
 #include <glib.h>
 
 namespace foundation {
@@ -23,37 +25,64 @@ bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool isAllowed(char c, URLCharacterSet set) {
-  if (isUnreserved(c)) return true;
+namespace {
+constexpr unsigned bit(URLCharacterSet set) { return 1u << static_cast<unsigned>(set); }
+
+constexpr bool computeAllowed(char c, URLCharacterSet set) {
+  const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~';
+  if (unreserved) return true;
+  const bool subDelimiter = c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' ||
+                            c == '+' || c == ',' || c == ';' || c == '=';
   switch (set) {
   case URLCharacterSet::user:
   case URLCharacterSet::password:
   case URLCharacterSet::host:
-    return isSubDelimiter(c);
+    return subDelimiter;
   case URLCharacterSet::path:
-    return isSubDelimiter(c) || c == ':' || c == '@' || c == '/';
+    return subDelimiter || c == ':' || c == '@' || c == '/';
   case URLCharacterSet::query:
   case URLCharacterSet::fragment:
-    return isSubDelimiter(c) || c == ':' || c == '@' || c == '/' || c == '?';
+    return subDelimiter || c == ':' || c == '@' || c == '/' || c == '?';
   case URLCharacterSet::queryItem:
     if (c == '&' || c == '=' || c == '+') return false;
-    return isSubDelimiter(c) || c == ':' || c == '@' || c == '/' || c == '?';
+    return subDelimiter || c == ':' || c == '@' || c == '/' || c == '?';
   }
   return false;
 }
 
+// One bit per character set for each ASCII character.
+constexpr std::array<unsigned, 128> allowedTable = [] {
+  std::array<unsigned, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    for (auto set : {URLCharacterSet::user, URLCharacterSet::password, URLCharacterSet::host, URLCharacterSet::path,
+                     URLCharacterSet::query, URLCharacterSet::fragment, URLCharacterSet::queryItem}) {
+      if (computeAllowed(static_cast<char>(c), set)) table[static_cast<std::size_t>(c)] |= bit(set);
+    }
+  }
+  return table;
+}();
+} // namespace
+
+bool isAllowed(char c, URLCharacterSet set) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 128 && (allowedTable[b] & bit(set)) != 0;
+}
+
 std::string percentEncode(std::string_view text, URLCharacterSet allowed) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() + text.size() / 2);
+  std::size_t length = 0;
+  for (char c : text) length += isAllowed(c, allowed) ? 1 : 3;
+  std::string out(length, '\0');
+  char* p = out.data();
   for (char c : text) {
     if (isAllowed(c, allowed)) {
-      out.push_back(c);
+      *p++ = c;
     } else {
       const auto b = static_cast<unsigned char>(c);
-      out.push_back('%');
-      out.push_back(hex[b >> 4]);
-      out.push_back(hex[b & 0xF]);
+      *p++ = '%';
+      *p++ = hex[b >> 4];
+      *p++ = hex[b & 0xF];
     }
   }
   return out;

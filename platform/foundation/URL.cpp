@@ -72,7 +72,6 @@ std::optional<URL> URL::parse(std::string_view text) {
   if (!parts) return std::nullopt;
   URL url;
   url.text_ = std::string(text);
-  url.absolute_ = url.text_;
   url.parts_ = *parts;
   return url;
 }
@@ -80,8 +79,7 @@ std::optional<URL> URL::parse(std::string_view text) {
 std::optional<URL> URL::parse(std::string_view text, const URL& base) {
   auto relative = detail::parseReference(text);
   if (!relative) return std::nullopt;
-  const auto baseAbsolute = base.absoluteURL();
-  std::string absolute = resolve(text, *relative, baseAbsolute.absolute_, baseAbsolute.parts_);
+  std::string absolute = resolve(text, *relative, base.string(), base.parts_);
   auto parts = detail::parseReference(absolute);
   if (!parts) return std::nullopt;
   URL url;
@@ -104,27 +102,26 @@ URL URL::absoluteURL() const {
   if (!base_) return *this;
   URL url;
   url.text_ = absolute_;
-  url.absolute_ = absolute_;
   url.parts_ = parts_;
   return url;
 }
 
 std::optional<std::string> URL::component(const detail::Span& span) const {
   if (!span.present) return std::nullopt;
-  return std::string(span.in(absolute_));
+  return std::string(span.in(string()));
 }
 
 std::optional<std::string> URL::scheme() const { return component(parts_.scheme); }
 std::optional<std::string> URL::user() const { return component(parts_.user); }
 std::optional<std::string> URL::password() const { return component(parts_.password); }
 std::optional<std::string> URL::host() const { return component(parts_.host); }
-std::string URL::path() const { return std::string(parts_.path.in(absolute_)); }
+std::string URL::path() const { return std::string(parts_.path.in(string())); }
 std::optional<std::string> URL::query() const { return component(parts_.query); }
 std::optional<std::string> URL::fragment() const { return component(parts_.fragment); }
 
 std::optional<std::int64_t> URL::port() const {
   if (!parts_.port.present || parts_.port.length == 0) return std::nullopt;
-  const auto text = parts_.port.in(absolute_);
+  const auto text = parts_.port.in(string());
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value > 65535) return std::nullopt;
@@ -133,18 +130,18 @@ std::optional<std::int64_t> URL::port() const {
 
 std::optional<std::string> URL::lowercasedScheme() const {
   if (!parts_.scheme.present) return std::nullopt;
-  return asciiLowercased(parts_.scheme.in(absolute_));
+  return asciiLowercased(parts_.scheme.in(string()));
 }
 
 std::optional<std::string> URL::lowercasedHost() const {
   if (!parts_.host.present) return std::nullopt;
-  return asciiLowercased(parts_.host.in(absolute_));
+  return asciiLowercased(parts_.host.in(string()));
 }
 
 std::vector<URLQueryItem> URL::queryItems() const {
   std::vector<URLQueryItem> items;
   if (!parts_.query.present || parts_.query.length == 0) return items;
-  std::string_view query = parts_.query.in(absolute_);
+  std::string_view query = parts_.query.in(string());
   auto decode = [](std::string_view s) {
     auto decoded = percentDecode(s);
     return decoded ? std::move(*decoded) : std::string(s);
@@ -164,10 +161,10 @@ std::vector<URLQueryItem> URL::queryItems() const {
   return items;
 }
 
-std::optional<std::string> URL::decodedPath() const { return percentDecode(parts_.path.in(absolute_)); }
+std::optional<std::string> URL::decodedPath() const { return percentDecode(parts_.path.in(string())); }
 
 std::string URL::lastPathComponent() const {
-  std::string_view path = parts_.path.in(absolute_);
+  std::string_view path = parts_.path.in(string());
   while (path.size() > 1 && path.ends_with("/")) path.remove_suffix(1);
   const auto slash = path.rfind('/');
   std::string_view last = (slash == std::string_view::npos || path == "/") ? path : path.substr(slash + 1);

@@ -33,7 +33,7 @@ public:
   static URL fileURL(std::string_view absolutePath);
 
   // The absolute text: the text as given when there is no base.
-  const std::string& string() const { return absolute_; }
+  const std::string& string() const { return base_ ? absolute_ : text_; }
   // The text as given.
   const std::string& relativeString() const { return text_; }
   const URL* baseURL() const { return base_.get(); }
@@ -73,9 +73,9 @@ private:
   std::optional<std::string> component(const detail::Span& span) const;
 
   std::string text_;
-  std::string absolute_;
+  std::string absolute_; // only with a base
   std::shared_ptr<const URL> base_;
-  detail::ReferenceParts parts_; // over absolute_
+  detail::ReferenceParts parts_; // over string()
 };
 
 } // namespace foundation
