@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "foundation/URL.h"
 #include "foundation/URLComponents.h"
 
@@ -176,4 +178,33 @@ TEST(URLComponentsTest, ParseKeepsEveryPart) {
   EXPECT_EQ(components->string(), "ftp://u:p@h:21/p?q#f");
   EXPECT_FALSE(URLComponents::parse("http://h:99999/"));
   EXPECT_FALSE(URLComponents::parse("http://h h/"));
+}
+
+TEST(URLParse, RandomTextNeverCrashesAndParsedPartsRebuildTheText) {
+  // Characters that steer the parser between components, plus a few it must refuse.
+  const std::string alphabet = "aZ09:/?#[]@%.-+~!$&'()*,;=_ \x7F\xC3\xA9\"<>\\^`{|}";
+  std::mt19937 random(7);
+  int parsed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const auto length = random() % 24;
+    for (std::size_t k = 0; k < length; ++k) text.push_back(alphabet[random() % alphabet.size()]);
+    const auto url = URL::parse(text);
+    if (!url) continue;
+    ++parsed;
+    for (char c : text) {
+      ASSERT_TRUE(c > 0x20 && c < 0x7F && std::string("\"<>\\^`{|} ").find(c) == std::string::npos) << text;
+    }
+    EXPECT_EQ(url->string(), text);
+    const auto components = URLComponents::parse(text);
+    if (!components) continue;
+    const auto rebuilt = components->string();
+    ASSERT_TRUE(rebuilt) << text;
+    EXPECT_EQ(URLComponents::parse(*rebuilt), components) << text;
+    // Only an empty or zero-padded port is written differently.
+    if (!url->hasAuthority()) {
+      EXPECT_EQ(*rebuilt, text);
+    }
+  }
+  EXPECT_GT(parsed, 1000);
 }
