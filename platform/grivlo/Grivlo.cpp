@@ -222,11 +222,63 @@ bool environment(unsigned command, void* data) {
   }
 }
 
-inline void writePixel(std::uint8_t* out, unsigned r, unsigned g, unsigned b) {
-  out[0] = static_cast<std::uint8_t>(r);
-  out[1] = static_cast<std::uint8_t>(g);
-  out[2] = static_cast<std::uint8_t>(b);
-  out[3] = 0xFF;
+// Row converters to RGBA with opaque alpha, written as plain loops over whole
+// pixels so the compiler can vectorise them.
+void convertXRGB8888(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
+  for (unsigned x = 0; x < width; ++x) {
+    std::uint32_t p;
+    std::memcpy(&p, source + x * 4, 4);
+    // 0xXXRRGGBB → bytes R, G, B, 0xFF.
+    const std::uint32_t rgba = __builtin_bswap32(p << 8) | 0xFF000000u;
+    std::memcpy(out + x * 4, &rgba, 4);
+  }
+}
+
+// 16-bit pixels go through a table of all 65,536 values: one load per pixel.
+using PixelTable = std::array<std::uint32_t, 65536>;
+
+std::uint32_t expand(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return 0xFF000000u | (b << 16) | (g << 8) | r;
+}
+
+const PixelTable& rgb565Table() {
+  static const auto table = [] {
+    auto t = std::make_unique<PixelTable>();
+    for (std::uint32_t p = 0; p < 65536; ++p) {
+      const std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+      (*t)[p] = expand((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+    }
+    return t;
+  }();
+  return *table;
+}
+
+const PixelTable& rgb1555Table() {
+  static const auto table = [] {
+    auto t = std::make_unique<PixelTable>();
+    for (std::uint32_t p = 0; p < 65536; ++p) {
+      const std::uint32_t r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
+      (*t)[p] = expand((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
+    }
+    return t;
+  }();
+  return *table;
+}
+
+void convertThroughTable(const PixelTable& table, const std::uint8_t* source, std::uint8_t* out, unsigned width) {
+  for (unsigned x = 0; x < width; ++x) {
+    std::uint16_t p;
+    std::memcpy(&p, source + x * 2, 2);
+    std::memcpy(out + x * 4, &table[p], 4);
+  }
+}
+
+void convertRGB565(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
+  convertThroughTable(rgb565Table(), source, out, width);
+}
+
+void convert0RGB1555(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
+  convertThroughTable(rgb1555Table(), source, out, width);
 }
 
 void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t pitch) {
@@ -242,39 +294,12 @@ void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t
   emu->width = width;
   emu->height = height;
   emu->pixels.resize(std::size_t(width) * height * 4);
+  const auto convert = emu->pixelFormat == libretro::pixelXRGB8888 ? &convertXRGB8888
+                       : emu->pixelFormat == libretro::pixelRGB565  ? &convertRGB565
+                                                                    : &convert0RGB1555;
   const auto* source = static_cast<const std::uint8_t*>(data);
-  std::uint8_t* out = emu->pixels.data();
-  for (unsigned y = 0; y < height; ++y) {
-    const std::uint8_t* row = source + std::size_t(y) * pitch;
-    switch (emu->pixelFormat) {
-    case libretro::pixelXRGB8888: {
-      for (unsigned x = 0; x < width; ++x, out += 4) {
-        std::uint32_t p;
-        std::memcpy(&p, row + x * 4, 4);
-        writePixel(out, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-      }
-      break;
-    }
-    case libretro::pixelRGB565: {
-      for (unsigned x = 0; x < width; ++x, out += 4) {
-        std::uint16_t p;
-        std::memcpy(&p, row + x * 2, 2);
-        const unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-        writePixel(out, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
-      }
-      break;
-    }
-    default: {
-      for (unsigned x = 0; x < width; ++x, out += 4) {
-        std::uint16_t p;
-        std::memcpy(&p, row + x * 2, 2);
-        const unsigned r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
-        writePixel(out, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
-      }
-      break;
-    }
-    }
-  }
+  for (unsigned y = 0; y < height; ++y)
+    convert(source + std::size_t(y) * pitch, emu->pixels.data() + std::size_t(y) * width * 4, width);
   emu->pixelsValid = true;
 }
 

@@ -1,0 +1,201 @@
+// Mean frame time of EmulatorRuntime (engine call on its queue, picture and
+// sound copied, result delivered on the main loop) against the same core
+// driven directly through its libretro entry points in this process, and the
+// time to hash a 32 MiB ROM for the save store.
+#include "TestRoms.h"
+
+#include "emulator/EmulatorRuntime.h"
+#include "emulator/EmulatorSaveStore.h"
+#include "grivlo/CoreLibrary.h"
+#include "grivlo/LibretroInterface.h"
+
+#include <dlfcn.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace emulator;
+namespace libretro = grivlo::libretro;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kWarmupFrames = 120;
+constexpr int kMeasuredFrames = 3000;
+constexpr int kRounds = 5;
+
+// The least a frontend can do: accept the picture and sound, report no keys.
+namespace bare {
+std::map<std::string, std::string> options;
+std::size_t soundFrames = 0;
+bool environment(unsigned command, void* data) {
+  switch (command) {
+  case libretro::envSetPixelFormat: return true;
+  case libretro::envGetCanDupe: *static_cast<bool*>(data) = true; return true;
+  case libretro::envGetSystemDirectory:
+  case libretro::envGetSaveDirectory: *static_cast<const char**>(data) = g_get_tmp_dir(); return true;
+  case libretro::envGetVariable: {
+    auto* variable = static_cast<libretro::Variable*>(data);
+    const auto found = options.find(variable->key);
+    if (found == options.end()) return false;
+    variable->value = found->second.c_str();
+    return true;
+  }
+  default: return false;
+  }
+}
+void video(const void*, unsigned, unsigned, std::size_t) {}
+void sample(std::int16_t, std::int16_t) { ++soundFrames; }
+std::size_t batch(const std::int16_t*, std::size_t frames) {
+  soundFrames += frames;
+  return frames;
+}
+void poll() {}
+std::int16_t input(unsigned, unsigned, unsigned, unsigned) { return 0; }
+} // namespace bare
+
+struct BareCore {
+  void* handle = nullptr;
+  libretro::CoreEntryPoints e{};
+  std::string rom;
+
+  BareCore(const char* file, const std::string& romBytes, std::map<std::string, std::string> options) : rom(romBytes) {
+    bare::options = std::move(options);
+    handle = dlopen((grivlo::coreDirectory() / file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return;
+    auto sym = [&](const char* name) { return dlsym(handle, name); };
+    e.setEnvironment = reinterpret_cast<decltype(e.setEnvironment)>(sym("retro_set_environment"));
+    e.setVideoRefresh = reinterpret_cast<decltype(e.setVideoRefresh)>(sym("retro_set_video_refresh"));
+    e.setAudioSample = reinterpret_cast<decltype(e.setAudioSample)>(sym("retro_set_audio_sample"));
+    e.setAudioSampleBatch = reinterpret_cast<decltype(e.setAudioSampleBatch)>(sym("retro_set_audio_sample_batch"));
+    e.setInputPoll = reinterpret_cast<decltype(e.setInputPoll)>(sym("retro_set_input_poll"));
+    e.setInputState = reinterpret_cast<decltype(e.setInputState)>(sym("retro_set_input_state"));
+    e.init = reinterpret_cast<decltype(e.init)>(sym("retro_init"));
+    e.deinit = reinterpret_cast<decltype(e.deinit)>(sym("retro_deinit"));
+    e.run = reinterpret_cast<decltype(e.run)>(sym("retro_run"));
+    e.loadGame = reinterpret_cast<decltype(e.loadGame)>(sym("retro_load_game"));
+    e.unloadGame = reinterpret_cast<decltype(e.unloadGame)>(sym("retro_unload_game"));
+    e.setEnvironment(&bare::environment);
+    e.setVideoRefresh(&bare::video);
+    e.setAudioSample(&bare::sample);
+    e.setAudioSampleBatch(&bare::batch);
+    e.setInputPoll(&bare::poll);
+    e.setInputState(&bare::input);
+    e.init();
+    libretro::GameInfo game{"game", rom.data(), rom.size(), nullptr};
+    if (!e.loadGame(&game)) {
+      e.deinit();
+      dlclose(handle);
+      handle = nullptr;
+    }
+  }
+  ~BareCore() {
+    if (!handle) return;
+    e.unloadGame();
+    e.deinit();
+    dlclose(handle);
+  }
+
+  double meanFrameMicroseconds(int frames) {
+    for (int i = 0; i < kWarmupFrames; ++i) e.run();
+    const auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) e.run();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
+  }
+};
+
+// Frames run one after another, each awaited on the main loop as the frame loop does.
+double runtimeMeanFrameMicroseconds(EmulatorSystem system, const std::string& rom, int frames) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  auto runtime = EmulatorRuntime::create();
+  int remaining = kWarmupFrames + frames;
+  Clock::time_point start;
+  double result = -1;
+  std::function<void()> next = [&] {
+    if (remaining == frames) start = Clock::now();
+    if (remaining == 0) {
+      result = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
+      g_main_loop_quit(loop);
+      return;
+    }
+    --remaining;
+    runtime->runFrame(false, [&](EmulatorRuntime::Result<EmulatorFrame> frame) {
+      if (!frame) {
+        std::fprintf(stderr, "frame failed\n");
+        g_main_loop_quit(loop);
+        return;
+      }
+      next();
+    });
+  };
+  runtime->open(system, EmulatorBytes(rom.begin(), rom.end()), [&](EmulatorRuntime::Result<GrivloInfo> info) {
+    if (!info) {
+      std::fprintf(stderr, "open failed\n");
+      g_main_loop_quit(loop);
+      return;
+    }
+    next();
+  });
+  g_main_loop_run(loop);
+  runtime.reset();
+  g_main_loop_unref(loop);
+  return result;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void compareFrameTimes(const char* name, EmulatorSystem system, const char* coreFile, const std::string& rom,
+                       std::map<std::string, std::string> options) {
+  std::vector<double> bareTimes, runtimeTimes;
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      BareCore core(coreFile, rom, options);
+      if (!core.handle) {
+        std::printf("%s: the bare core did not load\n", name);
+        return;
+      }
+      bareTimes.push_back(core.meanFrameMicroseconds(kMeasuredFrames));
+    }
+    runtimeTimes.push_back(runtimeMeanFrameMicroseconds(system, rom, kMeasuredFrames));
+  }
+  const double bareMedian = median(bareTimes);
+  const double runtimeMedian = median(runtimeTimes);
+  std::printf("%s frame time (median of %d rounds of %d frames): runtime %.1f us, bare core %.1f us, "
+              "ratio %.3f (overhead %+.1f %%, %+.1f us per frame)\n",
+              name, kRounds, kMeasuredFrames, runtimeMedian, bareMedian, runtimeMedian / bareMedian,
+              (runtimeMedian / bareMedian - 1) * 100, runtimeMedian - bareMedian);
+}
+
+void hashLargeRom() {
+  const std::string rom = testroms::gameBoyAdvanceRom({.size = 32u * 1024 * 1024});
+  const EmulatorBytes bytes(rom.begin(), rom.end());
+  std::vector<double> times;
+  std::string hex;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    hex = EmulatorSaveStore::hexString(EmulatorSaveStore::sha256(bytes));
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::printf("SHA-256 of a 32 MiB ROM: median %.1f ms (goal under 200 ms) [%s]\n", median(times), hex.substr(0, 16).c_str());
+}
+
+} // namespace
+
+int main() {
+  const std::map<std::string, std::string> mgbaOptions{
+      {"mgba_use_bios", "OFF"}, {"mgba_skip_bios", "ON"}, {"mgba_sgb_borders", "OFF"}};
+  compareFrameTimes("GBA", EmulatorSystem::gba, "mgba_libretro.so", testroms::gameBoyAdvanceRom(), mgbaOptions);
+  compareFrameTimes("NES", EmulatorSystem::nes, "nestopia_libretro.so", testroms::nesRom(),
+                    {{"nestopia_ram_power_state", "0x00"}});
+  hashLargeRom();
+  return 0;
+}

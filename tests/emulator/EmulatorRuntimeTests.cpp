@@ -1,0 +1,226 @@
+// The runtime against the real cores: every engine call on its queue, every
+// result back on the main loop.
+#include <gtest/gtest.h>
+
+#include "TestRoms.h"
+#include "emulator/EmulatorRuntime.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+#include <thread>
+
+namespace emulator {
+namespace {
+
+template <typename T>
+using Result = EmulatorRuntime::Result<T>;
+
+// Starts an operation and spins the main loop until its completion ran, checking
+// that it ran on this (the main) thread.
+template <typename T, typename Start>
+Result<T> await(Start start) {
+  std::optional<Result<T>> result;
+  const auto caller = std::this_thread::get_id();
+  start([&](Result<T> value) {
+    EXPECT_EQ(std::this_thread::get_id(), caller) << "completion off the main loop";
+    result.emplace(std::move(value));
+  });
+  if (!testsupport::spinUntil([&] { return result.has_value(); })) {
+    ADD_FAILURE() << "operation never completed";
+    return std::unexpected(EmulatorFailure::coreFailed);
+  }
+  return std::move(*result);
+}
+
+EmulatorBytes bytes(const std::string& text) { return EmulatorBytes(text.begin(), text.end()); }
+
+Result<GrivloInfo> open(EmulatorRuntime& runtime, EmulatorSystem system, const std::string& rom) {
+  return await<GrivloInfo>([&](auto done) { runtime.open(system, bytes(rom), done); });
+}
+Result<EmulatorFrame> frame(EmulatorRuntime& runtime, bool uptime = false) {
+  return await<EmulatorFrame>([&](auto done) { runtime.runFrame(uptime, done); });
+}
+Result<std::optional<EmulatorBytes>> battery(EmulatorRuntime& runtime) {
+  return await<std::optional<EmulatorBytes>>([&](auto done) { runtime.saveBattery(done); });
+}
+
+struct Console {
+  const char* name;
+  EmulatorSystem system;
+  std::string rom;
+  int width;
+  int height;
+};
+
+class EmulatorRuntimeConsoleTest : public ::testing::TestWithParam<Console> {};
+
+TEST_P(EmulatorRuntimeConsoleTest, OpensRunsSavesAndCloses) {
+  const Console& console = GetParam();
+  auto runtime = EmulatorRuntime::create();
+  const auto info = open(*runtime, console.system, console.rom);
+  ASSERT_TRUE(info) << toRaw(info.error());
+  EXPECT_GT(info->fps, 50);
+  EXPECT_GT(info->sampleRate, 8000);
+  EXPECT_FALSE(info->version.empty());
+  ASSERT_TRUE(info->aspectRatio);
+  EXPECT_GT(*info->aspectRatio, 0.5);
+
+  runtime->setKeys(0xFFFFFFFF);
+  std::size_t samples = 0;
+  for (int i = 0; i < 10; ++i) {
+    const auto result = frame(*runtime);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->inputMask, 0x30Fu) << "high bits and both direction pairs removed";
+    EXPECT_EQ(result->width, console.width);
+    EXPECT_EQ(result->height, console.height);
+    EXPECT_EQ(result->pixels.size(), std::size_t(result->width) * result->height * 4);
+    EXPECT_EQ(result->samples.size() % 2, 0u);
+    EXPECT_LE(result->samples.size(), 8192u);
+    EXPECT_FALSE(result->inputSystemUptime);
+    samples += result->samples.size();
+  }
+  EXPECT_GT(samples, 10u * 2 * info->sampleRate / 70);
+
+  const auto state = await<EmulatorBytes>([&](auto done) { runtime->saveState(done); });
+  ASSERT_TRUE(state);
+  EXPECT_GT(state->size(), 0u);
+  EXPECT_TRUE(await<void>([&](auto done) { runtime->loadState(*state, done); }));
+
+  const auto saved = battery(*runtime);
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(saved->has_value()) << "test ROMs have battery memory";
+  EXPECT_TRUE(await<void>([&](auto done) { runtime->loadBattery(**saved, done); }));
+
+  bool closed = false;
+  runtime->close([&] { closed = true; });
+  TALVO_WAIT_UNTIL(closed);
+  EXPECT_EQ(frame(*runtime).error(), EmulatorFailure::coreFailed);
+  EXPECT_EQ(battery(*runtime).error(), EmulatorFailure::coreFailed);
+  EXPECT_EQ(await<EmulatorBytes>([&](auto done) { runtime->saveState(done); }).error(), EmulatorFailure::coreFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, EmulatorRuntimeConsoleTest,
+                         ::testing::Values(Console{"nes", EmulatorSystem::nes, testroms::nesRom(), 256, 240},
+                                           Console{"gb", EmulatorSystem::gb, testroms::gameBoyRom(), 160, 144},
+                                           Console{"gbc", EmulatorSystem::gbc,
+                                                   testroms::gameBoyRom({.colorFlag = 0x80}), 160, 144},
+                                           Console{"gba", EmulatorSystem::gba, testroms::gameBoyAdvanceRom(), 240, 160}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmulatorRuntimeTest, KeysApplyInOrderAndAreReleasedByOpenAndStateLoads) {
+  auto runtime = EmulatorRuntime::create();
+  runtime->setKeys(EmulatorKeyMask::a); // no engine yet: nothing happens
+  ASSERT_TRUE(open(*runtime, EmulatorSystem::gba, testroms::gameBoyAdvanceRom()));
+  EXPECT_EQ(frame(*runtime)->inputMask, 0u);
+
+  // A mask set before a frame request reaches the engine before that frame,
+  // without waiting in between.
+  std::vector<std::uint32_t> seen;
+  for (std::uint32_t mask : {0x011u, 0x060u, 0x070u, 0x0F0u}) {
+    runtime->setKeys(mask);
+    runtime->runFrame(false, [&](Result<EmulatorFrame> f) { seen.push_back(f ? f->inputMask : 0xDEAD); });
+  }
+  TALVO_WAIT_UNTIL(seen.size() == 4);
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x011, 0x060, 0x040, 0x000}));
+
+  // The game saw the keys: its battery memory holds the last mask it read.
+  runtime->setKeys(EmulatorKeyMask::b | EmulatorKeyMask::r);
+  frame(*runtime);
+  frame(*runtime);
+  const auto saved = battery(*runtime);
+  ASSERT_TRUE(saved && *saved);
+  EXPECT_EQ((**saved)[0], EmulatorKeyMask::b);
+  EXPECT_EQ((**saved)[1] & 0x03, EmulatorKeyMask::r >> 8);
+
+  // Refused state bytes release the keys all the same.
+  runtime->setKeys(EmulatorKeyMask::start);
+  EXPECT_EQ(frame(*runtime)->inputMask, EmulatorKeyMask::start);
+  for (const EmulatorBytes& bad : {EmulatorBytes{}, EmulatorBytes(5000, 0xAB), EmulatorBytes(20'000'000, 1)})
+    EXPECT_EQ(await<void>([&](auto done) { runtime->loadState(bad, done); }).error(), EmulatorFailure::invalidState);
+  EXPECT_EQ(frame(*runtime)->inputMask, 0u);
+
+  EXPECT_EQ(await<void>([&](auto done) { runtime->loadBattery(EmulatorBytes(2'000'000, 0), done); }).error(),
+            EmulatorFailure::invalidState);
+  EXPECT_EQ(await<void>([&](auto done) { runtime->loadBattery({}, done); }).error(), EmulatorFailure::invalidState);
+}
+
+TEST(EmulatorRuntimeTest, RecordsUptimeOnlyWhenAsked) {
+  auto runtime = EmulatorRuntime::create();
+  ASSERT_TRUE(open(*runtime, EmulatorSystem::nes, testroms::nesRom()));
+  const double before = static_cast<double>(g_get_monotonic_time()) / 1e6;
+  const auto withUptime = frame(*runtime, true);
+  const double after = static_cast<double>(g_get_monotonic_time()) / 1e6;
+  ASSERT_TRUE(withUptime && withUptime->inputSystemUptime);
+  EXPECT_GE(*withUptime->inputSystemUptime, before);
+  EXPECT_LE(*withUptime->inputSystemUptime, after);
+  EXPECT_FALSE(frame(*runtime, false)->inputSystemUptime);
+}
+
+TEST(EmulatorRuntimeTest, RefusedRomsAndMissingCoresLeaveNoEngine) {
+  auto runtime = EmulatorRuntime::create();
+  ASSERT_TRUE(open(*runtime, EmulatorSystem::gb, testroms::gameBoyRom()));
+  // A second open replaces the first game; a refused one leaves none.
+  EXPECT_EQ(open(*runtime, EmulatorSystem::gba, std::string(4096, '\0')).error(), EmulatorFailure::unsupportedROM);
+  EXPECT_EQ(frame(*runtime).error(), EmulatorFailure::coreFailed);
+  EXPECT_EQ(open(*runtime, EmulatorSystem::nes, "").error(), EmulatorFailure::unsupportedROM);
+
+  testsupport::TempFolder emptyCores;
+  g_setenv("TALVO_LIBRETRO_DIR", emptyCores.path().c_str(), TRUE);
+  const auto missing = open(*runtime, EmulatorSystem::gba, testroms::gameBoyAdvanceRom());
+  g_unsetenv("TALVO_LIBRETRO_DIR");
+  EXPECT_EQ(missing.error(), EmulatorFailure::coreFailed);
+  EXPECT_EQ(frame(*runtime).error(), EmulatorFailure::coreFailed);
+
+  bool closed = false;
+  runtime->close([&] { closed = true; }); // closing without an engine is fine
+  TALVO_WAIT_UNTIL(closed);
+}
+
+TEST(EmulatorRuntimeTest, QueuedWorkFinishesAfterTheLastOwnerLetsGo) {
+  std::vector<int> done;
+  {
+    auto runtime = EmulatorRuntime::create();
+    runtime->open(EmulatorSystem::gba, bytes(testroms::gameBoyAdvanceRom()), [&](Result<GrivloInfo> r) {
+      done.push_back(r ? 1 : -1);
+    });
+    for (int i = 0; i < 5; ++i)
+      runtime->runFrame(false, [&, i](Result<EmulatorFrame> r) { done.push_back(r ? 10 + i : -1); });
+  }
+  TALVO_WAIT_UNTIL(done.size() == 6);
+  EXPECT_EQ(done, (std::vector<int>{1, 10, 11, 12, 13, 14}));
+
+  // Released from inside its own completion.
+  auto runtime = EmulatorRuntime::create();
+  bool released = false;
+  runtime->open(EmulatorSystem::nes, bytes(testroms::nesRom()), [&](Result<GrivloInfo>) {
+    runtime.reset();
+    released = true;
+  });
+  TALVO_WAIT_UNTIL(released);
+}
+
+TEST(EmulatorRuntimeTest, TwoRuntimesPlayTheSameConsoleAtOnce) {
+  auto first = EmulatorRuntime::create();
+  auto second = EmulatorRuntime::create();
+  ASSERT_TRUE(open(*first, EmulatorSystem::gb, testroms::gameBoyRom()));
+  ASSERT_TRUE(open(*second, EmulatorSystem::gb, testroms::gameBoyRom()));
+  first->setKeys(EmulatorKeyMask::a);
+  second->setKeys(EmulatorKeyMask::down);
+  int finished = 0;
+  for (int i = 0; i < 60; ++i) {
+    first->runFrame(false, [&](Result<EmulatorFrame> r) { finished += r ? 1 : 1000; });
+    second->runFrame(false, [&](Result<EmulatorFrame> r) { finished += r ? 1 : 1000; });
+  }
+  TALVO_WAIT_UNTIL(finished >= 120);
+  EXPECT_EQ(finished, 120);
+  const auto a = battery(*first);
+  const auto b = battery(*second);
+  ASSERT_TRUE(a && *a && b && *b);
+  EXPECT_EQ((**a)[0], 0) << "no direction";
+  EXPECT_EQ((**a)[1], 1) << "A";
+  EXPECT_EQ((**b)[0], 8) << "Down";
+  EXPECT_EQ((**b)[1], 0) << "no button";
+}
+
+} // namespace
+} // namespace emulator
