@@ -1,0 +1,187 @@
+#include "ledrum/BrowserDownloadStore.h"
+
+#include <gio/gio.h>
+
+#include "ledrum/ListMerge.h"
+#include "ledrum/StoreFile.h"
+#include "runtime/AppFolders.h"
+
+namespace ledrum {
+namespace fs = std::filesystem;
+
+namespace detail {
+
+struct DownloadListTraits {
+  using Value = std::vector<ostrel::BrowserDownloadRecord>;
+
+  static Value empty() { return {}; }
+
+  static Value decode(const foundation::Json& document, std::string& problem) {
+    return decodeList<ostrel::BrowserDownloadRecord>(document, "downloads", problem);
+  }
+
+  static std::expected<foundation::Json, std::string> encode(const Value& value) {
+    auto list = foundation::encodeToJson(value, codingOptions());
+    if (!list) return std::unexpected(list.error().description());
+    return foundation::Json{{"downloads", std::move(*list)}};
+  }
+
+  static Value merge(const Value& base, const Value& ours, const Value& theirs) {
+    return mergeByIdentity(base, ours, theirs, [](const ostrel::BrowserDownloadRecord& record) { return record.id; });
+  }
+};
+
+} // namespace detail
+
+namespace {
+
+constexpr std::size_t maxNameBytes = 255;
+
+// Cuts UTF-8 text to at most maxBytes without splitting a character.
+std::string cutUtf8(std::string text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+// Keeps the extension when a long name has to be shortened.
+std::string limitName(const std::string& name) {
+  if (name.size() <= maxNameBytes) return name;
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+    const std::string extension = name.substr(dot);
+    return cutUtf8(name.substr(0, dot), maxNameBytes - extension.size()) + extension;
+  }
+  return cutUtf8(name, maxNameBytes);
+}
+
+} // namespace
+
+std::string BrowserDownloadStore::safeFileName(std::string_view suggested) {
+  std::string text(suggested);
+  // Invalid UTF-8 from a server becomes replacement characters.
+  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  text = valid;
+  g_free(valid);
+  // Only the last path segment counts, whichever separator the server used.
+  if (const auto slash = text.find_last_of("/\\"); slash != std::string::npos) text = text.substr(slash + 1);
+  std::string name;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) continue;
+    name.push_back(c);
+  }
+  // No hidden files, no "." or "..", no surrounding blanks.
+  const auto first = name.find_first_not_of(". ");
+  name = first == std::string::npos ? std::string() : name.substr(first);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  if (name.empty()) name = "download";
+  return limitName(name);
+}
+
+BrowserDownloadStore::BrowserDownloadStore(std::optional<fs::path> location)
+    : folder(location.value_or(runtime::AppFolders::data() / folderName)),
+      file(std::make_shared<detail::StoreFile<detail::DownloadListTraits>>(folder / fileName)) {}
+
+std::vector<ostrel::BrowserDownloadRecord> BrowserDownloadStore::load() const {
+  // Folders made for downloads that were then declined stay empty; tidy old
+  // ones (a fresh one may belong to a question another window is asking).
+  std::error_code ec;
+  const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (fs::directory_iterator it(filesFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (it->is_directory(ignored) && fs::is_empty(it->path(), ignored) &&
+        fs::last_write_time(it->path(), ignored) < dayAgo) {
+      fs::remove(it->path(), ignored);
+    }
+  }
+  return file->load();
+}
+
+std::expected<void, StoreError> BrowserDownloadStore::save(
+    const std::vector<ostrel::BrowserDownloadRecord>& records) const {
+  return file->save(records);
+}
+
+fs::path BrowserDownloadStore::filePath() const { return file->path(); }
+fs::path BrowserDownloadStore::filesFolder() const { return folder / filesFolderName; }
+std::optional<StoreIssue> BrowserDownloadStore::lastIssue() const { return file->lastIssue(); }
+
+std::optional<fs::path> BrowserDownloadStore::localPath(const std::optional<std::string>& localFileName) const {
+  if (!localFileName || localFileName->empty()) return std::nullopt;
+  // A stored name comes from a file that may have been edited: it must stay inside the files folder.
+  const fs::path relative(*localFileName);
+  if (relative.is_absolute()) return std::nullopt;
+  for (const auto& part : relative) {
+    if (part == ".." || part == ".") return std::nullopt;
+  }
+  return filesFolder() / relative;
+}
+
+std::expected<BrowserDownloadDestination, StoreError> BrowserDownloadStore::destination(
+    const foundation::UUID& id, std::string_view suggestedFileName) const {
+  const std::string name = safeFileName(suggestedFileName);
+  const std::string localFileName = id.uuidString() + "/" + name;
+  const fs::path target = filesFolder() / id.uuidString();
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return std::unexpected(StoreError::ioFailure);
+  return BrowserDownloadDestination{name, localFileName, foundation::URL::fileURL((target / name).string())};
+}
+
+std::optional<foundation::URL> BrowserDownloadStore::fileURL(const ostrel::BrowserDownloadRecord& record) const {
+  const auto path = localPath(record.localFileName);
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(*path, ec))) return std::nullopt;
+  return foundation::URL::fileURL(path->string());
+}
+
+std::expected<void, StoreError> BrowserDownloadStore::removeFile(const ostrel::BrowserDownloadRecord& record) const {
+  const auto path = localPath(record.localFileName);
+  if (!path) return {};
+  std::error_code ec;
+  fs::remove(*path, ec);
+  if (ec) return std::unexpected(StoreError::ioFailure);
+  // The per-download folder goes too once it is empty (an in-progress file may still be there).
+  const fs::path parent = path->parent_path();
+  if (parent != filesFolder() && parent.parent_path() == filesFolder()) fs::remove(parent, ec);
+  return {};
+}
+
+std::expected<ostrel::BrowserDownloadRecord, StoreError> BrowserDownloadStore::importFile(
+    const foundation::URL& source, std::optional<std::string> suggestedFileName) const {
+  const auto sourcePath = source.filePath();
+  if (!sourcePath) return std::unexpected(StoreError::sourceNotFound);
+  std::error_code ec;
+  if (!fs::is_regular_file(*sourcePath, ec)) return std::unexpected(StoreError::sourceNotFound);
+
+  const foundation::UUID id;
+  const std::string name = safeFileName(suggestedFileName.value_or(fs::path(*sourcePath).filename().string()));
+  auto place = destination(id, name);
+  if (!place) return std::unexpected(place.error());
+  const fs::path target = filesFolder() / place->localFileName;
+  fs::copy_file(*sourcePath, target, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    fs::remove_all(target.parent_path(), ec);
+    return std::unexpected(StoreError::ioFailure);
+  }
+  const auto size = static_cast<std::int64_t>(fs::file_size(target, ec));
+
+  std::optional<std::string> mimeType;
+  if (gchar* contentType = g_content_type_guess(name.c_str(), nullptr, 0, nullptr)) {
+    if (gchar* mime = g_content_type_get_mime_type(contentType)) {
+      if (std::string_view(mime) != "application/octet-stream") mimeType = mime;
+      g_free(mime);
+    }
+    g_free(contentType);
+  }
+  return ostrel::BrowserDownloadRecord(id, place->fileName, source, mimeType, 1.0,
+                                       ec ? std::nullopt : std::optional(size), ec ? std::nullopt : std::optional(size),
+                                       ostrel::BrowserDownloadStatus::completed, foundation::Date::now(),
+                                       place->localFileName, std::nullopt);
+}
+
+} // namespace ledrum

@@ -1,0 +1,63 @@
+#include "ledrum/BrowserLibraryStore.h"
+
+#include "ledrum/ListMerge.h"
+#include "ledrum/StoreFile.h"
+#include "runtime/AppFolders.h"
+
+namespace ledrum {
+namespace detail {
+
+struct LibraryTraits {
+  using Value = BrowserLibraryState;
+
+  static Value empty() { return {}; }
+
+  static Value decode(const foundation::Json& document, std::string& problem) {
+    Value value;
+    value.bookmarks = decodeList<ostrel::BrowserBookmark>(document, "bookmarks", problem);
+    value.bookmarkFolders = decodeList<ostrel::BrowserBookmarkFolder>(document, "bookmarkFolders", problem);
+    value.history = decodeList<ostrel::BrowserHistoryEntry>(document, "history", problem);
+    return value;
+  }
+
+  static std::expected<foundation::Json, std::string> encode(const Value& value) {
+    foundation::Json document = foundation::Json::object();
+    auto bookmarks = foundation::encodeToJson(value.bookmarks, codingOptions());
+    auto folders = foundation::encodeToJson(value.bookmarkFolders, codingOptions());
+    auto history = foundation::encodeToJson(value.history, codingOptions());
+    if (!bookmarks) return std::unexpected(bookmarks.error().description());
+    if (!folders) return std::unexpected(folders.error().description());
+    if (!history) return std::unexpected(history.error().description());
+    document["bookmarks"] = std::move(*bookmarks);
+    document["bookmarkFolders"] = std::move(*folders);
+    document["history"] = std::move(*history);
+    return document;
+  }
+
+  static Value merge(const Value& base, const Value& ours, const Value& theirs) {
+    const auto byID = [](const auto& item) { return item.id; };
+    Value value;
+    value.bookmarks = mergeByIdentity(base.bookmarks, ours.bookmarks, theirs.bookmarks, byID);
+    value.bookmarkFolders = mergeByIdentity(base.bookmarkFolders, ours.bookmarkFolders, theirs.bookmarkFolders, byID);
+    value.history = mergeByIdentity(base.history, ours.history, theirs.history, byID);
+    return value;
+  }
+};
+
+} // namespace detail
+
+BrowserLibraryStore::BrowserLibraryStore(std::optional<std::filesystem::path> location)
+    : file(std::make_shared<detail::StoreFile<detail::LibraryTraits>>(
+          location.value_or(runtime::AppFolders::data() / folderName) / fileName)) {}
+
+BrowserLibraryState BrowserLibraryStore::load() const { return file->load(); }
+
+std::expected<void, StoreError> BrowserLibraryStore::save(const BrowserLibraryState& state) const {
+  return file->save(state);
+}
+
+std::filesystem::path BrowserLibraryStore::filePath() const { return file->path(); }
+
+std::optional<StoreIssue> BrowserLibraryStore::lastIssue() const { return file->lastIssue(); }
+
+} // namespace ledrum

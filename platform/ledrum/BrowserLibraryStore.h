@@ -1,0 +1,51 @@
+#pragma once
+// Bookmarks, bookmark folders and history on disk: Library/library-v1.json in
+// the application's data folder.
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "browser-model/BrowserBookmark.h"
+#include "browser-model/BrowserHistoryEntry.h"
+#include "ledrum/StoreError.h"
+
+namespace ledrum {
+
+struct BrowserLibraryState {
+  std::vector<ostrel::BrowserBookmark> bookmarks;
+  std::vector<ostrel::BrowserBookmarkFolder> bookmarkFolders;
+  std::vector<ostrel::BrowserHistoryEntry> history;
+
+  bool operator==(const BrowserLibraryState&) const = default;
+};
+
+namespace detail {
+template <class Traits> class StoreFile;
+struct LibraryTraits;
+} // namespace detail
+
+// A value: copies share one view of the file. Each window makes its own, and
+// a save keeps what other windows saved since this one loaded.
+class BrowserLibraryStore {
+public:
+  static constexpr const char* folderName = "Library";
+  static constexpr const char* fileName = "library-v1.json";
+
+  // The folder holding the file; none: the application's data folder / "Library".
+  explicit BrowserLibraryStore(std::optional<std::filesystem::path> location = std::nullopt);
+
+  // Never fails; an empty or missing store gives three empty lists.
+  BrowserLibraryState load() const;
+  std::expected<void, StoreError> save(const BrowserLibraryState& state) const;
+
+  std::filesystem::path filePath() const;
+  // The damaged file this store value found and set aside, if any.
+  std::optional<StoreIssue> lastIssue() const;
+
+private:
+  std::shared_ptr<detail::StoreFile<detail::LibraryTraits>> file;
+};
+
+} // namespace ledrum

@@ -1,0 +1,40 @@
+#pragma once
+// Each window's session snapshot, keyed by the window's scene identifier:
+// SceneSessions/scene-sessions-v1.json in the application's data folder.
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledrum/StoreError.h"
+
+namespace ledrum {
+
+namespace detail {
+template <class Traits> class StoreFile;
+struct SceneSessionTraits;
+} // namespace detail
+
+class BrowserSceneSessionStore {
+public:
+  static constexpr const char* folderName = "SceneSessions";
+  static constexpr const char* fileName = "scene-sessions-v1.json";
+
+  explicit BrowserSceneSessionStore(std::optional<std::filesystem::path> location = std::nullopt);
+
+  // The snapshot last saved for the scene, or none. Does not fail.
+  std::optional<std::string> loadSnapshot(std::string_view sceneIdentifier) const;
+  // Keeps the text for the scene; other scenes' snapshots are re-read and kept.
+  // An empty text (a session that could not be encoded) leaves the stored one.
+  std::expected<void, StoreError> saveSnapshot(std::string_view snapshot, std::string_view sceneIdentifier) const;
+
+  std::filesystem::path filePath() const;
+  std::optional<StoreIssue> lastIssue() const;
+
+private:
+  std::shared_ptr<detail::StoreFile<detail::SceneSessionTraits>> file;
+};
+
+} // namespace ledrum

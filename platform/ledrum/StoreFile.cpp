@@ -1,0 +1,65 @@
+#include "ledrum/StoreFile.h"
+
+#include <glib.h>
+
+#include "runtime/FileStorage.h"
+
+namespace ledrum::detail {
+namespace {
+constexpr std::uintmax_t maxStoreBytes = 512ull * 1024 * 1024;
+}
+
+const foundation::CodingOptions& codingOptions() {
+  static const foundation::CodingOptions options{foundation::DateCoding::secondsSince1970};
+  return options;
+}
+
+FileRead readDocument(const std::filesystem::path& file) {
+  FileRead read;
+  auto bytes = runtime::readWholeFile(file, maxStoreBytes);
+  if (!bytes) {
+    switch (bytes.error()) {
+      case runtime::FileError::notFound: read.kind = FileRead::Kind::missing; break;
+      case runtime::FileError::tooLarge:
+        read.kind = FileRead::Kind::damaged;
+        read.reason = "file is too large";
+        break;
+      default: read.kind = FileRead::Kind::failed; break;
+    }
+    return read;
+  }
+  auto parsed = foundation::parseJsonText(*bytes);
+  if (!parsed || !parsed->is_object()) {
+    read.kind = FileRead::Kind::damaged;
+    read.reason = parsed ? "not a JSON object" : parsed.error().description();
+    return read;
+  }
+  read.kind = FileRead::Kind::parsed;
+  read.document = std::move(*parsed);
+  read.bytes = std::move(*bytes);
+  return read;
+}
+
+bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue) {
+  auto moved = runtime::moveAsideUnreadable(file);
+  StoreIssue found{file, moved ? std::optional(*moved) : std::nullopt, reason};
+  if (moved) {
+    g_warning("store file %s could not be read in full (%s); kept as %s", file.c_str(), reason.c_str(),
+              moved->c_str());
+  } else {
+    g_warning("store file %s could not be read (%s) nor moved aside; it is left untouched", file.c_str(),
+              reason.c_str());
+  }
+  issue = found;
+  storeIssueFound().emit(found);
+  return moved.has_value();
+}
+
+std::expected<std::string, StoreError> writeDocument(const std::filesystem::path& file,
+                                                     const foundation::Json& document) {
+  std::string bytes = foundation::jsonText(foundation::withSortedKeys(document));
+  if (!runtime::writeFileAtomically(file, bytes)) return std::unexpected(StoreError::ioFailure);
+  return bytes;
+}
+
+} // namespace ledrum::detail

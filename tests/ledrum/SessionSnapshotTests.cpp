@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "LedrumTestValues.h"
+#include "ledrum/BrowserSceneSessionStore.h"
+#include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "runtime/FileStorage.h"
+#include "support/TempTalvoHome.h"
+
+using namespace ledrum;
+using namespace ledrumtest;
+using ostrel::BrowserSession;
+using ostrel::BrowserTab;
+using ostrel::TabPrivacy;
+
+namespace {
+
+BrowserSession threeTabs() {
+  BrowserSession session(BrowserTab(foundation::UUID(), "Home", std::nullopt, TabPrivacy::standard,
+                                    foundation::Date(1700000000.1), foundation::Date(1700000100.7)));
+  const auto second = session.addTab(TabPrivacy::privateBrowsing, "Private «ü»");
+  session.updateTab(second, std::nullopt, url("https://example.org/a%20b?q=1#top"));
+  session.addTab(TabPrivacy::standard, "");
+  session.selectTab(second, foundation::Date(1712345678.123456789));
+  return session;
+}
+
+} // namespace
+
+TEST(BrowserSessionSnapshotCodec, RoundTripKeepsTabsOrderFieldsAndSelection) {
+  const auto session = threeTabs();
+  const auto text = BrowserSessionSnapshotCodec::encode(session);
+  ASSERT_TRUE(text);
+  const auto decoded = BrowserSessionSnapshotCodec::decode(*text);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, session);
+}
+
+TEST(BrowserSessionSnapshotCodec, UnreadableTextIsAnErrorNotAnEmptySession) {
+  const auto good = nlohmann::json::parse(BrowserSessionSnapshotCodec::encode(threeTabs()).value());
+  const auto variant = [&](auto change) {
+    auto copy = good;
+    change(copy);
+    return copy.dump();
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    SnapshotError error;
+  };
+  const std::vector<Case> cases{
+      {"empty", "", SnapshotError::unreadable},
+      {"not json", "{\"tabs\":[", SnapshotError::unreadable},
+      {"not an object", "[1,2]", SnapshotError::unreadable},
+      {"no version", variant([](auto& j) { j.erase("version"); }), SnapshotError::unreadable},
+      {"newer version", variant([](auto& j) { j["version"] = 2; }), SnapshotError::unknownVersion},
+      {"tabs missing", variant([](auto& j) { j.erase("tabs"); }), SnapshotError::unreadable},
+      {"bad privacy", variant([](auto& j) { j["tabs"][1]["privacy"] = "Private"; }), SnapshotError::unreadable},
+      {"bad id", variant([](auto& j) { j["tabs"][0]["id"] = "not-a-uuid"; }), SnapshotError::unreadable},
+      {"time as text", variant([](auto& j) { j["tabs"][2]["createdAt"] = "yesterday"; }), SnapshotError::unreadable},
+      {"title missing", variant([](auto& j) { j["tabs"][0].erase("title"); }), SnapshotError::unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = BrowserSessionSnapshotCodec::decode(c.text);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), c.error);
+  }
+}
+
+TEST(BrowserSessionSnapshotCodec, DecodingRepairsLikeAnyRestore) {
+  auto document = nlohmann::json::parse(BrowserSessionSnapshotCodec::encode(threeTabs()).value());
+  document["tabs"].push_back(document["tabs"][0]);  // a repeated identifier
+  document["tabs"].back()["title"] = "duplicate";
+  document["selectedTabID"] = foundation::UUID().uuidString();  // names no tab
+  const auto decoded = BrowserSessionSnapshotCodec::decode(document.dump());
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->tabs().size(), 3u);
+  EXPECT_EQ(decoded->selectedTabID(), decoded->tabs()[0].id);
+
+  document["tabs"] = nlohmann::json::array();
+  const auto empty = BrowserSessionSnapshotCodec::decode(document.dump());
+  ASSERT_TRUE(empty);
+  ASSERT_EQ(empty->tabs().size(), 1u);
+  EXPECT_EQ(empty->tabs()[0].title, "New Tab");
+}
+
+TEST(BrowserSessionSnapshotCodec, TimesThatAreNotNumbersCannotBeEncoded) {
+  BrowserSession session(BrowserTab(foundation::UUID(), "x", std::nullopt, TabPrivacy::standard,
+                                    foundation::Date(std::numeric_limits<double>::quiet_NaN()), std::nullopt));
+  EXPECT_EQ(BrowserSessionSnapshotCodec::encode(session).error(), SnapshotError::encodingFailed);
+}
+
+TEST(BrowserSceneSessionStore, EachSceneKeepsItsOwnSnapshotAcrossWindows) {
+  testsupport::TempTalvoHome home;
+  BrowserSceneSessionStore windowA;
+  BrowserSceneSessionStore windowB;
+  EXPECT_EQ(windowA.loadSnapshot("scene-a"), std::nullopt);
+
+  ASSERT_TRUE(windowA.saveSnapshot("snapshot A1", "scene-a"));
+  ASSERT_TRUE(windowB.saveSnapshot("snapshot B1", "scene-b"));
+  ASSERT_TRUE(windowA.saveSnapshot("snapshot A2", "scene-a"));
+  // An empty text (a session that failed to encode) does not wipe the stored one.
+  ASSERT_TRUE(windowB.saveSnapshot("", "scene-b"));
+
+  BrowserSceneSessionStore later;
+  EXPECT_EQ(later.loadSnapshot("scene-a"), "snapshot A2");
+  EXPECT_EQ(later.loadSnapshot("scene-b"), "snapshot B1");
+  EXPECT_EQ(later.loadSnapshot("scene-c"), std::nullopt);
+}
+
+TEST(BrowserSceneSessionStore, DamagedFileIsSetAsideAndSavingStillWorks) {
+  testsupport::TempFolder folder;
+  BrowserSceneSessionStore store(folder.path());
+  ASSERT_TRUE(runtime::writeFileAtomically(store.filePath(), R"({"snapshots":{"a":"kept","b":7}})"));
+
+  EXPECT_EQ(store.loadSnapshot("a"), "kept");  // the readable snapshot survives
+  ASSERT_TRUE(store.lastIssue());
+  ASSERT_TRUE(store.saveSnapshot("new", "c"));
+  EXPECT_EQ(store.loadSnapshot("a"), "kept");
+  EXPECT_EQ(store.loadSnapshot("c"), "new");
+  EXPECT_EQ(setAsideFiles(folder.path()).size(), 1u);
+}
