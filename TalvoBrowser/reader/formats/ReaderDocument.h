@@ -1,0 +1,112 @@
+#pragma once
+// The one document model every book format is loaded into: the text cut into
+// chunks, the chapter list, the images placed inside the text, and two flags.
+#include "reader/chapters/ReaderChapterDetector.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/Date.h"
+#include "foundation/JsonCoding.h"
+#include "foundation/UUID.h"
+
+namespace reader {
+
+enum class ReaderDocumentError {
+  fileTooLarge,
+  noReadableText,
+  noTextEntries,
+  invalidArchive,
+};
+
+// The localisation key of an error's description.
+std::string_view localizationKey(ReaderDocumentError error);
+// The description in the language the user chose for the application.
+std::string localizedDescription(ReaderDocumentError error);
+
+struct ReaderNavigationChapter {
+  std::string title;
+  std::int64_t chunkIndex = 0;
+
+  std::int64_t id() const { return chunkIndex; }
+  bool operator==(const ReaderNavigationChapter&) const = default;
+};
+
+struct ReaderInlineImage {
+  std::string id;
+  std::string data;
+  std::int64_t pixelWidth = 0;
+  std::int64_t pixelHeight = 0;
+  std::string accessibilityLabel;
+
+  // The bytes are not compared: an image is known by its id, size and label.
+  bool operator==(const ReaderInlineImage& other) const {
+    return id == other.id && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight &&
+           accessibilityLabel == other.accessibilityLabel;
+  }
+};
+
+struct ReaderReadingProgress {
+  std::optional<std::string> archiveEntryPath;
+  std::int64_t chunkIndex = 0;
+  std::int64_t totalChunks = 0;
+  foundation::Date updatedAt;
+  std::optional<std::int64_t> characterOffset; // UTF-16 units inside the chunk
+
+  bool operator==(const ReaderReadingProgress&) const = default;
+};
+
+// The date follows the strategy of the encoder and decoder that embed the record.
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ReaderReadingProgress& progress);
+ReaderReadingProgress jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ReaderReadingProgress>);
+
+struct ArchiveTextEntry {
+  std::int64_t index = 0;
+  std::string path;
+  std::uint64_t size = 0;
+  std::optional<std::uint32_t> checksum; // CRC-32 of ZIP entries
+
+  // Index, path, size and checksum (or "no-checksum"), one per line.
+  std::string cacheKey() const;
+};
+
+struct ReaderDocument {
+  foundation::UUID id; // one identity per load, shared by all its snapshots
+  std::string title;
+  std::vector<std::string> chunks;
+  std::vector<ReaderNavigationChapter> chapters;
+  std::vector<std::vector<ReaderInlineImage>> inlineImagesByChunk;
+  bool isComplete = true;
+  bool supportsChineseConversion = false;
+
+  // The images of one chunk; none for an index outside the lists.
+  const std::vector<ReaderInlineImage>& inlineImages(std::int64_t chunk) const;
+
+  // Text decoding.
+  static constexpr std::size_t maximumTextBytes = 33'554'432;
+  enum class TextEncoding { utf8, gb18030, big5, isoLatin1, utf16LittleEndian, utf16BigEndian };
+  static std::vector<TextEncoding> candidateEncodings(std::string_view data);
+  static bool isReadableText(std::string_view text);
+  static std::expected<std::string, ReaderDocumentError> decodeText(std::string_view data);
+
+  // Document assembly.
+  static constexpr std::size_t chunkCharacterLimit = 4000;
+  static std::vector<std::string> splitIntoChunks(std::string_view text);
+  static std::pair<std::vector<std::string>, std::vector<ReaderNavigationChapter>> makeChunksAndChapters(
+      std::string_view text, std::string_view title,
+      const std::optional<std::vector<ReaderChapterDetector::Heading>>& headings, bool detectsHeadings);
+  static std::vector<ReaderChapterDetector::Heading> headings(std::string_view text);
+  static std::expected<ReaderDocument, ReaderDocumentError> makeDocument(
+      std::string_view data, std::string_view title, const std::optional<std::string>& sourceKey);
+  static std::optional<std::string> sourceKey(const std::filesystem::path& file,
+                                              const std::optional<std::string>& entryKey);
+  static std::string hexString(const std::vector<std::uint8_t>& digest);
+};
+
+} // namespace reader

@@ -1,0 +1,116 @@
+// GCC 12 reports false bounds errors for inlined std::string concatenation.
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include "reader/formats/ReaderDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/ucnv.h>
+
+namespace {
+
+using reader::ReaderDocument;
+using reader::ReaderDocumentError;
+using Encoding = ReaderDocument::TextEncoding;
+
+std::string encodeAs(const char* encoding, std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::string out(utf8.size() * 4 + 16, '\0');
+  const int32_t n = ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                                 static_cast<int32_t>(utf8.size()), &status);
+  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+TEST(TextDecoding, CandidateEncodingsFollowTheByteOrderMark) {
+  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFF\xFE" "a\0"), std::vector{Encoding::utf16LittleEndian});
+  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFE\xFF\0a"), std::vector{Encoding::utf16BigEndian});
+  const std::vector others{Encoding::utf8, Encoding::gb18030, Encoding::big5, Encoding::isoLatin1};
+  EXPECT_EQ(ReaderDocument::candidateEncodings(""), others);
+  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFF"), others);
+  EXPECT_EQ(ReaderDocument::candidateEncodings("ab"), others);
+}
+
+TEST(TextDecoding, CleansLineBreaksAndMarks) {
+  struct Case {
+    std::string data;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a\r\nb\rc", "a\nb\nc"},
+      {"\n\n  first line\nlast\n\n\r\n", "  first line\nlast"},
+      {"\xEF\xBB\xBFhello", "hello"},
+      {"\xE2\x80\xA8text\xC2\x85", "text"},
+      {"tab\there\fand", "tab\there\fand"},
+  };
+  for (const auto& c : cases) {
+    const auto text = ReaderDocument::decodeText(c.data);
+    ASSERT_TRUE(text.has_value()) << c.data;
+    EXPECT_EQ(*text, c.text);
+  }
+}
+
+TEST(TextDecoding, TriesEncodingsInOrder) {
+  const std::string chinese = "第一章 风起\n他走在路上，看着远方的山。";
+  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("GBK", chinese)).value(), chinese);
+  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("GB18030", "𠀀 and 中文")).value(), "𠀀 and 中文");
+  // Bytes that are neither UTF-8 nor GB 18030 nor Big5 end in Latin-1.
+  EXPECT_EQ(ReaderDocument::decodeText("caf\xE9 \xFF").value(), "café ÿ");
+  const std::string utf16 = encodeAs("UTF-16LE", "\xEF\xBB\xBFLine one\r\nLine two");
+  EXPECT_EQ(ReaderDocument::decodeText(utf16).value(), "Line one\nLine two");
+  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("UTF-16BE", "\xEF\xBB\xBF中文")).value(), "中文");
+}
+
+TEST(TextDecoding, Utf16WithMarkNeverFallsBackToOtherEncodings) {
+  // Odd length: the last character is cut, so UTF-16 fails and nothing else is tried.
+  EXPECT_EQ(ReaderDocument::decodeText(std::string("\xFF\xFE" "a\0b", 5)).error(), ReaderDocumentError::noReadableText);
+  // Only the mark.
+  EXPECT_EQ(ReaderDocument::decodeText("\xFF\xFE").error(), ReaderDocumentError::noReadableText);
+  EXPECT_EQ(ReaderDocument::decodeText("\xFE\xFF").error(), ReaderDocumentError::noReadableText);
+  // An unpaired surrogate is not text.
+  EXPECT_EQ(ReaderDocument::decodeText(std::string("\xFF\xFE" "a\0\x00\xD8" "b\0", 8)).error(),
+            ReaderDocumentError::noReadableText);
+}
+
+TEST(TextDecoding, EmptyOrBlankDataIsUnreadable) {
+  for (const std::string& data : {std::string(), std::string("\r\n\r\n\r\n"), std::string("\n"),
+                                 std::string("\xFF\xFE\n\0\xFF\xFE", 6)})
+    EXPECT_EQ(ReaderDocument::decodeText(data).error(), ReaderDocumentError::noReadableText);
+}
+
+TEST(TextDecoding, ReadabilityThresholdIsTwoPercent) {
+  // One zero-width joiner (category Cf) in every 50 scalars is exactly 2 %: rejected.
+  auto withJoinerEvery = [](std::size_t period) {
+    std::string text;
+    for (std::size_t i = 0; i < 5000; ++i) text += (i % period == period - 1) ? "\u200D" : "a";
+    return text;
+  };
+  EXPECT_FALSE(ReaderDocument::isReadableText(withJoinerEvery(50)));
+  EXPECT_TRUE(ReaderDocument::isReadableText(withJoinerEvery(51)));
+  // Only the first 8,192 scalars count.
+  std::string late(8192, 'a');
+  late += std::string(1000, '\x01');
+  EXPECT_TRUE(ReaderDocument::isReadableText(late));
+  EXPECT_FALSE(ReaderDocument::isReadableText(""));
+  EXPECT_TRUE(ReaderDocument::isReadableText("a\tb\r\n\fc"));
+  EXPECT_FALSE(ReaderDocument::isReadableText("a\x01"));
+}
+
+TEST(TextDecoding, NulHeavyBinaryIsUnreadable) {
+  std::string binary;
+  for (int i = 0; i < 20000; ++i) binary += (i % 10 == 0) ? '\0' : static_cast<char>('A' + i % 26);
+  binary[1] = static_cast<char>(0xFF); // not UTF-8
+  EXPECT_EQ(ReaderDocument::decodeText(binary).error(), ReaderDocumentError::noReadableText);
+}
+
+TEST(TextDecoding, SizeLimitIsExactly32MiB) {
+  std::string data(ReaderDocument::maximumTextBytes, 'a');
+  const auto decoded = ReaderDocument::decodeText(data);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->size(), ReaderDocument::maximumTextBytes);
+  data.push_back('a');
+  EXPECT_EQ(ReaderDocument::decodeText(data).error(), ReaderDocumentError::fileTooLarge);
+}
+
+} // namespace
