@@ -212,10 +212,26 @@ ControllerInputEngine::Result ControllerInputEngine::setJoystick(std::string_vie
   return {};
 }
 
+void ControllerInputEngine::markPressed(const ControllerKey& key) {
+  const auto bits = key.modifier().rawValue;
+  for (int bit = 0; bit < 4; ++bit)
+    if (bits & (1 << bit)) ++modifierCounts_[bit];
+  pressed_.emplace(key.code, key);
+  pressOrder_.push_back(key.code);
+}
+
+void ControllerInputEngine::markReleased(const ControllerKey& key) {
+  const auto bits = key.modifier().rawValue;
+  for (int bit = 0; bit < 4; ++bit)
+    if (bits & (1 << bit)) --modifierCounts_[bit];
+  pressed_.erase(key.code);
+}
+
 void ControllerInputEngine::appendTransition(std::vector<ControllerKeyTransition>& batch,
                                              ControllerKeyTransition::Kind kind, const ControllerKey& key) {
   ControllerModifiers modifiers;
-  for (const auto& [code, pressedKey] : pressed_) modifiers |= pressedKey.modifier();
+  for (int bit = 0; bit < 4; ++bit)
+    if (modifierCounts_[bit] > 0) modifiers.rawValue = static_cast<std::uint8_t>(modifiers.rawValue | (1 << bit));
   batch.push_back({*sessionID_, ++sequence_, kind, key.code, key.key, key.location, modifiers});
 }
 
@@ -223,24 +239,20 @@ void ControllerInputEngine::reconcile() {
   if (!sessionID_) {
     pressed_.clear();
     pressOrder_.clear();
+    modifierCounts_ = {};
     return;
   }
 
   // The first holder of each code, in source order, decides its key.
-  std::vector<const ControllerKey*> desired;
-  desired.reserve(sourceOrder_.size() * ControllerBinding::maximumKeys);
+  desiredByCode_.clear();
+  desiredOrder_.clear();
   for (const auto& sourceID : sourceOrder_) {
     const auto it = sources_.find(sourceID);
     if (it == sources_.end()) continue;
     for (const auto& key : it->second) {
-      const bool seen = std::any_of(desired.begin(), desired.end(),
-                                    [&](const ControllerKey* other) { return other->code == key.code; });
-      if (!seen) desired.push_back(&key);
+      if (desiredByCode_.emplace(key.code, &key).second) desiredOrder_.push_back(&key);
     }
   }
-  const auto isDesired = [&](const std::string& code) {
-    return std::any_of(desired.begin(), desired.end(), [&](const ControllerKey* key) { return key->code == code; });
-  };
 
   std::vector<ControllerKeyTransition> batch;
 
@@ -248,23 +260,22 @@ void ControllerInputEngine::reconcile() {
   // key released together with Shift still goes up shifted.
   std::vector<ControllerKey> releases;
   for (auto it = pressOrder_.rbegin(); it != pressOrder_.rend(); ++it)
-    if (!isDesired(*it)) releases.push_back(pressed_.at(*it));
+    if (!desiredByCode_.contains(*it)) releases.push_back(pressed_.at(*it));
   std::stable_partition(releases.begin(), releases.end(), [](const ControllerKey& key) { return !key.isModifier(); });
   for (const auto& key : releases) {
-    pressed_.erase(key.code);
+    markReleased(key);
     appendTransition(batch, ControllerKeyTransition::Kind::up, key);
   }
   if (!releases.empty())
-    std::erase_if(pressOrder_, [&](const std::string& code) { return pressed_.find(code) == pressed_.end(); });
+    std::erase_if(pressOrder_, [&](const std::string& code) { return !desiredByCode_.contains(code); });
 
   // Presses: modifiers first so the main key goes down already shifted.
   std::vector<const ControllerKey*> presses;
-  for (const ControllerKey* key : desired)
+  for (const ControllerKey* key : desiredOrder_)
     if (pressed_.find(key->code) == pressed_.end()) presses.push_back(key);
   std::stable_partition(presses.begin(), presses.end(), [](const ControllerKey* key) { return key->isModifier(); });
   for (const ControllerKey* key : presses) {
-    pressed_.emplace(key->code, *key);
-    pressOrder_.push_back(key->code);
+    markPressed(*key);
     appendTransition(batch, ControllerKeyTransition::Kind::down, *key);
   }
 

@@ -2,6 +2,7 @@
 // Merges the keys held by many independent controls (buttons, pads, sticks,
 // turbo and programmatic presses; each a named source) into one ordered,
 // numbered stream of key presses and releases. Main thread only.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <map>
 #include <vector>
 
@@ -122,6 +124,8 @@ private:
   void appendTransition(std::vector<ControllerKeyTransition>& batch, ControllerKeyTransition::Kind kind,
                         const ControllerKey& key);
   void removeSource(std::string_view sourceID);
+  void markPressed(const ControllerKey& key);
+  void markReleased(const ControllerKey& key);
   void assertOwnerThread() const;
 
   std::optional<foundation::UUID> sessionID_;
@@ -135,4 +139,10 @@ private:
   std::map<std::string, int, std::less<>> joystickSectors_;
   std::map<std::string, ControllerAxes, std::less<>> axes_;
   std::thread::id ownerThread_;
+
+  // How many pressed keys carry each modifier bit (shift, control, alt, meta).
+  std::array<int, 4> modifierCounts_{};
+  // Scratch space of reconcile, kept to reuse its memory.
+  std::unordered_map<std::string_view, const ControllerKey*> desiredByCode_;
+  std::vector<const ControllerKey*> desiredOrder_;
 };
