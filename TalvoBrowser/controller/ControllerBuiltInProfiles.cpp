@@ -143,9 +143,10 @@ std::vector<ControllerProfile> ControllerProfile::defaultProfiles(ControllerProf
 }
 
 ControllerProfile ControllerProfile::replacingLegacyBuiltIn(ControllerProfile profile) {
-  for (const bool arrowKeys : {false, true}) {
-    if (profile == builtInDefault(arrowKeys, legacyBuiltInLetters()))
-      return builtInDefault(arrowKeys, builtInLetters());
+  static const ControllerProfile legacy[2] = {builtInDefault(false, legacyBuiltInLetters()),
+                                              builtInDefault(true, legacyBuiltInLetters())};
+  for (std::size_t variant = 0; variant < 2; ++variant) {
+    if (profile == legacy[variant]) return builtInDefaults()[variant];
   }
   return profile;
 }

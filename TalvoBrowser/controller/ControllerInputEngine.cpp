@@ -165,14 +165,15 @@ ControllerInputEngine::Result ControllerInputEngine::press(std::string_view sour
 void ControllerInputEngine::release(std::string_view sourceID) {
   assertOwnerThread();
   removeSource(sourceID);
-  eraseKey(joystickSectors_, sourceID);
-  eraseKey(axes_, sourceID);
   reconcile();
 }
 
 void ControllerInputEngine::removeSource(std::string_view sourceID) {
   if (const auto it = sources_.find(sourceID); it != sources_.end()) sources_.erase(it);
   std::erase_if(sourceOrder_, [&](const std::string& id) { return id == sourceID; });
+  // Sectors and axes belong to current sources only.
+  eraseKey(joystickSectors_, sourceID);
+  eraseKey(axes_, sourceID);
 }
 
 ControllerInputEngine::Result ControllerInputEngine::setDirectionPad(std::string_view sourceID, double x, double y,

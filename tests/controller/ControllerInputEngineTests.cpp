@@ -187,6 +187,13 @@ TEST_F(EngineTest, JoystickHysteresisAndButtonTakeover) {
   EXPECT_EQ(engine.joystickSector("stick"), std::nullopt);
   EXPECT_EQ(engine.axes("stick"), (ControllerAxes{0, 0}));
 
+  // Dropping a stick source through an empty key list forgets its position too.
+  ASSERT_TRUE(engine.setJoystick("stick2", -1, 0, arrows, parameters));
+  EXPECT_EQ(engine.joystickSector("stick2"), 4);
+  ASSERT_TRUE(engine.setSource("stick2", {}));
+  EXPECT_EQ(engine.joystickSector("stick2"), std::nullopt);
+  EXPECT_EQ(engine.axes("stick2"), (ControllerAxes{0, 0}));
+
   expectUnchanged([&] { return engine.setJoystick("stick", 1, 0, arrows, {0.04, 0, 0}); },
                   ControllerInputError::of(ErrorKind::invalidJoystickParameters));
   expectUnchanged([&] { return engine.setJoystick("stick", std::nan(""), 0, arrows, {0.04, 0, 0}); },
