@@ -53,7 +53,7 @@ int main() {
   const double valid = bestSeconds(gb, "GB 18030 book:");
   std::string worst = gb;
   worst.back() = static_cast<char>(0xFF);
-  const double allCandidates = bestSeconds(worst, "every candidate tried:");
+  const double allCandidates = bestSeconds(worst, "bad last byte (Latin-1 after all):");
   std::printf("decode 32 MiB GB 18030: %.3f s\n", valid);
   std::printf("decode 32 MiB, every candidate tried: %.3f s (target < 1.5 s)\n", allCandidates);
   return 0;

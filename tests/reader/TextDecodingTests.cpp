@@ -104,6 +104,32 @@ TEST(TextDecoding, NulHeavyBinaryIsUnreadable) {
   EXPECT_EQ(ReaderDocument::decodeText(binary).error(), ReaderDocumentError::noReadableText);
 }
 
+TEST(TextDecoding, LargeDataConvertsInPiecesExactlyAsAWhole) {
+  std::string utf8;
+  while (utf8.size() < 6 * 1024 * 1024) utf8 += "第一章 风起\r\n他走在路上，看着远方的山。𠀀\n";
+  const std::string expectedText = [&] {
+    std::string t;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] == '\r') continue;
+      t += utf8[i];
+    }
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+  }();
+  EXPECT_EQ(ReaderDocument::decodeText(utf8).value(), expectedText);
+  const std::string gb = encodeAs("GB18030", utf8);
+  EXPECT_EQ(ReaderDocument::decodeText(gb).value(), expectedText);
+  // One bad byte near the end rules out UTF-8 and GB 18030 for the whole data.
+  std::string badUtf8 = utf8;
+  badUtf8[badUtf8.size() - 3] = static_cast<char>(0xFF);
+  const auto fromBadUtf8 = ReaderDocument::decodeText(badUtf8);
+  EXPECT_TRUE(!fromBadUtf8 || fromBadUtf8->substr(0, 9) != "第一章");
+  std::string badGb = gb;
+  badGb[badGb.size() - 3] = static_cast<char>(0xFF);
+  const auto fromBadGb = ReaderDocument::decodeText(badGb);
+  EXPECT_TRUE(!fromBadGb || fromBadGb->substr(0, 9) != "第一章");
+}
+
 TEST(TextDecoding, SizeLimitIsExactly32MiB) {
   std::string data(ReaderDocument::maximumTextBytes, 'a');
   const auto decoded = ReaderDocument::decodeText(data);

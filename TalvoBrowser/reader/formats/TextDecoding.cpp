@@ -4,8 +4,12 @@
 #include <unicode/ucnv.h>
 #include <unicode/uchar.h>
 
+#include <glib.h>
+
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <thread>
 
 namespace reader {
 namespace {
@@ -29,9 +33,9 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// Converts the whole data to UTF-8, or nothing when a byte sequence is not
-// valid in the encoding (the converter stops instead of substituting).
-std::optional<std::string> convert(std::string_view data, ReaderDocument::TextEncoding encoding) {
+// Converts one piece to UTF-8, or nothing when a byte sequence is not valid
+// in the encoding (the converter stops instead of substituting).
+std::optional<std::string> convertPiece(std::string_view data, ReaderDocument::TextEncoding encoding) {
   UErrorCode status = U_ZERO_ERROR;
   Converter source(ucnv_open(converterName(encoding), &status));
   if (U_FAILURE(status)) return std::nullopt;
@@ -41,26 +45,77 @@ std::optional<std::string> convert(std::string_view data, ReaderDocument::TextEn
   ucnv_setFromUCallBack(target.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   if (U_FAILURE(status)) return std::nullopt;
 
-  std::string out;
-  out.reserve(data.size() + data.size() / 2);
-  std::array<UChar, 4096> pivot{};
+  // Output straight into the result, grown when the converter asks for room.
+  std::string out(data.size() + data.size() / 2 + 64, '\0');
+  std::size_t written = 0;
+  std::array<UChar, 8192> pivot{};
   UChar* pivotSource = pivot.data();
   UChar* pivotTarget = pivot.data();
-  std::array<char, 65536> buffer{};
   const char* in = data.data();
   const char* inEnd = data.data() + data.size();
   bool reset = true;
   while (true) {
-    char* outPtr = buffer.data();
+    char* outPtr = out.data() + written;
     status = U_ZERO_ERROR;
-    ucnv_convertEx(target.get(), source.get(), &outPtr, buffer.data() + buffer.size(), &in, inEnd, pivot.data(),
-                   &pivotSource, &pivotTarget, pivot.data() + pivot.size(), reset, true, &status);
+    ucnv_convertEx(target.get(), source.get(), &outPtr, out.data() + out.size(), &in, inEnd, pivot.data(), &pivotSource,
+                   &pivotTarget, pivot.data() + pivot.size(), reset, true, &status);
     reset = false;
-    out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
-    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+    written = static_cast<std::size_t>(outPtr - out.data());
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(out.size() * 2);
+      continue;
+    }
     if (U_FAILURE(status)) return std::nullopt;
+    out.resize(written);
     return out;
   }
+}
+
+// Large data is converted in pieces on several threads. A piece ends just
+// after a line feed: in every byte-oriented candidate a line feed is a whole
+// character on its own, never part of another, so the pieces convert exactly
+// as the whole would.
+constexpr std::size_t parallelThreshold = 4 * 1024 * 1024;
+
+std::vector<std::string_view> splitAtLineFeeds(std::string_view data, std::size_t pieces) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t k = 1; k < pieces; ++k) {
+    const std::size_t goal = data.size() * k / pieces;
+    if (goal <= start) continue;
+    const auto lf = data.find('\n', goal);
+    if (lf == std::string_view::npos) break;
+    out.push_back(data.substr(start, lf + 1 - start));
+    start = lf + 1;
+  }
+  out.push_back(data.substr(start));
+  return out;
+}
+
+std::optional<std::string> convert(std::string_view data, ReaderDocument::TextEncoding encoding) {
+  const bool byteOriented = encoding != ReaderDocument::TextEncoding::utf16LittleEndian &&
+                            encoding != ReaderDocument::TextEncoding::utf16BigEndian;
+  // Processors this process may run on (affinity respected), at most four.
+  const std::size_t threads = std::clamp<std::size_t>(static_cast<std::size_t>(g_get_num_processors()), 1, 4);
+  if (!byteOriented || threads < 2 || data.size() < parallelThreshold) return convertPiece(data, encoding);
+
+  const auto pieces = splitAtLineFeeds(data, threads);
+  std::vector<std::optional<std::string>> results(pieces.size());
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t k = 1; k < pieces.size(); ++k)
+      workers.emplace_back([&, k] { results[k] = convertPiece(pieces[k], encoding); });
+    results[0] = convertPiece(pieces[0], encoding);
+  }
+  std::size_t total = 0;
+  for (const auto& r : results) {
+    if (!r) return std::nullopt;
+    total += r->size();
+  }
+  std::string out = std::move(*results[0]);
+  out.reserve(total);
+  for (std::size_t k = 1; k < results.size(); ++k) out += *results[k];
+  return out;
 }
 
 bool isTrimmed(char32_t c) {
@@ -69,20 +124,26 @@ bool isTrimmed(char32_t c) {
 
 // Trims line breaks and byte-order marks at both ends and turns CR LF and CR
 // into LF.
-std::string clean(std::string_view converted) {
+std::string clean(std::string converted) {
   const auto trimmed = text::trim(converted, isTrimmed);
-  std::string out;
-  out.reserve(trimmed.size());
-  for (std::size_t i = 0; i < trimmed.size(); ++i) {
-    const char ch = trimmed[i];
+  const std::size_t begin = static_cast<std::size_t>(trimmed.data() - converted.data());
+  const std::size_t length = trimmed.size();
+  converted.resize(begin + length);
+  converted.erase(0, begin);
+  const std::size_t firstCR = converted.find('\r');
+  if (firstCR == std::string::npos) return converted;
+  std::size_t out = firstCR;
+  for (std::size_t i = firstCR; i < converted.size(); ++i) {
+    const char ch = converted[i];
     if (ch != '\r') {
-      out.push_back(ch);
+      converted[out++] = ch;
       continue;
     }
-    out.push_back('\n');
-    if (i + 1 < trimmed.size() && trimmed[i + 1] == '\n') ++i;
+    converted[out++] = '\n';
+    if (i + 1 < converted.size() && converted[i + 1] == '\n') ++i;
   }
-  return out;
+  converted.resize(out);
+  return converted;
 }
 
 } // namespace
@@ -114,9 +175,9 @@ bool ReaderDocument::isReadableText(std::string_view text) {
 std::expected<std::string, ReaderDocumentError> ReaderDocument::decodeText(std::string_view data) {
   if (data.size() > maximumTextBytes) return std::unexpected(ReaderDocumentError::fileTooLarge);
   for (const auto encoding : candidateEncodings(data)) {
-    const auto converted = convert(data, encoding);
+    auto converted = convert(data, encoding);
     if (!converted) continue;
-    std::string text = clean(*converted);
+    std::string text = clean(std::move(*converted));
     if (isReadableText(text)) return text;
   }
   return std::unexpected(ReaderDocumentError::noReadableText);
