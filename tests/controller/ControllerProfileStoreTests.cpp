@@ -205,6 +205,24 @@ TEST_F(StoreTest, CapacityAndReplacement) {
   EXPECT_EQ(refused.error().profileError(), Error::invalidProfile);
 }
 
+TEST_F(StoreTest, AListTooLargeToWriteIsRefused) {
+  ControllerProfileStore store(directory());
+  ASSERT_TRUE(store.save(userProfile("Small"), false));
+  const auto before = runtime::readWholeFile(file()).value();
+  // Sixty characters, each a letter with 3000 combining accents: valid, but 360 KB.
+  std::string accented = "e";
+  for (int m = 0; m < 3000; ++m) accented += "\u0301";
+  std::string name;
+  for (int i = 0; i < 60; ++i) name += accented;
+  const auto huge = userProfile(name);
+  ASSERT_TRUE(huge.isValid());
+  const auto result = store.save(huge, false);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().profileError(), Error::snapshotTooLarge);
+  EXPECT_EQ(store.normalProfiles().size(), 3u);
+  EXPECT_EQ(runtime::readWholeFile(file()).value(), before);
+}
+
 TEST_F(StoreTest, AFailedWriteChangesNothing) {
   ControllerProfileStore store(directory());
   ASSERT_TRUE(store.save(userProfile("Kept"), false));

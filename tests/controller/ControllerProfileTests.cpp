@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "controller/ControllerInputEngine.h"
 #include "controller/ControllerProfile.h"
 #include "foundation/JsonCoding.h"
 
@@ -252,6 +253,19 @@ TEST(ControllerProfileValidation, Limits) {
     c.change(profile);
     EXPECT_EQ(profile.isValid(), c.valid) << c.what;
   }
+}
+
+TEST(ControllerProfileValidation, EveryValidButtonCanBePressed) {
+  auto profile = wasd();
+  renameButton(profile, 0, std::string(ControllerButtonProfile::maximumIDBytes, 'i'));
+  ASSERT_TRUE(profile.isValid());
+  ControllerInputEngine engine([](const auto&) {});
+  engine.beginSession(foundation::UUID::random());
+  const auto& button = profile.buttons[0];
+  // The longest press source an overlay builds for a button.
+  const std::string source = "accessibility/" + button.id + "/" + foundation::UUID::random().uuidString();
+  EXPECT_EQ(source.size(), ControllerInputEngine::maximumSourceIDBytes);
+  EXPECT_TRUE(engine.press(source, button.binding));
 }
 
 TEST(ControllerProfileValidation, EmulatorProfiles) {
