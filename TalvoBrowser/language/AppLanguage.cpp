@@ -102,3 +102,17 @@ std::string AppLanguage::formatted(std::string_view tag, std::string_view key, f
   if (auto text = attempt(stringtables::table("en"))) return *text;
   return std::string(key);
 }
+
+sigc::signal<void()>& AppLanguage::signalChanged() {
+  static sigc::signal<void()> changed;
+  // Follow the current standard defaults (tests replace them): connect once per instance.
+  static runtime::UserDefaults* observed = nullptr;
+  static sigc::connection connection;
+  auto& defaults = runtime::UserDefaults::standard();
+  if (observed != &defaults) {
+    connection.disconnect();
+    observed = &defaults;
+    connection = defaults.signalChanged(storedTagKey).connect([] { changed.emit(); });
+  }
+  return changed;
+}

@@ -11,6 +11,7 @@
 // "{1}" where a translation reorders them. Such texts write a literal brace as
 // "{{" or "}}"; texts used without arguments are returned as written.
 #include <fmt/format.h>
+#include <sigc++/signal.h>
 
 #include <string>
 #include <string_view>
@@ -72,6 +73,10 @@ struct AppLanguage {
   static std::string localizedIn(std::string_view tag, std::string_view key, const Args&... args) {
     return formatted(tag, key, fmt::make_format_args(args...));
   }
+
+  // Emitted on the main thread after the stored tag changed, so views re-apply
+  // their texts and layout direction.
+  static sigc::signal<void()>& signalChanged();
 
   // True when the English table has the key (tests and diagnostics).
   static bool hasEnglishText(std::string_view key);

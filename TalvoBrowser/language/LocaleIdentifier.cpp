@@ -123,3 +123,9 @@ std::string currentRegion(const LocaleEnvironment& environment) {
   if (locale.empty() || isPosixLocale(locale)) return {};
   return parseLocaleIdentifier(locale).region;
 }
+
+std::string currentLocaleIdentifier(const LocaleEnvironment& environment) {
+  const std::string& locale = messagesLocale(environment);
+  if (locale.empty() || isPosixLocale(locale)) return {};
+  return toIdentifier(locale);
+}

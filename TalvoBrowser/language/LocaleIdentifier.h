@@ -38,3 +38,6 @@ std::vector<std::string> preferredLanguages(const LocaleEnvironment& environment
 // The region of the messages locale ("" when it names none): what completes a
 // preferred language that names no region.
 std::string currentRegion(const LocaleEnvironment& environment);
+
+// The messages locale as an identifier with "-" ("zh-CN"); "" for "C"/"POSIX" or unset.
+std::string currentLocaleIdentifier(const LocaleEnvironment& environment);

@@ -1,0 +1,39 @@
+#pragma once
+// A locked-down web view for the legal pages: page scripts off, an ephemeral
+// session of its own, every link click cancelled (mail links handed on).
+#include <gtkmm.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <string>
+
+class TalvoLegalWebView {
+public:
+  using OpenMailURL = std::function<void(const std::string& url)>;
+
+  TalvoLegalWebView();
+  ~TalvoLegalWebView();
+  TalvoLegalWebView(const TalvoLegalWebView&) = delete;
+  TalvoLegalWebView& operator=(const TalvoLegalWebView&) = delete;
+
+  Gtk::Widget& widget() { return *wrapper; }
+  WebKitWebView* webView() const { return view; }
+
+  // Sets the zoom; reloads only when the page text differs from the loaded one
+  // (so an empty page is never loaded).
+  void update(const std::string& html, double textScale, OpenMailURL openMailURL);
+  const std::string& loadedHTML() const { return loaded; }
+
+  // The navigation decision: true to allow. Link activations are refused; a
+  // "mailto" link (any case) is handed to openMailURL first.
+  static bool decideNavigation(bool isLinkActivation, const std::string& url, const OpenMailURL& openMailURL);
+
+private:
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+
+  WebKitNetworkSession* session = nullptr;
+  WebKitWebView* view = nullptr;
+  Gtk::Widget* wrapper = nullptr;
+  std::string loaded;
+  OpenMailURL openMail;
+};

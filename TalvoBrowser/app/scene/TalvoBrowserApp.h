@@ -1,0 +1,49 @@
+#pragma once
+// The application object: one delegate, the menu bar, and windows that are
+// reopened at start with their scene identifiers. URLs handed to the program
+// (command line, D-Bus activation, the "talvo" scheme handler) go to the
+// active window's queue, or to a new window's.
+#include <gtkmm.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/scene/TalvoAppDelegate.h"
+#include "app/scene/WindowSceneList.h"
+
+class TalvoBrowserWindow;
+
+class TalvoBrowserApp : public Gtk::Application {
+public:
+  static constexpr const char* applicationID = "org.talvobrowser.TalvoBrowser";
+
+  static Glib::RefPtr<TalvoBrowserApp> create();
+
+  TalvoBrowserWindow& openWindow(std::optional<std::string> sceneIdentifier = std::nullopt);
+  std::vector<TalvoBrowserWindow*> browserWindows() const;
+  const TalvoAppDelegate& delegate() const { return appDelegate; }
+  // The identifiers that the next start reopens.
+  const std::vector<std::string>& savedScenes() const { return openScenes; }
+
+  // Hands URL texts to the active window (restoring or opening one first).
+  void openURLs(const std::vector<std::string>& urls);
+
+protected:
+  TalvoBrowserApp();
+  void on_startup() override;
+  void on_activate() override;
+  void on_open(const type_vec_files& files, const Glib::ustring& hint) override;
+  void on_shutdown() override;
+
+private:
+  void restoreWindows();
+  void applyLanguage();
+  void saveScenes();
+
+  TalvoAppDelegate appDelegate;
+  WindowSceneList sceneList{WindowSceneList::defaultPath()};
+  std::vector<std::string> openScenes;
+  bool quitting = false;
+  sigc::connection languageConnection;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The content of one window: the first-run consent or the browser window's
+// root view, and the window's queue of URLs handed in from outside. The queue
+// belongs here, not to the root view: it exists before the root view does and
+// survives the switch from the consent page to the browser.
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "browser-model/BrowserIncomingURLQueue.h"
+
+class TalvoPrivacyConsentView;
+class BrowserRootView;
+
+class TalvoBrowserSceneView : public Gtk::Box {
+public:
+  TalvoBrowserSceneView();
+  ~TalvoBrowserSceneView() override;
+
+  // Every URL the system asks this window to open, unfiltered.
+  void openURL(const foundation::URL& url);
+
+  // Runs the consent gate again and shows what it decides.
+  void render();
+
+  bool showsConsent() const { return consentView != nullptr; }
+  TalvoPrivacyConsentView* consent() { return consentView.get(); }
+  BrowserRootView* rootView() { return browserRoot.get(); }
+  const ostrel::BrowserIncomingURLQueue& incomingURLs() const { return queue; }
+
+private:
+  ostrel::BrowserIncomingURLQueue queue;
+  sigc::signal<void()> appended;
+  std::unique_ptr<TalvoPrivacyConsentView> consentView;
+  std::unique_ptr<BrowserRootView> browserRoot;
+  sigc::connection consentConnection;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// One browser window: its persistent scene identifier, its scene view and its
+// orientation lock.
+#include <gtkmm.h>
+
+#include <string>
+
+#include "app/orientation/ScreenOrientationController.h"
+#include "app/scene/TalvoBrowserSceneView.h"
+
+class TalvoBrowserWindow : public Gtk::ApplicationWindow {
+public:
+  TalvoBrowserWindow(Gtk::Application& application, std::string sceneIdentifier);
+
+  const std::string& sceneIdentifier() const { return scene; }
+  TalvoBrowserSceneView& sceneView() { return content; }
+  ScreenOrientationController& orientation() { return orientationController; }
+
+  // Window title and texts in the current app language.
+  void applyLanguage();
+
+private:
+  std::string scene;
+  TalvoBrowserSceneView content;
+  ScreenOrientationController orientationController;
+};

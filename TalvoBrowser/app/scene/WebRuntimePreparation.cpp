@@ -1,0 +1,5 @@
+#include "app/scene/WebRuntimePreparation.h"
+
+#include "nembra/WebPageModel.h"
+
+void prepareWebRuntime() { nembra::WebPageModel::prepareWebContentProcessDefaults(); }

@@ -1,0 +1,41 @@
+#include "app/scene/WindowSceneList.h"
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/UUID.h"
+#include "runtime/AppFolders.h"
+#include "runtime/FileStorage.h"
+
+WindowSceneList::WindowSceneList(std::filesystem::path path) : file(std::move(path)) {}
+
+std::filesystem::path WindowSceneList::defaultPath() { return runtime::AppFolders::data() / "window-scenes.json"; }
+
+std::vector<std::string> WindowSceneList::load() {
+  std::vector<std::string> identifiers;
+  auto bytes = runtime::readWholeFile(file, 1 << 20);
+  if (!bytes) {
+    if (bytes.error() != runtime::FileError::notFound) {
+      if (auto moved = runtime::moveAsideUnreadable(file)) movedAside = *moved;
+    }
+    return identifiers;
+  }
+  const auto json = nlohmann::json::parse(*bytes, nullptr, false);
+  if (!json.is_object() || !json.contains("scenes") || !json["scenes"].is_array()) {
+    if (auto moved = runtime::moveAsideUnreadable(file)) movedAside = *moved;
+    return identifiers;
+  }
+  for (const auto& item : json["scenes"]) {
+    if (!item.is_string()) continue;
+    if (auto uuid = foundation::UUID::parse(item.get<std::string>())) {
+      const std::string text = uuid->uuidString();
+      if (std::find(identifiers.begin(), identifiers.end(), text) == identifiers.end()) identifiers.push_back(text);
+    }
+  }
+  return identifiers;
+}
+
+bool WindowSceneList::save(const std::vector<std::string>& identifiers) {
+  nlohmann::ordered_json json;
+  json["scenes"] = identifiers;
+  return runtime::writeFileAtomically(file, json.dump(2)).has_value();
+}

@@ -1,0 +1,7 @@
+#include "export/ScreenshotShareSheet.h"
+
+#include "export/ShareSheet.h"
+
+void ScreenshotShareSheet::present(Gtk::Window& parent) const {
+  ShareSheet::present(parent, Gio::File::create_for_path(fileURL.string())->get_uri());
+}

@@ -1,0 +1,87 @@
+#include "export/ShareSheet.h"
+
+#include "language/AppLanguage.h"
+
+namespace {
+
+void openWith(Gtk::Window& parent, const std::string& item) {
+  Gtk::AppChooserDialog* chooser = nullptr;
+  if (item.starts_with("file:")) {
+    chooser = new Gtk::AppChooserDialog(Gio::File::create_for_uri(item), parent);
+  } else {
+    const std::string scheme = Glib::uri_parse_scheme(item);
+    chooser = new Gtk::AppChooserDialog("x-scheme-handler/" + (scheme.empty() ? std::string("https") : scheme), parent);
+  }
+  chooser->set_modal(true);
+  chooser->signal_response().connect([chooser, item](int response) {
+    if (response == Gtk::ResponseType::OK) {
+      if (auto app = chooser->get_app_info()) {
+        try {
+          app->launch_uri(item);
+        } catch (const Glib::Error&) {
+        }
+      }
+    }
+    chooser->hide();
+    Glib::signal_idle().connect_once([chooser] { delete chooser; });
+  });
+  chooser->show();
+}
+
+void saveAs(Gtk::Window& parent, const std::string& item) {
+  auto source = Gio::File::create_for_uri(item);
+  auto chooser = Gtk::FileChooserNative::create(AppLanguage::localized("share.saveAs"), parent,
+                                                Gtk::FileChooser::Action::SAVE);
+  chooser->set_current_name(source->get_basename());
+  chooser->signal_response().connect([chooser, source](int response) {
+    if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
+      try {
+        source->copy(chooser->get_file(), Gio::File::CopyFlags::OVERWRITE);
+      } catch (const Glib::Error&) {
+      }
+    }
+  });
+  chooser->show();
+}
+
+} // namespace
+
+void ShareSheet::present(Gtk::Window& parent, const std::string& item) {
+  const bool isFile = item.starts_with("file:");
+  auto* dialog = new Gtk::Window();
+  dialog->set_transient_for(parent);
+  dialog->set_modal(true);
+  dialog->set_resizable(false);
+  dialog->set_title(AppLanguage::localized("share.title"));
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+  box->set_margin(16);
+  auto* itemLabel = Gtk::make_managed<Gtk::Label>(isFile ? Gio::File::create_for_uri(item)->get_basename() : item);
+  itemLabel->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  itemLabel->set_max_width_chars(48);
+  box->append(*itemLabel);
+
+  auto addButton = [&](const std::string& key, std::function<void()> action) {
+    auto* button = Gtk::make_managed<Gtk::Button>(AppLanguage::localized(key));
+    button->signal_clicked().connect([dialog, action] {
+      action();
+      dialog->close();
+    });
+    box->append(*button);
+  };
+  addButton("share.copy", [dialog, item, isFile] {
+    const std::string text = isFile ? Gio::File::create_for_uri(item)->get_path() : item;
+    dialog->get_clipboard()->set_text(text);
+  });
+  Gtk::Window* owner = &parent;
+  addButton("share.openWith", [owner, item] { openWith(*owner, item); });
+  if (isFile) addButton("share.saveAs", [owner, item] { saveAs(*owner, item); });
+
+  dialog->set_child(*box);
+  dialog->signal_close_request().connect(
+      [dialog] {
+        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+        return false;
+      },
+      false);
+  dialog->present();
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Linux has no system share sheet: this one offers Copy (the address or file
+// path), Open With (the desktop's application chooser) and, for files, Save As.
+#include <gtkmm.h>
+
+#include <string>
+
+class ShareSheet {
+public:
+  // item: an address (any scheme) or a file: URI.
+  static void present(Gtk::Window& parent, const std::string& item);
+};
