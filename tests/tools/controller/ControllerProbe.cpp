@@ -11,6 +11,7 @@
 //   stick SOURCE X Y             joystick with the arrow keys (deadzone 0.18)
 //   releaseAll REASON            "editing", "hidden", ...
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -94,8 +95,16 @@ int run(std::istream& script) {
       words >> source;
       engine.release(source);
     } else if (command == "pad" || command == "stick") {
+      // strtod also reads "nan" and "inf", to show how bad axes are refused.
+      std::string xText, yText;
+      char* xEnd = nullptr;
+      char* yEnd = nullptr;
       double x = 0, y = 0;
-      if (!(words >> source >> x >> y)) {
+      if (words >> source >> xText >> yText) {
+        x = std::strtod(xText.c_str(), &xEnd);
+        y = std::strtod(yText.c_str(), &yEnd);
+      }
+      if (!xEnd || !yEnd || *xEnd != '\0' || *yEnd != '\0') {
         fmt::print("  line {}: expected SOURCE X Y\n", lineNumber);
         continue;
       }
