@@ -4,6 +4,8 @@
 #include "reader/text/LineWalk.h"
 #include "reader/text/Unicode.h"
 
+#include "foundation/Utf16.h"
+
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -300,7 +302,7 @@ bool acceptedAsStructure(const std::vector<ReaderChapterDetector::Heading>& h, s
 
 std::optional<std::vector<ReaderChapterDetector::Heading>> ReaderChapterDetector::headings(std::string_view text) {
   auto h = strictScan(text);
-  if (!acceptedAsStructure(h, static_cast<std::int64_t>(text::utf16Count(text)))) return std::nullopt;
+  if (!acceptedAsStructure(h, static_cast<std::int64_t>(foundation::utf16Length(text)))) return std::nullopt;
   return h;
 }
 

@@ -4,6 +4,8 @@
 #include "reader/text/LineWalk.h"
 #include "reader/text/Unicode.h"
 
+#include "foundation/Utf16.h"
+
 #include <unordered_set>
 
 namespace reader {
@@ -112,7 +114,7 @@ std::vector<ReaderChapterDetector::Heading> ReaderContentsChapterDetector::headi
   std::vector<ReaderChapterDetector::Heading> result;
   const auto all = lineViews(text);
   if (all.empty()) return result;
-  const auto length = static_cast<std::int64_t>(text::utf16Count(text));
+  const auto length = static_cast<std::int64_t>(foundation::utf16Length(text));
 
   std::optional<std::size_t> titleIndex;
   for (std::size_t i = 0; i < all.size(); ++i) {

@@ -3,6 +3,8 @@
 #include "reader/text/ReaderRegex.h"
 #include "reader/text/Unicode.h"
 
+#include "foundation/Utf16.h"
+
 #include <glib.h>
 
 #include <string>
@@ -107,7 +109,7 @@ ReaderGutenbergTrimmer::ByteRange ReaderGutenbergTrimmer::bodyByteRange(std::str
   // Back matter only counts in the last quarter: an occurrence whose UTF-16
   // offset is above three quarters of the body end. The last occurrence
   // overall lies there exactly when one does, so only that part is searched.
-  const std::size_t bodyEnd16 = text::utf16Count(text.substr(0, bodyEnd));
+  const std::size_t bodyEnd16 = foundation::utf16Length(text.substr(0, bodyEnd));
   const std::size_t from = byteAfterUtf16(text, (bodyEnd16 * 3) / 4);
   const std::string_view searchable = text.substr(0, bodyEnd);
   for (std::size_t h = 0; h < backMatter().size() && from < bodyEnd; ++h) {
@@ -135,7 +137,7 @@ ReaderGutenbergTrimmer::ByteRange ReaderGutenbergTrimmer::bodyByteRange(std::str
   ByteRange range;
   range.start = bodyStart;
   range.end = std::max(bodyEnd, bodyStart);
-  range.utf16Start = static_cast<std::int64_t>(text::utf16Count(text.substr(0, bodyStart)));
+  range.utf16Start = static_cast<std::int64_t>(foundation::utf16Length(text.substr(0, bodyStart)));
   return range;
 }
 
@@ -143,7 +145,7 @@ ReaderGutenbergTrimmer::Range ReaderGutenbergTrimmer::bodyRange(std::string_view
   const auto bytes = bodyByteRange(text);
   Range r;
   r.start = bytes.utf16Start;
-  r.length = static_cast<std::int64_t>(text::utf16Count(text.substr(bytes.start, bytes.end - bytes.start)));
+  r.length = static_cast<std::int64_t>(foundation::utf16Length(text.substr(bytes.start, bytes.end - bytes.start)));
   return r;
 }
 

@@ -343,18 +343,4 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
   return canonicalComposed(a) == canonicalComposed(b);
 }
 
-std::size_t utf16Count(std::string_view s) {
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++units;
-      ++i;
-      continue;
-    }
-    units += utf16UnitsOf(nextCodePoint(s, i));
-  }
-  return units;
-}
-
 } // namespace reader::text

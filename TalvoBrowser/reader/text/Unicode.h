@@ -63,7 +63,4 @@ std::string canonicalComposed(std::string_view s);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
-// UTF-16 units of a UTF-8 text (same rule as foundation::utf16Length).
-std::size_t utf16Count(std::string_view s);
-
 } // namespace reader::text
