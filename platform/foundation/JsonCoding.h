@@ -222,7 +222,10 @@ template <class T> T JsonDecoder::decode() const {
 template <class T> Json JsonEncoder::encode(const T& value) const {
   if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool>) {
     return Json(value);
-  } else if constexpr (std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*>) {
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, std::string_view> || std::is_same_v<std::decay_t<T>, const char*> ||
+                       std::is_same_v<std::decay_t<T>, char*>) {
     return Json(std::string(value));
   } else if constexpr (std::is_integral_v<T>) {
     return Json(value);
@@ -234,8 +237,6 @@ template <class T> Json JsonEncoder::encode(const T& value) const {
     return Json(value.string());
   } else if constexpr (std::is_same_v<T, Date>) {
     return encodeDate(value);
-  } else if constexpr (std::is_same_v<T, Json>) {
-    return value;
   } else if constexpr (detail::IsOptional<T>::value) {
     if (!value) return Json(nullptr);
     return encode(*value);

@@ -19,6 +19,7 @@ Json jsonEncode(const JsonEncoder& encoder, const Item& item) {
   object.encode("count", item.count);
   object.encodeIfPresent("ratio", item.ratio);
   object.encode("ids", item.ids);
+  if (item.name == "tagged") object.encode("tag", "literal");
   return object.take();
 }
 
@@ -36,6 +37,11 @@ TEST(JsonCoding, EncodesFieldsInOrderAndLeavesAbsentOptionalsOut) {
   EXPECT_EQ(jsonText(*json), R"({"name":"a","count":3,"ids":["E621E1F8-C36C-495A-93FC-0C247A3E6E5F"]})");
   EXPECT_EQ(decodeFromJson<sample::Item>(*json), item);
   EXPECT_EQ(jsonText(withSortedKeys(*json)), R"({"count":3,"ids":["E621E1F8-C36C-495A-93FC-0C247A3E6E5F"],"name":"a"})");
+}
+
+TEST(JsonCoding, StringLiteralsEncodeAsStrings) {
+  const sample::Item item{"tagged", 0, std::nullopt, {}};
+  EXPECT_EQ((*encodeToJson(item))["tag"], "literal");
 }
 
 TEST(JsonCoding, DecodersCheckTypesExactlyAndNameThePath) {
