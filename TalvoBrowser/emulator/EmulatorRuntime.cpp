@@ -40,7 +40,11 @@ EmulatorRuntime::~EmulatorRuntime() {
 template <typename T, typename Body>
 void EmulatorRuntime::perform(Body body, Completion<T> done) {
   queue->async([self = shared_from_this(), body = std::move(body), done = std::move(done)]() mutable {
-    deliver<T>(std::move(done), body(*self));
+    auto result = body(*self);
+    // Let go of the runtime before the caller hears back, so a caller that
+    // drops it on completion is the one that ends it, not this thread later.
+    self.reset();
+    deliver<T>(std::move(done), std::move(result));
   });
 }
 

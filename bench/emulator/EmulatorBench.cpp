@@ -27,8 +27,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kWarmupFrames = 120;
-constexpr int kMeasuredFrames = 3000;
-constexpr int kRounds = 5;
+constexpr int kMeasuredFrames = 1000;
+// Bare and runtime runs alternate, so both see the same machine load.
+constexpr int kRounds = 11;
 
 // The least a frontend can do: accept the picture and sound, report no keys.
 namespace bare {
@@ -153,9 +154,15 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+double mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return sum / values.size();
+}
+
 void compareFrameTimes(const char* name, EmulatorSystem system, const char* coreFile, const std::string& rom,
                        std::map<std::string, std::string> options) {
-  std::vector<double> bareTimes, runtimeTimes;
+  std::vector<double> bareTimes, runtimeTimes, ratios;
   for (int round = 0; round < kRounds; ++round) {
     {
       BareCore core(coreFile, rom, options);
@@ -166,13 +173,13 @@ void compareFrameTimes(const char* name, EmulatorSystem system, const char* core
       bareTimes.push_back(core.meanFrameMicroseconds(kMeasuredFrames));
     }
     runtimeTimes.push_back(runtimeMeanFrameMicroseconds(system, rom, kMeasuredFrames));
+    ratios.push_back(runtimeTimes.back() / bareTimes.back());
   }
-  const double bareMedian = median(bareTimes);
-  const double runtimeMedian = median(runtimeTimes);
-  std::printf("%s frame time (median of %d rounds of %d frames): runtime %.1f us, bare core %.1f us, "
-              "ratio %.3f (overhead %+.1f %%, %+.1f us per frame)\n",
-              name, kRounds, kMeasuredFrames, runtimeMedian, bareMedian, runtimeMedian / bareMedian,
-              (runtimeMedian / bareMedian - 1) * 100, runtimeMedian - bareMedian);
+  std::printf("%s mean frame time over %d alternating rounds of %d frames: runtime %.1f us, bare core %.1f us; "
+              "median ratio %.3f (overhead %+.1f %%), best rounds %.1f us vs %.1f us\n",
+              name, kRounds, kMeasuredFrames, mean(runtimeTimes), mean(bareTimes), median(ratios),
+              (median(ratios) - 1) * 100, *std::min_element(runtimeTimes.begin(), runtimeTimes.end()),
+              *std::min_element(bareTimes.begin(), bareTimes.end()));
 }
 
 void hashLargeRom() {

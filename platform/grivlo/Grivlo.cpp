@@ -224,13 +224,25 @@ bool environment(unsigned command, void* data) {
 
 // Row converters to RGBA with opaque alpha, written as plain loops over whole
 // pixels so the compiler can vectorise them.
+inline std::uint32_t rgbaFromXRGB(std::uint32_t p) {
+  // 0xXXRRGGBB → bytes R, G, B, 0xFF.
+  return __builtin_bswap32(p << 8) | 0xFF000000u;
+}
+
 void convertXRGB8888(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
-  for (unsigned x = 0; x < width; ++x) {
+  unsigned x = 0;
+  // Blocks of eight pixels of fixed size let the compiler use vector instructions.
+  for (; x + 8 <= width; x += 8) {
+    std::uint32_t block[8];
+    std::memcpy(block, source + x * 4, sizeof block);
+    for (std::uint32_t& p : block) p = rgbaFromXRGB(p);
+    std::memcpy(out + x * 4, block, sizeof block);
+  }
+  for (; x < width; ++x) {
     std::uint32_t p;
     std::memcpy(&p, source + x * 4, 4);
-    // 0xXXRRGGBB → bytes R, G, B, 0xFF.
-    const std::uint32_t rgba = __builtin_bswap32(p << 8) | 0xFF000000u;
-    std::memcpy(out + x * 4, &rgba, 4);
+    p = rgbaFromXRGB(p);
+    std::memcpy(out + x * 4, &p, 4);
   }
 }
 
