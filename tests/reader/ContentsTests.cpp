@@ -97,6 +97,21 @@ TEST(ContentsListingRemoval, VolumeHeadingBeforeTheFirstChapterStays) {
   EXPECT_EQ(titles(ReaderChapterDetector::removeContentsListing(listingWithoutVolume)), textChapters());
 }
 
+TEST(ContentsListingRemoval, RunOfOneTwoThreeAfterAListingOfAnotherSeries) {
+  // A numbered list "1. Title" … "12. Title" 30 units apart, then the text's
+  // chapters of another series.
+  BookBuilder book;
+  for (int n = 1; n <= 12; ++n) book.padTo((n - 1) * 30).line(std::to_string(n) + ". The Title");
+  for (int n = 1; n <= 12; ++n) book.padTo(2000 + n * 5000).line(chapterLine(n));
+  book.padTo(70000);
+  const auto list = ReaderChapterDetector::candidates(book.text());
+  ASSERT_EQ(list.size(), 24u);
+  const auto kept = ReaderChapterDetector::removeContentsListing(list);
+  auto expected = textChapters();
+  expected.resize(12);
+  EXPECT_EQ(titles(kept), expected);
+}
+
 TEST(ContentsListingRemoval, ChapterOneRightAfterTheListingIsNoCut) {
   // The text's first chapter follows the last entry by 25 units.
   BookBuilder book;
