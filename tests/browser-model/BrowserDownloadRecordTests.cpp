@@ -94,9 +94,11 @@ TEST(BrowserDownloadRecordTest, DecodingRejectsMissingKeysWrongTypesAndUnknownSt
     changed["status"] = good;
     EXPECT_TRUE(decodeFromJson<BrowserDownloadRecord>(changed)) << good;
   }
-  for (const char* malformed : {"", "{", R"({"id":)", "[]", "null", "42"}) {
+  for (const char* malformed : {"", "{", R"({"id":)", "[]", "null", "42", "\xFF\xFE"}) {
     EXPECT_FALSE(decodeFromJsonText<BrowserDownloadRecord>(malformed)) << malformed;
   }
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_FALSE(decodeFromJsonText<BrowserDownloadRecord>(deep));
 }
 
 TEST(BrowserDownloadRecordTest, EqualityAndNonFiniteProgress) {
