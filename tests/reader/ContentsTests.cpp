@@ -176,6 +176,7 @@ TEST(ContentsChapterDetector, MatchKeysFoldCaseDiacriticsAndPunctuation) {
   EXPECT_EQ(ReaderContentsChapterDetector::matchKey(" Chapter   One. "), "chapter one");
   EXPECT_EQ(ReaderContentsChapterDetector::matchKey("Índice"), "indice");
   EXPECT_EQ(ReaderContentsChapterDetector::matchKey("(Contents):"), "contents");
+  EXPECT_EQ(ReaderContentsChapterDetector::matchKey("CONTENTS" + std::string(120, '.')), "contents");
 
   BookBuilder book;
   book.line("Contents").line("CHAPTER ONE").line("Chapter Two.").line("chapter three");

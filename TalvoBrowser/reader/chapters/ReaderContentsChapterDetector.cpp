@@ -46,7 +46,7 @@ std::vector<LineView> lineViews(std::string_view text) {
 // No code point from the CJK blocks on folds to the Latin letters of the
 // contents titles, so such lines are skipped without folding them.
 bool mayBeContentsTitle(std::string_view line) {
-  if (line.empty() || line.size() > 96) return false;
+  if (line.empty()) return false;
   for (std::size_t i = 0; i < line.size();)
     if (text::nextCodePoint(line, i) >= 0x2E80) return false;
   return true;
