@@ -135,8 +135,19 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
         },
         this, nullptr);
     // The caller's token stops the libsoup calls; their callbacks report it.
+    // The hand-over goes through the main loop: the token may be cancelled on
+    // another thread, and a completion run inside the token's own handler
+    // could not disconnect from it.
     GCancellable* own = cancellable;
-    callerHandler = request.cancellable.onCancelled([own] { g_cancellable_cancel(own); });
+    callerHandler = request.cancellable.onCancelled([own] {
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            g_cancellable_cancel(G_CANCELLABLE(data));
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(own), g_object_unref);
+    });
     sendHop();
   }
 

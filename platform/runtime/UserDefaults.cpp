@@ -133,8 +133,11 @@ void UserDefaults::setJson(std::string_view key, nlohmann::json value) { store(k
 void UserDefaults::store(std::string_view key, nlohmann::json value) {
   std::string name(key);
   if (const auto* old = find(key); old && *old == value) {
-    // A number of another kind (1 vs 1.0) compares equal but is stored differently.
-    if (old->type() == value.type()) return;
+    // A number of another kind (1 vs 1.0) compares equal but is stored
+    // differently; signed and unsigned integers are one kind here (a reloaded
+    // positive integer parses as unsigned).
+    const bool sameKind = old->type() == value.type() || (old->is_number_integer() && value.is_number_integer());
+    if (sameKind) return;
   }
   values[name] = std::move(value);
   save();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "runtime/HttpClient.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
@@ -247,6 +249,15 @@ TEST_F(HttpClientTest, CancellingReportsCancelledAndAGoneClientCallsNothing) {
   EXPECT_EQ(result->error(), HttpError::cancelled);
   EXPECT_EQ(client.runningCount(), 0u);
 
+  // Cancelled from a worker thread.
+  HttpRequest fromWorker;
+  fromWorker.url = server.url("/silent");
+  result.reset();
+  client.send(fromWorker, [&](HttpResult r) { result = std::move(r); });
+  std::thread([token = fromWorker.cancellable]() mutable { token.cancel(); }).join();
+  TALVO_WAIT_UNTIL(result.has_value());
+  EXPECT_EQ(result->error(), HttpError::cancelled);
+
   // Already cancelled before sending.
   result.reset();
   client.send(request, [&](HttpResult r) { result = std::move(r); });
@@ -254,10 +265,11 @@ TEST_F(HttpClientTest, CancellingReportsCancelledAndAGoneClientCallsNothing) {
   EXPECT_EQ(result->error(), HttpError::cancelled);
 
   bool called = false;
+  const auto before = server.requestCount("/silent");
   {
     HttpClient shortLived;
     shortLived.get(server.url("/silent"), [&](HttpResult) { called = true; });
-    TALVO_WAIT_UNTIL(server.requestCount("/silent") == 2);
+    TALVO_WAIT_UNTIL(server.requestCount("/silent") == before + 1);
   }
   spinFor(50ms);
   EXPECT_FALSE(called);

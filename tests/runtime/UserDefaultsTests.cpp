@@ -89,6 +89,14 @@ TEST(UserDefaults, ChangeSignalsFireOnlyForRealChanges) {
   EXPECT_EQ(watchedCount, 3);
   EXPECT_EQ(anyKeys, (std::vector<std::string>{"watched", "watched", "other", "watched"}));
   EXPECT_FALSE(defaults.contains("watched"));
+
+  // A positive integer read back from the file is the same value as before.
+  defaults.setInteger("count", 5);
+  UserDefaults reloaded(defaults.path());
+  bool countChanged = false;
+  reloaded.signalChanged("count").connect([&] { countChanged = true; });
+  reloaded.setInteger("count", 5);
+  EXPECT_FALSE(countChanged);
 }
 
 TEST(UserDefaults, UnparsableFileIsMovedAsideBeforeAnythingIsWritten) {
