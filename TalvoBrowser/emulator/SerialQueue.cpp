@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,23 +17,11 @@ struct SerialQueue::State {
 
 namespace {
 
-// A frame loop queues its next block right after the last one finished; a
-// short spin saves the wake-up of a sleeping thread on every frame.
-constexpr auto kSpinBeforeSleeping = std::chrono::microseconds(200);
-
 void runBlocks(const std::shared_ptr<SerialQueue::State>& state) {
   for (;;) {
     std::function<void()> block;
     {
       std::unique_lock lock(state->mutex);
-      if (state->blocks.empty() && !state->stopping) {
-        const auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleeping;
-        while (state->blocks.empty() && !state->stopping && std::chrono::steady_clock::now() < spinUntil) {
-          lock.unlock();
-          std::this_thread::yield();
-          lock.lock();
-        }
-      }
       state->wake.wait(lock, [&] { return !state->blocks.empty() || state->stopping; });
       if (state->blocks.empty()) return;
       block = std::move(state->blocks.front());

@@ -10,6 +10,7 @@
 #include "grivlo/LibretroInterface.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -25,6 +26,18 @@ namespace libretro = grivlo::libretro;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// CPU time of the whole process (all threads), in microseconds.
+double processCpuMicroseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+struct Timing {
+  double wall; // mean wall time per frame, us
+  double cpu;  // mean process CPU time per frame, us
+};
 
 constexpr int kWarmupFrames = 120;
 constexpr int kMeasuredFrames = 1000;
@@ -103,25 +116,32 @@ struct BareCore {
     dlclose(handle);
   }
 
-  double meanFrameMicroseconds(int frames) {
+  Timing meanFrameTime(int frames) {
     for (int i = 0; i < kWarmupFrames; ++i) e.run();
     const auto start = Clock::now();
+    const double cpuStart = processCpuMicroseconds();
     for (int i = 0; i < frames; ++i) e.run();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
+    return {std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames,
+            (processCpuMicroseconds() - cpuStart) / frames};
   }
 };
 
 // Frames run one after another, each awaited on the main loop as the frame loop does.
-double runtimeMeanFrameMicroseconds(EmulatorSystem system, const std::string& rom, int frames) {
+Timing runtimeMeanFrameTime(EmulatorSystem system, const std::string& rom, int frames) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   auto runtime = EmulatorRuntime::create();
   int remaining = kWarmupFrames + frames;
   Clock::time_point start;
-  double result = -1;
+  double cpuStart = 0;
+  Timing result{-1, -1};
   std::function<void()> next = [&] {
-    if (remaining == frames) start = Clock::now();
+    if (remaining == frames) {
+      start = Clock::now();
+      cpuStart = processCpuMicroseconds();
+    }
     if (remaining == 0) {
-      result = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
+      result = {std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames,
+                (processCpuMicroseconds() - cpuStart) / frames};
       g_main_loop_quit(loop);
       return;
     }
@@ -162,24 +182,33 @@ double mean(const std::vector<double>& values) {
 
 void compareFrameTimes(const char* name, EmulatorSystem system, const char* coreFile, const std::string& rom,
                        std::map<std::string, std::string> options) {
-  std::vector<double> bareTimes, runtimeTimes, ratios;
+  std::vector<double> bareTimes, runtimeTimes, ratios, bareCpu, runtimeCpu, cpuRatios;
   for (int round = 0; round < kRounds; ++round) {
+    Timing bareTiming{};
     {
       BareCore core(coreFile, rom, options);
       if (!core.handle) {
         std::printf("%s: the bare core did not load\n", name);
         return;
       }
-      bareTimes.push_back(core.meanFrameMicroseconds(kMeasuredFrames));
+      bareTiming = core.meanFrameTime(kMeasuredFrames);
     }
-    runtimeTimes.push_back(runtimeMeanFrameMicroseconds(system, rom, kMeasuredFrames));
-    ratios.push_back(runtimeTimes.back() / bareTimes.back());
+    const Timing runtimeTiming = runtimeMeanFrameTime(system, rom, kMeasuredFrames);
+    bareTimes.push_back(bareTiming.wall);
+    runtimeTimes.push_back(runtimeTiming.wall);
+    ratios.push_back(runtimeTiming.wall / bareTiming.wall);
+    bareCpu.push_back(bareTiming.cpu);
+    runtimeCpu.push_back(runtimeTiming.cpu);
+    cpuRatios.push_back(runtimeTiming.cpu / bareTiming.cpu);
   }
-  std::printf("%s mean frame time over %d alternating rounds of %d frames: runtime %.1f us, bare core %.1f us; "
-              "median ratio %.3f (overhead %+.1f %%), best rounds %.1f us vs %.1f us\n",
+  std::printf("%s, %d alternating rounds of %d frames:\n"
+              "  wall time per frame: runtime %.1f us, bare core %.1f us; median ratio %.3f (overhead %+.1f %%); "
+              "best rounds %.1f us vs %.1f us\n"
+              "  CPU time per frame:  runtime %.1f us, bare core %.1f us; median ratio %.3f (overhead %+.1f %%)\n",
               name, kRounds, kMeasuredFrames, mean(runtimeTimes), mean(bareTimes), median(ratios),
               (median(ratios) - 1) * 100, *std::min_element(runtimeTimes.begin(), runtimeTimes.end()),
-              *std::min_element(bareTimes.begin(), bareTimes.end()));
+              *std::min_element(bareTimes.begin(), bareTimes.end()), mean(runtimeCpu), mean(bareCpu),
+              median(cpuRatios), (median(cpuRatios) - 1) * 100);
 }
 
 void hashLargeRom() {

@@ -1,6 +1,7 @@
 // Runs a ROM through the emulator runtime for N frames with a key mask and
 // prints what the engine reported and what came out of it.
-//   emulator-probe <rom> [frames=600] [key-mask=0]
+//   emulator-probe [--paced] <rom> [frames=600] [key-mask=0]
+// --paced runs the frames at the core's own frame rate instead of back to back.
 //   emulator-probe --write-test-rom <nes|gb|gbc|gba> <path>
 #include "TestRoms.h"
 
@@ -45,8 +46,14 @@ const char* failureName(EmulatorFailure failure) { return toRaw(failure).data();
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--write-test-rom") return writeTestRom(argv[2], argv[3]);
+  bool paced = false;
+  if (argc > 1 && std::string(argv[1]) == "--paced") {
+    paced = true;
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <rom> [frames] [key-mask]\n       %s --write-test-rom <nes|gb|gbc|gba> <path>\n",
+    std::fprintf(stderr, "usage: %s [--paced] <rom> [frames] [key-mask]\n       %s --write-test-rom <nes|gb|gbc|gba> <path>\n",
                  argv[0], argv[0]);
     return 2;
   }
@@ -119,7 +126,18 @@ int main(int argc, char** argv) {
       samples += frame->samples.size();
       width = frame->width;
       height = frame->height;
-      next();
+      if (!paced || info.fps <= 0) return next();
+      // Frame n is due n / fps seconds after the start.
+      const auto due = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(framesRun / info.fps));
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+      g_timeout_add_full(
+          G_PRIORITY_DEFAULT, wait.count() > 0 ? static_cast<guint>(wait.count()) : 0,
+          [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+          },
+          &next, nullptr);
     });
   };
 
