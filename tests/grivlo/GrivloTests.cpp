@@ -243,6 +243,21 @@ TEST(GrivloTest, TwoGamesOfTheSameCoreRunAtOnceWithoutSharingState) {
   EXPECT_EQ(keysSeen(TQ_EMU_SYSTEM_GB, battery(second.get())), expectedKeys(TQ_EMU_SYSTEM_GB, TQ_EMU_KEY_LEFT));
   EXPECT_EQ(keysSeen(TQ_EMU_SYSTEM_GBA, battery(third.get())), expectedKeys(TQ_EMU_SYSTEM_GBA, TQ_EMU_KEY_L));
 
+  // Two NES games at once as well.
+  const std::string nes = testroms::nesRom();
+  Emu nesA = loaded(TQ_EMU_SYSTEM_NES, nes);
+  Emu nesB = loaded(TQ_EMU_SYSTEM_NES, nes);
+  ASSERT_TRUE(nesA && nesB);
+  tq_emu_set_keys(nesA.get(), TQ_EMU_KEY_START);
+  tq_emu_set_keys(nesB.get(), TQ_EMU_KEY_DOWN | TQ_EMU_KEY_B);
+  std::thread d([&] { runFrames(nesA.get(), 60); });
+  std::thread e([&] { runFrames(nesB.get(), 60); });
+  d.join();
+  e.join();
+  EXPECT_EQ(keysSeen(TQ_EMU_SYSTEM_NES, battery(nesA.get())), expectedKeys(TQ_EMU_SYSTEM_NES, TQ_EMU_KEY_START));
+  EXPECT_EQ(keysSeen(TQ_EMU_SYSTEM_NES, battery(nesB.get())),
+            expectedKeys(TQ_EMU_SYSTEM_NES, TQ_EMU_KEY_DOWN | TQ_EMU_KEY_B));
+
   // Ending one game leaves the others running.
   first.reset();
   runFrames(second.get(), 2);
