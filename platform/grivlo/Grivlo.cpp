@@ -224,73 +224,38 @@ bool environment(unsigned command, void* data) {
 
 // Row converters to RGBA with opaque alpha, written as plain loops over whole
 // pixels so the compiler can vectorise them.
-inline std::uint32_t rgbaFromXRGB(std::uint32_t p) {
-  // 0xXXRRGGBB → bytes R, G, B, 0xFF.
-  return __builtin_bswap32(p << 8) | 0xFF000000u;
+// Pixel formats to RGBA with opaque alpha. Shifts and masks only, in blocks of
+// eight pixels of fixed size, so the compiler turns them into vector code.
+inline std::uint32_t rgbaFromXRGB8888(std::uint32_t p) {
+  return 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
 }
 
-void convertXRGB8888(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
+inline std::uint32_t rgbaFromRGB565(std::uint32_t p) {
+  const std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+  return 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((r << 3) | (r >> 2));
+}
+
+inline std::uint32_t rgbaFrom0RGB1555(std::uint32_t p) {
+  const std::uint32_t r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
+  return 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((r << 3) | (r >> 2));
+}
+
+template <typename Pixel, std::uint32_t (*toRGBA)(std::uint32_t)>
+void convertRow(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
   unsigned x = 0;
-  // Blocks of eight pixels of fixed size let the compiler use vector instructions.
   for (; x + 8 <= width; x += 8) {
-    std::uint32_t block[8];
-    std::memcpy(block, source + x * 4, sizeof block);
-    for (std::uint32_t& p : block) p = rgbaFromXRGB(p);
-    std::memcpy(out + x * 4, block, sizeof block);
+    Pixel in[8];
+    std::uint32_t converted[8];
+    std::memcpy(in, source + x * sizeof(Pixel), sizeof in);
+    for (int i = 0; i < 8; ++i) converted[i] = toRGBA(in[i]);
+    std::memcpy(out + x * 4, converted, sizeof converted);
   }
   for (; x < width; ++x) {
-    std::uint32_t p;
-    std::memcpy(&p, source + x * 4, 4);
-    p = rgbaFromXRGB(p);
-    std::memcpy(out + x * 4, &p, 4);
+    Pixel p;
+    std::memcpy(&p, source + x * sizeof(Pixel), sizeof p);
+    const std::uint32_t converted = toRGBA(p);
+    std::memcpy(out + x * 4, &converted, 4);
   }
-}
-
-// 16-bit pixels go through a table of all 65,536 values: one load per pixel.
-using PixelTable = std::array<std::uint32_t, 65536>;
-
-std::uint32_t expand(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return 0xFF000000u | (b << 16) | (g << 8) | r;
-}
-
-const PixelTable& rgb565Table() {
-  static const auto table = [] {
-    auto t = std::make_unique<PixelTable>();
-    for (std::uint32_t p = 0; p < 65536; ++p) {
-      const std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-      (*t)[p] = expand((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
-    }
-    return t;
-  }();
-  return *table;
-}
-
-const PixelTable& rgb1555Table() {
-  static const auto table = [] {
-    auto t = std::make_unique<PixelTable>();
-    for (std::uint32_t p = 0; p < 65536; ++p) {
-      const std::uint32_t r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
-      (*t)[p] = expand((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
-    }
-    return t;
-  }();
-  return *table;
-}
-
-void convertThroughTable(const PixelTable& table, const std::uint8_t* source, std::uint8_t* out, unsigned width) {
-  for (unsigned x = 0; x < width; ++x) {
-    std::uint16_t p;
-    std::memcpy(&p, source + x * 2, 2);
-    std::memcpy(out + x * 4, &table[p], 4);
-  }
-}
-
-void convertRGB565(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
-  convertThroughTable(rgb565Table(), source, out, width);
-}
-
-void convert0RGB1555(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
-  convertThroughTable(rgb1555Table(), source, out, width);
 }
 
 void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t pitch) {
@@ -306,9 +271,10 @@ void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t
   emu->width = width;
   emu->height = height;
   emu->pixels.resize(std::size_t(width) * height * 4);
-  const auto convert = emu->pixelFormat == libretro::pixelXRGB8888 ? &convertXRGB8888
-                       : emu->pixelFormat == libretro::pixelRGB565  ? &convertRGB565
-                                                                    : &convert0RGB1555;
+  const auto convert = emu->pixelFormat == libretro::pixelXRGB8888
+                           ? &convertRow<std::uint32_t, rgbaFromXRGB8888>
+                       : emu->pixelFormat == libretro::pixelRGB565 ? &convertRow<std::uint16_t, rgbaFromRGB565>
+                                                                   : &convertRow<std::uint16_t, rgbaFrom0RGB1555>;
   const auto* source = static_cast<const std::uint8_t*>(data);
   for (unsigned y = 0; y < height; ++y)
     convert(source + std::size_t(y) * pitch, emu->pixels.data() + std::size_t(y) * width * 4, width);

@@ -121,6 +121,15 @@ TEST_P(GrivloConsoleTest, RunsFramesWithPictureSoundStateAndBattery) {
   const std::uint8_t* pixels = tq_emu_pixels(emu.get());
   ASSERT_NE(pixels, nullptr);
   for (int i = 0; i < console.width * console.height; ++i) ASSERT_EQ(pixels[i * 4 + 3], 0xFF) << "opaque pixels";
+  // The NES and Game Boy Advance programs paint the screen red: the channels
+  // come out in RGBA order whatever the core's own pixel format.
+  const std::uint8_t* middle = pixels + ((console.height / 2) * console.width + console.width / 2) * 4;
+  if (console.system == TQ_EMU_SYSTEM_GBA) {
+    EXPECT_EQ(std::vector<int>(middle, middle + 4), (std::vector<int>{0xFF, 0x00, 0x00, 0xFF}));
+  } else if (console.system == TQ_EMU_SYSTEM_NES) {
+    EXPECT_GT(middle[0], 2 * middle[1]);
+    EXPECT_GT(middle[0], 2 * middle[2]);
+  }
 
   // The game stores the held keys in battery memory.
   tq_emu_set_keys(emu.get(), TQ_EMU_KEY_A | TQ_EMU_KEY_RIGHT);

@@ -50,6 +50,11 @@ std::string nesRom(const NesOptions& options) {
   if (programSize == 0) return rom;
   const std::size_t program = 16 + trainerSize;
   put(rom, program, {
+                        0xA9, 0x3F, 0x8D, 0x06, 0x20, // lda #$3F; sta $2006
+                        0xA9, 0x00, 0x8D, 0x06, 0x20, // lda #$00; sta $2006
+                        0xA9, 0x16, 0x8D, 0x07, 0x20, // lda #$16; sta $2007 (backdrop: red)
+                        0xA9, 0x00, 0x8D, 0x06, 0x20, // lda #$00; sta $2006
+                        0x8D, 0x06, 0x20,             // sta $2006 (address away from the palette)
                         0xA9, 0x01, 0x8D, 0x16, 0x40, // lda #1; sta $4016 (latch the pad)
                         0xA9, 0x00, 0x8D, 0x16, 0x40, // lda #0; sta $4016
                         0xA2, 0x00,                   // ldx #0
@@ -112,6 +117,11 @@ std::string gameBoyAdvanceRom(const GameBoyAdvanceOptions& options) {
   rom[0xB2] = static_cast<char>(0x96);
   const std::uint32_t program[] = {
       0xE3A00404, // mov r0, #0x04000000
+      0xE3A02000, // mov r2, #0
+      0xE1C020B0, // strh r2, [r0] (display on, no layers: the backdrop fills the screen)
+      0xE3A01405, // mov r1, #0x05000000
+      0xE3A0201F, // mov r2, #0x1F
+      0xE1C120B0, // strh r2, [r1] (backdrop: pure red)
       0xE2800E13, // add r0, r0, #0x130 (key input register)
       0xE3A0140E, // mov r1, #0x0E000000 (save memory)
       0xE1D020B0, // loop: ldrh r2, [r0]

@@ -6,6 +6,7 @@
 //   Game Boy: byte 0 = held directions (Right 1, Left 2, Up 4, Down 8), byte 1 = held
 //             buttons (A 1, B 2, Select 4, Start 8).
 //   Game Boy Advance: bytes 0 and 1 = the held keys in key-register order, low byte first.
+// The NES and Game Boy Advance programs also paint the whole screen red.
 #include <cstdint>
 #include <string>
 
