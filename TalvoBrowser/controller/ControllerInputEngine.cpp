@@ -186,7 +186,8 @@ ControllerInputEngine::Result ControllerInputEngine::setDirectionPad(std::string
   auto keys = controllerDirectionKeys(bindings, ControllerDirectionPad::directions(snapped));
   if (auto result = setSource(sourceID, std::move(keys)); !result) return result;
   eraseKey(joystickSectors_, sourceID);
-  if (snapped == ControllerAxes{}) eraseKey(axes_, sourceID);
+  // The transition handler may have released the source meanwhile.
+  if (snapped == ControllerAxes{} || sources_.find(sourceID) == sources_.end()) eraseKey(axes_, sourceID);
   else axes_.insert_or_assign(std::string(sourceID), snapped);
   return {};
 }
