@@ -35,11 +35,10 @@ const Json* optionalMember(const Json& object, const char* key) {
   return &*found;
 }
 
-bool isAbsoluteURL(const std::string& text) {
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return false;
-  g_uri_unref(uri);
-  return true;
+foundation::URL absoluteURL(const std::string& text) {
+  auto url = foundation::URL::parse(text);
+  if (!url || !url->scheme() || url->scheme()->empty()) throw Unreadable{};
+  return std::move(*url);
 }
 
 AdBlockSubscription decodeSubscription(const Json& object) {
@@ -47,8 +46,7 @@ AdBlockSubscription decodeSubscription(const Json& object) {
   AdBlockSubscription subscription;
   subscription.id = stringOf(member(object, "id"));
   subscription.name = stringOf(member(object, "name"));
-  subscription.url = stringOf(member(object, "url"));
-  if (!isAbsoluteURL(subscription.url)) throw Unreadable{};
+  subscription.url = absoluteURL(stringOf(member(object, "url")));
   subscription.isEnabled = boolMember(object, "isEnabled");
   const Json& count = member(object, "ruleCount");
   if (!count.is_number_integer()) throw Unreadable{};
@@ -86,7 +84,7 @@ AdBlockSubscription builtIn(const char* id, const char* name, const char* url) {
   AdBlockSubscription subscription;
   subscription.id = id;
   subscription.name = name;
-  subscription.url = url;
+  subscription.url = *foundation::URL::parse(url);
   subscription.isBuiltIn = true;
   return subscription;
 }
@@ -121,7 +119,7 @@ std::string AdBlockState::encode() const {
   Json subscriptionsJson = Json::array();
   for (const auto& subscription : subscriptions) {
     Json object = {{"id", subscription.id},         {"name", subscription.name},
-                   {"url", subscription.url},       {"isEnabled", subscription.isEnabled},
+                   {"url", subscription.url.string()},       {"isEnabled", subscription.isEnabled},
                    {"ruleCount", subscription.ruleCount}};
     if (subscription.lastUpdatedAt) object["lastUpdatedAt"] = *subscription.lastUpdatedAt;
     if (subscription.lastError) object["lastError"] = *subscription.lastError;

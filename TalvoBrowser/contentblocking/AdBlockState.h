@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/URL.h"
+
 namespace runtime {
 class UserDefaults;
 }
@@ -20,7 +22,7 @@ std::optional<AdBlockSubscriptionDownloadStatus> adBlockDownloadStatusFromRaw(st
 struct AdBlockSubscription {
   std::string id;
   std::string name;
-  std::string url; // absolute address text
+  foundation::URL url; // absolute
   bool isEnabled = false;
   std::int64_t ruleCount = 0;
   // Seconds since 1 January 2001 00:00:00 UTC.
@@ -47,7 +49,7 @@ struct AdBlockDomainSettings {
 // The site an ad-block screen edits; the global settings have no scope.
 struct AdBlockScope {
   std::string domain;
-  std::string url;
+  foundation::URL url;
 
   bool operator==(const AdBlockScope&) const = default;
 };

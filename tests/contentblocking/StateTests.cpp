@@ -33,7 +33,7 @@ TEST_F(StateStore, FirstStartGivesTheDefaultAndWritesNothing) {
   for (const auto& subscription : state.subscriptions) {
     EXPECT_TRUE(subscription.isBuiltIn);
     EXPECT_FALSE(subscription.isEnabled);
-    EXPECT_TRUE(subscription.url.starts_with("https://"));
+    EXPECT_TRUE(subscription.url.string().starts_with("https://"));
   }
   EXPECT_FALSE(defaults->contains(AdBlockState::defaultsKey));
 }
@@ -81,6 +81,7 @@ TEST_F(StateStore, UnreadableValuesGiveTheDefaultButAreKept) {
       withField("/subscriptions/0/lastDownloadStatus", "failed"),
       withField("/subscriptions/0/ruleCount", 1.5),
       withField("/subscriptions/0/url", "not a url"),
+      withField("/subscriptions/0/url", "relative/list.txt"),
       withField("/isEnabled", "true"),
       withField("/domainSettings", nlohmann::json::array()),
       std::string("\xff\xfe"),
@@ -117,18 +118,18 @@ TEST_F(StateStore, MergesMissingBuiltInsAndKeepsStoredOnes) {
   AdBlockState stored;
   stored.subscriptions = {AdBlockSubscription::builtIns()[0], AdBlockSubscription::builtIns()[2],
                           AdBlockSubscription::builtIns()[3]};
-  stored.subscriptions[0].url = "https://mirror.example/list.txt";
+  stored.subscriptions[0].url = *foundation::URL::parse("https://mirror.example/list.txt");
   stored.subscriptions[0].isBuiltIn = false;
   AdBlockSubscription custom;
   custom.id = "0b9c";
   custom.name = "Mine";
-  custom.url = "https://lists.example/mine.txt";
+  custom.url = *foundation::URL::parse("https://lists.example/mine.txt");
   stored.subscriptions.push_back(custom);
   stored.save(*defaults);
   const auto loaded = AdBlockState::load(*defaults);
   EXPECT_EQ(idsOf(loaded),
             (std::vector<std::string>{"easylist", "omvik-annoyance", "easyprivacy", "0b9c", "easylist-china", "anti-adblock"}));
-  EXPECT_EQ(loaded.subscriptions[0].url, "https://mirror.example/list.txt");
+  EXPECT_EQ(loaded.subscriptions[0].url.string(), "https://mirror.example/list.txt");
   // Nothing reconciled, so the merged list is not written yet.
   EXPECT_EQ(AdBlockState::decode(*defaults->dataValue(AdBlockState::defaultsKey))->subscriptions.size(), 4u);
 }
