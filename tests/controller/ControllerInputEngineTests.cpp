@@ -208,6 +208,23 @@ TEST_F(EngineTest, CallbackSeesTheStateAfterTheBatch) {
   EXPECT_EQ(seen, (std::vector<std::string>{"ShiftLeft", "KeyW"}));
 }
 
+TEST_F(EngineTest, AHandlerMayReleaseFromInsideItsBatch) {
+  bool releasing = true;
+  engine.setOnTransitions([&](const auto& batch) {
+    batches.push_back(batch);
+    if (releasing && batch.front().kind == Kind::down) {
+      releasing = false;
+      engine.release("pad");
+    }
+  });
+  engine.beginSession(sessionU);
+  ASSERT_TRUE(engine.setDirectionPad("pad", 1, 0, ControllerJoystickBindings::wasd()));
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(lastBatch(), (std::vector<std::string>{"up KeyD #2 m0"}));
+  EXPECT_EQ(engine.sourceCount(), 0u);
+  EXPECT_EQ(engine.axes("pad"), (ControllerAxes{0, 0}));
+}
+
 TEST(ControllerKeyTransition, JsonForm) {
   const ControllerKeyTransition transition{sessionU, 7, Kind::up, "ShiftLeft", "Shift", 1, ControllerModifiers{}};
   const auto json = foundation::encodeToJson(transition).value();
