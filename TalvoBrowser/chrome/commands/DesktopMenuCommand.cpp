@@ -1,0 +1,207 @@
+#include "chrome/commands/DesktopMenuCommand.h"
+
+#include <array>
+
+#include "language/LocalizationKey.h"
+
+namespace {
+
+using C = DesktopMenuCommand;
+using S = DesktopMenuSection;
+using T = DesktopPageTool;
+
+constexpr std::array<DesktopMenuCommandInfo, 29> table{{
+    {C::settings, S::application, "desktop-settings", "<Primary>comma", std::nullopt},
+    {C::newWindow, S::newItems, "desktop-new-window", "<Primary>n", std::nullopt},
+    {C::newTab, S::newItems, "desktop-new-tab", "<Primary>t", std::nullopt},
+    {C::close, S::close, "desktop-close", "<Primary>w", std::nullopt},
+    {C::focusAddress, S::address, "desktop-focus-address", "<Primary>l", std::nullopt},
+    {C::back, S::pageCommands, "desktop-back", "<Primary>bracketleft", std::nullopt},
+    {C::forward, S::pageCommands, "desktop-forward", "<Primary>bracketright", std::nullopt},
+    {C::refresh, S::pageCommands, "desktop-reload", "<Primary>r", std::nullopt},
+    {C::stop, S::pageCommands, "desktop-stop", "<Primary>period", std::nullopt},
+    {C::find, S::find, "desktop-find", "<Primary>f", std::nullopt},
+    {C::saveBookmark, S::pageTools, "desktop-tool-bookmark", "", T::bookmark},
+    {C::savePage, S::pageTools, "desktop-tool-save-page", "<Primary>s", T::saveForLater},
+    {C::saveEPUB, S::pageTools, "desktop-tool-epub", "", T::exportEPUB},
+    {C::screenshot, S::pageTools, "desktop-tool-screenshot", "", T::screenshot},
+    {C::share, S::pageTools, "desktop-tool-share", "", T::share},
+    {C::readAloud, S::pageTools, "desktop-tool-read-aloud", "", T::readAloud, true},
+    {C::toggleBold, S::pageTools, "desktop-tool-bold", "", T::toggleBold},
+    {C::boldWeight, S::pageTools, "desktop-tool-bold-weight", "", T::boldWeight},
+    {C::paragraphTranslation, S::pageTools, "desktop-tool-paragraph-translation", "", T::paragraphTranslation},
+    {C::ai, S::pageTools, "desktop-tool-ai", "", T::ai, true},
+    {C::tasks, S::pageTools, "desktop-tool-tasks", "", T::tasks},
+    {C::bookmarks, S::library, "desktop-bookmarks", "<Primary><Alt>b", std::nullopt},
+    {C::history, S::library, "desktop-history", "<Primary>y", std::nullopt},
+    {C::downloads, S::library, "desktop-downloads", "<Primary><Alt>j", std::nullopt},
+    {C::bookshelf, S::library, "desktop-bookshelf", "", std::nullopt},
+    {C::importBook, S::library, "desktop-import-book", "<Primary><Shift>o", std::nullopt},
+    {C::savedPages, S::library, "desktop-saved-pages", "", std::nullopt},
+    {C::acceleration, S::games, "desktop-acceleration", "", std::nullopt},
+    {C::gameDownloads, S::games, "desktop-game-downloads", "", std::nullopt},
+}};
+
+bool hasReader(const DesktopBrowserCommandContext* context) { return context && context->readerContext.has_value(); }
+
+// The window closure a command calls; null for commands that call none.
+std::function<void()> DesktopBrowserActions::*windowAction(C command) {
+  switch (command) {
+  case C::settings: return &DesktopBrowserActions::showSettings;
+  case C::newTab: return &DesktopBrowserActions::newTab;
+  case C::focusAddress: return &DesktopBrowserActions::focusAddress;
+  case C::back: return &DesktopBrowserActions::goBack;
+  case C::forward: return &DesktopBrowserActions::goForward;
+  case C::refresh: return &DesktopBrowserActions::reload;
+  case C::bookmarks: return &DesktopBrowserActions::showBookmarks;
+  case C::history: return &DesktopBrowserActions::showHistory;
+  case C::downloads:
+  case C::gameDownloads: return &DesktopBrowserActions::showDownloads;
+  case C::bookshelf: return &DesktopBrowserActions::showBookshelf;
+  case C::importBook: return &DesktopBrowserActions::importBook;
+  case C::savedPages: return &DesktopBrowserActions::showSavedPages;
+  case C::acceleration: return &DesktopBrowserActions::showAcceleration;
+  default: return nullptr;
+  }
+}
+
+void call(const std::function<void()>& action) {
+  if (action) action();
+}
+
+} // namespace
+
+std::span<const DesktopMenuCommandInfo> desktopMenuCommands() { return table; }
+
+const DesktopMenuCommandInfo& desktopMenuCommandInfo(DesktopMenuCommand command) {
+  for (const auto& info : table) {
+    if (info.command == command) return info;
+  }
+  return table.front();
+}
+
+std::string_view desktopMenuTitleKey(DesktopMenuCommand command, const DesktopBrowserCommandContext* context) {
+  switch (command) {
+  case C::settings: return l10nKey("desktop.settings.menu");
+  case C::newWindow: return l10nKey("desktop.newWindow");
+  case C::newTab: return l10nKey("toolbar.action.newTab");
+  case C::close: return hasReader(context) ? l10nKey("common.close") : l10nKey("toolbar.action.closeTab");
+  case C::focusAddress: return l10nKey("toolbar.action.inputURL");
+  case C::back: return l10nKey("toolbar.action.back");
+  case C::forward: return l10nKey("toolbar.action.forward");
+  case C::refresh: return l10nKey("toolbar.action.refresh");
+  case C::stop: return l10nKey("desktop.toolbar.stop");
+  case C::find: return hasReader(context) ? l10nKey("reader.searchSelection") : l10nKey("toolbar.action.findPage");
+  case C::saveBookmark: return l10nKey("toolbar.action.saveBookmark");
+  case C::savePage: return l10nKey("toolbar.action.savePage");
+  case C::saveEPUB: return l10nKey("toolbar.action.saveEPUB");
+  case C::screenshot: return l10nKey("menu.screenshot");
+  case C::share: return l10nKey("toolbar.action.share");
+  case C::readAloud: return l10nKey("toolbar.action.tts");
+  case C::toggleBold: return l10nKey("siteSettings.bold");
+  case C::boldWeight: return l10nKey("siteSettings.fontWeight");
+  case C::paragraphTranslation: return l10nKey("toolbar.action.translateByParagraph");
+  case C::ai: return l10nKey("site.ai");
+  case C::tasks: return l10nKey("task.title");
+  case C::bookmarks: return l10nKey("collection.bookmarks");
+  case C::history: return l10nKey("collection.history");
+  case C::downloads:
+  case C::gameDownloads: return l10nKey("collection.downloads");
+  case C::bookshelf: return l10nKey("reader.bookshelf");
+  case C::importBook: return l10nKey("reader.localImport");
+  case C::savedPages: return l10nKey("savedPages.title");
+  case C::acceleration: return l10nKey("menu.acceleration");
+  }
+  return {};
+}
+
+bool isWindowReady(const DesktopBrowserCommandContext* context) {
+  return context && context->isEnabled && context->actions.has_value();
+}
+
+bool isWebPageReady(const DesktopBrowserCommandContext* context, const std::optional<DesktopPageState>& page) {
+  return isWindowReady(context) && context->isWebContentActive && context->page && page && page->hasCurrentURL;
+}
+
+bool isDesktopMenuSectionPresent(DesktopMenuSection section, const DesktopBrowserCommandContext* context) {
+  switch (section) {
+  case S::pageCommands: return context && context->page;
+  case S::pageTools: return context != nullptr;
+  default: return true;
+  }
+}
+
+bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowserCommandContext* context,
+                                 const std::optional<DesktopPageState>& page,
+                                 const DesktopMenuEnvironment& environment) {
+  const auto& info = desktopMenuCommandInfo(command);
+  if (!isDesktopMenuSectionPresent(info.section, context)) return false;
+  const bool ready = isWindowReady(context);
+
+  switch (command) {
+  case C::newWindow: return context ? ready : environment.supportsMultipleWindows;
+  case C::close:
+    if (hasReader(context)) return context->readerContext->isEnabled;
+    return ready && context->canCloseTab;
+  case C::find:
+    if (hasReader(context)) return context->readerContext->isEnabled && context->readerContext->find.has_value();
+    return isWebPageReady(context, page);
+  case C::back:
+    return ready && (context->canLeaveBookshelf || (context->isWebContentActive && page && page->canGoBack));
+  case C::forward: return ready && context->isWebContentActive && page && page->canGoForward;
+  case C::refresh: return ready && context->isWebContentActive && page && page->hasCurrentURL;
+  case C::stop: return ready && context->isWebContentActive && page && page->isLoading;
+  case C::acceleration: return ready && context->isWebContentActive;
+  default: break;
+  }
+  if (info.tool) {
+    if (!isWebPageReady(context, page)) return false;
+    return !(command == C::savePage && context->isSavingPage);
+  }
+  return ready;
+}
+
+std::vector<DesktopMenuItemState> evaluateDesktopMenu(const DesktopBrowserCommandContext* context,
+                                                      const std::optional<DesktopPageState>& page,
+                                                      const DesktopMenuEnvironment& environment) {
+  std::vector<DesktopMenuItemState> items;
+  items.reserve(table.size());
+  for (const auto& info : table) {
+    DesktopMenuItemState item{info.command, desktopMenuTitleKey(info.command, context),
+                              isDesktopMenuSectionPresent(info.section, context),
+                              isDesktopMenuCommandEnabled(info.command, context, page, environment), std::nullopt};
+    if (info.command == C::toggleBold) item.toggleState = context && context->isBoldEnabled;
+    items.push_back(item);
+  }
+  return items;
+}
+
+bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserCommandContext* context,
+                               const std::optional<DesktopPageState>& page,
+                               const DesktopMenuEnvironment& environment, const std::function<void()>& stopPage) {
+  if (!isDesktopMenuCommandEnabled(command, context, page, environment)) return false;
+  const auto& info = desktopMenuCommandInfo(command);
+
+  switch (command) {
+  case C::newWindow:
+    if (context) call(context->actions->newWindow);
+    else call(environment.openWindowWithoutContext);
+    return true;
+  case C::close:
+    if (hasReader(context)) call(context->readerContext->close);
+    else call(context->actions->closeTab);
+    return true;
+  case C::find:
+    if (hasReader(context)) call(*context->readerContext->find);
+    else call(context->actions->findInPage);
+    return true;
+  case C::stop: call(stopPage); return true;
+  default: break;
+  }
+  if (info.tool) {
+    if (context->actions->performPageTool) context->actions->performPageTool(*info.tool);
+    return true;
+  }
+  if (auto member = windowAction(command)) call((*context->actions).*member);
+  return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// What the commands read of the selected page, taken fresh whenever the page
+// publishes a change.
+struct DesktopPageState {
+  bool canGoBack = false;
+  bool canGoForward = false;
+  bool isLoading = false;
+  bool hasCurrentURL = false;
+  double loadingProgress = 0;
+
+  bool operator==(const DesktopPageState&) const = default;
+};

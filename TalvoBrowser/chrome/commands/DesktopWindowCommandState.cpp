@@ -1,0 +1,29 @@
+#include "chrome/commands/DesktopWindowCommandState.h"
+
+bool isShowingInternalHomePage(const DesktopSelectedTabState& tab, bool isShowingHomeBookshelf) {
+  if (isShowingHomeBookshelf) return true;
+  if (!tab.hasSelectedTab || tab.hasAIChat || tab.tabHasURL) return false;
+  return !tab.hasSelectedPage || !tab.pageHasCurrentURL;
+}
+
+bool isWebContentActive(const DesktopSelectedTabState& tab, bool isShowingHomeBookshelf) {
+  return tab.hasSelectedTab && !tab.hasAIChat && !isShowingInternalHomePage(tab, isShowingHomeBookshelf);
+}
+
+DesktopBrowserCommandContext makeDesktopCommandContext(const DesktopWindowCommandInputs& inputs,
+                                                       std::optional<DesktopBrowserActions> actions,
+                                                       nembra::WebPageModel* page,
+                                                       std::optional<DesktopReaderCommandContext> readerContext) {
+  const bool hasPage = inputs.tab.hasSelectedPage && page != nullptr;
+  DesktopBrowserCommandContext context;
+  if (hasPage) context.actions = std::move(actions);
+  context.page = hasPage ? page : nullptr;
+  context.isEnabled = !inputs.isShowingDesktopHomeModal && inputs.isBrowserContentFrontmost;
+  context.canCloseTab = inputs.tab.hasSelectedTab;
+  context.isWebContentActive = isWebContentActive(inputs.tab, inputs.isShowingHomeBookshelf);
+  context.canLeaveBookshelf = inputs.isShowingHomeBookshelf;
+  context.isSavingPage = inputs.isSavingPageArchive;
+  context.isBoldEnabled = inputs.isGlobalBoldEnabled;
+  context.readerContext = std::move(readerContext);
+  return context;
+}

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chrome/commands/DesktopMenuCommand.h"
+#include "language/AppLanguage.h"
+
+namespace {
+
+using C = DesktopMenuCommand;
+
+// A context whose every closure records its name.
+struct Recorder {
+  std::vector<std::string> calls;
+
+  DesktopBrowserActions actions() {
+    DesktopBrowserActions a;
+    auto rec = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
+    a.focusAddress = rec("focusAddress");
+    a.submitAddress = rec("submitAddress");
+    a.cancelAddress = rec("cancelAddress");
+    a.newTab = rec("newTab");
+    a.closeTab = rec("closeTab");
+    a.newWindow = rec("newWindow");
+    a.goBack = rec("goBack");
+    a.goForward = rec("goForward");
+    a.reload = rec("reload");
+    a.findInPage = rec("findInPage");
+    a.showTabs = rec("showTabs");
+    a.showSiteControls = rec("showSiteControls");
+    a.showSettings = rec("showSettings");
+    a.showAcceleration = rec("showAcceleration");
+    a.showDownloads = rec("showDownloads");
+    a.showBookmarks = rec("showBookmarks");
+    a.showHistory = rec("showHistory");
+    a.showSavedPages = rec("showSavedPages");
+    a.showBookshelf = rec("showBookshelf");
+    a.importBook = rec("importBook");
+    a.performPageTool = [this](DesktopPageTool tool) { calls.push_back("tool:" + std::to_string(int(tool))); };
+    return a;
+  }
+};
+
+// Any non-null address stands for "the window has a page"; the rules never touch it.
+nembra::WebPageModel* fakePage() { return reinterpret_cast<nembra::WebPageModel*>(0x1000); }
+
+DesktopBrowserCommandContext readyContext(Recorder& recorder) {
+  DesktopBrowserCommandContext context;
+  context.actions = recorder.actions();
+  context.page = fakePage();
+  context.isEnabled = true;
+  context.canCloseTab = true;
+  context.isWebContentActive = true;
+  return context;
+}
+
+DesktopPageState loadedPage() { return DesktopPageState{true, true, false, true, 1}; }
+
+std::map<C, bool> enabledMap(const DesktopBrowserCommandContext* context, const std::optional<DesktopPageState>& page,
+                             bool multipleWindows = true) {
+  std::map<C, bool> result;
+  for (const auto& item : evaluateDesktopMenu(context, page, {multipleWindows, {}})) result[item.command] = item.isEnabled;
+  return result;
+}
+
+TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) {
+  const std::map<C, std::string> shortcuts{
+      {C::settings, "<Primary>comma"},       {C::newWindow, "<Primary>n"},         {C::newTab, "<Primary>t"},
+      {C::close, "<Primary>w"},              {C::focusAddress, "<Primary>l"},      {C::back, "<Primary>bracketleft"},
+      {C::forward, "<Primary>bracketright"}, {C::refresh, "<Primary>r"},           {C::stop, "<Primary>period"},
+      {C::find, "<Primary>f"},               {C::savePage, "<Primary>s"},          {C::bookmarks, "<Primary><Alt>b"},
+      {C::history, "<Primary>y"},            {C::downloads, "<Primary><Alt>j"},    {C::importBook, "<Primary><Shift>o"},
+  };
+  std::set<std::string> actionNames;
+  std::set<std::string> accelerators;
+  Recorder recorder;
+  auto withReader = readyContext(recorder);
+  withReader.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt};
+  for (const auto& info : desktopMenuCommands()) {
+    EXPECT_TRUE(actionNames.insert(std::string(info.actionName)).second) << info.actionName;
+    auto expected = shortcuts.find(info.command);
+    EXPECT_EQ(std::string(info.accelerator), expected == shortcuts.end() ? "" : expected->second) << info.actionName;
+    if (!info.accelerator.empty()) {
+      EXPECT_TRUE(accelerators.insert(std::string(info.accelerator)).second);
+    }
+    const DesktopBrowserCommandContext* contexts[]{nullptr, &withReader};
+    for (const auto* context : contexts) {
+      const auto key = desktopMenuTitleKey(info.command, context);
+      EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
+    }
+  }
+  EXPECT_EQ(desktopMenuCommands().size(), 29u);
+}
+
+TEST(DesktopMenuCommands, WithoutContextOnlyNewWindowIsEnabledAndPageSectionsAreAbsent) {
+  for (bool multiple : {true, false}) {
+    for (const auto& item : evaluateDesktopMenu(nullptr, std::nullopt, {multiple, {}})) {
+      EXPECT_EQ(item.isEnabled, item.command == C::newWindow && multiple) << int(item.command);
+      const auto section = desktopMenuCommandInfo(item.command).section;
+      const bool pageSection = section == DesktopMenuSection::pageCommands || section == DesktopMenuSection::pageTools;
+      EXPECT_EQ(item.isPresent, !pageSection) << int(item.command);
+    }
+  }
+  EXPECT_EQ(desktopMenuTitleKey(C::find, nullptr), "toolbar.action.findPage");
+
+  bool opened = false;
+  EXPECT_TRUE(performDesktopMenuCommand(C::newWindow, nullptr, std::nullopt, {true, [&] { opened = true; }}, {}));
+  EXPECT_TRUE(opened);
+  opened = false;
+  EXPECT_FALSE(performDesktopMenuCommand(C::newWindow, nullptr, std::nullopt, {false, [&] { opened = true; }}, {}));
+  EXPECT_FALSE(opened);
+}
+
+TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
+  struct Case {
+    std::string name;
+    std::function<void(DesktopBrowserCommandContext&, std::optional<DesktopPageState>&)> change;
+    std::set<C> enabled;
+  };
+  const std::set<C> all = [] {
+    std::set<C> s;
+    for (const auto& info : desktopMenuCommands()) s.insert(info.command);
+    s.erase(C::stop); // the loaded page is not loading
+    return s;
+  }();
+  auto without = [](std::set<C> s, std::initializer_list<C> removed) {
+    for (auto c : removed) s.erase(c);
+    return s;
+  };
+  const std::set<C> pageTools{C::saveBookmark, C::savePage,   C::saveEPUB,             C::screenshot,
+                              C::share,        C::readAloud,  C::toggleBold,           C::boldWeight,
+                              C::paragraphTranslation, C::ai, C::tasks};
+  auto minusTools = [&](std::set<C> s) {
+    for (auto c : pageTools) s.erase(c);
+    return s;
+  };
+
+  const std::vector<Case> cases{
+      {"loaded page", [](auto&, auto&) {}, all},
+      {"loading", [](auto&, auto& p) { p->isLoading = true; }, [&] { auto s = all; s.insert(C::stop); return s; }()},
+      {"window takes no commands", [](auto& c, auto& p) { c.isEnabled = false; p->isLoading = true; }, {}},
+      {"no actions", [](auto& c, auto&) { c.actions.reset(); }, {}},
+      {"page without address",
+       [](auto&, auto& p) { p->hasCurrentURL = false; },
+       minusTools(without(all, {C::refresh, C::find}))},
+      {"web content not in front",
+       [](auto& c, auto&) { c.isWebContentActive = false; },
+       minusTools(without(all, {C::back, C::forward, C::refresh, C::find, C::acceleration}))},
+      {"bookshelf over a page without history",
+       [](auto& c, auto& p) {
+         c.isWebContentActive = false;
+         c.canLeaveBookshelf = true;
+         p->canGoBack = false;
+         p->isLoading = true;
+       },
+       minusTools(without(all, {C::forward, C::refresh, C::find, C::acceleration}))},
+      {"saving the page", [](auto& c, auto&) { c.isSavingPage = true; }, without(all, {C::savePage})},
+      {"cannot close the tab", [](auto& c, auto&) { c.canCloseTab = false; }, without(all, {C::close})},
+      {"no history", [](auto&, auto& p) { p->canGoBack = p->canGoForward = false; }, without(all, {C::back, C::forward})},
+      {"no page state", [](auto&, auto& p) { p.reset(); },
+       minusTools(without(all, {C::back, C::forward, C::refresh, C::find}))},
+      {"reader enabled with find",
+       [](auto& c, auto&) {
+         c.isEnabled = false;
+         c.readerContext = DesktopReaderCommandContext{true, [] {}, [] {}};
+       },
+       {C::close, C::find}},
+      {"reader disabled", [](auto& c, auto&) { c.readerContext = DesktopReaderCommandContext{false, [] {}, [] {}}; },
+       without(all, {C::close, C::find})},
+      {"reader without find",
+       [](auto& c, auto&) { c.readerContext = DesktopReaderCommandContext{true, [] {}, std::nullopt}; },
+       without(all, {C::find})},
+  };
+  for (const auto& test : cases) {
+    Recorder recorder;
+    auto context = readyContext(recorder);
+    std::optional<DesktopPageState> page = loadedPage();
+    test.change(context, page);
+    for (const auto& [command, enabled] : enabledMap(&context, page)) {
+      EXPECT_EQ(enabled, test.enabled.contains(command)) << test.name << ": command " << int(command);
+    }
+  }
+}
+
+TEST(DesktopMenuCommands, PerformCallsTheRightClosureAndNothingWhenDisabled) {
+  const std::vector<std::pair<C, std::string>> cases{
+      {C::settings, "showSettings"},   {C::newWindow, "newWindow"},         {C::newTab, "newTab"},
+      {C::close, "closeTab"},          {C::focusAddress, "focusAddress"},   {C::back, "goBack"},
+      {C::forward, "goForward"},       {C::refresh, "reload"},              {C::find, "findInPage"},
+      {C::bookmarks, "showBookmarks"}, {C::history, "showHistory"},         {C::downloads, "showDownloads"},
+      {C::bookshelf, "showBookshelf"}, {C::importBook, "importBook"},       {C::savedPages, "showSavedPages"},
+      {C::acceleration, "showAcceleration"}, {C::gameDownloads, "showDownloads"},
+      {C::savePage, "tool:0"},         {C::toggleBold, "tool:10"},          {C::tasks, "tool:5"},
+  };
+  for (const auto& [command, expected] : cases) {
+    Recorder recorder;
+    auto context = readyContext(recorder);
+    bool stopped = false;
+    EXPECT_TRUE(performDesktopMenuCommand(command, &context, loadedPage(), {}, [&] { stopped = true; }));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{expected}) << int(command);
+    EXPECT_FALSE(stopped);
+
+    recorder.calls.clear();
+    context.isEnabled = false;
+    EXPECT_FALSE(performDesktopMenuCommand(command, &context, loadedPage(), {}, [&] { stopped = true; }));
+    EXPECT_TRUE(recorder.calls.empty()) << int(command);
+  }
+}
+
+TEST(DesktopMenuCommands, StopGoesToThePageAndReaderTakesCloseAndFindOver) {
+  Recorder recorder;
+  auto context = readyContext(recorder);
+  auto page = loadedPage();
+  page.isLoading = true;
+  int stops = 0;
+  EXPECT_TRUE(performDesktopMenuCommand(C::stop, &context, page, {}, [&] { ++stops; }));
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(recorder.calls.empty());
+
+  std::vector<std::string> reader;
+  context.readerContext = DesktopReaderCommandContext{true, [&] { reader.push_back("close"); },
+                                                      [&] { reader.push_back("find"); }};
+  EXPECT_EQ(desktopMenuTitleKey(C::close, &context), "common.close");
+  EXPECT_EQ(desktopMenuTitleKey(C::find, &context), "reader.searchSelection");
+  EXPECT_TRUE(performDesktopMenuCommand(C::close, &context, page, {}, {}));
+  EXPECT_TRUE(performDesktopMenuCommand(C::find, &context, page, {}, {}));
+  EXPECT_EQ(reader, (std::vector<std::string>{"close", "find"}));
+  EXPECT_TRUE(recorder.calls.empty()) << "the tab is never closed while a reader is open";
+
+  context.readerContext->isEnabled = false;
+  EXPECT_EQ(desktopMenuTitleKey(C::close, &context), "common.close");
+  EXPECT_FALSE(performDesktopMenuCommand(C::close, &context, page, {}, {}));
+  EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST(DesktopMenuCommands, BoldToggleShowsThePublishedState) {
+  Recorder recorder;
+  auto context = readyContext(recorder);
+  for (bool bold : {false, true}) {
+    context.isBoldEnabled = bold;
+    for (const auto& item : evaluateDesktopMenu(&context, loadedPage(), {})) {
+      if (item.command == C::toggleBold) {
+        EXPECT_EQ(item.toggleState, bold);
+      } else {
+        EXPECT_FALSE(item.toggleState.has_value());
+      }
+    }
+  }
+}
+
+} // namespace
