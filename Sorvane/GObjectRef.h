@@ -7,6 +7,13 @@
 
 namespace sorvane {
 
+// How a type is referenced; boxed types with their own ref/unref specialise it.
+template <typename T>
+struct GObjectRefTraits {
+  static T* ref(T* object) { return static_cast<T*>(g_object_ref(object)); }
+  static void unref(T* object) { g_object_unref(object); }
+};
+
 template <typename T>
 class GObjectRef {
 public:
@@ -20,17 +27,17 @@ public:
   // Adds a reference of its own (a "transfer none" result).
   static GObjectRef retain(T* object) {
     GObjectRef ref;
-    ref.object = object ? static_cast<T*>(g_object_ref(object)) : nullptr;
+    ref.object = object ? GObjectRefTraits<T>::ref(object) : nullptr;
     return ref;
   }
-  GObjectRef(const GObjectRef& other) : object(other.object ? static_cast<T*>(g_object_ref(other.object)) : nullptr) {}
+  GObjectRef(const GObjectRef& other) : object(other.object ? GObjectRefTraits<T>::ref(other.object) : nullptr) {}
   GObjectRef(GObjectRef&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
   GObjectRef& operator=(GObjectRef other) noexcept {
     std::swap(object, other.object);
     return *this;
   }
   ~GObjectRef() {
-    if (object) g_object_unref(object);
+    if (object) GObjectRefTraits<T>::unref(object);
   }
 
   T* get() const { return object; }

@@ -1,0 +1,115 @@
+#include "nembra/ContentRuleListStore.h"
+
+#include "runtime/AppFolders.h"
+
+#include <filesystem>
+
+namespace nembra {
+
+namespace {
+constexpr std::size_t keptInMemory = 4;
+
+struct Request {
+  ContentRuleListStore* owner;
+  std::string identifier;
+  GBytes* source; // owned; kept for a compile after a failed load
+};
+} // namespace
+
+ContentRuleListStore& ContentRuleListStore::shared() {
+  static ContentRuleListStore instance;
+  return instance;
+}
+
+ContentRuleListStore::ContentRuleListStore() {
+  const auto folder = runtime::AppFolders::caches() / "ContentRuleLists";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  store = sorvane::GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder.c_str()));
+}
+
+std::string ContentRuleListStore::identifierFor(const std::string& ruleText) {
+  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(ruleText.data()),
+                                              ruleText.size());
+  std::string identifier = std::string("rules-") + digest;
+  g_free(digest);
+  return identifier;
+}
+
+void ContentRuleListStore::filterFor(const std::string& ruleText, ReadyHandler ready) {
+  const std::string identifier = identifierFor(ruleText);
+  for (auto it = recent.begin(); it != recent.end(); ++it) {
+    if (it->first == identifier) {
+      recent.splice(recent.begin(), recent, it);
+      ready(it->second);
+      return;
+    }
+  }
+  auto& queue = waiting[identifier];
+  queue.push_back(std::move(ready));
+  if (queue.size() > 1) return; // a load or compile of this text is already under way
+
+  auto* request = new Request{this, identifier, g_bytes_new(ruleText.data(), ruleText.size())};
+  webkit_user_content_filter_store_load(
+      store.get(), identifier.c_str(), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Request> request(static_cast<Request*>(data));
+        WebKitUserContentFilter* filter =
+            webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, nullptr);
+        if (filter) {
+          g_bytes_unref(request->source);
+          request->owner->finish(request->identifier, sorvane::GObjectRef<WebKitUserContentFilter>::adopt(filter));
+        } else {
+          request->owner->compile(request->identifier, request->source);
+        }
+      },
+      request);
+}
+
+void ContentRuleListStore::compile(const std::string& identifier, GBytes* source) {
+  ++compiles;
+  auto* request = new Request{this, identifier, source};
+  webkit_user_content_filter_store_save(
+      store.get(), identifier.c_str(), source, nullptr,
+      [](GObject* sourceObject, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Request> request(static_cast<Request*>(data));
+        g_bytes_unref(request->source);
+        WebKitUserContentFilter* filter =
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(sourceObject), result, nullptr);
+        request->owner->finish(request->identifier, sorvane::GObjectRef<WebKitUserContentFilter>::adopt(filter));
+        if (filter) request->owner->removeStaleCompiledLists();
+      },
+      request);
+}
+
+void ContentRuleListStore::finish(const std::string& identifier, sorvane::GObjectRef<WebKitUserContentFilter> filter) {
+  if (filter) {
+    recent.emplace_front(identifier, filter);
+    if (recent.size() > keptInMemory) recent.pop_back();
+  }
+  auto handlers = std::move(waiting[identifier]);
+  waiting.erase(identifier);
+  for (auto& ready : handlers) ready(filter);
+}
+
+// Compiled lists of rule texts that no longer apply would pile up run after
+// run; keep only the ones still loaded or still being prepared.
+void ContentRuleListStore::removeStaleCompiledLists() {
+  webkit_user_content_filter_store_fetch_identifiers(
+      store.get(), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<ContentRuleListStore*>(data);
+        auto* filterStore = WEBKIT_USER_CONTENT_FILTER_STORE(source);
+        gchar** identifiers = webkit_user_content_filter_store_fetch_identifiers_finish(filterStore, result);
+        for (gchar** id = identifiers; id && *id; ++id) {
+          const std::string name = *id;
+          bool inUse = self->waiting.contains(name);
+          for (const auto& entry : self->recent) inUse = inUse || entry.first == name;
+          if (!inUse) webkit_user_content_filter_store_remove(filterStore, name.c_str(), nullptr, nullptr, nullptr);
+        }
+        g_strfreev(identifiers);
+      },
+      this);
+}
+
+} // namespace nembra

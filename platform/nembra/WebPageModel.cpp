@@ -1,0 +1,659 @@
+#include "nembra/WebPageModel.h"
+
+#include "nembra/ContentRuleListStore.h"
+#include "nembra/PageResources.h"
+#include "nembra/UrlText.h"
+#include "runtime/UserDefaults.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace nembra {
+
+namespace {
+
+// Schemes the page loads itself; every other scheme belongs to another application.
+bool isPageScheme(const std::string& scheme) {
+  static const char* const schemes[] = {"http", "https", "file", "about", "data", "blob", "javascript"};
+  return std::any_of(std::begin(schemes), std::end(schemes), [&](const char* s) { return scheme == s; });
+}
+
+bool carriesControlItems(const foundation::URL& url) {
+  for (const auto& item : url.queryItems())
+    if (item.name.starts_with("talvobrowser1")) return true;
+  return false;
+}
+
+bool isCancellation(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
+         g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD) ||
+         g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+}
+
+WebPageErrorKind errorKindOf(const GError* error) {
+  if (error->domain == G_RESOLVER_ERROR) return WebPageErrorKind::siteNotFound;
+  if (error->domain == G_TLS_ERROR) return WebPageErrorKind::certificate;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+    case G_IO_ERROR_CONNECTION_REFUSED: return WebPageErrorKind::connectionRefused;
+    case G_IO_ERROR_TIMED_OUT: return WebPageErrorKind::timedOut;
+    case G_IO_ERROR_CONNECTION_CLOSED: return WebPageErrorKind::connectionReset; // also the broken-pipe code
+    case G_IO_ERROR_HOST_UNREACHABLE:
+    case G_IO_ERROR_NETWORK_UNREACHABLE: return WebPageErrorKind::unreachable;
+    case G_IO_ERROR_HOST_NOT_FOUND: return WebPageErrorKind::siteNotFound;
+    default: break;
+    }
+  }
+  // The network layer words many failures only in its message.
+  const std::string message = error->message ? error->message : "";
+  const auto has = [&](const char* text) { return message.find(text) != std::string::npos; };
+  if (has("resolve") || has("not found") || has("Name or service")) return WebPageErrorKind::siteNotFound;
+  if (has("refused")) return WebPageErrorKind::connectionRefused;
+  if (has("timed out") || has("Timeout")) return WebPageErrorKind::timedOut;
+  if (has("reset") || has("closed")) return WebPageErrorKind::connectionReset;
+  if (has("unreachable")) return WebPageErrorKind::unreachable;
+  if (has("certificate") || has("TLS")) return WebPageErrorKind::certificate;
+  if (!g_network_monitor_get_network_available(g_network_monitor_get_default())) return WebPageErrorKind::offline;
+  return WebPageErrorKind::generic;
+}
+
+} // namespace
+
+// Static trampolines from the engine's C signals to the model.
+struct WebPageModel::Signals {
+  static WebPageModel* self(gpointer data) { return static_cast<WebPageModel*>(data); }
+
+  static void notifyTitle(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
+  static void notifyURI(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
+  static void notifyProgress(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
+  static void notifyLoading(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
+  static void backForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
+    self(data)->backForwardChanged.emit();
+    self(data)->changed.emit();
+  }
+
+  static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* page = self(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+      page->setError(std::nullopt, std::nullopt);
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+      page->navigationCommitted();
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+      page->cancelLoadTimeout();
+      if (page->transitionSnapshot) {
+        page->transitionSnapshot.reset();
+        page->navigationTransitionSnapshotChanged.emit();
+        page->changed.emit();
+      }
+    }
+    page->updateState();
+  }
+
+  static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    if (isCancellation(error)) return FALSE;
+    self(data)->cancelLoadTimeout();
+    self(data)->setError(std::string(error->message ? error->message : ""), errorKindOf(error));
+    return TRUE; // the window shows its own error page
+  }
+
+  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
+    self(data)->cancelLoadTimeout();
+    self(data)->setError(std::string("The site's security certificate is not trusted."), WebPageErrorKind::certificate);
+    return TRUE;
+  }
+
+  static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    self(data)->setError(std::string("The page stopped working."), WebPageErrorKind::generic);
+  }
+
+  static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    return self(data)->decideNavigation(decision, type);
+  }
+
+  static GtkWidget* create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+    auto* page = self(data);
+    if (!page->newWindowWebViewHandler) return nullptr;
+    WebKitWebView* created =
+        page->newWindowWebViewHandler(WebViewConfiguration{sorvane::GObjectRef<WebKitWebView>::retain(view)}, action);
+    // The engine takes a reference of its own to the view it is handed.
+    return created ? GTK_WIDGET(g_object_ref(created)) : nullptr;
+  }
+
+  static gboolean authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+    auto* page = self(data);
+    const auto scheme = webkit_authentication_request_get_scheme(request);
+    if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
+        scheme == WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED ||
+        scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED)
+      return FALSE;
+    if (!page->httpAuthenticationHandler) {
+      webkit_authentication_request_cancel(request);
+      return TRUE;
+    }
+    const char* realm = webkit_authentication_request_get_realm(request);
+    WebHTTPAuthenticationRequest value{foundation::UUID(), webkit_authentication_request_get_host(request),
+                                       realm && *realm ? std::optional<std::string>(realm) : std::nullopt};
+    page->authentications.push_back({value, sorvane::GObjectRef<WebKitAuthenticationRequest>::retain(request)});
+    // The engine may give up on the challenge itself (the load was stopped).
+    page->authentications.back().cancelledHandler =
+        g_signal_connect(request, "cancelled", G_CALLBACK(Signals::authenticationCancelled), page);
+    page->httpAuthenticationHandler(value);
+    return TRUE;
+  }
+
+  static void authenticationCancelled(WebKitAuthenticationRequest* request, gpointer data) {
+    auto& pending = self(data)->authentications;
+    std::erase_if(pending, [&](const PendingAuthentication& entry) { return entry.engineRequest.get() == request; });
+  }
+
+  static gboolean contextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult* hit, gpointer data) {
+    auto* page = self(data);
+    if (!page->contextMenuHandler) return FALSE;
+    const bool link = webkit_hit_test_result_context_is_link(hit);
+    const bool image = webkit_hit_test_result_context_is_image(hit);
+    if (!link && !image) return FALSE;
+    WebPageContextElement element;
+    element.kind = link && image ? WebPageContextElement::Kind::linkedImage
+                   : link        ? WebPageContextElement::Kind::link
+                                 : WebPageContextElement::Kind::image;
+    element.imageURL = image ? urlFromEngine(webkit_hit_test_result_get_image_uri(hit)) : std::nullopt;
+    element.url = link ? urlFromEngine(webkit_hit_test_result_get_link_uri(hit)) : element.imageURL;
+    const char* label = link ? webkit_hit_test_result_get_link_label(hit) : nullptr;
+    element.text = label ? label : "";
+    page->contextMenuHandler(element);
+    return TRUE; // the window shows its own menu
+  }
+
+  static void downloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+    auto* page = self(data);
+    if (webkit_download_get_web_view(download) != page->view.get()) return;
+    if (page->downloadHandler) page->downloadHandler(download);
+  }
+
+  static void scrollMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* page = self(data);
+    if (!page->verticalScrollHandler || !jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+    if (!json.is_object()) return;
+    WebPageScrollSample sample{json.value("offsetY", 0.0), json.value("viewportHeight", 0.0),
+                               json.value("contentHeight", 0.0)};
+    page->verticalScrollHandler(sample);
+  }
+};
+
+void WebPageModel::prepareWebContentProcessDefaults() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+  webkit_web_context_set_spell_checking_enabled(context, FALSE);
+}
+
+bool WebPageModel::nativeFlashPreferred() {
+  return runtime::UserDefaults::standard().boolValue(nativeFlashPreferenceKey, false);
+}
+
+void WebPageModel::setNativeFlashPreferred(bool preferred) {
+  runtime::UserDefaults::standard().setBool(nativeFlashPreferenceKey, preferred);
+}
+
+WebPageModel::WebPageModel(sorvane::BrowsingMode mode, sorvane::WebsiteDataStorePolicy& dataStorePolicy,
+                           int accelerationPercent, bool nightModeEnabled, bool flashSupportEnabled,
+                           std::optional<WebViewConfiguration> webViewConfiguration)
+    : browsingMode(std::move(mode)), dataStore(dataStorePolicy.dataStore(browsingMode)),
+      acceleration(accelerationPercent), nightMode(nightModeEnabled), flashSupport(flashSupportEnabled) {
+  prepareWebContentProcessDefaults();
+  buildView(webViewConfiguration);
+}
+
+WebPageModel::~WebPageModel() { prepareForDestruction(); }
+
+void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configuration) {
+  userContent = sorvane::GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_zoom_text_only(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+
+  GObject* object;
+  if (configuration && configuration->relatedView) {
+    // A related view shares the opener's session and web process.
+    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", configuration->relatedView.get(),
+                                   "user-content-manager", userContent.get(), "settings", settings, nullptr));
+  } else {
+    object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", dataStore->networkSession(),
+                                   "user-content-manager", userContent.get(), "settings", settings, nullptr));
+  }
+  g_object_unref(settings);
+  view = sorvane::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
+  webkit_web_view_set_zoom_level(view.get(), fontScale / 100.0);
+
+  auto connect = [&](gpointer instance, const char* name, GCallback callback) {
+    handlerIDs.push_back(g_signal_connect(instance, name, callback, this));
+  };
+  connect(view.get(), "notify::title", G_CALLBACK(Signals::notifyTitle));
+  connect(view.get(), "notify::uri", G_CALLBACK(Signals::notifyURI));
+  connect(view.get(), "notify::estimated-load-progress", G_CALLBACK(Signals::notifyProgress));
+  connect(view.get(), "notify::is-loading", G_CALLBACK(Signals::notifyLoading));
+  connect(view.get(), "load-changed", G_CALLBACK(Signals::loadChanged));
+  connect(view.get(), "load-failed", G_CALLBACK(Signals::loadFailed));
+  connect(view.get(), "load-failed-with-tls-errors", G_CALLBACK(Signals::loadFailedWithTLSErrors));
+  connect(view.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated));
+  connect(view.get(), "decide-policy", G_CALLBACK(Signals::decidePolicy));
+  connect(view.get(), "create", G_CALLBACK(Signals::create));
+  connect(view.get(), "authenticate", G_CALLBACK(Signals::authenticate));
+  connect(view.get(), "context-menu", G_CALLBACK(Signals::contextMenu));
+  connect(webkit_web_view_get_back_forward_list(view.get()), "changed", G_CALLBACK(Signals::backForwardChanged));
+  connect(webkit_web_view_get_network_session(view.get()), "download-started", G_CALLBACK(Signals::downloadStarted));
+  webkit_user_content_manager_register_script_message_handler(userContent.get(), "talvoScroll", nullptr);
+  connect(userContent.get(), "script-message-received::talvoScroll", G_CALLBACK(Signals::scrollMessage));
+  connectFindController();
+  rebuildUserContent();
+}
+
+void WebPageModel::prepareForDestruction() {
+  if (destroyed) return;
+  destroyed = true;
+  *alive = false;
+  cancelLoadTimeout();
+  for (auto pending : std::exchange(authentications, {})) {
+    g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
+    webkit_authentication_request_cancel(pending.engineRequest.get());
+  }
+  if (findCompletion) std::exchange(findCompletion, nullptr)(WebFindMatchState{0, 0});
+  downloadHandler = nullptr;
+  externalNavigationHandler = nullptr;
+  newWindowNavigationHandler = nullptr;
+  newWindowWebViewHandler = nullptr;
+  navigationCommitHandler = nullptr;
+  verticalScrollHandler = nullptr;
+  contextMenuHandler = nullptr;
+  userAgentProvider = nullptr;
+  sitePreferencesProvider = nullptr;
+  userScriptNavigationHandler = nullptr;
+  httpAuthenticationHandler = nullptr;
+  urlControlHandler = nullptr;
+  flashMemoryFailureHandler = nullptr;
+  if (!view) return;
+  webkit_web_view_stop_loading(view.get());
+  // The handlers are connected to objects that can outlive the page (the
+  // session, the content manager), so each is disconnected from its own instance.
+  GObject* instances[] = {G_OBJECT(view.get()), G_OBJECT(webkit_web_view_get_back_forward_list(view.get())),
+                          G_OBJECT(webkit_web_view_get_network_session(view.get())), G_OBJECT(userContent.get()),
+                          G_OBJECT(webkit_web_view_get_find_controller(view.get()))};
+  for (GObject* instance : instances) g_signal_handlers_disconnect_by_data(instance, this);
+  handlerIDs.clear();
+  webkit_user_content_manager_unregister_script_message_handler(userContent.get(), "talvoScroll", nullptr);
+  if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view.get()))) {
+    if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view.get()));
+    else if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+    else gtk_widget_unparent(GTK_WIDGET(view.get()));
+  }
+  webkit_web_view_try_close(view.get());
+}
+
+// ---- state -------------------------------------------------------------
+
+void WebPageModel::updateState() {
+  if (destroyed) return;
+  const char* engineTitle = webkit_web_view_get_title(view.get());
+  std::string newTitle = engineTitle ? engineTitle : "";
+  if (newTitle != title_) {
+    title_ = std::move(newTitle);
+    titleChanged.emit();
+    changed.emit();
+  }
+  auto newURL = urlFromEngine(webkit_web_view_get_uri(view.get()));
+  if (newURL != currentURL_) {
+    currentURL_ = std::move(newURL);
+    currentURLChanged.emit();
+    changed.emit();
+  }
+  const double newProgress = webkit_web_view_get_estimated_load_progress(view.get());
+  if (newProgress != progress) {
+    progress = newProgress;
+    progressChanged.emit();
+    changed.emit();
+  }
+  const bool loading = webkit_web_view_is_loading(view.get());
+  if (loading != isLoading_) {
+    isLoading_ = loading;
+    loadingChanged.emit();
+    changed.emit();
+  }
+}
+
+bool WebPageModel::canGoBack() const { return view && webkit_web_view_can_go_back(view.get()); }
+bool WebPageModel::canGoForward() const { return view && webkit_web_view_can_go_forward(view.get()); }
+
+void WebPageModel::setError(std::optional<std::string> message, std::optional<WebPageErrorKind> kind) {
+  if (message == errorMessage_ && kind == errorKind_) return;
+  errorMessage_ = std::move(message);
+  errorKind_ = kind;
+  errorChanged.emit();
+  changed.emit();
+}
+
+void WebPageModel::navigationCommitted() {
+  ++revision;
+  auto url = urlFromEngine(webkit_web_view_get_uri(view.get()));
+  shouldRecordVisit = url && isWebURL(*url) && !committingReload;
+  committingReload = false;
+  if (url && (isWebURL(*url) || url->isFileURL()) && url != sessionRestorationURL_) {
+    sessionRestorationURL_ = url;
+    sessionRestorationURLChanged.emit();
+  }
+  documentRevisionChanged.emit();
+  changed.emit();
+  if (navigationCommitHandler) navigationCommitHandler();
+  if (url && urlControlHandler && carriesControlItems(*url)) urlControlHandler(*url);
+}
+
+// ---- navigation ----------------------------------------------------------
+
+void WebPageModel::prepareNavigationTo(const foundation::URL& url) {
+  if (!isWebURL(url)) return;
+  siteUserAgent = userAgentProvider ? userAgentProvider(url) : std::nullopt;
+  std::optional<WebSitePreferences> site = sitePreferencesProvider ? sitePreferencesProvider(url) : std::nullopt;
+  siteFontScale = site && site->fontScale ? *site->fontScale : 0;
+  WebKitSettings* settings = webkit_web_view_get_settings(view.get());
+  webkit_settings_set_enable_javascript_markup(settings, !(site && site->javaScriptEnabled == false));
+  applyUserAgent();
+  webkit_web_view_set_zoom_level(view.get(), (siteFontScale > 0 ? siteFontScale : fontScale) / 100.0);
+}
+
+void WebPageModel::applyUserAgent() {
+  const auto& agent = siteUserAgent ? siteUserAgent : userAgentOverride;
+  WebKitSettings* settings = webkit_web_view_get_settings(view.get());
+  const char* current = webkit_settings_get_user_agent(settings);
+  if (agent) {
+    if (!current || *agent != current) webkit_settings_set_user_agent(settings, agent->c_str());
+  } else {
+    webkit_settings_set_user_agent(settings, nullptr); // the engine's own
+  }
+}
+
+bool WebPageModel::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    WebKitURIResponse* uriResponse = webkit_response_policy_decision_get_response(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(uriResponse);
+    const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+    if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  auto target = urlFromEngine(webkit_uri_request_get_uri(request));
+  if (!target) return FALSE;
+  const std::string scheme = target->lowercasedScheme().value_or("");
+
+  if (!isPageScheme(scheme)) {
+    if (externalNavigationHandler) externalNavigationHandler(*target, currentURL_);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (isWebURL(*target) && userScriptNavigationHandler && target->path().ends_with(".user.js")) {
+    userScriptNavigationHandler(*target);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (newWindowWebViewHandler) return FALSE; // the engine goes on to "create"
+    if (newWindowNavigationHandler) newWindowNavigationHandler(WebURLRequest{*target, {}, std::nullopt, {}});
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // Frames load as "other" navigations; the page's own navigations pick up
+  // the site's user agent and display preferences before their request goes out.
+  const auto navigationType = webkit_navigation_action_get_navigation_type(action);
+  if (navigationType != WEBKIT_NAVIGATION_TYPE_OTHER) {
+    committingReload = navigationType == WEBKIT_NAVIGATION_TYPE_RELOAD;
+    prepareNavigationTo(*target);
+  }
+  return FALSE;
+}
+
+void WebPageModel::load(const foundation::URL& url) {
+  load(WebURLRequest{url, {}, std::nullopt, WebURLRequest::CachePolicy::useProtocolCachePolicy});
+}
+
+void WebPageModel::load(const WebURLRequest& request) {
+  if (destroyed) return;
+  committingReload = false;
+  setError(std::nullopt, std::nullopt);
+  prepareNavigationTo(request.url);
+  if (request.cachePolicy == WebURLRequest::CachePolicy::reloadIgnoringCache && currentURL_ == request.url) {
+    committingReload = true;
+    webkit_web_view_reload_bypass_cache(view.get());
+  } else {
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.string().c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+      for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+    webkit_web_view_load_request(view.get(), uriRequest);
+    g_object_unref(uriRequest);
+  }
+  armLoadTimeout(request.timeoutInterval);
+}
+
+bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& readAccessFolder) {
+  if (destroyed) return false;
+  const auto filePath = file.filePath();
+  const auto folderPath = readAccessFolder.filePath();
+  if (!filePath || !folderPath) return false;
+  std::error_code error;
+  const auto fileCanonical = std::filesystem::weakly_canonical(*filePath, error);
+  const auto folderCanonical = std::filesystem::weakly_canonical(*folderPath, error);
+  if (error) return false;
+  const auto relative = fileCanonical.lexically_relative(folderCanonical);
+  if (relative.empty() || *relative.begin() == "..") return false;
+  setError(std::nullopt, std::nullopt);
+  siteUserAgent.reset();
+  applyUserAgent();
+  webkit_web_view_load_uri(view.get(), file.string().c_str());
+  return true;
+}
+
+void WebPageModel::reload() {
+  if (destroyed) return;
+  committingReload = true;
+  setError(std::nullopt, std::nullopt);
+  if (currentURL_) prepareNavigationTo(*currentURL_);
+  webkit_web_view_reload(view.get());
+}
+
+void WebPageModel::stop() {
+  if (destroyed) return;
+  cancelLoadTimeout();
+  webkit_web_view_stop_loading(view.get());
+  endLoadingNow();
+}
+
+// A load stuck before its first byte may not report its end after a stop.
+void WebPageModel::endLoadingNow() {
+  if (!isLoading_) return;
+  isLoading_ = false;
+  loadingChanged.emit();
+  changed.emit();
+}
+
+void WebPageModel::goBack() { navigateInHistory(false); }
+void WebPageModel::goForward() { navigateInHistory(true); }
+
+void WebPageModel::navigateInHistory(bool forward) {
+  if (destroyed || !(forward ? canGoForward() : canGoBack())) return;
+  // Cover the view with its current look until the other page has loaded.
+  const int startRevision = revision;
+  std::weak_ptr<bool> stillAlive = alive;
+  snapshot(WebSnapshotRegion::visible, [this, stillAlive, startRevision](sorvane::GObjectRef<GdkTexture> image) {
+    if (stillAlive.expired() || !*stillAlive.lock() || !image) return;
+    if (revision != startRevision + 1 || !isLoading_) return; // already there
+    transitionSnapshot = image;
+    navigationTransitionSnapshotChanged.emit();
+    changed.emit();
+  });
+  if (forward) webkit_web_view_go_forward(view.get());
+  else webkit_web_view_go_back(view.get());
+}
+
+void WebPageModel::armLoadTimeout(std::optional<std::chrono::milliseconds> timeout) {
+  cancelLoadTimeout();
+  if (!timeout) return;
+  loadTimeoutSource = g_timeout_add(
+      static_cast<guint>(std::max<std::int64_t>(1, timeout->count())),
+      [](gpointer data) -> gboolean {
+        auto* page = static_cast<WebPageModel*>(data);
+        page->loadTimeoutSource = 0;
+        if (page->isLoading_) {
+          webkit_web_view_stop_loading(page->view.get());
+          page->setError(std::string("The request timed out."), WebPageErrorKind::timedOut);
+          page->endLoadingNow();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void WebPageModel::cancelLoadTimeout() {
+  if (loadTimeoutSource) g_source_remove(std::exchange(loadTimeoutSource, 0));
+}
+
+// ---- settings for later loads -------------------------------------------
+
+void WebPageModel::rebuildUserContent() {
+  WebKitUserContentManager* manager = userContent.get();
+  webkit_user_content_manager_remove_all_scripts(manager);
+  webkit_user_content_manager_remove_all_style_sheets(manager);
+  auto addScript = [&](const std::string& source, WebKitUserScriptInjectionTime time, WebKitUserContentInjectedFrames frames) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  };
+  addScript(pageResource("scroll-reporter.js"), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  if (acceleration != 100) {
+    addScript(pageResource("acceleration.js") + "(" + std::to_string(acceleration) + ");",
+              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  }
+  for (const auto& source : startScripts)
+    addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  for (const auto& source : endScripts)
+    addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  if (!sitePreferencesSource.empty())
+    addScript(sitePreferencesSource, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+
+  auto addStyleSheet = [&](const std::string& css) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(manager, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  };
+  if (customFontCSS) addStyleSheet(*customFontCSS);
+  if (nightMode) addStyleSheet(pageResource("night-mode.css"));
+}
+
+void WebPageModel::setContentBlockingRules(const std::optional<std::string>& ruleListJSON, bool reload) {
+  if (destroyed) return;
+  const std::uint64_t generation = ++rulesGeneration;
+  if (!ruleListJSON) {
+    awaitingRules = false;
+    contentFilter.reset();
+    webkit_user_content_manager_remove_all_filters(userContent.get());
+    if (reload) this->reload();
+    return;
+  }
+  awaitingRules = true;
+  std::weak_ptr<bool> stillAlive = alive;
+  ContentRuleListStore::shared().filterFor(
+      *ruleListJSON, [this, stillAlive, reload, generation](sorvane::GObjectRef<WebKitUserContentFilter> filter) {
+        auto flag = stillAlive.lock();
+        if (!flag || !*flag) return;
+        applyPendingRules(std::move(filter), reload, generation);
+      });
+}
+
+void WebPageModel::applyPendingRules(sorvane::GObjectRef<WebKitUserContentFilter> filter, bool reload,
+                                     std::uint64_t generation) {
+  if (generation != rulesGeneration) return; // newer rules were handed over meanwhile
+  awaitingRules = false;
+  if (!filter) {
+    // Rules that do not compile leave the rules in force as they were.
+    contentRulesFailed.emit();
+    return;
+  }
+  webkit_user_content_manager_remove_all_filters(userContent.get());
+  webkit_user_content_manager_add_filter(userContent.get(), filter.get());
+  contentFilter = std::move(filter);
+  if (reload) this->reload();
+  contentRulesApplied.emit();
+}
+
+void WebPageModel::setUserScripts(const std::vector<std::string>& documentStart,
+                                  const std::vector<std::string>& documentEnd, bool reload) {
+  if (destroyed) return;
+  startScripts = documentStart;
+  endScripts = documentEnd;
+  rebuildUserContent();
+  if (reload) this->reload();
+}
+
+void WebPageModel::setCustomUserAgent(const std::optional<std::string>& userAgent) {
+  if (destroyed) return;
+  userAgentOverride = userAgent;
+  applyUserAgent();
+}
+
+void WebPageModel::setWebFontScale(int percent) {
+  if (destroyed) return;
+  fontScale = std::clamp(percent, 50, 300);
+  siteFontScale = 0;
+  webkit_web_view_set_zoom_level(view.get(), fontScale / 100.0);
+}
+
+void WebPageModel::setSitePreferencesScript(const std::string& source, const std::optional<std::string>& customFontData,
+                                            const std::optional<std::string>& customFontMIMEType, bool reload) {
+  if (destroyed) return;
+  sitePreferencesSource = source;
+  customFontCSS.reset();
+  if (customFontData && !customFontData->empty()) {
+    const std::string mime = customFontMIMEType.value_or("font/ttf");
+    // Only a plain MIME token may enter the style sheet.
+    const bool plain = std::all_of(mime.begin(), mime.end(), [](char c) {
+      return g_ascii_isalnum(c) || c == '/' || c == '-' || c == '+' || c == '.';
+    });
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(customFontData->data()), customFontData->size());
+    customFontCSS = fmt::format("@font-face {{ font-family: \"TalvoCustomFont\"; src: url(\"data:{};base64,{}\"); }}",
+                                plain ? mime : "font/ttf", encoded);
+    g_free(encoded);
+  }
+  rebuildUserContent();
+  if (reload) this->reload();
+}
+
+void WebPageModel::setAccelerationPercent(int percent) {
+  if (destroyed || percent == acceleration) return;
+  acceleration = percent;
+  rebuildUserContent();
+}
+
+void WebPageModel::setNightModeEnabled(bool enabled) {
+  if (destroyed || enabled == nightMode) return;
+  nightMode = enabled;
+  rebuildUserContent(); // user style sheets apply to the shown page at once
+}
+
+} // namespace nembra

@@ -1,0 +1,245 @@
+#pragma once
+// One tab's page: a WebKitWebView and everything the browser asks of it.
+// Main thread only. State changes are published through the signals below;
+// the handlers are installed by the page's owners and called when the event
+// happens (a cleared handler is never called).
+#include "Sorvane/GObjectRef.h"
+#include "Sorvane/WebsiteDataStorePolicy.h"
+#include "nembra/ContentRuleListStore.h"
+#include "nembra/WebPageValues.h"
+#include "nembra/WebSitePreferences.h"
+
+#include <sigc++/signal.h>
+#include <webkit/webkit.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nembra {
+
+// A request to load: the address plus header fields. The engine has no
+// per-request time-out; a page stops a load that outlives timeoutInterval.
+struct WebURLRequest {
+  enum class CachePolicy { useProtocolCachePolicy, reloadIgnoringCache };
+  foundation::URL url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::chrono::milliseconds> timeoutInterval;
+  CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
+};
+
+// What a page opened by script must be built with: a view related to the
+// opener, so the engine can hand the new window its content.
+struct WebViewConfiguration {
+  sorvane::GObjectRef<WebKitWebView> relatedView;
+};
+
+enum class WebSnapshotRegion { visible, fullPage };
+
+class WebPageModel : public sigc::trackable {
+public:
+  WebPageModel(sorvane::BrowsingMode mode, sorvane::WebsiteDataStorePolicy& dataStorePolicy, int accelerationPercent,
+               bool nightModeEnabled, bool flashSupportEnabled,
+               std::optional<WebViewConfiguration> webViewConfiguration = std::nullopt);
+  ~WebPageModel();
+  WebPageModel(const WebPageModel&) = delete;
+  WebPageModel& operator=(const WebPageModel&) = delete;
+
+  // Process-wide engine settings; once, before the first page.
+  static void prepareWebContentProcessDefaults();
+  static constexpr const char* nativeFlashPreferenceKey = "talvo.web.native-flash.v1";
+  static bool nativeFlashPreferred();
+  static void setNativeFlashPreferred(bool preferred);
+
+  // Loading and navigation.
+  void load(const foundation::URL& url);
+  void load(const WebURLRequest& request);
+  // Loads a local file. The engine cannot confine a file page's reads to one
+  // folder: the file must lie inside readAccessFolder, and file pages never
+  // get access to other file URLs.
+  bool loadFile(const foundation::URL& file, const foundation::URL& readAccessFolder);
+  void reload();
+  void stop();
+  void goBack();
+  void goForward();
+  // Stops everything and detaches every handler; the page loads nothing more.
+  void prepareForDestruction();
+
+  // State.
+  const sorvane::BrowsingMode& mode() const { return browsingMode; }
+  const std::string& title() const { return title_; }
+  const std::optional<foundation::URL>& currentURL() const { return currentURL_; }
+  // The address to restore the tab with: the last committed http(s) or file page.
+  const std::optional<foundation::URL>& sessionRestorationURL() const { return sessionRestorationURL_; }
+  bool isLoading() const { return isLoading_; }
+  double estimatedProgress() const { return progress; }
+  bool canGoBack() const;
+  bool canGoForward() const;
+  const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+  const std::optional<WebPageErrorKind>& errorKind() const { return errorKind_; }
+  bool shouldRecordCurrentVisit() const { return shouldRecordVisit; }
+  GdkTexture* navigationTransitionSnapshot() const { return transitionSnapshot.get(); }
+  int documentRevision() const { return revision; }
+  int webFontScale() const { return fontScale; }
+  int accelerationPercent() const { return acceleration; }
+  bool isNightModeEnabled() const { return nightMode; }
+  bool isFlashSupportEnabled() const { return flashSupport; }
+  const std::optional<std::string>& customUserAgent() const { return userAgentOverride; }
+  WebKitWebView* webView() const { return view.get(); }
+  // The pending sign-in challenges, oldest first.
+  std::vector<WebHTTPAuthenticationRequest> pendingHTTPAuthentications() const;
+
+  sigc::signal<void()> titleChanged;
+  sigc::signal<void()> currentURLChanged;
+  sigc::signal<void()> sessionRestorationURLChanged;
+  sigc::signal<void()> loadingChanged;
+  sigc::signal<void()> progressChanged;
+  sigc::signal<void()> errorChanged;
+  sigc::signal<void()> backForwardChanged;
+  sigc::signal<void()> navigationTransitionSnapshotChanged;
+  sigc::signal<void()> documentRevisionChanged;
+  // Any of the above.
+  sigc::signal<void()> changed;
+
+  // Settings for this and later loads; reload true also reloads the page.
+  // Rules are applied (and the page reloaded) only once their compile is done.
+  void setContentBlockingRules(const std::optional<std::string>& ruleListJSON, bool reload);
+  void setUserScripts(const std::vector<std::string>& documentStart, const std::vector<std::string>& documentEnd,
+                      bool reload);
+  void setCustomUserAgent(const std::optional<std::string>& userAgent);
+  void setWebFontScale(int percent);
+  void setSitePreferencesScript(const std::string& source, const std::optional<std::string>& customFontData,
+                                const std::optional<std::string>& customFontMIMEType, bool reload);
+  void setAccelerationPercent(int percent);
+  void setNightModeEnabled(bool enabled);
+  // True while rules were handed over but their compile has not finished.
+  bool isCompilingContentRules() const { return awaitingRules; }
+  // Emitted when content rules are in force on the page (after the compile).
+  sigc::signal<void()> contentRulesApplied;
+  // Emitted when a rule list does not compile; the page keeps no rules.
+  sigc::signal<void()> contentRulesFailed;
+
+  // Sign-in answers.
+  void cancelHTTPAuthentication(const foundation::UUID& requestID);
+  void submitHTTPAuthentication(const foundation::UUID& requestID, const std::string& username,
+                                const std::string& password);
+
+  // Page commands.
+  void pageUp();
+  void pageDown();
+  void jumpToTop();
+  void jumpToBottom();
+  void toggleAudioOnlyMode();
+  void updateFindMatches(const std::string& query, WebFindNavigation navigation,
+                         std::function<void(WebFindMatchState)> completion);
+  void clearFindMatches();
+
+  // Asynchronous reads; each completion runs once, on the main thread.
+  void visibleText(int maximumLength, std::function<void(std::string)> completion);
+  void aiPageSnapshot(int maximumTextLength, int maximumLinkCount, int maximumHTMLLength,
+                      std::function<void(WebAIPageSnapshot)> completion);
+  void epubDocumentSnapshot(int maximumCharacters, std::function<void(std::optional<WebEPUBDocumentSnapshot>)> completion);
+  void toggleReaderMode(std::function<void(WebReaderModeToggleResult)> completion);
+  void toggleVerticalReaderMode(std::function<void(WebReaderModeToggleResult)> completion);
+  void contextMenuElement(double x, double y, std::function<void(std::optional<WebPageContextElement>)> completion);
+  void declaredIconData(std::size_t maximumByteCount, std::function<void(std::optional<std::string>)> completion);
+  void declaredIconURLs(int maximumCount, std::function<void(std::vector<foundation::URL>)> completion);
+  // Image of the visible area or of the whole document (none on failure).
+  void snapshot(WebSnapshotRegion region, std::function<void(sorvane::GObjectRef<GdkTexture>)> completion);
+  // Runs a function body in the page with named arguments; the result is its
+  // JSON text, or none when the script threw.
+  void evaluateScript(const std::string& functionBody, const nlohmann::json& arguments,
+                      std::function<void(std::optional<nlohmann::json>)> completion);
+
+  // Handlers.
+  std::function<void(WebKitDownload*)> downloadHandler;
+  std::function<void(const foundation::URL& target, const std::optional<foundation::URL>& source)> externalNavigationHandler;
+  std::function<void(const WebURLRequest&)> newWindowNavigationHandler;
+  std::function<WebKitWebView*(const WebViewConfiguration&, WebKitNavigationAction*)> newWindowWebViewHandler;
+  std::function<void()> navigationCommitHandler;
+  std::function<void(const WebPageScrollSample&)> verticalScrollHandler;
+  void setContextMenuHandler(std::function<void(const WebPageContextElement&)> handler);
+  std::function<std::optional<std::string>(const foundation::URL&)> userAgentProvider;
+  std::function<std::optional<WebSitePreferences>(const foundation::URL&)> sitePreferencesProvider;
+  std::function<void(const foundation::URL&)> userScriptNavigationHandler;
+  std::function<void(const WebHTTPAuthenticationRequest&)> httpAuthenticationHandler;
+  std::function<void(const foundation::URL&)> urlControlHandler;
+  std::function<void(const foundation::URL&, std::function<void(FlashMemoryChoice)>)> flashMemoryFailureHandler;
+
+private:
+  struct Signals;
+  friend struct Signals;
+
+  void buildView(const std::optional<WebViewConfiguration>& configuration);
+  void rebuildUserContent();
+  void applyPendingRules(sorvane::GObjectRef<WebKitUserContentFilter> filter, bool reload, std::uint64_t generation);
+  void updateState();
+  void setError(std::optional<std::string> message, std::optional<WebPageErrorKind> kind);
+  void navigationCommitted();
+  bool decideNavigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void prepareNavigationTo(const foundation::URL& url);
+  void applyUserAgent();
+  void navigateInHistory(bool forward);
+  void connectFindController();
+  void answerFind();
+  void runResourceScript(const char* resource, const nlohmann::json& arguments,
+                         std::function<void(std::optional<nlohmann::json>)> completion);
+  void armLoadTimeout(std::optional<std::chrono::milliseconds> timeout);
+  void cancelLoadTimeout();
+  void endLoadingNow();
+
+  sorvane::BrowsingMode browsingMode;
+  std::shared_ptr<sorvane::WebsiteDataStore> dataStore;
+  sorvane::GObjectRef<WebKitWebView> view;
+  sorvane::GObjectRef<WebKitUserContentManager> userContent;
+  std::vector<gulong> handlerIDs;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  bool destroyed = false;
+
+  std::string title_;
+  std::optional<foundation::URL> currentURL_;
+  std::optional<foundation::URL> sessionRestorationURL_;
+  bool isLoading_ = false;
+  double progress = 0;
+  std::optional<std::string> errorMessage_;
+  std::optional<WebPageErrorKind> errorKind_;
+  bool shouldRecordVisit = false;
+  sorvane::GObjectRef<GdkTexture> transitionSnapshot;
+  int revision = 0;
+  bool committingReload = false;
+
+  int fontScale = 100;
+  int siteFontScale = 0; // a site's own scale, 0 when it has none
+  int acceleration = 100;
+  bool nightMode = false;
+  bool flashSupport = false;
+  std::optional<std::string> userAgentOverride;
+  std::optional<std::string> siteUserAgent;
+  std::vector<std::string> startScripts, endScripts;
+  std::string sitePreferencesSource;
+  std::optional<std::string> customFontCSS;
+  sorvane::GObjectRef<WebKitUserContentFilter> contentFilter;
+  bool awaitingRules = false; // a rule text is being compiled
+  std::uint64_t rulesGeneration = 0;
+  guint loadTimeoutSource = 0;
+
+  struct PendingAuthentication {
+    WebHTTPAuthenticationRequest request;
+    sorvane::GObjectRef<WebKitAuthenticationRequest> engineRequest;
+    gulong cancelledHandler = 0;
+  };
+  std::vector<PendingAuthentication> authentications;
+
+  std::string findQuery;
+  int findCurrent = 0;
+  int findTotal = 0;
+  std::function<void(WebFindMatchState)> findCompletion;
+
+  std::function<void(const WebPageContextElement&)> contextMenuHandler;
+};
+
+} // namespace nembra

@@ -1,0 +1,324 @@
+// What a page does on request: find, sign-in answers, snapshots, and reads
+// and commands that run our own scripts in the page.
+#include "nembra/PageResources.h"
+#include "nembra/UrlText.h"
+#include "nembra/WebPageModel.h"
+
+namespace nembra {
+
+namespace {
+
+constexpr guint findOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+constexpr guint maximumFindMatches = 1000;
+// Our scripts run apart from the page's own, so a page cannot change what they see.
+constexpr const char* scriptWorld = "talvo";
+
+GVariant* argumentsVariant(const nlohmann::json& arguments) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  for (const auto& [name, value] : arguments.items()) {
+    GVariant* item = nullptr;
+    // The engine refuses boolean arguments; scripts test them for truth.
+    if (value.is_boolean()) item = g_variant_new_int32(value.get<bool>() ? 1 : 0);
+    else if (value.is_number()) item = g_variant_new_double(value.get<double>());
+    else if (value.is_string()) item = g_variant_new_string(value.get<std::string>().c_str());
+    if (item) g_variant_builder_add(&builder, "{sv}", name.c_str(), item);
+  }
+  return g_variant_builder_end(&builder);
+}
+
+WebReaderModeToggleResult toggleResultOf(const std::optional<nlohmann::json>& result) {
+  if (!result || !result->is_string()) return WebReaderModeToggleResult::failed;
+  const auto text = result->get<std::string>();
+  if (text == "enabled") return WebReaderModeToggleResult::enabled;
+  if (text == "disabled") return WebReaderModeToggleResult::disabled;
+  if (text == "unavailable") return WebReaderModeToggleResult::unavailable;
+  return WebReaderModeToggleResult::failed;
+}
+
+std::string stringField(const nlohmann::json& object, const char* key) {
+  auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::optional<foundation::URL> urlField(const nlohmann::json& object, const char* key) {
+  auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return urlFromEngine(found->get_ref<const std::string&>().c_str());
+}
+
+} // namespace
+
+// ---- find in page --------------------------------------------------------
+
+void WebPageModel::connectFindController() {
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view.get());
+  handlerIDs.push_back(g_signal_connect(
+      finder, "counted-matches", G_CALLBACK(+[](WebKitFindController* controller, guint count, gpointer data) {
+        auto* page = static_cast<WebPageModel*>(data);
+        if (!page->findCompletion) return;
+        page->findTotal = static_cast<int>(count);
+        page->findCurrent = count > 0 ? 1 : 0;
+        if (count > 0) webkit_find_controller_search(controller, page->findQuery.c_str(), findOptions, maximumFindMatches);
+        page->answerFind();
+      }),
+      this));
+}
+
+void WebPageModel::answerFind() {
+  if (findCompletion) std::exchange(findCompletion, nullptr)(WebFindMatchState{findCurrent, findTotal});
+}
+
+void WebPageModel::updateFindMatches(const std::string& query, WebFindNavigation navigation,
+                                     std::function<void(WebFindMatchState)> completion) {
+  // A request still waiting for its count gets the state as it stands.
+  answerFind();
+  if (destroyed || query.empty()) {
+    clearFindMatches();
+    completion(WebFindMatchState{0, 0});
+    return;
+  }
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view.get());
+  if (navigation == WebFindNavigation::none || query != findQuery) {
+    findQuery = query;
+    findCurrent = 0;
+    findTotal = 0;
+    findCompletion = std::move(completion);
+    webkit_find_controller_count_matches(finder, query.c_str(), findOptions, maximumFindMatches);
+    return;
+  }
+  if (findTotal > 0) {
+    if (navigation == WebFindNavigation::next) {
+      findCurrent = findCurrent % findTotal + 1;
+      webkit_find_controller_search_next(finder);
+    } else {
+      findCurrent = (findCurrent + findTotal - 2) % findTotal + 1;
+      webkit_find_controller_search_previous(finder);
+    }
+  }
+  completion(WebFindMatchState{findCurrent, findTotal});
+}
+
+void WebPageModel::clearFindMatches() {
+  answerFind();
+  findQuery.clear();
+  findCurrent = 0;
+  findTotal = 0;
+  if (view) webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view.get()));
+}
+
+// ---- HTTP sign-in --------------------------------------------------------
+
+std::vector<WebHTTPAuthenticationRequest> WebPageModel::pendingHTTPAuthentications() const {
+  std::vector<WebHTTPAuthenticationRequest> requests;
+  for (const auto& pending : authentications) requests.push_back(pending.request);
+  return requests;
+}
+
+void WebPageModel::cancelHTTPAuthentication(const foundation::UUID& requestID) {
+  auto found = std::find_if(authentications.begin(), authentications.end(),
+                            [&](const PendingAuthentication& entry) { return entry.request.id == requestID; });
+  if (found == authentications.end()) return;
+  auto pending = std::move(*found);
+  authentications.erase(found);
+  g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
+  webkit_authentication_request_cancel(pending.engineRequest.get());
+}
+
+void WebPageModel::submitHTTPAuthentication(const foundation::UUID& requestID, const std::string& username,
+                                            const std::string& password) {
+  auto found = std::find_if(authentications.begin(), authentications.end(),
+                            [&](const PendingAuthentication& entry) { return entry.request.id == requestID; });
+  if (found == authentications.end()) return;
+  auto pending = std::move(*found);
+  authentications.erase(found);
+  g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
+  WebKitCredential* credential =
+      webkit_credential_new(username.c_str(), password.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+  webkit_authentication_request_authenticate(pending.engineRequest.get(), credential);
+  webkit_credential_free(credential);
+}
+
+// ---- scripts in the page -------------------------------------------------
+
+void WebPageModel::evaluateScript(const std::string& functionBody, const nlohmann::json& arguments,
+                                  std::function<void(std::optional<nlohmann::json>)> completion) {
+  if (destroyed) {
+    completion(std::nullopt);
+    return;
+  }
+  using Completion = std::function<void(std::optional<nlohmann::json>)>;
+  webkit_web_view_call_async_javascript_function(
+      view.get(), functionBody.c_str(), static_cast<gssize>(functionBody.size()), argumentsVariant(arguments),
+      scriptWorld, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (!value) {
+          (*completion)(std::nullopt);
+          return;
+        }
+        std::optional<nlohmann::json> json = nlohmann::json(nullptr);
+        if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+          gchar* text = jsc_value_to_json(value, 0);
+          json = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json(nullptr);
+          if (json->is_discarded()) json.reset();
+          g_free(text);
+        }
+        g_object_unref(value);
+        (*completion)(std::move(json));
+      },
+      new Completion(std::move(completion)));
+}
+
+void WebPageModel::runResourceScript(const char* resource, const nlohmann::json& arguments,
+                                     std::function<void(std::optional<nlohmann::json>)> completion) {
+  evaluateScript(pageResource(resource), arguments, std::move(completion));
+}
+
+void WebPageModel::visibleText(int maximumLength, std::function<void(std::string)> completion) {
+  runResourceScript("visible-text.js", {{"maximumLength", std::max(0, maximumLength)}},
+                    [completion = std::move(completion)](std::optional<nlohmann::json> result) {
+                      completion(result && result->is_string() ? result->get<std::string>() : std::string());
+                    });
+}
+
+void WebPageModel::aiPageSnapshot(int maximumTextLength, int maximumLinkCount, int maximumHTMLLength,
+                                  std::function<void(WebAIPageSnapshot)> completion) {
+  runResourceScript("ai-page-snapshot.js",
+                    {{"maximumTextLength", maximumTextLength},
+                     {"maximumLinkCount", maximumLinkCount},
+                     {"maximumHTMLLength", maximumHTMLLength}},
+                    [completion = std::move(completion)](std::optional<nlohmann::json> result) {
+                      WebAIPageSnapshot snapshot;
+                      if (result && result->is_object()) {
+                        snapshot.text = stringField(*result, "text");
+                        snapshot.html = stringField(*result, "html");
+                        if (auto links = result->find("links"); links != result->end() && links->is_array()) {
+                          for (const auto& link : *links)
+                            if (link.is_object()) snapshot.links.push_back({stringField(link, "text"), stringField(link, "href")});
+                        }
+                      }
+                      completion(std::move(snapshot));
+                    });
+}
+
+void WebPageModel::epubDocumentSnapshot(int maximumCharacters,
+                                        std::function<void(std::optional<WebEPUBDocumentSnapshot>)> completion) {
+  auto pageURL = currentURL_;
+  runResourceScript(
+      "epub-snapshot.js", {{"maximumCharacters", maximumCharacters}},
+      [pageURL, completion = std::move(completion)](std::optional<nlohmann::json> result) {
+        if (!pageURL || !result || !result->is_object()) {
+          completion(std::nullopt);
+          return;
+        }
+        static const std::pair<const char*, WebEPUBDocumentSnapshot::Block::Kind> kinds[] = {
+            {"heading", WebEPUBDocumentSnapshot::Block::Kind::heading},
+            {"paragraph", WebEPUBDocumentSnapshot::Block::Kind::paragraph},
+            {"quote", WebEPUBDocumentSnapshot::Block::Kind::quote},
+            {"preformatted", WebEPUBDocumentSnapshot::Block::Kind::preformatted},
+            {"listItem", WebEPUBDocumentSnapshot::Block::Kind::listItem},
+            {"image", WebEPUBDocumentSnapshot::Block::Kind::image}};
+        WebEPUBDocumentSnapshot snapshot{stringField(*result, "title"), *pageURL, {}};
+        if (auto blocks = result->find("blocks"); blocks != result->end() && blocks->is_array()) {
+          for (const auto& block : *blocks) {
+            if (!block.is_object()) continue;
+            const std::string kind = stringField(block, "kind");
+            for (const auto& [name, value] : kinds) {
+              if (kind == name) snapshot.blocks.push_back({value, stringField(block, "text"), urlField(block, "imageURL")});
+            }
+          }
+        }
+        completion(std::move(snapshot));
+      });
+}
+
+void WebPageModel::toggleReaderMode(std::function<void(WebReaderModeToggleResult)> completion) {
+  runResourceScript("reader-mode.js", {{"vertical", false}},
+                    [completion = std::move(completion)](auto result) { completion(toggleResultOf(result)); });
+}
+
+void WebPageModel::toggleVerticalReaderMode(std::function<void(WebReaderModeToggleResult)> completion) {
+  runResourceScript("reader-mode.js", {{"vertical", true}},
+                    [completion = std::move(completion)](auto result) { completion(toggleResultOf(result)); });
+}
+
+void WebPageModel::toggleAudioOnlyMode() { runResourceScript("audio-only.js", nlohmann::json::object(), [](auto) {}); }
+
+void WebPageModel::pageUp() { runResourceScript("scroll.js", {{"action", "pageUp"}}, [](auto) {}); }
+void WebPageModel::pageDown() { runResourceScript("scroll.js", {{"action", "pageDown"}}, [](auto) {}); }
+void WebPageModel::jumpToTop() { runResourceScript("scroll.js", {{"action", "top"}}, [](auto) {}); }
+void WebPageModel::jumpToBottom() { runResourceScript("scroll.js", {{"action", "bottom"}}, [](auto) {}); }
+
+void WebPageModel::contextMenuElement(double x, double y,
+                                      std::function<void(std::optional<WebPageContextElement>)> completion) {
+  runResourceScript("context-element.js", {{"x", x}, {"y", y}},
+                    [completion = std::move(completion)](std::optional<nlohmann::json> result) {
+                      if (!result || !result->is_object()) {
+                        completion(std::nullopt);
+                        return;
+                      }
+                      WebPageContextElement element;
+                      const std::string kind = stringField(*result, "kind");
+                      element.kind = kind == "image"         ? WebPageContextElement::Kind::image
+                                     : kind == "linkedImage" ? WebPageContextElement::Kind::linkedImage
+                                                             : WebPageContextElement::Kind::link;
+                      element.url = urlField(*result, "url");
+                      element.imageURL = urlField(*result, "imageURL");
+                      element.text = stringField(*result, "text");
+                      completion(std::move(element));
+                    });
+}
+
+void WebPageModel::declaredIconData(std::size_t maximumByteCount,
+                                    std::function<void(std::optional<std::string>)> completion) {
+  GdkTexture* icon = view && !destroyed ? webkit_web_view_get_favicon(view.get()) : nullptr;
+  if (!icon) {
+    completion(std::nullopt);
+    return;
+  }
+  GBytes* png = gdk_texture_save_to_png_bytes(icon);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(png, &size));
+  std::optional<std::string> bytes;
+  if (size > 0 && size <= maximumByteCount) bytes = std::string(data, size);
+  g_bytes_unref(png);
+  completion(std::move(bytes));
+}
+
+void WebPageModel::declaredIconURLs(int maximumCount, std::function<void(std::vector<foundation::URL>)> completion) {
+  runResourceScript("declared-icons.js", {{"maximumCount", maximumCount}},
+                    [completion = std::move(completion)](std::optional<nlohmann::json> result) {
+                      std::vector<foundation::URL> urls;
+                      if (result && result->is_array()) {
+                        for (const auto& item : *result)
+                          if (item.is_string())
+                            if (auto url = urlFromEngine(item.get_ref<const std::string&>().c_str())) urls.push_back(*url);
+                      }
+                      completion(std::move(urls));
+                    });
+}
+
+void WebPageModel::snapshot(WebSnapshotRegion region, std::function<void(sorvane::GObjectRef<GdkTexture>)> completion) {
+  if (destroyed) {
+    completion({});
+    return;
+  }
+  using Completion = std::function<void(sorvane::GObjectRef<GdkTexture>)>;
+  webkit_web_view_get_snapshot(
+      view.get(), region == WebSnapshotRegion::visible ? WEBKIT_SNAPSHOT_REGION_VISIBLE : WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
+      WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
+        GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        (*completion)(sorvane::GObjectRef<GdkTexture>::adopt(texture));
+      },
+      new Completion(std::move(completion)));
+}
+
+void WebPageModel::setContextMenuHandler(std::function<void(const WebPageContextElement&)> handler) {
+  contextMenuHandler = destroyed ? nullptr : std::move(handler);
+}
+
+} // namespace nembra

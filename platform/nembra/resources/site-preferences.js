@@ -1,0 +1,47 @@
+// Applies the per-site display preferences of the site the page belongs to,
+// over the global defaults. Called with {sites, defaults}.
+(function (config) {
+  if (window.top !== window) return;
+  const host = location.hostname.toLowerCase();
+  let site = null;
+  for (let name = host; name; name = name.includes('.') ? name.slice(name.indexOf('.') + 1) : '') {
+    if (config.sites[name]) { site = config.sites[name]; break; }
+  }
+  site = site || {};
+  const pick = (key) => (site[key] !== undefined && site[key] !== null ? site[key] : config.defaults[key]);
+  const families = {
+    serif: 'serif', sansSerif: 'sans-serif', monospace: 'monospace',
+    rounded: 'ui-rounded, "Comfortaa", sans-serif', custom: '"TalvoCustomFont"',
+  };
+  const css = [];
+  const family = families[pick('fontFamily')];
+  if (family) css.push(`body, body * { font-family: ${family} !important; }`);
+  if (pick('boldText')) css.push(`body, body * { font-weight: ${pick('fontWeight') || 700} !important; }`);
+  if (site.blackText) css.push('body, body * { color: #000 !important; }');
+  if (site.whiteBackground) css.push('html, body { background: #fff !important; }');
+  if (site.invertColors) css.push('html { filter: invert(100%) hue-rotate(180deg) !important; } img, video { filter: invert(100%) hue-rotate(180deg) !important; }');
+  if (typeof site.customCSS === 'string') css.push(site.customCSS);
+  const apply = () => {
+    let style = document.getElementById('__talvo-site-preferences');
+    if (!style) {
+      style = document.createElement('style');
+      style.id = '__talvo-site-preferences';
+      (document.head || document.documentElement).appendChild(style);
+    }
+    style.textContent = css.join('\n');
+    if (site.viewportWidth > 0) {
+      let meta = document.querySelector('meta[name=viewport]');
+      if (!meta) {
+        meta = document.createElement('meta');
+        meta.name = 'viewport';
+        (document.head || document.documentElement).appendChild(meta);
+      }
+      meta.content = `width=${site.viewportWidth}`;
+    }
+  };
+  apply();
+  if (typeof site.postLoadJavaScript === 'string' && site.postLoadJavaScript) {
+    const run = () => { try { new Function(site.postLoadJavaScript)(); } catch (error) { console.error(error); } };
+    if (document.readyState === 'complete') run(); else window.addEventListener('load', run, { once: true });
+  }
+})

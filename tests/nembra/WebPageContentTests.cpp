@@ -1,0 +1,173 @@
+// What the browser pushes into pages: content rules, user scripts, the user
+// agent, font scale, night mode, acceleration and site preferences.
+#include "PageFixture.h"
+#include "nembra/ContentRuleListStore.h"
+
+using namespace nembratest;
+
+namespace {
+const char* adPage = R"js(<html><head><title>ads</title>
+<script src="/ad.js"></script></head>
+<body><div class="banner" id="banner">buy now</div><p id="text">article</p>
+<script>document.title = window.adLoaded ? 'ad ran' : 'no ad';</script></body></html>)js";
+}
+
+TEST_F(PageTest, ContentRulesBlockAScriptAndHideAnElementOnlyAfterTheirCompile) {
+  server.handle("/ads", LoopbackResponse::html(adPage));
+  auto script = LoopbackResponse::text("window.adLoaded = true;");
+  script.contentType = "application/javascript";
+  server.handle("/ad.js", script);
+
+  ASSERT_TRUE(shown->loadAndWait(server.url("/ads")));
+  TALVO_WAIT_UNTIL(page->title() == "ad ran");
+
+  const std::string rules = R"js([
+    {"trigger": {"url-filter": "ad\\.js"}, "action": {"type": "block"}},
+    {"trigger": {"url-filter": ".*"}, "action": {"type": "css-display-none", "selector": ".banner"}}
+  ])js";
+  int applied = 0;
+  page->contentRulesApplied.connect([&] { ++applied; });
+  const int loadsBefore = shown->loads->finished;
+  page->setContentBlockingRules(rules, true);
+  EXPECT_TRUE(page->isCompilingContentRules());
+  EXPECT_EQ(applied, 0);
+  TALVO_WAIT_UNTIL(applied == 1);
+  ASSERT_TRUE(shown->waitForNextLoad(loadsBefore));
+  TALVO_WAIT_UNTIL(page->title() == "no ad");
+  EXPECT_EQ(server.requestCount("/ad.js"), 1u);
+  auto display = shown->evaluate("return getComputedStyle(document.getElementById('banner')).display;");
+  EXPECT_EQ(display, nlohmann::json("none"));
+  auto textDisplay = shown->evaluate("return getComputedStyle(document.getElementById('text')).display;");
+  EXPECT_EQ(textDisplay, nlohmann::json("block"));
+
+  // A second page with the same rules gets the compiled list without a compile.
+  const auto compiles = nembra::ContentRuleListStore::shared().compileCount();
+  ShownPage other(policy);
+  bool otherApplied = false;
+  other.page->contentRulesApplied.connect([&] { otherApplied = true; });
+  other.page->setContentBlockingRules(rules, false);
+  EXPECT_TRUE(otherApplied) << "known rules apply at once";
+  EXPECT_EQ(nembra::ContentRuleListStore::shared().compileCount(), compiles);
+
+  // No rules: the script runs again.
+  page->setContentBlockingRules(std::nullopt, false);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/ads")));
+  TALVO_WAIT_UNTIL(page->title() == "ad ran");
+}
+
+TEST_F(PageTest, RulesThatDoNotCompileKeepThePageAsItWas) {
+  bool failed = false;
+  page->contentRulesFailed.connect([&] { failed = true; });
+  page->setContentBlockingRules(std::string("[{\"trigger\": 12}]"), false);
+  TALVO_WAIT_UNTIL(failed);
+  EXPECT_FALSE(page->isCompilingContentRules());
+}
+
+TEST_F(PageTest, UserScriptsRunAtDocumentStartAndEnd) {
+  server.handle("/page", LoopbackResponse::html(
+                             "<html><head><script>document.title = document.documentElement.dataset.start || 'late';"
+                             "</script></head><body><p>x</p></body></html>"));
+  page->setUserScripts({"document.documentElement.dataset.start = 'before page scripts';"},
+                       {"document.body.dataset.end = String(document.readyState !== 'loading');"}, false);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/page")));
+  TALVO_WAIT_UNTIL(page->title() == "before page scripts");
+  EXPECT_EQ(shown->evaluate("return document.body.dataset.end;"), nlohmann::json("true"));
+
+  page->setUserScripts({}, {}, true);
+  TALVO_WAIT_UNTIL(page->title() == "late");
+}
+
+TEST_F(PageTest, UserAgentFollowsTheProviderThenTheCustomAgent) {
+  server.handle("/agent", [](const testsupport::LoopbackRequest& request) {
+    return LoopbackResponse::html("<title>" + request.header("User-Agent").value_or("") + "</title>");
+  });
+  page->setCustomUserAgent(std::string("CustomAgent/1"));
+  ASSERT_TRUE(shown->loadAndWait(server.url("/agent")));
+  TALVO_WAIT_UNTIL(page->title() == "CustomAgent/1");
+
+  page->userAgentProvider = [](const foundation::URL& target) -> std::optional<std::string> {
+    if (target.lowercasedHost() == "localhost") return std::string("SiteAgent/2");
+    return std::nullopt;
+  };
+  ASSERT_TRUE(shown->loadAndWait(server.url("/agent", LoopbackServer::Scheme::http, "localhost")));
+  TALVO_WAIT_UNTIL(page->title() == "SiteAgent/2");
+  ASSERT_TRUE(shown->loadAndWait(server.url("/agent")));
+  TALVO_WAIT_UNTIL(page->title() == "CustomAgent/1");
+
+  page->setCustomUserAgent(std::nullopt);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/agent")));
+  TALVO_WAIT_UNTIL(page->title().find("AppleWebKit") != std::string::npos);
+}
+
+TEST_F(PageTest, FontScaleNightModeAndSitePreferencesChangeThePage) {
+  server.handle("/text", LoopbackResponse::html("<html><body style='font-size:20px'><p id=p>text</p></body></html>"));
+  ASSERT_TRUE(shown->loadAndWait(server.url("/text")));
+  page->setWebFontScale(150);
+  EXPECT_EQ(page->webFontScale(), 150);
+  EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(page->webView()), 1.5);
+  page->setWebFontScale(1000);
+  EXPECT_EQ(page->webFontScale(), 300);
+
+  page->setNightModeEnabled(true);
+  TALVO_WAIT_UNTIL(shown->evaluate("return getComputedStyle(document.documentElement).filter;") !=
+                   nlohmann::json("none"));
+  page->setNightModeEnabled(false);
+  TALVO_WAIT_UNTIL(shown->evaluate("return getComputedStyle(document.documentElement).filter;") ==
+                   nlohmann::json("none"));
+
+  nembra::WebSitePreferences preferences;
+  preferences.fontFamily = nembra::WebSiteFontFamily::monospace;
+  preferences.customCSS = "#p { color: rgb(1, 2, 3); }";
+  const auto source = nembra::WebSitePreferencesScript::source({{"127.0.0.1", preferences}}, 100, std::nullopt,
+                                                               std::nullopt, 700);
+  page->setSitePreferencesScript(source, std::nullopt, std::nullopt, true);
+  TALVO_WAIT_UNTIL(shown->evaluate("return getComputedStyle(document.getElementById('p')).color;") ==
+                   nlohmann::json("rgb(1, 2, 3)"));
+  EXPECT_EQ(shown->evaluate("return getComputedStyle(document.getElementById('p')).fontFamily;"),
+            nlohmann::json("monospace"));
+}
+
+TEST_F(PageTest, SitePreferencesProviderCanTurnOffPageScripts) {
+  server.handle("/js", LoopbackResponse::html("<title>static</title><script>document.title = 'scripted';</script>"));
+  page->sitePreferencesProvider = [](const foundation::URL&) {
+    nembra::WebSitePreferences preferences;
+    preferences.javaScriptEnabled = false;
+    return std::optional(preferences);
+  };
+  ASSERT_TRUE(shown->loadAndWait(server.url("/js")));
+  TALVO_WAIT_UNTIL(page->title() == "static");
+  page->sitePreferencesProvider = nullptr;
+  ASSERT_TRUE(shown->loadAndWait(server.url("/js")));
+  TALVO_WAIT_UNTIL(page->title() == "scripted");
+}
+
+TEST_F(PageTest, AccelerationScalesPageTimeForLaterLoads) {
+  server.handle("/clock", LoopbackResponse::html("<title>clock</title>"));
+  page->setAccelerationPercent(400);
+  EXPECT_EQ(page->accelerationPercent(), 400);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/clock")));
+  // The isolated world shares the DOM, so the page's own clock is read through it.
+  auto factor = shown->evaluate(R"js(
+    const s = document.createElement('script');
+    s.textContent = "document.documentElement.dataset.factor = String(window.__talvoAcceleration)";
+    document.documentElement.appendChild(s);
+    return document.documentElement.dataset.factor;)js");
+  EXPECT_EQ(factor, nlohmann::json("4"));
+}
+
+TEST(WebSitePreferences, CodingKeepsEveryFieldAndRejectsWrongTypes) {
+  nembra::WebSitePreferences preferences;
+  EXPECT_EQ(preferences.overrideCount(), 0);
+  preferences.fontScale = 120;
+  preferences.fontFamily = nembra::WebSiteFontFamily::rounded;
+  preferences.boldText = false;
+  preferences.whiteBackground = true;
+  preferences.postLoadJavaScript = "1";
+  EXPECT_EQ(preferences.overrideCount(), 5);
+  const nlohmann::json json = preferences;
+  EXPECT_EQ(json.get<nembra::WebSitePreferences>(), preferences);
+  EXPECT_FALSE(json.contains("viewportWidth"));
+  EXPECT_THROW((void)nlohmann::json({{"fontScale", "big"}}).get<nembra::WebSitePreferences>(), std::exception);
+  EXPECT_THROW((void)nlohmann::json({{"fontFamily", "comic"}}).get<nembra::WebSitePreferences>(), std::exception);
+  EXPECT_EQ(nlohmann::json::object().get<nembra::WebSitePreferences>(), nembra::WebSitePreferences{});
+}

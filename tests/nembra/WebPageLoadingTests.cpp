@@ -1,0 +1,237 @@
+// Loading, navigation, published state, errors, windows, downloads and the
+// handlers a page calls.
+#include "PageFixture.h"
+#include "runtime/UserDefaults.h"
+#include "support/TempTalvoHome.h"
+
+#include <fstream>
+
+using namespace nembratest;
+
+TEST_F(PageTest, LoadsPublishStateAndNavigateBackAndForward) {
+  server.handle("/one", LoopbackResponse::html("<title>One</title><a id=a href='/two'>two</a>"));
+  server.handle("/two", LoopbackResponse::html("<title>Two</title>"));
+  int titleChanges = 0, commits = 0;
+  page->titleChanged.connect([&] { ++titleChanges; });
+  page->navigationCommitHandler = [&] { ++commits; };
+  EXPECT_FALSE(page->currentURL());
+  EXPECT_FALSE(page->isLoading());
+
+  ASSERT_TRUE(shown->loadAndWait(server.url("/one")));
+  TALVO_WAIT_UNTIL(page->title() == "One");
+  EXPECT_EQ(page->currentURL(), url(server.url("/one")));
+  EXPECT_EQ(page->sessionRestorationURL(), url(server.url("/one")));
+  EXPECT_TRUE(page->shouldRecordCurrentVisit());
+  EXPECT_DOUBLE_EQ(page->estimatedProgress(), 1.0);
+  EXPECT_FALSE(page->errorMessage());
+  EXPECT_GE(titleChanges, 1);
+  EXPECT_EQ(commits, 1);
+  const int revision = page->documentRevision();
+
+  ASSERT_TRUE(shown->loadAndWait(server.url("/two")));
+  EXPECT_EQ(page->documentRevision(), revision + 1);
+  TALVO_WAIT_UNTIL(page->canGoBack());
+  int before = shown->loads->finished;
+  page->goBack();
+  ASSERT_TRUE(shown->waitForNextLoad(before));
+  TALVO_WAIT_UNTIL(page->title() == "One");
+  EXPECT_TRUE(page->canGoForward());
+  before = shown->loads->finished;
+  page->goForward();
+  ASSERT_TRUE(shown->waitForNextLoad(before));
+  TALVO_WAIT_UNTIL(page->title() == "Two");
+  EXPECT_FALSE(page->navigationTransitionSnapshot()) << "the cover goes when the load is done";
+
+  before = shown->loads->finished;
+  page->reload();
+  ASSERT_TRUE(shown->waitForNextLoad(before));
+  EXPECT_FALSE(page->shouldRecordCurrentVisit()) << "a reload is not a new visit";
+}
+
+TEST_F(PageTest, FailedLoadsReportTheirKindAndClearOnTheNextLoad) {
+  // A port with nothing listening.
+  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
+  ASSERT_TRUE(g_socket_bind(socket, any, TRUE, nullptr));
+  auto* bound = G_INET_SOCKET_ADDRESS(g_socket_get_local_address(socket, nullptr));
+  const auto closedPort = g_inet_socket_address_get_port(bound);
+  g_object_unref(bound);
+  g_object_unref(any);
+  g_object_unref(loopback);
+  g_object_unref(socket); // closed without listening
+
+  ASSERT_TRUE(shown->loadAndWait(fmt::format("http://127.0.0.1:{}/", closedPort)));
+  ASSERT_TRUE(page->errorMessage());
+  EXPECT_EQ(page->errorKind(), nembra::WebPageErrorKind::connectionRefused);
+
+  server.handle("/fine", LoopbackResponse::html("<title>fine</title>"));
+  ASSERT_TRUE(shown->loadAndWait(server.url("/fine")));
+  EXPECT_FALSE(page->errorMessage());
+  EXPECT_FALSE(page->errorKind());
+}
+
+TEST_F(PageTest, ARequestTimeOutStopsTheLoadAndStopEndsIt) {
+  server.handle("/slow", LoopbackResponse::never());
+  const int before = shown->loads->finished;
+  page->load(nembra::WebURLRequest{url(server.url("/slow")), {{"X-Talvo-Test", "1"}}, std::chrono::milliseconds(2500), {}});
+  TALVO_WAIT_UNTIL(server.requestCount("/slow") >= 1);
+  EXPECT_TRUE(page->isLoading());
+  ASSERT_TRUE(shown->waitForNextLoad(before));
+  EXPECT_EQ(page->errorKind(), nembra::WebPageErrorKind::timedOut);
+  EXPECT_EQ(server.requests().back().header("X-Talvo-Test"), "1");
+
+  const int again = shown->loads->finished;
+  page->load(url(server.url("/slow")));
+  TALVO_WAIT_UNTIL(page->isLoading());
+  page->stop();
+  ASSERT_TRUE(shown->waitForNextLoad(again));
+  EXPECT_NE(page->errorKind(), nembra::WebPageErrorKind::timedOut);
+}
+
+TEST_F(PageTest, LocalFilesLoadOnlyFromInsideTheirFolder) {
+  testsupport::TempFolder folder;
+  const auto inside = folder.write("book/page.html", "<title>local</title>");
+  const auto bookFolder = foundation::URL::fileURL(inside.parent_path().string());
+  EXPECT_FALSE(page->loadFile(foundation::URL::fileURL(inside.string()),
+                              foundation::URL::fileURL((folder.path() / "other").string())));
+  const int before = shown->loads->finished;
+  ASSERT_TRUE(page->loadFile(foundation::URL::fileURL(inside.string()), bookFolder));
+  ASSERT_TRUE(shown->waitForNextLoad(before));
+  TALVO_WAIT_UNTIL(page->title() == "local");
+  EXPECT_FALSE(page->shouldRecordCurrentVisit());
+  EXPECT_FALSE(webkit_settings_get_allow_file_access_from_file_urls(webkit_web_view_get_settings(page->webView())));
+}
+
+TEST_F(PageTest, OtherSchemesUserScriptLinksAndControlItemsReachTheirHandlers) {
+  server.handle("/links", LoopbackResponse::html(
+                              "<a id=mail href='mailto:someone@talvobrowser.example'>m</a>"
+                              "<a id=script href='/tool.user.js'>s</a>"));
+  server.handle("/tool.user.js", LoopbackResponse::text("// ==UserScript=="));
+  server.handle("/control", LoopbackResponse::html("<title>control</title>"));
+  std::vector<std::string> external, scripts, controls;
+  page->externalNavigationHandler = [&](const foundation::URL& target, const std::optional<foundation::URL>& source) {
+    external.push_back(target.string() + " from " + (source ? source->string() : "none"));
+  };
+  page->userScriptNavigationHandler = [&](const foundation::URL& target) { scripts.push_back(target.string()); };
+  page->urlControlHandler = [&](const foundation::URL& target) { controls.push_back(target.string()); };
+
+  ASSERT_TRUE(shown->loadAndWait(server.url("/links")));
+  shown->evaluate("document.getElementById('mail').click(); return true;");
+  TALVO_WAIT_UNTIL(external.size() == 1);
+  EXPECT_EQ(external[0], "mailto:someone@talvobrowser.example from " + server.url("/links"));
+  shown->evaluate("document.getElementById('script').click(); return true;");
+  TALVO_WAIT_UNTIL(scripts.size() == 1);
+  EXPECT_EQ(scripts[0], server.url("/tool.user.js"));
+  EXPECT_EQ(server.requestCount("/tool.user.js"), 0u);
+
+  ASSERT_TRUE(shown->loadAndWait(server.url("/control") + "?talvobrowser1fullscreen=1"));
+  ASSERT_EQ(controls.size(), 1u);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/control") + "?plain=1"));
+  EXPECT_EQ(controls.size(), 1u);
+}
+
+TEST_F(PageTest, NewWindowRequestsGoToTheWebViewHandlerOrTheNavigationHandler) {
+  server.handle("/opener", LoopbackResponse::html("<a id=a target=_blank href='/child'>child</a>"));
+  server.handle("/child", LoopbackResponse::html("<title>child</title>"));
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(page->webView()), TRUE);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/opener")));
+
+  std::unique_ptr<ShownPage> child;
+  page->newWindowWebViewHandler = [&](const nembra::WebViewConfiguration& configuration, WebKitNavigationAction*) {
+    EXPECT_EQ(configuration.relatedView.get(), page->webView());
+    child = std::make_unique<ShownPage>(policy, sorvane::BrowsingMode::standard(), configuration);
+    return child->page->webView();
+  };
+  shown->evaluate("window.open('/child'); return true;");
+  TALVO_WAIT_UNTIL(child && child->page->title() == "child");
+  EXPECT_EQ(webkit_web_view_get_network_session(child->page->webView()),
+            webkit_web_view_get_network_session(page->webView()));
+
+  std::vector<std::string> requested;
+  page->newWindowWebViewHandler = nullptr;
+  page->newWindowNavigationHandler = [&](const nembra::WebURLRequest& request) { requested.push_back(request.url.string()); };
+  shown->evaluate("document.getElementById('a').click(); return true;");
+  TALVO_WAIT_UNTIL(requested.size() == 1);
+  EXPECT_EQ(requested[0], server.url("/child"));
+}
+
+TEST_F(PageTest, DownloadsStartedByThePageReachTheDownloadHandler) {
+  auto file = LoopbackResponse::text("payload");
+  file.contentType = "application/octet-stream";
+  file.headers.emplace_back("Content-Disposition", "attachment; filename=data.bin");
+  server.handle("/data.bin", file);
+  server.handle("/page", LoopbackResponse::html("<title>page</title>"));
+  ASSERT_TRUE(shown->loadAndWait(server.url("/page")));
+  TALVO_WAIT_UNTIL(page->title() == "page");
+
+  // Another page on the same session must not receive this page's download.
+  ShownPage other(policy);
+  int otherDownloads = 0;
+  other.page->downloadHandler = [&](WebKitDownload*) { ++otherDownloads; };
+
+  std::vector<std::string> downloads;
+  page->downloadHandler = [&](WebKitDownload* download) {
+    downloads.push_back(webkit_uri_request_get_uri(webkit_download_get_request(download)));
+    webkit_download_cancel(download);
+  };
+  page->load(url(server.url("/data.bin")));
+  TALVO_WAIT_UNTIL(downloads.size() == 1);
+  EXPECT_EQ(downloads[0], server.url("/data.bin"));
+  EXPECT_EQ(page->title(), "page") << "the page stays where it was";
+  EXPECT_EQ(otherDownloads, 0);
+}
+
+TEST_F(PageTest, PreparingForDestructionStopsHandlersAndLoads) {
+  server.handle("/page", LoopbackResponse::html("<title>page</title>"));
+  int commits = 0;
+  page->navigationCommitHandler = [&] { ++commits; };
+  page->prepareForDestruction();
+  page->prepareForDestruction(); // twice is harmless
+  EXPECT_FALSE(page->navigationCommitHandler);
+  page->load(url(server.url("/page")));
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(commits, 0);
+  EXPECT_EQ(server.requestCount("/page"), 0u);
+  bool answered = false;
+  page->visibleText(10, [&](std::string text) {
+    answered = true;
+    EXPECT_TRUE(text.empty());
+  });
+  EXPECT_TRUE(answered);
+}
+
+TEST(PrivateSessions, TabsOfOneSessionShareCookiesAndANewSessionStartsEmpty) {
+  LoopbackServer server;
+  server.handle("/set", LoopbackResponse::html("<script>document.cookie = 'secret=1; path=/';</script><title>set</title>"));
+  server.handle("/read", LoopbackResponse::html("<script>document.title = 'cookies:' + document.cookie;</script>"));
+  sorvane::WebsiteDataStorePolicy policy;
+  const foundation::UUID session;
+  const auto mode = sorvane::BrowsingMode::privateSession(session);
+  {
+    ShownPage first(policy, mode), second(policy, mode), standard(policy);
+    EXPECT_EQ(webkit_web_view_get_network_session(first.page->webView()),
+              webkit_web_view_get_network_session(second.page->webView()));
+    EXPECT_TRUE(webkit_network_session_is_ephemeral(webkit_web_view_get_network_session(first.page->webView())));
+    ASSERT_TRUE(first.loadAndWait(server.url("/set")));
+    ASSERT_TRUE(second.loadAndWait(server.url("/read")));
+    TALVO_WAIT_UNTIL(second.page->title() == "cookies:secret=1");
+    ASSERT_TRUE(standard.loadAndWait(server.url("/read")));
+    TALVO_WAIT_UNTIL(standard.page->title() == "cookies:");
+  }
+  policy.endPrivateSession(session);
+  ShownPage later(policy, mode);
+  ASSERT_TRUE(later.loadAndWait(server.url("/read")));
+  TALVO_WAIT_UNTIL(later.page->title() == "cookies:");
+}
+
+TEST(WebPageModelDefaults, PreparingTwiceIsHarmlessAndTheNativeFlashFlagIsStored) {
+  nembra::WebPageModel::prepareWebContentProcessDefaults();
+  nembra::WebPageModel::prepareWebContentProcessDefaults();
+  EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_context_get_default()), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+  EXPECT_FALSE(nembra::WebPageModel::nativeFlashPreferred());
+  nembra::WebPageModel::setNativeFlashPreferred(true);
+  EXPECT_TRUE(nembra::WebPageModel::nativeFlashPreferred());
+  EXPECT_TRUE(runtime::UserDefaults::standard().boolValue(nembra::WebPageModel::nativeFlashPreferenceKey));
+  nembra::WebPageModel::setNativeFlashPreferred(false);
+}
