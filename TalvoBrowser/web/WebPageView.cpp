@@ -1,0 +1,179 @@
+#include "web/WebPageView.h"
+
+#include "app/style/Accessibility.h"
+#include "language/AppLanguage.h"
+
+#include <glibmm/main.h>
+
+WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInputs)
+    : model(page), inputs(std::move(viewInputs)), container(page, inputs.bottomViewportInset),
+      errorView([&page] { page.reload(); }) {
+  set_name("web.pageView");
+  set_hexpand(true);
+  set_vexpand(true);
+  set_child(container);
+
+  errorView.set_visible(false);
+  add_overlay(errorView);
+
+  cover.set_name("web.navigationTransitionCover");
+  cover.set_content_fit(Gtk::ContentFit::FILL);
+  cover.set_can_shrink(true);
+  coverRevealer.set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+  coverRevealer.set_transition_duration(80);
+  coverRevealer.set_child(cover);
+  // Touches go through the cover to the page below.
+  coverRevealer.set_can_target(false);
+  cover.set_can_target(false);
+  add_overlay(coverRevealer);
+
+  seenTitle = model.title();
+  seenCurrentURL = model.currentURL();
+  seenRestorationURL = model.sessionRestorationURL();
+  seenLoading = model.isLoading();
+
+  connections.push_back(model.titleChanged.connect([this] {
+    if (model.title() == seenTitle) return;
+    seenTitle = model.title();
+    if (attached) reportMetadata();
+  }));
+  connections.push_back(model.sessionRestorationURLChanged.connect([this] {
+    if (model.sessionRestorationURL() == seenRestorationURL) return;
+    seenRestorationURL = model.sessionRestorationURL();
+    if (attached) reportMetadata();
+  }));
+  connections.push_back(model.currentURLChanged.connect([this] {
+    if (model.currentURL() == seenCurrentURL) return;
+    seenCurrentURL = model.currentURL();
+    if (attached) reportMetadata();
+  }));
+  connections.push_back(model.loadingChanged.connect([this] {
+    if (model.isLoading() != seenLoading) {
+      seenLoading = model.isLoading();
+      if (attached) recordVisitIfNeeded();
+    }
+    refreshLayers();
+  }));
+  connections.push_back(model.errorChanged.connect([this] { refreshLayers(); }));
+  connections.push_back(model.navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
+
+  signal_map().connect([this] { attachPageHandlers(); });
+  signal_unmap().connect([this] { detachPageHandlers(); });
+  connections.push_back(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
+  applyTexts();
+  refreshLayers();
+}
+
+WebPageView::~WebPageView() {
+  *alive = false;
+  for (auto& connection : connections) connection.disconnect();
+  if (attached) detachPageHandlers();
+}
+
+void WebPageView::applyTexts() {
+  setAccessibleLabel(cover, AppLanguage::localized("web.navigationTransition"));
+  errorView.applyTexts();
+}
+
+void WebPageView::setInert(bool value) {
+  inert = value;
+  set_can_target(!inert);
+  set_can_focus(!inert);
+  set_focusable(!inert);
+  GtkWidget* web = GTK_WIDGET(model.webView());
+  if (web) {
+    gtk_widget_set_can_target(web, !inert);
+    gtk_widget_set_can_focus(web, !inert);
+  }
+}
+
+bool WebPageView::isShowingErrorPage() const { return errorView.get_visible(); }
+bool WebPageView::isShowingTransitionCover() const { return coverRevealer.get_reveal_child(); }
+
+void WebPageView::refreshLayers() {
+  const bool failed = model.errorMessage().has_value();
+  container.set_opacity(failed ? 0.0 : 1.0);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(container.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, failed, -1);
+  errorView.set_visible(failed);
+  if (failed) {
+    errorView.update({model.currentURL(), model.errorKind().value_or(nembra::WebPageErrorKind::generic),
+                      model.isLoading(), inputs.isPrivate});
+  }
+  GdkTexture* snapshot = model.navigationTransitionSnapshot();
+  if (snapshot) cover.set_paintable(Glib::wrap(GDK_PAINTABLE(snapshot), true));
+  coverRevealer.set_reveal_child(snapshot != nullptr);
+  if (!snapshot && !coverRevealer.get_child_revealed()) cover.set_paintable({});
+}
+
+void WebPageView::attachPageHandlers() {
+  attached = true;
+  model.downloadHandler = inputs.beginDownload;
+  model.externalNavigationHandler = [forward = inputs.requestExternalNavigation, isPrivate = inputs.isPrivate](
+                                        const foundation::URL& target, const std::optional<foundation::URL>& source) {
+    if (forward) forward(target, source, isPrivate);
+  };
+  model.newWindowNavigationHandler = inputs.requestNewWindow;
+  model.newWindowWebViewHandler = inputs.requestNewWebView;
+  model.navigationCommitHandler = [forward = inputs.pageCommitted, tab = inputs.tabID] {
+    if (forward) forward(tab);
+  };
+  model.setContextMenuHandler(inputs.requestContextMenu);
+  model.verticalScrollHandler = [forward = inputs.pageScrolled, tab = inputs.tabID](const nembra::WebPageScrollSample& sample) {
+    if (forward) forward(tab, sample);
+  };
+  // Values seen from here on are what later changes compare against.
+  seenTitle = model.title();
+  seenCurrentURL = model.currentURL();
+  seenRestorationURL = model.sessionRestorationURL();
+  seenLoading = model.isLoading();
+  if (!model.isLoading() && !model.errorMessage() && model.currentURL()) {
+    if (inputs.pageLoaded) inputs.pageLoaded(model);
+    loadTabIcon();
+  }
+}
+
+void WebPageView::detachPageHandlers() {
+  attached = false;
+  model.setContextMenuHandler(nullptr);
+  model.newWindowNavigationHandler = nullptr;
+  model.newWindowWebViewHandler = nullptr;
+  model.navigationCommitHandler = nullptr;
+  model.verticalScrollHandler = nullptr;
+}
+
+void WebPageView::reportMetadata() {
+  if (inputs.updateMetadata) inputs.updateMetadata(inputs.tabID, model.title(), model.sessionRestorationURL());
+}
+
+void WebPageView::recordVisitIfNeeded() {
+  if (model.isLoading() || model.errorMessage()) return;
+  const auto visited = model.currentURL();
+  if (!visited) return;
+  if (model.shouldRecordCurrentVisit() && inputs.recordVisit) inputs.recordVisit(inputs.tabID, model.title(), *visited);
+  if (inputs.pageLoaded) inputs.pageLoaded(model);
+  loadTabIcon();
+}
+
+void WebPageView::loadTabIcon() {
+  if (inputs.isPrivate) return;
+  const auto pageAddress = model.currentURL();
+  if (!pageAddress) return;
+  std::weak_ptr<bool> viewAlive = alive;
+  auto store = inputs.iconStore;
+  nembra::WebPageModel* page = &model;
+  auto stillThere = [viewAlive, page, pageAddress] {
+    return !viewAlive.expired() && page->currentURL() == pageAddress;
+  };
+  if (!stillThere()) return;
+  page->declaredIconData(maximumIconBytes, [stillThere, store, page, pageAddress](std::optional<std::string> data) {
+    if (!stillThere()) return;
+    if (data) {
+      if (store.storePageFavicon) store.storePageFavicon(*data, *pageAddress);
+      return;
+    }
+    page->declaredIconURLs(maximumDeclaredIcons, [stillThere, store, pageAddress](std::vector<foundation::URL> urls) {
+      if (!stillThere()) return;
+      if (store.recordDeclaredIcon) store.recordDeclaredIcon(*pageAddress, urls);
+    });
+  });
+}

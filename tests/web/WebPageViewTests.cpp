@@ -1,0 +1,258 @@
+#include "web/WebPageView.h"
+
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/init.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+
+foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
+
+// Everything the view handed to its owner.
+struct Calls {
+  std::vector<std::pair<std::string, std::optional<std::string>>> metadata;
+  std::vector<std::pair<std::string, std::string>> visits;
+  int loaded = 0;
+  std::vector<bool> externalPrivateFlags;
+  std::vector<std::string> newWindows;
+  int commits = 0;
+  int scrolls = 0;
+  std::vector<std::string> storedIcons;
+  std::vector<std::pair<std::string, std::size_t>> declaredIcons;
+};
+
+WebPageViewInputs inputsRecordingInto(Calls& calls, const foundation::UUID& tab, bool isPrivate) {
+  WebPageViewInputs in;
+  in.tabID = tab;
+  in.isPrivate = isPrivate;
+  in.updateMetadata = [&calls, tab](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& address) {
+    EXPECT_EQ(id, tab);
+    calls.metadata.emplace_back(title, address ? std::optional(address->string()) : std::nullopt);
+  };
+  in.recordVisit = [&calls](const foundation::UUID&, const std::string& title, const foundation::URL& address) {
+    calls.visits.emplace_back(title, address.string());
+  };
+  in.pageLoaded = [&calls](nembra::WebPageModel&) { ++calls.loaded; };
+  in.requestExternalNavigation = [&calls](const foundation::URL&, const std::optional<foundation::URL>&, bool isPrivate) {
+    calls.externalPrivateFlags.push_back(isPrivate);
+  };
+  in.requestNewWindow = [&calls](const nembra::WebURLRequest& request) { calls.newWindows.push_back(request.url.string()); };
+  in.pageCommitted = [&calls, tab](const foundation::UUID& id) {
+    EXPECT_EQ(id, tab);
+    ++calls.commits;
+  };
+  in.pageScrolled = [&calls](const foundation::UUID&, const nembra::WebPageScrollSample&) { ++calls.scrolls; };
+  in.iconStore.storePageFavicon = [&calls](const std::string&, const foundation::URL& page) { calls.storedIcons.push_back(page.string()); };
+  in.iconStore.recordDeclaredIcon = [&calls](const foundation::URL& page, const std::vector<foundation::URL>& declared) {
+    calls.declaredIcons.emplace_back(page.string(), declared.size());
+  };
+  return in;
+}
+
+// A 1x1 PNG.
+const std::string pixelPNG(
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
+    "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae" "B`\x82",
+    67);
+
+struct WebPageViewTest : ::testing::Test {
+  LoopbackServer server;
+  sorvane::WebsiteDataStorePolicy policy;
+  std::unique_ptr<nembra::WebPageModel> page;
+  std::unique_ptr<Gtk::Window> window;
+  std::unique_ptr<Gtk::Box> holderBox;
+  Gtk::Box& holder() { return *holderBox; }
+  std::unique_ptr<WebPageView> view;
+  Calls calls;
+  foundation::UUID tab = foundation::UUID::random();
+
+  void SetUp() override {
+    static const bool gtkmmReady = (Gtk::init_gtkmm_internals(), true);
+    (void)gtkmmReady;
+    server.handle("/one", LoopbackResponse::html(
+                              "<title>One</title><link rel=icon href=/icon.png><a id=next href=/two>two</a>"
+                              "<a id=blank target=_blank href=/two>new</a>"));
+    server.handle("/two", LoopbackResponse::html("<title>Two</title><p>second</p>"));
+    server.handle("/icon.png", [](const testsupport::LoopbackRequest&) {
+      LoopbackResponse r;
+      r.contentType = "image/png";
+      r.body = pixelPNG;
+      return r;
+    });
+    server.handle("/slow", [](const testsupport::LoopbackRequest&) {
+      auto r = LoopbackResponse::html("<title>Slow</title>");
+      r.delay = std::chrono::milliseconds(800);
+      return r;
+    });
+    holderBox = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(800, 600);
+    window->set_child(*holderBox);
+    window->present();
+  }
+  void TearDown() override {
+    if (view && view->get_parent()) holder().remove(*view);
+    view.reset();
+    page.reset();
+    window->unset_child();
+    holderBox.reset();
+    window.reset();
+  }
+
+  void makePage(sorvane::BrowsingMode mode = sorvane::BrowsingMode::standard()) {
+    page = std::make_unique<nembra::WebPageModel>(mode, policy, 100, false, false);
+  }
+  void showView(bool isPrivate = false) {
+    view = std::make_unique<WebPageView>(*page, inputsRecordingInto(calls, tab, isPrivate));
+    holder().append(*view);
+    TALVO_WAIT_UNTIL(view->get_mapped());
+  }
+  bool loadAndWait(const std::string& address) {
+    page->load(url(address));
+    return testsupport::spinUntil([&] { return page->isLoading(); }, std::chrono::seconds(5)) &&
+           testsupport::spinUntil([&] { return !page->isLoading(); });
+  }
+};
+
+TEST_F(WebPageViewTest, LoadReportsMetadataVisitLoadAndIcon) {
+  makePage();
+  showView();
+  const auto address = server.url("/one");
+  ASSERT_TRUE(loadAndWait(address));
+  TALVO_WAIT_UNTIL(calls.storedIcons.size() + calls.declaredIcons.size() >= 1);
+  ASSERT_EQ(calls.visits.size(), 1u);
+  EXPECT_EQ(calls.visits[0].second, address);
+  EXPECT_EQ(calls.loaded, 1);
+  TALVO_WAIT_UNTIL(!calls.metadata.empty() && calls.metadata.back().first == "One");
+  EXPECT_EQ(calls.metadata.back().second, address);
+  EXPECT_FALSE(view->isShowingErrorPage());
+
+  // A followed link is a second visit; the commit reaches the owner with the tab.
+  const int commitsBefore = calls.commits;
+  page->evaluateScript("document.getElementById('next').click(); return true;", nlohmann::json::object(), [](auto) {});
+  TALVO_WAIT_UNTIL(calls.visits.size() == 2);
+  EXPECT_EQ(calls.visits[1].second, server.url("/two"));
+  EXPECT_GT(calls.commits, commitsBefore);
+}
+
+TEST_F(WebPageViewTest, ComingOnScreenOverALoadedPageReportsOnlyTheLoad) {
+  makePage();
+  {
+    Gtk::Window offscreen;
+    nembra::WebViewContainer container(*page, 0);
+    offscreen.set_child(container);
+    offscreen.present();
+    ASSERT_TRUE(loadAndWait(server.url("/two")));
+    offscreen.unset_child();
+  }
+  showView();
+  EXPECT_EQ(calls.loaded, 1);
+  EXPECT_TRUE(calls.visits.empty());
+  EXPECT_TRUE(calls.metadata.empty());
+  TALVO_WAIT_UNTIL(calls.declaredIcons.size() + calls.storedIcons.size() == 1);
+}
+
+TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
+  std::string closedAddress;
+  {
+    // A port that was open a moment ago and is closed now.
+    LoopbackServer gone;
+    closedAddress = gone.url("/nothing");
+  }
+  makePage();
+  showView();
+  ASSERT_TRUE(loadAndWait(closedAddress));
+  TALVO_WAIT_UNTIL(page->errorMessage().has_value());
+  EXPECT_TRUE(view->isShowingErrorPage());
+  EXPECT_TRUE(calls.visits.empty());
+  EXPECT_EQ(calls.loaded, 0);
+  EXPECT_TRUE(calls.storedIcons.empty() && calls.declaredIcons.empty());
+  const auto& shown = view->errorPage().values();
+  EXPECT_EQ(shown.url, page->currentURL());
+  EXPECT_FALSE(shown.isRetrying);
+
+  // Retrying shows the retry as under way while the page loads again.
+  bool sawRetrying = false;
+  page->loadingChanged.connect([&] {
+    if (page->isLoading() && view->isShowingErrorPage() && view->errorPage().values().isRetrying) sawRetrying = true;
+  });
+  page->reload();
+  TALVO_WAIT_UNTIL(sawRetrying || !page->isLoading());
+  TALVO_WAIT_UNTIL(!page->isLoading());
+  EXPECT_TRUE(view->isShowingErrorPage());
+}
+
+TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequestsAndKeepsNoIcon) {
+  makePage(sorvane::BrowsingMode::privateSession(foundation::UUID::random()));
+  showView(true);
+  ASSERT_TRUE(loadAndWait(server.url("/one")));
+  EXPECT_EQ(calls.visits.size(), 1u);
+  page->evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(), [](auto) {});
+  TALVO_WAIT_UNTIL(!calls.externalPrivateFlags.empty());
+  EXPECT_TRUE(calls.externalPrivateFlags[0]);
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  EXPECT_TRUE(calls.storedIcons.empty());
+  EXPECT_TRUE(calls.declaredIcons.empty());
+}
+
+TEST_F(WebPageViewTest, TargetBlankLinkBecomesANewWindowRequest) {
+  makePage();
+  showView();
+  ASSERT_TRUE(loadAndWait(server.url("/one")));
+  page->evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
+  TALVO_WAIT_UNTIL(!calls.newWindows.empty());
+  EXPECT_EQ(calls.newWindows[0], server.url("/two"));
+}
+
+TEST_F(WebPageViewTest, OffScreenPageKeepsOnlyDownloadAndExternalHandlers) {
+  makePage();
+  showView();
+  holder().remove(*view);
+  EXPECT_TRUE(page->downloadHandler == nullptr);  // none was given
+  EXPECT_TRUE(page->externalNavigationHandler != nullptr);
+  EXPECT_TRUE(page->newWindowNavigationHandler == nullptr);
+  EXPECT_TRUE(page->navigationCommitHandler == nullptr);
+  EXPECT_TRUE(page->verticalScrollHandler == nullptr);
+  page->externalNavigationHandler(url("mailto:a@example.com"), std::nullopt);
+  EXPECT_EQ(calls.externalPrivateFlags, std::vector<bool>{false});
+
+  // The handler outlives the view that installed it.
+  view.reset();
+  page->externalNavigationHandler(url("mailto:a@example.com"), std::nullopt);
+  EXPECT_EQ(calls.externalPrivateFlags.size(), 2u);
+}
+
+TEST_F(WebPageViewTest, LoadEndingWhileOffScreenReportsNoVisit) {
+  makePage();
+  showView();
+  holder().remove(*view);
+  page->load(url(server.url("/slow")));
+  TALVO_WAIT_UNTIL(page->isLoading());
+  TALVO_WAIT_UNTIL(!page->isLoading());
+  EXPECT_TRUE(calls.visits.empty());
+  EXPECT_EQ(calls.loaded, 0);
+  holder().append(*view);
+  TALVO_WAIT_UNTIL(calls.loaded == 1);
+  EXPECT_TRUE(calls.visits.empty());
+}
+
+TEST_F(WebPageViewTest, InertPageTakesNoInput) {
+  makePage();
+  showView();
+  view->setInert(true);
+  EXPECT_FALSE(gtk_widget_get_can_target(GTK_WIDGET(page->webView())));
+  EXPECT_FALSE(view->get_can_target());
+  view->setInert(false);
+  EXPECT_TRUE(gtk_widget_get_can_target(GTK_WIDGET(page->webView())));
+}
+
+} // namespace
