@@ -1,0 +1,61 @@
+#pragma once
+// User agents: the global mode, per-site overrides and the site key they are
+// keyed by.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/URL.h"
+
+namespace runtime {
+class UserDefaults;
+}
+
+enum class UserAgentMode { phone, desktop, custom };
+
+std::string_view toRaw(UserAgentMode mode);
+std::optional<UserAgentMode> userAgentModeFromRaw(std::string_view raw);
+
+struct UserAgentSelection {
+  UserAgentMode mode = UserAgentMode::desktop;
+  std::string customValue;
+  bool differsFromGlobal = false;
+  bool operator==(const UserAgentSelection&) const = default;
+};
+
+struct UserAgentScope {
+  std::string domain;
+  foundation::URL url;
+  UserAgentSelection selection;
+  bool operator==(const UserAgentScope&) const = default;
+
+  // The site key of the URL's host: lower-cased and trimmed of white space and
+  // dots; an IPv4 address or a host of fewer than 3 labels whole; otherwise the
+  // last 2 labels, or 3 when those 2 form a two-level public suffix.
+  static std::optional<std::string> domainFor(const foundation::URL& url);
+};
+
+struct UserAgentSiteOverride {
+  UserAgentMode mode = UserAgentMode::desktop;
+  std::string customValue;
+  bool operator==(const UserAgentSiteOverride&) const = default;
+};
+
+struct UserAgentSettings {
+  static constexpr const char* modeKey = "talvo.browser.user-agent.mode.v1";
+  static constexpr const char* customKey = "talvo.browser.user-agent.custom.v1";
+  static constexpr const char* siteOverridesKey = "talvo.browser.user-agent.sites.v1";
+  // An unreadable stored override list is kept here before anything replaces it.
+  static constexpr const char* siteOverridesBackupKey = "talvo.browser.user-agent.sites.v1.unreadable";
+  static constexpr const char* desktopUserAgent =
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";
+
+  // None for phone (the web view keeps its own), the desktop text, or the trimmed custom text.
+  static std::optional<std::string> userAgent(UserAgentMode mode, std::string_view customValue);
+  // A missing or unknown stored mode counts as desktop.
+  static std::optional<std::string> globalUserAgent(const runtime::UserDefaults& defaults);
+  static std::map<std::string, UserAgentSiteOverride> loadSiteOverrides(runtime::UserDefaults& defaults);
+  static void saveSiteOverrides(const std::map<std::string, UserAgentSiteOverride>& overrides,
+                                runtime::UserDefaults& defaults);
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Global page font settings and per-site display preferences in the user defaults.
+#include <map>
+#include <optional>
+#include <string>
+
+#include "nembra/WebSitePreferences.h"
+
+namespace runtime {
+class UserDefaults;
+}
+
+struct WebFontSettings {
+  static constexpr const char* scaleKey = "talvo.web-font-scale";
+  static constexpr const char* familyKey = "talvo.web-font-family";
+  static constexpr const char* boldWeightKey = "talvo.web-font-bold-weight";
+  static constexpr const char* boldEnabledKey = "talvo.web-font-bold-enabled";
+  static constexpr int minimumScale = 50;
+  static constexpr int maximumScale = 300;
+
+  // 0 or absent gives 100; otherwise limited to 50...300.
+  static int scale();
+  static std::optional<nembra::WebSiteFontFamily> family();
+  static int boldWeight();
+  static void setScale(int percent);
+  // None removes the key (the page's own fonts).
+  static void setFamily(std::optional<nembra::WebSiteFontFamily> family);
+  static void setBoldWeight(int weight);
+  // 0 gives 700; otherwise the nearest of 500...900 in steps of 100, ties to the lower.
+  static int snappedBoldWeight(int weight);
+};
+
+constexpr const char* sitePreferencesKey = "talvo.browser.site-preferences.v1";
+// An unreadable stored dictionary is kept here before anything replaces it.
+constexpr const char* sitePreferencesBackupKey = "talvo.browser.site-preferences.v1.unreadable";
+
+std::map<std::string, nembra::WebSitePreferences> loadSitePreferences(runtime::UserDefaults& defaults);
+void saveSitePreferences(const std::map<std::string, nembra::WebSitePreferences>& preferences,
+                         runtime::UserDefaults& defaults);

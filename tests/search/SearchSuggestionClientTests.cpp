@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "search/SearchSuggestionClient.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+
+namespace {
+
+using testsupport::LoopbackRequest;
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+using Strings = std::vector<std::string>;
+
+TEST(SearchSuggestionParsing, BaiduScript) {
+  EXPECT_EQ(SearchSuggestionClient::parseBaiduJSONP(R"(window.baidu.sug({q:"ab",p:false,s:["abc","abd"]});)"),
+            (Strings{"abc", "abd"}));
+  EXPECT_TRUE(SearchSuggestionClient::parseBaiduJSONP(R"(window.baidu.sug({q:"ab",s:[]});)").empty());
+  EXPECT_TRUE(SearchSuggestionClient::parseBaiduJSONP(R"(window.baidu.sug({q:"ab"});)").empty());
+  EXPECT_TRUE(SearchSuggestionClient::parseBaiduJSONP(R"(window.baidu.sug({s:["a",1]});)").empty());
+  EXPECT_TRUE(SearchSuggestionClient::parseBaiduJSONP("]s:[").empty());
+  // GB 18030 bytes that are not UTF-8.
+  EXPECT_EQ(SearchSuggestionClient::parseBaiduJSONP("window.baidu.sug({s:[\"\xB0\xD9\xB6\xC8\"]});"),
+            (Strings{"\u767E\u5EA6"}));
+}
+
+TEST(SearchSuggestionParsing, ToolbarXML) {
+  const std::string reply =
+      R"(<?xml version="1.0"?><toplevel><CompleteSuggestion><suggestion data="pie"/></CompleteSuggestion>)"
+      R"(<CompleteSuggestion><suggestion/><other data="x"/><suggestion data="pier &amp; co"/></CompleteSuggestion></toplevel>)";
+  EXPECT_EQ(SearchSuggestionClient::parseGoogleXML(reply), (Strings{"pie", "pier & co"}));
+  EXPECT_TRUE(SearchSuggestionClient::parseGoogleXML(reply.substr(0, reply.size() - 20)).empty());
+  EXPECT_TRUE(SearchSuggestionClient::parseGoogleXML("not xml").empty());
+  // An external entity is never fetched or expanded.
+  EXPECT_TRUE(SearchSuggestionClient::parseGoogleXML(
+                  R"(<!DOCTYPE t [<!ENTITY e SYSTEM "file:///etc/passwd">]><t><suggestion data="&e;"/></t>)")
+                  .empty());
+}
+
+TEST(SearchSuggestionParsing, OpenSearchArray) {
+  EXPECT_EQ(SearchSuggestionClient::parseOpenSearchJSON(R"(["q",["a",3,"b"]])"), (Strings{"a", "b"}));
+  EXPECT_TRUE(SearchSuggestionClient::parseOpenSearchJSON(R"(["q"])").empty());
+  EXPECT_TRUE(SearchSuggestionClient::parseOpenSearchJSON(R"(["q",{"a":1}])").empty());
+  EXPECT_TRUE(SearchSuggestionClient::parseOpenSearchJSON(R"({"q":["a"]})").empty());
+  EXPECT_TRUE(SearchSuggestionClient::parseOpenSearchJSON("[\"q\",[\"a\"").empty());
+}
+
+TEST(SearchSuggestionParsing, FilteringDropsQueryBlanksAndFoldedRepeats) {
+  EXPECT_EQ(SearchSuggestionClient::filtered({"Apple", "apple ", "\u00C4pple", "  ", "pie pan"}, "pie"),
+            (Strings{"Apple", "pie pan"}));
+  EXPECT_TRUE(SearchSuggestionClient::filtered({"APPLE"}, "apple").empty());
+}
+
+TEST(SearchSuggestionEndpoints, TableAndItemOrder) {
+  const auto google = SearchSuggestionClient::endpoint("google", "a&b c", "de");
+  ASSERT_TRUE(google);
+  const auto items = google->url.queryItems();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].name, "output");
+  EXPECT_EQ(items[1].name, "hl");
+  EXPECT_EQ(items[1].value, "de");
+  EXPECT_EQ(items[2].value, "a&b c");
+  EXPECT_EQ(SearchSuggestionClient::endpoint("startpage-de", "x", "en"),
+            SearchSuggestionClient::endpoint("startpage", "x", "en"));
+  for (const char* none : {"aol", "so360", "custom:1234", "Google"})
+    EXPECT_FALSE(SearchSuggestionClient::endpoint(none, "x", "en")) << none;
+}
+
+// Serves the fixed endpoints from a loopback HTTPS server.
+class SuggestionServer : public ::testing::Test {
+protected:
+  LoopbackServer server;
+  std::unique_ptr<SearchSuggestionClient> client;
+
+  SuggestionServer() {
+    SearchSuggestionClient::Options options;
+    options.http.tlsDatabase = LoopbackServer::tlsDatabase();
+    options.rewriteURL = [this](const foundation::URL& url) {
+      auto text = server.httpsURL(url.path());
+      if (const auto query = url.query()) text += "?" + *query;
+      return text;
+    };
+    client = std::make_unique<SearchSuggestionClient>(options);
+  }
+
+  std::optional<Strings> fetch(const std::string& query, const std::string& engine) {
+    std::optional<Strings> result;
+    client->fetchSuggestions(query, engine, "en", [&](Strings s) { result = std::move(s); });
+    if (!testsupport::spinUntil([&] { return result.has_value(); }, std::chrono::seconds(10))) return std::nullopt;
+    return result;
+  }
+};
+
+TEST_F(SuggestionServer, EachEngineFormatArrivesFiltered) {
+  server.handle("/su", LoopbackResponse::text(R"(window.baidu.sug({q:"pi",s:["pie","Pie","pi"]});)"));
+  server.handle("/complete/search",
+                LoopbackResponse::text(R"(<toplevel><CompleteSuggestion><suggestion data="pie"/></CompleteSuggestion></toplevel>)"));
+  server.handle("/ac/", LoopbackResponse::text(R"(["pi",["pie","pizza"]])"));
+  server.handle("/suggestions", LoopbackResponse::text(R"(["pi",["pink"]])"));
+  EXPECT_EQ(fetch(" pi ", "baidu"), (Strings{"pie"}));
+  EXPECT_EQ(fetch("pi", "google"), (Strings{"pie"}));
+  EXPECT_EQ(fetch("pi", "duckduckgo"), (Strings{"pie", "pizza"}));
+  EXPECT_EQ(fetch("pi", "startpage-de"), (Strings{"pink"}));
+  const auto& requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].query, "wd=pi&cb=window.baidu.sug");
+  EXPECT_EQ(requests[1].query, "output=toolbar&hl=en&q=pi");
+  EXPECT_EQ(requests[0].header("User-Agent"), "TalvoBrowser/1.0");
+  EXPECT_FALSE(requests[0].header("Cookie"));
+}
+
+TEST_F(SuggestionServer, NoRequestForBlankQueryOrEngineWithoutService) {
+  EXPECT_EQ(fetch("   ", "google"), Strings{});
+  EXPECT_EQ(fetch("pi", "aol"), Strings{});
+  EXPECT_EQ(fetch("pi", "custom:ABC"), Strings{});
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SuggestionServer, SizeStatusRedirectAndTimeOutGiveNothing) {
+  // A valid reply padded to exactly the limit, and one byte more.
+  auto padded = [](std::size_t size) {
+    std::string body = R"(["q",["pie"]])";
+    body.insert(body.size() - 1, std::string(size - body.size(), ' '));
+    return body;
+  };
+  server.handle("/ac/", LoopbackResponse::text(padded(262144)));
+  EXPECT_EQ(fetch("q", "duckduckgo"), (Strings{"pie"}));
+  server.handle("/ac/", LoopbackResponse::text(padded(262145)));
+  EXPECT_EQ(fetch("q", "duckduckgo"), Strings{});
+
+  auto status = [](unsigned code) {
+    auto r = LoopbackResponse::text(R"(["q",["pie"]])");
+    r.status = code;
+    return r;
+  };
+  server.handle("/ac/", status(299));
+  EXPECT_EQ(fetch("q", "duckduckgo"), (Strings{"pie"}));
+  server.handle("/ac/", status(300));
+  EXPECT_EQ(fetch("q", "duckduckgo"), Strings{});
+
+  server.handle("/ok", LoopbackResponse::text(R"(["q",["pie"]])"));
+  server.handle("/ac/", LoopbackResponse::redirect(server.httpsURL("/ok")));
+  EXPECT_EQ(fetch("q", "duckduckgo"), (Strings{"pie"}));
+  server.handle("/ac/", LoopbackResponse::redirect(server.url("/ok")));
+  EXPECT_EQ(fetch("q", "duckduckgo"), Strings{});
+
+  auto slow = LoopbackResponse::text(R"(["q",["pie"]])");
+  slow.delay = std::chrono::seconds(4);
+  server.handle("/ac/", slow);
+  EXPECT_EQ(fetch("q", "duckduckgo"), Strings{});
+}
+
+TEST_F(SuggestionServer, CancelledRequestCompletesEmpty) {
+  auto slow = LoopbackResponse::text(R"(["q",["pie"]])");
+  slow.delay = std::chrono::milliseconds(500);
+  server.handle("/ac/", slow);
+  std::optional<Strings> result;
+  auto token = client->fetchSuggestions("q", "duckduckgo", "en", [&](Strings s) { result = std::move(s); });
+  token.cancel();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(result->empty());
+}
+
+} // namespace
