@@ -1,0 +1,43 @@
+#include "window/SceneSnapshotKeeper.h"
+
+#include "foundation/Date.h"
+#include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "runtime/FileStorage.h"
+
+#include <fmt/format.h>
+
+SceneSnapshotKeeper::SceneSnapshotKeeper(ledrum::BrowserSceneSessionStore sessionStore, runtime::UserDefaults& userDefaults)
+    : store(std::move(sessionStore)), defaults(userDefaults) {}
+
+bool SceneSnapshotKeeper::restoreIfNeeded(std::string_view sceneIdentifier, std::size_t connectedWindows,
+                                          const std::function<void(std::string_view)>& restore) {
+  if (restored) return false;
+  scene = std::string(sceneIdentifier);
+  std::string text;
+  if (auto stored = store.loadSnapshot(sceneIdentifier)) text = std::move(*stored);
+  // A window opened beside others never takes over the shared fallback text.
+  else if (connectedWindows <= 1) text = defaults.stringValue(regularSessionKey);
+  if (!text.empty() && !ledrum::BrowserSessionSnapshotCodec::decode(text)) keepAside(text);
+  if (restore) restore(text);
+  restored = true;
+  return true;
+}
+
+void SceneSnapshotKeeper::save(const std::string& snapshot) {
+  if (!restored || snapshot.empty()) return;
+  defaults.setString(regularSessionKey, snapshot);
+  if (scene) (void)store.saveSnapshot(snapshot, *scene);
+}
+
+void SceneSnapshotKeeper::keepAside(std::string_view text) {
+  const auto folder = store.filePath().parent_path();
+  // The identifier comes from a stored list: keep only plain characters in the file name.
+  std::string name;
+  for (char c : *scene) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
+  }
+  if (name.empty()) name = "scene";
+  const auto path = folder / fmt::format("{}.unreadable-{}.json", name,
+                                         static_cast<long long>(foundation::Date::now().timeIntervalSince1970()));
+  if (runtime::writeFileAtomically(path, text)) setAside = path;
+}

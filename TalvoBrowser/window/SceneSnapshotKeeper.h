@@ -1,0 +1,42 @@
+#pragma once
+// When a window restores its session and where it saves it: the scene session
+// store keyed by the window's scene identifier, and the regular-session text
+// that a window alone falls back to. The restore runs once; nothing is saved
+// before it, so a fresh session never replaces a stored one. An empty text (a
+// session that could not be encoded) is never saved, and a stored text that
+// does not decode is copied aside before the next save replaces it.
+#include "ledrum/BrowserSceneSessionStore.h"
+#include "runtime/UserDefaults.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class SceneSnapshotKeeper {
+public:
+  static constexpr const char* regularSessionKey = "talvo.browser.regular-session.v1";
+
+  SceneSnapshotKeeper(ledrum::BrowserSceneSessionStore store, runtime::UserDefaults& defaults);
+
+  bool hasRestoredScene() const { return restored; }
+  const std::optional<std::string>& sceneIdentifier() const { return scene; }
+
+  // Hands the stored text (possibly empty) to restore, once per window.
+  // connectedWindows counts this window too. Returns false when already restored.
+  bool restoreIfNeeded(std::string_view sceneIdentifier, std::size_t connectedWindows,
+                       const std::function<void(std::string_view)>& restore);
+  void save(const std::string& snapshot);
+  // Where the last undecodable stored text was kept, if any.
+  const std::optional<std::filesystem::path>& setAsidePath() const { return setAside; }
+
+private:
+  void keepAside(std::string_view text);
+
+  ledrum::BrowserSceneSessionStore store;
+  runtime::UserDefaults& defaults;
+  bool restored = false;
+  std::optional<std::string> scene;
+  std::optional<std::filesystem::path> setAside;
+};
