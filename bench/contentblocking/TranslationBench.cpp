@@ -45,6 +45,12 @@ int main() {
   const auto engineStart = std::chrono::steady_clock::now();
   const auto result = compileInEngineStore(folder, json);
   const double engine = secondsSince(engineStart);
+  // The same list without any site entry: how much the per-site condition costs the engine.
+  std::vector<AdBlockContentRule> plainRules;
+  AdBlockRuleCompiler::appendRules(list, plainRules, true, {}, {});
+  const auto plainStart = std::chrono::steady_clock::now();
+  const auto plain = compileInEngineStore(folder, serializeContentRules(plainRules));
+  const double plainEngine = secondsSince(plainStart);
   std::filesystem::remove_all(folder);
   g_free(folder);
 
@@ -56,5 +62,7 @@ int main() {
   std::printf("engine compile of that rule list: %.3f s (%s)\n", engine,
               result.outcome == ContentRuleEngineResult::Outcome::compiled ? "compiled" : result.error.c_str());
   std::printf("ratio translate / engine compile: %.3f\n", best / engine);
+  std::printf("engine compile of the same list with no site entry (no unless-domain): %.3f s (%s)\n", plainEngine,
+              plain.outcome == ContentRuleEngineResult::Outcome::compiled ? "compiled" : plain.error.c_str());
   return result.outcome == ContentRuleEngineResult::Outcome::compiled ? 0 : 1;
 }
