@@ -66,8 +66,11 @@ int main() {
   std::vector<Clock::time_point> appliedAt;
   for (auto& page : pages) page->contentRulesApplied.connect([&] { appliedAt.push_back(Clock::now()); });
 
+  const std::optional<std::string> ruleText = rules;
   const auto start = Clock::now();
-  for (auto& page : pages) page->setContentBlockingRules(rules, false);
+  pages.front()->setContentBlockingRules(ruleText, false);
+  const auto firstHandedOver = Clock::now();
+  for (std::size_t i = 1; i < pages.size(); ++i) pages[i]->setContentBlockingRules(ruleText, false);
   const auto handedOver = Clock::now();
   spinUntil([&] { return appliedAt.size() == pages.size(); });
   const double ours = millisecondsBetween(start, appliedAt.front());
@@ -104,12 +107,13 @@ int main() {
   int laterApplied = 0;
   for (auto& page : laterPages) page->contentRulesApplied.connect([&] { ++laterApplied; });
   const auto laterStart = Clock::now();
-  for (auto& page : laterPages) page->setContentBlockingRules(rules, false);
+  for (auto& page : laterPages) page->setContentBlockingRules(ruleText, false);
   spinUntil([&] { return laterApplied == pageCount; });
   const double later = millisecondsBetween(laterStart, Clock::now());
 
   std::printf("compiles for %d pages: %zu\n", pageCount, compiles);
-  std::printf("handing the list to %d pages: %.2f ms\n", pageCount, millisecondsBetween(start, handedOver));
+  std::printf("handing the list to the first page: %.2f ms, to the other %d: %.2f ms\n",
+              millisecondsBetween(start, firstHandedOver), pageCount - 1, millisecondsBetween(firstHandedOver, handedOver));
   std::printf("compile through the shared store: %.1f ms\n", ours);
   std::printf("engine's own compile of the same JSON: %.1f ms\n", engine);
   std::printf("ratio (ours / engine): %.3f\n", ours / engine);

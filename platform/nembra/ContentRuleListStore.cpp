@@ -36,8 +36,18 @@ std::string ContentRuleListStore::identifierFor(const std::string& ruleText) {
   return identifier;
 }
 
+const std::string& ContentRuleListStore::identifierOf(const std::string& ruleText) {
+  // Every page of a window gets the same text in turn: comparing is far
+  // cheaper than hashing megabytes of rules again.
+  if (ruleText.size() != lastText.size() || ruleText != lastText) {
+    lastText = ruleText;
+    lastIdentifier = identifierFor(ruleText);
+  }
+  return lastIdentifier;
+}
+
 void ContentRuleListStore::filterFor(const std::string& ruleText, ReadyHandler ready) {
-  const std::string identifier = identifierFor(ruleText);
+  const std::string identifier = identifierOf(ruleText);
   for (auto it = recent.begin(); it != recent.end(); ++it) {
     if (it->first == identifier) {
       recent.splice(recent.begin(), recent, it);

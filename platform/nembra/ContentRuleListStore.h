@@ -37,6 +37,8 @@ public:
   void filterFor(const std::string& ruleText, ReadyHandler ready);
 
   static std::string identifierFor(const std::string& ruleText);
+  // identifierFor, remembering the last text asked about.
+  const std::string& identifierOf(const std::string& ruleText);
 
   // How many times the engine compiled a rule text in this process.
   std::size_t compileCount() const { return compiles; }
@@ -55,6 +57,8 @@ private:
   std::list<std::pair<std::string, sorvane::GObjectRef<WebKitUserContentFilter>>> recent;
   std::map<std::string, std::vector<ReadyHandler>> waiting;
   std::size_t compiles = 0;
+  std::string lastText;
+  std::string lastIdentifier;
 };
 
 } // namespace nembra
