@@ -1,26 +1,151 @@
 #include "chrome/DesktopBrowserCommands.h"
 
+#include "chrome/menu/DesktopCommandFocus.h"
+#include "chrome/page/DesktopPageObservation.h"
 #include "language/AppLanguage.h"
+
+namespace {
+
+std::string detailedAction(const DesktopMenuCommandInfo& info) { return "app." + std::string(info.actionName); }
+
+// Items of one section, in table order, as menu sections split at dividers.
+void appendSection(Gio::Menu& menu, DesktopMenuSection section, const DesktopBrowserCommandContext* context) {
+  if (!isDesktopMenuSectionPresent(section, context)) return;
+  auto current = Gio::Menu::create();
+  for (const auto& info : desktopMenuCommands()) {
+    if (info.section != section) continue;
+    if (info.dividerBefore && current->get_n_items() > 0) {
+      menu.append_section(current);
+      current = Gio::Menu::create();
+    }
+    current->append(AppLanguage::localized(desktopMenuTitleKey(info.command, context)), detailedAction(info));
+  }
+  if (current->get_n_items() > 0) menu.append_section(current);
+}
+
+Glib::RefPtr<Gio::Menu> submenu(std::initializer_list<DesktopMenuSection> sections,
+                                const DesktopBrowserCommandContext* context) {
+  auto menu = Gio::Menu::create();
+  for (auto section : sections) appendSection(*menu, section, context);
+  return menu;
+}
+
+// What the menu's items and titles depend on besides enabled states.
+std::tuple<bool, bool, bool> menuStructure(const DesktopBrowserCommandContext* context) {
+  return {isDesktopMenuSectionPresent(DesktopMenuSection::pageCommands, context),
+          isDesktopMenuSectionPresent(DesktopMenuSection::pageTools, context),
+          context && context->readerContext.has_value()};
+}
+
+} // namespace
 
 DesktopBrowserCommands::DesktopBrowserCommands(std::string languageTag, const DesktopBrowserCommandContext* context)
     : tag(std::move(languageTag)), context(context) {}
 
 Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
+  const auto* shown = context ? context : DesktopCommandFocus::shared().keyContext();
+  using S = DesktopMenuSection;
   auto bar = Gio::Menu::create();
-  auto file = Gio::Menu::create();
-  auto windows = Gio::Menu::create();
-  windows->append(AppLanguage::localized("menu.newWindow"), "app.new-window");
-  windows->append(AppLanguage::localized("menu.closeWindow"), "win.close-window");
-  file->append_section(windows);
+
+  auto application = submenu({S::application}, shown);
   auto quit = Gio::Menu::create();
   quit->append(AppLanguage::localized("menu.quit"), "app.quit");
-  file->append_section(quit);
+  application->append_section(quit);
+  bar->append_submenu(AppLanguage::localized("desktop.menu.app"), application);
+
+  auto file = submenu({S::newItems, S::close}, shown);
+  auto windows = Gio::Menu::create();
+  windows->append(AppLanguage::localized("menu.closeWindow"), "win.close-window");
+  file->append_section(windows);
   bar->append_submenu(AppLanguage::localized("menu.file"), file);
+
+  bar->append_submenu(AppLanguage::localized("desktop.menu.edit"), submenu({S::address}, shown));
+  bar->append_submenu(AppLanguage::localized("desktop.menu.view"), submenu({S::pageCommands, S::find}, shown));
+  bar->append_submenu(AppLanguage::localized("desktop.pageTools"), submenu({S::pageTools}, shown));
+  bar->append_submenu(AppLanguage::localized("desktop.library"), submenu({S::library}, shown));
+  bar->append_submenu(AppLanguage::localized("desktop.games"), submenu({S::games}, shown));
   return bar;
 }
 
 void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) {
-  application.set_accel_for_action("app.new-window", "<Primary>n");
-  application.set_accel_for_action("win.close-window", "<Primary><Shift>w");
-  application.set_accel_for_action("app.quit", "<Primary>q");
+  auto* app = &application;
+  auto refreshMenu = [app] { app->set_menubar(DesktopBrowserCommands(AppLanguage::storedTag()).menuModel()); };
+  // Lives until the application shuts down; its actions call into it.
+  auto* commands = new DesktopCommandActions(
+      *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu});
+  app->signal_shutdown().connect([commands] { delete commands; });
+  for (const auto& info : desktopMenuCommands()) {
+    if (!info.accelerator.empty()) app->set_accel_for_action(detailedAction(info), std::string(info.accelerator));
+  }
+  app->set_accel_for_action("win.close-window", "<Primary><Shift>w");
+  app->set_accel_for_action("app.quit", "<Primary>q");
+
+  app->property_active_window().signal_changed().connect(
+      [app] { DesktopCommandFocus::shared().setKeyWindow(app->get_active_window()); });
+  AppLanguage::signalChanged().connect(refreshMenu);
+}
+
+DesktopCommandActions::DesktopCommandActions(Gio::ActionMap& actions, Hooks hooks)
+    : map(actions), hooks(std::move(hooks)) {
+  for (const auto& info : desktopMenuCommands()) {
+    Glib::RefPtr<Gio::SimpleAction> action;
+    const auto command = info.command;
+    if (command == DesktopMenuCommand::toggleBold) {
+      // The shown state is the published one; a click only sends the toggle.
+      action = Gio::SimpleAction::create_bool(std::string(info.actionName), false);
+      action->signal_change_state().connect([this](const Glib::VariantBase&) { activate(DesktopMenuCommand::toggleBold); });
+    } else {
+      action = Gio::SimpleAction::create(std::string(info.actionName));
+      action->signal_activate().connect([this, command](const Glib::VariantBase&) { activate(command); });
+    }
+    map.add_action(action);
+    byCommand.emplace(command, action);
+  }
+  focusConnection = DesktopCommandFocus::shared().changed.connect([this] { refresh(); });
+  refresh();
+}
+
+DesktopCommandActions::~DesktopCommandActions() {
+  focusConnection.disconnect();
+  pageConnection.disconnect();
+  for (const auto& info : desktopMenuCommands()) map.remove_action(std::string(info.actionName));
+}
+
+Glib::RefPtr<Gio::SimpleAction> DesktopCommandActions::action(DesktopMenuCommand command) const {
+  auto found = byCommand.find(command);
+  return found == byCommand.end() ? nullptr : found->second;
+}
+
+void DesktopCommandActions::refresh() {
+  const auto* context = DesktopCommandFocus::shared().keyContext();
+  nembra::WebPageModel* page = context ? context->page : nullptr;
+  if (page != observedPage) {
+    pageConnection.disconnect();
+    observedPage = page;
+    if (page) pageConnection = observeDesktopPage(page, [this] { refresh(); });
+  }
+  const auto state = desktopPageState(page);
+  const DesktopMenuEnvironment environment{true, hooks.openWindowWithoutContext};
+  for (const auto& item : evaluateDesktopMenu(context, state, environment)) {
+    const auto& action = byCommand.at(item.command);
+    action->set_enabled(item.isEnabled);
+    if (item.toggleState) action->set_state(Glib::Variant<bool>::create(*item.toggleState));
+  }
+  const auto now = menuStructure(context);
+  if (now != structure) {
+    structure = now;
+    if (hooks.menuStructureChanged) hooks.menuStructureChanged();
+  }
+}
+
+void DesktopCommandActions::activate(DesktopMenuCommand command) {
+  const auto* key = DesktopCommandFocus::shared().keyContext();
+  // The closures may publish a new context, which replaces the one in the
+  // focus holder: act on a copy.
+  std::optional<DesktopBrowserCommandContext> context;
+  if (key) context = *key;
+  const DesktopBrowserCommandContext* current = context ? &*context : nullptr;
+  nembra::WebPageModel* page = current ? current->page : nullptr;
+  const DesktopMenuEnvironment environment{true, hooks.openWindowWithoutContext};
+  performDesktopMenuCommand(command, current, desktopPageState(page), environment, [page] { stopDesktopPage(page); });
 }

@@ -1,31 +1,70 @@
 #pragma once
-// The menu bar. For now the window commands; the browser's own commands
-// (tabs, navigation, find) join it with the address bar and toolbars.
+// The menu bar: its menus and their items built from the key window's command
+// context, and the application actions with their shortcuts. Items whose rule
+// fails are shown disabled; their shortcuts then do nothing.
 #include <gtkmm.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 
-// What the key window offers to the menu bar.
-struct DesktopBrowserCommandContext {
-  std::function<void()> closeWindow;
-};
+#include "chrome/commands/DesktopMenuCommand.h"
 
 class DesktopBrowserCommands {
 public:
-  // languageTag: the stored app-language tag as stored ("" follows the system).
+  // languageTag: the stored app-language tag ("" follows the system); the
+  // titles are looked up in the current app language when the menu is built.
+  // context: the context to build for; null takes the key window's context.
   explicit DesktopBrowserCommands(std::string languageTag, const DesktopBrowserCommandContext* context = nullptr);
 
   const std::string& languageTag() const { return tag; }
 
-  // The menu model, texts in the current app language. Actions: "app.new-window",
-  // "win.close-window", "app.quit".
+  // The menu model. Commands are "app.desktop-*" actions; besides them
+  // "app.quit" and "win.close-window".
   Glib::RefPtr<Gio::Menu> menuModel() const;
 
-  // Shortcuts of the commands.
+  // Adds the command actions with their shortcuts to the application, follows
+  // the key window and keeps the actions' enabled states and the menu bar up
+  // to date for as long as the application runs.
   static void installAccelerators(Gtk::Application& application);
 
 private:
   std::string tag;
   const DesktopBrowserCommandContext* context;
+};
+
+// The actions behind the menu, on any action map (the application, or a test's
+// action group). It re-evaluates every action when the key context changes or
+// the key window's page publishes a change.
+class DesktopCommandActions {
+public:
+  struct Hooks {
+    // New Window while no browser window is key.
+    std::function<void()> openWindowWithoutContext;
+    // The menu must be rebuilt: a section appeared or went away.
+    std::function<void()> menuStructureChanged;
+  };
+
+  DesktopCommandActions(Gio::ActionMap& actions, Hooks hooks);
+  ~DesktopCommandActions();
+  DesktopCommandActions(const DesktopCommandActions&) = delete;
+  DesktopCommandActions& operator=(const DesktopCommandActions&) = delete;
+
+  // Re-reads the key context and the state of its page.
+  void refresh();
+
+  Glib::RefPtr<Gio::SimpleAction> action(DesktopMenuCommand command) const;
+
+private:
+  void activate(DesktopMenuCommand command);
+
+  Gio::ActionMap& map;
+  Hooks hooks;
+  std::map<DesktopMenuCommand, Glib::RefPtr<Gio::SimpleAction>> byCommand;
+  sigc::connection focusConnection;
+  sigc::connection pageConnection;
+  const void* observedPage = nullptr;
+  std::tuple<bool, bool, bool> structure{false, false, false}; // page commands, page tools, reader
 };

@@ -1,0 +1,36 @@
+#include "ChromePageFixture.h"
+#include "MenuBarFixture.h"
+
+namespace {
+
+using namespace chrometest;
+
+TEST_F(MenuBarTest, PageCommandsFollowThePageWhileItLoads) {
+  testsupport::LoopbackServer server;
+  server.handle("/fast", testsupport::LoopbackResponse::html("<p>one</p>"));
+  auto slow = testsupport::LoopbackResponse::html("<p>two</p>");
+  slow.delay = std::chrono::milliseconds(1500);
+  server.handle("/slow", slow);
+  chrometest::ShownPage shown;
+  ASSERT_TRUE(shown.loadAndWait(server.url("/fast")));
+
+  publish(context(shown.page.get()));
+  const auto bar = DesktopBrowserCommands("").menuModel();
+  EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.view")).size(), 5u);
+  EXPECT_EQ(labels(submenuTitled(bar, "desktop.pageTools")).size(), 11u);
+  EXPECT_TRUE(enabled("desktop-reload"));
+  EXPECT_TRUE(enabled("desktop-find"));
+  EXPECT_FALSE(enabled("desktop-back"));
+  EXPECT_FALSE(enabled("desktop-stop"));
+
+  // No new context is published from here on: the items follow the page.
+  shown.page->load(foundation::URL::parse(server.url("/slow")).value());
+  TALVO_WAIT_UNTIL(enabled("desktop-stop"));
+  group->activate_action("desktop-stop");
+  TALVO_WAIT_UNTIL(!shown.page->isLoading());
+  EXPECT_FALSE(enabled("desktop-stop"));
+
+  ASSERT_TRUE(shown.loadAndWait(server.url("/slow")));
+  TALVO_WAIT_UNTIL(enabled("desktop-back"));
+}
+} // namespace
