@@ -1,0 +1,281 @@
+#pragma once
+// The model of one browser window: its tabs and their pages, the bookmark and
+// history library, the search engine choice, and the settings it pushes into
+// every page (content blocking, fonts and site preferences, user agents,
+// acceleration, night mode). Main thread only. Every change of a published
+// value is announced through the signal named after it; page handlers hold
+// the workspace weakly, so a page never keeps its window's model alive.
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Sorvane/WebsiteDataStorePolicy.h"
+#include "browser-model/BrowserBookmark.h"
+#include "browser-model/BrowserHistoryEntry.h"
+#include "browser-model/BrowserInputResolver.h"
+#include "browser-model/BrowserSession.h"
+#include "contentblocking/AdBlockState.h"
+#include "ledrum/BrowserLibraryStore.h"
+#include "nembra/WebPageModel.h"
+#include "runtime/Cancellable.h"
+#include "runtime/HttpClient.h"
+#include "search/SearchEngineProfile.h"
+#include "sitesettings/UserAgentSettings.h"
+#include "sitesettings/WebCustomFontStore.h"
+#include "workspace/BrowserHistoryClearRange.h"
+#include "workspace/URLControlRequest.h"
+
+class AdBlockRuleCompileQueue;
+class AdBlockSubscriptionDownloads;
+struct AdBlockDownloadOutcome;
+
+class BrowserWorkspace : public sigc::trackable {
+public:
+  using PagePointer = std::shared_ptr<nembra::WebPageModel>;
+  using PagePreparation = std::function<void(const foundation::UUID&, nembra::WebPageModel&)>;
+
+  struct Options {
+    // Filter-list downloads (tests trust their loopback server through this).
+    runtime::HttpClient::Options http;
+    // The window's data-store policy; none: a new one.
+    std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy;
+  };
+
+  BrowserWorkspace(std::optional<ostrel::BrowserSession> session, std::string searchBaseURLString,
+                   ledrum::BrowserLibraryStore libraryStore);
+  BrowserWorkspace(std::optional<ostrel::BrowserSession> session, std::string searchBaseURLString,
+                   ledrum::BrowserLibraryStore libraryStore, Options options);
+  ~BrowserWorkspace();
+  BrowserWorkspace(const BrowserWorkspace&) = delete;
+  BrowserWorkspace& operator=(const BrowserWorkspace&) = delete;
+
+  // --- Published state ---------------------------------------------------
+  const ostrel::BrowserSession& session() const { return session_; }
+  const std::vector<ostrel::BrowserBookmark>& bookmarks() const { return bookmarks_; }
+  const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolders() const { return bookmarkFolders_; }
+  const std::vector<ostrel::BrowserHistoryEntry>& history() const { return history_; }
+  const SearchEngineProfile& selectedSearchEngine() const { return selectedSearchEngine_; }
+  const std::vector<SearchEngineProfile>& customSearchEngines() const { return customSearchEngines_; }
+  const std::string& homePageURLString() const { return homePageURLString_; }
+  const AdBlockState& adBlockState() const { return adBlockState_; }
+  const std::set<std::string>& downloadingAdBlockSubscriptionIDs() const;
+  const std::optional<foundation::URL>& requestedUserScriptURL() const { return requestedUserScriptURL_; }
+  const std::optional<URLControlRequest>& urlControlRequest() const { return urlControlRequest_; }
+  const std::optional<nembra::WebHTTPAuthenticationRequest>& requestedHTTPAuthentication() const {
+    return requestedHTTPAuthentication_;
+  }
+  int globalWebFontScale() const { return globalWebFontScale_; }
+  const std::optional<nembra::WebSiteFontFamily>& globalWebFontFamily() const { return globalWebFontFamily_; }
+  bool globalWebBoldEnabled() const { return globalWebBoldEnabled_; }
+  int globalWebBoldWeight() const { return globalWebBoldWeight_; }
+  const std::map<std::string, nembra::WebSitePreferences>& sitePreferences() const { return sitePreferences_; }
+
+  void setRequestedUserScriptURL(std::optional<foundation::URL> url);
+  void setURLControlRequest(std::optional<URLControlRequest> request);
+
+  sigc::signal<void()> sessionChanged;
+  sigc::signal<void()> bookmarksChanged;
+  sigc::signal<void()> bookmarkFoldersChanged;
+  sigc::signal<void()> historyChanged;
+  sigc::signal<void()> selectedSearchEngineChanged;
+  sigc::signal<void()> customSearchEnginesChanged;
+  sigc::signal<void()> homePageURLStringChanged;
+  sigc::signal<void()> adBlockStateChanged;
+  sigc::signal<void()> downloadingAdBlockSubscriptionIDsChanged;
+  sigc::signal<void()> requestedUserScriptURLChanged;
+  sigc::signal<void()> urlControlRequestChanged;
+  sigc::signal<void()> requestedHTTPAuthenticationChanged;
+  sigc::signal<void()> webFontSettingsChanged; // scale, family, bold switch or weight
+  sigc::signal<void()> sitePreferencesChanged;
+
+  // --- Pages -------------------------------------------------------------
+  std::optional<ostrel::BrowserTab> selectedTab() const { return session_.selectedTab(); }
+  // The selected tab's page, made on first use.
+  nembra::WebPageModel* selectedPage();
+  // The tab's page; never makes one.
+  nembra::WebPageModel* page(const foundation::UUID& tabID) const;
+  // The tab's page, made (and loading the tab's address) when it has none.
+  // For an id that names no tab a bare standard page is returned that the
+  // workspace does not keep: it goes when the caller lets go of it.
+  PagePointer makePage(const foundation::UUID& tabID,
+                       std::optional<nembra::WebViewConfiguration> configuration = std::nullopt);
+  const std::optional<foundation::UUID>& privateSessionID() const { return privateSessionID_; }
+  sorvane::WebsiteDataStorePolicy& dataStorePolicy() { return *dataStorePolicy_; }
+  const ostrel::BrowserInputResolver& inputResolver() const { return inputResolver_; }
+  const ledrum::BrowserLibraryStore& libraryStore() const { return libraryStore_; }
+  void saveLibrary();
+
+  // --- Tabs, addresses and visits ------------------------------------------
+  foundation::UUID addTab(ostrel::TabPrivacy privacy, bool showHomePage = true);
+  foundation::UUID openInNewTab(const foundation::URL& url, ostrel::TabPrivacy privacy);
+  foundation::UUID openInNewTab(const nembra::WebURLRequest& request, ostrel::TabPrivacy privacy,
+                                const PagePreparation& prepare = {});
+  foundation::UUID openBlankTargetTab(const std::optional<nembra::WebURLRequest>& request,
+                                      nembra::WebViewConfiguration configuration, ostrel::TabPrivacy privacy,
+                                      const PagePreparation& prepare = {});
+  void selectTab(const foundation::UUID& id);
+  void closeTab(const foundation::UUID& requestedID);
+  void closeAllTabs();
+  void goHome();
+  std::expected<void, ostrel::BrowserInputError> submitAddress(std::string_view text);
+  void openLocalFile(const foundation::URL& fileURL, const std::string& title);
+  std::optional<foundation::UUID> reopenSelectedPageInNewTab();
+  void updateTab(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
+  void recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url);
+  static constexpr std::size_t maximumHistoryEntries = 2000;
+
+  // --- Session snapshots and detached pages ----------------------------------
+  std::optional<std::string> sessionSnapshot() const;
+  // Nothing changes when the text is empty or does not decode.
+  void restoreSessionSnapshot(std::string_view text);
+  // A page with the window's settings that belongs to no tab; it loads nothing.
+  PagePointer makeDetachedPage(const foundation::URL& url, ostrel::TabPrivacy privacy);
+  // Loads the address in a detached page and reads its title and visible
+  // text; none on a failed or empty page, after the time-out or when
+  // cancelled. The page is destroyed before the completion runs.
+  void loadDetachedPageText(const foundation::URL& url, ostrel::TabPrivacy privacy, std::chrono::milliseconds timeout,
+                            runtime::Cancellable cancellable,
+                            std::function<void(std::optional<std::pair<std::string, std::string>>)> completion);
+
+  // --- Control requests and sign-in -----------------------------------------
+  static constexpr const char* controlPrefix = "talvobrowser1";
+  static constexpr double controlOverrideWindowSeconds = 15.0;
+  void handleControlURL(const foundation::URL& url, const nembra::WebPageModel& page);
+  void overrideURLControls(const std::set<std::string>& names);
+  void cancelHTTPAuthentication();
+  void submitHTTPAuthentication(const std::string& username, const std::string& password);
+  void cancelPendingSignIn(const nembra::WebPageModel& page);
+
+  // --- Bookmarks and history ----------------------------------------------
+  void updateBookmark(const foundation::UUID& id, std::string_view title,
+                      const std::optional<foundation::UUID>& folderID);
+  std::optional<foundation::UUID> createBookmarkFolder(std::string_view title,
+                                                       const std::optional<foundation::UUID>& parentID);
+  void deleteBookmark(const foundation::UUID& id);
+  void deleteBookmarkFolder(const foundation::UUID& id);
+  std::optional<ostrel::BrowserBookmark> bookmarkSelectedPage();
+  void deleteHistoryEntry(const foundation::UUID& id);
+  void clearHistory(BrowserHistoryClearRange range);
+  void clearHistory(const std::optional<std::string>& host);
+  void clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
+                        std::function<void()> completion);
+
+  // --- Content blocking ----------------------------------------------------
+  AdBlockSelection adBlockSelection(const std::optional<foundation::URL>& url) const;
+  void setAdBlockEnabled(bool enabled, const std::optional<AdBlockScope>& scope);
+  void setAdBlockUsesBuiltInRules(bool enabled, const std::optional<AdBlockScope>& scope);
+  void setAdBlockCustomRules(const std::string& rules);
+  void setAdBlockSubscription(const std::string& id, bool enabled, const std::optional<AdBlockScope>& scope);
+  void downloadAdBlockSubscriptions(const std::set<std::string>& ids);
+  void cancelAdBlockSubscriptionDownloads(const std::set<std::string>& ids);
+  std::string addAdBlockSubscription(std::string_view name, const foundation::URL& url);
+  void removeAdBlockSubscription(const std::string& id);
+  // The rule list pages are given (none: no rules); emitted after each compile.
+  const std::optional<std::string>& contentBlockingRules() const { return contentRules; }
+  bool isCompilingContentRules() const;
+  sigc::signal<void()> contentBlockingRulesChanged;
+  // A filter-list download ended with a failure: the subscription id and the message shown for it.
+  sigc::signal<void(const std::string&, const std::string&)> adBlockDownloadFailed;
+
+  // --- Site appearance, user agent, acceleration, night mode ------------------
+  std::optional<std::string> userAgent(const std::optional<foundation::URL>& url) const;
+  UserAgentSelection userAgentSelection(const foundation::URL& url, UserAgentMode globalMode,
+                                        const std::string& globalCustomValue) const;
+  void setGlobalUserAgent(const std::optional<std::string>& userAgent, bool reload, bool clearingSiteOverrides);
+  void setSiteUserAgent(UserAgentMode mode, const std::string& customValue, const foundation::URL& url);
+  void setGlobalWebFont(int scale, std::optional<nembra::WebSiteFontFamily> family);
+  void setGlobalWebBoldWeight(int weight);
+  void toggleGlobalWebBold();
+  void reloadCustomWebFont();
+  nembra::WebSitePreferences sitePreferences(const foundation::URL& url) const;
+  void setSitePreferences(const nembra::WebSitePreferences& preferences, const foundation::URL& url);
+  nembra::WebSitePreferences effectiveSitePreferences(const foundation::URL& url) const;
+  int selectedTabAccelerationPercent() const;
+  int accelerationPercent(const foundation::UUID& tabID) const;
+  int globalAccelerationPercent() const { return accelerationPercent_; }
+  void setTabAccelerationPercent(int percent);
+  void setAccelerationPercent(int percent);
+  bool isNightModeEnabled() const { return isNightModeEnabled_; }
+  void setNightModeEnabled(bool enabled);
+  const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
+  const std::map<std::string, UserAgentSiteOverride>& siteUserAgentOverrides() const { return siteUserAgentOverrides_; }
+
+  // Asks how to go on after an embedded player ran out of memory; the window
+  // installs the presenter (none: the page is told to retry at once).
+  std::function<void(std::function<void(nembra::FlashMemoryChoice)>)> flashMemoryAlertPresenter;
+  void presentFlashMemoryAlert(std::function<void(nembra::FlashMemoryChoice)> completion);
+
+  // --- Search engines and home page ----------------------------------------
+  std::vector<SearchEngineProfile> availableSearchEngines() const;
+  void selectSearchEngine(const SearchEngineProfile& engine);
+  std::optional<SearchEngineProfile> addCustomSearchEngine(std::string_view name, std::string_view templateText);
+  void removeCustomSearchEngine(const std::string& id);
+  bool setHomePageURLString(std::string_view text);
+  bool usesDefaultHomePage() const;
+  void loadHomePageIfCustom(const foundation::UUID& tabID);
+
+private:
+  sorvane::BrowsingMode browsingMode(const ostrel::BrowserTab& tab);
+  void installPageHandlers(nembra::WebPageModel& page);
+  void preparePage(nembra::WebPageModel& page);
+  void endPrivateSessionIfUnused(const ostrel::BrowserTab& closedTab);
+  void destroyPage(const foundation::UUID& tabID);
+  void configurePage(nembra::WebPageModel& page);
+  std::string sitePreferencesScript() const;
+  void pushSitePreferencesScript(bool reload);
+  void pushContentBlockingRules(bool reload);
+  void applyAdBlockChanges(bool reload);
+  AdBlockDomainSettings adBlockDomainSettings(const std::string& domain) const;
+  void adBlockDownloadFinished(const std::string& id, const AdBlockDownloadOutcome& outcome);
+  std::int64_t nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
+                                     const std::optional<foundation::UUID>& excluding) const;
+  std::optional<foundation::UUID> existingFolderID(const std::optional<foundation::UUID>& id) const;
+  void clearAllHistory();
+  void publishSession() { sessionChanged.emit(); }
+
+  std::shared_ptr<BrowserWorkspace*> self = std::make_shared<BrowserWorkspace*>(this);
+
+  ostrel::BrowserSession session_;
+  std::vector<ostrel::BrowserBookmark> bookmarks_;
+  std::vector<ostrel::BrowserBookmarkFolder> bookmarkFolders_;
+  std::vector<ostrel::BrowserHistoryEntry> history_;
+  SearchEngineProfile selectedSearchEngine_;
+  std::vector<SearchEngineProfile> customSearchEngines_;
+  std::string homePageURLString_;
+  AdBlockState adBlockState_;
+  std::optional<foundation::URL> requestedUserScriptURL_;
+  std::optional<URLControlRequest> urlControlRequest_;
+  std::optional<std::pair<std::set<std::string>, foundation::Date>> schemeControlOverride;
+  std::set<const nembra::WebPageModel*> restoringPages;
+  std::optional<nembra::WebHTTPAuthenticationRequest> requestedHTTPAuthentication_;
+  int globalWebFontScale_ = 100;
+  std::optional<nembra::WebSiteFontFamily> globalWebFontFamily_;
+  bool globalWebBoldEnabled_ = false;
+  int globalWebBoldWeight_ = 700;
+  std::map<std::string, nembra::WebSitePreferences> sitePreferences_;
+  ostrel::BrowserInputResolver inputResolver_;
+  std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy_;
+  ledrum::BrowserLibraryStore libraryStore_;
+  std::map<foundation::UUID, PagePointer> pages;
+  std::map<foundation::UUID, std::weak_ptr<nembra::WebPageModel>> authenticationPages;
+  std::optional<foundation::UUID> privateSessionID_;
+  std::optional<std::string> customUserAgent_;
+  std::map<std::string, UserAgentSiteOverride> siteUserAgentOverrides_;
+  int accelerationPercent_ = 100;
+  std::map<foundation::UUID, int> tabAccelerationOverrides;
+  bool isNightModeEnabled_ = false;
+  std::optional<WebCustomFontStore::Resource> customWebFontResource;
+  std::optional<std::string> contentRules;
+  std::unique_ptr<AdBlockRuleCompileQueue> ruleCompiler;
+  std::unique_ptr<AdBlockSubscriptionDownloads> adBlockDownloads;
+};

@@ -1,0 +1,188 @@
+// Tabs, typed addresses and visits.
+#include "language/AppLanguage.h"
+#include "workspace/BrowserWorkspace.h"
+
+namespace {
+
+std::string newTabTitle() { return AppLanguage::localized("tabs.newTitle"); }
+
+std::string titleFor(const foundation::URL& url) {
+  const auto host = url.host();
+  return host && !host->empty() ? *host : url.string();
+}
+
+bool isWebScheme(const foundation::URL& url) {
+  const auto scheme = url.lowercasedScheme();
+  return scheme && (*scheme == "http" || *scheme == "https");
+}
+
+} // namespace
+
+foundation::UUID BrowserWorkspace::addTab(ostrel::TabPrivacy privacy, bool showHomePage) {
+  const auto id = session_.addTab(privacy, newTabTitle());
+  publishSession();
+  makePage(id);
+  if (showHomePage) loadHomePageIfCustom(id);
+  return id;
+}
+
+foundation::UUID BrowserWorkspace::openInNewTab(const foundation::URL& url, ostrel::TabPrivacy privacy) {
+  nembra::WebURLRequest request;
+  request.url = url;
+  request.timeoutInterval = std::chrono::seconds(60);
+  return openInNewTab(request, privacy);
+}
+
+foundation::UUID BrowserWorkspace::openInNewTab(const nembra::WebURLRequest& request, ostrel::TabPrivacy privacy,
+                                                const PagePreparation& prepare) {
+  const auto id = session_.addTab(privacy, newTabTitle());
+  publishSession();
+  auto page = makePage(id);
+  session_.updateTab(id, titleFor(request.url), request.url);
+  publishSession();
+  page->setCustomUserAgent(userAgent(request.url));
+  if (prepare) prepare(id, *page);
+  page->load(request);
+  return id;
+}
+
+foundation::UUID BrowserWorkspace::openBlankTargetTab(const std::optional<nembra::WebURLRequest>& request,
+                                                      nembra::WebViewConfiguration configuration,
+                                                      ostrel::TabPrivacy privacy, const PagePreparation& prepare) {
+  const auto url = request ? request->url : *foundation::URL::parse("about:blank");
+  const auto id = session_.addTab(privacy, newTabTitle());
+  publishSession();
+  auto page = makePage(id, std::move(configuration));
+  session_.updateTab(id, titleFor(url), url);
+  publishSession();
+  page->setCustomUserAgent(userAgent(url));
+  if (prepare) prepare(id, *page);
+  return id;
+}
+
+void BrowserWorkspace::selectTab(const foundation::UUID& id) {
+  if (session_.tab(id)) {
+    session_.selectTab(id, foundation::Date::now());
+    publishSession();
+  }
+  makePage(id);
+}
+
+void BrowserWorkspace::closeTab(const foundation::UUID& requestedID) {
+  // A copy: callers may pass a reference into the tab list that the close changes.
+  const foundation::UUID id = requestedID;
+  const auto tab = session_.tab(id);
+  if (!tab) return;
+  const auto countBefore = session_.tabs().size();
+  if (!session_.closeTab(id, foundation::Date::now(), newTabTitle())) return;
+  if (auto* closing = page(id)) {
+    cancelPendingSignIn(*closing);
+    destroyPage(id);
+  }
+  tabAccelerationOverrides.erase(id);
+  endPrivateSessionIfUnused(*tab);
+  publishSession();
+  selectedPage();
+  if (countBefore == 1)
+    if (const auto selected = session_.selectedTab()) loadHomePageIfCustom(selected->id);
+}
+
+void BrowserWorkspace::closeAllTabs() {
+  std::vector<foundation::UUID> ids;
+  for (const auto& tab : session_.tabs()) ids.push_back(tab.id);
+  for (const auto& id : ids) closeTab(id);
+}
+
+void BrowserWorkspace::goHome() {
+  const auto tab = session_.selectedTab();
+  if (!tab) return;
+  if (!usesDefaultHomePage()) {
+    (void)submitAddress(homePageURLString_);
+    return;
+  }
+  destroyPage(tab->id);
+  session_.resetTabToHome(tab->id, AppLanguage::localized("home.pageTitle"));
+  publishSession();
+  selectedPage();
+}
+
+std::expected<void, ostrel::BrowserInputError> BrowserWorkspace::submitAddress(std::string_view text) {
+  const auto tab = session_.selectedTab();
+  if (!tab) return {};
+  auto* page = selectedPage();
+  const auto url = inputResolver_.resolve(text, selectedSearchEngine_.searchURLTemplate);
+  if (!url) return std::unexpected(url.error());
+  session_.updateTab(tab->id, titleFor(*url), *url);
+  publishSession();
+  page->setCustomUserAgent(userAgent(*url));
+  page->load(*url);
+  return {};
+}
+
+void BrowserWorkspace::openLocalFile(const foundation::URL& fileURL, const std::string& title) {
+  if (!fileURL.isFileURL()) return;
+  const auto tab = session_.selectedTab();
+  if (!tab) return;
+  auto* page = selectedPage();
+  session_.updateTab(tab->id, title, fileURL);
+  publishSession();
+  page->setCustomUserAgent(std::nullopt);
+  const auto path = fileURL.filePath();
+  const auto folder = path ? foundation::URL::fileURL(std::filesystem::path(*path).parent_path().string() + "/")
+                           : fileURL;
+  page->loadFile(fileURL, folder);
+}
+
+std::optional<foundation::UUID> BrowserWorkspace::reopenSelectedPageInNewTab() {
+  const auto tab = session_.selectedTab();
+  if (!tab) return std::nullopt;
+  std::optional<foundation::URL> restoration;
+  if (const auto* current = page(tab->id)) restoration = current->sessionRestorationURL();
+  const auto id = session_.addTab(tab->privacy, newTabTitle());
+  publishSession();
+  auto newPage = makePage(id);
+  if (!restoration) {
+    loadHomePageIfCustom(id);
+    return id;
+  }
+  session_.updateTab(id, tab->title, *restoration);
+  publishSession();
+  newPage->setCustomUserAgent(userAgent(*restoration));
+  newPage->load(*restoration);
+  return id;
+}
+
+void BrowserWorkspace::updateTab(const foundation::UUID& id, const std::string& title,
+                                 const std::optional<foundation::URL>& url) {
+  session_.updateTab(id, title, url);
+  publishSession();
+  if (!url) return;
+  const auto tab = session_.tab(id);
+  if (!tab || tab->isPrivate()) return;
+  const auto entry = std::find_if(history_.begin(), history_.end(), [&](const auto& e) { return e.url == *url; });
+  if (entry == history_.end() || entry->title == title) return;
+  entry->title = title;
+  historyChanged.emit();
+  saveLibrary();
+}
+
+void BrowserWorkspace::recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url) {
+  const auto tab = session_.tab(tabID);
+  if (!tab || tab->isPrivate() || !isWebScheme(url)) return;
+  const auto now = foundation::Date::now();
+  const auto calendar = foundation::Calendar::current();
+  const auto found = std::find_if(history_.begin(), history_.end(), [&](const auto& e) { return e.url == url; });
+  if (found != history_.end()) {
+    auto entry = std::move(*found);
+    history_.erase(found);
+    entry.recordVisit(title, now, calendar);
+    history_.insert(history_.begin(), std::move(entry));
+  } else {
+    ostrel::BrowserHistoryEntry entry(foundation::UUID(), title, url, 0, now, {});
+    entry.recordVisit(title, now, calendar);
+    history_.insert(history_.begin(), std::move(entry));
+  }
+  if (history_.size() > maximumHistoryEntries) history_.erase(history_.begin() + maximumHistoryEntries, history_.end());
+  historyChanged.emit();
+  saveLibrary();
+}

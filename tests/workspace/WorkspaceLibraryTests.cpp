@@ -1,0 +1,132 @@
+#include <fstream>
+
+#include "WorkspaceFixture.h"
+
+namespace workspacetest {
+namespace {
+
+class LibraryTest : public WorkspaceTest {
+protected:
+  ostrel::BrowserBookmark bookmark(std::string title, std::optional<foundation::UUID> parent, std::int64_t order) {
+    return ostrel::BrowserBookmark(foundation::UUID(), title, url("https://example.com/" + title), "", parent, order,
+                                   foundation::Date(1), foundation::Date(1));
+  }
+  ostrel::BrowserBookmarkFolder folder(std::string title, std::optional<foundation::UUID> parent, std::int64_t order) {
+    return ostrel::BrowserBookmarkFolder(foundation::UUID(), title, parent, order, foundation::Date(1),
+                                         foundation::Date(1));
+  }
+  const ostrel::BrowserBookmark& find(const BrowserWorkspace& w, const foundation::UUID& id) {
+    return *std::find_if(w.bookmarks().begin(), w.bookmarks().end(), [&](const auto& b) { return b.id == id; });
+  }
+};
+
+TEST_F(LibraryTest, MovingABookmarkPutsItAtTheEndOfItsNewParent) {
+  ledrum::BrowserLibraryState state;
+  auto full = folder("Full", std::nullopt, 0);
+  auto empty = folder("Empty", std::nullopt, 1);
+  auto sub = folder("Sub", full.id, 7);
+  state.bookmarkFolders = {full, empty, sub};
+  auto moving = bookmark("moving", std::nullopt, 2);
+  auto sibling = bookmark("sibling", std::nullopt, 2);
+  state.bookmarks = {moving, sibling, bookmark("a", full.id, 0), bookmark("b", full.id, 4)};
+  ASSERT_TRUE(ledrum::BrowserLibraryStore().save(state));
+  auto workspace = make();
+
+  workspace->updateBookmark(moving.id, " Renamed ", std::nullopt); // same parent: order kept
+  EXPECT_EQ(find(*workspace, moving.id).sortOrder, 2);
+  EXPECT_EQ(find(*workspace, moving.id).title, "Renamed");
+  workspace->updateBookmark(moving.id, "Renamed", full.id);
+  EXPECT_EQ(find(*workspace, moving.id).sortOrder, 8);
+  EXPECT_EQ(find(*workspace, moving.id).folder, "Full");
+  workspace->updateBookmark(moving.id, "Renamed", empty.id);
+  EXPECT_EQ(find(*workspace, moving.id).sortOrder, 0);
+  workspace->updateBookmark(moving.id, "Renamed", foundation::UUID()); // no such folder: top level
+  EXPECT_FALSE(find(*workspace, moving.id).parentFolderID);
+  EXPECT_EQ(find(*workspace, moving.id).folder, "");
+  EXPECT_EQ(find(*workspace, moving.id).sortOrder, 3);
+  workspace->updateBookmark(moving.id, "   ", std::nullopt); // blank title: nothing
+  EXPECT_EQ(find(*workspace, moving.id).title, "Renamed");
+  EXPECT_EQ(make()->bookmarks(), workspace->bookmarks());
+}
+
+TEST_F(LibraryTest, FoldersAreFoundWithoutCaseAndDeletedFoldersHandTheirContentsUp) {
+  auto workspace = make();
+  const auto work = workspace->createBookmarkFolder("work", std::nullopt);
+  ASSERT_TRUE(work);
+  EXPECT_EQ(workspace->createBookmarkFolder("  Work ", std::nullopt), work);
+  EXPECT_EQ(workspace->bookmarkFolders().size(), 1u);
+  const auto inner = workspace->createBookmarkFolder("Work", work);
+  ASSERT_TRUE(inner);
+  EXPECT_NE(inner, work);
+  EXPECT_FALSE(workspace->createBookmarkFolder("   ", std::nullopt));
+
+  workspace->submitAddress("https://example.com/page").value();
+  const auto saved = workspace->bookmarkSelectedPage();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->sortOrder, 1); // after the top-level folder
+  EXPECT_EQ(workspace->bookmarks().front().id, saved->id);
+  workspace->updateBookmark(saved->id, "Page", inner);
+  workspace->deleteBookmarkFolder(*inner);
+  EXPECT_EQ(find(*workspace, saved->id).parentFolderID, work);
+  EXPECT_EQ(find(*workspace, saved->id).folder, "work");
+  // Bookmarking again refreshes, never duplicates or moves.
+  const auto again = workspace->bookmarkSelectedPage();
+  EXPECT_EQ(again->id, saved->id);
+  EXPECT_EQ(again->parentFolderID, work);
+  EXPECT_EQ(workspace->bookmarks().size(), 1u);
+}
+
+TEST_F(LibraryTest, HistoryClearsByRangeAndBySiteIgnoringHostCase) {
+  ledrum::BrowserLibraryState state;
+  const auto now = foundation::Date::now();
+  auto entry = [&](const std::string& address, double ageSeconds) {
+    return ostrel::BrowserHistoryEntry(foundation::UUID(), address, url(address), 1,
+                                       now.addingTimeInterval(-ageSeconds), {});
+  };
+  state.history = {entry("https://Example.COM/recent", 59 * 60), entry("https://example.com/older", 61 * 60),
+                   entry("https://www.example.com/sub", 86400 * 2), entry("https://notexample.com/", 86400 * 3),
+                   entry("https://other.org/", 86400 * 40)};
+  ASSERT_TRUE(ledrum::BrowserLibraryStore().save(state));
+  auto workspace = make();
+  workspace->clearHistory(BrowserHistoryClearRange::lastHour);
+  ASSERT_EQ(workspace->history().size(), 4u);
+  EXPECT_EQ(workspace->history()[0].url.string(), "https://example.com/older");
+  workspace->clearHistory(std::optional<std::string>("EXAMPLE.com"));
+  ASSERT_EQ(workspace->history().size(), 2u);
+  EXPECT_EQ(workspace->history()[0].url.string(), "https://notexample.com/");
+  workspace->clearHistory(std::optional<std::string>());
+  EXPECT_TRUE(workspace->history().empty());
+  EXPECT_TRUE(make()->history().empty());
+  EXPECT_EQ(browserHistoryClearRangeFromRaw("collection.historyLastWeek"), BrowserHistoryClearRange::lastWeek);
+  EXPECT_FALSE(browserHistoryClearRangeFromRaw("lastWeek"));
+}
+
+TEST_F(LibraryTest, AnUnreadableLibraryIsSetAsideNotOverwritten) {
+  const auto file = ledrum::BrowserLibraryStore().filePath();
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "{ broken";
+  auto workspace = make();
+  EXPECT_TRUE(workspace->bookmarks().empty());
+  workspace->recordVisit(workspace->selectedTab()->id, "A", url("https://example.com/"));
+  bool keptCopy = false;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().find("unreadable") == std::string::npos) continue;
+    std::ifstream in(entry.path());
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    keptCopy = keptCopy || text == "{ broken";
+  }
+  EXPECT_TRUE(keptCopy);
+}
+
+TEST_F(LibraryTest, WebsiteDataClearingCompletes) {
+  auto workspace = make();
+  bool done = false;
+  workspace->clearWebsiteData(std::nullopt, false, false, [&] { done = true; });
+  EXPECT_TRUE(done);
+  done = false;
+  workspace->clearWebsiteData(std::string("example.com"), true, true, [&] { done = true; });
+  TALVO_WAIT_UNTIL(done);
+}
+
+} // namespace
+} // namespace workspacetest

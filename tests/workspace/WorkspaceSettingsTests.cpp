@@ -1,0 +1,181 @@
+#include "WorkspaceFixture.h"
+#include "contentblocking/AdBlockRuleCache.h"
+#include "home/HomePageSettings.h"
+#include "panels/H5SpeedSetting.h"
+#include "sitesettings/WebFontSettings.h"
+
+namespace workspacetest {
+namespace {
+
+using ostrel::TabPrivacy;
+
+TEST_F(WorkspaceTest, SearchEnginesAddSelectAndRemove) {
+  auto workspace = make();
+  EXPECT_EQ(workspace->selectedSearchEngine().id, "google");
+  for (const char* bad : {"https://x.example/?q=", "ftp://x.example/?q=%s", "https://x .example/?q=%s"})
+    EXPECT_FALSE(workspace->addCustomSearchEngine("X", bad)) << bad;
+  EXPECT_TRUE(workspace->customSearchEngines().empty());
+  const auto added = workspace->addCustomSearchEngine("Mine", " https://mine.example/?q=%s ");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(workspace->selectedSearchEngine(), *added);
+  EXPECT_EQ(make()->selectedSearchEngine(), *added); // stored
+  workspace->removeCustomSearchEngine("custom:unknown");
+  EXPECT_EQ(workspace->customSearchEngines().size(), 1u);
+  workspace->removeCustomSearchEngine(added->id);
+  EXPECT_EQ(workspace->selectedSearchEngine().id, "google");
+  EXPECT_TRUE(make()->customSearchEngines().empty());
+  auto hidden = SearchEngineProfile::allBuiltIns().front();
+  hidden.id = "not-offered";
+  workspace->selectSearchEngine(hidden);
+  EXPECT_EQ(workspace->selectedSearchEngine().id, "google");
+}
+
+TEST_F(WorkspaceTest, HomePageAddresses) {
+  auto workspace = make();
+  EXPECT_TRUE(workspace->usesDefaultHomePage());
+  EXPECT_FALSE(workspace->setHomePageURLString("exa mple.com"));
+  EXPECT_TRUE(workspace->setHomePageURLString("example.com/start"));
+  EXPECT_EQ(workspace->homePageURLString(), "https://example.com/start");
+  EXPECT_FALSE(workspace->usesDefaultHomePage());
+  EXPECT_TRUE(workspace->setHomePageURLString(std::string(HomePageSettings::defaultURLString) + "/"));
+  EXPECT_TRUE(workspace->usesDefaultHomePage());
+}
+
+TEST_F(WorkspaceTest, AccelerationIsClampedAndReachesPages) {
+  EXPECT_EQ(H5SpeedSetting::clampedPercent(12), 10);
+  EXPECT_EQ(H5SpeedSetting::clampedPercent(13), 15);
+  EXPECT_EQ(H5SpeedSetting::clampedPercent(99999), 5000);
+  EXPECT_EQ(H5SpeedSetting::clampedPercent(-40), 10);
+  auto workspace = make();
+  const auto first = workspace->selectedTab()->id;
+  workspace->setTabAccelerationPercent(203);
+  EXPECT_EQ(workspace->page(first)->accelerationPercent(), 205);
+  const auto second = workspace->addTab(TabPrivacy::standard);
+  EXPECT_EQ(workspace->page(second)->accelerationPercent(), 100);
+  workspace->setAccelerationPercent(13);
+  EXPECT_EQ(workspace->accelerationPercent(first), 15);
+  EXPECT_EQ(workspace->page(first)->accelerationPercent(), 15);
+  workspace->setNightModeEnabled(true);
+  EXPECT_TRUE(workspace->page(second)->isNightModeEnabled());
+  EXPECT_TRUE(workspace->page(workspace->addTab(TabPrivacy::standard))->isNightModeEnabled());
+}
+
+TEST_F(WorkspaceTest, FontScaleIsClampedAndClearsSiteScales) {
+  auto workspace = make();
+  nembra::WebSitePreferences onlyScale;
+  onlyScale.fontScale = 150;
+  nembra::WebSitePreferences scaleAndWidth = onlyScale;
+  scaleAndWidth.viewportWidth = 800;
+  workspace->setSitePreferences(onlyScale, url("https://a.example.com/"));
+  workspace->setSitePreferences(scaleAndWidth, url("https://www.b.example.org/"));
+  EXPECT_EQ(workspace->sitePreferences().size(), 2u);
+  workspace->setGlobalWebFont(40, std::nullopt);
+  EXPECT_EQ(workspace->globalWebFontScale(), 50);
+  EXPECT_EQ(WebFontSettings::scale(), 50);
+  ASSERT_EQ(workspace->sitePreferences().size(), 1u);
+  EXPECT_FALSE(workspace->sitePreferences().begin()->second.fontScale);
+  workspace->setGlobalWebFont(320, std::nullopt);
+  EXPECT_EQ(workspace->globalWebFontScale(), 300);
+  EXPECT_EQ(workspace->selectedPage()->webFontScale(), 300);
+  // Bold stays unset (not false) while the global switch is off.
+  EXPECT_FALSE(workspace->effectiveSitePreferences(url("https://c.example/")).boldText);
+  workspace->toggleGlobalWebBold();
+  EXPECT_EQ(workspace->effectiveSitePreferences(url("https://c.example/")).boldText, true);
+  EXPECT_EQ(make()->sitePreferences(), workspace->sitePreferences());
+}
+
+TEST_F(WorkspaceTest, UnreadableSitePreferencesAreKeptAside) {
+  runtime::UserDefaults::standard().setData(sitePreferencesKey, "{not json");
+  auto workspace = make();
+  EXPECT_TRUE(workspace->sitePreferences().empty());
+  nembra::WebSitePreferences preferences;
+  preferences.fontScale = 120;
+  workspace->setSitePreferences(preferences, url("https://example.com/"));
+  EXPECT_EQ(runtime::UserDefaults::standard().dataValue(sitePreferencesBackupKey), "{not json");
+}
+
+TEST_F(WorkspaceTest, SiteUserAgentsOverrideTheGlobalOne) {
+  auto workspace = make();
+  const auto desktop = std::string(UserAgentSettings::desktopUserAgent);
+  workspace->setGlobalUserAgent(desktop, false, false);
+  workspace->setSiteUserAgent(UserAgentMode::custom, desktop, url("https://m.example.co.uk/"));
+  const auto same = workspace->userAgentSelection(url("https://www.example.co.uk/"), UserAgentMode::desktop, "");
+  EXPECT_EQ(same.mode, UserAgentMode::custom);
+  EXPECT_FALSE(same.differsFromGlobal);
+  workspace->setSiteUserAgent(UserAgentMode::custom, " Agent/1 ", url("https://example.co.uk/"));
+  EXPECT_EQ(workspace->userAgent(url("https://a.example.co.uk/")), "Agent/1");
+  EXPECT_EQ(workspace->userAgent(url("https://other.example/")), desktop);
+  EXPECT_EQ(make()->userAgent(url("https://example.co.uk/")), "Agent/1");
+  workspace->setGlobalUserAgent(std::nullopt, false, true);
+  EXPECT_FALSE(workspace->userAgent(url("https://example.co.uk/")));
+  EXPECT_FALSE(runtime::UserDefaults::standard().contains(UserAgentSettings::siteOverridesKey));
+}
+
+TEST_F(WorkspaceTest, AdBlockSelectionPerSite) {
+  auto workspace = make();
+  const AdBlockScope site{"example.com", url("https://example.com/")};
+  workspace->setAdBlockEnabled(true, site);
+  workspace->setAdBlockEnabled(false, std::nullopt); // the global switch reaches every site
+  EXPECT_FALSE(workspace->adBlockSelection(url("https://example.com/")).isEnabled);
+  workspace->setAdBlockEnabled(true, site);
+  const auto selection = workspace->adBlockSelection(url("https://www.example.com/"));
+  EXPECT_TRUE(selection.isEnabled);
+  EXPECT_TRUE(selection.differsFromGlobal);
+  EXPECT_FALSE(workspace->adBlockSelection(std::nullopt).differsFromGlobal);
+  EXPECT_FALSE(workspace->adBlockSelection(url("https://elsewhere.example/")).differsFromGlobal);
+  // Rules compile and reach the pages.
+  TALVO_WAIT_UNTIL(!workspace->isCompilingContentRules() && workspace->contentBlockingRules());
+}
+
+TEST_F(WorkspaceTest, FailedFilterListDownloadIsReported) {
+  server.handle("/list.txt", testsupport::LoopbackResponse::withStatus(404, "gone"));
+  auto workspace = make();
+  std::string failedID;
+  workspace->adBlockDownloadFailed.connect([&](const std::string& id, const std::string&) { failedID = id; });
+  const auto id = workspace->addAdBlockSubscription(" Mine ", url(server.url("/list.txt")));
+  EXPECT_EQ(workspace->addAdBlockSubscription("Again", url(server.url("/list.txt"))), id);
+  EXPECT_TRUE(workspace->downloadingAdBlockSubscriptionIDs().contains(id));
+  TALVO_WAIT_UNTIL(failedID == id);
+  const auto* subscription = workspace->adBlockState().subscription(id);
+  ASSERT_TRUE(subscription);
+  EXPECT_EQ(subscription->name, "Mine");
+  EXPECT_TRUE(subscription->lastError);
+  EXPECT_FALSE(subscription->isEnabled);
+  workspace->removeAdBlockSubscription(id);
+  EXPECT_FALSE(workspace->adBlockState().subscription(id));
+}
+
+TEST_F(WorkspaceTest, PagesOutliveTheirWorkspaceSafely) {
+  auto workspace = make();
+  auto page = workspace->makeDetachedPage(url("https://example.com/"), TabPrivacy::privateBrowsing);
+  EXPECT_TRUE(workspace->privateSessionID());
+  ASSERT_TRUE(page->userAgentProvider);
+  workspace.reset();
+  EXPECT_FALSE(page->userAgentProvider && page->userAgentProvider(url("https://example.com/")));
+  EXPECT_FALSE(page->sitePreferencesProvider && page->sitePreferencesProvider(url("https://example.com/")));
+}
+
+TEST_F(WorkspaceTest, DetachedPageTextIsReadAndThePageGoes) {
+  server.handle("/slow", [](const testsupport::LoopbackRequest&) {
+    auto r = testsupport::LoopbackResponse::html("late");
+    r.delay = std::chrono::seconds(5);
+    return r;
+  });
+  auto workspace = make();
+  std::optional<std::optional<std::pair<std::string, std::string>>> result;
+  workspace->loadDetachedPageText(url(server.url("/page")), TabPrivacy::standard, std::chrono::seconds(20), {},
+                                  [&](auto r) { result = std::move(r); });
+  TALVO_WAIT_UNTIL(result.has_value());
+  ASSERT_TRUE(*result);
+  EXPECT_EQ((*result)->first, "Page");
+  EXPECT_NE((*result)->second.find("hello"), std::string::npos);
+
+  result.reset();
+  workspace->loadDetachedPageText(url(server.url("/slow")), TabPrivacy::standard, std::chrono::milliseconds(300), {},
+                                  [&](auto r) { result = std::move(r); });
+  TALVO_WAIT_UNTIL(result.has_value());
+  EXPECT_FALSE(*result);
+}
+
+} // namespace
+} // namespace workspacetest

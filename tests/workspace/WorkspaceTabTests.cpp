@@ -1,0 +1,250 @@
+#include "WorkspaceFixture.h"
+#include "ledrum/BrowserSessionSnapshotCodec.h"
+
+namespace workspacetest {
+namespace {
+
+using ostrel::TabPrivacy;
+
+TEST_F(WorkspaceTest, StartsWithOneStandardTabWhosePageLoadsNothing) {
+  auto workspace = make();
+  ASSERT_EQ(workspace->session().tabs().size(), 1u);
+  const auto selected = workspace->selectedTab();
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected->title, "New Tab");
+  EXPECT_FALSE(selected->url);
+  EXPECT_EQ(selected->privacy, TabPrivacy::standard);
+  auto* page = workspace->page(selected->id);
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(page->isLoading());
+  EXPECT_FALSE(page->currentURL());
+}
+
+TEST_F(WorkspaceTest, RestoredSessionLoadsOnlyTheSelectedTab) {
+  auto first = tab("First", url(server.url("/page")));
+  auto second = tab("Second", url(server.url("/page?second")));
+  auto session = ostrel::BrowserSession::restored({first, second}, second.id);
+  auto workspace = make(session);
+  EXPECT_FALSE(workspace->page(first.id));
+  auto* page = workspace->page(second.id);
+  ASSERT_TRUE(page);
+  TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/page?second") &&
+                   !page->isLoading());
+  workspace->selectTab(first.id);
+  EXPECT_TRUE(workspace->page(first.id));
+}
+
+TEST_F(WorkspaceTest, ClosingTabsSelectsTheNeighbour) {
+  auto workspace = make();
+  const auto a = workspace->selectedTab()->id;
+  const auto b = workspace->addTab(TabPrivacy::standard);
+  const auto c = workspace->addTab(TabPrivacy::standard);
+  const auto d = workspace->addTab(TabPrivacy::standard);
+  workspace->selectTab(b);
+  workspace->closeTab(d); // background: selection stays
+  EXPECT_EQ(workspace->session().selectedTabID(), b);
+  workspace->closeTab(b); // selected middle: the right neighbour
+  EXPECT_EQ(workspace->session().selectedTabID(), c);
+  EXPECT_FALSE(workspace->page(b));
+  workspace->closeTab(c); // selected last: the new last
+  EXPECT_EQ(workspace->session().selectedTabID(), a);
+  workspace->closeTab(a); // the only tab: a fresh one
+  ASSERT_EQ(workspace->session().tabs().size(), 1u);
+  EXPECT_NE(workspace->selectedTab()->id, a);
+  EXPECT_EQ(workspace->selectedTab()->title, "New Tab");
+  EXPECT_TRUE(workspace->page(workspace->selectedTab()->id));
+  workspace->closeTab(foundation::UUID()); // unknown: nothing
+  EXPECT_EQ(workspace->session().tabs().size(), 1u);
+}
+
+TEST_F(WorkspaceTest, PrivateSessionEndsWithItsLastTab) {
+  auto workspace = make();
+  const auto first = workspace->addTab(TabPrivacy::privateBrowsing);
+  const auto session = workspace->privateSessionID();
+  ASSERT_TRUE(session);
+  const auto second = workspace->addTab(TabPrivacy::privateBrowsing);
+  EXPECT_EQ(workspace->privateSessionID(), session);
+  EXPECT_EQ(workspace->page(second)->mode(), sorvane::BrowsingMode::privateSession(*session));
+  workspace->closeTab(first);
+  EXPECT_EQ(workspace->privateSessionID(), session);
+  workspace->closeTab(second);
+  EXPECT_FALSE(workspace->privateSessionID());
+  EXPECT_FALSE(workspace->dataStorePolicy().hasPrivateSession(*session));
+  workspace->addTab(TabPrivacy::privateBrowsing);
+  ASSERT_TRUE(workspace->privateSessionID());
+  EXPECT_NE(workspace->privateSessionID(), session);
+}
+
+TEST_F(WorkspaceTest, TypedTextLoadsAnAddressOrASearch) {
+  auto workspace = make();
+  const auto id = workspace->selectedTab()->id;
+  for (const char* blank : {"", "   ", " \n\t"}) {
+    EXPECT_EQ(workspace->submitAddress(blank), std::unexpected(ostrel::BrowserInputError::emptyInput));
+    EXPECT_FALSE(workspace->selectedTab()->url);
+  }
+  ASSERT_TRUE(workspace->submitAddress(server.url("/page")));
+  EXPECT_EQ(workspace->selectedTab()->title, "127.0.0.1");
+  TALVO_WAIT_UNTIL(workspace->page(id)->currentURL() && !workspace->page(id)->isLoading());
+
+  // The selected engine's template makes the search.
+  auto engine = workspace->addCustomSearchEngine("Loop", server.url("/search?q=%s"));
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(workspace->submitAddress("two words"));
+  const auto address = workspace->selectedTab()->url->string();
+  EXPECT_TRUE(address.starts_with(server.url("/search?q=two"))) << address;
+}
+
+TEST_F(WorkspaceTest, VisitsAreRecordedForStandardWebTabsOnly) {
+  auto workspace = make();
+  const auto standard = workspace->selectedTab()->id;
+  const auto incognito = workspace->addTab(TabPrivacy::privateBrowsing);
+  workspace->recordVisit(standard, "A", url("HTTP://Example.com/a"));
+  workspace->recordVisit(standard, "F", url("file:///tmp/f.html"));
+  workspace->recordVisit(incognito, "P", url("https://example.com/p"));
+  workspace->recordVisit(foundation::UUID(), "U", url("https://example.com/u"));
+  ASSERT_EQ(workspace->history().size(), 1u);
+  workspace->recordVisit(standard, "B", url("https://example.com/b"));
+  const auto firstID = workspace->history()[1].id;
+  workspace->recordVisit(standard, "A again", url("HTTP://Example.com/a"));
+  ASSERT_EQ(workspace->history().size(), 2u);
+  EXPECT_EQ(workspace->history()[0].id, firstID);
+  EXPECT_EQ(workspace->history()[0].title, "A again");
+  // Four visits on one day count three.
+  workspace->recordVisit(standard, "A", url("HTTP://Example.com/a"));
+  workspace->recordVisit(standard, "A", url("HTTP://Example.com/a"));
+  EXPECT_EQ(workspace->history()[0].visitCount, 3);
+  // Saved: a new window reads the same history.
+  EXPECT_EQ(make()->history(), workspace->history());
+}
+
+TEST_F(WorkspaceTest, HistoryKeepsTheNewest2000) {
+  ledrum::BrowserLibraryState state;
+  for (int i = 0; i < 2000; ++i)
+    state.history.emplace_back(foundation::UUID(), "e", url("https://example.com/" + std::to_string(i)), 1,
+                               foundation::Date(1000.0 - i), std::map<std::int64_t, std::int64_t>{});
+  ASSERT_TRUE(ledrum::BrowserLibraryStore().save(state));
+  auto workspace = make();
+  workspace->recordVisit(workspace->selectedTab()->id, "new", url("https://example.com/new"));
+  ASSERT_EQ(workspace->history().size(), 2000u);
+  EXPECT_EQ(workspace->history().front().title, "new");
+  EXPECT_EQ(workspace->history().back().url.string(), "https://example.com/1998");
+}
+
+TEST_F(WorkspaceTest, TabTitleUpdatesReachTheMatchingHistoryEntry) {
+  auto workspace = make();
+  const auto id = workspace->selectedTab()->id;
+  const auto address = url("https://example.com/x");
+  workspace->recordVisit(id, "Old", address);
+  workspace->updateTab(id, "Fresh", address);
+  EXPECT_EQ(workspace->selectedTab()->title, "Fresh");
+  EXPECT_EQ(workspace->history()[0].title, "Fresh");
+  workspace->updateTab(id, "", address); // the tab keeps its title, the entry takes the empty one
+  EXPECT_EQ(workspace->selectedTab()->title, "Fresh");
+  EXPECT_EQ(workspace->history()[0].title, "");
+}
+
+TEST_F(WorkspaceTest, GoHomeDuplicateAndCloseAll) {
+  auto workspace = make();
+  ASSERT_TRUE(workspace->submitAddress(server.url("/page")));
+  auto* page = workspace->selectedPage();
+  TALVO_WAIT_UNTIL(page->sessionRestorationURL().has_value());
+  const auto duplicate = workspace->reopenSelectedPageInNewTab();
+  ASSERT_TRUE(duplicate);
+  EXPECT_EQ(workspace->selectedTab()->id, *duplicate);
+  EXPECT_EQ(workspace->selectedTab()->url->string(), server.url("/page"));
+  workspace->goHome();
+  EXPECT_FALSE(workspace->selectedTab()->url);
+  EXPECT_EQ(workspace->selectedTab()->title, "Home");
+  ASSERT_TRUE(workspace->setHomePageURLString(server.url("/page?home")));
+  workspace->closeAllTabs();
+  ASSERT_EQ(workspace->session().tabs().size(), 1u);
+  EXPECT_EQ(workspace->selectedTab()->url->string(), server.url("/page?home"));
+}
+
+TEST_F(WorkspaceTest, SnapshotsRoundTripAndBadTextChangesNothing) {
+  auto workspace = make();
+  workspace->addTab(TabPrivacy::privateBrowsing);
+  const auto privateSession = workspace->privateSessionID();
+  const auto before = workspace->session();
+  const auto snapshot = workspace->sessionSnapshot();
+  ASSERT_TRUE(snapshot);
+  for (const char* bad : {"", "{", "[]", R"({"version":99,"tabs":[]})"}) {
+    workspace->restoreSessionSnapshot(bad);
+    EXPECT_EQ(workspace->session(), before) << bad;
+    EXPECT_EQ(workspace->privateSessionID(), privateSession);
+  }
+  const auto target = tab("Restored", url(server.url("/page?restored")));
+  const auto text = ledrum::BrowserSessionSnapshotCodec::encode(ostrel::BrowserSession(target));
+  workspace->restoreSessionSnapshot(*text);
+  ASSERT_EQ(workspace->session().tabs().size(), 1u);
+  EXPECT_EQ(workspace->selectedTab()->title, "Restored");
+  EXPECT_FALSE(workspace->privateSessionID());
+  EXPECT_TRUE(workspace->page(target.id));
+  // The first control report of the restored page is ignored, the next applies.
+  const auto controls = url(server.url("/page?talvobrowser1fullscreen=1"));
+  workspace->handleControlURL(controls, *workspace->page(target.id));
+  EXPECT_FALSE(workspace->urlControlRequest());
+  workspace->handleControlURL(controls, *workspace->page(target.id));
+  EXPECT_TRUE(workspace->urlControlRequest());
+}
+
+TEST_F(WorkspaceTest, ControlItemsFromTheSelectedPage) {
+  auto workspace = make();
+  auto* selected = workspace->selectedPage();
+  const auto background = workspace->makePage(workspace->addTab(TabPrivacy::standard, false));
+  workspace->selectTab(workspace->session().tabs().front().id);
+  const auto report = url("https://example.com/?talvobrowser1fullscreen=1&x=2&TalvoBrowser1flash=1"
+                          "&talvobrowser1time&talvobrowser1orientation=");
+  workspace->handleControlURL(report, *background);
+  EXPECT_FALSE(workspace->urlControlRequest());
+  workspace->handleControlURL(report, *selected);
+  ASSERT_TRUE(workspace->urlControlRequest());
+  const std::vector<std::pair<std::string, std::string>> expected = {{"talvobrowser1fullscreen", "1"},
+                                                                     {"talvobrowser1orientation", ""}};
+  EXPECT_EQ(workspace->urlControlRequest()->controls, expected);
+
+  // An override suppresses its names once.
+  workspace->overrideURLControls({"talvobrowser1fullscreen"});
+  workspace->handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"), *selected);
+  EXPECT_EQ(workspace->urlControlRequest()->controls.size(), 1u);
+  workspace->handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"), *selected);
+  EXPECT_EQ(workspace->urlControlRequest()->controls.size(), 2u);
+  // A page made for an unknown tab belongs to the caller alone.
+  std::weak_ptr<nembra::WebPageModel> orphan = workspace->makePage(foundation::UUID());
+  EXPECT_TRUE(orphan.expired());
+}
+
+TEST_F(WorkspaceTest, SignInIsRaisedAnsweredAndCancelledWithItsTab) {
+  server.handle("/private", [](const testsupport::LoopbackRequest& request) {
+    if (request.header("Authorization") == "Basic dXNlcjpzZWNyZXQ=") // user:secret
+      return testsupport::LoopbackResponse::html("<title>In</title>welcome");
+    auto r = testsupport::LoopbackResponse::withStatus(401, "no");
+    r.headers = {{"WWW-Authenticate", "Basic realm=\"Test\""}};
+    return r;
+  });
+  auto workspace = make();
+  ASSERT_TRUE(workspace->submitAddress(server.url("/private")));
+  TALVO_WAIT_UNTIL(workspace->requestedHTTPAuthentication());
+  EXPECT_EQ(workspace->requestedHTTPAuthentication()->realm, "Test");
+  workspace->submitHTTPAuthentication("user", "wrong");
+  EXPECT_FALSE(workspace->requestedHTTPAuthentication());
+  TALVO_WAIT_UNTIL(workspace->requestedHTTPAuthentication()); // asked again
+  workspace->submitHTTPAuthentication("user", "secret");
+  auto* page = workspace->selectedPage();
+  TALVO_WAIT_UNTIL(page->title() == "In");
+
+  const auto other = workspace->addTab(TabPrivacy::standard, false);
+  // Another host, so no credential is reused.
+  ASSERT_TRUE(workspace->submitAddress(server.url("/private", testsupport::LoopbackServer::Scheme::http, "localhost")));
+  TALVO_WAIT_UNTIL(workspace->requestedHTTPAuthentication());
+  ASSERT_EQ(workspace->session().tabs().size(), 2u);
+  EXPECT_EQ(workspace->selectedTab()->id, other);
+  EXPECT_EQ(workspace->requestedHTTPAuthentication()->host, "localhost");
+  workspace->closeTab(workspace->session().tabs().front().id); // another tab (passed by a reference into the tab list): stays pending
+  EXPECT_TRUE(workspace->requestedHTTPAuthentication());
+  workspace->closeTab(other);
+  EXPECT_FALSE(workspace->requestedHTTPAuthentication());
+}
+
+} // namespace
+} // namespace workspacetest
