@@ -1,0 +1,88 @@
+// The workspace's hot paths without a web engine: the library save it makes
+// after every visit, a window's session snapshot both ways, and parsing a
+// suggestion reply of the largest accepted size in each format.
+#include <benchmark/benchmark.h>
+#include <glib.h>
+
+#include <filesystem>
+
+#include "ledrum/BrowserLibraryStore.h"
+#include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "search/SearchSuggestionClient.h"
+
+namespace {
+
+foundation::URL url(const std::string& text) { return *foundation::URL::parse(text); }
+
+ledrum::BrowserLibraryState fullLibrary() {
+  ledrum::BrowserLibraryState state;
+  for (int i = 0; i < 2000; ++i) {
+    std::map<std::int64_t, std::int64_t> days;
+    for (int d = 0; d < 90; ++d) days[20000 + d] = 1 + d % 3;
+    state.history.emplace_back(foundation::UUID(), "Page number " + std::to_string(i),
+                               url("https://site" + std::to_string(i % 97) + ".example/path/" + std::to_string(i)),
+                               180, foundation::Date(1.7e9 + i), std::move(days));
+  }
+  for (int i = 0; i < 500; ++i)
+    state.bookmarks.emplace_back(foundation::UUID(), "Bookmark " + std::to_string(i),
+                                 url("https://bookmarks.example/" + std::to_string(i)), "", std::nullopt, i,
+                                 foundation::Date(1.7e9), foundation::Date(1.7e9));
+  return state;
+}
+
+void SaveLibrary(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / ("talvo-bench-" + std::to_string(g_random_int()));
+  const ledrum::BrowserLibraryStore store(folder);
+  const auto library = fullLibrary();
+  for (auto _ : state) {
+    if (!store.save(library)) state.SkipWithError("save failed");
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(SaveLibrary)->Unit(benchmark::kMillisecond);
+
+void SnapshotRoundTrip(benchmark::State& state) {
+  std::vector<ostrel::BrowserTab> tabs;
+  for (int i = 0; i < 200; ++i)
+    tabs.emplace_back(foundation::UUID(), "Tab " + std::to_string(i),
+                      url("https://example.com/articles/" + std::to_string(i) + "?ref=home"),
+                      i % 7 ? ostrel::TabPrivacy::standard : ostrel::TabPrivacy::privateBrowsing,
+                      foundation::Date(1.7e9 + i), foundation::Date(1.7e9 + 2 * i));
+  const auto session = ostrel::BrowserSession::restored(tabs, tabs[100].id);
+  for (auto _ : state) {
+    auto text = ledrum::BrowserSessionSnapshotCodec::encode(session);
+    auto back = ledrum::BrowserSessionSnapshotCodec::decode(*text);
+    benchmark::DoNotOptimize(back);
+  }
+}
+BENCHMARK(SnapshotRoundTrip)->Unit(benchmark::kMicrosecond);
+
+std::string fill(std::string head, const std::string& item, const std::string& tail) {
+  std::string body = std::move(head);
+  while (body.size() + item.size() + tail.size() < SearchSuggestionClient::maximumBodyBytes) body += item;
+  if (body.back() == ',') body.pop_back();
+  return body + tail;
+}
+
+void ParseBaidu(benchmark::State& state) {
+  const auto reply = fill(R"(window.baidu.sug({q:"pie",p:false,s:[)", R"("pie recipe with apples",)", "]});");
+  for (auto _ : state) benchmark::DoNotOptimize(SearchSuggestionClient::parseBaiduJSONP(reply));
+}
+BENCHMARK(ParseBaidu)->Unit(benchmark::kMillisecond);
+
+void ParseToolbarXML(benchmark::State& state) {
+  const auto reply = fill("<toplevel>", R"(<CompleteSuggestion><suggestion data="pie recipe"/></CompleteSuggestion>)",
+                          "</toplevel>");
+  for (auto _ : state) benchmark::DoNotOptimize(SearchSuggestionClient::parseGoogleXML(reply));
+}
+BENCHMARK(ParseToolbarXML)->Unit(benchmark::kMillisecond);
+
+void ParseOpenSearch(benchmark::State& state) {
+  const auto reply = fill(R"(["pie",[)", R"("pie recipe with apples",)", "]]");
+  for (auto _ : state) benchmark::DoNotOptimize(SearchSuggestionClient::parseOpenSearchJSON(reply));
+}
+BENCHMARK(ParseOpenSearch)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
