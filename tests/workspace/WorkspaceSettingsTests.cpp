@@ -145,6 +145,26 @@ TEST_F(WorkspaceTest, FailedFilterListDownloadIsReported) {
   EXPECT_FALSE(workspace->adBlockState().subscription(id));
 }
 
+TEST_F(WorkspaceTest, AFailedUpdateKeepsACachedListAndItsSiteChoices) {
+  server.handle("/cached.txt", testsupport::LoopbackResponse::withStatus(500, "down"));
+  auto workspace = make();
+  const auto id = workspace->addAdBlockSubscription("Cached", url(server.url("/cached.txt")));
+  TALVO_WAIT_UNTIL(workspace->downloadingAdBlockSubscriptionIDs().empty());
+  ASSERT_TRUE(AdBlockRuleCache::storeRules("||ads.example^\n", id));
+  const AdBlockScope site{"example.com", url("https://example.com/")};
+  workspace->setAdBlockSubscription(id, true, site);
+  workspace->setAdBlockSubscription(id, true, std::nullopt);
+  workspace->setAdBlockSubscription(id, true, site);
+  std::string failed;
+  workspace->adBlockDownloadFailed.connect([&](const std::string& which, const std::string&) { failed = which; });
+  workspace->downloadAdBlockSubscriptions({id, "no-such-list"});
+  TALVO_WAIT_UNTIL(failed == id);
+  const auto* subscription = workspace->adBlockState().subscription(id);
+  EXPECT_TRUE(subscription->isEnabled);
+  EXPECT_TRUE(subscription->lastError);
+  EXPECT_TRUE(workspace->adBlockSelection(url("https://example.com/")).enabledSubscriptionIDs.contains(id));
+}
+
 TEST_F(WorkspaceTest, PagesOutliveTheirWorkspaceSafely) {
   auto workspace = make();
   auto page = workspace->makeDetachedPage(url("https://example.com/"), TabPrivacy::privateBrowsing);
