@@ -185,15 +185,67 @@ void BrowserWorkspace::preparePage(nembra::WebPageModel& page) {
                                 font ? std::optional(font->mimeType) : std::nullopt, false);
 }
 
-void BrowserWorkspace::presentFlashMemoryAlert(std::function<void(nembra::FlashMemoryChoice)> completion) {
-  if (!flashMemoryAlertPresenter) {
-    completion(nembra::FlashMemoryChoice::retry);
-    return;
+GtkWindow* BrowserWorkspace::topmostWindow() {
+  GListModel* windows = gtk_window_get_toplevels();
+  const guint count = g_list_model_get_n_items(windows);
+  std::vector<GtkWindow*> shown;
+  for (guint i = 0; i < count; ++i) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
+    if (gtk_widget_get_visible(GTK_WIDGET(window))) shown.push_back(window);
+    g_object_unref(window);
   }
-  flashMemoryAlertPresenter([completion = std::move(completion)](nembra::FlashMemoryChoice choice) {
+  GtkWindow* chosen = nullptr;
+  for (auto* window : shown)
+    if (gtk_window_is_active(window)) chosen = window;
+  if (!chosen && !shown.empty()) chosen = shown.front();
+  // Follow what is presented over it (sheets and dialogs) to the last one.
+  for (bool found = chosen != nullptr; found;) {
+    found = false;
+    for (auto* window : shown)
+      if (window != chosen && gtk_window_get_transient_for(window) == chosen) {
+        chosen = window;
+        found = true;
+        break;
+      }
+  }
+  return chosen;
+}
+
+void BrowserWorkspace::presentFlashMemoryAlert(std::function<void(nembra::FlashMemoryChoice)> completion) {
+  auto answer = [completion = std::move(completion)](nembra::FlashMemoryChoice choice) {
     if (choice == nembra::FlashMemoryChoice::useNative) nembra::WebPageModel::setNativeFlashPreferred(true);
     completion(choice);
-  });
+  };
+  if (flashMemoryAlertPresenter) {
+    flashMemoryAlertPresenter(std::move(answer));
+    return;
+  }
+  GtkWindow* parent = topmostWindow();
+  if (!parent) {
+    answer(nembra::FlashMemoryChoice::retry);
+    return;
+  }
+  const auto title = AppLanguage::localized("flashMemory.title");
+  const auto message = AppLanguage::localized("flashMemory.message");
+  GtkWidget* alert = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(alert), "%s", message.c_str());
+  gtk_widget_set_name(alert, "flash-memory-alert");
+  gtk_dialog_add_button(GTK_DIALOG(alert), AppLanguage::localized("flashMemory.useNative").c_str(), 1);
+  gtk_dialog_add_button(GTK_DIALOG(alert), AppLanguage::localized("flashMemory.retry").c_str(), 2);
+  gtk_dialog_add_button(GTK_DIALOG(alert), AppLanguage::localized("common.cancel").c_str(), GTK_RESPONSE_CANCEL);
+  using Answer = std::function<void(nembra::FlashMemoryChoice)>;
+  g_signal_connect_data(alert, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+                          const auto choice = response == 1   ? nembra::FlashMemoryChoice::useNative
+                                              : response == 2 ? nembra::FlashMemoryChoice::retry
+                                                              : nembra::FlashMemoryChoice::cancel;
+                          auto done = std::move(*static_cast<Answer*>(data));
+                          gtk_window_destroy(GTK_WINDOW(dialog));
+                          if (done) done(choice);
+                        }),
+                        new Answer(std::move(answer)),
+                        [](gpointer data, GClosure*) { delete static_cast<Answer*>(data); }, GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(alert));
 }
 
 void BrowserWorkspace::saveLibrary() {

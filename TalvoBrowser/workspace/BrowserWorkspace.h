@@ -210,9 +210,11 @@ public:
   const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
   const std::map<std::string, UserAgentSiteOverride>& siteUserAgentOverrides() const { return siteUserAgentOverrides_; }
 
-  // Asks how to go on after an embedded player ran out of memory; the window
-  // installs the presenter (none: the page is told to retry at once).
+  // Asks how to go on after an embedded player ran out of memory: an alert
+  // over the topmost window, or retry at once when no window is shown. A
+  // window may install its own presenter in place of the alert.
   std::function<void(std::function<void(nembra::FlashMemoryChoice)>)> flashMemoryAlertPresenter;
+  static GtkWindow* topmostWindow();
   void presentFlashMemoryAlert(std::function<void(nembra::FlashMemoryChoice)> completion);
 
   // --- Search engines and home page ----------------------------------------

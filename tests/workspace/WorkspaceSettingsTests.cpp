@@ -165,6 +165,27 @@ TEST_F(WorkspaceTest, AFailedUpdateKeepsACachedListAndItsSiteChoices) {
   EXPECT_TRUE(workspace->adBlockSelection(url("https://example.com/")).enabledSubscriptionIDs.contains(id));
 }
 
+TEST_F(WorkspaceTest, EmbeddedPlayerMemoryAlert) {
+  auto workspace = make();
+  std::optional<nembra::FlashMemoryChoice> choice;
+  workspace->presentFlashMemoryAlert([&](nembra::FlashMemoryChoice c) { choice = c; });
+  EXPECT_EQ(choice, nembra::FlashMemoryChoice::retry); // no window to show it on
+
+  GtkWidget* window = gtk_window_new();
+  gtk_window_present(GTK_WINDOW(window));
+  choice.reset();
+  workspace->presentFlashMemoryAlert([&](nembra::FlashMemoryChoice c) { choice = c; });
+  EXPECT_FALSE(choice);
+  GtkWindow* alert = BrowserWorkspace::topmostWindow();
+  ASSERT_NE(alert, GTK_WINDOW(window));
+  EXPECT_STREQ(gtk_widget_get_name(GTK_WIDGET(alert)), "flash-memory-alert");
+  EXPECT_EQ(gtk_window_get_transient_for(alert), GTK_WINDOW(window));
+  gtk_dialog_response(GTK_DIALOG(alert), 1);
+  EXPECT_EQ(choice, nembra::FlashMemoryChoice::useNative);
+  EXPECT_TRUE(nembra::WebPageModel::nativeFlashPreferred());
+  gtk_window_destroy(GTK_WINDOW(window));
+}
+
 TEST_F(WorkspaceTest, PagesOutliveTheirWorkspaceSafely) {
   auto workspace = make();
   auto page = workspace->makeDetachedPage(url("https://example.com/"), TabPrivacy::privateBrowsing);
