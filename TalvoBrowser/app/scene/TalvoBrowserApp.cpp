@@ -21,9 +21,11 @@ Gio::Application::Flags applicationFlags() {
 
 } // namespace
 
-TalvoBrowserApp::TalvoBrowserApp() : Gtk::Application(applicationID, applicationFlags()) {}
+TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, applicationFlags()) {}
 
-Glib::RefPtr<TalvoBrowserApp> TalvoBrowserApp::create() { return Glib::make_refptr_for_instance(new TalvoBrowserApp()); }
+Glib::RefPtr<TalvoBrowserApp> TalvoBrowserApp::create(const std::string& id) {
+  return Glib::make_refptr_for_instance(new TalvoBrowserApp(id));
+}
 
 void TalvoBrowserApp::on_startup() {
   Gtk::Application::on_startup();
@@ -63,7 +65,7 @@ void TalvoBrowserApp::applyLanguage() {
 
 TalvoBrowserWindow& TalvoBrowserApp::openWindow(std::optional<std::string> sceneIdentifier) {
   std::string scene = sceneIdentifier.value_or(foundation::UUID::random().uuidString());
-  auto* window = new TalvoBrowserWindow(*this, scene);
+  auto* window = new TalvoBrowserWindow(scene);
   window->set_show_menubar(true);
   add_window(*window);
   if (std::find(openScenes.begin(), openScenes.end(), scene) == openScenes.end()) openScenes.push_back(scene);

@@ -18,7 +18,8 @@ class TalvoBrowserApp : public Gtk::Application {
 public:
   static constexpr const char* applicationID = "org.talvobrowser.TalvoBrowser";
 
-  static Glib::RefPtr<TalvoBrowserApp> create();
+  // id: another application id lets a second instance live in one process (tests).
+  static Glib::RefPtr<TalvoBrowserApp> create(const std::string& id = applicationID);
 
   TalvoBrowserWindow& openWindow(std::optional<std::string> sceneIdentifier = std::nullopt);
   std::vector<TalvoBrowserWindow*> browserWindows() const;
@@ -30,7 +31,7 @@ public:
   void openURLs(const std::vector<std::string>& urls);
 
 protected:
-  TalvoBrowserApp();
+  explicit TalvoBrowserApp(const std::string& id);
   void on_startup() override;
   void on_activate() override;
   void on_open(const type_vec_files& files, const Glib::ustring& hint) override;

@@ -2,7 +2,7 @@
 
 #include "language/AppLanguage.h"
 
-TalvoBrowserWindow::TalvoBrowserWindow(Gtk::Application& application, std::string sceneIdentifier)
+TalvoBrowserWindow::TalvoBrowserWindow(std::string sceneIdentifier)
     : Gtk::ApplicationWindow(), scene(std::move(sceneIdentifier)) {
   set_default_size(1200, 800);
   set_icon_name("talvo_app_icon");
@@ -10,7 +10,6 @@ TalvoBrowserWindow::TalvoBrowserWindow(Gtk::Application& application, std::strin
   add_action("close-window", [this] { close(); });
   orientationController.bind(scene);
   applyLanguage();
-  (void)application;
 }
 
 void TalvoBrowserWindow::applyLanguage() { set_title(AppLanguage::localized("app.name")); }

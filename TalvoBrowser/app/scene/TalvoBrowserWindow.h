@@ -10,7 +10,7 @@
 
 class TalvoBrowserWindow : public Gtk::ApplicationWindow {
 public:
-  TalvoBrowserWindow(Gtk::Application& application, std::string sceneIdentifier);
+  explicit TalvoBrowserWindow(std::string sceneIdentifier);
 
   const std::string& sceneIdentifier() const { return scene; }
   TalvoBrowserSceneView& sceneView() { return content; }

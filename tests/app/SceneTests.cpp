@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "Shortcuts.h"
+#include "app/consent/ConsentGate.h"
+#include "app/consent/TalvoPrivacyConsentView.h"
+#include "app/scene/TalvoBrowserApp.h"
+#include "app/scene/TalvoBrowserSceneView.h"
+#include "app/scene/TalvoBrowserWindow.h"
+#include "app/scene/WindowSceneList.h"
+#include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+#include "window/BrowserRootView.h"
+
+namespace {
+
+// Each test gets fresh defaults and a system locale of its choice.
+class SceneTest : public ::testing::Test {
+protected:
+  void SetUp() override { runtime::UserDefaults::resetStandard(); }
+  void TearDown() override {
+    g_unsetenv("LC_ALL");
+    runtime::UserDefaults::resetStandard();
+  }
+  void systemLocale(const char* locale) {
+    g_setenv("LANGUAGE", "", TRUE);
+    g_setenv("LC_ALL", locale, TRUE);
+  }
+  testsupport::TempTalvoHome home;
+};
+
+ostrel::BrowserIncomingURLQueue copyOf(const ostrel::BrowserIncomingURLQueue& queue) { return queue; }
+
+TEST_F(SceneTest, ConsentShowsForMainlandChineseAndUrlsWaitUntilAgree) {
+  systemLocale("zh_CN.UTF-8");
+  Gtk::Window window;
+  auto* scene = Gtk::make_managed<TalvoBrowserSceneView>();
+  TalvoBrowserSceneView other;
+  window.set_child(*scene);
+  window.present();
+  ASSERT_TRUE(scene->showsConsent());
+  ASSERT_TRUE(other.showsConsent());
+
+  const auto url = foundation::URL::parse("https://talvobrowser.example/page").value();
+  scene->openURL(url);
+  auto waiting = copyOf(scene->incomingURLs());
+  EXPECT_EQ(waiting.takeNext(true), url);
+
+  click(scene->consent()->declineButton());
+  EXPECT_TRUE(scene->consent()->isShowingDeclineNotice());
+  scene->consent()->declineNoticeDialog()->response(Gtk::ResponseType::CANCEL);
+  EXPECT_FALSE(runtime::UserDefaults::standard().boolValue(privacyConsentAcceptedKey));
+  EXPECT_TRUE(scene->showsConsent());
+
+  click(scene->consent()->agreeButton());
+  EXPECT_TRUE(runtime::UserDefaults::standard().boolValue(privacyConsentAcceptedKey));
+  EXPECT_FALSE(scene->showsConsent());
+  EXPECT_FALSE(other.showsConsent()); // every window passes the gate at once
+  ASSERT_NE(scene->rootView(), nullptr);
+  TALVO_WAIT_UNTIL(scene->rootView()->shownURL() == url.string());
+  window.close();
+}
+
+TEST_F(SceneTest, OtherLocalesAndTheProgramsOwnLanguageNeverShowConsent) {
+  for (const char* locale : {"zh_TW.UTF-8", "en_US.UTF-8", "zh_SG.UTF-8", "C"}) {
+    systemLocale(locale);
+    TalvoBrowserSceneView scene;
+    EXPECT_FALSE(scene.showsConsent()) << locale;
+    EXPECT_NE(scene.rootView(), nullptr);
+  }
+  systemLocale("en_US.UTF-8");
+  runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
+  TalvoBrowserSceneView scene;
+  EXPECT_FALSE(scene.showsConsent());
+}
+
+TEST_F(SceneTest, ConsentLinksOpenTheDocumentOverThePage) {
+  systemLocale("zh_CN.UTF-8");
+  Gtk::Window window;
+  TalvoPrivacyConsentView consent([] {});
+  window.set_child(consent);
+  window.present();
+  consent.showLegalDocument(TalvoLegalDocument::terms);
+  ASSERT_NE(consent.legalDocumentView(), nullptr);
+  EXPECT_EQ(consent.legalDocumentView()->document(), TalvoLegalDocument::terms);
+  click(consent.legalDocumentView()->closeButton());
+  TALVO_WAIT_UNTIL(consent.legalDocumentView() == nullptr);
+  EXPECT_FALSE(consent.legalDocument().has_value());
+  window.unset_child();
+  window.close();
+}
+
+TEST_F(SceneTest, WindowListIsSavedAndReadBack) {
+  testsupport::TempFolder folder;
+  WindowSceneList list(folder.path() / "window-scenes.json");
+  EXPECT_TRUE(list.load().empty());
+  const std::vector<std::string> scenes{"0F8FAD5B-D9CB-469F-A165-70867728950E", "7C9E6679-7425-40DE-944B-E07FC1F90AE7"};
+  ASSERT_TRUE(list.save(scenes));
+  EXPECT_EQ(list.load(), scenes);
+
+  folder.write("window-scenes.json", "{ not json");
+  EXPECT_TRUE(list.load().empty());
+  ASSERT_TRUE(list.movedAsidePath().has_value());
+  EXPECT_TRUE(std::filesystem::exists(*list.movedAsidePath()));
+}
+
+TEST_F(SceneTest, ApplicationReopensWindowsAndAppliesTheLanguageLive) {
+  systemLocale("en_US.UTF-8");
+  auto app = TalvoBrowserApp::create();
+  ASSERT_TRUE(app->register_application());
+  EXPECT_EQ(app->delegate().preparedCount(), 1);
+  EXPECT_EQ(app->delegate().supportedInterfaceOrientations(nullptr), unsigned(interfaceOrientationPortrait));
+
+  app->openURLs({"talvo://open?url=https%3A%2F%2Ftalvobrowser.example%2F"});
+  ASSERT_EQ(app->browserWindows().size(), 1u);
+  auto first = copyOf(app->browserWindows()[0]->sceneView().incomingURLs());
+  (void)first;
+  auto& second = app->openWindow();
+  second.present();
+  EXPECT_EQ(WindowSceneList(WindowSceneList::defaultPath()).load().size(), 2u);
+  second.close();
+  TALVO_WAIT_UNTIL(app->browserWindows().size() == 1u);
+  const auto saved = WindowSceneList(WindowSceneList::defaultPath()).load();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0], app->browserWindows()[0]->sceneIdentifier());
+
+  // The menu bar is rebuilt in the new language.
+  auto menuLabels = [&] {
+    auto model = app->get_menubar();
+    std::vector<std::string> labels;
+    for (int i = 0; model && i < g_menu_model_get_n_items(model->gobj()); ++i) {
+      gchar* label = nullptr;
+      if (g_menu_model_get_item_attribute(model->gobj(), i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) labels.push_back(label);
+      g_free(label);
+    }
+    return labels;
+  };
+  auto hasLabel = [](const std::vector<std::string>& labels, const std::string& label) {
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+  };
+  EXPECT_TRUE(hasLabel(menuLabels(), "File"));
+  runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
+  EXPECT_TRUE(hasLabel(menuLabels(), "文件"));
+  EXPECT_EQ(Gtk::Widget::get_default_direction(), Gtk::TextDirection::LTR);
+  runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "ar");
+  EXPECT_EQ(Gtk::Widget::get_default_direction(), Gtk::TextDirection::RTL);
+  runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "");
+  EXPECT_EQ(Gtk::Widget::get_default_direction(), Gtk::TextDirection::LTR);
+
+  // A second start reopens the saved window with its identifier.
+  for (auto* window : app->browserWindows()) window->close();
+  TALVO_WAIT_UNTIL(app->get_windows().empty());
+  EXPECT_EQ(WindowSceneList(WindowSceneList::defaultPath()).load(), saved);
+  auto again = TalvoBrowserApp::create("org.talvobrowser.TalvoBrowser.SecondStart");
+  ASSERT_TRUE(again->register_application());
+  again->activate();
+  ASSERT_EQ(again->browserWindows().size(), 1u);
+  EXPECT_EQ(again->browserWindows()[0]->sceneIdentifier(), saved[0]);
+  for (auto* window : again->browserWindows()) window->close();
+  TALVO_WAIT_UNTIL(again->get_windows().empty());
+}
+
+} // namespace
