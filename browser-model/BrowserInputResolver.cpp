@@ -1,6 +1,7 @@
 #include "browser-model/BrowserInputResolver.h"
 
 #include "browser-model/UnicodeText.h"
+#include "foundation/Utf8.h"
 #include "foundation/PercentEncoding.h"
 #include "foundation/URLComponents.h"
 
@@ -30,7 +31,7 @@ bool looksLikeHost(std::string_view t) {
   }
   if (host == "localhost" || host.find('.') != std::string_view::npos) return true;
   for (std::size_t i = 0; i < host.size();) {
-    const auto cp = text::decodeAt(host, i);
+    const auto cp = foundation::decodeUtf8At(host, i);
     if (cp.value != ':' && !text::isNumeric(cp.value)) return false;
     i += cp.length;
   }

@@ -1,40 +1,13 @@
 #include "browser-model/UnicodeText.h"
 
+#include "foundation/Utf8.h"
+
 #include <memory>
 
 #include <glib.h>
 #include <unicode/uchar.h>
 
 namespace ostrel::text {
-
-CodePoint decodeAt(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1};
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t minimum = 0;
-  if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; minimum = 0x80; }
-  else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; minimum = 0x800; }
-  else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; minimum = 0x10000; }
-  else return {0xFFFD, 1};
-  if (i + static_cast<std::size_t>(extra) >= s.size()) return {0xFFFD, 1};
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0xFFFD, 1};
-  return {cp, static_cast<std::size_t>(extra) + 1};
-}
-
-CodePoint decodeBefore(std::string_view s, std::size_t end) {
-  std::size_t start = end - 1;
-  // Step back over at most three continuation bytes to a lead byte.
-  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  const auto cp = decodeAt(s, start);
-  if (start + cp.length == end) return cp;
-  return {0xFFFD, 1};
-}
 
 bool isWhiteSpace(char32_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
@@ -51,13 +24,13 @@ bool isNumeric(char32_t c) {
 std::string_view trimmingWhiteSpace(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
-    const auto cp = decodeAt(s, begin);
+    const auto cp = foundation::decodeUtf8At(s, begin);
     if (!isWhiteSpace(cp.value)) break;
     begin += cp.length;
   }
   std::size_t end = s.size();
   while (end > begin) {
-    const auto cp = decodeBefore(s, end);
+    const auto cp = foundation::decodeUtf8Before(s, end);
     if (!isWhiteSpace(cp.value)) break;
     end -= cp.length;
   }
@@ -66,7 +39,7 @@ std::string_view trimmingWhiteSpace(std::string_view s) {
 
 bool containsWhiteSpace(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    const auto cp = decodeAt(s, i);
+    const auto cp = foundation::decodeUtf8At(s, i);
     if (isWhiteSpace(cp.value)) return true;
     i += cp.length;
   }

@@ -6,15 +6,6 @@
 
 namespace ostrel::text {
 
-struct CodePoint {
-  char32_t value;        // U+FFFD for a malformed byte
-  std::size_t length;    // bytes, at least 1
-};
-
-CodePoint decodeAt(std::string_view s, std::size_t i);
-// The code point that ends just before byte offset end (end > 0).
-CodePoint decodeBefore(std::string_view s, std::size_t end);
-
 // Unicode White_Space: U+0009...U+000D, U+0020, U+0085, U+00A0, U+1680,
 // U+2000...U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 bool isWhiteSpace(char32_t c);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include "support/TempTalvoHome.h"
 
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "no display: run GUI suites under xvfb-run\n");
     return 1;
   }
+  // gtkmm widgets need their wrappers registered even without a Gtk::Application.
+  Gtk::init_gtkmm_internals();
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "reader/text/Unicode.h"
 
+#include "foundation/Utf8.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -13,64 +15,18 @@
 namespace reader::text {
 
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t minimum = 0;
-  if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; minimum = 0x80; }
-  else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; minimum = 0x800; }
-  else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; minimum = 0x10000; }
-  else { ++i; return 0xFFFD; }
-  if (i + extra >= s.size()) { ++i; return 0xFFFD; }
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return 0xFFFD; }
-  i += static_cast<std::size_t>(extra) + 1;
-  return cp;
+  const auto cp = foundation::decodeUtf8At(s, i);
+  i += cp.length;
+  return cp.value;
 }
 
 char32_t previousCodePoint(std::string_view s, std::size_t& i) {
-  std::size_t start = i - 1;
-  int back = 0;
-  while (start > 0 && back < 3 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-    --start;
-    ++back;
-  }
-  std::size_t probe = start;
-  const char32_t c = nextCodePoint(s, probe);
-  if (probe == i) {
-    i = start;
-    return c;
-  }
-  // Malformed tail: step back one byte.
-  --i;
-  return 0xFFFD;
+  const auto cp = foundation::decodeUtf8Before(s, i);
+  i -= cp.length;
+  return cp.value;
 }
 
-void appendCodePoint(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+void appendCodePoint(std::string& out, char32_t c) { foundation::appendUtf8(out, c); }
 
 bool isWhitespaceOrNewline(char32_t c) {
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return true;

@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 code points, decoded leniently: a malformed byte reads as U+FFFD over
+// one byte, so a damaged text still walks forward and backward.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+struct Utf8CodePoint {
+  char32_t value;      // U+FFFD for a malformed byte
+  std::size_t length;  // bytes, at least 1
+};
+
+// The code point starting at byte i (i < s.size()).
+Utf8CodePoint decodeUtf8At(std::string_view s, std::size_t i);
+// The code point ending just before byte end (end > 0).
+Utf8CodePoint decodeUtf8Before(std::string_view s, std::size_t end);
+void appendUtf8(std::string& out, char32_t c);
+
+} // namespace foundation
