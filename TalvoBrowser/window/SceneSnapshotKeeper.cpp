@@ -14,10 +14,12 @@ bool SceneSnapshotKeeper::restoreIfNeeded(std::string_view sceneIdentifier, std:
   if (restored) return false;
   scene = std::string(sceneIdentifier);
   std::string text;
-  if (auto stored = store.loadSnapshot(sceneIdentifier)) text = std::move(*stored);
+  // Without an identifier the window has no entry of its own in the store.
+  if (sceneIdentifier.empty()) scene.reset();
+  if (auto stored = scene ? store.loadSnapshot(*scene) : std::nullopt) text = std::move(*stored);
   // A window opened beside others never takes over the shared fallback text.
   else if (connectedWindows <= 1) text = defaults.stringValue(regularSessionKey);
-  if (!text.empty() && !ledrum::BrowserSessionSnapshotCodec::decode(text)) keepAside(text);
+  if (scene && !text.empty() && !ledrum::BrowserSessionSnapshotCodec::decode(text)) keepAside(text);
   if (restore) restore(text);
   restored = true;
   return true;

@@ -1,0 +1,176 @@
+#include "window/BrowserRootView.h"
+
+#include "ledrum/BrowserSceneSessionStore.h"
+#include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "support/LoopbackServer.h"
+#include "runtime/UserDefaults.h"
+#include "support/MainLoopWait.h"
+#include "web/WebPageView.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/init.h>
+
+namespace {
+
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+
+foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
+
+// A window with a scene identifier, its incoming-URL queue and a root view.
+struct ShownWindow {
+  ostrel::BrowserIncomingURLQueue queue;
+  sigc::signal<void()> appended;
+  std::unique_ptr<Gtk::Window> window;
+  std::unique_ptr<BrowserRootView> root;
+
+  explicit ShownWindow(const std::string& scene, const std::vector<std::string>& queued = {}) {
+    for (const auto& text : queued) queue.append(url(text));
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(900, 700);
+    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()), g_free);
+    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
+    window->set_child(*root);
+    window->present();
+  }
+  ~ShownWindow() {
+    window->unset_child();
+    root.reset();
+    window.reset();
+  }
+  BrowserWorkspace& workspace() { return root->workspace(); }
+  void hand(const std::string& text) {
+    queue.append(url(text));
+    appended.emit();
+  }
+};
+
+struct RootViewTest : ::testing::Test {
+  LoopbackServer server;
+  ledrum::BrowserSceneSessionStore store;
+
+  void SetUp() override {
+    static const bool gtkmmReady = (Gtk::init_gtkmm_internals(), true);
+    (void)gtkmmReady;
+    // A window alone falls back to the last saved session of any window; each test starts without one.
+    runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+    server.handle("/one", LoopbackResponse::html("<title>One</title><a id=blank target=_blank href=/two>new</a>"));
+    server.handle("/two", LoopbackResponse::html("<title>Two</title>"));
+  }
+  std::size_t storedTabCount(const std::string& scene) {
+    auto text = store.loadSnapshot(scene);
+    if (!text) return 0;
+    auto session = ledrum::BrowserSessionSnapshotCodec::decode(*text);
+    return session ? session->tabs().size() : 0;
+  }
+};
+
+} // namespace
+
+TEST_F(RootViewTest, WindowComesBackWithItsTabsAndSelection) {
+  foundation::UUID selected;
+  {
+    ShownWindow shown("scene-1");
+    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+    EXPECT_EQ(storedTabCount("scene-1"), 1u);  // the fresh session is saved at once
+    EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
+    shown.root->openURLInNewTab(url(server.url("/one")));
+    shown.root->openURLInNewTab(url(server.url("/two")));
+    shown.root->selectTab(shown.workspace().session().tabs()[1].id);
+    selected = shown.workspace().session().selectedTabID();
+    EXPECT_EQ(storedTabCount("scene-1"), 3u);
+    EXPECT_FALSE(shown.root->isShowingHomePlaceholder());
+  }
+  ShownWindow again("scene-1");
+  TALVO_WAIT_UNTIL(again.root->sceneSnapshots().hasRestoredScene());
+  EXPECT_EQ(again.workspace().session().tabs().size(), 3u);
+  EXPECT_EQ(again.workspace().session().selectedTabID(), selected);
+  TALVO_WAIT_UNTIL(again.root->shownURL() == server.url("/one"));
+}
+
+TEST_F(RootViewTest, DamagedStoredSnapshotGivesAFreshSessionAndIsKeptAside) {
+  store.saveSnapshot("{not json", "scene-2").value();
+  ShownWindow shown("scene-2");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+  ASSERT_TRUE(shown.root->sceneSnapshots().setAsidePath());
+  EXPECT_TRUE(std::filesystem::exists(*shown.root->sceneSnapshots().setAsidePath()));
+}
+
+TEST_F(RootViewTest, URLsHandedInBeforeTheRestoreOpenAfterIt) {
+  store.saveSnapshot(ledrum::BrowserSessionSnapshotCodec::encode(ostrel::BrowserSession(
+                                                                    ostrel::BrowserTab::fresh("", ostrel::TabPrivacy::standard)))
+                         .value(),
+                     "scene-3")
+      .value();
+  ShownWindow shown("scene-3", {server.url("/one"), "javascript:alert(1)", "data:text/html,hi", server.url("/two")});
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  const auto& tabs = shown.workspace().session().tabs();
+  ASSERT_EQ(tabs.size(), 3u);
+  EXPECT_EQ(tabs[1].url->string(), server.url("/one"));
+  EXPECT_EQ(tabs[2].url->string(), server.url("/two"));
+
+  // The own scheme loads its link in the selected tab; another host is dropped.
+  shown.hand("talvo://other?url=" + server.url("/one"));
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
+  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
+  shown.hand("talvo://open?talvobrowser1flash=1&url=%20" + server.url("/one") + "%0A&talvobrowser1flash=0");
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
+  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/one"));
+  EXPECT_FALSE(nembra::WebPageModel::nativeFlashPreferred());
+  shown.hand("talvo://open?url=javascript%3Aalert(1)");
+  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/one"));
+}
+
+TEST_F(RootViewTest, TypedTextLoadsOrShowsTheFixedError) {
+  ShownWindow shown("scene-4");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  for (const std::string text : {"", "   \t "}) {
+    shown.root->setAddressText(text);
+    shown.root->submitAddress();
+    EXPECT_EQ(shown.root->notices().inputError(), BrowserRootView::emptyInputMessage) << '"' << text << '"';
+  }
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  EXPECT_FALSE(shown.root->notices().inputError());
+  ASSERT_NE(shown.root->shownPageView(), nullptr);
+  auto& page = shown.root->shownPageView()->page();
+  TALVO_WAIT_UNTIL(page.currentURL() && page.currentURL()->string() == server.url("/one") && !page.isLoading());
+  TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->title == "One");
+  EXPECT_EQ(shown.workspace().history().size(), 1u);
+
+  // A target-blank link opens a new tab with the same privacy.
+  page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
+  TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 2);
+  EXPECT_EQ(shown.workspace().session().tabs()[1].privacy, ostrel::TabPrivacy::standard);
+}
+
+TEST_F(RootViewTest, TabActions) {
+  ShownWindow shown("scene-5");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->togglePrivateBrowsing();
+  ASSERT_TRUE(shown.root->notices().confirmationToast());
+  EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "tabs.privateEnabled");
+  EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
+  shown.root->togglePrivateBrowsing();
+  EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "tabs.privateDisabled");
+  EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::standard);
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
+
+  shown.root->setAddressText(server.url("/two"));
+  shown.root->submitAddress();
+  EXPECT_FALSE(shown.root->isShowingHomePlaceholder());
+  shown.root->closeCurrentTab();
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
+  shown.root->newTab();
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
+  EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
+  EXPECT_EQ(shown.root->addressText(), "");
+  EXPECT_EQ(storedTabCount("scene-5"), 3u);
+
+  shown.root->setPresentingPanel(true);
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  ASSERT_NE(shown.root->shownPageView(), nullptr);
+  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+}
