@@ -82,6 +82,8 @@ void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) 
 
   app->property_active_window().signal_changed().connect(
       [app] { DesktopCommandFocus::shared().setKeyWindow(app->get_active_window()); });
+  // A closed window's closures must never run, and a new window may reuse its address.
+  app->signal_window_removed().connect([](Gtk::Window* window) { DesktopCommandFocus::shared().withdraw(window); });
   AppLanguage::signalChanged().connect(refreshMenu);
 }
 

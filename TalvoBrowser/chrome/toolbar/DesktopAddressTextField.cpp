@@ -1,0 +1,72 @@
+#include "chrome/toolbar/DesktopAddressTextField.h"
+
+#include <sigc++/adaptors/track_obj.h>
+
+#include "language/AppLanguage.h"
+
+DesktopAddressTextField::DesktopAddressTextField() {
+  set_name("desktop.addressInput");
+  set_hexpand(true);
+  set_size_request(60, -1);
+  set_has_frame(false);
+  set_input_purpose(Gtk::InputPurpose::URL);
+  set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE);
+  set_placeholder_text(AppLanguage::localized("toolbar.searchHint"));
+  const auto label = AppLanguage::localized("toolbar.address");
+  gtk_accessible_update_property(GTK_ACCESSIBLE(Gtk::Widget::gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+
+  signal_changed().connect([this] {
+    if (!updating && textChanged) textChanged(get_text());
+  });
+  signal_activate().connect([this] {
+    if (submit) submit();
+  });
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType) {
+        if (key != GDK_KEY_Escape) return false;
+        if (cancel) cancel();
+        return true;
+      },
+      false);
+  add_controller(keys);
+  signal_map().connect([this] { focusIfNeeded(); });
+}
+
+void DesktopAddressTextField::setBoundText(const std::string& text) {
+  if (std::string(get_text()) == text) return;
+  updating = true;
+  set_text(text);
+  updating = false;
+}
+
+void DesktopAddressTextField::setFieldEnabled(bool enabled) {
+  if (!enabled && holdsFocus()) {
+    if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+  }
+  set_sensitive(enabled);
+}
+
+void DesktopAddressTextField::setFocusRequest(std::int64_t request) {
+  if (lastFocusRequest == request) return;
+  lastFocusRequest = request;
+  if (!is_sensitive()) return;
+  // Deferred so the caller's update has finished; held weakly.
+  needsFocus = true;
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this));
+}
+
+void DesktopAddressTextField::focusIfNeeded() {
+  if (!needsFocus || !get_mapped() || !is_sensitive()) return;
+  needsFocus = false;
+  grab_focus();
+  select_region(0, -1);
+}
+
+bool DesktopAddressTextField::holdsFocus() const {
+  auto* self = const_cast<GtkWidget*>(Gtk::Widget::gobj());
+  auto* root = gtk_widget_get_root(self);
+  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+  return focus && (focus == self || gtk_widget_is_ancestor(focus, self));
+}

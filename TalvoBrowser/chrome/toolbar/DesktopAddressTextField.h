@@ -1,0 +1,34 @@
+#pragma once
+// The desktop address field: edits a text owned by the caller, reports Return
+// and Escape, and takes the keyboard focus (selecting the whole address) when
+// the caller raises its focus counter. It neither resolves nor loads anything.
+#include <gtkmm.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class DesktopAddressTextField : public Gtk::Entry {
+public:
+  DesktopAddressTextField();
+
+  std::function<void(const std::string&)> textChanged; // every edit, written back to the caller
+  std::function<void()> submit;                        // Return
+  std::function<void()> cancel;                        // Escape
+
+  // Replaces the text only when it differs, so caret and selection survive.
+  void setBoundText(const std::string& text);
+  // A value other than the last one acted on asks for focus. A request while
+  // the field is disabled is consumed without effect.
+  void setFocusRequest(std::int64_t request);
+  void setFieldEnabled(bool enabled);
+
+  bool holdsFocus() const;
+
+private:
+  void focusIfNeeded();
+
+  std::optional<std::int64_t> lastFocusRequest;
+  bool needsFocus = false;
+  bool updating = false;
+};

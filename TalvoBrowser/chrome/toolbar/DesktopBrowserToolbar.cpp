@@ -1,0 +1,177 @@
+#include "chrome/toolbar/DesktopBrowserToolbar.h"
+
+#include "chrome/page/DesktopPageObservation.h"
+#include "language/AppLanguage.h"
+#include "nembra/WebPageModel.h"
+#include "palvik/AccessibleIconButtonStyle.h"
+#include "palvik/TalvoPalette.h"
+
+namespace {
+
+void setAccessible(Gtk::Widget& widget, GtkAccessibleProperty property, const std::string& text) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), property, text.c_str(), -1);
+}
+
+void labelAndTooltip(Gtk::Widget& widget, std::string_view key) {
+  const auto text = AppLanguage::localized(key);
+  widget.set_tooltip_text(text);
+  setAccessible(widget, GTK_ACCESSIBLE_PROPERTY_LABEL, text);
+}
+
+} // namespace
+
+Gtk::Button& DesktopBrowserToolbar::symbolButton(Gtk::Button& button, const char* icon, std::string_view key,
+                                                  std::function<void(const DesktopBrowserActions&)> action) {
+  if (icon) button.set_icon_name(icon);
+  button.set_has_frame(false);
+  button.set_size_request(28, 32);
+  AccessibleIconButtonStyle(TalvoPalette::text).apply(button);
+  labelAndTooltip(button, key);
+  button.signal_clicked().connect([this, action = std::move(action)] { action(actions); });
+  return button;
+}
+
+DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
+  set_name("desktop.toolbar");
+  add_css_class(TalvoPalette::chrome.backgroundClass());
+  auto call = [](std::function<void()> DesktopBrowserActions::*member) {
+    return [member](const DesktopBrowserActions& a) {
+      if (a.*member) (a.*member)();
+    };
+  };
+  row.set_margin_start(12);
+  row.set_margin_end(12);
+  row.set_margin_top(8);
+  row.set_margin_bottom(8);
+
+  row.append(symbolButton(backButton, "go-previous-symbolic", "toolbar.action.back", call(&DesktopBrowserActions::goBack)));
+  row.append(symbolButton(forwardButton, "go-next-symbolic", "toolbar.action.forward",
+                          call(&DesktopBrowserActions::goForward)));
+  row.append(symbolButton(reloadButton, "view-refresh-symbolic", "toolbar.action.refresh", [this](const auto& a) {
+    // Stop goes to the page itself, not through the window.
+    if (current.showsStop) stopDesktopPage(page);
+    else if (a.reload) a.reload();
+  }));
+
+  // The address capsule.
+  capsule.set_hexpand(true);
+  capsule.set_size_request(-1, 32);
+  capsule.set_margin_start(0);
+  capsule.add_css_class(TalvoPalette::control.backgroundClass());
+  capsule.set_name("desktop.addressCapsule");
+  addressLabel.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  addressLabel.set_xalign(0);
+  addressDisplay.set_child(addressLabel);
+  addressDisplay.set_has_frame(false);
+  addressDisplay.set_hexpand(true);
+  addressDisplay.set_name("desktop.address");
+  setAccessible(addressDisplay, GTK_ACCESSIBLE_PROPERTY_LABEL, AppLanguage::localized("toolbar.address"));
+  addressDisplay.signal_clicked().connect([this] {
+    if (actions.focusAddress) actions.focusAddress();
+  });
+  field.textChanged = [this](const std::string& text) {
+    values.addressText = text;
+    if (addressTextChanged) addressTextChanged(text);
+  };
+  field.submit = [this] {
+    if (actions.submitAddress) actions.submitAddress();
+  };
+  field.cancel = [this] {
+    if (actions.cancelAddress) actions.cancelAddress();
+  };
+  capsule.append(addressDisplay);
+  capsule.append(field);
+  capsule.append(symbolButton(cancelButton, "window-close-symbolic", "common.cancel",
+                              call(&DesktopBrowserActions::cancelAddress)));
+  capsule.append(symbolButton(siteControlsButton, "preferences-system-symbolic", "toolbar.siteControls",
+                              call(&DesktopBrowserActions::showSiteControls)));
+  row.append(capsule);
+
+  auto tabs = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+  tabs->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("view-paged-symbolic")));
+  tabCountLabel.add_css_class("numeric");
+  tabs->append(tabCountLabel);
+  tabsButton.set_child(*tabs);
+  tabsButton.set_name("desktop.tabs");
+  row.append(symbolButton(tabsButton, nullptr, "toolbar.tabs", call(&DesktopBrowserActions::showTabs)));
+  row.append(symbolButton(newTabButton, "list-add-symbolic", "toolbar.action.newTab", call(&DesktopBrowserActions::newTab)));
+  speedLabel.add_css_class("numeric");
+  speedButton.set_child(speedLabel);
+  speedButton.set_name("desktop.acceleration");
+  row.append(symbolButton(speedButton, nullptr, "menu.acceleration", call(&DesktopBrowserActions::showAcceleration)));
+  bookshelfButton.set_child(bookshelfIcon);
+  bookshelfButton.set_name("desktop.bookshelf");
+  row.append(symbolButton(bookshelfButton, nullptr, "reader.bookshelf", call(&DesktopBrowserActions::showBookshelf)));
+  downloadsButton.set_child(downloadsIcon);
+  downloadsButton.set_name("desktop.downloads");
+  row.append(symbolButton(downloadsButton, nullptr, "collection.downloads", call(&DesktopBrowserActions::showDownloads)));
+  settingsButton.set_label(AppLanguage::localized("desktop.settings"));
+  settingsButton.set_name("desktop.settings");
+  row.append(symbolButton(settingsButton, nullptr, "desktop.settings", call(&DesktopBrowserActions::showSettings)));
+  append(row);
+
+  errorLine.set_name("browser.inputError");
+  errorLine.set_xalign(0);
+  errorLine.set_margin_start(12);
+  errorLine.set_margin_end(12);
+  errorLine.set_margin_bottom(6);
+  errorLine.add_css_class("error");
+  errorLine.add_css_class("caption");
+  append(errorLine);
+
+  setAccessible(progress, GTK_ACCESSIBLE_PROPERTY_LABEL, AppLanguage::localized("toolbar.action.refresh"));
+  append(progress);
+  append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+  redraw();
+}
+
+DesktopBrowserToolbar::~DesktopBrowserToolbar() { pageConnection.disconnect(); }
+
+void DesktopBrowserToolbar::update(nembra::WebPageModel* newPage, const DesktopBrowserToolbarValues& newValues,
+                                   DesktopBrowserActions newActions) {
+  if (newPage != page) {
+    pageConnection.disconnect();
+    page = newPage;
+    if (page) pageConnection = observeDesktopPage(page, [this] { redraw(); });
+  }
+  values = newValues;
+  actions = std::move(newActions);
+  redraw();
+}
+
+void DesktopBrowserToolbar::redraw() {
+  current = desktopToolbarState(values, desktopPageState(page));
+  row.set_sensitive(values.isEnabled);
+  field.setFieldEnabled(values.isEnabled);
+
+  backButton.set_sensitive(current.backEnabled);
+  forwardButton.set_sensitive(current.forwardEnabled);
+  reloadButton.set_icon_name(current.showsStop ? "process-stop-symbolic" : "view-refresh-symbolic");
+  labelAndTooltip(reloadButton, current.showsStop ? "desktop.toolbar.stop" : "toolbar.action.refresh");
+  reloadButton.set_sensitive(current.showsStop || current.reloadEnabled);
+  siteControlsButton.set_sensitive(current.siteControlsEnabled);
+  speedButton.set_sensitive(current.speedEnabled);
+
+  addressDisplay.set_visible(!values.isEditingAddress);
+  field.set_visible(values.isEditingAddress);
+  cancelButton.set_visible(values.isEditingAddress);
+  const bool hint = values.addressText.empty();
+  addressLabel.set_text(hint ? AppLanguage::localized("toolbar.searchHint") : values.addressText);
+  addressLabel.set_opacity(hint ? 0.6 : 1.0);
+  setAccessible(addressDisplay, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, values.addressText);
+  field.setBoundText(values.addressText);
+  if (values.isEditingAddress) field.setFocusRequest(values.addressFocusRequest);
+
+  tabCountLabel.set_text(std::to_string(values.tabCount));
+  setAccessible(tabsButton, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, AppLanguage::localized("toolbar.tabCount", values.tabCount));
+  speedLabel.set_text(current.speedText);
+  speedLabel.remove_css_class(TalvoPalette::text.foregroundClass());
+  speedLabel.remove_css_class(TalvoPalette::accent.foregroundClass());
+  speedLabel.add_css_class(current.speedIsNormal ? TalvoPalette::text.foregroundClass()
+                                                 : TalvoPalette::accent.foregroundClass());
+
+  errorLine.set_visible(current.showsError);
+  errorLine.set_text(values.inputError.value_or(""));
+  progress.set_visible(current.showsLoadingBar);
+  progress.set_fraction(current.loadingFraction);
+}

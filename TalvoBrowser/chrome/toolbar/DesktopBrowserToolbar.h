@@ -1,0 +1,56 @@
+#pragma once
+// The compact desktop toolbar: back, forward, stop or reload, the address
+// capsule with site controls, tabs, new tab, page speed, bookshelf, downloads
+// and settings; under the row the last address error and a loading bar. It
+// holds no browser state: the window hands it values and its command
+// closures with update(), and it follows the page's own changes by itself.
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+
+#include "app/icons/TalvoIcon.h"
+#include "chrome/commands/DesktopBrowserCommandContext.h"
+#include "chrome/toolbar/DesktopAddressTextField.h"
+#include "chrome/toolbar/DesktopToolbarState.h"
+
+class DesktopBrowserToolbar : public Gtk::Box {
+public:
+  DesktopBrowserToolbar();
+  ~DesktopBrowserToolbar() override;
+
+  // page: the selected tab's page (may be null); it must outlive this
+  // toolbar or be replaced by the next update.
+  void update(nembra::WebPageModel* page, const DesktopBrowserToolbarValues& values, DesktopBrowserActions actions);
+
+  // Typing in the address field, written back to the window's address text.
+  std::function<void(const std::string&)> addressTextChanged;
+
+  // For tests.
+  const DesktopToolbarState& state() const { return current; }
+  DesktopAddressTextField& addressField() { return field; }
+  Gtk::Button& addressButton() { return addressDisplay; }
+  Gtk::ProgressBar& loadingBar() { return progress; }
+  Gtk::Button& reloadOrStopButton() { return reloadButton; }
+
+private:
+  void redraw();
+  Gtk::Button& symbolButton(Gtk::Button& button, const char* icon, std::string_view key,
+                            std::function<void(const DesktopBrowserActions&)> action);
+
+  nembra::WebPageModel* page = nullptr;
+  DesktopBrowserToolbarValues values;
+  DesktopBrowserActions actions;
+  DesktopToolbarState current;
+  sigc::connection pageConnection;
+
+  Gtk::Box row{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Button backButton, forwardButton, reloadButton, tabsButton, newTabButton, speedButton, bookshelfButton,
+      downloadsButton, settingsButton, siteControlsButton, cancelButton, addressDisplay;
+  Gtk::Box capsule{Gtk::Orientation::HORIZONTAL, 4};
+  DesktopAddressTextField field;
+  Gtk::Label addressLabel, tabCountLabel, speedLabel, errorLine;
+  TalvoIcon bookshelfIcon{TalvoIconAsset::bookshelf, 22};
+  TalvoIcon downloadsIcon{TalvoIconAsset::download, 22};
+  Gtk::ProgressBar progress;
+};
