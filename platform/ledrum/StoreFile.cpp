@@ -14,7 +14,7 @@ const foundation::CodingOptions& codingOptions() {
   return options;
 }
 
-FileRead readDocument(const std::filesystem::path& file) {
+FileRead readDocument(const std::filesystem::path& file, const std::optional<std::string>& knownBytes) {
   FileRead read;
   auto bytes = runtime::readWholeFile(file, maxStoreBytes);
   if (!bytes) {
@@ -26,6 +26,10 @@ FileRead readDocument(const std::filesystem::path& file) {
         break;
       default: read.kind = FileRead::Kind::failed; break;
     }
+    return read;
+  }
+  if (knownBytes && *knownBytes == *bytes) {
+    read.kind = FileRead::Kind::unchanged;
     return read;
   }
   auto parsed = foundation::parseJsonText(*bytes);

@@ -28,13 +28,14 @@ namespace ledrum::detail {
 const foundation::CodingOptions& codingOptions();
 
 struct FileRead {
-  enum class Kind { missing, parsed, damaged, failed } kind = Kind::missing;
+  enum class Kind { missing, unchanged, parsed, damaged, failed } kind = Kind::missing;
   foundation::Json document;  // parsed: a JSON object
   std::string bytes;
   std::string reason;         // damaged
 };
 
-FileRead readDocument(const std::filesystem::path& file);
+// A file whose bytes equal knownBytes is reported unchanged without parsing.
+FileRead readDocument(const std::filesystem::path& file, const std::optional<std::string>& knownBytes);
 
 // Moves a damaged file aside and reports it; false when it could not be moved.
 bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue);
@@ -81,15 +82,23 @@ public:
   Value load() {
     auto current = readCurrent(/*writeBackSalvage=*/true);
     base = current ? std::move(*current) : Traits::empty();
+    lastWrittenIsBase = false;
     return base;
   }
 
   std::expected<void, StoreError> save(const Value& ours) {
+    // When the file still holds exactly what this store last wrote as its own
+    // value, no other window saved in between: nothing to merge.
+    if (lastBytes && lastWrittenIsBase) {
+      FileRead read = readDocument(file, lastBytes);
+      if (read.kind == FileRead::Kind::unchanged) return writeAsBase(ours);
+    }
     auto theirs = readCurrent(/*writeBackSalvage=*/false);
     if (!theirs) return std::unexpected(theirs.error());
     Value result = Traits::merge(base, ours, *theirs);
     if (auto written = write(result); !written) return written;
     base = ours;
+    lastWrittenIsBase = result == ours;
     return {};
   }
 
@@ -98,9 +107,7 @@ public:
     auto current = readCurrent(/*writeBackSalvage=*/false);
     if (!current) return std::unexpected(current.error());
     change(*current);
-    if (auto written = write(*current); !written) return written;
-    base = std::move(*current);
-    return {};
+    return writeAsBase(std::move(*current));
   }
 
   // The file's value now, without changing what this store knows.
@@ -111,8 +118,9 @@ public:
 
 private:
   std::expected<Value, StoreError> readCurrent(bool writeBackSalvage) {
-    FileRead read = readDocument(file);
+    FileRead read = readDocument(file, lastBytes);
     switch (read.kind) {
+      case FileRead::Kind::unchanged: return lastWritten;
       case FileRead::Kind::missing: return Traits::empty();
       case FileRead::Kind::failed: return std::unexpected(StoreError::ioFailure);
       case FileRead::Kind::damaged:
@@ -120,7 +128,6 @@ private:
         return Traits::empty();
       case FileRead::Kind::parsed: break;
     }
-    if (lastBytes && *lastBytes == read.bytes) return lastWritten;
     std::string problem;
     Value value = Traits::decode(read.document, problem);
     if (!problem.empty()) {
@@ -129,6 +136,13 @@ private:
       if (writeBackSalvage) (void)write(value);
     }
     return value;
+  }
+
+  std::expected<void, StoreError> writeAsBase(Value value) {
+    if (auto written = write(value); !written) return written;
+    base = std::move(value);
+    lastWrittenIsBase = true;
+    return {};
   }
 
   std::expected<void, StoreError> write(const Value& value) {
@@ -145,6 +159,7 @@ private:
   Value base = Traits::empty();
   std::optional<std::string> lastBytes;
   Value lastWritten = Traits::empty();
+  bool lastWrittenIsBase = false;  // lastWritten == base
   std::optional<StoreIssue> issue;
 };
 
