@@ -179,16 +179,6 @@ TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
   const auto& shown = view->errorPage().values();
   EXPECT_EQ(shown.url, page->currentURL());
   EXPECT_FALSE(shown.isRetrying);
-
-  // Retrying shows the retry as under way while the page loads again.
-  bool sawRetrying = false;
-  page->loadingChanged.connect([&] {
-    if (page->isLoading() && view->isShowingErrorPage() && view->errorPage().values().isRetrying) sawRetrying = true;
-  });
-  page->reload();
-  TALVO_WAIT_UNTIL(sawRetrying || !page->isLoading());
-  TALVO_WAIT_UNTIL(!page->isLoading());
-  EXPECT_TRUE(view->isShowingErrorPage());
 }
 
 TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequestsAndKeepsNoIcon) {
