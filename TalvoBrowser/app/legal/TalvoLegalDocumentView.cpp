@@ -1,5 +1,7 @@
 #include "app/legal/TalvoLegalDocumentView.h"
 
+#include "app/style/KeyShortcuts.h"
+
 #include <fmt/format.h>
 
 #include "app/style/Accessibility.h"
@@ -42,14 +44,7 @@ TalvoLegalDocumentView::TalvoLegalDocumentView(TalvoLegalDocument document, std:
   panel.append(web.widget());
   setAccessibleModal(panel, true);
 
-  auto shortcuts = Gtk::ShortcutController::create();
-  shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
-  shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                                Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                                  dismiss();
-                                                  return true;
-                                                })));
-  add_controller(shortcuts);
+  dismissOnEscape(*this, [this] { dismiss(); });
 
   languageConnection = AppLanguage::signalChanged().connect([this] { render(); });
   signal_destroy().connect([this] { languageConnection.disconnect(); });

@@ -1,5 +1,7 @@
 #include "app/panels/TalvoFeedbackView.h"
 
+#include "app/style/KeyShortcuts.h"
+
 #include <fmt/format.h>
 
 #include "app/style/Accessibility.h"
@@ -160,14 +162,7 @@ TalvoFeedbackView::TalvoFeedbackView(std::function<void()> dismissAction, std::s
   noticeRevealer.set_can_target(false);
   noticeRevealer.set_reveal_child(false);
 
-  auto shortcuts = Gtk::ShortcutController::create();
-  shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
-  shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                                Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                                  dismiss();
-                                                  return true;
-                                                })));
-  add_controller(shortcuts);
+  dismissOnEscape(*this, [this] { dismiss(); });
 
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();

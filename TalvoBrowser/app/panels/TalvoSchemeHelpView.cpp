@@ -1,5 +1,7 @@
 #include "app/panels/TalvoSchemeHelpView.h"
 
+#include "app/style/KeyShortcuts.h"
+
 #include <fmt/format.h>
 
 #include "app/style/Accessibility.h"
@@ -117,14 +119,7 @@ TalvoSchemeHelpView::TalvoSchemeHelpView(std::function<void()> dismissAction, st
   copiedRevealer.set_margin_bottom(46);
   copiedRevealer.set_can_target(false);
 
-  auto shortcuts = Gtk::ShortcutController::create();
-  shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
-  shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                                Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                                  dismiss();
-                                                  return true;
-                                                })));
-  add_controller(shortcuts);
+  dismissOnEscape(*this, [this] { dismiss(); });
 
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
