@@ -21,8 +21,6 @@ struct ShownPage {
   std::unique_ptr<nembra::WebViewContainer> container;
 
   ShownPage() {
-    static const bool gtkmmReady = (Gtk::init_gtkmm_internals(), true);
-    (void)gtkmmReady;
     page = std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, false);
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(800, 600);

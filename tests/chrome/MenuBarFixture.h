@@ -24,8 +24,6 @@ struct MenuBarTest : ::testing::Test {
   const int windowKey = 0; // stands for a browser window
 
   void SetUp() override {
-    static const bool gtkmmReady = (Gtk::init_gtkmm_internals(), true);
-    (void)gtkmmReady;
     DesktopCommandFocus::shared().setKeyWindow(nullptr);
     group = Gio::SimpleActionGroup::create();
     commands = std::make_unique<DesktopCommandActions>(

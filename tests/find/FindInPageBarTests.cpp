@@ -22,8 +22,6 @@ struct FindBarTest : ::testing::Test {
   int dismissed = 0;
 
   void SetUp() override {
-    static const bool gtkmmReady = (Gtk::init_gtkmm_internals(), true);
-    (void)gtkmmReady;
     server.handle("/words", testsupport::LoopbackResponse::html(
                                 "<p>lantern one</p><p>a lantern two</p><p>the last lantern</p>"));
     server.handle("/other", testsupport::LoopbackResponse::html("<p>nothing here</p>"));

@@ -37,8 +37,6 @@ struct ShownPage {
   ShownPage(sorvane::WebsiteDataStorePolicy& policy, sorvane::BrowsingMode mode = sorvane::BrowsingMode::standard(),
             std::optional<nembra::WebViewConfiguration> configuration = std::nullopt) {
     // The suite's main sets up GTK alone; the container is a gtkmm widget.
-    static const bool gtkmmReady = (Gtk::init_gtkmm_internals(), true);
-    (void)gtkmmReady;
     page = std::make_unique<nembra::WebPageModel>(mode, policy, 100, false, true, std::move(configuration));
     loads = std::make_unique<LoadCounter>(*page);
     window = std::make_unique<Gtk::Window>();

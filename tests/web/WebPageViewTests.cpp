@@ -76,8 +76,6 @@ struct WebPageViewTest : ::testing::Test {
   foundation::UUID tab = foundation::UUID::random();
 
   void SetUp() override {
-    static const bool gtkmmReady = (Gtk::init_gtkmm_internals(), true);
-    (void)gtkmmReady;
     server.handle("/one", LoopbackResponse::html(
                               "<title>One</title><link rel=icon href=/icon.png><a id=next href=/two>two</a>"
                               "<a id=blank target=_blank href=/two>new</a>"));

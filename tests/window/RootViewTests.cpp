@@ -50,8 +50,6 @@ struct RootViewTest : ::testing::Test {
   ledrum::BrowserSceneSessionStore store;
 
   void SetUp() override {
-    static const bool gtkmmReady = (Gtk::init_gtkmm_internals(), true);
-    (void)gtkmmReady;
     // A window alone falls back to the last saved session of any window; each test starts without one.
     runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
     server.handle("/one", LoopbackResponse::html("<title>One</title><a id=blank target=_blank href=/two>new</a>"));
