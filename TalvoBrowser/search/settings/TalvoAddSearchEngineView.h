@@ -1,0 +1,64 @@
+#pragma once
+// The form for a custom search engine: a name and a URL template with "%s"
+// where the search terms go. The template is checked as it is typed; Save is
+// enabled only for input the engine catalogue accepts and hands both texts
+// on exactly as typed. The form stores nothing itself.
+#include <gtkmm.h>
+
+#include <functional>
+#include <string>
+
+class TalvoAddSearchEngineView : public Gtk::Box {
+public:
+  enum class Field { name, templateText };
+
+  TalvoAddSearchEngineView(std::function<void()> back,
+                           std::function<void(const std::string& name, const std::string& templateText)> save);
+  ~TalvoAddSearchEngineView() override;
+
+  // The checks, from the texts alone.
+  static bool showsTemplateError(const std::string& templateText);
+  static bool canSave(const std::string& name, const std::string& templateText);
+  // The texts the form opens with: the localised default name and the
+  // built-in "baidu" template.
+  static std::string initialName();
+  static std::string initialTemplate();
+
+  std::string name() const;
+  std::string templateText() const;
+  bool canSave() const { return canSave(name(), templateText()); }
+  bool showsTemplateError() const { return showsTemplateError(templateText()); }
+  // Calls save when the input can be saved (Save, Return); otherwise nothing.
+  void submit();
+
+  Gtk::Entry& nameField() { return nameEntry; }
+  Gtk::TextView& templateField() { return templateView; }
+  Gtk::Label& templateErrorLabel() { return errorLabel; }
+  Gtk::Button& backButton() { return back; }
+  Gtk::Button& saveButton() { return save; }
+
+private:
+  void refreshChecks();
+  void applyTexts();
+
+  std::function<void()> backAction;
+  std::function<void(const std::string&, const std::string&)> saveAction;
+
+  Gtk::ScrolledWindow form;
+  Gtk::Box sections{Gtk::Orientation::VERTICAL, 24};
+  Gtk::Box nameSection{Gtk::Orientation::VERTICAL, 8};
+  Gtk::Label nameCaption;
+  Gtk::Entry nameEntry;
+  Gtk::Box templateSection{Gtk::Orientation::VERTICAL, 8};
+  Gtk::Label templateCaption;
+  Gtk::Overlay templateFrame;
+  Gtk::ScrolledWindow templateScroller;
+  Gtk::TextView templateView;
+  Gtk::Label templatePlaceholder;
+  Gtk::Label hintLabel;
+  Gtk::Label errorLabel;
+  Gtk::Box footer{Gtk::Orientation::HORIZONTAL};
+  Gtk::Button back;
+  Gtk::Button save;
+  sigc::connection languageConnection;
+};

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "../app/Shortcuts.h"
+#include "language/AppLanguage.h"
+#include "search/settings/TalvoAddSearchEngineView.h"
+
+namespace {
+
+TEST(AddSearchEngineForm, ChecksFollowTheEngineCatalogue) {
+  struct Case {
+    const char* name;
+    const char* templateText;
+    bool showsError;
+    bool canSave;
+  };
+  const Case cases[] = {
+      {"Loop", "https://loop.example/?q=%s", false, true},
+      {"Loop", "  https://loop.example/?q=%s\n", false, true},
+      {"Loop", "HTTP://loop.example/?q=%s", false, true},
+      {"Loop", "", false, false},
+      {"Loop", "   ", true, false},
+      {"Loop", "https://loop.example/?q=", true, false},
+      {"Loop", "https://loop.example/?q=%s and more", true, false},
+      {"Loop", "ftp://loop.example/?q=%s", true, false},
+      {"Loop", "javascript:alert(%s)", true, false},
+      {"Loop", "https:///?q=%s", true, false},
+      {"", "https://loop.example/?q=%s", false, false},
+      {" \n\t", "https://loop.example/?q=%s", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("name \"") + c.name + "\", template \"" + c.templateText + "\"");
+    EXPECT_EQ(TalvoAddSearchEngineView::showsTemplateError(c.templateText), c.showsError);
+    EXPECT_EQ(TalvoAddSearchEngineView::canSave(c.name, c.templateText), c.canSave);
+  }
+}
+
+struct Form {
+  std::vector<std::pair<std::string, std::string>> saved;
+  int backs = 0;
+  TalvoAddSearchEngineView view{[this] { ++backs; },
+                                [this](const std::string& name, const std::string& templateText) {
+                                  saved.emplace_back(name, templateText);
+                                }};
+  void type(const std::string& name, const std::string& templateText) {
+    view.nameField().set_text(name);
+    view.templateField().get_buffer()->set_text(templateText);
+  }
+};
+
+TEST(AddSearchEngineForm, OpensWithAValidDefaultEngine) {
+  Form form;
+  EXPECT_EQ(form.view.name(), AppLanguage::localized("searchSettings.engine"));
+  EXPECT_EQ(form.view.templateText(), "https://www.baidu.com/s?wd=%s");
+  EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
+  EXPECT_TRUE(form.view.saveButton().get_sensitive());
+}
+
+TEST(AddSearchEngineForm, ControlsFollowEachEdit) {
+  Form form;
+  form.type("Loop", "https://loop.example/?q=");
+  EXPECT_TRUE(form.view.templateErrorLabel().get_visible());
+  EXPECT_EQ(form.view.templateErrorLabel().get_text().raw(), AppLanguage::localized("searchSettings.templateError"));
+  EXPECT_FALSE(form.view.saveButton().get_sensitive());
+  form.type("Loop", "");
+  EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
+  EXPECT_FALSE(form.view.saveButton().get_sensitive());
+  form.type("  ", "https://loop.example/?q=%s");
+  EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
+  EXPECT_FALSE(form.view.saveButton().get_sensitive());
+}
+
+TEST(AddSearchEngineForm, SaveAndReturnHandOnTheTextsAsTypedOnlyWhenValid) {
+  Form form;
+  form.type("  Loop ", " https://loop.example/?q=%s ");
+  click(form.view.saveButton());
+  EXPECT_TRUE(activateShortcut(form.view, "Return"));
+  using Saved = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(form.saved, (Saved{{"  Loop ", " https://loop.example/?q=%s "}, {"  Loop ", " https://loop.example/?q=%s "}}));
+
+  form.saved.clear();
+  form.type("Loop", "ftp://loop.example/?q=%s");
+  EXPECT_TRUE(activateShortcut(form.view, "Return"));
+  form.view.submit();
+  form.type("Loop", "https://loop.example/?q=%s");
+  click(form.view.backButton());
+  EXPECT_TRUE(form.saved.empty());
+  EXPECT_EQ(form.backs, 1);
+}
+
+} // namespace

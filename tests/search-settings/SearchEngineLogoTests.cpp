@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "search/settings/TalvoSearchEngineLogo.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+
+namespace {
+
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+
+std::string pngOfSize(int width, int height) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  gdk_pixbuf_fill(pixbuf, 0x2266ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+LoopbackResponse image(std::string bytes) {
+  LoopbackResponse response;
+  response.contentType = "image/png";
+  response.body = std::move(bytes);
+  return response;
+}
+
+TEST(SearchEngineLogo, MarkColoursSizesAndCorners) {
+  EXPECT_EQ(searchEngineColor(0xFF2F73FF), (palvik::Rgba{0x2F, 0x73, 0xFF, 1.0}));
+  EXPECT_EQ(searchEngineColor(0x111318), (palvik::Rgba{17, 19, 24, 1.0}));
+
+  struct MarkCase {
+    const char* mark;
+    double size;
+  };
+  const MarkCase marks[] = {{"G", 17}, {"Wi", 17}, {"360", 10}, {"Aol.", 10}, {"\u25CC", 17},
+                            // One flag is one character, however many code points it takes.
+                            {"\U0001F1E8\U0001F1F3", 17},
+                            {"e\u0301x", 17}};
+  for (const auto& c : marks) EXPECT_EQ(searchEngineMarkFontSize(c.mark), c.size) << c.mark;
+
+  EXPECT_EQ(searchEngineLogoCornerRadius(true, 28, 28), 14);
+  EXPECT_EQ(searchEngineLogoCornerRadius(true, 40, 28), 14);
+  EXPECT_EQ(searchEngineLogoCornerRadius(false, 28, 28), 8);
+}
+
+TEST(SearchEngineLogo, ShowsTheSiteIconOnlyWhenOneLoads) {
+  LoopbackServer server;
+  server.handle("/icon.png", image(pngOfSize(32, 32)));
+  server.handle("/huge.png", image(pngOfSize(4000, 2)));
+  server.handle("/garbage.ico", image("not an image at all"));
+  auto loader = std::make_shared<SearchEngineIconLoader>();
+
+  auto engine = *SearchEngineProfile::makeCustom("Loop", "http://127.0.0.1/?q=%s");
+  engine.iconURL = foundation::URL::parse(server.url("/icon.png"));
+  TalvoSearchEngineLogo logo(engine, loader);
+  EXPECT_TRUE(logo.isLoading());
+  EXPECT_FALSE(logo.isShowingIcon());
+  TALVO_WAIT_UNTIL(!logo.isLoading());
+  EXPECT_TRUE(logo.isShowingIcon());
+
+  // Any failure leaves the mark in place.
+  for (const char* path : {"/missing.ico", "/huge.png", "/garbage.ico"}) {
+    engine.iconURL = foundation::URL::parse(server.url(path));
+    logo.setEngine(engine);
+    TALVO_WAIT_UNTIL(!logo.isLoading());
+    EXPECT_FALSE(logo.isShowingIcon()) << path;
+  }
+
+  engine.iconURL.reset();
+  logo.setEngine(engine);
+  EXPECT_FALSE(logo.isLoading());
+  EXPECT_FALSE(logo.isShowingIcon());
+}
+
+} // namespace

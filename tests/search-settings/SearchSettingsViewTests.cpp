@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "../app/Shortcuts.h"
+#include "SearchSettingsFixtures.h"
+#include "language/AppLanguage.h"
+#include "search/settings/TalvoSearchSettingsView.h"
+
+namespace {
+
+// What the screen asked of its caller, in order.
+struct Calls {
+  std::vector<std::string> log;
+  bool addAnswer = true;
+};
+
+struct Screen {
+  Calls calls;
+  SearchEngineProfile google = offlineBuiltIn("google");
+  SearchEngineProfile bing = offlineBuiltIn("bing");
+  SearchEngineProfile wiki = offlineCustom("Wiki search", "https://wiki.example/?q=%s");
+  TalvoSearchSettingsView view;
+
+  explicit Screen(std::string selectedID = "google")
+      : view({google, bing, wiki}, std::move(selectedID),
+             [this](const SearchEngineProfile& e) { calls.log.push_back("select " + e.id); },
+             [this](const std::string& name, const std::string& templateText) {
+               calls.log.push_back("add " + name + " " + templateText);
+               return calls.addAnswer;
+             },
+             [this](const SearchEngineProfile& e) { calls.log.push_back("delete " + e.id); },
+             [this] { calls.log.push_back("dismiss"); }, SearchEngineIconLoader::offline()) {}
+
+  std::vector<std::string> checkedIDs() {
+    std::vector<std::string> ids;
+    for (const auto& engine : view.engines()) {
+      if (auto* row = view.builtInRow(engine.id); row && row->checkMark().get_visible()) ids.push_back(engine.id);
+      if (auto* row = view.customRow(engine.id); row && row->checkMark().get_visible()) ids.push_back(engine.id);
+    }
+    return ids;
+  }
+};
+
+// Widgets below a root whose name starts with a prefix.
+std::vector<std::string> namedBelow(Gtk::Widget& root, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (child->get_name().raw().starts_with(prefix)) names.push_back(child->get_name());
+    auto below = namedBelow(*child, prefix);
+    names.insert(names.end(), below.begin(), below.end());
+  }
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(SearchSettingsScreen, PanelKeepsItsMarginAndLimits) {
+  struct Case {
+    int width, height;
+    PanelSize expected;
+  };
+  const Case cases[] = {{1280, 1024, {640, 680}}, {500, 400, {468, 368}}, {20, 900, {0, 680}}, {32, 31, {0, 0}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(searchSettingsPanelSize(c.width, c.height), c.expected) << c.width << "x" << c.height;
+  }
+  EXPECT_EQ(searchDeleteCardWidth(1000), 500);
+  EXPECT_EQ(searchDeleteCardWidth(300), 236);
+  EXPECT_EQ(searchDeleteCardWidth(40), 0);
+  EXPECT_EQ(searchSettingsRowHeight(searchSettingsRowFontSize(1.0)), 54);
+  EXPECT_EQ(searchSettingsRowHeight(searchSettingsRowFontSize(2.0)), 85);
+}
+
+TEST(SearchSettingsScreen, RowsFollowTheEnginesAndMarkOnlyTheSelectedOne) {
+  Screen screen;
+  EXPECT_EQ(namedBelow(screen.view, "searchSettings.engine."),
+            (Names{"searchSettings.engine.google", "searchSettings.engine.bing", "searchSettings.engine." + screen.wiki.id}));
+  EXPECT_EQ(screen.view.builtInRow("bing")->nameLabel().get_text().raw(), "Bing");
+  EXPECT_EQ(screen.view.customRow(screen.wiki.id)->nameLabel().get_text().raw(), "Wiki search");
+  EXPECT_EQ(screen.view.customRow(screen.wiki.id)->templateLabel().get_text().raw(), "https://wiki.example/?q=%s");
+  EXPECT_EQ(screen.checkedIDs(), Names{"google"});
+
+  screen.view.update(screen.view.engines(), screen.wiki.id);
+  EXPECT_EQ(screen.checkedIDs(), Names{screen.wiki.id});
+  screen.view.update(screen.view.engines(), "nothing-matches");
+  EXPECT_TRUE(screen.checkedIDs().empty());
+}
+
+TEST(SearchSettingsScreen, ChoosingAnyRowSelectsThatEngineEvenWhenAlreadySelected) {
+  Screen screen;
+  click(*screen.view.builtInRow("bing"));
+  click(*screen.view.builtInRow("google"));
+  click(screen.view.customRow(screen.wiki.id)->contentButton());
+  EXPECT_EQ(screen.calls.log, (Names{"select bing", "select google", "select " + screen.wiki.id}));
+}
+
+TEST(SearchSettingsScreen, OnlyCustomEnginesCanBeDeletedAndOnlyAfterConfirming) {
+  Screen screen;
+  EXPECT_EQ(namedBelow(screen.view, "searchSettings.delete."), Names{"searchSettings.delete." + screen.wiki.id});
+
+  // The context-menu command asks once and selects nothing.
+  auto* row = screen.view.customRow(screen.wiki.id);
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(row->gobj()), "row.delete", nullptr));
+  EXPECT_TRUE(screen.calls.log.empty());
+  ASSERT_TRUE(screen.view.deleteCandidate());
+  EXPECT_EQ(screen.view.deleteCandidate()->id, screen.wiki.id);
+  EXPECT_EQ(screen.view.confirmationName().get_text().raw(), "Wiki search");
+  EXPECT_TRUE(screen.view.confirmationLayer().get_visible());
+  EXPECT_FALSE(screen.view.panelBox().get_sensitive());
+
+  // Escape cancels the card, not the screen.
+  EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
+  EXPECT_FALSE(screen.view.deleteCandidate());
+  EXPECT_TRUE(screen.view.panelBox().get_sensitive());
+  click(screen.view.customRow(screen.wiki.id)->deleteButton());
+  click(screen.view.confirmationCancel());
+  EXPECT_TRUE(screen.calls.log.empty());
+
+  click(screen.view.customRow(screen.wiki.id)->deleteButton());
+  click(screen.view.confirmationConfirm());
+  EXPECT_EQ(screen.calls.log, Names{"delete " + screen.wiki.id});
+  EXPECT_FALSE(screen.view.deleteCandidate());
+  EXPECT_FALSE(screen.view.confirmationLayer().get_visible());
+}
+
+TEST(SearchSettingsScreen, UpdateKeepsRowsOfUnchangedEnginesAndDropsRemovedOnes) {
+  Screen screen;
+  auto* google = screen.view.builtInRow("google");
+  screen.view.update({screen.google, screen.bing}, "bing");
+  EXPECT_EQ(screen.view.builtInRow("google"), google);
+  EXPECT_EQ(screen.view.customRow(screen.wiki.id), nullptr);
+  EXPECT_EQ(screen.checkedIDs(), Names{"bing"});
+  EXPECT_EQ(namedBelow(screen.view, "searchSettings.delete."), Names{});
+}
+
+TEST(SearchSettingsScreen, CloseAndEscapeDismissFromTheListAndFromTheForm) {
+  Screen screen;
+  EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
+  click(screen.view.closeButton());
+  EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
+
+  click(screen.view.addRowButton());
+  ASSERT_TRUE(screen.view.isAdding());
+  EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.addEngine"));
+  click(screen.view.closeButton());
+  EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
+  // Closing leaves the removal to the caller; the form does not fall back to the list.
+  EXPECT_TRUE(screen.view.isAdding());
+  EXPECT_EQ(screen.calls.log, (Names{"dismiss", "dismiss", "dismiss", "dismiss"}));
+}
+
+TEST(SearchSettingsScreen, SavingAddsAndClosesOnlyWhenTheCallerAccepts) {
+  Screen screen;
+  screen.calls.addAnswer = false;
+  click(screen.view.addRowButton());
+  auto* form = screen.view.addEngineForm();
+  ASSERT_NE(form, nullptr);
+  form->nameField().set_text("Loop");
+  form->templateField().get_buffer()->set_text(" https://loop.example/?q=%s ");
+  click(form->saveButton());
+  // Rejected: the form stays with the texts as typed and no extra message.
+  EXPECT_EQ(screen.calls.log, Names{"add Loop  https://loop.example/?q=%s "});
+  ASSERT_EQ(screen.view.addEngineForm(), form);
+  EXPECT_EQ(form->name(), "Loop");
+  EXPECT_FALSE(form->templateErrorLabel().get_visible());
+
+  screen.calls.addAnswer = true;
+  click(form->saveButton());
+  EXPECT_EQ(screen.calls.log.back(), "dismiss");
+  EXPECT_EQ(screen.calls.log.size(), 3u);
+}
+
+TEST(SearchSettingsScreen, BackReturnsToTheListAndTheFormOpensAfreshEachTime) {
+  Screen screen;
+  click(screen.view.addRowButton());
+  screen.view.addEngineForm()->nameField().set_text("Half typed");
+  click(screen.view.addEngineForm()->backButton());
+  EXPECT_FALSE(screen.view.isAdding());
+  EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
+  click(screen.view.addRowButton());
+  EXPECT_EQ(screen.view.addEngineForm()->name(), AppLanguage::localized("searchSettings.engine"));
+  EXPECT_TRUE(screen.calls.log.empty());
+}
+
+} // namespace
