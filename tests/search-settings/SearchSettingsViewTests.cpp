@@ -3,6 +3,7 @@
 #include "../app/Shortcuts.h"
 #include "SearchSettingsFixtures.h"
 #include "language/AppLanguage.h"
+#include "support/MainLoopWait.h"
 #include "search/settings/TalvoSearchSettingsView.h"
 
 namespace {
@@ -178,6 +179,25 @@ TEST(SearchSettingsScreen, BackReturnsToTheListAndTheFormOpensAfreshEachTime) {
   click(screen.view.addRowButton());
   EXPECT_EQ(screen.view.addEngineForm()->name(), AppLanguage::localized("searchSettings.engine"));
   EXPECT_TRUE(screen.calls.log.empty());
+}
+
+TEST(SearchSettingsScreen, InAWindowThePanelAndTheCardTakeTheirSizes) {
+  Screen screen;
+  Gtk::Window window;
+  window.set_default_size(1000, 800);
+  window.set_child(screen.view);
+  window.present();
+  TALVO_WAIT_UNTIL(screen.view.layer().panelSize().width > 0);
+  EXPECT_EQ(screen.view.layer().panelSize(), (PanelSize{640, 680}));
+  EXPECT_GE(screen.view.builtInRow("google")->get_allocation().get_height(), 54);
+  EXPECT_EQ(screen.view.customRow(screen.wiki.id)->get_allocation().get_height(), 58);
+
+  screen.view.requestDelete(screen.wiki);
+  TALVO_WAIT_UNTIL(screen.view.confirmationLayer().panelSize().width > 0);
+  EXPECT_EQ(screen.view.confirmationLayer().panelSize().width, 500);
+  EXPECT_GT(screen.view.confirmationLayer().panelSize().height, 0);
+  window.unset_child();
+  window.close();
 }
 
 } // namespace

@@ -94,7 +94,7 @@ public:
   Gtk::Label& confirmationName() { return cardName; }
   Gtk::Button& confirmationCancel() { return cardCancel; }
   Gtk::Button& confirmationConfirm() { return cardConfirm; }
-  Gtk::Widget& confirmationLayer() { return cardLayer; }
+  PanelLayer& confirmationLayer() { return cardLayer; }
 
 private:
   void rebuildRows();
