@@ -25,13 +25,14 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
   deleteBase.add_css_class("search-delete");
   deleteBase.set_size_request(46, 46);
   deleteBase.set_valign(Gtk::Align::CENTER);
+  deleteBase.set_halign(Gtk::Align::END);
+  deleteBase.set_hexpand(true);
   deleteBase.set_name("searchSettings.delete." + profile.id);
   deleteBase.signal_clicked().connect([this] {
     auto request = requestDelete;
     if (request) request();
   });
-  deleteLayer.set_halign(Gtk::Align::END);
-  deleteLayer.set_margin_end(8);
+  deleteBase.set_margin_end(8);
   deleteLayer.append(deleteBase);
   set_child(deleteLayer);
 
@@ -76,7 +77,9 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
     if (request) request();
   });
   insert_action_group(actionGroupName, actions);
-  contextMenu.set_parent(*this);
+  // The delete layer spans the whole row, so pointer positions on the row
+  // are positions on it too; a box lays out its popover properly.
+  contextMenu.set_parent(deleteLayer);
   contextMenu.set_has_arrow(false);
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
