@@ -4,9 +4,10 @@
 
 namespace {
 
+// Never destroyed: its HTTP session must not be torn down after GLib at exit.
 std::shared_ptr<SearchEngineIconLoader>& sharedSlot() {
-  static std::shared_ptr<SearchEngineIconLoader> loader;
-  return loader;
+  static auto* loader = new std::shared_ptr<SearchEngineIconLoader>();
+  return *loader;
 }
 
 } // namespace
