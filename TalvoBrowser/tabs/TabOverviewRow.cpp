@@ -1,0 +1,114 @@
+#include "tabs/TabOverviewRow.h"
+
+#include "app/style/Accessibility.h"
+#include "language/AppLanguage.h"
+#include "tabs/TabOverviewStyle.h"
+
+namespace {
+
+const char* iconName(OverviewEntryIcon icon) {
+  switch (icon) {
+  case OverviewEntryIcon::globe: return "web-browser-symbolic";
+  case OverviewEntryIcon::lock: return "changes-prevent-symbolic";
+  case OverviewEntryIcon::book: return "accessories-dictionary-symbolic";
+  }
+  return "web-browser-symbolic";
+}
+
+// The action runs from a copy so that nothing of the row is needed once it
+// has started (it may drop this row).
+void run(const TabOverviewRow::EntryAction& action, const WindowOverviewItem& item) {
+  const auto actionCopy = action;
+  const auto itemCopy = item;
+  actionCopy(itemCopy);
+}
+
+} // namespace
+
+TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPresentation& shownAs,
+                               EntryAction selectAction, EntryAction closeAction)
+    : entry(std::move(item)), presented(shownAs) {
+  set_name("tabs.desktop." + entry.id());
+  set_activatable(false);
+  set_selectable(false);
+
+  icon.set_from_icon_name(iconName(presented.icon));
+  icon.add_css_class("talvo-tabs-entry-icon");
+  icon.add_css_class("talvo-fg-mutedText");
+  hideFromAccessibility(icon);
+  title.set_text(presented.title);
+  title.add_css_class("talvo-tabs-entry-title");
+  title.add_css_class("talvo-fg-text");
+  subtitle.set_text(presented.subtitle);
+  subtitle.add_css_class("talvo-tabs-entry-subtitle");
+  subtitle.add_css_class("talvo-fg-mutedText");
+  for (Gtk::Label* text : {&title, &subtitle}) {
+    text->set_xalign(0);
+    text->set_single_line_mode(true);
+    text->set_ellipsize(Pango::EllipsizeMode::END);
+  }
+  texts.append(title);
+  texts.append(subtitle);
+  texts.set_hexpand(true);
+  texts.set_margin_end(4);
+  texts.set_valign(Gtk::Align::CENTER);
+  checkmark.set_from_icon_name("object-select-symbolic");
+  checkmark.add_css_class("talvo-fg-accent");
+  hideFromAccessibility(checkmark);
+  checkmark.set_visible(presented.isSelected);
+  label.append(icon);
+  label.append(texts);
+  label.append(checkmark);
+  select.set_child(label);
+  select.set_hexpand(true);
+  select.add_css_class("talvo-tabs-select");
+  select.set_name("tabs.select");
+  setAccessibleLabel(select, presented.accessibilityLabel);
+  setAccessibleDescription(select, presented.subtitle + "\n" + AppLanguage::localized("tabs.selectHint"));
+  setAccessibleSelected(select, presented.isSelected);
+  select.signal_clicked().connect([item = entry, selectAction] { run(selectAction, item); });
+
+  close.set_icon_name("window-close-symbolic");
+  close.add_css_class("flat");
+  close.add_css_class("talvo-tabs-close");
+  close.set_valign(Gtk::Align::CENTER);
+  close.set_name("tabs.closeEntry");
+  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  setAccessibleLabel(close, AppLanguage::localized("common.close"));
+  setAccessibleDescription(close, presented.title);
+  close.signal_clicked().connect([item = entry, closeAction] { run(closeAction, item); });
+
+  layout.append(select);
+  layout.append(close);
+  set_child(layout);
+
+  actions = Gio::SimpleActionGroup::create();
+  actions->add_action("open", [item = entry, selectAction] { run(selectAction, item); });
+  actions->add_action("close", [item = entry, closeAction] { run(closeAction, item); });
+  insert_action_group("entry", actions);
+  auto model = Gio::Menu::create();
+  model->append(AppLanguage::localized("collection.open"), "entry.open");
+  model->append(AppLanguage::localized("common.close"), "entry.close");
+  menu.set_menu_model(model);
+  menu.set_has_arrow(false);
+  menu.set_parent(*this);
+  // A row dropped by its list is disposed before its C++ side goes: let go of
+  // the menu then, or GTK finds it still attached.
+  signal_destroy().connect([this] { releaseMenu(); });
+
+  auto secondary = Gtk::GestureClick::create();
+  secondary->set_button(GDK_BUTTON_SECONDARY);
+  secondary->signal_pressed().connect([this](int, double x, double y) {
+    menu.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    menu.popup();
+  });
+  add_controller(secondary);
+}
+
+TabOverviewRow::~TabOverviewRow() { releaseMenu(); }
+
+void TabOverviewRow::releaseMenu() {
+  if (menu.get_parent()) menu.unparent();
+}
+
+void TabOverviewRow::activateMenuItem(const Glib::ustring& name) { actions->activate_action(name); }

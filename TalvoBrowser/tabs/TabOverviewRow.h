@@ -1,0 +1,48 @@
+#pragma once
+// One entry of the overview list: a select button (icon, title, subtitle,
+// selection mark), a close button and a context menu with the same two actions.
+#include <gtkmm.h>
+
+#include <functional>
+
+#include "tabs/TabOverviewEntries.h"
+
+class TabOverviewRow : public Gtk::ListBoxRow {
+public:
+  using EntryAction = std::function<void(const WindowOverviewItem&)>;
+
+  // The actions may replace or destroy this row; the row touches nothing of
+  // itself after calling one.
+  TabOverviewRow(WindowOverviewItem item, const OverviewEntryPresentation& presentation, EntryAction select,
+                 EntryAction close);
+  ~TabOverviewRow() override;
+
+  const WindowOverviewItem& item() const { return entry; }
+  const OverviewEntryPresentation& shown() const { return presented; }
+
+  Gtk::Button& selectButton() { return select; }
+  Gtk::Button& closeButton() { return close; }
+  Gtk::Image& selectionMark() { return checkmark; }
+  Gtk::Label& titleLabel() { return title; }
+  Gtk::Label& subtitleLabel() { return subtitle; }
+  // Runs a context-menu item: "open" or "close".
+  void activateMenuItem(const Glib::ustring& name);
+
+private:
+  void releaseMenu();
+
+  WindowOverviewItem entry;
+  OverviewEntryPresentation presented;
+
+  Gtk::Box layout{Gtk::Orientation::HORIZONTAL, 10};
+  Gtk::Button select;
+  Gtk::Box label{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Image icon;
+  Gtk::Box texts{Gtk::Orientation::VERTICAL, 4};
+  Gtk::Label title;
+  Gtk::Label subtitle;
+  Gtk::Image checkmark;
+  Gtk::Button close;
+  Glib::RefPtr<Gio::SimpleActionGroup> actions;
+  Gtk::PopoverMenu menu;
+};

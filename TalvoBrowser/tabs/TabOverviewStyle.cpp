@@ -1,0 +1,37 @@
+#include "tabs/TabOverviewStyle.h"
+
+#include <set>
+
+#include "palvik/PalvikStyle.h"
+
+namespace {
+const char* css = R"css(
+.talvo-tabs-card { border-radius: 12px; box-shadow: 0 0 24px rgba(0, 0, 0, 0.24); }
+.talvo-tabs-heading { font-size: 20px; font-weight: 600; }
+.talvo-tabs-list, .talvo-tabs-list > row { background: transparent; }
+.talvo-tabs-list > row { padding: 0 16px; }
+button.talvo-tabs-select { padding: 6px 0; background: none; box-shadow: none; border: none; }
+.talvo-tabs-entry-icon { -gtk-icon-size: 20px; }
+.talvo-tabs-entry-title { font-size: 15px; font-weight: 600; }
+.talvo-tabs-entry-subtitle { font-size: 12px; }
+button.talvo-tabs-close { min-width: 30px; min-height: 30px; padding: 0; }
+.talvo-tabs-empty-title { font-size: 20px; font-weight: 700; }
+.talvo-tabs-empty-description { font-size: 16px; line-height: 1.5; }
+.talvo-tabs-alert { border-radius: 12px; padding: 20px; box-shadow: 0 4px 24px rgba(0, 0, 0, 0.3); }
+.talvo-tabs-alert-title { font-weight: 600; }
+)css";
+}
+
+void installTabOverviewStyle(const Glib::RefPtr<Gdk::Display>& display) {
+  static std::set<GdkDisplay*> installed;
+  if (!display || installed.contains(display->gobj())) return;
+  installed.insert(display->gobj());
+  palvik::installStyle(display);
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void hideFromAccessibility(Gtk::Widget& widget) {
+  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <gtkmm.h>
+
+#include "OverviewFixtures.h"
+#include "app/Shortcuts.h"
+#include "tabs/TabOverviewView.h"
+
+using namespace overviewtest;
+
+namespace {
+
+class TabOverviewViewTest : public EnglishTest {
+protected:
+  // Tabs 1 (selected) and 2, a home-page tab 3, private tab 4 and reader window 7.
+  WindowOverviewConfiguration configuration() {
+    WindowOverviewConfiguration result = recording(calls);
+    result.tabs = {tab(1, "First", "https://first.example/", 30), tab(2, "Second", "https://second.example/", 20),
+                   tab(3, "", std::nullopt, 99), privateTab(4, "Secret", "https://secret.example/", 10)};
+    result.selectedTabID = uuid(1);
+    result.readerWindows = {book(7, "Book", 0, 5, 25)};
+    return result;
+  }
+  std::function<void()> closePanel() {
+    return [this] { calls.push_back("closePanel"); };
+  }
+  static std::vector<std::string> shownIDs(TabOverviewView& view) {
+    std::vector<std::string> result;
+    for (auto* row : view.rows()) result.push_back(row->item().id());
+    return result;
+  }
+  static std::string browserID(int n) { return "browser-" + uuid(n).uuidString(); }
+  static std::string readerID(int n) { return "reader-" + uuid(n).uuidString(); }
+
+  std::vector<std::string> calls;
+};
+
+TEST_F(TabOverviewViewTest, EntriesSelectThenCloseThePanelAndCloseButtonsKeepItOpen) {
+  TabOverviewView view(configuration(), closePanel());
+  EXPECT_FALSE(view.showsPrivateTabs());
+  ASSERT_EQ(shownIDs(view), (std::vector<std::string>{browserID(1), readerID(7), browserID(2)}));
+  EXPECT_EQ(view.panel().get_name(), "tabs.desktop.overview");
+  EXPECT_EQ(std::string(view.row(browserID(2))->get_name()), "tabs.desktop." + browserID(2));
+  EXPECT_EQ(view.row(browserID(2))->titleLabel().get_text(), "Second");
+  EXPECT_EQ(view.row(browserID(2))->subtitleLabel().get_text(), "https://second.example/");
+  EXPECT_TRUE(view.row(browserID(1))->selectionMark().get_visible());
+  EXPECT_FALSE(view.row(browserID(2))->selectionMark().get_visible());
+  EXPECT_FALSE(view.row(readerID(7))->selectionMark().get_visible());
+
+  click(view.row(browserID(2))->selectButton());
+  EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "closePanel"}));
+  calls.clear();
+  click(view.row(readerID(7))->selectButton());
+  EXPECT_EQ(calls, (std::vector<std::string>{"selectReader 7", "closePanel"}));
+
+  calls.clear();
+  click(view.row(browserID(2))->closeButton());
+  click(view.row(readerID(7))->closeButton());
+  view.row(browserID(1))->activateMenuItem("close");
+  EXPECT_EQ(calls, (std::vector<std::string>{"closeTab 2", "closeReader 7", "closeTab 1"}));
+  calls.clear();
+  view.row(browserID(1))->activateMenuItem("open");
+  EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 1", "closePanel"}));
+}
+
+TEST_F(TabOverviewViewTest, AReaderInFrontIsMarkedAndSelectingItOnlyClosesThePanel) {
+  WindowOverviewConfiguration withReader = configuration();
+  withReader.selectedReaderBookID = uuid(7);
+  TabOverviewView view(withReader, closePanel());
+  EXPECT_TRUE(view.row(readerID(7))->selectionMark().get_visible());
+  EXPECT_FALSE(view.row(browserID(1))->selectionMark().get_visible());
+  view.row(readerID(7))->activateMenuItem("open");
+  EXPECT_EQ(calls, (std::vector<std::string>{"closePanel"}));
+}
+
+TEST_F(TabOverviewViewTest, PrivateSectionListsOnlyPrivateTabsAndOpensPrivateTabs) {
+  TabOverviewView view(configuration(), closePanel());
+  view.privateSectionButton().set_active(true);
+  EXPECT_TRUE(view.showsPrivateTabs());
+  EXPECT_EQ(shownIDs(view), (std::vector<std::string>{browserID(4)}));
+  EXPECT_EQ(view.newTabButton().get_label(), "New Private Tab");
+  click(view.newTabButton());
+
+  view.regularSectionButton().set_active(true);
+  EXPECT_FALSE(view.showsPrivateTabs());
+  EXPECT_EQ(view.newTabButton().get_label(), "New Tab");
+  click(view.newTabButton());
+  // New tabs leave closing the panel to the presenter.
+  EXPECT_EQ(calls, (std::vector<std::string>{"newPrivateTab", "newTab"}));
+}
+
+TEST_F(TabOverviewViewTest, OpensInTheSectionOfTheSelectedTab) {
+  WindowOverviewConfiguration privateSelected = configuration();
+  privateSelected.selectedTabID = uuid(4);
+  TabOverviewView view(privateSelected, closePanel());
+  EXPECT_TRUE(view.showsPrivateTabs());
+  EXPECT_TRUE(view.privateSectionButton().get_active());
+  EXPECT_TRUE(view.row(browserID(4))->selectionMark().get_visible());
+}
+
+TEST_F(TabOverviewViewTest, EmptySectionsAndTheCloseAllSwitch) {
+  struct Case {
+    const char* name;
+    std::vector<ostrel::BrowserTab> tabs;
+    bool closeAllEnabled;
+  };
+  const std::vector<Case> cases = {
+      {"home page only", {tab(1, "", std::nullopt, 0)}, false},
+      {"private tab on the home page", {tab(1, "", std::nullopt, 0), privateTab(2, "", std::nullopt, 0)}, false},
+      {"private tab with a page", {tab(1, "", std::nullopt, 0), privateTab(2, "", "https://p.example/", 0)}, true},
+  };
+  for (const auto& test : cases) {
+    WindowOverviewConfiguration empty = recording(calls);
+    empty.tabs = test.tabs;
+    empty.selectedTabID = uuid(1);
+    TabOverviewView view(empty, closePanel());
+    EXPECT_TRUE(view.rows().empty()) << test.name;
+    // An empty regular section is an empty list, with no placeholder.
+    EXPECT_FALSE(view.isShowingPrivateEmptyState()) << test.name;
+    EXPECT_EQ(view.closeAllButton().get_sensitive(), test.closeAllEnabled) << test.name;
+
+    view.setShowsPrivateTabs(true);
+    const bool privateListed = !view.rows().empty();
+    EXPECT_EQ(view.isShowingPrivateEmptyState(), !privateListed) << test.name;
+    view.setShowsPrivateTabs(false);
+    EXPECT_FALSE(view.isShowingPrivateEmptyState()) << test.name;
+  }
+  calls.clear();
+  WindowOverviewConfiguration homeOnly = recording(calls);
+  homeOnly.tabs = {tab(1, "", std::nullopt, 0)};
+  TabOverviewView view(homeOnly, closePanel());
+  click(view.newTabButton());
+  EXPECT_EQ(calls, (std::vector<std::string>{"newTab"}));
+}
+
+TEST_F(TabOverviewViewTest, CloseAllAsksFirstAndOnlyConfirmingClosesEverything) {
+  TabOverviewView* shown = nullptr;
+  WindowOverviewConfiguration watched = configuration();
+  watched.closeAllWindows = [&] {
+    // The confirmation is down before the windows close.
+    calls.push_back(shown->isShowingCloseAllConfirmation() ? "closeAll while asking" : "closeAllWindows");
+  };
+  TabOverviewView view(watched, closePanel());
+  shown = &view;
+
+  click(view.closeAllButton());
+  EXPECT_TRUE(view.isShowingCloseAllConfirmation());
+  EXPECT_FALSE(view.panel().get_sensitive());
+  click(view.cancelCloseAllButton());
+  EXPECT_FALSE(view.isShowingCloseAllConfirmation());
+  EXPECT_TRUE(view.panel().get_sensitive());
+  EXPECT_TRUE(calls.empty());
+
+  // Escape answers the confirmation, not the panel.
+  click(view.closeAllButton());
+  EXPECT_TRUE(activateShortcut(view, "Escape"));
+  EXPECT_FALSE(view.isShowingCloseAllConfirmation());
+  EXPECT_TRUE(calls.empty());
+
+  click(view.closeAllButton());
+  click(view.confirmCloseAllButton());
+  EXPECT_EQ(calls, (std::vector<std::string>{"closeAllWindows"}));
+  EXPECT_TRUE(view.panel().get_sensitive());
+}
+
+TEST_F(TabOverviewViewTest, EscapeAndTheCloseButtonClosePanel) {
+  TabOverviewView view(configuration(), closePanel());
+  EXPECT_TRUE(activateShortcut(view, "Escape"));
+  click(view.closeButton());
+  EXPECT_EQ(calls, (std::vector<std::string>{"closePanel", "closePanel"}));
+}
+
+TEST_F(TabOverviewViewTest, UpdateReplacesTheRowsAndKeepsTheSection) {
+  std::unique_ptr<TabOverviewView> view;
+  // Like the window: closing a tab hands the panel the new state at once.
+  WindowOverviewConfiguration current = configuration();
+  current.closeTab = [&](const foundation::UUID& id) {
+    std::erase_if(current.tabs, [&](const ostrel::BrowserTab& t) { return t.id == id; });
+    view->update(current);
+  };
+  view = std::make_unique<TabOverviewView>(current, closePanel());
+
+  std::vector<GObject*> oldRows;
+  int finalized = 0;
+  for (auto* row : view->rows()) {
+    oldRows.push_back(G_OBJECT(row->gobj()));
+    g_object_weak_ref(G_OBJECT(row->gobj()), [](gpointer count, GObject*) { ++*static_cast<int*>(count); },
+                      &finalized);
+  }
+  click(view->row(browserID(2))->closeButton());
+  EXPECT_EQ(shownIDs(*view), (std::vector<std::string>{browserID(1), readerID(7)}));
+  EXPECT_EQ(finalized, static_cast<int>(oldRows.size()));
+
+  view->setShowsPrivateTabs(true);
+  current.tabs.push_back(privateTab(5, "Later", "https://later.example/", 50));
+  view->update(current);
+  EXPECT_TRUE(view->showsPrivateTabs());
+  EXPECT_EQ(shownIDs(*view), (std::vector<std::string>{browserID(5), browserID(4)}));
+}
+
+TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {
+  Gtk::Window window;
+  TabOverviewView* view = nullptr;
+  auto drop = [&] {
+    window.unset_child();
+    delete view;
+    view = nullptr;
+    calls.push_back("dropped");
+  };
+  for (const std::string trigger : {"select", "escape"}) {
+    view = new TabOverviewView(configuration(), drop);
+    window.set_child(*view);
+    if (trigger == "select") {
+      click(view->row(browserID(2))->selectButton());
+    } else {
+      EXPECT_TRUE(activateShortcut(*view, "Escape"));
+    }
+    EXPECT_EQ(view, nullptr) << trigger;
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "dropped", "dropped"}));
+}
+
+} // namespace
