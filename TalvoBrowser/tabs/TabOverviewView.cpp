@@ -45,6 +45,8 @@ TabOverviewView::~TabOverviewView() {
 void TabOverviewView::build() {
   set_hexpand(true);
   set_vexpand(true);
+  // Fades in when shown; fading out is the presenter's (it removes the panel).
+  add_css_class("talvo-tabs-overview");
   append(root);
   root.set_hexpand(true);
   root.set_vexpand(true);

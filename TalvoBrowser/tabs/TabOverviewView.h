@@ -46,6 +46,7 @@ public:
   Gtk::Button& confirmCloseAllButton() { return confirmButton; }
   Gtk::Button& cancelCloseAllButton() { return cancelButton; }
   Gtk::Widget& panel() { return card; }
+  Gtk::Label& headingLabel() { return heading; }
   Gtk::ListBox& list() { return entryList; }
 
 private:

@@ -220,4 +220,15 @@ TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {
   EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "dropped", "dropped"}));
 }
 
+TEST_F(TabOverviewViewTest, AChangedAppLanguageRetitlesThePanelAndItsEntries) {
+  TabOverviewView view(configuration(), closePanel());
+  EXPECT_EQ(view.headingLabel().get_text(), "Windows");
+  runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
+  EXPECT_EQ(view.headingLabel().get_text(), "窗口");
+  EXPECT_EQ(view.newTabButton().get_label(), "新建标签页");
+  EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "阅读器窗口 · Book");
+  runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "en");
+  EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "Reader window · Book");
+}
+
 } // namespace
