@@ -95,6 +95,15 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
     popupContextMenu();
   });
   add_controller(longPress);
+  auto keys = Gtk::ShortcutController::create();
+  keys->add_shortcut(Gtk::Shortcut::create(
+      Gtk::ShortcutTrigger::parse_string("Menu|<Shift>F10"),
+      Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+        contextMenu.set_pointing_to(Gdk::Rectangle(get_width() / 2, get_height() / 2, 1, 1));
+        popupContextMenu();
+        return true;
+      })));
+  add_controller(keys);
 
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
