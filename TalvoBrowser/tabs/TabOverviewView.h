@@ -47,6 +47,7 @@ public:
   Gtk::Button& cancelCloseAllButton() { return cancelButton; }
   Gtk::Widget& panel() { return card; }
   Gtk::Label& headingLabel() { return heading; }
+  PanelLayer& layer() { return panelLayer; }
   Gtk::ListBox& list() { return entryList; }
 
 private:

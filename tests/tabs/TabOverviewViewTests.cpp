@@ -4,6 +4,7 @@
 
 #include "OverviewFixtures.h"
 #include "app/Shortcuts.h"
+#include "support/MainLoopWait.h"
 #include "tabs/TabOverviewView.h"
 
 using namespace overviewtest;
@@ -163,11 +164,36 @@ TEST_F(TabOverviewViewTest, CloseAllAsksFirstAndOnlyConfirmingClosesEverything) 
   EXPECT_TRUE(view.panel().get_sensitive());
 }
 
-TEST_F(TabOverviewViewTest, EscapeAndTheCloseButtonClosePanel) {
-  TabOverviewView view(configuration(), closePanel());
-  EXPECT_TRUE(activateShortcut(view, "Escape"));
-  click(view.closeButton());
+// What a click on the layer at (x, y) starts.
+void pressLayer(PanelLayer& layer, double x, double y) {
+  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(layer.gobj()));
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_GESTURE_CLICK(controller)) g_signal_emit_by_name(controller, "pressed", 1, x, y);
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+}
+
+TEST_F(TabOverviewViewTest, EscapeTheCloseButtonAndTheBackdropClosePanel) {
+  Gtk::Window window;
+  window.set_default_size(1000, 800);
+  auto* view = Gtk::make_managed<TabOverviewView>(configuration(), closePanel());
+  window.set_child(*view);
+  window.present();
+  TALVO_WAIT_UNTIL(view->layer().get_width() > 0);
+
+  EXPECT_TRUE(activateShortcut(*view, "Escape"));
+  click(view->closeButton());
   EXPECT_EQ(calls, (std::vector<std::string>{"closePanel", "closePanel"}));
+
+  calls.clear();
+  const int width = view->layer().get_width(), height = view->layer().get_height();
+  pressLayer(view->layer(), width / 2.0, height / 2.0); // on the panel
+  pressLayer(view->layer(), 2, 2);                      // on the dimmed area
+  TALVO_WAIT_UNTIL(!calls.empty());
+  EXPECT_EQ(calls, (std::vector<std::string>{"closePanel"}));
+  window.destroy();
 }
 
 TEST_F(TabOverviewViewTest, UpdateReplacesTheRowsAndKeepsTheSection) {
