@@ -1,0 +1,523 @@
+#include "downloads/model/BrowserDownloadManager.h"
+
+#include <algorithm>
+
+#include "language/AppLanguage.h"
+#include "runtime/BackgroundWork.h"
+#include "runtime/UserDefaults.h"
+
+using ostrel::BrowserDownloadRecord;
+using ostrel::BrowserDownloadStatus;
+
+namespace {
+
+std::optional<foundation::URL> urlFromEngine(const char* text) {
+  if (!text || !*text) return std::nullopt;
+  return foundation::URL::parse(text);
+}
+
+std::optional<foundation::URL> requestAddress(WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  return request ? urlFromEngine(webkit_uri_request_get_uri(request)) : std::nullopt;
+}
+
+bool isUserCancellation(const GError* error) {
+  return g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+}
+
+std::string errorText(const GError* error) { return error && error->message ? error->message : ""; }
+
+// Engine objects are released from the main loop, never inside one of their own signals.
+void releaseLater(sorvane::GObjectRef<WebKitDownload> download) {
+  if (download) runtime::postToMainLoop([download = std::move(download)] {});
+}
+
+// The file removal a cancelled download still owes once the engine has let go of its file.
+struct PendingRemoval {
+  ledrum::BrowserDownloadStore store;
+  BrowserDownloadRecord record;
+};
+
+void removeAfterCancel(WebKitDownload*, gpointer data) {
+  auto* removal = static_cast<PendingRemoval*>(data);
+  (void)removal->store.removeFile(removal->record);
+}
+
+void freeRemoval(gpointer data, GClosure*) { delete static_cast<PendingRemoval*>(data); }
+
+} // namespace
+
+struct BrowserDownloadManager::EngineSignals {
+  static gboolean decideDestination(WebKitDownload* download, const char* suggested, gpointer data) {
+    static_cast<BrowserDownloadManager*>(data)->decideDestination(download, suggested ? suggested : "");
+    return TRUE; // answered later, after the question
+  }
+  static void finished(WebKitDownload* download, gpointer data) {
+    static_cast<BrowserDownloadManager*>(data)->downloadDidFinish(download);
+  }
+  static void failed(WebKitDownload* download, GError* error, gpointer data) {
+    static_cast<BrowserDownloadManager*>(data)->downloadDidFail(download, error);
+  }
+};
+
+BrowserDownloadManager::BrowserDownloadManager(ledrum::BrowserDownloadStore store, Timing timing)
+    : store_(std::move(store)), timing(timing) {
+  hasDownloadChanges_ = runtime::UserDefaults::standard().boolValue(changeFlagKey, false);
+  downloads_ = store_.load();
+  for (auto& record : downloads_) {
+    if (record.status == BrowserDownloadStatus::completed && !store_.fileURL(record)) {
+      record.status = BrowserDownloadStatus::fileRemoved;
+      record.localFileName.reset();
+    }
+  }
+  saveDownloads();
+}
+
+BrowserDownloadManager::~BrowserDownloadManager() {
+  *alive = false;
+  confirmationContinuations.clear();
+  for (auto& [download, id] : identifiers) g_signal_handlers_disconnect_by_data(download, this);
+  for (auto& [id, download] : activeDownloads) webkit_download_cancel(download.get());
+}
+
+// MARK: Engine downloads
+
+void BrowserDownloadManager::beginDownload(WebKitDownload* download) {
+  if (!download) return;
+  track(download, idOf(download).value_or(foundation::UUID()));
+  startProgressPollingIfNeeded();
+}
+
+void BrowserDownloadManager::track(WebKitDownload* download, const foundation::UUID& id) {
+  if (!identifiers.contains(download)) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(EngineSignals::decideDestination), this);
+    g_signal_connect(download, "finished", G_CALLBACK(EngineSignals::finished), this);
+    g_signal_connect(download, "failed", G_CALLBACK(EngineSignals::failed), this);
+  }
+  identifiers[download] = id;
+  activeDownloads[id] = sorvane::GObjectRef<WebKitDownload>::retain(download);
+}
+
+void BrowserDownloadManager::decideDestination(WebKitDownload* download, const std::string& suggestedFileName) {
+  const foundation::UUID id = idOf(download).value_or(foundation::UUID());
+  track(download, id);
+  auto keep = sorvane::GObjectRef<WebKitDownload>::retain(download);
+
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  auto address = requestAddress(download);
+  if (!address && response) address = urlFromEngine(webkit_uri_response_get_uri(response));
+  if (!address) {
+    stopTracking(download, id);
+    webkit_download_cancel(download);
+    return;
+  }
+
+  std::optional<std::string> mimeType;
+  std::optional<std::int64_t> totalBytes;
+  if (response) {
+    if (const char* mime = webkit_uri_response_get_mime_type(response); mime && *mime) mimeType = mime;
+    if (const guint64 length = webkit_uri_response_get_content_length(response); length > 0) {
+      totalBytes = static_cast<std::int64_t>(length);
+    }
+  }
+
+  auto destination = store_.destination(id, suggestedFileName);
+  if (!destination) {
+    downloads_.insert(downloads_.begin(),
+                      BrowserDownloadRecord(id, suggestedFileName, *address, mimeType, 0, std::nullopt, std::nullopt,
+                                            BrowserDownloadStatus::failed, foundation::Date::now(), std::nullopt,
+                                            std::string(ledrum::toRaw(destination.error()))));
+    stopTracking(download, id);
+    saveDownloads();
+    downloadsChanged.emit();
+    showFailureNotice();
+    webkit_download_cancel(download);
+    return;
+  }
+
+  const bool isRedownload = hasExistingCopy(*address, destination->fileName);
+  requestConfirmation(id, destination->fileName, isRedownload,
+                      [this, keep, id, destination = *destination, address = *address, mimeType, totalBytes,
+                       isRedownload](bool answer) {
+                        finishDecision(keep, id, destination, address, mimeType, totalBytes, isRedownload, answer);
+                      });
+}
+
+void BrowserDownloadManager::finishDecision(sorvane::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
+                                            const ledrum::BrowserDownloadDestination& destination,
+                                            const foundation::URL& address, std::optional<std::string> mimeType,
+                                            std::optional<std::int64_t> totalBytes, bool isRedownload, bool answer) {
+  // Other events ran while the question was open: the download may have ended or been deleted.
+  if (answer && activeDownloads.contains(id) && isRedownload) removeExistingCopies(address, destination.fileName);
+  const auto path = destination.fileURL.filePath();
+  if (!answer || !activeDownloads.contains(id) || !path) {
+    stopTracking(download.get(), id);
+    webkit_download_cancel(download.get());
+    return;
+  }
+  downloads_.insert(downloads_.begin(),
+                    BrowserDownloadRecord(id, destination.fileName, address, std::move(mimeType), 0, std::nullopt,
+                                          totalBytes, BrowserDownloadStatus::downloading, foundation::Date::now(),
+                                          destination.localFileName, std::nullopt));
+  saveDownloads();
+  downloadsChanged.emit();
+  announceStartedDownload(id);
+  webkit_download_set_destination(download.get(), path->c_str());
+}
+
+void BrowserDownloadManager::requestConfirmation(const foundation::UUID& id, const std::string& fileName,
+                                                 bool isRedownload, Continuation continuation) {
+  // Only one question at a time: the one on screen is declined.
+  resolveConfirmation(false);
+  confirmationContinuations[id] = std::move(continuation);
+  pendingConfirmation_ = BrowserDownloadConfirmation{id, fileName, isRedownload};
+  pendingConfirmationChanged.emit();
+}
+
+void BrowserDownloadManager::resolveConfirmation(bool answer) {
+  if (!pendingConfirmation_) return;
+  const foundation::UUID id = pendingConfirmation_->id;
+  pendingConfirmation_.reset();
+  pendingConfirmationChanged.emit();
+  auto found = confirmationContinuations.find(id);
+  if (found == confirmationContinuations.end()) return;
+  Continuation continuation = std::move(found->second);
+  confirmationContinuations.erase(found);
+  continuation(answer);
+}
+
+void BrowserDownloadManager::downloadDidFinish(WebKitDownload* download) {
+  const auto id = idOf(download);
+  if (!id) return;
+  auto* finished = record(*id);
+  if (!finished) return;
+  // The engine reports a body cut short by the server as finished: fewer bytes
+  // than the response announced is a failure, not a complete file.
+  if (WebKitURIResponse* response = webkit_download_get_response(download)) {
+    const guint64 expected = webkit_uri_response_get_content_length(response);
+    if (expected > 0 && webkit_download_get_received_data_length(download) < expected) {
+      GError* cut = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT,
+                                        AppLanguage::localized("download.incompleteBody").c_str());
+      downloadDidFail(download, cut);
+      g_error_free(cut);
+      return;
+    }
+  }
+  finished->progress = 1;
+  if (finished->totalBytes) finished->bytesDownloaded = finished->totalBytes;
+  finished->status = BrowserDownloadStatus::completed;
+  finished->errorDescription.reset();
+  const std::string fileName = finished->fileName;
+  stopTracking(download, *id);
+  saveDownloads();
+  downloadsChanged.emit();
+  showCompletionNotice(*id, fileName);
+}
+
+void BrowserDownloadManager::downloadDidFail(WebKitDownload* download, const GError* error) {
+  const auto id = idOf(download);
+  if (!id) return; // declined, deleted or already ended
+  auto* failed = record(*id);
+  if (!failed) {
+    recordUntrackedFailure(download, *id, error);
+  } else {
+    if (failed->status != BrowserDownloadStatus::cancelled && failed->status != BrowserDownloadStatus::paused) {
+      failed->status = BrowserDownloadStatus::failed;
+      failed->errorDescription = errorText(error);
+      downloadsChanged.emit();
+      showFailureNotice();
+    }
+    saveDownloads();
+  }
+  stopTracking(download, *id);
+}
+
+void BrowserDownloadManager::recordUntrackedFailure(WebKitDownload* download, const foundation::UUID& id,
+                                                    const GError* error) {
+  if (isUserCancellation(error)) return;
+  const auto address = requestAddress(download);
+  if (!address) {
+    showFailureNotice();
+    return;
+  }
+  std::string name = address->lastPathComponent();
+  if (name.empty()) name = address->host().value_or("");
+  if (name.empty()) name = "download";
+  downloads_.insert(downloads_.begin(),
+                    BrowserDownloadRecord(id, name, *address, std::nullopt, 0, std::nullopt, std::nullopt,
+                                          BrowserDownloadStatus::failed, foundation::Date::now(), std::nullopt,
+                                          errorText(error)));
+  saveDownloads();
+  downloadsChanged.emit();
+  showFailureNotice();
+  announceStartedDownload(id);
+}
+
+void BrowserDownloadManager::stopTracking(WebKitDownload* download, const foundation::UUID& id) {
+  if (auto found = activeDownloads.find(id); found != activeDownloads.end()) {
+    releaseLater(std::move(found->second));
+    activeDownloads.erase(found);
+  }
+  if (identifiers.erase(download) > 0) g_signal_handlers_disconnect_by_data(download, this);
+  if (pendingConfirmation_ && pendingConfirmation_->id == id) {
+    pendingConfirmation_.reset();
+    pendingConfirmationChanged.emit();
+  }
+  if (auto found = confirmationContinuations.find(id); found != confirmationContinuations.end()) {
+    Continuation continuation = std::move(found->second);
+    confirmationContinuations.erase(found);
+    continuation(false);
+  }
+  stopProgressPollingIfIdle();
+}
+
+void BrowserDownloadManager::cancelRemovingFile(WebKitDownload* download, const BrowserDownloadRecord& cancelled) {
+  // The engine may still hold a partial file when the record goes: remove it again once it let go.
+  g_signal_connect_data(download, "finished", G_CALLBACK(removeAfterCancel), new PendingRemoval{store_, cancelled},
+                        freeRemoval, GConnectFlags(0));
+  g_signal_handlers_disconnect_by_data(download, this);
+  webkit_download_cancel(download);
+}
+
+bool BrowserDownloadManager::hasExistingCopy(const foundation::URL& address, const std::string& fileName) const {
+  return std::any_of(downloads_.begin(), downloads_.end(), [&](const BrowserDownloadRecord& existing) {
+    return existing.sourceURL == address && existing.fileName == fileName &&
+           existing.status == BrowserDownloadStatus::completed && store_.fileURL(existing).has_value();
+  });
+}
+
+void BrowserDownloadManager::removeExistingCopies(const foundation::URL& address, const std::string& fileName) {
+  std::vector<foundation::UUID> copies;
+  for (const auto& existing : downloads_) {
+    if (existing.sourceURL == address && existing.fileName == fileName &&
+        existing.status == BrowserDownloadStatus::completed && store_.fileURL(existing)) {
+      copies.push_back(existing.id);
+    }
+  }
+  for (const auto& id : copies) deleteDownload(id);
+}
+
+BrowserDownloadRecord* BrowserDownloadManager::record(const foundation::UUID& id) {
+  auto found = std::find_if(downloads_.begin(), downloads_.end(),
+                            [&](const BrowserDownloadRecord& candidate) { return candidate.id == id; });
+  return found == downloads_.end() ? nullptr : &*found;
+}
+
+std::optional<foundation::UUID> BrowserDownloadManager::idOf(WebKitDownload* download) const {
+  auto found = identifiers.find(download);
+  if (found == identifiers.end()) return std::nullopt;
+  return found->second;
+}
+
+void BrowserDownloadManager::dropIdentifiers(const foundation::UUID& id) {
+  for (auto it = identifiers.begin(); it != identifiers.end();) {
+    if (it->second == id) {
+      g_signal_handlers_disconnect_by_data(it->first, this);
+      it = identifiers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// MARK: Progress
+
+void BrowserDownloadManager::startProgressPollingIfNeeded() {
+  if (progressTask.isActive()) return;
+  progressTask = runtime::runEvery(timing.progressInterval, [this] {
+    refreshProgress();
+    return !activeDownloads.empty();
+  });
+}
+
+void BrowserDownloadManager::stopProgressPollingIfIdle() {
+  if (activeDownloads.empty()) progressTask.cancel();
+}
+
+void BrowserDownloadManager::refreshProgress() {
+  bool changed = false;
+  for (const auto& [id, download] : activeDownloads) {
+    auto* running = record(id);
+    if (!running || running->status != BrowserDownloadStatus::downloading) continue;
+    const double fraction = std::clamp(webkit_download_get_estimated_progress(download.get()), 0.0, 1.0);
+    const guint64 received = webkit_download_get_received_data_length(download.get());
+    std::optional<std::int64_t> bytes;
+    if (received > 0) bytes = static_cast<std::int64_t>(received);
+    std::optional<std::int64_t> total;
+    if (WebKitURIResponse* response = webkit_download_get_response(download.get())) {
+      if (const guint64 length = webkit_uri_response_get_content_length(response); length > 0) {
+        total = static_cast<std::int64_t>(length);
+      }
+    }
+    if (running->progress != fraction || running->bytesDownloaded != bytes || running->totalBytes != total) {
+      running->progress = fraction;
+      running->bytesDownloaded = bytes;
+      running->totalBytes = total;
+      changed = true;
+    }
+  }
+  if (changed) downloadsChanged.emit();
+}
+
+// MARK: Notices and the change flag
+
+void BrowserDownloadManager::showCompletionNotice(const foundation::UUID& id, const std::string& fileName) {
+  completionDismissTask.cancel();
+  pendingCompletion_ = BrowserDownloadCompletion{id, fileName};
+  pendingCompletionChanged.emit();
+  markDownloadChanges();
+  completionDismissTask = runtime::runAfter(timing.completionNotice, [this, id] {
+    if (pendingCompletion_ && pendingCompletion_->id == id) {
+      pendingCompletion_.reset();
+      pendingCompletionChanged.emit();
+    }
+  });
+}
+
+void BrowserDownloadManager::showFailureNotice() {
+  failureDismissTask.cancel();
+  pendingFailureNotice_ = BrowserDownloadFailureNotice{foundation::UUID()};
+  pendingFailureNoticeChanged.emit();
+  markDownloadChanges();
+  failureDismissTask = runtime::runAfter(timing.failureNotice, [this] {
+    pendingFailureNotice_.reset();
+    pendingFailureNoticeChanged.emit();
+  });
+}
+
+void BrowserDownloadManager::dismissCompletionNotice() {
+  completionDismissTask.cancel();
+  if (!pendingCompletion_) return;
+  pendingCompletion_.reset();
+  pendingCompletionChanged.emit();
+}
+
+void BrowserDownloadManager::announceStartedDownload(const foundation::UUID& id) {
+  std::weak_ptr<bool> stillAlive = alive;
+  runtime::postToMainLoop([this, stillAlive, id] {
+    const auto flag = stillAlive.lock();
+    if (!flag || !*flag) return;
+    latestStartedDownloadID_ = id;
+    latestStartedDownloadIDChanged.emit();
+  });
+}
+
+void BrowserDownloadManager::setHasDownloadChanges(bool value) {
+  runtime::UserDefaults::standard().setBool(changeFlagKey, value);
+  if (hasDownloadChanges_ == value) return;
+  hasDownloadChanges_ = value;
+  hasDownloadChangesChanged.emit();
+}
+
+void BrowserDownloadManager::markDownloadChanges() { setHasDownloadChanges(true); }
+
+void BrowserDownloadManager::clearDownloadChanges() {
+  setHasDownloadChanges(false);
+  dismissCompletionNotice();
+}
+
+// MARK: The list
+
+void BrowserDownloadManager::saveDownloads() { (void)store_.save(downloads_); }
+
+std::optional<foundation::URL> BrowserDownloadManager::fileURL(const foundation::UUID& id) const {
+  auto found = std::find_if(downloads_.begin(), downloads_.end(),
+                            [&](const BrowserDownloadRecord& candidate) { return candidate.id == id; });
+  if (found == downloads_.end()) return std::nullopt;
+  return store_.fileURL(*found);
+}
+
+void BrowserDownloadManager::importFile(
+    const foundation::URL& file,
+    std::function<void(std::expected<BrowserDownloadRecord, DownloadImportError>)> completion,
+    runtime::Cancellable cancellable) {
+  std::weak_ptr<bool> stillAlive = alive;
+  runtime::runInBackground(
+      [store = store_, file] { return store.importFile(file, std::nullopt); },
+      [this, stillAlive, store = store_, completion = std::move(completion),
+       cancellable](std::expected<BrowserDownloadRecord, ledrum::StoreError> imported) {
+        const auto flag = stillAlive.lock();
+        if (!flag || !*flag) {
+          if (imported) (void)store.removeFile(*imported);
+          return;
+        }
+        if (!imported) {
+          completion(std::unexpected(imported.error() == ledrum::StoreError::sourceNotFound
+                                         ? DownloadImportError::sourceNotFound
+                                         : DownloadImportError::copyFailed));
+          return;
+        }
+        if (cancellable.isCancelled()) {
+          (void)store_.removeFile(*imported);
+          completion(std::unexpected(DownloadImportError::cancelled));
+          return;
+        }
+        std::vector<BrowserDownloadRecord> list;
+        list.reserve(downloads_.size() + 1);
+        list.push_back(*imported);
+        list.insert(list.end(), downloads_.begin(), downloads_.end());
+        if (!store_.save(list)) {
+          (void)store_.removeFile(*imported);
+          completion(std::unexpected(DownloadImportError::saveFailed));
+          return;
+        }
+        downloads_ = std::move(list);
+        downloadsChanged.emit();
+        markDownloadChanges();
+        completion(*imported);
+      });
+}
+
+void BrowserDownloadManager::deleteDownload(const foundation::UUID& id) {
+  auto found = std::find_if(downloads_.begin(), downloads_.end(),
+                            [&](const BrowserDownloadRecord& candidate) { return candidate.id == id; });
+  if (found == downloads_.end()) return;
+  const BrowserDownloadRecord removed = *found;
+  if (auto active = activeDownloads.find(id); active != activeDownloads.end()) {
+    cancelRemovingFile(active->second.get(), removed);
+  }
+  (void)store_.removeFile(removed);
+  downloads_.erase(found);
+  if (auto active = activeDownloads.find(id); active != activeDownloads.end()) {
+    releaseLater(std::move(active->second));
+    activeDownloads.erase(active);
+  }
+  dropIdentifiers(id);
+  saveDownloads();
+  downloadsChanged.emit();
+  stopProgressPollingIfIdle();
+}
+
+void BrowserDownloadManager::removeDownloads(const std::optional<std::string>& matchingDomain) {
+  std::vector<BrowserDownloadRecord> selected;
+  for (const auto& candidate : downloads_) {
+    bool matches = true;
+    if (matchingDomain) {
+      const auto host = candidate.sourceURL.host();
+      matches = host && (*host == *matchingDomain || host->ends_with("." + *matchingDomain));
+    }
+    if (matches) selected.push_back(candidate);
+  }
+  for (const auto& removed : selected) {
+    if (auto active = activeDownloads.find(removed.id); active != activeDownloads.end()) {
+      cancelRemovingFile(active->second.get(), removed);
+    }
+    (void)store_.removeFile(removed);
+  }
+  std::erase_if(downloads_, [&](const BrowserDownloadRecord& candidate) {
+    return std::any_of(selected.begin(), selected.end(),
+                       [&](const BrowserDownloadRecord& removed) { return removed.id == candidate.id; });
+  });
+  for (const auto& removed : selected) {
+    if (auto active = activeDownloads.find(removed.id); active != activeDownloads.end()) {
+      releaseLater(std::move(active->second));
+      activeDownloads.erase(active);
+    }
+    dropIdentifiers(removed.id);
+  }
+  saveDownloads();
+  if (!selected.empty()) downloadsChanged.emit();
+  stopProgressPollingIfIdle();
+  if (downloads_.empty()) clearDownloadChanges();
+}

@@ -1,0 +1,153 @@
+#pragma once
+// One window's downloads: the saved records, the engine downloads its pages
+// start, the question asked before a file is written and the notices after a
+// download ended. Main thread only; every change is published through the
+// signals below.
+//
+// A page's download reaches the manager through beginDownload(); the manager
+// decides its destination (always inside the store's files folder), asks the
+// window through pendingConfirmation and waits for resolveConfirmation().
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+#include <webkit/webkit.h>
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Sorvane/GObjectRef.h"
+#include "browser-model/BrowserDownloadRecord.h"
+#include "downloads/model/BrowserDownloadNotices.h"
+#include "ledrum/BrowserDownloadStore.h"
+#include "runtime/Cancellable.h"
+#include "runtime/MainLoop.h"
+
+enum class DownloadImportError {
+  cancelled,      // the caller cancelled while the file was copied
+  sourceNotFound, // not a local regular file
+  copyFailed,     // the copy into the downloads folder failed
+  saveFailed,     // the list could not be saved; the copy was removed again
+};
+
+// How often progress is read and how long each notice stays.
+struct BrowserDownloadTiming {
+  std::chrono::milliseconds progressInterval{250};
+  std::chrono::milliseconds completionNotice{3600};
+  std::chrono::milliseconds failureNotice{2000};
+};
+
+class BrowserDownloadManager : public sigc::trackable {
+public:
+  // Shared by all windows; each window reads it once, when its manager is made.
+  static constexpr const char* changeFlagKey = "talvo.downloads.changed.v1";
+
+  using Timing = BrowserDownloadTiming;
+
+  // Loads the saved list (finished records whose file is gone become
+  // fileRemoved) and saves it once.
+  explicit BrowserDownloadManager(ledrum::BrowserDownloadStore store, Timing timing = {});
+  // Open questions are dropped and every engine download still tracked is
+  // cancelled, so no file is written where nobody follows it.
+  ~BrowserDownloadManager();
+  BrowserDownloadManager(const BrowserDownloadManager&) = delete;
+  BrowserDownloadManager& operator=(const BrowserDownloadManager&) = delete;
+
+  // Newest first.
+  const std::vector<ostrel::BrowserDownloadRecord>& downloads() const { return downloads_; }
+  const std::optional<BrowserDownloadConfirmation>& pendingConfirmation() const { return pendingConfirmation_; }
+  const std::optional<BrowserDownloadCompletion>& pendingCompletion() const { return pendingCompletion_; }
+  const std::optional<BrowserDownloadFailureNotice>& pendingFailureNotice() const { return pendingFailureNotice_; }
+  bool hasDownloadChanges() const { return hasDownloadChanges_; }
+  const std::optional<foundation::UUID>& latestStartedDownloadID() const { return latestStartedDownloadID_; }
+  const ledrum::BrowserDownloadStore& store() const { return store_; }
+
+  // Takes over an engine download a page (or the window) just started.
+  void beginDownload(WebKitDownload* download);
+  // Answers the question on screen (true: download); nothing when none is open.
+  void resolveConfirmation(bool answer);
+
+  void markDownloadChanges();
+  // Clears the flag and removes the completion notice.
+  void clearDownloadChanges();
+  void dismissCompletionNotice();
+
+  // The file of the first record with the id, when the store has it.
+  std::optional<foundation::URL> fileURL(const foundation::UUID& id) const;
+  // Copies a local file in as a finished download of its own (first in the
+  // list). The copy runs on a worker thread; completion runs on the main loop,
+  // and not at all when the manager is gone by then.
+  void importFile(const foundation::URL& file,
+                  std::function<void(std::expected<ostrel::BrowserDownloadRecord, DownloadImportError>)> completion,
+                  runtime::Cancellable cancellable = {});
+  // Stops the download, removes its file and its record.
+  void deleteDownload(const foundation::UUID& id);
+  // Removes the downloads whose source host is the domain or ends with "." and
+  // the domain (exact, case-sensitive), or every download when none is given.
+  void removeDownloads(const std::optional<std::string>& matchingDomain);
+  // Writes the whole list; errors are ignored (the published list stays the truth).
+  void saveDownloads();
+
+  sigc::signal<void()> downloadsChanged;
+  sigc::signal<void()> pendingConfirmationChanged;
+  sigc::signal<void()> pendingCompletionChanged;
+  sigc::signal<void()> pendingFailureNoticeChanged;
+  sigc::signal<void()> hasDownloadChangesChanged;
+  sigc::signal<void()> latestStartedDownloadIDChanged;
+
+private:
+  struct EngineSignals;
+  friend struct EngineSignals;
+  using Continuation = std::function<void(bool)>;
+
+  void track(WebKitDownload* download, const foundation::UUID& id);
+  void decideDestination(WebKitDownload* download, const std::string& suggestedFileName);
+  void finishDecision(sorvane::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
+                      const ledrum::BrowserDownloadDestination& destination, const foundation::URL& address,
+                      std::optional<std::string> mimeType, std::optional<std::int64_t> totalBytes, bool isRedownload,
+                      bool answer);
+  void requestConfirmation(const foundation::UUID& id, const std::string& fileName, bool isRedownload,
+                           Continuation continuation);
+  void downloadDidFinish(WebKitDownload* download);
+  void downloadDidFail(WebKitDownload* download, const GError* error);
+  void recordUntrackedFailure(WebKitDownload* download, const foundation::UUID& id, const GError* error);
+  void stopTracking(WebKitDownload* download, const foundation::UUID& id);
+  void cancelRemovingFile(WebKitDownload* download, const ostrel::BrowserDownloadRecord& record);
+
+  bool hasExistingCopy(const foundation::URL& address, const std::string& fileName) const;
+  void removeExistingCopies(const foundation::URL& address, const std::string& fileName);
+  ostrel::BrowserDownloadRecord* record(const foundation::UUID& id);
+  std::optional<foundation::UUID> idOf(WebKitDownload* download) const;
+  void dropIdentifiers(const foundation::UUID& id);
+
+  void startProgressPollingIfNeeded();
+  void stopProgressPollingIfIdle();
+  void refreshProgress();
+
+  void showCompletionNotice(const foundation::UUID& id, const std::string& fileName);
+  void showFailureNotice();
+  void announceStartedDownload(const foundation::UUID& id);
+  void setHasDownloadChanges(bool value);
+
+  std::vector<ostrel::BrowserDownloadRecord> downloads_;
+  std::optional<BrowserDownloadConfirmation> pendingConfirmation_;
+  std::optional<BrowserDownloadCompletion> pendingCompletion_;
+  std::optional<BrowserDownloadFailureNotice> pendingFailureNotice_;
+  bool hasDownloadChanges_ = false;
+  std::optional<foundation::UUID> latestStartedDownloadID_;
+  ledrum::BrowserDownloadStore store_;
+  Timing timing;
+
+  std::map<WebKitDownload*, foundation::UUID> identifiers;
+  std::map<foundation::UUID, sorvane::GObjectRef<WebKitDownload>> activeDownloads;
+  std::map<foundation::UUID, Continuation> confirmationContinuations;
+
+  runtime::SourceHandle progressTask;
+  runtime::SourceHandle completionDismissTask;
+  runtime::SourceHandle failureDismissTask;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,22 @@
+#pragma once
+// The completion bubble's outline: a body with corners drawn as quadratic
+// curves and a 34-wide arrow under it whose tip touches the bottom edge at
+// arrowCenterX (held 17 inside the corners).
+#include <cairo.h>
+
+struct TalvoDownloadCompletionShape {
+  double arrowCenterX = 0;
+
+  struct Geometry {
+    double cornerSize = 0;
+    double bodyBottom = 0;
+    double arrowX = 0; // where the tip ends up
+
+    bool operator==(const Geometry&) const = default;
+  };
+
+  Geometry geometry(double width, double height) const;
+  // Adds the closed outline of a width × height rectangle at the origin to cr's path.
+  void path(cairo_t* cr, double width, double height) const;
+  bool contains(double width, double height, double x, double y) const;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The question asked before a web download is written: a dimmed backdrop
+// over the whole window and a card with the file name. A new download gets a
+// start button; a file that is still stored from an earlier download gets a
+// question with cancel and download-again. Every way of declining (close,
+// cancel, Escape, a click beside the card) calls cancel; start and
+// download-again call confirm. The view keeps no state: the window removes it
+// when the manager clears its pending question.
+#include <gtkmm.h>
+
+#include <functional>
+
+#include "app/icons/TalvoIcon.h"
+#include "downloads/model/BrowserDownloadNotices.h"
+
+class TalvoDownloadConfirmationView : public Gtk::Widget {
+public:
+  TalvoDownloadConfirmationView(BrowserDownloadConfirmation confirmation, std::function<void()> cancel,
+                                std::function<void()> confirm);
+  ~TalvoDownloadConfirmationView() override;
+
+  // A newer question replaces the one shown, in place.
+  void setConfirmation(const BrowserDownloadConfirmation& confirmation);
+  const BrowserDownloadConfirmation& confirmation() const { return shown; }
+
+protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+  void applyTexts();
+  void applyForm();
+  void backdropReleased(double x, double y);
+
+  BrowserDownloadConfirmation shown;
+  std::function<void()> cancel;
+  std::function<void()> confirm;
+
+  Gtk::Box card{Gtk::Orientation::VERTICAL};
+  Gtk::Overlay titleRow;
+  Gtk::Label title;
+  Gtk::Button close;
+  TalvoIcon closeIcon{TalvoIconAsset::close, 21};
+  Gtk::Box fileBox;
+  Gtk::Label fileName;
+  Gtk::Button start;
+  Gtk::Label question;
+  Gtk::Box buttonRow{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Button cancelButton;
+  Gtk::Button redownload;
+  Gtk::Allocation cardArea;
+  sigc::connection languageConnection;
+};

@@ -1,0 +1,145 @@
+// The download question and the completion bubble.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "downloads/views/DownloadViewMetrics.h"
+#include "downloads/views/TalvoDownloadCompletionShape.h"
+#include "downloads/views/TalvoDownloadCompletionView.h"
+#include "downloads/views/TalvoDownloadConfirmationView.h"
+#include "downloads/views/TalvoNoticeToasts.h"
+#include "language/AppLanguage.h"
+#include "support/MainLoopWait.h"
+
+namespace {
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name().raw() == name) return &root;
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (auto* found = findNamed(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+// Labels that are shown (they and every parent visible), in tree order.
+void shownTexts(Gtk::Widget& root, std::vector<std::string>& texts) {
+  if (!root.get_visible()) return;
+  if (auto* label = dynamic_cast<Gtk::Label*>(&root)) texts.push_back(label->get_text());
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) shownTexts(*child, texts);
+}
+
+struct ShownWidget {
+  Gtk::Window window;
+  explicit ShownWidget(Gtk::Widget& widget) {
+    window.set_default_size(700, 600);
+    window.set_child(widget);
+    window.present();
+    testsupport::spinUntil([&] { return widget.get_width() > 0; });
+  }
+  ~ShownWidget() { window.unset_child(); }
+};
+
+} // namespace
+
+TEST(DownloadConfirmationView, EachButtonAnswersOnceAndOnlyTheButtonsOfItsFormAreShown) {
+  struct Case {
+    bool isRedownload;
+    std::string button;
+    int cancels, confirms;
+  };
+  const std::vector<Case> cases = {
+      {false, "download.confirm.start", 0, 1},
+      {false, "download.confirm.close", 1, 0},
+      {true, "download.confirm.redownload", 0, 1},
+      {true, "download.confirm.cancel", 1, 0},
+      {true, "download.confirm.close", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    int cancels = 0, confirms = 0;
+    TalvoDownloadConfirmationView view({foundation::UUID(), "annual report.pdf", c.isRedownload},
+                                       [&] { ++cancels; }, [&] { ++confirms; });
+    ShownWidget shown(view);
+
+    std::vector<std::string> texts;
+    shownTexts(view, texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "annual report.pdf"), texts.end());
+    const auto title = AppLanguage::localized(c.isRedownload ? "download.alreadyDownloadedTitle" : "download.confirmTitle");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), title), texts.end());
+    EXPECT_EQ(findNamed(view, "download.confirm.start")->get_visible(), !c.isRedownload);
+    EXPECT_EQ(findNamed(view, "download.confirm.redownload")->is_visible(), c.isRedownload);
+    EXPECT_EQ(findNamed(view, "download.confirm.cancel")->is_visible(), c.isRedownload);
+
+    auto* button = dynamic_cast<Gtk::Button*>(findNamed(view, c.button));
+    ASSERT_NE(button, nullptr);
+    button->activate();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return cancels + confirms > 0; }));
+    EXPECT_EQ(cancels, c.cancels);
+    EXPECT_EQ(confirms, c.confirms);
+  }
+}
+
+TEST(DownloadConfirmationView, ANewerQuestionReplacesTheShownOneInPlace) {
+  TalvoDownloadConfirmationView view({foundation::UUID(), "first.zip", false}, [] {}, [] {});
+  ShownWidget shown(view);
+  view.setConfirmation({foundation::UUID(), "second.zip", true});
+  std::vector<std::string> texts;
+  shownTexts(view, texts);
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "first.zip"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "second.zip"), texts.end());
+  EXPECT_TRUE(findNamed(view, "download.confirm.redownload")->is_visible());
+  EXPECT_FALSE(findNamed(view, "download.confirm.start")->get_visible());
+}
+
+TEST(DownloadConfirmationView, TheCardIsAtMost326WideWith32FreeOnEachSide) {
+  const std::vector<std::pair<int, int>> widths = {{1200, 326}, {390, 326}, {300, 236}, {40, 0}};
+  for (const auto& [area, card] : widths) EXPECT_EQ(downloadviews::confirmationCardWidth(area), card) << area;
+}
+
+TEST(DownloadCompletionView, PressingTheBubbleOpensTheDownloadsAndANewNoticeReplacesTheName) {
+  int opened = 0;
+  TalvoDownloadCompletionView view({foundation::UUID(), "photo.jpg"}, 120, [&] { ++opened; });
+  ShownWidget shown(view);
+  view.activate();
+  EXPECT_TRUE(testsupport::spinUntil([&] { return opened > 0; }));
+  EXPECT_EQ(opened, 1);
+
+  view.setCompletion({foundation::UUID(), "movie.mp4"});
+  std::vector<std::string> texts;
+  shownTexts(view, texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{"movie.mp4", AppLanguage::localized("download.completed")}));
+  EXPECT_GE(view.get_height(), 106);
+  // Only the outline takes presses: beside the arrow, under the body, is outside.
+  const double w = view.get_width(), h = view.get_height();
+  EXPECT_TRUE(view.contains(w / 2, 20));
+  EXPECT_TRUE(view.contains(120, h - 3));
+  EXPECT_FALSE(view.contains(w - 5, h - 5));
+}
+
+TEST(DownloadCompletionShape, TheArrowTipIsHeldInsideTheCorners) {
+  struct Case {
+    double width, height, arrowCenterX;
+    TalvoDownloadCompletionShape::Geometry expected;
+  };
+  const std::vector<Case> cases = {
+      {300, 106, 150, {28, 84, 150}},
+      {300, 106, 0, {28, 84, 45}},
+      {300, 106, -40, {28, 84, 45}},
+      {300, 106, 290, {28, 84, 255}},
+      {90, 106, 10, {28, 84, 45}},
+      {40, 106, 20, {20, 84, 3}},   // the bounds cross: the upper one wins
+      {300, 66, 150, {28, 56, 150}}, // between 2r and 2r + 22 the body keeps 2r
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TalvoDownloadCompletionShape{c.arrowCenterX}.geometry(c.width, c.height), c.expected)
+        << c.width << "x" << c.height << " at " << c.arrowCenterX;
+  }
+}
+
+TEST(DownloadNoticeToasts, TheFailureToastAlwaysSaysTheLinkFailedAndTheConfirmationToastItsKey) {
+  TalvoDownloadFailureToast failure;
+  EXPECT_EQ(failure.text(), AppLanguage::localized("download.invalidLink"));
+  EXPECT_EQ(failure.get_name(), "download.failureToast");
+  TalvoConfirmationToast confirmation("download.completed");
+  EXPECT_EQ(confirmation.text(), AppLanguage::localized("download.completed"));
+  EXPECT_EQ(confirmation.get_name(), "browser.confirmationToast");
+}
