@@ -107,7 +107,22 @@ TEST_F(SignInPageTest, WrongCredentialsAskAgainAndRightOnesOpenThePage) {
 
 TEST_F(SignInPageTest, EscapeDeclinesAndThePageGetsNoCredentials) {
   page->load(foundation::URL::parse(server.url("/private")).value());
-  TALVO_WAIT_UNTIL(sheet != nullptr);
+  TALVO_WAIT_UNTIL(sheet && sheet->focusedField() == TalvoHTTPAuthenticationView::Field::username);
+
+  // While the sheet is up the page below gets neither clicks nor keyboard focus.
+  TALVO_WAIT_UNTIL(sheet->get_width() > 0);
+  Gtk::Widget* picked = overlay.pick(5, 5);
+  ASSERT_NE(picked, nullptr);
+  EXPECT_TRUE(picked == sheet.get() || picked->is_ancestor(*sheet)) << G_OBJECT_TYPE_NAME(picked->gobj());
+  sheet->confirmButton().grab_focus();
+  for (const auto direction : {Gtk::DirectionType::TAB_FORWARD, Gtk::DirectionType::TAB_BACKWARD}) {
+    for (int step = 0; step < 8; ++step) {
+      window->child_focus(direction);
+      Gtk::Widget* focus = window->get_focus();
+      ASSERT_NE(focus, nullptr);
+      EXPECT_TRUE(focus->is_ancestor(*sheet)) << G_OBJECT_TYPE_NAME(focus->gobj());
+    }
+  }
   type("ada", "lovelace");
   EXPECT_TRUE(activateShortcut(*sheet, "Escape"));
   EXPECT_FALSE(sheet);

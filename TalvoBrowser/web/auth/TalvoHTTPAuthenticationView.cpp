@@ -114,7 +114,7 @@ void setLeadingLabel(Gtk::Label& label) {
 TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
     nembra::WebHTTPAuthenticationRequest request, std::function<void()> cancelCallback,
     std::function<void(const std::string&, const std::string&)> submitCallback)
-    : shownRequest(std::move(request)), cancelAction(std::move(cancelCallback)),
+    : Glib::ObjectBase("TalvoHTTPAuthenticationView"), ModalFocus(), shownRequest(std::move(request)), cancelAction(std::move(cancelCallback)),
       submitAction(std::move(submitCallback)), scheme(palvik::ColorSchemeMonitor::shared().current()),
       panelLayer(container, httpAuthenticationContainerSize, palvik::Rgba{0, 0, 0, 0.22}) {
   installSheetStyle();

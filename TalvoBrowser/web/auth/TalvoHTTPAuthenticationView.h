@@ -13,6 +13,7 @@
 #include "app/panels/PanelLayer.h"
 #include "nembra/WebPageValues.h"
 #include "palvik/Rgba.h"
+#include "web/auth/ModalFocus.h"
 
 // The card's container: min(max(W − 32, 0), 460) × max(H − 32, 0), centred.
 PanelSize httpAuthenticationContainerSize(int areaWidth, int areaHeight);
@@ -26,7 +27,7 @@ struct HTTPAuthenticationMetrics {
   static HTTPAuthenticationMetrics forTextScale(double scale);
 };
 
-class TalvoHTTPAuthenticationView : public Gtk::Box {
+class TalvoHTTPAuthenticationView : public ModalFocus, public Gtk::Box {
 public:
   enum class Field { username, password };
 
