@@ -14,13 +14,14 @@ using ostrel::BrowserDownloadStatus;
 
 namespace {
 
-// Promises a long body, sends part of it and hangs up.
+// Promises a long body, sends part of it and hangs up; or hangs up before
+// any answer.
 class CuttingServer {
 public:
-  CuttingServer() : service(g_threaded_socket_service_new(2)) {
+  explicit CuttingServer(bool answers = true) : answers(answers), service(g_threaded_socket_service_new(2)) {
     port = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service), nullptr, nullptr);
     g_signal_connect(service, "run", G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection,
-                                                     GObject*, gpointer) -> gboolean {
+                                                     GObject*, gpointer data) -> gboolean {
                        GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
                        std::string request;
                        char buffer[1024];
@@ -28,6 +29,10 @@ public:
                          const gssize read = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
                          if (read <= 0) return TRUE;
                          request.append(buffer, static_cast<std::size_t>(read));
+                       }
+                       if (!*static_cast<const bool*>(data)) {
+                         g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+                         return TRUE;
                        }
                        const std::string head =
                            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
@@ -42,7 +47,7 @@ public:
                        g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
                        return TRUE;
                      }),
-                     nullptr);
+                     &this->answers);
     g_socket_service_start(service);
   }
   ~CuttingServer() {
@@ -50,9 +55,10 @@ public:
     g_socket_listener_close(G_SOCKET_LISTENER(service));
     g_object_unref(service);
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/cut.bin"; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/files/cut.bin"; }
 
 private:
+  bool answers;
   GSocketService* service;
   guint16 port = 0;
 };
@@ -189,6 +195,22 @@ TEST_F(DownloadTest, AServerThatHangsUpMidBodyRecordsAFailure) {
   EXPECT_EQ(store().load().front().status, BrowserDownloadStatus::failed);
   // The failure notice goes after its time.
   TALVO_WAIT_UNTIL(!manager->pendingFailureNotice().has_value());
+}
+
+TEST_F(DownloadTest, AFailureBeforeAnyAnswerRecordsAFailedDownloadNamedAfterTheAddress) {
+  CuttingServer silent(false);
+  WebKitDownload* started = webkit_web_view_download_uri(page->webView(), silent.url().c_str());
+  manager->beginDownload(started);
+  g_object_unref(started);
+  TALVO_WAIT_UNTIL(!manager->downloads().empty());
+  const auto& failed = manager->downloads().front();
+  EXPECT_EQ(failed.status, BrowserDownloadStatus::failed);
+  EXPECT_EQ(failed.fileName, "cut.bin");
+  EXPECT_EQ(failed.sourceURL.string(), silent.url());
+  EXPECT_FALSE(failed.localFileName.has_value());
+  EXPECT_FALSE(manager->pendingConfirmation().has_value());
+  EXPECT_TRUE(manager->pendingFailureNotice().has_value());
+  TALVO_WAIT_UNTIL(manager->latestStartedDownloadID() == failed.id);
 }
 
 TEST_F(DownloadTest, DeletingARunningDownloadStopsItAndRemovesItsFile) {

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include "downloads/views/DownloadViewMetrics.h"
+#include "downloads/views/ShrinkingLabel.h"
 #include "downloads/views/TalvoDownloadCompletionShape.h"
 #include "downloads/views/TalvoDownloadCompletionView.h"
 #include "downloads/views/TalvoDownloadConfirmationView.h"
@@ -142,4 +143,32 @@ TEST(DownloadNoticeToasts, TheFailureToastAlwaysSaysTheLinkFailedAndTheConfirmat
   TalvoConfirmationToast confirmation("download.completed");
   EXPECT_EQ(confirmation.text(), AppLanguage::localized("download.completed"));
   EXPECT_EQ(confirmation.get_name(), "browser.confirmationToast");
+}
+
+TEST(DownloadShrinkingLabel, TextShrinksToFitDownToItsMinimumThenIsCut) {
+  const std::vector<std::tuple<int, int, double>> cases = {
+      {100, 200, 1.0}, {100, 100, 1.0}, {100, 80, 0.8}, {100, 50, 0.72}, {0, 10, 1.0}, {100, -5, 0.72}};
+  for (const auto& [natural, available, scale] : cases) {
+    EXPECT_DOUBLE_EQ(downloadviews::shrinkScale(natural, available, 0.72), scale) << natural << " in " << available;
+  }
+
+  BrowserDownloadConfirmation longName;
+  longName.fileName.assign(300, 'w');
+  longName.fileName.append(".zip");
+  TalvoDownloadConfirmationView view(longName, [] {}, [] {});
+  ShownWidget shown(view);
+  std::function<downloadviews::ShrinkingLabel*(Gtk::Widget&)> fileLabel =
+      [&](Gtk::Widget& root) -> downloadviews::ShrinkingLabel* {
+    auto* label = dynamic_cast<downloadviews::ShrinkingLabel*>(&root);
+    if (label && label->get_text().raw().ends_with(".zip")) return label;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+      if (auto* found = fileLabel(*child)) return found;
+    }
+    return nullptr;
+  };
+  auto* label = fileLabel(view);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(testsupport::spinUntil([&] { return label->appliedScale() < 1; }));
+  EXPECT_DOUBLE_EQ(label->appliedScale(), 0.72);
+  EXPECT_LE(label->get_width(), 326);
 }

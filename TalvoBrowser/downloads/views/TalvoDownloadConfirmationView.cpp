@@ -8,12 +8,12 @@
 
 namespace {
 
-void makeCapsule(Gtk::Button& button, const char* name, const char* colourClass) {
+void makeCapsule(Gtk::Button& button, Gtk::Label& label, const char* name, const char* colourClass) {
   button.set_name(name);
   button.add_css_class("talvo-download-capsule");
   button.add_css_class(colourClass);
   button.set_hexpand(true);
-  if (auto* label = dynamic_cast<Gtk::Label*>(button.get_child())) label->set_ellipsize(Pango::EllipsizeMode::END);
+  button.set_child(label);
 }
 
 } // namespace
@@ -33,8 +33,6 @@ TalvoDownloadConfirmationView::TalvoDownloadConfirmationView(BrowserDownloadConf
   card.set_parent(*this);
 
   title.add_css_class("talvo-download-title");
-  title.set_ellipsize(Pango::EllipsizeMode::END);
-  title.set_single_line_mode(true);
   title.set_margin_start(48);
   title.set_margin_end(48);
   title.set_size_request(-1, 42);
@@ -52,8 +50,6 @@ TalvoDownloadConfirmationView::TalvoDownloadConfirmationView(BrowserDownloadConf
   card.append(titleRow);
 
   fileName.add_css_class("talvo-download-filename");
-  fileName.set_ellipsize(Pango::EllipsizeMode::END);
-  fileName.set_single_line_mode(true);
   fileName.set_xalign(0);
   fileName.set_hexpand(true);
   fileName.set_valign(Gtk::Align::CENTER);
@@ -61,8 +57,7 @@ TalvoDownloadConfirmationView::TalvoDownloadConfirmationView(BrowserDownloadConf
   fileBox.append(fileName);
   card.append(fileBox);
 
-  start.set_label("");
-  makeCapsule(start, "download.confirm.start", "talvo-download-accent");
+  makeCapsule(start, startLabel, "download.confirm.start", "talvo-download-accent");
   start.set_margin_top(18);
   start.signal_clicked().connect([this] { confirm(); });
   card.append(start);
@@ -73,11 +68,9 @@ TalvoDownloadConfirmationView::TalvoDownloadConfirmationView(BrowserDownloadConf
   question.set_halign(Gtk::Align::CENTER);
   question.set_margin_top(14);
   card.append(question);
-  cancelButton.set_label("");
-  makeCapsule(cancelButton, "download.confirm.cancel", "talvo-download-plain");
+  makeCapsule(cancelButton, cancelLabel, "download.confirm.cancel", "talvo-download-plain");
   cancelButton.signal_clicked().connect([this] { cancel(); });
-  redownload.set_label("");
-  makeCapsule(redownload, "download.confirm.redownload", "talvo-download-accent");
+  makeCapsule(redownload, redownloadLabel, "download.confirm.redownload", "talvo-download-accent");
   redownload.signal_clicked().connect([this] { confirm(); });
   buttonRow.set_homogeneous(true);
   buttonRow.set_margin_top(18);
@@ -91,6 +84,10 @@ TalvoDownloadConfirmationView::TalvoDownloadConfirmationView(BrowserDownloadConf
   click->signal_released().connect([this](int, double x, double y) { backdropReleased(x, y); });
   add_controller(click);
   dismissOnEscape(*this, [this] { cancel(); });
+  // The card takes the keyboard from the page below; no button is the
+  // default, so Return answers nothing until the user moves to a button.
+  set_focusable(true);
+  signal_map().connect([this] { grab_focus(); });
 
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyForm();
@@ -121,13 +118,10 @@ void TalvoDownloadConfirmationView::applyTexts() {
                                                            : "download.confirmTitle"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
   close.set_tooltip_text(AppLanguage::localized("common.close"));
-  start.set_label(AppLanguage::localized("collection.startDownload"));
+  startLabel.set_text(AppLanguage::localized("collection.startDownload"));
   question.set_text(AppLanguage::localized("download.redownloadQuestion"));
-  cancelButton.set_label(AppLanguage::localized("common.cancel"));
-  redownload.set_label(AppLanguage::localized("download.redownload"));
-  for (Gtk::Button* button : {&start, &cancelButton, &redownload}) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(button->get_child())) label->set_ellipsize(Pango::EllipsizeMode::END);
-  }
+  cancelLabel.set_text(AppLanguage::localized("common.cancel"));
+  redownloadLabel.set_text(AppLanguage::localized("download.redownload"));
 }
 
 void TalvoDownloadConfirmationView::backdropReleased(double x, double y) {

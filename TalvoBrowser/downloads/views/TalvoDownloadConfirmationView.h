@@ -12,6 +12,7 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "downloads/model/BrowserDownloadNotices.h"
+#include "downloads/views/ShrinkingLabel.h"
 
 class TalvoDownloadConfirmationView : public Gtk::Widget {
 public:
@@ -41,16 +42,17 @@ private:
 
   Gtk::Box card{Gtk::Orientation::VERTICAL};
   Gtk::Overlay titleRow;
-  Gtk::Label title;
+  downloadviews::ShrinkingLabel title;
   Gtk::Button close;
   TalvoIcon closeIcon{TalvoIconAsset::close, 21};
   Gtk::Box fileBox;
-  Gtk::Label fileName;
+  downloadviews::ShrinkingLabel fileName;
   Gtk::Button start;
   Gtk::Label question;
   Gtk::Box buttonRow{Gtk::Orientation::HORIZONTAL, 12};
   Gtk::Button cancelButton;
   Gtk::Button redownload;
+  downloadviews::ShrinkingLabel startLabel, cancelLabel, redownloadLabel;
   Gtk::Allocation cardArea;
   sigc::connection languageConnection;
 };
