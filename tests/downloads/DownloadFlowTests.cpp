@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "DownloadFixture.h"
+#include "language/AppLanguage.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
 #include "runtime/UserDefaults.h"
 
@@ -211,6 +212,22 @@ TEST_F(DownloadTest, AFailureBeforeAnyAnswerRecordsAFailedDownloadNamedAfterTheA
   EXPECT_FALSE(manager->pendingConfirmation().has_value());
   EXPECT_TRUE(manager->pendingFailureNotice().has_value());
   TALVO_WAIT_UNTIL(manager->latestStartedDownloadID() == failed.id);
+}
+
+TEST_F(DownloadTest, NoPlaceForTheFileRecordsAFailureWithoutAsking) {
+  // A plain file where the files folder belongs: no download folder can be made.
+  std::filesystem::create_directories(filesFolder().parent_path());
+  std::ofstream(filesFolder()) << "in the way";
+  server.handle("/report", attachment("x"));
+  download("/report");
+  TALVO_WAIT_UNTIL(!manager->downloads().empty());
+  const auto& failed = manager->downloads().front();
+  EXPECT_EQ(failed.status, BrowserDownloadStatus::failed);
+  EXPECT_EQ(failed.fileName, "report.txt");
+  EXPECT_EQ(failed.errorDescription, AppLanguage::localized("download.destinationUnavailable"));
+  EXPECT_FALSE(manager->pendingConfirmation().has_value());
+  EXPECT_TRUE(manager->pendingFailureNotice().has_value());
+  EXPECT_EQ(store().load().size(), 1u);
 }
 
 TEST_F(DownloadTest, DeletingARunningDownloadStopsItAndRemovesItsFile) {

@@ -127,7 +127,7 @@ void BrowserDownloadManager::decideDestination(WebKitDownload* download, const s
     downloads_.insert(downloads_.begin(),
                       BrowserDownloadRecord(id, suggestedFileName, *address, mimeType, 0, std::nullopt, std::nullopt,
                                             BrowserDownloadStatus::failed, foundation::Date::now(), std::nullopt,
-                                            std::string(ledrum::toRaw(destination.error()))));
+                                            AppLanguage::localized("download.destinationUnavailable")));
     stopTracking(download, id);
     saveDownloads();
     downloadsChanged.emit();
