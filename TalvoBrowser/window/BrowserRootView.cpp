@@ -3,6 +3,9 @@
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "web/WebPageView.h"
+#include "web/find/TalvoFindInPageBar.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +31,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   syncAddressText();
   // The window tells its scene identifier once the view is in it.
   signal_map().connect([this] {
+    publishCommandContext();
     if (snapshots.hasRestoredScene()) return;
     std::string scene;
     if (auto* root = dynamic_cast<Gtk::Window*>(get_root())) {
@@ -38,44 +42,21 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
 }
 
 BrowserRootView::~BrowserRootView() {
+  withdrawCommandContext();
   for (auto& connection : connections) connection.disconnect();
+  observedPageConnection.disconnect();
+  // Views go before the pages they show.
+  panels.clear();
+  findBar.reset();
+  toolbar.update(nullptr, {}, {});
   if (pageView) pageArea.remove(*pageView);
   pageView.reset();
 }
 
 void BrowserRootView::buildLayout() {
-  addressBar.set_name("browser.addressToolbar");
-  addressBar.set_spacing(6);
-  addressBar.set_margin_start(6);
-  addressBar.set_margin_end(6);
-  addressBar.set_margin_top(6);
-  addressBar.set_margin_bottom(6);
-  newTabButton.set_name("browser.newTab");
-  newTabButton.set_icon_name("tab-new-symbolic");
-  closeTabButton.set_name("browser.closeTab");
-  closeTabButton.set_icon_name("window-close-symbolic");
-  privateButton.set_name("browser.privateBrowsing");
-  privateButton.set_icon_name("security-high-symbolic");
-  addressField.set_name("browser.addressField");
-  addressField.set_hexpand(true);
-  addressField.set_input_purpose(Gtk::InputPurpose::URL);
-  addressBar.append(newTabButton);
-  addressBar.append(privateButton);
-  addressBar.append(addressField);
-  addressBar.append(closeTabButton);
-  append(addressBar);
-
-  inputErrorBanner.set_name("browser.inputError");
-  inputErrorBanner.set_has_frame(false);
-  inputErrorBanner.set_halign(Gtk::Align::CENTER);
-  inputErrorLabel.add_css_class("error");
-  inputErrorLabel.add_css_class("caption");
-  inputErrorLabel.set_margin_start(12);
-  inputErrorLabel.set_margin_end(12);
-  inputErrorLabel.set_margin_top(6);
-  inputErrorLabel.set_margin_bottom(6);
-  inputErrorBanner.set_child(inputErrorLabel);
-  append(inputErrorBanner);
+  chromeColumn.set_name("browser.desktopChrome");
+  chromeColumn.append(toolbar);
+  append(chromeColumn);
 
   pageArea.set_hexpand(true);
   pageArea.set_vexpand(true);
@@ -88,7 +69,9 @@ void BrowserRootView::buildLayout() {
   noticeLayer.set_valign(Gtk::Align::END);
   noticeLayer.set_halign(Gtk::Align::CENTER);
   noticeLayer.set_spacing(8);
-  noticeLayer.set_margin_bottom(24);
+  noticeLayer.set_margin_start(28);
+  noticeLayer.set_margin_end(28);
+  noticeLayer.set_margin_bottom(12);
   noticeLayer.set_can_target(false);
   confirmationToastLabel.set_name("browser.confirmationToast");
   scanToastLabel.set_name("browser.scanToast");
@@ -105,34 +88,27 @@ void BrowserRootView::buildLayout() {
 }
 
 void BrowserRootView::connectModels() {
-  newTabButton.signal_clicked().connect([this] { newTab(); });
-  closeTabButton.signal_clicked().connect([this] { closeCurrentTab(); });
-  privateButton.signal_toggled().connect([this] {
-    if (updatingAddressField) return;
-    togglePrivateBrowsing();
-  });
-  addressField.signal_changed().connect([this] {
-    if (!updatingAddressField) addressText_ = addressField.get_text();
-  });
-  addressField.signal_activate().connect([this] { submitAddress(); });
-  auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_enter().connect([this] {
-    if (!isShowingAddressInput) beginAddressInput();
-  });
-  addressField.add_controller(focus);
-  inputErrorBanner.signal_clicked().connect([this] { clearInputError(); });
+  toolbar.addressTextChanged = [this](const std::string& text) { addressText_ = text; };
 
   connections.push_back(workspace_->sessionChanged.connect([this] {
     saveSceneSnapshot();
     refreshPageArea();
+    refreshPanelContents();
   }));
   connections.push_back(workspace_->urlControlRequestChanged.connect([this] {
     if (const auto& request = workspace_->urlControlRequest()) applyURLControlRequest(request->controls);
   }));
+  connections.push_back(workspace_->requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
+  connections.push_back(workspace_->selectedSearchEngineChanged.connect([this] { refreshPanelContents(); }));
+  connections.push_back(workspace_->customSearchEnginesChanged.connect([this] { refreshPanelContents(); }));
+  connections.push_back(workspace_->webFontSettingsChanged.connect([this] { publishCommandContext(); }));
   connections.push_back(incomingURLs.appended.connect([this] { drainIncomingURLs(); }));
   connections.push_back(notices_.confirmationToastChanged.connect([this] { refreshNotices(); }));
   connections.push_back(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
-  connections.push_back(notices_.inputErrorChanged.connect([this] { refreshNotices(); }));
+  connections.push_back(notices_.inputErrorChanged.connect([this] {
+    refreshNotices();
+    refreshChrome();
+  }));
   connections.push_back(AppLanguage::signalChanged().connect([this] {
     applyTexts();
     refreshNotices();
@@ -141,25 +117,16 @@ void BrowserRootView::connectModels() {
 
 void BrowserRootView::applyTexts() {
   homePlaceholder.set_text(AppLanguage::localized("window.home.placeholder"));
-  addressField.set_placeholder_text(AppLanguage::localized("window.address.placeholder"));
-  newTabButton.set_tooltip_text(AppLanguage::localized("window.tabs.new"));
-  closeTabButton.set_tooltip_text(AppLanguage::localized("window.tabs.close"));
-  privateButton.set_tooltip_text(AppLanguage::localized("window.tabs.private"));
 }
 
 void BrowserRootView::refreshNotices() {
+  noticeLayer.set_visible(showsNoticeLayer(presentation_));
   const auto& toast = notices_.confirmationToast();
   confirmationToastLabel.set_visible(toast.has_value());
   if (toast) confirmationToastLabel.set_text(AppLanguage::localized(toast->messageKey));
   const auto& scan = notices_.scanToast();
   scanToastLabel.set_visible(scan.has_value());
   if (scan) scanToastLabel.set_text(*scan);
-  const auto& error = notices_.inputError();
-  inputErrorBanner.set_visible(error.has_value());
-  if (error) {
-    inputErrorLabel.set_text(*error);
-    inputErrorBanner.set_tooltip_text(*error);
-  }
 }
 
 // --- Page area -----------------------------------------------------------
@@ -190,42 +157,45 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
 
 void BrowserRootView::refreshPageArea() {
   const auto tab = workspace_->selectedTab();
-  // A tab without an address shows the home page; it gets its page on first load.
-  // Pages are made outside the session's change handlers: the workspace may be
-  // about to make the tab's page itself (with a related view for a page opened
-  // by script).
-  nembra::WebPageModel* page = tab && tab->url ? workspace_->page(tab->id) : nullptr;
-  if (tab && tab->url && !page && !pendingPageCreation.isActive()) {
+  // Every selected tab gets its page, made outside the session's change
+  // handlers: the workspace may be about to make the tab's page itself (with
+  // a related view for a page opened by script).
+  nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
+  if (tab && !page && !pendingPageCreation.isActive()) {
     pendingPageCreation = runtime::runWhenIdle([this] {
-      if (auto selected = workspace_->selectedTab(); selected && selected->url) {
+      if (workspace_->selectedTab()) {
         workspace_->selectedPage();
         refreshPageArea();
       }
     });
   }
-  if (page && tab && shownTab == tab->id && shownPage == page) return;
-  if (pageView) {
-    pageArea.remove(*pageView);
-    pageView.reset();
+  // A tab that has loaded nothing shows the home page.
+  if (isShowingInternalHomePage()) page = nullptr;
+  if (!(page && tab && shownTab == tab->id && shownPage == page)) {
+    if (pageView) {
+      pageArea.remove(*pageView);
+      pageView.reset();
+    }
+    shownTab.reset();
+    shownPage = nullptr;
+    if (page && tab) {
+      pageView = std::make_unique<WebPageView>(*page, pageInputs(*tab));
+      pageArea.append(*pageView);
+      shownTab = tab->id;
+      shownPage = page;
+    }
+    homePlaceholder.set_visible(!pageView);
   }
-  shownTab.reset();
-  shownPage = nullptr;
-  if (page && tab) {
-    pageView = std::make_unique<WebPageView>(*page, pageInputs(*tab));
-    pageView->setInert(presentingPanel);
-    pageArea.append(*pageView);
-    shownTab = tab->id;
-    shownPage = page;
-  }
-  homePlaceholder.set_visible(!pageView);
-  updatingAddressField = true;
-  privateButton.set_active(tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
-  updatingAddressField = false;
+  refreshChrome();
 }
 
 void BrowserRootView::setPresentingPanel(bool presenting) {
-  presentingPanel = presenting;
-  if (pageView) pageView->setInert(presenting);
+  shellPanelPresented = presenting;
+  refreshChrome();
+}
+
+void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation) {
+  updatePresentation([&](BrowserPresentationState& state) { state.collectionPresentation = presentation; });
 }
 
 std::string BrowserRootView::shownURL() const {
@@ -253,8 +223,11 @@ std::size_t BrowserRootView::connectedWindowCount() const {
 void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
   if (snapshots.hasRestoredScene()) return;
   orientationController.bind(sceneIdentifier.empty() ? std::nullopt : std::optional(sceneIdentifier));
-  snapshots.restoreIfNeeded(sceneIdentifier, connectedWindowCount(),
-                            [this](std::string_view text) { workspace_->restoreSessionSnapshot(text); });
+  snapshots.restoreIfNeeded(sceneIdentifier, connectedWindowCount(), [this](std::string_view text) {
+    for (const auto& tab : workspace_->session().tabs())
+      if (auto* page = workspace_->page(tab.id)) releaseViewsOf(page);
+    workspace_->restoreSessionSnapshot(text);
+  });
   refreshPageArea();
   syncAddressText();
   saveSceneSnapshot();
@@ -278,7 +251,7 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
   case IncomingURLRoute::Kind::ignored:
   case IncomingURLRoute::Kind::file: return;  // books go to the reader import, which this window has not got yet
   case IncomingURLRoute::Kind::webPage:
-    isShowingAddressInput = false;
+    updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = false; });
     openURLInNewTab(*route.url);
     return;
   case IncomingURLRoute::Kind::ownScheme: break;
@@ -306,9 +279,7 @@ void BrowserRootView::applyURLControlRequest(const URLControls& controls) {
 
 void BrowserRootView::setAddressText(std::string text) {
   addressText_ = std::move(text);
-  updatingAddressField = true;
-  addressField.set_text(addressText_);
-  updatingAddressField = false;
+  refreshChrome();
 }
 
 void BrowserRootView::syncAddressText() {
@@ -321,8 +292,17 @@ void BrowserRootView::beginAddressInput() {
   notices_.setAddressToolbarHiddenByPageScroll(false);
   clearInputError();
   syncAddressText();
-  isShowingAddressInput = true;
-  addressField.grab_focus();
+  ++addressInputFocusRequest;
+  updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
+}
+
+void BrowserRootView::dismissAddressInput() {
+  pendingAddressInput.cancel();
+  updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingSearchSettings = false;
+    state.isShowingAddressInput = false;
+  });
+  syncAddressText();
 }
 
 void BrowserRootView::submitAddress() {
@@ -333,7 +313,10 @@ void BrowserRootView::submitAddress() {
     return;
   }
   clearInputError();
-  isShowingAddressInput = false;
+  updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingAddressInput = false;
+    state.isShowingHomeBookshelf = false;
+  });
   refreshPageArea();
   syncAddressText();
 }
@@ -349,9 +332,13 @@ void BrowserRootView::openURLInNewTab(const foundation::URL& url) {
 
 void BrowserRootView::newTab() {
   workspace_->addTab(ostrel::TabPrivacy::standard, true);
-  setAddressText("");
-  clearInputError();
-  beginAddressInput();
+  prepareNewTabInput();
+}
+
+void BrowserRootView::newWindow() {
+  // Another window comes from the application; without one the tab opens here.
+  if (gtk_widget_activate_action(GTK_WIDGET(gobj()), "app.new-window", nullptr)) return;
+  newTab();
 }
 
 void BrowserRootView::togglePrivateBrowsing() {
@@ -359,13 +346,28 @@ void BrowserRootView::togglePrivateBrowsing() {
   const auto privacy = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing ? ostrel::TabPrivacy::standard
                                                                                   : ostrel::TabPrivacy::privateBrowsing;
   workspace_->addTab(privacy, true);
+  prepareNewTabInput();
+  showConfirmationToast(privacy == ostrel::TabPrivacy::privateBrowsing ? "tabs.privateEnabled" : "tabs.privateDisabled");
+}
+
+void BrowserRootView::prepareNewTabInput() {
+  updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingHomeBookshelf = false;
+    state.isShowingTabs = false;
+  });
   setAddressText("");
   clearInputError();
-  showConfirmationToast(privacy == ostrel::TabPrivacy::privateBrowsing ? "tabs.privateEnabled" : "tabs.privateDisabled");
-  refreshPageArea();
+  // The address field takes the caret once the new tab's chrome is drawn.
+  pendingAddressInput = runtime::runWhenIdle([this] { beginAddressInput(); });
+}
+
+std::int64_t BrowserRootView::tabCount() const {
+  const auto& tabs = workspace_->session().tabs();
+  return std::count_if(tabs.begin(), tabs.end(), [](const ostrel::BrowserTab& tab) { return tab.url.has_value(); });
 }
 
 void BrowserRootView::selectTab(const foundation::UUID& id) {
+  updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
   workspace_->selectTab(id);
   syncAddressText();
 }
@@ -373,14 +375,27 @@ void BrowserRootView::selectTab(const foundation::UUID& id) {
 void BrowserRootView::closeTab(const foundation::UUID& id) {
   targetBlankSourceTabs.erase(id);
   std::erase_if(targetBlankSourceTabs, [&](const auto& entry) { return entry.second == id; });
-  // The page view goes before its page does.
-  if (shownTab == id && pageView) {
+  if (workspace_->session().selectedTabID() == id) {
+    updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  }
+  if (auto* page = workspace_->page(id)) releaseViewsOf(page);
+  workspace_->closeTab(id);
+}
+
+void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
+  if (shownPage == page && pageView) {
     pageArea.remove(*pageView);
     pageView.reset();
     shownTab.reset();
     shownPage = nullptr;
+    homePlaceholder.set_visible(true);
   }
-  workspace_->closeTab(id);
+  if (findBarPage == page) refreshFindBar(nullptr);
+  if (observedPage == page) observeSelectedPage(nullptr);
+  if (toolbarPage == page) {
+    toolbarPage = nullptr;
+    toolbar.update(nullptr, toolbarValues(), desktopBrowserActions());
+  }
 }
 
 void BrowserRootView::closeCurrentTab() {
@@ -391,6 +406,9 @@ void BrowserRootView::closeCurrentTab() {
 }
 
 void BrowserRootView::goHome() {
+  updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  if (const auto tab = workspace_->selectedTab(); tab && workspace_->usesDefaultHomePage())
+    if (auto* page = workspace_->page(tab->id)) releaseViewsOf(page);
   workspace_->goHome();
   refreshPageArea();
   syncAddressText();
@@ -434,7 +452,7 @@ void BrowserRootView::updateTabMetadata(const foundation::UUID& id, const std::s
                                         const std::optional<foundation::URL>& url) {
   workspace_->updateTab(id, title, url);
   const auto tab = workspace_->selectedTab();
-  if (tab && tab->id == id && !addressField.has_focus()) syncAddressText();
+  if (tab && tab->id == id && !presentation_.isShowingAddressInput) syncAddressText();
 }
 
 void BrowserRootView::pageCommitted(const foundation::UUID& tabID) {

@@ -1,27 +1,34 @@
 #pragma once
 // The browser window's root view: it owns the window's models, restores and
-// saves the window's session, routes URLs handed in from outside, and shows
-// the selected tab's page (or the home placeholder), the address field, the
-// input error and the window's toasts.
+// saves the window's session, routes URLs handed in from outside, and lays out
+// the desktop chrome (toolbar and find bar), the selected tab's page (or the
+// home placeholder), the notices and the panels over the page. It publishes
+// the window's command context for the menu bar.
 #include <gtkmm.h>
 #include <webkit/webkit.h>
 
 #include "app/orientation/ScreenOrientationController.h"
 #include "browser-model/BrowserIncomingURLQueue.h"
 #include "browser-model/FlashStageOrientationPolicy.h"
+#include "chrome/commands/DesktopBrowserCommandContext.h"
+#include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "runtime/MainLoop.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserNotices.h"
+#include "window/BrowserPresentationState.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "workspace/BrowserWorkspace.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+class TalvoFindInPageBar;
+struct WindowOverviewConfiguration;
 class WebPageView;
 struct WebPageViewInputs;
 
@@ -59,21 +66,27 @@ public:
   void applyURLControlRequest(const URLControls& controls);
   bool isFullscreenStatusBarVisible() const { return fullscreenStatusBarVisible; }
 
-  // Address field.
+  // Address entry.
   const std::string& addressText() const { return addressText_; }
   void setAddressText(std::string text);
   void beginAddressInput();
+  void dismissAddressInput();
   void submitAddress();
   void syncAddressText();
+  bool isShowingAddressInput() const { return presentation_.isShowingAddressInput; }
 
   // Tabs.
   void openURLInNewTab(const foundation::URL& url);
   void newTab();
+  void newWindow();
   void togglePrivateBrowsing();
+  void prepareNewTabInput();
   void selectTab(const foundation::UUID& id);
   void closeTab(const foundation::UUID& id);
   void closeCurrentTab();
   void goHome();
+  // Tabs with an address.
+  std::int64_t tabCount() const;
   void openPageRequestInNewTab(const nembra::WebURLRequest& request, const foundation::UUID& sourceTabID);
   WebKitWebView* openTargetBlank(const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action,
                                  const foundation::UUID& sourceTabID);
@@ -88,29 +101,66 @@ public:
   }
   void clearInputError() { notices_.clearInputError(); }
 
-  // A panel laid over the page makes the page inert until it goes.
+  // What lies over the page. Every change goes through updatePresentation so
+  // the chrome, the panels and the published commands follow at once.
+  const BrowserPresentationState& presentation() const { return presentation_; }
+  void updatePresentation(const std::function<void(BrowserPresentationState&)>& change);
+  // A panel of the shell laid over the page makes the page inert until it goes.
   void setPresentingPanel(bool presenting);
 
-  const std::optional<BrowserCollectionPresentation>& collectionPresentation() const { return collection; }
-  void setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation) { collection = presentation; }
+  const std::optional<BrowserCollectionPresentation>& collectionPresentation() const {
+    return presentation_.collectionPresentation;
+  }
+  void setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation);
   void suspendAutomaticFlashOrientation();
   const std::optional<FlashOrientationSuspension>& flashOrientationSuspension() const { return suspension; }
+
+  // Desktop chrome and commands.
+  bool isShowingInternalHomePage();
+  bool isWebContentActive();
+  DesktopBrowserActions desktopBrowserActions();
+  DesktopBrowserCommandContext desktopCommandContext();
+  void performPageTool(DesktopPageTool tool);
+  void toggleBookmarkForCurrentPage();
+  void closeFindInPage();
+  DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
+  TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
 
   // What the page area shows now.
   WebPageView* shownPageView() { return pageView.get(); }
   bool isShowingHomePlaceholder() const { return homePlaceholder.get_visible(); }
   // The address of the tab whose page is shown, or "" while the home page shows.
   std::string shownURL() const;
+  // The panel widget shown for a panel now, if any.
+  Gtk::Widget* shownPanel(BrowserPanel panel);
+  void closeTabOverview();
+  void closeSearchSettings();
 
 private:
   void buildLayout();
   void applyTexts();
   void refreshPageArea();
   void refreshNotices();
+  void refreshChrome();
+  void refreshFindBar(nembra::WebPageModel* page);
+  void refreshPanels();
+  void refreshPanelContents();
+  void dropPanel(BrowserPanel panel);
+  void httpAuthenticationChanged();
+  WindowOverviewConfiguration overviewConfiguration();
+  void publishCommandContext();
+  void withdrawCommandContext();
   void connectModels();
+  void observeSelectedPage(nembra::WebPageModel* page);
+  // Everything that shows or watches the page lets go of it before the workspace destroys it.
+  void releaseViewsOf(nembra::WebPageModel* page);
+  std::unique_ptr<Gtk::Widget> makePanel(BrowserPanel panel);
+  // The panel has a real view here (others show a placeholder and their commands stay off).
+  bool hasPanelContent(BrowserPanel panel) const;
   std::size_t connectedWindowCount() const;
   WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
   void installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page, const foundation::UUID& sourceTabID);
+  DesktopBrowserToolbarValues toolbarValues();
 
   BrowserIncomingURLsBinding incomingURLs;
   // Per-window models, made once in this order.
@@ -120,21 +170,19 @@ private:
 
   SceneSnapshotKeeper snapshots;
   BrowserNotices notices_;
+  BrowserPresentationState presentation_;
+  bool shellPanelPresented = false;
   std::string addressText_;
-  bool isShowingAddressInput = false;
+  std::int64_t addressInputFocusRequest = 0;
   bool fullscreenStatusBarVisible = false;
-  bool presentingPanel = false;
-  std::optional<BrowserCollectionPresentation> collection;
   std::optional<FlashOrientationSuspension> suspension;
   std::map<foundation::UUID, foundation::UUID> targetBlankSourceTabs;
 
-  Gtk::Box addressBar{Gtk::Orientation::HORIZONTAL};
-  Gtk::Button newTabButton;
-  Gtk::Button closeTabButton;
-  Gtk::ToggleButton privateButton;
-  Gtk::Entry addressField;
-  Gtk::Button inputErrorBanner;
-  Gtk::Label inputErrorLabel;
+  Gtk::Box chromeColumn{Gtk::Orientation::VERTICAL};
+  DesktopBrowserToolbar toolbar;
+  nembra::WebPageModel* toolbarPage = nullptr;
+  std::unique_ptr<TalvoFindInPageBar> findBar;
+  nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   Gtk::Box pageArea{Gtk::Orientation::VERTICAL};
   Gtk::Label homePlaceholder;
@@ -144,7 +192,12 @@ private:
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
-  bool updatingAddressField = false;
+  std::vector<std::pair<BrowserPanel, std::unique_ptr<Gtk::Widget>>> panels; // bottom to top
+  std::optional<foundation::UUID> shownSignInRequest;
+  nembra::WebPageModel* observedPage = nullptr;
+  sigc::connection observedPageConnection;
+  const void* publishedWindow = nullptr;
   runtime::SourceHandle pendingPageCreation;
+  runtime::SourceHandle pendingAddressInput;
   std::vector<sigc::connection> connections;
 };

@@ -1,5 +1,9 @@
 #include "window/BrowserRootView.h"
 
+#include "chrome/menu/DesktopCommandFocus.h"
+#include "web/find/TalvoFindInPageBar.h"
+#include "window/BrowserPanelPlaceholder.h"
+
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "support/LoopbackServer.h"
@@ -171,4 +175,86 @@ TEST_F(RootViewTest, TabActions) {
   shown.root->submitAddress();
   ASSERT_NE(shown.root->shownPageView(), nullptr);
   EXPECT_TRUE(shown.root->shownPageView()->isInert());
+}
+
+TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
+  ShownWindow shown("scene-6");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
+  // A fresh tab shows the home page: commands exist, page commands are off.
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
+  EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isWebContentActive);
+  EXPECT_EQ(shown.root->tabCount(), 0);
+
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  auto& page = shown.root->shownPageView()->page();
+  TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
+  const auto* context = DesktopCommandFocus::shared().keyContext();
+  ASSERT_NE(context, nullptr);
+  EXPECT_TRUE(context->isEnabled);
+  EXPECT_TRUE(context->isWebContentActive);
+  EXPECT_EQ(context->page, &page);
+  EXPECT_EQ(shown.root->tabCount(), 1);
+  EXPECT_EQ(shown.root->desktopToolbar().state().reloadEnabled, true);
+
+  // Bookmarking the page is one of the page tools the window offers.
+  shown.root->performPageTool(DesktopPageTool::bookmark);
+  EXPECT_EQ(shown.workspace().bookmarks().size(), 1u);
+  EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "bookmark.saved");
+  EXPECT_FALSE(context->unavailablePageTools.empty());
+
+  // Find in page shows its bar for the page and closes it again.
+  context->actions->findInPage();
+  ASSERT_NE(shown.root->findInPageBar(), nullptr);
+  shown.root->findInPageBar()->close();
+  TALVO_WAIT_UNTIL(shown.root->findInPageBar() == nullptr);
+  EXPECT_FALSE(shown.root->presentation().isShowingFindInPage);
+}
+
+TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
+  ShownWindow shown("scene-7");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  ASSERT_NE(shown.root->shownPageView(), nullptr);
+  DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
+
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  ASSERT_NE(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
+  const auto* context = DesktopCommandFocus::shared().keyContext();
+  ASSERT_NE(context, nullptr);
+  EXPECT_FALSE(context->isEnabled);
+  context->actions->closeTab();
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+  EXPECT_TRUE(shown.workspace().selectedTab()->url.has_value());
+  EXPECT_FALSE(shown.root->desktopToolbar().reloadOrStopButton().get_parent()->get_sensitive());
+
+  // The placeholder's own close clears the flag and gives the page back.
+  auto* placeholder = dynamic_cast<BrowserPanelPlaceholder*>(shown.root->shownPanel(BrowserPanel::moreMenu));
+  ASSERT_NE(placeholder, nullptr);
+  placeholder->closeButton().activate();
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingMoreMenu);
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
+  EXPECT_FALSE(shown.root->shownPageView()->isInert());
+  DesktopCommandFocus::shared().keyContext()->actions->closeTab();
+  EXPECT_FALSE(shown.workspace().selectedTab()->url.has_value());
+}
+
+TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
+  ShownWindow shown("scene-8");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/two"));
+  shown.root->submitAddress();
+  shown.root->newTab();
+  TALVO_WAIT_UNTIL(shown.root->isShowingAddressInput());
+  EXPECT_EQ(shown.root->addressText(), "");
+  EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
+  shown.root->selectTab(shown.workspace().session().tabs()[0].id);
+  shown.root->beginAddressInput();
+  shown.root->setAddressText("typed but dropped");
+  shown.root->dismissAddressInput();
+  EXPECT_FALSE(shown.root->isShowingAddressInput());
+  EXPECT_EQ(shown.root->addressText(), server.url("/two"));
 }

@@ -4,6 +4,7 @@
 // publishes it (DesktopCommandFocus); consumers never keep an old one.
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "chrome/commands/DesktopPageTool.h"
 #include "foundation/UUID.h"
@@ -61,4 +62,6 @@ struct DesktopBrowserCommandContext {
   bool isSavingPage = false;
   bool isBoldEnabled = false;
   std::optional<DesktopReaderCommandContext> readerContext;
+  // Page tools whose screens the window cannot show: their items stay disabled.
+  std::vector<DesktopPageTool> unavailablePageTools;
 };

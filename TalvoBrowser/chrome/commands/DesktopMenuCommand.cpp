@@ -1,5 +1,7 @@
 #include "chrome/commands/DesktopMenuCommand.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "language/LocalizationKey.h"
@@ -156,8 +158,11 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
   }
   if (info.tool) {
     if (!isWebPageReady(context, page)) return false;
+    if (std::ranges::find(context->unavailablePageTools, *info.tool) != context->unavailablePageTools.end()) return false;
     return !(command == C::savePage && context->isSavingPage);
   }
+  // A window leaves the closure of a screen it cannot show empty.
+  if (auto member = windowAction(command); member && ready && !((*context->actions).*member)) return false;
   return ready;
 }
 

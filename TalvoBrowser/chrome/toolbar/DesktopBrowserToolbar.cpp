@@ -149,8 +149,14 @@ void DesktopBrowserToolbar::redraw() {
   reloadButton.set_icon_name(current.showsStop ? "process-stop-symbolic" : "view-refresh-symbolic");
   labelAndTooltip(reloadButton, current.showsStop ? "desktop.toolbar.stop" : "toolbar.action.refresh");
   reloadButton.set_sensitive(current.showsStop || current.reloadEnabled);
-  siteControlsButton.set_sensitive(current.siteControlsEnabled);
-  speedButton.set_sensitive(current.speedEnabled);
+  // A closure the window left empty stands for a screen it cannot show.
+  siteControlsButton.set_sensitive(current.siteControlsEnabled && actions.showSiteControls);
+  speedButton.set_sensitive(current.speedEnabled && actions.showAcceleration);
+  tabsButton.set_sensitive(bool(actions.showTabs));
+  newTabButton.set_sensitive(bool(actions.newTab));
+  bookshelfButton.set_sensitive(bool(actions.showBookshelf));
+  downloadsButton.set_sensitive(bool(actions.showDownloads));
+  settingsButton.set_sensitive(bool(actions.showSettings));
 
   addressDisplay.set_visible(!values.isEditingAddress);
   field.set_visible(values.isEditingAddress);

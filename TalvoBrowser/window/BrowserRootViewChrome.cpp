@@ -1,0 +1,200 @@
+// The root view's desktop chrome: toolbar values, the find bar, the window's
+// command closures and the command context it publishes for the menu bar.
+#include "window/BrowserRootView.h"
+
+#include "chrome/commands/DesktopWindowCommandState.h"
+#include "chrome/menu/DesktopCommandFocus.h"
+#include "web/WebPageView.h"
+#include "web/find/TalvoFindInPageBar.h"
+
+namespace {
+
+DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace) {
+  DesktopSelectedTabState state;
+  const auto tab = workspace.selectedTab();
+  if (!tab) return state;
+  state.hasSelectedTab = true;
+  state.tabHasURL = tab->url.has_value();
+  const auto* page = workspace.page(tab->id);
+  state.hasSelectedPage = page != nullptr;
+  state.pageHasCurrentURL = page && page->currentURL().has_value();
+  return state;
+}
+
+} // namespace
+
+void BrowserRootView::updatePresentation(const std::function<void(BrowserPresentationState&)>& change) {
+  auto next = presentation_;
+  change(next);
+  if (next == presentation_) return;
+  const bool panelsChanged = visiblePanels(next) != visiblePanels(presentation_);
+  presentation_ = std::move(next);
+  if (panelsChanged) refreshPanels();
+  refreshNotices();
+  refreshChrome();
+}
+
+bool BrowserRootView::isShowingInternalHomePage() {
+  return ::isShowingInternalHomePage(selectedTabState(*workspace_), presentation_.isShowingHomeBookshelf);
+}
+
+bool BrowserRootView::isWebContentActive() {
+  return ::isWebContentActive(selectedTabState(*workspace_), presentation_.isShowingHomeBookshelf);
+}
+
+DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
+  DesktopBrowserToolbarValues values;
+  values.addressText = addressText_;
+  values.isEditingAddress = presentation_.isShowingAddressInput;
+  values.addressFocusRequest = addressInputFocusRequest;
+  values.tabCount = tabCount();
+  values.isEnabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
+  values.isWebContentActive = isWebContentActive();
+  values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf;
+  const auto tab = workspace_->selectedTab();
+  const auto* page = tab ? workspace_->page(tab->id) : nullptr;
+  values.canShowSiteControls = values.isWebContentActive && page && page->currentURL().has_value();
+  values.accelerationPercent = workspace_->selectedTabAccelerationPercent();
+  values.inputError = notices_.inputError();
+  return values;
+}
+
+void BrowserRootView::refreshChrome() {
+  const auto tab = workspace_->selectedTab();
+  nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
+  chromeColumn.set_visible(showsDesktopChrome(presentation_, tab.has_value()));
+  observeSelectedPage(page);
+  toolbarPage = page;
+  toolbar.update(page, toolbarValues(), desktopBrowserActions());
+  refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
+  if (pageView) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
+  publishCommandContext();
+}
+
+void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
+  if (page == observedPage) return;
+  observedPageConnection.disconnect();
+  observedPage = page;
+  // A page that starts loading leaves the home page behind.
+  if (page) observedPageConnection = page->currentURLChanged.connect([this] { refreshPageArea(); });
+}
+
+void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
+  if (findBar && findBarPage != page) {
+    chromeColumn.remove(*findBar);
+    findBar.reset();
+    findBarPage = nullptr;
+  }
+  if (page && !findBar) {
+    findBar = std::make_unique<TalvoFindInPageBar>(*page, presentation_.findInPageInitialQuery,
+                                                   [this] { closeFindInPage(); });
+    findBarPage = page;
+    chromeColumn.append(*findBar);
+  }
+  if (findBar) {
+    const bool enabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
+    findBar->set_sensitive(enabled);
+    findBar->set_can_focus(enabled);
+  }
+}
+
+void BrowserRootView::closeFindInPage() {
+  // The bar's own close handler is on the stack: let it return before the bar goes.
+  runtime::postToMainLoop([this] {
+    updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; });
+  });
+}
+
+DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
+  DesktopBrowserActions actions;
+  actions.focusAddress = [this] { beginAddressInput(); };
+  actions.submitAddress = [this] { submitAddress(); };
+  actions.cancelAddress = [this] { dismissAddressInput(); };
+  actions.newTab = [this] { newTab(); };
+  actions.closeTab = [this] {
+    if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
+    const auto tab = workspace_->selectedTab();
+    if (!tab) return;
+    dismissAddressInput();
+    closeTab(tab->id);
+    syncAddressText();
+  };
+  actions.newWindow = [this] { newWindow(); };
+  actions.goBack = [this] {
+    dismissAddressInput();
+    if (presentation_.isShowingHomeBookshelf) return goHome();
+    if (auto* page = workspace_->selectedPage()) page->goBack();
+  };
+  actions.goForward = [this] {
+    dismissAddressInput();
+    if (auto* page = workspace_->selectedPage()) page->goForward();
+  };
+  actions.reload = [this] {
+    dismissAddressInput();
+    if (auto* page = workspace_->selectedPage()) page->reload();
+  };
+  actions.findInPage = [this] {
+    dismissAddressInput();
+    updatePresentation([](BrowserPresentationState& state) {
+      state.findInPageInitialQuery.clear();
+      state.isShowingFindInPage = true;
+    });
+    if (findBar) findBar->queryField().grab_focus();
+  };
+  if (hasPanelContent(BrowserPanel::tabs)) {
+    actions.showTabs = [this] {
+      dismissAddressInput();
+      updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
+    };
+  }
+  // Panels, library screens and the reader that this window cannot show yet
+  // leave their closures empty, which disables their commands.
+  actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
+  return actions;
+}
+
+void BrowserRootView::performPageTool(DesktopPageTool tool) {
+  if (!isWebContentActive()) return;
+  const auto tab = workspace_->selectedTab();
+  const auto* page = tab ? workspace_->page(tab->id) : nullptr;
+  if (!page || !page->currentURL()) return;
+  dismissAddressInput();
+  switch (tool) {
+  case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
+  case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  default: break;  // tools of screens this window cannot show yet are disabled in the menu
+  }
+}
+
+void BrowserRootView::toggleBookmarkForCurrentPage() {
+  if (workspace_->bookmarkSelectedPage()) showConfirmationToast("bookmark.saved");
+}
+
+DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
+  DesktopWindowCommandInputs inputs;
+  inputs.tab = selectedTabState(*workspace_);
+  inputs.isShowingHomeBookshelf = presentation_.isShowingHomeBookshelf;
+  inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
+  inputs.isBrowserContentFrontmost = isBrowserContentFrontmost(presentation_) && !shellPanelPresented;
+  inputs.isGlobalBoldEnabled = workspace_->globalWebBoldEnabled();
+  const auto tab = workspace_->selectedTab();
+  nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
+  auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
+  for (const auto tool : allDesktopPageTools)
+    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold) context.unavailablePageTools.push_back(tool);
+  return context;
+}
+
+void BrowserRootView::publishCommandContext() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (!window) return;
+  if (publishedWindow && publishedWindow != window) DesktopCommandFocus::shared().withdraw(publishedWindow);
+  publishedWindow = window;
+  DesktopCommandFocus::shared().publish(window, desktopCommandContext());
+}
+
+void BrowserRootView::withdrawCommandContext() {
+  if (!publishedWindow) return;
+  DesktopCommandFocus::shared().withdraw(publishedWindow);
+  publishedWindow = nullptr;
+}
