@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Shortcuts.h"
+#include "palvik/TalvoPalette.h"
 #include "support/MainLoopWait.h"
 #include "web/auth/HTTPAuthenticationText.h"
 #include "web/auth/TalvoHTTPAuthenticationView.h"
@@ -225,6 +226,52 @@ TEST_F(SheetTest, TheCardIsCentredAtMost460WideAndScrollsOnlyWhenTooLow) {
       // Centred: equal room above and below the card.
       EXPECT_NEAR(card.origin.y, item.height - card.origin.y - card.size.height, 1.0) << item.width << "x" << item.height;
     }
+  }
+}
+
+// A widget as drawn (its border box) rendered to memory; BGRA bytes per pixel.
+struct RenderedCard {
+  int width = 0, height = 0;
+  std::vector<guchar> pixels;
+  palvik::Rgba at(int x, int y) const {
+    const guchar* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+    return palvik::Rgba{p[2], p[1], p[0], p[3] / 255.0};
+  }
+};
+
+RenderedCard render(Gtk::Widget& widget) {
+  GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gdk_paintable_snapshot(paintable, snapshot, gdk_paintable_get_intrinsic_width(paintable),
+                         gdk_paintable_get_intrinsic_height(paintable));
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  graphene_rect_t bounds{};
+  gsk_render_node_get_bounds(node, &bounds);
+  GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(widget.gobj()));
+  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+  RenderedCard card{gdk_texture_get_width(texture), gdk_texture_get_height(texture), {}};
+  card.pixels.resize(static_cast<std::size_t>(card.width) * card.height * 4);
+  gdk_texture_download(texture, card.pixels.data(), static_cast<gsize>(card.width) * 4);
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  g_object_unref(paintable);
+  return card;
+}
+
+TEST_F(SheetTest, TheCardIsWhiteByDayAndBlackAtNightWithATextColouredBorder) {
+  show({foundation::UUID(), "intranet.example", "Staff"});
+  TALVO_WAIT_UNTIL(sheet->card().get_width() > 0);
+  for (const auto scheme : {palvik::ColorScheme::light, palvik::ColorScheme::dark}) {
+    sheet->setColorScheme(scheme);
+    const palvik::Rgba background = scheme == palvik::ColorScheme::dark ? palvik::Rgba{0, 0, 0} : palvik::Rgba{255, 255, 255};
+    RenderedCard card;
+    // The new colours show from the next frame on.
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+      card = render(sheet->card());
+      return card.width > 20 && card.at(10, card.height / 2) == background; // inside the padding
+    })) << (card.width > 20 ? card.at(10, card.height / 2).css() : "nothing drawn");
+    ASSERT_GT(card.width, 20);
+    EXPECT_EQ(card.at(0, card.height / 2).css(), TalvoPalette::text.resolved(scheme).css()); // the border
   }
 }
 

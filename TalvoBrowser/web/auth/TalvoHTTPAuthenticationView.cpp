@@ -114,8 +114,9 @@ void setLeadingLabel(Gtk::Label& label) {
 TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
     nembra::WebHTTPAuthenticationRequest request, std::function<void()> cancelCallback,
     std::function<void(const std::string&, const std::string&)> submitCallback)
-    : Glib::ObjectBase("TalvoHTTPAuthenticationView"), ModalFocus(), shownRequest(std::move(request)), cancelAction(std::move(cancelCallback)),
-      submitAction(std::move(submitCallback)), scheme(palvik::ColorSchemeMonitor::shared().current()),
+    : Glib::ObjectBase("TalvoHTTPAuthenticationView"), ModalFocus(), shownRequest(std::move(request)),
+      cancelAction(std::move(cancelCallback)), submitAction(std::move(submitCallback)),
+      scheme(palvik::ColorSchemeMonitor::shared().current()),
       panelLayer(container, httpAuthenticationContainerSize, palvik::Rgba{0, 0, 0, 0.22}) {
   installSheetStyle();
   set_hexpand(true);
