@@ -198,6 +198,30 @@ TEST_F(DownloadTest, AServerThatHangsUpMidBodyRecordsAFailure) {
   TALVO_WAIT_UNTIL(!manager->pendingFailureNotice().has_value());
 }
 
+TEST_F(DownloadTest, AnEncodedBodyLongerThanTheFileIsNotTakenForACutOne) {
+  // Random bytes grow when gzipped: the announced length is more than the file.
+  std::string original(20000, '\0');
+  for (auto& byte : original) byte = static_cast<char>(g_random_int_range(0, 256));
+  GConverter* gzip = G_CONVERTER(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, 9));
+  std::string encoded(original.size() * 2 + 1024, '\0');
+  gsize read = 0, written = 0;
+  ASSERT_EQ(g_converter_convert(gzip, original.data(), original.size(), encoded.data(), encoded.size(),
+                                G_CONVERTER_INPUT_AT_END, &read, &written, nullptr),
+            G_CONVERTER_FINISHED);
+  g_object_unref(gzip);
+  encoded.resize(written);
+  ASSERT_GT(encoded.size(), original.size());
+
+  auto response = attachment(encoded, "attachment; filename=\"noise.bin\"");
+  response.headers.emplace_back("Content-Encoding", "gzip");
+  server.handle("/noise", response);
+  download("/noise");
+  const auto id = answerNextQuestion(true);
+  TALVO_WAIT_UNTIL(record(id) && record(id)->status != BrowserDownloadStatus::downloading);
+  EXPECT_EQ(record(id)->status, BrowserDownloadStatus::completed);
+  EXPECT_EQ(readFile(*manager->fileURL(id)->filePath()), original);
+}
+
 TEST_F(DownloadTest, AFailureBeforeAnyAnswerRecordsAFailedDownloadNamedAfterTheAddress) {
   CuttingServer silent(false);
   WebKitDownload* started = webkit_web_view_download_uri(page->webView(), silent.url().c_str());

@@ -193,10 +193,15 @@ void BrowserDownloadManager::downloadDidFinish(WebKitDownload* download) {
   auto* finished = record(*id);
   if (!finished) return;
   // The engine reports a body cut short by the server as finished: fewer bytes
-  // than the response announced is a failure, not a complete file.
+  // than the response announced is a failure, not a complete file. (With a
+  // content encoding the announced length is of the encoded body, so it says
+  // nothing about the bytes written.)
   if (WebKitURIResponse* response = webkit_download_get_response(download)) {
     const guint64 expected = webkit_uri_response_get_content_length(response);
-    if (expected > 0 && webkit_download_get_received_data_length(download) < expected) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+    const bool plainBody = !encoding || g_ascii_strcasecmp(encoding, "identity") == 0;
+    if (plainBody && expected > 0 && webkit_download_get_received_data_length(download) < expected) {
       GError* cut = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT,
                                         AppLanguage::localized("download.incompleteBody").c_str());
       downloadDidFail(download, cut);
