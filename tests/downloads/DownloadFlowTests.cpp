@@ -272,6 +272,26 @@ TEST_F(DownloadTest, DeletingARunningDownloadStopsItAndRemovesItsFile) {
   EXPECT_FALSE(manager->pendingFailureNotice().has_value());
 }
 
+TEST_F(DownloadTest, ClosingTheWindowCancelsItsDownloadsAndLaterEngineReportsReachNothing) {
+  LoopbackResponse endless = attachment("");
+  endless.chunks = std::vector<std::string>(40, std::string(8192, 'z'));
+  endless.neverFinish = true;
+  server.handle("/endless", endless);
+  server.handle("/report", attachment("x"));
+  download("/endless");
+  const auto running = answerNextQuestion(true);
+  TALVO_WAIT_UNTIL(record(running) && record(running)->bytesDownloaded.value_or(0) > 0);
+  download("/report");
+  TALVO_WAIT_UNTIL(manager->pendingConfirmation().has_value());
+
+  manager.reset();
+  // The engine's cancellation reports arrive after the manager is gone.
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  const auto saved = store().load();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved.front().id, running);
+}
+
 TEST_F(DownloadTest, ClearingTheChangeFlagRemovesTheCompletionNotice) {
   timing.completionNotice = std::chrono::hours(1);
   makeManager();
