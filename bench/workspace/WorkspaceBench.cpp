@@ -8,6 +8,8 @@
 
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "ledrum/LibraryDocumentWriter.h"
+#include "runtime/FileStorage.h"
 #include "search/SearchSuggestionClient.h"
 
 namespace {
@@ -40,6 +42,44 @@ void SaveLibrary(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(SaveLibrary)->Unit(benchmark::kMillisecond);
+
+// What the workspace pays per visit: merge check and encoding on the main
+// thread, the file written by a worker.
+void SaveLibraryInBackground(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / ("talvo-bench-" + std::to_string(g_random_int()));
+  const ledrum::BrowserLibraryStore store(folder);
+  const auto library = fullLibrary();
+  for (auto _ : state) {
+    if (!store.saveInBackground(library)) state.SkipWithError("save failed");
+  }
+  store.flush();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(SaveLibraryInBackground)->Unit(benchmark::kMillisecond);
+
+// The parts of a save, and the document-building encoder the store used before
+// its direct writer (the peer figure).
+void SaveLibraryParts(benchmark::State& state) {
+  const auto library = fullLibrary();
+  const auto folder = std::filesystem::temp_directory_path() / ("talvo-bench-" + std::to_string(g_random_int()));
+  const auto text = ledrum::detail::libraryDocumentText(library).value();
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0: benchmark::DoNotOptimize(ledrum::detail::libraryDocumentText(library)); break;
+      case 1:
+        benchmark::DoNotOptimize(
+            foundation::jsonText(foundation::withSortedKeys(ledrum::detail::libraryDocument(library).value())));
+        break;
+      case 2: benchmark::DoNotOptimize(ledrum::BrowserLibraryState(library)); break;
+      case 3: (void)runtime::writeFileAtomically(folder / "library-v1.json", text); break;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  static const char* names[] = {"direct writer", "document builder (before)", "copy of the state",
+                                "atomic file write"};
+  state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(SaveLibraryParts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void SnapshotRoundTrip(benchmark::State& state) {
   std::vector<ostrel::BrowserTab> tabs;

@@ -1,5 +1,6 @@
 #include "ledrum/BrowserLibraryStore.h"
 
+#include "ledrum/LibraryDocumentWriter.h"
 #include "ledrum/ListMerge.h"
 #include "ledrum/StoreFile.h"
 #include "runtime/AppFolders.h"
@@ -20,19 +21,9 @@ struct LibraryTraits {
     return value;
   }
 
-  static std::expected<foundation::Json, std::string> encode(const Value& value) {
-    foundation::Json document = foundation::Json::object();
-    auto bookmarks = foundation::encodeToJson(value.bookmarks, codingOptions());
-    auto folders = foundation::encodeToJson(value.bookmarkFolders, codingOptions());
-    auto history = foundation::encodeToJson(value.history, codingOptions());
-    if (!bookmarks) return std::unexpected(bookmarks.error().description());
-    if (!folders) return std::unexpected(folders.error().description());
-    if (!history) return std::unexpected(history.error().description());
-    document["bookmarks"] = std::move(*bookmarks);
-    document["bookmarkFolders"] = std::move(*folders);
-    document["history"] = std::move(*history);
-    return document;
-  }
+  static std::expected<foundation::Json, std::string> encode(const Value& value) { return libraryDocument(value); }
+
+  static std::expected<std::string, std::string> encodeText(const Value& value) { return libraryDocumentText(value); }
 
   static Value merge(const Value& base, const Value& ours, const Value& theirs) {
     const auto byID = [](const auto& item) { return item.id; };
@@ -55,6 +46,12 @@ BrowserLibraryState BrowserLibraryStore::load() const { return file->load(); }
 std::expected<void, StoreError> BrowserLibraryStore::save(const BrowserLibraryState& state) const {
   return file->save(state);
 }
+
+std::expected<void, StoreError> BrowserLibraryStore::saveInBackground(const BrowserLibraryState& state) const {
+  return file->saveInBackground(state);
+}
+
+void BrowserLibraryStore::flush() const { file->flush(); }
 
 std::filesystem::path BrowserLibraryStore::filePath() const { return file->path(); }
 

@@ -39,6 +39,13 @@ public:
   // Never fails; an empty or missing store gives three empty lists.
   BrowserLibraryState load() const;
   std::expected<void, StoreError> save(const BrowserLibraryState& state) const;
+  // The same merge and encoding, with the file written on a worker thread:
+  // saves that come faster than the disk coalesce and the newest wins. Every
+  // store value of the file in this process sees the new content at once.
+  // Fails only when the file cannot be read or the state encoded.
+  std::expected<void, StoreError> saveInBackground(const BrowserLibraryState& state) const;
+  // Waits until background saves of this file are on disk.
+  void flush() const;
 
   std::filesystem::path filePath() const;
   // The damaged file this store value found and set aside, if any.

@@ -14,9 +14,9 @@ const foundation::CodingOptions& codingOptions() {
   return options;
 }
 
-FileRead readDocument(const std::filesystem::path& file, const std::optional<std::string>& knownBytes) {
+FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes) {
   FileRead read;
-  auto bytes = runtime::readWholeFile(file, maxStoreBytes);
+  auto bytes = slot.read(maxStoreBytes);
   if (!bytes) {
     switch (bytes.error()) {
       case runtime::FileError::notFound: read.kind = FileRead::Kind::missing; break;
@@ -28,11 +28,11 @@ FileRead readDocument(const std::filesystem::path& file, const std::optional<std
     }
     return read;
   }
-  if (knownBytes && *knownBytes == *bytes) {
+  if (knownBytes && (*bytes == knownBytes || **bytes == *knownBytes)) {
     read.kind = FileRead::Kind::unchanged;
     return read;
   }
-  auto parsed = foundation::parseJsonText(*bytes);
+  auto parsed = foundation::parseJsonText(**bytes);
   if (!parsed || !parsed->is_object()) {
     read.kind = FileRead::Kind::damaged;
     read.reason = parsed ? "not a JSON object" : parsed.error().description();
@@ -59,11 +59,8 @@ bool setAside(const std::filesystem::path& file, const std::string& reason, std:
   return moved.has_value();
 }
 
-std::expected<std::string, StoreError> writeDocument(const std::filesystem::path& file,
-                                                     const foundation::Json& document) {
-  std::string bytes = foundation::jsonText(foundation::withSortedKeys(document));
-  if (!runtime::writeFileAtomically(file, bytes)) return std::unexpected(StoreError::ioFailure);
-  return bytes;
+std::string documentText(const foundation::Json& document) {
+  return foundation::jsonText(foundation::withSortedKeys(document));
 }
 
 } // namespace ledrum::detail

@@ -10,10 +10,14 @@
 //   static Value decode(const foundation::Json& document, std::string& problem);  // salvage what decodes
 //   static std::expected<foundation::Json, std::string> encode(const Value&);
 //   static Value merge(const Value& base, const Value& ours, const Value& theirs);
+// and may give the file's text directly, the same bytes documentText makes
+// of encode(value), when that is much faster than building the document:
+//   static std::expected<std::string, std::string> encodeText(const Value&);
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +25,7 @@
 
 #include "foundation/JsonCoding.h"
 #include "ledrum/StoreError.h"
+#include "ledrum/StoreFileSlot.h"
 
 namespace ledrum::detail {
 
@@ -30,19 +35,18 @@ const foundation::CodingOptions& codingOptions();
 struct FileRead {
   enum class Kind { missing, unchanged, parsed, damaged, failed } kind = Kind::missing;
   foundation::Json document;  // parsed: a JSON object
-  std::string bytes;
+  SharedBytes bytes;
   std::string reason;         // damaged
 };
 
-// A file whose bytes equal knownBytes is reported unchanged without parsing.
-FileRead readDocument(const std::filesystem::path& file, const std::optional<std::string>& knownBytes);
+// Bytes equal to knownBytes are reported unchanged without parsing.
+FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes);
 
 // Moves a damaged file aside and reports it; false when it could not be moved.
 bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue);
 
-// Writes the document with sorted keys; returns the bytes written.
-std::expected<std::string, StoreError> writeDocument(const std::filesystem::path& file,
-                                                     const foundation::Json& document);
+// The document's text with sorted keys.
+std::string documentText(const foundation::Json& document);
 
 // Decodes each element of the array under key on its own; a bad element is
 // skipped and noted in problem. A missing key is an empty list.
@@ -73,7 +77,11 @@ class StoreFile {
 public:
   using Value = typename Traits::Value;
 
-  explicit StoreFile(std::filesystem::path file) : file(std::move(file)) {}
+  explicit StoreFile(std::filesystem::path file) : file(std::move(file)), slot(FileSlot::forPath(this->file)) {}
+  // What this store queued is on disk before it goes.
+  ~StoreFile() { slot->flush(); }
+  StoreFile(const StoreFile&) = delete;
+  StoreFile& operator=(const StoreFile&) = delete;
 
   const std::filesystem::path& path() const { return file; }
   const std::optional<StoreIssue>& lastIssue() const { return issue; }
@@ -83,31 +91,23 @@ public:
     auto current = readCurrent(/*writeBackSalvage=*/true);
     base = current ? std::move(*current) : Traits::empty();
     lastWrittenIsBase = false;
-    return base;
+    return *base;
   }
 
-  std::expected<void, StoreError> save(const Value& ours) {
-    // When the file still holds exactly what this store last wrote as its own
-    // value, no other window saved in between: nothing to merge.
-    if (lastBytes && lastWrittenIsBase) {
-      FileRead read = readDocument(file, lastBytes);
-      if (read.kind == FileRead::Kind::unchanged) return writeAsBase(ours);
-    }
-    auto theirs = readCurrent(/*writeBackSalvage=*/false);
-    if (!theirs) return std::unexpected(theirs.error());
-    Value result = Traits::merge(base, ours, *theirs);
-    if (auto written = write(result); !written) return written;
-    base = ours;
-    lastWrittenIsBase = result == ours;
-    return {};
-  }
+  std::expected<void, StoreError> save(const Value& ours) { return save(ours, false); }
+  // The same, with the file written on a worker thread (see FileSlot).
+  std::expected<void, StoreError> saveInBackground(const Value& ours) { return save(ours, true); }
+  void flush() { slot->flush(); }
 
   // Re-reads the file, applies the change and writes it (keyed stores).
   std::expected<void, StoreError> update(const std::function<void(Value&)>& change) {
     auto current = readCurrent(/*writeBackSalvage=*/false);
     if (!current) return std::unexpected(current.error());
     change(*current);
-    return writeAsBase(std::move(*current));
+    if (auto written = write(*current, false); !written) return written;
+    base.reset();
+    lastWrittenIsBase = true;
+    return {};
   }
 
   // The file's value now, without changing what this store knows.
@@ -117,10 +117,46 @@ public:
   }
 
 private:
+  std::expected<void, StoreError> save(const Value& ours, bool background) {
+    // When the file still holds exactly what this store last wrote as its own
+    // value, no other window saved in between: nothing to merge, and nothing
+    // to keep as the base but the bytes written.
+    if (lastBytes && lastWrittenIsBase) {
+      FileRead read = readDocument(*slot, lastBytes);
+      if (read.kind == FileRead::Kind::unchanged) {
+        if (auto written = write(ours, background); !written) return written;
+        base.reset();
+        return {};
+      }
+    }
+    auto theirs = readCurrent(/*writeBackSalvage=*/false);
+    if (!theirs) return std::unexpected(theirs.error());
+    Value result = Traits::merge(currentBase(), ours, *theirs);
+    if (auto written = write(result, background); !written) return written;
+    lastWrittenIsBase = result == ours;
+    if (lastWrittenIsBase) base.reset();
+    else base = ours;
+    return {};
+  }
+
+  // What this store last loaded or saved as its own value.
+  Value currentBase() const {
+    if (lastWrittenIsBase && lastBytes) return decodeOwn(*lastBytes);
+    return base ? *base : Traits::empty();
+  }
+
+  // Bytes this store wrote itself.
+  static Value decodeOwn(const std::string& bytes) {
+    auto parsed = foundation::parseJsonText(bytes);
+    if (!parsed || !parsed->is_object()) return Traits::empty();
+    std::string problem;
+    return Traits::decode(*parsed, problem);
+  }
+
   std::expected<Value, StoreError> readCurrent(bool writeBackSalvage) {
-    FileRead read = readDocument(file, lastBytes);
+    FileRead read = readDocument(*slot, lastBytes);
     switch (read.kind) {
-      case FileRead::Kind::unchanged: return lastWritten;
+      case FileRead::Kind::unchanged: return decodeOwn(*lastBytes);
       case FileRead::Kind::missing: return Traits::empty();
       case FileRead::Kind::failed: return std::unexpected(StoreError::ioFailure);
       case FileRead::Kind::damaged:
@@ -133,33 +169,38 @@ private:
     if (!problem.empty()) {
       if (!setAside(file, problem, issue)) return std::unexpected(StoreError::unreadableFile);
       // What decoded goes back at once, so other windows do not find the file missing.
-      if (writeBackSalvage) (void)write(value);
+      if (writeBackSalvage) (void)write(value, false);
     }
     return value;
   }
 
-  std::expected<void, StoreError> writeAsBase(Value value) {
-    if (auto written = write(value); !written) return written;
-    base = std::move(value);
-    lastWrittenIsBase = true;
-    return {};
-  }
-
-  std::expected<void, StoreError> write(const Value& value) {
-    auto document = Traits::encode(value);
-    if (!document) return std::unexpected(StoreError::encodingFailed);
-    auto bytes = writeDocument(file, *document);
-    if (!bytes) return std::unexpected(bytes.error());
-    lastBytes = std::move(*bytes);
-    lastWritten = value;
+  std::expected<void, StoreError> write(const Value& value, bool background) {
+    std::string text;
+    if constexpr (requires { Traits::encodeText(value); }) {
+      auto encoded = Traits::encodeText(value);
+      if (!encoded) return std::unexpected(StoreError::encodingFailed);
+      text = std::move(*encoded);
+    } else {
+      auto document = Traits::encode(value);
+      if (!document) return std::unexpected(StoreError::encodingFailed);
+      text = documentText(*document);
+    }
+    auto bytes = std::make_shared<const std::string>(std::move(text));
+    if (background) {
+      slot->writeInBackground(bytes);
+    } else if (auto written = slot->write(bytes); !written) {
+      return written;
+    }
+    lastBytes = std::move(bytes);
     return {};
   }
 
   std::filesystem::path file;
-  Value base = Traits::empty();
-  std::optional<std::string> lastBytes;
-  Value lastWritten = Traits::empty();
-  bool lastWrittenIsBase = false;  // lastWritten == base
+  std::shared_ptr<FileSlot> slot;
+  // The base of the next merge when it is not what lastBytes hold.
+  std::optional<Value> base;
+  SharedBytes lastBytes;
+  bool lastWrittenIsBase = false;  // the base is what lastBytes hold
   std::optional<StoreIssue> issue;
 };
 

@@ -129,3 +129,38 @@ TEST(BrowserLibraryStore, FileThatCannotBeMovedAsideIsNeverOverwritten) {
   fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(runtime::readWholeFile(file).value(), "not json");
 }
+
+TEST(BrowserLibraryStore, BackgroundSavesAreSeenAtOnceCoalesceAndLandBeforeTheStoreGoes) {
+  testsupport::TempFolder folder;
+  auto first = sampleLibrary();
+  auto second = first;
+  second.history.push_back(historyEntry("second"));
+  {
+    BrowserLibraryStore window(folder.path());
+    EXPECT_EQ(window.load(), BrowserLibraryState{});
+    ASSERT_TRUE(window.saveInBackground(first));
+    ASSERT_TRUE(window.saveInBackground(second));
+    // Another window of this process sees the newest state before it is on disk.
+    BrowserLibraryStore other(folder.path());
+    auto mine = other.load();
+    EXPECT_EQ(mine, second);
+    // Its own change merges with what the first window queued.
+    mine.bookmarks.push_back(bookmark("other"));
+    ASSERT_TRUE(other.saveInBackground(mine));
+    auto third = second;
+    third.history.erase(third.history.begin());
+    ASSERT_TRUE(window.saveInBackground(third));
+  }
+  // Both stores are gone: everything they queued is on disk, in the same bytes a direct save writes.
+  auto expected = first;
+  expected.history.erase(expected.history.begin());
+  expected.history.push_back(second.history.back());
+  const auto loaded = BrowserLibraryStore(folder.path()).load();
+  EXPECT_EQ(loaded.history, expected.history);
+  ASSERT_EQ(loaded.bookmarks.size(), expected.bookmarks.size() + 1);
+  EXPECT_EQ(loaded.bookmarks.back().title, "other");
+  testsupport::TempFolder direct;
+  ASSERT_TRUE(BrowserLibraryStore(direct.path()).save(loaded));
+  EXPECT_EQ(runtime::readWholeFile(folder.path() / BrowserLibraryStore::fileName).value(),
+            runtime::readWholeFile(direct.path() / BrowserLibraryStore::fileName).value());
+}

@@ -1,0 +1,131 @@
+#include "ledrum/StoreFileSlot.h"
+
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace ledrum::detail {
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, std::weak_ptr<FileSlot>> slots;
+
+  std::vector<std::shared_ptr<FileSlot>> live() {
+    std::lock_guard lock(mutex);
+    std::vector<std::shared_ptr<FileSlot>> found;
+    for (auto& [path, weak] : slots)
+      if (auto slot = weak.lock()) found.push_back(std::move(slot));
+    return found;
+  }
+
+  // Nothing queued is lost when the program ends.
+  ~Registry() {
+    for (auto& slot : live()) slot->flush();
+  }
+};
+
+Registry& registry() {
+  static Registry shared;
+  return shared;
+}
+
+} // namespace
+
+std::shared_ptr<FileSlot> FileSlot::forPath(const std::filesystem::path& file) {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  auto& weak = shared.slots[file.lexically_normal().string()];
+  if (auto slot = weak.lock()) return slot;
+  auto slot = std::make_shared<FileSlot>(file);
+  slot->self = slot;
+  weak = slot;
+  return slot;
+}
+
+void FileSlot::flushAll() {
+  for (auto& slot : registry().live()) slot->flush();
+}
+
+FileSlot::~FileSlot() { flush(); }
+
+std::optional<FileSlot::Stamp> FileSlot::stampOf(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  return Stamp{static_cast<std::uintmax_t>(info.st_dev), static_cast<std::uintmax_t>(info.st_ino),
+               static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+               static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+std::expected<SharedBytes, runtime::FileError> FileSlot::read(std::uintmax_t maxBytes) {
+  {
+    std::lock_guard lock(mutex);
+    if (known && (queued || writing || behind)) return known;
+    if (known && knownStamp && stampOf(file) == knownStamp) return known;
+  }
+  auto bytes = runtime::readWholeFile(file, maxBytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::make_shared<const std::string>(std::move(*bytes));
+}
+
+std::expected<void, StoreError> FileSlot::write(SharedBytes bytes) {
+  std::unique_lock lock(mutex);
+  queued.reset();  // superseded: these bytes are newer
+  idle.wait(lock, [&] { return !writing; });
+  writing = true;
+  known = bytes;
+  knownStamp.reset();
+  lock.unlock();
+  const bool written = runtime::writeFileAtomically(file, *bytes).has_value();
+  const auto stamp = written ? stampOf(file) : std::nullopt;
+  lock.lock();
+  writing = false;
+  if (written) {
+    behind = false;
+    if (known == bytes) knownStamp = stamp;
+  } else {
+    // The file keeps what it held; read it again next time.
+    known.reset();
+    behind = false;
+  }
+  idle.notify_all();
+  if (!written) return std::unexpected(StoreError::ioFailure);
+  return {};
+}
+
+void FileSlot::writeInBackground(SharedBytes bytes) {
+  std::lock_guard lock(mutex);
+  known = bytes;
+  knownStamp.reset();
+  queued = std::move(bytes);
+  if (writing) return;
+  writing = true;
+  std::thread(drain, self.lock()).detach();
+}
+
+void FileSlot::drain(std::shared_ptr<FileSlot> slot) {
+  std::unique_lock lock(slot->mutex);
+  while (slot->queued) {
+    auto bytes = std::move(slot->queued);
+    slot->queued.reset();
+    lock.unlock();
+    const bool written = runtime::writeFileAtomically(slot->file, *bytes).has_value();
+    const auto stamp = written ? stampOf(slot->file) : std::nullopt;
+    if (!written) g_warning("store file %s could not be written; its content is kept for the next write", slot->file.c_str());
+    lock.lock();
+    slot->behind = !written;
+    if (slot->known == bytes && !slot->queued) slot->knownStamp = stamp;
+  }
+  slot->writing = false;
+  slot->idle.notify_all();
+}
+
+void FileSlot::flush() {
+  std::unique_lock lock(mutex);
+  idle.wait(lock, [&] { return !writing && !queued; });
+}
+
+} // namespace ledrum::detail

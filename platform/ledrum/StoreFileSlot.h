@@ -1,0 +1,62 @@
+#pragma once
+// The process's one view of a store file. Every store value of a path goes
+// through its slot, so bytes still on their way to disk already count as the
+// file's content, and writes of the path happen one at a time, in order.
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "ledrum/StoreError.h"
+#include "runtime/FileStorage.h"
+
+namespace ledrum::detail {
+
+using SharedBytes = std::shared_ptr<const std::string>;
+
+class FileSlot {
+public:
+  static std::shared_ptr<FileSlot> forPath(const std::filesystem::path& file);
+  // Waits for writes still queued.
+  static void flushAll();
+
+  explicit FileSlot(std::filesystem::path file) : file(std::move(file)) {}
+  ~FileSlot();
+  FileSlot(const FileSlot&) = delete;
+  FileSlot& operator=(const FileSlot&) = delete;
+
+  // What the file holds, counting queued writes; read from disk only when it
+  // may have changed since this process last wrote it.
+  std::expected<SharedBytes, runtime::FileError> read(std::uintmax_t maxBytes);
+  // Writes before returning (after any queued writes, which it supersedes).
+  std::expected<void, StoreError> write(SharedBytes bytes);
+  // Writes on a worker thread; when writes come faster than the disk, only the
+  // newest waiting bytes are written.
+  void writeInBackground(SharedBytes bytes);
+  void flush();
+
+private:
+  struct Stamp {
+    std::uintmax_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static std::optional<Stamp> stampOf(const std::filesystem::path& file);
+  static void drain(std::shared_ptr<FileSlot> slot);
+
+  std::filesystem::path file;
+  std::weak_ptr<FileSlot> self;
+  std::mutex mutex;
+  std::condition_variable idle;
+  SharedBytes queued;             // newest bytes waiting for the worker
+  bool writing = false;           // a write is under way
+  SharedBytes known;              // the file's content as this process left it
+  std::optional<Stamp> knownStamp;  // the file's stamp right after `known` landed
+  bool behind = false;            // the last queued write failed: `known` is still the content
+};
+
+} // namespace ledrum::detail
