@@ -30,10 +30,7 @@ BrowserWorkspace::BrowserWorkspace(std::optional<ostrel::BrowserSession> session
                                                : std::make_shared<sorvane::WebsiteDataStorePolicy>()),
       libraryStore_(std::move(libraryStore)) {
   auto& defaults = runtime::UserDefaults::standard();
-  auto library = libraryStore_.load();
-  bookmarks_ = std::move(library.bookmarks);
-  bookmarkFolders_ = std::move(library.bookmarkFolders);
-  history_ = std::move(library.history);
+  library_ = libraryStore_.load();
   customSearchEngines_ = SearchEngineProfile::loadCustomEngines(defaults);
   selectedSearchEngine_ =
       SearchEngineProfile::loadSelectedEngine(customSearchEngines_, currentSearchLocaleIdentifier(), defaults);
@@ -49,6 +46,13 @@ BrowserWorkspace::BrowserWorkspace(std::optional<ostrel::BrowserSession> session
   accelerationPercent_ = H5SpeedSetting::storedPercent();
   isNightModeEnabled_ = defaults.boolValue(nightModeKey, false);
   customWebFontResource = WebCustomFontStore::currentResource();
+  userScriptState_ = UserScriptState::load(defaults);
+  userScriptSources = UserScriptState::pageScriptSources(userScriptState_);
+  userScriptDownloadTimeout = options.userScriptDownloadTimeout;
+  // Script downloads send no User-Agent of their own.
+  auto scriptHttp = options.http;
+  scriptHttp.userAgent.clear();
+  userScriptClient = std::make_unique<runtime::HttpClient>(scriptHttp);
 
   // Rules compile off the main thread; pages made before the first compile
   // ends receive the rules when it does.
@@ -71,6 +75,7 @@ BrowserWorkspace::~BrowserWorkspace() {
   *self = nullptr;
   // Pages may outlive the window only in their holders' hands; their handlers see the workspace gone.
   for (auto& [id, page] : pages) page->prepareForDestruction();
+  libraryStore_.flush();
 }
 
 const std::set<std::string>& BrowserWorkspace::downloadingAdBlockSubscriptionIDs() const {
@@ -112,6 +117,7 @@ int BrowserWorkspace::accelerationPercent(const foundation::UUID& tabID) const {
 void BrowserWorkspace::configurePage(nembra::WebPageModel& page) {
   page.setContentBlockingRules(contentRules, false);
   page.setWebFontScale(globalWebFontScale_);
+  page.setUserScripts(userScriptSources.documentStart, userScriptSources.documentEnd, false);
   preparePage(page);
 }
 
@@ -249,8 +255,9 @@ void BrowserWorkspace::presentFlashMemoryAlert(std::function<void(nembra::FlashM
 }
 
 void BrowserWorkspace::saveLibrary() {
-  // Errors are dropped: the lists stay in memory and the next save tries again.
-  (void)libraryStore_.save(ledrum::BrowserLibraryState{bookmarks_, bookmarkFolders_, history_});
+  // Runs on every visit: the file is written off the main thread. Errors are
+  // dropped: the lists stay in memory and the next save tries again.
+  (void)libraryStore_.saveInBackground(library_);
 }
 
 void BrowserWorkspace::endPrivateSessionIfUnused(const ostrel::BrowserTab& closedTab) {

@@ -1,8 +1,8 @@
 #pragma once
 // The model of one browser window: its tabs and their pages, the bookmark and
 // history library, the search engine choice, and the settings it pushes into
-// every page (content blocking, fonts and site preferences, user agents,
-// acceleration, night mode). Main thread only. Every change of a published
+// every page (content blocking, user scripts, fonts and site preferences,
+// user agents, acceleration, night mode). Main thread only. Every change of a published
 // value is announced through the signal named after it; page handlers hold
 // the workspace weakly, so a page never keeps its window's model alive.
 #include <sigc++/signal.h>
@@ -32,6 +32,8 @@
 #include "search/SearchEngineProfile.h"
 #include "sitesettings/UserAgentSettings.h"
 #include "sitesettings/WebCustomFontStore.h"
+#include "userscripts/UserScriptDownloadError.h"
+#include "userscripts/UserScriptState.h"
 #include "workspace/BrowserHistoryClearRange.h"
 #include "workspace/URLControlRequest.h"
 
@@ -49,6 +51,8 @@ public:
     runtime::HttpClient::Options http;
     // The window's data-store policy; none: a new one.
     std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy;
+    // The whole exchange of a user-script download.
+    std::chrono::milliseconds userScriptDownloadTimeout = std::chrono::seconds(60);
   };
 
   BrowserWorkspace(std::optional<ostrel::BrowserSession> session, std::string searchBaseURLString,
@@ -61,9 +65,9 @@ public:
 
   // --- Published state ---------------------------------------------------
   const ostrel::BrowserSession& session() const { return session_; }
-  const std::vector<ostrel::BrowserBookmark>& bookmarks() const { return bookmarks_; }
-  const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolders() const { return bookmarkFolders_; }
-  const std::vector<ostrel::BrowserHistoryEntry>& history() const { return history_; }
+  const std::vector<ostrel::BrowserBookmark>& bookmarks() const { return library_.bookmarks; }
+  const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolders() const { return library_.bookmarkFolders; }
+  const std::vector<ostrel::BrowserHistoryEntry>& history() const { return library_.history; }
   const SearchEngineProfile& selectedSearchEngine() const { return selectedSearchEngine_; }
   const std::vector<SearchEngineProfile>& customSearchEngines() const { return customSearchEngines_; }
   const std::string& homePageURLString() const { return homePageURLString_; }
@@ -79,6 +83,7 @@ public:
   bool globalWebBoldEnabled() const { return globalWebBoldEnabled_; }
   int globalWebBoldWeight() const { return globalWebBoldWeight_; }
   const std::map<std::string, nembra::WebSitePreferences>& sitePreferences() const { return sitePreferences_; }
+  const UserScriptState& userScriptState() const { return userScriptState_; }
 
   void setRequestedUserScriptURL(std::optional<foundation::URL> url);
   void setURLControlRequest(std::optional<URLControlRequest> request);
@@ -97,6 +102,7 @@ public:
   sigc::signal<void()> requestedHTTPAuthenticationChanged;
   sigc::signal<void()> webFontSettingsChanged; // scale, family, bold switch or weight
   sigc::signal<void()> sitePreferencesChanged;
+  sigc::signal<void()> userScriptStateChanged;
 
   // --- Pages -------------------------------------------------------------
   std::optional<ostrel::BrowserTab> selectedTab() const { return session_.selectedTab(); }
@@ -187,6 +193,24 @@ public:
   // A filter-list download ended with a failure: the subscription id and the message shown for it.
   sigc::signal<void(const std::string&, const std::string&)> adBlockDownloadFailed;
 
+  // --- User scripts --------------------------------------------------------
+  // An absent scope means the global settings.
+  UserScriptSelection enabledUserScriptIDs(const std::optional<UserScriptScope>& scope) const;
+  // The scripts that may run on the scope's site, in list order.
+  std::vector<UserScriptRecord> userScripts(const std::optional<UserScriptScope>& scope) const;
+  void setUserScript(const std::string& id, bool enabled, const std::optional<UserScriptScope>& scope);
+  void resetUserScripts(const UserScriptScope& scope);
+  void installUserScript(const UserScriptRecord& record, const std::optional<UserScriptScope>& scope, bool reload);
+  void updateUserScript(const UserScriptRecord& record, bool reload);
+  void deleteUserScript(const std::string& id, bool reload);
+  // Fetches and reads a script for the install screen; installs nothing. The
+  // completion runs once on the main loop unless the workspace goes first.
+  static constexpr std::uint64_t maximumUserScriptBytes = 2'000'000;
+  using UserScriptDownloadResult = std::expected<UserScriptRecord, UserScriptDownloadError>;
+  void downloadUserScript(const foundation::URL& url, std::function<void(UserScriptDownloadResult)> completion);
+  // The wrapped sources every page holds now.
+  const UserScriptPageSources& userScriptPageSources() const { return userScriptSources; }
+
   // --- Site appearance, user agent, acceleration, night mode ------------------
   std::optional<std::string> userAgent(const std::optional<foundation::URL>& url) const;
   UserAgentSelection userAgentSelection(const foundation::URL& url, UserAgentMode globalMode,
@@ -236,6 +260,10 @@ private:
   std::string sitePreferencesScript() const;
   void pushSitePreferencesScript(bool reload);
   void pushContentBlockingRules(bool reload);
+  void pushUserScripts(bool reload);
+  void saveAndPushUserScripts(bool reload);
+  void userScriptDownloaded(const foundation::URL& url, runtime::HttpResult result,
+                            const std::function<void(UserScriptDownloadResult)>& completion);
   void applyAdBlockChanges(bool reload);
   AdBlockDomainSettings adBlockDomainSettings(const std::string& domain) const;
   void adBlockDownloadFinished(const std::string& id, const AdBlockDownloadOutcome& outcome);
@@ -248,9 +276,8 @@ private:
   std::shared_ptr<BrowserWorkspace*> self = std::make_shared<BrowserWorkspace*>(this);
 
   ostrel::BrowserSession session_;
-  std::vector<ostrel::BrowserBookmark> bookmarks_;
-  std::vector<ostrel::BrowserBookmarkFolder> bookmarkFolders_;
-  std::vector<ostrel::BrowserHistoryEntry> history_;
+  // Bookmarks, folders and history, kept as the stored value so a save copies nothing.
+  ledrum::BrowserLibraryState library_;
   SearchEngineProfile selectedSearchEngine_;
   std::vector<SearchEngineProfile> customSearchEngines_;
   std::string homePageURLString_;
@@ -280,4 +307,8 @@ private:
   std::optional<std::string> contentRules;
   std::unique_ptr<AdBlockRuleCompileQueue> ruleCompiler;
   std::unique_ptr<AdBlockSubscriptionDownloads> adBlockDownloads;
+  UserScriptState userScriptState_;
+  UserScriptPageSources userScriptSources;
+  std::chrono::milliseconds userScriptDownloadTimeout;
+  std::unique_ptr<runtime::HttpClient> userScriptClient;
 };

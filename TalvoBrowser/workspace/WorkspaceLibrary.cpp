@@ -1,5 +1,6 @@
 // Bookmarks, folders and history clearing.
 #include "browser-model/UnicodeText.h"
+#include "library/BookmarkOrdering.h"
 #include "workspace/BrowserWorkspace.h"
 
 #include <glib.h>
@@ -54,25 +55,25 @@ std::optional<double> interval(BrowserHistoryClearRange range) {
 std::int64_t BrowserWorkspace::nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
                                                      const std::optional<foundation::UUID>& excluding) const {
   std::optional<std::int64_t> highest;
-  for (const auto& b : bookmarks_)
+  for (const auto& b : library_.bookmarks)
     if (b.parentFolderID == parentID && (!excluding || b.id != *excluding))
       highest = std::max(highest.value_or(b.sortOrder), b.sortOrder);
-  for (const auto& f : bookmarkFolders_)
+  for (const auto& f : library_.bookmarkFolders)
     if (f.parentID == parentID) highest = std::max(highest.value_or(f.sortOrder), f.sortOrder);
   return highest ? *highest + 1 : 0;
 }
 
 std::optional<foundation::UUID> BrowserWorkspace::existingFolderID(const std::optional<foundation::UUID>& id) const {
   if (!id) return std::nullopt;
-  for (const auto& f : bookmarkFolders_)
+  for (const auto& f : library_.bookmarkFolders)
     if (f.id == *id) return id;
   return std::nullopt;
 }
 
 void BrowserWorkspace::updateBookmark(const foundation::UUID& id, std::string_view title,
                                       const std::optional<foundation::UUID>& folderID) {
-  const auto it = std::find_if(bookmarks_.begin(), bookmarks_.end(), [&](const auto& b) { return b.id == id; });
-  if (it == bookmarks_.end()) return;
+  const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.id == id; });
+  if (it == library_.bookmarks.end()) return;
   const auto trimmed = ostrel::text::trimmingWhiteSpace(title);
   if (trimmed.empty()) return;
   const auto target = existingFolderID(folderID);
@@ -80,7 +81,7 @@ void BrowserWorkspace::updateBookmark(const foundation::UUID& id, std::string_vi
   if (it->parentFolderID != target) it->sortOrder = nextBookmarkSortOrder(target, it->id);
   it->parentFolderID = target;
   it->folder.clear();
-  for (const auto& f : bookmarkFolders_)
+  for (const auto& f : library_.bookmarkFolders)
     if (target && f.id == *target) it->folder = f.title;
   it->updatedAt = foundation::Date::now();
   bookmarksChanged.emit();
@@ -92,61 +93,30 @@ std::optional<foundation::UUID> BrowserWorkspace::createBookmarkFolder(std::stri
   const auto trimmed = ostrel::text::trimmingWhiteSpace(title);
   if (trimmed.empty()) return std::nullopt;
   const auto parent = existingFolderID(parentID);
-  for (const auto& f : bookmarkFolders_)
+  for (const auto& f : library_.bookmarkFolders)
     if (f.parentID == parent && sameTitleIgnoringCase(f.title, trimmed)) return f.id;
   const auto now = foundation::Date::now();
   ostrel::BrowserBookmarkFolder folder(foundation::UUID(), std::string(trimmed), parent,
                                        nextBookmarkSortOrder(parent, std::nullopt), now, now);
   const auto id = folder.id;
-  bookmarkFolders_.push_back(std::move(folder));
+  library_.bookmarkFolders.push_back(std::move(folder));
   bookmarkFoldersChanged.emit();
   saveLibrary();
   return id;
 }
 
 void BrowserWorkspace::deleteBookmark(const foundation::UUID& id) {
-  std::erase_if(bookmarks_, [&](const auto& b) { return b.id == id; });
+  std::erase_if(library_.bookmarks, [&](const auto& b) { return b.id == id; });
   bookmarksChanged.emit();
   saveLibrary();
 }
 
 void BrowserWorkspace::deleteBookmarkFolder(const foundation::UUID& id) {
-  const auto it = std::find_if(bookmarkFolders_.begin(), bookmarkFolders_.end(), [&](const auto& f) { return f.id == id; });
-  if (it == bookmarkFolders_.end()) return;
-  const auto parent = it->parentID;
-  const auto now = foundation::Date::now();
-  bookmarkFolders_.erase(it);
-  std::string parentTitle;
-  for (const auto& f : bookmarkFolders_)
-    if (parent && f.id == *parent) parentTitle = f.title;
-  // Children move up to the end of the parent's order, folders then bookmarks in their old order.
-  auto next = nextBookmarkSortOrder(parent, std::nullopt);
-  std::vector<std::size_t> childFolders;
-  for (std::size_t i = 0; i < bookmarkFolders_.size(); ++i)
-    if (bookmarkFolders_[i].parentID == id) childFolders.push_back(i);
-  std::vector<std::size_t> childBookmarks;
-  for (std::size_t i = 0; i < bookmarks_.size(); ++i)
-    if (bookmarks_[i].parentFolderID == id) childBookmarks.push_back(i);
-  std::vector<std::pair<std::int64_t, std::pair<bool, std::size_t>>> children;
-  for (auto i : childFolders) children.push_back({bookmarkFolders_[i].sortOrder, {true, i}});
-  for (auto i : childBookmarks) children.push_back({bookmarks_[i].sortOrder, {false, i}});
-  std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [order, child] : children) {
-    if (child.first) {
-      auto& folder = bookmarkFolders_[child.second];
-      folder.parentID = parent;
-      folder.sortOrder = next++;
-      folder.updatedAt = now;
-    } else {
-      auto& bookmark = bookmarks_[child.second];
-      bookmark.parentFolderID = parent;
-      bookmark.folder = parentTitle;
-      bookmark.sortOrder = next++;
-      bookmark.updatedAt = now;
-    }
-  }
+  const bool holdsBookmarks =
+      std::any_of(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.parentFolderID == id; });
+  if (!BookmarkOrdering::deleteFolder(id, library_.bookmarkFolders, library_.bookmarks, foundation::Date::now())) return;
   bookmarkFoldersChanged.emit();
-  if (!childBookmarks.empty()) bookmarksChanged.emit();
+  if (holdsBookmarks) bookmarksChanged.emit();
   saveLibrary();
 }
 
@@ -154,8 +124,8 @@ std::optional<ostrel::BrowserBookmark> BrowserWorkspace::bookmarkSelectedPage() 
   const auto tab = session_.selectedTab();
   if (!tab || !tab->url) return std::nullopt;
   const auto now = foundation::Date::now();
-  const auto it = std::find_if(bookmarks_.begin(), bookmarks_.end(), [&](const auto& b) { return b.url == *tab->url; });
-  if (it != bookmarks_.end()) {
+  const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.url == *tab->url; });
+  if (it != library_.bookmarks.end()) {
     it->title = tab->title;
     it->updatedAt = now;
     auto result = *it;
@@ -165,20 +135,20 @@ std::optional<ostrel::BrowserBookmark> BrowserWorkspace::bookmarkSelectedPage() 
   }
   ostrel::BrowserBookmark bookmark(foundation::UUID(), tab->title, *tab->url, "", std::nullopt,
                                    nextBookmarkSortOrder(std::nullopt, std::nullopt), now, now);
-  bookmarks_.insert(bookmarks_.begin(), bookmark);
+  library_.bookmarks.insert(library_.bookmarks.begin(), bookmark);
   bookmarksChanged.emit();
   saveLibrary();
   return bookmark;
 }
 
 void BrowserWorkspace::deleteHistoryEntry(const foundation::UUID& id) {
-  std::erase_if(history_, [&](const auto& e) { return e.id == id; });
+  std::erase_if(library_.history, [&](const auto& e) { return e.id == id; });
   historyChanged.emit();
   saveLibrary();
 }
 
 void BrowserWorkspace::clearAllHistory() {
-  history_.clear();
+  library_.history.clear();
   historyChanged.emit();
   saveLibrary();
 }
@@ -190,7 +160,7 @@ void BrowserWorkspace::clearHistory(BrowserHistoryClearRange range) {
     return;
   }
   const auto cutoff = foundation::Date::now().addingTimeInterval(-*seconds);
-  std::erase_if(history_, [&](const auto& e) { return e.lastVisitedAt >= cutoff; });
+  std::erase_if(library_.history, [&](const auto& e) { return e.lastVisitedAt >= cutoff; });
   historyChanged.emit();
   saveLibrary();
 }
@@ -202,7 +172,7 @@ void BrowserWorkspace::clearHistory(const std::optional<std::string>& host) {
   }
   // Host names have no letter case; typed URLs keep theirs.
   const auto wanted = lowerASCII(*host);
-  std::erase_if(history_, [&](const auto& e) {
+  std::erase_if(library_.history, [&](const auto& e) {
     const auto entryHost = e.url.lowercasedHost();
     if (!entryHost) return false;
     return *entryHost == wanted || entryHost->ends_with("." + wanted);

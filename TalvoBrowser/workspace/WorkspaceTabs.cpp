@@ -159,8 +159,8 @@ void BrowserWorkspace::updateTab(const foundation::UUID& id, const std::string& 
   if (!url) return;
   const auto tab = session_.tab(id);
   if (!tab || tab->isPrivate()) return;
-  const auto entry = std::find_if(history_.begin(), history_.end(), [&](const auto& e) { return e.url == *url; });
-  if (entry == history_.end() || entry->title == title) return;
+  const auto entry = std::find_if(library_.history.begin(), library_.history.end(), [&](const auto& e) { return e.url == *url; });
+  if (entry == library_.history.end() || entry->title == title) return;
   entry->title = title;
   historyChanged.emit();
   saveLibrary();
@@ -171,18 +171,18 @@ void BrowserWorkspace::recordVisit(const foundation::UUID& tabID, const std::str
   if (!tab || tab->isPrivate() || !isWebScheme(url)) return;
   const auto now = foundation::Date::now();
   const auto calendar = foundation::Calendar::current();
-  const auto found = std::find_if(history_.begin(), history_.end(), [&](const auto& e) { return e.url == url; });
-  if (found != history_.end()) {
+  const auto found = std::find_if(library_.history.begin(), library_.history.end(), [&](const auto& e) { return e.url == url; });
+  if (found != library_.history.end()) {
     auto entry = std::move(*found);
-    history_.erase(found);
+    library_.history.erase(found);
     entry.recordVisit(title, now, calendar);
-    history_.insert(history_.begin(), std::move(entry));
+    library_.history.insert(library_.history.begin(), std::move(entry));
   } else {
     ostrel::BrowserHistoryEntry entry(foundation::UUID(), title, url, 0, now, {});
     entry.recordVisit(title, now, calendar);
-    history_.insert(history_.begin(), std::move(entry));
+    library_.history.insert(library_.history.begin(), std::move(entry));
   }
-  if (history_.size() > maximumHistoryEntries) history_.erase(history_.begin() + maximumHistoryEntries, history_.end());
+  if (library_.history.size() > maximumHistoryEntries) library_.history.erase(library_.history.begin() + maximumHistoryEntries, library_.history.end());
   historyChanged.emit();
   saveLibrary();
 }
