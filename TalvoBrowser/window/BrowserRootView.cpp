@@ -2,6 +2,9 @@
 
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "downloads/views/DesktopDownloadConfirmationHost.h"
+#include "downloads/views/TalvoDownloadCompletionView.h"
+#include "downloads/views/TalvoNoticeToasts.h"
 #include "web/WebPageView.h"
 #include "web/find/TalvoFindInPageBar.h"
 
@@ -19,6 +22,7 @@ bool isWebScheme(const foundation::URL& url) {
 BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
     : Gtk::Box(Gtk::Orientation::VERTICAL), incomingURLs(urls),
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
+      downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()) {
   set_name("browser-root");
   set_hexpand(true);
@@ -45,8 +49,13 @@ BrowserRootView::~BrowserRootView() {
   withdrawCommandContext();
   for (auto& connection : connections) connection.disconnect();
   observedPageConnection.disconnect();
-  // Views go before the pages they show.
+  // Views go before the models and pages they show.
   panels.clear();
+  collectionCover.reset();
+  downloadCompletion.reset();
+  downloadFailureToast.reset();
+  if (downloadConfirmationHost) pageOverlay.unset_child();
+  downloadConfirmationHost.reset();
   findBar.reset();
   toolbar.update(nullptr, {}, {});
   if (pageView) pageArea.remove(*pageView);
@@ -64,7 +73,9 @@ void BrowserRootView::buildLayout() {
   homePlaceholder.set_vexpand(true);
   homePlaceholder.add_css_class("dim-label");
   pageArea.append(homePlaceholder);
-  pageOverlay.set_child(pageArea);
+  // The download question lies over the page area, under the window's panels.
+  downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea);
+  pageOverlay.set_child(*downloadConfirmationHost);
 
   noticeLayer.set_valign(Gtk::Align::END);
   noticeLayer.set_halign(Gtk::Align::CENTER);
@@ -102,6 +113,13 @@ void BrowserRootView::connectModels() {
   connections.push_back(workspace_->selectedSearchEngineChanged.connect([this] { refreshPanelContents(); }));
   connections.push_back(workspace_->customSearchEnginesChanged.connect([this] { refreshPanelContents(); }));
   connections.push_back(workspace_->webFontSettingsChanged.connect([this] { publishCommandContext(); }));
+  connections.push_back(downloadManager_->pendingConfirmationChanged.connect([this] {
+    updatePresentation([this](BrowserPresentationState& state) {
+      state.hasDownloadConfirmation = downloadManager_->pendingConfirmation().has_value();
+    });
+  }));
+  connections.push_back(downloadManager_->pendingCompletionChanged.connect([this] { refreshDownloadNotices(); }));
+  connections.push_back(downloadManager_->pendingFailureNoticeChanged.connect([this] { refreshDownloadNotices(); }));
   connections.push_back(incomingURLs.appended.connect([this] { drainIncomingURLs(); }));
   connections.push_back(notices_.confirmationToastChanged.connect([this] { refreshNotices(); }));
   connections.push_back(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
@@ -121,6 +139,7 @@ void BrowserRootView::applyTexts() {
 
 void BrowserRootView::refreshNotices() {
   noticeLayer.set_visible(showsNoticeLayer(presentation_));
+  refreshDownloadNotices();
   const auto& toast = notices_.confirmationToast();
   confirmationToastLabel.set_visible(toast.has_value());
   if (toast) confirmationToastLabel.set_text(AppLanguage::localized(toast->messageKey));
@@ -138,6 +157,7 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   in.updateMetadata = [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
     updateTabMetadata(id, title, url);
   };
+  in.beginDownload = [this, id = tab.id](WebKitDownload* download) { handleTabDownload(download, id); };
   in.recordVisit = [this](const foundation::UUID& id, const std::string& title, const foundation::URL& url) {
     workspace_->recordVisit(id, title, url);
   };
@@ -417,6 +437,7 @@ void BrowserRootView::goHome() {
 void BrowserRootView::installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page,
                                               const foundation::UUID& sourceTabID) {
   targetBlankSourceTabs[tabID] = sourceTabID;
+  page.downloadHandler = [this, tabID](WebKitDownload* download) { handleTabDownload(download, tabID); };
   page.navigationCommitHandler = [this, tabID] { pageCommitted(tabID); };
 }
 

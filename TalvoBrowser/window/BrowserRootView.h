@@ -27,6 +27,10 @@
 #include <optional>
 #include <string>
 
+class BrowserDownloadManager;
+class DesktopDownloadConfirmationHost;
+class TalvoDownloadCompletionView;
+class TalvoDownloadFailureToast;
 class TalvoFindInPageBar;
 struct WindowOverviewConfiguration;
 class WebPageView;
@@ -53,6 +57,7 @@ public:
   ~BrowserRootView() override;
 
   BrowserWorkspace& workspace() { return *workspace_; }
+  BrowserDownloadManager& downloadManager() { return *downloadManager_; }
   BrowserNotices& notices() { return notices_; }
   const SceneSnapshotKeeper& sceneSnapshots() const { return snapshots; }
 
@@ -92,6 +97,10 @@ public:
                                  const foundation::UUID& sourceTabID);
   void updateTabMetadata(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
   void pageCommitted(const foundation::UUID& tabID);
+  // A page started a download; a tab opened for a link that only led to a
+  // file closes and the window goes back to the link's tab.
+  void handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID);
+  void showDownloads();
 
   // Messages.
   void showConfirmationToast(const std::string& messageKey) { notices_.showConfirmationToast(messageKey); }
@@ -141,6 +150,10 @@ private:
   void applyTexts();
   void refreshPageArea();
   void refreshNotices();
+  void refreshDownloadNotices();
+  void refreshCollectionCover();
+  // Runs on the main loop after the current handler, unless this view is gone by then.
+  void later(std::function<void()> work);
   void refreshChrome();
   void refreshFindBar(nembra::WebPageModel* page);
   void refreshPanels();
@@ -165,6 +178,7 @@ private:
   BrowserIncomingURLsBinding incomingURLs;
   // Per-window models, made once in this order.
   std::unique_ptr<BrowserWorkspace> workspace_;
+  std::unique_ptr<BrowserDownloadManager> downloadManager_;
   ScreenOrientationController orientationController;
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
 
@@ -185,6 +199,10 @@ private:
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   Gtk::Box pageArea{Gtk::Orientation::VERTICAL};
+  std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
+  std::unique_ptr<TalvoDownloadCompletionView> downloadCompletion;
+  std::unique_ptr<TalvoDownloadFailureToast> downloadFailureToast;
+  std::unique_ptr<Gtk::Widget> collectionCover;
   Gtk::Label homePlaceholder;
   std::unique_ptr<WebPageView> pageView;
   std::optional<foundation::UUID> shownTab;

@@ -30,6 +30,7 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
   const bool panelsChanged = visiblePanels(next) != visiblePanels(presentation_);
   presentation_ = std::move(next);
   if (panelsChanged) refreshPanels();
+  refreshCollectionCover();
   refreshNotices();
   refreshChrome();
 }
@@ -100,9 +101,7 @@ void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
 
 void BrowserRootView::closeFindInPage() {
   // The bar's own close handler is on the stack: let it return before the bar goes.
-  runtime::postToMainLoop([this] {
-    updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; });
-  });
+  later([this] { updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; }); });
 }
 
 DesktopBrowserActions BrowserRootView::desktopBrowserActions() {

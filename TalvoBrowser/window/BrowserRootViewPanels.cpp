@@ -79,9 +79,7 @@ std::unique_ptr<Gtk::Widget> BrowserRootView::makePanel(BrowserPanel panel) {
   }
   // The panel's own close goes through the state; the widget goes on the next refresh.
   auto dismiss = [this, panel] {
-    runtime::postToMainLoop([this, panel] {
-      updatePresentation([panel](BrowserPresentationState& state) { dismissPanel(state, panel); });
-    });
+    later([this, panel] { updatePresentation([panel](BrowserPresentationState& state) { dismissPanel(state, panel); }); });
   };
   return std::make_unique<BrowserPanelPlaceholder>(dismiss);
 }

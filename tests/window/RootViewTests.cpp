@@ -1,6 +1,7 @@
 #include "window/BrowserRootView.h"
 
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "downloads/model/BrowserDownloadManager.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "window/BrowserPanelPlaceholder.h"
 
@@ -257,4 +258,34 @@ TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
   shown.root->dismissAddressInput();
   EXPECT_FALSE(shown.root->isShowingAddressInput());
   EXPECT_EQ(shown.root->addressText(), server.url("/two"));
+}
+
+TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
+  auto file = LoopbackResponse::text("report body");
+  file.headers.emplace_back("Content-Disposition", "attachment; filename=\"report.txt\"");
+  server.handle("/file", file);
+  server.handle("/links", LoopbackResponse::html("<title>Links</title><a id=blank target=_blank href=/file>file</a>"));
+  ShownWindow shown("scene-9");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/links"));
+  shown.root->submitAddress();
+  auto& page = shown.root->shownPageView()->page();
+  TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
+  const auto linkTab = shown.workspace().session().selectedTabID();
+
+  page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
+  TALVO_WAIT_UNTIL(shown.root->downloadManager().pendingConfirmation().has_value());
+  EXPECT_EQ(shown.root->downloadManager().pendingConfirmation()->fileName, "report.txt");
+  EXPECT_TRUE(shown.root->presentation().hasDownloadConfirmation);
+  TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);  // the blank tab is gone again
+  EXPECT_EQ(shown.workspace().session().selectedTabID(), linkTab);
+  ASSERT_NE(shown.root->shownPageView(), nullptr);
+  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+
+  shown.root->downloadManager().resolveConfirmation(true);
+  TALVO_WAIT_UNTIL(shown.root->downloadManager().pendingCompletion().has_value());
+  EXPECT_FALSE(shown.root->presentation().hasDownloadConfirmation);
+  EXPECT_FALSE(shown.root->shownPageView()->isInert());
+  const auto fileURL = shown.root->downloadManager().fileURL(shown.root->downloadManager().pendingCompletion()->id);
+  ASSERT_TRUE(fileURL);
 }
