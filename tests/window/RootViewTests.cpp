@@ -2,6 +2,9 @@
 
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "search/settings/SearchEngineIconLoader.h"
+#include "search/settings/TalvoSearchSettingsView.h"
+#include "tabs/TabOverviewView.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "window/BrowserPanelPlaceholder.h"
 
@@ -288,4 +291,57 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   EXPECT_FALSE(shown.root->shownPageView()->isInert());
   const auto fileURL = shown.root->downloadManager().fileURL(shown.root->downloadManager().pendingCompletion()->id);
   ASSERT_TRUE(fileURL);
+}
+
+TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
+  SearchEngineIconLoader::setShared(SearchEngineIconLoader::offline());
+  server.handle("/private", [](const testsupport::LoopbackRequest& request) {
+    for (const auto& [name, value] : request.headers)
+      if (g_ascii_strcasecmp(name.c_str(), "Authorization") == 0 && value == "Basic dXNlcjpzZWNyZXQ=")
+        return LoopbackResponse::html("<title>Inside</title>");
+    auto refused = LoopbackResponse::withStatus(401, "<title>refused</title>");
+    refused.headers.emplace_back("WWW-Authenticate", "Basic realm=\"Test\"");
+    return refused;
+  });
+  ShownWindow shown("scene-10");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->openURLInNewTab(url(server.url("/one")));
+  const auto first = shown.workspace().session().tabs()[0].id;
+  DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
+
+  // The overview switches tabs and closes itself.
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
+  DesktopCommandFocus::shared().keyContext()->actions->showTabs();
+  auto* overview = dynamic_cast<TabOverviewView*>(shown.root->shownPanel(BrowserPanel::tabs));
+  ASSERT_NE(overview, nullptr);
+  EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isEnabled);
+  shown.root->selectTab(first);
+  shown.root->closeTabOverview();
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::tabs), nullptr);
+  EXPECT_EQ(shown.workspace().session().selectedTabID(), first);
+
+  // Search settings: choosing an engine closes the panel and hands the caret back.
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
+  auto* search = dynamic_cast<TalvoSearchSettingsView*>(shown.root->shownPanel(BrowserPanel::searchSettings));
+  ASSERT_NE(search, nullptr);
+  const auto engines = shown.workspace().availableSearchEngines();
+  ASSERT_GE(engines.size(), 2u);
+  const auto other = engines[0].id == shown.workspace().selectedSearchEngine().id ? engines[1] : engines[0];
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::searchSettings), search);  // kept under the overview
+  shown.root->closeTabOverview();
+  shown.workspace().selectSearchEngine(other);
+  EXPECT_EQ(search->selectedID(), other.id);
+  shown.root->closeSearchSettings();
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::searchSettings), nullptr);
+
+  // A sign-in request shows the sheet; its answer goes to the page.
+  shown.root->setAddressText(server.url("/private"));
+  shown.root->submitAddress();
+  TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::httpAuthentication) != nullptr);
+  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  shown.workspace().submitHTTPAuthentication("user", "secret");
+  TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->title == "Inside");
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::httpAuthentication), nullptr);
+  EXPECT_FALSE(shown.root->shownPageView()->isInert());
 }
