@@ -1,0 +1,71 @@
+#pragma once
+// The page speed panel: twelve preset speeds, a stepper with typed input and a
+// slider over 10…5000 percent in steps of 5, and the current speed as "1.25x".
+// It keeps the percent it shows, seeded by the caller, and reports each change
+// at once through updateSpeed; it never stores anything itself. Closing
+// (backdrop, close button, Escape, footer button, Return) only calls dismiss.
+#include <gtkmm.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/panels/PanelLayer.h"
+
+// min(max(W − 32, 0), 520) × min(max(H − 32, 0), 440).
+PanelSize h5SpeedCardSize(int areaWidth, int areaHeight);
+
+class TalvoH5SpeedView : public Gtk::Box {
+public:
+  static constexpr std::array<int, 12> presets{10, 20, 50, 100, 125, 150, 200, 300, 500, 1000, 2000, 5000};
+  static constexpr double titleFontSize = 17;
+  static constexpr double presetFontSize = 12;
+
+  TalvoH5SpeedView(std::int64_t selectedSpeed, std::function<void(int)> updateSpeed, std::function<void()> dismiss);
+  ~TalvoH5SpeedView() override;
+
+  int selectedSpeed() const { return selected; }
+  // Selects the clamped percent; reports it unless it is the one shown.
+  void select(std::int64_t percent);
+
+  Gtk::Button& presetButton(std::size_t index) { return *presetButtons.at(index); }
+  Gtk::SpinButton& stepper() { return spin; }
+  Gtk::Scale& slider() { return scale; }
+  Gtk::Label& valueLabel() { return value; }
+  Gtk::Button& closeButton() { return close; }
+  Gtk::Button& footerButton() { return footer; }
+  Gtk::Widget& panel() { return card; }
+  PanelLayer& layer() { return panelLayer; }
+
+private:
+  void build();
+  void applyTexts();
+  void applyScheme();
+  void refresh();
+  void requestDismiss();
+
+  int selected;
+  std::function<void(int)> updateSpeed;
+  std::function<void()> dismiss;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
+  Gtk::Box card{Gtk::Orientation::VERTICAL};
+  Gtk::Box header{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::Label title;
+  Gtk::Button close;
+  Gtk::ScrolledWindow scroller;
+  Gtk::Box content{Gtk::Orientation::VERTICAL, 18};
+  Gtk::Grid presetGrid;
+  std::array<Gtk::Button*, presets.size()> presetButtons{};
+  Gtk::Box stepperRow{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Label value;
+  Gtk::SpinButton spin;
+  Gtk::Scale scale{Gtk::Orientation::HORIZONTAL};
+  Gtk::Box footerRow{Gtk::Orientation::HORIZONTAL};
+  Gtk::Button footer;
+  PanelLayer panelLayer;
+  sigc::connection languageConnection;
+  sigc::connection schemeConnection;
+};

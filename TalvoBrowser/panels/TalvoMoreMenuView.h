@@ -1,0 +1,190 @@
+#pragma once
+// The more menu: the browser's global settings and tools in one scrolling
+// panel over a dimmed backdrop. It shows the values it is given and reports
+// every tap through a closure; it never changes a setting itself. Most entries
+// close the menu first (dismiss, then their closure); the native Flash row, the
+// text-size buttons and the three links of the foot call their closure alone.
+// An entry whose closure is empty is shown disabled.
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/icons/TalvoIcon.h"
+#include "app/orientation/ScreenOrientationController.h"
+#include "app/panels/PanelLayer.h"
+#include "sitesettings/UserAgentSettings.h"
+
+struct TalvoMoreMenuValues {
+  UserAgentMode userAgentMode = UserAgentMode::desktop;
+  ScreenOrientationMode orientationMode = ScreenOrientationMode::automatic; // not shown
+  int accelerationPercent = 100;
+  bool isFlashNativeAvailable = true;
+  bool isFlashNativeEnabled = false;
+  std::string appLanguageName;
+  bool isNightModeEnabled = false;
+  bool isAdBlockEnabled = false;
+  bool isUserScriptsEnabled = false;
+  bool isTranslationEnabled = false;
+  int fontScale = 100;
+  bool isScreenshotEnabled = false;
+  bool isVirtualControllerAvailable = false; // not shown
+  bool isVirtualControllerVisible = false;   // not shown
+
+  bool operator==(const TalvoMoreMenuValues&) const = default;
+};
+
+struct TalvoMoreMenuActions {
+  std::function<void(bool)> setFlashNativeEnabled;
+  std::function<void()> decreaseFont;
+  std::function<void()> increaseFont;
+  std::function<void()> showUserAgent;
+  std::function<void()> showUserScripts;
+  std::function<void()> showOrientation; // no entry
+  std::function<void()> showAcceleration;
+  std::function<void()> showAdBlock;
+  std::function<void()> showTranslation;
+  std::function<void()> showLanguage;
+  std::function<void()> showSearchSettings;
+  std::function<void()> showHomeSettings; // no entry
+  std::function<void()> showWebFontSettings;
+  std::function<void()> openDefaultBrowserSettings;
+  std::function<void()> toggleNightMode;
+  std::function<void()> showLibrary;
+  std::function<void()> showReaderLibrary;
+  std::function<void()> showScreenshot;
+  std::function<void()> showScanner; // no entry
+  std::function<void()> showSchemeHelp;
+  std::function<void()> showFeedback;
+  std::function<void()> showPrivacy;
+  std::function<void()> showTerms;
+  std::function<void()> showFullscreen;        // no entry
+  std::function<void()> showVirtualController; // no entry
+  std::function<void()> showClearData;
+  std::function<void()> dismiss;
+};
+
+// Every control of the menu that reacts to a tap.
+enum class MoreMenuEntry {
+  identity,
+  scripts,
+  adBlock,
+  acceleration,
+  flashNative,
+  language,
+  defaultBrowser,
+  searchSettings,
+  webFont,
+  decreaseFont,
+  increaseFont,
+  translate,
+  bookmarks,
+  bookshelf,
+  screenshot,
+  night,
+  urlScheme,
+  clearData,
+  feedback,
+  privacy,
+  terms,
+  close
+};
+
+// Height of the panel for an area of height h under a top inset t: 260 when
+// h − t − 30 is below 260, else that height limited to 738 (690 without the
+// native Flash row).
+int moreMenuPanelHeight(int areaHeight, int topInset, bool isFlashNativeAvailable);
+// min(max(W − 28, 0), 640).
+int moreMenuPanelWidth(int areaWidth);
+// Whether a point of the area lies outside the centred panel.
+bool isOnMoreMenuBackdrop(int areaWidth, int areaHeight, bool isFlashNativeAvailable, double x, double y);
+// The title key of a user-agent mode ("userAgent.phone", ...).
+std::string_view userAgentModeTitleKey(UserAgentMode mode);
+
+class TalvoMoreMenuView : public Gtk::Box {
+public:
+  TalvoMoreMenuView(TalvoMoreMenuValues values, TalvoMoreMenuActions actions);
+  ~TalvoMoreMenuView() override;
+
+  // Shows new values (the menu stays open while the native Flash setting or
+  // the text size change).
+  void update(TalvoMoreMenuValues values);
+  const TalvoMoreMenuValues& values() const { return current; }
+
+  // The control of an entry; nullptr for the native Flash row while it is not offered.
+  Gtk::Button* entry(MoreMenuEntry which);
+  // The state text of a setting row ("" for rows without one).
+  std::string stateText(MoreMenuEntry which) const;
+  Gtk::Label& fontScaleLabel() { return scaleLabel; }
+  Gtk::Widget& panel() { return card; }
+  PanelLayer& layer() { return panelLayer; }
+
+private:
+  struct SettingRow {
+    std::string_view titleKey;
+    Gtk::Button* button = nullptr;
+    Gtk::Label* title = nullptr;
+    Gtk::Label* state = nullptr;
+    TalvoIcon* trailing = nullptr;
+  };
+  struct ToolRow {
+    std::string_view titleKey;
+    Gtk::Button* button = nullptr;
+    Gtk::Label* title = nullptr;
+    Gtk::Image* symbol = nullptr;
+    Gtk::Image* check = nullptr;
+  };
+
+  void build();
+  void buildHeader();
+  void buildSettingRows();
+  void buildToolRows();
+  void buildTextSizeAndTranslate();
+  void buildTiles();
+  void buildFoot();
+  SettingRow& addSettingRow(MoreMenuEntry which, std::string_view titleKey, Gtk::Widget& leadingIcon,
+                            TalvoIconAsset trailingIcon);
+  ToolRow& addToolRow(Gtk::Box& parent, MoreMenuEntry which, std::string_view titleKey, Gtk::Widget& icon);
+  Gtk::Button& addLink(MoreMenuEntry which);
+  // Runs dismiss and then the closure, both copied first: dismiss may destroy the menu.
+  void closeThen(std::function<void()> TalvoMoreMenuActions::*handler);
+  void connect(MoreMenuEntry which, std::function<void()> onClick);
+  void applyTexts();
+  void refresh();
+  void applyBackdrop();
+
+  TalvoMoreMenuValues current;
+  TalvoMoreMenuActions actions;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  std::map<MoreMenuEntry, Gtk::Button*> buttons;
+  std::map<MoreMenuEntry, SettingRow> settingRows;
+  std::map<MoreMenuEntry, ToolRow> toolRows;
+  std::map<MoreMenuEntry, Gtk::Label*> linkTitles;
+
+  Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
+  Gtk::Box card{Gtk::Orientation::VERTICAL};
+  Gtk::Box header{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::Label headerTitle;
+  Gtk::Button close;
+  Gtk::ScrolledWindow scroller;
+  Gtk::Box list{Gtk::Orientation::VERTICAL};
+  Gtk::Box settingsSection{Gtk::Orientation::VERTICAL};
+  Gtk::Box toolsSection{Gtk::Orientation::VERTICAL};
+  Gtk::Box textSizeRow{Gtk::Orientation::HORIZONTAL, 10};
+  Gtk::Box textSize{Gtk::Orientation::HORIZONTAL};
+  Gtk::Button minus;
+  Gtk::Label minusLabel{"-"};
+  Gtk::Label scaleLabel;
+  Gtk::Button plus;
+  Gtk::Label plusLabel{"+"};
+  Gtk::Button translate;
+  Gtk::Label translateTitle;
+  Gtk::Grid tiles;
+  Gtk::Box foot{Gtk::Orientation::HORIZONTAL};
+  PanelLayer panelLayer;
+  sigc::connection languageConnection;
+  sigc::connection schemeConnection;
+};

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../app/Shortcuts.h"
+#include "palvik/TalvoPalette.h"
+#include "panels/TalvoMoreMenuView.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Every closure logs its name; setFlashNativeEnabled logs its argument too.
+TalvoMoreMenuActions loggingActions(Log& log) {
+  TalvoMoreMenuActions a;
+  auto logs = [&log](std::string name) { return [&log, name] { log.push_back(name); }; };
+  a.setFlashNativeEnabled = [&log](bool on) { log.push_back(on ? "flash on" : "flash off"); };
+  a.decreaseFont = logs("decreaseFont");
+  a.increaseFont = logs("increaseFont");
+  a.showUserAgent = logs("showUserAgent");
+  a.showUserScripts = logs("showUserScripts");
+  a.showOrientation = logs("showOrientation");
+  a.showAcceleration = logs("showAcceleration");
+  a.showAdBlock = logs("showAdBlock");
+  a.showTranslation = logs("showTranslation");
+  a.showLanguage = logs("showLanguage");
+  a.showSearchSettings = logs("showSearchSettings");
+  a.showHomeSettings = logs("showHomeSettings");
+  a.showWebFontSettings = logs("showWebFontSettings");
+  a.openDefaultBrowserSettings = logs("openDefaultBrowserSettings");
+  a.toggleNightMode = logs("toggleNightMode");
+  a.showLibrary = logs("showLibrary");
+  a.showReaderLibrary = logs("showReaderLibrary");
+  a.showScreenshot = logs("showScreenshot");
+  a.showScanner = logs("showScanner");
+  a.showSchemeHelp = logs("showSchemeHelp");
+  a.showFeedback = logs("showFeedback");
+  a.showPrivacy = logs("showPrivacy");
+  a.showTerms = logs("showTerms");
+  a.showFullscreen = logs("showFullscreen");
+  a.showVirtualController = logs("showVirtualController");
+  a.showClearData = logs("showClearData");
+  a.dismiss = logs("dismiss");
+  return a;
+}
+
+TalvoMoreMenuValues someValues() {
+  TalvoMoreMenuValues v;
+  v.appLanguageName = "English";
+  v.isScreenshotEnabled = true;
+  v.isFlashNativeEnabled = false;
+  return v;
+}
+
+const MoreMenuEntry allEntries[] = {
+    MoreMenuEntry::identity,     MoreMenuEntry::scripts,        MoreMenuEntry::adBlock,
+    MoreMenuEntry::acceleration, MoreMenuEntry::flashNative,    MoreMenuEntry::language,
+    MoreMenuEntry::defaultBrowser, MoreMenuEntry::searchSettings, MoreMenuEntry::webFont,
+    MoreMenuEntry::decreaseFont, MoreMenuEntry::increaseFont,   MoreMenuEntry::translate,
+    MoreMenuEntry::bookmarks,    MoreMenuEntry::bookshelf,      MoreMenuEntry::screenshot,
+    MoreMenuEntry::night,        MoreMenuEntry::urlScheme,      MoreMenuEntry::clearData,
+    MoreMenuEntry::feedback,     MoreMenuEntry::privacy,        MoreMenuEntry::terms,
+    MoreMenuEntry::close};
+
+TEST(MoreMenu, EachEntryCallsItsClosureClosingFirstWhereItShould) {
+  struct Case {
+    MoreMenuEntry entry;
+    Log expected;
+  };
+  const Case cases[] = {
+      {MoreMenuEntry::identity, {"dismiss", "showUserAgent"}},
+      {MoreMenuEntry::scripts, {"dismiss", "showUserScripts"}},
+      {MoreMenuEntry::adBlock, {"dismiss", "showAdBlock"}},
+      {MoreMenuEntry::acceleration, {"dismiss", "showAcceleration"}},
+      {MoreMenuEntry::flashNative, {"flash on"}},
+      {MoreMenuEntry::language, {"dismiss", "showLanguage"}},
+      {MoreMenuEntry::defaultBrowser, {"dismiss", "openDefaultBrowserSettings"}},
+      {MoreMenuEntry::searchSettings, {"dismiss", "showSearchSettings"}},
+      {MoreMenuEntry::webFont, {"dismiss", "showWebFontSettings"}},
+      {MoreMenuEntry::decreaseFont, {"decreaseFont"}},
+      {MoreMenuEntry::increaseFont, {"increaseFont"}},
+      {MoreMenuEntry::translate, {"dismiss", "showTranslation"}},
+      {MoreMenuEntry::bookmarks, {"dismiss", "showLibrary"}},
+      {MoreMenuEntry::bookshelf, {"dismiss", "showReaderLibrary"}},
+      {MoreMenuEntry::screenshot, {"dismiss", "showScreenshot"}},
+      {MoreMenuEntry::night, {"dismiss", "toggleNightMode"}},
+      {MoreMenuEntry::urlScheme, {"dismiss", "showSchemeHelp"}},
+      {MoreMenuEntry::clearData, {"dismiss", "showClearData"}},
+      {MoreMenuEntry::feedback, {"showFeedback"}},
+      {MoreMenuEntry::privacy, {"showPrivacy"}},
+      {MoreMenuEntry::terms, {"showTerms"}},
+      {MoreMenuEntry::close, {"dismiss"}},
+  };
+  Log log;
+  TalvoMoreMenuView menu(someValues(), loggingActions(log));
+  for (const auto& c : cases) {
+    log.clear();
+    Gtk::Button* button = menu.entry(c.entry);
+    ASSERT_NE(button, nullptr) << static_cast<int>(c.entry);
+    EXPECT_TRUE(button->get_sensitive()) << button->get_name();
+    click(*button);
+    EXPECT_EQ(log, c.expected) << button->get_name();
+  }
+  // The native Flash row asks for the opposite of what it is given.
+  auto on = someValues();
+  on.isFlashNativeEnabled = true;
+  menu.update(on);
+  log.clear();
+  click(*menu.entry(MoreMenuEntry::flashNative));
+  EXPECT_EQ(log, Log{"flash off"});
+
+  log.clear();
+  EXPECT_TRUE(activateShortcut(menu, "Escape"));
+  EXPECT_EQ(log, Log{"dismiss"});
+}
+
+TEST(MoreMenu, EmptyClosuresAndUnavailableToolsLeaveTheirEntriesDisabled) {
+  Log log;
+  TalvoMoreMenuActions onlyDismiss;
+  onlyDismiss.dismiss = [&log] { log.push_back("dismiss"); };
+  TalvoMoreMenuView menu(someValues(), onlyDismiss);
+  for (MoreMenuEntry which : allEntries) {
+    Gtk::Button* button = menu.entry(which);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->get_sensitive(), which == MoreMenuEntry::close) << button->get_name();
+    click(*button);
+  }
+  // Only the close button answered; the disabled entries did not even close the menu.
+  EXPECT_EQ(log, Log{"dismiss"});
+
+  // A screenshot that cannot be taken: the tile is muted and does nothing.
+  Log full;
+  auto values = someValues();
+  values.isScreenshotEnabled = false;
+  TalvoMoreMenuView noScreenshot(values, loggingActions(full));
+  Gtk::Button& screenshot = *noScreenshot.entry(MoreMenuEntry::screenshot);
+  EXPECT_FALSE(screenshot.get_sensitive());
+  EXPECT_TRUE(screenshot.has_css_class(TalvoPalette::mutedText.foregroundClass()));
+  click(screenshot);
+  EXPECT_TRUE(full.empty());
+}
+
+TEST(MoreMenu, TextSizeButtonsStopAtTheScaleLimits) {
+  struct Case {
+    int scale;
+    bool minusEnabled, plusEnabled;
+    const char* shown;
+  };
+  const Case cases[] = {{50, false, true, "50%"},
+                        {51, true, true, "51%"},
+                        {299, true, true, "299%"},
+                        {300, true, false, "300%"}};
+  Log log;
+  TalvoMoreMenuView menu(someValues(), loggingActions(log));
+  for (const auto& c : cases) {
+    auto values = someValues();
+    values.fontScale = c.scale;
+    menu.update(values);
+    EXPECT_EQ(menu.entry(MoreMenuEntry::decreaseFont)->get_sensitive(), c.minusEnabled) << c.scale;
+    EXPECT_EQ(menu.entry(MoreMenuEntry::increaseFont)->get_sensitive(), c.plusEnabled) << c.scale;
+    EXPECT_EQ(menu.fontScaleLabel().get_text().raw(), c.shown);
+  }
+  log.clear();
+  click(*menu.entry(MoreMenuEntry::increaseFont)); // at 300
+  click(*menu.entry(MoreMenuEntry::decreaseFont));
+  EXPECT_EQ(log, Log{"decreaseFont"});
+}
+
+TEST(MoreMenu, RowsShowTheirValuesInTheirColours) {
+  Log log;
+  auto values = someValues();
+  values.userAgentMode = UserAgentMode::phone;
+  values.accelerationPercent = 100;
+  values.isUserScriptsEnabled = false;
+  values.isAdBlockEnabled = true;
+  TalvoMoreMenuView menu(values, loggingActions(log));
+  EXPECT_EQ(menu.stateText(MoreMenuEntry::identity), "Phone");
+  EXPECT_EQ(menu.stateText(MoreMenuEntry::scripts), "Off");
+  EXPECT_EQ(menu.stateText(MoreMenuEntry::adBlock), "On");
+  EXPECT_EQ(menu.stateText(MoreMenuEntry::acceleration), "1.00x");
+  EXPECT_EQ(menu.stateText(MoreMenuEntry::language), "English");
+  EXPECT_EQ(menu.stateText(MoreMenuEntry::defaultBrowser), "");
+
+  values.accelerationPercent = 1234;
+  values.isFlashNativeAvailable = false;
+  values.isNightModeEnabled = true;
+  menu.update(values);
+  EXPECT_EQ(menu.stateText(MoreMenuEntry::acceleration), "12.35x");
+  EXPECT_EQ(menu.entry(MoreMenuEntry::flashNative), nullptr);
+  EXPECT_TRUE(menu.entry(MoreMenuEntry::night)->get_sensitive());
+}
+
+TEST(MoreMenu, PanelHeightFollowsTheAreaAndTheFlashRow) {
+  struct Case {
+    int height, inset;
+    bool flash;
+    int expected;
+  };
+  const Case cases[] = {{200, 0, true, 260},  {289, 0, true, 260}, {290, 0, true, 260}, {291, 0, true, 261},
+                        {600, 0, false, 570}, {600, 40, true, 530}, {2000, 0, true, 738}, {2000, 0, false, 690}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(moreMenuPanelHeight(c.height, c.inset, c.flash), c.expected) << c.height << " " << c.inset;
+  }
+  EXPECT_EQ(moreMenuPanelWidth(3000), 640);
+  EXPECT_EQ(moreMenuPanelWidth(500), 472);
+  EXPECT_EQ(moreMenuPanelWidth(10), 0);
+  // 1000 × 1000 with Flash: the panel spans x 180…820, y 131…869.
+  EXPECT_TRUE(isOnMoreMenuBackdrop(1000, 1000, true, 179, 500));
+  EXPECT_FALSE(isOnMoreMenuBackdrop(1000, 1000, true, 180, 500));
+  EXPECT_FALSE(isOnMoreMenuBackdrop(1000, 1000, true, 500, 131));
+  EXPECT_TRUE(isOnMoreMenuBackdrop(1000, 1000, true, 500, 130));
+  EXPECT_TRUE(isOnMoreMenuBackdrop(1000, 1000, true, 500, 869));
+}
+
+TEST(MoreMenu, AClosureMayDropTheMenuWhileDismissing) {
+  Log log;
+  auto actions = loggingActions(log);
+  std::unique_ptr<TalvoMoreMenuView> menu;
+  actions.dismiss = [&] {
+    log.push_back("dismiss");
+    menu.reset();
+  };
+  menu = std::make_unique<TalvoMoreMenuView>(someValues(), actions);
+  click(*menu->entry(MoreMenuEntry::bookmarks));
+  EXPECT_EQ(menu, nullptr);
+  EXPECT_EQ(log, (Log{"dismiss", "showLibrary"}));
+}
+
+} // namespace
