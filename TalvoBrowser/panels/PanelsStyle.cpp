@@ -20,7 +20,8 @@ button.talvo-menu-header-close { min-width: 44px; min-height: 44px; padding: 0; 
 button.talvo-menu-plain { background: none; border: none; box-shadow: none; padding: 0; border-radius: 0;
   min-height: 0; min-width: 0; }
 button.talvo-menu-plain:hover { background-color: alpha(@talvo_control, 0.6); }
-button.talvo-menu-plain:disabled { opacity: 1; }
+button.talvo-menu-plain:disabled { opacity: 0.5; }
+button.talvo-menu-plain.talvo-fg-mutedText:disabled { opacity: 1; }
 .talvo-menu-row { min-height: 48px; }
 .talvo-menu-row-title { font-size: 17px; }
 .talvo-menu-row-state { font-size: 13px; }
@@ -47,13 +48,14 @@ button.talvo-h5-close { min-width: 28px; min-height: 28px; padding: 0; }
 .talvo-h5-value { font-size: 20px; font-feature-settings: "tnum"; }
 .talvo-h5-day .talvo-h5-value { color: rgb(232, 93, 63); }
 .talvo-h5-night .talvo-h5-value { color: rgb(255, 122, 92); }
-button.talvo-h5-preset { border: none; box-shadow: none; border-radius: 8px; padding: 6px 0; }
+button.talvo-h5-preset { border: none; box-shadow: none; background-image: none; border-radius: 8px; padding: 6px 0;
+  font-size: 12px; }
 .talvo-h5-day button.talvo-h5-preset { color: rgb(118, 128, 140); background-color: rgba(118, 128, 140, 0.15); }
 .talvo-h5-night button.talvo-h5-preset { color: rgba(255, 255, 255, 0.58); background-color: rgba(255, 255, 255, 0.09); }
 .talvo-h5-day button.talvo-h5-preset.talvo-h5-current { color: rgb(232, 93, 63); background-color: rgba(232, 93, 63, 0.15); }
 .talvo-h5-night button.talvo-h5-preset.talvo-h5-current { color: rgb(255, 122, 92); background-color: rgba(255, 122, 92, 0.15); }
-.talvo-h5-day scale trough highlight { background-color: rgb(232, 93, 63); }
-.talvo-h5-night scale trough highlight { background-color: rgb(255, 122, 92); }
+.talvo-h5-day scale trough highlight { background-color: rgb(232, 93, 63); border-color: rgb(232, 93, 63); }
+.talvo-h5-night scale trough highlight { background-color: rgb(255, 122, 92); border-color: rgb(255, 122, 92); }
 )css";
 
 } // namespace

@@ -458,6 +458,16 @@ std::string TalvoMoreMenuView::stateText(MoreMenuEntry which) const {
   return found == settingRows.end() ? std::string() : std::string(found->second.state->get_text());
 }
 
+const PaletteColor* TalvoMoreMenuView::stateColor(MoreMenuEntry which) const {
+  const auto found = settingRows.find(which);
+  return found == settingRows.end() ? nullptr : found->second.stateColor;
+}
+
+const PaletteColor* TalvoMoreMenuView::trailingColor(MoreMenuEntry which) const {
+  const auto found = settingRows.find(which);
+  return found == settingRows.end() ? nullptr : found->second.trailingColor;
+}
+
 void TalvoMoreMenuView::applyTexts() {
   headerTitle.set_text(AppLanguage::localized("desktop.settings"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
@@ -515,6 +525,8 @@ void TalvoMoreMenuView::refresh() {
     row.state->set_text(state.text);
     setPaletteForeground(*row.state, state.textColor);
     setPaletteForeground(*row.trailing, state.trailingColor);
+    row.stateColor = &state.textColor;
+    row.trailingColor = &state.trailingColor;
     row.button->set_sensitive(state.enabled);
     setAccessibleDescription(*row.button, state.text);
   }

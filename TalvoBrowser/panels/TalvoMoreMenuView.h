@@ -16,6 +16,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/orientation/ScreenOrientationController.h"
 #include "app/panels/PanelLayer.h"
+#include "palvik/TalvoPalette.h"
 #include "sitesettings/UserAgentSettings.h"
 
 struct TalvoMoreMenuValues {
@@ -118,6 +119,9 @@ public:
   Gtk::Button* entry(MoreMenuEntry which);
   // The state text of a setting row ("" for rows without one).
   std::string stateText(MoreMenuEntry which) const;
+  // The palette colours of a setting row's state text and trailing icon.
+  const PaletteColor* stateColor(MoreMenuEntry which) const;
+  const PaletteColor* trailingColor(MoreMenuEntry which) const;
   Gtk::Label& fontScaleLabel() { return scaleLabel; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
@@ -129,6 +133,8 @@ private:
     Gtk::Label* title = nullptr;
     Gtk::Label* state = nullptr;
     TalvoIcon* trailing = nullptr;
+    const PaletteColor* stateColor = nullptr;
+    const PaletteColor* trailingColor = nullptr;
   };
   struct ToolRow {
     std::string_view titleKey;

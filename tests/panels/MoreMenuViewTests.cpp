@@ -192,6 +192,46 @@ TEST(MoreMenu, RowsShowTheirValuesInTheirColours) {
   EXPECT_TRUE(menu.entry(MoreMenuEntry::night)->get_sensitive());
 }
 
+TEST(MoreMenu, StateTextsAndChevronsTakeAccentOrMuted) {
+  const PaletteColor* accent = &TalvoPalette::accent;
+  const PaletteColor* muted = &TalvoPalette::mutedText;
+  struct Case {
+    const char* what;
+    void (*change)(TalvoMoreMenuValues&);
+    MoreMenuEntry entry;
+    const PaletteColor* text;
+    const PaletteColor* chevron;
+  };
+  const Case cases[] = {
+      {"normal speed", [](TalvoMoreMenuValues& v) { v.accelerationPercent = 100; }, MoreMenuEntry::acceleration, muted,
+       accent},
+      {"slower", [](TalvoMoreMenuValues& v) { v.accelerationPercent = 95; }, MoreMenuEntry::acceleration, accent,
+       accent},
+      {"faster", [](TalvoMoreMenuValues& v) { v.accelerationPercent = 105; }, MoreMenuEntry::acceleration, accent,
+       accent},
+      {"scripts off", [](TalvoMoreMenuValues& v) { v.isUserScriptsEnabled = false; }, MoreMenuEntry::scripts, muted,
+       accent},
+      {"scripts on", [](TalvoMoreMenuValues& v) { v.isUserScriptsEnabled = true; }, MoreMenuEntry::scripts, accent,
+       accent},
+      {"ad blocking off", [](TalvoMoreMenuValues& v) { v.isAdBlockEnabled = false; }, MoreMenuEntry::adBlock, muted,
+       muted},
+      {"ad blocking on", [](TalvoMoreMenuValues& v) { v.isAdBlockEnabled = true; }, MoreMenuEntry::adBlock, accent,
+       accent},
+      {"flash off", [](TalvoMoreMenuValues& v) { v.isFlashNativeEnabled = false; }, MoreMenuEntry::flashNative, muted,
+       muted},
+      {"language", [](TalvoMoreMenuValues&) {}, MoreMenuEntry::language, accent, accent},
+  };
+  Log log;
+  TalvoMoreMenuView menu(someValues(), loggingActions(log));
+  for (const auto& c : cases) {
+    auto values = someValues();
+    c.change(values);
+    menu.update(values);
+    EXPECT_EQ(menu.stateColor(c.entry), c.text) << c.what;
+    EXPECT_EQ(menu.trailingColor(c.entry), c.chevron) << c.what;
+  }
+}
+
 TEST(MoreMenu, PanelHeightFollowsTheAreaAndTheFlashRow) {
   struct Case {
     int height, inset;
