@@ -1,9 +1,9 @@
-#include "ChromePageFixture.h"
+#include "support/ShownWebPage.h"
 #include "MenuBarFixture.h"
 
 namespace {
 
-using namespace chrometest;
+using namespace pagetest;
 
 TEST_F(MenuBarTest, PageCommandsFollowThePageWhileItLoads) {
   testsupport::LoopbackServer server;
@@ -11,7 +11,7 @@ TEST_F(MenuBarTest, PageCommandsFollowThePageWhileItLoads) {
   auto slow = testsupport::LoopbackResponse::html("<p>two</p>");
   slow.delay = std::chrono::milliseconds(1500);
   server.handle("/slow", slow);
-  chrometest::ShownPage shown;
+  pagetest::ShownPage shown;
   ASSERT_TRUE(shown.loadAndWait(server.url("/fast")));
 
   publish(context(shown.page.get()));

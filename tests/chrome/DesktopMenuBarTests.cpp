@@ -1,6 +1,6 @@
 #include "MenuBarFixture.h"
 
-namespace chrometest {
+namespace pagetest {
 
 static std::string label(const Glib::RefPtr<Gio::MenuModel>& menu, int index) {
   gchar* text = nullptr;
@@ -32,11 +32,11 @@ Glib::RefPtr<Gio::MenuModel> submenuTitled(const Glib::RefPtr<Gio::Menu>& bar, c
   return {};
 }
 
-} // namespace chrometest
+} // namespace pagetest
 
 namespace {
 
-using namespace chrometest;
+using namespace pagetest;
 
 TEST_F(MenuBarTest, WithoutKeyWindowOnlyNewWindowWorks) {
   EXPECT_TRUE(enabled("desktop-new-window"));

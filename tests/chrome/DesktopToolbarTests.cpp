@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "ChromePageFixture.h"
+#include "support/ShownWebPage.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 
 namespace {
 
 struct ToolbarTest : ::testing::Test {
   testsupport::LoopbackServer server;
-  std::unique_ptr<chrometest::ShownPage> shown;
+  std::unique_ptr<pagetest::ShownPage> shown;
   std::unique_ptr<Gtk::Window> window;
   DesktopBrowserToolbar* toolbar = nullptr;
   std::vector<std::string> calls;
@@ -18,7 +18,7 @@ struct ToolbarTest : ::testing::Test {
     auto slow = testsupport::LoopbackResponse::html("<p>two</p>");
     slow.delay = std::chrono::milliseconds(1500);
     server.handle("/slow", slow);
-    shown = std::make_unique<chrometest::ShownPage>();
+    shown = std::make_unique<pagetest::ShownPage>();
     window = std::make_unique<Gtk::Window>();
     toolbar = Gtk::make_managed<DesktopBrowserToolbar>();
     toolbar->addressTextChanged = [this](const std::string& text) { addressText = text; };
@@ -78,6 +78,10 @@ TEST_F(ToolbarTest, AddressFieldEditsSubmitsAndCancels) {
   toolbar->update(shown->page.get(), values(true, 1), actions());
   auto& field = toolbar->addressField();
   TALVO_WAIT_UNTIL(field.holdsFocus());
+  // The two test windows take turns at being active for a while; the entry
+  // selects everything again whenever its window comes back.
+  testsupport::spinUntil([&] { return window->is_active(); }, std::chrono::seconds(3));
+  testsupport::spinFor(std::chrono::milliseconds(300));
   int start = 0, end = 0;
   EXPECT_TRUE(field.get_selection_bounds(start, end));
   EXPECT_EQ(end - start, int(addressText.size())) << "the whole address is selected";

@@ -13,7 +13,7 @@
 #include "language/AppLanguage.h"
 #include "support/MainLoopWait.h"
 
-namespace chrometest {
+namespace pagetest {
 
 struct MenuBarTest : ::testing::Test {
   Glib::RefPtr<Gio::SimpleActionGroup> group;
@@ -65,4 +65,4 @@ struct MenuBarTest : ::testing::Test {
 std::vector<std::string> labels(const Glib::RefPtr<Gio::MenuModel>& menu);
 Glib::RefPtr<Gio::MenuModel> submenuTitled(const Glib::RefPtr<Gio::Menu>& bar, const std::string& titleKey);
 
-} // namespace chrometest
+} // namespace pagetest

@@ -1,9 +1,9 @@
 // What the browser pushes into pages: content rules, user scripts, the user
 // agent, font scale, night mode, acceleration and site preferences.
-#include "PageFixture.h"
+#include "support/ShownWebPage.h"
 #include "nembra/ContentRuleListStore.h"
 
-using namespace nembratest;
+using namespace pagetest;
 
 namespace {
 const char* adPage = R"js(<html><head><title>ads</title>

@@ -1,12 +1,12 @@
 // Loading, navigation, published state, errors, windows, downloads and the
 // handlers a page calls.
-#include "PageFixture.h"
+#include "support/ShownWebPage.h"
 #include "runtime/UserDefaults.h"
 #include "support/TempTalvoHome.h"
 
 #include <fstream>
 
-using namespace nembratest;
+using namespace pagetest;
 
 TEST_F(PageTest, LoadsPublishStateAndNavigateBackAndForward) {
   server.handle("/one", LoopbackResponse::html("<title>One</title><a id=a href='/two'>two</a>"));

@@ -1,7 +1,7 @@
 // Sign-in, find, snapshots and the reads and commands that run in the page.
-#include "PageFixture.h"
+#include "support/ShownWebPage.h"
 
-using namespace nembratest;
+using namespace pagetest;
 
 namespace {
 

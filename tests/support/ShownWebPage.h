@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace nembratest {
+namespace pagetest {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
@@ -29,12 +29,26 @@ struct LoadCounter {
 };
 
 struct ShownPage {
+  std::unique_ptr<sorvane::WebsiteDataStorePolicy> ownPolicy; // when the test brings none
   std::unique_ptr<nembra::WebPageModel> page;
   std::unique_ptr<Gtk::Window> window;
   std::unique_ptr<nembra::WebViewContainer> container;
   std::unique_ptr<LoadCounter> loads;
 
-  ShownPage(sorvane::WebsiteDataStorePolicy& policy, sorvane::BrowsingMode mode = sorvane::BrowsingMode::standard(),
+  ShownPage() : ownPolicy(std::make_unique<sorvane::WebsiteDataStorePolicy>()) { show(*ownPolicy); }
+  explicit ShownPage(sorvane::WebsiteDataStorePolicy& policy,
+                     sorvane::BrowsingMode mode = sorvane::BrowsingMode::standard(),
+                     std::optional<nembra::WebViewConfiguration> configuration = std::nullopt) {
+    show(policy, mode, std::move(configuration));
+  }
+  ~ShownPage() {
+    window->unset_child();
+    container.reset();
+    page.reset();
+    window.reset();
+  }
+
+  void show(sorvane::WebsiteDataStorePolicy& policy, sorvane::BrowsingMode mode = sorvane::BrowsingMode::standard(),
             std::optional<nembra::WebViewConfiguration> configuration = std::nullopt) {
     // The suite's main sets up GTK alone; the container is a gtkmm widget.
     page = std::make_unique<nembra::WebPageModel>(mode, policy, 100, false, true, std::move(configuration));
@@ -44,12 +58,6 @@ struct ShownPage {
     container = std::make_unique<nembra::WebViewContainer>(*page, 0);
     window->set_child(*container);
     window->present();
-  }
-  ~ShownPage() {
-    window->unset_child();
-    container.reset();
-    page.reset();
-    window.reset();
   }
 
   // Loads and waits until that load has ended (with or without an error).
@@ -88,4 +96,4 @@ struct PageTest : ::testing::Test {
   void TearDown() override { shown.reset(); }
 };
 
-} // namespace nembratest
+} // namespace pagetest
