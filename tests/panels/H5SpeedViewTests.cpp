@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../app/Shortcuts.h"
+#include "PanelTaps.h"
 #include "panels/TalvoH5SpeedView.h"
 
 namespace {
@@ -108,6 +109,20 @@ TEST(H5SpeedPanel, EveryWayOfClosingOnlyDismisses) {
   EXPECT_TRUE(activateShortcut(panel.view, "Return"));
   EXPECT_EQ(panel.dismissals, 4);
   EXPECT_TRUE(panel.updates.empty());
+}
+
+TEST(H5SpeedPanel, APressOnTheBackdropDismissesAndOneOnTheCardDoesNot) {
+  Panel panel(150);
+  Gtk::Window window;
+  ASSERT_TRUE(showInWindow(window, panel.view, panel.view.layer(), 800, 600));
+  // The card: 520 × 440, centred, so x 140…660 and y 80…520.
+  pressAt(panel.view.layer(), 400, 300);
+  pressAt(panel.view.layer(), 141, 81);
+  EXPECT_EQ(panel.dismissals, 0);
+  pressAt(panel.view.layer(), 400, 560);
+  EXPECT_EQ(panel.dismissals, 1);
+  EXPECT_TRUE(panel.updates.empty());
+  window.unset_child();
 }
 
 TEST(H5SpeedPanel, CardKeepsItsMarginAndLimits) {

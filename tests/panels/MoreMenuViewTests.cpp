@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../app/Shortcuts.h"
+#include "PanelTaps.h"
 #include "palvik/TalvoPalette.h"
 #include "panels/TalvoMoreMenuView.h"
 
@@ -168,7 +169,7 @@ TEST(MoreMenu, TextSizeButtonsStopAtTheScaleLimits) {
   EXPECT_EQ(log, Log{"decreaseFont"});
 }
 
-TEST(MoreMenu, RowsShowTheirValuesInTheirColours) {
+TEST(MoreMenu, RowsShowTheValuesTheyAreGiven) {
   Log log;
   auto values = someValues();
   values.userAgentMode = UserAgentMode::phone;
@@ -252,6 +253,19 @@ TEST(MoreMenu, PanelHeightFollowsTheAreaAndTheFlashRow) {
   EXPECT_FALSE(isOnMoreMenuBackdrop(1000, 1000, true, 500, 131));
   EXPECT_TRUE(isOnMoreMenuBackdrop(1000, 1000, true, 500, 130));
   EXPECT_TRUE(isOnMoreMenuBackdrop(1000, 1000, true, 500, 869));
+}
+
+TEST(MoreMenu, APressOnTheBackdropDismissesAndOneOnThePanelDoesNot) {
+  Log log;
+  TalvoMoreMenuView menu(someValues(), loggingActions(log));
+  Gtk::Window window;
+  ASSERT_TRUE(showInWindow(window, menu, menu.layer(), 1000, 1000));
+  pressAt(menu.layer(), 500, 500);
+  pressAt(menu.layer(), 185, 140);
+  EXPECT_TRUE(log.empty());
+  pressAt(menu.layer(), 100, 500);
+  EXPECT_EQ(log, Log{"dismiss"});
+  window.unset_child();
 }
 
 TEST(MoreMenu, AClosureMayDropTheMenuWhileDismissing) {
