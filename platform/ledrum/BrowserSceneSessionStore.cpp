@@ -58,6 +58,11 @@ std::expected<void, StoreError> BrowserSceneSessionStore::saveSnapshot(std::stri
   });
 }
 
+std::expected<void, StoreError> BrowserSceneSessionStore::removeSnapshot(std::string_view sceneIdentifier) const {
+  if (!loadSnapshot(sceneIdentifier)) return {};
+  return file->update([&](detail::SceneSessionTraits::Value& snapshots) { snapshots.erase(std::string(sceneIdentifier)); });
+}
+
 std::filesystem::path BrowserSceneSessionStore::filePath() const { return file->path(); }
 
 std::optional<StoreIssue> BrowserSceneSessionStore::lastIssue() const { return file->lastIssue(); }

@@ -29,6 +29,10 @@ public:
   // Keeps the text for the scene; other scenes' snapshots are re-read and kept.
   // An empty text (a session that could not be encoded) leaves the stored one.
   std::expected<void, StoreError> saveSnapshot(std::string_view snapshot, std::string_view sceneIdentifier) const;
+  // Forgets the scene's snapshot (its window was closed for good); other
+  // scenes' snapshots are re-read and kept. Nothing is written when the scene
+  // has none.
+  std::expected<void, StoreError> removeSnapshot(std::string_view sceneIdentifier) const;
 
   std::filesystem::path filePath() const;
   std::optional<StoreIssue> lastIssue() const;

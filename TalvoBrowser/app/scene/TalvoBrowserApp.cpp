@@ -2,12 +2,14 @@
 
 #include <glib.h>
 
+#include "app/scene/ClosedSceneSnapshot.h"
 #include "app/scene/TalvoBrowserWindow.h"
 #include "chrome/DesktopBrowserCommands.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "palvik/PalvikStyle.h"
 #include "resources/TalvoResources.h"
+#include "runtime/UserDefaults.h"
 
 namespace {
 
@@ -21,7 +23,34 @@ Gio::Application::Flags applicationFlags() {
 
 } // namespace
 
-TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, applicationFlags()) {}
+TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, applicationFlags()) {
+  // The desktop session closes windows one by one when it ends; that is a
+  // quit, not the user closing windows, so every window must come back.
+  property_register_session() = true;
+  signal_query_end().connect([this] { beginQuitting(); });
+  // A closed window is destroyed, not hidden: it leaves the application, and
+  // its object goes once the close has returned.
+  signal_window_removed().connect([this](Gtk::Window* removed) {
+    auto* window = dynamic_cast<TalvoBrowserWindow*>(removed);
+    if (!window) return;
+    pendingDeletes[window] = Glib::signal_idle().connect([this, window] {
+      pendingDeletes.erase(window);
+      const std::string scene = window->sceneIdentifier();
+      const bool closedForGood = closedScenes.erase(window) > 0;
+      delete window;
+      // A page that changed between the close and now saved the session again.
+      if (closedForGood) forgetSnapshot(scene, nullptr);
+      return false;
+    });
+  });
+}
+
+TalvoBrowserApp::~TalvoBrowserApp() {
+  for (auto& [window, pending] : pendingDeletes) {
+    pending.disconnect();
+    delete window;
+  }
+}
 
 Glib::RefPtr<TalvoBrowserApp> TalvoBrowserApp::create(const std::string& id) {
   return Glib::make_refptr_for_instance(new TalvoBrowserApp(id));
@@ -38,8 +67,7 @@ void TalvoBrowserApp::on_startup() {
 
   add_action("new-window", [this] { openWindow().present(); });
   add_action("quit", [this] {
-    quitting = true;
-    saveScenes();
+    beginQuitting();
     for (auto* window : get_windows()) window->close();
     quit();
   });
@@ -49,9 +77,8 @@ void TalvoBrowserApp::on_startup() {
 }
 
 void TalvoBrowserApp::on_shutdown() {
-  quitting = true;
+  beginQuitting();
   languageConnection.disconnect();
-  saveScenes();
   Gtk::Application::on_shutdown();
 }
 
@@ -73,21 +100,33 @@ TalvoBrowserWindow& TalvoBrowserApp::openWindow(std::optional<std::string> scene
 
   window->signal_close_request().connect(
       [this, window] {
-        // Closing one of several windows forgets it; the last window, or every
-        // window at quit, stays listed so the next start reopens it.
+        // Closing one of several windows forgets it with its tabs; the last
+        // window, or every window at quit or session end, stays listed with its
+        // snapshot so the next start reopens it.
         if (!quitting && browserWindows().size() > 1) {
-          std::erase(openScenes, window->sceneIdentifier());
+          const std::string scene = window->sceneIdentifier();
+          std::erase(openScenes, scene);
           saveScenes();
-          appDelegate.didDiscardSceneSessions({window->sceneIdentifier()});
+          forgetSnapshot(scene, window);
+          closedScenes.insert(window);
+          appDelegate.didDiscardSceneSessions({scene});
         }
         return false;
       },
       false);
-  window->signal_hide().connect([this, window] {
-    remove_window(*window);
-    Glib::signal_idle().connect_once([window] { delete window; });
-  });
   return *window;
+}
+
+void TalvoBrowserApp::forgetSnapshot(const std::string& scene, const TalvoBrowserWindow* closing) {
+  std::optional<std::string> remaining;
+  // browserWindows() lists the most recently active window first.
+  for (auto* window : browserWindows()) {
+    if (window != closing && window->sceneIdentifier() != scene) {
+      remaining = window->sceneIdentifier();
+      break;
+    }
+  }
+  forgetClosedSceneSnapshot(sceneSessions, runtime::UserDefaults::standard(), scene, remaining);
 }
 
 std::vector<TalvoBrowserWindow*> TalvoBrowserApp::browserWindows() const {
@@ -139,3 +178,9 @@ void TalvoBrowserApp::on_open(const type_vec_files& files, const Glib::ustring&)
 }
 
 void TalvoBrowserApp::saveScenes() { sceneList.save(openScenes); }
+
+void TalvoBrowserApp::beginQuitting() {
+  if (quitting) return;
+  quitting = true;
+  saveScenes();
+}

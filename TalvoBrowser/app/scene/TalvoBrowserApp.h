@@ -5,12 +5,15 @@
 // active window's queue, or to a new window's.
 #include <gtkmm.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/scene/TalvoAppDelegate.h"
 #include "app/scene/WindowSceneList.h"
+#include "ledrum/BrowserSceneSessionStore.h"
 
 class TalvoBrowserWindow;
 
@@ -20,6 +23,7 @@ public:
 
   // id: another application id lets a second instance live in one process (tests).
   static Glib::RefPtr<TalvoBrowserApp> create(const std::string& id = applicationID);
+  ~TalvoBrowserApp() override;
 
   TalvoBrowserWindow& openWindow(std::optional<std::string> sceneIdentifier = std::nullopt);
   std::vector<TalvoBrowserWindow*> browserWindows() const;
@@ -41,10 +45,16 @@ private:
   void restoreWindows();
   void applyLanguage();
   void saveScenes();
+  // From here on, closing windows keeps them listed with their snapshots.
+  void beginQuitting();
+  void forgetSnapshot(const std::string& scene, const TalvoBrowserWindow* closing);
 
   TalvoAppDelegate appDelegate;
   WindowSceneList sceneList{WindowSceneList::defaultPath()};
   std::vector<std::string> openScenes;
+  ledrum::BrowserSceneSessionStore sceneSessions;
+  std::set<const TalvoBrowserWindow*> closedScenes;  // closed for good, not yet deleted
+  std::map<TalvoBrowserWindow*, sigc::connection> pendingDeletes;
   bool quitting = false;
   sigc::connection languageConnection;
 };

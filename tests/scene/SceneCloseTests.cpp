@@ -1,0 +1,177 @@
+// Closing a window for good deletes its snapshot; quitting, or closing the
+// last window, keeps every window's snapshot for the next start.
+#include <gtest/gtest.h>
+
+#include "app/scene/ClosedSceneSnapshot.h"
+#include "app/scene/TalvoBrowserApp.h"
+#include "app/scene/TalvoBrowserWindow.h"
+#include "app/scene/WindowSceneList.h"
+#include "ledrum/BrowserSceneSessionStore.h"
+#include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "runtime/UserDefaults.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+#include "window/BrowserRootView.h"
+#include "window/SceneSnapshotKeeper.h"
+
+namespace {
+
+constexpr const char* sceneA = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+constexpr const char* sceneB = "7C9E6679-7425-40DE-944B-E07FC1F90AE7";
+constexpr const char* regularKey = SceneSnapshotKeeper::regularSessionKey;
+
+std::string snapshotWithTabs(int count) {
+  ostrel::BrowserSession session(ostrel::BrowserTab::fresh("", ostrel::TabPrivacy::standard));
+  for (int i = 1; i < count; ++i) session.addTab(ostrel::TabPrivacy::standard, "");
+  return ledrum::BrowserSessionSnapshotCodec::encode(session).value();
+}
+
+struct SceneCloseTest : ::testing::Test {
+  testsupport::TempTalvoHome home;
+  void SetUp() override {
+    g_setenv("LANGUAGE", "", TRUE);
+    g_setenv("LC_ALL", "en_US.UTF-8", TRUE);  // no consent page in front of the browser
+    runtime::UserDefaults::resetStandard();
+  }
+  void TearDown() override {
+    g_unsetenv("LC_ALL");
+    runtime::UserDefaults::resetStandard();
+  }
+  runtime::UserDefaults& defaults() { return runtime::UserDefaults::standard(); }
+};
+
+TEST_F(SceneCloseTest, RemovingOneSceneKeepsEveryOtherWindowsSnapshot) {
+  ledrum::BrowserSceneSessionStore windowA, windowB;
+  ASSERT_TRUE(windowA.removeSnapshot("scene-a"));
+  EXPECT_FALSE(std::filesystem::exists(windowA.filePath()));  // nothing stored: nothing written
+
+  ASSERT_TRUE(windowA.saveSnapshot("A1", "scene-a"));
+  ASSERT_TRUE(windowB.saveSnapshot("B1", "scene-b"));
+  ASSERT_TRUE(windowA.removeSnapshot("scene-a"));
+  // Window B's store last saw A's snapshot; its next save must not bring it back.
+  ASSERT_TRUE(windowB.saveSnapshot("B2", "scene-b"));
+
+  ledrum::BrowserSceneSessionStore later;
+  EXPECT_EQ(later.loadSnapshot("scene-a"), std::nullopt);
+  EXPECT_EQ(later.loadSnapshot("scene-b"), "B2");
+}
+
+TEST_F(SceneCloseTest, FallbackTextNeverKeepsAClosedWindowsTabs) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> fallback;     // the regular-session text before the close
+    std::optional<std::string> remaining;    // the window left, if any
+    std::optional<std::string> expected;
+  };
+  const std::string closed = snapshotWithTabs(3), other = snapshotWithTabs(2);
+  const std::vector<Case> cases{
+      {"closed window saved last", closed, sceneB, other},
+      {"closed window saved last, no window left", closed, std::nullopt, std::nullopt},
+      {"another window saved last", other, sceneB, other},
+      {"nothing saved yet", std::nullopt, sceneB, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ledrum::BrowserSceneSessionStore store;
+    ASSERT_TRUE(store.saveSnapshot(closed, sceneA));
+    ASSERT_TRUE(store.saveSnapshot(other, sceneB));
+    if (c.fallback) defaults().setString(regularKey, *c.fallback);
+    else defaults().remove(regularKey);
+
+    forgetClosedSceneSnapshot(store, defaults(), sceneA, c.remaining);
+    EXPECT_EQ(defaults().optionalString(regularKey), c.expected) << c.name;
+    EXPECT_EQ(store.loadSnapshot(sceneA), std::nullopt) << c.name;
+    EXPECT_EQ(store.loadSnapshot(sceneB), other) << c.name;
+  }
+}
+
+// A real application on a home where windows A (2 tabs) and B (3 tabs) were open.
+struct TwoWindowStart : SceneCloseTest {
+  Glib::RefPtr<TalvoBrowserApp> app;
+  ledrum::BrowserSceneSessionStore store;
+
+  void SetUp() override {
+    SceneCloseTest::SetUp();
+    ASSERT_TRUE(WindowSceneList(WindowSceneList::defaultPath()).save({sceneA, sceneB}));
+    ASSERT_TRUE(store.saveSnapshot(snapshotWithTabs(2), sceneA));
+    ASSERT_TRUE(store.saveSnapshot(snapshotWithTabs(3), sceneB));
+    app = start(uniqueID());
+  }
+  void TearDown() override {
+    for (auto* window : app->browserWindows()) window->close();
+    TALVO_WAIT_UNTIL(app->get_windows().empty());
+    SceneCloseTest::TearDown();
+  }
+
+  // One process holds every start of these tests: each needs its own bus name.
+  static std::string uniqueID() {
+    static int starts = 0;
+    return "org.talvobrowser.TalvoBrowser.SceneClose" + std::to_string(++starts);
+  }
+  // Starts the program and waits until every window has its session back.
+  static Glib::RefPtr<TalvoBrowserApp> start(const std::string& id) {
+    auto started = TalvoBrowserApp::create(id);
+    EXPECT_TRUE(started->register_application());
+    started->activate();
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+      return std::ranges::all_of(started->browserWindows(), [](TalvoBrowserWindow* window) {
+        auto* root = window->sceneView().rootView();
+        return root && root->sceneSnapshots().hasRestoredScene();
+      });
+    })) << "windows not restored";
+    return started;
+  }
+  static std::map<std::string, std::size_t> tabsPerWindow(TalvoBrowserApp& application) {
+    std::map<std::string, std::size_t> tabs;
+    for (auto* window : application.browserWindows())
+      tabs[window->sceneIdentifier()] = window->sceneView().rootView()->workspace().session().tabs().size();
+    return tabs;
+  }
+  TalvoBrowserWindow& window(const std::string& scene) {
+    for (auto* window : app->browserWindows())
+      if (window->sceneIdentifier() == scene) return *window;
+    throw std::runtime_error("no window " + scene);
+  }
+  std::size_t storedTabs(const std::string& scene) {
+    auto text = store.loadSnapshot(scene);
+    return text ? ledrum::BrowserSessionSnapshotCodec::decode(*text)->tabs().size() : 0;
+  }
+};
+
+TEST_F(TwoWindowStart, ClosingOneOfTwoWindowsForgetsItAndTheLastOneComesBack) {
+  ASSERT_EQ(tabsPerWindow(*app), (std::map<std::string, std::size_t>{{sceneA, 2}, {sceneB, 3}}));
+
+  auto& closing = window(sceneB);
+  closing.close();
+  // A page of the closing window changes before the window is gone and saves again.
+  closing.sceneView().rootView()->saveSceneSnapshot();
+  TALVO_WAIT_UNTIL(!store.loadSnapshot(sceneB));
+  testsupport::spinFor(std::chrono::milliseconds(100));  // nothing brings it back
+  EXPECT_EQ(store.loadSnapshot(sceneB), std::nullopt);
+  EXPECT_EQ(storedTabs(sceneA), 2u);
+  EXPECT_EQ(defaults().optionalString(regularKey), store.loadSnapshot(sceneA));
+  EXPECT_EQ(WindowSceneList(WindowSceneList::defaultPath()).load(), std::vector<std::string>{sceneA});
+
+  // Closing the only window ends the program; it comes back at the next start.
+  window(sceneA).close();
+  TALVO_WAIT_UNTIL(app->get_windows().empty());
+  EXPECT_EQ(storedTabs(sceneA), 2u);
+  auto again = start(uniqueID());
+  EXPECT_EQ(tabsPerWindow(*again), (std::map<std::string, std::size_t>{{sceneA, 2}}));
+  for (auto* window : again->browserWindows()) window->close();
+  TALVO_WAIT_UNTIL(again->get_windows().empty());
+}
+
+TEST_F(TwoWindowStart, QuittingKeepsEveryWindowForTheNextStart) {
+  app->activate_action("quit");
+  TALVO_WAIT_UNTIL(app->get_windows().empty());
+  EXPECT_EQ(storedTabs(sceneA), 2u);
+  EXPECT_EQ(storedTabs(sceneB), 3u);
+  EXPECT_EQ(WindowSceneList(WindowSceneList::defaultPath()).load(), (std::vector<std::string>{sceneA, sceneB}));
+
+  auto again = start(uniqueID());
+  EXPECT_EQ(tabsPerWindow(*again), (std::map<std::string, std::size_t>{{sceneA, 2}, {sceneB, 3}}));
+  for (auto* window : again->browserWindows()) window->close();
+  TALVO_WAIT_UNTIL(again->get_windows().empty());
+}
+
+} // namespace
