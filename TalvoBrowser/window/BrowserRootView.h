@@ -32,7 +32,10 @@ class DesktopDownloadConfirmationHost;
 class TalvoDownloadCompletionView;
 class TalvoDownloadFailureToast;
 class TalvoFindInPageBar;
+struct TalvoMoreMenuActions;
+struct TalvoMoreMenuValues;
 struct WindowOverviewConfiguration;
+enum class TalvoLegalDocument;
 class WebPageView;
 struct WebPageViewInputs;
 
@@ -144,6 +147,7 @@ public:
   Gtk::Widget* shownPanel(BrowserPanel panel);
   void closeTabOverview();
   void closeSearchSettings();
+  void showLegalDocument(TalvoLegalDocument document);
 
 private:
   void buildLayout();
@@ -161,6 +165,9 @@ private:
   void dropPanel(BrowserPanel panel);
   void httpAuthenticationChanged();
   WindowOverviewConfiguration overviewConfiguration();
+  std::unique_ptr<Gtk::Widget> makeMenuPanel(BrowserPanel panel);
+  TalvoMoreMenuValues moreMenuValues();
+  TalvoMoreMenuActions moreMenuActions();
   void publishCommandContext();
   void withdrawCommandContext();
   void connectModels();
@@ -211,7 +218,7 @@ private:
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
   std::vector<std::pair<BrowserPanel, std::unique_ptr<Gtk::Widget>>> panels; // bottom to top
-  std::optional<foundation::UUID> shownSignInRequest;
+  std::optional<TalvoLegalDocument> legalDocument_;
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;
   const void* publishedWindow = nullptr;

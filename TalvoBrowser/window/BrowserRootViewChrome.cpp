@@ -146,8 +146,19 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
     };
   }
-  // Panels, library screens and the reader that this window cannot show yet
-  // leave their closures empty, which disables their commands.
+  actions.showSettings = [this] {
+    dismissAddressInput();
+    updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  };
+  actions.showAcceleration = [this] {
+    dismissAddressInput();
+    updatePresentation([](BrowserPresentationState& state) {
+      state.isEditingTabAcceleration = true;
+      state.isShowingAcceleration = true;
+    });
+  };
+  // Site controls, library screens and the reader that this window cannot
+  // show yet leave their closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
   return actions;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "search/settings/TalvoSearchSettingsView.h"
+#include "panels/TalvoMoreMenuView.h"
 #include "tabs/TabOverviewView.h"
 #include "web/auth/TalvoHTTPAuthenticationView.h"
 #include "window/BrowserPanelPlaceholder.h"
@@ -12,7 +13,13 @@ bool BrowserRootView::hasPanelContent(BrowserPanel panel) const {
   switch (panel) {
   case BrowserPanel::searchSettings:
   case BrowserPanel::tabs:
-  case BrowserPanel::httpAuthentication: return true;
+  case BrowserPanel::httpAuthentication:
+  case BrowserPanel::moreMenu:
+  case BrowserPanel::acceleration:
+  case BrowserPanel::language:
+  case BrowserPanel::schemeHelp:
+  case BrowserPanel::feedback:
+  case BrowserPanel::legalDocument: return true;
   default: return false;
   }
 }
@@ -74,8 +81,11 @@ std::unique_ptr<Gtk::Widget> BrowserRootView::makePanel(BrowserPanel panel) {
             workspace_->submitHTTPAuthentication(username, password);
           });
     }
+    return nullptr;
+  default:
+    if (auto menuPanel = makeMenuPanel(panel)) return menuPanel;
+    if (hasPanelContent(panel)) return nullptr;  // nothing to show now: no page, no document
     break;
-  default: break;
   }
   // The panel's own close goes through the state; the widget goes on the next refresh.
   auto dismiss = [this, panel] {
@@ -101,6 +111,7 @@ void BrowserRootView::dropPanel(BrowserPanel panel) {
 }
 
 void BrowserRootView::refreshPanelContents() {
+  if (auto* menu = dynamic_cast<TalvoMoreMenuView*>(shownPanel(BrowserPanel::moreMenu))) menu->update(moreMenuValues());
   if (auto* overview = dynamic_cast<TabOverviewView*>(shownPanel(BrowserPanel::tabs)))
     overview->update(overviewConfiguration());
   if (auto* search = dynamic_cast<TalvoSearchSettingsView*>(shownPanel(BrowserPanel::searchSettings)))

@@ -4,6 +4,7 @@
 #include "downloads/model/BrowserDownloadManager.h"
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoSearchSettingsView.h"
+#include "panels/TalvoMoreMenuView.h"
 #include "tabs/TabOverviewView.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "window/BrowserPanelPlaceholder.h"
@@ -224,9 +225,9 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   ASSERT_NE(shown.root->shownPageView(), nullptr);
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
 
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
   EXPECT_TRUE(shown.root->shownPageView()->isInert());
-  ASSERT_NE(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
+  ASSERT_NE(shown.root->shownPanel(BrowserPanel::siteControls), nullptr);
   const auto* context = DesktopCommandFocus::shared().keyContext();
   ASSERT_NE(context, nullptr);
   EXPECT_FALSE(context->isEnabled);
@@ -236,11 +237,11 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   EXPECT_FALSE(shown.root->desktopToolbar().reloadOrStopButton().get_parent()->get_sensitive());
 
   // The placeholder's own close clears the flag and gives the page back.
-  auto* placeholder = dynamic_cast<BrowserPanelPlaceholder*>(shown.root->shownPanel(BrowserPanel::moreMenu));
+  auto* placeholder = dynamic_cast<BrowserPanelPlaceholder*>(shown.root->shownPanel(BrowserPanel::siteControls));
   ASSERT_NE(placeholder, nullptr);
   placeholder->closeButton().activate();
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingMoreMenu);
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingSiteControls);
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::siteControls), nullptr);
   EXPECT_FALSE(shown.root->shownPageView()->isInert());
   DesktopCommandFocus::shared().keyContext()->actions->closeTab();
   EXPECT_FALSE(shown.workspace().selectedTab()->url.has_value());
@@ -344,4 +345,41 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->title == "Inside");
   EXPECT_EQ(shown.root->shownPanel(BrowserPanel::httpAuthentication), nullptr);
   EXPECT_FALSE(shown.root->shownPageView()->isInert());
+}
+
+TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
+  ShownWindow shown("scene-11");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
+  DesktopCommandFocus::shared().keyContext()->actions->showSettings();
+  auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->shownPanel(BrowserPanel::moreMenu));
+  ASSERT_NE(menu, nullptr);
+
+  const int scale = shown.workspace().globalWebFontScale();
+  g_signal_emit_by_name(menu->entry(MoreMenuEntry::increaseFont)->gobj(), "clicked");
+  EXPECT_EQ(shown.workspace().globalWebFontScale(), scale + 10);
+  EXPECT_EQ(menu->values().fontScale, scale + 10);  // the open menu follows
+  const bool night = shown.workspace().isNightModeEnabled();
+  g_signal_emit_by_name(menu->entry(MoreMenuEntry::night)->gobj(), "clicked");
+  TALVO_WAIT_UNTIL(shown.workspace().isNightModeEnabled() != night);
+
+  // Entries of screens this window cannot show are off.
+  EXPECT_FALSE(menu->entry(MoreMenuEntry::clearData)->get_sensitive());
+
+  // Search settings open over the page; the URL scheme help replaces the menu.
+  DesktopCommandFocus::shared().keyContext()->actions->showSettings();
+  menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->shownPanel(BrowserPanel::moreMenu));
+  ASSERT_NE(menu, nullptr);
+  g_signal_emit_by_name(menu->entry(MoreMenuEntry::urlScheme)->gobj(), "clicked");
+  TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::schemeHelp) != nullptr);
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSchemeHelp = false; });
+
+  // The toolbar's speed button edits the selected tab's speed.
+  DesktopCommandFocus::shared().keyContext()->actions->showAcceleration();
+  EXPECT_TRUE(shown.root->presentation().isEditingTabAcceleration);
+  EXPECT_NE(shown.root->shownPanel(BrowserPanel::acceleration), nullptr);
 }
