@@ -213,7 +213,14 @@ std::expected<foundation::Json, std::string> libraryDocument(const BrowserLibrar
 
 std::expected<std::string, std::string> libraryDocumentText(const BrowserLibraryState& state) {
   std::string out;
-  out.reserve(256 + state.bookmarkFolders.size() * 192 + state.bookmarks.size() * 256 + state.history.size() * 1280);
+  // Room for the whole text up front: growing a string of megabytes copies it each time.
+  std::size_t estimate = 256;
+  for (const auto& folder : state.bookmarkFolders) estimate += 200 + folder.title.size();
+  for (const auto& bookmark : state.bookmarks)
+    estimate += 300 + bookmark.title.size() + bookmark.folder.size() + bookmark.url.string().size();
+  for (const auto& entry : state.history)
+    estimate += 200 + entry.title.size() + entry.url.string().size() + entry.dailyVisits.size() * 16;
+  out.reserve(estimate);
   Writer w(out);
   try {
     w.raw("{");
