@@ -24,6 +24,11 @@ struct ToolbarTest : ::testing::Test {
     toolbar->addressTextChanged = [this](const std::string& text) { addressText = text; };
     window->set_child(*toolbar);
     window->present();
+    // The page's window and this one take turns at being active for a while
+    // after they appear; the address field only takes the caret in the
+    // active window, and selects everything again whenever it comes back.
+    testsupport::spinUntil([&] { return window->is_active(); }, std::chrono::seconds(3));
+    testsupport::spinFor(std::chrono::milliseconds(500));
   }
   void TearDown() override {
     window.reset();
@@ -78,10 +83,6 @@ TEST_F(ToolbarTest, AddressFieldEditsSubmitsAndCancels) {
   toolbar->update(shown->page.get(), values(true, 1), actions());
   auto& field = toolbar->addressField();
   TALVO_WAIT_UNTIL(field.holdsFocus());
-  // The two test windows take turns at being active for a while; the entry
-  // selects everything again whenever its window comes back.
-  testsupport::spinUntil([&] { return window->is_active(); }, std::chrono::seconds(3));
-  testsupport::spinFor(std::chrono::milliseconds(300));
   int start = 0, end = 0;
   EXPECT_TRUE(field.get_selection_bounds(start, end));
   EXPECT_EQ(end - start, int(addressText.size())) << "the whole address is selected";

@@ -32,7 +32,17 @@ DesktopAddressTextField::DesktopAddressTextField() {
       false);
   add_controller(keys);
   signal_map().connect([this] { focusIfNeeded(); });
+  signal_unmap().connect([this] { activeWatch.disconnect(); });
+  // Focus that arrives by other means (a click, the window's own focus) ends a pending request.
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] {
+    needsFocus = false;
+    activeWatch.disconnect();
+  });
+  add_controller(focus);
 }
+
+DesktopAddressTextField::~DesktopAddressTextField() { activeWatch.disconnect(); }
 
 void DesktopAddressTextField::setBoundText(const std::string& text) {
   if (std::string(get_text()) == text) return;
@@ -59,6 +69,16 @@ void DesktopAddressTextField::setFocusRequest(std::int64_t request) {
 
 void DesktopAddressTextField::focusIfNeeded() {
   if (!needsFocus || !get_mapped() || !is_sensitive()) return;
+  // Only the field of the active window takes the caret; a request for
+  // another window's field waits until that window comes to the front.
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (!window) return;
+  if (!window->is_active()) {
+    if (!activeWatch.connected())
+      activeWatch = window->property_is_active().signal_changed().connect([this] { focusIfNeeded(); });
+    return;
+  }
+  activeWatch.disconnect();
   needsFocus = false;
   grab_focus();
   select_region(0, -1);

@@ -11,6 +11,7 @@
 class DesktopAddressTextField : public Gtk::Entry {
 public:
   DesktopAddressTextField();
+  ~DesktopAddressTextField() override;
 
   std::function<void(const std::string&)> textChanged; // every edit, written back to the caller
   std::function<void()> submit;                        // Return
@@ -30,5 +31,6 @@ private:
 
   std::optional<std::int64_t> lastFocusRequest;
   bool needsFocus = false;
+  sigc::connection activeWatch;
   bool updating = false;
 };
