@@ -66,6 +66,8 @@ public:
 
   void date(foundation::Date date) { number(date.timeIntervalSince1970()); }
 
+  std::string& buffer() { return out; }
+
 private:
   std::string& out;
 };
@@ -125,48 +127,53 @@ void writeBookmark(Writer& w, const ostrel::BrowserBookmark& bookmark) {
 }
 
 // Day numbers are object keys, so they are ordered as text ("10" before "9").
-void writeDailyVisits(Writer& w, const std::map<std::int64_t, std::int64_t>& days) {
-  w.raw("{");
-  bool numericOrderIsTextOrder = true;
+// Non-negative numbers of one length are in text order already, the usual
+// case: written in one pass, redone sorted only when the lengths differ.
+void writeDailyVisits(Writer& w, std::string& out, const std::map<std::int64_t, std::int64_t>& days) {
+  const std::size_t start = out.size();
+  out += '{';
   std::size_t digits = 0;
+  bool inTextOrder = true;
+  char buffer[24];
   for (const auto& [day, count] : days) {
-    std::size_t length = day < 0 ? 0 : 1;
-    for (auto rest = day; rest >= 10; rest /= 10) ++length;
-    if (length == 0 || (digits != 0 && length != digits)) {
-      numericOrderIsTextOrder = false;
+    if (day < 0) {
+      inTextOrder = false;
+      break;
+    }
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, day).ptr;
+    const auto length = static_cast<std::size_t>(end - buffer);
+    if (digits != 0 && length != digits) {
+      inTextOrder = false;
       break;
     }
     digits = length;
-  }
-  bool first = true;
-  const auto entry = [&](std::string_view day, std::int64_t count) {
-    if (!first) w.raw(",");
-    first = false;
-    w.raw("\"");
-    w.raw(day);
-    w.raw("\":");
+    if (out.size() > start + 1) out += ',';
+    out += '"';
+    out.append(buffer, length);
+    out += "\":";
     w.integer(count);
-  };
-  if (numericOrderIsTextOrder) {
-    char buffer[24];
-    for (const auto& [day, count] : days) {
-      const auto end = std::to_chars(buffer, buffer + sizeof buffer, day).ptr;
-      entry(std::string_view(buffer, static_cast<std::size_t>(end - buffer)), count);
-    }
-  } else {
+  }
+  if (!inTextOrder) {
+    out.resize(start + 1);
     std::vector<std::pair<std::string, std::int64_t>> sorted;
     sorted.reserve(days.size());
     for (const auto& [day, count] : days) sorted.emplace_back(std::to_string(day), count);
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [day, count] : sorted) entry(day, count);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      if (i) out += ',';
+      out += '"';
+      out += sorted[i].first;
+      out += "\":";
+      w.integer(sorted[i].second);
+    }
   }
-  w.raw("}");
+  out += '}';
 }
 
 void writeHistoryEntry(Writer& w, const ostrel::BrowserHistoryEntry& entry) {
   w.raw("{");
   w.key("dailyVisits");
-  writeDailyVisits(w, entry.dailyVisits);
+  writeDailyVisits(w, w.buffer(), entry.dailyVisits);
   w.raw(",");
   w.key("id");
   w.string(entry.id.uuidString());
