@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "userscripts/UserScriptRecord.h"
+#include "language/AppLanguage.h"
+#include "userscripts/UserScriptDownloadError.h"
+#include "userscripts/UserScriptState.h"
 
 namespace {
 
@@ -134,4 +136,19 @@ TEST(UserScriptMetadata, SiteRules) {
     record.matchRules = rules;
     EXPECT_EQ(record.isConfined(domain), confined) << domain << " " << rules.size();
   }
+}
+
+TEST(UserScriptMetadata, EveryDownloadErrorAndBuiltInTextHasAnEnglishText) {
+  std::vector<std::string> keys = {"script.new", "script.source.builtIn", "script.source.file", "script.source.manual",
+                                   "script.parseFailed"};
+  for (auto error : {UserScriptDownloadError::cannotParseResponse, UserScriptDownloadError::invalidURL,
+                     UserScriptDownloadError::cannotConnect, UserScriptDownloadError::timedOut,
+                     UserScriptDownloadError::secureConnectionFailed, UserScriptDownloadError::tooManyRedirects,
+                     UserScriptDownloadError::connectionLost, UserScriptDownloadError::cancelled})
+    keys.emplace_back(localizationKey(error));
+  for (const auto& seed : UserScriptState::seedScripts()) {
+    keys.push_back(seed.name);
+    keys.push_back(seed.description);
+  }
+  for (const auto& key : keys) EXPECT_NE(AppLanguage::localized(key), key) << key;
 }
