@@ -11,11 +11,18 @@ tool=../shared/tools/startbench.py
 [ -f "$tool" ] || tool=/work/shared/tools/startbench.py
 peer="$(dpkg -L libwebkitgtk-6.0-4 2>/dev/null | grep -m1 '/MiniBrowser$' || true)"
 
+# A desktop always has a session bus; without one, both browsers wait out
+# D-Bus time-outs (accessibility bus, portals) that no user sees.
+bus=()
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  bus=(dbus-run-session --)
+fi
+
 measure() {
   if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$tool" "$runs" -- "$@"
+    "${bus[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$tool" "$runs" -- "$@"
   else
-    python3 "$tool" "$runs" -- "$@"
+    "${bus[@]}" python3 "$tool" "$runs" -- "$@"
   fi
 }
 

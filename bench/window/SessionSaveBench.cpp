@@ -15,6 +15,7 @@
 #include "ledrum/BrowserLibraryStore.h"
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "workspace/BrowserWorkspace.h"
@@ -54,9 +55,11 @@ void report(const char* name, const std::function<void()>& step, const std::func
 
 } // namespace
 
-int main() {
-  char homeTemplate[] = "/tmp/talvo-bench-XXXXXX";
-  const std::filesystem::path home = g_mkdtemp(homeTemplate);
+// argv[1]: the folder to keep the files in (default /tmp); /dev/shm shows the
+// cost without the disk's flush.
+int main(int argc, char** argv) {
+  std::string homeTemplate = std::string(argc > 1 ? argv[1] : "/tmp") + "/talvo-bench-XXXXXX";
+  const std::filesystem::path home = g_mkdtemp(homeTemplate.data());
   g_setenv("TALVO_HOME", home.c_str(), TRUE);
   gtk_init();
 
@@ -73,11 +76,28 @@ int main() {
   (void)otherWindow.saveSnapshot(*otherSnapshot, "A3BB189E-8BF9-4888-9912-ACE4E6543002");
 
   const std::string text = workspace.sessionSnapshot().value();
-  std::printf("%d tabs, snapshot %zu bytes, store file with 3 windows\n", tabCount, text.size());
+  std::printf("%d tabs, snapshot %zu bytes, store file with 3 windows, files in %s\n", tabCount, text.size(),
+              home.parent_path().c_str());
 
   report("encode (workspace sessionSnapshot)", [&] { (void)workspace.sessionSnapshot(); });
-  report("save (keeper: default + store)", [&] { keeper.save(text); });
-  report("encode + save (what the window does)", [&] { keeper.save(workspace.sessionSnapshot().value_or("")); });
+  // Each round saves a text that differs from the last one, as after a change.
+  std::string changed = text;
+  const auto alter = [&] { changed.back() = changed.back() == ' ' ? '\n' : ' '; };
+  report("save (keeper: default + store)", [&] { keeper.save(changed); }, alter);
+  report("  of which the regular-session default", [&] {
+    defaults.setString(SceneSnapshotKeeper::regularSessionKey, changed);
+  }, alter);
+  const ledrum::BrowserSceneSessionStore sameWindow;
+  report("  of which the scene session store", [&] {
+    (void)sameWindow.saveSnapshot(changed, "0F8FAD5B-D9CB-469F-A165-70867728950E");
+  }, alter);
+  report("  one atomic write of the snapshot bytes", [&] { (void)runtime::writeFileAtomically(home / "alone", text); });
+  // A page reports a new title: the session changes and the window saves it.
+  const auto tab = workspace.session().tabs()[tabCount / 2];
+  int change = 0;
+  report(
+      "encode + save (what the window does)", [&] { keeper.save(workspace.sessionSnapshot().value_or("")); },
+      [&] { workspace.updateTab(tab.id, "Title " + std::to_string(++change), tab.url); });
   // Another window saved in between: the store re-reads and merges.
   bool flip = false;
   report(
@@ -85,6 +105,7 @@ int main() {
       [&] {
         (void)otherWindow.saveSnapshot(*otherSnapshot + (flip ? " " : ""), "7C9E6679-7425-40DE-944B-E07FC1F90AE7");
         flip = !flip;
+        workspace.updateTab(tab.id, "Title " + std::to_string(++change), tab.url);
       });
 
   std::filesystem::remove_all(home);

@@ -53,6 +53,9 @@ std::optional<std::string> BrowserSceneSessionStore::loadSnapshot(std::string_vi
 std::expected<void, StoreError> BrowserSceneSessionStore::saveSnapshot(std::string_view snapshot,
                                                                        std::string_view sceneIdentifier) const {
   if (snapshot.empty()) return {};
+  // Every session change saves; many leave the text as it was (a tab selected
+  // again, the same title): writing would only cost a disk flush.
+  if (loadSnapshot(sceneIdentifier) == snapshot) return {};
   return file->update([&](detail::SceneSessionTraits::Value& snapshots) {
     snapshots[std::string(sceneIdentifier)] = std::string(snapshot);
   });

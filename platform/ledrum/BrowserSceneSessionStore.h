@@ -27,7 +27,8 @@ public:
   // The snapshot last saved for the scene, or none. Does not fail.
   std::optional<std::string> loadSnapshot(std::string_view sceneIdentifier) const;
   // Keeps the text for the scene; other scenes' snapshots are re-read and kept.
-  // An empty text (a session that could not be encoded) leaves the stored one.
+  // An empty text (a session that could not be encoded) leaves the stored one;
+  // the text already stored for the scene is not written again.
   std::expected<void, StoreError> saveSnapshot(std::string_view snapshot, std::string_view sceneIdentifier) const;
   // Forgets the scene's snapshot (its window was closed for good); other
   // scenes' snapshots are re-read and kept. Nothing is written when the scene

@@ -1,6 +1,7 @@
 // Closing a window for good deletes its snapshot; quitting, or closing the
 // last window, keeps every window's snapshot for the next start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/scene/ClosedSceneSnapshot.h"
 #include "app/scene/TalvoBrowserApp.h"
@@ -54,6 +55,32 @@ TEST_F(SceneCloseTest, RemovingOneSceneKeepsEveryOtherWindowsSnapshot) {
   ledrum::BrowserSceneSessionStore later;
   EXPECT_EQ(later.loadSnapshot("scene-a"), std::nullopt);
   EXPECT_EQ(later.loadSnapshot("scene-b"), "B2");
+}
+
+ino_t inodeOf(const std::filesystem::path& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Saves that change nothing leave the file as it is: each write is atomic (a
+// new file renamed over the old one), so an unchanged inode means no write.
+TEST_F(SceneCloseTest, UnchangedSavesDoNotRewriteTheFiles) {
+  ledrum::BrowserSceneSessionStore store;
+  ASSERT_TRUE(store.saveSnapshot("A1", "scene-a"));
+  const auto before = inodeOf(store.filePath());
+  ASSERT_TRUE(store.saveSnapshot("A1", "scene-a"));
+  EXPECT_EQ(inodeOf(store.filePath()), before);
+  ASSERT_TRUE(store.saveSnapshot("A2", "scene-a"));
+  EXPECT_NE(inodeOf(store.filePath()), before);
+  EXPECT_EQ(ledrum::BrowserSceneSessionStore().loadSnapshot("scene-a"), "A2");
+
+  WindowSceneList list(WindowSceneList::defaultPath());
+  ASSERT_TRUE(list.save({sceneA}));
+  const auto listed = inodeOf(WindowSceneList::defaultPath());
+  ASSERT_TRUE(list.save({sceneA}));
+  EXPECT_EQ(inodeOf(WindowSceneList::defaultPath()), listed);
+  ASSERT_TRUE(list.save({sceneA, sceneB}));
+  EXPECT_EQ(list.load(), (std::vector<std::string>{sceneA, sceneB}));
 }
 
 TEST_F(SceneCloseTest, FallbackTextNeverKeepsAClosedWindowsTabs) {

@@ -37,5 +37,9 @@ std::vector<std::string> WindowSceneList::load() {
 bool WindowSceneList::save(const std::vector<std::string>& identifiers) {
   nlohmann::ordered_json json;
   json["scenes"] = identifiers;
-  return runtime::writeFileAtomically(file, json.dump(2)).has_value();
+  const std::string bytes = json.dump(2);
+  // Every start saves the list it reopened: leave the file alone when it holds
+  // that list already (a write costs a disk flush before the first page loads).
+  if (auto current = runtime::readWholeFile(file, 1 << 20); current && *current == bytes) return true;
+  return runtime::writeFileAtomically(file, bytes).has_value();
 }
