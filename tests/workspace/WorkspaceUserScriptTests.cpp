@@ -129,11 +129,12 @@ TEST_F(UserScriptTest, DownloadsAreCheckedBeforeTheInstallScreenSeesThem) {
   server.handle("/over.user.js", LoopbackResponse::text(padded(BrowserWorkspace::maximumUserScriptBytes + 1)));
   server.handle("/slow.user.js", [&](const testsupport::LoopbackRequest&) {
     auto response = LoopbackResponse::text(good);
-    response.delay = std::chrono::seconds(5);
+    response.delay = std::chrono::seconds(30);
     return response;
   });
   server.handle("/loop.user.js", LoopbackResponse::redirect("/loop.user.js"));
-  auto workspace = makeWithTimeout(std::chrono::milliseconds(500));
+  // Long enough for two megabytes on a busy machine, far shorter than the slow answer.
+  auto workspace = makeWithTimeout(std::chrono::seconds(4));
 
   auto download = [&](const std::string& path) {
     std::optional<BrowserWorkspace::UserScriptDownloadResult> result;
