@@ -9,6 +9,7 @@
 #include "language/AppLanguage.h"
 #include "palvik/PalvikStyle.h"
 #include "resources/TalvoResources.h"
+#include "window/BrowserRootView.h"
 #include "runtime/UserDefaults.h"
 
 namespace {
@@ -114,6 +115,14 @@ TalvoBrowserWindow& TalvoBrowserApp::openWindow(std::optional<std::string> scene
         return false;
       },
       false);
+
+  // A window that opens alone restores its session before it is shown (it
+  // counts as the only window either way), so the page it opens starts loading
+  // while GTK sets up the window's renderer. Beside others, it restores once shown.
+  const bool alone = std::ranges::none_of(get_windows(), [window](Gtk::Window* other) {
+    return other != window && dynamic_cast<TalvoBrowserWindow*>(other);
+  });
+  if (auto* root = window->sceneView().rootView(); alone && root) root->restoreSceneIfNeeded(scene);
   return *window;
 }
 
@@ -139,14 +148,17 @@ std::vector<TalvoBrowserWindow*> TalvoBrowserApp::browserWindows() const {
   return windows;
 }
 
-void TalvoBrowserApp::restoreWindows() {
-  if (!browserWindows().empty()) return;
-  const auto saved = sceneList.load();
-  if (saved.empty()) {
-    openWindow().present();
-    return;
+bool TalvoBrowserApp::restoreWindows(const std::function<void(TalvoBrowserWindow&)>& beforeShowingLast) {
+  if (!browserWindows().empty()) return false;
+  std::vector<std::optional<std::string>> scenes;
+  for (const auto& scene : sceneList.load()) scenes.emplace_back(scene);
+  if (scenes.empty()) scenes.emplace_back(std::nullopt);
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    auto& window = openWindow(scenes[i]);
+    if (i + 1 == scenes.size() && beforeShowingLast) beforeShowingLast(window);
+    window.present();
   }
-  for (const auto& scene : saved) openWindow(scene).present();
+  return true;
 }
 
 void TalvoBrowserApp::on_activate() {
@@ -158,16 +170,20 @@ void TalvoBrowserApp::on_activate() {
 }
 
 void TalvoBrowserApp::openURLs(const std::vector<std::string>& urls) {
-  restoreWindows();
+  const auto handOver = [&](TalvoBrowserWindow& target) {
+    for (const auto& text : urls) {
+      if (auto url = foundation::URL::parse(text)) target.sceneView().openURL(*url);
+      else g_warning("not a URL, ignored: %s", text.c_str());
+    }
+  };
+  // At start the URLs go to the last window before it is shown.
+  if (restoreWindows(handOver)) return;
   TalvoBrowserWindow* target = dynamic_cast<TalvoBrowserWindow*>(get_active_window());
   if (!target) {
     auto windows = browserWindows();
     target = windows.empty() ? &openWindow() : windows.back();
   }
-  for (const auto& text : urls) {
-    if (auto url = foundation::URL::parse(text)) target->sceneView().openURL(*url);
-    else g_warning("not a URL, ignored: %s", text.c_str());
-  }
+  handOver(*target);
   target->present();
 }
 

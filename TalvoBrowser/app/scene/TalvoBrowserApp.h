@@ -5,6 +5,7 @@
 // active window's queue, or to a new window's.
 #include <gtkmm.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,7 +43,9 @@ protected:
   void on_shutdown() override;
 
 private:
-  void restoreWindows();
+  // Opens the saved windows, or one new window, when none is open; false when
+  // windows were open already. beforeShowingLast runs on the last one before it shows.
+  bool restoreWindows(const std::function<void(TalvoBrowserWindow&)>& beforeShowingLast = nullptr);
   void applyLanguage();
   void saveScenes();
   // From here on, closing windows keeps them listed with their snapshots.
