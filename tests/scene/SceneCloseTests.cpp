@@ -202,3 +202,29 @@ TEST_F(TwoWindowStart, QuittingKeepsEveryWindowForTheNextStart) {
 }
 
 } // namespace
+
+namespace {
+
+// The window restores before it is shown; a URL handed to the starting
+// program still lands in the restored session, after its tabs.
+TEST_F(SceneCloseTest, UrlHandedAtStartOpensBesideTheRestoredTabs) {
+  ASSERT_TRUE(WindowSceneList(WindowSceneList::defaultPath()).save({sceneA}));
+  ledrum::BrowserSceneSessionStore store;
+  ASSERT_TRUE(store.saveSnapshot(snapshotWithTabs(2), sceneA));
+
+  auto app = TalvoBrowserApp::create("org.talvobrowser.TalvoBrowser.SceneCloseStartURL");
+  ASSERT_TRUE(app->register_application());
+  app->openURLs({"https://talvobrowser.example/handed"});
+  ASSERT_EQ(app->browserWindows().size(), 1u);
+  auto& workspace = app->browserWindows()[0]->sceneView().rootView()->workspace();
+  ASSERT_EQ(workspace.session().tabs().size(), 3u);
+  const auto selected = workspace.selectedTab();
+  ASSERT_TRUE(selected && selected->url);
+  EXPECT_EQ(selected->url->string(), "https://talvobrowser.example/handed");
+  EXPECT_EQ(ledrum::BrowserSessionSnapshotCodec::decode(*store.loadSnapshot(sceneA))->tabs().size(), 3u);
+
+  for (auto* window : app->browserWindows()) window->close();
+  TALVO_WAIT_UNTIL(app->get_windows().empty());
+}
+
+} // namespace
