@@ -1,6 +1,5 @@
 #include "panels/PanelsStyle.h"
 
-#include <set>
 
 #include "palvik/PalvikStyle.h"
 #include "palvik/TalvoPalette.h"
@@ -61,13 +60,8 @@ button.talvo-h5-preset { border: none; box-shadow: none; background-image: none;
 } // namespace
 
 void installPanelsStyle(const Glib::RefPtr<Gdk::Display>& display) {
-  static std::set<GdkDisplay*> installed;
-  if (!display || installed.contains(display->gobj())) return;
-  installed.insert(display->gobj());
   palvik::installStyle(display);
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  palvik::installDisplayStyle("panels", display, css);
 }
 
 void setPaletteForeground(Gtk::Widget& widget, const PaletteColor& color) {

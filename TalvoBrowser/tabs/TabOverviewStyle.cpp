@@ -1,6 +1,5 @@
 #include "tabs/TabOverviewStyle.h"
 
-#include <set>
 
 #include "palvik/PalvikStyle.h"
 
@@ -25,13 +24,8 @@ button.talvo-tabs-close { min-width: 30px; min-height: 30px; padding: 0; }
 }
 
 void installTabOverviewStyle(const Glib::RefPtr<Gdk::Display>& display) {
-  static std::set<GdkDisplay*> installed;
-  if (!display || installed.contains(display->gobj())) return;
-  installed.insert(display->gobj());
   palvik::installStyle(display);
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  palvik::installDisplayStyle("tab-overview", display, css);
 }
 
 void hideFromAccessibility(Gtk::Widget& widget) {

@@ -8,19 +8,38 @@
 
 namespace palvik {
 
-void installStyle(const Glib::RefPtr<Gdk::Display>& display) {
-  static std::set<GdkDisplay*> installed;
-  if (!display || installed.contains(display->gobj())) return;
-  installed.insert(display->gobj());
+namespace {
 
+// True the first time a name is installed on a display.
+bool claim(std::string_view name, const Glib::RefPtr<Gdk::Display>& display) {
+  static std::set<std::pair<GdkDisplay*, std::string>> installed;
+  return display && installed.emplace(display->gobj(), std::string(name)).second;
+}
+
+} // namespace
+
+void installDisplayStyle(std::string_view name, const Glib::RefPtr<Gdk::Display>& display, std::string css,
+                         int priority) {
+  if (!claim(name, display)) return;
   auto provider = Gtk::CssProvider::create();
-  auto load = [provider](ColorScheme scheme) {
-    provider->load_from_data(TalvoPalette::css(scheme) + AccessibleIconButtonStyle::css());
-  };
+  provider->load_from_data(css);
+  Gtk::StyleContext::add_provider_for_display(display, provider, priority);
+}
+
+void installDisplayStyle(std::string_view name, const Glib::RefPtr<Gdk::Display>& display,
+                         std::function<std::string(ColorScheme)> css, int priority) {
+  if (!claim(name, display)) return;
+  auto provider = Gtk::CssProvider::create();
+  auto load = [provider, css = std::move(css)](ColorScheme scheme) { provider->load_from_data(css(scheme)); };
   auto& monitor = ColorSchemeMonitor::shared();
   load(monitor.current());
   monitor.signalChanged().connect(load);
-  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::StyleContext::add_provider_for_display(display, provider, priority);
+}
+
+void installStyle(const Glib::RefPtr<Gdk::Display>& display) {
+  installDisplayStyle("palette", display,
+                      [](ColorScheme scheme) { return TalvoPalette::css(scheme) + AccessibleIconButtonStyle::css(); });
 }
 
 } // namespace palvik

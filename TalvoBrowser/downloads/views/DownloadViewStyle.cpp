@@ -8,7 +8,6 @@
 namespace downloadviews {
 
 void installStyle(const Glib::RefPtr<Gdk::Display>& display) {
-  if (!display || g_object_get_data(G_OBJECT(display->gobj()), "talvo-download-style")) return;
   palvik::installStyle(display);
   const std::string title = scaledFontSize(20), body = scaledFontSize(17), subtitle = scaledFontSize(14);
   const std::string css = fmt::format(
@@ -35,11 +34,7 @@ void installStyle(const Glib::RefPtr<Gdk::Display>& display) {
       ".talvo-download-toast-icon {{ border-radius: 9999px; }}\n"
       ".talvo-download-toast-text {{ color: @talvo_text; font-size: {1}; }}\n",
       title, body, subtitle, questionAccent.css(), completionAccent.css());
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_set_data_full(G_OBJECT(display->gobj()), "talvo-download-style", g_object_ref(provider->gobj()),
-                         g_object_unref);
+  palvik::installDisplayStyle("downloads", display, css);
 }
 
 } // namespace downloadviews

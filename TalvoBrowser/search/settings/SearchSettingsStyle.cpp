@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <set>
-
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/PalvikStyle.h"
 #include "palvik/TalvoPalette.h"
 
 SearchSettingsColors SearchSettingsColors::forScheme(palvik::ColorScheme scheme) {
@@ -57,14 +56,6 @@ std::string searchSettingsCss(palvik::ColorScheme scheme) {
 }
 
 void installSearchSettingsStyle(const Glib::RefPtr<Gdk::Display>& display) {
-  static std::set<GdkDisplay*> installed;
-  if (!display || installed.contains(display->gobj())) return;
-  installed.insert(display->gobj());
-  auto provider = Gtk::CssProvider::create();
-  auto load = [provider](palvik::ColorScheme scheme) { provider->load_from_data(searchSettingsCss(scheme)); };
-  auto& monitor = palvik::ColorSchemeMonitor::shared();
-  load(monitor.current());
-  monitor.signalChanged().connect(load);
   // Above the palette's own classes and the theme.
-  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  palvik::installDisplayStyle("search-settings", display, searchSettingsCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
