@@ -106,12 +106,12 @@ std::string AppLanguage::formatted(std::string_view tag, std::string_view key, f
 sigc::signal<void()>& AppLanguage::signalChanged() {
   static sigc::signal<void()> changed;
   // Follow the current standard defaults (tests replace them): connect once per instance.
-  static runtime::UserDefaults* observed = nullptr;
+  static std::uint64_t observed = 0;
   static sigc::connection connection;
   auto& defaults = runtime::UserDefaults::standard();
-  if (observed != &defaults) {
+  if (observed != defaults.instanceID()) {
     connection.disconnect();
-    observed = &defaults;
+    observed = defaults.instanceID();
     connection = defaults.signalChanged(storedTagKey).connect([] { changed.emit(); });
   }
   return changed;

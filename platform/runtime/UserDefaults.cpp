@@ -1,5 +1,7 @@
 #include "runtime/UserDefaults.h"
 
+#include <atomic>
+
 #include <glib.h>
 
 #include "runtime/AppFolders.h"
@@ -37,7 +39,11 @@ std::optional<std::string> base64Decode(const std::string& text) {
 
 } // namespace
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file(std::move(file)) { load(); }
+UserDefaults::UserDefaults(std::filesystem::path file) : file(std::move(file)) {
+  static std::atomic<std::uint64_t> nextID{1};
+  id = nextID++;
+  load();
+}
 
 UserDefaults& UserDefaults::standard() {
   auto& instance = sharedInstance();

@@ -27,6 +27,9 @@ public:
   // Reads the file now; an unparsable file is moved aside (see movedAsidePath)
   // and the instance starts empty.
   explicit UserDefaults(std::filesystem::path file);
+
+  // Unique for the life of the process: a new instance may reuse an old one's address.
+  std::uint64_t instanceID() const { return id; }
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -72,6 +75,7 @@ public:
   std::optional<FileError> lastWriteError() const { return writeError; }
 
 private:
+  std::uint64_t id;
   void load();
   void store(std::string_view key, nlohmann::json value);
   void save();
