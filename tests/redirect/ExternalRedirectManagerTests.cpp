@@ -56,6 +56,7 @@ struct Fixture {
 
 TEST(ExternalRedirectManager, StandardAttemptsAreCountedSavedAndPutToTheUser) {
   Fixture f;
+  const auto start = foundation::Date::now();
   f.manager->handleExternalNavigation(url("weixin://dl/chat"), url("https://Shop.Example/cart"), false);
   const auto first = f.manager->pendingRequest();
   ASSERT_TRUE(first);
@@ -67,6 +68,7 @@ TEST(ExternalRedirectManager, StandardAttemptsAreCountedSavedAndPutToTheUser) {
   ASSERT_EQ(f.saved().rules.size(), 1u);
   EXPECT_EQ(f.saved().rules[0].attemptCount, 1);
   EXPECT_EQ(f.saved().rules[0].allowsWhileGlobalBlocking, std::optional<bool>(false));
+  EXPECT_GE(f.saved().rules[0].updatedAt, start);
 
   // While the prompt shows, any further attempt is dropped without counting.
   f.manager->handleExternalNavigation(url("tel:123"), url("https://other.example/"), false);
@@ -89,8 +91,10 @@ TEST(ExternalRedirectManager, StandardAttemptsAreCountedSavedAndPutToTheUser) {
 
 TEST(ExternalRedirectManager, AnswersActOnlyOnThePendingRequest) {
   Fixture f;
+  f.attempt("mailto:x", "https://a.example/");
   f.manager->handleExternalNavigation(url("mailto:a@b.example"), url("https://a.example/"), false);
   auto request = *f.manager->pendingRequest();
+  ASSERT_EQ(request.attemptCount, 2);
 
   auto stale = request;
   stale.id = foundation::UUID::random();
@@ -105,7 +109,6 @@ TEST(ExternalRedirectManager, AnswersActOnlyOnThePendingRequest) {
   EXPECT_FALSE(f.manager->pendingRequest());
   EXPECT_EQ(f.manager->allow(request), std::nullopt);
 
-  f.attempt("mailto:x", "https://a.example/");
   f.manager->handleExternalNavigation(url("mailto:y"), url("https://a.example/"), false);
   request = *f.manager->pendingRequest();
   ASSERT_EQ(request.attemptCount, 3);
@@ -257,7 +260,9 @@ TEST(ExternalRedirectManager, AFailedSaveKeepsTheChangeInMemory) {
   testsupport::TempFolder folder;
   const auto notAFolder = folder.path() / "occupied";
   std::ofstream(notAFolder) << "x";
-  ExternalRedirectManager manager(ledrum::ExternalRedirectRuleStore(notAFolder / "rules"), {});
+  ledrum::ExternalRedirectRuleStore store(notAFolder / "rules");
+  ASSERT_FALSE(store.save(store.load())) << "the store was expected to fail here";
+  ExternalRedirectManager manager(store, {});
   manager.setBlocked(true, "kept.example");
   EXPECT_TRUE(manager.isBlocked("kept.example"));
   manager.handleExternalNavigation(url("app://x"), url("https://other.example/"), false);
