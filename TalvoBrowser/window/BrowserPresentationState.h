@@ -36,6 +36,7 @@ enum class BrowserPanel {
   webReadAloud,
   taskMenu,
   customTask,
+  externalRedirect, // a page asks to open another application
 };
 
 struct BrowserPresentationState {

@@ -2,7 +2,9 @@
 
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "app/compat/OpenURL.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
+#include "web/redirect/ExternalRedirectManager.h"
 #include "downloads/views/TalvoDownloadCompletionView.h"
 #include "downloads/views/TalvoNoticeToasts.h"
 #include "web/WebPageView.h"
@@ -23,6 +25,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
     : Gtk::Box(Gtk::Orientation::VERTICAL), incomingURLs(urls),
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
       downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
+      redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()) {
   set_name("browser-root");
   set_hexpand(true);
@@ -118,6 +121,7 @@ void BrowserRootView::connectModels() {
       state.hasDownloadConfirmation = downloadManager_->pendingConfirmation().has_value();
     });
   }));
+  connections.push_back(redirectManager_->pendingRequestChanged.connect([this] { externalRedirectChanged(); }));
   connections.push_back(downloadManager_->pendingCompletionChanged.connect([this] { refreshDownloadNotices(); }));
   connections.push_back(downloadManager_->pendingFailureNoticeChanged.connect([this] { refreshDownloadNotices(); }));
   connections.push_back(incomingURLs.appended.connect([this] { drainIncomingURLs(); }));
@@ -158,6 +162,10 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
     updateTabMetadata(id, title, url);
   };
   in.beginDownload = [this, id = tab.id](WebKitDownload* download) { handleTabDownload(download, id); };
+  in.requestExternalNavigation = [this](const foundation::URL& target, const std::optional<foundation::URL>& source,
+                                        bool isPrivate) {
+    redirectManager_->handleExternalNavigation(target, source, isPrivate);
+  };
   in.recordVisit = [this](const foundation::UUID& id, const std::string& title, const foundation::URL& url) {
     workspace_->recordVisit(id, title, url);
   };
@@ -399,7 +407,14 @@ void BrowserRootView::closeTab(const foundation::UUID& id) {
     updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
   }
   if (auto* page = workspace_->page(id)) releaseViewsOf(page);
+  const auto closing = workspace_->session().tab(id);
   workspace_->closeTab(id);
+  // The last private tab takes the private redirect counts with it.
+  const auto& tabs = workspace_->session().tabs();
+  if (closing && closing->privacy == ostrel::TabPrivacy::privateBrowsing &&
+      std::none_of(tabs.begin(), tabs.end(),
+                   [](const ostrel::BrowserTab& tab) { return tab.privacy == ostrel::TabPrivacy::privateBrowsing; }))
+    redirectManager_->endPrivateSession();
 }
 
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {

@@ -28,6 +28,7 @@
 #include <string>
 
 class BrowserDownloadManager;
+class ExternalRedirectManager;
 class DesktopDownloadConfirmationHost;
 class TalvoDownloadCompletionView;
 class TalvoDownloadFailureToast;
@@ -61,6 +62,7 @@ public:
 
   BrowserWorkspace& workspace() { return *workspace_; }
   BrowserDownloadManager& downloadManager() { return *downloadManager_; }
+  ExternalRedirectManager& redirectManager() { return *redirectManager_; }
   BrowserNotices& notices() { return notices_; }
   const SceneSnapshotKeeper& sceneSnapshots() const { return snapshots; }
 
@@ -164,6 +166,7 @@ private:
   void refreshPanelContents();
   void dropPanel(BrowserPanel panel);
   void httpAuthenticationChanged();
+  void externalRedirectChanged();
   WindowOverviewConfiguration overviewConfiguration();
   std::unique_ptr<Gtk::Widget> makeMenuPanel(BrowserPanel panel);
   TalvoMoreMenuValues moreMenuValues();
@@ -186,6 +189,7 @@ private:
   // Per-window models, made once in this order.
   std::unique_ptr<BrowserWorkspace> workspace_;
   std::unique_ptr<BrowserDownloadManager> downloadManager_;
+  std::unique_ptr<ExternalRedirectManager> redirectManager_;
   ScreenOrientationController orientationController;
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
 

@@ -7,6 +7,8 @@
 #include "panels/TalvoMoreMenuView.h"
 #include "tabs/TabOverviewView.h"
 #include "web/auth/TalvoHTTPAuthenticationView.h"
+#include "web/redirect/ExternalRedirectManager.h"
+#include "web/redirect/TalvoExternalRedirectPrompt.h"
 #include "window/BrowserPanelPlaceholder.h"
 
 bool BrowserRootView::hasPanelContent(BrowserPanel panel) const {
@@ -19,7 +21,8 @@ bool BrowserRootView::hasPanelContent(BrowserPanel panel) const {
   case BrowserPanel::language:
   case BrowserPanel::schemeHelp:
   case BrowserPanel::feedback:
-  case BrowserPanel::legalDocument: return true;
+  case BrowserPanel::legalDocument:
+  case BrowserPanel::externalRedirect: return true;
   default: return false;
   }
 }
@@ -82,6 +85,20 @@ std::unique_ptr<Gtk::Widget> BrowserRootView::makePanel(BrowserPanel panel) {
           });
     }
     return nullptr;
+  case BrowserPanel::externalRedirect:
+    if (const auto& pending = redirectManager_->pendingRequest()) {
+      const auto request = *pending;
+      return std::make_unique<TalvoExternalRedirectPrompt>(
+          request, 12,
+          [this, request] {
+            redirectManager_->allowAndOpen(request, [this](bool opened) {
+              if (!opened) showConfirmationToast("external.noApplication");
+            });
+          },
+          [this, request] { redirectManager_->alwaysBlock(request); },
+          [this, request] { redirectManager_->dismiss(request); });
+    }
+    return nullptr;
   default:
     if (auto menuPanel = makeMenuPanel(panel)) return menuPanel;
     if (hasPanelContent(panel)) return nullptr;  // nothing to show now: no page, no document
@@ -125,6 +142,15 @@ void BrowserRootView::httpAuthenticationChanged() {
       sheet && (!request || sheet->request().id != request->id))
     dropPanel(BrowserPanel::httpAuthentication);
   updatePresentation([&](BrowserPresentationState& state) { state.hasHTTPAuthenticationRequest = request.has_value(); });
+  refreshPanels();
+}
+
+void BrowserRootView::externalRedirectChanged() {
+  const auto& request = redirectManager_->pendingRequest();
+  if (auto* prompt = dynamic_cast<TalvoExternalRedirectPrompt*>(shownPanel(BrowserPanel::externalRedirect));
+      prompt && (!request || !(prompt->request() == *request)))
+    dropPanel(BrowserPanel::externalRedirect);
+  updatePresentation([&](BrowserPresentationState& state) { state.hasExternalRedirectRequest = request.has_value(); });
   refreshPanels();
 }
 

@@ -6,6 +6,7 @@
 #include "search/settings/TalvoSearchSettingsView.h"
 #include "panels/TalvoMoreMenuView.h"
 #include "tabs/TabOverviewView.h"
+#include "web/redirect/ExternalRedirectManager.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "window/BrowserPanelPlaceholder.h"
 
@@ -382,4 +383,23 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   DesktopCommandFocus::shared().keyContext()->actions->showAcceleration();
   EXPECT_TRUE(shown.root->presentation().isEditingTabAcceleration);
   EXPECT_NE(shown.root->shownPanel(BrowserPanel::acceleration), nullptr);
+}
+
+TEST_F(RootViewTest, APageThatOpensAnotherApplicationAsksFirst) {
+  ShownWindow shown("scene-12");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  auto& page = shown.root->shownPageView()->page();
+  TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
+
+  page.evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(),
+                      [](auto) {});
+  TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::externalRedirect) != nullptr);
+  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  const auto request = shown.root->redirectManager().pendingRequest();
+  ASSERT_TRUE(request);
+  shown.root->redirectManager().dismiss(request);
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::externalRedirect), nullptr);
+  EXPECT_FALSE(shown.root->shownPageView()->isInert());
 }
