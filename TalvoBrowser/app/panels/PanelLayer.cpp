@@ -5,15 +5,23 @@ PanelLayer::PanelLayer(Gtk::Widget& panel, SizeRule sizeRule, palvik::Rgba backd
   set_hexpand(true);
   set_vexpand(true);
   panel.set_parent(*this);
-  // The backdrop swallows clicks so nothing underneath reacts.
+  // The backdrop swallows clicks so nothing underneath reacts. Presses on the
+  // panel are left alone: claiming them here would cancel the panel's own
+  // buttons, whose gestures see the press first.
   auto click = Gtk::GestureClick::create();
-  click->signal_pressed().connect([click = click.get()](int, double, double) {
-    click->set_state(Gtk::EventSequenceState::CLAIMED);
+  click->signal_pressed().connect([this, click = click.get()](int, double x, double y) {
+    if (!isOnPanel(x, y)) click->set_state(Gtk::EventSequenceState::CLAIMED);
   });
   add_controller(click);
 }
 
 PanelLayer::~PanelLayer() { panel.unparent(); }
+
+bool PanelLayer::isOnPanel(double x, double y) const {
+  const double left = (get_width() - lastPanelSize.width) / 2;
+  const double top = (get_height() - lastPanelSize.height) / 2;
+  return x >= left && x < left + lastPanelSize.width && y >= top && y < top + lastPanelSize.height;
+}
 
 void PanelLayer::setBackdrop(palvik::Rgba color) {
   backdrop = color;

@@ -23,6 +23,8 @@ public:
 
   void setBackdrop(palvik::Rgba color);
   PanelSize panelSize() const { return lastPanelSize; }
+  // The point (in the layer's coordinates) lies on the centred panel.
+  bool isOnPanel(double x, double y) const;
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
