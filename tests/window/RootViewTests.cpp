@@ -378,6 +378,14 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::schemeHelp) != nullptr);
   EXPECT_EQ(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSchemeHelp = false; });
+  SearchEngineIconLoader::setShared(SearchEngineIconLoader::offline());
+  DesktopCommandFocus::shared().keyContext()->actions->showSettings();
+  menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->shownPanel(BrowserPanel::moreMenu));
+  ASSERT_NE(menu, nullptr);
+  g_signal_emit_by_name(menu->entry(MoreMenuEntry::searchSettings)->gobj(), "clicked");
+  TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::searchSettings) != nullptr);
+  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
+  shown.root->closeSearchSettings();
 
   // The toolbar's speed button edits the selected tab's speed.
   DesktopCommandFocus::shared().keyContext()->actions->showAcceleration();
