@@ -19,6 +19,10 @@ struct ToolbarTest : ::testing::Test {
     slow.delay = std::chrono::milliseconds(1500);
     server.handle("/slow", slow);
     shown = std::make_unique<pagetest::ShownPage>();
+    // One window only: two windows trade being active for a while after they
+    // appear, and the entry selects everything again whenever its window
+    // comes back, which is not what the focus checks are about.
+    shown->window->hide();
     window = std::make_unique<Gtk::Window>();
     toolbar = Gtk::make_managed<DesktopBrowserToolbar>();
     toolbar->addressTextChanged = [this](const std::string& text) { addressText = text; };

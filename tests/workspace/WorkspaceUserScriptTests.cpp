@@ -60,7 +60,10 @@ TEST_F(UserScriptTest, ScriptsRunOnTheirSiteAndFollowEveryChange) {
   ASSERT_TRUE(workspace->userScriptState().scripts.front().isEnabled);
   // Each host gets its own page: an engine process swap between sites in a page
   // that is in no window is not what this test is about.
-  EXPECT_EQ(titleAfterLoad(*workspace->selectedPage(), localURL("/plain")), "script ran");
+  // The script's title can arrive just after the page's own.
+  auto* first = workspace->selectedPage();
+  titleAfterLoad(*first, localURL("/plain"));
+  TALVO_WAIT_UNTIL(first->title() == "script ran");
   workspace->addTab(ostrel::TabPrivacy::standard);
   EXPECT_EQ(titleAfterLoad(*workspace->selectedPage(), server.url("/plain")), "Page");
 
