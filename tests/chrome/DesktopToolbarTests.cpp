@@ -100,9 +100,11 @@ TEST_F(ToolbarTest, AddressFieldEditsSubmitsAndCancels) {
 
   // The same text from the window leaves the caret alone; the same focus
   // request does not select again.
+  // Checked without running the main loop: window activation events would
+  // let the entry select everything on its own.
   field.select_region(1, 2);
   toolbar->update(shown->page.get(), values(true, 1), actions());
-  testsupport::spinFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(field.hasPendingFocusRequest());
   EXPECT_TRUE(field.get_selection_bounds(start, end));
   EXPECT_EQ(start, 1);
   EXPECT_EQ(end, 2);

@@ -25,6 +25,8 @@ public:
   void setFieldEnabled(bool enabled);
 
   bool holdsFocus() const;
+  // A focus request waits for the field's window (for tests).
+  bool hasPendingFocusRequest() const { return needsFocus; }
 
 private:
   void focusIfNeeded();
