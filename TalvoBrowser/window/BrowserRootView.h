@@ -165,6 +165,8 @@ private:
   void refreshPanels();
   void refreshPanelContents();
   void dropPanel(BrowserPanel panel);
+  // Takes a widget off the page overlay and deletes it after the current handler.
+  void retireOverlay(std::unique_ptr<Gtk::Widget> widget);
   void httpAuthenticationChanged();
   void externalRedirectChanged();
   WindowOverviewConfiguration overviewConfiguration();

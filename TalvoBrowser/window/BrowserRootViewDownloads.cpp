@@ -11,6 +11,13 @@ void BrowserRootView::later(std::function<void()> work) {
   Glib::signal_idle().connect_once(sigc::track_obj(std::move(work), *this));
 }
 
+void BrowserRootView::retireOverlay(std::unique_ptr<Gtk::Widget> widget) {
+  if (!widget) return;
+  pageOverlay.remove_overlay(*widget);
+  // The widget may be running the handler that got here: it goes once that has returned.
+  runtime::postToMainLoop([retired = widget.release()] { delete retired; });
+}
+
 void BrowserRootView::handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID) {
   downloadManager_->beginDownload(download);
   const auto it = targetBlankSourceTabs.find(tabID);
@@ -58,8 +65,7 @@ void BrowserRootView::refreshDownloadNotices() {
       downloadCompletion->setArrowCenterX(arrowX);
     }
   } else if (downloadCompletion) {
-    pageOverlay.remove_overlay(*downloadCompletion);
-    later([retired = downloadCompletion.release()] { delete retired; });
+    retireOverlay(std::move(downloadCompletion));
   }
 }
 
@@ -70,7 +76,6 @@ void BrowserRootView::refreshCollectionCover() {
     collectionCover = std::make_unique<BrowserPanelPlaceholder>([this] { later([this] { setCollectionPresentation(std::nullopt); }); });
     pageOverlay.add_overlay(*collectionCover);
   } else if (!shows && collectionCover) {
-    pageOverlay.remove_overlay(*collectionCover);
-    later([retired = collectionCover.release()] { delete retired; });
+    retireOverlay(std::move(collectionCover));
   }
 }

@@ -120,11 +120,9 @@ Gtk::Widget* BrowserRootView::shownPanel(BrowserPanel panel) {
 void BrowserRootView::dropPanel(BrowserPanel panel) {
   const auto it = std::find_if(panels.begin(), panels.end(), [&](const auto& entry) { return entry.first == panel; });
   if (it == panels.end()) return;
-  pageOverlay.remove_overlay(*it->second);
-  // The panel may be running the handler that got here.
-  auto* retired = it->second.release();
+  auto widget = std::move(it->second);
   panels.erase(it);
-  runtime::postToMainLoop([retired] { delete retired; });
+  retireOverlay(std::move(widget));
 }
 
 void BrowserRootView::refreshPanelContents() {
@@ -170,12 +168,7 @@ void BrowserRootView::refreshPanels() {
       next.emplace_back(panel, nullptr);
     }
   }
-  for (auto& [panel, widget] : panels) {
-    if (!widget) continue;
-    pageOverlay.remove_overlay(*widget);
-    // A panel closes from its own handlers: it goes once they have returned.
-    runtime::postToMainLoop([retired = widget.release()] { delete retired; });
-  }
+  for (auto& [panel, widget] : panels) retireOverlay(std::move(widget));
   panels.clear();
   if (!appendOnly) {
     // Overlays stack in the order they were added: start again from the bottom.
