@@ -52,6 +52,7 @@ BrowserRootView::~BrowserRootView() {
   withdrawCommandContext();
   for (auto& connection : connections) connection.disconnect();
   observedPageConnection.disconnect();
+  while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   // Views go before the models and pages they show.
   panels.clear();
   collectionCover.reset();
@@ -204,9 +205,11 @@ void BrowserRootView::refreshPageArea() {
       pageArea.remove(*pageView);
       pageView.reset();
     }
+    if (shownPage && shownTab && workspace_->page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
     shownTab.reset();
     shownPage = nullptr;
     if (page && tab) {
+      stopFollowingOffscreenPage(page);
       pageView = std::make_unique<WebPageView>(*page, pageInputs(*tab));
       pageArea.append(*pageView);
       shownTab = tab->id;
@@ -417,7 +420,21 @@ void BrowserRootView::closeTab(const foundation::UUID& id) {
     redirectManager_->endPrivateSession();
 }
 
+void BrowserRootView::followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID) {
+  stopFollowingOffscreenPage(page);
+  auto report = [this, page, tabID] { updateTabMetadata(tabID, page->title(), page->sessionRestorationURL()); };
+  offscreenPages[page] = {page->titleChanged.connect(report), page->sessionRestorationURLChanged.connect(report)};
+}
+
+void BrowserRootView::stopFollowingOffscreenPage(nembra::WebPageModel* page) {
+  auto found = offscreenPages.find(page);
+  if (found == offscreenPages.end()) return;
+  for (auto& connection : found->second) connection.disconnect();
+  offscreenPages.erase(found);
+}
+
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
+  stopFollowingOffscreenPage(page);
   if (shownPage == page && pageView) {
     pageArea.remove(*pageView);
     pageView.reset();

@@ -179,6 +179,10 @@ private:
   void observeSelectedPage(nembra::WebPageModel* page);
   // Everything that shows or watches the page lets go of it before the workspace destroys it.
   void releaseViewsOf(nembra::WebPageModel* page);
+  // A page loading off screen still names its tab: the shown page view
+  // reports only for the selected tab.
+  void followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID);
+  void stopFollowingOffscreenPage(nembra::WebPageModel* page);
   std::unique_ptr<Gtk::Widget> makePanel(BrowserPanel panel);
   // The panel has a real view here (others show a placeholder and their commands stay off).
   bool hasPanelContent(BrowserPanel panel) const;
@@ -220,6 +224,7 @@ private:
   std::unique_ptr<WebPageView> pageView;
   std::optional<foundation::UUID> shownTab;
   nembra::WebPageModel* shownPage = nullptr;
+  std::map<nembra::WebPageModel*, std::vector<sigc::connection>> offscreenPages;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;

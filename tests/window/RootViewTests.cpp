@@ -411,3 +411,20 @@ TEST_F(RootViewTest, APageThatOpensAnotherApplicationAsksFirst) {
   EXPECT_EQ(shown.root->shownPanel(BrowserPanel::externalRedirect), nullptr);
   EXPECT_FALSE(shown.root->shownPageView()->isInert());
 }
+
+TEST_F(RootViewTest, ATabOffScreenStillTakesItsPagesTitle) {
+  ShownWindow shown("scene-12");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  const auto first = shown.workspace().selectedTab()->id;
+  auto& page = *shown.workspace().page(first);
+  TALVO_WAIT_UNTIL(page.title() == "One");
+  shown.root->openURLInNewTab(url(server.url("/two")));
+  ASSERT_NE(shown.workspace().selectedTab()->id, first);
+
+  page.evaluateScript("document.title = 'Renamed'; return true;", nlohmann::json::object(), [](auto) {});
+  TALVO_WAIT_UNTIL(shown.workspace().session().tab(first)->title == "Renamed");
+  shown.root->closeTab(first);  // the page goes while followed off screen
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+}
