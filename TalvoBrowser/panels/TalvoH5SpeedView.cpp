@@ -7,6 +7,7 @@
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "panels/H5SpeedSetting.h"
+#include "panels/PanelCard.h"
 #include "panels/PanelsStyle.h"
 
 namespace {
@@ -39,34 +40,15 @@ TalvoH5SpeedView::TalvoH5SpeedView(std::int64_t selectedSpeed, std::function<voi
           palvik::Rgba{0, 0, 0, 0.4}) {
   installPanelsStyle(Gdk::Display::get_default());
   build();
-  languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
-  schemeConnection = palvik::ColorSchemeMonitor::shared().signalChanged().connect(
-      [this](palvik::ColorScheme) { applyScheme(); });
   applyScheme();
   applyTexts();
   refresh();
 }
 
-TalvoH5SpeedView::~TalvoH5SpeedView() {
-  *alive = false;
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoH5SpeedView::~TalvoH5SpeedView() { *alive = false; }
 
 void TalvoH5SpeedView::build() {
-  set_hexpand(true);
-  set_vexpand(true);
-  add_css_class("talvo-panels-fade");
-  append(panelLayer);
-
-  cardFrame.append(card);
-  card.set_margin(shadowRoom);
-  card.set_hexpand(true);
-  card.set_vexpand(true);
-  card.set_overflow(Gtk::Overflow::HIDDEN);
-  card.set_name("h5Speed.panel");
-  card.add_css_class("talvo-h5-card");
-  setAccessibleModal(card, true);
+  framePanelCard(*this, panelLayer, cardFrame, card, shadowRoom, "h5Speed.panel", "talvo-h5-card");
 
   header.set_margin(18);
   title.add_css_class("talvo-h5-title");

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/panels/PanelLayer.h"
+#include "panels/PanelCard.h"
 
 // min(max(W − 32, 0), 520) × min(max(H − 32, 0), 440).
 PanelSize h5SpeedCardSize(int areaWidth, int areaHeight);
@@ -66,6 +67,5 @@ private:
   Gtk::Box footerRow{Gtk::Orientation::HORIZONTAL};
   Gtk::Button footer;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  PanelCardFollowers followers{[this] { applyTexts(); }, [this] { applyScheme(); }};
 };

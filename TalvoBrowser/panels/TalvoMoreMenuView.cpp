@@ -8,6 +8,7 @@
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
 #include "panels/H5SpeedSetting.h"
+#include "panels/PanelCard.h"
 #include "panels/PanelsStyle.h"
 
 namespace {
@@ -75,33 +76,14 @@ TalvoMoreMenuView::TalvoMoreMenuView(TalvoMoreMenuValues values, TalvoMoreMenuAc
           palvik::Rgba{0, 0, 0, 0.4}) {
   installPanelsStyle(Gdk::Display::get_default());
   build();
-  languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
-  schemeConnection = palvik::ColorSchemeMonitor::shared().signalChanged().connect(
-      [this](palvik::ColorScheme) { applyBackdrop(); });
   applyBackdrop();
   applyTexts();
 }
 
-TalvoMoreMenuView::~TalvoMoreMenuView() {
-  *alive = false;
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoMoreMenuView::~TalvoMoreMenuView() { *alive = false; }
 
 void TalvoMoreMenuView::build() {
-  set_hexpand(true);
-  set_vexpand(true);
-  add_css_class("talvo-panels-fade");
-  append(panelLayer);
-
-  cardFrame.append(card);
-  card.set_margin(shadowRoom);
-  card.set_hexpand(true);
-  card.set_vexpand(true);
-  card.set_overflow(Gtk::Overflow::HIDDEN);
-  card.set_name("moreMenu.panel");
-  card.add_css_class("talvo-menu-card");
-  setAccessibleModal(card, true);
+  framePanelCard(*this, panelLayer, cardFrame, card, shadowRoom, "moreMenu.panel", "talvo-menu-card");
 
   buildHeader();
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);

@@ -16,6 +16,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/orientation/ScreenOrientationController.h"
 #include "app/panels/PanelLayer.h"
+#include "panels/PanelCard.h"
 #include "palvik/TalvoPalette.h"
 #include "sitesettings/UserAgentSettings.h"
 
@@ -191,6 +192,5 @@ private:
   Gtk::Grid tiles;
   Gtk::Box foot{Gtk::Orientation::HORIZONTAL};
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  PanelCardFollowers followers{[this] { applyTexts(); }, [this] { applyBackdrop(); }};
 };

@@ -417,30 +417,26 @@ void BrowserWorkspace::overrideURLControls(const std::set<std::string>& names) {
   else schemeControlOverride = std::pair{names, foundation::Date::now()};
 }
 
-void BrowserWorkspace::cancelHTTPAuthentication() {
-  if (!requestedHTTPAuthentication_) return;
-  const auto request = *requestedHTTPAuthentication_;
+std::optional<std::pair<foundation::UUID, BrowserWorkspace::PagePointer>> BrowserWorkspace::takeHTTPAuthentication() {
+  if (!requestedHTTPAuthentication_) return std::nullopt;
+  const auto id = requestedHTTPAuthentication_->id;
   PagePointer page;
-  if (const auto it = authenticationPages.find(request.id); it != authenticationPages.end()) {
+  if (const auto it = authenticationPages.find(id); it != authenticationPages.end()) {
     page = it->second.lock();
     authenticationPages.erase(it);
   }
   requestedHTTPAuthentication_.reset();
   requestedHTTPAuthenticationChanged.emit();
-  if (page) page->cancelHTTPAuthentication(request.id);
+  return std::pair{id, page};
+}
+
+void BrowserWorkspace::cancelHTTPAuthentication() {
+  if (auto taken = takeHTTPAuthentication(); taken && taken->second) taken->second->cancelHTTPAuthentication(taken->first);
 }
 
 void BrowserWorkspace::submitHTTPAuthentication(const std::string& username, const std::string& password) {
-  if (!requestedHTTPAuthentication_) return;
-  const auto request = *requestedHTTPAuthentication_;
-  PagePointer page;
-  if (const auto it = authenticationPages.find(request.id); it != authenticationPages.end()) {
-    page = it->second.lock();
-    authenticationPages.erase(it);
-  }
-  requestedHTTPAuthentication_.reset();
-  requestedHTTPAuthenticationChanged.emit();
-  if (page) page->submitHTTPAuthentication(request.id, username, password);
+  if (auto taken = takeHTTPAuthentication(); taken && taken->second)
+    taken->second->submitHTTPAuthentication(taken->first, username, password);
 }
 
 void BrowserWorkspace::cancelPendingSignIn(const nembra::WebPageModel& page) {

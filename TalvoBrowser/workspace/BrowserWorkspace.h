@@ -251,6 +251,8 @@ public:
   void loadHomePageIfCustom(const foundation::UUID& tabID);
 
 private:
+  // Ends the pending sign-in request; its id and page (gone pages give none).
+  std::optional<std::pair<foundation::UUID, PagePointer>> takeHTTPAuthentication();
   sorvane::BrowsingMode browsingMode(const ostrel::BrowserTab& tab);
   void installPageHandlers(nembra::WebPageModel& page);
   void preparePage(nembra::WebPageModel& page);
