@@ -44,6 +44,12 @@ void saveAs(Gtk::Window& parent, const std::string& item) {
   chooser->show();
 }
 
+// One address with a scheme and nothing else around it.
+bool isSingleAddress(const std::string& item) {
+  if (item.find_first_of(" \t\r\n") != std::string::npos) return false;
+  return !Glib::uri_parse_scheme(item).empty();
+}
+
 } // namespace
 
 void ShareSheet::present(Gtk::Window& parent, const std::string& item) {
@@ -73,7 +79,7 @@ void ShareSheet::present(Gtk::Window& parent, const std::string& item) {
     dialog->get_clipboard()->set_text(text);
   });
   Gtk::Window* owner = &parent;
-  addButton("share.openWith", [owner, item] { openWith(*owner, item); });
+  if (isSingleAddress(item)) addButton("share.openWith", [owner, item] { openWith(*owner, item); });
   if (isFile) addButton("share.saveAs", [owner, item] { saveAs(*owner, item); });
 
   dialog->set_child(*box);

@@ -1,12 +1,13 @@
 #pragma once
 // Linux has no system share sheet: this one offers Copy (the address or file
 // path), Open With (the desktop's application chooser) and, for files, Save As.
+// Plain text (anything but one address) can only be copied.
 #include <gtkmm.h>
 
 #include <string>
 
 class ShareSheet {
 public:
-  // item: an address (any scheme) or a file: URI.
+  // item: an address (any scheme), a file: URI or plain text.
   static void present(Gtk::Window& parent, const std::string& item);
 };

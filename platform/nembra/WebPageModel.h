@@ -89,6 +89,8 @@ public:
   bool isNightModeEnabled() const { return nightMode; }
   bool isFlashSupportEnabled() const { return flashSupport; }
   const std::optional<std::string>& customUserAgent() const { return userAgentOverride; }
+  // The agent the page sends now: its site's own, else the custom one; none for the engine's.
+  std::optional<std::string> appliedCustomUserAgent() const { return siteUserAgent ? siteUserAgent : userAgentOverride; }
   WebKitWebView* webView() const { return view.get(); }
   // The pending sign-in challenges, oldest first.
   std::vector<WebHTTPAuthenticationRequest> pendingHTTPAuthentications() const;

@@ -22,4 +22,10 @@ std::filesystem::path AppFolders::data() { return resolve("data", g_get_user_dat
 std::filesystem::path AppFolders::config() { return resolve("config", g_get_user_config_dir()); }
 std::filesystem::path AppFolders::caches() { return resolve("cache", g_get_user_cache_dir()); }
 
+std::filesystem::path AppFolders::pictures() {
+  if (const char* home = std::getenv("TALVO_HOME"); home && *home) return std::filesystem::path(home) / "Pictures";
+  if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES); folder && *folder) return folder;
+  return std::filesystem::path(g_get_home_dir()) / "Pictures";
+}
+
 } // namespace runtime

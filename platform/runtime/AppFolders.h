@@ -12,6 +12,9 @@ struct AppFolders {
   static std::filesystem::path config();
   // $XDG_CACHE_HOME/TalvoBrowser: caches that may be thrown away.
   static std::filesystem::path caches();
+  // Where saved pictures go: the desktop's Pictures folder, else ~/Pictures;
+  // under TALVO_HOME its own Pictures folder, so tests never touch the user's.
+  static std::filesystem::path pictures();
 };
 
 } // namespace runtime

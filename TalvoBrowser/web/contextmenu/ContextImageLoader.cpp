@@ -1,0 +1,153 @@
+#include "web/contextmenu/ContextImageLoader.h"
+
+#include <libsoup/soup.h>
+
+#include "runtime/Cancellable.h"
+#include "runtime/HttpClient.h"
+#include "runtime/MainLoop.h"
+#include "web/contextmenu/ContextMenuAddresses.h"
+
+struct ContextImageLoader::State {
+  std::map<std::uint64_t, std::shared_ptr<Operation>> running;
+  std::uint64_t nextID = 1;
+};
+
+struct ContextImageLoader::Operation {
+  std::uint64_t id = 0;
+  std::weak_ptr<State> owner;
+  std::string url;
+  std::optional<std::string> userAgent;
+  Completion completion;
+  runtime::Cancellable cancellable;
+  std::unique_ptr<runtime::HttpClient> client;
+  bool finished = false;
+
+  void finish(std::optional<std::string> bytes) {
+    if (finished) return;
+    finished = true;
+    // The client may be the caller of this very function: it goes on the next turn.
+    if (client) runtime::postToMainLoop([client = std::shared_ptr<runtime::HttpClient>(std::move(client))] {});
+    auto state = owner.lock();
+    if (!state) return;
+    auto node = state->running.extract(id);
+    Completion done = std::move(completion);
+    completion = nullptr;
+    if (done) done(std::move(bytes));
+  }
+
+  // Finishes on a later turn of the main loop, so callers never see their
+  // completion run inside load().
+  static void finishLater(const std::shared_ptr<Operation>& op, std::optional<std::string> bytes) {
+    std::weak_ptr<Operation> weak = op;
+    runtime::postToMainLoop([weak, bytes = std::move(bytes)]() mutable {
+      if (auto op = weak.lock()) op->finish(std::move(bytes));
+    });
+  }
+
+  static void send(const std::shared_ptr<Operation>& op, std::optional<std::string> cookieHeader) {
+    runtime::HttpClient::Options options;
+    if (op->userAgent) options.userAgent = *op->userAgent;
+    op->client = std::make_unique<runtime::HttpClient>(options);
+    runtime::HttpRequest request;
+    request.url = op->url;
+    request.timeout = ContextImageLoader::timeout;
+    request.maxBodyBytes = ContextImageLoader::maximumImageBytes;
+    if (cookieHeader && !cookieHeader->empty()) request.headers.emplace_back("Cookie", *cookieHeader);
+    std::weak_ptr<Operation> weak = op;
+    op->client->send(std::move(request), [weak](runtime::HttpResult result) {
+      auto op = weak.lock();
+      if (!op) return;
+      if (!result || !result->isSuccess() || result->body.empty()) {
+        op->finish(std::nullopt);
+        return;
+      }
+      op->finish(std::move(result->body));
+    });
+  }
+
+  static void onCookies(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Operation>> holder(static_cast<std::shared_ptr<Operation>*>(data));
+    GList* cookies = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    std::string header;
+    for (GList* each = cookies; each; each = each->next) {
+      auto* cookie = static_cast<SoupCookie*>(each->data);
+      if (!header.empty()) header += "; ";
+      header += soup_cookie_get_name(cookie);
+      header += '=';
+      header += soup_cookie_get_value(cookie);
+    }
+    g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    const auto& op = *holder;
+    if (op->finished || op->cancellable.isCancelled()) return;
+    send(op, std::move(header));
+  }
+};
+
+ContextImageRequestSource ContextImageRequestSource::of(const nembra::WebPageModel* page) {
+  ContextImageRequestSource source;
+  if (!page || !page->webView()) return source;
+  if (WebKitNetworkSession* session = webkit_web_view_get_network_session(page->webView())) {
+    source.cookieManager =
+        sorvane::GObjectRef<WebKitCookieManager>::retain(webkit_network_session_get_cookie_manager(session));
+  }
+  source.userAgent = page->appliedCustomUserAgent();
+  return source;
+}
+
+ContextImageLoader::ContextImageLoader() : state(std::make_shared<State>()) {}
+
+ContextImageLoader::~ContextImageLoader() {
+  auto operations = std::move(state->running);
+  state.reset();
+  for (auto& [id, op] : operations) {
+    op->completion = nullptr;
+    op->cancellable.cancel();
+    op->finish(std::nullopt);
+  }
+}
+
+std::size_t ContextImageLoader::runningCount() const { return state->running.size(); }
+
+void ContextImageLoader::load(const foundation::URL& url, const ContextImageRequestSource& source,
+                              Completion completion) {
+  auto op = std::make_shared<Operation>();
+  op->id = state->nextID++;
+  op->owner = state;
+  op->url = url.string();
+  op->userAgent = source.userAgent;
+  op->completion = std::move(completion);
+  state->running.emplace(op->id, op);
+
+  const std::string scheme = url.lowercasedScheme().value_or("");
+  if (scheme == "data") {
+    Operation::finishLater(op, decodeImageDataURL(url.string()));
+    return;
+  }
+  if (scheme != "http" && scheme != "https") {
+    Operation::finishLater(op, std::nullopt);
+    return;
+  }
+  if (!source.cookieManager) {
+    // Sent on a later turn like every other answer.
+    std::weak_ptr<Operation> weak = op;
+    runtime::postToMainLoop([weak] {
+      if (auto op = weak.lock(); op && !op->finished) Operation::send(op, std::nullopt);
+    });
+    return;
+  }
+  webkit_cookie_manager_get_cookies(source.cookieManager.get(), op->url.c_str(), op->cancellable.gobj(),
+                                    &Operation::onCookies, new std::shared_ptr<Operation>(op));
+}
+
+void loadContextImageData(const foundation::URL& url, const ContextImageRequestSource& source,
+                          ContextImageLoader::Completion completion) {
+  // The loader lives until its one load has answered.
+  auto loader = std::make_shared<ContextImageLoader>();
+  auto* raw = loader.get();
+  raw->load(url, source, [loader = std::move(loader), completion = std::move(completion)](
+                             std::optional<std::string> bytes) mutable {
+    auto keep = std::move(loader);
+    completion(std::move(bytes));
+    runtime::postToMainLoop([keep = std::move(keep)] {});
+  });
+}

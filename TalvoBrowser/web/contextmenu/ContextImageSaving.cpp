@@ -1,0 +1,79 @@
+#include "web/contextmenu/ContextImageSaving.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "language/LocalizationKey.h"
+#include "runtime/AppFolders.h"
+#include "runtime/BackgroundWork.h"
+#include "runtime/FileStorage.h"
+#include "web/contextmenu/ContextImageDecoding.h"
+#include "web/contextmenu/ContextMenuAddresses.h"
+
+namespace {
+
+std::optional<std::string> encodePNG(GdkPixbuf* pixbuf) {
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr)) return std::nullopt;
+  std::string png(buffer, size);
+  g_free(buffer);
+  return png;
+}
+
+// Linux asks no permission to save pictures; a folder the user made read-only
+// is the one refusal there is.
+bool folderRefusesWrites(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder, error) && access(folder.c_str(), W_OK) != 0;
+}
+
+// copy_file without overwrite opens the target exclusively, so an existing
+// picture is never replaced, even one that appeared a moment ago.
+bool copyWithoutOverwriting(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  if (std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error)) return true;
+  if (error != std::errc::file_exists) std::filesystem::remove(to, error);
+  return false;
+}
+
+} // namespace
+
+std::string_view messageKey(ContextImageSaveOutcome outcome) {
+  switch (outcome) {
+    case ContextImageSaveOutcome::saved: return l10nKey("contextMenu.imageSaved");
+    case ContextImageSaveOutcome::saveFailed: return l10nKey("contextMenu.imageSaveFailed");
+    case ContextImageSaveOutcome::photoDenied: return l10nKey("screenshot.photoDenied");
+  }
+  return l10nKey("contextMenu.imageSaveFailed");
+}
+
+ContextImageSaveOutcome saveImageToFolder(const std::optional<std::string>& imageBytes,
+                                          const std::filesystem::path& folder) {
+  if (!imageBytes) return ContextImageSaveOutcome::saveFailed;
+  const auto pixbuf = decodeContextImage(*imageBytes);
+  if (!pixbuf) return ContextImageSaveOutcome::saveFailed;
+  const auto png = encodePNG(pixbuf.get());
+  if (!png) return ContextImageSaveOutcome::saveFailed;
+  if (folderRefusesWrites(folder)) return ContextImageSaveOutcome::photoDenied;
+
+  const std::filesystem::path temporary = temporaryFileURL("png").filePath().value_or("");
+  if (temporary.empty()) return ContextImageSaveOutcome::saveFailed;
+  if (!runtime::writeFileAtomically(temporary, *png)) return ContextImageSaveOutcome::saveFailed;
+
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const bool copied = !error && copyWithoutOverwriting(temporary, folder / temporary.filename());
+  std::filesystem::remove(temporary, error);
+  return copied ? ContextImageSaveOutcome::saved : ContextImageSaveOutcome::saveFailed;
+}
+
+void saveImageDataToPhotos(std::optional<std::string> imageBytes,
+                           std::function<void(ContextImageSaveOutcome)> completion, runtime::Cancellable cancellable) {
+  runtime::runInBackground(
+      [bytes = std::move(imageBytes), folder = runtime::AppFolders::pictures()] {
+        return saveImageToFolder(bytes, folder);
+      },
+      std::move(completion), std::move(cancellable));
+}

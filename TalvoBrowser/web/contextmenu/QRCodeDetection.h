@@ -1,0 +1,18 @@
+#pragma once
+// Finds the text of a QR code in an image.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/Cancellable.h"
+
+// The first QR code's text, trimmed of white space and line breaks; none when
+// the bytes are no image, hold no QR code or the code has no text. Blocking;
+// any thread.
+std::optional<std::string> detectQRCode(std::string_view imageBytes);
+
+// detectQRCode on a worker thread; the completion runs on the main loop
+// (unless cancelled first). No bytes give no text.
+void detectQRText(std::optional<std::string> imageBytes, std::function<void(std::optional<std::string>)> completion,
+                  runtime::Cancellable cancellable = {});
