@@ -139,6 +139,13 @@ TEST(QRCodeDetection, FindsTheTrimmedTextOfAQRCodeAndNothingElsewhere) {
   EXPECT_EQ(detectQRCode(""), std::nullopt);
 }
 
+TEST(ContextImageDecoding, ImagesOverThePixelLimitAreRefused) {
+  const std::string png = testimages::plainPNG(40, 30);
+  EXPECT_TRUE(decodeContextImage(png, 1200));
+  EXPECT_FALSE(decodeContextImage(png, 1199));
+  EXPECT_FALSE(decodeContextImage(testimages::jpeg(40, 30), 1199));
+}
+
 TEST(QRCodeDetection, DetectsOffTheMainLoopAndAnswersOnIt) {
   struct Case {
     std::optional<std::string> bytes;
