@@ -8,6 +8,7 @@
 #include "downloads/views/TalvoDownloadCompletionView.h"
 #include "downloads/views/TalvoNoticeToasts.h"
 #include "web/WebPageView.h"
+#include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
 
 #include <algorithm>
@@ -49,12 +50,15 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
 }
 
 BrowserRootView::~BrowserRootView() {
+  *alive = false;
   withdrawCommandContext();
   for (auto& connection : connections) connection.disconnect();
   observedPageConnection.disconnect();
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   // Views go before the models and pages they show.
   panels.clear();
+  if (webContextMenuView) pageOverlay.remove_overlay(*webContextMenuView);
+  webContextMenuView.reset();
   collectionCover.reset();
   downloadCompletion.reset();
   downloadFailureToast.reset();
@@ -178,6 +182,7 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
     return openTargetBlank(configuration, action, source);
   };
   in.pageCommitted = [this](const foundation::UUID& id) { pageCommitted(id); };
+  in.requestContextMenu = [this](const nembra::WebPageContextElement& element) { presentWebContextMenu(element); };
   in.pageScrolled = [this](const foundation::UUID&, const nembra::WebPageScrollSample&) {
     notices_.resetPageScrollTracker();
   };

@@ -13,6 +13,8 @@
 #include "chrome/commands/DesktopBrowserCommandContext.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "runtime/MainLoop.h"
+#include "web/contextmenu/WebContextMenuAction.h"
+#include "web/contextmenu/WebContextMenuPresentation.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -38,6 +40,7 @@ struct TalvoMoreMenuValues;
 struct WindowOverviewConfiguration;
 enum class TalvoLegalDocument;
 class WebPageView;
+class TalvoWebContextMenuView;
 struct WebPageViewInputs;
 
 // Two-way access to the window's incoming-URL queue, which the window's scene
@@ -115,6 +118,18 @@ public:
   }
   void clearInputError() { notices_.clearInputError(); }
 
+  // The page's context menu for links and images.
+  void presentWebContextMenu(const nembra::WebPageContextElement& element);
+  void performWebContextMenuAction(WebContextMenuAction action);
+  void dismissWebContextMenu();
+  const std::optional<WebContextMenuPresentation>& webContextMenu() const { return webContextMenu_; }
+  TalvoWebContextMenuView* shownWebContextMenu() { return webContextMenuView.get(); }
+  void copyContextText(const std::string& text);
+  void shareContextElement(const nembra::WebPageContextElement& element);
+  void saveContextImage(const WebContextMenuPresentation& presentation);
+  void searchImageByURL(const foundation::URL& image);
+  void scanQRCodeInImage(const std::optional<std::string>& qrText);
+
   // What lies over the page. Every change goes through updatePresentation so
   // the chrome, the panels and the published commands follow at once.
   const BrowserPresentationState& presentation() const { return presentation_; }
@@ -179,6 +194,7 @@ private:
   void observeSelectedPage(nembra::WebPageModel* page);
   // Everything that shows or watches the page lets go of it before the workspace destroys it.
   void releaseViewsOf(nembra::WebPageModel* page);
+  void setWebContextMenu(std::optional<WebContextMenuPresentation> presentation);
   // A page loading off screen still names its tab: the shown page view
   // reports only for the selected tab.
   void followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID);
@@ -229,6 +245,10 @@ private:
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
   std::vector<std::pair<BrowserPanel, std::unique_ptr<Gtk::Widget>>> panels; // bottom to top
+  std::optional<WebContextMenuPresentation> webContextMenu_;
+  std::unique_ptr<TalvoWebContextMenuView> webContextMenuView;
+  // Image loads, scans and saves outlive nothing: they check this first.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   std::optional<TalvoLegalDocument> legalDocument_;
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

@@ -13,7 +13,9 @@
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "support/LoopbackServer.h"
+#include "runtime/AppFolders.h"
 #include "runtime/UserDefaults.h"
+#include "language/AppLanguage.h"
 #include "support/MainLoopWait.h"
 #include "web/WebPageView.h"
 
@@ -427,4 +429,136 @@ TEST_F(RootViewTest, ATabOffScreenStillTakesItsPagesTitle) {
   TALVO_WAIT_UNTIL(shown.workspace().session().tab(first)->title == "Renamed");
   shown.root->closeTab(first);  // the page goes while followed off screen
   EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+}
+
+namespace {
+
+// What the engine reports for a secondary click: emitted on the page's web view
+// the way WebKit does, so the page model's own handler takes it.
+bool rightClick(nembra::WebPageModel& page, guint context, const std::string& link, const std::string& image,
+                const std::string& label = "") {
+  auto* hit = WEBKIT_HIT_TEST_RESULT(g_object_new(WEBKIT_TYPE_HIT_TEST_RESULT, "context", context, "link-uri",
+                                                  link.empty() ? nullptr : link.c_str(), "image-uri",
+                                                  image.empty() ? nullptr : image.c_str(), "link-label",
+                                                  label.empty() ? nullptr : label.c_str(), nullptr));
+  WebKitContextMenu* menu = webkit_context_menu_new();
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(page.webView(), "context-menu", menu, hit, &handled);
+  g_object_unref(menu);
+  g_object_unref(hit);
+  return handled;
+}
+
+std::string clipboardText(Gtk::Widget& widget) {
+  std::string text;
+  bool done = false;
+  widget.get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+    try {
+      text = widget.get_clipboard()->read_text_finish(result);
+    } catch (const Glib::Error&) {
+    }
+    done = true;
+  });
+  EXPECT_TRUE(testsupport::spinUntil([&] { return done; }));
+  return text;
+}
+
+std::string pngBytes() {
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, 4, 4);
+  pixbuf->fill(0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  pixbuf->save_to_buffer(buffer, size, "png");
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
+} // namespace
+
+TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
+  ShownWindow shown("scene-13");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  auto& page = *shown.workspace().selectedPage();
+  TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->shownPageView());
+
+  // Text and other elements keep the engine's own menu.
+  EXPECT_FALSE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT, "", ""));
+  EXPECT_FALSE(shown.root->webContextMenu());
+
+  const auto link = server.url("/two");
+  ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
+  ASSERT_TRUE(shown.root->webContextMenu());
+  ASSERT_NE(shown.root->shownWebContextMenu(), nullptr);
+  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  EXPECT_FALSE(isDesktopChromeEnabled(shown.root->presentation()));
+
+  // A link without text copies its address; the card is gone first, and a
+  // second report of the row finds nothing to act on.
+  shown.root->performWebContextMenuAction(WebContextMenuAction::copyLinkText);
+  EXPECT_FALSE(shown.root->webContextMenu());
+  EXPECT_FALSE(shown.root->shownPageView()->isInert());
+  EXPECT_EQ(clipboardText(*shown.root), link);
+  EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("contextMenu.copied"));
+  shown.root->performWebContextMenuAction(WebContextMenuAction::openInTab);
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+
+  ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, "", "Second page"));
+  shown.root->performWebContextMenuAction(WebContextMenuAction::copyLinkText);
+  EXPECT_EQ(clipboardText(*shown.root), "Second page");
+  ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
+  shown.root->performWebContextMenuAction(WebContextMenuAction::openInTab);
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
+  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), link);
+
+  // Only the shown page reports; dismissing leaves everything as it was.
+  EXPECT_FALSE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
+  auto& second = *shown.workspace().selectedPage();
+  TALVO_WAIT_UNTIL(shown.root->shownPageView() && &shown.root->shownPageView()->page() == &second);
+  ASSERT_TRUE(rightClick(second, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
+  shown.root->dismissWebContextMenu();
+  EXPECT_FALSE(shown.root->webContextMenu());
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
+}
+
+TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
+  const std::string image = pngBytes();
+  LoopbackResponse picture;
+  picture.contentType = "image/png";
+  picture.body = image;
+  server.handle("/picture.png", picture);
+  ShownWindow shown("scene-14");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  auto& page = *shown.workspace().selectedPage();
+  TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->shownPageView());
+
+  ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE, "", server.url("/picture.png")));
+  const auto id = shown.root->webContextMenu()->id;
+  TALVO_WAIT_UNTIL(shown.root->webContextMenu() && shown.root->webContextMenu()->imageData);
+  EXPECT_EQ(shown.root->webContextMenu()->id, id);
+  EXPECT_EQ(*shown.root->webContextMenu()->imageData, image);
+  EXPECT_FALSE(shown.root->webContextMenu()->qrText);
+
+  shown.root->performWebContextMenuAction(WebContextMenuAction::saveImage);
+  TALVO_WAIT_UNTIL(shown.root->notices().scanToast() == AppLanguage::localized("contextMenu.imageSaved"));
+  std::size_t pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime::AppFolders::pictures()))
+    pictures += entry.path().extension() == ".png";
+  EXPECT_EQ(pictures, 1u);
+}
+
+TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {
+  ShownWindow shown("scene-15");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->scanQRCodeInImage(std::nullopt);
+  EXPECT_FALSE(shown.root->notices().scanToast());
+  shown.root->scanQRCodeInImage("  plain words\n");
+  EXPECT_EQ(clipboardText(*shown.root), "plain words");
+  EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied"));
+  shown.root->scanQRCodeInImage(" " + server.url("/two") + "\n");
+  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
 }
