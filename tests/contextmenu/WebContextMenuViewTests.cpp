@@ -87,6 +87,13 @@ TEST(TalvoWebContextMenuView, ShowsTheRowsOfTheKindAsNamedTitledRowsInABottomCar
       EXPECT_EQ(label.get_ellipsize(), Pango::EllipsizeMode::END);
       EXPECT_GE(rows[index]->get_height(), 52);
     }
+    // A title too long for two lines is cut at two.
+    auto& first = shown.title(*rows.front());
+    const int oneLine = first.get_height();
+    first.set_text("Wwwwwwwwww Wwwwwwwwww Wwwwwwwwww Wwwwwwwwww Wwwwwwwwww Wwwwwwwwww Wwwwwwwwww Wwwwwwwwww");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return first.get_height() > oneLine; }));
+    testsupport::spinFor(std::chrono::milliseconds(50));
+    EXPECT_LE(first.get_height(), 2 * oneLine + 2);
     const auto frame = shown.view->cardFrame();
     EXPECT_EQ(frame.get_width(), 230);
     EXPECT_EQ(frame.get_x(), (800 - 230) / 2);
@@ -97,6 +104,8 @@ TEST(TalvoWebContextMenuView, ShowsTheRowsOfTheKindAsNamedTitledRowsInABottomCar
 TEST(TalvoWebContextMenuView, ARowPerformsItsActionAndThePressesBesideTheCardDismiss) {
   ShownMenu shown(presentation(Kind::link));
   ASSERT_TRUE(shown.settled);
+  EXPECT_TRUE(shown.view->grab_focus());
+  EXPECT_TRUE(shown.view->rowButton(Action::openInTab)->has_focus());
   click(*shown.view->rowButton(Action::copyLink));
   testsupport::spinFor(std::chrono::milliseconds(50));
   EXPECT_EQ(shown.calls, (std::vector<std::string>{"copyLink"}));

@@ -172,3 +172,5 @@ void TalvoWebContextMenuView::size_allocate_vfunc(int width, int height, int) {
 void TalvoWebContextMenuView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   snapshot_child(cardBox, snapshot);
 }
+
+bool TalvoWebContextMenuView::grab_focus_vfunc() { return !rows.empty() && rows.front().button->grab_focus(); }

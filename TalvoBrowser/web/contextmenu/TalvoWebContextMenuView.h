@@ -34,6 +34,8 @@ protected:
                      int& natural_baseline) const override;
   void size_allocate_vfunc(int width, int height, int baseline) override;
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+  // Focus goes to the first row, so the keyboard can choose at once.
+  bool grab_focus_vfunc() override;
 
 private:
   struct Row {
