@@ -250,6 +250,8 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     }
     GUri* currentURI = parseWebURL(currentURL);
     const bool sameHost = currentURI && g_ascii_strcasecmp(g_uri_get_host(currentURI), g_uri_get_host(nextURI)) == 0;
+    const bool leavesEncryption = currentURI && g_ascii_strcasecmp(g_uri_get_scheme(currentURI), "https") == 0 &&
+                                  g_ascii_strcasecmp(g_uri_get_scheme(nextURI), "https") != 0;
     if (currentURI) g_uri_unref(currentURI);
     g_uri_unref(nextURI);
 
@@ -270,8 +272,8 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       method = "GET";
       sendsBody = false;
     }
-    if (!sameHost) {
-      // Credentials meant for one host are not handed to another.
+    if (!sameHost || leavesEncryption) {
+      // Credentials meant for one host are not handed to another, nor sent unencrypted.
       std::erase_if(request.headers, [](const auto& header) {
         return g_ascii_strcasecmp(header.first.c_str(), "Authorization") == 0 ||
                g_ascii_strcasecmp(header.first.c_str(), "Cookie") == 0;

@@ -197,6 +197,10 @@ TEST_F(HttpClientTest, RedirectsChangeMethodAndDropCredentialsLikeABrowser) {
   post.method = "GET";
   post.body.clear();
   EXPECT_EQ(run(post)->body, "GET||none");
+  // Same host, but from https to plain http: the secret would travel in the clear.
+  server.handle("/downgrade", LoopbackResponse::redirect(server.url("/result", LoopbackServer::Scheme::http, "localhost")));
+  post.url = server.httpsURL("/downgrade", "localhost");
+  EXPECT_EQ(run(post)->body, "GET||none");
 
   EXPECT_EQ(get(server.url("/nowhere")).error(), HttpError::invalidRedirect);
   EXPECT_EQ(get(server.url("/empty")).error(), HttpError::invalidRedirect);
