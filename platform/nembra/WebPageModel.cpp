@@ -412,6 +412,16 @@ bool WebPageModel::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicy
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  // A link clicked with the middle button or with Ctrl held opens in a new tab on a desktop.
+  const bool asksForNewTab = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                             webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                             (webkit_navigation_action_get_mouse_button(action) == 2 ||
+                              (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0);
+  if (asksForNewTab && newWindowNavigationHandler) {
+    newWindowNavigationHandler(WebURLRequest{*target, {}, std::nullopt, {}});
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     if (newWindowWebViewHandler) return FALSE; // the engine goes on to "create"
     if (newWindowNavigationHandler) newWindowNavigationHandler(WebURLRequest{*target, {}, std::nullopt, {}});
