@@ -78,8 +78,8 @@ void WebPageView::applyTexts() {
 void WebPageView::setInert(bool value) {
   inert = value;
   set_can_target(!inert);
+  // Only the web view inside takes the keys; the view itself is never a focus stop.
   set_can_focus(!inert);
-  set_focusable(!inert);
   GtkWidget* web = GTK_WIDGET(model.webView());
   if (web) {
     gtk_widget_set_can_target(web, !inert);

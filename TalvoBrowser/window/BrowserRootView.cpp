@@ -40,6 +40,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   // The window tells its scene identifier once the view is in it.
   signal_map().connect([this] {
     publishCommandContext();
+    later([this] { returnFocusToPage(); });
     if (snapshots.hasRestoredScene()) return;
     std::string scene;
     if (auto* root = dynamic_cast<Gtk::Window*>(get_root())) {
@@ -206,10 +207,7 @@ void BrowserRootView::refreshPageArea() {
   // A tab that has loaded nothing shows the home page.
   if (isShowingInternalHomePage()) page = nullptr;
   if (!(page && tab && shownTab == tab->id && shownPage == page)) {
-    if (pageView) {
-      pageArea.remove(*pageView);
-      pageView.reset();
-    }
+    dropPageView();
     if (shownPage && shownTab && workspace_->page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
     shownTab.reset();
     shownPage = nullptr;
@@ -217,6 +215,13 @@ void BrowserRootView::refreshPageArea() {
       stopFollowingOffscreenPage(page);
       pageView = std::make_unique<WebPageView>(*page, pageInputs(*tab));
       pageArea.append(*pageView);
+      // Keys that were on the page go to the page that takes its place.
+      if (std::exchange(pageHadFocus, false)) {
+        auto* root = get_root();
+        GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
+        if (!focus || gtk_widget_is_ancestor(focus, GTK_WIDGET(pageArea.gobj())))
+          gtk_widget_grab_focus(GTK_WIDGET(page->webView()));
+      }
       shownTab = tab->id;
       shownPage = page;
     }
@@ -438,11 +443,19 @@ void BrowserRootView::stopFollowingOffscreenPage(nembra::WebPageModel* page) {
   offscreenPages.erase(found);
 }
 
+void BrowserRootView::dropPageView() {
+  if (!pageView) return;
+  auto* root = get_root();
+  GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
+  pageHadFocus = focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(pageView->gobj()));
+  pageArea.remove(*pageView);
+  pageView.reset();
+}
+
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   stopFollowingOffscreenPage(page);
   if (shownPage == page && pageView) {
-    pageArea.remove(*pageView);
-    pageView.reset();
+    dropPageView();
     shownTab.reset();
     shownPage = nullptr;
     homePlaceholder.set_visible(true);

@@ -195,6 +195,10 @@ private:
   // Everything that shows or watches the page lets go of it before the workspace destroys it.
   void releaseViewsOf(nembra::WebPageModel* page);
   void setWebContextMenu(std::optional<WebContextMenuPresentation> presentation);
+  // Keys go to the shown page, unless the user put them elsewhere.
+  void returnFocusToPage();
+  void focusShownPage();
+  void dropPageView();
   // A page loading off screen still names its tab: the shown page view
   // reports only for the selected tab.
   void followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID);
@@ -240,6 +244,7 @@ private:
   std::unique_ptr<WebPageView> pageView;
   std::optional<foundation::UUID> shownTab;
   nembra::WebPageModel* shownPage = nullptr;
+  bool pageHadFocus = false;  // the dropped page view held the keys
   std::map<nembra::WebPageModel*, std::vector<sigc::connection>> offscreenPages;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;

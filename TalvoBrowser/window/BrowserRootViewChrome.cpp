@@ -66,10 +66,31 @@ void BrowserRootView::refreshChrome() {
   chromeColumn.set_visible(showsDesktopChrome(presentation_, tab.has_value()));
   observeSelectedPage(page);
   toolbarPage = page;
+  // When typing ends the keys belong to the page. GTK would hand them to the
+  // next toolbar button, at once or when the window is next activated; the
+  // page shown may also change before the next turn, so look again then.
+  if (toolbar.addressField().holdsFocus() && !presentation_.isShowingAddressInput) {
+    focusShownPage();
+    later([this] { returnFocusToPage(); });
+  }
   toolbar.update(page, toolbarValues(), desktopBrowserActions());
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
   if (pageView) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
   publishCommandContext();
+}
+
+void BrowserRootView::returnFocusToPage() {
+  auto* root = get_root();
+  if (!root || presentation_.isShowingAddressInput) return;
+  // Keys the user gave to something else stay there.
+  GtkWidget* focus = gtk_root_get_focus(root->gobj());
+  if (focus && !gtk_widget_is_ancestor(focus, GTK_WIDGET(chromeColumn.gobj()))) return;
+  focusShownPage();
+}
+
+void BrowserRootView::focusShownPage() {
+  if (pageView) gtk_widget_grab_focus(GTK_WIDGET(pageView->page().webView()));
+  else if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
 }
 
 void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {

@@ -562,3 +562,37 @@ TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {
   shown.root->scanQRCodeInImage(" " + server.url("/two") + "\n");
   EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
 }
+
+TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
+  ShownWindow shown("scene-16");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  auto focus = [&] { return gtk_root_get_focus(GTK_ROOT(shown.window->gobj())); };
+  auto& field = shown.root->desktopToolbar().addressField();
+  auto typeAndSubmit = [&](const std::string& text) {
+    shown.root->beginAddressInput();
+    ASSERT_TRUE(field.grab_focus());
+    shown.root->setAddressText(text);
+    shown.root->submitAddress();
+  };
+
+  typeAndSubmit(server.url("/one"));
+  auto* page = GTK_WIDGET(shown.workspace().selectedPage()->webView());
+  TALVO_WAIT_UNTIL(focus() == page);
+
+  // Leaving without submitting hands the keys back too; an input error keeps them in the field.
+  shown.root->beginAddressInput();
+  ASSERT_TRUE(field.grab_focus());
+  shown.root->dismissAddressInput();
+  TALVO_WAIT_UNTIL(focus() == page);
+  typeAndSubmit("");  // the fixed error: typing goes on
+  EXPECT_TRUE(field.holdsFocus());
+  shown.root->dismissAddressInput();
+  TALVO_WAIT_UNTIL(focus() == page);
+
+  // Keys on a page move to the page that replaces it, not to the toolbar.
+  shown.root->openURLInNewTab(url(server.url("/two")));
+  auto* second = GTK_WIDGET(shown.workspace().selectedPage()->webView());
+  TALVO_WAIT_UNTIL(focus() == second);
+  shown.root->closeCurrentTab();
+  TALVO_WAIT_UNTIL(focus() == page);
+}
