@@ -103,6 +103,10 @@ void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
 
 void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
   if (findBar && findBarPage != page) {
+    // Keys typed into the bar go back to the page, not to the next toolbar button.
+    auto* root = get_root();
+    GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
+    if (focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(findBar->gobj()))) focusShownPage();
     chromeColumn.remove(*findBar);
     findBar.reset();
     findBarPage = nullptr;

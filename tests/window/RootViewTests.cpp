@@ -589,6 +589,14 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   shown.root->dismissAddressInput();
   TALVO_WAIT_UNTIL(focus() == page);
 
+  // Closing find in page hands them back as well.
+  shown.root->desktopBrowserActions().findInPage();
+  ASSERT_NE(shown.root->findInPageBar(), nullptr);
+  ASSERT_TRUE(shown.root->findInPageBar()->queryField().grab_focus());
+  shown.root->findInPageBar()->close();
+  TALVO_WAIT_UNTIL(shown.root->findInPageBar() == nullptr);
+  EXPECT_EQ(focus(), page);
+
   // Keys on a page move to the page that replaces it, not to the toolbar.
   shown.root->openURLInNewTab(url(server.url("/two")));
   auto* second = GTK_WIDGET(shown.workspace().selectedPage()->webView());
