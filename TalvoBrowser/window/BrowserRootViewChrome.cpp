@@ -28,7 +28,10 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
   change(next);
   if (next == presentation_) return;
   const bool panelsChanged = visiblePanels(next) != visiblePanels(presentation_);
+  const bool panelsClosed = isPresentingPanel(presentation_) && !isPresentingPanel(next);
   presentation_ = std::move(next);
+  // The last panel gone, the keys go back to the page (their button went insensitive meanwhile).
+  if (panelsClosed) later([this] { returnFocusToPage(); });
   if (panelsChanged) refreshPanels();
   refreshCollectionCover();
   refreshNotices();

@@ -597,6 +597,12 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   TALVO_WAIT_UNTIL(shown.root->findInPageBar() == nullptr);
   EXPECT_EQ(focus(), page);
 
+  // And so does closing the last panel.
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  gtk_root_set_focus(GTK_ROOT(shown.window->gobj()), nullptr);
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+  TALVO_WAIT_UNTIL(focus() == page);
+
   // Keys on a page move to the page that replaces it, not to the toolbar.
   shown.root->openURLInNewTab(url(server.url("/two")));
   auto* second = GTK_WIDGET(shown.workspace().selectedPage()->webView());
