@@ -1,5 +1,5 @@
 #pragma once
-// Images made in the test: plain colours and QR codes, as PNG bytes.
+// Images made in the test: plain colours and QR codes.
 #define ZX_USE_UTF8 1
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -8,36 +8,12 @@
 
 #include <string>
 
+#include "support/TestImages.h"
+
 namespace testimages {
 
-inline std::string pngOf(GdkPixbuf* pixbuf) {
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-  std::string png(buffer, size);
-  g_free(buffer);
-  return png;
-}
-
-inline std::string plainPNG(int width = 40, int height = 30, guint32 rgba = 0x3366ccff) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, rgba);
-  std::string png = pngOf(pixbuf);
-  g_object_unref(pixbuf);
-  return png;
-}
-
-inline std::string jpeg(int width, int height) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, 0xcc6633ff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr);
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
+inline std::string plainPNG(int width = 40, int height = 30) { return testsupport::plainImage(width, height); }
+inline std::string jpeg(int width, int height) { return testsupport::plainImage(width, height, 0xcc6633ff, "jpeg"); }
 
 inline std::string qrPNG(const std::string& text, int size = 240) {
   ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
@@ -53,7 +29,7 @@ inline std::string qrPNG(const std::string& text, int size = 240) {
       pixel[0] = pixel[1] = pixel[2] = value;
     }
   }
-  std::string png = pngOf(pixbuf);
+  std::string png = testsupport::encodedPixbuf(pixbuf);
   g_object_unref(pixbuf);
   return png;
 }

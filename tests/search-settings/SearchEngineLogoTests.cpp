@@ -3,23 +3,12 @@
 #include "search/settings/TalvoSearchEngineLogo.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/TestImages.h"
 
 namespace {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
-
-std::string pngOfSize(int width, int height) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-  gdk_pixbuf_fill(pixbuf, 0x2266ccff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return bytes;
-}
 
 LoopbackResponse image(std::string bytes) {
   LoopbackResponse response;
@@ -49,8 +38,8 @@ TEST(SearchEngineLogo, MarkColoursSizesAndCorners) {
 
 TEST(SearchEngineLogo, ShowsTheSiteIconOnlyWhenOneLoads) {
   LoopbackServer server;
-  server.handle("/icon.png", image(pngOfSize(32, 32)));
-  server.handle("/huge.png", image(pngOfSize(4000, 2)));
+  server.handle("/icon.png", image(testsupport::plainImage(32, 32)));
+  server.handle("/huge.png", image(testsupport::plainImage(4000, 2)));
   server.handle("/garbage.ico", image("not an image at all"));
   auto loader = std::make_shared<SearchEngineIconLoader>();
 

@@ -17,6 +17,7 @@
 #include "runtime/UserDefaults.h"
 #include "language/AppLanguage.h"
 #include "support/MainLoopWait.h"
+#include "support/TestImages.h"
 #include "web/WebPageView.h"
 
 #include <gtest/gtest.h>
@@ -463,17 +464,6 @@ std::string clipboardText(Gtk::Widget& widget) {
   return text;
 }
 
-std::string pngBytes() {
-  auto pixbuf = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, 4, 4);
-  pixbuf->fill(0x3366ccff);
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  pixbuf->save_to_buffer(buffer, size, "png");
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  return bytes;
-}
-
 } // namespace
 
 TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
@@ -524,7 +514,7 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
 }
 
 TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
-  const std::string image = pngBytes();
+  const std::string image = testsupport::plainImage(4, 4);
   LoopbackResponse picture;
   picture.contentType = "image/png";
   picture.body = image;
