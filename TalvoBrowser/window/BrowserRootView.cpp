@@ -216,12 +216,8 @@ void BrowserRootView::refreshPageArea() {
       pageView = std::make_unique<WebPageView>(*page, pageInputs(*tab));
       pageArea.append(*pageView);
       // Keys that were on the page go to the page that takes its place.
-      if (std::exchange(pageHadFocus, false)) {
-        auto* root = get_root();
-        GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
-        if (!focus || gtk_widget_is_ancestor(focus, GTK_WIDGET(pageArea.gobj())))
-          gtk_widget_grab_focus(GTK_WIDGET(page->webView()));
-      }
+      if (std::exchange(pageHadFocus, false) && (!keyFocus() || keysAreIn(pageArea)))
+        gtk_widget_grab_focus(GTK_WIDGET(page->webView()));
       shownTab = tab->id;
       shownPage = page;
     }
@@ -445,9 +441,7 @@ void BrowserRootView::stopFollowingOffscreenPage(nembra::WebPageModel* page) {
 
 void BrowserRootView::dropPageView() {
   if (!pageView) return;
-  auto* root = get_root();
-  GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
-  pageHadFocus = focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(pageView->gobj()));
+  pageHadFocus = keysAreIn(*pageView);
   pageArea.remove(*pageView);
   pageView.reset();
 }

@@ -198,6 +198,9 @@ private:
   // Keys go to the shown page, unless the user put them elsewhere.
   void returnFocusToPage();
   void focusShownPage();
+  GtkWidget* keyFocus();
+  // The window's keys are on this widget or inside it.
+  bool keysAreIn(Gtk::Widget& area);
   void dropPageView();
   // A page loading off screen still names its tab: the shown page view
   // reports only for the selected tab.

@@ -82,12 +82,20 @@ void BrowserRootView::refreshChrome() {
   publishCommandContext();
 }
 
-void BrowserRootView::returnFocusToPage() {
+GtkWidget* BrowserRootView::keyFocus() {
   auto* root = get_root();
-  if (!root || presentation_.isShowingAddressInput) return;
+  return root ? gtk_root_get_focus(root->gobj()) : nullptr;
+}
+
+bool BrowserRootView::keysAreIn(Gtk::Widget& area) {
+  GtkWidget* focus = keyFocus();
+  return focus && (focus == area.gobj() || gtk_widget_is_ancestor(focus, area.gobj()));
+}
+
+void BrowserRootView::returnFocusToPage() {
+  if (!get_root() || presentation_.isShowingAddressInput) return;
   // Keys the user gave to something else stay there.
-  GtkWidget* focus = gtk_root_get_focus(root->gobj());
-  if (focus && !gtk_widget_is_ancestor(focus, GTK_WIDGET(chromeColumn.gobj()))) return;
+  if (keyFocus() && !keysAreIn(chromeColumn)) return;
   focusShownPage();
 }
 
@@ -107,9 +115,7 @@ void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
 void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
   if (findBar && findBarPage != page) {
     // Keys typed into the bar go back to the page, not to the next toolbar button.
-    auto* root = get_root();
-    GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
-    if (focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(findBar->gobj()))) focusShownPage();
+    if (keysAreIn(*findBar)) focusShownPage();
     chromeColumn.remove(*findBar);
     findBar.reset();
     findBarPage = nullptr;
