@@ -100,8 +100,15 @@ TEST(ContextImageLoader, SendsThePagesCookiesForThatAddressAndItsOwnUserAgent) {
   auto result = loadAndWait(server.url("/private.png"), source);
   ASSERT_TRUE(result.done);
   EXPECT_EQ(result.bytes, png);
-  ASSERT_FALSE(server.requests().empty());
-  EXPECT_EQ(server.requests().back().header("User-Agent"), "TalvoTestAgent/7");
+  // The shown page may still ask for its icon meanwhile: look at the image requests only.
+  auto imageRequests = [&] {
+    std::vector<testsupport::LoopbackRequest> found;
+    for (const auto& request : server.requests())
+      if (request.path == "/private.png") found.push_back(request);
+    return found;
+  };
+  ASSERT_EQ(imageRequests().size(), 1u);
+  EXPECT_EQ(imageRequests().back().header("User-Agent"), "TalvoTestAgent/7");
 
   // Another host gets none of the cookies, and no page means no cookies at all.
   server.clearRequests();
@@ -109,9 +116,10 @@ TEST(ContextImageLoader, SendsThePagesCookiesForThatAddressAndItsOwnUserAgent) {
   EXPECT_EQ(result.bytes, std::nullopt);
   result = loadAndWait(server.url("/private.png"), ContextImageRequestSource::of(nullptr));
   EXPECT_EQ(result.bytes, std::nullopt);
-  ASSERT_EQ(server.requests().size(), 2u);
-  for (const auto& request : server.requests()) EXPECT_EQ(request.header("Cookie"), std::nullopt);
-  EXPECT_NE(server.requests().back().header("User-Agent"), "TalvoTestAgent/7");
+  const auto withoutCookies = imageRequests();
+  ASSERT_EQ(withoutCookies.size(), 2u);
+  for (const auto& request : withoutCookies) EXPECT_EQ(request.header("Cookie"), std::nullopt);
+  EXPECT_NE(withoutCookies.back().header("User-Agent"), "TalvoTestAgent/7");
 }
 
 TEST(ContextImageLoader, ALoaderThatGoesCallsNothingMore) {

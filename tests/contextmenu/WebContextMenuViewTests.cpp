@@ -105,7 +105,8 @@ TEST(TalvoWebContextMenuView, ARowPerformsItsActionAndThePressesBesideTheCardDis
   ShownMenu shown(presentation(Kind::link));
   ASSERT_TRUE(shown.settled);
   EXPECT_TRUE(shown.view->grab_focus());
-  EXPECT_TRUE(shown.view->rowButton(Action::openInTab)->has_focus());
+  // The window's focus widget; whether the window itself is active is up to the display.
+  EXPECT_TRUE(shown.view->rowButton(Action::openInTab)->is_focus());
   click(*shown.view->rowButton(Action::copyLink));
   testsupport::spinFor(std::chrono::milliseconds(50));
   EXPECT_EQ(shown.calls, (std::vector<std::string>{"copyLink"}));
