@@ -1,6 +1,7 @@
 #include "language/StringTables.h"
 
 #include <gio/gio.h>
+#include "foundation/CompiledResource.h"
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -15,10 +16,8 @@ namespace {
 constexpr const char* root = "/org/talvobrowser/strings/";
 
 GResource* resource() {
-  static GResource* shared = [] {
-    talvo_strings_register_resource();
-    return talvo_strings_get_resource();
-  }();
+  static GResource* shared =
+      foundation::registeredCompiledResource(talvo_strings_register_resource, talvo_strings_get_resource);
   return shared;
 }
 

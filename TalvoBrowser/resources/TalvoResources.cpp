@@ -2,20 +2,24 @@
 
 #include <gio/gio.h>
 
+#include "foundation/CompiledResource.h"
+
 #include <algorithm>
 
 extern "C" GResource* talvo_app_get_resource(void);
 extern "C" void talvo_app_register_resource(void);
 
 namespace resources {
+namespace {
 
-void ensureRegistered() {
-  static const bool registered = [] {
-    talvo_app_register_resource();
-    return true;
-  }();
-  (void)registered;
+GResource* appResource() {
+  static GResource* shared = foundation::registeredCompiledResource(talvo_app_register_resource, talvo_app_get_resource);
+  return shared;
 }
+
+} // namespace
+
+void ensureRegistered() { (void)appResource(); }
 
 std::string resourcePath(std::string_view relativePath) {
   std::string path(root);
@@ -25,8 +29,7 @@ std::string resourcePath(std::string_view relativePath) {
 }
 
 std::optional<std::string> bytes(std::string_view relativePath) {
-  ensureRegistered();
-  GBytes* data = g_resource_lookup_data(talvo_app_get_resource(), resourcePath(relativePath).c_str(),
+  GBytes* data = g_resource_lookup_data(appResource(), resourcePath(relativePath).c_str(),
                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!data) return std::nullopt;
   gsize size = 0;
@@ -37,11 +40,10 @@ std::optional<std::string> bytes(std::string_view relativePath) {
 }
 
 std::vector<std::string> list(std::string_view relativeFolder) {
-  ensureRegistered();
   std::string path = resourcePath(relativeFolder);
   if (path.back() != '/') path += '/';
   std::vector<std::string> names;
-  gchar** children = g_resource_enumerate_children(talvo_app_get_resource(), path.c_str(),
+  gchar** children = g_resource_enumerate_children(appResource(), path.c_str(),
                                                    G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!children) return names;
   for (gchar** item = children; *item; ++item) names.emplace_back(*item);
