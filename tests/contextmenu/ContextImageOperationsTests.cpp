@@ -25,13 +25,6 @@ using testsupport::LoopbackRequest;
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 
-LoopbackResponse image(std::string bytes) {
-  LoopbackResponse response;
-  response.contentType = "image/png";
-  response.body = std::move(bytes);
-  return response;
-}
-
 // Runs one load and waits for its answer.
 struct LoadResult {
   bool done = false;
@@ -51,8 +44,8 @@ LoadResult loadAndWait(const std::string& address, const ContextImageRequestSour
 TEST(ContextImageLoader, OnlyASuccessfulNonEmptyAnswerGivesBytes) {
   LoopbackServer server;
   const std::string png = testimages::plainPNG();
-  server.handle("/image.png", image(png));
-  server.handle("/empty.png", image(""));
+  server.handle("/image.png", LoopbackResponse::png(png));
+  server.handle("/empty.png", LoopbackResponse::png(""));
   server.handle("/gone", LoopbackResponse::withStatus(404, "<html><body>Not here</body></html>"));
   server.handle("/moved", LoopbackResponse::redirect("/image.png"));
   struct Case {
@@ -90,7 +83,7 @@ TEST(ContextImageLoader, SendsThePagesCookiesForThatAddressAndItsOwnUserAgent) {
   server.handle("/private.png", [png](const LoopbackRequest& request) {
     const auto cookie = request.header("Cookie");
     if (!cookie || cookie->find("session=abc123") == std::string::npos) return LoopbackResponse::withStatus(403);
-    return image(png);
+    return LoopbackResponse::png(png);
   });
   ASSERT_TRUE(shown.loadAndWait(server.url("/login")));
   shown.page->setCustomUserAgent("TalvoTestAgent/7");

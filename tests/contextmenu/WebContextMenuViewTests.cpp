@@ -7,6 +7,7 @@
 #include "../app/Shortcuts.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/contextmenu/WebContextShareSheet.h"
@@ -21,18 +22,6 @@ WebContextMenuPresentation presentation(Kind kind) {
           {kind, foundation::URL::parse("https://a.example/p").value(), std::nullopt, "A link"},
           std::nullopt,
           std::nullopt};
-}
-
-// A press at (x, y) of the view, through the view's own click gestures.
-void pressAt(Gtk::Widget& widget, double x, double y) {
-  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
-  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-    if (GTK_IS_GESTURE_CLICK(object)) g_signal_emit_by_name(object, "pressed", 1, x, y);
-    g_object_unref(object);
-  }
-  g_object_unref(controllers);
-  testsupport::spinFor(std::chrono::milliseconds(50));
 }
 
 // A menu shown alone in a window, with every call it makes recorded.

@@ -10,13 +10,6 @@ namespace {
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 
-LoopbackResponse image(std::string bytes) {
-  LoopbackResponse response;
-  response.contentType = "image/png";
-  response.body = std::move(bytes);
-  return response;
-}
-
 TEST(SearchEngineLogo, MarkColoursSizesAndCorners) {
   EXPECT_EQ(searchEngineColor(0xFF2F73FF), (palvik::Rgba{0x2F, 0x73, 0xFF, 1.0}));
   EXPECT_EQ(searchEngineColor(0x111318), (palvik::Rgba{17, 19, 24, 1.0}));
@@ -38,9 +31,9 @@ TEST(SearchEngineLogo, MarkColoursSizesAndCorners) {
 
 TEST(SearchEngineLogo, ShowsTheSiteIconOnlyWhenOneLoads) {
   LoopbackServer server;
-  server.handle("/icon.png", image(testsupport::plainImage(32, 32)));
-  server.handle("/huge.png", image(testsupport::plainImage(4000, 2)));
-  server.handle("/garbage.ico", image("not an image at all"));
+  server.handle("/icon.png", LoopbackResponse::png(testsupport::plainImage(32, 32)));
+  server.handle("/huge.png", LoopbackResponse::png(testsupport::plainImage(4000, 2)));
+  server.handle("/garbage.ico", LoopbackResponse::png("not an image at all"));
   auto loader = std::make_shared<SearchEngineIconLoader>();
 
   auto engine = *SearchEngineProfile::makeCustom("Loop", "http://127.0.0.1/?q=%s");

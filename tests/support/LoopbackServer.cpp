@@ -86,6 +86,13 @@ LoopbackResponse LoopbackResponse::html(std::string body) {
   return response;
 }
 
+LoopbackResponse LoopbackResponse::png(std::string body) {
+  LoopbackResponse response;
+  response.contentType = "image/png";
+  response.body = std::move(body);
+  return response;
+}
+
 LoopbackResponse LoopbackResponse::text(std::string body) {
   LoopbackResponse response;
   response.contentType = "text/plain; charset=utf-8";

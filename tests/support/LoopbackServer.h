@@ -67,6 +67,7 @@ struct LoopbackResponse {
 
   static LoopbackResponse html(std::string body);
   static LoopbackResponse text(std::string body);
+  static LoopbackResponse png(std::string body);
   static LoopbackResponse withStatus(unsigned status, std::string body = {});
   static LoopbackResponse redirect(std::string location, unsigned status = 302);
   static LoopbackResponse never();

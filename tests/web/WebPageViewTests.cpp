@@ -80,12 +80,7 @@ struct WebPageViewTest : ::testing::Test {
                               "<title>One</title><link rel=icon href=/icon.png><a id=next href=/two>two</a>"
                               "<a id=blank target=_blank href=/two>new</a>"));
     server.handle("/two", LoopbackResponse::html("<title>Two</title><p>second</p>"));
-    server.handle("/icon.png", [](const testsupport::LoopbackRequest&) {
-      LoopbackResponse r;
-      r.contentType = "image/png";
-      r.body = pixelPNG;
-      return r;
-    });
+    server.handle("/icon.png", LoopbackResponse::png(pixelPNG));
     server.handle("/slow", [](const testsupport::LoopbackRequest&) {
       auto r = LoopbackResponse::html("<title>Slow</title>");
       r.delay = std::chrono::milliseconds(800);

@@ -515,10 +515,7 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
 
 TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
   const std::string image = testsupport::plainImage(4, 4);
-  LoopbackResponse picture;
-  picture.contentType = "image/png";
-  picture.body = image;
-  server.handle("/picture.png", picture);
+  server.handle("/picture.png", LoopbackResponse::png(image));
   ShownWindow shown("scene-14");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->setAddressText(server.url("/one"));
