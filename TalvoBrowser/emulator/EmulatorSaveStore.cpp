@@ -1,5 +1,6 @@
 #include "emulator/EmulatorSaveStore.h"
 
+#include "foundation/Base64.h"
 #include "foundation/Date.h"
 #include "runtime/AppFolders.h"
 
@@ -13,35 +14,6 @@ namespace {
 constexpr std::int64_t kEnvelopeVersion = 1;
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::string base64Encode(const EmulatorBytes& bytes) {
-  gchar* text = g_base64_encode(bytes.data(), bytes.size());
-  std::string encoded(text);
-  g_free(text);
-  return encoded;
-}
-
-// Strict: the standard alphabet, padded to a multiple of four, "=" only at the end.
-std::optional<EmulatorBytes> base64Decode(const std::string& text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t padding = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-    if (c == '=') {
-      ++padding;
-      if (i + 2 < text.size() || padding > 2) return std::nullopt;
-    } else if (!alphabet || padding > 0) {
-      return std::nullopt;
-    }
-  }
-  if (text.empty()) return EmulatorBytes{};
-  gsize length = 0;
-  guchar* data = g_base64_decode(text.c_str(), &length);
-  EmulatorBytes bytes(data, data + length);
-  g_free(data);
-  return bytes;
-}
 
 // A reader of other writers' files may see "\/": JSON allows both forms.
 std::string escapeSlashes(const std::string& json) {
@@ -83,7 +55,7 @@ std::expected<Envelope, EmulatorEnvelopeDecodingError> decodeEnvelope(const std:
                                                        ? -1
                                                        : system.get<std::int64_t>());
   if (!decodedSystem) return fail("system out of range");
-  auto payload = base64Decode(json["payload"].get<std::string>());
+  auto payload = foundation::strictBase64Decode(json["payload"].get<std::string>());
   if (!payload) return fail("payload is not Base64");
   return Envelope{version.is_number_unsigned() && version.get<std::uint64_t>() > INT64_MAX ? -1 : version.get<std::int64_t>(),
                   *decodedSystem,
@@ -91,7 +63,7 @@ std::expected<Envelope, EmulatorEnvelopeDecodingError> decodeEnvelope(const std:
                   json["coreVersion"].get<std::string>(),
                   json["checksum"].get<std::string>(),
                   json["created"].get<double>(),
-                  std::move(*payload)};
+                  EmulatorBytes(payload->begin(), payload->end())};
 }
 
 } // namespace
@@ -154,7 +126,7 @@ std::expected<void, EmulatorSaveError> EmulatorSaveStore::write(const EmulatorBy
   json["coreVersion"] = coreVersion;
   json["checksum"] = hexString(sha256(payload));
   json["created"] = foundation::Date::now().timeIntervalSinceReferenceDate();
-  json["payload"] = base64Encode(payload);
+  json["payload"] = foundation::base64Encode(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
   const std::string text = escapeSlashes(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   if (auto written = runtime::writeFileAtomically(*url, text); !written) return std::unexpected(written.error());
   return {};

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "foundation/Base64.h"
 #include "runtime/AppFolders.h"
 
 namespace runtime {
@@ -15,13 +16,6 @@ constexpr const char* dataTag = "$data";
 std::unique_ptr<UserDefaults>& sharedInstance() {
   static std::unique_ptr<UserDefaults> instance;
   return instance;
-}
-
-std::string base64Encode(std::string_view bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string result(text);
-  g_free(text);
-  return result;
 }
 
 std::optional<std::string> base64Decode(const std::string& text) {
@@ -132,7 +126,7 @@ void UserDefaults::setInteger(std::string_view key, std::int64_t value) { store(
 void UserDefaults::setDouble(std::string_view key, double value) { store(key, value); }
 void UserDefaults::setString(std::string_view key, std::string_view value) { store(key, std::string(value)); }
 void UserDefaults::setData(std::string_view key, std::string_view bytes) {
-  store(key, nlohmann::json{{dataTag, base64Encode(bytes)}});
+  store(key, nlohmann::json{{dataTag, foundation::base64Encode(bytes)}});
 }
 void UserDefaults::setJson(std::string_view key, nlohmann::json value) { store(key, std::move(value)); }
 
