@@ -143,6 +143,16 @@ TEST(FullDetection, StrictScanReplacesPatternHeadingsAndKeepsExtras) {
   EXPECT_EQ(found.back(), "尾声");
 }
 
+TEST(FullDetection, SpecialTitlesWithASubtitleStayBesideTheStrictScan) {
+  BookBuilder book;
+  for (int n = 1; n <= 12; ++n) book.padTo((n - 1) * 4000).line(chapterLine(n) + "\u3000风起");
+  book.padTo(12 * 4000).line("终章\u3000归来").padTo(52000).line("后记 致读者").padTo(56000);
+  const auto found = ReaderChapterDetector::detectHeadings(book.text());
+  ASSERT_EQ(found.size(), 14u);
+  EXPECT_EQ(found[12], (Heading{"终章\u3000归来", 48000}));
+  EXPECT_EQ(found[13], (Heading{"后记 致读者", 52000}));
+}
+
 TEST(FullDetection, ContentsListingIsRemoved) {
   BookBuilder book;
   book.line("目录");

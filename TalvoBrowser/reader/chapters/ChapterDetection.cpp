@@ -1,6 +1,7 @@
 #include "reader/chapters/ReaderChapterDetector.h"
 #include "reader/chapters/ReaderChapterSupplementalDetector.h"
 #include "reader/chapters/ReaderContentsChapterDetector.h"
+#include "reader/chapters/ReaderGutenbergTrimmer.h"
 #include "reader/text/LineWalk.h"
 #include "reader/text/Unicode.h"
 
@@ -201,17 +202,23 @@ bool isSpecialTitleText(std::string_view title) {
   return false;
 }
 
-std::vector<Heading> reconcile(const std::vector<Heading>& p, const std::vector<Heading>& s) {
+// Takes the accepted candidates rather than their headings: a special title
+// with a subtitle (終章　夜明け) is one by its candidate, not by its whole title.
+std::vector<Heading> reconcile(std::vector<Candidate> accepted, const std::vector<Heading>& s) {
+  std::vector<Heading> p;
+  p.reserve(accepted.size());
+  for (auto& x : accepted) p.push_back({std::move(x.title), x.utf16Offset});
   if (s.size() < 3) return p;
   if (p.size() < 2) return s;
   std::vector<std::int64_t> strictStarts;
   for (const auto& h : s) strictStarts.push_back(h.start);
   std::sort(strictStarts.begin(), strictStarts.end());
   std::vector<Heading> merged = s;
-  for (const auto& h : p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto& h = p[i];
     if (std::binary_search(strictStarts.begin(), strictStarts.end(), h.start)) continue;
     const auto trimmed = text::trim(h.title, [](char32_t ch) { return ch == '#' || ch == ' '; });
-    bool extra = isSpecialTitleText(h.title);
+    bool extra = accepted[i].isSpecial || isSpecialTitleText(h.title);
     if (!extra) {
       const auto m = ReaderChapterSupplementalDetector::firstMatch(trimmed);
       extra = m && m->isContainer;
@@ -222,17 +229,20 @@ std::vector<Heading> reconcile(const std::vector<Heading>& p, const std::vector<
   return merged.size() + 2 >= p.size() ? merged : p;
 }
 
-} // namespace
+struct StrictScan {
+  std::vector<Heading> headings;
+  // Where the last accepted heading line starts, in bytes.
+  std::size_t lastByteStart = 0;
+  // A line numbered 1 of a unit already counting: a contents listing before
+  // the text, or chapter numbers starting again in a new volume.
+  bool metChapterOneAgain = false;
+};
 
-std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::strictScan(std::string_view text) {
-  return strictScan(text, 0, 0);
-}
-
-std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::strictScan(std::string_view text, std::size_t byteStart,
-                                                                             std::int64_t utf16Start) {
-  std::vector<Heading> result;
+StrictScan scanStrict(std::string_view text, std::size_t byteStart, std::int64_t utf16Start) {
+  StrictScan scan;
+  auto& result = scan.headings;
   std::unordered_map<char32_t, std::int64_t> lastByUnit;
-  text::walkLines(text, byteStart, text.size(), static_cast<std::size_t>(utf16Start), {}, [&](std::string_view line, std::size_t, std::size_t utf16Start) {
+  text::walkLines(text, byteStart, text.size(), static_cast<std::size_t>(utf16Start), {}, [&](std::string_view line, std::size_t lineByteStart, std::size_t utf16Start) {
     // Cheap rejection on the first character before anything else.
     std::size_t i = 0;
     char32_t first = 0;
@@ -262,7 +272,7 @@ std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::strictScan(st
       }
     }
     if (!unitAt || *unitAt == numberStart) return true;
-    const auto number = parseNumber(text::trimWhitespace(trimmed.substr(numberStart, *unitAt - numberStart)));
+    const auto number = ReaderChapterDetector::parseNumber(text::trimWhitespace(trimmed.substr(numberStart, *unitAt - numberStart)));
     if (!number) return true;
     if (afterUnit < trimmed.size()) {
       std::size_t k = afterUnit;
@@ -271,15 +281,52 @@ std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::strictScan(st
     }
     const auto entry = lastByUnit.find(unit);
     if (entry != lastByUnit.end()) {
-      if (!(*number > entry->second && *number - entry->second < strictStepLimit)) return true;
+      if (!(*number > entry->second && *number - entry->second < strictStepLimit)) {
+        scan.metChapterOneAgain = scan.metChapterOneAgain || *number == 1;
+        return true;
+      }
     } else if (*number >= firstNumberLimit) {
       return true;
     }
     lastByUnit[unit] = *number;
     result.push_back({std::string(trimmed), static_cast<std::int64_t>(utf16Start)});
+    scan.lastByteStart = lineByteStart;
     return true;
   });
-  return result;
+  return scan;
+}
+
+// A special title (終章, 尾声, Epilogue …) after the last strict heading: a
+// closing section that only the full detection sees.
+bool hasSpecialTitleAfter(std::string_view text, const StrictScan& scan) {
+  if (scan.headings.empty()) return false;
+  const auto body = ReaderGutenbergTrimmer::bodyByteRange(text);
+  bool found = false;
+  bool headingLine = true;
+  text::walkLines(text, scan.lastByteStart, body.end, static_cast<std::size_t>(scan.headings.back().start), {},
+                  [&](std::string_view line, std::size_t lineByteStart, std::size_t utf16Start) {
+                    if (headingLine) {
+                      headingLine = false;
+                      return true;
+                    }
+                    const auto c = ReaderChapterDetector::candidate(line, static_cast<std::int64_t>(lineByteStart),
+                                                                    static_cast<std::int64_t>(utf16Start));
+                    // Start-only titles there are dropped by the sequence filter.
+                    found = c && c->isSpecial && (c->series != "start-only" || c->isMarkdown);
+                    return !found;
+                  });
+  return found;
+}
+
+} // namespace
+
+std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::strictScan(std::string_view text) {
+  return strictScan(text, 0, 0);
+}
+
+std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::strictScan(std::string_view text, std::size_t byteStart,
+                                                                             std::int64_t utf16Start) {
+  return scanStrict(text, byteStart, utf16Start).headings;
 }
 
 namespace {
@@ -306,6 +353,14 @@ std::optional<std::vector<ReaderChapterDetector::Heading>> ReaderChapterDetector
   return h;
 }
 
+std::optional<std::vector<ReaderChapterDetector::Heading>> ReaderChapterDetector::completeStrictHeadings(
+    std::string_view text) {
+  auto scan = scanStrict(text, 0, 0);
+  if (!acceptedAsStructure(scan.headings, static_cast<std::int64_t>(foundation::utf16Length(text)))) return std::nullopt;
+  if (scan.metChapterOneAgain || hasSpecialTitleAfter(text, scan)) return std::nullopt;
+  return std::move(scan.headings);
+}
+
 std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::detectHeadings(std::string_view text) {
   auto list = candidates(text);
 
@@ -327,10 +382,7 @@ std::vector<ReaderChapterDetector::Heading> ReaderChapterDetector::detectHeading
   list = SequenceFilter(list).run();
   list = filterBareNumbers(list);
 
-  std::vector<Heading> pattern;
-  pattern.reserve(list.size());
-  for (auto& x : list) pattern.push_back({std::move(x.title), x.utf16Offset});
-  pattern = reconcile(pattern, strictScan(text, strictByteStart, strictUtf16Start));
+  const auto pattern = reconcile(std::move(list), strictScan(text, strictByteStart, strictUtf16Start));
 
   auto contents = ReaderContentsChapterDetector::headings(text);
   const std::size_t n = pattern.size();

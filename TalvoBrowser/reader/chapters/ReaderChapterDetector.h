@@ -42,6 +42,12 @@ struct ReaderChapterDetector {
   // Strict scan for 第 + number + unit lines, kept only when they look like the
   // book's structure; absent otherwise.
   static std::optional<std::vector<Heading>> headings(std::string_view text);
+  // headings(), unless the strict scan passed over what only the full
+  // detection follows: a chapter 1 met again (a contents listing before the
+  // text, or chapter numbers starting again in each volume) or a closing
+  // special title after the last heading. Callers that show a book's
+  // chapters take this before the full detection.
+  static std::optional<std::vector<Heading>> completeStrictHeadings(std::string_view text);
   // The full detection; never absent, possibly empty.
   static std::vector<Heading> detectHeadings(std::string_view text);
   static std::vector<Heading> strictScan(std::string_view text);

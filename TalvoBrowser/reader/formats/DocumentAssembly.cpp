@@ -72,7 +72,7 @@ std::pair<std::vector<std::string>, std::vector<ReaderNavigationChapter>> Reader
     bool detectsHeadings) {
   std::vector<Heading> chosen;
   if (detectsHeadings) {
-    if (auto strict = ReaderChapterDetector::headings(text)) chosen = std::move(*strict);
+    if (auto strict = ReaderChapterDetector::completeStrictHeadings(text)) chosen = std::move(*strict);
     else if (givenHeadings) chosen = *givenHeadings;
     else chosen = ReaderChapterDetector::detectHeadings(text);
   } else if (givenHeadings) {
@@ -108,7 +108,7 @@ std::pair<std::vector<std::string>, std::vector<ReaderNavigationChapter>> Reader
 }
 
 std::vector<ReaderChapterDetector::Heading> ReaderDocument::headings(std::string_view text) {
-  if (auto strict = ReaderChapterDetector::headings(text)) return std::move(*strict);
+  if (auto strict = ReaderChapterDetector::completeStrictHeadings(text)) return std::move(*strict);
   return ReaderChapterDetector::detectHeadings(text);
 }
 
