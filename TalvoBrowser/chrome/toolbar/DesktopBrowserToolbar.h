@@ -36,6 +36,9 @@ public:
   Gtk::Button& addressButton() { return addressDisplay; }
   Gtk::ProgressBar& loadingBar() { return progress; }
   Gtk::Button& reloadOrStopButton() { return reloadButton; }
+  // What the download completion bubble points at.
+  Gtk::Button& downloadsAnchor() { return downloadsButton; }
+  Gtk::Button& tabCountButton() { return tabsButton; }
 
 private:
   void redraw();
