@@ -1,6 +1,7 @@
 #include "ContrastProbe.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -127,6 +128,20 @@ std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimu
     if (!background) return;
     const double ratio = contrastRatio(shownColor(widget, window, *background), *background);
     if (ratio < minimum) found.push_back({pathOf(widget, window), text, ratio});
+  });
+  return found;
+}
+
+std::optional<Gdk::RGBA> backgroundOf(Gtk::Window& window, Gtk::Widget& widget) {
+  graphene_rect_t box;
+  if (!gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(window.gobj()), &box)) return std::nullopt;
+  return backgroundIn(render(window), box);
+}
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+  Gtk::Widget* found = nullptr;
+  visit(root, [&](Gtk::Widget& widget) {
+    if (!found && widget.get_name() == name) found = &widget;
   });
   return found;
 }

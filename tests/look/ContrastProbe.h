@@ -4,6 +4,7 @@
 // computed colour with the background actually drawn under it.
 #include <gtkmm.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ double contrastRatio(const Gdk::RGBA& a, const Gdk::RGBA& b);
 // Texts of the window whose contrast is below the minimum. Disabled
 // controls are left out, as the contrast rule leaves them out.
 std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimum = 4.5);
+
+// The colour drawn most often inside the widget's box (its background).
+std::optional<Gdk::RGBA> backgroundOf(Gtk::Window& window, Gtk::Widget& widget);
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name);
 
 // Images of the window that show GTK's missing-image picture.
 std::vector<std::string> missingImages(Gtk::Widget& root);
