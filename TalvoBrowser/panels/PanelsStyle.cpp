@@ -10,7 +10,7 @@ const char* css = R"css(
 @keyframes talvo-panels-fade-in { from { opacity: 0; } to { opacity: 1; } }
 .talvo-panels-fade { animation: talvo-panels-fade-in 150ms ease-out; }
 
-.talvo-menu-card { background-color: @theme_base_color; border: 0.8px solid @talvo_panelBorder;
+.talvo-menu-card { background-color: @talvo_panel; color: @talvo_text; border: 0.8px solid @talvo_panelBorder;
   border-radius: 16px; box-shadow: 0 7px 18px rgba(0, 0, 0, 0.2); padding: 14px 18px 8px 18px; }
 .talvo-menu-header { padding-bottom: 8px; }
 .talvo-menu-header-title { font-size: 20px; font-weight: 600; }
@@ -39,7 +39,7 @@ button.talvo-menu-translate.talvo-menu-on { background-color: @talvo_accent; col
 .talvo-menu-foot { border-top: 1px solid alpha(@talvo_controlBorder, 0.72); min-height: 40px; }
 .talvo-menu-link-title { font-size: 12px; }
 
-.talvo-h5-card { border-radius: 14px; box-shadow: 0 6px 20px rgba(0, 0, 0, 0.22); }
+.talvo-h5-card { color: @talvo_text; border-radius: 14px; box-shadow: 0 6px 20px rgba(0, 0, 0, 0.22); }
 .talvo-h5-day.talvo-h5-card { background-color: rgba(255, 255, 255, 0.98); }
 .talvo-h5-night.talvo-h5-card { background-color: rgba(43, 52, 54, 0.96); }
 .talvo-h5-title { font-size: 17px; font-weight: 600; }
