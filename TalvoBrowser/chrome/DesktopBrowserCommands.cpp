@@ -114,7 +114,7 @@ void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) 
   };
   static constexpr const char* installedKey = "talvo-desktop-commands";
   auto* installed = new Installed{std::make_unique<DesktopCommandActions>(
-      *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu})};
+      *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu}), {}};
   installed->languageConnection = AppLanguage::signalChanged().connect(refreshMenu);
   g_object_set_data_full(G_OBJECT(app->gobj()), installedKey, installed,
                          [](gpointer data) { delete static_cast<Installed*>(data); });
