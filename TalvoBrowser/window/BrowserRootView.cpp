@@ -11,29 +11,42 @@
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "window/BrowserWindowTitle.h"
-#include "workspace/TabNeighbours.h"
 
 #include <algorithm>
-
-namespace {
-
-bool isWebScheme(const foundation::URL& url) {
-  const auto scheme = url.lowercasedScheme();
-  return scheme && (*scheme == "http" || *scheme == "https");
-}
-
-} // namespace
 
 BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
     : Gtk::Box(Gtk::Orientation::VERTICAL), incomingURLs(urls),
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
       downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
       redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
-      snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()) {
+      snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
+      pageArea(BrowserPageAreaInputs{
+          .workspace = *workspace_,
+          .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
+          .updateTabMetadata = [this](const foundation::UUID& id, const std::string& title,
+                                      const std::optional<foundation::URL>& url) { tabs_.updateTabMetadata(id, title, url); },
+          .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); },
+          .keysAreIn = [this](Gtk::Widget& area) { return keysAreIn(area); },
+          .hasKeyFocus = [this] { return keyFocus() != nullptr; },
+          .refreshed = [this] { refreshChrome(); },
+      }),
+      tabs_(BrowserTabCommandInputs{
+          .workspace = *workspace_,
+          .downloads = *downloadManager_,
+          .redirects = *redirectManager_,
+          .notices = notices_,
+          .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+          .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+          .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
+          .syncAddressText = [this] { syncAddressText(); },
+          .prepareNewTabInput = [this] { prepareNewTabInput(); },
+          .releaseViewsOf = [this](nembra::WebPageModel* page) { releaseViewsOf(page); },
+      }) {
   set_name("browser-root");
   set_hexpand(true);
   set_vexpand(true);
   buildLayout();
+  registerPanels();
   connectModels();
   applyTexts();
   refreshPageArea();
@@ -43,7 +56,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   signal_map().connect([this] {
     publishCommandContext();
     refreshWindowTitle();
-    later([this] { returnFocusToPage(); });
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
     if (snapshots.hasRestoredScene()) return;
     std::string scene;
     if (auto* root = dynamic_cast<Gtk::Window*>(get_root())) {
@@ -54,15 +67,12 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
 }
 
 BrowserRootView::~BrowserRootView() {
-  *alive = false;
   withdrawCommandContext();
   for (auto& connection : connections) connection.disconnect();
   observedPageConnection.disconnect();
-  while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   // Views go before the models and pages they show.
-  panels.clear();
-  if (webContextMenuView) pageOverlay.remove_overlay(*webContextMenuView);
-  webContextMenuView.reset();
+  panelHost.clear();
+  contextMenu_.release();
   collectionCover.reset();
   downloadCompletion.reset();
   downloadFailureToast.reset();
@@ -70,8 +80,7 @@ BrowserRootView::~BrowserRootView() {
   downloadConfirmationHost.reset();
   findBar.reset();
   toolbar.update(nullptr, {}, {});
-  if (pageView) pageArea.remove(*pageView);
-  pageView.reset();
+  pageArea.release();
 }
 
 void BrowserRootView::buildLayout() {
@@ -79,14 +88,8 @@ void BrowserRootView::buildLayout() {
   chromeColumn.append(toolbar);
   append(chromeColumn);
 
-  pageArea.set_hexpand(true);
-  pageArea.set_vexpand(true);
-  homePlaceholder.set_name("browser.homePage");
-  homePlaceholder.set_vexpand(true);
-  homePlaceholder.add_css_class("dim-label");
-  pageArea.append(homePlaceholder);
   // The download question lies over the page area, under the window's panels.
-  downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea);
+  downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea.widget());
   pageOverlay.set_child(*downloadConfirmationHost);
 
   noticeLayer.set_valign(Gtk::Align::END);
@@ -116,15 +119,15 @@ void BrowserRootView::connectModels() {
   connections.push_back(workspace_->sessionChanged.connect([this] {
     saveSceneSnapshot();
     refreshPageArea();
-    refreshPanelContents();
+    panelHost.updateShown();
     followSelectedTab();
   }));
   connections.push_back(workspace_->urlControlRequestChanged.connect([this] {
     if (const auto& request = workspace_->urlControlRequest()) applyURLControlRequest(request->controls);
   }));
   connections.push_back(workspace_->requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
-  connections.push_back(workspace_->selectedSearchEngineChanged.connect([this] { refreshPanelContents(); }));
-  connections.push_back(workspace_->customSearchEnginesChanged.connect([this] { refreshPanelContents(); }));
+  connections.push_back(workspace_->selectedSearchEngineChanged.connect([this] { panelHost.updateShown(); }));
+  connections.push_back(workspace_->customSearchEnginesChanged.connect([this] { panelHost.updateShown(); }));
   connections.push_back(workspace_->webFontSettingsChanged.connect([this] { publishCommandContext(); }));
   connections.push_back(downloadManager_->pendingConfirmationChanged.connect([this] {
     updatePresentation([this](BrowserPresentationState& state) {
@@ -149,7 +152,7 @@ void BrowserRootView::connectModels() {
 }
 
 void BrowserRootView::applyTexts() {
-  homePlaceholder.set_text(AppLanguage::localized("window.home.placeholder"));
+  pageArea.applyTexts();
 }
 
 void BrowserRootView::refreshNotices() {
@@ -170,9 +173,9 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   in.tabID = tab.id;
   in.isPrivate = tab.privacy == ostrel::TabPrivacy::privateBrowsing;
   in.updateMetadata = [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
-    updateTabMetadata(id, title, url);
+    tabs_.updateTabMetadata(id, title, url);
   };
-  in.beginDownload = [this, id = tab.id](WebKitDownload* download) { handleTabDownload(download, id); };
+  in.beginDownload = [this, id = tab.id](WebKitDownload* download) { tabs_.handleTabDownload(download, id); };
   in.requestExternalNavigation = [this](const foundation::URL& target, const std::optional<foundation::URL>& source,
                                         bool isPrivate) {
     redirectManager_->handleExternalNavigation(target, source, isPrivate);
@@ -181,55 +184,21 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
     workspace_->recordVisit(id, title, url);
   };
   in.requestNewWindow = [this, source = tab.id](const nembra::WebURLRequest& request) {
-    openPageRequestInNewTab(request, source);
+    tabs_.openPageRequestInNewTab(request, source);
   };
   in.requestNewWebView = [this, source = tab.id](const nembra::WebViewConfiguration& configuration,
                                                  WebKitNavigationAction* action) {
-    return openTargetBlank(configuration, action, source);
+    return tabs_.openTargetBlank(configuration, action, source);
   };
-  in.pageCommitted = [this](const foundation::UUID& id) { pageCommitted(id); };
-  in.requestContextMenu = [this](const nembra::WebPageContextElement& element) { presentWebContextMenu(element); };
+  in.pageCommitted = [this](const foundation::UUID& id) { tabs_.pageCommitted(id); };
+  in.requestContextMenu = [this](const nembra::WebPageContextElement& element) { contextMenu_.presentWebContextMenu(element); };
   in.pageScrolled = [this](const foundation::UUID&, const nembra::WebPageScrollSample&) {
     notices_.resetPageScrollTracker();
   };
   return in;
 }
 
-void BrowserRootView::refreshPageArea() {
-  const auto tab = workspace_->selectedTab();
-  // Every selected tab gets its page, made outside the session's change
-  // handlers: the workspace may be about to make the tab's page itself (with
-  // a related view for a page opened by script).
-  nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
-  if (tab && !page && !pendingPageCreation.isActive()) {
-    pendingPageCreation = runtime::runWhenIdle([this] {
-      if (workspace_->selectedTab()) {
-        workspace_->selectedPage();
-        refreshPageArea();
-      }
-    });
-  }
-  // A tab that has loaded nothing shows the home page.
-  if (isShowingInternalHomePage()) page = nullptr;
-  if (!(page && tab && shownTab == tab->id && shownPage == page)) {
-    dropPageView();
-    if (shownPage && shownTab && workspace_->page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
-    shownTab.reset();
-    shownPage = nullptr;
-    if (page && tab) {
-      stopFollowingOffscreenPage(page);
-      pageView = std::make_unique<WebPageView>(*page, pageInputs(*tab));
-      pageArea.append(*pageView);
-      // Keys that were on the page go to the page that takes its place.
-      if (std::exchange(pageHadFocus, false) && (!keyFocus() || keysAreIn(pageArea)))
-        gtk_widget_grab_focus(GTK_WIDGET(page->webView()));
-      shownTab = tab->id;
-      shownPage = page;
-    }
-    homePlaceholder.set_visible(!pageView);
-  }
-  refreshChrome();
-}
+void BrowserRootView::refreshPageArea() { pageArea.refresh(); }
 
 void BrowserRootView::setPresentingPanel(bool presenting) {
   shellPanelPresented = presenting;
@@ -238,12 +207,6 @@ void BrowserRootView::setPresentingPanel(bool presenting) {
 
 void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation) {
   updatePresentation([&](BrowserPresentationState& state) { state.collectionPresentation = presentation; });
-}
-
-std::string BrowserRootView::shownURL() const {
-  if (!shownTab) return {};
-  const auto tab = workspace_->session().tab(*shownTab);
-  return tab && tab->url ? tab->url->string() : std::string();
 }
 
 void BrowserRootView::suspendAutomaticFlashOrientation() {
@@ -294,7 +257,7 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
   case IncomingURLRoute::Kind::file: return;  // books go to the reader import, which this window has not got yet
   case IncomingURLRoute::Kind::webPage:
     updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = false; });
-    openURLInNewTab(*route.url);
+    tabs_.openURLInNewTab(*route.url);
     return;
   case IncomingURLRoute::Kind::ownScheme: break;
   }
@@ -386,31 +349,10 @@ void BrowserRootView::submitAddress() {
 
 // --- Tabs ----------------------------------------------------------------
 
-void BrowserRootView::openURLInNewTab(const foundation::URL& url) {
-  if (!isWebScheme(url)) return;
-  const auto tab = workspace_->selectedTab();
-  workspace_->openInNewTab(url, tab ? tab->privacy : ostrel::TabPrivacy::standard);
-  syncAddressText();
-}
-
-void BrowserRootView::newTab() {
-  workspace_->addTab(ostrel::TabPrivacy::standard, true);
-  prepareNewTabInput();
-}
-
 void BrowserRootView::newWindow() {
   // Another window comes from the application; without one the tab opens here.
   if (gtk_widget_activate_action(GTK_WIDGET(gobj()), "app.new-window", nullptr)) return;
-  newTab();
-}
-
-void BrowserRootView::togglePrivateBrowsing() {
-  const auto tab = workspace_->selectedTab();
-  const auto privacy = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing ? ostrel::TabPrivacy::standard
-                                                                                  : ostrel::TabPrivacy::privateBrowsing;
-  workspace_->addTab(privacy, true);
-  prepareNewTabInput();
-  showConfirmationToast(privacy == ostrel::TabPrivacy::privateBrowsing ? "tabs.privateEnabled" : "tabs.privateDisabled");
+  tabs_.newTab();
 }
 
 void BrowserRootView::prepareNewTabInput() {
@@ -424,89 +366,14 @@ void BrowserRootView::prepareNewTabInput() {
   pendingAddressInput = runtime::runWhenIdle([this] { beginAddressInput(); });
 }
 
-std::int64_t BrowserRootView::tabCount() const {
-  const auto& tabs = workspace_->session().tabs();
-  return std::count_if(tabs.begin(), tabs.end(), [](const ostrel::BrowserTab& tab) { return tab.url.has_value(); });
-}
-
-void BrowserRootView::selectTab(const foundation::UUID& id) {
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
-  workspace_->selectTab(id);
-  syncAddressText();
-}
-
-std::optional<foundation::UUID> BrowserRootView::neighbourTabID(bool next) const {
-  const auto& session = workspace_->session();
-  return ::neighbourTabID(session.tabs(), session.selectedTabID(), next);
-}
-
-void BrowserRootView::showNeighbourTab(bool next) {
-  if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
-  const auto target = neighbourTabID(next);
-  if (!target) return;
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
-  workspace_->selectTab(*target);
-  syncAddressText();
-}
-
-void BrowserRootView::closeTab(const foundation::UUID& id) {
-  targetBlankSourceTabs.erase(id);
-  std::erase_if(targetBlankSourceTabs, [&](const auto& entry) { return entry.second == id; });
-  if (workspace_->session().selectedTabID() == id) {
-    updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
-  }
-  if (auto* page = workspace_->page(id)) releaseViewsOf(page);
-  const auto closing = workspace_->session().tab(id);
-  workspace_->closeTab(id);
-  // The last private tab takes the private redirect counts with it.
-  const auto& tabs = workspace_->session().tabs();
-  if (closing && closing->privacy == ostrel::TabPrivacy::privateBrowsing &&
-      std::none_of(tabs.begin(), tabs.end(),
-                   [](const ostrel::BrowserTab& tab) { return tab.privacy == ostrel::TabPrivacy::privateBrowsing; }))
-    redirectManager_->endPrivateSession();
-}
-
-void BrowserRootView::followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID) {
-  stopFollowingOffscreenPage(page);
-  auto report = [this, page, tabID] { updateTabMetadata(tabID, page->title(), page->sessionRestorationURL()); };
-  offscreenPages[page] = {page->titleChanged.connect(report), page->sessionRestorationURLChanged.connect(report)};
-}
-
-void BrowserRootView::stopFollowingOffscreenPage(nembra::WebPageModel* page) {
-  auto found = offscreenPages.find(page);
-  if (found == offscreenPages.end()) return;
-  for (auto& connection : found->second) connection.disconnect();
-  offscreenPages.erase(found);
-}
-
-void BrowserRootView::dropPageView() {
-  if (!pageView) return;
-  pageHadFocus = keysAreIn(*pageView);
-  pageArea.remove(*pageView);
-  pageView.reset();
-}
-
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
-  stopFollowingOffscreenPage(page);
-  if (shownPage == page && pageView) {
-    dropPageView();
-    shownTab.reset();
-    shownPage = nullptr;
-    homePlaceholder.set_visible(true);
-  }
+  pageArea.releaseViewsOf(page);
   if (findBarPage == page) refreshFindBar(nullptr);
   if (observedPage == page) observeSelectedPage(nullptr);
   if (toolbarPage == page) {
     toolbarPage = nullptr;
     toolbar.update(nullptr, toolbarValues(), desktopBrowserActions());
   }
-}
-
-void BrowserRootView::closeCurrentTab() {
-  const auto tab = workspace_->selectedTab();
-  if (!tab) return;
-  closeTab(tab->id);
-  syncAddressText();
 }
 
 void BrowserRootView::goHome() {
@@ -518,50 +385,3 @@ void BrowserRootView::goHome() {
   syncAddressText();
 }
 
-void BrowserRootView::installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page,
-                                              const foundation::UUID& sourceTabID) {
-  targetBlankSourceTabs[tabID] = sourceTabID;
-  page.downloadHandler = [this, tabID](WebKitDownload* download) { handleTabDownload(download, tabID); };
-  page.navigationCommitHandler = [this, tabID] { pageCommitted(tabID); };
-}
-
-void BrowserRootView::openPageRequestInNewTab(const nembra::WebURLRequest& request, const foundation::UUID& sourceTabID) {
-  // Pages may open other pages only, never files, inline data or scripts.
-  if (!isWebScheme(request.url)) return;
-  const auto source = workspace_->session().tab(sourceTabID);
-  if (!source) return;
-  workspace_->openInNewTab(request, source->privacy, [this, sourceTabID](const foundation::UUID& id, nembra::WebPageModel& page) {
-    installTargetBlankHooks(id, page, sourceTabID);
-  });
-  syncAddressText();
-}
-
-WebKitWebView* BrowserRootView::openTargetBlank(const nembra::WebViewConfiguration& configuration,
-                                                WebKitNavigationAction* action, const foundation::UUID& sourceTabID) {
-  const auto source = workspace_->session().tab(sourceTabID);
-  if (!source || !action) return nullptr;
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto url = uri ? foundation::URL::parse(uri) : std::nullopt;
-  if (!url || !isWebScheme(*url)) return nullptr;
-  const auto id = workspace_->openBlankTargetTab(nembra::WebURLRequest{*url, {}, std::nullopt, {}}, configuration,
-                                                 source->privacy,
-                                                 [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel& page) {
-                                                   installTargetBlankHooks(newID, page, sourceTabID);
-                                                 });
-  syncAddressText();
-  auto* page = workspace_->page(id);
-  return page ? page->webView() : nullptr;
-}
-
-void BrowserRootView::updateTabMetadata(const foundation::UUID& id, const std::string& title,
-                                        const std::optional<foundation::URL>& url) {
-  workspace_->updateTab(id, title, url);
-  const auto tab = workspace_->selectedTab();
-  if (tab && tab->id == id && !presentation_.isShowingAddressInput) syncAddressText();
-}
-
-void BrowserRootView::pageCommitted(const foundation::UUID& tabID) {
-  notices_.resetPageScrollTracker();
-  notices_.setAddressToolbarHiddenByPageScroll(false);
-  targetBlankSourceTabs.erase(tabID);
-}

@@ -16,11 +16,16 @@
 #include "web/contextmenu/WebContextMenuAction.h"
 #include "web/contextmenu/WebContextMenuPresentation.h"
 #include "window/BrowserCollectionPresentation.h"
+#include "window/BrowserContextMenuHandling.h"
+#include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/FlashOrientationSuspension.h"
+#include "window/BrowserPageArea.h"
+#include "window/BrowserTabCommands.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
+#include "window/panels/BrowserPanelHost.h"
 #include "workspace/BrowserWorkspace.h"
 
 #include <functional>
@@ -35,10 +40,7 @@ class DesktopDownloadConfirmationHost;
 class TalvoDownloadCompletionView;
 class TalvoDownloadFailureToast;
 class TalvoFindInPageBar;
-struct TalvoMoreMenuActions;
-struct TalvoMoreMenuValues;
 struct WindowOverviewConfiguration;
-enum class TalvoLegalDocument;
 class WebPageView;
 class TalvoWebContextMenuView;
 struct WebPageViewInputs;
@@ -89,28 +91,9 @@ public:
   bool isShowingAddressInput() const { return presentation_.isShowingAddressInput; }
 
   // Tabs.
-  void openURLInNewTab(const foundation::URL& url);
-  void newTab();
+  BrowserTabCommands& tabs() { return tabs_; }
   void newWindow();
-  void togglePrivateBrowsing();
-  void prepareNewTabInput();
-  void selectTab(const foundation::UUID& id);
-  void closeTab(const foundation::UUID& id);
-  void closeCurrentTab();
-  // The tab after (next) or before the selected one, wrapping round.
-  std::optional<foundation::UUID> neighbourTabID(bool next) const;
-  void showNeighbourTab(bool next);
   void goHome();
-  // Tabs with an address.
-  std::int64_t tabCount() const;
-  void openPageRequestInNewTab(const nembra::WebURLRequest& request, const foundation::UUID& sourceTabID);
-  WebKitWebView* openTargetBlank(const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action,
-                                 const foundation::UUID& sourceTabID);
-  void updateTabMetadata(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
-  void pageCommitted(const foundation::UUID& tabID);
-  // A page started a download; a tab opened for a link that only led to a
-  // file closes and the window goes back to the link's tab.
-  void handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID);
   void showDownloads();
 
   // Messages.
@@ -122,16 +105,7 @@ public:
   void clearInputError() { notices_.clearInputError(); }
 
   // The page's context menu for links and images.
-  void presentWebContextMenu(const nembra::WebPageContextElement& element);
-  void performWebContextMenuAction(WebContextMenuAction action);
-  void dismissWebContextMenu();
-  const std::optional<WebContextMenuPresentation>& webContextMenu() const { return webContextMenu_; }
-  TalvoWebContextMenuView* shownWebContextMenu() { return webContextMenuView.get(); }
-  void copyContextText(const std::string& text);
-  void shareContextElement(const nembra::WebPageContextElement& element);
-  void saveContextImage(const WebContextMenuPresentation& presentation);
-  void searchImageByURL(const foundation::URL& image);
-  void scanQRCodeInImage(const std::optional<std::string>& qrText);
+  BrowserContextMenuHandling& contextMenu() { return contextMenu_; }
 
   // What lies over the page. Every change goes through updatePresentation so
   // the chrome, the panels and the published commands follow at once.
@@ -147,9 +121,8 @@ public:
   void suspendAutomaticFlashOrientation();
   const std::optional<FlashOrientationSuspension>& flashOrientationSuspension() const { return suspension; }
 
-  // Text size of pages, in the more menu's steps, or back to normal.
-  void stepTextSize(int steps);
-  void setTextSize(int scale);
+  // The more menu, its panels and the text size of pages.
+  BrowserMoreMenu& moreMenu() { return moreMenu_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -166,15 +139,14 @@ public:
   TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
 
   // What the page area shows now.
-  WebPageView* shownPageView() { return pageView.get(); }
-  bool isShowingHomePlaceholder() const { return homePlaceholder.get_visible(); }
+  WebPageView* shownPageView() { return pageArea.shownPageView(); }
+  bool isShowingHomePlaceholder() const { return pageArea.isShowingHomePlaceholder(); }
   // The address of the tab whose page is shown, or "" while the home page shows.
-  std::string shownURL() const;
-  // The panel widget shown for a panel now, if any.
-  Gtk::Widget* shownPanel(BrowserPanel panel);
+  std::string shownURL() const { return pageArea.shownURL(); }
+  // The panels over the page.
+  BrowserPanelHost& panels() { return panelHost; }
   void closeTabOverview();
   void closeSearchSettings();
-  void showLegalDocument(TalvoLegalDocument document);
 
 private:
   void buildLayout();
@@ -186,45 +158,30 @@ private:
   void refreshNotices();
   void refreshDownloadNotices();
   void refreshCollectionCover();
-  // Runs on the main loop after the current handler, unless this view is gone by then.
-  void later(std::function<void()> work);
   void refreshChrome();
   void refreshFindBar(nembra::WebPageModel* page);
   void refreshPanels();
-  void refreshPanelContents();
-  void dropPanel(BrowserPanel panel);
-  // Takes a widget off the page overlay and deletes it after the current handler.
-  void retireOverlay(std::unique_ptr<Gtk::Widget> widget);
+  void registerPanels();
+  // The placeholder's own close goes through the state; the widget goes on the next refresh.
+  void dismissPlaceholderPanel(BrowserPanel panel);
   void httpAuthenticationChanged();
   void externalRedirectChanged();
   WindowOverviewConfiguration overviewConfiguration();
-  std::unique_ptr<Gtk::Widget> makeMenuPanel(BrowserPanel panel);
-  TalvoMoreMenuValues moreMenuValues();
-  TalvoMoreMenuActions moreMenuActions();
   void publishCommandContext();
   void withdrawCommandContext();
   void connectModels();
   void observeSelectedPage(nembra::WebPageModel* page);
   // Everything that shows or watches the page lets go of it before the workspace destroys it.
   void releaseViewsOf(nembra::WebPageModel* page);
-  void setWebContextMenu(std::optional<WebContextMenuPresentation> presentation);
   // Keys go to the shown page, unless the user put them elsewhere.
   void returnFocusToPage();
   void focusShownPage();
   GtkWidget* keyFocus();
   // The window's keys are on this widget or inside it.
   bool keysAreIn(Gtk::Widget& area);
-  void dropPageView();
-  // A page loading off screen still names its tab: the shown page view
-  // reports only for the selected tab.
-  void followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID);
-  void stopFollowingOffscreenPage(nembra::WebPageModel* page);
-  std::unique_ptr<Gtk::Widget> makePanel(BrowserPanel panel);
-  // The panel has a real view here (others show a placeholder and their commands stay off).
-  bool hasPanelContent(BrowserPanel panel) const;
   std::size_t connectedWindowCount() const;
   WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
-  void installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page, const foundation::UUID& sourceTabID);
+  void prepareNewTabInput();
   DesktopBrowserToolbarValues toolbarValues();
 
   BrowserIncomingURLsBinding incomingURLs;
@@ -238,13 +195,14 @@ private:
   SceneSnapshotKeeper snapshots;
   BrowserNotices notices_;
   BrowserPresentationState presentation_;
+  BrowserPageArea pageArea;
+  BrowserTabCommands tabs_;
   bool shellPanelPresented = false;
   std::string addressText_;
   std::optional<foundation::UUID> addressTabID;  // the tab whose address the field shows
   std::int64_t addressInputFocusRequest = 0;
   bool fullscreenStatusBarVisible = false;
   std::optional<FlashOrientationSuspension> suspension;
-  std::map<foundation::UUID, foundation::UUID> targetBlankSourceTabs;
 
   Gtk::Box chromeColumn{Gtk::Orientation::VERTICAL};
   DesktopBrowserToolbar toolbar;
@@ -252,30 +210,38 @@ private:
   std::unique_ptr<TalvoFindInPageBar> findBar;
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
-  Gtk::Box pageArea{Gtk::Orientation::VERTICAL};
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
   std::unique_ptr<TalvoDownloadCompletionView> downloadCompletion;
   std::unique_ptr<TalvoDownloadFailureToast> downloadFailureToast;
   std::unique_ptr<Gtk::Widget> collectionCover;
-  Gtk::Label homePlaceholder;
-  std::unique_ptr<WebPageView> pageView;
-  std::optional<foundation::UUID> shownTab;
-  nembra::WebPageModel* shownPage = nullptr;
-  bool pageHadFocus = false;  // the dropped page view held the keys
-  std::map<nembra::WebPageModel*, std::vector<sigc::connection>> offscreenPages;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
-  std::vector<std::pair<BrowserPanel, std::unique_ptr<Gtk::Widget>>> panels; // bottom to top
-  std::optional<WebContextMenuPresentation> webContextMenu_;
-  std::unique_ptr<TalvoWebContextMenuView> webContextMenuView;
-  // Image loads, scans and saves outlive nothing: they check this first.
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-  std::optional<TalvoLegalDocument> legalDocument_;
+  BrowserPanelHost panelHost{pageOverlay, [this](BrowserPanel panel) { dismissPlaceholderPanel(panel); }};
+  BrowserMoreMenu moreMenu_{BrowserMoreMenuInputs{
+      .workspace = *workspace_,
+      .orientation = orientationController,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .isWebContentActive = [this] { return isWebContentActive(); },
+      .refreshChrome = [this] { refreshChrome(); },
+      .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
+      .overlay = pageOverlay,
+      .above = noticeLayer,
+      .window = *this,
+      .notices = notices_,
+      .selectedPage = [this] { return workspace_->selectedPage(); },
+      .openURLInNewTab = [this](const foundation::URL& url) { tabs_.openURLInNewTab(url); },
+      .shownChanged = [this](bool shown) {
+        updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
+      },
+  }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;
   const void* publishedWindow = nullptr;
-  runtime::SourceHandle pendingPageCreation;
   runtime::SourceHandle pendingAddressInput;
   std::vector<sigc::connection> connections;
 };

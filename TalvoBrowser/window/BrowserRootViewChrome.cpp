@@ -31,7 +31,7 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
   const bool panelsClosed = isPresentingPanel(presentation_) && !isPresentingPanel(next);
   presentation_ = std::move(next);
   // The last panel gone, the keys go back to the page (their button went insensitive meanwhile).
-  if (panelsClosed) later([this] { returnFocusToPage(); });
+  if (panelsClosed) Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   if (panelsChanged) refreshPanels();
   refreshCollectionCover();
   refreshNotices();
@@ -51,7 +51,7 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.addressText = addressText_;
   values.isEditingAddress = presentation_.isShowingAddressInput;
   values.addressFocusRequest = addressInputFocusRequest;
-  values.tabCount = tabCount();
+  values.tabCount = tabs_.tabCount();
   values.isEnabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   values.isWebContentActive = isWebContentActive();
   values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf;
@@ -76,11 +76,11 @@ void BrowserRootView::refreshChrome() {
   // page shown may also change before the next turn, so look again then.
   if (toolbar.addressField().holdsFocus() && !presentation_.isShowingAddressInput) {
     focusShownPage();
-    later([this] { returnFocusToPage(); });
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   }
   toolbar.update(page, toolbarValues(), desktopBrowserActions());
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
-  if (pageView) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
+  if (auto* pageView = pageArea.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
   publishCommandContext();
 }
 
@@ -101,10 +101,7 @@ void BrowserRootView::returnFocusToPage() {
   focusShownPage();
 }
 
-void BrowserRootView::focusShownPage() {
-  if (pageView) gtk_widget_grab_focus(GTK_WIDGET(pageView->page().webView()));
-  else if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
-}
+void BrowserRootView::focusShownPage() { pageArea.focusShownPage(); }
 
 void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
   if (page == observedPage) return;
@@ -137,7 +134,8 @@ void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
 
 void BrowserRootView::closeFindInPage() {
   // The bar's own close handler is on the stack: let it return before the bar goes.
-  later([this] { updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; }); });
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this] { updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; }); }, *this));
 }
 
 DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
@@ -145,13 +143,13 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   actions.focusAddress = [this] { beginAddressInput(); };
   actions.submitAddress = [this] { submitAddress(); };
   actions.cancelAddress = [this] { dismissAddressInput(); };
-  actions.newTab = [this] { newTab(); };
+  actions.newTab = [this] { tabs_.newTab(); };
   actions.closeTab = [this] {
     if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
     const auto tab = workspace_->selectedTab();
     if (!tab) return;
     dismissAddressInput();
-    closeTab(tab->id);
+    tabs_.closeTab(tab->id);
     syncAddressText();
   };
   actions.newWindow = [this] { newWindow(); };
@@ -176,7 +174,7 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     });
     if (findBar) findBar->queryField().grab_focus();
   };
-  if (hasPanelContent(BrowserPanel::tabs)) {
+  if (panelHost.hasContent(BrowserPanel::tabs)) {
     actions.showTabs = [this] {
       dismissAddressInput();
       updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });

@@ -6,32 +6,7 @@
 #include "downloads/views/TalvoDownloadCompletionView.h"
 #include "downloads/views/TalvoNoticeToasts.h"
 #include "window/BrowserPanelPlaceholder.h"
-
-void BrowserRootView::later(std::function<void()> work) {
-  Glib::signal_idle().connect_once(sigc::track_obj(std::move(work), *this));
-}
-
-void BrowserRootView::retireOverlay(std::unique_ptr<Gtk::Widget> widget) {
-  if (!widget) return;
-  pageOverlay.remove_overlay(*widget);
-  // The widget may be running the handler that got here: it goes once that has returned.
-  runtime::postToMainLoop([retired = widget.release()] { delete retired; });
-}
-
-void BrowserRootView::handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID) {
-  downloadManager_->beginDownload(download);
-  const auto it = targetBlankSourceTabs.find(tabID);
-  if (it == targetBlankSourceTabs.end()) return;
-  const auto sourceTabID = it->second;
-  targetBlankSourceTabs.erase(it);
-  // The tab only led to a file: go back to the link's tab and close this one.
-  later([this, sourceTabID, tabID] {
-    if (workspace_->session().selectedTabID() != sourceTabID && workspace_->session().tab(sourceTabID))
-      workspace_->selectTab(sourceTabID);
-    closeTab(tabID);
-    syncAddressText();
-  });
-}
+#include "window/OverlayRetirement.h"
 
 void BrowserRootView::showDownloads() {
   downloadManager_->clearDownloadChanges();
@@ -72,7 +47,7 @@ void BrowserRootView::refreshDownloadNotices() {
       downloadCompletion->setArrowCenterX(arrowX);
     }
   } else if (downloadCompletion) {
-    retireOverlay(std::move(downloadCompletion));
+    retireOverlay(pageOverlay, std::move(downloadCompletion));
   }
 }
 
@@ -80,9 +55,11 @@ void BrowserRootView::refreshCollectionCover() {
   // The library screens are not part of this window yet: their cover is a placeholder.
   const bool shows = presentation_.collectionPresentation.has_value();
   if (shows && !collectionCover) {
-    collectionCover = std::make_unique<BrowserPanelPlaceholder>([this] { later([this] { setCollectionPresentation(std::nullopt); }); });
+    collectionCover = std::make_unique<BrowserPanelPlaceholder>([this] {
+      Glib::signal_idle().connect_once(sigc::track_obj([this] { setCollectionPresentation(std::nullopt); }, *this));
+    });
     pageOverlay.add_overlay(*collectionCover);
   } else if (!shows && collectionCover) {
-    retireOverlay(std::move(collectionCover));
+    retireOverlay(pageOverlay, std::move(collectionCover));
   }
 }

@@ -152,7 +152,7 @@ TEST_F(DesktopKeyTest, HistoryAndReloadKeys) {
 TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
   load("/one");
   const auto first = root->workspace().selectedTab()->id;
-  root->openURLInNewTab(foundation::URL::parse(server.url("/two")).value());
+  root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/two")).value());
   const auto second = root->workspace().selectedTab()->id;
   TALVO_WAIT_UNTIL(window->get_title() == "Two \u2014 TalvoBrowser");
 

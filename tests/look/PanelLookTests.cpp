@@ -84,14 +84,14 @@ TEST(PanelLook, WindowPanelsReadInBothSchemes) {
     for (const auto& c : cases) {
       const std::string what = fmt::format("{}, {}", c.name, looktest::schemeName(scheme));
       shown.root->updatePresentation([&](BrowserPresentationState& state) { c.flag(state, true); });
-      TALVO_WAIT_UNTIL(shown.root->shownPanel(c.panel) != nullptr);
+      TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(c.panel) != nullptr);
       expectReadable(shown.window, what);
-      if (auto* search = dynamic_cast<TalvoSearchSettingsView*>(shown.root->shownPanel(c.panel))) {
+      if (auto* search = dynamic_cast<TalvoSearchSettingsView*>(shown.root->panels().shownPanel(c.panel))) {
         search->showAddForm();
         expectReadable(shown.window, what + ", add engine form");
       }
       shown.root->updatePresentation([&](BrowserPresentationState& state) { c.flag(state, false); });
-      TALVO_WAIT_UNTIL(shown.root->shownPanel(c.panel) == nullptr);
+      TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(c.panel) == nullptr);
     }
   }
   looktest::useScheme(ColorScheme::light);

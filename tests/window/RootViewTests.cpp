@@ -85,9 +85,9 @@ TEST_F(RootViewTest, WindowComesBackWithItsTabsAndSelection) {
     TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
     EXPECT_EQ(storedTabCount("scene-1"), 1u);  // the fresh session is saved at once
     EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
-    shown.root->openURLInNewTab(url(server.url("/one")));
-    shown.root->openURLInNewTab(url(server.url("/two")));
-    shown.root->selectTab(shown.workspace().session().tabs()[1].id);
+    shown.root->tabs().openURLInNewTab(url(server.url("/one")));
+    shown.root->tabs().openURLInNewTab(url(server.url("/two")));
+    shown.root->tabs().selectTab(shown.workspace().session().tabs()[1].id);
     selected = shown.workspace().session().selectedTabID();
     EXPECT_EQ(storedTabCount("scene-1"), 3u);
     EXPECT_FALSE(shown.root->isShowingHomePlaceholder());
@@ -159,11 +159,11 @@ TEST_F(RootViewTest, TypedTextLoadsOrShowsTheFixedError) {
 TEST_F(RootViewTest, TabActions) {
   ShownWindow shown("scene-5");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->togglePrivateBrowsing();
+  shown.root->tabs().togglePrivateBrowsing();
   ASSERT_TRUE(shown.root->notices().confirmationToast());
   EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "tabs.privateEnabled");
   EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
-  shown.root->togglePrivateBrowsing();
+  shown.root->tabs().togglePrivateBrowsing();
   EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "tabs.privateDisabled");
   EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::standard);
   EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
@@ -171,9 +171,9 @@ TEST_F(RootViewTest, TabActions) {
   shown.root->setAddressText(server.url("/two"));
   shown.root->submitAddress();
   EXPECT_FALSE(shown.root->isShowingHomePlaceholder());
-  shown.root->closeCurrentTab();
+  shown.root->tabs().closeCurrentTab();
   EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
-  shown.root->newTab();
+  shown.root->tabs().newTab();
   EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
   EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
   EXPECT_EQ(shown.root->addressText(), "");
@@ -193,7 +193,7 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   // A fresh tab shows the home page: commands exist, page commands are off.
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isWebContentActive);
-  EXPECT_EQ(shown.root->tabCount(), 0);
+  EXPECT_EQ(shown.root->tabs().tabCount(), 0);
 
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
@@ -204,7 +204,7 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   EXPECT_TRUE(context->isEnabled);
   EXPECT_TRUE(context->isWebContentActive);
   EXPECT_EQ(context->page, &page);
-  EXPECT_EQ(shown.root->tabCount(), 1);
+  EXPECT_EQ(shown.root->tabs().tabCount(), 1);
   EXPECT_EQ(shown.root->desktopToolbar().state().reloadEnabled, true);
 
   // Bookmarking the page is one of the page tools the window offers.
@@ -231,7 +231,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
 
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
   EXPECT_TRUE(shown.root->shownPageView()->isInert());
-  ASSERT_NE(shown.root->shownPanel(BrowserPanel::siteControls), nullptr);
+  ASSERT_NE(shown.root->panels().shownPanel(BrowserPanel::siteControls), nullptr);
   const auto* context = DesktopCommandFocus::shared().keyContext();
   ASSERT_NE(context, nullptr);
   EXPECT_FALSE(context->isEnabled);
@@ -241,11 +241,11 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   EXPECT_FALSE(shown.root->desktopToolbar().reloadOrStopButton().get_parent()->get_sensitive());
 
   // The placeholder's own close clears the flag and gives the page back.
-  auto* placeholder = dynamic_cast<BrowserPanelPlaceholder*>(shown.root->shownPanel(BrowserPanel::siteControls));
+  auto* placeholder = dynamic_cast<BrowserPanelPlaceholder*>(shown.root->panels().shownPanel(BrowserPanel::siteControls));
   ASSERT_NE(placeholder, nullptr);
   placeholder->closeButton().activate();
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingSiteControls);
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::siteControls), nullptr);
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::siteControls), nullptr);
   EXPECT_FALSE(shown.root->shownPageView()->isInert());
   DesktopCommandFocus::shared().keyContext()->actions->closeTab();
   EXPECT_FALSE(shown.workspace().selectedTab()->url.has_value());
@@ -256,11 +256,11 @@ TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->setAddressText(server.url("/two"));
   shown.root->submitAddress();
-  shown.root->newTab();
+  shown.root->tabs().newTab();
   TALVO_WAIT_UNTIL(shown.root->isShowingAddressInput());
   EXPECT_EQ(shown.root->addressText(), "");
   EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
-  shown.root->selectTab(shown.workspace().session().tabs()[0].id);
+  shown.root->tabs().selectTab(shown.workspace().session().tabs()[0].id);
   shown.root->beginAddressInput();
   shown.root->setAddressText("typed but dropped");
   shown.root->dismissAddressInput();
@@ -310,44 +310,44 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   });
   ShownWindow shown("scene-10");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->openURLInNewTab(url(server.url("/one")));
+  shown.root->tabs().openURLInNewTab(url(server.url("/one")));
   const auto first = shown.workspace().session().tabs()[0].id;
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
 
   // The overview switches tabs and closes itself.
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
   DesktopCommandFocus::shared().keyContext()->actions->showTabs();
-  auto* overview = dynamic_cast<TabOverviewView*>(shown.root->shownPanel(BrowserPanel::tabs));
+  auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isEnabled);
-  shown.root->selectTab(first);
+  shown.root->tabs().selectTab(first);
   shown.root->closeTabOverview();
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::tabs), nullptr);
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::tabs), nullptr);
   EXPECT_EQ(shown.workspace().session().selectedTabID(), first);
 
   // Search settings: choosing an engine closes the panel and hands the caret back.
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
-  auto* search = dynamic_cast<TalvoSearchSettingsView*>(shown.root->shownPanel(BrowserPanel::searchSettings));
+  auto* search = dynamic_cast<TalvoSearchSettingsView*>(shown.root->panels().shownPanel(BrowserPanel::searchSettings));
   ASSERT_NE(search, nullptr);
   const auto engines = shown.workspace().availableSearchEngines();
   ASSERT_GE(engines.size(), 2u);
   const auto other = engines[0].id == shown.workspace().selectedSearchEngine().id ? engines[1] : engines[0];
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::searchSettings), search);  // kept under the overview
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::searchSettings), search);  // kept under the overview
   shown.root->closeTabOverview();
   shown.workspace().selectSearchEngine(other);
   EXPECT_EQ(search->selectedID(), other.id);
   shown.root->closeSearchSettings();
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::searchSettings), nullptr);
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::searchSettings), nullptr);
 
   // A sign-in request shows the sheet; its answer goes to the page.
   shown.root->setAddressText(server.url("/private"));
   shown.root->submitAddress();
-  TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::httpAuthentication) != nullptr);
+  TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::httpAuthentication) != nullptr);
   EXPECT_TRUE(shown.root->shownPageView()->isInert());
   shown.workspace().submitHTTPAuthentication("user", "secret");
   TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->title == "Inside");
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::httpAuthentication), nullptr);
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::httpAuthentication), nullptr);
   EXPECT_FALSE(shown.root->shownPageView()->isInert());
 }
 
@@ -359,7 +359,7 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
   DesktopCommandFocus::shared().keyContext()->actions->showSettings();
-  auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->shownPanel(BrowserPanel::moreMenu));
+  auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
 
   const int scale = shown.workspace().globalWebFontScale();
@@ -375,25 +375,25 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
 
   // Search settings open over the page; the URL scheme help replaces the menu.
   DesktopCommandFocus::shared().keyContext()->actions->showSettings();
-  menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->shownPanel(BrowserPanel::moreMenu));
+  menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::urlScheme)->gobj(), "clicked");
-  TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::schemeHelp) != nullptr);
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
+  TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::schemeHelp) != nullptr);
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::moreMenu), nullptr);
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSchemeHelp = false; });
   SearchEngineIconLoader::setShared(SearchEngineIconLoader::offline());
   DesktopCommandFocus::shared().keyContext()->actions->showSettings();
-  menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->shownPanel(BrowserPanel::moreMenu));
+  menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::searchSettings)->gobj(), "clicked");
-  TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::searchSettings) != nullptr);
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::moreMenu), nullptr);
+  TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::searchSettings) != nullptr);
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::moreMenu), nullptr);
   shown.root->closeSearchSettings();
 
   // The toolbar's speed button edits the selected tab's speed.
   DesktopCommandFocus::shared().keyContext()->actions->showAcceleration();
   EXPECT_TRUE(shown.root->presentation().isEditingTabAcceleration);
-  EXPECT_NE(shown.root->shownPanel(BrowserPanel::acceleration), nullptr);
+  EXPECT_NE(shown.root->panels().shownPanel(BrowserPanel::acceleration), nullptr);
 }
 
 TEST_F(RootViewTest, APageThatOpensAnotherApplicationAsksFirst) {
@@ -406,12 +406,12 @@ TEST_F(RootViewTest, APageThatOpensAnotherApplicationAsksFirst) {
 
   page.evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(),
                       [](auto) {});
-  TALVO_WAIT_UNTIL(shown.root->shownPanel(BrowserPanel::externalRedirect) != nullptr);
+  TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::externalRedirect) != nullptr);
   EXPECT_TRUE(shown.root->shownPageView()->isInert());
   const auto request = shown.root->redirectManager().pendingRequest();
   ASSERT_TRUE(request);
   shown.root->redirectManager().dismiss(request);
-  EXPECT_EQ(shown.root->shownPanel(BrowserPanel::externalRedirect), nullptr);
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::externalRedirect), nullptr);
   EXPECT_FALSE(shown.root->shownPageView()->isInert());
 }
 
@@ -423,12 +423,12 @@ TEST_F(RootViewTest, ATabOffScreenStillTakesItsPagesTitle) {
   const auto first = shown.workspace().selectedTab()->id;
   auto& page = *shown.workspace().page(first);
   TALVO_WAIT_UNTIL(page.title() == "One");
-  shown.root->openURLInNewTab(url(server.url("/two")));
+  shown.root->tabs().openURLInNewTab(url(server.url("/two")));
   ASSERT_NE(shown.workspace().selectedTab()->id, first);
 
   page.evaluateScript("document.title = 'Renamed'; return true;", nlohmann::json::object(), [](auto) {});
   TALVO_WAIT_UNTIL(shown.workspace().session().tab(first)->title == "Renamed");
-  shown.root->closeTab(first);  // the page goes while followed off screen
+  shown.root->tabs().closeTab(first);  // the page goes while followed off screen
   EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
 }
 
@@ -476,30 +476,30 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
 
   // Text and other elements keep the engine's own menu.
   EXPECT_FALSE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT, "", ""));
-  EXPECT_FALSE(shown.root->webContextMenu());
+  EXPECT_FALSE(shown.root->contextMenu().webContextMenu());
 
   const auto link = server.url("/two");
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
-  ASSERT_TRUE(shown.root->webContextMenu());
-  ASSERT_NE(shown.root->shownWebContextMenu(), nullptr);
+  ASSERT_TRUE(shown.root->contextMenu().webContextMenu());
+  ASSERT_NE(shown.root->contextMenu().shownWebContextMenu(), nullptr);
   EXPECT_TRUE(shown.root->shownPageView()->isInert());
   EXPECT_FALSE(isDesktopChromeEnabled(shown.root->presentation()));
 
   // A link without text copies its address; the card is gone first, and a
   // second report of the row finds nothing to act on.
-  shown.root->performWebContextMenuAction(WebContextMenuAction::copyLinkText);
-  EXPECT_FALSE(shown.root->webContextMenu());
+  shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::copyLinkText);
+  EXPECT_FALSE(shown.root->contextMenu().webContextMenu());
   EXPECT_FALSE(shown.root->shownPageView()->isInert());
   EXPECT_EQ(clipboardText(*shown.root), link);
   EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("contextMenu.copied"));
-  shown.root->performWebContextMenuAction(WebContextMenuAction::openInTab);
+  shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::openInTab);
   EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
 
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, "", "Second page"));
-  shown.root->performWebContextMenuAction(WebContextMenuAction::copyLinkText);
+  shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::copyLinkText);
   EXPECT_EQ(clipboardText(*shown.root), "Second page");
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
-  shown.root->performWebContextMenuAction(WebContextMenuAction::openInTab);
+  shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::openInTab);
   EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
   EXPECT_EQ(shown.workspace().selectedTab()->url->string(), link);
 
@@ -508,8 +508,8 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   auto& second = *shown.workspace().selectedPage();
   TALVO_WAIT_UNTIL(shown.root->shownPageView() && &shown.root->shownPageView()->page() == &second);
   ASSERT_TRUE(rightClick(second, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
-  shown.root->dismissWebContextMenu();
-  EXPECT_FALSE(shown.root->webContextMenu());
+  shown.root->contextMenu().dismissWebContextMenu();
+  EXPECT_FALSE(shown.root->contextMenu().webContextMenu());
   EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
 }
 
@@ -524,13 +524,13 @@ TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
   TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->shownPageView());
 
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE, "", server.url("/picture.png")));
-  const auto id = shown.root->webContextMenu()->id;
-  TALVO_WAIT_UNTIL(shown.root->webContextMenu() && shown.root->webContextMenu()->imageData);
-  EXPECT_EQ(shown.root->webContextMenu()->id, id);
-  EXPECT_EQ(*shown.root->webContextMenu()->imageData, image);
-  EXPECT_FALSE(shown.root->webContextMenu()->qrText);
+  const auto id = shown.root->contextMenu().webContextMenu()->id;
+  TALVO_WAIT_UNTIL(shown.root->contextMenu().webContextMenu() && shown.root->contextMenu().webContextMenu()->imageData);
+  EXPECT_EQ(shown.root->contextMenu().webContextMenu()->id, id);
+  EXPECT_EQ(*shown.root->contextMenu().webContextMenu()->imageData, image);
+  EXPECT_FALSE(shown.root->contextMenu().webContextMenu()->qrText);
 
-  shown.root->performWebContextMenuAction(WebContextMenuAction::saveImage);
+  shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::saveImage);
   TALVO_WAIT_UNTIL(shown.root->notices().scanToast().has_value());
   std::vector<std::string> pictures;
   for (const auto& entry : std::filesystem::directory_iterator(runtime::AppFolders::pictures()))
@@ -543,12 +543,12 @@ TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
 TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {
   ShownWindow shown("scene-15");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->scanQRCodeInImage(std::nullopt);
+  shown.root->contextMenu().scanQRCodeInImage(std::nullopt);
   EXPECT_FALSE(shown.root->notices().scanToast());
-  shown.root->scanQRCodeInImage("  plain words\n");
+  shown.root->contextMenu().scanQRCodeInImage("  plain words\n");
   EXPECT_EQ(clipboardText(*shown.root), "plain words");
   EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied"));
-  shown.root->scanQRCodeInImage(" " + server.url("/two") + "\n");
+  shown.root->contextMenu().scanQRCodeInImage(" " + server.url("/two") + "\n");
   EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
 }
 
@@ -593,10 +593,10 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   TALVO_WAIT_UNTIL(focus() == page);
 
   // Keys on a page move to the page that replaces it, not to the toolbar.
-  shown.root->openURLInNewTab(url(server.url("/two")));
+  shown.root->tabs().openURLInNewTab(url(server.url("/two")));
   auto* second = GTK_WIDGET(shown.workspace().selectedPage()->webView());
   TALVO_WAIT_UNTIL(focus() == second);
-  shown.root->closeCurrentTab();
+  shown.root->tabs().closeCurrentTab();
   TALVO_WAIT_UNTIL(focus() == page);
 }
 
@@ -606,16 +606,16 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
   const auto first = shown.workspace().selectedTab()->id;
-  shown.root->openURLInNewTab(url(server.url("/two")));
+  shown.root->tabs().openURLInNewTab(url(server.url("/two")));
   const auto closing = shown.workspace().selectedTab()->id;
-  shown.root->togglePrivateBrowsing();  // a private tab right after the one that closes
-  shown.root->selectTab(closing);
+  shown.root->tabs().togglePrivateBrowsing();  // a private tab right after the one that closes
+  shown.root->tabs().selectTab(closing);
   TALVO_WAIT_UNTIL(shown.window->get_title() == "Two \u2014 TalvoBrowser");
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
 
   DesktopCommandFocus::shared().keyContext()->actions->showTabs();
-  auto* overview = dynamic_cast<TabOverviewView*>(shown.root->shownPanel(BrowserPanel::tabs));
+  auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   auto* row = overview->row("browser-" + closing.uuidString());
   ASSERT_NE(row, nullptr);
@@ -631,7 +631,7 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   TALVO_WAIT_UNTIL(shown.window->get_title() == "One \u2014 TalvoBrowser");
 
   // The last regular tab hands over to the private one: its empty address and its home page.
-  overview = dynamic_cast<TabOverviewView*>(shown.root->shownPanel(BrowserPanel::tabs));
+  overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   ASSERT_NE(overview->row("browser-" + first.uuidString()), nullptr);
   overview->row("browser-" + first.uuidString())->activateMenuItem("close");

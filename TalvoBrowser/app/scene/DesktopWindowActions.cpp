@@ -18,11 +18,11 @@ void perform(Gtk::Window& window, BrowserRootView* root, DesktopWindowKeyCommand
   }
   if (!root) return;
   switch (command) {
-  case K::nextTab: root->showNeighbourTab(true); break;
-  case K::previousTab: root->showNeighbourTab(false); break;
-  case K::textLarger: root->stepTextSize(1); break;
-  case K::textSmaller: root->stepTextSize(-1); break;
-  case K::textReset: root->setTextSize(WebFontSettings::defaultScale); break;
+  case K::nextTab: root->tabs().showNeighbourTab(true); break;
+  case K::previousTab: root->tabs().showNeighbourTab(false); break;
+  case K::textLarger: root->moreMenu().stepTextSize(1); break;
+  case K::textSmaller: root->moreMenu().stepTextSize(-1); break;
+  case K::textReset: root->moreMenu().setTextSize(WebFontSettings::defaultScale); break;
   default: break;
   }
 }

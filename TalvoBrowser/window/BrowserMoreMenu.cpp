@@ -1,0 +1,178 @@
+#include "window/BrowserMoreMenu.h"
+
+#include <algorithm>
+
+#include "app/legal/TalvoLegalDocumentView.h"
+#include "app/panels/TalvoFeedbackView.h"
+#include "app/panels/TalvoLanguageView.h"
+#include "app/panels/TalvoSchemeHelpView.h"
+#include "language/AppLanguage.h"
+#include "palvik/ColorSchemeMonitor.h"
+#include "panels/H5SpeedSetting.h"
+#include "panels/TalvoH5SpeedView.h"
+#include "panels/TalvoMoreMenuView.h"
+#include "runtime/UserDefaults.h"
+#include "sitesettings/WebFontSettings.h"
+
+namespace {
+
+// The language list's sizes (the view follows the desktop's text scaling instead).
+constexpr double languageTitleFontSize = 20;
+constexpr double languageRowFontSize = 15;
+
+UserAgentMode storedUserAgentMode() {
+  const auto raw = runtime::UserDefaults::standard().stringValue(UserAgentSettings::modeKey, "");
+  return userAgentModeFromRaw(raw).value_or(UserAgentMode::desktop);
+}
+
+} // namespace
+
+BrowserMoreMenu::BrowserMoreMenu(BrowserMoreMenuInputs in) : inputs(std::move(in)) { registerPanels(); }
+
+TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
+  TalvoMoreMenuValues values;
+  values.userAgentMode = storedUserAgentMode();
+  values.orientationMode = inputs.orientation.mode();
+  values.accelerationPercent = H5SpeedSetting::storedPercent();
+  values.isFlashNativeAvailable = true;
+  values.isFlashNativeEnabled = nembra::WebPageModel::nativeFlashPreferred();
+  values.appLanguageName = AppLanguage::displayName(AppLanguage::storedTag(), AppLanguage::systemPreferredLanguages());
+  values.isNightModeEnabled = inputs.workspace.isNightModeEnabled();
+  values.isAdBlockEnabled = inputs.workspace.adBlockState().isEnabled;
+  const auto& scripts = inputs.workspace.userScriptState().scripts;
+  values.isUserScriptsEnabled =
+      std::any_of(scripts.begin(), scripts.end(), [](const auto& script) { return script.isEnabled; });
+  values.fontScale = inputs.workspace.globalWebFontScale();
+  values.isScreenshotEnabled = !inputs.presentation().isShowingHomeBookshelf && inputs.isWebContentActive();
+  return values;
+}
+
+TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
+  TalvoMoreMenuActions actions;
+  actions.setFlashNativeEnabled = [this](bool enabled) {
+    nembra::WebPageModel::setNativeFlashPreferred(enabled);
+    if (auto* page = inputs.workspace.selectedPage()) page->reload();
+    inputs.panels.updateShown();
+  };
+  actions.decreaseFont = [this] { stepTextSize(-1); };
+  actions.increaseFont = [this] { stepTextSize(1); };
+  actions.showOrientation = [] {};
+  actions.showAcceleration = [this] {
+    inputs.updatePresentation([](BrowserPresentationState& state) {
+      state.isEditingTabAcceleration = false;
+      state.isShowingAcceleration = true;
+    });
+  };
+  actions.showLanguage = [this] {
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingLanguage = true; });
+  };
+  actions.showSearchSettings = [this] {
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
+  };
+  actions.showHomeSettings = [] {};
+  actions.toggleNightMode = [this] {
+    inputs.workspace.setNightModeEnabled(!inputs.workspace.isNightModeEnabled());
+    inputs.panels.updateShown();
+    inputs.refreshChrome();
+  };
+  actions.showScanner = [] {};
+  actions.showSchemeHelp = [this] {
+    inputs.updatePresentation([](BrowserPresentationState& state) {
+      state.isShowingMoreMenu = false;
+      state.isShowingSchemeHelp = true;
+    });
+  };
+  actions.showFeedback = [this] {
+    inputs.updatePresentation([](BrowserPresentationState& state) {
+      state.isShowingMoreMenu = false;
+      state.isShowingFeedback = true;
+    });
+  };
+  actions.showPrivacy = [this] { showLegalDocument(TalvoLegalDocument::privacy); };
+  actions.showTerms = [this] { showLegalDocument(TalvoLegalDocument::terms); };
+  actions.showFullscreen = [] {};
+  actions.showVirtualController = [] {};
+  actions.dismiss = [this] {
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+  };
+  // User agent, user scripts, content blocking, translation, web fonts, the
+  // default-browser settings, the library, the bookshelf, screenshots and
+  // clearing data have no screen in this window yet: left empty, their
+  // entries are disabled.
+  return actions;
+}
+
+void BrowserMoreMenu::stepTextSize(int steps) {
+  setTextSize(WebFontSettings::steppedScale(inputs.workspace.globalWebFontScale(), steps));
+}
+
+void BrowserMoreMenu::setTextSize(int scale) {
+  inputs.workspace.setGlobalWebFont(scale, inputs.workspace.globalWebFontFamily());
+  inputs.panels.updateShown();
+}
+
+void BrowserMoreMenu::showLegalDocument(TalvoLegalDocument document) {
+  legalDocument = document;
+  inputs.panels.drop(BrowserPanel::legalDocument);
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingMoreMenu = false;
+    state.hasLegalDocument = true;
+  });
+  inputs.refreshPanels();
+}
+
+void BrowserMoreMenu::registerPanels() {
+  auto& registry = inputs.panels.registry();
+  auto closer = [this](BrowserPanel panel) {
+    return [this, panel] { inputs.updatePresentation([panel](BrowserPresentationState& state) { dismissPanel(state, panel); }); };
+  };
+  auto scheme = [] { return palvik::ColorSchemeMonitor::shared().current(); };
+  registry.add<TalvoMoreMenuView>(BrowserPanel::moreMenu, {
+    .make = [this]() -> std::unique_ptr<TalvoMoreMenuView> {
+      if (!inputs.workspace.selectedPage()) return nullptr;
+      return std::make_unique<TalvoMoreMenuView>(moreMenuValues(), moreMenuActions());
+    },
+    .update = [this](TalvoMoreMenuView& menu) { menu.update(moreMenuValues()); },
+  });
+  registry.add<TalvoH5SpeedView>(BrowserPanel::acceleration, {
+    .make = [this, close = closer(BrowserPanel::acceleration)] {
+      const bool perTab = inputs.presentation().isEditingTabAcceleration;
+      const int current = perTab ? inputs.workspace.selectedTabAccelerationPercent() : H5SpeedSetting::storedPercent();
+      return std::make_unique<TalvoH5SpeedView>(
+          H5SpeedSetting::clampedPercent(current),
+          [this, perTab](int percent) {
+            if (perTab) inputs.workspace.setTabAccelerationPercent(percent);
+            else inputs.workspace.setAccelerationPercent(percent);
+            inputs.refreshChrome();
+          },
+          close);
+    },
+  });
+  registry.add<TalvoLanguageView>(BrowserPanel::language, {
+    .make = [close = closer(BrowserPanel::language)] {
+      return std::make_unique<TalvoLanguageView>(
+          languageTitleFontSize, languageRowFontSize, AppLanguage::storedTag(),
+          [](const std::string& tag) { runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag); },
+          close);
+    },
+  });
+  registry.add<TalvoSchemeHelpView>(BrowserPanel::schemeHelp, {
+    .make = [scheme, close = closer(BrowserPanel::schemeHelp)] {
+      return std::make_unique<TalvoSchemeHelpView>(close, TalvoSchemeHelpView::openSchemeTemplate, scheme());
+    },
+  });
+  registry.add<TalvoFeedbackView>(BrowserPanel::feedback, {
+    .make = [scheme, close = closer(BrowserPanel::feedback)] {
+      return std::make_unique<TalvoFeedbackView>(close, TalvoFeedbackView::configuredAddress(), scheme());
+    },
+  });
+  registry.add<TalvoLegalDocumentView>(BrowserPanel::legalDocument, {
+    .make = [this, scheme, close = closer(BrowserPanel::legalDocument)]() -> std::unique_ptr<TalvoLegalDocumentView> {
+      if (!legalDocument) return nullptr;
+      return std::make_unique<TalvoLegalDocumentView>(*legalDocument, [this, close] {
+        legalDocument.reset();
+        close();
+      }, scheme());
+    },
+  });
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The more menu and the panels it opens: page speed, app language, the URL
+// scheme help, the feedback form and the legal documents; and the text size
+// of pages, which the menu and the window's keys step.
+#include <functional>
+#include <optional>
+
+#include "app/legal/TalvoLegalDocument.h"
+#include "app/orientation/ScreenOrientationController.h"
+#include "window/BrowserPresentationState.h"
+#include "window/panels/BrowserPanelHost.h"
+#include "workspace/BrowserWorkspace.h"
+
+struct TalvoMoreMenuValues;
+struct TalvoMoreMenuActions;
+
+struct BrowserMoreMenuInputs {
+  BrowserWorkspace& workspace;
+  const ScreenOrientationController& orientation;
+  BrowserPanelHost& panels;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  std::function<bool()> isWebContentActive;
+  // The toolbar follows a changed setting.
+  std::function<void()> refreshChrome;
+  // The panels follow the presentation.
+  std::function<void()> refreshPanels;
+};
+
+class BrowserMoreMenu {
+public:
+  // Adds the menu's panels to the host's registry.
+  explicit BrowserMoreMenu(BrowserMoreMenuInputs inputs);
+
+  TalvoMoreMenuValues moreMenuValues();
+  // Text size of pages, in the more menu's steps, or back to normal.
+  void stepTextSize(int steps);
+  void setTextSize(int scale);
+  void showLegalDocument(TalvoLegalDocument document);
+
+private:
+  void registerPanels();
+  TalvoMoreMenuActions moreMenuActions();
+
+  BrowserMoreMenuInputs inputs;
+  std::optional<TalvoLegalDocument> legalDocument;
+};

@@ -1,0 +1,100 @@
+#include "window/BrowserPageArea.h"
+
+#include "language/AppLanguage.h"
+#include "web/WebPageView.h"
+
+BrowserPageArea::BrowserPageArea(BrowserPageAreaInputs in) : inputs(std::move(in)) {
+  area.set_hexpand(true);
+  area.set_vexpand(true);
+  homePlaceholder.set_name("browser.homePage");
+  homePlaceholder.set_vexpand(true);
+  homePlaceholder.add_css_class("dim-label");
+  area.append(homePlaceholder);
+}
+
+BrowserPageArea::~BrowserPageArea() { release(); }
+
+void BrowserPageArea::applyTexts() { homePlaceholder.set_text(AppLanguage::localized("window.home.placeholder")); }
+
+void BrowserPageArea::release() {
+  while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
+  if (pageView) area.remove(*pageView);
+  pageView.reset();
+}
+
+void BrowserPageArea::refresh() {
+  auto& workspace = inputs.workspace;
+  const auto tab = workspace.selectedTab();
+  // Every selected tab gets its page, made outside the session's change
+  // handlers: the workspace may be about to make the tab's page itself (with
+  // a related view for a page opened by script).
+  nembra::WebPageModel* page = tab ? workspace.page(tab->id) : nullptr;
+  if (tab && !page && !pendingPageCreation.isActive()) {
+    pendingPageCreation = runtime::runWhenIdle([this] {
+      if (inputs.workspace.selectedTab()) {
+        inputs.workspace.selectedPage();
+        refresh();
+      }
+    });
+  }
+  if (inputs.isShowingInternalHomePage()) page = nullptr;
+  if (!(page && tab && shownTab == tab->id && shownPage == page)) {
+    dropPageView();
+    if (shownPage && shownTab && workspace.page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
+    shownTab.reset();
+    shownPage = nullptr;
+    if (page && tab) {
+      stopFollowingOffscreenPage(page);
+      pageView = std::make_unique<WebPageView>(*page, inputs.pageInputs(*tab));
+      area.append(*pageView);
+      // Keys that were on the page go to the page that takes its place.
+      if (std::exchange(pageHadFocus, false) && (!inputs.hasKeyFocus() || inputs.keysAreIn(area)))
+        gtk_widget_grab_focus(GTK_WIDGET(page->webView()));
+      shownTab = tab->id;
+      shownPage = page;
+    }
+    homePlaceholder.set_visible(!pageView);
+  }
+  inputs.refreshed();
+}
+
+std::string BrowserPageArea::shownURL() const {
+  if (!shownTab) return {};
+  const auto tab = inputs.workspace.session().tab(*shownTab);
+  return tab && tab->url ? tab->url->string() : std::string();
+}
+
+void BrowserPageArea::focusShownPage() {
+  if (pageView) gtk_widget_grab_focus(GTK_WIDGET(pageView->page().webView()));
+  else if (auto* root = area.get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+}
+
+void BrowserPageArea::followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID) {
+  stopFollowingOffscreenPage(page);
+  auto report = [this, page, tabID] { inputs.updateTabMetadata(tabID, page->title(), page->sessionRestorationURL()); };
+  offscreenPages[page] = {page->titleChanged.connect(report), page->sessionRestorationURLChanged.connect(report)};
+}
+
+void BrowserPageArea::stopFollowingOffscreenPage(nembra::WebPageModel* page) {
+  auto found = offscreenPages.find(page);
+  if (found == offscreenPages.end()) return;
+  for (auto& connection : found->second) connection.disconnect();
+  offscreenPages.erase(found);
+}
+
+void BrowserPageArea::dropPageView() {
+  if (!pageView) return;
+  pageHadFocus = inputs.keysAreIn(*pageView);
+  area.remove(*pageView);
+  pageView.reset();
+}
+
+void BrowserPageArea::releaseViewsOf(nembra::WebPageModel* page) {
+  stopFollowingOffscreenPage(page);
+  if (shownPage == page && pageView) {
+    dropPageView();
+    shownTab.reset();
+    shownPage = nullptr;
+    homePlaceholder.set_visible(true);
+  }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The page area of the window: the selected tab's page view or the home
+// placeholder. A page that leaves the screen while its tab lives on is still
+// followed, so its tab keeps its title and address.
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/MainLoop.h"
+#include "workspace/BrowserWorkspace.h"
+
+class WebPageView;
+struct WebPageViewInputs;
+
+struct BrowserPageAreaInputs {
+  BrowserWorkspace& workspace;
+  // What the view of a tab's page reports to and asks of the window.
+  std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
+  std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::URL>&)> updateTabMetadata;
+  // A tab that has loaded nothing shows the home page.
+  std::function<bool()> isShowingInternalHomePage;
+  // The window's keys are on this widget or inside it.
+  std::function<bool(Gtk::Widget&)> keysAreIn;
+  // Whether the window's keys are anywhere at all.
+  std::function<bool()> hasKeyFocus;
+  // After every refresh.
+  std::function<void()> refreshed;
+};
+
+class BrowserPageArea {
+public:
+  explicit BrowserPageArea(BrowserPageAreaInputs inputs);
+  ~BrowserPageArea();
+  BrowserPageArea(const BrowserPageArea&) = delete;
+  BrowserPageArea& operator=(const BrowserPageArea&) = delete;
+
+  Gtk::Box& widget() { return area; }
+  void applyTexts();
+
+  // Shows the selected tab's page, making it first if the tab has none yet.
+  void refresh();
+  // Lets go of the page before the workspace destroys it.
+  void releaseViewsOf(nembra::WebPageModel* page);
+  // Drops the view and every followed page (the window is going).
+  void release();
+
+  WebPageView* shownPageView() { return pageView.get(); }
+  bool isShowingHomePlaceholder() const { return homePlaceholder.get_visible(); }
+  // The address of the tab whose page is shown, or "" while the home page shows.
+  std::string shownURL() const;
+  // Keys go to the shown page, or nowhere while the home page shows.
+  void focusShownPage();
+
+private:
+  void dropPageView();
+  void followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID);
+  void stopFollowingOffscreenPage(nembra::WebPageModel* page);
+
+  BrowserPageAreaInputs inputs;
+  Gtk::Box area{Gtk::Orientation::VERTICAL};
+  Gtk::Label homePlaceholder;
+  std::unique_ptr<WebPageView> pageView;
+  std::optional<foundation::UUID> shownTab;
+  nembra::WebPageModel* shownPage = nullptr;
+  bool pageHadFocus = false;  // the dropped page view held the keys
+  std::map<nembra::WebPageModel*, std::vector<sigc::connection>> offscreenPages;
+  runtime::SourceHandle pendingPageCreation;
+};

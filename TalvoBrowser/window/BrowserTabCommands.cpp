@@ -1,0 +1,159 @@
+#include "window/BrowserTabCommands.h"
+
+#include <algorithm>
+
+#include "downloads/model/BrowserDownloadManager.h"
+#include "web/redirect/ExternalRedirectManager.h"
+#include "workspace/TabNeighbours.h"
+
+namespace {
+
+bool isWebScheme(const foundation::URL& url) {
+  const auto scheme = url.lowercasedScheme();
+  return scheme && (*scheme == "http" || *scheme == "https");
+}
+
+void leaveHomeBookshelf(BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; }
+
+} // namespace
+
+BrowserTabCommands::BrowserTabCommands(BrowserTabCommandInputs in) : inputs(std::move(in)) {}
+
+void BrowserTabCommands::openURLInNewTab(const foundation::URL& url) {
+  if (!isWebScheme(url)) return;
+  const auto tab = inputs.workspace.selectedTab();
+  inputs.workspace.openInNewTab(url, tab ? tab->privacy : ostrel::TabPrivacy::standard);
+  inputs.syncAddressText();
+}
+
+void BrowserTabCommands::newTab() {
+  inputs.workspace.addTab(ostrel::TabPrivacy::standard, true);
+  inputs.prepareNewTabInput();
+}
+
+void BrowserTabCommands::togglePrivateBrowsing() {
+  const auto tab = inputs.workspace.selectedTab();
+  const auto privacy = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing ? ostrel::TabPrivacy::standard
+                                                                                  : ostrel::TabPrivacy::privateBrowsing;
+  inputs.workspace.addTab(privacy, true);
+  inputs.prepareNewTabInput();
+  inputs.notices.showConfirmationToast(privacy == ostrel::TabPrivacy::privateBrowsing ? "tabs.privateEnabled"
+                                                                                      : "tabs.privateDisabled");
+}
+
+std::int64_t BrowserTabCommands::tabCount() const {
+  const auto& tabs = inputs.workspace.session().tabs();
+  return std::count_if(tabs.begin(), tabs.end(), [](const ostrel::BrowserTab& tab) { return tab.url.has_value(); });
+}
+
+void BrowserTabCommands::selectTab(const foundation::UUID& id) {
+  inputs.updatePresentation(leaveHomeBookshelf);
+  inputs.workspace.selectTab(id);
+  inputs.syncAddressText();
+}
+
+std::optional<foundation::UUID> BrowserTabCommands::neighbourTabID(bool next) const {
+  const auto& session = inputs.workspace.session();
+  return ::neighbourTabID(session.tabs(), session.selectedTabID(), next);
+}
+
+void BrowserTabCommands::showNeighbourTab(bool next) {
+  if (!inputs.acceptsCommands()) return;
+  const auto target = neighbourTabID(next);
+  if (!target) return;
+  inputs.updatePresentation(leaveHomeBookshelf);
+  inputs.workspace.selectTab(*target);
+  inputs.syncAddressText();
+}
+
+void BrowserTabCommands::closeTab(const foundation::UUID& id) {
+  auto& workspace = inputs.workspace;
+  targetBlankSourceTabs.erase(id);
+  std::erase_if(targetBlankSourceTabs, [&](const auto& entry) { return entry.second == id; });
+  if (workspace.session().selectedTabID() == id) inputs.updatePresentation(leaveHomeBookshelf);
+  if (auto* page = workspace.page(id)) inputs.releaseViewsOf(page);
+  const auto closing = workspace.session().tab(id);
+  workspace.closeTab(id);
+  // The last private tab takes the private redirect counts with it.
+  const auto& tabs = workspace.session().tabs();
+  if (closing && closing->privacy == ostrel::TabPrivacy::privateBrowsing &&
+      std::none_of(tabs.begin(), tabs.end(),
+                   [](const ostrel::BrowserTab& tab) { return tab.privacy == ostrel::TabPrivacy::privateBrowsing; }))
+    inputs.redirects.endPrivateSession();
+}
+
+void BrowserTabCommands::closeCurrentTab() {
+  const auto tab = inputs.workspace.selectedTab();
+  if (!tab) return;
+  closeTab(tab->id);
+  inputs.syncAddressText();
+}
+
+void BrowserTabCommands::installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page,
+                                                 const foundation::UUID& sourceTabID) {
+  targetBlankSourceTabs[tabID] = sourceTabID;
+  page.downloadHandler = [this, tabID](WebKitDownload* download) { handleTabDownload(download, tabID); };
+  page.navigationCommitHandler = [this, tabID] { pageCommitted(tabID); };
+}
+
+void BrowserTabCommands::openPageRequestInNewTab(const nembra::WebURLRequest& request,
+                                                 const foundation::UUID& sourceTabID) {
+  // Pages may open other pages only, never files, inline data or scripts.
+  if (!isWebScheme(request.url)) return;
+  const auto source = inputs.workspace.session().tab(sourceTabID);
+  if (!source) return;
+  inputs.workspace.openInNewTab(request, source->privacy,
+                                [this, sourceTabID](const foundation::UUID& id, nembra::WebPageModel& page) {
+                                  installTargetBlankHooks(id, page, sourceTabID);
+                                });
+  inputs.syncAddressText();
+}
+
+WebKitWebView* BrowserTabCommands::openTargetBlank(const nembra::WebViewConfiguration& configuration,
+                                                   WebKitNavigationAction* action, const foundation::UUID& sourceTabID) {
+  auto& workspace = inputs.workspace;
+  const auto source = workspace.session().tab(sourceTabID);
+  if (!source || !action) return nullptr;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto url = uri ? foundation::URL::parse(uri) : std::nullopt;
+  if (!url || !isWebScheme(*url)) return nullptr;
+  const auto id = workspace.openBlankTargetTab(nembra::WebURLRequest{*url, {}, std::nullopt, {}}, configuration,
+                                               source->privacy,
+                                               [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel& page) {
+                                                 installTargetBlankHooks(newID, page, sourceTabID);
+                                               });
+  inputs.syncAddressText();
+  auto* page = workspace.page(id);
+  return page ? page->webView() : nullptr;
+}
+
+void BrowserTabCommands::updateTabMetadata(const foundation::UUID& id, const std::string& title,
+                                           const std::optional<foundation::URL>& url) {
+  inputs.workspace.updateTab(id, title, url);
+  const auto tab = inputs.workspace.selectedTab();
+  if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
+}
+
+void BrowserTabCommands::pageCommitted(const foundation::UUID& tabID) {
+  inputs.notices.resetPageScrollTracker();
+  inputs.notices.setAddressToolbarHiddenByPageScroll(false);
+  targetBlankSourceTabs.erase(tabID);
+}
+
+void BrowserTabCommands::handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID) {
+  inputs.downloads.beginDownload(download);
+  const auto it = targetBlankSourceTabs.find(tabID);
+  if (it == targetBlankSourceTabs.end()) return;
+  const auto sourceTabID = it->second;
+  targetBlankSourceTabs.erase(it);
+  // The tab only led to a file: go back to the link's tab and close this one.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this, sourceTabID, tabID] {
+        auto& workspace = inputs.workspace;
+        if (workspace.session().selectedTabID() != sourceTabID && workspace.session().tab(sourceTabID))
+          workspace.selectTab(sourceTabID);
+        closeTab(tabID);
+        inputs.syncAddressText();
+      },
+      *this));
+}

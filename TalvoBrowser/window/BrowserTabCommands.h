@@ -1,0 +1,69 @@
+#pragma once
+// The window's tab commands: new, select, close and private tabs, tabs pages
+// open for links (target-blank tabs), and downloads started by a tab. A tab
+// opened for a link that only led to a file closes again and the window goes
+// back to the link's tab.
+#include <gtkmm.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "window/BrowserNotices.h"
+#include "window/BrowserPresentationState.h"
+#include "workspace/BrowserWorkspace.h"
+
+class BrowserDownloadManager;
+class ExternalRedirectManager;
+
+struct BrowserTabCommandInputs {
+  BrowserWorkspace& workspace;
+  BrowserDownloadManager& downloads;
+  ExternalRedirectManager& redirects;
+  BrowserNotices& notices;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  // The chrome takes commands: no panel of the shell over it.
+  std::function<bool()> acceptsCommands;
+  // The address field shows the selected tab's address again.
+  std::function<void()> syncAddressText;
+  // A new tab is ready for its address to be typed.
+  std::function<void()> prepareNewTabInput;
+  // Everything that shows or watches the page lets go of it.
+  std::function<void(nembra::WebPageModel*)> releaseViewsOf;
+};
+
+class BrowserTabCommands : public sigc::trackable {
+public:
+  explicit BrowserTabCommands(BrowserTabCommandInputs inputs);
+
+  void newTab();
+  void togglePrivateBrowsing();
+  void openURLInNewTab(const foundation::URL& url);
+  void selectTab(const foundation::UUID& id);
+  void closeTab(const foundation::UUID& id);
+  void closeCurrentTab();
+  // The tab after (next) or before the selected one, wrapping round.
+  std::optional<foundation::UUID> neighbourTabID(bool next) const;
+  void showNeighbourTab(bool next);
+  // Tabs with an address.
+  std::int64_t tabCount() const;
+
+  void openPageRequestInNewTab(const nembra::WebURLRequest& request, const foundation::UUID& sourceTabID);
+  WebKitWebView* openTargetBlank(const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action,
+                                 const foundation::UUID& sourceTabID);
+  void updateTabMetadata(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
+  void pageCommitted(const foundation::UUID& tabID);
+  // A page started a download.
+  void handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID);
+
+private:
+  void installTargetBlankHooks(const foundation::UUID& tabID, nembra::WebPageModel& page,
+                               const foundation::UUID& sourceTabID);
+
+  BrowserTabCommandInputs inputs;
+  // Tabs opened for a link, until their first page commits: the link's tab.
+  std::map<foundation::UUID, foundation::UUID> targetBlankSourceTabs;
+};
