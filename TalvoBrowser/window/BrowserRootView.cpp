@@ -14,13 +14,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// The notices stack at the bottom of the page area.
+constexpr struct {
+  int spacing = 8;
+  int sideMargin = 28;
+  int bottomMargin = 12;
+  int toastSideMargin = 18;
+} noticeLayout;
+
+} // namespace
+
 BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
     : Gtk::Box(Gtk::Orientation::VERTICAL), incomingURLs(urls),
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
       downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
       redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
-      pageArea(BrowserPageAreaInputs{
+      pageArea_(BrowserPageAreaInputs{
           .workspace = *workspace_,
           .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
           .updateTabMetadata = [this](const foundation::UUID& id, const std::string& title,
@@ -80,7 +92,7 @@ BrowserRootView::~BrowserRootView() {
   downloadConfirmationHost.reset();
   findBar.reset();
   toolbar.update(nullptr, {}, {});
-  pageArea.release();
+  pageArea_.release();
 }
 
 void BrowserRootView::buildLayout() {
@@ -89,23 +101,23 @@ void BrowserRootView::buildLayout() {
   append(chromeColumn);
 
   // The download question lies over the page area, under the window's panels.
-  downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea.widget());
+  downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea_.widget());
   pageOverlay.set_child(*downloadConfirmationHost);
 
   noticeLayer.set_valign(Gtk::Align::END);
   noticeLayer.set_halign(Gtk::Align::CENTER);
-  noticeLayer.set_spacing(8);
-  noticeLayer.set_margin_start(28);
-  noticeLayer.set_margin_end(28);
-  noticeLayer.set_margin_bottom(12);
+  noticeLayer.set_spacing(noticeLayout.spacing);
+  noticeLayer.set_margin_start(noticeLayout.sideMargin);
+  noticeLayer.set_margin_end(noticeLayout.sideMargin);
+  noticeLayer.set_margin_bottom(noticeLayout.bottomMargin);
   noticeLayer.set_can_target(false);
   confirmationToastLabel.set_name("browser.confirmationToast");
   scanToastLabel.set_name("browser.scanToast");
   for (Gtk::Label* toast : {&confirmationToastLabel, &scanToastLabel}) {
     toast->add_css_class("osd");
     toast->add_css_class("toolbar");
-    toast->set_margin_start(18);
-    toast->set_margin_end(18);
+    toast->set_margin_start(noticeLayout.toastSideMargin);
+    toast->set_margin_end(noticeLayout.toastSideMargin);
     noticeLayer.append(*toast);
   }
   pageOverlay.add_overlay(noticeLayer);
@@ -152,7 +164,7 @@ void BrowserRootView::connectModels() {
 }
 
 void BrowserRootView::applyTexts() {
-  pageArea.applyTexts();
+  pageArea_.applyTexts();
 }
 
 void BrowserRootView::refreshNotices() {
@@ -198,7 +210,7 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   return in;
 }
 
-void BrowserRootView::refreshPageArea() { pageArea.refresh(); }
+void BrowserRootView::refreshPageArea() { pageArea_.refresh(); }
 
 void BrowserRootView::setPresentingPanel(bool presenting) {
   shellPanelPresented = presenting;
@@ -316,7 +328,7 @@ void BrowserRootView::refreshWindowTitle() {
 void BrowserRootView::beginAddressInput() {
   notices_.resetPageScrollTracker();
   notices_.setAddressToolbarHiddenByPageScroll(false);
-  clearInputError();
+  notices_.clearInputError();
   syncAddressText();
   ++addressInputFocusRequest;
   updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
@@ -338,7 +350,7 @@ void BrowserRootView::submitAddress() {
                                                                                    : unopenableAddressMessage);
     return;
   }
-  clearInputError();
+  notices_.clearInputError();
   updatePresentation([](BrowserPresentationState& state) {
     state.isShowingAddressInput = false;
     state.isShowingHomeBookshelf = false;
@@ -361,13 +373,13 @@ void BrowserRootView::prepareNewTabInput() {
     state.isShowingTabs = false;
   });
   setAddressText("");
-  clearInputError();
+  notices_.clearInputError();
   // The address field takes the caret once the new tab's chrome is drawn.
   pendingAddressInput = runtime::runWhenIdle([this] { beginAddressInput(); });
 }
 
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
-  pageArea.releaseViewsOf(page);
+  pageArea_.releaseViewsOf(page);
   if (findBarPage == page) refreshFindBar(nullptr);
   if (observedPage == page) observeSelectedPage(nullptr);
   if (toolbarPage == page) {

@@ -75,10 +75,7 @@ public:
   void restoreSceneIfNeeded(const std::string& sceneIdentifier);
   void saveSceneSnapshot();
 
-  // URLs from outside and control requests.
-  void drainIncomingURLs();
-  void routeIncomingURL(const foundation::URL& url);
-  void applyURLControlRequest(const URLControls& controls);
+  // Set by a URL's control request.
   bool isFullscreenStatusBarVisible() const { return fullscreenStatusBarVisible; }
 
   // Address entry.
@@ -87,22 +84,10 @@ public:
   void beginAddressInput();
   void dismissAddressInput();
   void submitAddress();
-  void syncAddressText();
   bool isShowingAddressInput() const { return presentation_.isShowingAddressInput; }
 
   // Tabs.
   BrowserTabCommands& tabs() { return tabs_; }
-  void newWindow();
-  void goHome();
-  void showDownloads();
-
-  // Messages.
-  void showConfirmationToast(const std::string& messageKey) { notices_.showConfirmationToast(messageKey); }
-  void showScanToast(const std::string& text) { notices_.showScanToast(text); }
-  void showInputError(const std::string& message, std::optional<std::chrono::milliseconds> clearAfter = std::nullopt) {
-    notices_.showInputError(message, clearAfter);
-  }
-  void clearInputError() { notices_.clearInputError(); }
 
   // The page's context menu for links and images.
   BrowserContextMenuHandling& contextMenu() { return contextMenu_; }
@@ -128,27 +113,32 @@ public:
   std::string windowTitle() const;
 
   // Desktop chrome and commands.
-  bool isShowingInternalHomePage();
-  bool isWebContentActive();
   DesktopBrowserActions desktopBrowserActions();
-  DesktopBrowserCommandContext desktopCommandContext();
   void performPageTool(DesktopPageTool tool);
-  void toggleBookmarkForCurrentPage();
-  void closeFindInPage();
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
   TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
 
   // What the page area shows now.
-  WebPageView* shownPageView() { return pageArea.shownPageView(); }
-  bool isShowingHomePlaceholder() const { return pageArea.isShowingHomePlaceholder(); }
-  // The address of the tab whose page is shown, or "" while the home page shows.
-  std::string shownURL() const { return pageArea.shownURL(); }
+  BrowserPageArea& pageArea() { return pageArea_; }
   // The panels over the page.
   BrowserPanelHost& panels() { return panelHost; }
   void closeTabOverview();
   void closeSearchSettings();
 
 private:
+  // URLs from outside and control requests.
+  void drainIncomingURLs();
+  void routeIncomingURL(const foundation::URL& url);
+  void applyURLControlRequest(const URLControls& controls);
+  void syncAddressText();
+  void newWindow();
+  void goHome();
+  void showDownloads();
+  bool isShowingInternalHomePage();
+  bool isWebContentActive();
+  DesktopBrowserCommandContext desktopCommandContext();
+  void toggleBookmarkForCurrentPage();
+  void closeFindInPage();
   void buildLayout();
   void applyTexts();
   // The address field and the window title follow a change of the selected tab.
@@ -195,7 +185,7 @@ private:
   SceneSnapshotKeeper snapshots;
   BrowserNotices notices_;
   BrowserPresentationState presentation_;
-  BrowserPageArea pageArea;
+  BrowserPageArea pageArea_;
   BrowserTabCommands tabs_;
   bool shellPanelPresented = false;
   std::string addressText_;

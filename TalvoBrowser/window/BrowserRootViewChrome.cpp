@@ -80,7 +80,7 @@ void BrowserRootView::refreshChrome() {
   }
   toolbar.update(page, toolbarValues(), desktopBrowserActions());
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
-  if (auto* pageView = pageArea.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
+  if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
   publishCommandContext();
 }
 
@@ -101,7 +101,7 @@ void BrowserRootView::returnFocusToPage() {
   focusShownPage();
 }
 
-void BrowserRootView::focusShownPage() { pageArea.focusShownPage(); }
+void BrowserRootView::focusShownPage() { pageArea_.focusShownPage(); }
 
 void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
   if (page == observedPage) return;
@@ -211,7 +211,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
 }
 
 void BrowserRootView::toggleBookmarkForCurrentPage() {
-  if (workspace_->bookmarkSelectedPage()) showConfirmationToast("bookmark.saved");
+  if (workspace_->bookmarkSelectedPage()) notices_.showConfirmationToast("bookmark.saved");
 }
 
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {

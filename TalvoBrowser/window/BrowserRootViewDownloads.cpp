@@ -29,7 +29,9 @@ void BrowserRootView::refreshDownloadNotices() {
   const bool showsChrome = !presentation_.isFullscreen && !presentation_.isShowingAddressInput;
   // The bubble hangs under the toolbar, its arrow at the downloads button's centre.
   constexpr double bubbleMargin = 18;
-  double anchorX = 0.685 * get_width(), anchorY = 0;
+  // Where the downloads button sits across the window before it has been laid out.
+  constexpr double unplacedButtonShare = 0.685;
+  double anchorX = unplacedButtonShare * get_width(), anchorY = 0;
   auto& anchor = toolbar.downloadsAnchor();
   if (anchor.get_width() > 0)
     anchor.translate_coordinates(pageOverlay, anchor.get_width() / 2.0, 0, anchorX, anchorY);

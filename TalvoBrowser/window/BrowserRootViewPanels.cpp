@@ -98,7 +98,7 @@ void BrowserRootView::registerPanels() {
           request, redirectPromptBottomPadding,
           [this, request] {
             redirectManager_->allowAndOpen(request, [this](bool opened) {
-              if (!opened) showConfirmationToast("external.noApplication");
+              if (!opened) notices_.showConfirmationToast("external.noApplication");
             });
           },
           [this, request] { redirectManager_->alwaysBlock(request); },

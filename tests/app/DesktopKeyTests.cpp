@@ -172,7 +172,7 @@ TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
   TALVO_WAIT_UNTIL(window->get_title() == "Two \u2014 TalvoBrowser");
   ASSERT_TRUE(press(*window, "<Control>Tab"));
   TALVO_WAIT_UNTIL(window->get_title() == "One \u2014 TalvoBrowser");
-  EXPECT_EQ(root->shownURL(), server.url("/one"));
+  EXPECT_EQ(root->pageArea().shownURL(), server.url("/one"));
 
   // The title is in the app language.
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
@@ -202,7 +202,7 @@ TEST_F(DesktopKeyTest, TextSizeKeysStepLikeTheMoreMenuWithinItsLimits) {
 
 TEST_F(DesktopKeyTest, EditItemsActOnTheFocusedFieldOrThePage) {
   load("/one");
-  TALVO_WAIT_UNTIL(shows("/one") && root->shownPageView());
+  TALVO_WAIT_UNTIL(shows("/one") && root->pageArea().shownPageView());
   auto& field = root->desktopToolbar().addressField();
   root->beginAddressInput();
   ASSERT_TRUE(field.grab_focus());

@@ -58,7 +58,7 @@ TEST_F(SceneTest, ConsentShowsForMainlandChineseAndUrlsWaitUntilAgree) {
   EXPECT_FALSE(scene->showsConsent());
   EXPECT_FALSE(other.showsConsent()); // every window passes the gate at once
   ASSERT_NE(scene->rootView(), nullptr);
-  TALVO_WAIT_UNTIL(scene->rootView()->shownURL() == url.string());
+  TALVO_WAIT_UNTIL(scene->rootView()->pageArea().shownURL() == url.string());
   window.close();
 }
 

@@ -84,19 +84,19 @@ TEST_F(RootViewTest, WindowComesBackWithItsTabsAndSelection) {
     ShownWindow shown("scene-1");
     TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
     EXPECT_EQ(storedTabCount("scene-1"), 1u);  // the fresh session is saved at once
-    EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
+    EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
     shown.root->tabs().openURLInNewTab(url(server.url("/one")));
     shown.root->tabs().openURLInNewTab(url(server.url("/two")));
     shown.root->tabs().selectTab(shown.workspace().session().tabs()[1].id);
     selected = shown.workspace().session().selectedTabID();
     EXPECT_EQ(storedTabCount("scene-1"), 3u);
-    EXPECT_FALSE(shown.root->isShowingHomePlaceholder());
+    EXPECT_FALSE(shown.root->pageArea().isShowingHomePlaceholder());
   }
   ShownWindow again("scene-1");
   TALVO_WAIT_UNTIL(again.root->sceneSnapshots().hasRestoredScene());
   EXPECT_EQ(again.workspace().session().tabs().size(), 3u);
   EXPECT_EQ(again.workspace().session().selectedTabID(), selected);
-  TALVO_WAIT_UNTIL(again.root->shownURL() == server.url("/one"));
+  TALVO_WAIT_UNTIL(again.root->pageArea().shownURL() == server.url("/one"));
 }
 
 TEST_F(RootViewTest, DamagedStoredSnapshotGivesAFreshSessionAndIsKeptAside) {
@@ -144,8 +144,8 @@ TEST_F(RootViewTest, TypedTextLoadsOrShowsTheFixedError) {
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
   EXPECT_FALSE(shown.root->notices().inputError());
-  ASSERT_NE(shown.root->shownPageView(), nullptr);
-  auto& page = shown.root->shownPageView()->page();
+  ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
+  auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && page.currentURL()->string() == server.url("/one") && !page.isLoading());
   TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->title == "One");
   EXPECT_EQ(shown.workspace().history().size(), 1u);
@@ -170,20 +170,20 @@ TEST_F(RootViewTest, TabActions) {
 
   shown.root->setAddressText(server.url("/two"));
   shown.root->submitAddress();
-  EXPECT_FALSE(shown.root->isShowingHomePlaceholder());
+  EXPECT_FALSE(shown.root->pageArea().isShowingHomePlaceholder());
   shown.root->tabs().closeCurrentTab();
   EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
   shown.root->tabs().newTab();
   EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
-  EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
+  EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
   EXPECT_EQ(shown.root->addressText(), "");
   EXPECT_EQ(storedTabCount("scene-5"), 3u);
 
   shown.root->setPresentingPanel(true);
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
-  ASSERT_NE(shown.root->shownPageView(), nullptr);
-  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
+  EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
 }
 
 TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
@@ -197,7 +197,7 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
 
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
-  auto& page = shown.root->shownPageView()->page();
+  auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
   const auto* context = DesktopCommandFocus::shared().keyContext();
   ASSERT_NE(context, nullptr);
@@ -226,11 +226,11 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
-  ASSERT_NE(shown.root->shownPageView(), nullptr);
+  ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
 
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
-  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
   ASSERT_NE(shown.root->panels().shownPanel(BrowserPanel::siteControls), nullptr);
   const auto* context = DesktopCommandFocus::shared().keyContext();
   ASSERT_NE(context, nullptr);
@@ -246,7 +246,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   placeholder->closeButton().activate();
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingSiteControls);
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::siteControls), nullptr);
-  EXPECT_FALSE(shown.root->shownPageView()->isInert());
+  EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   DesktopCommandFocus::shared().keyContext()->actions->closeTab();
   EXPECT_FALSE(shown.workspace().selectedTab()->url.has_value());
 }
@@ -259,7 +259,7 @@ TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
   shown.root->tabs().newTab();
   TALVO_WAIT_UNTIL(shown.root->isShowingAddressInput());
   EXPECT_EQ(shown.root->addressText(), "");
-  EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
+  EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
   shown.root->tabs().selectTab(shown.workspace().session().tabs()[0].id);
   shown.root->beginAddressInput();
   shown.root->setAddressText("typed but dropped");
@@ -277,7 +277,7 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->setAddressText(server.url("/links"));
   shown.root->submitAddress();
-  auto& page = shown.root->shownPageView()->page();
+  auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
   const auto linkTab = shown.workspace().session().selectedTabID();
 
@@ -287,13 +287,13 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   EXPECT_TRUE(shown.root->presentation().hasDownloadConfirmation);
   TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);  // the blank tab is gone again
   EXPECT_EQ(shown.workspace().session().selectedTabID(), linkTab);
-  ASSERT_NE(shown.root->shownPageView(), nullptr);
-  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
+  EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
 
   shown.root->downloadManager().resolveConfirmation(true);
   TALVO_WAIT_UNTIL(shown.root->downloadManager().pendingCompletion().has_value());
   EXPECT_FALSE(shown.root->presentation().hasDownloadConfirmation);
-  EXPECT_FALSE(shown.root->shownPageView()->isInert());
+  EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   const auto fileURL = shown.root->downloadManager().fileURL(shown.root->downloadManager().pendingCompletion()->id);
   ASSERT_TRUE(fileURL);
 }
@@ -344,11 +344,11 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   shown.root->setAddressText(server.url("/private"));
   shown.root->submitAddress();
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::httpAuthentication) != nullptr);
-  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
   shown.workspace().submitHTTPAuthentication("user", "secret");
   TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->title == "Inside");
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::httpAuthentication), nullptr);
-  EXPECT_FALSE(shown.root->shownPageView()->isInert());
+  EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
 }
 
 TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
@@ -401,18 +401,18 @@ TEST_F(RootViewTest, APageThatOpensAnotherApplicationAsksFirst) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
-  auto& page = shown.root->shownPageView()->page();
+  auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
 
   page.evaluateScript("location.href = 'mailto:someone@example.com'; return true;", nlohmann::json::object(),
                       [](auto) {});
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::externalRedirect) != nullptr);
-  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
   const auto request = shown.root->redirectManager().pendingRequest();
   ASSERT_TRUE(request);
   shown.root->redirectManager().dismiss(request);
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::externalRedirect), nullptr);
-  EXPECT_FALSE(shown.root->shownPageView()->isInert());
+  EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
 }
 
 TEST_F(RootViewTest, ATabOffScreenStillTakesItsPagesTitle) {
@@ -472,7 +472,7 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
   auto& page = *shown.workspace().selectedPage();
-  TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->shownPageView());
+  TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->pageArea().shownPageView());
 
   // Text and other elements keep the engine's own menu.
   EXPECT_FALSE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_DOCUMENT, "", ""));
@@ -482,14 +482,14 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
   ASSERT_TRUE(shown.root->contextMenu().webContextMenu());
   ASSERT_NE(shown.root->contextMenu().shownWebContextMenu(), nullptr);
-  EXPECT_TRUE(shown.root->shownPageView()->isInert());
+  EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
   EXPECT_FALSE(isDesktopChromeEnabled(shown.root->presentation()));
 
   // A link without text copies its address; the card is gone first, and a
   // second report of the row finds nothing to act on.
   shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::copyLinkText);
   EXPECT_FALSE(shown.root->contextMenu().webContextMenu());
-  EXPECT_FALSE(shown.root->shownPageView()->isInert());
+  EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   EXPECT_EQ(clipboardText(*shown.root), link);
   EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("contextMenu.copied"));
   shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::openInTab);
@@ -506,7 +506,7 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   // Only the shown page reports; dismissing leaves everything as it was.
   EXPECT_FALSE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
   auto& second = *shown.workspace().selectedPage();
-  TALVO_WAIT_UNTIL(shown.root->shownPageView() && &shown.root->shownPageView()->page() == &second);
+  TALVO_WAIT_UNTIL(shown.root->pageArea().shownPageView() && &shown.root->pageArea().shownPageView()->page() == &second);
   ASSERT_TRUE(rightClick(second, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
   shown.root->contextMenu().dismissWebContextMenu();
   EXPECT_FALSE(shown.root->contextMenu().webContextMenu());
@@ -521,7 +521,7 @@ TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
   shown.root->setAddressText(server.url("/one"));
   shown.root->submitAddress();
   auto& page = *shown.workspace().selectedPage();
-  TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->shownPageView());
+  TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->pageArea().shownPageView());
 
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE, "", server.url("/picture.png")));
   const auto id = shown.root->contextMenu().webContextMenu()->id;
@@ -625,9 +625,9 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   EXPECT_EQ(shown.workspace().session().selectedTabID(), first);
   EXPECT_EQ(shown.root->addressText(), server.url("/one"));
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), server.url("/one"));
-  TALVO_WAIT_UNTIL(shown.root->shownURL() == server.url("/one"));
-  ASSERT_NE(shown.root->shownPageView(), nullptr);
-  EXPECT_EQ(&shown.root->shownPageView()->page(), shown.workspace().page(first));
+  TALVO_WAIT_UNTIL(shown.root->pageArea().shownURL() == server.url("/one"));
+  ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
+  EXPECT_EQ(&shown.root->pageArea().shownPageView()->page(), shown.workspace().page(first));
   TALVO_WAIT_UNTIL(shown.window->get_title() == "One \u2014 TalvoBrowser");
 
   // The last regular tab hands over to the private one: its empty address and its home page.
@@ -638,7 +638,7 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   EXPECT_EQ(shown.root->addressText(), "");
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), "");
-  EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
+  EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
 }
 
 namespace {
@@ -661,7 +661,7 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->setAddressText(server.url("/links"));
   shown.root->submitAddress();
-  auto& page = shown.root->shownPageView()->page();
+  auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
   const auto linkTab = shown.workspace().session().selectedTabID();
   auto& manager = shown.root->downloadManager();
@@ -688,8 +688,8 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
   EXPECT_EQ(shown.workspace().session().selectedTabID(), linkTab);
   EXPECT_EQ(shown.root->addressText(), server.url("/links"));
-  ASSERT_NE(shown.root->shownPageView(), nullptr);
-  EXPECT_EQ(&shown.root->shownPageView()->page(), &page);
+  ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
+  EXPECT_EQ(&shown.root->pageArea().shownPageView()->page(), &page);
   testsupport::spinFor(std::chrono::milliseconds(300));
   EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
 }
