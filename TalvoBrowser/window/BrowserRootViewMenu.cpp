@@ -14,11 +14,9 @@
 #include "panels/TalvoH5SpeedView.h"
 #include "panels/TalvoMoreMenuView.h"
 #include "runtime/UserDefaults.h"
+#include "sitesettings/WebFontSettings.h"
 
 namespace {
-
-constexpr int minimumFontScale = 50;
-constexpr int maximumFontScale = 300;
 
 UserAgentMode storedUserAgentMode() {
   const auto raw = runtime::UserDefaults::standard().stringValue(UserAgentSettings::modeKey, "");
@@ -53,7 +51,8 @@ TalvoMoreMenuActions BrowserRootView::moreMenuActions() {
     refreshPanelContents();
   };
   auto changeFont = [this](int delta) {
-    const int scale = std::clamp(workspace_->globalWebFontScale() + delta, minimumFontScale, maximumFontScale);
+    const int scale = std::clamp(workspace_->globalWebFontScale() + delta, WebFontSettings::minimumScale,
+                                 WebFontSettings::maximumScale);
     workspace_->setGlobalWebFont(scale, workspace_->globalWebFontFamily());
     refreshPanelContents();
   };
