@@ -267,7 +267,7 @@ void WebPageModel::prepareForDestruction() {
     g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
     webkit_authentication_request_cancel(pending.engineRequest.get());
   }
-  if (findCompletion) std::exchange(findCompletion, nullptr)(WebFindMatchState{0, 0});
+  findRequests.forget();
   downloadHandler = nullptr;
   externalNavigationHandler = nullptr;
   newWindowNavigationHandler = nullptr;
@@ -574,6 +574,7 @@ void WebPageModel::rebuildUserContent() {
   };
   if (customFontCSS) addStyleSheet(*customFontCSS);
   if (nightMode) addStyleSheet(pageResource("night-mode.css"));
+  if (!findQuery.empty()) addStyleSheet(pageResource("find-current-match.css"));
 }
 
 void WebPageModel::setContentBlockingRules(const std::optional<std::string>& ruleListJSON, bool reload) {

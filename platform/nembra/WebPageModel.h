@@ -6,6 +6,7 @@
 #include "Sorvane/GObjectRef.h"
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
+#include "nembra/WebFindRequests.h"
 #include "nembra/WebPageValues.h"
 #include "nembra/WebSitePreferences.h"
 
@@ -187,7 +188,6 @@ private:
   void applyUserAgent();
   void navigateInHistory(bool forward);
   void connectFindController();
-  void answerFind();
   void runResourceScript(const char* resource, const nlohmann::json& arguments,
                          std::function<void(std::optional<nlohmann::json>)> completion);
   void armLoadTimeout(std::optional<std::chrono::milliseconds> timeout);
@@ -237,9 +237,8 @@ private:
   std::vector<PendingAuthentication> authentications;
 
   std::string findQuery;
-  int findCurrent = 0;
-  int findTotal = 0;
-  std::function<void(WebFindMatchState)> findCompletion;
+  WebFindRequests findRequests;
+  bool findEngineGone = false;
 
   std::function<void(const WebPageContextElement&)> contextMenuHandler;
 };
