@@ -81,10 +81,12 @@ bool BookmarkOrdering::deleteFolder(const foundation::UUID& id, std::vector<ostr
     if (b.parentFolderID == parent) largest = std::max(largest.value_or(b.sortOrder), b.sortOrder);
 
   const auto items = promotedItems(id, remaining, bookmarks);
-  if (largest && !items.empty() &&
-      *largest > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(items.size()))
-    return false;
-  std::int64_t next = largest ? *largest + 1 : 0;
+  // An empty folder moves nothing, so a sibling at the largest value is no obstacle.
+  std::int64_t next = 0;
+  if (largest && !items.empty()) {
+    if (*largest > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(items.size())) return false;
+    next = *largest + 1;
+  }
 
   for (const auto& item : items) {
     const auto index = static_cast<std::size_t>(item.index);
