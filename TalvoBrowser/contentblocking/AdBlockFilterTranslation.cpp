@@ -186,15 +186,23 @@ std::optional<AdBlockFilterLine> parseElementHiding(std::string_view line, std::
 // allows one domain condition per trigger; where the two cannot be combined
 // exactly, the rule keeps to the narrower side (off where the user switched
 // blocking off). Nothing when no domain is left.
-bool placeRule(AdBlockContentRule& rule, const AdBlockLineDomains& own, bool appliesEverywhere,
-               const std::vector<std::string>& activeDomains, const std::vector<std::string>& inactiveDomains) {
+// The user's site lists, indexed once for every line of a list.
+struct SiteDomains {
+  const std::vector<std::string>& active;
+  const std::vector<std::string>& inactive;
+  AdBlockDomainPatternSet activeSet{active};
+  AdBlockDomainPatternSet inactiveSet{inactive};
+};
+
+bool placeRule(AdBlockContentRule& rule, const AdBlockLineDomains& own, bool appliesEverywhere, const SiteDomains& sites) {
+  const auto& activeDomains = sites.active;
+  const auto& inactiveDomains = sites.inactive;
   if (appliesEverywhere) {
     if (own.empty()) {
       rule.unlessDomains = inactiveDomains;
     } else if (!own.included.empty()) {
-      const AdBlockDomainPatternSet inactive(inactiveDomains);
       for (const auto& domain : own.included)
-        if (!inactive.overlapsAny(domain)) rule.ifDomains.push_back(domain);
+        if (!sites.inactiveSet.overlapsAny(domain)) rule.ifDomains.push_back(domain);
       if (rule.ifDomains.empty()) return false;
     } else {
       rule.unlessDomains = own.excluded;
@@ -209,7 +217,7 @@ bool placeRule(AdBlockContentRule& rule, const AdBlockLineDomains& own, bool app
   } else if (!own.included.empty()) {
     // Intersection of two unions of domain trees: the narrower of each
     // overlapping pair, in the order of own domains, then active domains.
-    const AdBlockDomainPatternSet active(activeDomains);
+    const auto& active = sites.activeSet;
     std::unordered_set<std::string_view> placed;
     const auto place = [&](const std::string& domain) {
       if (placed.insert(domain).second) rule.ifDomains.push_back(domain);
@@ -335,6 +343,7 @@ void AdBlockRuleCompiler::appendRules(std::string_view filterText, std::vector<A
                                       bool appliesEverywhere, const std::vector<std::string>& activeDomains,
                                       const std::vector<std::string>& inactiveDomains) {
   if (!appliesEverywhere && activeDomains.empty()) return;
+  const SiteDomains sites{activeDomains, inactiveDomains};
   adblocktext::forEachLine(filterText, [&](std::string_view line) {
     if (rules.size() >= ruleLimit) return false;
     auto parsed = parseFilterLine(line);
@@ -358,7 +367,7 @@ void AdBlockRuleCompiler::appendRules(std::string_view filterText, std::vector<A
     rule.resourceTypes = std::move(parsed->resourceTypes);
     rule.loadTypes = std::move(parsed->loadTypes);
     rule.loadContexts = std::move(parsed->loadContexts);
-    if (placeRule(rule, parsed->domains, appliesEverywhere, activeDomains, inactiveDomains))
+    if (placeRule(rule, parsed->domains, appliesEverywhere, sites))
       rules.push_back(std::move(rule));
     return true;
   });
