@@ -155,13 +155,14 @@ std::vector<std::string> SearchSuggestionClient::parseGoogleXML(std::string_view
   GoogleSuggestionXMLDelegate delegate;
   xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, &delegate, nullptr, 0, nullptr);
   if (!context) return {};
-  // Predefined and character references are still expanded in attribute
-  // values. No substitution of declared entities (libxml2 would keep them in a
-  // document of its own), no external DTD, nothing from the network.
-  xmlCtxtUseOptions(context, XML_PARSE_NONET);
+  // Predefined and character references are expanded in attribute values
+  // (without NOENT libxml2 hands "&" back as "&#38;"); declared entities are
+  // never found (noEntity), no external DTD is read, nothing comes from the network.
+  xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
   const int status = xmlParseChunk(context, text->data(), static_cast<int>(text->size()), 1);
   const bool wellFormed = status == 0 && context->wellFormed;
-  // Whatever document the parser made for itself is ours to free.
+  // With NOENT, an entity declaration makes the parser keep a document of its
+  // own, which freeing the context leaves behind.
   if (context->myDoc) xmlFreeDoc(context->myDoc);
   context->myDoc = nullptr;
   xmlFreeParserCtxt(context);

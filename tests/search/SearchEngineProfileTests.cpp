@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/HttpClient.h"
 #include "runtime/UserDefaults.h"
 #include "search/SearchEngineProfile.h"
 #include "support/LoopbackServer.h"

@@ -49,9 +49,19 @@ TEST(SearchSuggestionParsing, ToolbarXMLNeverExpandsDeclaredEntities) {
   // Declared but not used: the suggestions are read as usual.
   EXPECT_EQ(SearchSuggestionClient::parseGoogleXML(laughs + R"(<t><suggestion data="pie &#x26; &lt;3"/></t>)"),
             (Strings{"pie & <3"}));
-  EXPECT_TRUE(
-      SearchSuggestionClient::parseGoogleXML(R"(<!DOCTYPE t SYSTEM "http://127.0.0.1:9/t.dtd"><t><suggestion data="&x;"/></t>)")
-          .empty());
+}
+
+TEST(SearchSuggestionParsing, ToolbarXMLReadsNoExternalDefinitions) {
+  LoopbackServer server;
+  server.handle("/t.dtd", LoopbackResponse::text(R"(<!ENTITY x "fetched">)"));
+  const auto dtd = server.url("/t.dtd");
+  for (const auto& reply : {R"(<!DOCTYPE t SYSTEM ")" + dtd + R"("><t><suggestion data="a&x;"/></t>)",
+                            R"(<!DOCTYPE t [<!ENTITY % p SYSTEM ")" + dtd + R"("> %p;]><t><suggestion data="a&x;"/></t>)",
+                            R"(<!DOCTYPE t [<!ENTITY x SYSTEM ")" + dtd + R"(">]><t><suggestion data="a"/>&x;</t>)"}) {
+    for (const auto& suggestion : SearchSuggestionClient::parseGoogleXML(reply))
+      EXPECT_EQ(suggestion.find("fetched"), std::string::npos) << reply;
+  }
+  EXPECT_EQ(server.requestCount("/t.dtd"), 0u);
 }
 
 TEST(SearchSuggestionParsing, OpenSearchArray) {
