@@ -59,18 +59,25 @@ int main() {
   page.contentRulesApplied.connect([&] { applied = true; });
   page.contentRulesFailed.connect([&] { applied = true; });
 
+  // The shared store opens its folder once per process, not per hand-over.
+  (void)nembra::ContentRuleListStore::shared();
   // Let the page settle before measuring.
   for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
 
   double longestGap = 0;
+  double longestGapEndsAt = 0;
+  Clock::time_point start;
   auto lastTick = Clock::now();
   auto ticker = runtime::runEvery(tickInterval, [&] {
     const auto now = Clock::now();
-    longestGap = std::max(longestGap, millisecondsBetween(lastTick, now));
+    if (millisecondsBetween(lastTick, now) > longestGap) {
+      longestGap = millisecondsBetween(lastTick, now);
+      longestGapEndsAt = millisecondsBetween(start, now);
+    }
     lastTick = now;
     return true;
   });
-  const auto start = Clock::now();
+  start = Clock::now();
   lastTick = start;
   page.setContentBlockingRules(rules, false);
   const auto handedOver = Clock::now();
@@ -82,13 +89,17 @@ int main() {
   // What the hand-over used to do on the main loop: copy the text and hash it.
   const auto oldStart = Clock::now();
   const std::string copy = *rules;
+  const auto copied = Clock::now();
   const auto identifier = nembra::ContentRuleListStore::identifierFor(copy);
   const double oldWork = millisecondsBetween(oldStart, Clock::now());
+  const double copyAlone = millisecondsBetween(oldStart, copied);
 
   std::printf("hand-over call: %.2f ms\n", millisecondsBetween(start, handedOver));
-  std::printf("longest main-loop stall until the list is in force: %.2f ms (target < 50 ms)\n", longestGap);
+  std::printf("longest main-loop stall until the list is in force: %.2f ms, ending %.0f ms after the hand-over (target < 50 ms)\n",
+              longestGap, longestGapEndsAt);
   std::printf("time until the list is in force (engine compile included): %.0f ms\n", millisecondsBetween(start, inForce));
-  std::printf("copy and SHA-256 of the text on one thread (%s...): %.2f ms\n", identifier.substr(0, 12).c_str(), oldWork);
+  std::printf("copy and SHA-256 of the text on one thread (%s...): %.2f ms, of which the copy %.2f ms\n",
+              identifier.substr(0, 12).c_str(), oldWork, copyAlone);
   std::printf("ratio longest stall / copy and hash: %.3f\n", longestGap / oldWork);
 
   std::error_code ignored;
