@@ -31,7 +31,7 @@ done
 [ -n "$port" ] || { echo "no server"; exit 1; }
 site="http://127.0.0.1:$port"
 
-TALVO_HOME="$work/home" "$browser" "$site/one.html" >"$work/browser.log" 2>&1 &
+TALVO_HOME="$work/home" "$browser" >"$work/browser.log" 2>&1 &
 browser_pid=$!
 
 fail() {
@@ -68,7 +68,9 @@ done
 [ -n "$window" ] || fail "no window"
 xdotool windowfocus --sync "$window" || true
 xdotool mousemove --window "$window" 600 400 || true
-expect_title One "start"
+expect_title "New Tab" "start"
+type_address "$site/one.html"
+expect_title One "typed address in the fresh tab"
 
 keys ctrl+t
 type_address "$site/two.html"
