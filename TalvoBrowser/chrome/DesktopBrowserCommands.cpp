@@ -1,5 +1,6 @@
 #include "chrome/DesktopBrowserCommands.h"
 
+#include "chrome/commands/DesktopWindowKeyCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "chrome/page/DesktopPageObservation.h"
 #include "language/AppLanguage.h"
@@ -37,6 +38,28 @@ std::tuple<bool, bool, bool> menuStructure(const DesktopBrowserCommandContext* c
           context && context->readerContext.has_value()};
 }
 
+std::string windowAction(const DesktopWindowKeyCommandInfo& info) { return "win." + std::string(info.actionName); }
+
+// Cut, Copy, Paste and Select All, with the keys the focused widget answers.
+Glib::RefPtr<Gio::Menu> clipboardSection() {
+  auto section = Gio::Menu::create();
+  for (const auto& info : desktopWindowKeyCommands()) {
+    if (info.titleKey.empty()) continue;
+    auto item = Gio::MenuItem::create(AppLanguage::localized(info.titleKey), windowAction(info));
+    if (info.keysStayWithFocus && !info.accelerators.empty())
+      item->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(std::string(info.accelerators.front())));
+    section->append_item(item);
+  }
+  return section;
+}
+
+struct InstalledCommands {
+  std::unique_ptr<DesktopCommandActions> actions;
+  sigc::connection languageConnection;
+  ~InstalledCommands() { languageConnection.disconnect(); }
+  static void applicationGone(gpointer data, GObject*) { delete static_cast<InstalledCommands*>(data); }
+};
+
 } // namespace
 
 DesktopBrowserCommands::DesktopBrowserCommands(std::string languageTag, const DesktopBrowserCommandContext* context)
@@ -59,7 +82,10 @@ Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
   file->append_section(windows);
   bar->append_submenu(AppLanguage::localized("menu.file"), file);
 
-  bar->append_submenu(AppLanguage::localized("desktop.menu.edit"), submenu({S::address}, shown));
+  auto edit = Gio::Menu::create();
+  edit->append_section(clipboardSection());
+  appendSection(*edit, S::address, shown);
+  bar->append_submenu(AppLanguage::localized("desktop.menu.edit"), edit);
   bar->append_submenu(AppLanguage::localized("desktop.menu.view"), submenu({S::pageCommands, S::find}, shown));
   bar->append_submenu(AppLanguage::localized("desktop.pageTools"), submenu({S::pageTools}, shown));
   bar->append_submenu(AppLanguage::localized("desktop.library"), submenu({S::library}, shown));
@@ -67,15 +93,46 @@ Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
   return bar;
 }
 
+void DesktopBrowserCommands::refreshMenuBar(Gtk::Application& application) {
+  auto fresh = DesktopBrowserCommands(AppLanguage::storedTag()).menuModel();
+  // Open windows hold on to the menu they were given: refill it rather than replace it.
+  auto bar = std::dynamic_pointer_cast<Gio::Menu>(application.get_menubar());
+  if (!bar) {
+    application.set_menubar(fresh);
+    return;
+  }
+  bar->remove_all();
+  for (int i = 0; i < fresh->get_n_items(); ++i) {
+    GMenuItem* item = g_menu_item_new_from_model(G_MENU_MODEL(fresh->gobj()), i);
+    g_menu_append_item(bar->gobj(), item);
+    g_object_unref(item);
+  }
+}
+
 void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) {
   auto* app = &application;
-  auto refreshMenu = [app] { app->set_menubar(DesktopBrowserCommands(AppLanguage::storedTag()).menuModel()); };
-  // Lives until the application shuts down; its actions call into it.
-  auto* commands = new DesktopCommandActions(
-      *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu});
-  app->signal_shutdown().connect([commands] { delete commands; });
+  auto refreshMenu = [app] { refreshMenuBar(*app); };
+  // The actions and the language watch end at shutdown, or when the
+  // application object goes without one (tests), never outliving it.
+  auto* installed = new InstalledCommands{std::make_unique<DesktopCommandActions>(
+      *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu}), {}};
+  installed->languageConnection = AppLanguage::signalChanged().connect(refreshMenu);
+  g_object_weak_ref(G_OBJECT(app->gobj()), InstalledCommands::applicationGone, installed);
+  app->signal_shutdown().connect([app, installed] {
+    g_object_weak_unref(G_OBJECT(app->gobj()), InstalledCommands::applicationGone, installed);
+    delete installed;
+  });
   for (const auto& info : desktopMenuCommands()) {
-    if (!info.accelerator.empty()) app->set_accel_for_action(detailedAction(info), std::string(info.accelerator));
+    std::vector<Glib::ustring> keys;
+    if (!info.accelerator.empty()) keys.emplace_back(std::string(info.accelerator));
+    for (const auto key : desktopMenuAdditionalAccelerators(info.command)) keys.emplace_back(std::string(key));
+    if (!keys.empty()) app->set_accels_for_action(detailedAction(info), keys);
+  }
+  for (const auto& info : desktopWindowKeyCommands()) {
+    if (info.keysStayWithFocus) continue;
+    std::vector<Glib::ustring> keys;
+    for (const auto key : info.accelerators) keys.emplace_back(std::string(key));
+    app->set_accels_for_action(windowAction(info), keys);
   }
   app->set_accel_for_action("win.close-window", "<Primary><Shift>w");
   app->set_accel_for_action("app.quit", "<Primary>q");
@@ -84,7 +141,6 @@ void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) 
       [app] { DesktopCommandFocus::shared().setKeyWindow(app->get_active_window()); });
   // A closed window's closures must never run, and a new window may reuse its address.
   app->signal_window_removed().connect([](Gtk::Window* window) { DesktopCommandFocus::shared().withdraw(window); });
-  AppLanguage::signalChanged().connect(refreshMenu);
 }
 
 DesktopCommandActions::DesktopCommandActions(Gio::ActionMap& actions, Hooks hooks)

@@ -22,8 +22,12 @@ public:
   const std::string& languageTag() const { return tag; }
 
   // The menu model. Commands are "app.desktop-*" actions; besides them
-  // "app.quit" and "win.close-window".
+  // "app.quit", "win.close-window" and the Edit menu's "win.edit-*".
   Glib::RefPtr<Gio::Menu> menuModel() const;
+
+  // Puts the menu in the current language and for the key context on the
+  // application's menu bar, in the menu object open windows already show.
+  static void refreshMenuBar(Gtk::Application& application);
 
   // Adds the command actions with their shortcuts to the application, follows
   // the key window and keeps the actions' enabled states and the menu bar up

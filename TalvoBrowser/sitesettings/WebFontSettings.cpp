@@ -7,7 +7,7 @@
 
 int WebFontSettings::scale() {
   const auto stored = runtime::UserDefaults::standard().integerValue(scaleKey, 0);
-  if (stored == 0) return 100;
+  if (stored == 0) return defaultScale;
   return static_cast<int>(std::clamp<std::int64_t>(stored, minimumScale, maximumScale));
 }
 
@@ -20,6 +20,10 @@ std::optional<nembra::WebSiteFontFamily> WebFontSettings::family() {
 int WebFontSettings::boldWeight() {
   const auto stored = runtime::UserDefaults::standard().integerValue(boldWeightKey, 0);
   return snappedBoldWeight(static_cast<int>(std::clamp<std::int64_t>(stored, -100000, 100000)));
+}
+
+int WebFontSettings::steppedScale(int current, int steps) {
+  return std::clamp(current + steps * scaleStep, minimumScale, maximumScale);
 }
 
 void WebFontSettings::setScale(int percent) {

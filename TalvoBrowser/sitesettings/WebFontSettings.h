@@ -12,6 +12,12 @@ struct WebFontSettings {
   static constexpr const char* boldEnabledKey = "talvo.web-font-bold-enabled";
   static constexpr int minimumScale = 50;
   static constexpr int maximumScale = 300;
+  static constexpr int defaultScale = 100;
+  // One step of the text-size buttons and keys.
+  static constexpr int scaleStep = 10;
+
+  // The scale after the given number of steps up (negative: down), kept within the limits.
+  static int steppedScale(int current, int steps);
 
   // 0 or absent gives 100; otherwise limited to 50...300.
   static int scale();

@@ -10,6 +10,8 @@
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
+#include "window/BrowserWindowTitle.h"
+#include "workspace/TabNeighbours.h"
 
 #include <algorithm>
 
@@ -40,6 +42,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   // The window tells its scene identifier once the view is in it.
   signal_map().connect([this] {
     publishCommandContext();
+    refreshWindowTitle();
     later([this] { returnFocusToPage(); });
     if (snapshots.hasRestoredScene()) return;
     std::string scene;
@@ -114,6 +117,7 @@ void BrowserRootView::connectModels() {
     saveSceneSnapshot();
     refreshPageArea();
     refreshPanelContents();
+    followSelectedTab();
   }));
   connections.push_back(workspace_->urlControlRequestChanged.connect([this] {
     if (const auto& request = workspace_->urlControlRequest()) applyURLControlRequest(request->controls);
@@ -140,6 +144,7 @@ void BrowserRootView::connectModels() {
   connections.push_back(AppLanguage::signalChanged().connect([this] {
     applyTexts();
     refreshNotices();
+    refreshWindowTitle();
   }));
 }
 
@@ -321,7 +326,28 @@ void BrowserRootView::setAddressText(std::string text) {
 
 void BrowserRootView::syncAddressText() {
   const auto tab = workspace_->selectedTab();
+  addressTabID = tab ? std::optional(tab->id) : std::nullopt;
   setAddressText(tab && tab->url ? tab->url->string() : std::string());
+}
+
+void BrowserRootView::followSelectedTab() {
+  // Whoever changed the selection (the overview, a close, a page), the field
+  // never shows another tab's address than the page below it.
+  const auto tab = workspace_->selectedTab();
+  if ((tab ? std::optional(tab->id) : std::nullopt) != addressTabID) syncAddressText();
+  refreshWindowTitle();
+}
+
+std::string BrowserRootView::windowTitle() const {
+  const auto tab = workspace_->selectedTab();
+  return browserWindowTitle(tab ? tab->title : std::string(), AppLanguage::localized("app.name"));
+}
+
+void BrowserRootView::refreshWindowTitle() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (!window) return;
+  const auto title = windowTitle();
+  if (window->get_title().raw() != title) window->set_title(title);
 }
 
 void BrowserRootView::beginAddressInput() {
@@ -406,6 +432,20 @@ std::int64_t BrowserRootView::tabCount() const {
 void BrowserRootView::selectTab(const foundation::UUID& id) {
   updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
   workspace_->selectTab(id);
+  syncAddressText();
+}
+
+std::optional<foundation::UUID> BrowserRootView::neighbourTabID(bool next) const {
+  const auto& session = workspace_->session();
+  return ::neighbourTabID(session.tabs(), session.selectedTabID(), next);
+}
+
+void BrowserRootView::showNeighbourTab(bool next) {
+  if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
+  const auto target = neighbourTabID(next);
+  if (!target) return;
+  updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  workspace_->selectTab(*target);
   syncAddressText();
 }
 

@@ -97,6 +97,9 @@ public:
   void selectTab(const foundation::UUID& id);
   void closeTab(const foundation::UUID& id);
   void closeCurrentTab();
+  // The tab after (next) or before the selected one, wrapping round.
+  std::optional<foundation::UUID> neighbourTabID(bool next) const;
+  void showNeighbourTab(bool next);
   void goHome();
   // Tabs with an address.
   std::int64_t tabCount() const;
@@ -144,6 +147,13 @@ public:
   void suspendAutomaticFlashOrientation();
   const std::optional<FlashOrientationSuspension>& flashOrientationSuspension() const { return suspension; }
 
+  // Text size of pages, in the more menu's steps, or back to normal.
+  void stepTextSize(int steps);
+  void setTextSize(int scale);
+
+  // The title of the window: the selected tab's, with the program's name.
+  std::string windowTitle() const;
+
   // Desktop chrome and commands.
   bool isShowingInternalHomePage();
   bool isWebContentActive();
@@ -169,6 +179,9 @@ public:
 private:
   void buildLayout();
   void applyTexts();
+  // The address field and the window title follow a change of the selected tab.
+  void followSelectedTab();
+  void refreshWindowTitle();
   void refreshPageArea();
   void refreshNotices();
   void refreshDownloadNotices();
@@ -227,6 +240,7 @@ private:
   BrowserPresentationState presentation_;
   bool shellPanelPresented = false;
   std::string addressText_;
+  std::optional<foundation::UUID> addressTabID;  // the tab whose address the field shows
   std::int64_t addressInputFocusRequest = 0;
   bool fullscreenStatusBarVisible = false;
   std::optional<FlashOrientationSuspension> suspension;

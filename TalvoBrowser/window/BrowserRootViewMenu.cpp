@@ -50,14 +50,8 @@ TalvoMoreMenuActions BrowserRootView::moreMenuActions() {
     if (auto* page = workspace_->selectedPage()) page->reload();
     refreshPanelContents();
   };
-  auto changeFont = [this](int delta) {
-    const int scale = std::clamp(workspace_->globalWebFontScale() + delta, WebFontSettings::minimumScale,
-                                 WebFontSettings::maximumScale);
-    workspace_->setGlobalWebFont(scale, workspace_->globalWebFontFamily());
-    refreshPanelContents();
-  };
-  actions.decreaseFont = [changeFont] { changeFont(-10); };
-  actions.increaseFont = [changeFont] { changeFont(10); };
+  actions.decreaseFont = [this] { stepTextSize(-1); };
+  actions.increaseFont = [this] { stepTextSize(1); };
   actions.showOrientation = [] {};
   actions.showAcceleration = [this] {
     updatePresentation([](BrowserPresentationState& state) {
@@ -101,6 +95,15 @@ TalvoMoreMenuActions BrowserRootView::moreMenuActions() {
   // clearing data have no screen in this window yet: left empty, their
   // entries are disabled.
   return actions;
+}
+
+void BrowserRootView::stepTextSize(int steps) {
+  setTextSize(WebFontSettings::steppedScale(workspace_->globalWebFontScale(), steps));
+}
+
+void BrowserRootView::setTextSize(int scale) {
+  workspace_->setGlobalWebFont(scale, workspace_->globalWebFontFamily());
+  refreshPanelContents();
 }
 
 void BrowserRootView::showLegalDocument(TalvoLegalDocument document) {

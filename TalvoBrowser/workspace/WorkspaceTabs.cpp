@@ -1,6 +1,7 @@
 // Tabs, typed addresses and visits.
 #include "language/AppLanguage.h"
 #include "workspace/BrowserWorkspace.h"
+#include "workspace/TabNeighbours.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ void BrowserWorkspace::closeTab(const foundation::UUID& requestedID) {
   const auto tab = session_.tab(id);
   if (!tab) return;
   const auto countBefore = session_.tabs().size();
+  // The selection stays on the closing tab's side: a regular tab never hands it to a private one.
+  if (session_.selectedTabID() == id)
+    if (const auto successor = tabSelectedAfterClosing(session_.tabs(), id))
+      session_.selectTab(*successor, foundation::Date::now());
   if (!session_.closeTab(id, foundation::Date::now(), newTabTitle())) return;
   if (auto* closing = page(id)) {
     cancelPendingSignIn(*closing);

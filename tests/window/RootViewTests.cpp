@@ -597,3 +597,97 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   shown.root->closeCurrentTab();
   TALVO_WAIT_UNTIL(focus() == page);
 }
+
+TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelectionAndTitleTogether) {
+  ShownWindow shown("scene-17");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/one"));
+  shown.root->submitAddress();
+  const auto first = shown.workspace().selectedTab()->id;
+  shown.root->openURLInNewTab(url(server.url("/two")));
+  const auto closing = shown.workspace().selectedTab()->id;
+  shown.root->togglePrivateBrowsing();  // a private tab right after the one that closes
+  shown.root->selectTab(closing);
+  TALVO_WAIT_UNTIL(shown.window->get_title() == "Two \u2014 TalvoBrowser");
+  DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
+
+  DesktopCommandFocus::shared().keyContext()->actions->showTabs();
+  auto* overview = dynamic_cast<TabOverviewView*>(shown.root->shownPanel(BrowserPanel::tabs));
+  ASSERT_NE(overview, nullptr);
+  auto* row = overview->row("browser-" + closing.uuidString());
+  ASSERT_NE(row, nullptr);
+  g_signal_emit_by_name(row->closeButton().gobj(), "clicked");
+
+  // The regular neighbour, not the private tab, and everything shows it.
+  EXPECT_EQ(shown.workspace().session().selectedTabID(), first);
+  EXPECT_EQ(shown.root->addressText(), server.url("/one"));
+  EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), server.url("/one"));
+  TALVO_WAIT_UNTIL(shown.root->shownURL() == server.url("/one"));
+  ASSERT_NE(shown.root->shownPageView(), nullptr);
+  EXPECT_EQ(&shown.root->shownPageView()->page(), shown.workspace().page(first));
+  TALVO_WAIT_UNTIL(shown.window->get_title() == "One \u2014 TalvoBrowser");
+
+  // The last regular tab hands over to the private one: its empty address and its home page.
+  overview = dynamic_cast<TabOverviewView*>(shown.root->shownPanel(BrowserPanel::tabs));
+  ASSERT_NE(overview, nullptr);
+  ASSERT_NE(overview->row("browser-" + first.uuidString()), nullptr);
+  overview->row("browser-" + first.uuidString())->activateMenuItem("close");
+  EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
+  EXPECT_EQ(shown.root->addressText(), "");
+  EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), "");
+  EXPECT_TRUE(shown.root->isShowingHomePlaceholder());
+}
+
+namespace {
+
+GtkWidget* widgetNamed(GtkWidget* root, const std::string& name) {
+  if (gtk_widget_get_name(root) == name) return root;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    if (GtkWidget* found = widgetNamed(child, name)) return found;
+  return nullptr;
+}
+
+} // namespace
+
+TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
+  auto file = LoopbackResponse::text("report body");
+  file.headers.emplace_back("Content-Disposition", "attachment; filename=\"again.txt\"");
+  server.handle("/again", file);
+  server.handle("/links", LoopbackResponse::html("<title>Links</title><a id=blank target=_blank href=/again>file</a>"));
+  ShownWindow shown("scene-18");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->setAddressText(server.url("/links"));
+  shown.root->submitAddress();
+  auto& page = shown.root->shownPageView()->page();
+  TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
+  const auto linkTab = shown.workspace().session().selectedTabID();
+  auto& manager = shown.root->downloadManager();
+  auto click = [&] {
+    page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
+  };
+
+  // The first question, answered: the file is saved.
+  click();
+  TALVO_WAIT_UNTIL(manager.pendingConfirmation().has_value());
+  manager.resolveConfirmation(true);
+  TALVO_WAIT_UNTIL(manager.pendingCompletion().has_value());
+  TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
+
+  // The second question ("download again?"), declined through its button.
+  click();
+  TALVO_WAIT_UNTIL(manager.pendingConfirmation().has_value());
+  EXPECT_TRUE(manager.pendingConfirmation()->isRedownload);
+  GtkWidget* cancel = widgetNamed(GTK_WIDGET(shown.window->gobj()), "download.confirm.cancel");
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_TRUE(gtk_widget_is_drawable(cancel));
+  g_signal_emit_by_name(cancel, "clicked");
+  EXPECT_FALSE(manager.pendingConfirmation().has_value());
+  TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
+  EXPECT_EQ(shown.workspace().session().selectedTabID(), linkTab);
+  EXPECT_EQ(shown.root->addressText(), server.url("/links"));
+  ASSERT_NE(shown.root->shownPageView(), nullptr);
+  EXPECT_EQ(&shown.root->shownPageView()->page(), &page);
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+}

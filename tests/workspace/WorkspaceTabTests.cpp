@@ -1,5 +1,6 @@
 #include "WorkspaceFixture.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "workspace/TabNeighbours.h"
 
 namespace workspacetest {
 namespace {
@@ -55,6 +56,54 @@ TEST_F(WorkspaceTest, ClosingTabsSelectsTheNeighbour) {
   EXPECT_TRUE(workspace->page(workspace->selectedTab()->id));
   workspace->closeTab(foundation::UUID()); // unknown: nothing
   EXPECT_EQ(workspace->session().tabs().size(), 1u);
+}
+
+TEST_F(WorkspaceTest, NeighboursWrapAndAClosedTabHandsTheSelectionToItsOwnKind) {
+  const auto S = TabPrivacy::standard, P = TabPrivacy::privateBrowsing;
+  struct Case {
+    std::vector<TabPrivacy> kinds;
+    int closing;
+    int expected; // -1: none, the session decides
+  };
+  const std::vector<Case> cases{
+      {{S, S, P}, 1, 0},       // a regular tab before a private one goes back to a regular one
+      {{S, P, S}, 0, 2},       // the next regular one, past the private one
+      {{P, S, P}, 2, 0},       // private to private, leftwards
+      {{S, S, S}, 1, 2},       // one kind: the follower, as the session does
+      {{S, S, S}, 2, 1},       // one kind, the last: the new last
+      {{S, P, P, S, P}, 3, 0}, // nearest after first, else nearest before
+      {{S, P}, 0, -1},         // no other regular tab
+      {{S}, 0, -1},
+  };
+  for (const auto& c : cases) {
+    std::vector<ostrel::BrowserTab> tabs;
+    for (const auto kind : c.kinds) tabs.push_back(tab("t", std::nullopt, kind));
+    const auto chosen = tabSelectedAfterClosing(tabs, tabs[c.closing].id);
+    if (c.expected < 0) EXPECT_FALSE(chosen) << "closing " << c.closing;
+    else EXPECT_EQ(chosen, tabs[c.expected].id) << "closing " << c.closing;
+  }
+
+  std::vector<ostrel::BrowserTab> three{tab("A"), tab("B"), tab("C")};
+  EXPECT_EQ(neighbourTabID(three, three[2].id, true), three[0].id);
+  EXPECT_EQ(neighbourTabID(three, three[2].id, false), three[1].id);
+  EXPECT_EQ(neighbourTabID(three, three[0].id, false), three[2].id);
+  EXPECT_FALSE(neighbourTabID({three[0]}, three[0].id, true));
+  EXPECT_FALSE(neighbourTabID(three, foundation::UUID(), true));
+}
+
+TEST_F(WorkspaceTest, ClosingTheSelectedRegularTabNeverSelectsAPrivateOne) {
+  auto workspace = make();
+  const auto regular = workspace->selectedTab()->id;
+  const auto closing = workspace->addTab(TabPrivacy::standard);
+  const auto secret = workspace->addTab(TabPrivacy::privateBrowsing);
+  workspace->selectTab(closing);
+  workspace->closeTab(closing);
+  EXPECT_EQ(workspace->session().selectedTabID(), regular);
+  EXPECT_TRUE(workspace->page(regular));
+  // The last private tab closing hands over to a regular one.
+  workspace->selectTab(secret);
+  workspace->closeTab(secret);
+  EXPECT_EQ(workspace->session().selectedTabID(), regular);
 }
 
 TEST_F(WorkspaceTest, PrivateSessionEndsWithItsLastTab) {

@@ -47,6 +47,7 @@ TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, a
 }
 
 TalvoBrowserApp::~TalvoBrowserApp() {
+  languageConnection.disconnect();
   for (auto& [window, pending] : pendingDeletes) {
     pending.disconnect();
     delete window;
@@ -87,7 +88,7 @@ void TalvoBrowserApp::applyLanguage() {
   const std::string tag = AppLanguage::currentTag();
   Gtk::Widget::set_default_direction(AppLanguage::isRightToLeft(tag) ? Gtk::TextDirection::RTL
                                                                       : Gtk::TextDirection::LTR);
-  set_menubar(DesktopBrowserCommands(AppLanguage::storedTag()).menuModel());
+  DesktopBrowserCommands::refreshMenuBar(*this);
   for (auto* window : browserWindows()) window->applyLanguage();
 }
 

@@ -1,7 +1,9 @@
 #include "app/scene/TalvoBrowserWindow.h"
 
+#include "app/scene/DesktopWindowActions.h"
 #include "language/AppLanguage.h"
 #include "window/BrowserRootView.h"
+#include "window/BrowserWindowTitle.h"
 
 TalvoBrowserWindow::TalvoBrowserWindow(std::string sceneIdentifier)
     : Gtk::ApplicationWindow(), scene(std::move(sceneIdentifier)) {
@@ -11,8 +13,13 @@ TalvoBrowserWindow::TalvoBrowserWindow(std::string sceneIdentifier)
   g_object_set_data_full(G_OBJECT(gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()), g_free);
   set_child(content);
   add_action("close-window", [this] { close(); });
+  installDesktopWindowActions(*this, [this] { return content.rootView(); });
   orientationController.bind(scene);
   applyLanguage();
 }
 
-void TalvoBrowserWindow::applyLanguage() { set_title(AppLanguage::localized("app.name")); }
+void TalvoBrowserWindow::applyLanguage() {
+  // The browser names its selected tab; the consent page only the program.
+  if (auto* root = content.rootView()) set_title(root->windowTitle());
+  else set_title(browserWindowTitle({}, AppLanguage::localized("app.name")));
+}

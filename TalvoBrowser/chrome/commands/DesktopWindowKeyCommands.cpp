@@ -1,0 +1,58 @@
+#include "chrome/commands/DesktopWindowKeyCommands.h"
+
+#include <array>
+
+#include "language/LocalizationKey.h"
+
+namespace {
+
+using K = DesktopWindowKeyCommand;
+using namespace std::string_view_literals;
+
+// Shift+Tab arrives as ISO_Left_Tab on X11 and as Tab elsewhere: both are listed.
+constexpr std::array nextTabKeys{"<Primary>Tab"sv, "<Primary>Page_Down"sv, "<Primary>KP_Page_Down"sv};
+constexpr std::array previousTabKeys{"<Primary><Shift>Tab"sv, "<Primary><Shift>ISO_Left_Tab"sv, "<Primary>Page_Up"sv,
+                                     "<Primary>KP_Page_Up"sv};
+// Ctrl+plus is Ctrl+Shift+equal on most layouts; Ctrl+equal is taken as well.
+constexpr std::array largerKeys{"<Primary>plus"sv, "<Primary>equal"sv, "<Primary>KP_Add"sv};
+constexpr std::array smallerKeys{"<Primary>minus"sv, "<Primary>KP_Subtract"sv};
+constexpr std::array resetKeys{"<Primary>0"sv, "<Primary>KP_0"sv};
+constexpr std::array cutKeys{"<Primary>x"sv};
+constexpr std::array copyKeys{"<Primary>c"sv};
+constexpr std::array pasteKeys{"<Primary>v"sv};
+constexpr std::array selectAllKeys{"<Primary>a"sv};
+
+constexpr std::array<DesktopWindowKeyCommandInfo, 9> table{{
+    {K::nextTab, "next-tab", nextTabKeys, {}},
+    {K::previousTab, "previous-tab", previousTabKeys, {}},
+    {K::textLarger, "text-larger", largerKeys, {}},
+    {K::textSmaller, "text-smaller", smallerKeys, {}},
+    {K::textReset, "text-reset", resetKeys, {}},
+    {K::cut, "edit-cut", cutKeys, l10nKey("menu.cut"), true},
+    {K::copy, "edit-copy", copyKeys, l10nKey("menu.copy"), true},
+    {K::paste, "edit-paste", pasteKeys, l10nKey("menu.paste"), true},
+    {K::selectAll, "edit-select-all", selectAllKeys, l10nKey("menu.selectAll"), true},
+}};
+
+constexpr std::array backKeys{"<Alt>Left"sv};
+constexpr std::array forwardKeys{"<Alt>Right"sv};
+constexpr std::array reloadKeys{"F5"sv};
+
+} // namespace
+
+std::span<const DesktopWindowKeyCommandInfo> desktopWindowKeyCommands() { return table; }
+
+const DesktopWindowKeyCommandInfo& desktopWindowKeyCommandInfo(DesktopWindowKeyCommand command) {
+  for (const auto& info : table)
+    if (info.command == command) return info;
+  return table.front();
+}
+
+std::span<const std::string_view> desktopMenuAdditionalAccelerators(DesktopMenuCommand command) {
+  switch (command) {
+  case DesktopMenuCommand::back: return backKeys;
+  case DesktopMenuCommand::forward: return forwardKeys;
+  case DesktopMenuCommand::refresh: return reloadKeys;
+  default: return {};
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The desktop's usual keys for what the window already does: more shortcuts
+// for menu commands (Alt+Left for Back, F5 for Reload), switching to the
+// neighbouring tab, the text-size steps, and the Edit menu's clipboard items,
+// which act on whatever has the keys.
+#include <span>
+#include <string_view>
+
+#include "chrome/commands/DesktopMenuCommand.h"
+
+// Commands of one browser window ("win." actions), not of the key context.
+enum class DesktopWindowKeyCommand {
+  nextTab,
+  previousTab,
+  textLarger,
+  textSmaller,
+  textReset,
+  cut,
+  copy,
+  paste,
+  selectAll,
+};
+
+struct DesktopWindowKeyCommandInfo {
+  DesktopWindowKeyCommand command;
+  std::string_view actionName;                 // GAction name under "win."
+  std::span<const std::string_view> accelerators; // GTK accelerators, Ctrl for Command; first is shown
+  std::string_view titleKey;                   // Edit menu item title; "" for key-only commands
+  // The keys belong to the focused widget (an entry, the page), which handles
+  // them itself; the menu only shows them.
+  bool keysStayWithFocus = false;
+};
+
+std::span<const DesktopWindowKeyCommandInfo> desktopWindowKeyCommands();
+const DesktopWindowKeyCommandInfo& desktopWindowKeyCommandInfo(DesktopWindowKeyCommand command);
+
+// Shortcuts of a menu command besides its own (its own comes first in the menu).
+std::span<const std::string_view> desktopMenuAdditionalAccelerators(DesktopMenuCommand command);
