@@ -53,6 +53,13 @@ Glib::RefPtr<Gio::Menu> clipboardSection() {
   return section;
 }
 
+struct InstalledCommands {
+  std::unique_ptr<DesktopCommandActions> actions;
+  sigc::connection languageConnection;
+  ~InstalledCommands() { languageConnection.disconnect(); }
+  static void applicationGone(gpointer data, GObject*) { delete static_cast<InstalledCommands*>(data); }
+};
+
 } // namespace
 
 DesktopBrowserCommands::DesktopBrowserCommands(std::string languageTag, const DesktopBrowserCommandContext* context)
@@ -105,20 +112,16 @@ void DesktopBrowserCommands::refreshMenuBar(Gtk::Application& application) {
 void DesktopBrowserCommands::installAccelerators(Gtk::Application& application) {
   auto* app = &application;
   auto refreshMenu = [app] { refreshMenuBar(*app); };
-  // The actions and the language watch go with the application object (or at
-  // its shutdown), never outliving it.
-  struct Installed {
-    std::unique_ptr<DesktopCommandActions> actions;
-    sigc::connection languageConnection;
-    ~Installed() { languageConnection.disconnect(); }
-  };
-  static constexpr const char* installedKey = "talvo-desktop-commands";
-  auto* installed = new Installed{std::make_unique<DesktopCommandActions>(
+  // The actions and the language watch end at shutdown, or when the
+  // application object goes without one (tests), never outliving it.
+  auto* installed = new InstalledCommands{std::make_unique<DesktopCommandActions>(
       *app, DesktopCommandActions::Hooks{[app] { app->activate_action("new-window"); }, refreshMenu}), {}};
   installed->languageConnection = AppLanguage::signalChanged().connect(refreshMenu);
-  g_object_set_data_full(G_OBJECT(app->gobj()), installedKey, installed,
-                         [](gpointer data) { delete static_cast<Installed*>(data); });
-  app->signal_shutdown().connect([app] { g_object_set_data(G_OBJECT(app->gobj()), installedKey, nullptr); });
+  g_object_weak_ref(G_OBJECT(app->gobj()), InstalledCommands::applicationGone, installed);
+  app->signal_shutdown().connect([app, installed] {
+    g_object_weak_unref(G_OBJECT(app->gobj()), InstalledCommands::applicationGone, installed);
+    delete installed;
+  });
   for (const auto& info : desktopMenuCommands()) {
     std::vector<Glib::ustring> keys;
     if (!info.accelerator.empty()) keys.emplace_back(std::string(info.accelerator));

@@ -4,7 +4,9 @@
 #include <glib.h>
 
 #include <array>
+#include <unordered_set>
 
+#include "contentblocking/AdBlockDomainPatternSet.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/FilterText.h"
 
@@ -59,22 +61,6 @@ std::optional<std::string> asciiHost(std::string_view host) {
   return result;
 }
 
-// "*a.com" covers "*a.com" and "*x.a.com".
-bool covers(std::string_view outer, std::string_view inner) {
-  outer.remove_prefix(1);
-  inner.remove_prefix(1);
-  if (inner == outer) return true;
-  return inner.size() > outer.size() && inner.ends_with(outer) && inner[inner.size() - outer.size() - 1] == '.';
-}
-
-bool overlaps(std::string_view a, std::string_view b) { return covers(a, b) || covers(b, a); }
-
-bool overlapsAny(std::string_view pattern, const std::vector<std::string>& list) {
-  for (const auto& other : list)
-    if (overlaps(pattern, other)) return true;
-  return false;
-}
-
 void appendUnique(std::vector<std::string>& list, const std::string& value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
@@ -84,8 +70,11 @@ void appendUnique(std::vector<std::string>& list, const std::string& value) {
 // expressed, so such a line is not translated; other exclusions are redundant
 // next to inclusions and dropped.
 std::optional<AdBlockLineDomains> settleDomains(std::vector<std::string> included, std::vector<std::string> excluded) {
-  for (const auto& include : included)
-    if (overlapsAny(include, excluded)) return std::nullopt;
+  if (!included.empty() && !excluded.empty()) {
+    const AdBlockDomainPatternSet exclusions(excluded);
+    for (const auto& include : included)
+      if (exclusions.overlapsAny(include)) return std::nullopt;
+  }
   if (!included.empty()) return AdBlockLineDomains{std::move(included), {}};
   return AdBlockLineDomains{{}, std::move(excluded)};
 }
@@ -94,6 +83,8 @@ std::optional<AdBlockLineDomains> settleDomains(std::vector<std::string> include
 std::optional<AdBlockLineDomains> parseDomainList(std::string_view text, char separator) {
   std::vector<std::string> included;
   std::vector<std::string> excluded;
+  std::unordered_set<std::string> seenIncluded;
+  std::unordered_set<std::string> seenExcluded;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(separator, start);
@@ -106,7 +97,8 @@ std::optional<AdBlockLineDomains> parseDomainList(std::string_view text, char se
     if (piece.empty()) continue;
     auto pattern = AdBlockRuleCompiler::domainPattern(piece);
     if (!pattern) return std::nullopt;
-    appendUnique(exclude ? excluded : included, *pattern);
+    if ((exclude ? seenExcluded : seenIncluded).insert(*pattern).second)
+      (exclude ? excluded : included).push_back(std::move(*pattern));
   }
   return settleDomains(std::move(included), std::move(excluded));
 }
@@ -194,33 +186,60 @@ std::optional<AdBlockFilterLine> parseElementHiding(std::string_view line, std::
 // allows one domain condition per trigger; where the two cannot be combined
 // exactly, the rule keeps to the narrower side (off where the user switched
 // blocking off). Nothing when no domain is left.
-bool placeRule(AdBlockContentRule& rule, const AdBlockLineDomains& own, bool appliesEverywhere,
-               const std::vector<std::string>& activeDomains, const std::vector<std::string>& inactiveDomains) {
+// The user's site lists, indexed once for every line of a list.
+struct SiteDomains {
+  const std::vector<std::string>& active;
+  const std::vector<std::string>& inactive;
+  AdBlockDomainPatternSet activeSet{active};
+  AdBlockDomainPatternSet inactiveSet{inactive};
+};
+
+bool placeRule(AdBlockContentRule& rule, const AdBlockLineDomains& own, bool appliesEverywhere, const SiteDomains& sites) {
+  const auto& activeDomains = sites.active;
+  const auto& inactiveDomains = sites.inactive;
   if (appliesEverywhere) {
     if (own.empty()) {
       rule.unlessDomains = inactiveDomains;
     } else if (!own.included.empty()) {
       for (const auto& domain : own.included)
-        if (!overlapsAny(domain, inactiveDomains)) rule.ifDomains.push_back(domain);
+        if (!sites.inactiveSet.overlapsAny(domain)) rule.ifDomains.push_back(domain);
       if (rule.ifDomains.empty()) return false;
     } else {
       rule.unlessDomains = own.excluded;
-      for (const auto& domain : inactiveDomains) appendUnique(rule.unlessDomains, domain);
+      std::unordered_set<std::string_view> present(own.excluded.begin(), own.excluded.end());
+      for (const auto& domain : inactiveDomains)
+        if (present.insert(domain).second) rule.unlessDomains.push_back(domain);
     }
     return true;
   }
   if (own.empty()) {
     rule.ifDomains = activeDomains;
   } else if (!own.included.empty()) {
-    // Intersection of two unions of domain trees: the narrower of each overlapping pair.
-    for (const auto& mine : own.included)
-      for (const auto& active : activeDomains) {
-        if (covers(active, mine)) appendUnique(rule.ifDomains, mine);
-        else if (covers(mine, active)) appendUnique(rule.ifDomains, active);
+    // Intersection of two unions of domain trees: the narrower of each
+    // overlapping pair, in the order of own domains, then active domains.
+    const auto& active = sites.activeSet;
+    std::unordered_set<std::string_view> placed;
+    const auto place = [&](const std::string& domain) {
+      if (placed.insert(domain).second) rule.ifDomains.push_back(domain);
+    };
+    for (const auto& mine : own.included) {
+      // Active domains covering mine narrow to mine (the first of them counts);
+      // those inside mine stay themselves (one equal to mine is mine).
+      const auto covering = active.firstCovering(mine);
+      bool coveringPlaced = !covering;
+      for (const std::size_t inside : active.covered(mine)) {
+        if (!coveringPlaced && *covering <= inside) {
+          place(mine);
+          coveringPlaced = true;
+        }
+        place(activeDomains[inside]);
       }
+      if (!coveringPlaced) place(mine);
+    }
   } else {
+    const AdBlockDomainPatternSet exclusions(own.excluded);
     for (const auto& domain : activeDomains)
-      if (!overlapsAny(domain, own.excluded)) rule.ifDomains.push_back(domain);
+      if (!exclusions.overlapsAny(domain)) rule.ifDomains.push_back(domain);
   }
   return !rule.ifDomains.empty();
 }
@@ -324,6 +343,7 @@ void AdBlockRuleCompiler::appendRules(std::string_view filterText, std::vector<A
                                       bool appliesEverywhere, const std::vector<std::string>& activeDomains,
                                       const std::vector<std::string>& inactiveDomains) {
   if (!appliesEverywhere && activeDomains.empty()) return;
+  const SiteDomains sites{activeDomains, inactiveDomains};
   adblocktext::forEachLine(filterText, [&](std::string_view line) {
     if (rules.size() >= ruleLimit) return false;
     auto parsed = parseFilterLine(line);
@@ -347,7 +367,7 @@ void AdBlockRuleCompiler::appendRules(std::string_view filterText, std::vector<A
     rule.resourceTypes = std::move(parsed->resourceTypes);
     rule.loadTypes = std::move(parsed->loadTypes);
     rule.loadContexts = std::move(parsed->loadContexts);
-    if (placeRule(rule, parsed->domains, appliesEverywhere, activeDomains, inactiveDomains))
+    if (placeRule(rule, parsed->domains, appliesEverywhere, sites))
       rules.push_back(std::move(rule));
     return true;
   });

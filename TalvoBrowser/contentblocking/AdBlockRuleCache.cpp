@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "contentblocking/FilterText.h"
 #include "runtime/AppFolders.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool AdBlockRuleCache::hasCachedRules(std::string_view subscriptionID) {
 std::optional<std::string> AdBlockRuleCache::cachedRules(std::string_view subscriptionID) {
   auto text = runtime::readWholeFile(fileURL(subscriptionID), maximumListBytes);
   if (!text) return std::nullopt;
-  if (!g_utf8_validate_len(text->data(), text->size(), nullptr)) return std::nullopt;
+  if (!adblocktext::isUtf8(*text)) return std::nullopt;
   return std::move(*text);
 }
 

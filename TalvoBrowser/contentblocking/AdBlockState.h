@@ -95,4 +95,21 @@ struct AdBlockState {
   const AdBlockSubscription* subscription(std::string_view id) const;
   AdBlockSubscription* subscription(std::string_view id);
   std::set<std::string> globallyEnabledSubscriptionIDs() const;
+
+  // --- Per-site choices: no site means the global settings -------------------
+  // The site's own settings, or a copy of the global switches when it has none.
+  AdBlockDomainSettings domainSettingsOrGlobal(const std::string& domain) const;
+  // What applies on the site (a site key; none: the global settings).
+  AdBlockSelection selection(const std::optional<std::string>& siteKey) const;
+  // A global change reaches every site; a site change applies to that site alone.
+  void setEnabled(bool enabled, const std::optional<std::string>& domain);
+  void setUsesBuiltInRules(bool enabled, const std::optional<std::string>& domain);
+  // False when no such list exists. Globally the list's own switch changes and
+  // every site follows the global lists again; for a site, its own list of ids
+  // changes, starting from what applies on the opened page's site (pageSiteKey)
+  // when it has none yet.
+  bool setSubscriptionEnabled(const std::string& id, bool enabled, const std::optional<std::string>& domain,
+                              const std::optional<std::string>& pageSiteKey);
+  // Removes a list that is not built in, and its id from every site; false otherwise.
+  bool removeSubscription(const std::string& id);
 };

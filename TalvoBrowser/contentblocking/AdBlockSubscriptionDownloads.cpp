@@ -4,6 +4,7 @@
 
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
+#include "contentblocking/FilterText.h"
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
 
@@ -33,7 +34,7 @@ AdBlockDownloadFailure failureOf(runtime::HttpError error) {
 // Worker thread: the body is checked and stored only if nobody cancelled meanwhile.
 AdBlockDownloadOutcome checkAndStore(const std::string& body, const std::string& subscriptionID,
                                      const runtime::Cancellable& cancellable) {
-  if (!g_utf8_validate_len(body.data(), body.size(), nullptr)) return failed(AdBlockDownloadFailure::notUtf8);
+  if (!adblocktext::isUtf8(body)) return failed(AdBlockDownloadFailure::notUtf8);
   const auto count = AdBlockRuleCompiler::ruleCount(body);
   if (count < 1) return failed(AdBlockDownloadFailure::cannotParseResponse);
   if (cancellable.isCancelled()) return cancelled();

@@ -80,4 +80,14 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
+bool isUtf8(std::string_view text) {
+  for (;;) {
+    const gchar* end = nullptr;
+    if (g_utf8_validate_len(text.data(), text.size(), &end)) return true;
+    // GLib stops at a NUL byte: carry on after it.
+    if (end == text.data() + text.size() || *end != '\0') return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  }
+}
+
 } // namespace adblocktext

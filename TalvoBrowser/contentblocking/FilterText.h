@@ -15,4 +15,7 @@ std::string_view trim(std::string_view text);
 
 bool isAscii(std::string_view text);
 
+// Well-formed UTF-8; unlike GLib's check, U+0000 is a character like any other.
+bool isUtf8(std::string_view text);
+
 } // namespace adblocktext

@@ -81,12 +81,17 @@ bool BookmarkOrdering::deleteFolder(const foundation::UUID& id, std::vector<ostr
     if (b.parentFolderID == parent) largest = std::max(largest.value_or(b.sortOrder), b.sortOrder);
 
   const auto items = promotedItems(id, remaining, bookmarks);
-  if (largest && !items.empty() &&
-      *largest > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(items.size()))
-    return false;
-  std::int64_t next = largest ? *largest + 1 : 0;
+  // An empty folder moves nothing, so a sibling at the largest value is no obstacle.
+  std::int64_t first = 0;
+  if (largest && !items.empty()) {
+    if (*largest > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(items.size())) return false;
+    first = *largest + 1;
+  }
 
-  for (const auto& item : items) {
+  // Counted from the first order, so the last child may take the largest value itself.
+  for (std::size_t position = 0; position < items.size(); ++position) {
+    const auto& item = items[position];
+    const std::int64_t next = first + static_cast<std::int64_t>(position);
     const auto index = static_cast<std::size_t>(item.index);
     if (item.kind == PromotedBookmarkItem::Kind::folder) {
       auto& folder = remaining[index];
@@ -100,7 +105,6 @@ bool BookmarkOrdering::deleteFolder(const foundation::UUID& id, std::vector<ostr
       bookmark.sortOrder = next;
       bookmark.updatedAt = at;
     }
-    ++next;
   }
   folders = std::move(remaining);
   return true;

@@ -1,5 +1,7 @@
 #include "panels/TalvoMoreMenuView.h"
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include <algorithm>
 
 #include "app/icons/SystemSymbol.h"
@@ -11,13 +13,12 @@
 #include "panels/H5SpeedSetting.h"
 #include "panels/PanelCard.h"
 #include "panels/PanelsStyle.h"
+#include "sitesettings/WebFontSettings.h"
 
 namespace {
 
 // The card's shadow reaches this far; the layer keeps it inside its clip.
 constexpr int shadowRoom = 24;
-constexpr int minimumFontScale = 50;
-constexpr int maximumFontScale = 300;
 
 Gtk::Image& symbolImage(SystemSymbol symbol, int pixelSize) { return makeSymbolImage(symbol, pixelSize); }
 
@@ -76,7 +77,7 @@ TalvoMoreMenuView::TalvoMoreMenuView(TalvoMoreMenuValues values, TalvoMoreMenuAc
   applyTexts();
 }
 
-TalvoMoreMenuView::~TalvoMoreMenuView() { *alive = false; }
+TalvoMoreMenuView::~TalvoMoreMenuView() = default;
 
 void TalvoMoreMenuView::build() {
   framePanelCard(*this, panelLayer, cardFrame, card, shadowRoom, "moreMenu.panel", "talvo-menu-card");
@@ -104,11 +105,11 @@ void TalvoMoreMenuView::build() {
                                               current.isFlashNativeAvailable, x, y)) {
       return;
     }
-    std::weak_ptr<bool> stillAlive = alive;
-    Glib::signal_idle().connect_once([this, stillAlive] {
-      if (stillAlive.expired() || !*stillAlive.lock()) return;
-      if (auto dismiss = actions.dismiss) dismiss();
-    });
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+          if (auto dismiss = actions.dismiss) dismiss();
+        },
+        *this));
   });
   panelLayer.add_controller(backdropClick);
 
@@ -517,8 +518,8 @@ void TalvoMoreMenuView::refresh() {
 
   // Text size: the buttons only ask; the window changes the scale by 10.
   scaleLabel.set_text(AppLanguage::localized("%lld%", current.fontScale));
-  const bool canDecrease = current.fontScale > minimumFontScale && actions.decreaseFont;
-  const bool canIncrease = current.fontScale < maximumFontScale && actions.increaseFont;
+  const bool canDecrease = current.fontScale > WebFontSettings::minimumScale && actions.decreaseFont;
+  const bool canIncrease = current.fontScale < WebFontSettings::maximumScale && actions.increaseFont;
   minus.set_sensitive(canDecrease);
   plus.set_sensitive(canIncrease);
   setPaletteForeground(minusLabel, canDecrease ? TalvoPalette::text : TalvoPalette::mutedText);

@@ -165,7 +165,6 @@ private:
 
   TalvoMoreMenuValues current;
   TalvoMoreMenuActions actions;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   std::map<MoreMenuEntry, Gtk::Button*> buttons;
   std::map<MoreMenuEntry, SettingRow> settingRows;
   std::map<MoreMenuEntry, ToolRow> toolRows;

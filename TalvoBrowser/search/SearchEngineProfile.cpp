@@ -157,7 +157,9 @@ std::optional<foundation::URL> SearchEngineProfile::iconURLForTemplate(std::stri
   if (!normalized) return std::nullopt;
   const auto components = foundation::URLComponents::parse(withToken(*normalized));
   if (!components) return std::nullopt;
-  return foundation::URL::parse(*components->scheme + "://" + *components->percentEncodedHost + "/favicon.ico");
+  // The port stays: a site served on its own port has its icon there too.
+  const std::string port = components->port ? ":" + std::to_string(*components->port) : "";
+  return foundation::URL::parse(*components->scheme + "://" + *components->percentEncodedHost + port + "/favicon.ico");
 }
 
 std::optional<SearchEngineProfile> SearchEngineProfile::makeCustom(std::string_view name, std::string_view templateText) {

@@ -35,7 +35,7 @@ struct SearchEngineProfile {
   // The trimmed template when it holds "%s", no white space, and reads as an
   // absolute http(s) URL with a host; nothing otherwise.
   static std::optional<std::string> normalizedTemplate(std::string_view text);
-  // Scheme and host as written, then "/favicon.ico".
+  // Scheme, host and port as written, then "/favicon.ico".
   static std::optional<foundation::URL> iconURLForTemplate(std::string_view templateText);
   static std::optional<SearchEngineProfile> makeCustom(std::string_view name, std::string_view templateText);
 

@@ -5,6 +5,8 @@
 #include <libxml/xmlerror.h>
 #include <nlohmann/json.hpp>
 
+#include <unordered_set>
+
 #include "browser-model/UnicodeText.h"
 #include "foundation/URLComponents.h"
 
@@ -59,6 +61,10 @@ struct GoogleSuggestionXMLDelegate {
 };
 
 void ignoreError(void*, xmlErrorPtr) {}
+
+// No entity of the reply's own is ever known, so none is expanded or loaded:
+// a reference to one leaves the reply malformed.
+xmlEntityPtr noEntity(void*, const xmlChar*) { return nullptr; }
 
 } // namespace
 
@@ -144,14 +150,21 @@ std::vector<std::string> SearchSuggestionClient::parseGoogleXML(std::string_view
   handler.initialized = XML_SAX2_MAGIC;
   handler.startElementNs = &GoogleSuggestionXMLDelegate::startElement;
   handler.serror = &ignoreError;
+  handler.getEntity = &noEntity;
+  handler.getParameterEntity = &noEntity;
   GoogleSuggestionXMLDelegate delegate;
   xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, &delegate, nullptr, 0, nullptr);
   if (!context) return {};
-  // Predefined and character references are expanded in attribute values;
-  // nothing is fetched from the network.
+  // Predefined and character references are expanded in attribute values
+  // (without NOENT libxml2 hands "&" back as "&#38;"); declared entities are
+  // never found (noEntity), no external DTD is read, nothing comes from the network.
   xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
   const int status = xmlParseChunk(context, text->data(), static_cast<int>(text->size()), 1);
   const bool wellFormed = status == 0 && context->wellFormed;
+  // With NOENT, an entity declaration makes the parser keep a document of its
+  // own, which freeing the context leaves behind.
+  if (context->myDoc) xmlFreeDoc(context->myDoc);
+  context->myDoc = nullptr;
   xmlFreeParserCtxt(context);
   if (!wellFormed) return {};
   return delegate.suggestions;
@@ -194,13 +207,11 @@ std::vector<std::string> SearchSuggestionClient::filtered(const std::vector<std:
                                                           std::string_view trimmedQuery) {
   const auto foldedQuery = caseFolded(trimmedQuery);
   std::vector<std::string> kept;
-  std::vector<std::string> keys;
+  std::unordered_set<std::string> keys;
   for (const auto& suggestion : suggestions) {
     const auto trimmed = std::string(ostrel::text::trimmingWhiteSpace(suggestion));
     if (trimmed.empty() || caseFolded(trimmed) == foldedQuery) continue;
-    auto key = foldingKey(trimmed);
-    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-    keys.push_back(std::move(key));
+    if (!keys.insert(foldingKey(trimmed)).second) continue;
     kept.push_back(trimmed);
   }
   return kept;

@@ -123,3 +123,34 @@ void UserAgentSettings::saveSiteOverrides(const std::map<std::string, UserAgentS
     json[key] = {{"mode", std::string(toRaw(value.mode))}, {"customValue", value.customValue}};
   defaults.setData(siteOverridesKey, json.dump());
 }
+
+void UserAgentSettings::removeSiteOverrides(runtime::UserDefaults& defaults) { defaults.remove(siteOverridesKey); }
+
+UserAgentChoices UserAgentChoices::load(runtime::UserDefaults& defaults) {
+  return UserAgentChoices{UserAgentSettings::globalUserAgent(defaults), UserAgentSettings::loadSiteOverrides(defaults)};
+}
+
+std::optional<std::string> UserAgentChoices::userAgent(const std::optional<foundation::URL>& url) const {
+  if (url)
+    if (const auto key = UserAgentScope::domainFor(*url))
+      if (const auto it = siteOverrides.find(*key); it != siteOverrides.end())
+        return UserAgentSettings::userAgent(it->second.mode, it->second.customValue);
+  return global;
+}
+
+UserAgentSelection UserAgentChoices::selection(const foundation::URL& url, UserAgentMode globalMode,
+                                               const std::string& globalCustomValue) const {
+  const auto key = UserAgentScope::domainFor(url);
+  const auto it = key ? siteOverrides.find(*key) : siteOverrides.end();
+  if (it == siteOverrides.end()) return UserAgentSelection{globalMode, globalCustomValue, false};
+  const bool differs = UserAgentSettings::userAgent(it->second.mode, it->second.customValue) !=
+                       UserAgentSettings::userAgent(globalMode, globalCustomValue);
+  return UserAgentSelection{it->second.mode, it->second.customValue, differs};
+}
+
+std::optional<std::string> UserAgentChoices::setSiteOverride(const UserAgentSiteOverride& choice,
+                                                             const foundation::URL& url) {
+  const auto key = UserAgentScope::domainFor(url);
+  if (key) siteOverrides[*key] = choice;
+  return key;
+}

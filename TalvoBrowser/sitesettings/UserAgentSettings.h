@@ -58,4 +58,22 @@ struct UserAgentSettings {
   static std::map<std::string, UserAgentSiteOverride> loadSiteOverrides(runtime::UserDefaults& defaults);
   static void saveSiteOverrides(const std::map<std::string, UserAgentSiteOverride>& overrides,
                                 runtime::UserDefaults& defaults);
+  static void removeSiteOverrides(runtime::UserDefaults& defaults);
+};
+
+// The user agents pages are given: the global one and the per-site overrides.
+struct UserAgentChoices {
+  std::optional<std::string> global;
+  std::map<std::string, UserAgentSiteOverride> siteOverrides;
+  bool operator==(const UserAgentChoices&) const = default;
+
+  static UserAgentChoices load(runtime::UserDefaults& defaults);
+
+  // The override of the address's site when it has one, else the global agent.
+  std::optional<std::string> userAgent(const std::optional<foundation::URL>& url) const;
+  // What the user-agent screen shows for the address's site, given the global choice.
+  UserAgentSelection selection(const foundation::URL& url, UserAgentMode globalMode,
+                               const std::string& globalCustomValue) const;
+  // The site key the override was set for; none (nothing changes) for an address without one.
+  std::optional<std::string> setSiteOverride(const UserAgentSiteOverride& choice, const foundation::URL& url);
 };

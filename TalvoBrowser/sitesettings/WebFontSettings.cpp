@@ -47,19 +47,11 @@ int WebFontSettings::snappedBoldWeight(int weight) {
   return best;
 }
 
-std::map<std::string, nembra::WebSitePreferences> loadSitePreferences(runtime::UserDefaults& defaults) {
-  const auto data = defaults.dataValue(sitePreferencesKey);
-  if (!data) return {};
-  try {
-    const auto json = nlohmann::json::parse(*data);
-    if (json.is_object()) return json.get<std::map<std::string, nembra::WebSitePreferences>>();
-  } catch (const std::exception&) {
-  }
-  if (!defaults.contains(sitePreferencesBackupKey)) defaults.setData(sitePreferencesBackupKey, *data);
-  return {};
-}
+bool WebFontSettings::boldEnabled() { return runtime::UserDefaults::standard().boolValue(boldEnabledKey, false); }
 
-void saveSitePreferences(const std::map<std::string, nembra::WebSitePreferences>& preferences,
-                         runtime::UserDefaults& defaults) {
-  defaults.setData(sitePreferencesKey, nlohmann::json(preferences).dump());
+void WebFontSettings::setBoldEnabled(bool enabled) { runtime::UserDefaults::standard().setBool(boldEnabledKey, enabled); }
+
+GlobalWebFont GlobalWebFont::stored() {
+  return GlobalWebFont{WebFontSettings::scale(), WebFontSettings::family(), WebFontSettings::boldEnabled(),
+                       WebFontSettings::boldWeight()};
 }

@@ -1,14 +1,9 @@
 #pragma once
-// Global page font settings and per-site display preferences in the user defaults.
-#include <map>
+// Global page font settings in the user defaults.
 #include <optional>
 #include <string>
 
 #include "nembra/WebSitePreferences.h"
-
-namespace runtime {
-class UserDefaults;
-}
 
 struct WebFontSettings {
   static constexpr const char* scaleKey = "talvo.web-font-scale";
@@ -32,14 +27,19 @@ struct WebFontSettings {
   // None removes the key (the page's own fonts).
   static void setFamily(std::optional<nembra::WebSiteFontFamily> family);
   static void setBoldWeight(int weight);
+  static bool boldEnabled();
+  static void setBoldEnabled(bool enabled);
   // 0 gives 700; otherwise the nearest of 500...900 in steps of 100, ties to the lower.
   static int snappedBoldWeight(int weight);
 };
 
-constexpr const char* sitePreferencesKey = "talvo.browser.site-preferences.v1";
-// An unreadable stored dictionary is kept here before anything replaces it.
-constexpr const char* sitePreferencesBackupKey = "talvo.browser.site-preferences.v1.unreadable";
+// The window's global page font, as pages receive it.
+struct GlobalWebFont {
+  int scale = 100;
+  std::optional<nembra::WebSiteFontFamily> family;
+  bool boldEnabled = false;
+  int boldWeight = 700;
+  bool operator==(const GlobalWebFont&) const = default;
 
-std::map<std::string, nembra::WebSitePreferences> loadSitePreferences(runtime::UserDefaults& defaults);
-void saveSitePreferences(const std::map<std::string, nembra::WebSitePreferences>& preferences,
-                         runtime::UserDefaults& defaults);
+  static GlobalWebFont stored();
+};

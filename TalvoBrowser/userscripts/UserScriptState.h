@@ -69,6 +69,21 @@ struct UserScriptState {
   // in front; a new script is on globally, or only on the scope's site.
   UserScriptState install(UserScriptRecord record, const std::optional<UserScriptScope>& scope) const;
 
+  // --- Per-site choices: no scope means the global settings -------------------
+  UserScriptSelection selection(const std::optional<UserScriptScope>& scope) const;
+  // The scripts that may run on the scope's site, in list order; every script
+  // for no scope or a site key that cannot be read.
+  std::vector<UserScriptRecord> scriptsFor(const std::optional<UserScriptScope>& scope) const;
+  // A global switch reaches every site's own set; a site switch changes that
+  // site's set, and a script confined to the site follows it everywhere.
+  void setScriptEnabled(const std::string& id, bool enabled, const std::optional<UserScriptScope>& scope);
+  // The site follows the global switches again.
+  void resetSite(const UserScriptScope& scope);
+  // The record goes in front, in place of the script with its id.
+  void replaceScript(const UserScriptRecord& record);
+  // The script goes, and its id from every site.
+  void removeScript(const std::string& id);
+
   // Every script wrapped for the page, in list order: start-time scripts in
   // the first list, the others in the second (idle ones behind a zero timer).
   static UserScriptPageSources pageScriptSources(const UserScriptState& state);

@@ -29,6 +29,7 @@ TalvoWebErrorView::TalvoWebErrorView(std::function<void()> retryAction) : retry(
     label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label->set_max_width_chars(56);
   }
+  message.set_name("web.errorPage.message");
   address.set_name("web.errorPage.address");
   address.add_css_class("monospace");
   address.add_css_class("caption");
@@ -61,6 +62,7 @@ std::string_view TalvoWebErrorView::messageKey(nembra::WebPageErrorKind kind) {
   case K::connectionReset: return l10nKey("webError.connectionReset");
   case K::unreachable: return l10nKey("webError.unreachable");
   case K::certificate: return l10nKey("webError.certificate");
+  case K::tlsHandshake: return l10nKey("webError.tlsHandshake");
   case K::generic: break;
   }
   return l10nKey("webError.generic");

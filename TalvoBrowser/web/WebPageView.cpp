@@ -91,13 +91,13 @@ bool WebPageView::isShowingErrorPage() const { return errorView.get_visible(); }
 bool WebPageView::isShowingTransitionCover() const { return coverRevealer.get_reveal_child(); }
 
 void WebPageView::refreshLayers() {
-  const bool failed = model.errorMessage().has_value();
+  const auto& loadError = model.loadError();
+  const bool failed = loadError.has_value();
   container.set_opacity(failed ? 0.0 : 1.0);
   gtk_accessible_update_state(GTK_ACCESSIBLE(container.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, failed, -1);
   errorView.set_visible(failed);
   if (failed) {
-    errorView.update({model.currentURL(), model.errorKind().value_or(nembra::WebPageErrorKind::generic),
-                      model.isLoading(), inputs.isPrivate});
+    errorView.update({model.currentURL(), loadError->kind, model.isLoading(), inputs.isPrivate});
   }
   GdkTexture* snapshot = model.navigationTransitionSnapshot();
   if (snapshot) cover.set_paintable(Glib::wrap(GDK_PAINTABLE(snapshot), true));
@@ -126,7 +126,7 @@ void WebPageView::attachPageHandlers() {
   seenCurrentURL = model.currentURL();
   seenRestorationURL = model.sessionRestorationURL();
   seenLoading = model.isLoading();
-  if (!model.isLoading() && !model.errorMessage() && model.currentURL()) {
+  if (!model.isLoading() && !model.loadError() && model.currentURL()) {
     if (inputs.pageLoaded) inputs.pageLoaded(model);
     loadTabIcon();
   }
@@ -146,7 +146,7 @@ void WebPageView::reportMetadata() {
 }
 
 void WebPageView::recordVisitIfNeeded() {
-  if (model.isLoading() || model.errorMessage()) return;
+  if (model.isLoading() || model.loadError()) return;
   const auto visited = model.currentURL();
   if (!visited) return;
   if (model.shouldRecordCurrentVisit() && inputs.recordVisit) inputs.recordVisit(inputs.tabID, model.title(), *visited);

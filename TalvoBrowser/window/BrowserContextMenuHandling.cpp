@@ -21,6 +21,8 @@ BrowserContextMenuHandling::BrowserContextMenuHandling(BrowserContextMenuInputs 
 BrowserContextMenuHandling::~BrowserContextMenuHandling() { release(); }
 
 void BrowserContextMenuHandling::release() {
+  // Image loads, scans and saves still under way find nothing to report to.
+  lifetime.end();
   if (view) inputs.overlay.remove_overlay(*view);
   view.reset();
 }

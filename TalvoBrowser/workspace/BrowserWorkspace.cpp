@@ -1,18 +1,15 @@
 #include "workspace/BrowserWorkspace.h"
 
-#include "contentblocking/AdBlockDownloadOutcome.h"
-#include "contentblocking/AdBlockRuleCompileQueue.h"
-#include "contentblocking/AdBlockSubscriptionDownloads.h"
-#include "home/HomePageSettings.h"
 #include "language/AppLanguage.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
-#include "panels/H5SpeedSetting.h"
-#include "runtime/UserDefaults.h"
-#include "sitesettings/WebFontSettings.h"
+#include "runtime/MainLoop.h"
 
 namespace {
 
-constexpr const char* nightModeKey = "talvo.night-mode.enabled.v1";
+// How often a detached page is checked for the end of its load.
+constexpr std::chrono::milliseconds detachedPagePollInterval{100};
+// The most visible text read from a detached page.
+constexpr int detachedPageTextLimit = 120000;
 
 } // namespace
 
@@ -27,59 +24,52 @@ BrowserWorkspace::BrowserWorkspace(std::optional<ostrel::BrowserSession> session
                                                                          ostrel::TabPrivacy::standard))),
       inputResolver_(std::move(searchBaseURLString)),
       dataStorePolicy_(options.dataStorePolicy ? options.dataStorePolicy
-                                               : std::make_shared<sorvane::WebsiteDataStorePolicy>()),
-      libraryStore_(std::move(libraryStore)) {
-  auto& defaults = runtime::UserDefaults::standard();
-  library_ = libraryStore_.load();
-  customSearchEngines_ = SearchEngineProfile::loadCustomEngines(defaults);
-  selectedSearchEngine_ =
-      SearchEngineProfile::loadSelectedEngine(customSearchEngines_, currentSearchLocaleIdentifier(), defaults);
-  homePageURLString_ = HomePageSettings::currentURLString();
-  adBlockState_ = AdBlockState::load(defaults);
-  globalWebFontScale_ = WebFontSettings::scale();
-  globalWebFontFamily_ = WebFontSettings::family();
-  globalWebBoldEnabled_ = defaults.boolValue(WebFontSettings::boldEnabledKey, false);
-  globalWebBoldWeight_ = WebFontSettings::boldWeight();
-  sitePreferences_ = loadSitePreferences(defaults);
-  customUserAgent_ = UserAgentSettings::globalUserAgent(defaults);
-  siteUserAgentOverrides_ = UserAgentSettings::loadSiteOverrides(defaults);
-  accelerationPercent_ = H5SpeedSetting::storedPercent();
-  isNightModeEnabled_ = defaults.boolValue(nightModeKey, false);
-  customWebFontResource = WebCustomFontStore::currentResource();
-  userScriptState_ = UserScriptState::load(defaults);
-  userScriptSources = UserScriptState::pageScriptSources(userScriptState_);
-  userScriptDownloadTimeout = options.userScriptDownloadTimeout;
-  // Script downloads send no User-Agent of their own.
-  auto scriptHttp = options.http;
-  scriptHttp.userAgent.clear();
-  userScriptClient = std::make_unique<runtime::HttpClient>(scriptHttp);
+                                               : std::make_shared<sorvane::WebsiteDataStorePolicy>()) {
+  library_ = std::make_unique<WorkspaceLibrary>(std::move(libraryStore), dataStorePolicy_);
+  library_->bookmarksChanged.connect(bookmarksChanged.make_slot());
+  library_->bookmarkFoldersChanged.connect(bookmarkFoldersChanged.make_slot());
+  library_->historyChanged.connect(historyChanged.make_slot());
 
-  // Rules compile off the main thread; pages made before the first compile
-  // ends receive the rules when it does.
-  ruleCompiler = std::make_unique<AdBlockRuleCompileQueue>();
-  ruleCompiler->signalCompiled().connect([this](const std::optional<std::string>& rules, bool reload) {
-    contentRules = rules;
-    for (auto& [id, page] : pages) page->setContentBlockingRules(contentRules, reload);
-    contentBlockingRulesChanged.emit();
-  });
-  adBlockDownloads = std::make_unique<AdBlockSubscriptionDownloads>(options.http);
-  adBlockDownloads->signalFinished().connect(sigc::mem_fun(*this, &BrowserWorkspace::adBlockDownloadFinished));
-  adBlockDownloads->signalDownloadingChanged().connect([this] { downloadingAdBlockSubscriptionIDsChanged.emit(); });
-  ruleCompiler->request(adBlockState_, false);
+  search_ = std::make_unique<WorkspaceSearch>();
+  search_->selectedEngineChanged.connect(selectedSearchEngineChanged.make_slot());
+  search_->customEnginesChanged.connect(customSearchEnginesChanged.make_slot());
+  search_->homePageURLStringChanged.connect(homePageURLStringChanged.make_slot());
+
+  contentBlocking_ = std::make_unique<WorkspaceContentBlocking>(options.http, pagesView());
+  contentBlocking_->stateChanged.connect(adBlockStateChanged.make_slot());
+  contentBlocking_->downloadingSubscriptionIDsChanged.connect(downloadingAdBlockSubscriptionIDsChanged.make_slot());
+  contentBlocking_->rulesChanged.connect(contentBlockingRulesChanged.make_slot());
+  contentBlocking_->downloadFailed.connect(adBlockDownloadFailed.make_slot());
+
+  siteSettings_ = std::make_unique<WorkspaceSiteSettings>(pagesView());
+  siteSettings_->webFontSettingsChanged.connect(webFontSettingsChanged.make_slot());
+  siteSettings_->sitePreferencesChanged.connect(sitePreferencesChanged.make_slot());
+
+  userScripts_ = std::make_unique<WorkspaceUserScripts>(
+      WorkspaceUserScripts::Options{options.http, options.userScriptDownloadTimeout}, pagesView());
+  userScripts_->stateChanged.connect(userScriptStateChanged.make_slot());
 
   session_.selectTab(session_.selectedTabID(), foundation::Date::now());
   selectedPage();
 }
 
 BrowserWorkspace::~BrowserWorkspace() {
-  *self = nullptr;
+  lifetime.end();
   // Pages may outlive the window only in their holders' hands; their handlers see the workspace gone.
   for (auto& [id, page] : pages) page->prepareForDestruction();
-  libraryStore_.flush();
+  library_->flush();
 }
 
-const std::set<std::string>& BrowserWorkspace::downloadingAdBlockSubscriptionIDs() const {
-  return adBlockDownloads->downloadingIDs();
+WorkspacePages BrowserWorkspace::pagesView() {
+  // The collaborators die with the workspace, so they may hold it plainly.
+  return WorkspacePages{
+      .forEach =
+          [this](const WorkspacePages::Visitor& visit) {
+            for (auto& [id, page] : pages) visit(*page);
+          },
+      .selectedTab = [this] { return session_.selectedTab(); },
+      .page = [this](const foundation::UUID& tabID) { return page(tabID); },
+  };
 }
 
 void BrowserWorkspace::setRequestedUserScriptURL(std::optional<foundation::URL> url) {
@@ -109,15 +99,11 @@ sorvane::BrowsingMode BrowserWorkspace::browsingMode(const ostrel::BrowserTab& t
   return sorvane::BrowsingMode::privateSession(*privateSessionID_);
 }
 
-int BrowserWorkspace::accelerationPercent(const foundation::UUID& tabID) const {
-  const auto it = tabAccelerationOverrides.find(tabID);
-  return it == tabAccelerationOverrides.end() ? accelerationPercent_ : it->second;
-}
-
 void BrowserWorkspace::configurePage(nembra::WebPageModel& page) {
-  page.setContentBlockingRules(contentRules, false);
-  page.setWebFontScale(globalWebFontScale_);
-  page.setUserScripts(userScriptSources.documentStart, userScriptSources.documentEnd, false);
+  page.setContentBlockingRules(contentBlocking_->rules(), false);
+  page.setWebFontScale(siteSettings_->font().scale);
+  const auto& scripts = userScripts_->pageSources();
+  page.setUserScripts(scripts.documentStart, scripts.documentEnd, false);
   preparePage(page);
 }
 
@@ -127,10 +113,10 @@ BrowserWorkspace::PagePointer BrowserWorkspace::makePage(const foundation::UUID&
   const auto tab = session_.tab(tabID);
   if (!tab) {
     return std::make_shared<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), *dataStorePolicy_,
-                                                  accelerationPercent_, isNightModeEnabled_, true);
+                                                  globalAccelerationPercent(), isNightModeEnabled(), true);
   }
   auto page = std::make_shared<nembra::WebPageModel>(browsingMode(*tab), *dataStorePolicy_, accelerationPercent(tabID),
-                                                     isNightModeEnabled_, true, std::move(configuration));
+                                                     isNightModeEnabled(), true, std::move(configuration));
   installPageHandlers(*page);
   configurePage(*page);
   page->setCustomUserAgent(userAgent(tab->url));
@@ -143,52 +129,37 @@ BrowserWorkspace::PagePointer BrowserWorkspace::makePage(const foundation::UUID&
 }
 
 void BrowserWorkspace::installPageHandlers(nembra::WebPageModel& page) {
-  std::weak_ptr<BrowserWorkspace*> weak = self;
-  page.userAgentProvider = [weak](const foundation::URL& url) -> std::optional<std::string> {
-    const auto owner = weak.lock();
-    if (!owner || !*owner) return std::nullopt;
-    return (*owner)->userAgent(url);
-  };
-  page.sitePreferencesProvider = [weak](const foundation::URL& url) -> std::optional<nembra::WebSitePreferences> {
-    const auto owner = weak.lock();
-    if (!owner || !*owner) return std::nullopt;
-    return (*owner)->effectiveSitePreferences(url);
-  };
-  page.userScriptNavigationHandler = [weak](const foundation::URL& url) {
-    const auto owner = weak.lock();
-    if (owner && *owner) (*owner)->setRequestedUserScriptURL(url);
-  };
+  page.userAgentProvider =
+      lifetime.guard([this](const foundation::URL& url) -> std::optional<std::string> { return userAgent(url); });
+  page.sitePreferencesProvider =
+      lifetime.guard([this](const foundation::URL& url) -> std::optional<nembra::WebSitePreferences> {
+        return effectiveSitePreferences(url);
+      });
+  page.userScriptNavigationHandler =
+      lifetime.guard([this](const foundation::URL& url) { setRequestedUserScriptURL(url); });
   const nembra::WebPageModel* asking = &page;
-  page.httpAuthenticationHandler = [weak, asking](const nembra::WebHTTPAuthenticationRequest& request) {
-    const auto owner = weak.lock();
-    if (!owner || !*owner) return;
-    BrowserWorkspace& workspace = **owner;
-    PagePointer alive;
-    for (const auto& [id, candidate] : workspace.pages)
-      if (candidate.get() == asking) alive = candidate;
-    if (!alive) return;
-    workspace.cancelHTTPAuthentication();
-    workspace.authenticationPages[request.id] = alive;
-    workspace.requestedHTTPAuthentication_ = request;
-    workspace.requestedHTTPAuthenticationChanged.emit();
-  };
+  page.httpAuthenticationHandler =
+      lifetime.guard([this, asking](const nembra::WebHTTPAuthenticationRequest& request) {
+        PagePointer alive;
+        for (const auto& [id, candidate] : pages)
+          if (candidate.get() == asking) alive = candidate;
+        if (!alive) return;
+        cancelHTTPAuthentication();
+        authenticationPages[request.id] = alive;
+        requestedHTTPAuthentication_ = request;
+        requestedHTTPAuthenticationChanged.emit();
+      });
 }
 
 void BrowserWorkspace::preparePage(nembra::WebPageModel& page) {
-  std::weak_ptr<BrowserWorkspace*> weak = self;
   const nembra::WebPageModel* reporting = &page;
-  page.urlControlHandler = [weak, reporting](const foundation::URL& url) {
-    const auto owner = weak.lock();
-    if (owner && *owner) (*owner)->handleControlURL(url, *reporting);
-  };
-  page.flashMemoryFailureHandler = [weak](const foundation::URL&,
-                                          std::function<void(nembra::FlashMemoryChoice)> completion) {
-    const auto owner = weak.lock();
-    if (owner && *owner) (*owner)->presentFlashMemoryAlert(std::move(completion));
-  };
-  const auto font = customWebFontResource;
-  page.setSitePreferencesScript(sitePreferencesScript(), font ? std::optional(font->data) : std::nullopt,
-                                font ? std::optional(font->mimeType) : std::nullopt, false);
+  page.urlControlHandler =
+      lifetime.guard([this, reporting](const foundation::URL& url) { handleControlURL(url, *reporting); });
+  page.flashMemoryFailureHandler = lifetime.guard(
+      [this](const foundation::URL&, std::function<void(nembra::FlashMemoryChoice)> completion) {
+        presentFlashMemoryAlert(std::move(completion));
+      });
+  siteSettings_->installSitePreferencesScript(page);
 }
 
 GtkWindow* BrowserWorkspace::topmostWindow() {
@@ -254,12 +225,6 @@ void BrowserWorkspace::presentFlashMemoryAlert(std::function<void(nembra::FlashM
   gtk_window_present(GTK_WINDOW(alert));
 }
 
-void BrowserWorkspace::saveLibrary() {
-  // Runs on every visit: the file is written off the main thread. Errors are
-  // dropped: the lists stay in memory and the next save tries again.
-  (void)libraryStore_.saveInBackground(library_);
-}
-
 void BrowserWorkspace::endPrivateSessionIfUnused(const ostrel::BrowserTab& closedTab) {
   if (!closedTab.isPrivate()) return;
   for (const auto& tab : session_.tabs())
@@ -298,7 +263,7 @@ void BrowserWorkspace::restoreSessionSnapshot(std::string_view text) {
     restoringPages.erase(page.get());
     page->prepareForDestruction();
   }
-  tabAccelerationOverrides.clear();
+  siteSettings_->forgetAllTabs();
   if (privateSessionID_) {
     dataStorePolicy_->endPrivateSession(*privateSessionID_);
     privateSessionID_.reset();
@@ -315,19 +280,14 @@ BrowserWorkspace::PagePointer BrowserWorkspace::makeDetachedPage(const foundatio
                                                                  ostrel::TabPrivacy privacy) {
   const auto transient = ostrel::BrowserTab(foundation::UUID(), "New Tab", url, privacy, foundation::Date::now(),
                                             std::nullopt);
-  auto page = std::make_shared<nembra::WebPageModel>(browsingMode(transient), *dataStorePolicy_, accelerationPercent_,
-                                                     isNightModeEnabled_, true);
-  std::weak_ptr<BrowserWorkspace*> weak = self;
-  page->userAgentProvider = [weak](const foundation::URL& u) -> std::optional<std::string> {
-    const auto owner = weak.lock();
-    if (!owner || !*owner) return std::nullopt;
-    return (*owner)->userAgent(u);
-  };
-  page->sitePreferencesProvider = [weak](const foundation::URL& u) -> std::optional<nembra::WebSitePreferences> {
-    const auto owner = weak.lock();
-    if (!owner || !*owner) return std::nullopt;
-    return (*owner)->effectiveSitePreferences(u);
-  };
+  auto page = std::make_shared<nembra::WebPageModel>(browsingMode(transient), *dataStorePolicy_,
+                                                     globalAccelerationPercent(), isNightModeEnabled(), true);
+  page->userAgentProvider =
+      lifetime.guard([this](const foundation::URL& u) -> std::optional<std::string> { return userAgent(u); });
+  page->sitePreferencesProvider =
+      lifetime.guard([this](const foundation::URL& u) -> std::optional<nembra::WebSitePreferences> {
+        return effectiveSitePreferences(u);
+      });
   configurePage(*page);
   page->setCustomUserAgent(userAgent(url));
   return page;
@@ -342,10 +302,9 @@ void BrowserWorkspace::loadDetachedPageText(
     std::function<void(std::optional<std::pair<std::string, std::string>>)> completion;
     runtime::Cancellable cancellable;
     std::chrono::steady_clock::time_point deadline;
-    guint poll = 0;
+    runtime::SourceHandle poll;
     void finish(std::optional<std::pair<std::string, std::string>> result) {
-      if (poll) g_source_remove(poll);
-      poll = 0;
+      poll.cancel();
       auto done = std::move(completion);
       page->prepareForDestruction();
       page.reset();
@@ -358,33 +317,28 @@ void BrowserWorkspace::loadDetachedPageText(
   reading->cancellable = cancellable;
   reading->deadline = std::chrono::steady_clock::now() + timeout;
   reading->page->load(url);
-  auto* held = new std::shared_ptr<Reading>(reading);
-  reading->poll = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, 100,
-      [](gpointer data) -> gboolean {
-        auto reading = *static_cast<std::shared_ptr<Reading>*>(data);
-        if (reading->cancellable.isCancelled()) {
-          reading->poll = 0;
-          reading->finish(std::nullopt);
-          return G_SOURCE_REMOVE;
-        }
-        if (reading->page->isLoading() && std::chrono::steady_clock::now() < reading->deadline) return G_SOURCE_CONTINUE;
-        reading->poll = 0;
-        if (reading->page->isLoading() || reading->page->errorMessage()) {
-          reading->finish(std::nullopt);
-          return G_SOURCE_REMOVE;
-        }
-        reading->page->visibleText(120000, [reading](std::string text) {
-          if (reading->cancellable.isCancelled() || text.empty()) {
-            reading->finish(std::nullopt);
-            return;
-          }
-          auto title = reading->page->title();
-          reading->finish(std::pair{std::move(title), std::move(text)});
-        });
-        return G_SOURCE_REMOVE;
-      },
-      held, [](gpointer data) { delete static_cast<std::shared_ptr<Reading>*>(data); });
+  // The timer holds the reading until it stops; the reading's handle removes
+  // the timer when it finishes first.
+  reading->poll = runtime::runEvery(detachedPagePollInterval, [reading] {
+    if (reading->cancellable.isCancelled()) {
+      reading->finish(std::nullopt);
+      return false;
+    }
+    if (reading->page->isLoading() && std::chrono::steady_clock::now() < reading->deadline) return true;
+    if (reading->page->isLoading() || reading->page->errorMessage()) {
+      reading->finish(std::nullopt);
+      return false;
+    }
+    reading->page->visibleText(detachedPageTextLimit, [reading](std::string text) {
+      if (reading->cancellable.isCancelled() || text.empty()) {
+        reading->finish(std::nullopt);
+        return;
+      }
+      auto title = reading->page->title();
+      reading->finish(std::pair{std::move(title), std::move(text)});
+    });
+    return false;
+  });
 }
 
 // --- Control requests and sign-in --------------------------------------------

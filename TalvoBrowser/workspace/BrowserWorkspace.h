@@ -5,6 +5,11 @@
 // user agents, acceleration, night mode). Main thread only. Every change of a published
 // value is announced through the signal named after it; page handlers hold
 // the workspace weakly, so a page never keeps its window's model alive.
+//
+// The workspace keeps the tabs and their pages itself and hands each settings
+// area to a collaborator it owns (content blocking, user scripts, site
+// settings, library, search), which reaches the pages only through
+// WorkspacePages.
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
@@ -29,17 +34,18 @@
 #include "nembra/WebPageModel.h"
 #include "runtime/Cancellable.h"
 #include "runtime/HttpClient.h"
+#include "runtime/LifetimeToken.h"
 #include "search/SearchEngineProfile.h"
 #include "sitesettings/UserAgentSettings.h"
-#include "sitesettings/WebCustomFontStore.h"
 #include "userscripts/UserScriptDownloadError.h"
 #include "userscripts/UserScriptState.h"
 #include "workspace/BrowserHistoryClearRange.h"
 #include "workspace/URLControlRequest.h"
-
-class AdBlockRuleCompileQueue;
-class AdBlockSubscriptionDownloads;
-struct AdBlockDownloadOutcome;
+#include "workspace/WorkspaceContentBlocking.h"
+#include "workspace/WorkspaceLibrary.h"
+#include "workspace/WorkspaceSearch.h"
+#include "workspace/WorkspaceSiteSettings.h"
+#include "workspace/WorkspaceUserScripts.h"
 
 class BrowserWorkspace : public sigc::trackable {
 public:
@@ -65,25 +71,31 @@ public:
 
   // --- Published state ---------------------------------------------------
   const ostrel::BrowserSession& session() const { return session_; }
-  const std::vector<ostrel::BrowserBookmark>& bookmarks() const { return library_.bookmarks; }
-  const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolders() const { return library_.bookmarkFolders; }
-  const std::vector<ostrel::BrowserHistoryEntry>& history() const { return library_.history; }
-  const SearchEngineProfile& selectedSearchEngine() const { return selectedSearchEngine_; }
-  const std::vector<SearchEngineProfile>& customSearchEngines() const { return customSearchEngines_; }
-  const std::string& homePageURLString() const { return homePageURLString_; }
-  const AdBlockState& adBlockState() const { return adBlockState_; }
-  const std::set<std::string>& downloadingAdBlockSubscriptionIDs() const;
+  const std::vector<ostrel::BrowserBookmark>& bookmarks() const { return library_->state().bookmarks; }
+  const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolders() const {
+    return library_->state().bookmarkFolders;
+  }
+  const std::vector<ostrel::BrowserHistoryEntry>& history() const { return library_->state().history; }
+  const SearchEngineProfile& selectedSearchEngine() const { return search_->selectedEngine(); }
+  const std::vector<SearchEngineProfile>& customSearchEngines() const { return search_->customEngines(); }
+  const std::string& homePageURLString() const { return search_->homePageURLString(); }
+  const AdBlockState& adBlockState() const { return contentBlocking_->state(); }
+  const std::set<std::string>& downloadingAdBlockSubscriptionIDs() const {
+    return contentBlocking_->downloadingSubscriptionIDs();
+  }
   const std::optional<foundation::URL>& requestedUserScriptURL() const { return requestedUserScriptURL_; }
   const std::optional<URLControlRequest>& urlControlRequest() const { return urlControlRequest_; }
   const std::optional<nembra::WebHTTPAuthenticationRequest>& requestedHTTPAuthentication() const {
     return requestedHTTPAuthentication_;
   }
-  int globalWebFontScale() const { return globalWebFontScale_; }
-  const std::optional<nembra::WebSiteFontFamily>& globalWebFontFamily() const { return globalWebFontFamily_; }
-  bool globalWebBoldEnabled() const { return globalWebBoldEnabled_; }
-  int globalWebBoldWeight() const { return globalWebBoldWeight_; }
-  const std::map<std::string, nembra::WebSitePreferences>& sitePreferences() const { return sitePreferences_; }
-  const UserScriptState& userScriptState() const { return userScriptState_; }
+  int globalWebFontScale() const { return siteSettings_->font().scale; }
+  const std::optional<nembra::WebSiteFontFamily>& globalWebFontFamily() const { return siteSettings_->font().family; }
+  bool globalWebBoldEnabled() const { return siteSettings_->font().boldEnabled; }
+  int globalWebBoldWeight() const { return siteSettings_->font().boldWeight; }
+  const std::map<std::string, nembra::WebSitePreferences>& sitePreferences() const {
+    return siteSettings_->sitePreferences().bySite;
+  }
+  const UserScriptState& userScriptState() const { return userScripts_->state(); }
 
   void setRequestedUserScriptURL(std::optional<foundation::URL> url);
   void setURLControlRequest(std::optional<URLControlRequest> request);
@@ -118,7 +130,7 @@ public:
   const std::optional<foundation::UUID>& privateSessionID() const { return privateSessionID_; }
   sorvane::WebsiteDataStorePolicy& dataStorePolicy() { return *dataStorePolicy_; }
   const ostrel::BrowserInputResolver& inputResolver() const { return inputResolver_; }
-  const ledrum::BrowserLibraryStore& libraryStore() const { return libraryStore_; }
+  const ledrum::BrowserLibraryStore& libraryStore() const { return library_->store(); }
   void saveLibrary();
 
   // --- Tabs, addresses and visits ------------------------------------------
@@ -138,7 +150,7 @@ public:
   std::optional<foundation::UUID> reopenSelectedPageInNewTab();
   void updateTab(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
   void recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url);
-  static constexpr std::size_t maximumHistoryEntries = 2000;
+  static constexpr std::size_t maximumHistoryEntries = WorkspaceLibrary::maximumHistoryEntries;
 
   // --- Session snapshots and detached pages ----------------------------------
   std::optional<std::string> sessionSnapshot() const;
@@ -187,7 +199,7 @@ public:
   std::string addAdBlockSubscription(std::string_view name, const foundation::URL& url);
   void removeAdBlockSubscription(const std::string& id);
   // The rule list pages are given (none: no rules); emitted after each compile.
-  const std::optional<std::string>& contentBlockingRules() const { return contentRules; }
+  const std::optional<std::string>& contentBlockingRules() const { return contentBlocking_->rules(); }
   bool isCompilingContentRules() const;
   sigc::signal<void()> contentBlockingRulesChanged;
   // A filter-list download ended with a failure: the subscription id and the message shown for it.
@@ -205,11 +217,11 @@ public:
   void deleteUserScript(const std::string& id, bool reload);
   // Fetches and reads a script for the install screen; installs nothing. The
   // completion runs once on the main loop unless the workspace goes first.
-  static constexpr std::uint64_t maximumUserScriptBytes = 2'000'000;
-  using UserScriptDownloadResult = std::expected<UserScriptRecord, UserScriptDownloadError>;
+  static constexpr std::uint64_t maximumUserScriptBytes = WorkspaceUserScripts::maximumDownloadBytes;
+  using UserScriptDownloadResult = WorkspaceUserScripts::DownloadResult;
   void downloadUserScript(const foundation::URL& url, std::function<void(UserScriptDownloadResult)> completion);
   // The wrapped sources every page holds now.
-  const UserScriptPageSources& userScriptPageSources() const { return userScriptSources; }
+  const UserScriptPageSources& userScriptPageSources() const { return userScripts_->pageSources(); }
 
   // --- Site appearance, user agent, acceleration, night mode ------------------
   std::optional<std::string> userAgent(const std::optional<foundation::URL>& url) const;
@@ -226,13 +238,15 @@ public:
   nembra::WebSitePreferences effectiveSitePreferences(const foundation::URL& url) const;
   int selectedTabAccelerationPercent() const;
   int accelerationPercent(const foundation::UUID& tabID) const;
-  int globalAccelerationPercent() const { return accelerationPercent_; }
+  int globalAccelerationPercent() const { return siteSettings_->globalAccelerationPercent(); }
   void setTabAccelerationPercent(int percent);
   void setAccelerationPercent(int percent);
-  bool isNightModeEnabled() const { return isNightModeEnabled_; }
+  bool isNightModeEnabled() const { return siteSettings_->isNightModeEnabled(); }
   void setNightModeEnabled(bool enabled);
-  const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
-  const std::map<std::string, UserAgentSiteOverride>& siteUserAgentOverrides() const { return siteUserAgentOverrides_; }
+  const std::optional<std::string>& customUserAgent() const { return siteSettings_->userAgents().global; }
+  const std::map<std::string, UserAgentSiteOverride>& siteUserAgentOverrides() const {
+    return siteSettings_->userAgents().siteOverrides;
+  }
 
   // Asks how to go on after an embedded player ran out of memory: an alert
   // over the topmost window, or retry at once when no window is shown. A
@@ -259,58 +273,27 @@ private:
   void endPrivateSessionIfUnused(const ostrel::BrowserTab& closedTab);
   void destroyPage(const foundation::UUID& tabID);
   void configurePage(nembra::WebPageModel& page);
-  std::string sitePreferencesScript() const;
-  void pushSitePreferencesScript(bool reload);
-  void pushContentBlockingRules(bool reload);
-  void pushUserScripts(bool reload);
-  void saveAndPushUserScripts(bool reload);
-  void userScriptDownloaded(const foundation::URL& url, runtime::HttpResult result,
-                            const std::function<void(UserScriptDownloadResult)>& completion);
-  void applyAdBlockChanges(bool reload);
-  AdBlockDomainSettings adBlockDomainSettings(const std::string& domain) const;
-  void adBlockDownloadFinished(const std::string& id, const AdBlockDownloadOutcome& outcome);
-  std::int64_t nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
-                                     const std::optional<foundation::UUID>& excluding) const;
-  std::optional<foundation::UUID> existingFolderID(const std::optional<foundation::UUID>& id) const;
-  void clearAllHistory();
+  // The narrow view of the pages the settings collaborators are given.
+  WorkspacePages pagesView();
   void publishSession() { sessionChanged.emit(); }
 
-  std::shared_ptr<BrowserWorkspace*> self = std::make_shared<BrowserWorkspace*>(this);
-
   ostrel::BrowserSession session_;
-  // Bookmarks, folders and history, kept as the stored value so a save copies nothing.
-  ledrum::BrowserLibraryState library_;
-  SearchEngineProfile selectedSearchEngine_;
-  std::vector<SearchEngineProfile> customSearchEngines_;
-  std::string homePageURLString_;
-  AdBlockState adBlockState_;
   std::optional<foundation::URL> requestedUserScriptURL_;
   std::optional<URLControlRequest> urlControlRequest_;
   std::optional<std::pair<std::set<std::string>, foundation::Date>> schemeControlOverride;
   std::set<const nembra::WebPageModel*> restoringPages;
   std::optional<nembra::WebHTTPAuthenticationRequest> requestedHTTPAuthentication_;
-  int globalWebFontScale_ = 100;
-  std::optional<nembra::WebSiteFontFamily> globalWebFontFamily_;
-  bool globalWebBoldEnabled_ = false;
-  int globalWebBoldWeight_ = 700;
-  std::map<std::string, nembra::WebSitePreferences> sitePreferences_;
   ostrel::BrowserInputResolver inputResolver_;
   std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy_;
-  ledrum::BrowserLibraryStore libraryStore_;
   std::map<foundation::UUID, PagePointer> pages;
   std::map<foundation::UUID, std::weak_ptr<nembra::WebPageModel>> authenticationPages;
   std::optional<foundation::UUID> privateSessionID_;
-  std::optional<std::string> customUserAgent_;
-  std::map<std::string, UserAgentSiteOverride> siteUserAgentOverrides_;
-  int accelerationPercent_ = 100;
-  std::map<foundation::UUID, int> tabAccelerationOverrides;
-  bool isNightModeEnabled_ = false;
-  std::optional<WebCustomFontStore::Resource> customWebFontResource;
-  std::optional<std::string> contentRules;
-  std::unique_ptr<AdBlockRuleCompileQueue> ruleCompiler;
-  std::unique_ptr<AdBlockSubscriptionDownloads> adBlockDownloads;
-  UserScriptState userScriptState_;
-  UserScriptPageSources userScriptSources;
-  std::chrono::milliseconds userScriptDownloadTimeout;
-  std::unique_ptr<runtime::HttpClient> userScriptClient;
+
+  std::unique_ptr<WorkspaceLibrary> library_;
+  std::unique_ptr<WorkspaceSearch> search_;
+  std::unique_ptr<WorkspaceContentBlocking> contentBlocking_;
+  std::unique_ptr<WorkspaceSiteSettings> siteSettings_;
+  std::unique_ptr<WorkspaceUserScripts> userScripts_;
+  // Page handlers and providers check it: pages may outlive the window.
+  runtime::LifetimeToken lifetime;
 };

@@ -1,84 +1,80 @@
 // Content-blocking settings of the window: scoped changes, filter-list
 // downloads, and the compiled rules handed to every page.
+#include "workspace/WorkspaceContentBlocking.h"
+
 #include "browser-model/UnicodeText.h"
 #include "contentblocking/AdBlockDownloadOutcome.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompileQueue.h"
 #include "contentblocking/AdBlockSubscriptionDownloads.h"
 #include "runtime/UserDefaults.h"
-#include "workspace/BrowserWorkspace.h"
+#include "sitesettings/UserAgentSettings.h"
 
-AdBlockDomainSettings BrowserWorkspace::adBlockDomainSettings(const std::string& domain) const {
-  if (const auto it = adBlockState_.domainSettings.find(domain); it != adBlockState_.domainSettings.end())
-    return it->second;
-  return AdBlockDomainSettings{adBlockState_.isEnabled, adBlockState_.usesBuiltInRules, std::nullopt};
+namespace {
+
+std::optional<std::string> siteKey(const std::optional<foundation::URL>& url) {
+  return url ? UserAgentScope::domainFor(*url) : std::nullopt;
 }
 
-AdBlockSelection BrowserWorkspace::adBlockSelection(const std::optional<foundation::URL>& url) const {
-  const auto global = adBlockState_.globallyEnabledSubscriptionIDs();
-  const auto key = url ? UserAgentScope::domainFor(*url) : std::nullopt;
-  const auto it = key ? adBlockState_.domainSettings.find(*key) : adBlockState_.domainSettings.end();
-  if (it == adBlockState_.domainSettings.end())
-    return AdBlockSelection{adBlockState_.isEnabled, adBlockState_.usesBuiltInRules, global, false};
-  const auto& entry = it->second;
-  const auto ids = entry.enabledSubscriptionIDs.value_or(global);
-  const bool differs = entry.isEnabled != adBlockState_.isEnabled ||
-                       entry.usesBuiltInRules != adBlockState_.usesBuiltInRules || ids != global;
-  return AdBlockSelection{entry.isEnabled, entry.usesBuiltInRules, ids, differs};
+std::optional<std::string> domainOf(const std::optional<AdBlockScope>& scope) {
+  return scope ? std::optional(scope->domain) : std::nullopt;
 }
 
-void BrowserWorkspace::setAdBlockEnabled(bool enabled, const std::optional<AdBlockScope>& scope) {
-  if (scope) {
-    auto entry = adBlockDomainSettings(scope->domain);
-    entry.isEnabled = enabled;
-    adBlockState_.domainSettings[scope->domain] = entry;
-  } else {
-    adBlockState_.isEnabled = enabled;
-    for (auto& [domain, entry] : adBlockState_.domainSettings) entry.isEnabled = enabled;
-  }
-  applyAdBlockChanges(true);
+} // namespace
+
+WorkspaceContentBlocking::WorkspaceContentBlocking(const runtime::HttpClient::Options& http, WorkspacePages pages)
+    : pages(std::move(pages)), state_(AdBlockState::load(runtime::UserDefaults::standard())) {
+  // Rules compile off the main thread.
+  compiler = std::make_unique<AdBlockRuleCompileQueue>();
+  compiler->signalCompiled().connect([this](const std::optional<std::string>& rules, bool reload) {
+    rules_ = rules;
+    this->pages.forEach([&](nembra::WebPageModel& page) { page.setContentBlockingRules(rules_, reload); });
+    rulesChanged.emit();
+  });
+  downloads = std::make_unique<AdBlockSubscriptionDownloads>(http);
+  downloads->signalFinished().connect(sigc::mem_fun(*this, &WorkspaceContentBlocking::downloadFinished));
+  downloads->signalDownloadingChanged().connect([this] { downloadingSubscriptionIDsChanged.emit(); });
+  compiler->request(state_, false);
 }
 
-void BrowserWorkspace::setAdBlockUsesBuiltInRules(bool enabled, const std::optional<AdBlockScope>& scope) {
-  if (scope) {
-    auto entry = adBlockDomainSettings(scope->domain);
-    entry.usesBuiltInRules = enabled;
-    adBlockState_.domainSettings[scope->domain] = entry;
-  } else {
-    adBlockState_.usesBuiltInRules = enabled;
-    for (auto& [domain, entry] : adBlockState_.domainSettings) entry.usesBuiltInRules = enabled;
-  }
-  applyAdBlockChanges(true);
+WorkspaceContentBlocking::~WorkspaceContentBlocking() = default;
+
+const std::set<std::string>& WorkspaceContentBlocking::downloadingSubscriptionIDs() const {
+  return downloads->downloadingIDs();
 }
 
-void BrowserWorkspace::setAdBlockCustomRules(const std::string& rules) {
-  adBlockState_.customRules = rules;
-  applyAdBlockChanges(true);
+bool WorkspaceContentBlocking::isCompiling() const { return compiler->isCompiling(); }
+
+AdBlockSelection WorkspaceContentBlocking::selection(const std::optional<foundation::URL>& url) const {
+  return state_.selection(siteKey(url));
 }
 
-void BrowserWorkspace::setAdBlockSubscription(const std::string& id, bool enabled,
-                                              const std::optional<AdBlockScope>& scope) {
-  auto* subscription = adBlockState_.subscription(id);
-  if (!subscription) return;
-  if (!enabled) adBlockDownloads->cancel({id});
-  if (!scope) {
-    subscription->isEnabled = enabled;
-    for (auto& [domain, entry] : adBlockState_.domainSettings) entry.enabledSubscriptionIDs.reset();
-  } else {
-    auto entry = adBlockDomainSettings(scope->domain);
-    auto ids = entry.enabledSubscriptionIDs ? *entry.enabledSubscriptionIDs
-                                            : adBlockSelection(scope->url).enabledSubscriptionIDs;
-    if (enabled) ids.insert(id);
-    else ids.erase(id);
-    entry.enabledSubscriptionIDs = ids;
-    adBlockState_.domainSettings[scope->domain] = entry;
-  }
-  applyAdBlockChanges(true);
-  if (enabled && !AdBlockRuleCache::hasCachedRules(id)) downloadAdBlockSubscriptions({id});
+void WorkspaceContentBlocking::setEnabled(bool enabled, const std::optional<AdBlockScope>& scope) {
+  state_.setEnabled(enabled, domainOf(scope));
+  applyChanges(true);
 }
 
-std::string BrowserWorkspace::addAdBlockSubscription(std::string_view name, const foundation::URL& url) {
-  for (const auto& s : adBlockState_.subscriptions)
+void WorkspaceContentBlocking::setUsesBuiltInRules(bool enabled, const std::optional<AdBlockScope>& scope) {
+  state_.setUsesBuiltInRules(enabled, domainOf(scope));
+  applyChanges(true);
+}
+
+void WorkspaceContentBlocking::setCustomRules(const std::string& rules) {
+  state_.customRules = rules;
+  applyChanges(true);
+}
+
+void WorkspaceContentBlocking::setSubscription(const std::string& id, bool enabled,
+                                               const std::optional<AdBlockScope>& scope) {
+  if (!state_.subscription(id)) return;
+  if (!enabled) downloads->cancel({id});
+  state_.setSubscriptionEnabled(id, enabled, domainOf(scope), scope ? siteKey(scope->url) : std::nullopt);
+  applyChanges(true);
+  if (enabled && !AdBlockRuleCache::hasCachedRules(id)) downloadSubscriptions({id});
+}
+
+std::string WorkspaceContentBlocking::addSubscription(std::string_view name, const foundation::URL& url) {
+  for (const auto& s : state_.subscriptions)
     if (s.url == url) return s.id;
   std::string id = foundation::UUID().uuidString();
   for (auto& c : id)
@@ -87,55 +83,49 @@ std::string BrowserWorkspace::addAdBlockSubscription(std::string_view name, cons
   subscription.id = id;
   subscription.name = std::string(ostrel::text::trimmingWhiteSpace(name));
   subscription.url = url;
-  adBlockState_.subscriptions.push_back(std::move(subscription));
-  applyAdBlockChanges(false);
-  downloadAdBlockSubscriptions({id});
+  state_.subscriptions.push_back(std::move(subscription));
+  applyChanges(false);
+  downloadSubscriptions({id});
   return id;
 }
 
-void BrowserWorkspace::removeAdBlockSubscription(const std::string& id) {
-  const auto* subscription = adBlockState_.subscription(id);
+void WorkspaceContentBlocking::removeSubscription(const std::string& id) {
+  const auto* subscription = state_.subscription(id);
   if (!subscription || subscription->isBuiltIn) return;
-  adBlockDownloads->cancel({id});
-  std::erase_if(adBlockState_.subscriptions, [&](const auto& s) { return s.id == id; });
+  downloads->cancel({id});
+  state_.removeSubscription(id);
   AdBlockRuleCache::removeRules(id);
-  for (auto& [domain, entry] : adBlockState_.domainSettings)
-    if (entry.enabledSubscriptionIDs) entry.enabledSubscriptionIDs->erase(id);
-  applyAdBlockChanges(true);
+  applyChanges(true);
 }
 
-void BrowserWorkspace::downloadAdBlockSubscriptions(const std::set<std::string>& ids) {
+void WorkspaceContentBlocking::downloadSubscriptions(const std::set<std::string>& ids) {
   bool changed = false;
   for (const auto& id : ids) {
-    if (adBlockDownloads->downloadingIDs().contains(id)) continue;
-    const auto* subscription = adBlockState_.subscription(id);
+    if (downloads->downloadingIDs().contains(id)) continue;
+    const auto* subscription = state_.subscription(id);
     if (!subscription) continue;
-    markDownloadStarted(adBlockState_, id);
+    markDownloadStarted(state_, id);
     changed = true;
-    adBlockDownloads->start(id, subscription->url.string());
+    downloads->start(id, subscription->url.string());
   }
-  if (changed) adBlockStateChanged.emit();
+  if (changed) stateChanged.emit();
 }
 
-void BrowserWorkspace::cancelAdBlockSubscriptionDownloads(const std::set<std::string>& ids) {
-  adBlockDownloads->cancel(ids);
+void WorkspaceContentBlocking::cancelSubscriptionDownloads(const std::set<std::string>& ids) {
+  downloads->cancel(ids);
 }
 
-void BrowserWorkspace::adBlockDownloadFinished(const std::string& id, const AdBlockDownloadOutcome& outcome) {
-  if (!adBlockState_.subscription(id)) return;
+void WorkspaceContentBlocking::downloadFinished(const std::string& id, const AdBlockDownloadOutcome& outcome) {
+  if (!state_.subscription(id)) return;
   const bool reload =
-      applyDownloadOutcome(adBlockState_, id, outcome, foundation::Date::now().timeIntervalSinceReferenceDate());
-  applyAdBlockChanges(reload && outcome.kind != AdBlockDownloadOutcome::Kind::cancelled);
-  if (outcome.kind == AdBlockDownloadOutcome::Kind::failed) adBlockDownloadFailed.emit(id, outcome.message);
+      applyDownloadOutcome(state_, id, outcome, foundation::Date::now().timeIntervalSinceReferenceDate());
+  applyChanges(reload && outcome.kind != AdBlockDownloadOutcome::Kind::cancelled);
+  if (outcome.kind == AdBlockDownloadOutcome::Kind::failed) downloadFailed.emit(id, outcome.message);
 }
 
-void BrowserWorkspace::applyAdBlockChanges(bool reload) {
-  adBlockState_.reconcileSubscriptionCaches();
-  adBlockState_.save(runtime::UserDefaults::standard());
-  adBlockStateChanged.emit();
-  pushContentBlockingRules(reload);
+void WorkspaceContentBlocking::applyChanges(bool reload) {
+  state_.reconcileSubscriptionCaches();
+  state_.save(runtime::UserDefaults::standard());
+  stateChanged.emit();
+  compiler->request(state_, reload);
 }
-
-void BrowserWorkspace::pushContentBlockingRules(bool reload) { ruleCompiler->request(adBlockState_, reload); }
-
-bool BrowserWorkspace::isCompilingContentRules() const { return ruleCompiler->isCompiling(); }

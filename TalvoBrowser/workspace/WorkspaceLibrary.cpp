@@ -1,9 +1,12 @@
-// Bookmarks, folders and history clearing.
-#include "browser-model/UnicodeText.h"
-#include "library/BookmarkOrdering.h"
-#include "workspace/BrowserWorkspace.h"
+// Bookmarks, folders and history.
+#include "workspace/WorkspaceLibrary.h"
 
 #include <glib.h>
+
+#include <algorithm>
+
+#include "browser-model/UnicodeText.h"
+#include "library/BookmarkOrdering.h"
 
 namespace {
 
@@ -52,7 +55,17 @@ std::optional<double> interval(BrowserHistoryClearRange range) {
   return std::nullopt;
 }
 
-std::int64_t BrowserWorkspace::nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
+WorkspaceLibrary::WorkspaceLibrary(ledrum::BrowserLibraryStore store,
+                                   std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy)
+    : store_(std::move(store)), dataStorePolicy_(std::move(dataStorePolicy)), library_(store_.load()) {}
+
+void WorkspaceLibrary::save() {
+  // Runs on every visit: the file is written off the main thread. Errors are
+  // dropped: the lists stay in memory and the next save tries again.
+  (void)store_.saveInBackground(library_);
+}
+
+std::int64_t WorkspaceLibrary::nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
                                                      const std::optional<foundation::UUID>& excluding) const {
   std::optional<std::int64_t> highest;
   for (const auto& b : library_.bookmarks)
@@ -63,14 +76,14 @@ std::int64_t BrowserWorkspace::nextBookmarkSortOrder(const std::optional<foundat
   return highest ? *highest + 1 : 0;
 }
 
-std::optional<foundation::UUID> BrowserWorkspace::existingFolderID(const std::optional<foundation::UUID>& id) const {
+std::optional<foundation::UUID> WorkspaceLibrary::existingFolderID(const std::optional<foundation::UUID>& id) const {
   if (!id) return std::nullopt;
   for (const auto& f : library_.bookmarkFolders)
     if (f.id == *id) return id;
   return std::nullopt;
 }
 
-void BrowserWorkspace::updateBookmark(const foundation::UUID& id, std::string_view title,
+void WorkspaceLibrary::updateBookmark(const foundation::UUID& id, std::string_view title,
                                       const std::optional<foundation::UUID>& folderID) {
   const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.id == id; });
   if (it == library_.bookmarks.end()) return;
@@ -85,10 +98,10 @@ void BrowserWorkspace::updateBookmark(const foundation::UUID& id, std::string_vi
     if (target && f.id == *target) it->folder = f.title;
   it->updatedAt = foundation::Date::now();
   bookmarksChanged.emit();
-  saveLibrary();
+  save();
 }
 
-std::optional<foundation::UUID> BrowserWorkspace::createBookmarkFolder(std::string_view title,
+std::optional<foundation::UUID> WorkspaceLibrary::createBookmarkFolder(std::string_view title,
                                                                       const std::optional<foundation::UUID>& parentID) {
   const auto trimmed = ostrel::text::trimmingWhiteSpace(title);
   if (trimmed.empty()) return std::nullopt;
@@ -101,59 +114,58 @@ std::optional<foundation::UUID> BrowserWorkspace::createBookmarkFolder(std::stri
   const auto id = folder.id;
   library_.bookmarkFolders.push_back(std::move(folder));
   bookmarkFoldersChanged.emit();
-  saveLibrary();
+  save();
   return id;
 }
 
-void BrowserWorkspace::deleteBookmark(const foundation::UUID& id) {
+void WorkspaceLibrary::deleteBookmark(const foundation::UUID& id) {
   std::erase_if(library_.bookmarks, [&](const auto& b) { return b.id == id; });
   bookmarksChanged.emit();
-  saveLibrary();
+  save();
 }
 
-void BrowserWorkspace::deleteBookmarkFolder(const foundation::UUID& id) {
+void WorkspaceLibrary::deleteBookmarkFolder(const foundation::UUID& id) {
   const bool holdsBookmarks =
       std::any_of(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.parentFolderID == id; });
   if (!BookmarkOrdering::deleteFolder(id, library_.bookmarkFolders, library_.bookmarks, foundation::Date::now())) return;
   bookmarkFoldersChanged.emit();
   if (holdsBookmarks) bookmarksChanged.emit();
-  saveLibrary();
+  save();
 }
 
-std::optional<ostrel::BrowserBookmark> BrowserWorkspace::bookmarkSelectedPage() {
-  const auto tab = session_.selectedTab();
-  if (!tab || !tab->url) return std::nullopt;
+std::optional<ostrel::BrowserBookmark> WorkspaceLibrary::bookmarkTab(const ostrel::BrowserTab& tab) {
+  if (!tab.url) return std::nullopt;
   const auto now = foundation::Date::now();
-  const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.url == *tab->url; });
+  const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.url == *tab.url; });
   if (it != library_.bookmarks.end()) {
-    it->title = tab->title;
+    it->title = tab.title;
     it->updatedAt = now;
     auto result = *it;
     bookmarksChanged.emit();
-    saveLibrary();
+    save();
     return result;
   }
-  ostrel::BrowserBookmark bookmark(foundation::UUID(), tab->title, *tab->url, "", std::nullopt,
+  ostrel::BrowserBookmark bookmark(foundation::UUID(), tab.title, *tab.url, "", std::nullopt,
                                    nextBookmarkSortOrder(std::nullopt, std::nullopt), now, now);
   library_.bookmarks.insert(library_.bookmarks.begin(), bookmark);
   bookmarksChanged.emit();
-  saveLibrary();
+  save();
   return bookmark;
 }
 
-void BrowserWorkspace::deleteHistoryEntry(const foundation::UUID& id) {
+void WorkspaceLibrary::deleteHistoryEntry(const foundation::UUID& id) {
   std::erase_if(library_.history, [&](const auto& e) { return e.id == id; });
   historyChanged.emit();
-  saveLibrary();
+  save();
 }
 
-void BrowserWorkspace::clearAllHistory() {
+void WorkspaceLibrary::clearAllHistory() {
   library_.history.clear();
   historyChanged.emit();
-  saveLibrary();
+  save();
 }
 
-void BrowserWorkspace::clearHistory(BrowserHistoryClearRange range) {
+void WorkspaceLibrary::clearHistory(BrowserHistoryClearRange range) {
   const auto seconds = interval(range);
   if (!seconds) {
     clearAllHistory();
@@ -162,10 +174,10 @@ void BrowserWorkspace::clearHistory(BrowserHistoryClearRange range) {
   const auto cutoff = foundation::Date::now().addingTimeInterval(-*seconds);
   std::erase_if(library_.history, [&](const auto& e) { return e.lastVisitedAt >= cutoff; });
   historyChanged.emit();
-  saveLibrary();
+  save();
 }
 
-void BrowserWorkspace::clearHistory(const std::optional<std::string>& host) {
+void WorkspaceLibrary::clearHistory(const std::optional<std::string>& host) {
   if (!host) {
     clearAllHistory();
     return;
@@ -178,13 +190,42 @@ void BrowserWorkspace::clearHistory(const std::optional<std::string>& host) {
     return *entryHost == wanted || entryHost->ends_with("." + wanted);
   });
   historyChanged.emit();
-  saveLibrary();
+  save();
 }
 
-void BrowserWorkspace::clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
+void WorkspaceLibrary::clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
                                         std::function<void()> completion) {
   sorvane::StandardWebsiteDataSelection selection;
   if (cache) selection = selection.unionWith(sorvane::StandardWebsiteDataSelection::cache);
   if (siteData) selection = selection.unionWith(sorvane::StandardWebsiteDataSelection::siteData);
   dataStorePolicy_->clearStandardData(host, selection, std::move(completion));
+}
+
+void WorkspaceLibrary::recordVisit(const std::string& title, const foundation::URL& url) {
+  const auto now = foundation::Date::now();
+  const auto calendar = foundation::Calendar::current();
+  auto& history = library_.history;
+  const auto found = std::find_if(history.begin(), history.end(), [&](const auto& e) { return e.url == url; });
+  if (found != history.end()) {
+    auto entry = std::move(*found);
+    history.erase(found);
+    entry.recordVisit(title, now, calendar);
+    history.insert(history.begin(), std::move(entry));
+  } else {
+    ostrel::BrowserHistoryEntry entry(foundation::UUID(), title, url, 0, now, {});
+    entry.recordVisit(title, now, calendar);
+    history.insert(history.begin(), std::move(entry));
+  }
+  if (history.size() > maximumHistoryEntries) history.erase(history.begin() + maximumHistoryEntries, history.end());
+  historyChanged.emit();
+  save();
+}
+
+void WorkspaceLibrary::retitleHistoryEntry(const foundation::URL& url, const std::string& title) {
+  const auto entry =
+      std::find_if(library_.history.begin(), library_.history.end(), [&](const auto& e) { return e.url == url; });
+  if (entry == library_.history.end() || entry->title == title) return;
+  entry->title = title;
+  historyChanged.emit();
+  save();
 }

@@ -1,49 +1,59 @@
 // Search engines and the home page.
+#include "workspace/WorkspaceSearch.h"
+
+#include <algorithm>
+
 #include "home/HomePageSettings.h"
 #include "runtime/UserDefaults.h"
-#include "workspace/BrowserWorkspace.h"
 
-std::vector<SearchEngineProfile> BrowserWorkspace::availableSearchEngines() const {
+WorkspaceSearch::WorkspaceSearch() {
+  auto& defaults = runtime::UserDefaults::standard();
+  customEngines_ = SearchEngineProfile::loadCustomEngines(defaults);
+  selectedEngine_ = SearchEngineProfile::loadSelectedEngine(customEngines_, currentSearchLocaleIdentifier(), defaults);
+  homePageURLString_ = HomePageSettings::currentURLString();
+}
+
+std::vector<SearchEngineProfile> WorkspaceSearch::availableEngines() const {
   auto engines = SearchEngineProfile::builtIns(currentSearchLocaleIdentifier());
-  engines.insert(engines.end(), customSearchEngines_.begin(), customSearchEngines_.end());
+  engines.insert(engines.end(), customEngines_.begin(), customEngines_.end());
   return engines;
 }
 
-void BrowserWorkspace::selectSearchEngine(const SearchEngineProfile& engine) {
-  const auto offered = availableSearchEngines();
+void WorkspaceSearch::selectEngine(const SearchEngineProfile& engine) {
+  const auto offered = availableEngines();
   if (std::none_of(offered.begin(), offered.end(), [&](const auto& e) { return e.id == engine.id; })) return;
-  selectedSearchEngine_ = engine;
-  selectedSearchEngineChanged.emit();
+  selectedEngine_ = engine;
+  selectedEngineChanged.emit();
   SearchEngineProfile::saveSelectedID(engine, runtime::UserDefaults::standard());
 }
 
-std::optional<SearchEngineProfile> BrowserWorkspace::addCustomSearchEngine(std::string_view name,
-                                                                           std::string_view templateText) {
+std::optional<SearchEngineProfile> WorkspaceSearch::addCustomEngine(std::string_view name,
+                                                                    std::string_view templateText) {
   auto profile = SearchEngineProfile::makeCustom(name, templateText);
   if (!profile) return std::nullopt;
-  customSearchEngines_.push_back(*profile);
-  customSearchEnginesChanged.emit();
-  SearchEngineProfile::saveCustomEngines(customSearchEngines_, runtime::UserDefaults::standard());
-  selectSearchEngine(*profile);
+  customEngines_.push_back(*profile);
+  customEnginesChanged.emit();
+  SearchEngineProfile::saveCustomEngines(customEngines_, runtime::UserDefaults::standard());
+  selectEngine(*profile);
   return profile;
 }
 
-void BrowserWorkspace::removeCustomSearchEngine(const std::string& id) {
-  const auto it = std::find_if(customSearchEngines_.begin(), customSearchEngines_.end(),
-                               [&](const auto& e) { return e.id == id; });
-  if (it == customSearchEngines_.end()) return;
-  customSearchEngines_.erase(it);
-  customSearchEnginesChanged.emit();
+void WorkspaceSearch::removeCustomEngine(const std::string& id) {
+  const auto it =
+      std::find_if(customEngines_.begin(), customEngines_.end(), [&](const auto& e) { return e.id == id; });
+  if (it == customEngines_.end()) return;
+  customEngines_.erase(it);
+  customEnginesChanged.emit();
   auto& defaults = runtime::UserDefaults::standard();
-  SearchEngineProfile::saveCustomEngines(customSearchEngines_, defaults);
-  if (selectedSearchEngine_.id == id) {
-    selectedSearchEngine_ = SearchEngineProfile::defaultEngine(currentSearchLocaleIdentifier());
-    selectedSearchEngineChanged.emit();
-    SearchEngineProfile::saveSelectedID(selectedSearchEngine_, defaults);
+  SearchEngineProfile::saveCustomEngines(customEngines_, defaults);
+  if (selectedEngine_.id == id) {
+    selectedEngine_ = SearchEngineProfile::defaultEngine(currentSearchLocaleIdentifier());
+    selectedEngineChanged.emit();
+    SearchEngineProfile::saveSelectedID(selectedEngine_, defaults);
   }
 }
 
-bool BrowserWorkspace::setHomePageURLString(std::string_view text) {
+bool WorkspaceSearch::setHomePageURLString(std::string_view text) {
   const auto normalized = HomePageSettings::normalizedURLString(text);
   if (!normalized) return false;
   homePageURLString_ = *normalized;
@@ -52,13 +62,7 @@ bool BrowserWorkspace::setHomePageURLString(std::string_view text) {
   return true;
 }
 
-bool BrowserWorkspace::usesDefaultHomePage() const {
+bool WorkspaceSearch::usesDefaultHomePage() const {
   return HomePageSettings::comparisonKey(homePageURLString_) ==
          HomePageSettings::comparisonKey(HomePageSettings::defaultURLString);
-}
-
-void BrowserWorkspace::loadHomePageIfCustom(const foundation::UUID& tabID) {
-  if (usesDefaultHomePage()) return;
-  selectTab(tabID);
-  (void)submitAddress(homePageURLString_);
 }

@@ -84,7 +84,7 @@ void BrowserWorkspace::closeTab(const foundation::UUID& requestedID) {
     cancelPendingSignIn(*closing);
     destroyPage(id);
   }
-  tabAccelerationOverrides.erase(id);
+  siteSettings_->forgetTab(id);
   endPrivateSessionIfUnused(*tab);
   publishSession();
   selectedPage();
@@ -102,7 +102,7 @@ void BrowserWorkspace::goHome() {
   const auto tab = session_.selectedTab();
   if (!tab) return;
   if (!usesDefaultHomePage()) {
-    (void)submitAddress(homePageURLString_);
+    (void)submitAddress(homePageURLString());
     return;
   }
   destroyPage(tab->id);
@@ -115,7 +115,7 @@ std::expected<void, ostrel::BrowserInputError> BrowserWorkspace::submitAddress(s
   const auto tab = session_.selectedTab();
   if (!tab) return {};
   auto* page = selectedPage();
-  const auto url = inputResolver_.resolve(text, selectedSearchEngine_.searchURLTemplate);
+  const auto url = inputResolver_.resolve(text, selectedSearchEngine().searchURLTemplate);
   if (!url) return std::unexpected(url.error());
   session_.updateTab(tab->id, titleFor(*url), *url);
   publishSession();
@@ -164,30 +164,11 @@ void BrowserWorkspace::updateTab(const foundation::UUID& id, const std::string& 
   if (!url) return;
   const auto tab = session_.tab(id);
   if (!tab || tab->isPrivate()) return;
-  const auto entry = std::find_if(library_.history.begin(), library_.history.end(), [&](const auto& e) { return e.url == *url; });
-  if (entry == library_.history.end() || entry->title == title) return;
-  entry->title = title;
-  historyChanged.emit();
-  saveLibrary();
+  library_->retitleHistoryEntry(*url, title);
 }
 
 void BrowserWorkspace::recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url) {
   const auto tab = session_.tab(tabID);
   if (!tab || tab->isPrivate() || !isWebScheme(url)) return;
-  const auto now = foundation::Date::now();
-  const auto calendar = foundation::Calendar::current();
-  const auto found = std::find_if(library_.history.begin(), library_.history.end(), [&](const auto& e) { return e.url == url; });
-  if (found != library_.history.end()) {
-    auto entry = std::move(*found);
-    library_.history.erase(found);
-    entry.recordVisit(title, now, calendar);
-    library_.history.insert(library_.history.begin(), std::move(entry));
-  } else {
-    ostrel::BrowserHistoryEntry entry(foundation::UUID(), title, url, 0, now, {});
-    entry.recordVisit(title, now, calendar);
-    library_.history.insert(library_.history.begin(), std::move(entry));
-  }
-  if (library_.history.size() > maximumHistoryEntries) library_.history.erase(library_.history.begin() + maximumHistoryEntries, library_.history.end());
-  historyChanged.emit();
-  saveLibrary();
+  library_->recordVisit(title, url);
 }

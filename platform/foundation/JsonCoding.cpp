@@ -190,11 +190,18 @@ Json JsonEncoder::encodeDate(Date date) const {
   case DateCoding::iso8601: {
     const double t = date.timeIntervalSince1970();
     if (!std::isfinite(t)) fail("date is not finite");
-    GDateTime* utc = g_date_time_new_from_unix_utc(static_cast<gint64>(std::floor(t)));
+    // Years 1 to 9999, the range a four-digit year can write (checked before
+    // the conversion, which would overflow for huge values).
+    constexpr double firstSecond = -62135596800.0, lastSecond = 253402300799.0;
+    const double whole = std::floor(t);
+    if (whole < firstSecond || whole > lastSecond) fail("date is out of range");
+    GDateTime* utc = g_date_time_new_from_unix_utc(static_cast<gint64>(whole));
     if (!utc) fail("date is out of range");
-    gchar* text = g_date_time_format(utc, "%Y-%m-%dT%H:%M:%SZ");
-    std::string out = text ? text : "";
-    g_free(text);
+    int year = 0, month = 0, day = 0;
+    g_date_time_get_ymd(utc, &year, &month, &day);
+    // Always four year digits: "%Y" writes 999 for the year 999, which no ISO 8601 reader takes.
+    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year, month, day, g_date_time_get_hour(utc),
+                                  g_date_time_get_minute(utc), g_date_time_get_second(utc));
     g_date_time_unref(utc);
     return Json(out);
   }

@@ -24,6 +24,11 @@ FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes) {
         read.kind = FileRead::Kind::damaged;
         read.reason = "file is too large";
         break;
+      case runtime::FileError::notRegular:
+        // A FIFO, folder or dangling link: set aside like damaged bytes, never written over.
+        read.kind = FileRead::Kind::damaged;
+        read.reason = "not a regular file";
+        break;
       default: read.kind = FileRead::Kind::failed; break;
     }
     return read;

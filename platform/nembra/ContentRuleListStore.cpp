@@ -1,6 +1,7 @@
 #include "nembra/ContentRuleListStore.h"
 
 #include "runtime/AppFolders.h"
+#include "runtime/BackgroundWork.h"
 
 #include <filesystem>
 
@@ -36,18 +37,48 @@ std::string ContentRuleListStore::identifierFor(const std::string& ruleText) {
   return identifier;
 }
 
-const std::string& ContentRuleListStore::identifierOf(const std::string& ruleText) {
+void ContentRuleListStore::filterFor(const std::string& ruleText, ReadyHandler ready) {
   // Every page of a window gets the same text in turn: comparing is far
   // cheaper than hashing megabytes of rules again.
-  if (ruleText.size() != lastText.size() || ruleText != lastText) {
-    lastText = ruleText;
-    lastIdentifier = identifierFor(ruleText);
+  if (unhashed.empty() && lastText && *lastText == ruleText) {
+    lookUp(lastIdentifier, lastText, std::move(ready));
+    return;
   }
-  return lastIdentifier;
+  if (!unhashed.empty() && *unhashed.back().text == ruleText) {
+    unhashed.back().handlers.push_back(std::move(ready));
+    return;
+  }
+  unhashed.push_back({std::make_shared<const std::string>(ruleText), {}});
+  unhashed.back().handlers.push_back(std::move(ready));
+  if (!hashing) hashNext();
 }
 
-void ContentRuleListStore::filterFor(const std::string& ruleText, ReadyHandler ready) {
-  const std::string identifier = identifierOf(ruleText);
+void ContentRuleListStore::hashNext() {
+  hashing = true;
+  runtime::runInBackground([text = unhashed.front().text] { return identifierFor(*text); },
+                           [this](std::string identifier) { hashed(std::move(identifier)); });
+}
+
+void ContentRuleListStore::hashed(std::string identifier) {
+  hashing = false;
+  Unhashed done = std::move(unhashed.front());
+  unhashed.pop_front();
+  lastText = done.text;
+  lastIdentifier = std::move(identifier);
+  // A handler may hand over new rules at once, which starts their hash.
+  const std::string identifierDone = lastIdentifier;
+  for (auto& ready : done.handlers) lookUp(identifierDone, done.text, std::move(ready));
+  if (!hashing && !unhashed.empty()) hashNext();
+}
+
+GBytes* ContentRuleListStore::bytesOf(const SharedText& text) {
+  // The engine reads the text where it is; the bytes keep it alive.
+  auto* owner = new SharedText(text);
+  return g_bytes_new_with_free_func(text->data(), text->size(),
+                                    [](gpointer data) { delete static_cast<SharedText*>(data); }, owner);
+}
+
+void ContentRuleListStore::lookUp(const std::string& identifier, const SharedText& text, ReadyHandler ready) {
   for (auto it = recent.begin(); it != recent.end(); ++it) {
     if (it->first == identifier) {
       recent.splice(recent.begin(), recent, it);
@@ -59,7 +90,7 @@ void ContentRuleListStore::filterFor(const std::string& ruleText, ReadyHandler r
   queue.push_back(std::move(ready));
   if (queue.size() > 1) return; // a load or compile of this text is already under way
 
-  auto* request = new Request{this, identifier, g_bytes_new(ruleText.data(), ruleText.size())};
+  auto* request = new Request{this, identifier, bytesOf(text)};
   webkit_user_content_filter_store_load(
       store.get(), identifier.c_str(), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {

@@ -2,15 +2,19 @@
 // Compiled content-rule lists, shared by every page of the process. Each
 // distinct rule text is compiled once (keyed by its SHA-256) into an engine
 // filter store under the caches folder; later runs load the compiled list
-// instead of compiling again. Main thread only.
+// instead of compiling again. A new text is copied and hashed on a worker
+// thread, so megabytes of rules do not hold up the main loop; texts are taken
+// up in the order they were handed over. Main thread only.
 #include "Sorvane/GObjectRef.h"
 
 #include <webkit/webkit.h>
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,13 +36,12 @@ public:
 
   static ContentRuleListStore& shared();
 
-  // Hands the compiled filter of ruleText to ready: at once when it is known,
-  // otherwise after the one load or compile that every caller of the same text shares.
+  // Hands the compiled filter of ruleText to ready: at once when it is the
+  // last text seen and already compiled, otherwise after its hash and the one
+  // load or compile that every caller of the same text shares.
   void filterFor(const std::string& ruleText, ReadyHandler ready);
 
   static std::string identifierFor(const std::string& ruleText);
-  // identifierFor, remembering the last text asked about.
-  const std::string& identifierOf(const std::string& ruleText);
 
   // How many times the engine compiled a rule text in this process.
   std::size_t compileCount() const { return compiles; }
@@ -47,9 +50,20 @@ public:
   void forgetLoadedFilters() { recent.clear(); }
 
 private:
+  using SharedText = std::shared_ptr<const std::string>;
+  // A text waiting for its identifier, with everyone who asked for it.
+  struct Unhashed {
+    SharedText text;
+    std::vector<ReadyHandler> handlers;
+  };
+
   ContentRuleListStore();
+  void hashNext();
+  void hashed(std::string identifier);
+  void lookUp(const std::string& identifier, const SharedText& text, ReadyHandler ready);
   void finish(const std::string& identifier, sorvane::GObjectRef<WebKitUserContentFilter> filter);
   void compile(const std::string& identifier, GBytes* source);
+  static GBytes* bytesOf(const SharedText& text);
   void removeStaleCompiledLists();
 
   sorvane::GObjectRef<WebKitUserContentFilterStore> store;
@@ -57,7 +71,9 @@ private:
   std::list<std::pair<std::string, sorvane::GObjectRef<WebKitUserContentFilter>>> recent;
   std::map<std::string, std::vector<ReadyHandler>> waiting;
   std::size_t compiles = 0;
-  std::string lastText;
+  std::deque<Unhashed> unhashed;  // in order; the front one is being hashed
+  bool hashing = false;
+  SharedText lastText;            // the last text hashed, and its identifier
   std::string lastIdentifier;
 };
 

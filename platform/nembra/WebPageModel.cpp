@@ -3,6 +3,7 @@
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
+#include "nembra/WebPageLoadErrorTable.h"
 #include "runtime/UserDefaults.h"
 
 #include <algorithm>
@@ -24,41 +25,6 @@ bool carriesControlItems(const foundation::URL& url) {
   return false;
 }
 
-bool isCancellation(const GError* error) {
-  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
-         g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD) ||
-         g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-}
-
-WebPageErrorKind errorKindOf(const GError* error) {
-  if (error->domain == G_RESOLVER_ERROR) return WebPageErrorKind::siteNotFound;
-  if (error->domain == G_TLS_ERROR) return WebPageErrorKind::certificate;
-  if (error->domain == G_IO_ERROR) {
-    switch (error->code) {
-    case G_IO_ERROR_CONNECTION_REFUSED: return WebPageErrorKind::connectionRefused;
-    case G_IO_ERROR_TIMED_OUT: return WebPageErrorKind::timedOut;
-    case G_IO_ERROR_CONNECTION_CLOSED: return WebPageErrorKind::connectionReset; // also the broken-pipe code
-    case G_IO_ERROR_HOST_UNREACHABLE:
-    case G_IO_ERROR_NETWORK_UNREACHABLE: return WebPageErrorKind::unreachable;
-    case G_IO_ERROR_HOST_NOT_FOUND: return WebPageErrorKind::siteNotFound;
-    default: break;
-    }
-  }
-  // The network layer words many failures only in its message.
-  const std::string message = error->message ? error->message : "";
-  const auto has = [&](const char* text) { return message.find(text) != std::string::npos; };
-  if (has("resolve") || has("not found") || has("Name or service")) return WebPageErrorKind::siteNotFound;
-  if (has("refused")) return WebPageErrorKind::connectionRefused;
-  if (has("timed out") || has("Timeout")) return WebPageErrorKind::timedOut;
-  if (has("reset") || has("closed")) return WebPageErrorKind::connectionReset;
-  if (has("unreachable")) return WebPageErrorKind::unreachable;
-  if (has("certificate") || has("TLS")) return WebPageErrorKind::certificate;
-  if (!g_network_monitor_get_network_available(g_network_monitor_get_default())) return WebPageErrorKind::offline;
-  return WebPageErrorKind::generic;
-}
-
 } // namespace
 
 // Static trampolines from the engine's C signals to the model.
@@ -77,7 +43,7 @@ struct WebPageModel::Signals {
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* page = self(data);
     if (event == WEBKIT_LOAD_STARTED) {
-      page->setError(std::nullopt, std::nullopt);
+      page->setError(std::nullopt);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
       page->navigationCommitted();
     } else if (event == WEBKIT_LOAD_FINISHED) {
@@ -91,21 +57,25 @@ struct WebPageModel::Signals {
     page->updateState();
   }
 
-  static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
-    if (isCancellation(error)) return FALSE;
+  static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
+    auto failure = webPageLoadError(*error, g_network_monitor_get_network_available(g_network_monitor_get_default()));
+    if (!failure) return FALSE;
+    failure->address = urlFromEngine(failingURI);
     self(data)->cancelLoadTimeout();
-    self(data)->setError(std::string(error->message ? error->message : ""), errorKindOf(error));
+    self(data)->setError(std::move(failure));
     return TRUE; // the window shows its own error page
   }
 
-  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
+  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* failingURI, GTlsCertificate*, GTlsCertificateFlags,
+                                          gpointer data) {
     self(data)->cancelLoadTimeout();
-    self(data)->setError(std::string("The site's security certificate is not trusted."), WebPageErrorKind::certificate);
+    self(data)->setError(WebPageLoadError{WebPageErrorKind::certificate, "The site's security certificate is not trusted.",
+                                          urlFromEngine(failingURI)});
     return TRUE;
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    self(data)->setError(std::string("The page stopped working."), WebPageErrorKind::generic);
+    self(data)->setError(WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
   }
 
   static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -267,7 +237,7 @@ void WebPageModel::prepareForDestruction() {
     g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
     webkit_authentication_request_cancel(pending.engineRequest.get());
   }
-  if (findCompletion) std::exchange(findCompletion, nullptr)(WebFindMatchState{0, 0});
+  findRequests.forget();
   downloadHandler = nullptr;
   externalNavigationHandler = nullptr;
   newWindowNavigationHandler = nullptr;
@@ -333,10 +303,10 @@ void WebPageModel::updateState() {
 bool WebPageModel::canGoBack() const { return view && webkit_web_view_can_go_back(view.get()); }
 bool WebPageModel::canGoForward() const { return view && webkit_web_view_can_go_forward(view.get()); }
 
-void WebPageModel::setError(std::optional<std::string> message, std::optional<WebPageErrorKind> kind) {
-  if (message == errorMessage_ && kind == errorKind_) return;
-  errorMessage_ = std::move(message);
-  errorKind_ = kind;
+void WebPageModel::setError(std::optional<WebPageLoadError> error) {
+  if (error == loadError_) return;
+  if (error) g_debug("Page load failed: %s", error->detail.c_str());
+  loadError_ = std::move(error);
   errorChanged.emit();
   changed.emit();
 }
@@ -445,7 +415,7 @@ void WebPageModel::load(const foundation::URL& url) {
 void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
   committingReload = false;
-  setError(std::nullopt, std::nullopt);
+  setError(std::nullopt);
   prepareNavigationTo(request.url);
   if (request.cachePolicy == WebURLRequest::CachePolicy::reloadIgnoringCache && currentURL_ == request.url) {
     committingReload = true;
@@ -472,7 +442,7 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
   if (error) return false;
   const auto relative = fileCanonical.lexically_relative(folderCanonical);
   if (relative.empty() || *relative.begin() == "..") return false;
-  setError(std::nullopt, std::nullopt);
+  setError(std::nullopt);
   siteUserAgent.reset();
   applyUserAgent();
   webkit_web_view_load_uri(view.get(), file.string().c_str());
@@ -481,8 +451,14 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
 
 void WebPageModel::reload() {
   if (destroyed) return;
+  // A load that failed before committing left the view on the page before it
+  // (or on none): reloading means trying the failed address again.
+  if (loadError_ && loadError_->address && loadError_->address != currentURL_) {
+    load(*loadError_->address);
+    return;
+  }
   committingReload = true;
-  setError(std::nullopt, std::nullopt);
+  setError(std::nullopt);
   if (currentURL_) prepareNavigationTo(*currentURL_);
   webkit_web_view_reload(view.get());
 }
@@ -530,8 +506,9 @@ void WebPageModel::armLoadTimeout(std::optional<std::chrono::milliseconds> timeo
         auto* page = static_cast<WebPageModel*>(data);
         page->loadTimeoutSource = 0;
         if (page->isLoading_) {
+          auto requested = urlFromEngine(webkit_web_view_get_uri(page->view.get())); // before the stop puts it back
           webkit_web_view_stop_loading(page->view.get());
-          page->setError(std::string("The request timed out."), WebPageErrorKind::timedOut);
+          page->setError(WebPageLoadError{WebPageErrorKind::timedOut, "The request timed out.", std::move(requested)});
           page->endLoadingNow();
         }
         return G_SOURCE_REMOVE;
@@ -574,6 +551,7 @@ void WebPageModel::rebuildUserContent() {
   };
   if (customFontCSS) addStyleSheet(*customFontCSS);
   if (nightMode) addStyleSheet(pageResource("night-mode.css"));
+  if (!findQuery.empty()) addStyleSheet(pageResource("find-current-match.css"));
 }
 
 void WebPageModel::setContentBlockingRules(const std::optional<std::string>& ruleListJSON, bool reload) {

@@ -6,6 +6,7 @@
 #include "Sorvane/GObjectRef.h"
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
+#include "nembra/WebFindRequests.h"
 #include "nembra/WebPageValues.h"
 #include "nembra/WebSitePreferences.h"
 
@@ -79,8 +80,11 @@ public:
   double estimatedProgress() const { return progress; }
   bool canGoBack() const;
   bool canGoForward() const;
-  const std::optional<std::string>& errorMessage() const { return errorMessage_; }
-  const std::optional<WebPageErrorKind>& errorKind() const { return errorKind_; }
+  // The last load's failure; none after a load without error.
+  const std::optional<WebPageLoadError>& loadError() const { return loadError_; }
+  // Its detail and its kind alone.
+  std::optional<std::string> errorMessage() const { return loadError_ ? std::optional(loadError_->detail) : std::nullopt; }
+  std::optional<WebPageErrorKind> errorKind() const { return loadError_ ? std::optional(loadError_->kind) : std::nullopt; }
   bool shouldRecordCurrentVisit() const { return shouldRecordVisit; }
   GdkTexture* navigationTransitionSnapshot() const { return transitionSnapshot.get(); }
   int documentRevision() const { return revision; }
@@ -180,14 +184,13 @@ private:
   void rebuildUserContent();
   void applyPendingRules(sorvane::GObjectRef<WebKitUserContentFilter> filter, bool reload, std::uint64_t generation);
   void updateState();
-  void setError(std::optional<std::string> message, std::optional<WebPageErrorKind> kind);
+  void setError(std::optional<WebPageLoadError> error);
   void navigationCommitted();
   bool decideNavigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void prepareNavigationTo(const foundation::URL& url);
   void applyUserAgent();
   void navigateInHistory(bool forward);
   void connectFindController();
-  void answerFind();
   void runResourceScript(const char* resource, const nlohmann::json& arguments,
                          std::function<void(std::optional<nlohmann::json>)> completion);
   void armLoadTimeout(std::optional<std::chrono::milliseconds> timeout);
@@ -207,8 +210,7 @@ private:
   std::optional<foundation::URL> sessionRestorationURL_;
   bool isLoading_ = false;
   double progress = 0;
-  std::optional<std::string> errorMessage_;
-  std::optional<WebPageErrorKind> errorKind_;
+  std::optional<WebPageLoadError> loadError_;
   bool shouldRecordVisit = false;
   sorvane::GObjectRef<GdkTexture> transitionSnapshot;
   int revision = 0;
@@ -237,9 +239,8 @@ private:
   std::vector<PendingAuthentication> authentications;
 
   std::string findQuery;
-  int findCurrent = 0;
-  int findTotal = 0;
-  std::function<void(WebFindMatchState)> findCompletion;
+  WebFindRequests findRequests;
+  bool findEngineGone = false;
 
   std::function<void(const WebPageContextElement&)> contextMenuHandler;
 };

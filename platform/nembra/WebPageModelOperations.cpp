@@ -8,8 +8,6 @@ namespace nembra {
 
 namespace {
 
-constexpr guint findOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-constexpr guint maximumFindMatches = 1000;
 // Our scripts run apart from the page's own, so a page cannot change what they see.
 constexpr const char* scriptWorld = "talvo";
 
@@ -51,60 +49,77 @@ std::optional<foundation::URL> urlField(const nlohmann::json& object, const char
 
 // ---- find in page --------------------------------------------------------
 
+namespace {
+
+constexpr guint findOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+// Highlighting stops here; counting does not, so the counter stays true on long pages.
+constexpr guint maximumHighlightedMatches = 1000;
+constexpr guint uncountedLimit = G_MAXUINT;
+// Clears the page's selection, so that a new query is searched from the top
+// and its first match is match 1.
+constexpr const char* clearSelectionCommand = "Unselect";
+
+} // namespace
+
 void WebPageModel::connectFindController() {
   WebKitFindController* finder = webkit_web_view_get_find_controller(view.get());
-  handlerIDs.push_back(g_signal_connect(
-      finder, "counted-matches", G_CALLBACK(+[](WebKitFindController* controller, guint count, gpointer data) {
-        auto* page = static_cast<WebPageModel*>(data);
-        if (!page->findCompletion) return;
-        page->findTotal = static_cast<int>(count);
-        page->findCurrent = count > 0 ? 1 : 0;
-        if (count > 0) webkit_find_controller_search(controller, page->findQuery.c_str(), findOptions, maximumFindMatches);
-        page->answerFind();
-      }),
-      this));
-}
-
-void WebPageModel::answerFind() {
-  if (findCompletion) std::exchange(findCompletion, nullptr)(WebFindMatchState{findCurrent, findTotal});
+  struct FindSignals {
+    static void counted(WebKitFindController*, guint count, gpointer data) { static_cast<WebPageModel*>(data)->findRequests.counted(count); }
+    static void found(WebKitFindController*, guint count, gpointer data) { static_cast<WebPageModel*>(data)->findRequests.found(count); }
+    static void failed(WebKitFindController*, gpointer data) { static_cast<WebPageModel*>(data)->findRequests.failed(); }
+    // Answers to what the ended process was asked will not come, and the
+    // engine drops find requests until a load starts a new one.
+    static void processEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+      auto* page = static_cast<WebPageModel*>(data);
+      page->findEngineGone = true;
+      page->findRequests.forget();
+    }
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+      if (event == WEBKIT_LOAD_STARTED) static_cast<WebPageModel*>(data)->findEngineGone = false;
+    }
+  };
+  handlerIDs.push_back(g_signal_connect(finder, "counted-matches", G_CALLBACK(FindSignals::counted), this));
+  handlerIDs.push_back(g_signal_connect(finder, "found-text", G_CALLBACK(FindSignals::found), this));
+  handlerIDs.push_back(g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(FindSignals::failed), this));
+  handlerIDs.push_back(g_signal_connect(view.get(), "web-process-terminated", G_CALLBACK(FindSignals::processEnded), this));
+  handlerIDs.push_back(g_signal_connect(view.get(), "load-changed", G_CALLBACK(FindSignals::loadChanged), this));
 }
 
 void WebPageModel::updateFindMatches(const std::string& query, WebFindNavigation navigation,
                                      std::function<void(WebFindMatchState)> completion) {
-  // A request still waiting for its count gets the state as it stands.
-  answerFind();
-  if (destroyed || query.empty()) {
+  // The engine answers nothing without a page to search.
+  if (destroyed || query.empty() || findEngineGone || !webkit_web_view_get_uri(view.get())) {
     clearFindMatches();
     completion(WebFindMatchState{0, 0});
     return;
   }
   WebKitFindController* finder = webkit_web_view_get_find_controller(view.get());
   if (navigation == WebFindNavigation::none || query != findQuery) {
+    const bool wasFinding = !findQuery.empty();
     findQuery = query;
-    findCurrent = 0;
-    findTotal = 0;
-    findCompletion = std::move(completion);
-    webkit_find_controller_count_matches(finder, query.c_str(), findOptions, maximumFindMatches);
+    if (!wasFinding) rebuildUserContent(); // adds the current match's colour
+    findRequests.beginSearch(std::move(completion));
+    webkit_web_view_execute_editing_command(view.get(), clearSelectionCommand);
+    webkit_find_controller_count_matches(finder, query.c_str(), findOptions, uncountedLimit);
+    webkit_find_controller_search(finder, query.c_str(), findOptions, maximumHighlightedMatches);
     return;
   }
-  if (findTotal > 0) {
-    if (navigation == WebFindNavigation::next) {
-      findCurrent = findCurrent % findTotal + 1;
-      webkit_find_controller_search_next(finder);
-    } else {
-      findCurrent = (findCurrent + findTotal - 2) % findTotal + 1;
-      webkit_find_controller_search_previous(finder);
-    }
+  if (!findRequests.canStep()) {
+    completion(findRequests.state());
+    return;
   }
-  completion(WebFindMatchState{findCurrent, findTotal});
+  findRequests.beginStep(navigation, std::move(completion));
+  if (navigation == WebFindNavigation::next) webkit_find_controller_search_next(finder);
+  else webkit_find_controller_search_previous(finder);
 }
 
 void WebPageModel::clearFindMatches() {
-  answerFind();
+  findRequests.abandon();
+  if (findQuery.empty()) return;
   findQuery.clear();
-  findCurrent = 0;
-  findTotal = 0;
-  if (view) webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view.get()));
+  if (destroyed || !view) return;
+  rebuildUserContent(); // drops the current match's colour
+  webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view.get()));
 }
 
 // ---- HTTP sign-in --------------------------------------------------------

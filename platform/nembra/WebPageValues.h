@@ -11,7 +11,27 @@
 namespace nembra {
 
 // Why a load failed, as the error page words it.
-enum class WebPageErrorKind { offline, siteNotFound, connectionRefused, timedOut, connectionReset, unreachable, certificate, generic };
+enum class WebPageErrorKind {
+  offline,
+  siteNotFound,
+  connectionRefused,
+  timedOut,
+  connectionReset,
+  unreachable,
+  certificate,
+  tlsHandshake, // no secure connection came about, e.g. https to a plain HTTP server
+  generic,
+};
+
+// A failed load: its kind, the engine's own words for logs (never shown), and
+// the address that failed, which is not the current one when nothing was
+// committed, so a retry knows what to load.
+struct WebPageLoadError {
+  WebPageErrorKind kind = WebPageErrorKind::generic;
+  std::string detail;
+  std::optional<foundation::URL> address;
+  bool operator==(const WebPageLoadError&) const = default;
+};
 
 enum class WebFindNavigation { none, previous, next };
 

@@ -12,9 +12,23 @@
 namespace runtime {
 namespace fs = std::filesystem;
 
+namespace {
+
+// Why open() refused: a link whose target is gone (or loops) and a socket are
+// things the user put there, not an absent file.
+FileError openFailure(const fs::path& path, int error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return FileError::ioFailure;
+  if (::lstat(path.c_str(), &info) == 0) return FileError::notRegular;
+  return error == ENOENT ? FileError::notFound : FileError::ioFailure;
+}
+
+} // namespace
+
 std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno == ENOENT ? FileError::notFound : FileError::ioFailure);
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::unexpected(openFailure(path, errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     ::close(fd);
@@ -24,6 +38,7 @@ std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::u
     ::close(fd);
     return std::unexpected(FileError::notRegular);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
     ::close(fd);
     return std::unexpected(FileError::tooLarge);
@@ -53,7 +68,10 @@ std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::u
 std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view bytes) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  if (fs::is_directory(path, ec)) return std::unexpected(FileError::notRegular);
+  // Only a regular file (or a link to one) is replaced: a directory, FIFO,
+  // device or dangling link at the path is the user's and stays.
+  const auto found = fs::symlink_status(path, ec);
+  if (fs::exists(found) && !fs::is_regular_file(fs::status(path, ec))) return std::unexpected(FileError::notRegular);
 
   std::string temp = path.string() + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -97,7 +97,9 @@ protected:
       ++secondPageLoads;
       return LoopbackResponse::html("<title>Two</title>");
     });
-    app = TalvoBrowserApp::create("org.talvobrowser.TalvoBrowser.DesktopKeys");
+    // The bus keeps an application's name until the process ends: one name per test.
+    static int started = 0;
+    app = TalvoBrowserApp::create("org.talvobrowser.TalvoBrowser.DesktopKeys" + std::to_string(++started));
     ASSERT_TRUE(app->register_application());
     app->activate();
     ASSERT_EQ(app->browserWindows().size(), 1u);
@@ -216,8 +218,8 @@ TEST_F(DesktopKeyTest, EditItemsActOnTheFocusedFieldOrThePage) {
   TALVO_WAIT_UNTIL(std::string(field.get_text()) == "typed words");
   root->dismissAddressInput();
 
-  // With the keys on the page, the page's text is selected and copied.
-  gtk_widget_grab_focus(GTK_WIDGET(page().webView()));
+  // With the keys on the page, or on nothing that edits, the page's text is selected and copied.
+  gtk_root_set_focus(GTK_ROOT(window->gobj()), nullptr);
   ASSERT_TRUE(window->activate_action("win.edit-select-all"));
   ASSERT_TRUE(window->activate_action("win.edit-copy"));
   TALVO_WAIT_UNTIL(clipboardText(*window).find("first page words") != std::string::npos);

@@ -41,6 +41,20 @@ TEST(RuleCache, InvalidUtf8ReadsAsAbsent) {
   EXPECT_FALSE(AdBlockRuleCache::cachedRules("latin1"));
 }
 
+TEST(RuleCache, ListsWithNulCharactersReadBackByteExact) {
+  testsupport::TempTalvoHome home;
+  using namespace std::string_literals;
+  for (const auto& text : {"||a.net^\n\0\n##.ad\n"s, "\0"s, "\0\0||中.net^\0"s, "a\0\xe4\xb8\xad\0\n"s}) {
+    ASSERT_TRUE(AdBlockRuleCache::storeRules(text, "nul"));
+    EXPECT_EQ(AdBlockRuleCache::cachedRules("nul"), text);
+  }
+  // NUL does not hide a broken sequence after it.
+  for (const auto& broken : {"a\0caf\xe9"s, "\0\xe4\xb8"s, "\xe4\0\xb8\xad"s}) {
+    ASSERT_TRUE(AdBlockRuleCache::storeRules(broken, "nul"));
+    EXPECT_FALSE(AdBlockRuleCache::cachedRules("nul"));
+  }
+}
+
 TEST(RuleCache, StoreReportsAFolderInTheWay) {
   testsupport::TempTalvoHome home;
   std::filesystem::create_directories(home.path() / "data");

@@ -43,6 +43,15 @@ TEST_F(SubscriptionDownload, StoresAUsableList) {
   EXPECT_TRUE(downloads.downloadingIDs().empty());
 }
 
+TEST_F(SubscriptionDownload, AListHoldingNulIsUtf8AndStoredByteExact) {
+  using namespace std::string_literals;
+  const std::string list = "||ads.net^\n\0\n##.广告\n"s;
+  server.handle("/nul.txt", LoopbackResponse::text(list));
+  const auto outcome = download("nul", "/nul.txt");
+  EXPECT_EQ(outcome.kind, Kind::succeeded);
+  EXPECT_EQ(AdBlockRuleCache::cachedRules("nul"), list);
+}
+
 TEST_F(SubscriptionDownload, RefusesWhatIsNotAUsableList) {
   struct Case {
     const char* path;

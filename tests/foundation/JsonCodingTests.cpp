@@ -2,6 +2,10 @@
 
 #include "foundation/JsonCoding.h"
 
+#include <fmt/core.h>
+
+#include <random>
+
 using namespace foundation;
 
 namespace sample {
@@ -101,6 +105,43 @@ TEST(JsonCoding, DatesFollowTheChosenCoding) {
   EXPECT_EQ(decodeFromJson<Date>(Json("2001-01-01T08:01:00+08:00"), {DateCoding::iso8601}), Date(978307260));
   EXPECT_FALSE(decodeFromJson<Date>(Json("yesterday"), {DateCoding::iso8601}));
   EXPECT_FALSE(decodeFromJson<Date>(Json("60")));
+}
+
+namespace {
+// Days from 1970-01-01 to the given proleptic Gregorian date.
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+} // namespace
+
+TEST(JsonCoding, Iso8601DatesRoundTripOverEveryYear) {
+  constexpr std::int64_t day = 86400;
+  std::mt19937_64 random(39);
+  for (int year = 1; year <= 9999; ++year) {
+    const std::int64_t first = daysFromCivil(year, 1, 1) * day;
+    const std::int64_t last = daysFromCivil(year + 1, 1, 1) * day - 1;
+    const std::int64_t inside = first + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(last - first));
+    for (const std::int64_t seconds : {first, inside, last}) {
+      const Date date(static_cast<double>(seconds));
+      const auto json = encodeToJson(date, {DateCoding::iso8601});
+      ASSERT_TRUE(json) << year;
+      const std::string text = json->get<std::string>();
+      EXPECT_EQ(text.substr(0, 5), fmt::format("{:04}-", year)) << text;
+      EXPECT_EQ(decodeFromJson<Date>(*json, {DateCoding::iso8601}), date) << text;
+    }
+  }
+  EXPECT_EQ(*encodeToJson(Date(static_cast<double>(daysFromCivil(999, 12, 31) * day + day - 1)), {DateCoding::iso8601}),
+            Json("0999-12-31T23:59:59Z"));
+  // Outside the years four digits can write: an error, not a wrong text.
+  for (const double seconds : {static_cast<double>(daysFromCivil(1, 1, 1) * day - 1),
+                               static_cast<double>(daysFromCivil(10000, 1, 1) * day), 1e300, -1e300}) {
+    EXPECT_FALSE(encodeToJson(Date(seconds), {DateCoding::iso8601})) << seconds;
+  }
 }
 
 TEST(JsonCoding, IntegerKeyedMapsUseDecimalMemberNames) {

@@ -132,6 +132,16 @@ TEST(BookmarkOrdering, NothingChangesWithoutARoomOrAFolder) {
   EXPECT_EQ(library.folders, std::vector<BrowserBookmarkFolder>{before.folders[1]});
   EXPECT_EQ(library.bookmarks, before.bookmarks);
 
+  // Room for exactly the children there are: the last one takes the largest value.
+  Library edge;
+  const auto pair = edge.folder("Pair", std::nullopt, 0);
+  const auto first = edge.bookmark("first", pair, 0);
+  const auto second = edge.bookmark("second", pair, 1);
+  edge.bookmark("top", std::nullopt, std::numeric_limits<std::int64_t>::max() - 2);
+  ASSERT_TRUE(BookmarkOrdering::deleteFolder(pair, edge.folders, edge.bookmarks, later));
+  EXPECT_EQ(edge.placeOf(first).second, std::numeric_limits<std::int64_t>::max() - 1);
+  EXPECT_EQ(edge.placeOf(second).second, std::numeric_limits<std::int64_t>::max());
+
   // A parent that no longer exists is kept as the children's parent, with no folder title.
   Library orphan;
   const auto ghost = foundation::UUID();

@@ -2,6 +2,7 @@
 // handlers a page calls.
 #include "support/ShownWebPage.h"
 #include "runtime/UserDefaults.h"
+#include "support/PlainHttpResponder.h"
 #include "support/TempTalvoHome.h"
 
 #include <fstream>
@@ -69,6 +70,54 @@ TEST_F(PageTest, FailedLoadsReportTheirKindAndClearOnTheNextLoad) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/fine")));
   EXPECT_FALSE(page->errorMessage());
   EXPECT_FALSE(page->errorKind());
+}
+
+TEST_F(PageTest, SecureConnectionFailuresAreToldApartFromCertificateProblems) {
+  testsupport::PlainHttpResponder plain;
+  std::string closedHTTPS;
+  {
+    LoopbackServer gone;
+    closedHTTPS = gone.httpsURL("/");
+  }
+  struct Load {
+    const char* name;
+    std::string address;
+    nembra::WebPageErrorKind kind;
+  };
+  const Load loads[] = {
+      // What a typed host:port resolved to https meets on a plain HTTP server.
+      {"https to a plain HTTP server", plain.url("https"), nembra::WebPageErrorKind::tlsHandshake},
+      {"self-signed certificate", server.httpsURL("/"), nembra::WebPageErrorKind::certificate},
+      {"https to a closed port", closedHTTPS, nembra::WebPageErrorKind::connectionRefused},
+  };
+  for (const auto& load : loads) {
+    ASSERT_TRUE(shown->loadAndWait(load.address)) << load.name;
+    ASSERT_TRUE(page->loadError()) << load.name;
+    EXPECT_EQ(page->loadError()->kind, load.kind) << load.name;
+    EXPECT_EQ(page->errorKind(), load.kind) << load.name;
+    EXPECT_EQ(page->errorMessage(), page->loadError()->detail) << load.name;
+    EXPECT_FALSE(page->loadError()->detail.empty()) << load.name;
+    EXPECT_EQ(page->loadError()->address, url(load.address)) << load.name;
+  }
+  EXPECT_GE(plain.answered(), 1) << "the plain server answered the TLS greeting";
+}
+
+TEST_F(PageTest, AReloadAfterAFailedLoadTriesTheFailedAddressAgain) {
+  testsupport::PlainHttpResponder plain;
+  server.handle("/page", LoopbackResponse::html("<title>page</title>"));
+  ASSERT_TRUE(shown->loadAndWait(server.url("/page")));
+  ASSERT_TRUE(shown->loadAndWait(plain.url("https")));
+  ASSERT_TRUE(page->loadError());
+  const int answered = plain.answered();
+  const auto pageRequests = server.requestCount("/page");
+
+  const int before = shown->loads->finished;
+  page->reload();
+  ASSERT_TRUE(shown->waitForNextLoad(before));
+  EXPECT_GT(plain.answered(), answered);
+  EXPECT_EQ(server.requestCount("/page"), pageRequests) << "not the page shown before the failure";
+  ASSERT_TRUE(page->loadError());
+  EXPECT_EQ(page->loadError()->kind, nembra::WebPageErrorKind::tlsHandshake);
 }
 
 TEST_F(PageTest, ARequestTimeOutStopsTheLoadAndStopEndsIt) {

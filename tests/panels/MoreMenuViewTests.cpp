@@ -268,6 +268,25 @@ TEST(MoreMenu, APressOnTheBackdropDismissesAndOneOnThePanelDoesNot) {
   window.unset_child();
 }
 
+TEST(MoreMenu, ABackdropDismissalQueuedBeforeTheMenuWentDoesNotRun) {
+  Log log;
+  auto menu = std::make_unique<TalvoMoreMenuView>(someValues(), loggingActions(log));
+  Gtk::Window window;
+  ASSERT_TRUE(showInWindow(window, *menu, menu->layer(), 1000, 1000));
+  // The press queues the dismissal; the menu goes before the main loop runs it.
+  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(menu->layer().gobj()));
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_GESTURE_CLICK(object)) g_signal_emit_by_name(object, "pressed", 1, 100.0, 500.0);
+    g_object_unref(object);
+  }
+  g_object_unref(controllers);
+  window.unset_child();
+  menu.reset();
+  testsupport::spinFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(log.empty());
+}
+
 TEST(MoreMenu, AClosureMayDropTheMenuWhileDismissing) {
   Log log;
   auto actions = loggingActions(log);

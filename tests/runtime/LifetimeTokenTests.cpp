@@ -1,42 +1,70 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "runtime/LifetimeToken.h"
+#include "runtime/MainLoop.h"
+#include "support/MainLoopWait.h"
 
-TEST(LifetimeToken, GuardedWorkRunsOnlyWhileTheOwnerLives) {
-  std::optional<std::string> received;
-  std::function<void(std::string)> completion;
-  auto owner = std::make_unique<runtime::LifetimeToken>();
-  const auto handle = owner->handle();
-  completion = owner->guard([&](std::string text) { received = std::move(text); });
+using runtime::LifetimeToken;
 
-  completion("first");
-  EXPECT_EQ(received, "first");
-  EXPECT_TRUE(handle.isAlive());
+namespace {
 
-  owner.reset();
-  completion("late");
-  EXPECT_EQ(received, "first");
-  EXPECT_FALSE(handle.isAlive());
+// An owner that hands a completion to something that outlives it.
+struct Owner {
+  int calls = 0;
+  LifetimeToken lifetime;
+  std::function<void(int)> completion() {
+    return lifetime.guard([this](int value) { calls += value; });
+  }
+};
+
+} // namespace
+
+TEST(LifetimeToken, GuardedCallbacksStopWhenTheOwnerGoesOrEnds) {
+  std::function<void(int)> late;
+  {
+    Owner owner;
+    late = owner.completion();
+    late(2);
+    EXPECT_EQ(owner.calls, 2);
+  }
+  late(5); // the owner is gone: nothing runs
+
+  Owner ended;
+  auto completion = ended.completion();
+  const auto weak = ended.lifetime.weak();
+  EXPECT_TRUE(weak.isAlive());
+  ended.lifetime.end();
+  completion(1);
+  EXPECT_EQ(ended.calls, 0);
+  EXPECT_FALSE(weak.isAlive());
+  EXPECT_FALSE(ended.lifetime.isAlive());
+  EXPECT_FALSE(LifetimeToken::Weak().isAlive());
 }
 
-TEST(LifetimeToken, GuardedWorkKeepsItsOwnCapturesAliveButDoesNotRun) {
-  // A completion outliving its owner may still own buffers; they go with the completion, unused.
-  auto buffer = std::make_shared<int>(7);
-  std::weak_ptr<int> watched = buffer;
-  int runs = 0;
-  std::function<void()> completion;
+TEST(LifetimeToken, AGoneOwnerAnswersWithAnEmptyValue) {
+  std::function<std::optional<std::string>(const std::string&)> provider;
   {
-    runtime::LifetimeToken token;
-    completion = token.guard([buffer = std::move(buffer), &runs] { runs += *buffer; });
+    LifetimeToken lifetime;
+    provider = lifetime.guard([](const std::string& text) -> std::optional<std::string> { return text + "!"; });
+    EXPECT_EQ(provider("hi"), "hi!");
   }
-  completion();
-  EXPECT_EQ(runs, 0);
-  EXPECT_FALSE(watched.expired());
-  completion = nullptr;
-  EXPECT_TRUE(watched.expired());
+  EXPECT_EQ(provider("hi"), std::nullopt);
+}
+
+TEST(LifetimeToken, ACompletionQueuedOnTheMainLoopSeesTheOwnerGone) {
+  int calls = 0;
+  bool delivered = false;
+  {
+    LifetimeToken lifetime;
+    runtime::postToMainLoop([weak = lifetime.weak(), &calls, &delivered] {
+      if (weak.isAlive()) ++calls;
+      delivered = true;
+    });
+  }
+  TALVO_WAIT_UNTIL(delivered);
+  EXPECT_EQ(calls, 0);
 }

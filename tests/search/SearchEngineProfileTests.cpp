@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "runtime/HttpClient.h"
 #include "runtime/UserDefaults.h"
 #include "search/SearchEngineProfile.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
 namespace {
@@ -22,9 +25,29 @@ TEST(SearchEngineTemplate, AcceptsOnlyAbsoluteWebTemplatesWithPlaceholder) {
       {"   ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(SearchEngineProfile::normalizedTemplate(c.text), c.expected) << c.text;
-  // The icon keeps the scheme as written and drops port, path and query.
+  // The icon keeps the scheme, host and port as written and drops path and query.
   EXPECT_EQ(SearchEngineProfile::iconURLForTemplate("HTTPS://Example.com:8443/x?q=%s")->string(),
-            "HTTPS://Example.com/favicon.ico");
+            "HTTPS://Example.com:8443/favicon.ico");
+  EXPECT_EQ(SearchEngineProfile::iconURLForTemplate("http://[::1]:8080/?q=%s")->string(), "http://[::1]:8080/favicon.ico");
+  EXPECT_EQ(SearchEngineProfile::iconURLForTemplate("https://example.com/x?q=%s")->string(),
+            "https://example.com/favicon.ico");
+}
+
+TEST(SearchEngineCatalogue, CustomEngineIconComesFromTheEnginesOwnPort) {
+  testsupport::LoopbackServer server;
+  server.handle("/favicon.ico", testsupport::LoopbackResponse::text("icon"));
+  const auto engine = SearchEngineProfile::makeCustom("Local", server.url("/search") + "?q=%s");
+  ASSERT_TRUE(engine && engine->iconURL);
+  EXPECT_EQ(engine->iconURL->string(), server.url("/favicon.ico"));
+  runtime::HttpClient client;
+  runtime::HttpRequest request;
+  request.url = engine->iconURL->string();
+  std::optional<runtime::HttpResult> answer;
+  client.send(std::move(request), [&](runtime::HttpResult result) { answer = std::move(result); });
+  ASSERT_TRUE(testsupport::spinUntil([&] { return answer.has_value(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(*answer);
+  EXPECT_TRUE((*answer)->isSuccess());
+  EXPECT_EQ(server.requestCount("/favicon.ico"), 1u);
 }
 
 TEST(SearchEngineCatalogue, BuiltInsAllHaveValidTemplatesAndIcons) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
 #include "search/SearchSuggestionClient.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
@@ -36,6 +38,32 @@ TEST(SearchSuggestionParsing, ToolbarXML) {
                   .empty());
 }
 
+TEST(SearchSuggestionParsing, ToolbarXMLNeverExpandsDeclaredEntities) {
+  const std::string laughs = R"(<!DOCTYPE t [<!ENTITY a "ha"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+                             R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>)";
+  // Used in an attribute or in text: the reply reads as malformed, not expanded.
+  for (const auto& body : {R"(<t><suggestion data="&d;"/></t>)", R"(<t><suggestion data="x"/>&d;</t>)",
+                           R"(<t><suggestion data="&a;"/></t>)"}) {
+    EXPECT_TRUE(SearchSuggestionClient::parseGoogleXML(laughs + body).empty()) << body;
+  }
+  // Declared but not used: the suggestions are read as usual.
+  EXPECT_EQ(SearchSuggestionClient::parseGoogleXML(laughs + R"(<t><suggestion data="pie &#x26; &lt;3"/></t>)"),
+            (Strings{"pie & <3"}));
+}
+
+TEST(SearchSuggestionParsing, ToolbarXMLReadsNoExternalDefinitions) {
+  LoopbackServer server;
+  server.handle("/t.dtd", LoopbackResponse::text(R"(<!ENTITY x "fetched">)"));
+  const auto dtd = server.url("/t.dtd");
+  for (const auto& reply : {R"(<!DOCTYPE t SYSTEM ")" + dtd + R"("><t><suggestion data="a&x;"/></t>)",
+                            R"(<!DOCTYPE t [<!ENTITY % p SYSTEM ")" + dtd + R"("> %p;]><t><suggestion data="a&x;"/></t>)",
+                            R"(<!DOCTYPE t [<!ENTITY x SYSTEM ")" + dtd + R"(">]><t><suggestion data="a"/>&x;</t>)"}) {
+    for (const auto& suggestion : SearchSuggestionClient::parseGoogleXML(reply))
+      EXPECT_EQ(suggestion.find("fetched"), std::string::npos) << reply;
+  }
+  EXPECT_EQ(server.requestCount("/t.dtd"), 0u);
+}
+
 TEST(SearchSuggestionParsing, OpenSearchArray) {
   EXPECT_EQ(SearchSuggestionClient::parseOpenSearchJSON(R"(["q",["a",3,"b"]])"), (Strings{"a", "b"}));
   EXPECT_TRUE(SearchSuggestionClient::parseOpenSearchJSON(R"(["q"])").empty());
@@ -48,6 +76,15 @@ TEST(SearchSuggestionParsing, FilteringDropsQueryBlanksAndFoldedRepeats) {
   EXPECT_EQ(SearchSuggestionClient::filtered({"Apple", "apple ", "\u00C4pple", "  ", "pie pan"}, "pie"),
             (Strings{"Apple", "pie pan"}));
   EXPECT_TRUE(SearchSuggestionClient::filtered({"APPLE"}, "apple").empty());
+  // Many repeats among many distinct ones: the first of each folded form, in order.
+  Strings many;
+  Strings expected;
+  for (int i = 0; i < 3000; ++i) {
+    many.push_back(fmt::format("term {}", i % 1000));
+    many.push_back(fmt::format(" TÉRM {} ", i % 1000));
+    if (i < 1000) expected.push_back(fmt::format("term {}", i));
+  }
+  EXPECT_EQ(SearchSuggestionClient::filtered(many, "pie"), expected);
 }
 
 TEST(SearchSuggestionEndpoints, TableAndItemOrder) {

@@ -1,14 +1,19 @@
 #include "web/WebPageView.h"
 
+#include "language/AppLanguage.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/PlainHttpResponder.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/init.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -16,6 +21,13 @@ using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 
 foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
+
+Gtk::Widget* widgetNamed(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name().raw() == name) return &root;
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* found = widgetNamed(*child, name)) return found;
+  return nullptr;
+}
 
 // Everything the view handed to its owner.
 struct Calls {
@@ -172,6 +184,53 @@ TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
   const auto& shown = view->errorPage().values();
   EXPECT_EQ(shown.url, page->currentURL());
   EXPECT_FALSE(shown.isRetrying);
+}
+
+TEST_F(WebPageViewTest, HttpsToAPlainHttpServerSaysTheSiteOffersNoSecureConnection) {
+  testsupport::PlainHttpResponder plain;
+  makePage();
+  showView();
+  ASSERT_TRUE(loadAndWait(plain.url("https")));
+  TALVO_WAIT_UNTIL(view->isShowingErrorPage());
+  EXPECT_EQ(view->errorPage().values().errorKind, nembra::WebPageErrorKind::tlsHandshake);
+  auto* message = dynamic_cast<Gtk::Label*>(widgetNamed(*view, "web.errorPage.message"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->get_text().raw(), AppLanguage::localized("webError.tlsHandshake"));
+  EXPECT_NE(message->get_text().raw(), AppLanguage::localized("webError.certificate"));
+
+  // The page's own retry button reaches the server again and words the failure the same.
+  auto* retry = dynamic_cast<Gtk::Button*>(widgetNamed(*view, "web.errorPage.retry"));
+  ASSERT_NE(retry, nullptr);
+  const int answered = plain.answered();
+  ASSERT_FALSE(page->currentURL()) << "nothing was committed: a retry must load the failed address itself";
+  retry->activate();
+  TALVO_WAIT_UNTIL(plain.answered() > answered);
+  TALVO_WAIT_UNTIL(!page->isLoading() && page->loadError().has_value());
+  EXPECT_EQ(page->loadError()->kind, nembra::WebPageErrorKind::tlsHandshake);
+  EXPECT_EQ(message->get_text().raw(), AppLanguage::localized("webError.tlsHandshake"));
+}
+
+TEST(TalvoWebErrorViewTexts, EveryKindHasItsOwnMessageInEnglishAndChinese) {
+  using K = nembra::WebPageErrorKind;
+  const std::pair<K, const char*> rows[] = {
+      {K::offline, "webError.offline"},
+      {K::siteNotFound, "webError.siteNotFound"},
+      {K::connectionRefused, "webError.connectionRefused"},
+      {K::timedOut, "webError.timedOut"},
+      {K::connectionReset, "webError.connectionReset"},
+      {K::unreachable, "webError.unreachable"},
+      {K::certificate, "webError.certificate"},
+      {K::tlsHandshake, "webError.tlsHandshake"},
+      {K::generic, "webError.generic"},
+  };
+  std::set<std::string> english;
+  for (const auto& [kind, key] : rows) {
+    EXPECT_EQ(TalvoWebErrorView::messageKey(kind), key);
+    EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
+    EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key)) << key << " has no Chinese text";
+    english.insert(AppLanguage::localizedIn("en", key));
+  }
+  EXPECT_EQ(english.size(), std::size(rows)) << "no two kinds share a message";
 }
 
 TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequestsAndKeepsNoIcon) {

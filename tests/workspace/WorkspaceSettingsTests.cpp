@@ -2,6 +2,7 @@
 #include "contentblocking/AdBlockRuleCache.h"
 #include "home/HomePageSettings.h"
 #include "panels/H5SpeedSetting.h"
+#include "sitesettings/SitePreferencesState.h"
 #include "sitesettings/WebFontSettings.h"
 
 namespace workspacetest {
@@ -85,13 +86,13 @@ TEST_F(WorkspaceTest, FontScaleIsClampedAndClearsSiteScales) {
 }
 
 TEST_F(WorkspaceTest, UnreadableSitePreferencesAreKeptAside) {
-  runtime::UserDefaults::standard().setData(sitePreferencesKey, "{not json");
+  runtime::UserDefaults::standard().setData(SitePreferencesState::defaultsKey, "{not json");
   auto workspace = make();
   EXPECT_TRUE(workspace->sitePreferences().empty());
   nembra::WebSitePreferences preferences;
   preferences.fontScale = 120;
   workspace->setSitePreferences(preferences, url("https://example.com/"));
-  EXPECT_EQ(runtime::UserDefaults::standard().dataValue(sitePreferencesBackupKey), "{not json");
+  EXPECT_EQ(runtime::UserDefaults::standard().dataValue(SitePreferencesState::unreadableBackupKey), "{not json");
 }
 
 TEST_F(WorkspaceTest, SiteUserAgentsOverrideTheGlobalOne) {

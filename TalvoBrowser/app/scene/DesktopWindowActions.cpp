@@ -3,6 +3,7 @@
 #include "chrome/commands/DesktopWindowKeyCommands.h"
 #include "chrome/menu/DesktopEditCommands.h"
 #include "sitesettings/WebFontSettings.h"
+#include "web/WebPageView.h"
 #include "window/BrowserRootView.h"
 
 namespace {
@@ -13,7 +14,11 @@ void perform(Gtk::Window& window, BrowserRootView* root, DesktopWindowKeyCommand
   case K::cut:
   case K::copy:
   case K::paste:
-  case K::selectAll: performDesktopEditCommand(window, command); return;
+  case K::selectAll: {
+    auto* shown = root ? root->pageArea().shownPageView() : nullptr;
+    performDesktopEditCommand(window, command, shown ? shown->page().webView() : nullptr);
+    return;
+  }
   default: break;
   }
   if (!root) return;

@@ -1,23 +1,20 @@
 #include "chrome/menu/DesktopEditCommands.h"
 
-#include <webkit/webkit.h>
-
 #include <optional>
 
 namespace {
 
 struct EditCommandNames {
-  const char* widgetAction; // the action GTK's text widgets and labels install
+  const char* widgetSignal; // the key-binding signal of GTK's text widgets
   const char* pageCommand;  // the engine's editing command
 };
 
 std::optional<EditCommandNames> namesOf(DesktopWindowKeyCommand command) {
   switch (command) {
-  case DesktopWindowKeyCommand::cut: return EditCommandNames{"clipboard.cut", WEBKIT_EDITING_COMMAND_CUT};
-  case DesktopWindowKeyCommand::copy: return EditCommandNames{"clipboard.copy", WEBKIT_EDITING_COMMAND_COPY};
-  case DesktopWindowKeyCommand::paste: return EditCommandNames{"clipboard.paste", WEBKIT_EDITING_COMMAND_PASTE};
-  case DesktopWindowKeyCommand::selectAll:
-    return EditCommandNames{"selection.select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL};
+  case DesktopWindowKeyCommand::cut: return EditCommandNames{"cut-clipboard", WEBKIT_EDITING_COMMAND_CUT};
+  case DesktopWindowKeyCommand::copy: return EditCommandNames{"copy-clipboard", WEBKIT_EDITING_COMMAND_COPY};
+  case DesktopWindowKeyCommand::paste: return EditCommandNames{"paste-clipboard", WEBKIT_EDITING_COMMAND_PASTE};
+  case DesktopWindowKeyCommand::selectAll: return EditCommandNames{nullptr, WEBKIT_EDITING_COMMAND_SELECT_ALL};
   default: return std::nullopt;
   }
 }
@@ -28,15 +25,35 @@ WebKitWebView* enclosingPage(GtkWidget* widget) {
   return nullptr;
 }
 
+bool isTextWidget(GtkWidget* widget) {
+  return GTK_IS_EDITABLE(widget) || GTK_IS_TEXT_VIEW(widget) || GTK_IS_LABEL(widget);
+}
+
+// The widget's own key-binding signals, as its keys would emit them. (Its
+// clipboard actions are only enabled after the caret has moved.)
+void performOnTextWidget(GtkWidget* widget, DesktopWindowKeyCommand command, const EditCommandNames& names) {
+  if (command == DesktopWindowKeyCommand::selectAll) {
+    if (GTK_IS_EDITABLE(widget)) gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);
+    else if (GTK_IS_TEXT_VIEW(widget)) g_signal_emit_by_name(widget, "select-all", TRUE);
+    else if (gtk_label_get_selectable(GTK_LABEL(widget))) gtk_label_select_region(GTK_LABEL(widget), 0, -1);
+    return;
+  }
+  if (g_signal_lookup(names.widgetSignal, G_OBJECT_TYPE(widget)) != 0) g_signal_emit_by_name(widget, names.widgetSignal);
+}
+
 } // namespace
 
-bool performDesktopEditCommand(Gtk::Window& window, DesktopWindowKeyCommand command) {
+bool performDesktopEditCommand(Gtk::Window& window, DesktopWindowKeyCommand command, WebKitWebView* shownPage) {
   const auto names = namesOf(command);
+  if (!names) return false;
   GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window.gobj()));
-  if (!names || !focus) return false;
-  if (auto* page = enclosingPage(focus)) {
-    webkit_web_view_execute_editing_command(page, names->pageCommand);
+  WebKitWebView* page = focus ? enclosingPage(focus) : nullptr;
+  if (!page && focus && isTextWidget(focus)) {
+    performOnTextWidget(focus, command, *names);
     return true;
   }
-  return gtk_widget_activate_action(focus, names->widgetAction, nullptr);
+  if (!page) page = shownPage;
+  if (!page) return false;
+  webkit_web_view_execute_editing_command(page, names->pageCommand);
+  return true;
 }

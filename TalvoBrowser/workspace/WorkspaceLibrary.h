@@ -1,0 +1,67 @@
+#pragma once
+// The window's bookmarks, bookmark folders and history, kept in the library
+// store; and clearing website data. Every change is saved off the main thread.
+#include <sigc++/signal.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Sorvane/WebsiteDataStorePolicy.h"
+#include "browser-model/BrowserBookmark.h"
+#include "browser-model/BrowserHistoryEntry.h"
+#include "browser-model/BrowserSession.h"
+#include "ledrum/BrowserLibraryStore.h"
+#include "workspace/BrowserHistoryClearRange.h"
+
+class WorkspaceLibrary {
+public:
+  static constexpr std::size_t maximumHistoryEntries = 2000;
+
+  WorkspaceLibrary(ledrum::BrowserLibraryStore store, std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy);
+
+  const ledrum::BrowserLibraryState& state() const { return library_; }
+  const ledrum::BrowserLibraryStore& store() const { return store_; }
+  void save();
+  // Waits until the background saves are on disk.
+  void flush() { store_.flush(); }
+
+  void updateBookmark(const foundation::UUID& id, std::string_view title,
+                      const std::optional<foundation::UUID>& folderID);
+  std::optional<foundation::UUID> createBookmarkFolder(std::string_view title,
+                                                       const std::optional<foundation::UUID>& parentID);
+  void deleteBookmark(const foundation::UUID& id);
+  void deleteBookmarkFolder(const foundation::UUID& id);
+  // Bookmarks the tab's address, or refreshes the bookmark it already has.
+  std::optional<ostrel::BrowserBookmark> bookmarkTab(const ostrel::BrowserTab& tab);
+  void deleteHistoryEntry(const foundation::UUID& id);
+  void clearHistory(BrowserHistoryClearRange range);
+  void clearHistory(const std::optional<std::string>& host);
+  void clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
+                        std::function<void()> completion);
+
+  // A visit of a standard tab: the entry moves to the front (the list keeps
+  // maximumHistoryEntries at most).
+  void recordVisit(const std::string& title, const foundation::URL& url);
+  // A page's new title reaches its history entry.
+  void retitleHistoryEntry(const foundation::URL& url, const std::string& title);
+
+  sigc::signal<void()> bookmarksChanged;
+  sigc::signal<void()> bookmarkFoldersChanged;
+  sigc::signal<void()> historyChanged;
+
+private:
+  std::int64_t nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
+                                     const std::optional<foundation::UUID>& excluding) const;
+  std::optional<foundation::UUID> existingFolderID(const std::optional<foundation::UUID>& id) const;
+  void clearAllHistory();
+
+  ledrum::BrowserLibraryStore store_;
+  std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy_;
+  // Kept as the stored value so a save copies nothing.
+  ledrum::BrowserLibraryState library_;
+};

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs a suite on an X display of its own. The suite types real keys, which
+# the X server gives to the focused window: on the shared display a window of
+# a suite running beside it could take them.
+set -euo pipefail
+ready=$(mktemp -u)
+mkfifo "$ready"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -f "$ready"' EXIT
+read -r display <"$ready"
+DISPLAY=":$display" "$@"
