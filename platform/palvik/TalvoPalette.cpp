@@ -10,7 +10,9 @@ const PaletteColor TalvoPalette::control{"control", Rgba{240, 242, 245}, Rgba{44
 const PaletteColor TalvoPalette::controlBorder{"controlBorder", Rgba{210, 215, 222}, Rgba{70, 76, 85}, std::nullopt};
 const PaletteColor TalvoPalette::panel{"panel", Rgba{255, 255, 255}, Rgba{30, 33, 37}, std::nullopt};
 const PaletteColor TalvoPalette::panelBorder{"panelBorder", Rgba{220, 223, 228}, Rgba{55, 59, 65}, Rgba{78, 68, 128}};
-const PaletteColor TalvoPalette::accent{"accent", Rgba{38, 110, 235}, Rgba{77, 145, 255}, Rgba{168, 150, 255}};
+const PaletteColor TalvoPalette::accent{"accent", Rgba{30, 100, 220}, Rgba{110, 165, 255}, Rgba{168, 150, 255}};
+const PaletteColor TalvoPalette::accentFill{"accentFill", Rgba{30, 100, 220}, Rgba{36, 102, 214}, std::nullopt};
+const PaletteColor TalvoPalette::dangerFill{"dangerFill", Rgba{196, 36, 44}, Rgba{196, 36, 44}, std::nullopt};
 const PaletteColor TalvoPalette::canvas{"canvas", Rgba{246, 247, 249}, Rgba{20, 22, 25}, std::nullopt};
 const PaletteColor TalvoPalette::danger{"danger", Rgba{214, 48, 49}, Rgba{255, 92, 92}, std::nullopt};
 const PaletteColor TalvoPalette::chrome{"chrome", Rgba{250, 250, 252}, Rgba{34, 37, 41}, Rgba{36, 31, 64}};
@@ -25,7 +27,7 @@ std::string PaletteColor::backgroundClass() const { return fmt::format("talvo-bg
 const std::vector<const PaletteColor*>& TalvoPalette::all() {
   static const std::vector<const PaletteColor*> list{&text,   &mutedText, &control, &controlBorder, &panel,
                                                      &panelBorder, &accent, &canvas, &danger,       &chrome,
-                                                     &brand,  &brandDeep, &addressBorder};
+                                                     &brand,  &brandDeep, &addressBorder, &accentFill, &dangerFill};
   return list;
 }
 

@@ -54,6 +54,8 @@ struct TalvoPalette {
   static const PaletteColor brand;         // the maker's colour
   static const PaletteColor brandDeep;     // private browsing backgrounds
   static const PaletteColor addressBorder; // outline of the address field
+  static const PaletteColor accentFill;    // fill under white text (primary buttons)
+  static const PaletteColor dangerFill;    // fill under white text (destructive buttons)
 
   static const std::vector<const PaletteColor*>& all();
 

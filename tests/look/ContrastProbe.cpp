@@ -37,14 +37,12 @@ Pixels render(Gtk::Window& window) {
   paintable->snapshot(snapshot, out.width, out.height);
   GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
   if (!node) return out;
-  GskRenderer* renderer = gsk_cairo_renderer_new();
-  gsk_renderer_realize(renderer, nullptr, nullptr);
+  // The window's own renderer also draws what the web view hands over as textures.
+  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
   graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(out.width), static_cast<float>(out.height));
   GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
   gdk_texture_download(texture, out.data.data(), static_cast<gsize>(out.stride));
   g_object_unref(texture);
-  gsk_renderer_unrealize(renderer);
-  g_object_unref(renderer);
   gsk_render_node_unref(node);
   return out;
 }
@@ -141,7 +139,7 @@ std::optional<Gdk::RGBA> backgroundOf(Gtk::Window& window, Gtk::Widget& widget) 
 Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
   Gtk::Widget* found = nullptr;
   visit(root, [&](Gtk::Widget& widget) {
-    if (!found && widget.get_name() == name) found = &widget;
+    if (!found && widget.get_name().raw() == name) found = &widget;
   });
   return found;
 }
@@ -151,7 +149,8 @@ std::vector<std::string> missingImages(Gtk::Widget& root) {
   auto theme = Gtk::IconTheme::get_for_display(root.get_display());
   visit(root, [&](Gtk::Widget& widget) {
     auto* image = dynamic_cast<Gtk::Image*>(&widget);
-    if (!image || image->get_storage_type() != Gtk::Image::Type::ICON_NAME) return;
+    // A tooltip keeps an empty image until it shows one.
+    if (!image || !image->get_mapped() || image->get_storage_type() != Gtk::Image::Type::ICON_NAME) return;
     const std::string name = image->get_icon_name();
     if (name == "image-missing" || !theme->has_icon(name)) found.push_back(pathOf(widget, root) + " (" + name + ")");
   });

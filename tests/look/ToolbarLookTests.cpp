@@ -123,7 +123,7 @@ TEST(ToolbarLook, TabCountButtonShowsARealSymbol) {
     if (auto* found = dynamic_cast<Gtk::Image*>(child)) image = found;
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->get_storage_type(), Gtk::Image::Type::ICON_NAME);
-  EXPECT_EQ(image->get_icon_name(), std::string(themeIconName(SystemSymbol::tabs)));
+  EXPECT_EQ(image->get_icon_name().raw(), std::string(themeIconName(SystemSymbol::tabs)));
   EXPECT_TRUE(Gtk::IconTheme::get_for_display(button.get_display())->has_icon(image->get_icon_name()));
 }
 
