@@ -46,13 +46,13 @@ button.talvo-menu-translate.talvo-menu-on { background-color: @talvo_accent; col
 button.talvo-h5-close { min-width: 28px; min-height: 28px; padding: 0; }
 .talvo-h5-value { font-size: 20px; font-feature-settings: "tnum"; }
 .talvo-h5-day .talvo-h5-value { color: rgb(180, 56, 28); }
-.talvo-h5-night .talvo-h5-value { color: rgb(255, 122, 92); }
+.talvo-h5-night .talvo-h5-value { color: rgb(255, 150, 125); }
 button.talvo-h5-preset { border: none; box-shadow: none; background-image: none; border-radius: 8px; padding: 6px 0;
   font-size: 12px; }
 .talvo-h5-day button.talvo-h5-preset { color: rgb(84, 92, 102); background-color: rgba(118, 128, 140, 0.15); }
-.talvo-h5-night button.talvo-h5-preset { color: rgba(255, 255, 255, 0.58); background-color: rgba(255, 255, 255, 0.09); }
+.talvo-h5-night button.talvo-h5-preset { color: rgba(255, 255, 255, 0.78); background-color: rgba(255, 255, 255, 0.09); }
 .talvo-h5-day button.talvo-h5-preset.talvo-h5-current { color: rgb(180, 56, 28); background-color: rgba(232, 93, 63, 0.15); }
-.talvo-h5-night button.talvo-h5-preset.talvo-h5-current { color: rgb(255, 122, 92); background-color: rgba(255, 122, 92, 0.15); }
+.talvo-h5-night button.talvo-h5-preset.talvo-h5-current { color: rgb(255, 180, 160); background-color: rgba(255, 122, 92, 0.15); }
 .talvo-h5-day scale trough highlight { background-color: rgb(232, 93, 63); border-color: rgb(232, 93, 63); }
 .talvo-h5-night scale trough highlight { background-color: rgb(255, 122, 92); border-color: rgb(255, 122, 92); }
 )css";

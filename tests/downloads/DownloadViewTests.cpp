@@ -137,6 +137,23 @@ TEST(DownloadCompletionShape, TheArrowTipIsHeldInsideTheCorners) {
   }
 }
 
+// Hung under the toolbar, the bubble's arrow rises from its top edge: the
+// tip is at the top, the body below it, and presses follow the outline.
+TEST(DownloadCompletionShape, AnArrowOnTopRisesFromTheTopEdge) {
+  TalvoDownloadCompletionShape shape{150, true};
+  const auto geometry = shape.geometry(300, 106);
+  EXPECT_EQ(geometry.bodyTop, 22);
+  EXPECT_EQ(geometry.bodyBottom, 106);
+  EXPECT_EQ(geometry.arrowX, 150);
+  EXPECT_TRUE(shape.contains(300, 106, 150, 2));  // the tip
+  EXPECT_FALSE(shape.contains(300, 106, 60, 10)); // beside the arrow, above the body
+  EXPECT_TRUE(shape.contains(300, 106, 60, 60));  // the body
+  EXPECT_TRUE(shape.contains(300, 106, 60, 100)); // the body reaches the bottom edge
+  TalvoDownloadCompletionShape down{150, false};
+  EXPECT_TRUE(down.contains(300, 106, 150, 104));
+  EXPECT_FALSE(down.contains(300, 106, 60, 100)); // beside the arrow, below the body
+}
+
 TEST(DownloadNoticeToasts, TheFailureToastAlwaysSaysTheLinkFailedAndTheConfirmationToastItsKey) {
   TalvoDownloadFailureToast failure;
   EXPECT_EQ(failure.text(), AppLanguage::localized("download.invalidLink"));

@@ -118,14 +118,24 @@ std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimu
   std::vector<LowContrastText> found;
   visit(window, [&](Gtk::Widget& widget) {
     if (!widget.get_mapped() || !widget.is_sensitive() || widget.get_width() <= 0 || widget.get_height() <= 0) return;
+    // Tooltips and popovers are surfaces of their own, drawn apart from the window.
+    if (gtk_widget_get_native(widget.gobj()) != GTK_NATIVE(window.gobj())) return;
     const std::string text = textOf(widget);
     if (text.find_first_not_of(" \t\n") == std::string::npos) return;
     graphene_rect_t box;
     if (!gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(window.gobj()), &box)) return;
+    // Only the part a scrolled list shows counts; rows scrolled away are not seen.
+    for (Gtk::Widget* up = widget.get_parent(); up && up != &window; up = up->get_parent()) {
+      if (!dynamic_cast<Gtk::Viewport*>(up)) continue;
+      graphene_rect_t shown;
+      if (!gtk_widget_compute_bounds(up->gobj(), GTK_WIDGET(window.gobj()), &shown)) return;
+      if (!graphene_rect_intersection(&box, &shown, &box) || box.size.height < 4) return;
+    }
     const auto background = backgroundIn(pixels, box);
     if (!background) return;
-    const double ratio = contrastRatio(shownColor(widget, window, *background), *background);
-    if (ratio < minimum) found.push_back({pathOf(widget, window), text, ratio});
+    const Gdk::RGBA shown = shownColor(widget, window, *background);
+    const double ratio = contrastRatio(shown, *background);
+    if (ratio < minimum) found.push_back({pathOf(widget, window), text, ratio, shown.to_string() + " on " + background->to_string()});
   });
   return found;
 }
@@ -159,7 +169,7 @@ std::vector<std::string> missingImages(Gtk::Widget& root) {
 
 std::string describe(const std::vector<LowContrastText>& found) {
   std::string out;
-  for (const auto& f : found) out += "  " + f.path + " \"" + f.text + "\" ratio " + std::to_string(f.ratio) + "\n";
+  for (const auto& f : found) out += "  " + f.path + " \"" + f.text + "\" ratio " + std::to_string(f.ratio) + " (" + f.colors + ")\n";
   return out;
 }
 

@@ -14,6 +14,7 @@ struct LowContrastText {
   std::string path; // widget names and CSS names from the window down
   std::string text;
   double ratio = 0;
+  std::string colors; // "text on background", for the failure message
 };
 
 // WCAG contrast ratio of two opaque sRGB colours (components 0...1).

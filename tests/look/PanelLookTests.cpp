@@ -21,7 +21,11 @@ using palvik::ColorScheme;
 using testsupport::LoopbackResponse;
 
 void expectReadable(Gtk::Window& window, const std::string& what) {
-  testsupport::spinFor(std::chrono::milliseconds(120));
+  // Panels fade in over 150 ms; read them once they are fully shown.
+  testsupport::spinFor(std::chrono::milliseconds(400));
+  // The first drawing after a theme switch may still be under way: draw once, then read.
+  looktest::lowContrastTexts(window);
+  testsupport::spinFor(std::chrono::milliseconds(100));
   const auto low = looktest::lowContrastTexts(window);
   EXPECT_TRUE(low.empty()) << what << ":\n" << looktest::describe(low);
   EXPECT_EQ(looktest::missingImages(window), std::vector<std::string>{}) << what;

@@ -11,9 +11,9 @@ struct TalvoDownloadCompletionShape {
 
   struct Geometry {
     double cornerSize = 0;
-    double bodyTop = 0;
     double bodyBottom = 0;
-    double arrowX = 0; // where the tip ends up
+    double arrowX = 0;  // where the tip ends up
+    double bodyTop = 0; // above it the arrow rises when it is on top
 
     bool operator==(const Geometry&) const = default;
   };
