@@ -10,8 +10,8 @@ struct WebFontSettings {
   static constexpr const char* familyKey = "talvo.web-font-family";
   static constexpr const char* boldWeightKey = "talvo.web-font-bold-weight";
   static constexpr const char* boldEnabledKey = "talvo.web-font-bold-enabled";
-  static constexpr int minimumScale = 50;
-  static constexpr int maximumScale = 300;
+  static constexpr int minimumScale = nembra::minimumWebFontScale;
+  static constexpr int maximumScale = nembra::maximumWebFontScale;
 
   // 0 or absent gives 100; otherwise limited to 50...300.
   static int scale();
