@@ -10,7 +10,7 @@ const char* css = R"css(
 @keyframes talvo-panels-fade-in { from { opacity: 0; } to { opacity: 1; } }
 .talvo-panels-fade { animation: talvo-panels-fade-in 150ms ease-out; }
 
-.talvo-menu-card { background-color: @theme_base_color; border: 0.8px solid @talvo_panelBorder;
+.talvo-menu-card { background-color: @talvo_panel; color: @talvo_text; border: 0.8px solid @talvo_panelBorder;
   border-radius: 16px; box-shadow: 0 7px 18px rgba(0, 0, 0, 0.2); padding: 14px 18px 8px 18px; }
 .talvo-menu-header { padding-bottom: 8px; }
 .talvo-menu-header-title { font-size: 20px; font-weight: 600; }
@@ -39,20 +39,20 @@ button.talvo-menu-translate.talvo-menu-on { background-color: @talvo_accent; col
 .talvo-menu-foot { border-top: 1px solid alpha(@talvo_controlBorder, 0.72); min-height: 40px; }
 .talvo-menu-link-title { font-size: 12px; }
 
-.talvo-h5-card { border-radius: 14px; box-shadow: 0 6px 20px rgba(0, 0, 0, 0.22); }
+.talvo-h5-card { color: @talvo_text; border-radius: 14px; box-shadow: 0 6px 20px rgba(0, 0, 0, 0.22); }
 .talvo-h5-day.talvo-h5-card { background-color: rgba(255, 255, 255, 0.98); }
 .talvo-h5-night.talvo-h5-card { background-color: rgba(43, 52, 54, 0.96); }
 .talvo-h5-title { font-size: 17px; font-weight: 600; }
 button.talvo-h5-close { min-width: 28px; min-height: 28px; padding: 0; }
 .talvo-h5-value { font-size: 20px; font-feature-settings: "tnum"; }
-.talvo-h5-day .talvo-h5-value { color: rgb(232, 93, 63); }
-.talvo-h5-night .talvo-h5-value { color: rgb(255, 122, 92); }
+.talvo-h5-day .talvo-h5-value { color: rgb(180, 56, 28); }
+.talvo-h5-night .talvo-h5-value { color: rgb(255, 150, 125); }
 button.talvo-h5-preset { border: none; box-shadow: none; background-image: none; border-radius: 8px; padding: 6px 0;
   font-size: 12px; }
-.talvo-h5-day button.talvo-h5-preset { color: rgb(118, 128, 140); background-color: rgba(118, 128, 140, 0.15); }
-.talvo-h5-night button.talvo-h5-preset { color: rgba(255, 255, 255, 0.58); background-color: rgba(255, 255, 255, 0.09); }
-.talvo-h5-day button.talvo-h5-preset.talvo-h5-current { color: rgb(232, 93, 63); background-color: rgba(232, 93, 63, 0.15); }
-.talvo-h5-night button.talvo-h5-preset.talvo-h5-current { color: rgb(255, 122, 92); background-color: rgba(255, 122, 92, 0.15); }
+.talvo-h5-day button.talvo-h5-preset { color: rgb(84, 92, 102); background-color: rgba(118, 128, 140, 0.15); }
+.talvo-h5-night button.talvo-h5-preset { color: rgba(255, 255, 255, 0.78); background-color: rgba(255, 255, 255, 0.09); }
+.talvo-h5-day button.talvo-h5-preset.talvo-h5-current { color: rgb(180, 56, 28); background-color: rgba(232, 93, 63, 0.15); }
+.talvo-h5-night button.talvo-h5-preset.talvo-h5-current { color: rgb(255, 180, 160); background-color: rgba(255, 122, 92, 0.15); }
 .talvo-h5-day scale trough highlight { background-color: rgb(232, 93, 63); border-color: rgb(232, 93, 63); }
 .talvo-h5-night scale trough highlight { background-color: rgb(255, 122, 92); border-color: rgb(255, 122, 92); }
 )css";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
@@ -56,7 +57,7 @@ void TalvoH5SpeedView::build() {
   title.add_css_class("talvo-h5-title");
   title.set_hexpand(true);
   title.set_xalign(0);
-  close.set_icon_name("window-close-symbolic");
+  showSymbol(close, SystemSymbol::close);
   close.add_css_class("flat");
   close.add_css_class("talvo-h5-close");
   close.set_valign(Gtk::Align::CENTER);

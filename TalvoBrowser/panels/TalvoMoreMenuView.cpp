@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
@@ -19,12 +20,7 @@ namespace {
 // The card's shadow reaches this far; the layer keeps it inside its clip.
 constexpr int shadowRoom = 24;
 
-Gtk::Image& symbolImage(const char* iconName, int pixelSize) {
-  auto* image = Gtk::make_managed<Gtk::Image>();
-  image->set_from_icon_name(iconName);
-  image->set_pixel_size(pixelSize);
-  return *image;
-}
+Gtk::Image& symbolImage(SystemSymbol symbol, int pixelSize) { return makeSymbolImage(symbol, pixelSize); }
 
 TalvoIcon& assetIcon(TalvoIconAsset asset, int size) { return *Gtk::make_managed<TalvoIcon>(asset, size); }
 
@@ -129,7 +125,7 @@ void TalvoMoreMenuView::buildHeader() {
   headerTitle.add_css_class(TalvoPalette::text.foregroundClass());
   headerTitle.set_hexpand(true);
   headerTitle.set_xalign(0);
-  close.set_child(symbolImage("window-close-symbolic", 14));
+  close.set_child(symbolImage(SystemSymbol::close, 14));
   close.add_css_class("talvo-menu-plain");
   close.add_css_class("talvo-menu-header-close");
   close.add_css_class(TalvoPalette::mutedText.foregroundClass());
@@ -201,7 +197,7 @@ void TalvoMoreMenuView::buildSettingRows() {
   }
   // The native Flash row leaves the menu open.
   SettingRow& flash = addSettingRow(MoreMenuEntry::flashNative, l10nKey("menu.flashNative"),
-                                    symbolImage("thunderbolt-symbolic", 19), TalvoIconAsset::forward);
+                                    symbolImage(SystemSymbol::speed, 19), TalvoIconAsset::forward);
   flash.button->set_name("moreMenu.flashNative");
   connect(MoreMenuEntry::flashNative, [this] {
     if (auto set = actions.setFlashNativeEnabled) set(!current.isFlashNativeEnabled);
@@ -239,10 +235,10 @@ TalvoMoreMenuView::ToolRow& TalvoMoreMenuView::addToolRow(Gtk::Box& parent, More
   row.title->set_ellipsize(Pango::EllipsizeMode::END);
   label->append(*row.title);
   label->append(flexibleSpace(4));
-  row.check = &symbolImage("object-select-symbolic", 14);
+  row.check = &symbolImage(SystemSymbol::checkmark, 14);
   row.check->set_visible(false);
   label->append(*row.check);
-  auto& chevron = symbolImage("go-next-symbolic", 11);
+  auto& chevron = symbolImage(SystemSymbol::chevronRight, 11);
   chevron.add_css_class("talvo-menu-chevron");
   label->append(chevron);
   row.button->set_child(*label);
@@ -258,10 +254,10 @@ void TalvoMoreMenuView::buildToolRows() {
   toolsSection.add_css_class("talvo-menu-tools");
   list.append(toolsSection);
   addToolRow(toolsSection, MoreMenuEntry::searchSettings, l10nKey("searchSettings.defaultTitle"),
-             symbolImage("system-search-symbolic", 18));
+             symbolImage(SystemSymbol::search, 18));
   connect(MoreMenuEntry::searchSettings, [this] { closeThen(&TalvoMoreMenuActions::showSearchSettings); });
   addToolRow(toolsSection, MoreMenuEntry::webFont, l10nKey("webFont.title"),
-             symbolImage("preferences-desktop-font-symbolic", 18));
+             symbolImage(SystemSymbol::textFormat, 18));
   connect(MoreMenuEntry::webFont, [this] { closeThen(&TalvoMoreMenuActions::showWebFontSettings); });
   buttons[MoreMenuEntry::searchSettings]->set_name("moreMenu.searchSettings");
   buttons[MoreMenuEntry::webFont]->set_name("moreMenu.webFont");
@@ -350,17 +346,17 @@ void TalvoMoreMenuView::buildTiles() {
     const char* name;
   };
   const Tile all[] = {
-      {MoreMenuEntry::bookmarks, l10nKey("menu.bookmarks"), symbolImage("user-bookmarks-symbolic", 18),
+      {MoreMenuEntry::bookmarks, l10nKey("menu.bookmarks"), symbolImage(SystemSymbol::bookmarks, 18),
        &TalvoMoreMenuActions::showLibrary, "moreMenu.bookmarks"},
       {MoreMenuEntry::bookshelf, l10nKey("menu.bookshelf"), assetIcon(TalvoIconAsset::bookshelf, 22),
        &TalvoMoreMenuActions::showReaderLibrary, "moreMenu.bookshelf"},
-      {MoreMenuEntry::screenshot, l10nKey("menu.screenshot"), symbolImage("camera-photo-symbolic", 18),
+      {MoreMenuEntry::screenshot, l10nKey("menu.screenshot"), symbolImage(SystemSymbol::camera, 18),
        &TalvoMoreMenuActions::showScreenshot, "moreMenu.screenshot"},
-      {MoreMenuEntry::night, l10nKey("menu.night"), symbolImage("weather-clear-night-symbolic", 18),
+      {MoreMenuEntry::night, l10nKey("menu.night"), symbolImage(SystemSymbol::nightOn, 18),
        &TalvoMoreMenuActions::toggleNightMode, "moreMenu.night"},
-      {MoreMenuEntry::urlScheme, l10nKey("menu.urlScheme"), symbolImage("insert-link-symbolic", 18),
+      {MoreMenuEntry::urlScheme, l10nKey("menu.urlScheme"), symbolImage(SystemSymbol::link, 18),
        &TalvoMoreMenuActions::showSchemeHelp, "moreMenu.urlScheme"},
-      {MoreMenuEntry::clearData, l10nKey("menu.clearData"), symbolImage("user-trash-symbolic", 18),
+      {MoreMenuEntry::clearData, l10nKey("menu.clearData"), symbolImage(SystemSymbol::trash, 18),
        &TalvoMoreMenuActions::showClearData, "moreMenu.clearData"},
   };
   int index = 0;
@@ -552,8 +548,7 @@ void TalvoMoreMenuView::refresh() {
   ToolRow& night = toolRows.at(MoreMenuEntry::night);
   night.check->set_visible(current.isNightModeEnabled);
   if (night.symbol) {
-    night.symbol->set_from_icon_name(current.isNightModeEnabled ? "weather-clear-night-symbolic"
-                                                                : "weather-few-clouds-night-symbolic");
+    showSymbol(*night.symbol, current.isNightModeEnabled ? SystemSymbol::nightOn : SystemSymbol::nightOff);
   }
   setAccessibleSelected(*night.button, current.isNightModeEnabled);
 

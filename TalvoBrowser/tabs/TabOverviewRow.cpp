@@ -1,18 +1,19 @@
 #include "tabs/TabOverviewRow.h"
 
+#include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "tabs/TabOverviewStyle.h"
 
 namespace {
 
-const char* iconName(OverviewEntryIcon icon) {
+SystemSymbol entrySymbol(OverviewEntryIcon icon) {
   switch (icon) {
-  case OverviewEntryIcon::globe: return "web-browser-symbolic";
-  case OverviewEntryIcon::lock: return "changes-prevent-symbolic";
-  case OverviewEntryIcon::book: return "accessories-dictionary-symbolic";
+  case OverviewEntryIcon::globe: return SystemSymbol::globe;
+  case OverviewEntryIcon::lock: return SystemSymbol::lock;
+  case OverviewEntryIcon::book: return SystemSymbol::book;
   }
-  return "web-browser-symbolic";
+  return SystemSymbol::globe;
 }
 
 // The action runs from a copy so that nothing of the row is needed once it
@@ -32,7 +33,7 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   set_activatable(false);
   set_selectable(false);
 
-  icon.set_from_icon_name(iconName(presented.icon));
+  showSymbol(icon, entrySymbol(presented.icon));
   icon.add_css_class("talvo-tabs-entry-icon");
   icon.add_css_class("talvo-fg-mutedText");
   hideFromAccessibility(icon);
@@ -52,7 +53,7 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   texts.set_hexpand(true);
   texts.set_margin_end(4);
   texts.set_valign(Gtk::Align::CENTER);
-  checkmark.set_from_icon_name("object-select-symbolic");
+  showSymbol(checkmark, SystemSymbol::checkmark);
   checkmark.add_css_class("talvo-fg-accent");
   hideFromAccessibility(checkmark);
   checkmark.set_visible(presented.isSelected);
@@ -68,7 +69,7 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   setAccessibleSelected(select, presented.isSelected);
   select.signal_clicked().connect([item = entry, selectAction] { run(selectAction, item); });
 
-  close.set_icon_name("window-close-symbolic");
+  showSymbol(close, SystemSymbol::close);
   close.add_css_class("flat");
   close.add_css_class("talvo-tabs-close");
   close.set_valign(Gtk::Align::CENTER);

@@ -7,6 +7,7 @@ namespace {
 const char* css = R"css(
 @keyframes talvo-tabs-fade-in { from { opacity: 0; } to { opacity: 1; } }
 .talvo-tabs-overview { animation: talvo-tabs-fade-in 150ms ease-out; }
+button.talvo-tabs-close-all { background-color: @talvo_dangerFill; background-image: none; color: white; border: none; box-shadow: none; }
 .talvo-tabs-card { border-radius: 12px; box-shadow: 0 0 24px rgba(0, 0, 0, 0.24); }
 .talvo-tabs-heading { font-size: 20px; font-weight: 600; }
 .talvo-tabs-list, .talvo-tabs-list > row { background: transparent; }

@@ -131,7 +131,7 @@ void TabOverviewView::build() {
   newTab.set_name("tabs.new");
   newTab.signal_clicked().connect([this] { openNewTab(); });
   closeAll.set_name("tabs.closeAll");
-  closeAll.add_css_class("destructive-action");
+  closeAll.add_css_class("talvo-tabs-close-all");
   closeAll.signal_clicked().connect([this] { setConfirming(true); });
   auto* spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_hexpand(true);

@@ -60,6 +60,8 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.canShowSiteControls = values.isWebContentActive && page && page->currentURL().has_value();
   values.accelerationPercent = workspace_->selectedTabAccelerationPercent();
   values.inputError = notices_.inputError();
+  values.isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+  values.isNightModeEnabled = workspace_->isNightModeEnabled();
   return values;
 }
 

@@ -105,9 +105,7 @@ void BrowserRootView::shareContextElement(const nembra::WebPageContextElement& e
 }
 
 void BrowserRootView::saveContextImage(const WebContextMenuPresentation& presentation) {
-  auto report = whileAlive(alive, [this](ContextImageSaveOutcome outcome) {
-    showScanToast(AppLanguage::localized(messageKey(outcome)));
-  });
+  auto report = whileAlive(alive, [this](ContextImageSaveResult result) { showScanToast(toastText(result)); });
   if (presentation.imageData || !presentation.element.url) {
     saveImageDataToPhotos(presentation.imageData, report);
     return;

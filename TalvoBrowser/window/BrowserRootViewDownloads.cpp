@@ -52,13 +52,20 @@ void BrowserRootView::refreshDownloadNotices() {
   // The completion bubble needs the chrome: not in fullscreen, not while typing.
   const auto& completion = downloadManager_->pendingCompletion();
   const bool showsChrome = !presentation_.isFullscreen && !presentation_.isShowingAddressInput;
-  const double arrowX = 0.685 * get_width() - 18;
+  // The bubble hangs under the toolbar, its arrow at the downloads button's centre.
+  constexpr double bubbleMargin = 18;
+  double anchorX = 0.685 * get_width(), anchorY = 0;
+  auto& anchor = toolbar.downloadsAnchor();
+  if (anchor.get_width() > 0)
+    anchor.translate_coordinates(pageOverlay, anchor.get_width() / 2.0, 0, anchorX, anchorY);
+  const double arrowX = anchorX - bubbleMargin;
   if (completion && showsChrome) {
     if (!downloadCompletion) {
       downloadCompletion = std::make_unique<TalvoDownloadCompletionView>(*completion, arrowX, [this] { showDownloads(); });
-      downloadCompletion->set_valign(Gtk::Align::END);
-      downloadCompletion->set_margin_start(18);
-      downloadCompletion->set_margin_end(18);
+      downloadCompletion->setArrowOnTop(true);
+      downloadCompletion->set_valign(Gtk::Align::START);
+      downloadCompletion->set_margin_start(static_cast<int>(bubbleMargin));
+      downloadCompletion->set_margin_end(static_cast<int>(bubbleMargin));
       pageOverlay.add_overlay(*downloadCompletion);
     } else {
       downloadCompletion->setCompletion(*completion);

@@ -69,6 +69,7 @@ TalvoMoreMenuActions BrowserRootView::moreMenuActions() {
   actions.toggleNightMode = [this] {
     workspace_->setNightModeEnabled(!workspace_->isNightModeEnabled());
     refreshPanelContents();
+    refreshChrome();
   };
   actions.showScanner = [] {};
   actions.showSchemeHelp = [this] {

@@ -14,6 +14,12 @@ ColorScheme ColorSchemeMonitor::schemeFor(bool preferDark, const Glib::ustring& 
   return ColorScheme::light;
 }
 
+ColorScheme ColorSchemeMonitor::schemeFor(bool preferDark, const Glib::ustring& themeName,
+                                          std::string_view themeVariable) {
+  if (!themeVariable.empty()) return schemeFor(false, Glib::ustring(std::string(themeVariable)));
+  return schemeFor(preferDark, themeName);
+}
+
 ColorSchemeMonitor::ColorSchemeMonitor() : settings(Gtk::Settings::get_default()) {
   if (settings) {
     settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([this] { refresh(); });
@@ -23,9 +29,11 @@ ColorSchemeMonitor::ColorSchemeMonitor() : settings(Gtk::Settings::get_default()
 }
 
 void ColorSchemeMonitor::refresh() {
+  const char* variable = g_getenv("GTK_THEME");
+  const std::string_view themeVariable = variable ? variable : "";
   const ColorScheme next = settings ? schemeFor(settings->property_gtk_application_prefer_dark_theme().get_value(),
-                                                settings->property_gtk_theme_name().get_value())
-                                    : ColorScheme::light;
+                                                settings->property_gtk_theme_name().get_value(), themeVariable)
+                                    : schemeFor(false, "", themeVariable);
   if (next == scheme) return;
   scheme = next;
   changed.emit(scheme);

@@ -1,9 +1,12 @@
 #pragma once
 // Whether the desktop asks for dark or light colours, and when that changes.
 // GTK 4.8 exposes the choice through its settings (the dark-theme preference
-// or a theme name ending in ":dark" / "-dark").
+// or a theme name ending in ":dark" / "-dark") and through the GTK_THEME
+// variable, which wins over both settings as it does inside GTK.
 #include <gtkmm.h>
 #include <sigc++/signal.h>
+
+#include <string_view>
 
 #include "palvik/Rgba.h"
 
@@ -19,6 +22,8 @@ public:
 
   // Decides the scheme from the two GTK settings (plain function for tests).
   static ColorScheme schemeFor(bool preferDark, const Glib::ustring& themeName);
+  // The same with the GTK_THEME value ("" when unset): a set value alone decides.
+  static ColorScheme schemeFor(bool preferDark, const Glib::ustring& themeName, std::string_view themeVariable);
 
 private:
   ColorSchemeMonitor();

@@ -2,6 +2,8 @@
 
 #include "Shortcuts.h"
 #include "app/panels/TalvoLanguageView.h"
+#include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
 
 namespace {
 
@@ -37,6 +39,21 @@ TEST(LanguagePicker, ChoosingReportsTheTagAndKeepsThePanelOpen) {
   }
   EXPECT_EQ(picker.selected, std::vector<std::string>{"ja"});
   EXPECT_EQ(picker.dismissed, 0);
+}
+
+// Choosing a row stores the language as the window does; the check mark
+// moves to it with the panel's texts, in the new language at once.
+TEST(LanguagePicker, TheCheckMarkMovesWithALiveLanguageChange) {
+  auto& defaults = runtime::UserDefaults::standard();
+  defaults.setString(AppLanguage::storedTagKey, "en");
+  TalvoLanguageView view{15, 15, AppLanguage::storedTag(),
+                         [&](const std::string& tag) { defaults.setString(AppLanguage::storedTagKey, tag); }, [] {}};
+  EXPECT_EQ(checkedRows(view), std::vector<std::string>{"en"});
+  for (const auto& row : view.rows()) {
+    if (row.tag == "zh-Hans") click(*row.button);
+  }
+  EXPECT_EQ(checkedRows(view), std::vector<std::string>{"zh-Hans"});
+  defaults.remove(AppLanguage::storedTagKey);
 }
 
 TEST(LanguagePicker, EscapeReturnAndBothButtonsDismiss) {

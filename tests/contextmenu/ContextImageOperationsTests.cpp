@@ -173,11 +173,14 @@ std::set<fs::path> filesIn(const fs::path& folder) {
   return files;
 }
 
+ContextImageSaveResult lastSave;
+
 ContextImageSaveOutcome saveAndWait(std::optional<std::string> bytes) {
-  std::optional<ContextImageSaveOutcome> outcome;
-  saveImageDataToPhotos(std::move(bytes), [&](ContextImageSaveOutcome result) { outcome = result; });
+  std::optional<ContextImageSaveResult> outcome;
+  saveImageDataToPhotos(std::move(bytes), [&](ContextImageSaveResult result) { outcome = result; });
   testsupport::spinUntil([&] { return outcome.has_value(); });
-  return outcome.value_or(ContextImageSaveOutcome::saveFailed);
+  lastSave = outcome.value_or(ContextImageSaveResult{});
+  return lastSave.outcome;
 }
 
 TEST(ContextImageSaving, APNGLandsInPicturesAndNoTemporaryFileStays) {
@@ -196,6 +199,9 @@ TEST(ContextImageSaving, APNGLandsInPicturesAndNoTemporaryFileStays) {
       if (!before.contains(file)) saved = file;
     }
     EXPECT_EQ(saved.extension(), ".png");
+    // The toast names the picture as it lies in the folder.
+    EXPECT_EQ(lastSave.fileName, saved.filename().string());
+    EXPECT_NE(toastText(lastSave).find(saved.filename().string()), std::string::npos);
     const auto pixbuf = decodeContextImage(runtime::readWholeFile(saved).value_or(""));
     ASSERT_TRUE(pixbuf);
     EXPECT_EQ(gdk_pixbuf_get_width(pixbuf.get()), 40);

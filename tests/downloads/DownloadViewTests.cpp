@@ -9,6 +9,7 @@
 #include "downloads/views/TalvoDownloadConfirmationView.h"
 #include "downloads/views/TalvoNoticeToasts.h"
 #include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
 
 namespace {
@@ -136,6 +137,23 @@ TEST(DownloadCompletionShape, TheArrowTipIsHeldInsideTheCorners) {
   }
 }
 
+// Hung under the toolbar, the bubble's arrow rises from its top edge: the
+// tip is at the top, the body below it, and presses follow the outline.
+TEST(DownloadCompletionShape, AnArrowOnTopRisesFromTheTopEdge) {
+  TalvoDownloadCompletionShape shape{150, true};
+  const auto geometry = shape.geometry(300, 106);
+  EXPECT_EQ(geometry.bodyTop, 22);
+  EXPECT_EQ(geometry.bodyBottom, 106);
+  EXPECT_EQ(geometry.arrowX, 150);
+  EXPECT_TRUE(shape.contains(300, 106, 150, 2));  // the tip
+  EXPECT_FALSE(shape.contains(300, 106, 60, 10)); // beside the arrow, above the body
+  EXPECT_TRUE(shape.contains(300, 106, 60, 60));  // the body
+  EXPECT_TRUE(shape.contains(300, 106, 60, 100)); // the body reaches the bottom edge
+  TalvoDownloadCompletionShape down{150, false};
+  EXPECT_TRUE(down.contains(300, 106, 150, 104));
+  EXPECT_FALSE(down.contains(300, 106, 60, 100)); // beside the arrow, below the body
+}
+
 TEST(DownloadNoticeToasts, TheFailureToastAlwaysSaysTheLinkFailedAndTheConfirmationToastItsKey) {
   TalvoDownloadFailureToast failure;
   EXPECT_EQ(failure.text(), AppLanguage::localized("download.invalidLink"));
@@ -171,4 +189,30 @@ TEST(DownloadShrinkingLabel, TextShrinksToFitDownToItsMinimumThenIsCut) {
   EXPECT_TRUE(testsupport::spinUntil([&] { return label->appliedScale() < 1; }));
   EXPECT_DOUBLE_EQ(label->appliedScale(), 0.72);
   EXPECT_LE(label->get_width(), 326);
+}
+
+// The buttons' texts read whole in every language at the card's narrowest
+// width: they wrap instead of being cut ("Download Ag…").
+TEST(DownloadConfirmationView, ButtonTextsAreNeverCut) {
+  for (const char* tag : {"en", "zh-Hans", "de", "ru"}) {
+    SCOPED_TRACE(tag);
+    runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag);
+    for (const bool isRedownload : {false, true}) {
+      TalvoDownloadConfirmationView view({foundation::UUID(), "annual report.pdf", isRedownload}, [] {}, [] {});
+      ShownWidget shown(view);
+      for (const char* name : {"download.confirm.start", "download.confirm.cancel", "download.confirm.redownload"}) {
+        auto* button = dynamic_cast<Gtk::Button*>(findNamed(view, name));
+        ASSERT_NE(button, nullptr);
+        if (!button->is_visible()) continue;
+        auto* label = dynamic_cast<Gtk::Label*>(button->get_child());
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(testsupport::spinUntil([&] { return label->get_width() > 0; }));
+        EXPECT_FALSE(pango_layout_is_ellipsized(label->get_layout()->gobj())) << name;
+        int textWidth = 0, textHeight = 0;
+        label->get_layout()->get_pixel_size(textWidth, textHeight);
+        EXPECT_LE(textWidth, label->get_width()) << name;
+      }
+    }
+  }
+  runtime::UserDefaults::standard().remove(AppLanguage::storedTagKey);
 }

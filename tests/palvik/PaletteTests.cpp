@@ -42,6 +42,30 @@ TEST(Palette, DarkSchemeFollowsTheGtkSettings) {
   EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(false, "Adwaita:dark"), ColorScheme::dark);
   EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(false, "Adwaita-dark"), ColorScheme::dark);
   EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(false, "Adwaita"), ColorScheme::light);
+  // GTK_THEME decides alone, as it does for GTK's own theme.
+  EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(false, "Adwaita", "Adwaita:dark"), ColorScheme::dark);
+  EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(true, "Adwaita", "Adwaita"), ColorScheme::light);
+  EXPECT_EQ(palvik::ColorSchemeMonitor::schemeFor(true, "Adwaita", ""), ColorScheme::dark);
+}
+
+// The private look keeps every colour: the night values where no private
+// value is given; its chrome is the maker's deep colour, not the night grey.
+TEST(Palette, PrivateLookAndScopedClasses) {
+  for (const auto* color : TalvoPalette::all()) {
+    EXPECT_EQ(color->resolved(PaletteLook::privateBrowsing), color->privateBrowsing.value_or(color->night));
+    EXPECT_EQ(color->resolved(PaletteLook::day), color->day);
+  }
+  EXPECT_NE(TalvoPalette::chrome.resolved(PaletteLook::privateBrowsing), TalvoPalette::chrome.night);
+  const std::string css = TalvoPalette::scopedCss(PaletteLook::privateBrowsing, "talvo-look-private");
+  EXPECT_NE(css.find(".talvo-look-private .talvo-fg-text, .talvo-look-private.talvo-fg-text { color: " +
+                     TalvoPalette::text.night.css()),
+            std::string::npos);
+  auto provider = Gtk::CssProvider::create();
+  bool parseError = false;
+  provider->signal_parsing_error().connect(
+      [&](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error&) { parseError = true; });
+  provider->load_from_data(css);
+  EXPECT_FALSE(parseError);
 }
 
 TEST(Palette, IconButtonStyleKeepsOneColourClass) {

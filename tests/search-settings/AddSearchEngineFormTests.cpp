@@ -47,11 +47,16 @@ struct Form {
   }
 };
 
-TEST(AddSearchEngineForm, OpensWithAValidDefaultEngine) {
+// Empty fields show placeholders (greyed hints), not text that reads as typed.
+TEST(AddSearchEngineForm, OpensEmptyWithPlaceholders) {
   Form form;
-  EXPECT_EQ(form.view.name(), AppLanguage::localized("searchSettings.engine"));
-  EXPECT_EQ(form.view.templateText(), "https://www.baidu.com/s?wd=%s");
+  EXPECT_EQ(form.view.name(), "");
+  EXPECT_EQ(form.view.templateText(), "");
+  EXPECT_EQ(form.view.nameField().get_placeholder_text().raw(), AppLanguage::localized("searchSettings.name"));
   EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
+  EXPECT_FALSE(form.view.saveButton().get_sensitive());
+  // Typing a valid engine enables Save; the template's hint goes away.
+  form.type("Loop", "https://loop.example/?q=%s");
   EXPECT_TRUE(form.view.saveButton().get_sensitive());
 }
 

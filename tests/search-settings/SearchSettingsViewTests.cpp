@@ -177,7 +177,7 @@ TEST(SearchSettingsScreen, BackReturnsToTheListAndTheFormOpensAfreshEachTime) {
   EXPECT_FALSE(screen.view.isAdding());
   EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
   click(screen.view.addRowButton());
-  EXPECT_EQ(screen.view.addEngineForm()->name(), AppLanguage::localized("searchSettings.engine"));
+  EXPECT_EQ(screen.view.addEngineForm()->name(), "");
   EXPECT_TRUE(screen.calls.log.empty());
 }
 

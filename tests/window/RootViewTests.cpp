@@ -531,11 +531,13 @@ TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
   EXPECT_FALSE(shown.root->webContextMenu()->qrText);
 
   shown.root->performWebContextMenuAction(WebContextMenuAction::saveImage);
-  TALVO_WAIT_UNTIL(shown.root->notices().scanToast() == AppLanguage::localized("contextMenu.imageSaved"));
-  std::size_t pictures = 0;
+  TALVO_WAIT_UNTIL(shown.root->notices().scanToast().has_value());
+  std::vector<std::string> pictures;
   for (const auto& entry : std::filesystem::directory_iterator(runtime::AppFolders::pictures()))
-    pictures += entry.path().extension() == ".png";
-  EXPECT_EQ(pictures, 1u);
+    if (entry.path().extension() == ".png") pictures.push_back(entry.path().filename().string());
+  ASSERT_EQ(pictures.size(), 1u);
+  // The toast names the saved picture.
+  EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("contextMenu.imageSavedAs", pictures[0]));
 }
 
 TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {

@@ -16,7 +16,7 @@ const TalvoOverlayPanelColors& TalvoOverlayPanelColors::day() {
       Rgba{203, 210, 220},
       Rgba{212, 214, 219},
       Rgba{13, 17, 23},
-      Rgba{118, 128, 140},
+      Rgba{92, 101, 113},
       Rgba{45, 51, 64},
       Rgba{20, 115, 255},
       Rgba{255, 59, 79},

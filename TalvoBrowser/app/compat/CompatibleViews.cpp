@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "app/icons/SystemSymbol.h"
+
 #include <numbers>
 
 CompatibleNavigationStack::CompatibleNavigationStack(Gtk::Widget& root) {
@@ -38,8 +40,7 @@ CompatibleContentUnavailableView::CompatibleContentUnavailableView(const std::st
   set_halign(Gtk::Align::CENTER);
   set_valign(Gtk::Align::CENTER);
   set_margin(24);
-  image.set_from_icon_name(systemImage);
-  image.set_pixel_size(32);
+  showThemeIcon(image, systemImage, 32);
   titleLabel.add_css_class("heading");
   titleLabel.set_wrap(true);
   titleLabel.set_justify(Gtk::Justification::CENTER);

@@ -195,7 +195,7 @@ void TalvoFeedbackView::setColorScheme(palvik::ColorScheme next) {
 void TalvoFeedbackView::applyColors() {
   const bool dark = scheme == palvik::ColorScheme::dark;
   const std::string text = dark ? TalvoPalette::text.night.css() : "rgb(13,17,23)";
-  const std::string muted = dark ? TalvoPalette::mutedText.night.css() : "rgb(118,128,140)";
+  const std::string muted = TalvoPalette::mutedText.resolved(scheme).css();
   const std::string control = dark ? TalvoPalette::control.night.css() : "rgb(255,255,255)";
   const palvik::ColorScheme s = scheme;
   panelLayer.setBackdrop(palvik::Rgba{0, 0, 0, dark ? 0.34 : 0.30});
@@ -209,13 +209,13 @@ void TalvoFeedbackView::applyColors() {
       "button.talvo-feedback-close {{ background: {2}; border-radius: 9999px; border: none; box-shadow: none; "
       "padding: 0; min-width: 32px; min-height: 32px; color: {0}; }}\n"
       ".talvo-feedback-editor {{ background-color: {2}; border: 0.8px solid {5}; border-radius: 22px; }}\n"
-      "button.talvo-feedback-send {{ background-color: {6}; color: white; border-radius: 24px; border: none; "
+      "button.talvo-feedback-send {{ background-color: {6}; background-image: none; color: white; border-radius: 24px; border: none; "
       "box-shadow: none; }}\n"
       ".talvo-feedback-send-label {{ color: white; font-weight: 600; }}\n"
       ".talvo-feedback-notice {{ background-color: rgba(0,0,0,0.8); color: white; border-radius: 9999px; "
       "font-weight: 600; padding: 0 18px; }}\n",
       text, muted, control, dark ? "rgb(0,0,0)" : "rgb(255,255,255)", TalvoPalette::panelBorder.resolved(s).css(),
-      TalvoPalette::controlBorder.resolved(s).css(), TalvoPalette::accent.resolved(s).css());
+      TalvoPalette::controlBorder.resolved(s).css(), TalvoPalette::accentFill.resolved(s).css());
   applyWidgetCss(*this, css);
   for (Gtk::Widget* widget :
        std::initializer_list<Gtk::Widget*>{&panel, &title, &close, &prompt, &editor, &editorScroller, &hint, &send,

@@ -1,5 +1,6 @@
 #include "app/panels/TalvoLanguageView.h"
 
+#include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
@@ -39,7 +40,7 @@ TalvoLanguageView::TalvoLanguageView(double, double, std::string selectedTag,
   title.add_css_class(TalvoPalette::text.foregroundClass());
   title.set_hexpand(true);
   title.set_xalign(0);
-  close.set_icon_name("window-close-symbolic");
+  showSymbol(close, SystemSymbol::close);
   close.add_css_class("flat");
   close.set_name("language.close");
   close.signal_clicked().connect([this] { dismiss(); });
@@ -63,8 +64,7 @@ TalvoLanguageView::TalvoLanguageView(double, double, std::string selectedTag,
     name->add_css_class(TalvoPalette::text.foregroundClass());
     name->set_hexpand(true);
     name->set_xalign(0);
-    auto* check = Gtk::make_managed<Gtk::Image>();
-    check->set_from_icon_name("object-select-symbolic");
+    auto* check = &makeSymbolImage(SystemSymbol::checkmark);
     check->add_css_class(TalvoPalette::accent.foregroundClass());
     content->append(*name);
     content->append(*check);
@@ -92,7 +92,12 @@ TalvoLanguageView::TalvoLanguageView(double, double, std::string selectedTag,
   }
   add_controller(shortcuts);
 
-  languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  // The stored choice is what the picker marks, so a change made here or
+  // elsewhere moves the check mark with the texts.
+  languageConnection = AppLanguage::signalChanged().connect([this] {
+    applyTexts();
+    setSelectedTag(AppLanguage::storedTag());
+  });
   applyTexts();
   setSelectedTag(selected);
 }

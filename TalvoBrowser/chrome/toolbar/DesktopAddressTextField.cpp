@@ -11,9 +11,7 @@ DesktopAddressTextField::DesktopAddressTextField() {
   set_has_frame(false);
   set_input_purpose(Gtk::InputPurpose::URL);
   set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE);
-  set_placeholder_text(AppLanguage::localized("toolbar.searchHint"));
-  const auto label = AppLanguage::localized("toolbar.address");
-  gtk_accessible_update_property(GTK_ACCESSIBLE(Gtk::Widget::gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+  applyTexts();
 
   signal_changed().connect([this] {
     if (!updating && textChanged) textChanged(get_text());
@@ -40,6 +38,12 @@ DesktopAddressTextField::DesktopAddressTextField() {
     activeWatch.disconnect();
   });
   add_controller(focus);
+}
+
+void DesktopAddressTextField::applyTexts() {
+  set_placeholder_text(AppLanguage::localized("toolbar.searchHint"));
+  const auto label = AppLanguage::localized("toolbar.address");
+  gtk_accessible_update_property(GTK_ACCESSIBLE(Gtk::Widget::gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
 }
 
 DesktopAddressTextField::~DesktopAddressTextField() { activeWatch.disconnect(); }

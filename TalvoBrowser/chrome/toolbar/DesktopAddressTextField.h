@@ -17,6 +17,8 @@ public:
   std::function<void()> submit;                        // Return
   std::function<void()> cancel;                        // Escape
 
+  // The placeholder and the accessible label in the current app language.
+  void applyTexts();
   // Replaces the text only when it differs, so caret and selection survive.
   void setBoundText(const std::string& text);
   // A value other than the last one acted on asks for focus. A request while

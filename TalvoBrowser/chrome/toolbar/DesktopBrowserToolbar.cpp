@@ -1,9 +1,11 @@
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 
 #include "chrome/page/DesktopPageObservation.h"
+#include "chrome/toolbar/DesktopToolbarStyle.h"
 #include "language/AppLanguage.h"
 #include "nembra/WebPageModel.h"
 #include "palvik/AccessibleIconButtonStyle.h"
+#include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
 
 namespace {
@@ -20,20 +22,23 @@ void labelAndTooltip(Gtk::Widget& widget, std::string_view key) {
 
 } // namespace
 
-Gtk::Button& DesktopBrowserToolbar::symbolButton(Gtk::Button& button, const char* icon, std::string_view key,
+Gtk::Button& DesktopBrowserToolbar::symbolButton(Gtk::Button& button, std::optional<SystemSymbol> symbol,
+                                                  std::string_view key,
                                                   std::function<void(const DesktopBrowserActions&)> action) {
-  if (icon) button.set_icon_name(icon);
+  if (symbol) showSymbol(button, *symbol);
   button.set_has_frame(false);
   button.set_size_request(28, 32);
   AccessibleIconButtonStyle(TalvoPalette::text).apply(button);
-  labelAndTooltip(button, key);
+  // Reload and Stop share a place: redraw() gives it its text.
+  if (&button != &reloadButton) fixedTexts.emplace_back(&button, key);
   button.signal_clicked().connect([this, action = std::move(action)] { action(actions); });
   return button;
 }
 
 DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
   set_name("desktop.toolbar");
-  add_css_class(TalvoPalette::chrome.backgroundClass());
+  installDesktopToolbarStyle(get_display());
+  add_css_class("talvo-toolbar");
   auto call = [](std::function<void()> DesktopBrowserActions::*member) {
     return [member](const DesktopBrowserActions& a) {
       if (a.*member) (a.*member)();
@@ -44,10 +49,10 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   row.set_margin_top(8);
   row.set_margin_bottom(8);
 
-  row.append(symbolButton(backButton, "go-previous-symbolic", "toolbar.action.back", call(&DesktopBrowserActions::goBack)));
-  row.append(symbolButton(forwardButton, "go-next-symbolic", "toolbar.action.forward",
+  row.append(symbolButton(backButton, SystemSymbol::back, "toolbar.action.back", call(&DesktopBrowserActions::goBack)));
+  row.append(symbolButton(forwardButton, SystemSymbol::forward, "toolbar.action.forward",
                           call(&DesktopBrowserActions::goForward)));
-  row.append(symbolButton(reloadButton, "view-refresh-symbolic", "toolbar.action.refresh", [this](const auto& a) {
+  row.append(symbolButton(reloadButton, SystemSymbol::reload, "toolbar.action.refresh", [this](const auto& a) {
     // Stop goes to the page itself, not through the window.
     if (current.showsStop) stopDesktopPage(page);
     else if (a.reload) a.reload();
@@ -57,7 +62,7 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   capsule.set_hexpand(true);
   capsule.set_size_request(-1, 32);
   capsule.set_margin_start(0);
-  capsule.add_css_class(TalvoPalette::control.backgroundClass());
+  capsule.add_css_class("talvo-address-capsule");
   capsule.set_name("desktop.addressCapsule");
   addressLabel.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
   addressLabel.set_xalign(0);
@@ -65,7 +70,6 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   addressDisplay.set_has_frame(false);
   addressDisplay.set_hexpand(true);
   addressDisplay.set_name("desktop.address");
-  setAccessible(addressDisplay, GTK_ACCESSIBLE_PROPERTY_LABEL, AppLanguage::localized("toolbar.address"));
   addressDisplay.signal_clicked().connect([this] {
     if (actions.focusAddress) actions.focusAddress();
   });
@@ -81,33 +85,33 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   };
   capsule.append(addressDisplay);
   capsule.append(field);
-  capsule.append(symbolButton(cancelButton, "window-close-symbolic", "common.cancel",
+  capsule.append(symbolButton(cancelButton, SystemSymbol::close, "common.cancel",
                               call(&DesktopBrowserActions::cancelAddress)));
-  capsule.append(symbolButton(siteControlsButton, "preferences-system-symbolic", "toolbar.siteControls",
+  capsule.append(symbolButton(siteControlsButton, SystemSymbol::siteControls, "toolbar.siteControls",
                               call(&DesktopBrowserActions::showSiteControls)));
   row.append(capsule);
 
   auto tabs = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-  tabs->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("view-paged-symbolic")));
+  showSymbol(tabsSymbol, SystemSymbol::tabs);
+  tabs->append(tabsSymbol);
   tabCountLabel.add_css_class("numeric");
   tabs->append(tabCountLabel);
   tabsButton.set_child(*tabs);
   tabsButton.set_name("desktop.tabs");
-  row.append(symbolButton(tabsButton, nullptr, "toolbar.tabs", call(&DesktopBrowserActions::showTabs)));
-  row.append(symbolButton(newTabButton, "list-add-symbolic", "toolbar.action.newTab", call(&DesktopBrowserActions::newTab)));
+  row.append(symbolButton(tabsButton, std::nullopt, "toolbar.tabs", call(&DesktopBrowserActions::showTabs)));
+  row.append(symbolButton(newTabButton, SystemSymbol::plus, "toolbar.action.newTab", call(&DesktopBrowserActions::newTab)));
   speedLabel.add_css_class("numeric");
   speedButton.set_child(speedLabel);
   speedButton.set_name("desktop.acceleration");
-  row.append(symbolButton(speedButton, nullptr, "menu.acceleration", call(&DesktopBrowserActions::showAcceleration)));
+  row.append(symbolButton(speedButton, std::nullopt, "menu.acceleration", call(&DesktopBrowserActions::showAcceleration)));
   bookshelfButton.set_child(bookshelfIcon);
   bookshelfButton.set_name("desktop.bookshelf");
-  row.append(symbolButton(bookshelfButton, nullptr, "reader.bookshelf", call(&DesktopBrowserActions::showBookshelf)));
+  row.append(symbolButton(bookshelfButton, std::nullopt, "reader.bookshelf", call(&DesktopBrowserActions::showBookshelf)));
   downloadsButton.set_child(downloadsIcon);
   downloadsButton.set_name("desktop.downloads");
-  row.append(symbolButton(downloadsButton, nullptr, "collection.downloads", call(&DesktopBrowserActions::showDownloads)));
-  settingsButton.set_label(AppLanguage::localized("desktop.settings"));
+  row.append(symbolButton(downloadsButton, std::nullopt, "collection.downloads", call(&DesktopBrowserActions::showDownloads)));
   settingsButton.set_name("desktop.settings");
-  row.append(symbolButton(settingsButton, nullptr, "desktop.settings", call(&DesktopBrowserActions::showSettings)));
+  row.append(symbolButton(settingsButton, std::nullopt, "desktop.settings", call(&DesktopBrowserActions::showSettings)));
   append(row);
 
   errorLine.set_name("browser.inputError");
@@ -115,17 +119,44 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   errorLine.set_margin_start(12);
   errorLine.set_margin_end(12);
   errorLine.set_margin_bottom(6);
-  errorLine.add_css_class("error");
+  errorLine.add_css_class("talvo-toolbar-error");
   errorLine.add_css_class("caption");
   append(errorLine);
 
-  setAccessible(progress, GTK_ACCESSIBLE_PROPERTY_LABEL, AppLanguage::localized("toolbar.action.refresh"));
   append(progress);
   append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+  languageConnection = AppLanguage::signalChanged().connect([this] {
+    applyTexts();
+    redraw();
+  });
+  schemeConnection = palvik::ColorSchemeMonitor::shared().signalChanged().connect(
+      [this](palvik::ColorScheme) { applyLook(); });
+  applyTexts();
   redraw();
 }
 
-DesktopBrowserToolbar::~DesktopBrowserToolbar() { pageConnection.disconnect(); }
+DesktopBrowserToolbar::~DesktopBrowserToolbar() {
+  pageConnection.disconnect();
+  languageConnection.disconnect();
+  schemeConnection.disconnect();
+}
+
+void DesktopBrowserToolbar::applyTexts() {
+  for (const auto& [widget, key] : fixedTexts) labelAndTooltip(*widget, key);
+  settingsButton.set_label(AppLanguage::localized("desktop.settings"));
+  setAccessible(addressDisplay, GTK_ACCESSIBLE_PROPERTY_LABEL, AppLanguage::localized("toolbar.address"));
+  setAccessible(progress, GTK_ACCESSIBLE_PROPERTY_LABEL, AppLanguage::localized("toolbar.action.refresh"));
+  field.applyTexts();
+}
+
+void DesktopBrowserToolbar::applyLook() {
+  const PaletteLook look =
+      desktopToolbarLook(values.isPrivate, values.isNightModeEnabled, palvik::ColorSchemeMonitor::shared().current());
+  for (const auto other : {PaletteLook::day, PaletteLook::night, PaletteLook::privateBrowsing}) {
+    if (other != look) remove_css_class(desktopToolbarLookClass(other));
+  }
+  add_css_class(desktopToolbarLookClass(look));
+}
 
 void DesktopBrowserToolbar::update(nembra::WebPageModel* newPage, const DesktopBrowserToolbarValues& newValues,
                                    DesktopBrowserActions newActions) {
@@ -141,12 +172,13 @@ void DesktopBrowserToolbar::update(nembra::WebPageModel* newPage, const DesktopB
 
 void DesktopBrowserToolbar::redraw() {
   current = desktopToolbarState(values, desktopPageState(page));
+  applyLook();
   row.set_sensitive(values.isEnabled);
   field.setFieldEnabled(values.isEnabled);
 
   backButton.set_sensitive(current.backEnabled);
   forwardButton.set_sensitive(current.forwardEnabled);
-  reloadButton.set_icon_name(current.showsStop ? "process-stop-symbolic" : "view-refresh-symbolic");
+  showSymbol(reloadButton, current.showsStop ? SystemSymbol::stop : SystemSymbol::reload);
   labelAndTooltip(reloadButton, current.showsStop ? "desktop.toolbar.stop" : "toolbar.action.refresh");
   reloadButton.set_sensitive(current.showsStop || current.reloadEnabled);
   // A closure the window left empty stands for a screen it cannot show.
@@ -163,7 +195,8 @@ void DesktopBrowserToolbar::redraw() {
   cancelButton.set_visible(values.isEditingAddress);
   const bool hint = values.addressText.empty();
   addressLabel.set_text(hint ? AppLanguage::localized("toolbar.searchHint") : values.addressText);
-  addressLabel.set_opacity(hint ? 0.6 : 1.0);
+  if (hint) addressLabel.add_css_class("talvo-address-hint");
+  else addressLabel.remove_css_class("talvo-address-hint");
   setAccessible(addressDisplay, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, values.addressText);
   field.setBoundText(values.addressText);
   if (values.isEditingAddress) field.setFocusRequest(values.addressFocusRequest);
@@ -171,10 +204,8 @@ void DesktopBrowserToolbar::redraw() {
   tabCountLabel.set_text(std::to_string(values.tabCount));
   setAccessible(tabsButton, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, AppLanguage::localized("toolbar.tabCount", values.tabCount));
   speedLabel.set_text(current.speedText);
-  speedLabel.remove_css_class(TalvoPalette::text.foregroundClass());
-  speedLabel.remove_css_class(TalvoPalette::accent.foregroundClass());
-  speedLabel.add_css_class(current.speedIsNormal ? TalvoPalette::text.foregroundClass()
-                                                 : TalvoPalette::accent.foregroundClass());
+  if (current.speedIsNormal) speedLabel.remove_css_class("talvo-toolbar-speed-accent");
+  else speedLabel.add_css_class("talvo-toolbar-speed-accent");
 
   errorLine.set_visible(current.showsError);
   errorLine.set_text(values.inputError.value_or(""));

@@ -8,7 +8,11 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "app/icons/SystemSymbol.h"
 #include "app/icons/TalvoIcon.h"
 #include "chrome/commands/DesktopBrowserCommandContext.h"
 #include "chrome/toolbar/DesktopAddressTextField.h"
@@ -32,10 +36,15 @@ public:
   Gtk::Button& addressButton() { return addressDisplay; }
   Gtk::ProgressBar& loadingBar() { return progress; }
   Gtk::Button& reloadOrStopButton() { return reloadButton; }
+  // What the download completion bubble points at.
+  Gtk::Button& downloadsAnchor() { return downloadsButton; }
+  Gtk::Button& tabCountButton() { return tabsButton; }
 
 private:
   void redraw();
-  Gtk::Button& symbolButton(Gtk::Button& button, const char* icon, std::string_view key,
+  void applyTexts();
+  void applyLook();
+  Gtk::Button& symbolButton(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key,
                             std::function<void(const DesktopBrowserActions&)> action);
 
   nembra::WebPageModel* page = nullptr;
@@ -43,6 +52,10 @@ private:
   DesktopBrowserActions actions;
   DesktopToolbarState current;
   sigc::connection pageConnection;
+  sigc::connection languageConnection;
+  sigc::connection schemeConnection;
+  // Buttons whose tooltip and label are a fixed key, re-applied on a language change.
+  std::vector<std::pair<Gtk::Widget*, std::string_view>> fixedTexts;
 
   Gtk::Box row{Gtk::Orientation::HORIZONTAL, 8};
   Gtk::Button backButton, forwardButton, reloadButton, tabsButton, newTabButton, speedButton, bookshelfButton,
@@ -50,6 +63,7 @@ private:
   Gtk::Box capsule{Gtk::Orientation::HORIZONTAL, 4};
   DesktopAddressTextField field;
   Gtk::Label addressLabel, tabCountLabel, speedLabel, errorLine;
+  Gtk::Image tabsSymbol;
   TalvoIcon bookshelfIcon{TalvoIconAsset::bookshelf, 22};
   TalvoIcon downloadsIcon{TalvoIconAsset::download, 22};
   Gtk::ProgressBar progress;

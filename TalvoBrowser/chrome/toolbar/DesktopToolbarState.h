@@ -18,6 +18,8 @@ struct DesktopBrowserToolbarValues {
   bool canShowSiteControls = false;
   std::int64_t accelerationPercent = 100;
   std::optional<std::string> inputError;
+  bool isPrivate = false;          // the shown tab is private: the toolbar takes the private look
+  bool isNightModeEnabled = false; // night mode darkens the toolbar as it darkens pages
 
   bool operator==(const DesktopBrowserToolbarValues&) const = default;
 };

@@ -7,7 +7,7 @@
 namespace downloadviews {
 
 // Accent of the question's start and download-again buttons.
-inline constexpr palvik::Rgba questionAccent{20, 148, 246, 1.0};
+inline constexpr palvik::Rgba questionAccent{16, 110, 210, 1.0};
 // Accent of the completion bubble's badge.
 inline constexpr palvik::Rgba completionAccent{20, 115, 255, 1.0};
 

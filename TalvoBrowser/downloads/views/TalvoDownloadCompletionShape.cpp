@@ -18,7 +18,9 @@ void quadraticTo(cairo_t* cr, double controlX, double controlY, double x, double
 TalvoDownloadCompletionShape::Geometry TalvoDownloadCompletionShape::geometry(double width, double height) const {
   Geometry shape;
   shape.cornerSize = std::min(width * 0.5, 28.0);
-  shape.bodyBottom = std::max(height - arrowHeight, 2 * shape.cornerSize);
+  const double bodyHeight = std::max(height - arrowHeight, 2 * shape.cornerSize);
+  shape.bodyTop = arrowOnTop ? height - bodyHeight : 0;
+  shape.bodyBottom = shape.bodyTop + bodyHeight;
   // The upper bound is applied last, so it wins when the two cross.
   shape.arrowX = std::max(arrowCenterX, shape.cornerSize + arrowHalfWidth);
   shape.arrowX = std::min(shape.arrowX, width - shape.cornerSize - arrowHalfWidth);
@@ -27,7 +29,14 @@ TalvoDownloadCompletionShape::Geometry TalvoDownloadCompletionShape::geometry(do
 
 void TalvoDownloadCompletionShape::path(cairo_t* cr, double width, double height) const {
   const Geometry shape = geometry(width, height);
-  const double r = shape.cornerSize, b = shape.bodyBottom, a = shape.arrowX;
+  const double r = shape.cornerSize, b = shape.bodyBottom - shape.bodyTop, a = shape.arrowX;
+  // Drawn arrow-down; a mirror turns it up. The path keeps device
+  // coordinates, so the matrix is restored at once.
+  cairo_save(cr);
+  if (arrowOnTop) {
+    cairo_translate(cr, 0, height);
+    cairo_scale(cr, 1, -1);
+  }
   cairo_move_to(cr, r, 0);
   cairo_line_to(cr, width - r, 0);
   quadraticTo(cr, width, 0, width, r);
@@ -41,6 +50,7 @@ void TalvoDownloadCompletionShape::path(cairo_t* cr, double width, double height
   cairo_line_to(cr, 0, r);
   quadraticTo(cr, 0, 0, r, 0);
   cairo_close_path(cr);
+  cairo_restore(cr);
 }
 
 bool TalvoDownloadCompletionShape::contains(double width, double height, double x, double y) const {

@@ -88,6 +88,14 @@ void TalvoDownloadCompletionView::setArrowCenterX(double x) {
   queue_draw();
 }
 
+void TalvoDownloadCompletionView::setArrowOnTop(bool onTop) {
+  outline.arrowOnTop = onTop;
+  // The arrow's room lies on its side of the text.
+  row.set_margin_top(onTop ? 38 : 16);
+  row.set_margin_bottom(onTop ? 16 : 38);
+  queue_draw();
+}
+
 void TalvoDownloadCompletionView::applyTexts() {
   const std::string completed = AppLanguage::localized("download.completed");
   title.set_text(shown.fileName);
@@ -106,7 +114,8 @@ void TalvoDownloadCompletionView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapsho
     const auto geometry = outline.geometry(width, height);
     GskRoundedRect body;
     const graphene_rect_t bodyRect =
-        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(geometry.bodyBottom));
+        GRAPHENE_RECT_INIT(0, static_cast<float>(geometry.bodyTop), static_cast<float>(width),
+                           static_cast<float>(geometry.bodyBottom - geometry.bodyTop));
     gsk_rounded_rect_init_from_rect(&body, &bodyRect, static_cast<float>(geometry.cornerSize));
     const GdkRGBA shadow{0, 0, 0, 0.22f};
     gtk_snapshot_append_outset_shadow(snapshot->gobj(), &body, &shadow, 0, 0, 0, 18);

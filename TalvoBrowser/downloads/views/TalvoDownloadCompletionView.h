@@ -21,6 +21,8 @@ public:
   void setCompletion(const BrowserDownloadCompletion& completion);
   const BrowserDownloadCompletion& completion() const { return shown; }
   void setArrowCenterX(double x);
+  // The arrow rises from the top edge (the downloads button lies above).
+  void setArrowOnTop(bool onTop);
   const TalvoDownloadCompletionShape& shape() const { return outline; }
 
 protected:

@@ -13,6 +13,11 @@ void makeCapsule(Gtk::Button& button, Gtk::Label& label, const char* name, const
   button.add_css_class("talvo-download-capsule");
   button.add_css_class(colourClass);
   button.set_hexpand(true);
+  label.set_wrap(true);
+  label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label.set_justify(Gtk::Justification::CENTER);
+  label.set_margin_top(6);
+  label.set_margin_bottom(6);
   button.set_child(label);
 }
 

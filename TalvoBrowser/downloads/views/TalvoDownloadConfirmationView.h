@@ -52,7 +52,8 @@ private:
   Gtk::Box buttonRow{Gtk::Orientation::HORIZONTAL, 12};
   Gtk::Button cancelButton;
   Gtk::Button redownload;
-  downloadviews::ShrinkingLabel startLabel, cancelLabel, redownloadLabel;
+  // Button texts wrap rather than being cut: "Download Again" must read whole.
+  Gtk::Label startLabel, cancelLabel, redownloadLabel;
   Gtk::Allocation cardArea;
   sigc::connection languageConnection;
 };

@@ -49,7 +49,14 @@ std::string searchSettingsCss(palvik::ColorScheme scheme) {
       ".search-caption {{ color: {muted}; font-size: 12px; }}\n"
       ".search-error {{ color: {danger}; font-size: 12px; }}\n"
       ".search-template-input, .search-template-input text {{ font-family: monospace; }}\n"
-      ".search-placeholder {{ color: alpha({muted}, 0.7); font-family: monospace; }}\n",
+      ".search-placeholder {{ color: {muted}; font-family: monospace; }}\n"
+      // Fields take the panel's colours, never the theme's, so their text
+      // reads on the panel in either scheme.
+      ".search-panel entry, .search-panel textview, .search-panel textview > text {{ background-color: {control}; "
+      "background-image: none; color: {text}; caret-color: {text}; }}\n"
+      ".search-panel entry {{ border: 1px solid {border}; box-shadow: none; }}\n"
+      ".search-panel entry > text > placeholder {{ color: {muted}; }}\n"
+      ".search-panel scrolledwindow.frame {{ border-color: {border}; }}\n",
       fmt::arg("panel", panel), fmt::arg("text", text), fmt::arg("muted", muted), fmt::arg("control", control),
       fmt::arg("border", border), fmt::arg("danger", danger), fmt::arg("deleteFill", searchDeleteFill.css()),
       fmt::arg("cancelFill", searchCancelFill.css()), fmt::arg("confirmFill", searchConfirmFill.css()));

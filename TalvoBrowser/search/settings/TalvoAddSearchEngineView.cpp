@@ -25,15 +25,6 @@ bool TalvoAddSearchEngineView::canSave(const std::string& name, const std::strin
          SearchEngineProfile::normalizedTemplate(templateText).has_value();
 }
 
-std::string TalvoAddSearchEngineView::initialName() { return AppLanguage::localized("searchSettings.engine"); }
-
-std::string TalvoAddSearchEngineView::initialTemplate() {
-  for (const auto& engine : SearchEngineProfile::allBuiltIns()) {
-    if (engine.id == "baidu") return engine.searchURLTemplate;
-  }
-  return {};
-}
-
 TalvoAddSearchEngineView::TalvoAddSearchEngineView(
     std::function<void()> backCallback, std::function<void(const std::string&, const std::string&)> saveCallback)
     : Gtk::Box(Gtk::Orientation::VERTICAL), backAction(std::move(backCallback)),
@@ -50,7 +41,8 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   nameCaption.add_css_class("search-caption");
   nameCaption.set_xalign(0);
   nameEntry.set_name("searchSettings.customName");
-  nameEntry.set_text(initialName());
+  // Both fields open empty and show their placeholders: text already in a
+  // field reads as something the user typed.
   nameEntry.set_hexpand(true);
   // No submit of its own: Return reaches the form's default action below.
   nameEntry.signal_activate().connect([this] { submit(); });
@@ -72,7 +64,6 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   templateView.set_bottom_margin(6);
   templateView.set_left_margin(8);
   templateView.set_right_margin(8);
-  templateView.get_buffer()->set_text(initialTemplate());
   // A template never holds a line break, so Return saves instead.
   auto keys = Gtk::EventControllerKey::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);

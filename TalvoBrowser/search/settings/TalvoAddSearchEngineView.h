@@ -19,10 +19,6 @@ public:
   // The checks, from the texts alone.
   static bool showsTemplateError(const std::string& templateText);
   static bool canSave(const std::string& name, const std::string& templateText);
-  // The texts the form opens with: the localised default name and the
-  // built-in "baidu" template.
-  static std::string initialName();
-  static std::string initialTemplate();
 
   std::string name() const;
   std::string templateText() const;

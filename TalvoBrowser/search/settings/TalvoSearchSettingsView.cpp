@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
@@ -144,7 +145,7 @@ TalvoSearchSettingsView::TalvoSearchSettingsView(std::vector<SearchEngineProfile
   list.set_overlay_scrolling(false);
   list.set_vexpand(true);
   list.set_child(rowsBox);
-  addIcon.set_from_icon_name("list-add-symbolic");
+  showSymbol(addIcon, SystemSymbol::plus);
   addRowContent.append(addIcon);
   addRowContent.append(addLabel);
   addRow.set_child(addRowContent);

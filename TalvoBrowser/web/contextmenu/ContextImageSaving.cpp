@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "language/AppLanguage.h"
 #include "language/LocalizationKey.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
@@ -49,28 +50,36 @@ std::string_view messageKey(ContextImageSaveOutcome outcome) {
   return l10nKey("contextMenu.imageSaveFailed");
 }
 
-ContextImageSaveOutcome saveImageToFolder(const std::optional<std::string>& imageBytes,
-                                          const std::filesystem::path& folder) {
-  if (!imageBytes) return ContextImageSaveOutcome::saveFailed;
+std::string toastText(const ContextImageSaveResult& result) {
+  if (result.outcome == ContextImageSaveOutcome::saved && !result.fileName.empty())
+    return AppLanguage::localized("contextMenu.imageSavedAs", result.fileName);
+  return AppLanguage::localized(messageKey(result.outcome));
+}
+
+ContextImageSaveResult saveImageToFolder(const std::optional<std::string>& imageBytes,
+                                         const std::filesystem::path& folder) {
+  const ContextImageSaveResult failed{ContextImageSaveOutcome::saveFailed, {}};
+  if (!imageBytes) return failed;
   const auto pixbuf = decodeContextImage(*imageBytes);
-  if (!pixbuf) return ContextImageSaveOutcome::saveFailed;
+  if (!pixbuf) return failed;
   const auto png = encodePNG(pixbuf.get());
-  if (!png) return ContextImageSaveOutcome::saveFailed;
-  if (folderRefusesWrites(folder)) return ContextImageSaveOutcome::photoDenied;
+  if (!png) return failed;
+  if (folderRefusesWrites(folder)) return {ContextImageSaveOutcome::photoDenied, {}};
 
   const std::filesystem::path temporary = temporaryFileURL("png").filePath().value_or("");
-  if (temporary.empty()) return ContextImageSaveOutcome::saveFailed;
-  if (!runtime::writeFileAtomically(temporary, *png)) return ContextImageSaveOutcome::saveFailed;
+  if (temporary.empty()) return failed;
+  if (!runtime::writeFileAtomically(temporary, *png)) return failed;
 
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const bool copied = !error && copyWithoutOverwriting(temporary, folder / temporary.filename());
   std::filesystem::remove(temporary, error);
-  return copied ? ContextImageSaveOutcome::saved : ContextImageSaveOutcome::saveFailed;
+  if (!copied) return failed;
+  return {ContextImageSaveOutcome::saved, temporary.filename().string()};
 }
 
 void saveImageDataToPhotos(std::optional<std::string> imageBytes,
-                           std::function<void(ContextImageSaveOutcome)> completion, runtime::Cancellable cancellable) {
+                           std::function<void(ContextImageSaveResult)> completion, runtime::Cancellable cancellable) {
   runtime::runInBackground(
       [bytes = std::move(imageBytes), folder = runtime::AppFolders::pictures()] {
         return saveImageToFolder(bytes, folder);

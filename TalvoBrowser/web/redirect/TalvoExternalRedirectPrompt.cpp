@@ -23,7 +23,7 @@ const char* css = R"css(
 button.talvo-redirect-plain { border: none; box-shadow: none; background-image: none; padding: 0;
   min-width: 0; min-height: 0; outline-offset: -2px; }
 button.talvo-redirect-plain:active { opacity: 0.7; }
-button.talvo-redirect-allow { font-size: 14px; font-weight: bold; color: white; background-color: @talvo_accent;
+button.talvo-redirect-allow { font-size: 14px; font-weight: bold; color: white; background-color: @talvo_accentFill; background-image: none;
   padding: 0 22px; min-height: 44px; border-radius: 22px; }
 button.talvo-redirect-close { min-width: 40px; min-height: 40px; border-radius: 20px; color: @talvo_text;
   background-color: @talvo_control; }
@@ -33,7 +33,7 @@ button.talvo-redirect-backdrop { background-color: rgba(0, 0, 0, 0.34); border-r
 .talvo-redirect-card-title { font-size: 20px; font-weight: 900; color: @talvo_text; line-height: 1.2; }
 .talvo-redirect-hint { font-size: 14px; color: @talvo_mutedText; line-height: 1.2; }
 button.talvo-redirect-wide { min-height: 54px; border-radius: 27px; font-size: 16px; font-weight: bold; }
-button.talvo-redirect-block { color: white; background-color: @talvo_danger; }
+button.talvo-redirect-block { color: white; background-color: @talvo_dangerFill; background-image: none; }
 button.talvo-redirect-card-allow { color: @talvo_accent; background-color: @talvo_control; }
 )css";
 

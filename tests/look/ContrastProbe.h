@@ -1,0 +1,37 @@
+#pragma once
+// Reads what a person sees: renders a window into pixels and, for every
+// visible text (labels, entry text, placeholders), compares the text's
+// computed colour with the background actually drawn under it.
+#include <gtkmm.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace looktest {
+
+struct LowContrastText {
+  std::string path; // widget names and CSS names from the window down
+  std::string text;
+  double ratio = 0;
+  std::string colors; // "text on background", for the failure message
+};
+
+// WCAG contrast ratio of two opaque sRGB colours (components 0...1).
+double contrastRatio(const Gdk::RGBA& a, const Gdk::RGBA& b);
+
+// Texts of the window whose contrast is below the minimum. Disabled
+// controls are left out, as the contrast rule leaves them out.
+std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimum = 4.5);
+
+// The colour drawn most often inside the widget's box (its background).
+std::optional<Gdk::RGBA> backgroundOf(Gtk::Window& window, Gtk::Widget& widget);
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name);
+
+// Images of the window that show GTK's missing-image picture.
+std::vector<std::string> missingImages(Gtk::Widget& root);
+
+std::string describe(const std::vector<LowContrastText>& found);
+
+} // namespace looktest
