@@ -1,6 +1,7 @@
 #include "export/ShareSheet.h"
 
 #include "language/AppLanguage.h"
+#include "runtime/MainLoop.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void openWith(Gtk::Window& parent, const std::string& item) {
       }
     }
     chooser->hide();
-    Glib::signal_idle().connect_once([chooser] { delete chooser; });
+    runtime::deleteWhenIdle(chooser);
   });
   chooser->show();
 }
@@ -85,7 +86,7 @@ void ShareSheet::present(Gtk::Window& parent, const std::string& item) {
   dialog->set_child(*box);
   dialog->signal_close_request().connect(
       [dialog] {
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+        runtime::deleteWhenIdle(dialog);
         return false;
       },
       false);

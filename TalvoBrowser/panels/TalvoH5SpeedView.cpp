@@ -1,5 +1,7 @@
 #include "panels/TalvoH5SpeedView.h"
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,7 +48,7 @@ TalvoH5SpeedView::TalvoH5SpeedView(std::int64_t selectedSpeed, std::function<voi
   refresh();
 }
 
-TalvoH5SpeedView::~TalvoH5SpeedView() { *alive = false; }
+TalvoH5SpeedView::~TalvoH5SpeedView() = default;
 
 void TalvoH5SpeedView::build() {
   framePanelCard(*this, panelLayer, cardFrame, card, shadowRoom, "h5Speed.panel", "talvo-h5-card");
@@ -146,11 +148,7 @@ void TalvoH5SpeedView::build() {
     const double top = (panelLayer.get_height() - cardSize.height) / 2;
     const bool onCard = x >= left && x < left + cardSize.width && y >= top && y < top + cardSize.height;
     if (presses != 1 || onCard) return;
-    std::weak_ptr<bool> stillAlive = alive;
-    Glib::signal_idle().connect_once([this, stillAlive] {
-      if (stillAlive.expired() || !*stillAlive.lock()) return;
-      requestDismiss();
-    });
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { requestDismiss(); }, *this));
   });
   panelLayer.add_controller(backdropClick);
 

@@ -49,7 +49,6 @@ private:
   int selected;
   std::function<void(int)> updateSpeed;
   std::function<void()> dismiss;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
   Gtk::Box card{Gtk::Orientation::VERTICAL};

@@ -9,6 +9,7 @@
 
 #include "browser-model/UnicodeText.h"
 #include "foundation/URLComponents.h"
+#include "runtime/MainLoop.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ SearchSuggestionClient::SearchSuggestionClient(Options givenOptions) : options(s
   client = std::make_unique<runtime::HttpClient>(httpOptions);
 }
 
-SearchSuggestionClient::~SearchSuggestionClient() { *alive = false; }
+SearchSuggestionClient::~SearchSuggestionClient() { lifetime.end(); }
 
 std::optional<SearchSuggestionClient::Endpoint> SearchSuggestionClient::baiduEndpoint(std::string_view query) {
   return makeEndpoint("suggestion.baidu.com", "/su", {item("wd", query), item("cb", "window.baidu.sug")},
@@ -245,21 +246,14 @@ runtime::Cancellable SearchSuggestionClient::fetchSuggestions(std::string_view q
   const auto target = trimmed.empty() ? std::nullopt : endpoint(engineID, trimmed, languageCode);
   if (!target) {
     // Still asynchronous, so callers see one behaviour.
-    auto* pending = new Completion(std::move(completion));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) -> gboolean {
-          (*static_cast<Completion*>(data))({});
-          return G_SOURCE_REMOVE;
-        },
-        pending, [](gpointer data) { delete static_cast<Completion*>(data); });
+    runtime::postWhenIdle([completion = std::move(completion)] { completion({}); });
     return cancellable;
   }
   const auto format = target->format;
-  std::weak_ptr<bool> weakAlive = alive;
   fetchData(target->url, cancellable,
-            [weakAlive, format, trimmed, cancellable, completion = std::move(completion)](std::optional<std::string> body) {
-              if (weakAlive.expired() || cancellable.isCancelled() || !body) {
+            [alive = lifetime.weak(), format, trimmed, cancellable,
+             completion = std::move(completion)](std::optional<std::string> body) {
+              if (!alive.isAlive() || cancellable.isCancelled() || !body) {
                 completion({});
                 return;
               }

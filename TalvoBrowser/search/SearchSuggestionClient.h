@@ -16,6 +16,7 @@
 #include "foundation/URL.h"
 #include "runtime/Cancellable.h"
 #include "runtime/HttpClient.h"
+#include "runtime/LifetimeToken.h"
 
 class SearchSuggestionClient {
 public:
@@ -75,5 +76,5 @@ public:
 private:
   Options options;
   std::unique_ptr<runtime::HttpClient> client;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  runtime::LifetimeToken lifetime;
 };

@@ -10,8 +10,8 @@ struct WebFontSettings {
   static constexpr const char* familyKey = "talvo.web-font-family";
   static constexpr const char* boldWeightKey = "talvo.web-font-bold-weight";
   static constexpr const char* boldEnabledKey = "talvo.web-font-bold-enabled";
-  static constexpr int minimumScale = 50;
-  static constexpr int maximumScale = 300;
+  static constexpr int minimumScale = nembra::minimumWebFontScale;
+  static constexpr int maximumScale = nembra::maximumWebFontScale;
   static constexpr int defaultScale = 100;
   // One step of the text-size buttons and keys.
   static constexpr int scaleStep = 10;

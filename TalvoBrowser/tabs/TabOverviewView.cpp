@@ -1,5 +1,7 @@
 #include "tabs/TabOverviewView.h"
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
@@ -37,7 +39,6 @@ TabOverviewView::TabOverviewView(WindowOverviewConfiguration configuration_, std
 }
 
 TabOverviewView::~TabOverviewView() {
-  *alive = false;
   languageConnection.disconnect();
   schemeConnection.disconnect();
 }
@@ -176,11 +177,7 @@ void TabOverviewView::build() {
   backdropClick->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   backdropClick->signal_pressed().connect([this](int presses, double x, double y) {
     if (presses != 1 || !isOnOverviewBackdrop(panelLayer.get_width(), panelLayer.get_height(), x, y)) return;
-    std::weak_ptr<bool> stillAlive = alive;
-    Glib::signal_idle().connect_once([this, stillAlive] {
-      if (stillAlive.expired()) return;
-      requestClose();
-    });
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { requestClose(); }, *this));
   });
   panelLayer.add_controller(backdropClick);
   setAccessibleLabel(panelLayer, AppLanguage::localized("tabs.closePanel"));

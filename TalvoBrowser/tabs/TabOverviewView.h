@@ -68,7 +68,6 @@ private:
   bool privateSection = false;
   bool confirming = false;
   std::vector<WindowOverviewItem> shownEntries;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   Gtk::Overlay root;
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip

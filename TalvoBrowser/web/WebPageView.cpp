@@ -65,7 +65,7 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
 }
 
 WebPageView::~WebPageView() {
-  *alive = false;
+  lifetime.end();
   for (auto& connection : connections) connection.disconnect();
   if (attached) detachPageHandlers();
 }
@@ -158,11 +158,10 @@ void WebPageView::loadTabIcon() {
   if (inputs.isPrivate) return;
   const auto pageAddress = model.currentURL();
   if (!pageAddress) return;
-  std::weak_ptr<bool> viewAlive = alive;
   auto store = inputs.iconStore;
   nembra::WebPageModel* page = &model;
-  auto stillThere = [viewAlive, page, pageAddress] {
-    return !viewAlive.expired() && page->currentURL() == pageAddress;
+  auto stillThere = [viewAlive = lifetime.weak(), page, pageAddress] {
+    return viewAlive.isAlive() && page->currentURL() == pageAddress;
   };
   if (!stillThere()) return;
   page->declaredIconData(maximumIconBytes, [stillThere, store, page, pageAddress](std::optional<std::string> data) {

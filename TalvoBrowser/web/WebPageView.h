@@ -11,6 +11,7 @@
 #include "foundation/UUID.h"
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
+#include "runtime/LifetimeToken.h"
 #include "web/TalvoWebErrorView.h"
 
 #include <gtkmm/overlay.h>
@@ -83,7 +84,7 @@ private:
   WebPageViewInputs inputs;
   bool attached = false;
   bool inert = false;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  runtime::LifetimeToken lifetime;
 
   // Values seen by the change actions; an action runs when its value differs.
   std::string seenTitle;

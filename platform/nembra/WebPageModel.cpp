@@ -231,7 +231,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
 void WebPageModel::prepareForDestruction() {
   if (destroyed) return;
   destroyed = true;
-  *alive = false;
+  lifetime.end();
   cancelLoadTimeout();
   for (auto pending : std::exchange(authentications, {})) {
     g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
@@ -485,9 +485,9 @@ void WebPageModel::navigateInHistory(bool forward) {
   if (destroyed || !(forward ? canGoForward() : canGoBack())) return;
   // Cover the view with its current look until the other page has loaded.
   const int startRevision = revision;
-  std::weak_ptr<bool> stillAlive = alive;
-  snapshot(WebSnapshotRegion::visible, [this, stillAlive, startRevision](sorvane::GObjectRef<GdkTexture> image) {
-    if (stillAlive.expired() || !*stillAlive.lock() || !image) return;
+  snapshot(WebSnapshotRegion::visible,
+           [this, alive = lifetime.weak(), startRevision](sorvane::GObjectRef<GdkTexture> image) {
+    if (!alive.isAlive() || !image) return;
     if (revision != startRevision + 1 || !isLoading_) return; // already there
     transitionSnapshot = image;
     navigationTransitionSnapshotChanged.emit();
@@ -500,25 +500,17 @@ void WebPageModel::navigateInHistory(bool forward) {
 void WebPageModel::armLoadTimeout(std::optional<std::chrono::milliseconds> timeout) {
   cancelLoadTimeout();
   if (!timeout) return;
-  loadTimeoutSource = g_timeout_add(
-      static_cast<guint>(std::max<std::int64_t>(1, timeout->count())),
-      [](gpointer data) -> gboolean {
-        auto* page = static_cast<WebPageModel*>(data);
-        page->loadTimeoutSource = 0;
-        if (page->isLoading_) {
-          auto requested = urlFromEngine(webkit_web_view_get_uri(page->view.get())); // before the stop puts it back
-          webkit_web_view_stop_loading(page->view.get());
-          page->setError(WebPageLoadError{WebPageErrorKind::timedOut, "The request timed out.", std::move(requested)});
-          page->endLoadingNow();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  constexpr std::chrono::milliseconds shortestLoadTimeout{1};
+  loadTimeout = runtime::runAfter(std::max(shortestLoadTimeout, *timeout), [this] {
+    if (!isLoading_) return;
+    auto requested = urlFromEngine(webkit_web_view_get_uri(view.get())); // before the stop puts it back
+    webkit_web_view_stop_loading(view.get());
+    setError(WebPageLoadError{WebPageErrorKind::timedOut, "The request timed out.", std::move(requested)});
+    endLoadingNow();
+  });
 }
 
-void WebPageModel::cancelLoadTimeout() {
-  if (loadTimeoutSource) g_source_remove(std::exchange(loadTimeoutSource, 0));
-}
+void WebPageModel::cancelLoadTimeout() { loadTimeout.cancel(); }
 
 // ---- settings for later loads -------------------------------------------
 
@@ -565,13 +557,10 @@ void WebPageModel::setContentBlockingRules(const std::optional<std::string>& rul
     return;
   }
   awaitingRules = true;
-  std::weak_ptr<bool> stillAlive = alive;
   ContentRuleListStore::shared().filterFor(
-      *ruleListJSON, [this, stillAlive, reload, generation](sorvane::GObjectRef<WebKitUserContentFilter> filter) {
-        auto flag = stillAlive.lock();
-        if (!flag || !*flag) return;
+      *ruleListJSON, lifetime.guard([this, reload, generation](sorvane::GObjectRef<WebKitUserContentFilter> filter) {
         applyPendingRules(std::move(filter), reload, generation);
-      });
+      }));
 }
 
 void WebPageModel::applyPendingRules(sorvane::GObjectRef<WebKitUserContentFilter> filter, bool reload,
@@ -607,7 +596,7 @@ void WebPageModel::setCustomUserAgent(const std::optional<std::string>& userAgen
 
 void WebPageModel::setWebFontScale(int percent) {
   if (destroyed) return;
-  fontScale = std::clamp(percent, 50, 300);
+  fontScale = std::clamp(percent, minimumWebFontScale, maximumWebFontScale);
   siteFontScale = 0;
   webkit_web_view_set_zoom_level(view.get(), fontScale / 100.0);
 }

@@ -9,6 +9,8 @@
 #include "nembra/WebFindRequests.h"
 #include "nembra/WebPageValues.h"
 #include "nembra/WebSitePreferences.h"
+#include "runtime/LifetimeToken.h"
+#include "runtime/MainLoop.h"
 
 #include <sigc++/signal.h>
 #include <webkit/webkit.h>
@@ -202,7 +204,7 @@ private:
   sorvane::GObjectRef<WebKitWebView> view;
   sorvane::GObjectRef<WebKitUserContentManager> userContent;
   std::vector<gulong> handlerIDs;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  runtime::LifetimeToken lifetime;
   bool destroyed = false;
 
   std::string title_;
@@ -229,7 +231,7 @@ private:
   sorvane::GObjectRef<WebKitUserContentFilter> contentFilter;
   bool awaitingRules = false; // a rule text is being compiled
   std::uint64_t rulesGeneration = 0;
-  guint loadTimeoutSource = 0;
+  runtime::SourceHandle loadTimeout;
 
   struct PendingAuthentication {
     WebHTTPAuthenticationRequest request;

@@ -8,6 +8,11 @@
 
 namespace nembra {
 
+// The page font scale in percent that a page accepts; the font settings
+// take their limits from here.
+inline constexpr int minimumWebFontScale = 50;
+inline constexpr int maximumWebFontScale = 300;
+
 enum class WebSiteFontFamily { serif, sansSerif, monospace, rounded, custom };
 
 std::string toRaw(WebSiteFontFamily family);

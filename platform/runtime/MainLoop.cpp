@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -58,6 +59,15 @@ void SourceHandle::cancel() {
 
 bool SourceHandle::isActive() const { return id && alive && *alive; }
 
+void SourceGroup::add(SourceHandle handle) {
+  std::erase_if(handles, [](const SourceHandle& held) { return !held.isActive(); });
+  handles.push_back(std::move(handle));
+}
+
+bool SourceGroup::isEmpty() const {
+  return std::none_of(handles.begin(), handles.end(), [](const SourceHandle& held) { return held.isActive(); });
+}
+
 SourceHandle runEvery(std::chrono::milliseconds interval, std::function<bool()> callback) {
   auto alive = std::make_shared<bool>(true);
   auto* data = new Repeating{std::move(callback), alive};
@@ -82,6 +92,17 @@ SourceHandle runWhenIdle(std::function<void()> callback) {
                              alive};
   const guint id = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, runRepeating, data, destroyRepeating);
   return attach(id, std::move(alive));
+}
+
+void postWhenIdle(std::function<void()> callback) {
+  auto* data = new std::function<void()>(std::move(callback));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      data, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void postToMainLoop(std::function<void()> callback) {

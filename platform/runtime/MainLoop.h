@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace runtime {
 
@@ -29,6 +30,20 @@ private:
   std::shared_ptr<bool> alive;
 };
 
+// Several one-shot sources that run independently of each other (a notice that
+// each event hides after its own delay, without extending the earlier ones);
+// all are removed when the group goes.
+class SourceGroup {
+public:
+  // Keeps the handle; drops the ones that have already run out.
+  void add(SourceHandle handle);
+  void cancelAll() { handles.clear(); }
+  bool isEmpty() const;
+
+private:
+  std::vector<SourceHandle> handles;
+};
+
 // Runs the callback once after the delay (main thread).
 [[nodiscard]] SourceHandle runAfter(std::chrono::milliseconds delay, std::function<void()> callback);
 
@@ -38,8 +53,19 @@ private:
 // Runs the callback once the main loop is idle.
 [[nodiscard]] SourceHandle runWhenIdle(std::function<void()> callback);
 
+// Queues the callback for when the main loop is idle; nothing cancels it, so
+// the callback must check for itself that what it touches still exists.
+void postWhenIdle(std::function<void()> callback);
+
 // Queues the callback on the main loop; callable from any thread. The callback
 // must check for itself that what it touches still exists.
 void postToMainLoop(std::function<void()> callback);
+
+// Deletes the object once the main loop is idle: for a window or widget that
+// ends itself from one of its own handlers, which must finish first (main thread).
+template <class Object>
+void deleteWhenIdle(Object* object) {
+  postWhenIdle([object] { delete object; });
+}
 
 } // namespace runtime

@@ -4,6 +4,7 @@
 
 #include "ContrastProbe.h"
 #include "SchemeSwitch.h"
+#include "app/consent/TalvoPrivacyConsentView.h"
 #include "downloads/views/TalvoDownloadConfirmationView.h"
 #include "runtime/UserDefaults.h"
 #include "search/settings/SearchEngineIconLoader.h"
@@ -101,10 +102,12 @@ TEST(PanelLook, WindowPanelsReadInBothSchemes) {
   looktest::useScheme(ColorScheme::light);
 }
 
-// The views built from values alone: download confirmation, the redirect
+// The views built from values alone: the first-run consent, download confirmation, the redirect
 // prompt in both forms, the context-menu card and the sign-in sheet.
 TEST(PanelLook, CardsReadInBothSchemes) {
   const std::vector<std::pair<const char*, std::function<std::unique_ptr<Gtk::Widget>()>>> views = {
+      // Always light, whatever the desktop: its agree button must still read.
+      {"privacy consent", [] { return std::make_unique<TalvoPrivacyConsentView>([] {}); }},
       {"download confirmation",
        [] {
          return std::make_unique<TalvoDownloadConfirmationView>(

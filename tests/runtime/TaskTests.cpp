@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "runtime/BackgroundWork.h"
 #include "runtime/MainLoop.h"
@@ -27,6 +28,37 @@ TEST(MainLoop, TimersRunOnTheLoopAndStopWithTheirHandle) {
   EXPECT_EQ(cancelled, 0);
   EXPECT_FALSE(single.isActive());
   EXPECT_FALSE(repeating.isActive());
+}
+
+TEST(MainLoop, GroupedSourcesRunIndependentlyAndStopWithTheGroup) {
+  std::vector<int> ran;
+  {
+    SourceGroup group;
+    group.add(runAfter(1ms, [&] { ran.push_back(1); }));
+    group.add(runAfter(5ms, [&] { ran.push_back(2); }));
+    TALVO_WAIT_UNTIL(ran.size() == 2);
+    EXPECT_TRUE(group.isEmpty());
+    // A later source does not replace or extend an earlier one.
+    group.add(runAfter(1ms, [&] { ran.push_back(3); }));
+    group.add(runAfter(1h, [&] { ran.push_back(4); }));
+    TALVO_WAIT_UNTIL(ran.size() == 3);
+    EXPECT_FALSE(group.isEmpty());
+    group.add(runAfter(1h, [&] { ran.push_back(5); }));
+  }
+  testsupport::spinFor(20ms);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(MainLoop, DeleteWhenIdleWaitsForTheRunningHandler) {
+  struct Probe {
+    bool* deleted;
+    ~Probe() { *deleted = true; }
+  };
+  bool deleted = false;
+  auto* probe = new Probe{&deleted};
+  deleteWhenIdle(probe);
+  EXPECT_FALSE(deleted);
+  TALVO_WAIT_UNTIL(deleted);
 }
 
 TEST(MainLoop, PostFromAWorkerThreadRunsOnTheMainThread) {

@@ -17,10 +17,10 @@ constexpr const char* consentCss = R"css(
 .talvo-consent-intro { color: rgb(37,37,37); font-size: 16px; line-height: 1.56; }
 .talvo-consent-and { color: rgb(37,37,37); font-size: 16px; }
 button.talvo-consent-link { background: none; border: none; box-shadow: none; padding: 0; min-height: 0; }
-.talvo-consent-link label { color: rgb(91,116,222); font-size: 16px; text-decoration-line: underline; }
-button.talvo-consent-agree { background-color: rgb(91,116,222); background-image: none; border-radius: 9999px; border: none; box-shadow: none; min-height: 54px; }
-button.talvo-consent-agree:hover { background-color: rgb(80,104,206); }
-button.talvo-consent-agree:active { background-color: rgb(68,91,190); }
+.talvo-consent-link label { color: rgb(70,96,210); font-size: 16px; text-decoration-line: underline; }
+button.talvo-consent-agree { background-color: rgb(70,96,210); background-image: none; border-radius: 9999px; border: none; box-shadow: none; min-height: 54px; }
+button.talvo-consent-agree:hover { background-color: rgb(60,84,190); }
+button.talvo-consent-agree:active { background-color: rgb(50,72,170); }
 .talvo-consent-agree label { color: rgb(255,255,255); font-size: 17px; font-weight: 500; }
 button.talvo-consent-decline { background: none; border: none; box-shadow: none; min-height: 48px; }
 .talvo-consent-decline label { color: rgb(115,115,115); font-size: 16px; }

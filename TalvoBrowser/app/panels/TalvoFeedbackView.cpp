@@ -170,7 +170,7 @@ TalvoFeedbackView::TalvoFeedbackView(std::function<void()> dismissAction, std::s
 }
 
 TalvoFeedbackView::~TalvoFeedbackView() {
-  *alive = false;
+  lifetime.end();
   languageConnection.disconnect();
 }
 
@@ -234,11 +234,9 @@ void TalvoFeedbackView::sendFeedback() {
     showNoEmailNotice();
     return;
   }
-  std::weak_ptr<bool> stillAlive = alive;
-  openURL(*url, [this, stillAlive](bool accepted) {
-    if (stillAlive.expired() || !*stillAlive.lock()) return;
+  openURL(*url, lifetime.guard([this](bool accepted) {
     if (!accepted) showNoEmailNotice();
-  });
+  }));
 }
 
 void TalvoFeedbackView::setNoticeShown(bool shown) {
@@ -249,11 +247,5 @@ void TalvoFeedbackView::setNoticeShown(bool shown) {
 void TalvoFeedbackView::showNoEmailNotice() {
   setNoticeShown(true);
   // Each call hides the notice 3 seconds after itself; an earlier timer is not cancelled.
-  std::weak_ptr<bool> stillAlive = alive;
-  Glib::signal_timeout().connect_once(
-      [this, stillAlive] {
-        if (stillAlive.expired() || !*stillAlive.lock()) return;
-        setNoticeShown(false);
-      },
-      3000);
+  noticeHides.add(runtime::runAfter(noEmailNoticeDuration, [this] { setNoticeShown(false); }));
 }

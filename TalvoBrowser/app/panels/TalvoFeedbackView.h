@@ -5,6 +5,7 @@
 // names the address for 3 seconds.
 #include <gtkmm.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,11 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/panels/PanelLayer.h"
 #include "palvik/Rgba.h"
+#include "runtime/LifetimeToken.h"
+#include "runtime/MainLoop.h"
+
+// How long the notice naming the address stays up after each refusal.
+inline constexpr std::chrono::milliseconds noEmailNoticeDuration{3000};
 
 // User-default key of the feedback address, and its default.
 inline constexpr std::string_view feedbackAddressKey = "talvo.feedback.address.v1";
@@ -60,7 +66,9 @@ private:
   palvik::ColorScheme scheme;
   OpenURLAction openURL;
   bool noEmailShown = false;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // The mail application answers through a desktop call that may outlive the view.
+  runtime::LifetimeToken lifetime;
+  runtime::SourceGroup noticeHides;
 
   Gtk::Overlay panelOverlay;
   Gtk::Box panel{Gtk::Orientation::VERTICAL};

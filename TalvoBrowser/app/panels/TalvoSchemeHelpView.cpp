@@ -127,7 +127,6 @@ TalvoSchemeHelpView::TalvoSchemeHelpView(std::function<void()> dismissAction, st
 }
 
 TalvoSchemeHelpView::~TalvoSchemeHelpView() {
-  *alive = false;
   languageConnection.disconnect();
 }
 
@@ -186,12 +185,8 @@ void TalvoSchemeHelpView::copy(const std::string& text) {
   copiedShown = true;
   copiedRevealer.set_reveal_child(true);
   // Each copy hides the notice 1.6 s after itself; later copies do not extend it.
-  std::weak_ptr<bool> stillAlive = alive;
-  Glib::signal_timeout().connect_once(
-      [this, stillAlive] {
-        if (stillAlive.expired() || !*stillAlive.lock()) return;
-        copiedShown = false;
-        copiedRevealer.set_reveal_child(false);
-      },
-      1600);
+  copiedNoticeHides.add(runtime::runAfter(copiedNoticeDuration, [this] {
+    copiedShown = false;
+    copiedRevealer.set_reveal_child(false);
+  }));
 }

@@ -3,12 +3,17 @@
 // copied to the clipboard by a click, with a short "copied" notice.
 #include <gtkmm.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "app/colors/TalvoOverlayPanelColors.h"
 #include "app/icons/TalvoIcon.h"
 #include "app/panels/PanelLayer.h"
+#include "runtime/MainLoop.h"
+
+// How long the "copied" notice stays up after each copy.
+inline constexpr std::chrono::milliseconds copiedNoticeDuration{1600};
 
 // max(0, min(W − 36, 680)) × max(0, min(H − 36, 520)).
 PanelSize schemeHelpPanelSize(int areaWidth, int areaHeight);
@@ -40,7 +45,7 @@ private:
   std::string openScheme;
   palvik::ColorScheme scheme;
   bool copiedShown = false;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  runtime::SourceGroup copiedNoticeHides;
 
   Gtk::Overlay root;
   Gtk::Box card{Gtk::Orientation::VERTICAL};

@@ -75,7 +75,7 @@ BrowserDownloadManager::BrowserDownloadManager(ledrum::BrowserDownloadStore stor
 }
 
 BrowserDownloadManager::~BrowserDownloadManager() {
-  *alive = false;
+  lifetime.end();
   confirmationContinuations.clear();
   for (auto& [download, id] : identifiers) g_signal_handlers_disconnect_by_data(download, this);
   for (auto& [id, download] : activeDownloads) webkit_download_cancel(download.get());
@@ -399,10 +399,8 @@ void BrowserDownloadManager::dismissCompletionNotice() {
 }
 
 void BrowserDownloadManager::announceStartedDownload(const foundation::UUID& id) {
-  std::weak_ptr<bool> stillAlive = alive;
-  runtime::postToMainLoop([this, stillAlive, id] {
-    const auto flag = stillAlive.lock();
-    if (!flag || !*flag) return;
+  runtime::postToMainLoop([this, alive = lifetime.weak(), id] {
+    if (!alive.isAlive()) return;
     latestStartedDownloadID_ = id;
     latestStartedDownloadIDChanged.emit();
   });
@@ -437,13 +435,11 @@ void BrowserDownloadManager::importFile(
     const foundation::URL& file,
     std::function<void(std::expected<BrowserDownloadRecord, DownloadImportError>)> completion,
     runtime::Cancellable cancellable) {
-  std::weak_ptr<bool> stillAlive = alive;
   runtime::runInBackground(
       [store = store_, file] { return store.importFile(file, std::nullopt); },
-      [this, stillAlive, store = store_, completion = std::move(completion),
+      [this, alive = lifetime.weak(), store = store_, completion = std::move(completion),
        cancellable](std::expected<BrowserDownloadRecord, ledrum::StoreError> imported) {
-        const auto flag = stillAlive.lock();
-        if (!flag || !*flag) {
+        if (!alive.isAlive()) {
           if (imported) (void)store.removeFile(*imported);
           return;
         }

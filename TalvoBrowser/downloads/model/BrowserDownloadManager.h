@@ -25,6 +25,7 @@
 #include "downloads/model/BrowserDownloadNotices.h"
 #include "ledrum/BrowserDownloadStore.h"
 #include "runtime/Cancellable.h"
+#include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 
 enum class DownloadImportError {
@@ -149,5 +150,5 @@ private:
   runtime::SourceHandle progressTask;
   runtime::SourceHandle completionDismissTask;
   runtime::SourceHandle failureDismissTask;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  runtime::LifetimeToken lifetime;
 };

@@ -19,11 +19,7 @@ ShrinkingLabel::ShrinkingLabel(double minimumScale_) : minimumScale(minimumScale
 void ShrinkingLabel::size_allocate_vfunc(int width, int height, int baseline) {
   Gtk::Label::size_allocate_vfunc(width, height, baseline);
   // Changing the font size re-measures the label: do it after this allocation.
-  pendingFit.disconnect();
-  pendingFit = Glib::signal_idle().connect([this, width] {
-    fit(width);
-    return false;
-  });
+  pendingFit = runtime::runWhenIdle([this, width] { fit(width); });
 }
 
 void ShrinkingLabel::fit(int width) {

@@ -3,6 +3,8 @@
 // its width, and only then is cut with an ellipsis.
 #include <gtkmm.h>
 
+#include "runtime/MainLoop.h"
+
 namespace downloadviews {
 
 // The scale at which text of naturalWidth fits availableWidth, never below
@@ -12,7 +14,6 @@ double shrinkScale(int naturalWidth, int availableWidth, double minimumScale);
 class ShrinkingLabel : public Gtk::Label {
 public:
   explicit ShrinkingLabel(double minimumScale = 0.72);
-  ~ShrinkingLabel() override { pendingFit.disconnect(); }
 
   double appliedScale() const { return scale; }
 
@@ -24,7 +25,7 @@ private:
 
   double minimumScale;
   double scale = 1;
-  sigc::connection pendingFit;
+  runtime::SourceHandle pendingFit;
 };
 
 } // namespace downloadviews

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/MainLoop.h"
+
 namespace {
 
 // Never destroyed: its HTTP session must not be torn down after GLib at exit.
@@ -22,7 +24,7 @@ SearchEngineIconLoader::~SearchEngineIconLoader() = default;
 void SearchEngineIconLoader::load(const std::string& url, runtime::Cancellable cancellable, Completion completion) {
   if (!client) {
     // Still asynchronous, so callers see one behaviour whichever loader they have.
-    Glib::signal_idle().connect_once([cancellable, completion = std::move(completion)] {
+    runtime::postWhenIdle([cancellable, completion = std::move(completion)] {
       if (!cancellable.isCancelled()) completion({});
     });
     return;

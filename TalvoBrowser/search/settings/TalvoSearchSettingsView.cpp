@@ -8,6 +8,7 @@
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "runtime/MainLoop.h"
 #include "search/settings/SearchSettingsStyle.h"
 
 PanelSize searchSettingsPanelSize(int areaWidth, int areaHeight) {
@@ -40,8 +41,7 @@ void setAccessibleHidden(Gtk::Widget& widget, bool hidden) {
 template <typename Row>
 void releaseLater(std::vector<std::unique_ptr<Row>> rows) {
   if (rows.empty()) return;
-  auto held = std::make_shared<std::vector<std::unique_ptr<Row>>>(std::move(rows));
-  Glib::signal_idle().connect_once([held] { held->clear(); });
+  runtime::deleteWhenIdle(new std::vector<std::unique_ptr<Row>>(std::move(rows)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 
 #include <fmt/format.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +112,6 @@ TalvoWebContextMenuView::TalvoWebContextMenuView(WebContextMenuPresentation pres
 }
 
 TalvoWebContextMenuView::~TalvoWebContextMenuView() {
-  *alive = false;
   languageConnection.disconnect();
   cardBox.unparent();
 }
@@ -138,13 +138,12 @@ void TalvoWebContextMenuView::applyTexts() {
 
 // Outside the press handler: the window removes the view when it hears of it.
 void TalvoWebContextMenuView::dismissSoon() {
-  std::weak_ptr<bool> stillAlive = alive;
-  Glib::signal_idle().connect_once([this, stillAlive] {
-    const auto flag = stillAlive.lock();
-    if (!flag || !*flag) return;
-    const auto run = dismissAction;
-    if (run) run();
-  });
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this] {
+        const auto run = dismissAction;
+        if (run) run();
+      },
+      *this));
 }
 
 Gtk::SizeRequestMode TalvoWebContextMenuView::get_request_mode_vfunc() const {

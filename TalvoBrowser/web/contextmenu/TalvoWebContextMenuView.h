@@ -53,6 +53,5 @@ private:
   Gtk::Box cardBox{Gtk::Orientation::VERTICAL, webcontextmenu::rowSpacing};
   std::vector<Row> rows;
   Gtk::Allocation cardAllocation;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   sigc::connection languageConnection;
 };

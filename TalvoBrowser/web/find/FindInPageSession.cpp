@@ -4,7 +4,7 @@
 
 FindInPageSession::FindInPageSession(Page page) : page(std::move(page)) {}
 
-FindInPageSession::~FindInPageSession() { *alive = false; }
+FindInPageSession::~FindInPageSession() = default;
 
 void FindInPageSession::changed() {
   if (onChange) onChange();
@@ -32,12 +32,10 @@ void FindInPageSession::runSearch() {
   pending = true;
   const auto id = generation;
   const auto sent = query_;
-  std::weak_ptr<bool> weak = alive;
   changed();
   if (page.find) {
-    page.find(sent, nembra::WebFindNavigation::none, [this, weak, id, sent](nembra::WebFindMatchState state) {
-      if (auto live = weak.lock(); live && *live) apply(state, id, sent);
-    });
+    page.find(sent, nembra::WebFindNavigation::none,
+              lifetime.guard([this, id, sent](nembra::WebFindMatchState state) { apply(state, id, sent); }));
   }
 }
 
@@ -56,13 +54,10 @@ void FindInPageSession::step(int delta) {
   pending = true;
   const auto id = generation;
   const auto sent = query_;
-  std::weak_ptr<bool> weak = alive;
   changed();
   if (page.find) {
     page.find(sent, delta < 0 ? nembra::WebFindNavigation::previous : nembra::WebFindNavigation::next,
-              [this, weak, id, sent](nembra::WebFindMatchState state) {
-                if (auto live = weak.lock(); live && *live) apply(state, id, sent);
-              });
+              lifetime.guard([this, id, sent](nembra::WebFindMatchState state) { apply(state, id, sent); }));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nembra/WebPageValues.h"
+#include "runtime/LifetimeToken.h"
 
 class FindInPageSession {
 public:
@@ -54,5 +55,5 @@ private:
   std::int64_t generation = 0;
   bool pending = false;
   int pendingDelta = 0;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  runtime::LifetimeToken lifetime;
 };

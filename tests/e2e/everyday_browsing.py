@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Drives the real browser as a person would: real key presses through the X
+server (xdotool), a loopback web site, the dark GTK theme and a fresh profile.
+
+Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`), so
+no other suite's window takes the keys. Screenshots of each step go to
+$TALVO_E2E_SHOTS when that is set and ImageMagick's `import` is installed.
+
+Usage: everyday_browsing.py <path to the TalvoBrowser program>
+"""
+import http.server
+import os
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+STEP_TIMEOUT = 30.0
+SUFFIX = " — TalvoBrowser"
+
+PAGES = {
+    "/alpha": "Alpha",
+    "/bravo": "Bravo",
+    "/charlie": "Charlie",
+}
+
+
+class Site(http.server.BaseHTTPRequestHandler):
+    requests = {}
+    lock = threading.Lock()
+
+    def do_GET(self):
+        path = self.path.split("?")[0]
+        with Site.lock:
+            Site.requests[path] = Site.requests.get(path, 0) + 1
+        title = PAGES.get(path)
+        if title is None:
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        body = (f"<!doctype html><html><head><meta charset='utf-8'><title>{title}</title></head>"
+                f"<body><h1>{title}</h1>" + "<p>match here and match there</p>" * 6 +
+                "</body></html>").encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def request_count(path):
+    with Site.lock:
+        return Site.requests.get(path, 0)
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_until(what, predicate, timeout=STEP_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise Failure(f"timed out waiting for {what}")
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+class Browser:
+    def __init__(self, program, home, environment):
+        self.program = program
+        self.home = home
+        self.environment = environment
+        self.process = None
+        self.window = None
+
+    def start(self, *arguments):
+        self.process = subprocess.Popen([self.program, *arguments], env=self.environment,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.window = wait_until("the browser window", self._find_window)
+        xdotool("windowfocus", "--sync", self.window)
+        time.sleep(0.5)
+
+    def _find_window(self):
+        if self.process.poll() is not None:
+            raise Failure(f"the browser exited early ({self.process.returncode}): {self.process.stderr.read()[-2000:]}")
+        for window in xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "TalvoBrowser").split():
+            return window
+        return None
+
+    def title(self):
+        return xdotool("getwindowname", self.window)
+
+    def wait_for_title(self, page_title):
+        expected = page_title + SUFFIX if page_title else "TalvoBrowser"
+        try:
+            wait_until(f"window title {expected!r}", lambda: self.title() == expected)
+        except Failure:
+            raise Failure(f"window title is {self.title()!r}, expected {expected!r}")
+
+    def keys(self, *chords):
+        xdotool("windowfocus", "--sync", self.window)
+        for chord in chords:
+            xdotool("key", "--clearmodifiers", chord)
+            time.sleep(0.15)
+
+    def type(self, text, delay_ms=20):
+        xdotool("type", "--delay", str(delay_ms), text)
+
+    def open_address(self, url):
+        self.keys("ctrl+l")
+        time.sleep(0.3)
+        self.keys("ctrl+a")
+        self.type(url)
+        self.keys("Return")
+
+    def quit(self):
+        self.keys("ctrl+q")
+        try:
+            code = self.process.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise Failure("the browser did not quit on Ctrl+Q")
+        if code != 0:
+            raise Failure(f"the browser exited with {code}: {self.process.stderr.read()[-2000:]}")
+
+    def kill(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def screenshot(name):
+    folder = os.environ.get("TALVO_E2E_SHOTS")
+    if folder and shutil.which("import"):
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, f"{name}.png")], capture_output=True)
+
+
+def check_store_fifo_does_not_hang(program, environment):
+    """A FIFO where the defaults file belongs must not stop the window from coming up."""
+    home = tempfile.mkdtemp(prefix="talvo-e2e-fifo-")
+    try:
+        os.makedirs(os.path.join(home, "config"))
+        fifo = os.path.join(home, "config", "defaults.json")
+        os.mkfifo(fifo)
+        browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+        try:
+            browser.start()
+            screenshot("fifo-start")
+            browser.quit()
+        finally:
+            browser.kill()
+        # Moved aside or left in place, but never written through or replaced.
+        folder = os.path.dirname(fifo)
+        if not any(stat_is_fifo(os.path.join(folder, name)) for name in os.listdir(folder)):
+            raise Failure("the FIFO at the defaults path is gone")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def stat_is_fifo(path):
+    import stat
+    return stat.S_ISFIFO(os.lstat(path).st_mode)
+
+
+def check_everyday_browsing(program, environment, base):
+    home = tempfile.mkdtemp(prefix="talvo-e2e-")
+    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+    try:
+        browser.start()
+        browser.open_address(base + "/alpha")
+        browser.wait_for_title("Alpha")
+        screenshot("alpha")
+
+        # A new tab opens with the caret in the address field.
+        browser.keys("ctrl+t")
+        time.sleep(0.5)
+        browser.type(base + "/bravo")
+        browser.keys("Return")
+        browser.wait_for_title("Bravo")
+
+        browser.open_address(base + "/charlie")
+        browser.wait_for_title("Charlie")
+
+        browser.keys("alt+Left")
+        browser.wait_for_title("Bravo")
+        browser.keys("alt+Right")
+        browser.wait_for_title("Charlie")
+
+        for chord in ("F5", "ctrl+r"):
+            before = request_count("/charlie")
+            browser.keys(chord)
+            wait_until(f"{chord} to reload the page", lambda: request_count("/charlie") > before)
+            browser.wait_for_title("Charlie")
+
+        # Two tabs: each neighbour key reaches the other one.
+        for chord, title in (("ctrl+Tab", "Alpha"), ("ctrl+shift+Tab", "Charlie"),
+                             ("ctrl+Page_Up", "Alpha"), ("ctrl+Page_Down", "Charlie")):
+            browser.keys(chord)
+            browser.wait_for_title(title)
+
+        # Find in page with fast typing, then away again.
+        browser.keys("ctrl+f")
+        time.sleep(0.3)
+        browser.type("match", delay_ms=5)
+        time.sleep(0.5)
+        browser.keys("Return", "shift+Return")
+        screenshot("find")
+        browser.keys("Escape")
+
+        # Closing the shown tab shows its neighbour, and the title says so.
+        browser.keys("ctrl+w")
+        browser.wait_for_title("Alpha")
+        screenshot("after-close")
+        browser.quit()
+
+        # The window and its tab come back after a restart.
+        browser.start()
+        browser.wait_for_title("Alpha")
+        browser.quit()
+    finally:
+        browser.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    if not os.environ.get("DISPLAY"):
+        print("needs an X display (run under xvfb-run)")
+        return 2
+
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Site)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+
+    environment = dict(os.environ, GTK_THEME="Adwaita:dark", LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                       LANGUAGE="en", NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+    checks = [
+        ("store path holding a FIFO", lambda: check_store_fifo_does_not_hang(program, environment)),
+        ("everyday browsing with real keys", lambda: check_everyday_browsing(program, environment, base)),
+    ]
+    passed = failed = 0
+    for name, check in checks:
+        try:
+            check()
+            print(f"PASS {name}")
+            passed += 1
+        except Failure as failure:
+            screenshot(f"failed-{name.replace(' ', '-')}")
+            print(f"FAIL {name}: {failure}")
+            failed += 1
+    server.shutdown()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
