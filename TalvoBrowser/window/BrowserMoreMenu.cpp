@@ -1,5 +1,7 @@
 #include "window/BrowserMoreMenu.h"
 
+#include "sitesettings/NightModeSetting.h"
+
 #include <algorithm>
 
 #include "app/legal/TalvoLegalDocumentView.h"
@@ -70,11 +72,8 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
   };
   actions.showHomeSettings = [] {};
-  actions.toggleNightMode = [this] {
-    inputs.workspace.setNightModeEnabled(!inputs.workspace.isNightModeEnabled());
-    inputs.panels.updateShown();
-    inputs.refreshChrome();
-  };
+  // The stored flag is the switch of every window: each one follows it (BrowserRootView::connectModels).
+  actions.toggleNightMode = [this] { NightModeSetting::setEnabled(!inputs.workspace.isNightModeEnabled()); };
   actions.showScanner = [] {};
   actions.showSchemeHelp = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) {

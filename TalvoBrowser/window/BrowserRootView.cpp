@@ -11,6 +11,7 @@
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "window/BrowserWindowTitle.h"
+#include "sitesettings/NightModeSetting.h"
 
 #include <algorithm>
 
@@ -154,6 +155,11 @@ void BrowserRootView::connectModels() {
   connections.push_back(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
   connections.push_back(notices_.inputErrorChanged.connect([this] {
     refreshNotices();
+    refreshChrome();
+  }));
+  connections.push_back(runtime::UserDefaults::standard().signalChanged(NightModeSetting::defaultsKey).connect([this] {
+    workspace_->setNightModeEnabled(NightModeSetting::isEnabled());
+    panelHost.updateShown();
     refreshChrome();
   }));
   connections.push_back(AppLanguage::signalChanged().connect([this] {

@@ -2,6 +2,7 @@
 
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "sitesettings/NightModeSetting.h"
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoSearchSettingsView.h"
 #include "panels/TalvoMoreMenuView.h"
@@ -369,6 +370,7 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   const bool night = shown.workspace().isNightModeEnabled();
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::night)->gobj(), "clicked");
   TALVO_WAIT_UNTIL(shown.workspace().isNightModeEnabled() != night);
+  EXPECT_EQ(NightModeSetting::isEnabled(), !night);  // kept for the next start and the other windows
 
   // Entries of screens this window cannot show are off.
   EXPECT_FALSE(menu->entry(MoreMenuEntry::clearData)->get_sensitive());
