@@ -4,6 +4,7 @@
 #include "contentblocking/AdBlockDownloadOutcome.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompileQueue.h"
+#include "foundation/AsciiText.h"
 #include "contentblocking/AdBlockSubscriptionDownloads.h"
 #include "runtime/UserDefaults.h"
 #include "workspace/BrowserWorkspace.h"
@@ -80,9 +81,7 @@ void BrowserWorkspace::setAdBlockSubscription(const std::string& id, bool enable
 std::string BrowserWorkspace::addAdBlockSubscription(std::string_view name, const foundation::URL& url) {
   for (const auto& s : adBlockState_.subscriptions)
     if (s.url == url) return s.id;
-  std::string id = foundation::UUID().uuidString();
-  for (auto& c : id)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string id = foundation::asciiLowercased(foundation::UUID().uuidString());
   AdBlockSubscription subscription;
   subscription.id = id;
   subscription.name = std::string(ostrel::text::trimmingWhiteSpace(name));

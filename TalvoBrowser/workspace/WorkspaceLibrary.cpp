@@ -1,17 +1,12 @@
 // Bookmarks, folders and history clearing.
 #include "browser-model/UnicodeText.h"
+#include "foundation/AsciiText.h"
 #include "library/BookmarkOrdering.h"
 #include "workspace/BrowserWorkspace.h"
 
 #include <glib.h>
 
 namespace {
-
-std::string lowerASCII(std::string text) {
-  for (auto& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 bool sameTitleIgnoringCase(std::string_view a, std::string_view b) {
   gchar* fa = g_utf8_casefold(a.data(), static_cast<gssize>(a.size()));
@@ -171,7 +166,7 @@ void BrowserWorkspace::clearHistory(const std::optional<std::string>& host) {
     return;
   }
   // Host names have no letter case; typed URLs keep theirs.
-  const auto wanted = lowerASCII(*host);
+  const auto wanted = foundation::asciiLowercased(*host);
   std::erase_if(library_.history, [&](const auto& e) {
     const auto entryHost = e.url.lowercasedHost();
     if (!entryHost) return false;
