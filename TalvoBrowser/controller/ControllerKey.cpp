@@ -45,7 +45,8 @@ std::optional<ControllerConsoleButton> consoleButtonFromRaw(std::string_view raw
 std::string_view label(ControllerConsoleButton button) { return info(button).label; }
 
 ControllerKey ControllerKey::letter(char letter) {
-  return {std::string("Key") + foundation::asciiUppercased(letter), std::string(1, foundation::asciiLowercased(letter)), 0};
+  return {std::string("Key") + foundation::asciiUppercased(letter), std::string(1, foundation::asciiLowercased(letter)),
+          0};
 }
 
 ControllerKey ControllerKey::digit(char digit) { return {std::string("Digit") + digit, std::string(1, digit), 0}; }

@@ -39,7 +39,8 @@ IncomingURLRoute routeIncomingURL(const foundation::URL& url) {
   const auto items = components->queryItems().value_or(std::vector<foundation::URLQueryItem>{});
   for (const auto& item : items) {
     if (item.name == "url") {
-      if (item.value) route.link = std::string(foundation::trimmingCharacters(*item.value, foundation::asciiWhiteSpace));
+      if (item.value)
+        route.link = std::string(foundation::trimmingCharacters(*item.value, foundation::asciiWhiteSpace));
       break;
     }
   }
