@@ -1,4 +1,7 @@
 #pragma once
+// First, so GLib sees each library's log domain.
+#include "TalvoLogDomain.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>

@@ -9,6 +9,7 @@
 #include "contentblocking/AdBlockDomainPatternSet.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/FilterText.h"
+#include "foundation/AsciiText.h"
 
 namespace {
 
@@ -40,13 +41,6 @@ void appendLiteral(std::string& out, char c) {
   }
   if (isEscaped(c)) out.push_back('\\');
   out.push_back(c);
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 std::optional<std::string> asciiHost(std::string_view host) {
@@ -126,7 +120,7 @@ std::optional<FilterOptions> parseOptions(std::string_view text) {
     start = end + 1;
     if (raw.empty()) continue;
     options.any = true;
-    const std::string option = lowerAscii(raw);
+    const std::string option = foundation::asciiLowercased(raw);
     if (option == "third-party" || option == "~third-party") {
       const std::string loadType = option == "third-party" ? "third-party" : "first-party";
       if (!options.loadTypes.empty() && options.loadTypes.front() != loadType) return std::nullopt;
@@ -252,7 +246,7 @@ std::optional<std::string> AdBlockRuleCompiler::domainPattern(std::string_view d
   if (domain.empty()) return std::nullopt;
   auto ascii = asciiHost(domain);
   if (!ascii) return std::nullopt;
-  std::string pattern = "*" + lowerAscii(*ascii);
+  std::string pattern = "*" + foundation::asciiLowercased(*ascii);
   for (std::size_t i = 1; i < pattern.size(); ++i) {
     const char c = pattern[i];
     const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "controller/ControllerText.h"
+#include "foundation/AsciiText.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::optional<ControllerKey> keyboardKeyNamed(const std::string& name) {
 
 std::optional<ControllerConsoleButton> consoleButtonNamed(const std::string& name) {
   for (const auto button : allControllerConsoleButtons) {
-    if (name == toRaw(button) || name == controllertext::asciiLowercased(label(button))) return button;
+    if (name == toRaw(button) || name == foundation::asciiLowercased(label(button))) return button;
   }
   return std::nullopt;
 }
@@ -112,7 +113,7 @@ std::expected<ControllerBinding, ControllerBindingExpressionError> ControllerBin
   for (const auto part : splitAtPlus(text)) {
     const std::string_view name = controllertext::trimmed(part);
     if (name.empty()) return std::unexpected(ControllerBindingExpressionError::emptyKey);
-    const auto key = keyboardKeyNamed(controllertext::asciiLowercased(name));
+    const auto key = keyboardKeyNamed(foundation::asciiLowercased(name));
     if (!key) return std::unexpected(ControllerBindingExpressionError::unsupportedKey);
     if (!hasCode(binding.keys, key->code)) binding.keys.push_back(*key);
     if (binding.keys.size() > maximumKeys) return std::unexpected(ControllerBindingExpressionError::tooManyKeys);
@@ -127,7 +128,7 @@ std::expected<ControllerBinding, ControllerBindingExpressionError> ControllerBin
   for (const auto part : splitAtPlus(text)) {
     const std::string_view name = controllertext::trimmed(part);
     if (name.empty()) return std::unexpected(ControllerBindingExpressionError::emptyKey);
-    const auto button = consoleButtonNamed(controllertext::asciiLowercased(name));
+    const auto button = consoleButtonNamed(foundation::asciiLowercased(name));
     if (!button) return std::unexpected(ControllerBindingExpressionError::unsupportedKey);
     ControllerKey key = ControllerKey::console(*button);
     bool seen = false;

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "controller/ControllerProfile.h"
+#include "foundation/AsciiText.h"
 
 namespace {
 
@@ -11,11 +12,9 @@ constexpr std::string_view arrowsID = "6CB8388A-77E4-4A3B-9A79-4629761F55C2";
 
 foundation::UUID fixedID(std::string_view text) { return foundation::UUID::parse(text).value(); }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 ControllerButtonProfile letterButton(char letter) {
   ControllerButtonProfile button;
-  button.id = std::string("key-") + lower(letter);
+  button.id = std::string("key-") + foundation::asciiLowercased(letter);
   button.displayName = std::string(1, letter);
   button.binding = {{ControllerKey::letter(letter)}};
   return button;

@@ -1,6 +1,7 @@
 #include "controller/ControllerKey.h"
 
 #include "controller/ControllerCoding.h"
+#include "foundation/AsciiText.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ std::optional<ControllerConsoleButton> consoleButtonFromRaw(std::string_view raw
 std::string_view label(ControllerConsoleButton button) { return info(button).label; }
 
 ControllerKey ControllerKey::letter(char letter) {
-  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-  const char lower = isAsciiUpper(letter) ? static_cast<char>(letter - 'A' + 'a') : letter;
-  return {std::string("Key") + upper, std::string(1, lower), 0};
+  return {std::string("Key") + foundation::asciiUppercased(letter), std::string(1, foundation::asciiLowercased(letter)),
+          0};
 }
 
 ControllerKey ControllerKey::digit(char digit) { return {std::string("Digit") + digit, std::string(1, digit), 0}; }

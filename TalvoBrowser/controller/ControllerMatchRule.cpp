@@ -2,22 +2,17 @@
 
 #include <fmt/core.h>
 
+#include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
 
 namespace {
 
-std::string asciiLowercased(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::optional<std::string> originOf(const foundation::URLComponents& components) {
   if (!components.scheme) return std::nullopt;
-  const std::string scheme = asciiLowercased(*components.scheme);
+  const std::string scheme = foundation::asciiLowercased(*components.scheme);
   if (scheme != "http" && scheme != "https") return std::nullopt;
   if (!components.percentEncodedHost) return std::nullopt;
-  const std::string host = asciiLowercased(*components.percentEncodedHost);
+  const std::string host = foundation::asciiLowercased(*components.percentEncodedHost);
   if (host.empty()) return std::nullopt;
   if (components.percentEncodedUser || components.percentEncodedPassword) return std::nullopt;
   std::string origin = scheme + "://" + host;

@@ -37,13 +37,6 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string asciiLowercased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return result;
-}
-
 std::size_t characterCount(std::string_view utf8) {
   if (utf8.empty()) return 0;
   bool asciiOnly = true;

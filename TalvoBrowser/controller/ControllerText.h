@@ -10,10 +10,6 @@ namespace controllertext {
 // U+0085) from both ends.
 std::string_view trimmed(std::string_view text);
 
-// Lower-cases A-Z only; the names we accept are ASCII (or caseless arrows),
-// so no other letter can turn into an accepted name.
-std::string asciiLowercased(std::string_view text);
-
 // User-perceived characters (extended grapheme clusters). Invalid UTF-8
 // counts each undecodable byte as one character.
 std::size_t characterCount(std::string_view utf8);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/AsciiText.h"
+
 namespace emulator {
 
 std::optional<EmulatorSystem> emulatorSystemFromRaw(std::int64_t raw) {
@@ -24,9 +26,7 @@ std::optional<EmulatorSystem> emulatorSystemForFileName(std::string_view fileNam
   if (const auto slash = fileName.rfind('/'); slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
   const auto dot = fileName.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string extension(fileName.substr(dot + 1));
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string extension = foundation::asciiLowercased(fileName.substr(dot + 1));
   for (EmulatorSystem system : allEmulatorSystems)
     if (shortName(system) == extension) return system;
   return std::nullopt;

@@ -1,14 +1,13 @@
 #include "home/HomePageSettings.h"
 
 #include "browser-model/UnicodeText.h"
+#include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
 #include "runtime/UserDefaults.h"
 
 std::string HomePageSettings::comparisonKey(std::string_view text) {
   auto trimmed = ostrel::text::trimmingWhiteSpace(text);
-  while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-  while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-  return std::string(trimmed);
+  return std::string(foundation::trimmingCharacters(trimmed, "/"));
 }
 
 std::optional<std::string> HomePageSettings::normalizedURLString(std::string_view text) {
@@ -18,9 +17,7 @@ std::optional<std::string> HomePageSettings::normalizedURLString(std::string_vie
   if (candidate.find("://") == std::string::npos) candidate = "https://" + candidate;
   const auto components = foundation::URLComponents::parse(candidate);
   if (!components || !components->scheme) return std::nullopt;
-  std::string scheme = *components->scheme;
-  for (auto& c : scheme)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string scheme = foundation::asciiLowercased(*components->scheme);
   if (scheme != "http" && scheme != "https") return std::nullopt;
   if (!components->percentEncodedHost || components->percentEncodedHost->empty()) return std::nullopt;
   if (!components->url()) return std::nullopt;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/AsciiText.h"
+
 namespace {
 
 bool isAlpha(std::string_view text) {
@@ -13,18 +15,6 @@ bool isAlpha(std::string_view text) {
 
 bool isDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isdigit(c); });
-}
-
-std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = g_ascii_tolower(c);
-  return out;
-}
-
-std::string asciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = g_ascii_toupper(c);
-  return out;
 }
 
 std::string_view stripCodesetAndModifier(std::string_view identifier) {
@@ -73,7 +63,7 @@ LocaleParts parseLocaleIdentifier(std::string_view identifier) {
   size_t index = 0;
   const auto first = subtags[0];
   if (isAlpha(first) && first.size() >= 2 && first.size() <= 8) {
-    parts.language = asciiLower(first);
+    parts.language = foundation::asciiLowercased(first);
     index = 1;
   } else {
     return parts;
@@ -85,7 +75,7 @@ LocaleParts parseLocaleIdentifier(std::string_view identifier) {
   if (index < subtags.size()) {
     const auto candidate = subtags[index];
     if ((candidate.size() == 2 && isAlpha(candidate)) || (candidate.size() == 3 && isDigits(candidate))) {
-      parts.region = asciiUpper(candidate);
+      parts.region = foundation::asciiUppercased(candidate);
     }
   }
   return parts;

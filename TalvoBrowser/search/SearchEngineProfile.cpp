@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "browser-model/UnicodeText.h"
+#include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
 #include "foundation/UUID.h"
 #include "language/LocaleIdentifier.h"
@@ -28,13 +29,6 @@ std::string withToken(std::string_view text) {
       result += text[i++];
     }
   }
-  return result;
-}
-
-std::string lowerASCII(std::string_view text) {
-  std::string result(text);
-  for (auto& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return result;
 }
 
@@ -146,7 +140,7 @@ std::optional<std::string> SearchEngineProfile::normalizedTemplate(std::string_v
   if (ostrel::text::containsWhiteSpace(trimmed)) return std::nullopt;
   const auto components = foundation::URLComponents::parse(withToken(trimmed));
   if (!components || !components->scheme) return std::nullopt;
-  const auto scheme = lowerASCII(*components->scheme);
+  const auto scheme = foundation::asciiLowercased(*components->scheme);
   if (scheme != "http" && scheme != "https") return std::nullopt;
   if (!components->percentEncodedHost || components->percentEncodedHost->empty()) return std::nullopt;
   return std::string(trimmed);

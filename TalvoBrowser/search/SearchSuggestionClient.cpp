@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "browser-model/UnicodeText.h"
+#include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
 #include "runtime/MainLoop.h"
 
@@ -28,12 +29,6 @@ std::optional<SearchSuggestionClient::Endpoint> makeEndpoint(const char* host, c
 
 foundation::URLQueryItem item(std::string name, std::string_view value) {
   return foundation::URLQueryItem{std::move(name), std::string(value)};
-}
-
-std::string lowerASCII(std::string text) {
-  for (auto& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 std::string caseFolded(std::string_view text) {
@@ -227,7 +222,7 @@ void SearchSuggestionClient::fetchData(const foundation::URL& url, runtime::Canc
   request.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
   request.allowRedirect = [](const std::string&, const std::string& to) {
     const auto next = foundation::URL::parse(to);
-    return next && next->scheme() && lowerASCII(*next->scheme()) == "https";
+    return next && next->scheme() && foundation::asciiLowercased(*next->scheme()) == "https";
   };
   request.cancellable = cancellable;
   client->send(std::move(request), [cancellable, completion = std::move(completion)](runtime::HttpResult result) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "browser-model/UnicodeText.h"
+#include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "userscripts/UserScriptRecord.h"
 
@@ -13,14 +14,10 @@ constexpr std::size_t metadataLineLimit = 80;
 constexpr std::string_view openingMarker = "==UserScript==";
 constexpr std::string_view closingMarker = "==/UserScript==";
 
-std::string_view trimSpacesAndTabs(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+std::string_view trimSpacesAndTabs(std::string_view text) { return foundation::trimmingCharacters(text, " \t"); }
 
 bool sameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+  return foundation::equalsIgnoringAsciiCase(a, b);
 }
 
 // Offset of the first ':' or white-space character, or npos.

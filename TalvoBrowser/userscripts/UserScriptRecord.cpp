@@ -2,22 +2,10 @@
 #include "userscripts/UserScriptRecord.h"
 
 #include "browser-model/UnicodeText.h"
+#include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 
 namespace {
-
-std::string lowerASCII(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string_view trimDots(std::string_view text) {
-  while (!text.empty() && text.front() == '.') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '.') text.remove_suffix(1);
-  return text;
-}
 
 bool isRegexRule(std::string_view rule) {
   return rule.size() >= 3 && rule.front() == '/' && rule.back() == '/';
@@ -43,14 +31,14 @@ std::optional<UserScriptRunAt> userScriptRunAtFromRaw(std::string_view raw) {
 foundation::Date UserScriptRecord::distantPast() { return foundation::Date::sinceReferenceDate(-63114076800.0); }
 
 std::optional<std::string> UserScriptRecord::normalizedDomain(std::string_view domain) {
-  const auto lowered = lowerASCII(ostrel::text::trimmingWhiteSpace(domain));
-  const auto trimmed = trimDots(lowered);
+  const auto lowered = foundation::asciiLowercased(ostrel::text::trimmingWhiteSpace(domain));
+  const auto trimmed = foundation::trimmingCharacters(lowered, ".");
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
 
 std::optional<std::string> UserScriptRecord::matchPatternHost(std::string_view rule) {
-  const auto text = lowerASCII(ostrel::text::trimmingWhiteSpace(rule));
+  const auto text = foundation::asciiLowercased(ostrel::text::trimmingWhiteSpace(rule));
   if (text.empty() || text == "<all_urls>") return std::nullopt;
   if (isRegexRule(text)) return std::nullopt;
   const auto separator = text.find("://");

@@ -1,5 +1,6 @@
 #include "window/BrowserNotices.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/URL.h"
 
 #include <glib.h>
@@ -13,8 +14,7 @@ bool looksLikeWebAddress(std::string_view text) {
   }
   if (auto url = foundation::URL::parse(text)) {
     if (auto scheme = url->scheme()) {
-      std::string lower(*scheme);
-      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return g_ascii_tolower(c); });
+      const std::string lower = foundation::asciiLowercased(*scheme);
       return lower == "http" || lower == "https";
     }
   }

@@ -1,25 +1,12 @@
 #include "window/IncomingURLRoute.h"
 
 #include "browser-model/BrowserIncomingURLQueue.h"
+#include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
 
 #include <algorithm>
 
 namespace {
-
-std::string lowercased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
-
-std::string trimmed(std::string_view text) {
-  constexpr std::string_view space = " \t\n\r\v\f";
-  const auto first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(space);
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // A link from outside may name a page only: addresses of other schemes
 // (local files, inline data, scripts) never load from outside input.
@@ -43,7 +30,7 @@ IncomingURLRoute routeIncomingURL(const foundation::URL& url) {
   }
   auto components = foundation::URLComponents::parse(url.string());
   if (!components) return {};
-  const std::string scheme = lowercased(components->scheme.value_or(""));
+  const std::string scheme = foundation::asciiLowercased(components->scheme.value_or(""));
   if (scheme != "talvo" && scheme != "talvos") return {};
   if (!components->percentEncodedHost || url.lowercasedHost().value_or("") != "open") return {};
 
@@ -52,7 +39,8 @@ IncomingURLRoute routeIncomingURL(const foundation::URL& url) {
   const auto items = components->queryItems().value_or(std::vector<foundation::URLQueryItem>{});
   for (const auto& item : items) {
     if (item.name == "url") {
-      if (item.value) route.link = trimmed(*item.value);
+      if (item.value)
+        route.link = std::string(foundation::trimmingCharacters(*item.value, foundation::asciiWhiteSpace));
       break;
     }
   }

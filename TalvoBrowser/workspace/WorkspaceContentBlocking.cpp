@@ -6,6 +6,7 @@
 #include "contentblocking/AdBlockDownloadOutcome.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompileQueue.h"
+#include "foundation/AsciiText.h"
 #include "contentblocking/AdBlockSubscriptionDownloads.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/UserAgentSettings.h"
@@ -76,9 +77,7 @@ void WorkspaceContentBlocking::setSubscription(const std::string& id, bool enabl
 std::string WorkspaceContentBlocking::addSubscription(std::string_view name, const foundation::URL& url) {
   for (const auto& s : state_.subscriptions)
     if (s.url == url) return s.id;
-  std::string id = foundation::UUID().uuidString();
-  for (auto& c : id)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string id = foundation::asciiLowercased(foundation::UUID().uuidString());
   AdBlockSubscription subscription;
   subscription.id = id;
   subscription.name = std::string(ostrel::text::trimmingWhiteSpace(name));

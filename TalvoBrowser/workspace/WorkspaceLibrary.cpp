@@ -1,6 +1,8 @@
 // Bookmarks, folders and history.
 #include "workspace/WorkspaceLibrary.h"
 
+#include "foundation/AsciiText.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -9,12 +11,6 @@
 #include "library/BookmarkOrdering.h"
 
 namespace {
-
-std::string lowerASCII(std::string text) {
-  for (auto& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 bool sameTitleIgnoringCase(std::string_view a, std::string_view b) {
   gchar* fa = g_utf8_casefold(a.data(), static_cast<gssize>(a.size()));
@@ -183,7 +179,7 @@ void WorkspaceLibrary::clearHistory(const std::optional<std::string>& host) {
     return;
   }
   // Host names have no letter case; typed URLs keep theirs.
-  const auto wanted = lowerASCII(*host);
+  const auto wanted = foundation::asciiLowercased(*host);
   std::erase_if(library_.history, [&](const auto& e) {
     const auto entryHost = e.url.lowercasedHost();
     if (!entryHost) return false;

@@ -2,16 +2,11 @@
 
 #include <charconv>
 
+#include "foundation/AsciiText.h"
 #include "foundation/PercentEncoding.h"
 
 namespace foundation {
 namespace {
-
-std::string asciiLowercased(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string recompose(std::optional<std::string_view> scheme, std::optional<std::string_view> authority,
                       std::string_view path, std::optional<std::string_view> query,

@@ -1,5 +1,6 @@
 #include "nembra/WebPageModel.h"
 
+#include "foundation/AsciiText.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
@@ -357,7 +358,7 @@ bool WebPageModel::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicy
     WebKitURIResponse* uriResponse = webkit_response_policy_decision_get_response(response);
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(uriResponse);
     const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-    const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+    const bool attachment = disposition && foundation::hasPrefixIgnoringAsciiCase(disposition, "attachment");
     if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response)) {
       webkit_policy_decision_download(decision);
       return TRUE;

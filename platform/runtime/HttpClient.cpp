@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "foundation/AsciiText.h"
+
 namespace runtime {
 
 std::string_view toRaw(HttpError error) {
@@ -25,7 +27,7 @@ std::string_view toRaw(HttpError error) {
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() && g_ascii_strncasecmp(key.c_str(), name.data(), name.size()) == 0) return value;
+    if (foundation::equalsIgnoringAsciiCase(key, name)) return value;
   }
   return std::nullopt;
 }

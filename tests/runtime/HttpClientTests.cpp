@@ -15,10 +15,11 @@ namespace {
 class HttpClientTest : public ::testing::Test {
 protected:
   HttpResult run(HttpRequest request) {
-    std::optional<HttpResult> result;
-    client.send(std::move(request), [&](HttpResult r) { result = std::move(r); });
-    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
-    return result.value_or(std::unexpected(HttpError::transferFailed));
+    // Shared: an answer arriving after the wait gave up must not write into a finished call's frame.
+    auto result = std::make_shared<std::optional<HttpResult>>();
+    client.send(std::move(request), [result](HttpResult r) { *result = std::move(r); });
+    EXPECT_TRUE(spinUntil([&] { return result->has_value(); }));
+    return result->value_or(std::unexpected(HttpError::transferFailed));
   }
   HttpResult get(const std::string& url) {
     HttpRequest request;

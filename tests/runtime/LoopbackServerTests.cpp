@@ -19,13 +19,14 @@ struct Fetch {
 };
 
 struct FetchCall {
-  Fetch* result;
+  // Shared: an answer arriving after the wait gave up must not write into a finished call's frame.
+  std::shared_ptr<Fetch> result;
   SoupMessage* message;
 };
 
 // Sends one request and collects the answer on the main loop.
 Fetch fetch(SoupSession* session, const std::string& url, const char* method = "GET", std::string body = {}) {
-  Fetch result;
+  auto result = std::make_shared<Fetch>();
   SoupMessage* message = soup_message_new(method, url.c_str());
   if (!body.empty()) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
@@ -33,7 +34,7 @@ Fetch fetch(SoupSession* session, const std::string& url, const char* method = "
     g_bytes_unref(bytes);
   }
   soup_message_headers_append(soup_message_get_request_headers(message), "X-Test", "yes");
-  auto* call = new FetchCall{&result, message};
+  auto* call = new FetchCall{result, message};
   soup_session_send_and_read_async(
       session, message, G_PRIORITY_DEFAULT, nullptr,
       [](GObject* source, GAsyncResult* asyncResult, gpointer data) {
@@ -57,8 +58,8 @@ Fetch fetch(SoupSession* session, const std::string& url, const char* method = "
         delete call;
       },
       call);
-  EXPECT_TRUE(spinUntil([&] { return result.done; }));
-  return result;
+  EXPECT_TRUE(spinUntil([&] { return result->done; }));
+  return *result;
 }
 
 class LoopbackServerTest : public ::testing::Test {

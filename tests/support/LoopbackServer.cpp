@@ -7,6 +7,7 @@
 #include <list>
 #include <stdexcept>
 
+#include "foundation/AsciiText.h"
 #include "support/TempTalvoHome.h"
 
 namespace testsupport {
@@ -75,7 +76,7 @@ std::uint16_t portOf(GUri* uri) { return static_cast<std::uint16_t>(g_uri_get_po
 
 std::optional<std::string> LoopbackRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (g_ascii_strncasecmp(key.c_str(), name.data(), name.size()) == 0 && key.size() == name.size()) return value;
+    if (foundation::equalsIgnoringAsciiCase(key, name)) return value;
   }
   return std::nullopt;
 }

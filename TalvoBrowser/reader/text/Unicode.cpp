@@ -1,5 +1,6 @@
 #include "reader/text/Unicode.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/Utf8.h"
 
 #include <unicode/brkiter.h>
@@ -232,24 +233,14 @@ std::u16string normalize(const std::u16string& in, bool compose) {
 } // namespace
 
 std::string lowercased(std::string_view s) {
-  if (isAscii(s)) {
-    std::string out(s);
-    for (auto& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
+  if (isAscii(s)) return foundation::asciiLowercased(s);
   return toUtf8(mapCase(toUtf16(s), [](UChar* d, int32_t dc, const UChar* src, int32_t sc, UErrorCode* st) {
     return u_strToLower(d, dc, src, sc, "", st);
   }));
 }
 
 std::string uppercased(std::string_view s) {
-  if (isAscii(s)) {
-    std::string out(s);
-    for (auto& c : out)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-  }
+  if (isAscii(s)) return foundation::asciiUppercased(s);
   return toUtf8(mapCase(toUtf16(s), [](UChar* d, int32_t dc, const UChar* src, int32_t sc, UErrorCode* st) {
     return u_strToUpper(d, dc, src, sc, "", st);
   }));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
 #include "foundation/PercentEncoding.h"
 #include "foundation/URLComponents.h"
@@ -13,18 +14,12 @@ namespace {
 
 constexpr std::string_view reverseSearchBase = "https://lens.google.com";
 
-std::string asciiLowercase(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = g_ascii_tolower(c);
-  return lowered;
-}
-
 } // namespace
 
 std::optional<std::string> decodeImageDataURL(std::string_view absoluteURL) {
   const std::size_t comma = absoluteURL.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  const std::string header = asciiLowercase(absoluteURL.substr(0, comma));
+  const std::string header = foundation::asciiLowercased(absoluteURL.substr(0, comma));
   if (!header.starts_with("data:image/")) return std::nullopt;
   const std::string_view payload = absoluteURL.substr(comma + 1);
   if (header.find(";base64") != std::string::npos) return foundation::strictBase64Decode(payload);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "foundation/AsciiText.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/MainLoop.h"
 #include "web/contextmenu/ContextImageDecoding.h"
@@ -37,14 +38,6 @@ std::vector<std::uint8_t> luminance(GdkPixbuf* pixbuf) {
   return grey;
 }
 
-std::string trimmed(const std::string& text) {
-  const char* spaces = " \t\n\r\v\f";
-  const auto first = text.find_first_not_of(spaces);
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(spaces);
-  return text.substr(first, last - first + 1);
-}
-
 } // namespace
 
 std::optional<std::string> detectQRCode(std::string_view imageBytes) {
@@ -64,7 +57,7 @@ std::optional<std::string> detectQRCode(std::string_view imageBytes) {
   const auto results = ZXing::ReadBarcodes(view, hints);
   for (const auto& result : results) {
     if (!result.isValid()) continue;
-    const std::string text = trimmed(result.text());
+    const std::string text(foundation::trimmingCharacters(result.text(), foundation::asciiWhiteSpace));
     // A code without text is no answer; the first readable code decides.
     if (text.empty()) return std::nullopt;
     return text;

@@ -1,0 +1,26 @@
+#pragma once
+// Finds a control by its widget name (the accessibility identifier views set
+// with gtk_widget_set_name), so tests need no getters into a view's children.
+#include <gtkmm.h>
+
+#include <string_view>
+
+namespace testsupport {
+
+// `root` itself or its first descendant, depth-first, whose widget name is
+// `name`; nullptr when there is none.
+inline GtkWidget* findWidget(GtkWidget* root, std::string_view name) {
+  if (!root) return nullptr;
+  if (const char* own = gtk_widget_get_name(root); own && name == own) return root;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = findWidget(child, name)) return found;
+  }
+  return nullptr;
+}
+
+inline Gtk::Widget* findWidget(Gtk::Widget& root, std::string_view name) {
+  GtkWidget* found = findWidget(root.gobj(), name);
+  return found ? Glib::wrap(found) : nullptr;
+}
+
+} // namespace testsupport
