@@ -120,10 +120,11 @@ protected:
   }
 
   std::optional<Strings> fetch(const std::string& query, const std::string& engine) {
-    std::optional<Strings> result;
-    client->fetchSuggestions(query, engine, "en", [&](Strings s) { result = std::move(s); });
-    if (!testsupport::spinUntil([&] { return result.has_value(); }, std::chrono::seconds(10))) return std::nullopt;
-    return result;
+    // Shared: an answer arriving after the wait gave up must not write into a finished call's frame.
+    auto result = std::make_shared<std::optional<Strings>>();
+    client->fetchSuggestions(query, engine, "en", [result](Strings s) { *result = std::move(s); });
+    if (!testsupport::spinUntil([&] { return result->has_value(); }, std::chrono::seconds(10))) return std::nullopt;
+    return *result;
   }
 };
 

@@ -28,5 +28,5 @@ TEST(FindWidget, FindsTheFirstNamedWidgetDepthFirst) {
   EXPECT_EQ(findWidget(root, "targ"), nullptr);
   EXPECT_EQ(findWidget(branch, "other"), nullptr);
   EXPECT_EQ(findWidget(static_cast<GtkWidget*>(nullptr), "target"), nullptr);
-  EXPECT_EQ(findWidget(other.gobj(), "other"), GTK_WIDGET(other.gobj()));
+  EXPECT_EQ(findWidget(GTK_WIDGET(other.gobj()), "other"), GTK_WIDGET(other.gobj()));
 }
