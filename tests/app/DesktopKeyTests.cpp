@@ -9,6 +9,7 @@
 #include "chrome/toolbar/DesktopAddressTextField.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "support/ClipboardText.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -55,19 +56,7 @@ bool press(Gtk::Window& window, const std::string& accelerator) {
   return found;
 }
 
-std::string clipboardText(Gtk::Widget& widget) {
-  std::string text;
-  bool done = false;
-  widget.get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-    try {
-      text = widget.get_clipboard()->read_text_finish(result);
-    } catch (const Glib::Error&) {
-    }
-    done = true;
-  });
-  EXPECT_TRUE(testsupport::spinUntil([&] { return done; }));
-  return text;
-}
+using testsupport::clipboardText;
 
 // The texts of the menu bar GTK draws in the window.
 std::vector<std::string> menuBarTitles(Gtk::Widget& widget) {

@@ -13,6 +13,7 @@
 
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "support/ClipboardText.h"
 #include "support/LoopbackServer.h"
 #include "runtime/AppFolders.h"
 #include "runtime/UserDefaults.h"
@@ -452,19 +453,7 @@ bool rightClick(nembra::WebPageModel& page, guint context, const std::string& li
   return handled;
 }
 
-std::string clipboardText(Gtk::Widget& widget) {
-  std::string text;
-  bool done = false;
-  widget.get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-    try {
-      text = widget.get_clipboard()->read_text_finish(result);
-    } catch (const Glib::Error&) {
-    }
-    done = true;
-  });
-  EXPECT_TRUE(testsupport::spinUntil([&] { return done; }));
-  return text;
-}
+using testsupport::clipboardText;
 
 } // namespace
 
