@@ -201,6 +201,8 @@ TEST_F(DesktopKeyTest, EditItemsActOnTheFocusedFieldOrThePage) {
   ASSERT_TRUE(window->activate_action("win.edit-select-all"));
   ASSERT_TRUE(window->activate_action("win.edit-copy"));
   EXPECT_EQ(clipboardText(*window), "typed words");
+  // Reading the clipboard spins the main loop, where the page's late answers may redraw the field.
+  ASSERT_TRUE(window->activate_action("win.edit-select-all"));
   ASSERT_TRUE(window->activate_action("win.edit-cut"));
   EXPECT_EQ(std::string(field.get_text()), "");
   ASSERT_TRUE(window->activate_action("win.edit-paste"));
