@@ -5,6 +5,7 @@
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/WebPageModel.h"
+#include "ContentRuleBenchList.h"
 
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
@@ -17,27 +18,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using contentrulebench::Clock;
+using contentrulebench::makeRules;
+using contentrulebench::millisecondsBetween;
+using contentrulebench::ruleCount;
 constexpr int pageCount = 20;
-constexpr int ruleCount = 70000;
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-std::string makeRules() {
-  nlohmann::json rules = nlohmann::json::array();
-  for (int i = 0; i < ruleCount; ++i) {
-    if (i % 10 == 9) {
-      rules.push_back({{"trigger", {{"url-filter", ".*"}, {"if-domain", {fmt::format("*site{}.example", i)}}}},
-                       {"action", {{"type", "css-display-none"}, {"selector", fmt::format(".ad-slot-{}", i)}}}});
-    } else {
-      rules.push_back({{"trigger", {{"url-filter", fmt::format("^https?://([^/]+\\.)?tracker{}\\.example/", i)}}},
-                       {"action", {{"type", "block"}}}});
-    }
-  }
-  return rules.dump();
-}
 
 void spinUntil(const std::function<bool()>& done) {
   while (!done()) g_main_context_iteration(nullptr, TRUE);

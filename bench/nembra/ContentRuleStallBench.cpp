@@ -7,6 +7,7 @@
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/WebPageModel.h"
+#include "ContentRuleBenchList.h"
 #include "runtime/MainLoop.h"
 
 #include <gtk/gtk.h>
@@ -18,27 +19,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int ruleCount = 70000;
+using contentrulebench::Clock;
+using contentrulebench::makeRules;
+using contentrulebench::millisecondsBetween;
+using contentrulebench::ruleCount;
 constexpr auto tickInterval = std::chrono::milliseconds(1);
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-std::string makeRules() {
-  nlohmann::json rules = nlohmann::json::array();
-  for (int i = 0; i < ruleCount; ++i) {
-    if (i % 10 == 9) {
-      rules.push_back({{"trigger", {{"url-filter", ".*"}, {"if-domain", {fmt::format("*site{}.example", i)}}}},
-                       {"action", {{"type", "css-display-none"}, {"selector", fmt::format(".ad-slot-{}", i)}}}});
-    } else {
-      rules.push_back({{"trigger", {{"url-filter", fmt::format("^https?://([^/]+\\.)?tracker{}\\.example/", i)}}},
-                       {"action", {{"type", "block"}}}});
-    }
-  }
-  return rules.dump();
-}
 
 } // namespace
 
