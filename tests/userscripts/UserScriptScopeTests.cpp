@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "UserScriptTestValues.h"
 #include "userscripts/UserScriptState.h"
 
 namespace {
@@ -10,16 +11,10 @@ using IDs = std::set<std::string>;
 
 // A script that matches *://<host>/* and nothing else.
 UserScriptRecord script(const std::string& name, const std::string& host, bool enabled) {
-  auto record = UserScriptRecord::fromSource("// @name " + name + "\n// @match *://" + host + "/*\nrun();",
-                                             "script.source.manual")
-                    .value();
-  record.isEnabled = enabled;
-  return record;
+  return userscripttest::scriptMatching(name, host, enabled);
 }
 
-UserScriptScope scope(const std::string& domain) {
-  return UserScriptScope{domain, foundation::URL::parse("https://" + domain + "/").value()};
-}
+using userscripttest::scope;
 
 // "everywhere" (on, runs on every host), "shop" (off, shop.example only), "news" (on, news.example only).
 struct Fixture {

@@ -4,21 +4,16 @@
 
 #include "runtime/UserDefaults.h"
 #include "support/TempTalvoHome.h"
+#include "UserScriptTestValues.h"
 #include "userscripts/UserScriptState.h"
 
 namespace {
 
 UserScriptRecord script(const std::string& name, bool enabled = false) {
-  auto record = UserScriptRecord::fromSource("// @name " + name + "\n// @match *://" + name + ".example/*\nrun();",
-                                             "script.source.manual")
-                    .value();
-  record.isEnabled = enabled;
-  return record;
+  return userscripttest::scriptMatching(name, name + ".example", enabled);
 }
 
-UserScriptScope scope(const std::string& domain) {
-  return UserScriptScope{domain, foundation::URL::parse("https://" + domain + "/").value()};
-}
+using userscripttest::scope;
 
 } // namespace
 
