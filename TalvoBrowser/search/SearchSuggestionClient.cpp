@@ -217,7 +217,7 @@ void SearchSuggestionClient::fetchData(const foundation::URL& url, runtime::Canc
                                        std::function<void(std::optional<std::string>)> completion) {
   runtime::HttpRequest request;
   request.url = options.rewriteURL ? options.rewriteURL(url) : url.string();
-  request.timeout = timeout;
+  request.timeout = options.timeout;
   request.maxBodyBytes = maximumBodyBytes;
   request.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
   request.allowRedirect = [](const std::string&, const std::string& to) {

@@ -29,7 +29,7 @@ public:
   };
 
   static constexpr std::uint64_t maximumBodyBytes = 262144;
-  static constexpr std::chrono::seconds timeout{2};
+  static constexpr std::chrono::seconds defaultTimeout{2};
   static constexpr const char* userAgent = "TalvoBrowser/1.0";
 
   struct Options {
@@ -37,6 +37,8 @@ public:
     // Where a request really goes (tests point the fixed endpoints at a
     // loopback server); none: the endpoint's own address.
     std::function<std::string(const foundation::URL&)> rewriteURL;
+    // For the whole request; tests that do not check the limit take a longer one.
+    std::chrono::milliseconds timeout = defaultTimeout;
   };
 
   SearchSuggestionClient();

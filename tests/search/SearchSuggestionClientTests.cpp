@@ -39,8 +39,9 @@ TEST(SearchSuggestionParsing, ToolbarXML) {
 }
 
 TEST(SearchSuggestionParsing, ToolbarXMLNeverExpandsDeclaredEntities) {
-  const std::string laughs = R"(<!DOCTYPE t [<!ENTITY a "ha"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
-                             R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>)";
+  const std::string laughs =
+      R"(<!DOCTYPE t [<!ENTITY a "ha"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+      R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>)";
   // Used in an attribute or in text: the reply reads as malformed, not expanded.
   for (const auto& body : {R"(<t><suggestion data="&d;"/></t>)", R"(<t><suggestion data="x"/>&d;</t>)",
                            R"(<t><suggestion data="&a;"/></t>)"}) {
@@ -55,9 +56,10 @@ TEST(SearchSuggestionParsing, ToolbarXMLReadsNoExternalDefinitions) {
   LoopbackServer server;
   server.handle("/t.dtd", LoopbackResponse::text(R"(<!ENTITY x "fetched">)"));
   const auto dtd = server.url("/t.dtd");
-  for (const auto& reply : {R"(<!DOCTYPE t SYSTEM ")" + dtd + R"("><t><suggestion data="a&x;"/></t>)",
-                            R"(<!DOCTYPE t [<!ENTITY % p SYSTEM ")" + dtd + R"("> %p;]><t><suggestion data="a&x;"/></t>)",
-                            R"(<!DOCTYPE t [<!ENTITY x SYSTEM ")" + dtd + R"(">]><t><suggestion data="a"/>&x;</t>)"}) {
+  for (const auto& reply :
+       {R"(<!DOCTYPE t SYSTEM ")" + dtd + R"("><t><suggestion data="a&x;"/></t>)",
+        R"(<!DOCTYPE t [<!ENTITY % p SYSTEM ")" + dtd + R"("> %p;]><t><suggestion data="a&x;"/></t>)",
+        R"(<!DOCTYPE t [<!ENTITY x SYSTEM ")" + dtd + R"(">]><t><suggestion data="a"/>&x;</t>)"}) {
     for (const auto& suggestion : SearchSuggestionClient::parseGoogleXML(reply))
       EXPECT_EQ(suggestion.find("fetched"), std::string::npos) << reply;
   }
@@ -108,8 +110,13 @@ protected:
   LoopbackServer server;
   std::unique_ptr<SearchSuggestionClient> client;
 
-  SuggestionServer() {
+  // Only the time-out test keeps the client's own limit: the others must not
+  // depend on how fast a loaded machine makes its first TLS handshake.
+  static constexpr std::chrono::seconds unhurriedTimeout{30};
+
+  explicit SuggestionServer(std::chrono::milliseconds timeout = unhurriedTimeout) {
     SearchSuggestionClient::Options options;
+    options.timeout = timeout;
     options.http.tlsDatabase = LoopbackServer::tlsDatabase();
     options.rewriteURL = [this](const foundation::URL& url) {
       auto text = server.httpsURL(url.path());
@@ -131,7 +138,8 @@ protected:
 TEST_F(SuggestionServer, EachEngineFormatArrivesFiltered) {
   server.handle("/su", LoopbackResponse::text(R"(window.baidu.sug({q:"pi",s:["pie","Pie","pi"]});)"));
   server.handle("/complete/search",
-                LoopbackResponse::text(R"(<toplevel><CompleteSuggestion><suggestion data="pie"/></CompleteSuggestion></toplevel>)"));
+                LoopbackResponse::text(
+                    R"(<toplevel><CompleteSuggestion><suggestion data="pie"/></CompleteSuggestion></toplevel>)"));
   server.handle("/ac/", LoopbackResponse::text(R"(["pi",["pie","pizza"]])"));
   server.handle("/suggestions", LoopbackResponse::text(R"(["pi",["pink"]])"));
   EXPECT_EQ(fetch(" pi ", "baidu"), (Strings{"pie"}));
@@ -153,7 +161,7 @@ TEST_F(SuggestionServer, NoRequestForBlankQueryOrEngineWithoutService) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(SuggestionServer, SizeStatusRedirectAndTimeOutGiveNothing) {
+TEST_F(SuggestionServer, SizeStatusAndRedirectGiveNothing) {
   // A valid reply padded to exactly the limit, and one byte more.
   auto padded = [](std::size_t size) {
     std::string body = R"(["q",["pie"]])";
@@ -180,9 +188,16 @@ TEST_F(SuggestionServer, SizeStatusRedirectAndTimeOutGiveNothing) {
   EXPECT_EQ(fetch("q", "duckduckgo"), (Strings{"pie"}));
   server.handle("/ac/", LoopbackResponse::redirect(server.url("/ok")));
   EXPECT_EQ(fetch("q", "duckduckgo"), Strings{});
+}
 
+class SuggestionServerWithItsTimeOut : public SuggestionServer {
+protected:
+  SuggestionServerWithItsTimeOut() : SuggestionServer(SearchSuggestionClient::defaultTimeout) {}
+};
+
+TEST_F(SuggestionServerWithItsTimeOut, SlowAnswerGivesNothing) {
   auto slow = LoopbackResponse::text(R"(["q",["pie"]])");
-  slow.delay = std::chrono::seconds(4);
+  slow.delay = SearchSuggestionClient::defaultTimeout * 2;
   server.handle("/ac/", slow);
   EXPECT_EQ(fetch("q", "duckduckgo"), Strings{});
 }
