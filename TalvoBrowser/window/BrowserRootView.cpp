@@ -5,12 +5,13 @@
 #include "app/compat/OpenURL.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
 #include "web/redirect/ExternalRedirectManager.h"
-#include "downloads/views/TalvoDownloadCompletionView.h"
-#include "downloads/views/TalvoNoticeToasts.h"
+#include "downloads/model/BrowserDownloadManager.h"
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
+#include "window/BrowserPanelPlaceholder.h"
 #include "window/BrowserWindowTitle.h"
+#include "window/OverlayRetirement.h"
 #include "sitesettings/NightModeSetting.h"
 
 #include <algorithm>
@@ -87,8 +88,7 @@ BrowserRootView::~BrowserRootView() {
   panelHost.clear();
   contextMenu_.release();
   collectionCover.reset();
-  downloadCompletion.reset();
-  downloadFailureToast.reset();
+  downloadNotices.release();
   if (downloadConfirmationHost) pageOverlay.unset_child();
   downloadConfirmationHost.reset();
   findBar.reset();
@@ -148,8 +148,8 @@ void BrowserRootView::connectModels() {
     });
   }));
   connections.push_back(redirectManager_->pendingRequestChanged.connect([this] { externalRedirectChanged(); }));
-  connections.push_back(downloadManager_->pendingCompletionChanged.connect([this] { refreshDownloadNotices(); }));
-  connections.push_back(downloadManager_->pendingFailureNoticeChanged.connect([this] { refreshDownloadNotices(); }));
+  connections.push_back(downloadManager_->pendingCompletionChanged.connect([this] { downloadNotices.refresh(); }));
+  connections.push_back(downloadManager_->pendingFailureNoticeChanged.connect([this] { downloadNotices.refresh(); }));
   connections.push_back(incomingURLs.appended.connect([this] { drainIncomingURLs(); }));
   connections.push_back(notices_.confirmationToastChanged.connect([this] { refreshNotices(); }));
   connections.push_back(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
@@ -175,7 +175,7 @@ void BrowserRootView::applyTexts() {
 
 void BrowserRootView::refreshNotices() {
   noticeLayer.set_visible(showsNoticeLayer(presentation_));
-  refreshDownloadNotices();
+  downloadNotices.refresh();
   const auto& toast = notices_.confirmationToast();
   confirmationToastLabel.set_visible(toast.has_value());
   if (toast) confirmationToastLabel.set_text(AppLanguage::localized(toast->messageKey));
@@ -403,3 +403,20 @@ void BrowserRootView::goHome() {
   syncAddressText();
 }
 
+void BrowserRootView::showDownloads() {
+  downloadManager_->clearDownloadChanges();
+  setCollectionPresentation(BrowserCollectionPresentation::downloads());
+}
+
+void BrowserRootView::refreshCollectionCover() {
+  // The library screens are not part of this window yet: their cover is a placeholder.
+  const bool shows = presentation_.collectionPresentation.has_value();
+  if (shows && !collectionCover) {
+    collectionCover = std::make_unique<BrowserPanelPlaceholder>([this] {
+      Glib::signal_idle().connect_once(sigc::track_obj([this] { setCollectionPresentation(std::nullopt); }, *this));
+    });
+    pageOverlay.add_overlay(*collectionCover);
+  } else if (!shows && collectionCover) {
+    retireOverlay(pageOverlay, std::move(collectionCover));
+  }
+}

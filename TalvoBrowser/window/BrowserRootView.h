@@ -17,6 +17,7 @@
 #include "web/contextmenu/WebContextMenuPresentation.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserContextMenuHandling.h"
+#include "window/BrowserDownloadNotices.h"
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -37,8 +38,6 @@
 class BrowserDownloadManager;
 class ExternalRedirectManager;
 class DesktopDownloadConfirmationHost;
-class TalvoDownloadCompletionView;
-class TalvoDownloadFailureToast;
 class TalvoFindInPageBar;
 struct WindowOverviewConfiguration;
 class WebPageView;
@@ -146,7 +145,6 @@ private:
   void refreshWindowTitle();
   void refreshPageArea();
   void refreshNotices();
-  void refreshDownloadNotices();
   void refreshCollectionCover();
   void refreshChrome();
   void refreshFindBar(nembra::WebPageModel* page);
@@ -201,12 +199,18 @@ private:
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
-  std::unique_ptr<TalvoDownloadCompletionView> downloadCompletion;
-  std::unique_ptr<TalvoDownloadFailureToast> downloadFailureToast;
   std::unique_ptr<Gtk::Widget> collectionCover;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
+  BrowserDownloadNotices downloadNotices{BrowserDownloadNoticesInputs{
+      .downloads = *downloadManager_,
+      .overlay = pageOverlay,
+      .noticeLayer = noticeLayer,
+      .anchor = toolbar.downloadsAnchor(),
+      .showsChrome = [this] { return !presentation_.isFullscreen && !presentation_.isShowingAddressInput; },
+      .showDownloads = [this] { showDownloads(); },
+  }};
   BrowserPanelHost panelHost{pageOverlay, [this](BrowserPanel panel) { dismissPlaceholderPanel(panel); }};
   BrowserMoreMenu moreMenu_{BrowserMoreMenuInputs{
       .workspace = *workspace_,
