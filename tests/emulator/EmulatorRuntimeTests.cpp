@@ -7,6 +7,7 @@
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
+#include <memory>
 #include <thread>
 
 namespace emulator {
@@ -19,17 +20,18 @@ using Result = EmulatorRuntime::Result<T>;
 // that it ran on this (the main) thread.
 template <typename T, typename Start>
 Result<T> await(Start start) {
-  std::optional<Result<T>> result;
+  // Shared: a completion arriving after the wait gave up must not write into a finished call's frame.
+  auto result = std::make_shared<std::optional<Result<T>>>();
   const auto caller = std::this_thread::get_id();
-  start([&](Result<T> value) {
+  start([result, caller](Result<T> value) {
     EXPECT_EQ(std::this_thread::get_id(), caller) << "completion off the main loop";
-    result.emplace(std::move(value));
+    result->emplace(std::move(value));
   });
-  if (!testsupport::spinUntil([&] { return result.has_value(); })) {
+  if (!testsupport::spinUntil([&] { return result->has_value(); })) {
     ADD_FAILURE() << "operation never completed";
     return std::unexpected(EmulatorFailure::coreFailed);
   }
-  return std::move(*result);
+  return std::move(**result);
 }
 
 EmulatorBytes bytes(const std::string& text) { return EmulatorBytes(text.begin(), text.end()); }
