@@ -5,11 +5,16 @@
 #include <glib.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace emulator {
 namespace {
 
 constexpr double microsecondsPerSecond = 1e6;
+// The main loop's poll waits whole milliseconds and rounds a wait up, so a
+// tick aimed at its deadline starts up to 1 ms late; aiming half a millisecond
+// early centres the start on the deadline.
+constexpr std::int64_t pollRoundingCompensation = 500;
 
 class MainLoopTickScheduler final : public EmulatorTickScheduler {
 public:
@@ -18,7 +23,7 @@ public:
   void scheduleAt(double deadline, std::function<void()> tick) override {
     // A ready time on the monotonic clock, not a delay rounded to milliseconds:
     // ticks start within the main loop's wake-up latency of their deadline.
-    const auto readyTime = std::int64_t(std::ceil(deadline * microsecondsPerSecond));
+    const auto readyTime = std::int64_t(std::ceil(deadline * microsecondsPerSecond)) - pollRoundingCompensation;
     pending = runtime::runAtMonotonicTime(readyTime, std::move(tick));
   }
 

@@ -12,8 +12,9 @@ public:
   virtual ~EmulatorTickScheduler() = default;
   // Seconds on a monotonic clock (uptime, never wall-clock time).
   virtual double now() const = 0;
-  // Runs `tick` once on the main loop when now() reaches `deadline`; replaces
-  // a tick still pending. Nothing runs once the scheduler is gone.
+  // Runs `tick` once on the main loop when now() reaches `deadline` (the main
+  // loop's scheduler within half a millisecond either side); replaces a tick
+  // still pending. Nothing runs once the scheduler is gone.
   virtual void scheduleAt(double deadline, std::function<void()> tick) = 0;
   virtual void cancel() = 0;
 };

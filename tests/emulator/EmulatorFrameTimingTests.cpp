@@ -45,7 +45,8 @@ TEST(EmulatorTickSchedulerTest, RunsAtTheDeadlineAndNotAfterCancelOrReplacement)
   double ranAt = 0;
   scheduler->scheduleAt(start + 0.03, [&] { ranAt = scheduler->now(); });
   TALVO_WAIT_UNTIL(ranAt > 0);
-  EXPECT_GE(ranAt, start + 0.03);
+  constexpr double earliest = 0.0005 + 1e-6; // aimed half a millisecond early, against the poll's rounding up
+  EXPECT_GE(ranAt, start + 0.03 - earliest);
 
   int replaced = 0, replacing = 0, cancelled = 0;
   scheduler->scheduleAt(scheduler->now() + 0.01, [&] { ++replaced; });
