@@ -93,7 +93,7 @@ std::array<std::uint8_t, 32> EmulatorSaveStore::sha256(std::span<const std::uint
   return digest;
 }
 
-std::expected<fs::path, EmulatorFailure> EmulatorSaveStore::fileURL(std::optional<int> slot) const {
+std::expected<fs::path, EmulatorFailure> EmulatorSaveStore::fileURL(std::optional<Slot> slot) const {
   if (romHash.size() != 64 || !std::all_of(romHash.begin(), romHash.end(), isHexDigit))
     return std::unexpected(EmulatorFailure::invalidState);
   if (slot && (*slot < 1 || *slot > slotCount)) return std::unexpected(EmulatorFailure::invalidState);
@@ -102,7 +102,7 @@ std::expected<fs::path, EmulatorFailure> EmulatorSaveStore::fileURL(std::optiona
 }
 
 std::expected<void, EmulatorSaveError> EmulatorSaveStore::write(const EmulatorBytes& payload,
-                                                                std::optional<int> slot) const {
+                                                                std::optional<Slot> slot) const {
   const auto url = fileURL(slot);
   if (!url) return std::unexpected(url.error());
 
@@ -132,7 +132,7 @@ std::expected<void, EmulatorSaveError> EmulatorSaveStore::write(const EmulatorBy
   return {};
 }
 
-std::expected<EmulatorBytes, EmulatorSaveError> EmulatorSaveStore::read(std::optional<int> slot) const {
+std::expected<EmulatorBytes, EmulatorSaveError> EmulatorSaveStore::read(std::optional<Slot> slot) const {
   const auto url = fileURL(slot);
   if (!url) return std::unexpected(url.error());
   auto text = runtime::readWholeFile(*url, maxFileBytes);

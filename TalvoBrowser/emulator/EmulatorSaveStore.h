@@ -34,7 +34,10 @@ struct EmulatorSaveStore {
   std::string coreVersion; // the core that wrote the files
   std::filesystem::path root;
 
-  static constexpr int slotCount = 3;
+  // Slot numbers are 64-bit all the way, so a large number is refused rather
+  // than narrowed onto a real slot (2^32 + 1 must not become slot 1).
+  using Slot = std::int64_t;
+  static constexpr Slot slotCount = 3;
   // Files larger than this are refused from their size alone.
   static constexpr std::uintmax_t maxFileBytes = 25165824;
 
@@ -44,10 +47,10 @@ struct EmulatorSaveStore {
   static std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes);
 
   // Slot 1...3, or none for the battery file.
-  std::expected<std::filesystem::path, EmulatorFailure> fileURL(std::optional<int> slot) const;
+  std::expected<std::filesystem::path, EmulatorFailure> fileURL(std::optional<Slot> slot) const;
   // Blocking file work: run off the main thread.
-  std::expected<void, EmulatorSaveError> write(const EmulatorBytes& payload, std::optional<int> slot) const;
-  std::expected<EmulatorBytes, EmulatorSaveError> read(std::optional<int> slot) const;
+  std::expected<void, EmulatorSaveError> write(const EmulatorBytes& payload, std::optional<Slot> slot) const;
+  std::expected<EmulatorBytes, EmulatorSaveError> read(std::optional<Slot> slot) const;
 
   bool operator==(const EmulatorSaveStore&) const = default;
 };

@@ -83,6 +83,26 @@ SourceHandle runAfter(std::chrono::milliseconds delay, std::function<void()> cal
   });
 }
 
+SourceHandle runAtMonotonicTime(std::int64_t readyTimeMicroseconds, std::function<void()> callback) {
+  // A source with no prepare or check of its own: the ready time alone wakes it.
+  static GSourceFuncs deadlineFuncs = {
+      nullptr, nullptr, [](GSource*, GSourceFunc run, gpointer data) -> gboolean { return run(data); },
+      nullptr, nullptr, nullptr,
+  };
+  auto alive = std::make_shared<bool>(true);
+  auto* data = new Repeating{[callback = std::move(callback)] {
+                               callback();
+                               return false;
+                             },
+                             alive};
+  GSource* source = g_source_new(&deadlineFuncs, sizeof(GSource));
+  g_source_set_ready_time(source, readyTimeMicroseconds);
+  g_source_set_callback(source, runRepeating, data, destroyRepeating);
+  const guint id = g_source_attach(source, nullptr);
+  g_source_unref(source);
+  return attach(id, std::move(alive));
+}
+
 SourceHandle runWhenIdle(std::function<void()> callback) {
   auto alive = std::make_shared<bool>(true);
   auto* data = new Repeating{[callback = std::move(callback)] {

@@ -3,6 +3,7 @@
 // timeout, never a blocking sleep; a SourceHandle removes its source when it
 // goes away, so a model that owns its timers cannot be called after it died.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,6 +50,11 @@ private:
 
 // Runs the callback every interval until it returns false or the handle goes.
 [[nodiscard]] SourceHandle runEvery(std::chrono::milliseconds interval, std::function<bool()> callback);
+
+// Runs the callback once when the monotonic clock (g_get_monotonic_time, in
+// microseconds) reaches the given time; at once when it has passed. For loops
+// that pace themselves against a deadline rather than a rounded delay.
+[[nodiscard]] SourceHandle runAtMonotonicTime(std::int64_t readyTimeMicroseconds, std::function<void()> callback);
 
 // Runs the callback once the main loop is idle.
 [[nodiscard]] SourceHandle runWhenIdle(std::function<void()> callback);

@@ -2,6 +2,7 @@
 // result back on the main loop.
 #include <gtest/gtest.h>
 
+#include "RuntimeAwait.h"
 #include "TestRoms.h"
 #include "emulator/EmulatorRuntime.h"
 #include "support/MainLoopWait.h"
@@ -12,39 +13,6 @@
 
 namespace emulator {
 namespace {
-
-template <typename T>
-using Result = EmulatorRuntime::Result<T>;
-
-// Starts an operation and spins the main loop until its completion ran, checking
-// that it ran on this (the main) thread.
-template <typename T, typename Start>
-Result<T> await(Start start) {
-  // Shared: a completion arriving after the wait gave up must not write into a finished call's frame.
-  auto result = std::make_shared<std::optional<Result<T>>>();
-  const auto caller = std::this_thread::get_id();
-  start([result, caller](Result<T> value) {
-    EXPECT_EQ(std::this_thread::get_id(), caller) << "completion off the main loop";
-    result->emplace(std::move(value));
-  });
-  if (!testsupport::spinUntil([&] { return result->has_value(); })) {
-    ADD_FAILURE() << "operation never completed";
-    return std::unexpected(EmulatorFailure::coreFailed);
-  }
-  return std::move(**result);
-}
-
-EmulatorBytes bytes(const std::string& text) { return EmulatorBytes(text.begin(), text.end()); }
-
-Result<GrivloInfo> open(EmulatorRuntime& runtime, EmulatorSystem system, const std::string& rom) {
-  return await<GrivloInfo>([&](auto done) { runtime.open(system, bytes(rom), done); });
-}
-Result<EmulatorFrame> frame(EmulatorRuntime& runtime, bool uptime = false) {
-  return await<EmulatorFrame>([&](auto done) { runtime.runFrame(uptime, done); });
-}
-Result<std::optional<EmulatorBytes>> battery(EmulatorRuntime& runtime) {
-  return await<std::optional<EmulatorBytes>>([&](auto done) { runtime.saveBattery(done); });
-}
 
 struct Console {
   const char* name;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace emulator {
 namespace {
@@ -39,7 +40,9 @@ protected:
 TEST_F(EmulatorSaveStoreTest, FilePathsAndTheirChecks) {
   EXPECT_EQ(*store.fileURL(2), store.root / "gba" / kHash / "slot-2.json");
   EXPECT_EQ(*store.fileURL(std::nullopt), store.root / "gba" / kHash / "battery.json");
-  for (int slot : {0, 4, -1}) {
+  using Slot = EmulatorSaveStore::Slot;
+  constexpr Slot aboveThirtyTwoBits = (Slot(1) << 32) + 1; // slot 1 once narrowed to 32 bits
+  for (Slot slot : {Slot(0), Slot(4), Slot(-1), aboveThirtyTwoBits, std::numeric_limits<Slot>::min()}) {
     EXPECT_EQ(store.fileURL(slot).error(), EmulatorFailure::invalidState) << slot;
     EXPECT_EQ(store.write(payload, slot).error(), failure(EmulatorFailure::invalidState)) << slot;
     EXPECT_EQ(store.read(slot).error(), failure(EmulatorFailure::invalidState)) << slot;

@@ -48,7 +48,21 @@ std::string nesRom(const NesOptions& options) {
   put(rom, 0, {'N', 'E', 'S', 0x1A, options.programBanks, options.characterBanks,
                static_cast<std::uint8_t>((options.battery ? 0x02 : 0) | (options.trainer ? 0x04 : 0)), 0x00});
   if (programSize == 0) return rom;
-  const std::size_t program = 16 + trainerSize;
+  const std::size_t programStart = 16 + trainerSize;
+  std::size_t program = programStart;
+  std::uint8_t loopStart = 0x00; // low byte of the address the main loop jumps back to
+  if (options.tone) {
+    // Set up once, before the loop: writing $4003 again would restart the wave.
+    put(rom, program, {
+                          0xA9, 0x01, 0x8D, 0x15, 0x40, // lda #1; sta $4015 (pulse 1 on)
+                          0xA9, 0xBF, 0x8D, 0x00, 0x40, // lda #$BF; sta $4000 (half duty, held, volume 15)
+                          0xA9, 0xFD, 0x8D, 0x02, 0x40, // lda #$FD; sta $4002 (period 253: about 440 Hz)
+                          0xA9, 0x00, 0x8D, 0x03, 0x40, // lda #0; sta $4003
+                      });
+    constexpr std::uint8_t toneSetupSize = 20;
+    program += toneSetupSize;
+    loopStart = toneSetupSize;
+  }
   put(rom, program, {
                         0xA9, 0x3F, 0x8D, 0x06, 0x20, // lda #$3F; sta $2006
                         0xA9, 0x00, 0x8D, 0x06, 0x20, // lda #$00; sta $2006
@@ -62,10 +76,10 @@ std::string nesRom(const NesOptions& options) {
                         0x29, 0x01,                   // and #1
                         0x9D, 0x00, 0x60,             // sta $6000,x
                         0xE8, 0xE0, 0x08, 0xD0, 0xF3, // inx; cpx #8; bne loop
-                        0x4C, 0x00, 0x80,             // jmp $8000
+                        0x4C, loopStart, 0x80,        // jmp $8000 (after the tone's setup)
                     });
   // NMI, reset and IRQ vectors at the end of the last bank all point at $8000.
-  put(rom, program + programSize - 6, {0x00, 0x80, 0x00, 0x80, 0x00, 0x80});
+  put(rom, programStart + programSize - 6, {0x00, 0x80, 0x00, 0x80, 0x00, 0x80});
   return rom;
 }
 

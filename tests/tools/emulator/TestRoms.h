@@ -17,6 +17,7 @@ struct NesOptions {
   std::uint8_t characterBanks = 1; // 8 KiB units
   bool battery = true;
   bool trainer = false;
+  bool tone = false; // a steady square wave of about 440 Hz on the first pulse channel
 };
 std::string nesRom(const NesOptions& options = {});
 
