@@ -127,7 +127,11 @@ void EspeakSpeechEngine::synthesisEnded(UtteranceID id, bool synthesized, std::i
   }
   current->endSample = endSample;
   // Nothing to say (blank text): no sound will come.
-  if (!current->firstSample) current->firstSample = endSample;
+  if (!current->firstSample) {
+    current->firstSample = endSample;
+    current->startReported = true;
+    post(SpeechEngineEvent::of(SpeechEngineEvent::Kind::started, id));
+  }
 }
 
 void EspeakSpeechEngine::checkPlayback() {
@@ -137,7 +141,8 @@ void EspeakSpeechEngine::checkPlayback() {
     current->startReported = true;
     post(SpeechEngineEvent::of(SpeechEngineEvent::Kind::started, id));
   }
-  if (current->paused) return;
+  // Nothing is heard before the first sound reaches the sink.
+  if (current->paused || !current->startReported) return;
   const std::int64_t played = output.playedSamples();
   while (!current->words.empty() && current->words.front().sample <= played) {
     if (current->pauseRequested) {
@@ -150,8 +155,9 @@ void EspeakSpeechEngine::checkPlayback() {
     post(SpeechEngineEvent::word(id, current->words.front().range));
     current->words.pop_front();
   }
-  if (current->endSample && current->words.empty() && played >= *current->endSample) {
-    if (!current->startReported) post(SpeechEngineEvent::of(SpeechEngineEvent::Kind::started, id));
+  // Positions pass through nanoseconds: a millisecond's worth of samples counts as the end.
+  const std::int64_t endTolerance = output.sampleRate() / 1000 + 1;
+  if (current->endSample && current->words.empty() && played + endTolerance >= *current->endSample) {
     current.reset();
     *wanted = 0;
     // The clock stops with the stream, so the next utterance's timestamps follow on.

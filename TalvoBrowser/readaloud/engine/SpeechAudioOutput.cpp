@@ -110,7 +110,7 @@ bool SpeechAudioOutput::build(int sampleRate) {
           if (!alive || !buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || alive->sampleRate <= 0) return GST_PAD_PROBE_OK;
           const GstClockTime end = GST_BUFFER_PTS(buffer) +
                                    (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
-          const auto samples = static_cast<std::int64_t>(gst_util_uint64_scale(end, alive->sampleRate, GST_SECOND));
+          const auto samples = static_cast<std::int64_t>(gst_util_uint64_scale_round(end, alive->sampleRate, GST_SECOND));
           std::int64_t seen = alive->arrivedEnd.load();
           while (samples > seen && !alive->arrivedEnd.compare_exchange_weak(seen, samples)) {
           }
@@ -195,7 +195,8 @@ std::int64_t SpeechAudioOutput::playedSamples() const {
   if (!clockSync) return arrivedSamples();
   gint64 position = 0;
   if (!gst_element_query_position(pipeline, GST_FORMAT_TIME, &position) || position < 0) return 0;
-  return static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(position), shared->sampleRate, GST_SECOND));
+  return static_cast<std::int64_t>(
+      gst_util_uint64_scale_round(static_cast<guint64>(position), shared->sampleRate, GST_SECOND));
 }
 
 std::optional<std::int64_t> SpeechAudioOutput::Stream::push(const std::int16_t* samples, int count,

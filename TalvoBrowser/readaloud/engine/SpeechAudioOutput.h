@@ -47,6 +47,7 @@ public:
   std::int64_t playedSamples() const;
   // Samples that reached the sink.
   std::int64_t arrivedSamples() const;
+  int sampleRate() const { return shared->sampleRate; }
 
   // The end of the stream where samples go in; it may outlive the output.
   class Stream {
