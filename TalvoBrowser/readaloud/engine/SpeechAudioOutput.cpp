@@ -34,7 +34,6 @@ SpeechAudioOutput::Stream::~Stream() {
 }
 
 SpeechAudioOutput::SpeechAudioOutput(Options options) : options(std::move(options)) {
-  gst_init_check(nullptr, nullptr, nullptr);
   shared->bufferReachedSink = this->options.bufferReachedSink;
 }
 
@@ -62,6 +61,8 @@ bool SpeechAudioOutput::build(int sampleRate) {
   if (pipeline && !broken && shared->sampleRate == sampleRate) return true;
   tearDown();
   broken = false;
+  // GStreamer starts with the first sound, not with every window.
+  if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
   GstElement* source = gst_element_factory_make("appsrc", nullptr);
   GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
   GstElement* resample = gst_element_factory_make("audioresample", nullptr);
