@@ -4,7 +4,8 @@
 
 namespace readaloudbench {
 
-inline const std::string englishSentence = "The reader turned the page, and the lamp threw a small circle of light on the desk. ";
+inline const std::string englishSentence =
+    "The reader turned the page, and the lamp threw a small circle of light on the desk. ";
 inline const std::string chineseSentence = "夜深了，窗外的雨还在下，他合上书，静静地听着雨声。";
 
 // About `characters` characters of alternating sentences, with a line break every few sentences.

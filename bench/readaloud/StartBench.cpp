@@ -43,10 +43,11 @@ double synthesisIntoMemory(const std::string& text) {
       .languageIdentifier = "en",
       .wordsPerMinute = 175,
       .begin = [] { return true; },
-      .deliver = [&](const std::int16_t* block, int count, std::vector<EspeakWordMark>) {
-        samples.insert(samples.end(), block, block + count);
-        return true;
-      },
+      .deliver =
+          [&](const std::int16_t* block, int count, std::vector<EspeakWordMark>) {
+            samples.insert(samples.end(), block, block + count);
+            return true;
+          },
       .finish = [&](bool) { done.set_value(); },
   });
   done.get_future().wait();

@@ -40,15 +40,18 @@ int main() {
   std::string chunk = readaloudbench::mixedText(1200);
   chunk.resize(std::min<std::size_t>(chunk.size(), 1600));
   std::size_t checksum = 0;
-  const double paragraphs = medianMicroseconds(2000, [&] { checksum += ReaderSpeechParagraph::paragraphs(std::string_view(chunk)).size(); });
+  const double paragraphs =
+      medianMicroseconds(2000, [&] { checksum += ReaderSpeechParagraph::paragraphs(std::string_view(chunk)).size(); });
   std::printf("paragraphs(in:) 1,200-character chunk: %.2f us (target < 50 us)\n", paragraphs);
 
   const std::string megabyte = readaloudbench::mixedText(1 << 20);
-  const double chunking = medianMicroseconds(3, [&] { checksum += ReadAloudTextChunker::chunks(megabyte, 1200).size(); });
+  const double chunking =
+      medianMicroseconds(3, [&] { checksum += ReadAloudTextChunker::chunks(megabyte, 1200).size(); });
   const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(megabyte);
   const double sentences = medianMicroseconds(3, [&] {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
     breaks->setText(unicode);
     for (int32_t at = breaks->first(); at != icu::BreakIterator::DONE; at = breaks->next()) ++checksum;
   });

@@ -13,7 +13,9 @@ namespace {
 const std::string english = "The quick brown fox jumps over the lazy dog.\nA second paragraph follows here.";
 const std::string chinese = "今天天气很好，我们一起去公园散步吧。\n公园里有很多人在跑步。";
 
-std::vector<std::string> chunksOf(int count, const std::string& text = english) { return std::vector<std::string>(count, text); }
+std::vector<std::string> chunksOf(int count, const std::string& text = english) {
+  return std::vector<std::string>(count, text);
+}
 
 } // namespace
 
@@ -52,8 +54,9 @@ TEST_F(SpeechControllerTest, EmptyChunkListsChangeNothing) {
 
 TEST_F(SpeechControllerTest, ChapterStartsIgnoreOutsideEntriesAndTheLaterTitleWins) {
   auto& controller = make();
-  controller.start(chunksOf(5), {Chapter{"Three", 3}, Chapter{"Three again", 3}, Chapter{"Zero", 0}, Chapter{"Seven", 7}}, 3,
-                   0, "Book", 0);
+  controller.start(chunksOf(5),
+                   {Chapter{"Three", 3}, Chapter{"Three again", 3}, Chapter{"Zero", 0}, Chapter{"Seven", 7}}, 3, 0,
+                   "Book", 0);
   EXPECT_EQ(controller.chapterStartIndices(), (std::vector<int>{0, 3}));
   EXPECT_EQ(controller.nowPlayingState().chapter, "Three again");
   EXPECT_EQ(controller.currentChapterRange(), (std::pair<int, int>{3, 5}));
@@ -95,7 +98,8 @@ TEST_F(SpeechControllerTest, WordsMoveThePositionAndReadingGoesOnToTheEnd) {
   EXPECT_FALSE(controller.isSpeaking());
   // The last position stays readable.
   EXPECT_EQ(controller.currentChunkIndex(), 1);
-  EXPECT_EQ(controller.characterOffset(), static_cast<int>(std::u16string(u"今天天气很好，我们一起去公园散步吧。\n公园里有很多人在跑步。").size()));
+  EXPECT_EQ(controller.characterOffset(),
+            static_cast<int>(std::u16string(u"今天天气很好，我们一起去公园散步吧。\n公园里有很多人在跑步。").size()));
 }
 
 TEST_F(SpeechControllerTest, EventsOfReplacedUtterancesAreDropped) {

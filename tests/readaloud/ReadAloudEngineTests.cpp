@@ -23,7 +23,8 @@ struct EventLog {
     engine.setEventHandler([this](const SpeechEngineEvent& event) { events.push_back(event); });
   }
   bool has(SpeechEngineEvent::Kind kind, UtteranceID id) const {
-    return std::any_of(events.begin(), events.end(), [&](const auto& e) { return e.kind == kind && e.utterance == id; });
+    return std::any_of(events.begin(), events.end(),
+                       [&](const auto& e) { return e.kind == kind && e.utterance == id; });
   }
   std::vector<std::string> words(const std::string& text, UtteranceID id) const {
     const std::u16string units = foundation::toUtf16(text);
@@ -60,7 +61,10 @@ protected:
 };
 
 SpeechUtterance utterance(UtteranceID id, std::string text, std::string language = "en") {
-  return {.id = id, .text = std::move(text), .voiceID = std::nullopt, .languageIdentifier = std::move(language),
+  return {.id = id,
+          .text = std::move(text),
+          .voiceID = std::nullopt,
+          .languageIdentifier = std::move(language),
           .wordsPerMinute = 175};
 }
 
@@ -171,7 +175,8 @@ TEST_F(EspeakEngineTest, TheControllerReadsAnEnglishAndAChineseChunkToTheEnd) {
       languages.push_back(controller.currentLanguageIdentifier());
     if (controller.currentChunkIndex() == 0) offsets.push_back(controller.characterOffset());
   });
-  controller.start({"Reading aloud works.\nIt moves word by word.", "今天天气很好，我们一起去公园散步吧。"}, {}, 0, 0, "Test", 0);
+  controller.start({"Reading aloud works.\nIt moves word by word.", "今天天气很好，我们一起去公园散步吧。"}, {}, 0, 0,
+                   "Test", 0);
   TALVO_WAIT_UNTIL(!controller.isActive());
   EXPECT_EQ(controller.errorKey(), std::nullopt);
   EXPECT_EQ(controller.currentChunkIndex(), 1);

@@ -121,7 +121,8 @@ TEST(ReaderSpeechParagraph, UtterancesSkipHeadingMarksAndStayInOneParagraph) {
       {"first\nsecond", 12, std::nullopt},
       {"", 0, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReaderSpeechParagraph::utteranceSegment(c.chunk, c.offset), c.segment) << c.chunk;
+  for (const auto& c : cases)
+    EXPECT_EQ(ReaderSpeechParagraph::utteranceSegment(c.chunk, c.offset), c.segment) << c.chunk;
   // The highlight still covers the marks.
   EXPECT_EQ(ReaderSpeechParagraph::rangeContaining(4, "## Title"), (ReaderSpeechRange{0, 8}));
 }

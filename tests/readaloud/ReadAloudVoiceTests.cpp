@@ -14,10 +14,9 @@ using readaloud::SpeechSettings;
 
 TEST(SpeechLanguage, LanguageKeysJoinRegionsAndKeepScripts) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"en-US", "en"},        {"en-GB", "en"},      {"pt-BR", "pt"},      {"pt-PT", "pt"},
-      {"zh-Hant-TW", "zh-hant"}, {"zh-TW", "zh-hant"}, {"zh-HK", "zh-hant"}, {"zh-MO", "zh-hant"},
-      {"zh", "zh-hans"},      {"zh-SG", "zh-hans"}, {"zh-CN", "zh-hans"}, {"sr-Latn", "sr-latn"},
-      {"yue", "yue"},
+      {"en-US", "en"},      {"en-GB", "en"},        {"pt-BR", "pt"},      {"pt-PT", "pt"},   {"zh-Hant-TW", "zh-hant"},
+      {"zh-TW", "zh-hant"}, {"zh-HK", "zh-hant"},   {"zh-MO", "zh-hant"}, {"zh", "zh-hans"}, {"zh-SG", "zh-hans"},
+      {"zh-CN", "zh-hans"}, {"sr-Latn", "sr-latn"}, {"yue", "yue"},
   };
   for (const auto& [identifier, key] : cases) EXPECT_EQ(SpeechLanguage::languageKey(identifier), key) << identifier;
 }
@@ -30,7 +29,8 @@ TEST(SpeechLanguage, DetectionNeedsTwoCharactersAndATellingText) {
 }
 
 TEST(SpeechSettingsSpeed, NormalisesToStepsAndMapsOntoTheRateRange) {
-  const std::vector<std::pair<int, int>> speeds = {{120, 100}, {130, 150}, {125, 150}, {10, 50}, {1000, 300}, {-80, 50}};
+  const std::vector<std::pair<int, int>> speeds = {{120, 100}, {130, 150},  {125, 150},
+                                                   {10, 50},   {1000, 300}, {-80, 50}};
   for (const auto& [value, normalized] : speeds) EXPECT_EQ(SpeechSettings::normalizedSpeed(value), normalized) << value;
   EXPECT_FLOAT_EQ(SpeechSettings::speechRate(50), 80);
   EXPECT_FLOAT_EQ(SpeechSettings::speechRate(100), 175);

@@ -34,13 +34,15 @@ protected:
     auto fake = std::make_unique<FakeSpeechEngine>();
     fake->voices = std::move(voices);
     engine = fake.get();
-    controllers.push_back(std::make_unique<ReaderSpeechController>(
-        ReaderSpeechControllerDependencies{std::move(fake), scheduler}));
+    controllers.push_back(
+        std::make_unique<ReaderSpeechController>(ReaderSpeechControllerDependencies{std::move(fake), scheduler}));
     return *controllers.back();
   }
 
   // Lets a restart's polls run out.
-  void settle() { scheduler->advance(ReaderSpeechController::restartPollInterval * ReaderSpeechController::restartPollLimit); }
+  void settle() {
+    scheduler->advance(ReaderSpeechController::restartPollInterval * ReaderSpeechController::restartPollLimit);
+  }
 
   testsupport::TempTalvoHome home;
   std::shared_ptr<ManualSpeechScheduler> scheduler = std::make_shared<ManualSpeechScheduler>();

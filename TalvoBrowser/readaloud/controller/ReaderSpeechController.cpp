@@ -2,11 +2,11 @@
 
 #include "foundation/Utf16.h"
 #include "language/AppLanguage.h"
-#include "reader/text/Unicode.h"
 #include "readaloud/engine/EspeakSpeechEngine.h"
 #include "readaloud/nowplaying/ReaderNowPlayingController.h"
 #include "readaloud/voices/SpeechLanguage.h"
 #include "readaloud/voices/SpeechSettings.h"
+#include "reader/text/Unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,11 +69,12 @@ void ReaderSpeechController::appendChunkTexts(std::vector<std::string> texts) {
 }
 
 std::vector<int> ReaderSpeechController::chapterStartsFrom(const std::vector<reader::ReaderNavigationChapter>& chapters,
-                                                       int chunkCount) {
+                                                           int chunkCount) {
   if (chunkCount < 1) return {0};
   std::vector<int> starts{0};
   for (const auto& chapter : chapters) {
-    if (chapter.chunkIndex >= 0 && chapter.chunkIndex < chunkCount) starts.push_back(static_cast<int>(chapter.chunkIndex));
+    if (chapter.chunkIndex >= 0 && chapter.chunkIndex < chunkCount)
+      starts.push_back(static_cast<int>(chapter.chunkIndex));
   }
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
@@ -84,7 +85,8 @@ void ReaderSpeechController::rebuildChapterTitles(const std::vector<reader::Read
   chapterTitles.clear();
   const auto count = static_cast<std::int64_t>(chunkTexts.size());
   for (const auto& chapter : chapters) {
-    if (chapter.chunkIndex >= 0 && chapter.chunkIndex < count) chapterTitles[static_cast<int>(chapter.chunkIndex)] = chapter.title;
+    if (chapter.chunkIndex >= 0 && chapter.chunkIndex < count)
+      chapterTitles[static_cast<int>(chapter.chunkIndex)] = chapter.title;
   }
 }
 
@@ -192,8 +194,10 @@ void ReaderSpeechController::resume() {
 }
 
 void ReaderSpeechController::togglePause() {
-  if (pausedByUser) resume();
-  else pause();
+  if (pausedByUser)
+    resume();
+  else
+    pause();
 }
 
 int ReaderSpeechController::currentChapterIndex() const {
@@ -233,8 +237,10 @@ ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   const auto [lower, upper] = currentChapterRange();
   const int chapterIndex = currentChapterIndex();
   const int chapterStart = chapterStarts.empty() ? 0 : chapterStarts[static_cast<std::size_t>(chapterIndex)];
-  if (auto found = chapterTitles.find(chapterStart); found != chapterTitles.end()) state.chapter = found->second;
-  else state.chapter = AppLanguage::localized("reader.chapterNumber", chapterIndex + 1);
+  if (auto found = chapterTitles.find(chapterStart); found != chapterTitles.end())
+    state.chapter = found->second;
+  else
+    state.chapter = AppLanguage::localized("reader.chapterNumber", chapterIndex + 1);
   state.coverIndex = coverIndex;
   state.chapterIndex = chapterIndex;
   state.chapterCount = static_cast<int>(chapterStarts.size());

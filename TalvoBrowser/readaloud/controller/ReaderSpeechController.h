@@ -11,11 +11,11 @@
 // bad indices and offsets are clamped or ignored. The one failure people see
 // is a speech engine or sound output that cannot start: the session stops and
 // errorKey() names the message.
-#include "reader/formats/ReaderDocument.h"
 #include "readaloud/engine/SpeechEngine.h"
 #include "readaloud/engine/SpeechScheduler.h"
 #include "readaloud/nowplaying/ReaderNowPlaying.h"
 #include "readaloud/voices/ReaderSpeechVoice.h"
+#include "reader/formats/ReaderDocument.h"
 
 #include <sigc++/signal.h>
 
@@ -93,7 +93,8 @@ public:
   std::pair<int, int> currentChapterRange() const; // lower ..< upper
   bool canMoveToPreviousChapter() const;
   bool canMoveToNextChapter() const;
-  static std::vector<int> chapterStartsFrom(const std::vector<reader::ReaderNavigationChapter>& chapters, int chunkCount);
+  static std::vector<int> chapterStartsFrom(const std::vector<reader::ReaderNavigationChapter>& chapters,
+                                            int chunkCount);
 
   // Navigation.
   void moveChapter(int delta);

@@ -47,8 +47,10 @@ void ReaderSpeechController::restartSpeech() {
 void ReaderSpeechController::pollRestart(std::uint64_t generation, int poll) {
   restartTimer = scheduler->runAfter(restartPollInterval, [this, generation, poll] {
     // Past the last poll the next utterance goes out whatever the engine says.
-    if ((!engine->isSpeaking() && !engine->isPaused()) || poll >= restartPollLimit) speakCurrent(generation);
-    else pollRestart(generation, poll + 1);
+    if ((!engine->isSpeaking() && !engine->isPaused()) || poll >= restartPollLimit)
+      speakCurrent(generation);
+    else
+      pollRestart(generation, poll + 1);
   });
 }
 
@@ -122,8 +124,10 @@ void ReaderSpeechController::handleEngineEvent(const SpeechEngineEvent& event) {
 void ReaderSpeechController::finishCurrentUtterance() {
   offset = utteranceEndOffset;
   currentUtteranceID.reset();
-  if (!pausedByUser) speakCurrent(speechRequestGeneration);
-  else speaking = false;
+  if (!pausedByUser)
+    speakCurrent(speechRequestGeneration);
+  else
+    speaking = false;
 }
 
 void ReaderSpeechController::advanceToNextChunk() {

@@ -41,7 +41,8 @@ void ReaderSpeechController::selectPreferredVoice(const std::string& language) {
     if (SpeechLanguage::languageKey(voice.language) == key) candidates.push_back(&voice);
   }
   auto isCandidate = [&](const std::string& id) {
-    return std::any_of(candidates.begin(), candidates.end(), [&](const ReaderSpeechVoice* voice) { return voice->id == id; });
+    return std::any_of(candidates.begin(), candidates.end(),
+                       [&](const ReaderSpeechVoice* voice) { return voice->id == id; });
   };
   if (auto preferred = preferredVoiceIDsByLanguage.find(key);
       preferred != preferredVoiceIDsByLanguage.end() && isCandidate(preferred->second)) {
@@ -52,6 +53,10 @@ void ReaderSpeechController::selectPreferredVoice(const std::string& language) {
     preferredVoiceIDsByLanguage[key] = *legacyVoiceID;
     SpeechSettings::storeVoices(preferredVoiceIDsByLanguage);
     legacyVoiceID.reset();
+  } else if (auto engineChoice = engine->defaultVoiceID(language); engineChoice && isCandidate(*engineChoice)) {
+    // All espeak voices share one quality, so the list's first is only the
+    // alphabetically first region; the engine's own voice for the language reads better.
+    selectedVoice = *engineChoice;
   } else {
     selectedVoice = candidates.empty() ? std::nullopt : std::optional<std::string>(candidates.front()->id);
   }
@@ -59,7 +64,8 @@ void ReaderSpeechController::selectPreferredVoice(const std::string& language) {
 }
 
 void ReaderSpeechController::selectVoice(const std::string& voiceID) {
-  const auto found = std::find_if(voices.begin(), voices.end(), [&](const ReaderSpeechVoice& voice) { return voice.id == voiceID; });
+  const auto found =
+      std::find_if(voices.begin(), voices.end(), [&](const ReaderSpeechVoice& voice) { return voice.id == voiceID; });
   if (found == voices.end()) return;
   const std::string key = SpeechLanguage::languageKey(found->language);
   preferredVoiceIDsByLanguage[key] = voiceID;

@@ -25,14 +25,10 @@ std::vector<ReaderSpeechVoice> EspeakSpeechEngine::installedVoices() {
 }
 
 std::optional<std::string> EspeakSpeechEngine::defaultVoiceID(const std::string& languageIdentifier) {
-  // espeak lists the voice named after a language's bare tag as that language's own.
-  const std::string key = SpeechLanguage::languageKey(languageIdentifier);
   const auto setup = EspeakWorker::shared().setup(options.dataFolder);
-  for (const auto& voice : setup->voices) {
-    if (SpeechLanguage::languageKey(voice.language) == key && voice.language.find('-') == std::string::npos)
-      return voice.id;
-  }
-  return std::nullopt;
+  const auto found = setup->defaultVoices.find(SpeechLanguage::languageKey(languageIdentifier));
+  if (found == setup->defaultVoices.end()) return std::nullopt;
+  return found->second;
 }
 
 void EspeakSpeechEngine::post(SpeechEngineEvent event) {

@@ -30,21 +30,27 @@ FolderKey keyOf(const std::optional<std::filesystem::path>& folder) {
   return folder ? FolderKey(folder->string()) : std::nullopt;
 }
 
+struct VoiceLanguage {
+  int priority; // lower is preferred
+  std::string tag;
+};
+
 // The languages of a voice entry: (priority byte, tag) pairs, each tag ends with a
 // zero byte, the list with an extra zero.
-std::vector<std::string> voiceLanguages(const char* list) {
-  std::vector<std::string> tags;
-  if (!list) return tags;
+std::vector<VoiceLanguage> voiceLanguages(const char* list) {
+  std::vector<VoiceLanguage> languages;
+  if (!list) return languages;
   while (*list) {
-    const char* tag = list + 1; // skips the priority byte
-    tags.emplace_back(tag);
+    const char* tag = list + 1; // after the priority byte
+    languages.push_back({static_cast<unsigned char>(*list), tag});
     list = tag + std::strlen(tag) + 1;
   }
-  return tags;
+  return languages;
 }
 
-std::vector<ReaderSpeechVoice> listVoices() {
-  std::vector<ReaderSpeechVoice> voices;
+void listVoices(EspeakSetup& setup) {
+  std::vector<ReaderSpeechVoice>& voices = setup.voices;
+  std::map<std::string, int> bestPriority;
   const espeak_VOICE** list = espeak_ListVoices(nullptr);
   for (std::size_t i = 0; list && list[i]; ++i) {
     const espeak_VOICE* voice = list[i];
@@ -54,10 +60,17 @@ std::vector<ReaderSpeechVoice> listVoices() {
     if (identifier.starts_with("!v") || identifier.starts_with("mb/") || identifier.starts_with("variant")) continue;
     const auto languages = voiceLanguages(voice->languages);
     if (languages.empty()) continue;
-    voices.push_back({identifier, voice->name, SpeechLanguage::canonicalTag(languages.front()),
+    voices.push_back({identifier, voice->name, SpeechLanguage::canonicalTag(languages.front().tag),
                       ReaderSpeechVoiceQuality::defaultQuality, false});
+    for (const auto& language : languages) {
+      const std::string key = SpeechLanguage::languageKey(SpeechLanguage::canonicalTag(language.tag));
+      auto best = bestPriority.find(key);
+      if (best == bestPriority.end() || language.priority < best->second) {
+        bestPriority[key] = language.priority;
+        setup.defaultVoices[key] = identifier;
+      }
+    }
   }
-  return voices;
 }
 
 // espeak knows languages by their lower-case primary tag and region ("en-us", "zh").
@@ -166,7 +179,7 @@ struct EspeakWorker::State {
     espeak_SetSynthCallback(synthCallback);
     setup->isAvailable = true;
     setup->sampleRate = espeak_ng_GetSampleRate();
-    setup->voices = listVoices();
+    listVoices(*setup);
     current = setup;
     remember(key, setup);
     return setup;
@@ -204,8 +217,8 @@ struct EspeakWorker::State {
     Synthesis synthesis{&request, setup->sampleRate, 0};
     currentSynthesis = &synthesis;
     // Plain UTF-8: no markup and no phoneme input, so text is spoken as written.
-    const espeak_ng_STATUS status = espeak_ng_Synthesize(request.text.c_str(), request.text.size() + 1, 0, POS_CHARACTER,
-                                                         0, espeakCHARS_UTF8, nullptr, nullptr);
+    const espeak_ng_STATUS status = espeak_ng_Synthesize(request.text.c_str(), request.text.size() + 1, 0,
+                                                         POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     currentSynthesis = nullptr;
     request.finish(status == ENS_OK || status == ENS_SPEECH_STOPPED);
   }

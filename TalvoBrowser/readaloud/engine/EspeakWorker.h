@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct EspeakSetup {
   bool isAvailable = false;
   int sampleRate = 0;
   std::vector<ReaderSpeechVoice> voices;
+  // espeak's own voice for each language key: the one that lists the
+  // language with the best priority.
+  std::map<std::string, std::string> defaultVoices;
 };
 
 // A word of the utterance: where it starts in the sound (samples from the

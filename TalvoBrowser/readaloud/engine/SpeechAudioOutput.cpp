@@ -109,12 +109,12 @@ bool SpeechAudioOutput::build(int sampleRate) {
           auto alive = static_cast<std::weak_ptr<Stream>*>(data)->lock();
           GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
           if (!alive || !buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || alive->sampleRate <= 0) return GST_PAD_PROBE_OK;
-          const GstClockTime end = GST_BUFFER_PTS(buffer) +
-                                   (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
-          const auto samples = static_cast<std::int64_t>(gst_util_uint64_scale_round(end, alive->sampleRate, GST_SECOND));
+          const GstClockTime end =
+              GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+          const auto samples =
+              static_cast<std::int64_t>(gst_util_uint64_scale_round(end, alive->sampleRate, GST_SECOND));
           std::int64_t seen = alive->arrivedEnd.load();
-          while (samples > seen && !alive->arrivedEnd.compare_exchange_weak(seen, samples)) {
-          }
+          while (samples > seen && !alive->arrivedEnd.compare_exchange_weak(seen, samples)) {}
           if (alive->bufferReachedSink) alive->bufferReachedSink();
           return GST_PAD_PROBE_OK;
         },
@@ -144,8 +144,9 @@ gboolean SpeechAudioOutput::onBusMessage(GstBus*, GstMessage* message, gpointer 
 }
 
 bool SpeechAudioOutput::usesSilentFallback() const {
-  // autoaudiosink quietly plays into a fake sink when no device works.
-  return sinkName != fakeSinkName && sink && holdsFakeSink(sink);
+  // autoaudiosink quietly plays into a fake sink when no device works; a
+  // sink the caller made itself is taken as it is.
+  return !options.makeSink && sinkName != fakeSinkName && sink && holdsFakeSink(sink);
 }
 
 bool SpeechAudioOutput::prepare(int sampleRate) {

@@ -35,7 +35,7 @@ struct SpeechEngineEvent {
   enum class Kind { started, willSpeakRange, finished, cancelled, failed };
   Kind kind = Kind::started;
   UtteranceID utterance = 0;
-  ReaderSpeechRange range;                // willSpeakRange: UTF-16 units of the utterance's text
+  ReaderSpeechRange range;                    // willSpeakRange: UTF-16 units of the utterance's text
   std::optional<SpeechEngineFailure> failure; // failed
 
   static SpeechEngineEvent of(Kind kind, UtteranceID utterance) { return {kind, utterance, {}, std::nullopt}; }

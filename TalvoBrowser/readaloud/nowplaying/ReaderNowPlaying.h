@@ -23,8 +23,8 @@ struct ReaderNowPlayingState {
 struct ReaderNowPlayingCommand {
   enum class Kind { skip, seek, play, pause, toggle, stop, previousChapter, nextChapter };
   Kind kind = Kind::play;
-  int skipSeconds = 0;        // skip: negative goes back
-  double seekSeconds = 0;     // seek: from the chapter's start
+  int skipSeconds = 0;    // skip: negative goes back
+  double seekSeconds = 0; // seek: from the chapter's start
 
   static ReaderNowPlayingCommand skip(int seconds) { return {Kind::skip, seconds, 0}; }
   static ReaderNowPlayingCommand seek(double seconds) { return {Kind::seek, 0, seconds}; }

@@ -14,10 +14,15 @@ namespace {
 
 bool isSentenceMark(char32_t c) {
   switch (c) {
-  case U'\u3002': case U'\uFF01': case U'\uFF1F': case U'!': case U'?': case U'\uFF1B': case U';': case U'\n':
-    return true;
-  default:
-    return false;
+  case U'\u3002':
+  case U'\uFF01':
+  case U'\uFF1F':
+  case U'!':
+  case U'?':
+  case U'\uFF1B':
+  case U';':
+  case U'\n': return true;
+  default: return false;
   }
 }
 
@@ -25,8 +30,10 @@ bool isSentenceMark(char32_t c) {
 std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
   std::vector<std::size_t> boundaries{0};
   UErrorCode status = U_ZERO_ERROR;
+  // Making an iterator costs far more than using one: each thread keeps its own.
+  thread_local std::unique_ptr<icu::BreakIterator> iterator(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !iterator) {
     utext_close(utext);
     // Without ICU's data every code point counts as one character.
@@ -52,6 +59,8 @@ void appendTrimmed(std::vector<std::string>& out, std::string_view piece) {
 
 std::vector<std::string> ReadAloudTextChunker::pieces(std::string_view paragraph, int limit) {
   const std::size_t window = static_cast<std::size_t>(std::max(limit, 1));
+  // A character takes at least one byte: a paragraph of no more bytes than the limit fits.
+  if (paragraph.size() <= window) return {std::string(paragraph)};
   const std::vector<std::size_t> bounds = graphemeBoundaries(paragraph);
   const std::size_t count = bounds.size() - 1;
   if (count <= window) return {std::string(paragraph)};

@@ -18,7 +18,8 @@ bool isHeadingMark(char16_t unit) { return unit == numberSign || unit == fullWid
 bool isInlineBlank(char16_t unit) { return unit == u'\t' || unit == u' ' || unit == ideographicSpace; }
 
 std::string slice(std::u16string_view text, ReaderSpeechRange range) {
-  return foundation::toUtf8(text.substr(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length)));
+  return foundation::toUtf8(
+      text.substr(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length)));
 }
 
 // The ranges only; the texts are made by the callers that need them.
@@ -54,7 +55,8 @@ std::vector<ReaderSpeechParagraph> ReaderSpeechParagraph::paragraphs(std::string
   return paragraphs(std::u16string_view(foundation::toUtf16(chunk)));
 }
 
-std::optional<std::size_t> ReaderSpeechParagraph::indexContaining(int offset, const std::vector<ReaderSpeechParagraph>& paragraphs) {
+std::optional<std::size_t>
+ReaderSpeechParagraph::indexContaining(int offset, const std::vector<ReaderSpeechParagraph>& paragraphs) {
   if (paragraphs.empty()) return std::nullopt;
   offset = std::max(offset, 0);
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
@@ -115,7 +117,8 @@ std::optional<ReaderSpeechParagraph::Segment> ReaderSpeechParagraph::utteranceSe
   return segment;
 }
 
-std::optional<ReaderSpeechParagraph::Segment> ReaderSpeechParagraph::utteranceSegment(std::string_view chunk, int offset) {
+std::optional<ReaderSpeechParagraph::Segment> ReaderSpeechParagraph::utteranceSegment(std::string_view chunk,
+                                                                                      int offset) {
   return utteranceSegment(std::u16string_view(foundation::toUtf16(chunk)), offset);
 }
 

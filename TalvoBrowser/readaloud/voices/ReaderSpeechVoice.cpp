@@ -12,8 +12,10 @@ int ReaderSpeechVoice::qualityRank() const {
 
 std::string ReaderSpeechVoice::detailText() const {
   const char* qualityKey = "reader.tts.voiceCompact";
-  if (quality == ReaderSpeechVoiceQuality::premium) qualityKey = "reader.tts.voicePremium";
-  else if (quality == ReaderSpeechVoiceQuality::enhanced) qualityKey = "reader.tts.voiceEnhanced";
+  if (quality == ReaderSpeechVoiceQuality::premium)
+    qualityKey = "reader.tts.voicePremium";
+  else if (quality == ReaderSpeechVoiceQuality::enhanced)
+    qualityKey = "reader.tts.voiceEnhanced";
   return SpeechLanguage::displayName(language) + " · " + AppLanguage::localized(qualityKey);
 }
 

@@ -16,7 +16,8 @@ constexpr std::size_t minimumDetectableCharacters = 2;
 
 icu::Locale localeForTag(std::string_view tag) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
+  icu::Locale locale =
+      icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
   if (U_FAILURE(status)) return icu::Locale(std::string(tag).c_str());
   return locale;
 }
@@ -43,8 +44,8 @@ std::string SpeechLanguage::languageKey(std::string_view identifier) {
   if (parts.language.empty()) return foundation::asciiLowercased(identifier);
   const std::string language = foundation::asciiLowercased(parts.language);
   if (!parts.script.empty()) return language + "-" + foundation::asciiLowercased(parts.script);
-  const auto script = chineseScriptCode(language, parts.region.empty() ? std::nullopt
-                                                                        : std::optional<std::string_view>(parts.region));
+  const auto script =
+      chineseScriptCode(language, parts.region.empty() ? std::nullopt : std::optional<std::string_view>(parts.region));
   if (script) return language + "-" + foundation::asciiLowercased(*script);
   return language;
 }
@@ -69,8 +70,7 @@ std::string SpeechLanguage::detect(std::string_view text, const std::string& fal
   const std::string_view sample = reader::text::trimWhitespace(prefixOfCodePoints(text, detectionSampleLength));
   if (reader::text::graphemeCount(sample, minimumDetectableCharacters) < minimumDetectableCharacters) return fallback;
   bool reliable = false;
-  const CLD2::Language language =
-      CLD2::DetectLanguage(sample.data(), static_cast<int>(sample.size()), true, &reliable);
+  const CLD2::Language language = CLD2::DetectLanguage(sample.data(), static_cast<int>(sample.size()), true, &reliable);
   if (language == CLD2::UNKNOWN_LANGUAGE) return fallback;
   const std::string code = CLD2::LanguageCode(language);
   if (code.empty() || code == "un") return fallback;

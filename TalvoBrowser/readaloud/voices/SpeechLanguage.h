@@ -13,7 +13,8 @@ struct SpeechLanguage {
   // Chinese without a script gets one from its region.
   static std::string languageKey(std::string_view identifier);
   // "Hant" for zh in TW, HK and MO; "Hans" for zh elsewhere; none for other languages.
-  static std::optional<std::string> chineseScriptCode(std::string_view language, std::optional<std::string_view> region);
+  static std::optional<std::string> chineseScriptCode(std::string_view language,
+                                                      std::optional<std::string_view> region);
   // The name in the app language, else in the language itself, else the identifier.
   static std::string displayName(std::string_view identifier);
   // The dominant language of the text's first 6,000 characters; the fallback

@@ -48,7 +48,8 @@ struct OrderingContext {
 
   const std::string& displayName(const std::string& language) {
     auto found = displayNames.find(language);
-    if (found == displayNames.end()) found = displayNames.emplace(language, SpeechLanguage::displayName(language)).first;
+    if (found == displayNames.end())
+      found = displayNames.emplace(language, SpeechLanguage::displayName(language)).first;
     return found->second;
   }
 

@@ -5,15 +5,15 @@
 //   talvo-readaloud-probe FILE [--wav OUT.wav] [--realtime] [--speed N]
 //       [--pause-at WORDS --resume-after MS] [--skip-at WORDS:SECONDS]
 //       [--stop-at WORDS] [--voices LANGUAGE]
+#include "language/AppLanguage.h"
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "readaloud/engine/EspeakSpeechEngine.h"
 #include "readaloud/text/ReadAloudTextChunker.h"
-#include "language/AppLanguage.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/MainLoop.h"
 
-#include <gst/gst.h>
 #include <glib.h>
+#include <gst/gst.h>
 
 #include <cstdio>
 #include <cstring>
@@ -70,19 +70,29 @@ bool parse(int argc, char** argv, Script& script) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-    if (arg == "--wav") script.wavPath = next();
-    else if (arg == "--realtime") script.realtime = true;
-    else if (arg == "--speed") script.speed = std::atoi(next().c_str());
-    else if (arg == "--pause-at") script.pauseAt = std::atoi(next().c_str());
-    else if (arg == "--resume-after") script.resumeAfterMs = std::atoi(next().c_str());
+    if (arg == "--wav")
+      script.wavPath = next();
+    else if (arg == "--realtime")
+      script.realtime = true;
+    else if (arg == "--speed")
+      script.speed = std::atoi(next().c_str());
+    else if (arg == "--pause-at")
+      script.pauseAt = std::atoi(next().c_str());
+    else if (arg == "--resume-after")
+      script.resumeAfterMs = std::atoi(next().c_str());
     else if (arg == "--skip-at") {
       const std::string value = next();
       script.skipAt = std::atoi(value.c_str());
-      if (auto colon = value.find(':'); colon != std::string::npos) script.skipSeconds = std::atoi(value.c_str() + colon + 1);
-    } else if (arg == "--stop-at") script.stopAt = std::atoi(next().c_str());
-    else if (arg == "--voices") script.listVoicesFor = next();
-    else if (script.file.empty()) script.file = arg;
-    else return false;
+      if (auto colon = value.find(':'); colon != std::string::npos)
+        script.skipSeconds = std::atoi(value.c_str() + colon + 1);
+    } else if (arg == "--stop-at")
+      script.stopAt = std::atoi(next().c_str());
+    else if (arg == "--voices")
+      script.listVoicesFor = next();
+    else if (script.file.empty())
+      script.file = arg;
+    else
+      return false;
   }
   return !script.file.empty() || !script.listVoicesFor.empty();
 }
@@ -143,13 +153,13 @@ int main(int argc, char** argv) {
   int lastChunk = -1, lastOffset = -1;
   std::string lastLanguage;
   runtime::SourceHandle resumeTimer;
-  controller.failed.connect([&](const std::string& key) {
-    std::printf("error %s: %s\n", key.c_str(), AppLanguage::localized(key).c_str());
-  });
+  controller.failed.connect(
+      [&](const std::string& key) { std::printf("error %s: %s\n", key.c_str(), AppLanguage::localized(key).c_str()); });
   controller.changed.connect([&] {
     if (controller.currentLanguageIdentifier() != lastLanguage) {
       lastLanguage = controller.currentLanguageIdentifier();
-      std::printf("language %s voice %s\n", lastLanguage.c_str(), controller.resolvedVoice().value_or("(engine's choice)").c_str());
+      std::printf("language %s voice %s\n", lastLanguage.c_str(),
+                  controller.resolvedVoice().value_or("(engine's choice)").c_str());
     }
     if (controller.currentChunkIndex() == lastChunk && controller.characterOffset() == lastOffset) return;
     const bool moved = controller.currentChunkIndex() == lastChunk && controller.characterOffset() > lastOffset;
@@ -179,8 +189,10 @@ int main(int argc, char** argv) {
   });
   bool wasActive = false;
   controller.changed.connect([&] {
-    if (controller.isActive()) wasActive = true;
-    else if (wasActive) g_main_loop_quit(loop);
+    if (controller.isActive())
+      wasActive = true;
+    else if (wasActive)
+      g_main_loop_quit(loop);
   });
   controller.start(std::move(chunks), {}, 0, 0, script.file, 0);
   if (controller.isActive() || wasActive) g_main_loop_run(loop);
