@@ -33,6 +33,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
       downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
       redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
+      webSpeechController_(std::make_unique<readaloud::ReaderSpeechController>()),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
       pageArea_(BrowserPageAreaInputs{
           .workspace = *workspace_,
@@ -139,6 +140,9 @@ void BrowserRootView::connectModels() {
     if (const auto& request = workspace_->urlControlRequest()) applyURLControlRequest(request->controls);
   }));
   connections.push_back(workspace_->requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
+  // Read-aloud never stops silently: a missing sound output or engine is said.
+  connections.push_back(
+      webSpeechController_->failed.connect([this](const std::string& key) { notices_.showConfirmationToast(key); }));
   connections.push_back(workspace_->selectedSearchEngineChanged.connect([this] { panelHost.updateShown(); }));
   connections.push_back(workspace_->customSearchEnginesChanged.connect([this] { panelHost.updateShown(); }));
   connections.push_back(workspace_->webFontSettingsChanged.connect([this] { publishCommandContext(); }));

@@ -12,6 +12,7 @@
 #include "browser-model/FlashStageOrientationPolicy.h"
 #include "chrome/commands/DesktopBrowserCommandContext.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
+#include "readaloud/controller/ReaderSpeechController.h"
 #include "runtime/MainLoop.h"
 #include "web/contextmenu/WebContextMenuAction.h"
 #include "web/contextmenu/WebContextMenuPresentation.h"
@@ -67,6 +68,8 @@ public:
   BrowserWorkspace& workspace() { return *workspace_; }
   BrowserDownloadManager& downloadManager() { return *downloadManager_; }
   ExternalRedirectManager& redirectManager() { return *redirectManager_; }
+  // Reads the window's pages aloud; a failure to start shows as a notice.
+  readaloud::ReaderSpeechController& webSpeechController() { return *webSpeechController_; }
   BrowserNotices& notices() { return notices_; }
   const SceneSnapshotKeeper& sceneSnapshots() const { return snapshots; }
 
@@ -179,6 +182,7 @@ private:
   std::unique_ptr<ExternalRedirectManager> redirectManager_;
   ScreenOrientationController orientationController;
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
+  std::unique_ptr<readaloud::ReaderSpeechController> webSpeechController_;
 
   SceneSnapshotKeeper snapshots;
   BrowserNotices notices_;

@@ -14,6 +14,8 @@
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
 #include "support/ClipboardText.h"
+#include "support/FindWidget.h"
+#include "runtime/AudioSinkSetting.h"
 #include "support/LoopbackServer.h"
 #include "runtime/AppFolders.h"
 #include "runtime/UserDefaults.h"
@@ -683,4 +685,20 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   EXPECT_EQ(&shown.root->pageArea().shownPageView()->page(), &page);
   testsupport::spinFor(std::chrono::milliseconds(300));
   EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+}
+
+TEST_F(RootViewTest, EachWindowReadsAloudOnItsOwnAndSaysWhenThereIsNoSound) {
+  g_setenv(runtime::AudioSinkSetting::environmentVariable, "talvonosuchsink", TRUE);
+  ShownWindow first("scene-read-first");
+  ShownWindow second("scene-read-second");
+  ASSERT_NE(&first.root->webSpeechController(), &second.root->webSpeechController());
+
+  first.root->webSpeechController().start({"Nothing can be heard here."}, {}, 0, 0, "Page", 0);
+  auto* toast = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*first.root, "browser.confirmationToast"));
+  ASSERT_NE(toast, nullptr);
+  TALVO_WAIT_UNTIL(toast->get_visible());
+  EXPECT_EQ(std::string(toast->get_text()), AppLanguage::localized(readaloud::ReaderSpeechController::noAudioOutputKey));
+  EXPECT_FALSE(first.root->webSpeechController().isActive());
+  EXPECT_FALSE(second.root->webSpeechController().isActive());
+  g_unsetenv(runtime::AudioSinkSetting::environmentVariable);
 }

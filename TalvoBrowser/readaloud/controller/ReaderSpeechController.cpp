@@ -1,0 +1,307 @@
+#include "readaloud/controller/ReaderSpeechController.h"
+
+#include "foundation/Utf16.h"
+#include "language/AppLanguage.h"
+#include "readaloud/engine/EspeakSpeechEngine.h"
+#include "readaloud/nowplaying/ReaderNowPlayingController.h"
+#include "readaloud/voices/SpeechLanguage.h"
+#include "readaloud/voices/SpeechSettings.h"
+#include "reader/text/Unicode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace readaloud {
+
+namespace {
+
+constexpr std::chrono::minutes oneMinute{1};
+
+reader::ReaderNavigationChapter chapterAt(int chunkIndex, const std::string& title) {
+  return reader::ReaderNavigationChapter{title, chunkIndex};
+}
+
+} // namespace
+
+ReaderSpeechController::ReaderSpeechController()
+    : ReaderSpeechController({std::make_unique<EspeakSpeechEngine>(), mainLoopSpeechScheduler()}) {}
+
+ReaderSpeechController::ReaderSpeechController(ReaderSpeechControllerDependencies dependencies)
+    : engine(std::move(dependencies.engine)), scheduler(std::move(dependencies.scheduler)) {
+  speed = SpeechSettings::storedSpeed();
+  legacyVoiceID = SpeechSettings::storedLegacyVoice();
+  selectedVoice = legacyVoiceID;
+  preferredVoiceIDsByLanguage = SpeechSettings::storedVoices();
+  languageIdentifier = SpeechLanguage::systemLanguage();
+  engine->setEventHandler([this](const SpeechEngineEvent& event) { handleEngineEvent(event); });
+}
+
+ReaderSpeechController::~ReaderSpeechController() {
+  restartTimer.reset();
+  shutdownTimer.reset();
+  retirementTimer.reset();
+  sleepTimer.reset();
+  ReaderNowPlayingController::shared().release(*this);
+}
+
+std::set<std::string> ReaderSpeechController::preferredVoiceIDs() const {
+  std::set<std::string> ids;
+  for (const auto& [key, id] : preferredVoiceIDsByLanguage) ids.insert(id);
+  return ids;
+}
+
+int ReaderSpeechController::chunkLength(int index) const {
+  if (index < 0 || index >= static_cast<int>(chunkLengths.size())) return 0;
+  return chunkLengths[static_cast<std::size_t>(index)];
+}
+
+void ReaderSpeechController::setChunks(std::vector<std::string> texts) {
+  chunkTexts.clear();
+  chunkLengths.clear();
+  appendChunkTexts(std::move(texts));
+}
+
+void ReaderSpeechController::appendChunkTexts(std::vector<std::string> texts) {
+  for (auto& text : texts) {
+    chunkLengths.push_back(static_cast<int>(foundation::utf16Length(text)));
+    chunkTexts.push_back(std::move(text));
+  }
+}
+
+std::vector<int> ReaderSpeechController::chapterStartsFrom(const std::vector<reader::ReaderNavigationChapter>& chapters,
+                                                           int chunkCount) {
+  if (chunkCount < 1) return {0};
+  std::vector<int> starts{0};
+  for (const auto& chapter : chapters) {
+    if (chapter.chunkIndex >= 0 && chapter.chunkIndex < chunkCount)
+      starts.push_back(static_cast<int>(chapter.chunkIndex));
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}
+
+void ReaderSpeechController::rebuildChapterTitles(const std::vector<reader::ReaderNavigationChapter>& chapters) {
+  chapterTitles.clear();
+  const auto count = static_cast<std::int64_t>(chunkTexts.size());
+  for (const auto& chapter : chapters) {
+    if (chapter.chunkIndex >= 0 && chapter.chunkIndex < count)
+      chapterTitles[static_cast<int>(chapter.chunkIndex)] = chapter.title;
+  }
+}
+
+void ReaderSpeechController::start(std::vector<std::string> chunks,
+                                   const std::vector<reader::ReaderNavigationChapter>& chapters, int startChunk,
+                                   int startOffset, const std::string& sessionTitle, int cover) {
+  if (chunks.empty()) return;
+  shutdownTimer.reset();
+  setChunks(std::move(chunks));
+  const std::string_view trimmed = reader::text::trimWhitespace(sessionTitle);
+  title = trimmed.empty() ? AppLanguage::localized("reader.readAloud") : std::string(trimmed);
+  coverIndex = std::max(cover, 0);
+  rebuildChapterTitles(chapters);
+  chapterStarts = ReaderSpeechController::chapterStartsFrom(chapters, static_cast<int>(chunkTexts.size()));
+  chunkIndex = std::clamp(startChunk, 0, static_cast<int>(chunkTexts.size()) - 1);
+  offset = std::clamp(startOffset, 0, chunkLength(chunkIndex));
+  active = true;
+  pausedByUser = false;
+  audioInterrupted = false;
+  resumesAfterInterruption = false;
+  stopAtChapterEnd = false;
+  error.reset();
+  // A previous owner that still reads stops here.
+  ReaderNowPlayingController::shared().claim(*this);
+  updateLanguage(chunkTexts[static_cast<std::size_t>(chunkIndex)]);
+  restartSpeech();
+  changed.emit();
+}
+
+void ReaderSpeechController::enqueue(std::vector<std::string> chunks, const std::string& articleTitle) {
+  if (chunks.empty()) return;
+  if (active && !chunkTexts.empty()) {
+    const int first = static_cast<int>(chunkTexts.size());
+    appendChunkTexts(std::move(chunks));
+    if (chapterStarts.empty() || chapterStarts.back() != first) chapterStarts.push_back(first);
+    chapterTitles[first] = articleTitle;
+    refreshNowPlaying(true);
+    changed.emit();
+    return;
+  }
+  start(std::move(chunks), {chapterAt(0, articleTitle)}, 0, 0, articleTitle, 0);
+}
+
+void ReaderSpeechController::appendChunks(std::vector<std::string> newChunks,
+                                          const std::vector<reader::ReaderNavigationChapter>& chapters,
+                                          int expectedCount) {
+  if (!active) return;
+  if (static_cast<int>(chunkTexts.size() + newChunks.size()) != expectedCount) return;
+  appendChunkTexts(std::move(newChunks));
+  chapterStarts = ReaderSpeechController::chapterStartsFrom(chapters, expectedCount);
+  rebuildChapterTitles(chapters);
+  refreshNowPlaying(true);
+  changed.emit();
+}
+
+void ReaderSpeechController::stop() {
+  ++speechRequestGeneration;
+  restartTimer.reset();
+  shutdownTimer.reset();
+  retireCurrentUtterance();
+  engine->stopSpeaking();
+  sleepTimer.reset();
+  active = false;
+  speaking = false;
+  pausedByUser = false;
+  audioInterrupted = false;
+  resumesAfterInterruption = false;
+  sleepMinutes = 0;
+  stopAtChapterEnd = false;
+  ReaderNowPlayingController::shared().release(*this);
+  scheduleShutdown();
+  changed.emit();
+}
+
+void ReaderSpeechController::scheduleShutdown() {
+  shutdownTimer = scheduler->runAfter(shutdownDelay, [this] {
+    if (active) return;
+    retiredUtterances.clear();
+    // Another controller reading now keeps the sound output.
+    if (!ReaderNowPlayingController::shared().hasOwner()) engine->releaseAudioOutput();
+  });
+}
+
+void ReaderSpeechController::pause() {
+  if (!active) return;
+  resumesAfterInterruption = false;
+  pausedByUser = true;
+  if (engine->isSpeaking()) engine->pauseAtNextWord();
+  speaking = false;
+  refreshNowPlaying(true);
+  changed.emit();
+}
+
+void ReaderSpeechController::resume() {
+  if (!active || audioInterrupted || speaking) return;
+  pausedByUser = false;
+  if (currentUtteranceID && engine->continueSpeaking()) {
+    speaking = true;
+    refreshNowPlaying(true);
+  } else {
+    restartSpeech();
+    refreshNowPlaying(true);
+  }
+  changed.emit();
+}
+
+void ReaderSpeechController::togglePause() {
+  if (pausedByUser)
+    resume();
+  else
+    pause();
+}
+
+int ReaderSpeechController::currentChapterIndex() const {
+  int index = 0;
+  for (std::size_t i = 0; i < chapterStarts.size(); ++i) {
+    if (chapterStarts[i] <= chunkIndex) index = static_cast<int>(i);
+  }
+  return index;
+}
+
+std::pair<int, int> ReaderSpeechController::currentChapterRange() const {
+  const int count = static_cast<int>(chunkTexts.size());
+  if (count == 0 || chapterStarts.empty()) return {0, 0};
+  const std::size_t i = std::min(chapterStarts.size() - 1, static_cast<std::size_t>(currentChapterIndex()));
+  const int start = chapterStarts[i];
+  const int end = i + 1 < chapterStarts.size() ? chapterStarts[i + 1] : count;
+  return {std::min(start, count), std::min(std::max(start, end), count)};
+}
+
+bool ReaderSpeechController::canMoveToPreviousChapter() const { return active && currentChapterIndex() > 0; }
+
+bool ReaderSpeechController::canMoveToNextChapter() const {
+  return active && currentChapterIndex() < static_cast<int>(chapterStarts.size()) - 1;
+}
+
+void ReaderSpeechController::setSleepTimer(int minutes) {
+  sleepTimer.reset();
+  stopAtChapterEnd = minutes == sleepTimerAtChapterEnd;
+  sleepMinutes = minutes;
+  if (minutes >= 1) sleepTimer = scheduler->runAfter(minutes * oneMinute, [this] { stop(); });
+  changed.emit();
+}
+
+ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
+  ReaderNowPlayingState state;
+  state.title = title;
+  const auto [lower, upper] = currentChapterRange();
+  const int chapterIndex = currentChapterIndex();
+  const int chapterStart = chapterStarts.empty() ? 0 : chapterStarts[static_cast<std::size_t>(chapterIndex)];
+  if (auto found = chapterTitles.find(chapterStart); found != chapterTitles.end())
+    state.chapter = found->second;
+  else
+    state.chapter = AppLanguage::localized("reader.chapterNumber", chapterIndex + 1);
+  state.coverIndex = coverIndex;
+  state.chapterIndex = chapterIndex;
+  state.chapterCount = static_cast<int>(chapterStarts.size());
+  state.duration = characterCount(lower, upper) / charactersPerSecond;
+  state.elapsed = std::min(chapterCharacterPosition() / charactersPerSecond, state.duration);
+  state.rate = speed / 100.0;
+  state.isPlaying = speaking;
+  return state;
+}
+
+void ReaderSpeechController::handleRemoteCommand(const ReaderNowPlayingCommand& command) {
+  if (!active) return;
+  using Kind = ReaderNowPlayingCommand::Kind;
+  switch (command.kind) {
+  case Kind::skip: skip(command.skipSeconds); break;
+  case Kind::seek: {
+    const double duration = nowPlayingState().duration;
+    if (duration > 0 && std::isfinite(command.seekSeconds)) {
+      double fraction = command.seekSeconds / duration;
+      if (std::isnan(fraction) || fraction < 0) fraction = 0;
+      if (fraction > 1) fraction = 1;
+      seekToChapterProgress(fraction);
+    }
+    break;
+  }
+  case Kind::play: resume(); break;
+  case Kind::pause: pause(); break;
+  case Kind::toggle: togglePause(); break;
+  case Kind::stop: stop(); break;
+  case Kind::previousChapter: moveChapter(-1); break;
+  case Kind::nextChapter: moveChapter(1); break;
+  }
+}
+
+void ReaderSpeechController::handleAudioInterruption(bool began, bool shouldResume) {
+  if (!active) return;
+  if (began) {
+    if (audioInterrupted) return;
+    const bool wasPausedByUser = pausedByUser;
+    pause();
+    audioInterrupted = true;
+    resumesAfterInterruption = !wasPausedByUser;
+  } else {
+    if (!audioInterrupted) return;
+    audioInterrupted = false;
+    const bool resumes = std::exchange(resumesAfterInterruption, false);
+    if (resumes && shouldResume) resume();
+  }
+  changed.emit();
+}
+
+void ReaderSpeechController::refreshNowPlaying(bool force) {
+  if (active) ReaderNowPlayingController::shared().update(*this, force);
+}
+
+void ReaderSpeechController::failSession(SpeechEngineFailure failure) {
+  const char* key = failure == SpeechEngineFailure::noAudioOutput ? noAudioOutputKey : engineUnavailableKey;
+  stop();
+  error = key;
+  changed.emit();
+  failed.emit(key);
+}
+
+} // namespace readaloud

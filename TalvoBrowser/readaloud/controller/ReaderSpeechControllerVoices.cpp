@@ -1,0 +1,113 @@
+// Language, voices and speed of the speech controller.
+#include "readaloud/controller/ReaderSpeechController.h"
+
+#include "language/AppLanguage.h"
+#include "readaloud/voices/SpeechLanguage.h"
+#include "readaloud/voices/SpeechSettings.h"
+#include "readaloud/voices/SpeechVoiceOrdering.h"
+
+#include <algorithm>
+
+namespace readaloud {
+
+std::vector<ReaderSpeechVoice> ReaderSpeechController::voicesFor(const std::string& language) {
+  // Sorting names every language through ICU: keep the last list while nothing changed.
+  std::pair<std::string, std::string> key{language, AppLanguage::currentTag()};
+  if (sortedVoicesKey != key) {
+    sortedVoices = SpeechVoiceOrdering::sorted(engine->installedVoices(), language);
+    sortedVoicesKey = std::move(key);
+  }
+  return sortedVoices;
+}
+
+void ReaderSpeechController::updateLanguage(const std::string& text) {
+  languageIdentifier = SpeechLanguage::detect(text, languageIdentifier);
+  voices = voicesFor(languageIdentifier);
+  selectPreferredVoice(languageIdentifier);
+  changed.emit();
+}
+
+void ReaderSpeechController::refreshVoices() {
+  sortedVoicesKey.reset();
+  voices = voicesFor(languageIdentifier);
+  selectPreferredVoice(languageIdentifier);
+  changed.emit();
+}
+
+void ReaderSpeechController::selectPreferredVoice(const std::string& language) {
+  const std::string key = SpeechLanguage::languageKey(language);
+  std::vector<const ReaderSpeechVoice*> candidates;
+  for (const auto& voice : voices) {
+    if (SpeechLanguage::languageKey(voice.language) == key) candidates.push_back(&voice);
+  }
+  auto isCandidate = [&](const std::string& id) {
+    return std::any_of(candidates.begin(), candidates.end(),
+                       [&](const ReaderSpeechVoice* voice) { return voice->id == id; });
+  };
+  if (auto preferred = preferredVoiceIDsByLanguage.find(key);
+      preferred != preferredVoiceIDsByLanguage.end() && isCandidate(preferred->second)) {
+    selectedVoice = preferred->second;
+  } else if (legacyVoiceID && isCandidate(*legacyVoiceID)) {
+    // The old single-voice setting is adopted once, for its language.
+    selectedVoice = *legacyVoiceID;
+    preferredVoiceIDsByLanguage[key] = *legacyVoiceID;
+    SpeechSettings::storeVoices(preferredVoiceIDsByLanguage);
+    legacyVoiceID.reset();
+  } else if (auto engineChoice = engine->defaultVoiceID(language); engineChoice && isCandidate(*engineChoice)) {
+    // All espeak voices share one quality, so the list's first is only the
+    // alphabetically first region; the engine's own voice for the language reads better.
+    selectedVoice = *engineChoice;
+  } else {
+    selectedVoice = candidates.empty() ? std::nullopt : std::optional<std::string>(candidates.front()->id);
+  }
+  changed.emit();
+}
+
+void ReaderSpeechController::selectVoice(const std::string& voiceID) {
+  const auto found =
+      std::find_if(voices.begin(), voices.end(), [&](const ReaderSpeechVoice& voice) { return voice.id == voiceID; });
+  if (found == voices.end()) return;
+  const std::string key = SpeechLanguage::languageKey(found->language);
+  preferredVoiceIDsByLanguage[key] = voiceID;
+  SpeechSettings::storeVoices(preferredVoiceIDsByLanguage);
+  if (key == SpeechLanguage::languageKey(languageIdentifier)) {
+    selectedVoice = voiceID;
+    SpeechSettings::storeLegacyVoice(voiceID);
+    if (active) restartSpeech();
+  }
+  changed.emit();
+}
+
+std::optional<std::string> ReaderSpeechController::resolvedVoice() {
+  const std::string key = SpeechLanguage::languageKey(languageIdentifier);
+  if (selectedVoice) {
+    const auto found = std::find_if(voices.begin(), voices.end(),
+                                    [&](const ReaderSpeechVoice& voice) { return voice.id == *selectedVoice; });
+    if (found != voices.end() && SpeechLanguage::languageKey(found->language) == key) return found->id;
+  }
+  if (auto fallback = engine->defaultVoiceID(languageIdentifier)) return fallback;
+  for (const auto& voice : voices) {
+    if (SpeechLanguage::languageKey(voice.language) == key) return voice.id;
+  }
+  return std::nullopt;
+}
+
+std::string ReaderSpeechController::selectedVoiceName() const {
+  if (selectedVoice) {
+    for (const auto& voice : voices) {
+      if (voice.id == *selectedVoice) return voice.name;
+    }
+  }
+  return AppLanguage::localized("reader.tts.systemVoice");
+}
+
+void ReaderSpeechController::setSpeed(int value) {
+  const int normalized = SpeechSettings::normalizedSpeed(value);
+  if (normalized == speed) return;
+  speed = normalized;
+  SpeechSettings::storeSpeed(speed);
+  if (active) restartSpeech();
+  changed.emit();
+}
+
+} // namespace readaloud

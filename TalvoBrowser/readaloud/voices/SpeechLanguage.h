@@ -1,0 +1,31 @@
+#pragma once
+// Language identifiers of read-aloud: the key that matches voices, texts and
+// stored choices, display names in the app language, and detection of a
+// text's language.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace readaloud {
+
+struct SpeechLanguage {
+  // "en-US" and "en-GB" give "en"; a script is kept ("zh-hant", "sr-latn");
+  // Chinese without a script gets one from its region.
+  static std::string languageKey(std::string_view identifier);
+  // "Hant" for zh in TW, HK and MO; "Hans" for zh elsewhere; none for other languages.
+  static std::optional<std::string> chineseScriptCode(std::string_view language,
+                                                      std::optional<std::string_view> region);
+  // The name in the app language, else in the language itself, else the identifier.
+  static std::string displayName(std::string_view identifier);
+  // The dominant language of the text's first 6,000 characters; the fallback
+  // for texts under two characters or that cannot be told.
+  static std::string detect(std::string_view text, const std::string& fallback);
+  // An alias tag in its canonical form ("cmn" becomes "zh", "en-us" "en-US").
+  static std::string canonicalTag(std::string_view tag);
+  // The first of the system's preferred languages, else "en".
+  static std::string systemLanguage();
+
+  static constexpr int detectionSampleLength = 6000;
+};
+
+} // namespace readaloud

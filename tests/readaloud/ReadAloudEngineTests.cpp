@@ -1,0 +1,197 @@
+// The espeak-ng engine and the speech controller over it, playing into a fake
+// sink (in real time where the timing of words matters).
+#include "readaloud/controller/ReaderSpeechController.h"
+#include "readaloud/engine/EspeakSpeechEngine.h"
+#include "runtime/AudioSinkSetting.h"
+#include "runtime/UserDefaults.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+#include "foundation/Utf16.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+using namespace readaloud;
+
+namespace {
+
+struct EventLog {
+  std::vector<SpeechEngineEvent> events;
+
+  void attach(SpeechEngine& engine) {
+    engine.setEventHandler([this](const SpeechEngineEvent& event) { events.push_back(event); });
+  }
+  bool has(SpeechEngineEvent::Kind kind, UtteranceID id) const {
+    return std::any_of(events.begin(), events.end(),
+                       [&](const auto& e) { return e.kind == kind && e.utterance == id; });
+  }
+  std::vector<std::string> words(const std::string& text, UtteranceID id) const {
+    const std::u16string units = foundation::toUtf16(text);
+    std::vector<std::string> spoken;
+    for (const auto& e : events) {
+      if (e.kind == SpeechEngineEvent::Kind::willSpeakRange && e.utterance == id)
+        spoken.push_back(foundation::toUtf8(units.substr(e.range.location, e.range.length)));
+    }
+    return spoken;
+  }
+  std::size_t count(SpeechEngineEvent::Kind kind) const {
+    return std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.kind == kind; });
+  }
+};
+
+class EspeakEngineTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    runtime::UserDefaults::resetStandard();
+    g_setenv(runtime::AudioSinkSetting::environmentVariable, "fakesink", TRUE);
+  }
+  void TearDown() override {
+    g_unsetenv(runtime::AudioSinkSetting::environmentVariable);
+    runtime::UserDefaults::resetStandard();
+  }
+
+  static EspeakSpeechEngine::Options realTime() {
+    EspeakSpeechEngine::Options options;
+    options.output.syncToClock = true;
+    return options;
+  }
+
+  testsupport::TempTalvoHome home;
+};
+
+SpeechUtterance utterance(UtteranceID id, std::string text, std::string language = "en") {
+  return {.id = id,
+          .text = std::move(text),
+          .voiceID = std::nullopt,
+          .languageIdentifier = std::move(language),
+          .wordsPerMinute = 175};
+}
+
+} // namespace
+
+TEST_F(EspeakEngineTest, WordsFollowPlaybackWithUtf16RangesAndTheUtteranceFinishes) {
+  EspeakSpeechEngine engine(realTime());
+  EventLog log;
+  log.attach(engine);
+  const std::string text = "Héllo \U0001F600 wörld, 你好 again";
+  engine.speak(utterance(1, text));
+  EXPECT_TRUE(engine.isSpeaking());
+  TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::finished, 1));
+  EXPECT_FALSE(engine.isSpeaking());
+  ASSERT_TRUE(log.has(SpeechEngineEvent::Kind::started, 1));
+  const auto words = log.words(text, 1);
+  ASSERT_GE(words.size(), 3u);
+  EXPECT_EQ(words.front(), "Héllo");
+  EXPECT_NE(std::find(words.begin(), words.end(), "wörld"), words.end());
+  EXPECT_EQ(words.back(), "again");
+  // Events come in order: start, words, finish.
+  EXPECT_EQ(log.events.front().kind, SpeechEngineEvent::Kind::started);
+  EXPECT_EQ(log.events.back().kind, SpeechEngineEvent::Kind::finished);
+
+  // The next utterance follows on the same stream.
+  engine.speak(utterance(2, "Second one."));
+  TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::finished, 2));
+}
+
+TEST_F(EspeakEngineTest, MarkupAndPhonemeBracketsAreSpokenAsWritten) {
+  EspeakSpeechEngine engine;
+  EventLog log;
+  log.attach(engine);
+  const std::string text = "one <speak> two [[h@'loU]] three";
+  engine.speak(utterance(1, text));
+  TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::finished, 1));
+  const auto words = log.words(text, 1);
+  EXPECT_NE(std::find(words.begin(), words.end(), "speak"), words.end());
+  EXPECT_EQ(words.back(), "three");
+  // Phoneme input is off: the bracket's letters are read as text.
+  EXPECT_NE(std::find(words.begin(), words.end(), "@"), words.end());
+}
+
+TEST_F(EspeakEngineTest, PauseHoldsAtTheNextWordAndContinueGoesOn) {
+  EspeakSpeechEngine engine(realTime());
+  EventLog log;
+  log.attach(engine);
+  const std::string text = "One two three four five six seven eight nine ten.";
+  engine.speak(utterance(1, text));
+  TALVO_WAIT_UNTIL(log.words(text, 1).size() >= 1);
+  engine.pauseAtNextWord();
+  TALVO_WAIT_UNTIL(engine.isPaused());
+  const auto heldAt = log.words(text, 1).size();
+  testsupport::spinFor(std::chrono::milliseconds(600));
+  EXPECT_EQ(log.words(text, 1).size(), heldAt) << "no word while paused";
+  EXPECT_FALSE(log.has(SpeechEngineEvent::Kind::finished, 1));
+
+  EXPECT_TRUE(engine.continueSpeaking());
+  TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::finished, 1));
+  EXPECT_EQ(log.words(text, 1).back(), "ten");
+}
+
+TEST_F(EspeakEngineTest, StopSilencesAtOnceAndReportsACancel) {
+  EspeakSpeechEngine engine(realTime());
+  EventLog log;
+  log.attach(engine);
+  const std::string text = "This sentence is long enough that it is still playing when it is stopped by the test.";
+  engine.speak(utterance(1, text));
+  TALVO_WAIT_UNTIL(log.words(text, 1).size() >= 2);
+  engine.stopSpeaking();
+  EXPECT_FALSE(engine.isSpeaking());
+  TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::cancelled, 1));
+  const auto wordsAtStop = log.words(text, 1).size();
+
+  engine.speak(utterance(2, "After the stop."));
+  TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::finished, 2));
+  EXPECT_EQ(log.words(text, 1).size(), wordsAtStop) << "nothing of the stopped utterance after its cancel";
+  EXPECT_FALSE(log.has(SpeechEngineEvent::Kind::finished, 1));
+}
+
+TEST_F(EspeakEngineTest, MissingDataOrSoundOutputFailsWithoutACrash) {
+  testsupport::TempFolder empty;
+  EspeakSpeechEngine::Options noData;
+  noData.dataFolder = empty.path();
+  EspeakSpeechEngine withoutData(noData);
+  EventLog log;
+  log.attach(withoutData);
+  EXPECT_TRUE(withoutData.installedVoices().empty());
+  withoutData.speak(utterance(1, "Anything."));
+  TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::failed, 1));
+  EXPECT_EQ(log.events.back().failure, SpeechEngineFailure::engineUnavailable);
+
+  g_setenv(runtime::AudioSinkSetting::environmentVariable, "talvonosuchsink", TRUE);
+  EspeakSpeechEngine withoutSink;
+  EventLog sinkLog;
+  sinkLog.attach(withoutSink);
+  withoutSink.speak(utterance(2, "Anything."));
+  TALVO_WAIT_UNTIL(sinkLog.has(SpeechEngineEvent::Kind::failed, 2));
+  EXPECT_EQ(sinkLog.events.back().failure, SpeechEngineFailure::noAudioOutput);
+}
+
+TEST_F(EspeakEngineTest, TheControllerReadsAnEnglishAndAChineseChunkToTheEnd) {
+  ReaderSpeechController controller;
+  std::vector<std::string> languages;
+  std::vector<int> offsets;
+  controller.changed.connect([&] {
+    if (languages.empty() || languages.back() != controller.currentLanguageIdentifier())
+      languages.push_back(controller.currentLanguageIdentifier());
+    if (controller.currentChunkIndex() == 0) offsets.push_back(controller.characterOffset());
+  });
+  controller.start({"Reading aloud works.\nIt moves word by word.", "今天天气很好，我们一起去公园散步吧。"}, {}, 0, 0,
+                   "Test", 0);
+  TALVO_WAIT_UNTIL(!controller.isActive());
+  EXPECT_EQ(controller.errorKey(), std::nullopt);
+  EXPECT_EQ(controller.currentChunkIndex(), 1);
+  EXPECT_NE(std::find(languages.begin(), languages.end(), "zh"), languages.end());
+  EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end())) << "the position only moves forward";
+  EXPECT_NE(std::find(offsets.begin(), offsets.end(), 8), offsets.end()) << "\"aloud\" was heard";
+}
+
+TEST_F(EspeakEngineTest, TheControllerSaysSoWithoutASoundOutput) {
+  g_setenv(runtime::AudioSinkSetting::environmentVariable, "talvonosuchsink", TRUE);
+  ReaderSpeechController controller;
+  std::optional<std::string> message;
+  controller.failed.connect([&](const std::string& key) { message = key; });
+  controller.start({"Nothing will be heard."}, {}, 0, 0, "Test", 0);
+  TALVO_WAIT_UNTIL(message.has_value());
+  EXPECT_EQ(*message, ReaderSpeechController::noAudioOutputKey);
+  EXPECT_FALSE(controller.isActive());
+}

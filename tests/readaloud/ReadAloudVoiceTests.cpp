@@ -1,0 +1,149 @@
+#include "SpeechControllerFixture.h"
+
+#include "language/AppLanguage.h"
+#include "readaloud/engine/EspeakSpeechEngine.h"
+#include "readaloud/voices/SpeechLanguage.h"
+#include "readaloud/voices/SpeechSettings.h"
+#include "readaloud/voices/SpeechVoiceOrdering.h"
+
+#include <algorithm>
+
+using namespace readaloudtest;
+using readaloud::SpeechLanguage;
+using readaloud::SpeechSettings;
+
+TEST(SpeechLanguage, LanguageKeysJoinRegionsAndKeepScripts) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"en-US", "en"},      {"en-GB", "en"},        {"pt-BR", "pt"},      {"pt-PT", "pt"},   {"zh-Hant-TW", "zh-hant"},
+      {"zh-TW", "zh-hant"}, {"zh-HK", "zh-hant"},   {"zh-MO", "zh-hant"}, {"zh", "zh-hans"}, {"zh-SG", "zh-hans"},
+      {"zh-CN", "zh-hans"}, {"sr-Latn", "sr-latn"}, {"yue", "yue"},
+  };
+  for (const auto& [identifier, key] : cases) EXPECT_EQ(SpeechLanguage::languageKey(identifier), key) << identifier;
+}
+
+TEST(SpeechLanguage, DetectionNeedsTwoCharactersAndATellingText) {
+  EXPECT_EQ(SpeechLanguage::detect("The weather is fine today and we are going for a walk in the park.", "de"), "en");
+  EXPECT_EQ(SpeechLanguage::detect("今天天气很好，我们一起去公园散步吧。", "en"), "zh");
+  EXPECT_EQ(SpeechLanguage::detect("x", "fr"), "fr");
+  EXPECT_EQ(SpeechLanguage::detect("  \n ", "fr"), "fr");
+}
+
+TEST(SpeechSettingsSpeed, NormalisesToStepsAndMapsOntoTheRateRange) {
+  const std::vector<std::pair<int, int>> speeds = {{120, 100}, {130, 150},  {125, 150},
+                                                   {10, 50},   {1000, 300}, {-80, 50}};
+  for (const auto& [value, normalized] : speeds) EXPECT_EQ(SpeechSettings::normalizedSpeed(value), normalized) << value;
+  EXPECT_FLOAT_EQ(SpeechSettings::speechRate(50), 80);
+  EXPECT_FLOAT_EQ(SpeechSettings::speechRate(100), 175);
+  EXPECT_FLOAT_EQ(SpeechSettings::speechRate(200), 312.5f);
+  EXPECT_FLOAT_EQ(SpeechSettings::speechRate(300), 450);
+}
+
+TEST_F(SpeechControllerTest, StoredSpeedsOffTheStepsReadAsNormal) {
+  auto& defaults = runtime::UserDefaults::standard();
+  for (const auto& [stored, expected] : std::vector<std::pair<nlohmann::json, int>>{
+           {125, 100}, {7, 100}, {350, 100}, {"x", 100}, {150.0, 100}, {250, 250}}) {
+    defaults.setJson(SpeechSettings::speedKey, stored);
+    EXPECT_EQ(make().speedValue(), expected) << stored.dump();
+  }
+}
+
+TEST_F(SpeechControllerTest, SettingTheSpeedStoresItAndRestartsTheParagraph) {
+  auto& controller = make();
+  controller.setSpeed(120);
+  EXPECT_FALSE(runtime::UserDefaults::standard().contains(SpeechSettings::speedKey)) << "already 100: nothing written";
+  controller.start({"One two three four."}, {}, 0, 0, "Book", 0);
+  engine->word(4, 3);
+  controller.setSpeed(260);
+  settle();
+  EXPECT_EQ(controller.speedValue(), 250);
+  EXPECT_EQ(runtime::UserDefaults::standard().integerValue(SpeechSettings::speedKey), 250);
+  ASSERT_EQ(engine->spoken.size(), 2u);
+  EXPECT_EQ(engine->last().text, "two three four.");
+  EXPECT_FLOAT_EQ(engine->last().wordsPerMinute, SpeechSettings::speechRate(250));
+}
+
+TEST_F(SpeechControllerTest, AStoredVoicesValueWithANonStringIsIgnoredWhole) {
+  runtime::UserDefaults::standard().setJson(SpeechSettings::voicesKey, {{"en", "gmw/en"}, {"de", 5}});
+  auto& controller = make();
+  EXPECT_TRUE(controller.preferredVoiceIDs().empty());
+  runtime::UserDefaults::standard().setJson(SpeechSettings::voicesKey, {{"en", "gmw/en"}});
+  EXPECT_EQ(make().preferredVoiceIDs(), (std::set<std::string>{"gmw/en"}));
+}
+
+TEST_F(SpeechControllerTest, TheOldSingleVoiceIsAdoptedOnceForItsLanguage) {
+  runtime::UserDefaults::standard().setString(SpeechSettings::legacyVoiceKey, "gmw/en");
+  auto& controller = make();
+  controller.start({"An English chunk that is long enough to tell."}, {}, 0, 0, "Book", 0);
+  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en"));
+  EXPECT_EQ(SpeechSettings::storedVoices(), (std::map<std::string, std::string>{{"en", "gmw/en"}}));
+  EXPECT_EQ(SpeechSettings::storedLegacyVoice(), std::optional<std::string>("gmw/en")) << "the old key stays";
+}
+
+TEST_F(SpeechControllerTest, AVoiceOfAnotherLanguageIsOnlyRemembered) {
+  auto& controller = make();
+  controller.start({"An English chunk that is long enough to tell.\nAnd more."}, {}, 0, 0, "Book", 0);
+  // The first English voice in list order ("United Kingdom" before "United States").
+  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en"));
+  controller.selectVoice("gmw/de");
+  settle();
+  EXPECT_EQ(engine->spoken.size(), 1u);
+  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en"));
+  EXPECT_EQ(SpeechSettings::storedVoices().at("de"), "gmw/de");
+
+  controller.selectVoice("gmw/en-US");
+  settle();
+  ASSERT_EQ(engine->spoken.size(), 2u);
+  EXPECT_EQ(engine->last().voiceID, std::optional<std::string>("gmw/en-US"));
+  EXPECT_EQ(SpeechSettings::storedLegacyVoice(), std::optional<std::string>("gmw/en-US"));
+  controller.selectVoice("no/such-voice");
+  EXPECT_EQ(controller.selectedVoiceID(), std::optional<std::string>("gmw/en-US"));
+  EXPECT_EQ(controller.selectedVoiceName(), "English (America)");
+}
+
+TEST_F(SpeechControllerTest, WithoutAVoiceForTheLanguageTheEngineChooses) {
+  auto& controller = make({sampleVoices()[0]});
+  controller.start({"今天天气很好，我们一起去公园散步吧。"}, {}, 0, 0, "Book", 0);
+  EXPECT_EQ(controller.currentLanguageIdentifier(), "zh");
+  EXPECT_EQ(controller.selectedVoiceID(), std::nullopt);
+  EXPECT_EQ(engine->last().voiceID, std::nullopt);
+  EXPECT_EQ(engine->last().languageIdentifier, "zh");
+  EXPECT_EQ(controller.selectedVoiceName(), AppLanguage::localized("reader.tts.systemVoice"));
+}
+
+TEST_F(SpeechControllerTest, TheInstalledVoicesAreEspeaksOwnWithoutVariants) {
+  EspeakSpeechEngine espeak;
+  const auto voices = espeak.installedVoices();
+  ASSERT_FALSE(voices.empty());
+  auto find = [&](const std::string& id) {
+    return std::find_if(voices.begin(), voices.end(), [&](const ReaderSpeechVoice& voice) { return voice.id == id; });
+  };
+  ASSERT_NE(find("sit/cmn"), voices.end());
+  EXPECT_EQ(find("sit/cmn")->language, "zh");
+  ASSERT_NE(find("sit/yue"), voices.end());
+  EXPECT_EQ(find("sit/yue")->language, "yue");
+  ASSERT_NE(find("gmw/en-US"), voices.end());
+  EXPECT_EQ(find("gmw/en-US")->language, "en-US");
+  for (const auto& voice : voices) {
+    EXPECT_FALSE(voice.id.starts_with("!v")) << voice.id;
+    EXPECT_EQ(voice.quality, ReaderSpeechVoiceQuality::defaultQuality);
+  }
+  const auto sorted = SpeechVoiceOrdering::sorted(voices, "zh-CN");
+  EXPECT_EQ(SpeechLanguage::languageKey(sorted.front().language), "zh-hans");
+}
+
+TEST(SpeechVoiceOrdering, LanguageFirstThenNamesInNumericOrder) {
+  const std::vector<ReaderSpeechVoice> voices = {
+      {"a", "Voice 10", "en-US", ReaderSpeechVoiceQuality::defaultQuality, false},
+      {"b", "Voice 2", "en-GB", ReaderSpeechVoiceQuality::defaultQuality, false},
+      {"c", "Zeta", "de", ReaderSpeechVoiceQuality::defaultQuality, false},
+      {"d", "Novelty", "en", ReaderSpeechVoiceQuality::enhanced, true},
+      {"e", "Enhanced", "en-US", ReaderSpeechVoiceQuality::enhanced, false},
+  };
+  std::vector<std::string> order;
+  for (const auto& voice : SpeechVoiceOrdering::sorted(voices, "de-AT")) order.push_back(voice.id);
+  // German first; then language names ("English" before "English (...)"), quality, numeric names.
+  EXPECT_EQ(order.front(), "c");
+  std::vector<std::string> english;
+  for (const auto& voice : SpeechVoiceOrdering::sorted(voices, "en")) english.push_back(voice.id);
+  EXPECT_EQ(english, (std::vector<std::string>{"d", "b", "e", "a", "c"}));
+}
