@@ -3,6 +3,7 @@
 #include "window/BrowserRootView.h"
 
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "language/AppLanguage.h"
 #include "panels/TalvoMoreMenuView.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
@@ -57,7 +58,7 @@ struct Window {
   }
   std::string text(const std::string& name) {
     auto* label = dynamic_cast<Gtk::Label*>(control(name));
-    return label ? label->get_text() : std::string();
+    return label ? label->get_text().raw() : std::string();
   }
 };
 
@@ -178,7 +179,9 @@ TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnCon
   shown.root->userScripts().closeUserScripts();
   shown.root->setAddressText(server.url("/page"));
   shown.root->submitAddress();
-  TALVO_WAIT_UNTIL(page->url() && page->url()->string() == server.url("/page") && !page->isLoading());
+  TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/page") && !page->isLoading() &&
+                   page->title() == "Page");
+  testsupport::spinFor(std::chrono::milliseconds(300));
   EXPECT_EQ(page->title(), "Page");
 
   // An address that answers with a web page ends on the installing screen with the reason.
@@ -192,13 +195,18 @@ TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnCon
 TEST_F(UserScriptManagerTest, ASitesManagerListsOnlyItsScriptsWithItsCard) {
   Window shown("scripts-3");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  // The built-in scripts run everywhere: without them a site can have none.
+  for (const auto& seed : UserScriptState::seedScripts()) shown.workspace().deleteUserScript(seed.id, false);
   auto confined =
       UserScriptRecord::fromSource("// @name Here\n// @match *://localhost/*\nrun();", "script.source.manual").value();
   auto elsewhere =
       UserScriptRecord::fromSource("// @name There\n// @match *://example.org/*\nrun();", "script.source.manual")
           .value();
+  auto everywhere =
+      UserScriptRecord::fromSource("// @name Everywhere\n// @match *://*/*\nrun();", "script.source.manual").value();
   shown.workspace().installUserScript(elsewhere, std::nullopt, false);
   shown.workspace().installUserScript(confined, std::nullopt, false);
+  shown.workspace().installUserScript(everywhere, std::nullopt, false);
 
   shown.root->userScripts().showSiteUserScripts(UserScriptScope{"", url(local("/page"))});
   EXPECT_FALSE(shown.root->presentation().isShowingUserScripts);
@@ -209,14 +217,22 @@ TEST_F(UserScriptManagerTest, ASitesManagerListsOnlyItsScriptsWithItsCard) {
   EXPECT_NE(shown.control("user-script-row-" + confined.id), nullptr);
   EXPECT_EQ(shown.control("user-script-row-" + elsewhere.id), nullptr);
 
-  // Off for the site alone: the site gets its own choice, which the card offers to drop.
+  EXPECT_NE(shown.control("user-script-row-" + everywhere.id), nullptr);
+
+  // A script of this site alone follows its switch everywhere: no choice of the site's own.
   ASSERT_TRUE(shown.click("user-script-switch-" + confined.id));
-  EXPECT_FALSE(shown.workspace().enabledUserScriptIDs(site).enabledScriptIDs.contains(confined.id));
+  EXPECT_FALSE(shown.workspace().enabledUserScriptIDs(std::nullopt).enabledScriptIDs.contains(confined.id));
+  EXPECT_EQ(shown.control("user-scripts-reset-domain"), nullptr);
+  // Off here for a script of every site: the site differs, and the card offers to follow all sites again.
+  ASSERT_TRUE(shown.click("user-script-switch-" + everywhere.id));
+  EXPECT_FALSE(shown.workspace().enabledUserScriptIDs(site).enabledScriptIDs.contains(everywhere.id));
+  EXPECT_TRUE(shown.workspace().enabledUserScriptIDs(std::nullopt).enabledScriptIDs.contains(everywhere.id));
   ASSERT_TRUE(shown.click("user-scripts-reset-domain"));
   EXPECT_FALSE(shown.workspace().userScriptState().domainEnabledScriptIDs.contains("localhost"));
   EXPECT_EQ(shown.control("user-scripts-reset-domain"), nullptr);
 
   // A site no script concerns: the empty state, no card.
+  shown.workspace().deleteUserScript(everywhere.id, false);
   shown.root->userScripts().showSiteUserScripts(UserScriptScope{"nothing.test", url("https://nothing.test/")});
   TALVO_WAIT_UNTIL(shown.control("user-scripts-empty") != nullptr);
   EXPECT_EQ(shown.control("user-scripts-scope"), nullptr);

@@ -20,6 +20,7 @@ constexpr int largeBadgeEdge = 102;
 constexpr int installingSideMargin = 28;
 // The install plate's title wraps rather than grow past the plate's width.
 constexpr int installPlateMaximumChars = 16;
+constexpr int installPlateMinimumWidth = 120;
 
 std::string joinedLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -132,7 +133,8 @@ Gtk::Widget& TalvoScriptsView::installRow(const UserScriptRecord&) {
             {"ts-install-plate", action == ScriptInstallAction::install ? "ts-fill-accent" : "ts-fill-danger"}, 0.5);
   plateTitle.set_justify(Gtk::Justification::CENTER);
   plateTitle.set_max_width_chars(installPlateMaximumChars);
-  plateTitle.set_size_request(-1, 52);
+  plateTitle.set_wrap_mode(Pango::WrapMode::WORD);
+  plateTitle.set_size_request(installPlateMinimumWidth, 52);
   auto& install = plainButton(plateTitle, "user-script-install", [this] { sheet_.confirmInstall(); });
   row.append(install);
   auto& sourceLabel = lineLabel(AppLanguage::localized("script.viewSource"), {"ts-body", "ts-muted"});

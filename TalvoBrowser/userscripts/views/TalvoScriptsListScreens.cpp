@@ -36,6 +36,7 @@ Gtk::Widget& TalvoScriptsView::managerScreen() {
   }
   auto& list = box(Gtk::Orientation::VERTICAL, 12);
   list.set_name("user-scripts-list");
+  list.set_valign(Gtk::Align::START);
   list.set_margin_start(sideMargin);
   list.set_margin_end(sideMargin);
   list.set_margin_bottom(bottomMargin);

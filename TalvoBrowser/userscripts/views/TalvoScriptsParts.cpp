@@ -69,6 +69,9 @@ Gtk::Box& switchLook(bool isOn) {
   track.set_size_request(switchSize.width, switchSize.height);
   track.set_valign(Gtk::Align::CENTER);
   track.set_halign(Gtk::Align::CENTER);
+  // The track keeps its size: the knob's own stretch must not reach the row.
+  track.set_hexpand(false);
+  track.set_vexpand(false);
   auto& knob = box(Gtk::Orientation::HORIZONTAL, 0, {"ts-knob"});
   knob.set_hexpand(true);
   knob.set_halign(isOn ? Gtk::Align::END : Gtk::Align::START);
@@ -81,6 +84,7 @@ Gtk::Widget& smallBadge() {
   auto& tile = box(Gtk::Orientation::VERTICAL, 0, {"ts-badge-small"});
   tile.set_size_request(smallBadgeEdge, smallBadgeEdge);
   tile.set_valign(Gtk::Align::CENTER);
+  tile.set_vexpand(false);
   auto& mark = label("JS", {}, 0.5);
   mark.set_vexpand(true);
   tile.append(mark);
@@ -91,6 +95,7 @@ Gtk::Widget& largeBadge(int edge) {
   auto& square = box(Gtk::Orientation::VERTICAL, 0, {"ts-card", "ts-round-26"});
   square.set_size_request(edge, edge);
   square.set_halign(Gtk::Align::CENTER);
+  square.set_vexpand(false);
   auto& tile = box(Gtk::Orientation::VERTICAL, 0, {"ts-badge-tile"});
   tile.set_halign(Gtk::Align::CENTER);
   tile.set_valign(Gtk::Align::CENTER);

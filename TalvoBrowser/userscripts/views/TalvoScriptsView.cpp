@@ -4,6 +4,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "runtime/MainLoop.h"
 #include "userscripts/views/TalvoScriptsParts.h"
 #include "userscripts/views/TalvoScriptsStyle.h"
 #include "userscripts/views/UserScriptSourceTextView.h"
@@ -239,8 +240,11 @@ void TalvoScriptsView::renderDialog() {
   if (!candidate) {
     if (dialogLayer) {
       stack.remove_overlay(*dialogLayer);
-      dialogLayer.reset();
-      dialogCard.reset();
+      // The card's own button may be running the handler that got here.
+      runtime::postToMainLoop([layer = dialogLayer.release(), card = dialogCard.release()] {
+        delete layer;
+        delete card;
+      });
     }
     return;
   }
