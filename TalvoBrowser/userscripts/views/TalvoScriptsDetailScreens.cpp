@@ -134,7 +134,7 @@ Gtk::Widget& TalvoScriptsView::installRow(const UserScriptRecord&) {
   plateTitle.set_justify(Gtk::Justification::CENTER);
   plateTitle.set_max_width_chars(installPlateMaximumChars);
   plateTitle.set_wrap_mode(Pango::WrapMode::WORD);
-  plateTitle.set_size_request(installPlateMinimumWidth, 52);
+  plateTitle.set_size_request(installPlateMinimumWidth, -1);
   auto& install = plainButton(plateTitle, "user-script-install", [this] { sheet_.confirmInstall(); });
   row.append(install);
   auto& sourceLabel = lineLabel(AppLanguage::localized("script.viewSource"), {"ts-body", "ts-muted"});

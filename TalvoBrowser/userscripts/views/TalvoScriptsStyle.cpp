@@ -51,7 +51,7 @@ std::string scriptsStyleSheet() {
   std::string css =
       colourRules("ts-day", TalvoOverlayPanelColors::day()) + colourRules("ts-night", TalvoOverlayPanelColors::night());
   css += fmt::format(R"css(
-.ts-panel {{ border-radius: 14px; box-shadow: 0 8px 22px rgba(0,0,0,0.3); }}
+.ts-panel {{ border-radius: 14px; }}
 .ts-title {{ font-size: {title}; font-weight: 900; }}
 .ts-row-title {{ font-size: {row}; font-weight: 700; }}
 .ts-body {{ font-size: {body}; }}
@@ -86,7 +86,7 @@ button.ts-text-button:disabled {{ opacity: 0.45; }}
 button.ts-back {{ font-size: {body}; min-width: 44px; min-height: 48px; }}
 .ts-plate {{ min-width: 190px; min-height: 52px; border-radius: 9999px; font-size: 16px; font-weight: 700; }}
 .ts-plate.ts-prominent {{ color: white; }}
-.ts-install-plate {{ min-height: 52px; border-radius: 9999px; padding: 14px 16px; color: white; font-weight: 700;
+.ts-install-plate {{ min-height: 24px; border-radius: 9999px; padding: 14px 16px; color: white; font-weight: 700;
   font-size: {row}; }}
 .ts-badge-small {{ background-color: {tile}; border-radius: 15px; min-width: 46px; min-height: 46px; }}
 .ts-badge-small label {{ color: {blue}; font-size: 14px; font-weight: 900; }}
@@ -101,7 +101,7 @@ button.ts-back {{ font-size: {body}; min-width: 44px; min-height: 48px; }}
 .ts-mark {{ min-width: 38px; min-height: 38px; border-radius: 8px; font-weight: 900; }}
 .ts-mark.ts-round {{ border-radius: 9999px; }}
 .ts-mark.ts-square {{ border: 1px solid alpha(currentColor, 0.2); }}
-.ts-dialog {{ border-radius: 28px; box-shadow: 0 8px 24px rgba(0,0,0,0.32); }}
+.ts-dialog {{ border-radius: 28px; }}
 button.ts-dialog-button {{ min-height: 50px; border-radius: 9999px; font-size: 16px; font-weight: 700; border: none;
   box-shadow: none; background-image: none; }}
 .ts-validation {{ font-size: {note}; }}
