@@ -1,5 +1,6 @@
 #include "userscripts/views/TalvoScriptsView.h"
 
+#include "app/compat/TextSize.h"
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
@@ -166,6 +167,10 @@ void TalvoScriptsView::render() {
 void TalvoScriptsView::renderHeader() {
   const auto& s = sheet_.state();
   title.set_text(sheet_.screenTitle());
+  // Large text sizes get a second line before the title is cut.
+  const bool largeText = isAccessibilitySize(currentDynamicTypeSize());
+  title.set_wrap(largeText);
+  title.set_lines(largeText ? 2 : 1);
   backButton.set_visible(s.screen == ScriptsScreen::source);
   backButton.set_label(AppLanguage::localized("common.back"));
   saveButton.set_visible(s.screen == ScriptsScreen::editor);
