@@ -58,6 +58,7 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   };
   actions.decreaseFont = [this] { stepTextSize(-1); };
   actions.increaseFont = [this] { stepTextSize(1); };
+  actions.showUserScripts = inputs.showUserScripts;
   actions.showOrientation = [] {};
   actions.showAcceleration = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) {
@@ -94,7 +95,7 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, user scripts, content blocking, translation, web fonts, the
+  // User agent, content blocking, translation, web fonts, the
   // default-browser settings, the library, the bookshelf, screenshots and
   // clearing data have no screen in this window yet: left empty, their
   // entries are disabled.

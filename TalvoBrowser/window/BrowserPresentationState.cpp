@@ -83,4 +83,8 @@ void dismissPanel(BrowserPresentationState& s, BrowserPanel panel) {
     if (candidate == panel) s.*flag = false;
   }
   if (panel == BrowserPanel::acceleration) s.isEditingTabAcceleration = false;
+  if (panel == BrowserPanel::userScripts) {
+    s.userScriptScope.reset();
+    s.initialUserScriptURL.reset();
+  }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/URL.h"
+#include "userscripts/UserScriptState.h"
 #include "window/BrowserCollectionPresentation.h"
 
 // The window's overlay panels, in stacking order: a later one lies above an
@@ -63,6 +65,9 @@ struct BrowserPresentationState {
   bool isShowingHomeSettings = false;
   bool isShowingAdBlock = false;
   bool isShowingUserScripts = false;
+  // The site the script manager works for (none: all sites) and an address it installs from.
+  std::optional<UserScriptScope> userScriptScope;
+  std::optional<foundation::URL> initialUserScriptURL;
   bool isShowingTaskMenu = false;
   bool isShowingCustomTask = false;
   bool isShowingWebReadAloud = false;

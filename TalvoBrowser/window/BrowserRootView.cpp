@@ -353,6 +353,15 @@ void BrowserRootView::dismissAddressInput() {
   syncAddressText();
 }
 
+void BrowserRootView::openURLFromReader(const foundation::URL& url) {
+  updatePresentation([](BrowserPresentationState& state) {
+    state.hasReaderPresentation = false;
+    state.collectionPresentation.reset();
+  });
+  setAddressText(url.string());
+  submitAddress();
+}
+
 void BrowserRootView::submitAddress() {
   auto result = workspace_->submitAddress(addressText_);
   if (!result) {

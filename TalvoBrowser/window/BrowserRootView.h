@@ -25,6 +25,7 @@
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
+#include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -110,6 +111,10 @@ public:
 
   // The more menu, its panels and the text size of pages.
   BrowserMoreMenu& moreMenu() { return moreMenu_; }
+  // The user-script manager.
+  BrowserUserScripts& userScripts() { return userScripts_; }
+  // Opens an address as typed text, leaving the reader and the collection panel.
+  void openURLFromReader(const foundation::URL& url);
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -225,6 +230,15 @@ private:
       .isWebContentActive = [this] { return isWebContentActive(); },
       .refreshChrome = [this] { refreshChrome(); },
       .refreshPanels = [this] { refreshPanels(); },
+      .showUserScripts = [this] { userScripts_.showUserScripts(); },
+  }};
+  BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .refreshPanels = [this] { refreshPanels(); },
+      .openURL = [this](const foundation::URL& url) { openURLFromReader(url); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -1,0 +1,89 @@
+#include "window/BrowserUserScripts.h"
+
+#include "userscripts/views/TalvoScriptsView.h"
+
+BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std::move(in)) {
+  inputs.panels.registry().add<TalvoScriptsView>(
+      BrowserPanel::userScripts, {
+                                     .make =
+                                         [this] {
+                                           madeFor = presentation;
+                                           return std::make_unique<TalvoScriptsView>(sheetInputs(), sheetActions());
+                                         },
+                                     .update = [this](TalvoScriptsView& view) { view.update(sheetInputs()); },
+                                     .isCurrent = [this](const TalvoScriptsView&) { return madeFor == presentation; },
+                                 });
+  connections.push_back(inputs.workspace.userScriptStateChanged.connect([this] {
+    if (auto* view = dynamic_cast<TalvoScriptsView*>(inputs.panels.shownPanel(BrowserPanel::userScripts)))
+      view->update(sheetInputs());
+  }));
+  connections.push_back(
+      inputs.workspace.requestedUserScriptURLChanged.connect([this] { presentRequestedUserScriptInstall(); }));
+}
+
+BrowserUserScripts::~BrowserUserScripts() {
+  for (auto& connection : connections) connection.disconnect();
+}
+
+TalvoScriptsInputs BrowserUserScripts::sheetInputs() const {
+  const auto& state = inputs.presentation();
+  return TalvoScriptsInputs{
+      .scripts = inputs.workspace.userScripts(state.userScriptScope),
+      .selection = inputs.workspace.enabledUserScriptIDs(state.userScriptScope),
+      .scope = state.userScriptScope,
+      .initialInstallURL = state.initialUserScriptURL,
+  };
+}
+
+TalvoScriptsActions BrowserUserScripts::sheetActions() {
+  // Each action reads the scope the window shows when it runs.
+  auto scope = [this] { return inputs.presentation().userScriptScope; };
+  TalvoScriptsActions actions;
+  actions.setEnabled = [this, scope](const std::string& id, bool enabled) {
+    inputs.workspace.setUserScript(id, enabled, scope());
+  };
+  actions.resetDomainOverride = [this, scope] {
+    if (const auto current = scope()) inputs.workspace.resetUserScripts(*current);
+  };
+  actions.install = [this, scope](const UserScriptRecord& record) {
+    inputs.workspace.installUserScript(record, scope(), true);
+  };
+  actions.save = [this](const UserScriptRecord& record) { inputs.workspace.updateUserScript(record, true); };
+  actions.remove = [this](const std::string& id) { inputs.workspace.deleteUserScript(id, true); };
+  actions.download = [this](const foundation::URL& url, std::function<void(TalvoScriptsActions::DownloadResult)> done) {
+    inputs.workspace.downloadUserScript(url, std::move(done));
+  };
+  actions.openURL = [this](const foundation::URL& url) { inputs.openURL(url); };
+  actions.dismiss = [this] { closeUserScripts(); };
+  return actions;
+}
+
+void BrowserUserScripts::present(std::optional<UserScriptScope> scope, std::optional<foundation::URL> address) {
+  ++presentation;
+  inputs.updatePresentation([&](BrowserPresentationState& state) {
+    state.userScriptScope = std::move(scope);
+    state.initialUserScriptURL = std::move(address);
+    state.isShowingUserScripts = true;
+  });
+  inputs.panels.dropIfStale(BrowserPanel::userScripts);
+  inputs.refreshPanels();
+}
+
+void BrowserUserScripts::showUserScripts() { present(std::nullopt, std::nullopt); }
+
+void BrowserUserScripts::showSiteUserScripts(const UserScriptScope& scope) {
+  if (scope.domain.empty()) return;
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = false; });
+  present(scope, std::nullopt);
+}
+
+void BrowserUserScripts::presentRequestedUserScriptInstall() {
+  const auto requested = inputs.workspace.requestedUserScriptURL();
+  if (!requested) return;
+  inputs.workspace.setRequestedUserScriptURL(std::nullopt);
+  present(std::nullopt, requested);
+}
+
+void BrowserUserScripts::closeUserScripts() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { dismissPanel(state, BrowserPanel::userScripts); });
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The window's user-script manager: opened from the more menu for all sites,
+// from the site controls for one site, or by a page that links to a script
+// (which the manager then fetches once and offers to install). Its actions go
+// to the workspace's script operations.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <sigc++/connection.h>
+
+#include "userscripts/TalvoScriptsSheet.h"
+#include "window/BrowserPresentationState.h"
+#include "window/panels/BrowserPanelHost.h"
+#include "workspace/BrowserWorkspace.h"
+
+struct BrowserUserScriptsInputs {
+  BrowserWorkspace& workspace;
+  BrowserPanelHost& panels;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  std::function<void()> refreshPanels;
+  // Opens the address as if it had been typed into the address field.
+  std::function<void(const foundation::URL&)> openURL;
+};
+
+class BrowserUserScripts {
+public:
+  explicit BrowserUserScripts(BrowserUserScriptsInputs inputs);
+  ~BrowserUserScripts();
+  BrowserUserScripts(const BrowserUserScripts&) = delete;
+  BrowserUserScripts& operator=(const BrowserUserScripts&) = delete;
+
+  // For all sites.
+  void showUserScripts();
+  // For one site; a scope without a site key opens nothing.
+  void showSiteUserScripts(const UserScriptScope& scope);
+  // Takes the workspace's pending script address (once) and offers it.
+  void presentRequestedUserScriptInstall();
+  void closeUserScripts();
+
+  // What the manager is given now.
+  TalvoScriptsInputs sheetInputs() const;
+
+private:
+  void present(std::optional<UserScriptScope> scope, std::optional<foundation::URL> address);
+  TalvoScriptsActions sheetActions();
+
+  BrowserUserScriptsInputs inputs;
+  // Each opening is a new presentation: a shown manager from an earlier one is made afresh.
+  std::uint64_t presentation = 0;
+  std::uint64_t madeFor = 0;
+  std::vector<sigc::connection> connections;
+};
