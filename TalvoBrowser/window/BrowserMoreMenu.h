@@ -25,6 +25,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> refreshChrome;
   // The panels follow the presentation.
   std::function<void()> refreshPanels;
+  // The content-blocking entry.
+  std::function<void()> showAdBlock;
 };
 
 class BrowserMoreMenu {

@@ -16,6 +16,7 @@
 #include "web/contextmenu/WebContextMenuAction.h"
 #include "web/contextmenu/WebContextMenuPresentation.h"
 #include "window/BrowserCollectionPresentation.h"
+#include "window/BrowserAdBlockSheet.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
@@ -108,6 +109,8 @@ public:
 
   // The more menu, its panels and the text size of pages.
   BrowserMoreMenu& moreMenu() { return moreMenu_; }
+  // The content-blocking screen, global or for one site.
+  BrowserAdBlockSheet& adBlock() { return adBlock_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -217,6 +220,12 @@ private:
       .isWebContentActive = [this] { return isWebContentActive(); },
       .refreshChrome = [this] { refreshChrome(); },
       .refreshPanels = [this] { refreshPanels(); },
+      .showAdBlock = [this] { adBlock_.showAdBlock(); },
+  }};
+  BrowserAdBlockSheet adBlock_{BrowserAdBlockSheetInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
