@@ -5,12 +5,13 @@
 #include "sitesettings/UserAgentSettings.h"
 
 BrowserAdBlockSheet::BrowserAdBlockSheet(BrowserAdBlockSheetInputs in) : inputs(std::move(in)) {
-  inputs.panels.registry().add<TalvoAdBlockView>(BrowserPanel::adBlock, {
-    .make = [this] { return std::make_unique<TalvoAdBlockView>(values(), actions()); },
-    .update = [this](TalvoAdBlockView& view) { view.update(values()); },
-    // Opened for another scope: a fresh screen.
-    .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
-  });
+  inputs.panels.registry().add<TalvoAdBlockView>(
+      BrowserPanel::adBlock, {
+                                 .make = [this] { return std::make_unique<TalvoAdBlockView>(values(), actions()); },
+                                 .update = [this](TalvoAdBlockView& view) { view.update(values()); },
+                                 // Opened for another scope: a fresh screen.
+                                 .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
+                             });
   auto follow = [this] { inputs.panels.updateShown(); };
   connections.push_back(inputs.workspace.adBlockStateChanged.connect(follow));
   connections.push_back(inputs.workspace.downloadingAdBlockSubscriptionIDsChanged.connect(follow));
@@ -43,16 +44,15 @@ TalvoAdBlockActions BrowserAdBlockSheet::actions() {
       .saveCustomRules = [&workspace](const std::string& text) { workspace.setAdBlockCustomRules(text); },
       .setSubscription = [this, &workspace](const std::string& id,
                                             bool value) { workspace.setAdBlockSubscription(id, value, scope_); },
-      .updateSubscriptions = [&workspace](const std::set<std::string>& ids) {
-        workspace.downloadAdBlockSubscriptions(ids);
-      },
-      .cancelSubscriptionUpdates = [&workspace](const std::set<std::string>& ids) {
-        workspace.cancelAdBlockSubscriptionDownloads(ids);
-      },
-      .addSubscription = [this, &workspace](const std::string& name, const foundation::URL& url) {
-        const std::string id = workspace.addAdBlockSubscription(name, url);
-        workspace.setAdBlockSubscription(id, true, scope_);
-      },
+      .updateSubscriptions =
+          [&workspace](const std::set<std::string>& ids) { workspace.downloadAdBlockSubscriptions(ids); },
+      .cancelSubscriptionUpdates =
+          [&workspace](const std::set<std::string>& ids) { workspace.cancelAdBlockSubscriptionDownloads(ids); },
+      .addSubscription =
+          [this, &workspace](const std::string& name, const foundation::URL& url) {
+            const std::string id = workspace.addAdBlockSubscription(name, url);
+            workspace.setAdBlockSubscription(id, true, scope_);
+          },
       .removeSubscription = [&workspace](const std::string& id) { workspace.removeAdBlockSubscription(id); },
       .dismiss = [this] { closeAdBlock(); },
   };

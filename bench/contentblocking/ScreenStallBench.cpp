@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "SyntheticFilterList.h"
@@ -23,6 +24,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto tickInterval = std::chrono::milliseconds(1);
+
+// CPU time of the calling thread: on a busy machine a long wall-clock gap can
+// be the scheduler's, not work done on the main loop.
+double threadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -42,7 +51,11 @@ GtkWidget* findNamed(GtkWidget* root, const char* name) {
 struct Stall {
   double call = 0;
   double longestGap = 0;
+  double longestGapEndsAt = 0;
+  double longestGapCpu = 0; // main-thread CPU time within the longest gap
+  double longestCpuGap = 0; // the most main-thread CPU time between two ticks
   double untilInForce = 0;
+  Clock::time_point startedAt;
 };
 
 // Runs the action while a 1 ms ticker watches the main loop, until the page
@@ -53,18 +66,31 @@ Stall measure(nembra::WebPageModel& page, const std::function<void()>& action) {
   auto failed = page.contentRulesFailed.connect([&] { inForce = true; });
   for (int i = 0; i < 200 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
   Stall stall;
-  auto lastTick = Clock::now();
+  auto start = Clock::now();
+  auto lastTick = start;
+  double lastCpu = threadCpuMilliseconds();
   auto ticker = runtime::runEvery(tickInterval, [&] {
     const auto now = Clock::now();
-    stall.longestGap = std::max(stall.longestGap, millisecondsBetween(lastTick, now));
+    const double cpu = threadCpuMilliseconds();
+    if (millisecondsBetween(lastTick, now) > stall.longestGap) {
+      stall.longestGap = millisecondsBetween(lastTick, now);
+      stall.longestGapEndsAt = millisecondsBetween(start, now);
+      stall.longestGapCpu = cpu - lastCpu;
+    }
+    stall.longestCpuGap = std::max(stall.longestCpuGap, cpu - lastCpu);
     lastTick = now;
+    lastCpu = cpu;
     return true;
   });
-  const auto start = Clock::now();
+  start = Clock::now();
+  stall.startedAt = start;
   lastTick = start;
+  const double cpuBefore = threadCpuMilliseconds();
   action();
   const auto returned = Clock::now();
   stall.call = millisecondsBetween(start, returned);
+  stall.longestCpuGap = threadCpuMilliseconds() - cpuBefore;
+  lastCpu = threadCpuMilliseconds();
   stall.longestGap = std::max(stall.longestGap, stall.call);
   spinUntil([&] { return inForce; });
   stall.untilInForce = millisecondsBetween(start, Clock::now());
@@ -83,8 +109,8 @@ double engineCompile(const std::string& rules, const std::filesystem::path& fold
   webkit_user_content_filter_store_save(
       store, "bench", bytes, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        if (auto* filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result,
-                                                                        nullptr))
+        if (auto* filter =
+                webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, nullptr))
           webkit_user_content_filter_unref(filter);
         *static_cast<bool*>(data) = true;
       },
@@ -97,10 +123,13 @@ double engineCompile(const std::string& rules, const std::filesystem::path& fold
 }
 
 void report(const char* what, const Stall& stall, double compile) {
-  std::printf("%s: call %.2f ms, longest main-loop stall %.2f ms (target < 16 ms), in force after %.0f ms\n", what,
-              stall.call, stall.longestGap, stall.untilInForce);
-  std::printf("  engine compile of the resulting list: %.0f ms; ratio stall / engine compile: %.4f\n", compile,
-              stall.longestGap / compile);
+  std::printf(
+      "%s: call %.2f ms; longest main-loop stall %.2f ms ending %.0f ms after the click (main-thread CPU "
+      "in it %.2f ms); most main-thread CPU between two ticks %.2f ms (target < 16 ms); in force after %.0f ms\n",
+      what, stall.call, stall.longestGap, stall.longestGapEndsAt, stall.longestGapCpu, stall.longestCpuGap,
+      stall.untilInForce);
+  std::printf("  engine compile of the resulting list: %.0f ms; ratio stall / engine compile: %.4f (CPU: %.4f)\n",
+              compile, stall.longestGap / compile, stall.longestCpuGap / compile);
 }
 
 } // namespace
@@ -139,6 +168,8 @@ int main() {
   actions.saveCustomRules = [&](const std::string& text) { workspace.setAdBlockCustomRules(text); };
   actions.dismiss = [] {};
   TalvoAdBlockView view(values(), actions);
+  Clock::time_point compiledAt;
+  workspace.contentBlockingRulesChanged.connect([&] { compiledAt = Clock::now(); });
   workspace.adBlockStateChanged.connect([&] { view.update(values()); });
   GtkWidget* window = gtk_window_new();
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
@@ -148,7 +179,9 @@ int main() {
   const auto compileFolder = std::filesystem::path(home) / "engine-only";
   GtkWidget* enabledSwitch = findNamed(GTK_WIDGET(view.gobj()), "ad-block-enabled-switch");
   const Stall click = measure(*page, [&] { g_signal_emit_by_name(enabledSwitch, "clicked"); });
-  report("blocking switch click", click, engineCompile(workspace.contentBlockingRules().value_or("[]"), compileFolder / "1"));
+  std::printf("rule list assembled %.0f ms after the click\n", millisecondsBetween(click.startedAt, compiledAt));
+  report("blocking switch click", click,
+         engineCompile(workspace.contentBlockingRules().value_or("[]"), compileFolder / "1"));
 
   std::string large;
   while (large.size() < 1'000'000) large += "||ads" + std::to_string(large.size()) + ".example^$script\n";
@@ -157,7 +190,9 @@ int main() {
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), large.c_str(), static_cast<int>(large.size()));
   GtkWidget* save = findNamed(GTK_WIDGET(view.gobj()), "ad-block-save");
   const Stall saved = measure(*page, [&] { g_signal_emit_by_name(save, "clicked"); });
-  report("save of 1 MB custom rules", saved, engineCompile(workspace.contentBlockingRules().value_or("[]"), compileFolder / "2"));
+  std::printf("rule list assembled %.0f ms after the save\n", millisecondsBetween(saved.startedAt, compiledAt));
+  report("save of 1 MB custom rules", saved,
+         engineCompile(workspace.contentBlockingRules().value_or("[]"), compileFolder / "2"));
   std::printf("rule list handed to the page: %.1f MB\n", workspace.contentBlockingRules().value_or("").size() / 1e6);
 
   gtk_window_set_child(GTK_WINDOW(window), nullptr);

@@ -63,10 +63,15 @@ TEST(AdBlockScreenLayout, ANewerToastKeepsItsOwnTwoSeconds) {
     int at;
     std::optional<std::string> expected;
   } cases[] = {
-      {twoTexts, 500, "first"},   {twoTexts, 1000, "second"}, {twoTexts, 2500, "second"},
-      {twoTexts, 2999, "second"}, {twoTexts, 3000, std::nullopt},
+      {twoTexts, 500, "first"},
+      {twoTexts, 1000, "second"},
+      {twoTexts, 2500, "second"},
+      {twoTexts, 2999, "second"},
+      {twoTexts, 3000, std::nullopt},
       // The same text twice goes 2 s after its first showing.
-      {sameTwice, 1999, "same"},  {sameTwice, 2000, std::nullopt}, {sameTwice, 2500, std::nullopt},
+      {sameTwice, 1999, "same"},
+      {sameTwice, 2000, std::nullopt},
+      {sameTwice, 2500, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(toastAt(c.shows, c.at), c.expected) << c.at;
 }
@@ -91,7 +96,7 @@ TEST(AdBlockScreenLayout, OnlyANewFailureIsNews) {
       {{failed("a")}, {subscription("a", "timed out")}, false}, // failing again
       {{failed("a"), ok("b")}, {failed("a"), ok("b")}, false},
       {{failed("a")}, {ok("a")}, false},
-      {{}, {failed("new")}, true},                              // a list added and failed at once
+      {{}, {failed("new")}, true}, // a list added and failed at once
       {{failed("a"), ok("b")}, {ok("a"), failed("b")}, true},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)

@@ -127,8 +127,7 @@ TEST(AdBlockScreenTest, PanelTakesItsSizeFromTheWindow) {
   for (const auto& c : cases) {
     ShownScreen shown(globalValues(true), c.width, c.height);
     EXPECT_TRUE(testsupport::spinUntil([&] { return shown.view->panelSize() == c.expected; }))
-        << c.width << "x" << c.height << ": " << shown.view->panelSize().width << "x"
-        << shown.view->panelSize().height;
+        << c.width << "x" << c.height << ": " << shown.view->panelSize().width << "x" << shown.view->panelSize().height;
   }
   // Smaller than the paddings: nothing to show, and no failure.
   ShownScreen tiny(globalValues(true), 20, 20);

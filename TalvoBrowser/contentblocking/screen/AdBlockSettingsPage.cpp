@@ -80,8 +80,8 @@ AdBlockSettingsPage::AdBlockSettingsPage(const AdBlockSelection& selection, cons
   builtInRow.add_css_class("talvo-adblock-card");
   content.append(builtInRow);
 
-  auto linkRow = [this](Gtk::Button& button, Gtk::Box& row, RowLabel& label, Gtk::Label& chevronLabel,
-                        const char* name, const std::function<void()>& action) {
+  auto linkRow = [this](Gtk::Button& button, Gtk::Box& row, RowLabel& label, Gtk::Label& chevronLabel, const char* name,
+                        const std::function<void()>& action) {
     chevronLabel.set_text(chevron);
     chevronLabel.add_css_class("talvo-adblock-chevron");
     chevronLabel.set_valign(Gtk::Align::CENTER);
@@ -89,14 +89,16 @@ AdBlockSettingsPage::AdBlockSettingsPage(const AdBlockSelection& selection, cons
     button.set_child(row);
     button.add_css_class("talvo-adblock-card");
     button.set_name(name);
-    if (action) button.signal_clicked().connect(action);
-    else button.set_sensitive(false);
+    if (action)
+      button.signal_clicked().connect(action);
+    else
+      button.set_sensitive(false);
     content.append(button);
   };
   linkRow(customRulesButton, customRulesRow, customRulesLabel, customRulesChevron, "ad-block-custom-rules-row",
           [this] { actions.openCustomRules(); });
-  linkRow(subscriptionsButton, subscriptionsRow, subscriptionsLabel, subscriptionsChevron,
-          "ad-block-subscriptions-row", actions.openSubscriptions);
+  linkRow(subscriptionsButton, subscriptionsRow, subscriptionsLabel, subscriptionsChevron, "ad-block-subscriptions-row",
+          actions.openSubscriptions);
 
   closeIcon.add_css_class("talvo-adblock-close-icon");
   closeIcon.set_halign(Gtk::Align::CENTER);

@@ -44,8 +44,10 @@ void TalvoAdBlockSwitch::refresh() {
   // The knob sits at the end it points to; the track is blue only when on and usable.
   knob.set_halign(on ? Gtk::Align::END : Gtk::Align::START);
   knob.set_hexpand(true);
-  if (on && enabled) add_css_class("on");
-  else remove_css_class("on");
+  if (on && enabled)
+    add_css_class("on");
+  else
+    remove_css_class("on");
   set_sensitive(enabled);
   applyTexts();
 }

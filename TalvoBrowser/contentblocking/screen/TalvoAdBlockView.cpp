@@ -156,7 +156,10 @@ void TalvoAdBlockView::setShowsHelp(bool shows) {
   const bool dialog = isDialogPresented();
   pages.set_sensitive(!dialog);
   setAccessibleHidden(pages, dialog);
-  if (shows) helpDialog->doneButton().grab_focus();
+  if (shows)
+    helpDialog->doneButton().grab_focus();
+  else if (screen_ == AdBlockScreen::customRules)
+    customRulesPage->editor().grab_focus();
 }
 
 void TalvoAdBlockView::openCustomRules() {
