@@ -90,12 +90,13 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   };
   actions.showPrivacy = [this] { showLegalDocument(TalvoLegalDocument::privacy); };
   actions.showTerms = [this] { showLegalDocument(TalvoLegalDocument::terms); };
+  actions.showAdBlock = inputs.showAdBlock;
   actions.showFullscreen = [] {};
   actions.showVirtualController = [] {};
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, content blocking, translation, web fonts, the
+  // User agent, translation, web fonts, the
   // default-browser settings, the library, the bookshelf, screenshots and
   // clearing data have no screen in this window yet: left empty, their
   // entries are disabled.

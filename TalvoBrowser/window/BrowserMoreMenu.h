@@ -27,6 +27,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> refreshPanels;
   // The user-script manager for all sites.
   std::function<void()> showUserScripts;
+  // The content-blocking entry.
+  std::function<void()> showAdBlock;
 };
 
 class BrowserMoreMenu {

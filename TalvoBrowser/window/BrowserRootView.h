@@ -17,6 +17,7 @@
 #include "web/contextmenu/WebContextMenuAction.h"
 #include "web/contextmenu/WebContextMenuPresentation.h"
 #include "window/BrowserCollectionPresentation.h"
+#include "window/BrowserAdBlockSheet.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserMoreMenu.h"
@@ -115,6 +116,8 @@ public:
   BrowserUserScripts& userScripts() { return userScripts_; }
   // Opens an address as typed text, leaving the reader and the collection panel.
   void openURLFromReader(const foundation::URL& url);
+  // The content-blocking screen, global or for one site.
+  BrowserAdBlockSheet& adBlock() { return adBlock_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -231,6 +234,7 @@ private:
       .refreshChrome = [this] { refreshChrome(); },
       .refreshPanels = [this] { refreshPanels(); },
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
+      .showAdBlock = [this] { adBlock_.showAdBlock(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -239,6 +243,11 @@ private:
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
       .refreshPanels = [this] { refreshPanels(); },
       .openURL = [this](const foundation::URL& url) { openURLFromReader(url); },
+  }};
+  BrowserAdBlockSheet adBlock_{BrowserAdBlockSheetInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -39,6 +39,7 @@ BrowserWorkspace::BrowserWorkspace(std::optional<ostrel::BrowserSession> session
   contentBlocking_->stateChanged.connect(adBlockStateChanged.make_slot());
   contentBlocking_->downloadingSubscriptionIDsChanged.connect(downloadingAdBlockSubscriptionIDsChanged.make_slot());
   contentBlocking_->rulesChanged.connect(contentBlockingRulesChanged.make_slot());
+  contentBlocking_->rulesFailed.connect(contentBlockingRulesFailed.make_slot());
   contentBlocking_->downloadFailed.connect(adBlockDownloadFailed.make_slot());
 
   siteSettings_ = std::make_unique<WorkspaceSiteSettings>(pagesView());
@@ -101,6 +102,7 @@ sorvane::BrowsingMode BrowserWorkspace::browsingMode(const ostrel::BrowserTab& t
 
 void BrowserWorkspace::configurePage(nembra::WebPageModel& page) {
   page.setContentBlockingRules(contentBlocking_->rules(), false);
+  page.contentRulesFailed.connect(sigc::mem_fun(*contentBlocking_, &WorkspaceContentBlocking::pageRulesFailed));
   page.setWebFontScale(siteSettings_->font().scale);
   const auto& scripts = userScripts_->pageSources();
   page.setUserScripts(scripts.documentStart, scripts.documentEnd, false);

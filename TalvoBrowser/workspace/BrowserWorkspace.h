@@ -202,6 +202,9 @@ public:
   const std::optional<std::string>& contentBlockingRules() const { return contentBlocking_->rules(); }
   bool isCompilingContentRules() const;
   sigc::signal<void()> contentBlockingRulesChanged;
+  // The engine refused the compiled rule list (the pages keep the previous
+  // rules); once per compiled list.
+  sigc::signal<void()> contentBlockingRulesFailed;
   // A filter-list download ended with a failure: the subscription id and the message shown for it.
   sigc::signal<void(const std::string&, const std::string&)> adBlockDownloadFailed;
 

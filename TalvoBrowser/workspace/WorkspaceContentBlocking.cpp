@@ -29,6 +29,7 @@ WorkspaceContentBlocking::WorkspaceContentBlocking(const runtime::HttpClient::Op
   compiler = std::make_unique<AdBlockRuleCompileQueue>();
   compiler->signalCompiled().connect([this](const std::optional<std::string>& rules, bool reload) {
     rules_ = rules;
+    ++rulesGeneration;
     this->pages.forEach([&](nembra::WebPageModel& page) { page.setContentBlockingRules(rules_, reload); });
     rulesChanged.emit();
   });
@@ -120,6 +121,12 @@ void WorkspaceContentBlocking::downloadFinished(const std::string& id, const AdB
       applyDownloadOutcome(state_, id, outcome, foundation::Date::now().timeIntervalSinceReferenceDate());
   applyChanges(reload && outcome.kind != AdBlockDownloadOutcome::Kind::cancelled);
   if (outcome.kind == AdBlockDownloadOutcome::Kind::failed) downloadFailed.emit(id, outcome.message);
+}
+
+void WorkspaceContentBlocking::pageRulesFailed() {
+  if (reportedFailure == rulesGeneration) return;
+  reportedFailure = rulesGeneration;
+  rulesFailed.emit();
 }
 
 void WorkspaceContentBlocking::applyChanges(bool reload) {

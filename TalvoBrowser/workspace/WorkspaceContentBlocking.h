@@ -2,6 +2,7 @@
 // The window's content blocking: the settings with their per-site choices,
 // filter-list downloads, and the compiled rule list handed to every page.
 #include <sigc++/signal.h>
+#include <sigc++/trackable.h>
 
 #include <memory>
 #include <optional>
@@ -17,7 +18,7 @@ class AdBlockRuleCompileQueue;
 class AdBlockSubscriptionDownloads;
 struct AdBlockDownloadOutcome;
 
-class WorkspaceContentBlocking {
+class WorkspaceContentBlocking : public sigc::trackable {
 public:
   // Loads the stored settings and starts the first compile; pages made
   // before it ends receive the rules when it does.
@@ -44,6 +45,10 @@ public:
   sigc::signal<void()> downloadingSubscriptionIDsChanged;
   // Emitted after each compile.
   sigc::signal<void()> rulesChanged;
+  // A page's engine refused the rule list; the pages keep their previous
+  // rules. Emitted once per compiled list, however many pages refused it.
+  sigc::signal<void()> rulesFailed;
+  void pageRulesFailed();
   // A filter-list download failed: the subscription id and the message shown for it.
   sigc::signal<void(const std::string&, const std::string&)> downloadFailed;
 
@@ -55,6 +60,8 @@ private:
   WorkspacePages pages;
   AdBlockState state_;
   std::optional<std::string> rules_;
+  std::size_t rulesGeneration = 0;
+  std::optional<std::size_t> reportedFailure;
   std::unique_ptr<AdBlockRuleCompileQueue> compiler;
   std::unique_ptr<AdBlockSubscriptionDownloads> downloads;
 };

@@ -21,6 +21,12 @@ DynamicTypeSize dynamicTypeSizeForScale(double factor) {
   return DynamicTypeSize::accessibility5;
 }
 
+double currentTextScale() {
+  auto settings = Gtk::Settings::get_default();
+  const int dpi = settings ? settings->property_gtk_xft_dpi().get_value() : 0;
+  return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0;
+}
+
 DynamicTypeSize currentDynamicTypeSize() {
   auto settings = Gtk::Settings::get_default();
   if (!settings) return DynamicTypeSize::large;

@@ -8,5 +8,7 @@ enum class DynamicTypeSize {
 
 // factor: desktop text scale (1.0 = standard).
 DynamicTypeSize dynamicTypeSizeForScale(double factor);
+// The desktop's text scale now (GTK's font resolution against 96 dpi; 1 when unknown).
+double currentTextScale();
 DynamicTypeSize currentDynamicTypeSize();
 bool isAccessibilitySize(DynamicTypeSize size);

@@ -1,0 +1,107 @@
+#include "contentblocking/screen/AdBlockCustomRulesPage.h"
+
+#include "language/AppLanguage.h"
+
+namespace {
+constexpr int pageSides = 18;
+constexpr int pageTop = 22;
+constexpr int pageBottom = 28;
+constexpr int cardPadding = 16;
+// What the editor keeps of the card's minimum height once the footer is in.
+constexpr int editorMinimumHeight = AdBlockCustomRulesPage::cardMinimumHeight - 2 * cardPadding - 60;
+// The placeholder's text starts where the editor's does.
+constexpr int editorSideInset = 5;
+constexpr int editorTopInset = 8;
+} // namespace
+
+AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockCustomRulesPageActions actions_)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), actions(std::move(actions_)),
+      helpButton(std::string(l10nKey("adBlock.help")), "ad-block-help", [this] { actions.showHelp(); }),
+      saveButton(std::string(l10nKey("common.save")), "ad-block-save", [this] { actions.save(draft()); }),
+      header_(std::string(l10nKey("adBlock.customRules")),
+              AdBlockHeaderBack{std::string(l10nKey("adBlock.title")), [this] { actions.back(); }},
+              {&helpButton, &saveButton}) {
+  set_vexpand(true);
+  append(header_);
+  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller.set_overlay_scrolling(false);
+  scroller.set_vexpand(true);
+  scroller.set_child(content);
+  append(scroller);
+  content.set_margin_start(pageSides);
+  content.set_margin_end(pageSides);
+  content.set_margin_top(pageTop);
+  content.set_margin_bottom(pageBottom);
+
+  card.add_css_class("talvo-adblock-card");
+  card.add_css_class("talvo-adblock-rules-card");
+  card.set_size_request(-1, cardMinimumHeight);
+  card.set_valign(Gtk::Align::START);
+  content.append(card);
+
+  // The editor scrolls by itself: a long rule text (megabytes) is laid out
+  // as it comes into view, not all at once.
+  editor_.set_name("ad-block-custom-rules");
+  editor_.add_css_class("talvo-adblock-editor");
+  editor_.set_monospace(true);
+  editor_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+  editor_.set_left_margin(editorSideInset);
+  editor_.set_right_margin(editorSideInset);
+  editor_.set_top_margin(editorTopInset);
+  editor_.set_bottom_margin(editorTopInset);
+  editor_.set_accepts_tab(false);
+  editorScroller.add_css_class("talvo-adblock-editor-scroller");
+  editorScroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  editorScroller.set_min_content_height(editorMinimumHeight);
+  editorScroller.set_vexpand(true);
+  editorScroller.set_child(editor_);
+  placeholder.add_css_class("talvo-adblock-placeholder");
+  placeholder.set_xalign(0);
+  placeholder.set_yalign(0);
+  placeholder.set_valign(Gtk::Align::START);
+  placeholder.set_halign(Gtk::Align::FILL);
+  placeholder.set_wrap(true);
+  placeholder.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  placeholder.set_can_target(false);
+  // The placeholder lies under the editor, whose background is clear.
+  editorArea.set_child(placeholder);
+  editorArea.add_overlay(editorScroller);
+  editorArea.set_measure_overlay(editorScroller, true);
+  editorArea.set_vexpand(true);
+  card.append(editorArea);
+
+  footer.add_css_class("talvo-adblock-footer");
+  footer.set_xalign(0);
+  footer.set_wrap(true);
+  footer.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  card.append(footer);
+
+  editor_.get_buffer()->signal_changed().connect(
+      [this] { placeholder.set_visible(editor_.get_buffer()->get_char_count() == 0); });
+  applyTexts();
+}
+
+void AdBlockCustomRulesPage::setDraft(const std::string& text) {
+  // The buffer takes UTF-8 only; a stored text is, but a damaged one must not break the page.
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    editor_.get_buffer()->set_text(text);
+  } else {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    editor_.get_buffer()->set_text(valid);
+    g_free(valid);
+  }
+  placeholder.set_visible(text.empty());
+}
+
+std::string AdBlockCustomRulesPage::draft() const {
+  auto buffer = editor_.get_buffer();
+  return buffer->get_text(buffer->begin(), buffer->end(), true);
+}
+
+void AdBlockCustomRulesPage::applyTexts() {
+  header_.applyTexts();
+  helpButton.applyTexts();
+  saveButton.applyTexts();
+  placeholder.set_text(AppLanguage::localized("adBlock.customPlaceholder"));
+  footer.set_text(AppLanguage::localized("adBlock.customRulesFooter"));
+}

@@ -1,0 +1,187 @@
+#include "contentblocking/screen/TalvoAdBlockView.h"
+
+#include "app/compat/TextSize.h"
+#include "app/style/Accessibility.h"
+#include "app/style/KeyShortcuts.h"
+#include "contentblocking/screen/AdBlockCustomRulesPage.h"
+#include "contentblocking/screen/AdBlockRuleHelpDialog.h"
+#include "contentblocking/screen/AdBlockSettingsPage.h"
+#include "language/AppLanguage.h"
+#include "palvik/ColorSchemeMonitor.h"
+
+namespace {
+
+constexpr double nightBackdrop = 0.62;
+constexpr double dayBackdrop = 0.24;
+constexpr int toastBottom = 42;
+constexpr const char* settingsPageName = "settings";
+constexpr const char* customRulesPageName = "customRules";
+
+void setAccessibleHidden(Gtk::Widget& widget, bool hidden) {
+  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden ? TRUE : FALSE, -1);
+}
+
+PanelSize layerSize(int areaWidth, int areaHeight) {
+  const AdBlockPanelSize panel = adBlockPanelSize(areaWidth, areaHeight);
+  if (panel.width == 0 || panel.height == 0) return {};
+  return {panel.width + 2 * TalvoAdBlockView::shadowRoom, panel.height + 2 * TalvoAdBlockView::shadowRoom};
+}
+
+} // namespace
+
+TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActions actions_)
+    : values(std::move(values_)), actions(std::move(actions_)),
+      updateRun(AdBlockUpdateRun::Callbacks{
+          .updateSubscriptions = [this](const AdBlockUpdateRun::IDs& ids) { actions.updateSubscriptions(ids); },
+          .cancelSubscriptionUpdates =
+              [this](const AdBlockUpdateRun::IDs& ids) { actions.cancelSubscriptionUpdates(ids); },
+          .showToast = [this](const std::string& text) { showToast(text); },
+      }) {
+  set_name("ad-block-screen");
+  set_hexpand(true);
+  set_vexpand(true);
+
+  settingsPage = std::make_unique<AdBlockSettingsPage>(
+      values.selection, values.scope,
+      AdBlockSettingsPageActions{
+          .setEnabled = [this](bool value) { actions.setEnabled(value); },
+          .setBuiltInEnabled = [this](bool value) { actions.setBuiltInEnabled(value); },
+          .openCustomRules = [this] { openCustomRules(); },
+          // The subscriptions page is not part of this screen yet.
+          .openSubscriptions = {},
+          .dismiss = [this] { actions.dismiss(); },
+      });
+  customRulesPage = std::make_unique<AdBlockCustomRulesPage>(AdBlockCustomRulesPageActions{
+      .back = [this] { setScreen(AdBlockScreen::settings); },
+      .showHelp = [this] { setShowsHelp(true); },
+      .save = [this](const std::string& text) { actions.saveCustomRules(text); },
+  });
+  helpDialog = std::make_unique<AdBlockRuleHelpDialog>([this] { setShowsHelp(false); });
+
+  pages.set_transition_type(Gtk::StackTransitionType::NONE);
+  pages.add(*settingsPage, settingsPageName);
+  pages.add(*customRulesPage, customRulesPageName);
+  pages.set_visible_child(settingsPageName);
+  pages.set_name("ad-block-panel");
+  pages.add_css_class("talvo-adblock-panel");
+  pages.set_overflow(Gtk::Overflow::HIDDEN);
+  pages.set_hexpand(true);
+  pages.set_vexpand(true);
+  setAccessibleModal(pages, true);
+  panelFrame.set_margin(shadowRoom);
+  panelFrame.append(pages);
+  layer = std::make_unique<PanelLayer>(panelFrame, layerSize, palvik::Rgba{0, 0, 0, dayBackdrop});
+
+  toastLabel.set_name("ad-block-toast");
+  toastLabel.add_css_class("talvo-adblock-toast");
+  toastLabel.set_halign(Gtk::Align::CENTER);
+  toastLabel.set_valign(Gtk::Align::END);
+  toastLabel.set_margin_bottom(toastBottom);
+  toastLabel.set_can_target(false);
+  toastLabel.set_visible(false);
+  helpDialog->set_visible(false);
+
+  root.set_hexpand(true);
+  root.set_vexpand(true);
+  root.set_child(*layer);
+  root.add_overlay(*helpDialog);
+  root.add_overlay(toastLabel);
+  append(root);
+
+  dismissOnEscape(*this, [this] { cancel(); });
+  connections.push_back(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
+  connections.push_back(
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyLook(); }));
+  if (auto settings = Gtk::Settings::get_default())
+    connections.push_back(settings->property_gtk_xft_dpi().signal_changed().connect([this] { applyLook(); }));
+  applyLook();
+}
+
+TalvoAdBlockView::~TalvoAdBlockView() {
+  for (auto& connection : connections) connection.disconnect();
+  // The layer holds the panel as its child: let go of it before the pages go.
+  pages.remove(*settingsPage);
+  pages.remove(*customRulesPage);
+  root.unset_child();
+  layer.reset();
+}
+
+void TalvoAdBlockView::update(TalvoAdBlockValues next) {
+  TalvoAdBlockValues previous = std::exchange(values, std::move(next));
+  settingsPage->update(values.selection, values.scope);
+  if (previous.downloadingIDs != values.downloadingIDs) updateRun.setDownloadingIDs(values.downloadingIDs);
+  if (previous.state.subscriptions != values.state.subscriptions &&
+      hasNewlyFailedSubscription(previous.state.subscriptions, values.state.subscriptions)) {
+    showToast(AppLanguage::localized("adBlock.updateFailedDisabled"));
+  }
+}
+
+void TalvoAdBlockView::showToast(const std::string& text) {
+  toast = text;
+  toastLabel.set_text(text);
+  toastLabel.set_visible(true);
+  toastExpiries.add(runtime::runAfter(adBlockToastDuration, [this, text] {
+    toast = adBlockToastAfterExpiry(toast, text);
+    toastLabel.set_visible(toast.has_value());
+  }));
+}
+
+bool TalvoAdBlockView::isDialogPresented() const { return showsHelp_ || updateRun.isActive(); }
+
+std::string TalvoAdBlockView::rulesDraft() const { return customRulesPage->draft(); }
+
+AdBlockPanelSize TalvoAdBlockView::panelSize() const { return {pages.get_width(), pages.get_height()}; }
+
+void TalvoAdBlockView::cancel() {
+  if (showsHelp_) {
+    setShowsHelp(false);
+    return;
+  }
+  switch (screen_) {
+  case AdBlockScreen::settings: actions.dismiss(); return;
+  case AdBlockScreen::customRules:
+  case AdBlockScreen::subscriptions: setScreen(AdBlockScreen::settings); return;
+  case AdBlockScreen::newSubscription: setScreen(AdBlockScreen::subscriptions); return;
+  }
+}
+
+void TalvoAdBlockView::setScreen(AdBlockScreen next) {
+  screen_ = next;
+  pages.set_visible_child(next == AdBlockScreen::customRules ? customRulesPageName : settingsPageName);
+}
+
+void TalvoAdBlockView::setShowsHelp(bool shows) {
+  showsHelp_ = shows;
+  helpDialog->set_visible(shows);
+  const bool dialog = isDialogPresented();
+  pages.set_sensitive(!dialog);
+  setAccessibleHidden(pages, dialog);
+  if (shows)
+    helpDialog->doneButton().grab_focus();
+  else if (screen_ == AdBlockScreen::customRules)
+    customRulesPage->editor().grab_focus();
+}
+
+void TalvoAdBlockView::openCustomRules() {
+  // Every visit starts from the saved text; abandoned edits go.
+  customRulesPage->setDraft(values.state.customRules);
+  setScreen(AdBlockScreen::customRules);
+  customRulesPage->editor().grab_focus();
+}
+
+void TalvoAdBlockView::applyTexts() {
+  settingsPage->applyTexts();
+  customRulesPage->applyTexts();
+  helpDialog->applyTexts();
+}
+
+void TalvoAdBlockView::applyLook() {
+  const auto& colors = TalvoAdBlockColors::forScheme(palvik::ColorSchemeMonitor::shared().current());
+  fonts = AdBlockFontSizes::scaled(currentTextScale());
+  style.apply(colors, fonts);
+  layer->setBackdrop(palvik::Rgba{0, 0, 0, colors.isNight ? nightBackdrop : dayBackdrop});
+  const double headerHeight = adBlockHeaderHeight(fonts.title);
+  settingsPage->header().setHeight(headerHeight);
+  customRulesPage->header().setHeight(headerHeight);
+  settingsPage->setAccessibilityTextSize(isAccessibilitySize(currentDynamicTypeSize()));
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The ad-block settings screen, laid over the window: a centred panel with one
+// page at a time (the settings, the custom rules), the rule syntax help above
+// it and a toast at the bottom. It owns no model: it shows the values the
+// window passes and reports every change through the actions; what it keeps
+// is view state (the page, the unsaved rule text, the open dialog, the toast
+// and the update run).
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/panels/PanelLayer.h"
+#include "contentblocking/AdBlockScreenLayout.h"
+#include "contentblocking/AdBlockState.h"
+#include "contentblocking/AdBlockUpdateRun.h"
+#include "contentblocking/screen/AdBlockScreenStyle.h"
+#include "runtime/MainLoop.h"
+
+class AdBlockSettingsPage;
+class AdBlockCustomRulesPage;
+class AdBlockRuleHelpDialog;
+
+enum class AdBlockScreen { settings, customRules, subscriptions, newSubscription };
+
+struct TalvoAdBlockValues {
+  AdBlockState state;
+  AdBlockSelection selection;
+  std::optional<AdBlockScope> scope; // absent: the global settings
+  std::set<std::string> downloadingIDs;
+};
+
+struct TalvoAdBlockActions {
+  std::function<void(bool)> setEnabled;
+  std::function<void(bool)> setBuiltInEnabled;
+  std::function<void(const std::string&)> saveCustomRules;
+  std::function<void(const std::string&, bool)> setSubscription;
+  std::function<void(const std::set<std::string>&)> updateSubscriptions;
+  std::function<void(const std::set<std::string>&)> cancelSubscriptionUpdates;
+  std::function<void(const std::string&, const foundation::URL&)> addSubscription;
+  std::function<void(const std::string&)> removeSubscription;
+  std::function<void()> dismiss;
+};
+
+class TalvoAdBlockView : public Gtk::Box {
+public:
+  // Room left around the panel for its shadow.
+  static constexpr int shadowRoom = 30;
+
+  TalvoAdBlockView(TalvoAdBlockValues values, TalvoAdBlockActions actions);
+  ~TalvoAdBlockView() override;
+
+  // New values from the window; the view state stays as it is.
+  void update(TalvoAdBlockValues values);
+  // Shows an already localised text for 2 s; a newer text replaces it at once.
+  void showToast(const std::string& text);
+
+  const std::optional<AdBlockScope>& scope() const { return values.scope; }
+  AdBlockScreen screen() const { return screen_; }
+  bool showsHelp() const { return showsHelp_; }
+  bool isDialogPresented() const;
+  const std::optional<std::string>& toastMessage() const { return toast; }
+  std::string rulesDraft() const;
+  AdBlockPanelSize panelSize() const;
+  const AdBlockFontSizes& fontSizes() const { return fonts; }
+
+  // Escape: closes the help, else goes back a page, else closes the screen.
+  void cancel();
+
+private:
+  void setScreen(AdBlockScreen screen);
+  void setShowsHelp(bool shows);
+  void openCustomRules();
+  void applyTexts();
+  void applyLook();
+
+  TalvoAdBlockValues values;
+  TalvoAdBlockActions actions;
+  AdBlockScreen screen_ = AdBlockScreen::settings;
+  bool showsHelp_ = false;
+  std::optional<std::string> toast;
+  AdBlockFontSizes fonts;
+  AdBlockScreenStyle style;
+  AdBlockUpdateRun updateRun;
+
+  Gtk::Overlay root;
+  Gtk::Box panelFrame;
+  Gtk::Stack pages;
+  std::unique_ptr<AdBlockSettingsPage> settingsPage;
+  std::unique_ptr<AdBlockCustomRulesPage> customRulesPage;
+  std::unique_ptr<AdBlockRuleHelpDialog> helpDialog;
+  Gtk::Label toastLabel;
+  std::unique_ptr<PanelLayer> layer;
+  runtime::SourceGroup toastExpiries;
+  std::vector<sigc::connection> connections;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The window's content-blocking screen: whether it edits the global settings
+// or one site, how it is opened from the more menu and from the site
+// controls, and how its actions reach the workspace.
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "contentblocking/AdBlockState.h"
+#include "window/BrowserPresentationState.h"
+#include "window/panels/BrowserPanelHost.h"
+#include "workspace/BrowserWorkspace.h"
+
+struct TalvoAdBlockValues;
+struct TalvoAdBlockActions;
+
+struct BrowserAdBlockSheetInputs {
+  BrowserWorkspace& workspace;
+  BrowserPanelHost& panels;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+};
+
+class BrowserAdBlockSheet {
+public:
+  // Adds the screen's row to the host's registry.
+  explicit BrowserAdBlockSheet(BrowserAdBlockSheetInputs inputs);
+  ~BrowserAdBlockSheet();
+  BrowserAdBlockSheet(const BrowserAdBlockSheet&) = delete;
+  BrowserAdBlockSheet& operator=(const BrowserAdBlockSheet&) = delete;
+
+  // The more menu's entry: closes the menu and opens the global settings.
+  void showAdBlock();
+  // The site controls' entry for the page's address: closes the site
+  // controls and opens the settings of the address's site; an address
+  // without a site key opens nothing.
+  void showSiteAdBlock(const foundation::URL& url);
+  // The screen's dismiss: the flag goes first, then the scope.
+  void closeAdBlock();
+
+  const std::optional<AdBlockScope>& scope() const { return scope_; }
+
+private:
+  TalvoAdBlockValues values() const;
+  TalvoAdBlockActions actions();
+
+  BrowserAdBlockSheetInputs inputs;
+  std::optional<AdBlockScope> scope_;
+  std::vector<sigc::connection> connections;
+};

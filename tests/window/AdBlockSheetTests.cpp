@@ -1,0 +1,184 @@
+// The content-blocking screen in a real window: opened from the more menu for
+// the global settings and for one site, its switches and saved rules taking
+// effect on a real page from the loopback server.
+#include <gtest/gtest.h>
+
+#include "../app/Shortcuts.h"
+#include "contentblocking/screen/TalvoAdBlockSwitch.h"
+#include "contentblocking/screen/TalvoAdBlockView.h"
+#include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+#include "window/BrowserRootView.h"
+
+namespace {
+
+using testsupport::findWidget;
+using testsupport::LoopbackResponse;
+
+constexpr const char* page = R"(<!doctype html><html><body>
+<div class="ad-banner" id="ad">advert</div><div id="story">news</div>
+<script src="/lib/app.js"></script><script src="/ads/ad.js"></script>
+</body></html>)";
+
+foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
+
+struct AdBlockWindow {
+  ostrel::BrowserIncomingURLQueue queue;
+  sigc::signal<void()> appended;
+  std::unique_ptr<Gtk::Window> window;
+  std::unique_ptr<BrowserRootView> root;
+
+  explicit AdBlockWindow(const std::string& scene) {
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1000, 700);
+    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()),
+                           g_free);
+    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
+    window->set_child(*root);
+    window->present();
+  }
+  ~AdBlockWindow() {
+    window->unset_child();
+    root.reset();
+    window.reset();
+  }
+  BrowserWorkspace& workspace() { return root->workspace(); }
+  TalvoAdBlockView* screen() {
+    return dynamic_cast<TalvoAdBlockView*>(root->panels().shownPanel(BrowserPanel::adBlock));
+  }
+  Gtk::Button& button(const char* name) {
+    auto* found = dynamic_cast<Gtk::Button*>(findWidget(*root, name));
+    EXPECT_NE(found, nullptr) << name;
+    return *found;
+  }
+  std::string evaluate(const char* script) {
+    std::optional<std::string> answer;
+    webkit_web_view_evaluate_javascript(
+        workspace().selectedPage()->webView(), script, -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* answer = static_cast<std::optional<std::string>*>(data);
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (!value) {
+            *answer = "";
+            return;
+          }
+          char* text = jsc_value_to_string(value);
+          *answer = text;
+          g_free(text);
+          g_object_unref(value);
+        },
+        &answer);
+    testsupport::spinUntil([&] { return answer.has_value(); });
+    return answer.value_or("");
+  }
+  // "script element": whether the ad script ran and how the ad element shows.
+  std::string adState() {
+    return evaluate("document.readyState == 'complete' && window.appLoaded === true ? "
+                    "String(window.adLoaded === true) + ' ' + getComputedStyle(document.getElementById('ad')).display "
+                    ": 'loading'");
+  }
+};
+
+class AdBlockSheetTest : public ::testing::Test {
+protected:
+  testsupport::LoopbackServer server;
+
+  void SetUp() override {
+    runtime::UserDefaults::standard().remove(AdBlockState::defaultsKey);
+    runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+    server.handle("/page.html", LoopbackResponse::html(page));
+    auto script = [](const char* source) {
+      auto response = LoopbackResponse::text(source);
+      response.contentType = "text/javascript";
+      return response;
+    };
+    server.handle("/lib/app.js", script("window.appLoaded = true;"));
+    server.handle("/ads/ad.js", script("window.adLoaded = true;"));
+  }
+};
+
+TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
+  AdBlockWindow shown("ad-block-1");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->tabs().openURLInNewTab(url(server.url("/page.html")));
+  TALVO_WAIT_UNTIL(shown.adState() == "true block");
+
+  // The more menu's entry opens the global settings and closes the menu.
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  click(shown.button("moreMenu.adBlock"));
+  EXPECT_FALSE(shown.root->presentation().isShowingMoreMenu);
+  ASSERT_TRUE(shown.root->presentation().isShowingAdBlock);
+  ASSERT_NE(shown.screen(), nullptr);
+  EXPECT_FALSE(shown.screen()->scope());
+
+  // Rules typed in the editor, then Save; then blocking switched on.
+  click(shown.button("ad-block-custom-rules-row"));
+  auto* editor = dynamic_cast<Gtk::TextView*>(findWidget(*shown.root, "ad-block-custom-rules"));
+  ASSERT_NE(editor, nullptr);
+  editor->get_buffer()->set_text("/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
+  click(shown.button("ad-block-save"));
+  EXPECT_EQ(shown.workspace().adBlockState().customRules, "/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
+  EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
+  auto& enabled = dynamic_cast<TalvoAdBlockSwitch&>(shown.button("ad-block-enabled-switch"));
+  EXPECT_FALSE(enabled.isOn());
+  click(enabled);
+  EXPECT_TRUE(shown.workspace().adBlockState().isEnabled);
+  EXPECT_TRUE(enabled.isOn()); // the screen shows what the workspace published
+  TALVO_WAIT_UNTIL(shown.adState() == "false none", std::chrono::seconds(60));
+
+  // Closing clears the flag, then the scope.
+  click(shown.button("ad-block-close"));
+  EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
+  EXPECT_FALSE(shown.root->adBlock().scope());
+
+  // For the page's site: its own switch goes off, the global one stays on.
+  const auto pageURL = *shown.workspace().selectedTab()->url;
+  shown.root->adBlock().showSiteAdBlock(pageURL);
+  ASSERT_NE(shown.screen(), nullptr);
+  ASSERT_TRUE(shown.screen()->scope());
+  EXPECT_EQ(shown.screen()->scope()->domain, "127.0.0.1");
+  auto* domain = dynamic_cast<Gtk::Label*>(findWidget(*shown.root, "ad-block-site-domain"));
+  ASSERT_NE(domain, nullptr);
+  EXPECT_EQ(std::string(domain->get_text()), "127.0.0.1");
+  auto& siteSwitch = dynamic_cast<TalvoAdBlockSwitch&>(shown.button("ad-block-enabled-switch"));
+  EXPECT_TRUE(siteSwitch.isOn());
+  click(siteSwitch);
+  EXPECT_FALSE(siteSwitch.isOn());
+  EXPECT_TRUE(shown.workspace().adBlockState().isEnabled);
+  EXPECT_FALSE(shown.workspace().adBlockSelection(pageURL).isEnabled);
+  TALVO_WAIT_UNTIL(shown.adState() == "true block", std::chrono::seconds(60));
+  EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
+  EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
+  EXPECT_FALSE(shown.root->adBlock().scope());
+}
+
+TEST_F(AdBlockSheetTest, AnAddressWithoutASiteKeyOpensNothing) {
+  AdBlockWindow shown("ad-block-2");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->adBlock().showSiteAdBlock(url("about:blank"));
+  EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
+  EXPECT_EQ(shown.screen(), nullptr);
+}
+
+TEST_F(AdBlockSheetTest, RefusedRulesShowOneToastPerCompiledList) {
+  AdBlockWindow shown("ad-block-3");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->tabs().openURLInNewTab(url(server.url("/page.html")));
+  shown.root->tabs().openURLInNewTab(url(server.url("/page.html")));
+  TALVO_WAIT_UNTIL(!shown.workspace().isCompilingContentRules());
+  shown.root->adBlock().showAdBlock();
+  ASSERT_NE(shown.screen(), nullptr);
+  int failures = 0;
+  shown.workspace().contentBlockingRulesFailed.connect([&] { ++failures; });
+  // Every page refuses the same list: one report.
+  for (const auto& tab : shown.workspace().session().tabs())
+    if (auto* page = shown.workspace().page(tab.id)) page->contentRulesFailed.emit();
+  EXPECT_EQ(failures, 1);
+  ASSERT_TRUE(shown.screen()->toastMessage());
+  EXPECT_EQ(*shown.screen()->toastMessage(), AppLanguage::localized("adBlock.compileFailed"));
+}
+
+} // namespace
