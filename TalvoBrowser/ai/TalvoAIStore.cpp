@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "runtime/BackgroundWork.h"
 #include "runtime/MainLoop.h"
 
 namespace {
@@ -17,15 +18,22 @@ std::optional<std::vector<T>> loadList(const runtime::UserDefaults& defaults, st
   return std::move(*decoded);
 }
 
-// Compact, dates as seconds since 2001. A list that cannot be encoded removes the key.
+// Compact, dates as seconds since 2001; none when the list cannot be encoded. Any thread.
+template <class T>
+std::optional<std::string> encodedList(const std::vector<T>& list) {
+  auto encoded = foundation::encodeToJson(list);
+  if (!encoded) return std::nullopt;
+  return foundation::jsonText(*encoded);
+}
+
+// A list that cannot be encoded removes the key.
 template <class T>
 void storeList(runtime::UserDefaults& defaults, std::string_view key, const std::vector<T>& list) {
-  auto encoded = foundation::encodeToJson(list);
-  if (!encoded) {
+  if (auto encoded = encodedList(list)) {
+    defaults.setData(key, *encoded);
+  } else {
     defaults.remove(key);
-    return;
   }
-  defaults.setData(key, foundation::jsonText(*encoded));
 }
 
 } // namespace
@@ -35,7 +43,11 @@ TalvoAIStore::TalvoAIStore(runtime::UserDefaults& defaults, TalvoAICredentialSto
   load();
 }
 
-TalvoAIStore::~TalvoAIStore() { lifetime.end(); }
+TalvoAIStore::~TalvoAIStore() {
+  // A chat recorded just before the window closed is still kept.
+  flushHistory();
+  lifetime.end();
+}
 
 TalvoAIAction TalvoAIStore::defaultAction() {
   TalvoAIAction action;
@@ -186,7 +198,40 @@ void TalvoAIStore::setSelection(std::optional<foundation::UUID> id) {
 
 void TalvoAIStore::saveProviders() { storeList(defaults, providersKey, providerList); }
 
-void TalvoAIStore::saveHistory() { storeList(defaults, historyKey, historyList); }
+void TalvoAIStore::saveHistory() {
+  const std::uint64_t generation = ++historyGeneration;
+  historyWritePending = true;
+  historyWork.cancel();
+  historyWork = runtime::Cancellable();
+  runtime::runInBackground(
+      [snapshot = historyList] {
+        // Base64 of a megabyte list is work too: done here, not on the main thread.
+        auto encoded = encodedList(snapshot);
+        return encoded ? std::optional(runtime::UserDefaults::storedData(*encoded)) : std::nullopt;
+      },
+      lifetime.guard([this, generation](std::optional<nlohmann::json> stored) {
+        if (generation != historyGeneration) return;
+        historyWritePending = false;
+        if (stored) {
+          defaults.setJsonInBackground(historyKey, std::move(*stored));
+        } else {
+          defaults.remove(historyKey);
+        }
+      }),
+      historyWork);
+}
+
+void TalvoAIStore::flushHistory() {
+  if (!historyWritePending) return;
+  ++historyGeneration;
+  historyWritePending = false;
+  historyWork.cancel();
+  if (auto encoded = encodedList(historyList)) {
+    defaults.setJsonInBackground(historyKey, runtime::UserDefaults::storedData(*encoded));
+  } else {
+    defaults.remove(historyKey);
+  }
+}
 
 void TalvoAIStore::saveSelection() {
   if (selection) {

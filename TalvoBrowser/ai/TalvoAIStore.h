@@ -16,6 +16,7 @@
 
 #include "ai/TalvoAICredentialStore.h"
 #include "ai/TalvoAIModels.h"
+#include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/UserDefaults.h"
 
@@ -60,6 +61,9 @@ public:
                      const std::optional<std::string>& model, std::vector<TalvoAIMessage> messages);
   void deleteHistoryEntry(const foundation::UUID& id);
   void clearHistory();
+  // History writes are encoded off the main thread (the list can reach
+  // megabytes); this stores a pending one now. Also done when the store goes.
+  void flushHistory();
 
   // The one action a store holds when none can be loaded (a new id each time).
   static TalvoAIAction defaultAction();
@@ -88,5 +92,9 @@ private:
   sigc::signal<void()> selectionChanged;
   sigc::signal<void()> historyChanged;
   sigc::signal<void()> actionsChanged;
+  // Only the newest history write lands; older results arriving later are dropped.
+  std::uint64_t historyGeneration = 0;
+  bool historyWritePending = false;
+  runtime::Cancellable historyWork;
   runtime::LifetimeToken lifetime;
 };

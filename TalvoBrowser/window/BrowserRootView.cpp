@@ -5,6 +5,7 @@
 #include "app/compat/OpenURL.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
 #include "web/redirect/ExternalRedirectManager.h"
+#include "ai/TalvoAIStore.h"
 #include "downloads/views/TalvoDownloadCompletionView.h"
 #include "downloads/views/TalvoNoticeToasts.h"
 #include "web/WebPageView.h"
@@ -32,6 +33,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
       downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
       redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
+      aiStore_(std::make_unique<TalvoAIStore>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
       pageArea_(BrowserPageAreaInputs{
           .workspace = *workspace_,

@@ -36,6 +36,7 @@
 
 class BrowserDownloadManager;
 class ExternalRedirectManager;
+class TalvoAIStore;
 class DesktopDownloadConfirmationHost;
 class TalvoDownloadCompletionView;
 class TalvoDownloadFailureToast;
@@ -68,6 +69,7 @@ public:
   BrowserWorkspace& workspace() { return *workspace_; }
   BrowserDownloadManager& downloadManager() { return *downloadManager_; }
   ExternalRedirectManager& redirectManager() { return *redirectManager_; }
+  TalvoAIStore& aiStore() { return *aiStore_; }
   BrowserNotices& notices() { return notices_; }
   const SceneSnapshotKeeper& sceneSnapshots() const { return snapshots; }
 
@@ -180,6 +182,7 @@ private:
   std::unique_ptr<BrowserDownloadManager> downloadManager_;
   std::unique_ptr<ExternalRedirectManager> redirectManager_;
   ScreenOrientationController orientationController;
+  std::unique_ptr<TalvoAIStore> aiStore_;
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
 
   SceneSnapshotKeeper snapshots;

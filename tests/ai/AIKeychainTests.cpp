@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 #include "ai/TalvoAIStore.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
@@ -194,5 +196,78 @@ TEST_F(NoSecretServiceTest, EveryCallFailsAndNothingIsWritten) {
       const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
       EXPECT_FALSE(bytes.contains("sk-secret-value")) << it->path();
     }
+  }
+}
+
+namespace {
+
+struct ProbeOutput {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the probe with the key on its standard input while the main loop serves the fake.
+ProbeOutput runProbe(std::vector<std::string> arguments, const std::string& key) {
+  std::vector<char*> argv{const_cast<char*>(TALVO_AI_PROBE)};
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  GPid pid = 0;
+  int input = -1;
+  int output = -1;
+  GError* error = nullptr;
+  if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                                &input, &output, nullptr, &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return {};
+  }
+  const std::string line = key + "\n";
+  EXPECT_EQ(write(input, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  close(input);
+  ProbeOutput result;
+  g_child_watch_add(
+      pid, [](GPid, gint status, gpointer data) { static_cast<ProbeOutput*>(data)->status = status; }, &result);
+  EXPECT_TRUE(testsupport::spinUntil([&] { return result.status != -1; }));
+  char buffer[4096];
+  for (ssize_t n; (n = read(output, buffer, sizeof buffer)) > 0;)
+    result.out.append(buffer, static_cast<std::size_t>(n));
+  close(output);
+  g_spawn_close_pid(pid);
+  return result;
+}
+
+} // namespace
+
+TEST_F(KeyringCredentialTest, TheProbeStreamsFromEachDialect) {
+  testsupport::LoopbackServer server;
+  testsupport::TempFolder folder;
+  const auto pem = folder.write("trust.pem", testsupport::LoopbackServer::certificatePem());
+  struct Case {
+    const char* type;
+    const char* path;
+    std::string events;
+  };
+  const auto data = [](const std::string& json) { return "data: " + json + "\n\n"; };
+  for (const auto& c : std::vector<Case>{
+           {"openAI", "/v1/chat/completions", data(R"({"choices":[{"delta":{"content":"Hi from chat"}}]})")},
+           {"claude", "/v1/messages",
+            data(R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"Hi from messages"}})")},
+           {"gemini", "/v1beta/models/gemini-2.5-flash:streamGenerateContent",
+            data(R"({"candidates":[{"content":{"parts":[{"text":"Hi from gemini"}]}}]})")},
+       }) {
+    SCOPED_TRACE(c.type);
+    testsupport::LoopbackResponse response;
+    response.contentType = "text/event-stream";
+    response.chunks = {c.events, "data: [DONE]\n\n"};
+    server.handle(c.path, response);
+    const auto probe =
+        runProbe({"--type", c.type, "--base", server.httpsURL("/"), "--trust-pem", pem.string()}, " sk-probe ");
+    EXPECT_TRUE(g_spawn_check_wait_status(probe.status, nullptr));
+    EXPECT_TRUE(probe.out.starts_with("Hi from ")) << probe.out;
+    const auto& sent = server.requests().back();
+    const std::string key =
+        sent.header("x-api-key")
+            .value_or(sent.header("x-goog-api-key").value_or(sent.header("Authorization").value_or("")));
+    EXPECT_TRUE(key == "sk-probe" || key == "Bearer sk-probe") << "the key went through the keyring, trimmed";
   }
 }

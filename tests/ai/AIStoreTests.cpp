@@ -177,7 +177,14 @@ TEST_F(AIStoreTest, HistoryIsNewestFirstAndCutAtTwoHundred) {
   EXPECT_EQ(newest.pageURL, "https://page.example/a?b#c");
   EXPECT_EQ(newest.providerName, "Prov");
 
-  // What was written reads back in a new window, also with more than 200 entries stored.
+  // The history is written off the main thread; what lands reads back in a new window.
+  const auto storedHistory = [&] {
+    const auto bytes = defaults.dataValue(TalvoAIStore::historyKey);
+    return bytes ? foundation::decodeFromJsonText<std::vector<TalvoAIHistoryEntry>>(*bytes).value_or(
+                       std::vector<TalvoAIHistoryEntry>{})
+                 : std::vector<TalvoAIHistoryEntry>{};
+  };
+  TALVO_WAIT_UNTIL(storedHistory() == store.history());
   TalvoAIStore reloaded(defaults);
   EXPECT_EQ(reloaded.history(), store.history());
   const auto stored = foundation::parseJsonText(*defaults.dataValue(TalvoAIStore::historyKey));
@@ -191,5 +198,26 @@ TEST_F(AIStoreTest, HistoryIsNewestFirstAndCutAtTwoHundred) {
   store.deleteHistoryEntry(UUID::random());
   store.clearHistory();
   EXPECT_TRUE(store.history().empty());
-  EXPECT_EQ(*defaults.dataValue(TalvoAIStore::historyKey), "[]");
+  TALVO_WAIT_UNTIL(defaults.dataValue(TalvoAIStore::historyKey) == "[]");
+}
+
+TEST_F(AIStoreTest, LateHistoryWritesNeverOvertakeNewerOnes) {
+  const auto p = provider("Prov");
+  const TalvoAIPageContext context("Page", *foundation::URL::parse("https://page.example/"));
+  {
+    TalvoAIStore store(defaults);
+    store.recordHistory(context, p, std::nullopt, {message(std::string(200000, 'x'))});
+    store.clearHistory();
+    TALVO_WAIT_UNTIL(defaults.dataValue(TalvoAIStore::historyKey) == "[]");
+    // The first write's result, if it comes back now, is dropped.
+    testsupport::spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(defaults.dataValue(TalvoAIStore::historyKey), "[]");
+
+    // A chat recorded just before the window goes is kept.
+    store.recordHistory(context, p, std::nullopt, {message("last words")});
+  }
+  EXPECT_EQ(TalvoAIStore(defaults).history().size(), 1u);
+  defaults.flush();
+  runtime::UserDefaults reread(defaults.path());
+  EXPECT_EQ(TalvoAIStore(reread).history().size(), 1u) << "on disk too";
 }
