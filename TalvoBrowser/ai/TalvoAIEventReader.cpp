@@ -41,13 +41,13 @@ TalvoAIEventReader::State TalvoAIEventReader::feed(std::string_view bytes, std::
     }
     // A CR and the LF after it (perhaps in the next piece) make one line end; the
     // empty line between them is skipped like every empty line.
+    if (partial.size() + static_cast<std::size_t>(lineEnd - at) > maxLineBytes) {
+      current = State::tooLarge;
+      break;
+    }
     if (partial.empty()) {
       handleLine(std::string_view(at, static_cast<std::size_t>(lineEnd - at)), pieces);
     } else {
-      if (partial.size() + static_cast<std::size_t>(lineEnd - at) > maxLineBytes) {
-        current = State::tooLarge;
-        break;
-      }
       partial.append(at, lineEnd);
       std::string line = std::move(partial);
       partial.clear();

@@ -124,9 +124,12 @@ TEST(AIEventReader, AnAnswerThatWasNotStreamed) {
 
 TEST(AIEventReader, OverlongLinesAndFallbacksEndTheRequest) {
   const std::string longLine(TalvoAIEventReader::maxLineBytes + 1, 'x');
-  auto result = readAll(chat, splitEvery(longLine, 64 * 1024));
-  EXPECT_EQ(result.state, TalvoAIEventReader::State::tooLarge);
-  EXPECT_EQ(result.error, TalvoAIClientError::invalidResponse());
+  for (const auto& pieces : {splitEvery(longLine, 64 * 1024), std::vector<std::string>{longLine + "\n"}}) {
+    auto result = readAll(chat, pieces);
+    EXPECT_EQ(result.state, TalvoAIEventReader::State::tooLarge);
+    EXPECT_EQ(result.error, TalvoAIClientError::invalidResponse());
+  }
+  ReadResult result;
   // A line of exactly the cap is fine.
   EXPECT_NE(readAll(chat, {std::string(TalvoAIEventReader::maxLineBytes, 'x') + "\n"}).state,
             TalvoAIEventReader::State::tooLarge);
