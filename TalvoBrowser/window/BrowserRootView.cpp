@@ -5,6 +5,7 @@
 #include "app/compat/OpenURL.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
 #include "web/redirect/ExternalRedirectManager.h"
+#include "ai/TalvoAIStore.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
@@ -33,6 +34,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
       downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
       redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
+      aiStore_(std::make_unique<TalvoAIStore>(runtime::UserDefaults::standard())),
       webSpeechController_(std::make_unique<readaloud::ReaderSpeechController>()),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
       pageArea_(BrowserPageAreaInputs{

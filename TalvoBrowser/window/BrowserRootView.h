@@ -40,6 +40,7 @@
 
 class BrowserDownloadManager;
 class ExternalRedirectManager;
+class TalvoAIStore;
 class DesktopDownloadConfirmationHost;
 class TalvoFindInPageBar;
 struct WindowOverviewConfiguration;
@@ -72,6 +73,7 @@ public:
   ExternalRedirectManager& redirectManager() { return *redirectManager_; }
   // Reads the window's pages aloud; a failure to start shows as a notice.
   readaloud::ReaderSpeechController& webSpeechController() { return *webSpeechController_; }
+  TalvoAIStore& aiStore() { return *aiStore_; }
   BrowserNotices& notices() { return notices_; }
   const SceneSnapshotKeeper& sceneSnapshots() const { return snapshots; }
 
@@ -189,6 +191,7 @@ private:
   std::unique_ptr<BrowserDownloadManager> downloadManager_;
   std::unique_ptr<ExternalRedirectManager> redirectManager_;
   ScreenOrientationController orientationController;
+  std::unique_ptr<TalvoAIStore> aiStore_;
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
   std::unique_ptr<readaloud::ReaderSpeechController> webSpeechController_;
 

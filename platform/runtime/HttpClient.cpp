@@ -83,7 +83,8 @@ struct HttpClient::Impl {
   std::uint64_t nextID = 1;
 
   explicit Impl(const Options& options) {
-    session = soup_session_new_with_options("user-agent", options.userAgent.c_str(), nullptr);
+    session = options.sendsUserAgent ? soup_session_new_with_options("user-agent", options.userAgent.c_str(), nullptr)
+                                     : soup_session_new();
     if (options.tlsDatabase) soup_session_set_tls_database(session, options.tlsDatabase);
   }
   ~Impl();
@@ -98,6 +99,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   GCancellable* cancellable = g_cancellable_new();
   unsigned long callerHandler = 0;
   guint timer = 0;
+  guint idleTimer = 0;
   bool finished = false;
 
   std::string currentURL;
@@ -127,15 +129,18 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   void start() {
     method = request.method.empty() ? "GET" : request.method;
     currentURL = request.url;
-    timer = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<long long>(1, request.timeout.count())),
-        [](gpointer data) -> gboolean {
-          auto* op = static_cast<Operation*>(data);
-          op->timer = 0;
-          op->finish(std::unexpected(HttpError::timedOut));
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    if (request.timeout.count() > 0) {
+      timer = g_timeout_add_full(
+          G_PRIORITY_DEFAULT, static_cast<guint>(request.timeout.count()),
+          [](gpointer data) -> gboolean {
+            auto* op = static_cast<Operation*>(data);
+            op->timer = 0;
+            op->finish(std::unexpected(HttpError::timedOut));
+            return G_SOURCE_REMOVE;
+          },
+          this, nullptr);
+    }
+    restartIdleTimer();
     // The caller's token stops the libsoup calls; their callbacks report it.
     // The hand-over goes through the main loop: the token may be cancelled on
     // another thread, and a completion run inside the token's own handler
@@ -151,6 +156,20 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
           g_object_ref(own), g_object_unref);
     });
     sendHop();
+  }
+
+  void restartIdleTimer() {
+    if (request.idleTimeout.count() <= 0) return;
+    if (idleTimer) g_source_remove(idleTimer);
+    idleTimer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(request.idleTimeout.count()),
+        [](gpointer data) -> gboolean {
+          auto* op = static_cast<Operation*>(data);
+          op->idleTimer = 0;
+          op->finish(std::unexpected(HttpError::timedOut));
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
   }
 
   void sendHop() {
@@ -204,6 +223,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       return;
     }
     op->stream = stream;
+    op->restartIdleTimer();
     op->answered();
   }
 
@@ -312,6 +332,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       op->finish(std::move(op->response));
       return;
     }
+    op->restartIdleTimer();
     op->received += size;
     if (op->received > op->request.maxBodyBytes) {
       g_bytes_unref(bytes);
@@ -346,6 +367,8 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     finished = true;
     if (timer) g_source_remove(timer);
     timer = 0;
+    if (idleTimer) g_source_remove(idleTimer);
+    idleTimer = 0;
     request.cancellable.disconnect(callerHandler);
     callerHandler = 0;
     g_cancellable_cancel(cancellable);

@@ -56,8 +56,11 @@ struct HttpRequest {
   std::string body;
   std::string contentType;  // of the body
 
-  // For the whole exchange, connecting to the last byte.
+  // For the whole exchange, connecting to the last byte; zero: no such limit.
   std::chrono::milliseconds timeout = std::chrono::seconds(30);
+  // Longest silence: waiting for the answer's head or for the next piece of
+  // its body (long streamed answers); zero: none. Ends with timedOut.
+  std::chrono::milliseconds idleTimeout{0};
   std::uint64_t maxBodyBytes = 32ull * 1024 * 1024;
 
   bool followRedirects = true;
@@ -81,6 +84,8 @@ class HttpClient {
 public:
   struct Options {
     std::string userAgent = "TalvoBrowser/1.0";
+    // False: no User-Agent header at all (an empty userAgent gets libsoup's own).
+    bool sendsUserAgent = true;
     // Certificates to trust in place of the system's (tests); null: the system's.
     GTlsDatabase* tlsDatabase = nullptr;
   };

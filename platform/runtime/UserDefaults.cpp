@@ -1,6 +1,9 @@
 #include "runtime/UserDefaults.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <glib.h>
 
@@ -33,10 +36,67 @@ std::optional<std::string> base64Decode(const std::string& text) {
 
 } // namespace
 
+// Writes the file off the main thread, one write at a time and in order; only
+// the newest waiting content is written.
+struct UserDefaults::BackgroundWriter {
+  std::filesystem::path file;
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::shared_ptr<const nlohmann::json> queued;
+  bool writing = false;
+
+  bool busy() {
+    std::lock_guard lock(mutex);
+    return writing || queued;
+  }
+
+  void enqueue(std::shared_ptr<BackgroundWriter> self, std::shared_ptr<const nlohmann::json> content) {
+    std::lock_guard lock(mutex);
+    queued = std::move(content);
+    if (writing) return;
+    writing = true;
+    std::thread(&BackgroundWriter::drain, std::move(self)).detach();
+  }
+
+  static void drain(std::shared_ptr<BackgroundWriter> self) {
+    std::unique_lock lock(self->mutex);
+    while (self->queued) {
+      auto content = std::move(self->queued);
+      self->queued.reset();
+      lock.unlock();
+      if (!writeFileAtomically(self->file, content->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")) {
+        g_warning("user defaults %s could not be written", self->file.c_str());
+      }
+      lock.lock();
+    }
+    self->writing = false;
+    self->idle.notify_all();
+  }
+
+  void flush() {
+    std::unique_lock lock(mutex);
+    idle.wait(lock, [&] { return !writing && !queued; });
+  }
+};
+
 UserDefaults::UserDefaults(std::filesystem::path file) : file(std::move(file)) {
   static std::atomic<std::uint64_t> nextID{1};
   id = nextID++;
   load();
+}
+
+UserDefaults::~UserDefaults() { flush(); }
+
+void UserDefaults::flush() {
+  if (writer) writer->flush();
+}
+
+nlohmann::json UserDefaults::storedData(std::string_view bytes) {
+  return nlohmann::json{{dataTag, foundation::base64Encode(bytes)}};
+}
+
+void UserDefaults::setJsonInBackground(std::string_view key, nlohmann::json value) {
+  store(key, std::move(value), true);
 }
 
 UserDefaults& UserDefaults::standard() {
@@ -130,7 +190,7 @@ void UserDefaults::setData(std::string_view key, std::string_view bytes) {
 }
 void UserDefaults::setJson(std::string_view key, nlohmann::json value) { store(key, std::move(value)); }
 
-void UserDefaults::store(std::string_view key, nlohmann::json value) {
+void UserDefaults::store(std::string_view key, nlohmann::json value, bool inBackground) {
   std::string name(key);
   if (const auto* old = find(key); old && *old == value) {
     // A number of another kind (1 vs 1.0) compares equal but is stored
@@ -140,7 +200,7 @@ void UserDefaults::store(std::string_view key, nlohmann::json value) {
     if (sameKind) return;
   }
   values[name] = std::move(value);
-  save();
+  save(inBackground);
   notify(name);
 }
 
@@ -153,7 +213,7 @@ void UserDefaults::remove(std::string_view key) {
   notify(name);
 }
 
-void UserDefaults::save() {
+void UserDefaults::save(bool inBackground) {
   if (fileUntouchable) {
     // Try once more to move the unreadable file aside before replacing it.
     std::error_code ec;
@@ -166,6 +226,16 @@ void UserDefaults::save() {
       movedAside = *aside;
     }
     fileUntouchable = false;
+  }
+  // Behind a background write, every write goes the same way, so none overtakes it.
+  if (inBackground || (writer && writer->busy())) {
+    if (!writer) {
+      writer = std::make_shared<BackgroundWriter>();
+      writer->file = file;
+    }
+    writer->enqueue(writer, std::make_shared<const nlohmann::json>(values));
+    writeError.reset();
+    return;
   }
   auto written = writeFileAtomically(file, values.dump(2) + "\n");
   if (written) {

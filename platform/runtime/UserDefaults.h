@@ -27,6 +27,8 @@ public:
   // Reads the file now; an unparsable file is moved aside (see movedAsidePath)
   // and the instance starts empty.
   explicit UserDefaults(std::filesystem::path file);
+  // Waits for a file write still under way.
+  ~UserDefaults();
 
   // Unique for the life of the process: a new instance may reuse an old one's address.
   std::uint64_t instanceID() const { return id; }
@@ -64,6 +66,17 @@ public:
   void setJson(std::string_view key, nlohmann::json value);
   void remove(std::string_view key);
 
+  // For large values (megabytes) whose write must not stall the window: the
+  // value changes in memory at once, and the file is written on a worker
+  // thread. Writes that come faster than the disk coalesce (the newest wins),
+  // and until the worker is idle every later change is written behind it, in
+  // order. flush() waits for it; so does the destructor.
+  void setJsonInBackground(std::string_view key, nlohmann::json value);
+  void flush();
+  // The JSON a data value is kept as, for a value made off the main thread
+  // and handed to setJsonInBackground. Any thread.
+  static nlohmann::json storedData(std::string_view bytes);
+
   // Emitted after any key changes, with that key.
   sigc::signal<void(const std::string&)>& signalChanged() { return anyChanged; }
   // Emitted after this one key changes.
@@ -77,8 +90,8 @@ public:
 private:
   std::uint64_t id;
   void load();
-  void store(std::string_view key, nlohmann::json value);
-  void save();
+  void store(std::string_view key, nlohmann::json value, bool inBackground = false);
+  void save(bool inBackground = false);
   void notify(const std::string& key);
   const nlohmann::json* find(std::string_view key) const;
 
@@ -90,6 +103,8 @@ private:
   bool fileUntouchable = false;
   sigc::signal<void(const std::string&)> anyChanged;
   std::map<std::string, std::unique_ptr<sigc::signal<void()>>, std::less<>> keyChanged;
+  struct BackgroundWriter;
+  std::shared_ptr<BackgroundWriter> writer;
 };
 
 } // namespace runtime

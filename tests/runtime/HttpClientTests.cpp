@@ -279,3 +279,40 @@ TEST_F(HttpClientTest, CancellingReportsCancelledAndAGoneClientCallsNothing) {
   spinFor(50ms);
   EXPECT_FALSE(called);
 }
+
+TEST_F(HttpClientTest, WithoutUserAgentNoHeaderIsSent) {
+  server.handle("/plain", LoopbackResponse::text("x"));
+  HttpClient anonymous{HttpClient::Options{.sendsUserAgent = false}};
+  std::optional<HttpResult> result;
+  anonymous.get(server.url("/plain"), [&](HttpResult r) { result = std::move(r); });
+  TALVO_WAIT_UNTIL(result.has_value());
+  ASSERT_TRUE(*result);
+  EXPECT_FALSE(server.requests().back().header("User-Agent").has_value());
+}
+
+TEST_F(HttpClientTest, IdleTimeOutLetsSteadyStreamsRunAndStopsSilentOnes) {
+  // Each piece comes well within the idle limit, the whole takes several times longer.
+  LoopbackResponse steady;
+  steady.chunks = std::vector<std::string>(8, "z");
+  steady.chunkInterval = 200ms;
+  server.handle("/steady", steady);
+  LoopbackResponse stalls;
+  stalls.chunks = {"a"};
+  stalls.neverFinish = true;
+  server.handle("/stalls", stalls);
+  server.handle("/silent", LoopbackResponse::never());
+
+  HttpRequest request;
+  request.url = server.url("/steady");
+  request.timeout = 0ms;
+  request.idleTimeout = 1s;
+  auto result = run(request);
+  ASSERT_TRUE(result) << toRaw(result.error());
+  EXPECT_EQ(result->body, std::string(8, 'z'));
+
+  for (const char* path : {"/stalls", "/silent"}) {
+    SCOPED_TRACE(path);
+    request.url = server.url(path);
+    EXPECT_EQ(run(request).error(), HttpError::timedOut);
+  }
+}

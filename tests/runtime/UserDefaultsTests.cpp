@@ -129,3 +129,26 @@ TEST(UserDefaults, StandardInstanceLivesInTheConfigFolder) {
   EXPECT_EQ(UserDefaults::standard().stringValue("talvo.test.key"), "value");
   UserDefaults::resetStandard();
 }
+
+TEST(UserDefaultsBackground, LargeWritesLandInOrderBehindTheWindow) {
+  testsupport::TempFolder folder;
+  const auto path = folder.path() / "defaults.json";
+  {
+    runtime::UserDefaults defaults(path);
+    const std::string big(4 * 1024 * 1024, 'b');
+    defaults.setJsonInBackground("big", runtime::UserDefaults::storedData(big));
+    EXPECT_EQ(defaults.dataValue("big"), big) << "in memory at once";
+    // Later writes, quick ones too, go behind it and are not overtaken.
+    defaults.setString("small", "one");
+    defaults.setJsonInBackground("big", runtime::UserDefaults::storedData("newest"));
+    defaults.setString("small", "two");
+    defaults.flush();
+    runtime::UserDefaults reread(path);
+    EXPECT_EQ(reread.dataValue("big"), "newest");
+    EXPECT_EQ(reread.stringValue("small"), "two");
+    defaults.setJsonInBackground("last", nlohmann::json(1));
+  }
+  // Going away waits for the write.
+  runtime::UserDefaults reread(path);
+  EXPECT_EQ(reread.integerValue("last"), 1);
+}

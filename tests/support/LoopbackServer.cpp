@@ -140,7 +140,7 @@ struct LoopbackServer::Impl {
                                       "server-header", "TalvoLoopback", nullptr));
     soup_server_add_handler(server, nullptr, &Impl::onRequest, this, nullptr);
     g_signal_connect(server, "request-finished", G_CALLBACK(&Impl::onMessageDone), this);
-    g_signal_connect(server, "request-aborted", G_CALLBACK(&Impl::onMessageDone), this);
+    g_signal_connect(server, "request-aborted", G_CALLBACK(&Impl::onMessageAborted), this);
 
     GError* error = nullptr;
     if (!soup_server_listen_local(server, 0, SoupServerListenOptions(0), &error) ||
@@ -183,6 +183,13 @@ struct LoopbackServer::Impl {
     if (it->timer) g_source_remove(it->timer);
     g_object_unref(it->message);
     self->pending.erase(it);
+  }
+
+  static void onMessageAborted(SoupServer* server, SoupServerMessage* message, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const char* path = g_uri_get_path(soup_server_message_get_uri(message));
+    self->owner.abortedPaths.emplace_back(path ? path : "/");
+    onMessageDone(server, message, data);
   }
 
   LoopbackRequest record(SoupServerMessage* message, const char* path) {
@@ -315,6 +322,10 @@ std::string LoopbackServer::url(std::string_view path, Scheme scheme, std::strin
 std::size_t LoopbackServer::requestCount(std::string_view path) const {
   return static_cast<std::size_t>(
       std::count_if(log.begin(), log.end(), [&](const LoopbackRequest& request) { return request.path == path; }));
+}
+
+std::size_t LoopbackServer::abortedCount(std::string_view path) const {
+  return static_cast<std::size_t>(std::count(abortedPaths.begin(), abortedPaths.end(), path));
 }
 
 GTlsCertificate* LoopbackServer::certificate() { return TestCertificate::shared().certificate; }

@@ -103,6 +103,9 @@ public:
   const std::vector<LoopbackRequest>& requests() const { return log; }
   std::size_t requestCount(std::string_view path) const;
   void clearRequests() { log.clear(); }
+  // Answers to this path that ended because the client went away before
+  // their last byte (a cancelled stream); the server notices on its next write.
+  std::size_t abortedCount(std::string_view path) const;
 
   // The server's certificate and a database that trusts only it.
   static GTlsCertificate* certificate();
@@ -114,6 +117,7 @@ private:
   std::unique_ptr<Impl> impl;
   std::map<std::string, LoopbackHandler> handlers;
   std::vector<LoopbackRequest> log;
+  std::vector<std::string> abortedPaths;
 
   friend struct Impl;
 };

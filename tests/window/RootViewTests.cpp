@@ -19,6 +19,7 @@
 #include "support/LoopbackServer.h"
 #include "runtime/AppFolders.h"
 #include "runtime/UserDefaults.h"
+#include "ai/TalvoAIStore.h"
 #include "language/AppLanguage.h"
 #include "support/MainLoopWait.h"
 #include "support/TestImages.h"
@@ -101,6 +102,24 @@ TEST_F(RootViewTest, WindowComesBackWithItsTabsAndSelection) {
   EXPECT_EQ(again.workspace().session().tabs().size(), 3u);
   EXPECT_EQ(again.workspace().session().selectedTabID(), selected);
   TALVO_WAIT_UNTIL(again.root->pageArea().shownURL() == server.url("/one"));
+}
+
+TEST_F(RootViewTest, EachWindowHoldsItsOwnAIStoreOverTheSharedDefaults) {
+  runtime::UserDefaults::standard().remove(TalvoAIStore::providersKey);
+  ShownWindow first("scene-ai-1");
+  ShownWindow second("scene-ai-2");
+  EXPECT_NE(&first.root->aiStore(), &second.root->aiStore());
+  const TalvoAIProvider provider{foundation::UUID::random(), TalvoAIProviderType::kimi, "Kimi", "https://k.example",
+                                 {"moonshot-v1-8k"}, "moonshot-v1-8k"};
+  bool saved = false;
+  first.root->aiStore().saveProvider(provider, std::nullopt, [&](auto result) { saved = result.has_value(); });
+  TALVO_WAIT_UNTIL(saved);
+  // Stores read the defaults only when made: the other window keeps what it had, a new one sees the provider.
+  EXPECT_TRUE(second.root->aiStore().providers().empty());
+  ShownWindow third("scene-ai-3");
+  EXPECT_EQ(third.root->aiStore().selectedProvider(), provider);
+  runtime::UserDefaults::standard().remove(TalvoAIStore::providersKey);
+  runtime::UserDefaults::standard().remove(TalvoAIStore::selectedProviderKey);
 }
 
 TEST_F(RootViewTest, DamagedStoredSnapshotGivesAFreshSessionAndIsKeptAside) {

@@ -1,0 +1,126 @@
+#include "ai/TalvoAIClient.h"
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "ai/TalvoAIEventReader.h"
+#include "runtime/LifetimeToken.h"
+#include "runtime/MainLoop.h"
+
+struct TalvoAIStream::Impl {
+  TalvoAIRequest request;
+  TalvoAIStream::Handlers handlers;
+  TalvoAIClientOptions options;
+  TalvoAIEventReader reader;
+  std::unique_ptr<runtime::HttpClient> http;
+  runtime::SourceHandle starter;
+  bool finished = false;
+  // Last member: handlers may drop the stream, and this tells the code after them.
+  runtime::LifetimeToken lifetime;
+
+  Impl(TalvoAIRequest request, TalvoAIStream::Handlers handlers, TalvoAIClientOptions options)
+      : request(std::move(request)), handlers(std::move(handlers)), options(options),
+        reader(TalvoAIProviderTypes::dialect(this->request.providerType)) {}
+
+  void start() {
+    // The credential check comes before anything else; a blank key counts as present.
+    if (request.credential.empty()) {
+      finish(TalvoAIClientError::missingCredential());
+      return;
+    }
+    auto wire = TalvoAIClient::makeURLRequest(request);
+    if (!wire) {
+      finish(wire.error());
+      return;
+    }
+    runtime::HttpClient::Options httpOptions;
+    httpOptions.sendsUserAgent = false;
+    httpOptions.tlsDatabase = options.tlsDatabase;
+    http = std::make_unique<runtime::HttpClient>(httpOptions);
+
+    runtime::HttpRequest send;
+    send.method = "POST";
+    send.url = std::move(wire->url);
+    send.headers = std::move(wire->headers);
+    send.contentType = std::move(wire->contentType);
+    send.body = std::move(wire->body);
+    send.timeout = std::chrono::milliseconds(0);
+    send.idleTimeout = options.idleTimeout;
+    send.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
+    // A key is never carried to wherever a redirect points: a redirect is an answer outside 200-299.
+    send.followRedirects = false;
+    send.onHead = [this](const runtime::HttpResponse& head) {
+      if (!head.isSuccess()) finish(TalvoAIClientError::httpStatus(static_cast<int>(head.status)));
+    };
+    send.onChunk = [this](std::string_view chunk) { return read(chunk); };
+    http->send(std::move(send), [this](runtime::HttpResult result) { ended(std::move(result)); });
+  }
+
+  // False stops the transfer.
+  bool read(std::string_view chunk) {
+    std::vector<std::string> pieces;
+    const auto state = reader.feed(chunk, pieces);
+    if (!deliver(std::move(pieces))) return false;
+    switch (state) {
+    case TalvoAIEventReader::State::reading: return true;
+    case TalvoAIEventReader::State::done: return false; // completes through ended()
+    case TalvoAIEventReader::State::tooLarge: finish(TalvoAIClientError::invalidResponse()); return false;
+    }
+    return false;
+  }
+
+  void ended(runtime::HttpResult result) {
+    if (finished) return;
+    if (!result) {
+      finish(result.error());
+      return;
+    }
+    std::vector<std::string> pieces;
+    const auto outcome = reader.finish(pieces);
+    if (!deliver(std::move(pieces))) return;
+    if (!outcome) {
+      finish(outcome.error());
+      return;
+    }
+    finish(std::nullopt);
+  }
+
+  // False when the consumer dropped the stream or it finished meanwhile.
+  bool deliver(std::vector<std::string> pieces) {
+    const auto alive = lifetime.weak();
+    for (auto& piece : pieces) {
+      if (finished) return false;
+      if (handlers.onPiece) handlers.onPiece(std::move(piece));
+      if (!alive.isAlive()) return false;
+    }
+    return !finished;
+  }
+
+  void finish(std::optional<TalvoAIStreamError> error) {
+    if (finished) return;
+    finished = true;
+    // Ends the session (and the connection) before the consumer hears of it.
+    http.reset();
+    if (auto done = std::move(handlers.onFinish)) done(std::move(error));
+  }
+
+  ~Impl() {
+    lifetime.end();
+    http.reset();
+  }
+};
+
+TalvoAIStream::TalvoAIStream(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+
+TalvoAIStream::~TalvoAIStream() = default;
+
+bool TalvoAIStream::isFinished() const { return impl->finished; }
+
+std::unique_ptr<TalvoAIStream> TalvoAIClient::stream(TalvoAIRequest request, TalvoAIStream::Handlers handlers,
+                                                     TalvoAIClientOptions options) {
+  auto impl = std::make_unique<TalvoAIStream::Impl>(std::move(request), std::move(handlers), options);
+  TalvoAIStream::Impl* raw = impl.get();
+  raw->starter = runtime::runWhenIdle([raw] { raw->start(); });
+  return std::unique_ptr<TalvoAIStream>(new TalvoAIStream(std::move(impl)));
+}

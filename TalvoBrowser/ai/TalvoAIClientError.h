@@ -1,0 +1,35 @@
+#pragma once
+// Why an AI request failed. A stream ends with one of these or with the
+// transport's own error (connection, time-out, TLS), passed through.
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "runtime/HttpClient.h"
+
+struct TalvoAIClientError {
+  enum class Kind {
+    httpStatus,        // the server answered outside 200-299
+    invalidBaseURL,    // the base address or model cannot make a valid endpoint
+    missingCredential, // the key is empty
+    invalidResponse,   // not a usable answer (a line or fallback body over its cap)
+    emptyResponse,     // the answer held no text
+  };
+
+  Kind kind = Kind::invalidResponse;
+  int statusCode = 0; // httpStatus only
+
+  static TalvoAIClientError httpStatus(int code) { return {Kind::httpStatus, code}; }
+  static TalvoAIClientError invalidBaseURL() { return {Kind::invalidBaseURL, 0}; }
+  static TalvoAIClientError missingCredential() { return {Kind::missingCredential, 0}; }
+  static TalvoAIClientError invalidResponse() { return {Kind::invalidResponse, 0}; }
+  static TalvoAIClientError emptyResponse() { return {Kind::emptyResponse, 0}; }
+
+  std::string_view localizationKey() const;
+  std::string localizedDescription() const;
+  bool operator==(const TalvoAIClientError&) const = default;
+};
+
+using TalvoAIStreamError = std::variant<TalvoAIClientError, runtime::HttpError>;
+
+std::string localizedDescription(const TalvoAIStreamError& error);

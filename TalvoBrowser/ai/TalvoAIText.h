@@ -1,0 +1,8 @@
+#pragma once
+// Small text helpers of the AI services.
+#include <cstddef>
+#include <string_view>
+
+// The first `count` user-perceived characters (extended grapheme clusters) of
+// UTF-8 text; the whole text when it has fewer.
+std::string_view prefixOfCharacters(std::string_view text, std::size_t count);

@@ -1,0 +1,163 @@
+#include "runtime/SecretStore.h"
+
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
+#include <memory>
+#include <utility>
+
+namespace runtime {
+
+std::string_view toRaw(SecretError error) {
+  switch (error) {
+  case SecretError::serviceUnavailable: return "serviceUnavailable";
+  case SecretError::locked: return "locked";
+  case SecretError::cancelled: return "cancelled";
+  case SecretError::failed: return "failed";
+  }
+  return "failed";
+}
+
+namespace secrets {
+namespace {
+
+// Items are found by these two attributes (and the schema's name, which
+// libsecret adds), so items of other programs never match.
+const SecretSchema* itemSchema() {
+  static const SecretSchema schema = {
+      .name = "org.talvobrowser.Secret",
+      .flags = SECRET_SCHEMA_NONE,
+      .attributes =
+          {
+              {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+              {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+              {nullptr, SecretSchemaAttributeType(0)},
+          },
+      .reserved = 0,
+      .reserved1 = nullptr,
+      .reserved2 = nullptr,
+      .reserved3 = nullptr,
+      .reserved4 = nullptr,
+      .reserved5 = nullptr,
+      .reserved6 = nullptr,
+      .reserved7 = nullptr,
+  };
+  return &schema;
+}
+
+GHashTable* attributesOf(const SecretItemKey& key) {
+  GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+  g_hash_table_insert(attributes, g_strdup("service"), g_strdup(key.service.c_str()));
+  g_hash_table_insert(attributes, g_strdup("account"), g_strdup(key.account.c_str()));
+  return attributes;
+}
+
+SecretError mapError(const GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return SecretError::cancelled;
+  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) return SecretError::locked;
+  if (error->domain == G_DBUS_ERROR) {
+    switch (error->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+    case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+    case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+    case G_DBUS_ERROR_SPAWN_FAILED:
+    case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+    case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
+    case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+    case G_DBUS_ERROR_NO_SERVER:
+    case G_DBUS_ERROR_DISCONNECTED: return SecretError::serviceUnavailable;
+    default: return SecretError::failed;
+    }
+  }
+  // No session bus to ask at all.
+  if (error->domain == G_IO_ERROR) return SecretError::serviceUnavailable;
+  return SecretError::failed;
+}
+
+template <class Result>
+struct Call {
+  std::function<void(Result)> completion;
+  static gpointer start(std::function<void(Result)> completion) { return new Call{std::move(completion)}; }
+  static std::unique_ptr<Call> take(gpointer data) { return std::unique_ptr<Call>(static_cast<Call*>(data)); }
+};
+
+} // namespace
+
+void lookup(const SecretItemKey& key, std::function<void(LookupResult)> completion) {
+  GHashTable* attributes = attributesOf(key);
+  secret_service_lookup(
+      nullptr, itemSchema(), attributes, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto call = Call<LookupResult>::take(data);
+        GError* error = nullptr;
+        SecretValue* value = secret_service_lookup_finish(nullptr, result, &error);
+        if (error) {
+          const SecretError mapped = mapError(error);
+          g_error_free(error);
+          call->completion(std::unexpected(mapped));
+          return;
+        }
+        if (!value) {
+          call->completion(std::optional<std::string>());
+          return;
+        }
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        std::string secret(bytes ? bytes : "", bytes ? length : 0);
+        secret_value_unref(value);
+        call->completion(std::optional<std::string>(std::move(secret)));
+      },
+      Call<LookupResult>::start(std::move(completion)));
+  g_hash_table_unref(attributes);
+}
+
+void store(const SecretItemKey& key, std::string_view label, std::string_view bytes,
+           std::function<void(WriteResult)> completion) {
+  GHashTable* attributes = attributesOf(key);
+  SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain");
+  const std::string labelText(label);
+  secret_service_store(
+      nullptr, itemSchema(), attributes, SECRET_COLLECTION_DEFAULT, labelText.c_str(), value, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto call = Call<WriteResult>::take(data);
+        GError* error = nullptr;
+        if (!secret_service_store_finish(nullptr, result, &error)) {
+          const SecretError mapped = error ? mapError(error) : SecretError::failed;
+          g_clear_error(&error);
+          call->completion(std::unexpected(mapped));
+          return;
+        }
+        call->completion({});
+      },
+      Call<WriteResult>::start(std::move(completion)));
+  secret_value_unref(value);
+  g_hash_table_unref(attributes);
+}
+
+void remove(const SecretItemKey& key, std::function<void(WriteResult)> completion) {
+  GHashTable* attributes = attributesOf(key);
+  secret_service_clear(
+      nullptr, itemSchema(), attributes, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto call = Call<WriteResult>::take(data);
+        GError* error = nullptr;
+        // False without an error: there was nothing to delete.
+        secret_service_clear_finish(nullptr, result, &error);
+        if (error) {
+          const SecretError mapped = mapError(error);
+          g_error_free(error);
+          call->completion(std::unexpected(mapped));
+          return;
+        }
+        call->completion({});
+      },
+      Call<WriteResult>::start(std::move(completion)));
+  g_hash_table_unref(attributes);
+}
+
+} // namespace secrets
+} // namespace runtime

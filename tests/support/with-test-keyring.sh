@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs a command in its own D-Bus session with a private, unlocked keyring:
+#   with-test-keyring.sh <command> [arguments...]
+# HOME and the data folders point into a temporary folder, so the user's own
+# keyring is never touched. The keyring daemon is this script's own background
+# job and is ended by its pid.
+set -euo pipefail
+
+if [[ "${1:-}" != "--inside" ]]; then
+  exec dbus-run-session -- "$0" --inside "$@"
+fi
+shift
+
+scratch=$(mktemp -d)
+daemon=""
+cleanup() {
+  if [[ -n "$daemon" ]]; then
+    kill "$daemon" 2>/dev/null || true
+    wait "$daemon" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config"
+export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/run"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# The password on standard input creates and unlocks the login keyring: no prompt.
+gnome-keyring-daemon --foreground --components=secrets --unlock <<<"talvo-test-keyring" \
+  >"$scratch/keyring.log" 2>&1 &
+daemon=$!
+
+owned=""
+for _ in $(seq 200); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; then
+    owned=yes
+    break
+  fi
+  if ! kill -0 "$daemon" 2>/dev/null; then break; fi
+  sleep 0.05
+done
+if [[ -z "$owned" ]]; then
+  echo "the test keyring did not start:" >&2
+  cat "$scratch/keyring.log" >&2
+  exit 1
+fi
+
+export TALVO_TEST_SECRET_SERVICE=keyring
+status=0
+"$@" || status=$?
+exit "$status"
