@@ -172,7 +172,7 @@ void WebPageView::loadTabIcon() {
     }
     page->declaredIconURLs(maximumDeclaredIcons, [stillThere, store, pageAddress](std::vector<foundation::URL> urls) {
       if (!stillThere()) return;
-      if (store.recordDeclaredIcon) store.recordDeclaredIcon(*pageAddress, urls);
+      if (store.recordDeclaredIcons) store.recordDeclaredIcons(*pageAddress, urls);
     });
   });
 }

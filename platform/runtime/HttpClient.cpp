@@ -286,8 +286,10 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   }
 
   void readMore() {
-    g_input_stream_read_bytes_async(stream, readChunkBytes, G_PRIORITY_DEFAULT, cancellable, &Operation::onRead,
-                                    hold());
+    // Never more than one byte past the cap: enough to know the body is too large.
+    const std::uint64_t left = request.maxBodyBytes - std::min(received, request.maxBodyBytes);
+    const gsize wanted = left >= readChunkBytes ? readChunkBytes : static_cast<gsize>(left + 1);
+    g_input_stream_read_bytes_async(stream, wanted, G_PRIORITY_DEFAULT, cancellable, &Operation::onRead, hold());
   }
 
   static void onRead(GObject* source, GAsyncResult* result, gpointer data) {
