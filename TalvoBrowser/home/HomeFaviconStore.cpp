@@ -226,7 +226,7 @@ void HomeFaviconStore::recordDeclaredIcons(const foundation::URL& page, const st
   auto list = declaredCandidateURLs(page, iconURLs);
   if (!list || list->empty()) return done();
   std::string signature = signatureOf(*list);
-  const auto decide = [this, key = *key, page, list = std::move(*list), signature, done](bool hasIcon) mutable {
+  auto decide = [this, key = *key, page, list = std::move(*list), signature, done](bool hasIcon) mutable {
     const auto recorded = declaredSources_.find(key);
     if (hasIcon && recorded != declaredSources_.end() && recorded->second == signature) return done();
     startDeclaredDownload(key, page, std::move(list), std::move(signature), std::move(done));

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/images/LimitedImageDecoding.h"
+#include "home/HomeShortcut.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "runtime/BackgroundWork.h"
 
