@@ -54,6 +54,10 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
     }
     refreshLayers();
   }));
+  connections.push_back(model.faviconChanged.connect([this] {
+    // The page's own icon often arrives after the load finished.
+    if (attached && !model.isLoading() && !model.loadError()) loadTabIcon();
+  }));
   connections.push_back(model.errorChanged.connect([this] { refreshLayers(); }));
   connections.push_back(model.navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
 
