@@ -8,6 +8,7 @@
 #include "browser-model/UnicodeText.h"
 #include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
+#include "foundation/Utf8.h"
 
 namespace {
 
@@ -15,39 +16,69 @@ using ostrel::BrowserHistoryEntry;
 
 constexpr std::string_view wwwPrefix = "www.";
 
-std::optional<std::string> lowercasedHost(std::string_view address) {
-  const auto components = foundation::URLComponents::parse(address);
-  if (!components || !components->percentEncodedHost || components->percentEncodedHost->empty()) return std::nullopt;
-  return foundation::asciiLowercased(*components->percentEncodedHost);
+std::optional<std::string> lowercasedHost(const foundation::URLComponents& components) {
+  if (!components.percentEncodedHost || components.percentEncodedHost->empty()) return std::nullopt;
+  return foundation::asciiLowercased(*components.percentEncodedHost);
 }
 
-// What one pass needs of each history entry, worked out once per call.
+std::optional<std::string> lowercasedHost(std::string_view address) {
+  const auto components = foundation::URLComponents::parse(address);
+  return components ? lowercasedHost(*components) : std::nullopt;
+}
+
+std::optional<std::string> hostKeyOf(const foundation::URLComponents& components) {
+  auto host = lowercasedHost(components);
+  if (host && host->starts_with(wwwPrefix)) host->erase(0, wwwPrefix.size());
+  return host;
+}
+
+// True when some white space is not a lone " ": only then is there anything to collapse.
+bool hasWhiteSpaceToCollapse(std::string_view text) {
+  bool previousWasSpace = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = foundation::decodeUtf8At(text, i);
+    const bool space = ostrel::text::isWhiteSpace(decoded.value);
+    if (space && (decoded.value != U' ' || previousWasSpace)) return true;
+    previousWasSpace = space;
+    i += decoded.length;
+  }
+  return false;
+}
+
+// What a pass needs of a history entry, worked out at most once per call and
+// only for entries some pass includes.
 struct PreparedEntry {
   const BrowserHistoryEntry* entry = nullptr;
+  bool ready = false;
   std::string url;
   std::optional<std::string> key;
   std::string title;
+
+  void prepare() {
+    if (ready) return;
+    ready = true;
+    url = entry->url.string();
+    key = HomeShortcutCatalog::addressKey(url);
+    if (key) title = HomeShortcutCatalog::displayTitle(entry->title, url);
+  }
 };
 
 std::vector<PreparedEntry> prepare(const std::vector<BrowserHistoryEntry>& entries) {
   std::vector<PreparedEntry> prepared;
   prepared.reserve(entries.size());
-  for (const auto& entry : entries) {
-    PreparedEntry item{&entry, entry.url.string(), std::nullopt, {}};
-    item.key = HomeShortcutCatalog::addressKey(item.url);
-    if (item.key) item.title = HomeShortcutCatalog::displayTitle(entry.title, item.url);
-    prepared.push_back(std::move(item));
-  }
+  for (const auto& entry : entries) prepared.push_back(PreparedEntry{&entry, false, {}, std::nullopt, {}});
   return prepared;
 }
 
 template <typename Include, typename CountOf>
-std::vector<HomeShortcutCatalog::AggregatedVisit> aggregate(const std::vector<PreparedEntry>& entries, Include include,
+std::vector<HomeShortcutCatalog::AggregatedVisit> aggregate(std::vector<PreparedEntry>& entries, Include include,
                                                             CountOf countOf) {
   std::vector<HomeShortcutCatalog::AggregatedVisit> pages;
   std::unordered_map<std::string_view, std::size_t> indexByKey;
-  for (const auto& item : entries) {
-    if (!item.key || !include(*item.entry)) continue;
+  for (auto& item : entries) {
+    if (!include(*item.entry)) continue;
+    item.prepare();
+    if (!item.key) continue;
     const std::int64_t count = std::max<std::int64_t>(1, countOf(*item.entry));
     HomeShortcutCatalog::Candidate candidate{item.title,  item.url, HomeShortcutCatalog::historyColorHex, false,
                                              count, item.entry->lastVisitedAt};
@@ -109,10 +140,8 @@ GRegex* whiteSpaceRuns() {
 } // namespace
 
 std::optional<std::string> HomeShortcutCatalog::hostKey(std::string_view address) {
-  auto host = lowercasedHost(address);
-  if (!host) return std::nullopt;
-  if (host->starts_with(wwwPrefix)) host->erase(0, wwwPrefix.size());
-  return host;
+  const auto components = foundation::URLComponents::parse(address);
+  return components ? hostKeyOf(*components) : std::nullopt;
 }
 
 std::optional<std::string> HomeShortcutCatalog::addressKey(std::string_view address) {
@@ -121,7 +150,7 @@ std::optional<std::string> HomeShortcutCatalog::addressKey(std::string_view addr
   if (!components || !components->scheme) return std::nullopt;
   const std::string scheme = foundation::asciiLowercased(*components->scheme);
   if (scheme != "http" && scheme != "https") return std::nullopt;
-  const auto host = hostKey(trimmed);
+  const auto host = hostKeyOf(*components);
   if (!host) return std::nullopt;
   std::string key = scheme + "://" + *host;
   if (components->port) key += ":" + std::to_string(*components->port);
@@ -181,13 +210,16 @@ std::vector<HomeShortcut> HomeShortcutCatalog::removingSites(const std::vector<s
 std::string HomeShortcutCatalog::displayTitle(std::string_view title, std::string_view url) {
   const std::string text(title);
   std::string collapsed = text;
-  if (gchar* replaced = g_regex_replace_literal(whiteSpaceRuns(), text.c_str(), static_cast<gssize>(text.size()), 0,
-                                                " ", GRegexMatchFlags(0), nullptr)) {
-    collapsed = replaced;
-    g_free(replaced);
+  if (hasWhiteSpaceToCollapse(text)) {
+    if (gchar* replaced = g_regex_replace_literal(whiteSpaceRuns(), text.c_str(), static_cast<gssize>(text.size()), 0,
+                                                  " ", GRegexMatchFlags(0), nullptr)) {
+      collapsed = replaced;
+      g_free(replaced);
+    }
   }
   const std::string trimmed(ostrel::text::trimmingWhiteSpace(collapsed));
-  if (!trimmed.empty() && !addressKey(trimmed)) return trimmed;
+  // Without a ":" the title cannot be an address; most are not.
+  if (!trimmed.empty() && (trimmed.find(':') == std::string::npos || !addressKey(trimmed))) return trimmed;
   return fallbackTitle(url);
 }
 
@@ -201,15 +233,17 @@ std::string HomeShortcutCatalog::fallbackTitle(std::string_view url) {
 
 std::vector<HomeShortcutCatalog::AggregatedVisit> HomeShortcutCatalog::recentVisits(
     const std::vector<BrowserHistoryEntry>& entries, std::int64_t sinceLocalDay) {
+  auto prepared = prepare(entries);
   return aggregate(
-      prepare(entries), [](const BrowserHistoryEntry&) { return true; },
+      prepared, [](const BrowserHistoryEntry&) { return true; },
       [sinceLocalDay](const BrowserHistoryEntry& entry) { return entry.visits(sinceLocalDay); });
 }
 
 std::vector<HomeShortcutCatalog::AggregatedVisit> HomeShortcutCatalog::allVisits(
     const std::vector<BrowserHistoryEntry>& entries) {
+  auto prepared = prepare(entries);
   return aggregate(
-      prepare(entries), [](const BrowserHistoryEntry&) { return true; },
+      prepared, [](const BrowserHistoryEntry&) { return true; },
       [](const BrowserHistoryEntry& entry) { return entry.visitCount; });
 }
 
@@ -221,16 +255,30 @@ bool HomeShortcutCatalog::ranksBefore(const Candidate& a, const Candidate& b) {
 
 std::vector<HomeShortcutCatalog::Candidate> HomeShortcutCatalog::rankedCandidates(
     const std::vector<AggregatedVisit>& visits) {
-  std::vector<Candidate> ranked;
+  // The order of ranksBefore, with each host key worked out once instead of in every comparison.
+  struct Ranked {
+    Candidate candidate;
+    std::string hostKey;
+  };
+  std::vector<Ranked> ranked;
   ranked.reserve(visits.size());
   for (const auto& visit : visits) {
     Candidate candidate = visit.candidate;
     candidate.isCustom = false;
     candidate.visitCount = visit.visitCount;
-    ranked.push_back(std::move(candidate));
+    std::string host = hostKey(candidate.url).value_or("");
+    ranked.push_back({std::move(candidate), std::move(host)});
   }
-  std::stable_sort(ranked.begin(), ranked.end(), ranksBefore);
-  return ranked;
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.candidate.visitCount != b.candidate.visitCount) return a.candidate.visitCount > b.candidate.visitCount;
+    if (a.candidate.lastVisitedAt != b.candidate.lastVisitedAt)
+      return a.candidate.lastVisitedAt > b.candidate.lastVisitedAt;
+    return a.hostKey < b.hostKey;
+  });
+  std::vector<Candidate> candidates;
+  candidates.reserve(ranked.size());
+  for (auto& item : ranked) candidates.push_back(std::move(item.candidate));
+  return candidates;
 }
 
 std::vector<HomeShortcut> HomeShortcutCatalog::shortcuts(const std::vector<HomeShortcut>& custom,
