@@ -11,17 +11,21 @@ struct DefaultSite {
 };
 
 constexpr DefaultSite globalSites[] = {
-    {"Google", "https://www.google.com/", 0x4285F4},       {"YouTube", "https://www.youtube.com/", 0xFF0033},
-    {"Wikipedia", "https://www.wikipedia.org/", 0x59636E}, {"Reddit", "https://www.reddit.com/", 0xFF4500},
-    {"Amazon", "https://www.amazon.com/", 0x232F3E},       {"Facebook", "https://www.facebook.com/", 0x1877F2},
-    {"X", "https://x.com/", 0x111111},                     {"Instagram", "https://www.instagram.com/", 0xC13584},
+    {"Google", "https://www.google.com/", 0x4285F4},
+    {"YouTube", "https://www.youtube.com/", 0xFF0033},
+    {"Wikipedia", "https://www.wikipedia.org/", 0x59636E},
+    {"Reddit", "https://www.reddit.com/", 0xFF4500},
+    {"Amazon", "https://www.amazon.com/", 0x232F3E},
+    {"Facebook", "https://www.facebook.com/", 0x1877F2},
+    {"X", "https://x.com/", 0x111111},
+    {"Instagram", "https://www.instagram.com/", 0xC13584},
 };
 
 constexpr DefaultSite chineseSites[] = {
-    {"百度", "https://www.baidu.com/", 0x315EFB},     {"哔哩哔哩", "https://www.bilibili.com/", 0xFB7299},
-    {"知乎", "https://www.zhihu.com/", 0x1772F6},     {"微博", "https://weibo.com/", 0xE44A3A},
-    {"淘宝", "https://www.taobao.com/", 0xFF5000},    {"京东", "https://www.jd.com/", 0xE1251B},
-    {"头条", "https://www.toutiao.com/", 0xF04142},   {"百度贴吧", "https://tieba.baidu.com/", 0x4D8BF5},
+    {"百度", "https://www.baidu.com/", 0x315EFB},   {"哔哩哔哩", "https://www.bilibili.com/", 0xFB7299},
+    {"知乎", "https://www.zhihu.com/", 0x1772F6},   {"微博", "https://weibo.com/", 0xE44A3A},
+    {"淘宝", "https://www.taobao.com/", 0xFF5000},  {"京东", "https://www.jd.com/", 0xE1251B},
+    {"头条", "https://www.toutiao.com/", 0xF04142}, {"百度贴吧", "https://tieba.baidu.com/", 0x4D8BF5},
 };
 
 constexpr DefaultSite japaneseSites[] = {
@@ -32,10 +36,14 @@ constexpr DefaultSite japaneseSites[] = {
 };
 
 constexpr DefaultSite koreanSites[] = {
-    {"Google", "https://www.google.co.kr/", 0x4285F4},   {"Naver", "https://www.naver.com/", 0x03C75A},
-    {"Daum", "https://www.daum.net/", 0x4267B2},         {"YouTube", "https://www.youtube.com/", 0xFF0033},
-    {"Coupang", "https://www.coupang.com/", 0x346AFF},   {"Wikipedia", "https://ko.wikipedia.org/", 0x59636E},
-    {"X", "https://x.com/", 0x111111},                   {"Instagram", "https://www.instagram.com/", 0xC13584},
+    {"Google", "https://www.google.co.kr/", 0x4285F4},
+    {"Naver", "https://www.naver.com/", 0x03C75A},
+    {"Daum", "https://www.daum.net/", 0x4267B2},
+    {"YouTube", "https://www.youtube.com/", 0xFF0033},
+    {"Coupang", "https://www.coupang.com/", 0x346AFF},
+    {"Wikipedia", "https://ko.wikipedia.org/", 0x59636E},
+    {"X", "https://x.com/", 0x111111},
+    {"Instagram", "https://www.instagram.com/", 0xC13584},
 };
 
 template <std::size_t count>

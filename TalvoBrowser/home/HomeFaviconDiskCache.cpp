@@ -33,8 +33,7 @@ void HomeFaviconDiskCache::enqueue(std::function<void()> job) {
   g_thread_pool_push(worker, new std::function<void()>(std::move(job)), nullptr);
 }
 
-void HomeFaviconDiskCache::read(const std::string& key,
-                                std::function<void(std::optional<std::string>)> completion) {
+void HomeFaviconDiskCache::read(const std::string& key, std::function<void(std::optional<std::string>)> completion) {
   enqueue([path = fileFor(key), alive = lifetime.weak(), completion = std::move(completion)]() mutable {
     std::optional<std::string> bytes;
     if (auto read = runtime::readWholeFile(path, HomeFaviconStore::maximumIconBytes);

@@ -142,7 +142,7 @@ std::optional<URL> HomeFaviconStore::secureIconURL(const URL& icon) {
 }
 
 std::optional<std::vector<URL>> HomeFaviconStore::declaredCandidateURLs(const URL& page,
-                                                                         const std::vector<URL>& iconURLs) {
+                                                                        const std::vector<URL>& iconURLs) {
   const std::string pageScheme = lowercased(page.lowercasedScheme());
   if (!isWebScheme(pageScheme)) return std::nullopt;
   const auto pageHost = page.lowercasedHost();
@@ -156,8 +156,8 @@ std::optional<std::vector<URL>> HomeFaviconStore::declaredCandidateURLs(const UR
     if (*host != *pageHost && scheme != "https") continue;
     auto secure = secureIconURL(icon);
     if (!secure) continue;
-    const bool taken = std::any_of(kept.begin(), kept.end(),
-                                   [&](const URL& url) { return url.string() == secure->string(); });
+    const bool taken =
+        std::any_of(kept.begin(), kept.end(), [&](const URL& url) { return url.string() == secure->string(); });
     if (!taken) kept.push_back(std::move(*secure));
   }
   if (kept.size() > maximumDeclaredIcons) kept.resize(maximumDeclaredIcons);

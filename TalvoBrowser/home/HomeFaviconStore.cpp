@@ -59,11 +59,11 @@ std::string signatureOf(const std::vector<foundation::URL>& list) {
 
 std::string_view toRaw(HomeFaviconStore::Source source) {
   switch (source) {
-    case HomeFaviconStore::Source::none: return "none";
-    case HomeFaviconStore::Source::memory: return "memory";
-    case HomeFaviconStore::Source::disk: return "disk";
-    case HomeFaviconStore::Source::network: return "network";
-    case HomeFaviconStore::Source::blocked: return "blocked";
+  case HomeFaviconStore::Source::none: return "none";
+  case HomeFaviconStore::Source::memory: return "memory";
+  case HomeFaviconStore::Source::disk: return "disk";
+  case HomeFaviconStore::Source::network: return "network";
+  case HomeFaviconStore::Source::blocked: return "blocked";
   }
   return "none";
 }
@@ -106,8 +106,10 @@ std::optional<std::string> HomeFaviconStore::cacheKey(const foundation::URL& pag
 std::string HomeFaviconStore::fileName(std::string_view key) {
   std::string name = foundation::base64Encode(key);
   for (char& c : name) {
-    if (c == '+') c = '-';
-    else if (c == '/') c = '_';
+    if (c == '+')
+      c = '-';
+    else if (c == '/')
+      c = '_';
   }
   while (!name.empty() && name.back() == '=') name.pop_back();
   return name;
@@ -132,8 +134,8 @@ void HomeFaviconStore::lookUpFavicon(const foundation::URL& page, std::function<
     continueFromNetwork(*key, page, std::move(completion));
     return;
   }
-  disk->read(*key, lifetime.guard([this, key = *key, page, completion = std::move(completion)](
-                                      std::optional<std::string> bytes) mutable {
+  disk->read(*key, lifetime.guard([this, key = *key, page,
+                                   completion = std::move(completion)](std::optional<std::string> bytes) mutable {
     if (bytes) {
       storeInMemory(*bytes, key);
       completion({std::move(bytes), Source::disk});
@@ -167,10 +169,9 @@ void HomeFaviconStore::continueFromNetwork(const std::string& key, const foundat
   }
   inFlight[key].push_back(std::move(answer));
   ++downloadCount;
-  downloadFirstImage(client, std::move(*candidates), std::nullopt,
-                     lifetime.guard([this, key](std::optional<std::string> bytes) {
-                       finishFixedDownload(key, std::move(bytes));
-                     }));
+  downloadFirstImage(
+      client, std::move(*candidates), std::nullopt,
+      lifetime.guard([this, key](std::optional<std::string> bytes) { finishFixedDownload(key, std::move(bytes)); }));
 }
 
 void HomeFaviconStore::finishFixedDownload(const std::string& key, std::optional<std::string> bytes) {

@@ -108,8 +108,8 @@ public:
   // Download rules (HomeFaviconDownload.cpp); they touch no store state.
   // None: no icon can be asked for; an empty list: an http page whose host may not be upgraded.
   static std::optional<std::vector<foundation::URL>> candidateURLs(const foundation::URL& page);
-  static std::optional<std::vector<foundation::URL>> declaredCandidateURLs(
-      const foundation::URL& page, const std::vector<foundation::URL>& iconURLs);
+  static std::optional<std::vector<foundation::URL>>
+  declaredCandidateURLs(const foundation::URL& page, const std::vector<foundation::URL>& iconURLs);
   static std::optional<foundation::URL> secureIconURL(const foundation::URL& icon);
   static bool canUpgradeToHTTPS(std::string_view host, std::optional<std::int64_t> port);
   static std::optional<foundation::URL> refererURL(const foundation::URL& candidate,
@@ -127,8 +127,7 @@ public:
 
 private:
   double currentTime() const;
-  void continueFromNetwork(const std::string& key, const foundation::URL& page,
-                           std::function<void(Lookup)> completion);
+  void continueFromNetwork(const std::string& key, const foundation::URL& page, std::function<void(Lookup)> completion);
   void finishFixedDownload(const std::string& key, std::optional<std::string> bytes);
   void startDeclaredDownload(const std::string& key, const foundation::URL& page, std::vector<foundation::URL> list,
                              std::string signature, std::function<void()> completion);

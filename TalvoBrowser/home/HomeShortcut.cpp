@@ -40,6 +40,4 @@ std::string HomeShortcut::monogram() const {
   return trimmed.substr(0, asciiFirst ? 1 : ends.back());
 }
 
-std::size_t graphemeCount(const std::string& text) {
-  return graphemeEnds(text, text.size()).size();
-}
+std::size_t graphemeCount(const std::string& text) { return graphemeEnds(text, text.size()).size(); }

@@ -8,7 +8,7 @@ struct HomeShortcut {
   static constexpr std::uint64_t addedColorHex = 0x5B74DE;
 
   std::string title;
-  std::string input;  // the address text as typed, or as history or a default list gave it
+  std::string input; // the address text as typed, or as history or a default list gave it
   std::uint64_t colorHex = addedColorHex;
   bool isCustom = false;
 

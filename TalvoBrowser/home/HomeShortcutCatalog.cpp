@@ -80,8 +80,8 @@ std::vector<HomeShortcutCatalog::AggregatedVisit> aggregate(std::vector<Prepared
     item.prepare();
     if (!item.key) continue;
     const std::int64_t count = std::max<std::int64_t>(1, countOf(*item.entry));
-    HomeShortcutCatalog::Candidate candidate{item.title,  item.url, HomeShortcutCatalog::historyColorHex, false,
-                                             count, item.entry->lastVisitedAt};
+    HomeShortcutCatalog::Candidate candidate{item.title, item.url, HomeShortcutCatalog::historyColorHex,
+                                             false,      count,    item.entry->lastVisitedAt};
     const auto [found, isNew] = indexByKey.try_emplace(*item.key, pages.size());
     if (isNew) {
       pages.push_back({std::move(candidate), count});
@@ -225,22 +225,23 @@ std::string HomeShortcutCatalog::displayTitle(std::string_view title, std::strin
 
 std::string HomeShortcutCatalog::fallbackTitle(std::string_view url) {
   const auto components = foundation::URLComponents::parse(url);
-  if (!components || !components->percentEncodedHost || components->percentEncodedHost->empty()) return std::string(url);
+  if (!components || !components->percentEncodedHost || components->percentEncodedHost->empty())
+    return std::string(url);
   std::string host = *components->percentEncodedHost;
   if (foundation::hasPrefixIgnoringAsciiCase(host, wwwPrefix)) host.erase(0, wwwPrefix.size());
   return host;
 }
 
-std::vector<HomeShortcutCatalog::AggregatedVisit> HomeShortcutCatalog::recentVisits(
-    const std::vector<BrowserHistoryEntry>& entries, std::int64_t sinceLocalDay) {
+std::vector<HomeShortcutCatalog::AggregatedVisit>
+HomeShortcutCatalog::recentVisits(const std::vector<BrowserHistoryEntry>& entries, std::int64_t sinceLocalDay) {
   auto prepared = prepare(entries);
   return aggregate(
       prepared, [](const BrowserHistoryEntry&) { return true; },
       [sinceLocalDay](const BrowserHistoryEntry& entry) { return entry.visits(sinceLocalDay); });
 }
 
-std::vector<HomeShortcutCatalog::AggregatedVisit> HomeShortcutCatalog::allVisits(
-    const std::vector<BrowserHistoryEntry>& entries) {
+std::vector<HomeShortcutCatalog::AggregatedVisit>
+HomeShortcutCatalog::allVisits(const std::vector<BrowserHistoryEntry>& entries) {
   auto prepared = prepare(entries);
   return aggregate(
       prepared, [](const BrowserHistoryEntry&) { return true; },
@@ -253,8 +254,8 @@ bool HomeShortcutCatalog::ranksBefore(const Candidate& a, const Candidate& b) {
   return hostKey(a.url).value_or("") < hostKey(b.url).value_or("");
 }
 
-std::vector<HomeShortcutCatalog::Candidate> HomeShortcutCatalog::rankedCandidates(
-    const std::vector<AggregatedVisit>& visits) {
+std::vector<HomeShortcutCatalog::Candidate>
+HomeShortcutCatalog::rankedCandidates(const std::vector<AggregatedVisit>& visits) {
   // The order of ranksBefore, with each host key worked out once instead of in every comparison.
   struct Ranked {
     Candidate candidate;

@@ -25,7 +25,7 @@ struct HomeShortcutCatalog {
 
   // One site offered from history.
   struct Candidate {
-    std::string title;  // already through displayTitle
+    std::string title; // already through displayTitle
     std::string url;
     std::uint64_t colorHex = historyColorHex;
     bool isCustom = false;

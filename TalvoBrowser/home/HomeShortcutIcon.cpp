@@ -23,8 +23,8 @@ double HomeShortcutIconLayout::cornerRadius(double imageSize) {
 }
 
 double HomeShortcutIconLayout::monogramFontSize(const std::string& monogram, double imageSize) {
-  const double reference = graphemeCount(monogram) > 1 ? referenceSeveralCharactersFontSize
-                                                        : referenceSingleCharacterFontSize;
+  const double reference =
+      graphemeCount(monogram) > 1 ? referenceSeveralCharactersFontSize : referenceSingleCharacterFontSize;
   return imageSize * reference / referenceImageSize;
 }
 
@@ -53,8 +53,8 @@ HomeShortcutIcon::HomeShortcutIcon(Values values, Services iconServices)
     };
   }
   if (!services.wait) services.wait = runtime::runAfter;
-  schemeChanged = palvik::ColorSchemeMonitor::shared().signalChanged().connect(
-      [this](palvik::ColorScheme) { queue_draw(); });
+  schemeChanged =
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { queue_draw(); });
   startLoad();
 }
 
@@ -78,7 +78,7 @@ void HomeShortcutIcon::startLoad() {
   favicon.reset();
   queue_draw();
   auto page = foundation::URL::parse(shown.pageURLString);
-  if (!page) return;  // not an address: the monogram stays
+  if (!page) return; // not an address: the monogram stays
   pendingWait = services.wait(loadDelay, lifetime.guard([this, run, page = std::move(*page)] {
     if (run == currentRun) askStore(run, page);
   }));
@@ -129,16 +129,15 @@ void HomeShortcutIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
   gtk_snapshot_pop(snap);
 
   const auto size = static_cast<float>(shown.imageSize);
-  graphene_rect_t square =
-      GRAPHENE_RECT_INIT(left + (outer - size) / 2, top + (outer - size) / 2, size, size);
+  graphene_rect_t square = GRAPHENE_RECT_INIT(left + (outer - size) / 2, top + (outer - size) / 2, size, size);
   GskRoundedRect clip;
   gsk_rounded_rect_init_from_rect(&clip, &square, static_cast<float>(Layout::cornerRadius(shown.imageSize)));
   gtk_snapshot_push_rounded_clip(snap, &clip);
   if (favicon) {
     const auto frame = Layout::fittedImage(favicon->get_width(), favicon->get_height(), shown.imageSize);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(square.origin.x + static_cast<float>(frame.x),
-                                              square.origin.y + static_cast<float>(frame.y),
-                                              static_cast<float>(frame.width), static_cast<float>(frame.height));
+    graphene_rect_t area =
+        GRAPHENE_RECT_INIT(square.origin.x + static_cast<float>(frame.x), square.origin.y + static_cast<float>(frame.y),
+                           static_cast<float>(frame.width), static_cast<float>(frame.height));
     gtk_snapshot_append_texture(snap, favicon->gobj(), &area);
   } else {
     drawMonogram(snapshot, square);

@@ -33,7 +33,7 @@ std::optional<std::string> compactText(const json& value) {
   try {
     text = value.dump();
   } catch (const json::exception&) {
-    return std::nullopt;  // text that is not UTF-8
+    return std::nullopt; // text that is not UTF-8
   }
   std::string escaped;
   escaped.reserve(text.size());
@@ -45,7 +45,8 @@ std::optional<std::string> compactText(const json& value) {
 }
 
 // Without the shortcuts whose address has one of the keys.
-std::vector<HomeShortcut> without(const std::vector<HomeShortcut>& custom, std::initializer_list<std::string_view> keys) {
+std::vector<HomeShortcut> without(const std::vector<HomeShortcut>& custom,
+                                  std::initializer_list<std::string_view> keys) {
   std::vector<HomeShortcut> kept;
   for (const auto& shortcut : custom) {
     const auto key = HomeShortcutCatalog::addressKey(shortcut.input);
@@ -57,7 +58,8 @@ std::vector<HomeShortcut> without(const std::vector<HomeShortcut>& custom, std::
 
 void putInFront(std::vector<HomeShortcut>& list, HomeShortcut shortcut) {
   list.insert(list.begin(), std::move(shortcut));
-  if (list.size() > HomeShortcutStorage::maximumCustomShortcuts) list.resize(HomeShortcutStorage::maximumCustomShortcuts);
+  if (list.size() > HomeShortcutStorage::maximumCustomShortcuts)
+    list.resize(HomeShortcutStorage::maximumCustomShortcuts);
 }
 
 } // namespace

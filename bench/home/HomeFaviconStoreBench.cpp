@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int memoryRounds = 20'000;
-constexpr int diskHosts = 60;  // below the memory capacity, so each first answer comes from disk
+constexpr int diskHosts = 60; // below the memory capacity, so each first answer comes from disk
 constexpr int concurrentCallers = 100;
 
 // A PNG of noise, so it does not compress below about 32 KiB.
@@ -90,7 +90,8 @@ int main() {
   const auto page = hostPage(0);
   std::size_t answered = 0;
   const auto memoryStart = Clock::now();
-  for (int i = 0; i < memoryRounds; ++i) store->favicon(page, [&](std::optional<std::string> bytes) { answered += bytes.has_value(); });
+  for (int i = 0; i < memoryRounds; ++i)
+    store->favicon(page, [&](std::optional<std::string> bytes) { answered += bytes.has_value(); });
   const double memory = std::chrono::duration<double>(Clock::now() - memoryStart).count() / memoryRounds;
 
   server.handle("/apple-touch-icon.png", [&](const testsupport::LoopbackRequest&) {

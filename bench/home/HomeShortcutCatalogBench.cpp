@@ -48,13 +48,11 @@ int main() {
   const auto now = foundation::Date::now();
   const auto history = makeHistory(now, calendar);
   std::size_t shown = 0;
-  const double catalog = bestSeconds([&] {
-    shown = HomeShortcutCatalog::shortcuts({}, history, "en", now, calendar, 24, {}).size();
-  });
+  const double catalog =
+      bestSeconds([&] { shown = HomeShortcutCatalog::shortcuts({}, history, "en", now, calendar, 24, {}).size(); });
   const auto oldHistory = makeHistory(now, calendar, 100);
-  const double everyPass = bestSeconds([&] {
-    shown = HomeShortcutCatalog::shortcuts({}, oldHistory, "en", now, calendar, 24, {}).size();
-  });
+  const double everyPass =
+      bestSeconds([&] { shown = HomeShortcutCatalog::shortcuts({}, oldHistory, "en", now, calendar, 24, {}).size(); });
   std::int64_t total = 0;
   const double plain = bestSeconds([&] {
     total = 0;

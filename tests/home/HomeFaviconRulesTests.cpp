@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/images/LimitedImageDecoding.h"
-#include "home/HomeFaviconStore.h"
 #include "home/FaviconTestImages.h"
+#include "home/HomeFaviconStore.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ TEST(HomeFaviconRules, FixedCandidates) {
 TEST(HomeFaviconRules, DeclaredIcons) {
   const auto https = url("https://site.example/page");
   const auto http = url("http://site.example/page");
-  const std::vector<URL> mixed{url("http://site.example/a.png"), url("https://cdn.example/b.png"),
-                               url("http://cdn.example/c.png"), url("data:image/png;base64,AA=="),
+  const std::vector<URL> mixed{url("http://site.example/a.png"),  url("https://cdn.example/b.png"),
+                               url("http://cdn.example/c.png"),   url("data:image/png;base64,AA=="),
                                url("https://site.example/d.png"), url("/relative.png")};
   EXPECT_EQ(texts(Store::declaredCandidateURLs(https, mixed)),
             (std::vector<std::string>{"https://cdn.example/b.png", "https://site.example/d.png"}));
@@ -67,8 +67,8 @@ TEST(HomeFaviconRules, DeclaredIcons) {
             (std::vector<std::string>{"https://site.example/a.png", "https://cdn.example/b.png",
                                       "https://site.example/d.png"}));
   // The http and https spellings of one address give one entry.
-  EXPECT_EQ(texts(Store::declaredCandidateURLs(http, {url("http://site.example:80/i.png"),
-                                                      url("https://site.example/i.png")})),
+  EXPECT_EQ(texts(Store::declaredCandidateURLs(
+                http, {url("http://site.example:80/i.png"), url("https://site.example/i.png")})),
             (std::vector<std::string>{"https://site.example/i.png"}));
   std::vector<URL> thirteen;
   for (int i = 0; i < 13; ++i) thirteen.push_back(url("https://site.example/" + std::to_string(i) + ".png"));

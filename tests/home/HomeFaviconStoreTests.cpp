@@ -130,7 +130,8 @@ TEST_F(FaviconStoreTest, ConcurrentCallsForOneHostShareOneDownload) {
   constexpr int callers = 100;
   std::vector<std::optional<std::string>> answers;
   for (int i = 0; i < callers; ++i)
-    store->favicon(url(page("/p" + std::to_string(i))), [&](std::optional<std::string> bytes) { answers.push_back(bytes); });
+    store->favicon(url(page("/p" + std::to_string(i))),
+                   [&](std::optional<std::string> bytes) { answers.push_back(bytes); });
   TALVO_WAIT_UNTIL(answers.size() == callers);
   for (const auto& answer : answers) EXPECT_EQ(answer, icon);
   EXPECT_EQ(server.requestCount("/apple-touch-icon.png"), 1u);

@@ -27,8 +27,9 @@ std::vector<std::string> inputs(const std::vector<HomeShortcut>& list) {
   return out;
 }
 
-std::vector<HomeShortcut> shortcuts(const std::vector<HomeShortcut>& custom, const std::vector<BrowserHistoryEntry>& history,
-                                    int limit = 24, const std::set<std::string>& hidden = {},
+std::vector<HomeShortcut> shortcuts(const std::vector<HomeShortcut>& custom,
+                                    const std::vector<BrowserHistoryEntry>& history, int limit = 24,
+                                    const std::set<std::string>& hidden = {},
                                     std::optional<std::string_view> language = std::nullopt) {
   return Catalog::shortcuts(custom, history, language, now, utc, limit, hidden);
 }
@@ -49,7 +50,7 @@ TEST(HomeShortcutCatalog, DefaultListsByLanguage) {
   EXPECT_EQ(Catalog::defaultShortcuts("en").front().title, "Google");
   EXPECT_EQ(Catalog::defaultShortcuts("zh").back().title, "百度贴吧");
   EXPECT_EQ(Catalog::defaultShortcuts("KO")[1].title, "Naver");
-  EXPECT_EQ(Catalog::defaultShortcuts("zh-Hans").front().title, "Google");  // compared whole
+  EXPECT_EQ(Catalog::defaultShortcuts("zh-Hans").front().title, "Google"); // compared whole
   for (const char* code : {"en", "zh", "ja", "ko"})
     for (const auto& shortcut : Catalog::defaultShortcuts(code)) EXPECT_TRUE(Catalog::addressKey(shortcut.input));
 }
@@ -81,13 +82,13 @@ TEST(HomeShortcutCatalog, HistoryRanksOverWideningWindows) {
       visited("https://ancient.example/", "Ancient", 200, 0, 500),
   };
   const auto list = shortcuts({}, history, 24);
-  const std::vector<std::string> expectedStart{"https://fresh.example/", "https://quiet.example/", "https://old.example/",
-                                               "https://ancient.example/"};
+  const std::vector<std::string> expectedStart{"https://fresh.example/", "https://quiet.example/",
+                                               "https://old.example/", "https://ancient.example/"};
   ASSERT_GE(list.size(), 4u);
   const auto shown = inputs(list);
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4), expectedStart);
   EXPECT_EQ(list[0].colorHex, Catalog::historyColorHex);
-  EXPECT_EQ(list[4].title, "Google");  // then the defaults
+  EXPECT_EQ(list[4].title, "Google"); // then the defaults
 }
 
 TEST(HomeShortcutCatalog, PagesAndSitesAreTakenOnce) {

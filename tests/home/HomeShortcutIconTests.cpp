@@ -40,8 +40,8 @@ TEST(HomeShortcutIcon, LayoutScalesWithTheImageSquare) {
     const char* monogram;
     double size;
   };
-  const Case cases[] = {{"A", 20}, {"知乎", 14}, {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 20}, {"e\u0301", 20},
-                        {"", 20}};
+  const Case cases[] = {
+      {"A", 20}, {"知乎", 14}, {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 20}, {"e\u0301", 20}, {"", 20}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(Layout::monogramFontSize(c.monogram, 34), c.size) << c.monogram;
   EXPECT_DOUBLE_EQ(Layout::monogramFontSize("AB", 68), 28);
   const auto wide = Layout::fittedImage(64, 32, 34);
@@ -99,12 +99,11 @@ TEST(HomeShortcutIcon, AsksTheStoreOnlyAfterTheWaitForTheCurrentAddress) {
 TEST(HomeShortcutIcon, ShowsTheSharedStoresIconInAWindow) {
   testsupport::TempFolder folder;
   runtime::UserDefaults defaults(folder.path() / "defaults.json");
-  HomeFaviconStore::setShared(std::make_unique<HomeFaviconStore>(
-      HomeFaviconStore::Configuration{folder.path() / "caches", &defaults, {}, {}}));
+  HomeFaviconStore::setShared(
+      std::make_unique<HomeFaviconStore>(HomeFaviconStore::Configuration{folder.path() / "caches", &defaults, {}, {}}));
   bool stored = false;
   HomeFaviconStore::shared().storePageFavicon(testsupport::plainImage(32, 32),
-                                              *foundation::URL::parse("https://site.example/"),
-                                              [&] { stored = true; });
+                                              *foundation::URL::parse("https://site.example/"), [&] { stored = true; });
   TALVO_WAIT_UNTIL(stored);
 
   Gtk::Window window;

@@ -48,17 +48,28 @@ TEST(HomeShortcutKeys, Monogram) {
     const char* title;
     const char* monogram;
   };
-  const Case cases[] = {{"  apple  ", "a"},         {"Zebra", "Z"},       {"知乎日报", "知乎"}, {"", ""},
-                        {" \u3000 ", ""},            {"é tude", "é "},     {"\U0001F468\u200D\U0001F469\u200D\U0001F467 family", "\U0001F468\u200D\U0001F469\u200D\U0001F467 "},
-                        {"e\u0301cole", "e\u0301c"}};
-  for (const auto& c : cases) EXPECT_EQ((HomeShortcut{c.title, "https://a.example", 0, true}.monogram()), c.monogram) << c.title;
+  const Case cases[] = {
+      {"  apple  ", "a"},
+      {"Zebra", "Z"},
+      {"知乎日报", "知乎"},
+      {"", ""},
+      {" \u3000 ", ""},
+      {"é tude", "é "},
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467 family", "\U0001F468\u200D\U0001F469\u200D\U0001F467 "},
+      {"e\u0301cole", "e\u0301c"}};
+  for (const auto& c : cases)
+    EXPECT_EQ((HomeShortcut{c.title, "https://a.example", 0, true}.monogram()), c.monogram) << c.title;
 }
 
 TEST(HomeShortcutStorage, DecodingIsAllOrNothing) {
   const std::string good = R"([{"title":"A","input":"https:\/\/a.example","colorHex":5993694,"isCustom":true}])";
   ASSERT_EQ(Storage::decodeShortcuts(good), (std::vector<HomeShortcut>{custom("A", "https://a.example")}));
   const char* empty[] = {
-      "", "[]", "[{}]", "{not json", "{\"title\":\"A\"}",
+      "",
+      "[]",
+      "[{}]",
+      "{not json",
+      "{\"title\":\"A\"}",
       // One bad element empties the whole list.
       R"([{"title":"A","input":"https://a.example","colorHex":1,"isCustom":true},
           {"title":"B","input":"https://b.example","colorHex":-1,"isCustom":true}])",

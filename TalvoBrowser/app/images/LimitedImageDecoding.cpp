@@ -38,7 +38,8 @@ sorvane::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, Im
   bool written = true;
   for (std::size_t at = 0; written && !check.refused && at < bytes.size(); at += writeChunkBytes) {
     const std::size_t length = std::min(writeChunkBytes, bytes.size() - at);
-    written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data() + at), length, nullptr);
+    written =
+        gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data() + at), length, nullptr);
   }
   // Closing is needed in every case; a truncated image fails here.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);

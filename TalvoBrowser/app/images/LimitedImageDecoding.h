@@ -10,8 +10,8 @@
 #include "Sorvane/GObjectRef.h"
 
 struct ImageSizeLimit {
-  int maximumSide = 0;              // longest allowed width or height; 0: no limit
-  std::uint64_t maximumPixels = 0;  // largest allowed width × height; 0: no limit
+  int maximumSide = 0;             // longest allowed width or height; 0: no limit
+  std::uint64_t maximumPixels = 0; // largest allowed width × height; 0: no limit
 
   bool allows(int width, int height) const;
 };

@@ -25,8 +25,10 @@ constexpr int catalogLimit = 24;
 
 nlohmann::ordered_json catalog(std::optional<std::string> languageCode) {
   auto& defaults = runtime::UserDefaults::standard();
-  const auto custom = HomeShortcutStorage::decodeShortcuts(defaults.stringValue(HomeShortcutStorage::customShortcutsKey));
-  const auto hidden = HomeShortcutStorage::decodeHiddenKeys(defaults.stringValue(HomeShortcutStorage::hiddenShortcutsKey));
+  const auto custom =
+      HomeShortcutStorage::decodeShortcuts(defaults.stringValue(HomeShortcutStorage::customShortcutsKey));
+  const auto hidden =
+      HomeShortcutStorage::decodeHiddenKeys(defaults.stringValue(HomeShortcutStorage::hiddenShortcutsKey));
   const auto history = ledrum::BrowserLibraryStore().load().history;
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& shortcut : HomeShortcutCatalog::shortcuts(custom, history, languageCode, foundation::Date::now(),
