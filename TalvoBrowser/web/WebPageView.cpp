@@ -54,6 +54,10 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
     }
     refreshLayers();
   }));
+  connections.push_back(model.faviconChanged.connect([this] {
+    // The page's own icon often arrives after the load finished.
+    if (attached && !model.isLoading() && !model.loadError()) loadTabIcon();
+  }));
   connections.push_back(model.errorChanged.connect([this] { refreshLayers(); }));
   connections.push_back(model.navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
 
@@ -172,7 +176,7 @@ void WebPageView::loadTabIcon() {
     }
     page->declaredIconURLs(maximumDeclaredIcons, [stillThere, store, pageAddress](std::vector<foundation::URL> urls) {
       if (!stillThere()) return;
-      if (store.recordDeclaredIcon) store.recordDeclaredIcon(*pageAddress, urls);
+      if (store.recordDeclaredIcons) store.recordDeclaredIcons(*pageAddress, urls);
     });
   });
 }

@@ -27,7 +27,7 @@
 // Where the icon a page declares is kept; the shared favicon store when there is one.
 struct WebPageIconStore {
   std::function<void(const std::string& data, const foundation::URL& page)> storePageFavicon;
-  std::function<void(const foundation::URL& page, const std::vector<foundation::URL>& declared)> recordDeclaredIcon;
+  std::function<void(const foundation::URL& page, const std::vector<foundation::URL>& declared)> recordDeclaredIcons;
 };
 
 struct WebPageViewInputs {

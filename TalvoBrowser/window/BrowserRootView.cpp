@@ -7,6 +7,7 @@
 #include "web/redirect/ExternalRedirectManager.h"
 #include "ai/TalvoAIStore.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "home/HomeFaviconStore.h"
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
@@ -219,6 +220,15 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   in.pageScrolled = [this](const foundation::UUID&, const nembra::WebPageScrollSample&) {
     notices_.resetPageScrollTracker();
   };
+  if (!in.isPrivate) {
+    // Private pages leave no icon behind.
+    in.iconStore.storePageFavicon = [](const std::string& data, const foundation::URL& page) {
+      HomeFaviconStore::shared().storePageFavicon(data, page);
+    };
+    in.iconStore.recordDeclaredIcons = [](const foundation::URL& page, const std::vector<foundation::URL>& declared) {
+      HomeFaviconStore::shared().recordDeclaredIcons(page, declared);
+    };
+  }
   return in;
 }
 

@@ -36,6 +36,9 @@ struct WebPageModel::Signals {
   static void notifyURI(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
   static void notifyProgress(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
   static void notifyLoading(GObject*, GParamSpec*, gpointer data) { self(data)->updateState(); }
+  static void notifyFavicon(GObject*, GParamSpec*, gpointer data) {
+    if (!self(data)->destroyed) self(data)->faviconChanged.emit();
+  }
   static void backForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
     self(data)->backForwardChanged.emit();
     self(data)->changed.emit();
@@ -213,6 +216,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   connect(view.get(), "notify::uri", G_CALLBACK(Signals::notifyURI));
   connect(view.get(), "notify::estimated-load-progress", G_CALLBACK(Signals::notifyProgress));
   connect(view.get(), "notify::is-loading", G_CALLBACK(Signals::notifyLoading));
+  connect(view.get(), "notify::favicon", G_CALLBACK(Signals::notifyFavicon));
   connect(view.get(), "load-changed", G_CALLBACK(Signals::loadChanged));
   connect(view.get(), "load-failed", G_CALLBACK(Signals::loadFailed));
   connect(view.get(), "load-failed-with-tls-errors", G_CALLBACK(Signals::loadFailedWithTLSErrors));

@@ -112,6 +112,8 @@ public:
   sigc::signal<void()> documentRevisionChanged;
   // Any of the above.
   sigc::signal<void()> changed;
+  // The engine's icon for the page came or went (often after the load finished).
+  sigc::signal<void()> faviconChanged;
 
   // Settings for this and later loads; reload true also reloads the page.
   // Rules are applied (and the page reloaded) only once their compile is done.

@@ -306,8 +306,11 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   }
 
   void readMore() {
-    g_input_stream_read_bytes_async(stream, readChunkBytes, G_PRIORITY_DEFAULT, cancellable, &Operation::onRead,
-                                    hold());
+    // Never much past the cap: a byte or two is enough to know the body is too
+    // large. Not a single byte: libsoup's chunked reader stalls on one-byte reads.
+    const std::uint64_t left = request.maxBodyBytes - std::min(received, request.maxBodyBytes);
+    const gsize wanted = left >= readChunkBytes ? readChunkBytes : static_cast<gsize>(std::max<std::uint64_t>(left + 1, 2));
+    g_input_stream_read_bytes_async(stream, wanted, G_PRIORITY_DEFAULT, cancellable, &Operation::onRead, hold());
   }
 
   static void onRead(GObject* source, GAsyncResult* result, gpointer data) {

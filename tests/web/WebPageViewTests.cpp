@@ -64,7 +64,7 @@ WebPageViewInputs inputsRecordingInto(Calls& calls, const foundation::UUID& tab,
   };
   in.pageScrolled = [&calls](const foundation::UUID&, const nembra::WebPageScrollSample&) { ++calls.scrolls; };
   in.iconStore.storePageFavicon = [&calls](const std::string&, const foundation::URL& page) { calls.storedIcons.push_back(page.string()); };
-  in.iconStore.recordDeclaredIcon = [&calls](const foundation::URL& page, const std::vector<foundation::URL>& declared) {
+  in.iconStore.recordDeclaredIcons = [&calls](const foundation::URL& page, const std::vector<foundation::URL>& declared) {
     calls.declaredIcons.emplace_back(page.string(), declared.size());
   };
   return in;

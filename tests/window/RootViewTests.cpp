@@ -2,6 +2,7 @@
 
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "home/HomeFaviconStore.h"
 #include "sitesettings/NightModeSetting.h"
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoSearchSettingsView.h"
@@ -720,4 +721,40 @@ TEST_F(RootViewTest, EachWindowReadsAloudOnItsOwnAndSaysWhenThereIsNoSound) {
   EXPECT_FALSE(first.root->webSpeechController().isActive());
   EXPECT_FALSE(second.root->webSpeechController().isActive());
   g_unsetenv(runtime::AudioSinkSetting::environmentVariable);
+}
+
+TEST_F(RootViewTest, NormalPagesLeaveTheirIconInTheSharedStoreAndPrivateOnesNothing) {
+  HomeFaviconStore::setShared(nullptr);  // made again on this suite's TALVO_HOME
+  runtime::UserDefaults::standard().remove(HomeFaviconStore::failuresKey);
+  runtime::UserDefaults::standard().remove(HomeFaviconStore::declaredSourcesKey);
+  server.handle("/iconpage", LoopbackResponse::html("<title>Icon</title><link rel=icon href=/site-icon.png>"));
+  server.handle("/site-icon.png", LoopbackResponse::png(testsupport::plainImage(16, 16)));
+  const auto cacheFolder = runtime::AppFolders::caches() / HomeFaviconStore::cacheFolderName;
+  const auto folderIsEmpty = [&] {
+    return !std::filesystem::exists(cacheFolder) || std::filesystem::is_empty(cacheFolder);
+  };
+  ShownWindow shown("scene-icons");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+
+  shown.root->tabs().togglePrivateBrowsing();
+  shown.root->setAddressText(server.url("/iconpage", LoopbackServer::Scheme::http, "localhost"));
+  shown.root->submitAddress();
+  ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
+  auto& privatePage = shown.root->pageArea().shownPageView()->page();
+  TALVO_WAIT_UNTIL(privatePage.currentURL() && !privatePage.isLoading() && privatePage.title() == "Icon");
+  // The engine has the private page's icon; nothing of it reaches the store.
+  TALVO_WAIT_UNTIL(webkit_web_view_get_favicon(privatePage.webView()) != nullptr);
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(folderIsEmpty());
+  EXPECT_FALSE(HomeFaviconStore::shared().holdsInMemory("localhost"));
+  EXPECT_FALSE(runtime::UserDefaults::standard().contains(HomeFaviconStore::failuresKey));
+  EXPECT_FALSE(runtime::UserDefaults::standard().contains(HomeFaviconStore::declaredSourcesKey));
+
+  shown.root->tabs().togglePrivateBrowsing();
+  shown.root->setAddressText(server.url("/iconpage"));
+  shown.root->submitAddress();
+  TALVO_WAIT_UNTIL(HomeFaviconStore::shared().holdsInMemory("127.0.0.1"));
+  TALVO_WAIT_UNTIL(std::filesystem::exists(cacheFolder / HomeFaviconStore::fileName("127.0.0.1")));
+  EXPECT_FALSE(HomeFaviconStore::shared().holdsInMemory("localhost"));
+  HomeFaviconStore::setShared(nullptr);
 }

@@ -1,7 +1,6 @@
 #include "search/settings/SearchEngineIconLoader.h"
 
-#include <algorithm>
-
+#include "app/images/LimitedImageDecoding.h"
 #include "runtime/MainLoop.h"
 
 namespace {
@@ -62,34 +61,7 @@ std::shared_ptr<SearchEngineIconLoader> SearchEngineIconLoader::offline() {
 }
 
 Glib::RefPtr<Gdk::Texture> SearchEngineIconLoader::decode(const std::string& bytes) {
-  if (bytes.empty()) return {};
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool refused = false;
-  // A few bytes can claim a huge canvas: the size arrives with the first
-  // chunk, and no further data is decoded once it is refused.
-  g_signal_connect(loader, "size-prepared",
-                   G_CALLBACK(+[](GdkPixbufLoader*, int width, int height, gpointer refusedFlag) {
-                     if (width <= 0 || height <= 0 || width > maxIconSide || height > maxIconSide) {
-                       *static_cast<bool*>(refusedFlag) = true;
-                     }
-                   }),
-                   &refused);
-  constexpr std::size_t chunk = 4096;
-  bool ok = true;
-  GError* error = nullptr;
-  for (std::size_t at = 0; ok && !refused && at < bytes.size(); at += chunk) {
-    const std::size_t length = std::min(chunk, bytes.size() - at);
-    ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at), length, &error);
-    g_clear_error(&error);
-  }
-  ok = gdk_pixbuf_loader_close(loader, &error) && ok;
-  g_clear_error(&error);
-  Glib::RefPtr<Gdk::Texture> texture;
-  if (ok && !refused) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
-      texture = Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf));
-    }
-  }
-  g_object_unref(loader);
-  return texture;
+  const auto pixbuf = decodeImageWithinLimit(bytes, ImageSizeLimit{.maximumSide = maxIconSide});
+  if (!pixbuf) return {};
+  return Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf.get()));
 }

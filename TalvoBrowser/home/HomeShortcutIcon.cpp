@@ -1,0 +1,182 @@
+#include "home/HomeShortcutIcon.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/images/LimitedImageDecoding.h"
+#include "home/HomeShortcut.h"
+#include "palvik/ColorSchemeMonitor.h"
+#include "runtime/BackgroundWork.h"
+
+namespace {
+
+constexpr double darkDiscWhite = 0.96;
+
+GdkRGBA gdkColor(const palvik::Rgba& color) {
+  return GdkRGBA{color.red / 255.0f, color.green / 255.0f, color.blue / 255.0f, static_cast<float>(color.alpha)};
+}
+
+} // namespace
+
+double HomeShortcutIconLayout::cornerRadius(double imageSize) {
+  return imageSize * referenceCornerRadius / referenceImageSize;
+}
+
+double HomeShortcutIconLayout::monogramFontSize(const std::string& monogram, double imageSize) {
+  const double reference =
+      graphemeCount(monogram) > 1 ? referenceSeveralCharactersFontSize : referenceSingleCharacterFontSize;
+  return imageSize * reference / referenceImageSize;
+}
+
+GdkRGBA HomeShortcutIconLayout::discColor(palvik::ColorScheme scheme) {
+  const float white = scheme == palvik::ColorScheme::dark ? static_cast<float>(darkDiscWhite) : 1.0f;
+  return GdkRGBA{white, white, white, 1.0f};
+}
+
+HomeShortcutIconLayout::Frame HomeShortcutIconLayout::fittedImage(double imageWidth, double imageHeight,
+                                                                  double imageSize) {
+  if (imageWidth <= 0 || imageHeight <= 0) return {0, 0, imageSize, imageSize};
+  const double scale = std::min(imageSize / imageWidth, imageSize / imageHeight);
+  const double width = imageWidth * scale;
+  const double height = imageHeight * scale;
+  return {(imageSize - width) / 2, (imageSize - height) / 2, width, height};
+}
+
+HomeShortcutIcon::HomeShortcutIcon(Values values, Services iconServices)
+    : Glib::ObjectBase("HomeShortcutIcon"), shown(std::move(values)), services(std::move(iconServices)) {
+  set_name("home.shortcutIcon");
+  // Decoration only: the tile around it carries the title.
+  property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;
+  if (!services.favicon) {
+    services.favicon = [](const foundation::URL& page, HomeFaviconStore::IconCompletion completion) {
+      HomeFaviconStore::shared().favicon(page, std::move(completion));
+    };
+  }
+  if (!services.wait) services.wait = runtime::runAfter;
+  schemeChanged =
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { queue_draw(); });
+  startLoad();
+}
+
+HomeShortcutIcon::~HomeShortcutIcon() {
+  lifetime.end();
+  schemeChanged.disconnect();
+}
+
+void HomeShortcutIcon::update(Values values) {
+  const bool sameAddress = values.pageURLString == shown.pageURLString;
+  const bool resized = values.outerSize != shown.outerSize;
+  shown = std::move(values);
+  if (!sameAddress) startLoad();
+  if (resized) queue_resize();
+  queue_draw();
+}
+
+void HomeShortcutIcon::startLoad() {
+  const std::uint64_t run = ++currentRun;
+  pendingWait.cancel();
+  favicon.reset();
+  queue_draw();
+  auto page = foundation::URL::parse(shown.pageURLString);
+  if (!page) return; // not an address: the monogram stays
+  pendingWait = services.wait(loadDelay, lifetime.guard([this, run, page = std::move(*page)] {
+    if (run == currentRun) askStore(run, page);
+  }));
+}
+
+void HomeShortcutIcon::askStore(std::uint64_t run, const foundation::URL& page) {
+  ++requests;
+  services.favicon(page, lifetime.guard([this, run](std::optional<std::string> bytes) {
+    if (!bytes || run != currentRun) return;
+    auto data = std::make_shared<std::string>(std::move(*bytes));
+    runtime::runInBackground(
+        [data] {
+          return decodeImageWithinLimit(*data, ImageSizeLimit{.maximumSide = HomeFaviconStore::maximumIconSide});
+        },
+        lifetime.guard([this, run](sorvane::GObjectRef<GdkPixbuf> pixbuf) {
+          // Bytes that do not decode leave the monogram.
+          if (!pixbuf || run != currentRun) return;
+          favicon = Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf.get()));
+          queue_draw();
+        }));
+  }));
+}
+
+Gtk::SizeRequestMode HomeShortcutIcon::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+
+void HomeShortcutIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
+                                     int& natural_baseline) const {
+  minimum = natural = static_cast<int>(std::ceil(shown.outerSize));
+  minimum_baseline = natural_baseline = -1;
+}
+
+void HomeShortcutIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  using Layout = HomeShortcutIconLayout;
+  auto* snap = snapshot->gobj();
+  const auto outer = static_cast<float>(shown.outerSize);
+  const auto left = static_cast<float>((get_width() - shown.outerSize) / 2);
+  const auto top = static_cast<float>((get_height() - shown.outerSize) / 2);
+
+  GskRoundedRect disc;
+  graphene_rect_t discBounds = GRAPHENE_RECT_INIT(left, top, outer, outer);
+  gsk_rounded_rect_init_from_rect(&disc, &discBounds, outer / 2);
+  const GdkRGBA shadow{0, 0, 0, static_cast<float>(Layout::shadowOpacity)};
+  gtk_snapshot_append_outset_shadow(snap, &disc, &shadow, 0, static_cast<float>(Layout::shadowOffsetY), 0,
+                                    static_cast<float>(Layout::shadowRadius));
+  const GdkRGBA discFill = Layout::discColor(palvik::ColorSchemeMonitor::shared().current());
+  gtk_snapshot_push_rounded_clip(snap, &disc);
+  gtk_snapshot_append_color(snap, &discFill, &discBounds);
+  gtk_snapshot_pop(snap);
+
+  const auto size = static_cast<float>(shown.imageSize);
+  graphene_rect_t square = GRAPHENE_RECT_INIT(left + (outer - size) / 2, top + (outer - size) / 2, size, size);
+  GskRoundedRect clip;
+  gsk_rounded_rect_init_from_rect(&clip, &square, static_cast<float>(Layout::cornerRadius(shown.imageSize)));
+  gtk_snapshot_push_rounded_clip(snap, &clip);
+  if (favicon) {
+    const auto frame = Layout::fittedImage(favicon->get_width(), favicon->get_height(), shown.imageSize);
+    graphene_rect_t area =
+        GRAPHENE_RECT_INIT(square.origin.x + static_cast<float>(frame.x), square.origin.y + static_cast<float>(frame.y),
+                           static_cast<float>(frame.width), static_cast<float>(frame.height));
+    gtk_snapshot_append_texture(snap, favicon->gobj(), &area);
+  } else {
+    drawMonogram(snapshot, square);
+  }
+  gtk_snapshot_pop(snap);
+}
+
+void HomeShortcutIcon::drawMonogram(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const graphene_rect_t& square) {
+  using Layout = HomeShortcutIconLayout;
+  auto* snap = snapshot->gobj();
+  const GskColorStop stops[] = {{0, gdkColor(Layout::gradientStart)}, {1, gdkColor(Layout::gradientEnd)}};
+  graphene_point_t from = GRAPHENE_POINT_INIT(square.origin.x, square.origin.y);
+  graphene_point_t to = GRAPHENE_POINT_INIT(square.origin.x + square.size.width, square.origin.y + square.size.height);
+  gtk_snapshot_append_linear_gradient(snap, &square, &from, &to, stops, G_N_ELEMENTS(stops));
+  if (shown.monogram.empty()) return;
+
+  auto layout = create_pango_layout(shown.monogram);
+  Pango::FontDescription font = get_pango_context()->get_font_description();
+  font.set_weight(Pango::Weight::HEAVY);
+  const double size = Layout::monogramFontSize(shown.monogram, shown.imageSize);
+  font.set_absolute_size(size * PANGO_SCALE);
+  layout->set_font_description(font);
+  const double room = std::max(0.0, shown.imageSize - Layout::textInset);
+  int textWidth = 0, textHeight = 0;
+  layout->get_pixel_size(textWidth, textHeight);
+  if (textWidth > room && textWidth > 0) {
+    // Shrinks to 0.55 of its size at most; beyond that the one line is cut short.
+    const double factor = std::max(Layout::minimumMonogramScale, room / textWidth);
+    font.set_absolute_size(size * factor * PANGO_SCALE);
+    layout->set_font_description(font);
+    layout->set_width(static_cast<int>(room * PANGO_SCALE));
+    layout->set_ellipsize(Pango::EllipsizeMode::END);
+    layout->get_pixel_size(textWidth, textHeight);
+  }
+  const GdkRGBA white{1, 1, 1, 1};
+  graphene_point_t origin = GRAPHENE_POINT_INIT(square.origin.x + (square.size.width - textWidth) / 2,
+                                                square.origin.y + (square.size.height - textHeight) / 2);
+  gtk_snapshot_save(snap);
+  gtk_snapshot_translate(snap, &origin);
+  gtk_snapshot_append_layout(snap, layout->gobj(), &white);
+  gtk_snapshot_restore(snap);
+}
