@@ -25,8 +25,7 @@ struct Received {
 class VirtualControllerNativeTest : public ::testing::Test {
 protected:
   VirtualControllerNativeTest()
-      : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"),
-        model(store, defaults) {}
+      : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {}
 
   void attach(ControllerProfileScope scope) {
     model.attachNative(scope, [this](const std::vector<ControllerKeyTransition>& batch) {
@@ -81,8 +80,8 @@ TEST_F(VirtualControllerNativeTest, PressesReachTheReceiverAndEveryReleaseSendsT
   EXPECT_FALSE(model.canSendInput());
   EXPECT_EQ(received.size(), 2u);
   for (const auto& transition : received) EXPECT_EQ(transition.kind, Kind::up);
-  EXPECT_EQ(model.configuration().status, VirtualControllerLocalization::string("controller.controllerPaused",
-                                                                                model.configuration().languageTag));
+  EXPECT_EQ(model.configuration().status,
+            VirtualControllerLocalization::string("controller.controllerPaused", model.configuration().languageTag));
 
   model.setAppActive(true);
   EXPECT_TRUE(model.canSendInput()) << "a new session begins";
