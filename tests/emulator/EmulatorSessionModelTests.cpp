@@ -7,6 +7,7 @@
 #include "TestRoms.h"
 #include "emulator/EmulatorFrameTiming.h"
 #include "emulator/EmulatorSessionModel.h"
+#include "emulator/EmulatorValidationMode.h"
 #include "emulator/EmulatorValidationReport.h"
 #include "language/AppLanguage.h"
 #include "runtime/AudioSinkSetting.h"
@@ -432,6 +433,39 @@ TEST_F(EmulatorSessionTest, ValidationReportFollowsTheEventsOnlyInValidationMode
   session->stop();
   EXPECT_EQ(read()["event"], "stop");
   TALVO_WAIT_UNTIL(session->batterySavesIdle());
+}
+
+TEST_F(EmulatorSessionTest, TheLoopSavesTheBatteryEvery600FramesAndDropsAFrameCutShortByAStop) {
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom());
+  runTicks(599);
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_EQ(session->batteryWrites(), 0);
+  runTicks(1);
+  EXPECT_FALSE(session->batterySavesIdle()) << "frame 600 asks for a save";
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_EQ(session->batteryWrites(), 1);
+
+  // A stop while the engine computes a frame: the frame is dropped whole.
+  int pictures = 0;
+  session->signalImageChanged().connect([&] { ++pictures; });
+  ASSERT_TRUE(fireTick(clock));
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  testsupport::spinFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(session->frames(), 600);
+  EXPECT_EQ(pictures, 0);
+  EXPECT_FALSE(clock.pending);
+}
+
+TEST(EmulatorValidationModeTest, TheLaunchArgumentLeavesArgvAndTurnsTheFlagOn) {
+  std::string program = "TalvoBrowser", flag = "-emulator-validation", url = "https://example.org/";
+  std::vector<char*> argv{program.data(), flag.data(), url.data(), flag.data(), nullptr};
+  int argc = 4;
+  EmulatorValidationMode::takeLaunchArgument(argc, argv.data());
+  EXPECT_EQ(argc, 2);
+  EXPECT_EQ(std::string(argv[1]), url);
+  EXPECT_EQ(argv[2], nullptr);
+  EXPECT_TRUE(EmulatorValidationMode::isEnabled());
 }
 
 } // namespace
