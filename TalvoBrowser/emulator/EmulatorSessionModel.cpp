@@ -56,7 +56,7 @@ struct EmulatorSessionModel::LoadedROM {
 EmulatorSessionModel::EmulatorSessionModel(EmulatorGame game, Options options)
     : game_(std::move(game)), profileStore(std::make_unique<ControllerProfileStore>()),
       controller_(std::make_unique<VirtualControllerSessionModel>(*profileStore, runtime::UserDefaults::standard())),
-      runtime(EmulatorRuntime::create()),
+      runtime(EmulatorRuntime::create(options.engine ? *options.engine : GrivloEngine::grivlo())),
       scheduler(options.tickScheduler ? std::move(options.tickScheduler) : makeMainLoopTickScheduler()),
       saveRoot(options.saveRoot.value_or(EmulatorSaveStore::defaultRoot())),
       isMuted_(runtime::UserDefaults::standard().boolValue(mutedDefaultsKey, false)),

@@ -61,6 +61,8 @@ public:
     std::optional<bool> validationEnabled;
     // Where the saves live; EmulatorSaveStore::defaultRoot() when none.
     std::optional<std::filesystem::path> saveRoot;
+    // The engine the runtime calls; Grivlo when none.
+    std::optional<GrivloEngine> engine;
   };
 
   explicit EmulatorSessionModel(EmulatorGame game, Options options = {});

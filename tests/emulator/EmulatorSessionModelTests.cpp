@@ -3,6 +3,7 @@
 // validation report. Ticks are fired by hand, so nothing waits on the clock.
 #include <gtest/gtest.h>
 
+#include "FakeGrivloEngine.h"
 #include "ManualTickScheduler.h"
 #include "TestRoms.h"
 #include "emulator/EmulatorFrameTiming.h"
@@ -56,16 +57,19 @@ protected:
     return *EmulatorGame::make(foundation::URL::fileURL(path.string()), path.filename().string());
   }
 
-  std::unique_ptr<EmulatorSessionModel> makeSession(const EmulatorGame& game, bool validation = false) {
+  std::unique_ptr<EmulatorSessionModel> makeSession(const EmulatorGame& game, bool validation = false,
+                                                    std::optional<GrivloEngine> engine = std::nullopt) {
     EmulatorSessionModel::Options options;
+    options.engine = engine;
     options.tickScheduler = std::make_unique<ManualTickScheduler>(clock);
     options.validationEnabled = validation;
     return std::make_unique<EmulatorSessionModel>(game, std::move(options));
   }
 
   std::unique_ptr<EmulatorSessionModel> startedSession(EmulatorSystem system, const std::string& rom,
-                                                       bool validation = false) {
-    auto session = makeSession(writeGame(system, rom), validation);
+                                                       bool validation = false,
+                                                       std::optional<GrivloEngine> engine = std::nullopt) {
+    auto session = makeSession(writeGame(system, rom), validation, engine);
     session->start();
     EXPECT_TRUE(testsupport::spinUntil([&] { return session->isReady() || session->error(); }));
     EXPECT_TRUE(session->isReady()) << session->error().value_or("");
@@ -455,6 +459,54 @@ TEST_F(EmulatorSessionTest, TheLoopSavesTheBatteryEvery600FramesAndDropsAFrameCu
   EXPECT_EQ(session->frames(), 600);
   EXPECT_EQ(pictures, 0);
   EXPECT_FALSE(clock.pending);
+}
+
+TEST_F(EmulatorSessionTest, AFailedFrameShowsItsTextPausesAndTheLoopTicksOnIdle) {
+  FakeEngineState fake;
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom(), false, fakeGrivloEngine(fake));
+  runTicks(2);
+  ASSERT_EQ(session->frames(), 2);
+  session->setDesktopInputMask(EmulatorKeyMask::start);
+
+  fake.frameFails = true;
+  runTicks(1);
+  EXPECT_EQ(session->error(), localizedDescription(EmulatorFailure::coreFailed));
+  EXPECT_TRUE(session->isPaused());
+  EXPECT_EQ(session->keyMask(), 0u);
+  EXPECT_FALSE(session->controller().appIsActive());
+  const int engineFrames = fake.frames;
+  runTicks(3);
+  EXPECT_EQ(fake.frames, engineFrames) << "paused ticks leave the engine alone";
+
+  fake.frameFails = false;
+  session->togglePause();
+  runTicks(1);
+  EXPECT_EQ(session->frames(), 3);
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_EQ(fake.destroys, 1);
+}
+
+TEST_F(EmulatorSessionTest, TheLoopTicksAtTheCoreRateHeldBetween40And65) {
+  for (const auto& [fps, interval] : {std::pair{60.0, 1 / 60.0},
+                                      {50.0, 1 / 50.0},
+                                      {40.0, 0.025},
+                                      {39.9, 0.025},
+                                      {0.0, 0.025},
+                                      {std::nan(""), 0.025},
+                                      {120.0, 1 / 65.0}}) {
+    SCOPED_TRACE(fps);
+    FakeEngineState fake;
+    fake.fps = fps;
+    clock.deadlines.clear();
+    auto session = startedSession(EmulatorSystem::gb, testroms::gameBoyRom(), false, fakeGrivloEngine(fake));
+    runTicks(2);
+    EXPECT_EQ(session->frames(), 2);
+    ASSERT_EQ(clock.deadlines.size(), 3u);
+    EXPECT_NEAR(clock.deadlines[2] - clock.deadlines[1], interval, 1e-9);
+    session->stop();
+    TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  }
 }
 
 TEST(EmulatorValidationModeTest, TheLaunchArgumentLeavesArgvAndTurnsTheFlagOn) {
