@@ -1,6 +1,5 @@
 #include "emulator/EmulatorRuntime.h"
 
-#include "grivlo/grivlo.h"
 #include "runtime/MainLoop.h"
 
 #include <glib.h>
@@ -25,16 +24,17 @@ void deliver(EmulatorRuntime::Completion<T> done, EmulatorRuntime::Result<T> res
 
 } // namespace
 
-std::shared_ptr<EmulatorRuntime> EmulatorRuntime::create() {
-  return std::shared_ptr<EmulatorRuntime>(new EmulatorRuntime());
+std::shared_ptr<EmulatorRuntime> EmulatorRuntime::create(const GrivloEngine& engine) {
+  return std::shared_ptr<EmulatorRuntime>(new EmulatorRuntime(engine));
 }
 
-EmulatorRuntime::EmulatorRuntime() : queue(std::make_unique<SerialQueue>("talvo-emulator")) {}
+EmulatorRuntime::EmulatorRuntime(const GrivloEngine& engine)
+    : engine(engine), queue(std::make_unique<SerialQueue>("talvo-emulator")) {}
 
 EmulatorRuntime::~EmulatorRuntime() {
   // No block is left: each one keeps the runtime alive until it has run.
   queue.reset();
-  if (core) tq_emu_destroy(core);
+  if (core) engine.destroy(core);
 }
 
 template <typename T, typename Body>
@@ -91,25 +91,25 @@ void EmulatorRuntime::close(std::function<void()> done) {
 
 EmulatorRuntime::Result<GrivloInfo> EmulatorRuntime::openNow(EmulatorSystem system, const EmulatorBytes& rom) {
   closeNow();
-  core = tq_emu_create(toRaw(system));
+  core = engine.create(toRaw(system));
   if (!core) return std::unexpected(EmulatorFailure::coreFailed);
   appliedMask = 0;
 
   char message[256] = {};
   static const std::uint8_t empty = 0;
-  if (!tq_emu_load_rom(core, rom.empty() ? &empty : rom.data(), rom.size(), message, sizeof message)) {
+  if (!engine.loadROM(core, rom.empty() ? &empty : rom.data(), rom.size(), message, sizeof message)) {
     closeNow();
     return std::unexpected(EmulatorFailure::unsupportedROM);
   }
 
   GrivloInfo info;
-  info.fps = tq_emu_fps(core);
-  info.sampleRate = tq_emu_sample_rate(core);
-  const char* version = tq_emu_core_version(core);
+  info.fps = engine.fps(core);
+  info.sampleRate = engine.sampleRate(core);
+  const char* version = engine.coreVersion(core);
   gchar* repaired = g_utf8_make_valid(version ? version : "", -1);
   info.version = repaired;
   g_free(repaired);
-  const double aspect = tq_emu_display_aspect(core);
+  const double aspect = engine.displayAspect(core);
   if (std::isfinite(aspect) && aspect > 0) info.aspectRatio = aspect;
   return info;
 }
@@ -117,7 +117,7 @@ EmulatorRuntime::Result<GrivloInfo> EmulatorRuntime::openNow(EmulatorSystem syst
 void EmulatorRuntime::setKeysNow(std::uint32_t mask) {
   if (!core) return;
   const std::uint32_t clean = EmulatorKeyMask::sanitized(mask);
-  tq_emu_set_keys(core, clean);
+  engine.setKeys(core, clean);
   appliedMask = clean;
 }
 
@@ -126,16 +126,16 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::runFrameNow(bool records
   EmulatorFrame frame;
   frame.inputMask = appliedMask;
   if (recordsUptime) frame.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
-  if (!tq_emu_run_frame(core)) return std::unexpected(EmulatorFailure::coreFailed);
-  const std::uint8_t* pixels = tq_emu_pixels(core);
+  if (!engine.runFrame(core)) return std::unexpected(EmulatorFailure::coreFailed);
+  const std::uint8_t* pixels = engine.pixels(core);
   if (!pixels) return std::unexpected(EmulatorFailure::coreFailed);
-  const int width = tq_emu_width(core);
-  const int height = tq_emu_height(core);
+  const int width = engine.width(core);
+  const int height = engine.height(core);
   if (width < 1 || width > kMaxFrameSide || height < 1 || height > kMaxFrameSide)
     return std::unexpected(EmulatorFailure::coreFailed);
 
   frame.samples.assign(static_cast<std::size_t>(kAudioFrameCapacity) * 2, 0);
-  const std::int64_t count = tq_emu_read_audio(core, frame.samples.data(), kAudioFrameCapacity);
+  const std::int64_t count = engine.readAudio(core, frame.samples.data(), kAudioFrameCapacity);
   frame.samples.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kAudioFrameCapacity) * 2));
 
   frame.width = width;
@@ -146,44 +146,44 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::runFrameNow(bool records
 
 EmulatorRuntime::Result<EmulatorBytes> EmulatorRuntime::saveStateNow() {
   if (!core) return std::unexpected(EmulatorFailure::coreFailed);
-  const std::uint64_t size = tq_emu_state_size(core);
+  const std::uint64_t size = engine.stateSize(core);
   if (size < 1 || size > kMaxStateBytes) return std::unexpected(EmulatorFailure::coreFailed);
   EmulatorBytes state(static_cast<std::size_t>(size), 0);
-  if (!tq_emu_save_state(core, state.data(), size)) return std::unexpected(EmulatorFailure::coreFailed);
+  if (!engine.saveState(core, state.data(), size)) return std::unexpected(EmulatorFailure::coreFailed);
   return state;
 }
 
 EmulatorRuntime::Result<void> EmulatorRuntime::loadStateNow(const EmulatorBytes& state) {
   if (!core) return std::unexpected(EmulatorFailure::coreFailed);
-  tq_emu_set_keys(core, 0);
+  engine.setKeys(core, 0);
   appliedMask = 0;
   static const std::uint8_t empty = 0;
-  if (!tq_emu_load_state(core, state.empty() ? &empty : state.data(), state.size()))
+  if (!engine.loadState(core, state.empty() ? &empty : state.data(), state.size()))
     return std::unexpected(EmulatorFailure::invalidState);
   return {};
 }
 
 EmulatorRuntime::Result<std::optional<EmulatorBytes>> EmulatorRuntime::saveBatteryNow() {
   if (!core) return std::unexpected(EmulatorFailure::coreFailed);
-  const std::int64_t size = tq_emu_battery_size(core);
+  const std::int64_t size = engine.batterySize(core);
   if (size <= 0) return std::optional<EmulatorBytes>();
   if (size > kMaxBatteryBytes) return std::unexpected(EmulatorFailure::coreFailed);
   EmulatorBytes battery(static_cast<std::size_t>(size), 0);
-  if (!tq_emu_save_battery(core, battery.data(), size)) return std::unexpected(EmulatorFailure::coreFailed);
+  if (!engine.saveBattery(core, battery.data(), size)) return std::unexpected(EmulatorFailure::coreFailed);
   return std::optional<EmulatorBytes>(std::move(battery));
 }
 
 EmulatorRuntime::Result<void> EmulatorRuntime::loadBatteryNow(const EmulatorBytes& battery) {
   if (!core) return std::unexpected(EmulatorFailure::coreFailed);
   static const std::uint8_t empty = 0;
-  if (!tq_emu_load_battery(core, battery.empty() ? &empty : battery.data(), battery.size()))
+  if (!engine.loadBattery(core, battery.empty() ? &empty : battery.data(), battery.size()))
     return std::unexpected(EmulatorFailure::invalidState);
   return {};
 }
 
 void EmulatorRuntime::closeNow() {
   if (core) {
-    tq_emu_destroy(core);
+    engine.destroy(core);
     core = nullptr;
   }
   appliedMask = 0;

@@ -11,6 +11,7 @@
 #include "emulator/EmulatorFailure.h"
 #include "emulator/EmulatorSystem.h"
 #include "emulator/EmulatorTypes.h"
+#include "emulator/GrivloEngine.h"
 #include "emulator/SerialQueue.h"
 
 struct tq_emu;
@@ -24,7 +25,8 @@ public:
   template <typename T>
   using Completion = std::function<void(Result<T>)>;
 
-  static std::shared_ptr<EmulatorRuntime> create();
+  // Over the real engine, or over the given table (tests hand in fakes).
+  static std::shared_ptr<EmulatorRuntime> create(const GrivloEngine& engine = GrivloEngine::grivlo());
   ~EmulatorRuntime();
   EmulatorRuntime(const EmulatorRuntime&) = delete;
   EmulatorRuntime& operator=(const EmulatorRuntime&) = delete;
@@ -43,7 +45,7 @@ public:
   void close(std::function<void()> done = {});
 
 private:
-  EmulatorRuntime();
+  explicit EmulatorRuntime(const GrivloEngine& engine);
 
   // The operations themselves; only blocks on the queue call them.
   Result<GrivloInfo> openNow(EmulatorSystem system, const EmulatorBytes& rom);
@@ -58,6 +60,7 @@ private:
   template <typename T, typename Body>
   void perform(Body body, Completion<T> done);
 
+  const GrivloEngine engine;
   std::unique_ptr<SerialQueue> queue;
   tq_emu* core = nullptr;
   std::uint32_t appliedMask = 0;

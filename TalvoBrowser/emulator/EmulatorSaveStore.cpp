@@ -2,6 +2,7 @@
 
 #include "foundation/Base64.h"
 #include "foundation/Date.h"
+#include "language/AppLanguage.h"
 #include "runtime/AppFolders.h"
 
 #include <glib.h>
@@ -37,7 +38,9 @@ struct Envelope {
 };
 
 std::expected<Envelope, EmulatorEnvelopeDecodingError> decodeEnvelope(const std::string& text) {
-  const auto fail = [](std::string reason) { return std::unexpected(EmulatorEnvelopeDecodingError{std::move(reason)}); };
+  const auto fail = [](std::string reason) {
+    return std::unexpected(EmulatorEnvelopeDecodingError{std::move(reason)});
+  };
   const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded()) return fail("not JSON");
   if (!json.is_object()) return fail("not an object");
@@ -51,19 +54,19 @@ std::expected<Envelope, EmulatorEnvelopeDecodingError> decodeEnvelope(const std:
       !json["payload"].is_string())
     return fail("a text field is not a string");
   if (!json["created"].is_number()) return fail("created is not a number");
-  const auto decodedSystem = emulatorSystemFromRaw(system.is_number_unsigned() && system.get<std::uint64_t>() > 3
-                                                       ? -1
-                                                       : system.get<std::int64_t>());
+  const auto decodedSystem = emulatorSystemFromRaw(
+      system.is_number_unsigned() && system.get<std::uint64_t>() > 3 ? -1 : system.get<std::int64_t>());
   if (!decodedSystem) return fail("system out of range");
   auto payload = foundation::strictBase64Decode(json["payload"].get<std::string>());
   if (!payload) return fail("payload is not Base64");
-  return Envelope{version.is_number_unsigned() && version.get<std::uint64_t>() > INT64_MAX ? -1 : version.get<std::int64_t>(),
-                  *decodedSystem,
-                  json["romHash"].get<std::string>(),
-                  json["coreVersion"].get<std::string>(),
-                  json["checksum"].get<std::string>(),
-                  json["created"].get<double>(),
-                  EmulatorBytes(payload->begin(), payload->end())};
+  return Envelope{
+      version.is_number_unsigned() && version.get<std::uint64_t>() > INT64_MAX ? -1 : version.get<std::int64_t>(),
+      *decodedSystem,
+      json["romHash"].get<std::string>(),
+      json["coreVersion"].get<std::string>(),
+      json["checksum"].get<std::string>(),
+      json["created"].get<double>(),
+      EmulatorBytes(payload->begin(), payload->end())};
 }
 
 } // namespace
@@ -79,6 +82,14 @@ std::string EmulatorSaveStore::hexString(std::span<const std::uint8_t> digest) {
     text += digits[b & 0x0F];
   }
   return text;
+}
+
+std::string EmulatorSaveStore::jsonText(const nlohmann::json& json) {
+  return escapeSlashes(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::string EmulatorSaveStore::jsonText(const nlohmann::ordered_json& json) {
+  return escapeSlashes(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::array<std::uint8_t, 32> EmulatorSaveStore::sha256(std::span<const std::uint8_t> bytes) {
@@ -126,8 +137,9 @@ std::expected<void, EmulatorSaveError> EmulatorSaveStore::write(const EmulatorBy
   json["coreVersion"] = coreVersion;
   json["checksum"] = hexString(sha256(payload));
   json["created"] = foundation::Date::now().timeIntervalSinceReferenceDate();
-  json["payload"] = foundation::base64Encode(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
-  const std::string text = escapeSlashes(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  json["payload"] =
+      foundation::base64Encode(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+  const std::string text = jsonText(json);
   if (auto written = runtime::writeFileAtomically(*url, text); !written) return std::unexpected(written.error());
   return {};
 }
@@ -156,6 +168,11 @@ std::string localizedDescription(const EmulatorSaveError& error) {
   if (const auto* failure = std::get_if<EmulatorFailure>(&error)) return localizedDescription(*failure);
   // Files that cannot be read or decoded are, to the user, a save that cannot be used.
   return localizedDescription(EmulatorFailure::invalidState);
+}
+
+std::string localizedWriteFailure(const EmulatorSaveError& error) {
+  if (const auto* failure = std::get_if<EmulatorFailure>(&error)) return localizedDescription(*failure);
+  return AppLanguage::localized(l10nKey("emulator.saveNotWritten"));
 }
 
 } // namespace emulator

@@ -12,6 +12,8 @@
 #include <string>
 #include <variant>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "emulator/EmulatorFailure.h"
 #include "emulator/EmulatorSystem.h"
 #include "emulator/EmulatorTypes.h"
@@ -45,6 +47,9 @@ struct EmulatorSaveStore {
   static std::filesystem::path defaultRoot();
   static std::string hexString(std::span<const std::uint8_t> digest);
   static std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes);
+  // How the emulator writes its JSON files: compact, "\/" for every slash.
+  static std::string jsonText(const nlohmann::json& json);
+  static std::string jsonText(const nlohmann::ordered_json& json);
 
   // Slot 1...3, or none for the battery file.
   std::expected<std::filesystem::path, EmulatorFailure> fileURL(std::optional<Slot> slot) const;
@@ -58,5 +63,8 @@ struct EmulatorSaveStore {
 // The user-facing text of a save error: a failure's own text, else the
 // failure that stands for an unusable file.
 std::string localizedDescription(const EmulatorSaveError& error);
+// The user-facing text of a failed write: a failure's own text, else that the
+// save could not be written.
+std::string localizedWriteFailure(const EmulatorSaveError& error);
 
 } // namespace emulator

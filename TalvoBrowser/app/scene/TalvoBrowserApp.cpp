@@ -5,6 +5,7 @@
 #include "app/scene/ClosedSceneSnapshot.h"
 #include "app/scene/TalvoBrowserWindow.h"
 #include "chrome/DesktopBrowserCommands.h"
+#include "emulator/EmulatorValidationMode.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "palvik/PalvikStyle.h"
@@ -19,6 +20,8 @@ Gio::Application::Flags applicationFlags() {
   // A program on a private home (tests, benchmarks) must not hand its work to
   // the user's running browser.
   if (const char* home = g_getenv("TALVO_HOME"); home && *home) flags |= Gio::Application::Flags::NON_UNIQUE;
+  // A validation run reports on its own sessions, never on a running browser's.
+  if (emulator::EmulatorValidationMode::isEnabled()) flags |= Gio::Application::Flags::NON_UNIQUE;
   return flags;
 }
 

@@ -1,0 +1,524 @@
+// The session model over the real cores, generated ROMs and a fakesink: the
+// load sequence, input merging, run conditions, battery saves, slots and the
+// validation report. Ticks are fired by hand, so nothing waits on the clock.
+#include <gtest/gtest.h>
+
+#include "FakeGrivloEngine.h"
+#include "ManualTickScheduler.h"
+#include "TestRoms.h"
+#include "emulator/EmulatorFrameTiming.h"
+#include "emulator/EmulatorSessionModel.h"
+#include "emulator/EmulatorValidationMode.h"
+#include "emulator/EmulatorValidationReport.h"
+#include "language/AppLanguage.h"
+#include "runtime/AudioSinkSetting.h"
+#include "runtime/FileStorage.h"
+#include "runtime/UserDefaults.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+#include <glib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace emulator {
+namespace {
+
+namespace fs = std::filesystem;
+
+ControllerKeyTransition transition(ControllerKeyTransition::Kind kind, const ControllerKey& key) {
+  ControllerKeyTransition result;
+  result.kind = kind;
+  result.code = key.code;
+  result.key = key.key;
+  result.location = key.location;
+  return result;
+}
+
+ControllerKeyTransition down(ControllerConsoleButton button) {
+  return transition(ControllerKeyTransition::Kind::down, ControllerKey::console(button));
+}
+ControllerKeyTransition up(ControllerConsoleButton button) {
+  return transition(ControllerKeyTransition::Kind::up, ControllerKey::console(button));
+}
+
+class EmulatorSessionTest : public ::testing::Test {
+protected:
+  EmulatorSessionTest() {
+    g_setenv(std::string(runtime::AudioSinkSetting::environmentVariable).c_str(), "fakesink", TRUE);
+    runtime::UserDefaults::resetStandard();
+  }
+  ~EmulatorSessionTest() override { runtime::UserDefaults::resetStandard(); }
+
+  EmulatorGame writeGame(EmulatorSystem system, const std::string& rom) {
+    const fs::path path = home.path() / ("game." + std::string(shortName(system)));
+    EXPECT_TRUE(runtime::writeFileAtomically(path, rom));
+    return *EmulatorGame::make(foundation::URL::fileURL(path.string()), path.filename().string());
+  }
+
+  std::unique_ptr<EmulatorSessionModel> makeSession(const EmulatorGame& game, bool validation = false,
+                                                    std::optional<GrivloEngine> engine = std::nullopt) {
+    EmulatorSessionModel::Options options;
+    options.engine = engine;
+    options.tickScheduler = std::make_unique<ManualTickScheduler>(clock);
+    options.validationEnabled = validation;
+    return std::make_unique<EmulatorSessionModel>(game, std::move(options));
+  }
+
+  std::unique_ptr<EmulatorSessionModel> startedSession(EmulatorSystem system, const std::string& rom,
+                                                       bool validation = false,
+                                                       std::optional<GrivloEngine> engine = std::nullopt) {
+    auto session = makeSession(writeGame(system, rom), validation, engine);
+    session->start();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return session->isReady() || session->error(); }));
+    EXPECT_TRUE(session->isReady()) << session->error().value_or("");
+    return session;
+  }
+
+  // Fires `count` ticks, each after the one before has scheduled its successor.
+  void runTicks(int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(fireTick(clock)) << "no tick pending at " << i;
+      TALVO_WAIT_UNTIL(clock.pending != nullptr);
+    }
+  }
+
+  EmulatorBytes storedBattery(const EmulatorSessionModel& session) {
+    auto battery = session.store()->read(std::nullopt);
+    EXPECT_TRUE(battery.has_value());
+    return battery ? *battery : EmulatorBytes{};
+  }
+
+  testsupport::TempTalvoHome home;
+  ManualTickScheduler::Clock clock;
+};
+
+TEST_F(EmulatorSessionTest, LoadsOnceRunsFramesAndStopsWithALastBatterySave) {
+  const std::string rom = testroms::gameBoyAdvanceRom();
+  auto session = startedSession(EmulatorSystem::gba, rom);
+  ASSERT_TRUE(session->store());
+  const EmulatorBytes romBytes(rom.begin(), rom.end());
+  EXPECT_EQ(session->store()->romHash, EmulatorSaveStore::hexString(EmulatorSaveStore::sha256(romBytes)));
+  EXPECT_EQ(session->store()->coreVersion, session->info()->version);
+  EXPECT_EQ(session->controller().profileScope(), ControllerProfileScope::emulatorGBA);
+  EXPECT_TRUE(session->controller().usesConsoleKeys());
+  EXPECT_FALSE(session->error());
+  EXPECT_TRUE(session->availableSlots().empty());
+
+  // The loop ticks at the core's rate: one frame per tick, the picture as the engine made it.
+  int pictures = 0;
+  session->signalImageChanged().connect([&] { ++pictures; });
+  runTicks(3);
+  EXPECT_EQ(session->frames(), 3);
+  EXPECT_EQ(pictures, 3);
+  ASSERT_TRUE(session->image());
+  EXPECT_EQ(session->image()->width, 240);
+  EXPECT_EQ(session->image()->height, 160);
+  EXPECT_EQ(session->image()->pixels->size(), 240u * 160 * 4);
+  const double interval = EmulatorFrameTiming::interval(session->info()->fps);
+  EXPECT_NEAR(clock.deadlines.back() - clock.deadlines[clock.deadlines.size() - 2], interval, 1e-9);
+
+  session->start(); // a second start loads nothing again
+  session->stop();
+  EXPECT_TRUE(session->isStopped());
+  EXPECT_FALSE(clock.pending) << "the loop ends with the stop";
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_EQ(session->batteryWrites(), 1);
+  EXPECT_FALSE(storedBattery(*session).empty());
+  session->setDesktopInputMask(EmulatorKeyMask::a);
+  EXPECT_EQ(session->desktopInputMask(), 0u);
+  session->stop();
+  EXPECT_EQ(session->batteryWrites(), 1);
+}
+
+TEST_F(EmulatorSessionTest, ControllerAndDesktopMasksMergeAndReachTheGame) {
+  auto session = startedSession(EmulatorSystem::gba, testroms::gameBoyAdvanceRom());
+  using B = ControllerConsoleButton;
+
+  // Keys other than console buttons change nothing, but the mask is handed over again.
+  session->applyControllerTransitions(
+      {down(B::b), transition(ControllerKeyTransition::Kind::down, ControllerKey::letter('j')), down(B::r)});
+  EXPECT_EQ(session->virtualControllerMask(), EmulatorKeyMask::b | EmulatorKeyMask::r);
+  EXPECT_EQ(session->inputDowns(), 2);
+  session->setDesktopInputMask(EmulatorKeyMask::up | EmulatorKeyMask::b);
+  EXPECT_EQ(session->keyMask(), EmulatorKeyMask::b | EmulatorKeyMask::r | EmulatorKeyMask::up);
+  EXPECT_EQ(session->inputDowns(), 4);
+  session->setDesktopInputMask(EmulatorKeyMask::up | EmulatorKeyMask::b); // same mask: nothing counted
+  EXPECT_EQ(session->inputDowns(), 4);
+
+  runTicks(3);
+  session->saveBattery();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  const EmulatorBytes battery = storedBattery(*session);
+  ASSERT_GE(battery.size(), 2u);
+  EXPECT_EQ(battery[0], EmulatorKeyMask::b | EmulatorKeyMask::up);
+  EXPECT_EQ(battery[1] & 0x03, EmulatorKeyMask::r >> 8);
+
+  // An up for a button that was not held still counts.
+  session->applyControllerTransitions({up(B::a), up(B::b)});
+  EXPECT_EQ(session->inputUps(), 2);
+  EXPECT_EQ(session->keyMask(), EmulatorKeyMask::r | EmulatorKeyMask::up | EmulatorKeyMask::b);
+
+  // A reset drops every mask and tells the desktop view to forget its keys.
+  const auto resets = session->desktopInputReset();
+  session->resetInputs();
+  EXPECT_EQ(session->keyMask(), 0u);
+  EXPECT_EQ(session->desktopInputMask(), 0u);
+  EXPECT_EQ(session->desktopInputReset(), resets + 1);
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+}
+
+TEST_F(EmulatorSessionTest, HeldSessionsRunNoFramesTakeNoInputAndSaveOnlyWhereTheyShould) {
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom());
+  runTicks(1);
+  ASSERT_EQ(session->frames(), 1);
+
+  struct Hold {
+    const char* name;
+    std::function<void()> enter;
+    std::function<void()> leave;
+    bool savesBattery;
+  };
+  const std::vector<Hold> holds{
+      {"blur", [&] { session->setDesktopWindowFocused(false); }, [&] { session->setDesktopWindowFocused(true); }, true},
+      {"pause", [&] { session->togglePause(); }, [&] { session->togglePause(); }, true},
+      {"inactive", [&] { session->setActive(false); }, [&] { session->setActive(true); }, true},
+      {"interruption", [&] { session->setAudioInterrupted(true); }, [&] { session->setAudioInterrupted(false); },
+       false},
+  };
+  for (const Hold& hold : holds) {
+    SCOPED_TRACE(hold.name);
+    session->setDesktopInputMask(EmulatorKeyMask::a);
+    const auto frames = session->frames();
+    const auto writes = session->batteryWrites();
+    hold.enter();
+    EXPECT_FALSE(session->canRun());
+    EXPECT_EQ(session->keyMask(), 0u) << "a hold releases every key";
+    EXPECT_FALSE(session->controller().appIsActive());
+    session->setDesktopInputMask(EmulatorKeyMask::a);
+    EXPECT_EQ(session->desktopInputMask(), 0u);
+    runTicks(3);
+    EXPECT_EQ(session->frames(), frames) << "held ticks run no frame";
+    TALVO_WAIT_UNTIL(session->batterySavesIdle());
+    EXPECT_EQ(session->batteryWrites(), writes + (hold.savesBattery ? 1 : 0));
+    hold.leave();
+    EXPECT_TRUE(session->canRun());
+    EXPECT_TRUE(session->controller().appIsActive());
+    runTicks(1);
+    EXPECT_EQ(session->frames(), frames + 1);
+  }
+
+  // Focus to the same value does nothing at all.
+  const auto resets = session->desktopInputReset();
+  session->setDesktopWindowFocused(true);
+  EXPECT_EQ(session->desktopInputReset(), resets);
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+}
+
+TEST_F(EmulatorSessionTest, MuteIsStoredAndKeepsTheSoundOutWhileFramesStillCountIt) {
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom({.tone = true}));
+  runTicks(10);
+  const auto scheduled = session->audio().scheduledFrames();
+  EXPECT_GT(session->audibleSamples(), 0);
+  EXPECT_GT(scheduled, 0);
+
+  session->toggleMute();
+  EXPECT_TRUE(session->isMuted());
+  EXPECT_TRUE(runtime::UserDefaults::standard().boolValue(EmulatorSessionModel::mutedDefaultsKey));
+  const auto audible = session->audibleSamples();
+  runTicks(10);
+  EXPECT_GT(session->audibleSamples(), audible);
+  EXPECT_EQ(session->audio().scheduledFrames(), scheduled) << "muted frames hand no sound over";
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+
+  auto next = makeSession(writeGame(EmulatorSystem::nes, testroms::nesRom()));
+  EXPECT_TRUE(next->isMuted());
+}
+
+TEST_F(EmulatorSessionTest, SlotsSaveLoadAndRefuseWhatTheyCannotUse) {
+  auto session = startedSession(EmulatorSystem::gb, testroms::gameBoyRom());
+  runTicks(2);
+
+  session->setSelectedSlot(2);
+  session->saveSelectedSlot();
+  EXPECT_TRUE(session->isBusy());
+  EXPECT_FALSE(session->canRun());
+  session->setSelectedSlot(3); // the press already took slot 2
+  session->loadSelectedSlot(); // refused while busy
+  TALVO_WAIT_UNTIL(!session->isBusy());
+  EXPECT_FALSE(session->error()) << session->error().value_or("");
+  EXPECT_EQ(session->status(), AppLanguage::localized("emulator.saved"));
+  EXPECT_EQ(session->availableSlots(), (std::set<EmulatorSaveStore::Slot>{2}));
+  EXPECT_TRUE(session->canRun());
+  EXPECT_TRUE(session->controller().appIsActive());
+
+  session->setSelectedSlot(2);
+  session->loadSelectedSlot();
+  TALVO_WAIT_UNTIL(!session->isBusy());
+  EXPECT_FALSE(session->error());
+  EXPECT_EQ(session->status(), AppLanguage::localized("emulator.loaded"));
+
+  session->setSelectedSlot(3);
+  session->loadSelectedSlot();
+  TALVO_WAIT_UNTIL(!session->isBusy());
+  EXPECT_EQ(session->error(), localizedDescription(EmulatorFailure::noState));
+  EXPECT_EQ(session->status(), AppLanguage::localized("emulator.loaded")) << "a failure leaves the status alone";
+
+  // A slot written by another core version is refused.
+  EmulatorSaveStore other = *session->store();
+  other.coreVersion = "another core";
+  ASSERT_TRUE(other.write(EmulatorBytes(64, 1), 1));
+  session->setError(std::nullopt);
+  session->setSelectedSlot(1);
+  session->loadSelectedSlot();
+  TALVO_WAIT_UNTIL(!session->isBusy());
+  EXPECT_EQ(session->error(), localizedDescription(EmulatorFailure::invalidState));
+
+  // A slot that cannot be written keeps what is there and says so.
+  const fs::path slot3 = *session->store()->fileURL(3);
+  fs::create_directories(slot3);
+  session->setError(std::nullopt);
+  session->setSelectedSlot(3);
+  session->saveSelectedSlot();
+  TALVO_WAIT_UNTIL(!session->isBusy());
+  EXPECT_EQ(session->error(), AppLanguage::localized("emulator.saveNotWritten"));
+  EXPECT_TRUE(fs::is_directory(slot3));
+  EXPECT_EQ(session->availableSlots(), (std::set<EmulatorSaveStore::Slot>{2})) << "refreshed only by a save";
+
+  // Saved while paused: the game stays paused afterwards.
+  fs::remove(slot3);
+  session->togglePause();
+  session->saveSelectedSlot();
+  TALVO_WAIT_UNTIL(!session->isBusy());
+  EXPECT_TRUE(session->isPaused());
+  EXPECT_EQ(session->availableSlots(), (std::set<EmulatorSaveStore::Slot>{1, 2, 3}));
+  EXPECT_FALSE(session->canRun());
+  EXPECT_FALSE(session->controller().appIsActive());
+
+  // The status clears itself.
+  TALVO_WAIT_UNTIL(!session->status());
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+}
+
+TEST_F(EmulatorSessionTest, LoadFailuresShowTheirTextAndAStopDuringTheLoadShowsNone) {
+  // A missing file.
+  auto missing =
+      makeSession(*EmulatorGame::make(foundation::URL::fileURL((home.path() / "gone.nes").string()), "gone.nes"));
+  missing->start();
+  TALVO_WAIT_UNTIL(missing->error());
+  EXPECT_FALSE(missing->isReady());
+  EXPECT_TRUE(missing->availableSlots().empty());
+  EXPECT_FALSE(clock.pending);
+
+  // An empty file.
+  auto empty = makeSession(writeGame(EmulatorSystem::gba, ""));
+  empty->start();
+  TALVO_WAIT_UNTIL(empty->error());
+  EXPECT_EQ(empty->error(), localizedDescription(EmulatorFailure::invalidROM));
+
+  // Stopped at once, and stopped before any start: no text, never ready.
+  for (const bool startFirst : {true, false}) {
+    auto stopped = makeSession(writeGame(EmulatorSystem::nes, testroms::nesRom()));
+    if (startFirst) stopped->start();
+    stopped->stop();
+    stopped->start();
+    TALVO_WAIT_UNTIL(stopped->batterySavesIdle());
+    testsupport::spinFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(stopped->isReady());
+    EXPECT_FALSE(stopped->error());
+  }
+}
+
+TEST_F(EmulatorSessionTest, AnUnusableBatteryIsShownTheGameRunsAndTheFileIsKeptAside) {
+  const std::string rom = testroms::gameBoyRom();
+  {
+    auto first = startedSession(EmulatorSystem::gb, rom);
+    first->stop();
+    TALVO_WAIT_UNTIL(first->batterySavesIdle());
+  }
+  auto probe = startedSession(EmulatorSystem::gb, rom);
+  const fs::path batteryFile = *probe->store()->fileURL(std::nullopt);
+  probe->stop();
+  TALVO_WAIT_UNTIL(probe->batterySavesIdle());
+
+  // Damage the file: the next session shows the text, runs, and its autosave leaves the old file aside.
+  ASSERT_TRUE(runtime::writeFileAtomically(batteryFile, "{\"damaged\": true}"));
+  auto session = startedSession(EmulatorSystem::gb, rom);
+  EXPECT_EQ(session->error(), localizedDescription(EmulatorFailure::invalidState));
+  session->setError(std::nullopt);
+  runTicks(2);
+  session->saveBattery();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_FALSE(session->error());
+  bool keptAside = false;
+  for (const auto& entry : fs::directory_iterator(batteryFile.parent_path()))
+    if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+      keptAside = runtime::readWholeFile(entry.path()).value_or("") == "{\"damaged\": true}";
+  EXPECT_TRUE(keptAside);
+  EXPECT_FALSE(storedBattery(*session).empty());
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+}
+
+TEST_F(EmulatorSessionTest, BatterySavesAskedForTogetherAreAllWrittenInOrder) {
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom());
+  runTicks(1);
+  session->setDesktopWindowFocused(false); // a save
+  session->togglePause();                  // another
+  session->stop();                         // the last, then the engine closes
+  EXPECT_FALSE(session->batterySavesIdle());
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_EQ(session->batteryWrites(), 3);
+}
+
+TEST_F(EmulatorSessionTest, ValidationReportFollowsTheEventsOnlyInValidationMode) {
+  {
+    auto plain = startedSession(EmulatorSystem::gba, testroms::gameBoyAdvanceRom());
+    runTicks(30);
+    plain->togglePause();
+    plain->stop();
+    TALVO_WAIT_UNTIL(plain->batterySavesIdle());
+    EXPECT_FALSE(fs::exists(EmulatorValidationReport::folder()));
+  }
+
+  auto session = startedSession(EmulatorSystem::gba, testroms::gameBoyAdvanceRom(), true);
+  const fs::path report = EmulatorValidationReport::fileURL(EmulatorSystem::gba);
+  const auto read = [&] { return nlohmann::json::parse(runtime::readWholeFile(report).value_or("null")); };
+  runTicks(29);
+  EXPECT_FALSE(fs::exists(report));
+  runTicks(1);
+  EXPECT_EQ(read()["frames"], 30);
+  session->setDesktopInputMask(EmulatorKeyMask::a);
+  runTicks(30);
+  nlohmann::json json = read();
+  EXPECT_EQ(json["event"], "frame");
+  EXPECT_EQ(json["frames"], 60);
+  EXPECT_EQ(json["system"], "gba");
+  EXPECT_EQ(json["romSHA256"], session->store()->romHash);
+  EXPECT_EQ(json["heldMask"], EmulatorKeyMask::a);
+  EXPECT_EQ(json["sampledMasks"], nlohmann::json::parse(R"([{"frames":30,"mask":0},{"frames":30,"mask":1}])"));
+  EXPECT_EQ(json["recentInputSamples"].size(), 60u);
+  EXPECT_EQ(json["recentInputSamples"][0]["frame"], 1);
+  EXPECT_TRUE(json["ready"].get<bool>());
+  EXPECT_EQ(json.size(), 18u);
+  EXPECT_TRUE(json.contains("availableSlots"));
+
+  // The text itself: compact, keys in order.
+  const std::string raw = runtime::readWholeFile(report).value_or("");
+  EXPECT_EQ(raw.rfind("{\"audioMuted\":false,\"audioPlayedBuffers\":", 0), 0u) << raw.substr(0, 80);
+
+  session->togglePause();
+  json = read();
+  EXPECT_EQ(json["event"], "pause");
+  EXPECT_TRUE(json["paused"].get<bool>());
+  session->togglePause();
+  EXPECT_EQ(read()["event"], "resume");
+
+  // 200 frames keep the last 128 samples; the report shows them as of frame 180.
+  runTicks(140);
+  ASSERT_EQ(session->recentInputSamples().size(), 128u);
+  EXPECT_EQ(session->recentInputSamples().front().frame, 73);
+  EXPECT_EQ(session->recentInputSamples().back().frame, 200);
+  json = read();
+  EXPECT_EQ(json["frames"], 180);
+  EXPECT_EQ(json["recentInputSamples"].size(), 128u);
+  EXPECT_EQ(json["recentInputSamples"][0]["frame"], 53);
+
+  session->saveSelectedSlot();
+  TALVO_WAIT_UNTIL(!session->isBusy());
+  json = read();
+  EXPECT_EQ(json["event"], "save");
+  EXPECT_EQ(json["availableSlots"], nlohmann::json::parse("[1]"));
+  session->stop();
+  EXPECT_EQ(read()["event"], "stop");
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+}
+
+TEST_F(EmulatorSessionTest, TheLoopSavesTheBatteryEvery600FramesAndDropsAFrameCutShortByAStop) {
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom());
+  runTicks(599);
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_EQ(session->batteryWrites(), 0);
+  runTicks(1);
+  EXPECT_FALSE(session->batterySavesIdle()) << "frame 600 asks for a save";
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_EQ(session->batteryWrites(), 1);
+
+  // A stop while the engine computes a frame: the frame is dropped whole.
+  int pictures = 0;
+  session->signalImageChanged().connect([&] { ++pictures; });
+  ASSERT_TRUE(fireTick(clock));
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  testsupport::spinFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(session->frames(), 600);
+  EXPECT_EQ(pictures, 0);
+  EXPECT_FALSE(clock.pending);
+}
+
+TEST_F(EmulatorSessionTest, AFailedFrameShowsItsTextPausesAndTheLoopTicksOnIdle) {
+  FakeEngineState fake;
+  auto session = startedSession(EmulatorSystem::nes, testroms::nesRom(), false, fakeGrivloEngine(fake));
+  runTicks(2);
+  ASSERT_EQ(session->frames(), 2);
+  session->setDesktopInputMask(EmulatorKeyMask::start);
+
+  fake.frameFails = true;
+  runTicks(1);
+  EXPECT_EQ(session->error(), localizedDescription(EmulatorFailure::coreFailed));
+  EXPECT_TRUE(session->isPaused());
+  EXPECT_EQ(session->keyMask(), 0u);
+  EXPECT_FALSE(session->controller().appIsActive());
+  const int engineFrames = fake.frames;
+  runTicks(3);
+  EXPECT_EQ(fake.frames, engineFrames) << "paused ticks leave the engine alone";
+
+  fake.frameFails = false;
+  session->togglePause();
+  runTicks(1);
+  EXPECT_EQ(session->frames(), 3);
+  session->stop();
+  TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  EXPECT_EQ(fake.destroys, 1);
+}
+
+TEST_F(EmulatorSessionTest, TheLoopTicksAtTheCoreRateHeldBetween40And65) {
+  for (const auto& [fps, interval] : {std::pair{60.0, 1 / 60.0},
+                                      {50.0, 1 / 50.0},
+                                      {40.0, 0.025},
+                                      {39.9, 0.025},
+                                      {0.0, 0.025},
+                                      {std::nan(""), 0.025},
+                                      {120.0, 1 / 65.0}}) {
+    SCOPED_TRACE(fps);
+    FakeEngineState fake;
+    fake.fps = fps;
+    clock.deadlines.clear();
+    auto session = startedSession(EmulatorSystem::gb, testroms::gameBoyRom(), false, fakeGrivloEngine(fake));
+    runTicks(2);
+    EXPECT_EQ(session->frames(), 2);
+    ASSERT_EQ(clock.deadlines.size(), 3u);
+    EXPECT_NEAR(clock.deadlines[2] - clock.deadlines[1], interval, 1e-9);
+    session->stop();
+    TALVO_WAIT_UNTIL(session->batterySavesIdle());
+  }
+}
+
+TEST(EmulatorValidationModeTest, TheLaunchArgumentLeavesArgvAndTurnsTheFlagOn) {
+  std::string program = "TalvoBrowser", flag = "-emulator-validation", url = "https://example.org/";
+  std::vector<char*> argv{program.data(), flag.data(), url.data(), flag.data(), nullptr};
+  int argc = 4;
+  EmulatorValidationMode::takeLaunchArgument(argc, argv.data());
+  EXPECT_EQ(argc, 2);
+  EXPECT_EQ(std::string(argv[1]), url);
+  EXPECT_EQ(argv[2], nullptr);
+  EXPECT_TRUE(EmulatorValidationMode::isEnabled());
+}
+
+} // namespace
+} // namespace emulator
