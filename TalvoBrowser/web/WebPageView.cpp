@@ -7,7 +7,7 @@
 
 WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInputs)
     : model(page), inputs(std::move(viewInputs)), container(page, inputs.bottomViewportInset),
-      errorView([&page] { page.reload(); }) {
+      errorView([&page] { page.reload(); }, inputs.isPrivate) {
   set_name("web.pageView");
   set_hexpand(true);
   set_vexpand(true);
@@ -95,6 +95,8 @@ void WebPageView::refreshLayers() {
   const bool failed = loadError.has_value();
   container.set_opacity(failed ? 0.0 : 1.0);
   gtk_accessible_update_state(GTK_ACCESSIBLE(container.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, failed, -1);
+  // A page that recovered and fails again starts a new game.
+  if (failed && !errorView.get_visible()) errorView.resetGame();
   errorView.set_visible(failed);
   if (failed) {
     errorView.update({model.currentURL(), loadError->kind, model.isLoading(), inputs.isPrivate});
