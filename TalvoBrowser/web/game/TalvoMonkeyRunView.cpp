@@ -31,11 +31,6 @@ void installGameStyle() {
                          g_object_unref);
 }
 
-bool isActivationKey(guint key) {
-  return key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter || key == GDK_KEY_space ||
-         key == GDK_KEY_KP_Space;
-}
-
 } // namespace
 
 std::string monkeyRunHUDText(const MonkeyRunGame& game, int bestScore) {
@@ -47,7 +42,15 @@ std::string monkeyRunHUDText(const MonkeyRunGame& game, int bestScore) {
 
 MonkeyRunSurfaceClassInit::MonkeyRunSurfaceClassInit()
     : Glib::ExtraClassInit([](void* gClass, void*) {
-        gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(gClass), GTK_ACCESSIBLE_ROLE_BUTTON);
+        auto* widgetClass = GTK_WIDGET_CLASS(gClass);
+        gtk_widget_class_set_accessible_role(widgetClass, GTK_ACCESSIBLE_ROLE_BUTTON);
+        // The surface's default action, reached by its keys and by gtk_widget_activate, as a button's is.
+        const guint signal = g_signal_new(activateSignal, G_TYPE_FROM_CLASS(gClass),
+                                          static_cast<GSignalFlags>(G_SIGNAL_RUN_LAST | G_SIGNAL_ACTION), 0, nullptr,
+                                          nullptr, nullptr, G_TYPE_NONE, 0);
+        gtk_widget_class_set_activate_signal(widgetClass, signal);
+        for (const guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_ISO_Enter, GDK_KEY_space, GDK_KEY_KP_Space})
+          gtk_widget_class_add_binding_signal(widgetClass, key, static_cast<GdkModifierType>(0), activateSignal, nullptr);
       }) {}
 
 MonkeyRunSurface::MonkeyRunSurface()
@@ -66,15 +69,10 @@ MonkeyRunSurface::MonkeyRunSurface()
   });
   add_controller(click);
 
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (!isActivationKey(key)) return false;
-        activated.emit();
-        return true;
-      },
-      false);
-  add_controller(keys);
+  g_signal_connect(gobj(), activateSignal, G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<MonkeyRunSurface*>(self)->activated.emit();
+                   }),
+                   this);
 }
 
 void MonkeyRunSurface::setGame(const MonkeyRunGame& shown) {

@@ -17,9 +17,11 @@
 // "0" before the first start, then "SCORE 0007   BEST 0012".
 std::string monkeyRunHUDText(const MonkeyRunGame& game, int bestScore);
 
-// Announces the surface as a button (the role can only be chosen per class).
+// Makes the surface a button: its role and its default action on Enter and
+// Space (both can only be set per class).
 class MonkeyRunSurfaceClassInit : public Glib::ExtraClassInit {
 public:
+  static constexpr const char* activateSignal = "activate";
   MonkeyRunSurfaceClassInit();
 };
 
