@@ -99,7 +99,9 @@ void WebPageView::refreshLayers() {
   if (failed && !errorView.get_visible()) errorView.resetGame();
   errorView.set_visible(failed);
   if (failed) {
-    errorView.update({model.currentURL(), loadError->kind, model.isLoading(), inputs.isPrivate});
+    // The address that failed; a load that committed nothing leaves the old (or no) current one.
+    const auto failedURL = loadError->address ? loadError->address : model.currentURL();
+    errorView.update({failedURL, loadError->kind, model.isLoading(), inputs.isPrivate});
   }
   GdkTexture* snapshot = model.navigationTransitionSnapshot();
   if (snapshot) cover.set_paintable(Glib::wrap(GDK_PAINTABLE(snapshot), true));

@@ -4,11 +4,11 @@
 // while the scan runs on its worker.
 #define ZX_USE_UTF8 1
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <glib.h>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "web/scanner/QRPictureScan.h"
 #include "web/contextmenu/QRCodeDetection.h"
+#include "web/scanner/QRPictureScan.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ std::vector<std::uint8_t> luminance(GdkPixbuf* pixbuf) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const guint8* p = pixels + static_cast<std::size_t>(y) * stride + x * channels;
-      grey[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] + 0.5);
+      grey[static_cast<std::size_t>(y) * width + x] =
+          static_cast<std::uint8_t>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] + 0.5);
     }
   return grey;
 }
@@ -109,12 +110,15 @@ int main() {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryHarder(true);
-    const auto results = ZXing::ReadBarcodes(ZXing::ImageView(grey.data(), width, height, ZXing::ImageFormat::Lum), hints);
+    const auto results =
+        ZXing::ReadBarcodes(ZXing::ImageView(grey.data(), width, height, ZXing::ImageFormat::Lum), hints);
     peer.push_back(millisecondsSince(start));
     if (!results.empty()) peerText = results.front().text();
   }
-  std::printf("file to QR text (ours)        median %8.1f ms  %s\n", median(ours), found == payload ? "found" : "NOT FOUND");
-  std::printf("zxing-cpp on decoded picture  median %8.1f ms  %s\n", median(peer), peerText == payload ? "found" : "NOT FOUND");
+  std::printf("file to QR text (ours)        median %8.1f ms  %s\n", median(ours),
+              found == payload ? "found" : "NOT FOUND");
+  std::printf("zxing-cpp on decoded picture  median %8.1f ms  %s\n", median(peer),
+              peerText == payload ? "found" : "NOT FOUND");
   std::printf("ratio ours / zxing-cpp: %.2f (ours includes reading and JPEG decoding)\n", median(ours) / median(peer));
 
   // The main loop while the scan runs on its worker: the longest gap between two of its turns.

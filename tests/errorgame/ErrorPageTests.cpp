@@ -68,26 +68,28 @@ TEST_F(ErrorPageTest, ShowsMarkTitleMessageAddressRetryAndTheReadyGame) {
   EXPECT_TRUE(mark.get_visible());
   EXPECT_TRUE(mark.has_css_class("talvo-error-mark"));
   EXPECT_EQ(mark.get_paintable()->get_intrinsic_width(), 128) << "the app's own icon";
-  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.title").get_text(), AppLanguage::localized("webError.title"));
-  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.message").get_text(),
+  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.title").get_text().raw(), AppLanguage::localized("webError.title"));
+  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.message").get_text().raw(),
             AppLanguage::localized("webError.connectionRefused"));
   auto& shownAddress = named<Gtk::Label>(*page, "web.errorPage.address");
   EXPECT_TRUE(shownAddress.get_visible());
   EXPECT_FALSE(shownAddress.get_use_markup());
-  EXPECT_EQ(shownAddress.get_text(), address);
+  EXPECT_EQ(shownAddress.get_text().raw(), address);
   EXPECT_TRUE(named<Gtk::Button>(*page, "web.errorPage.retry").get_sensitive());
 
-  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.game.score").get_text(), "0");
+  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.game.score").get_text().raw(), "0");
   EXPECT_TRUE(named<Gtk::Button>(*page, "web.errorPage.game.start").get_visible());
   EXPECT_FALSE(named<Gtk::Label>(*page, "web.errorPage.game.over").get_visible());
-  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.game.hint").get_text(), AppLanguage::localized("webError.gameHint"));
+  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.game.hint").get_text().raw(),
+            AppLanguage::localized("webError.gameHint"));
   EXPECT_EQ(page->gameView().surface().get_height(), MonkeyRunSurface::height);
   EXPECT_LE(page->gameView().get_width(), TalvoMonkeyRunView::maximumWidth);
 
   // Without an address the line goes.
   page->update({std::nullopt, nembra::WebPageErrorKind::generic, false, false});
   EXPECT_FALSE(shownAddress.get_visible());
-  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.message").get_text(), AppLanguage::localized("webError.generic"));
+  EXPECT_EQ(named<Gtk::Label>(*page, "web.errorPage.message").get_text().raw(),
+            AppLanguage::localized("webError.generic"));
 }
 
 TEST_F(ErrorPageTest, ALongAddressWrapsInsideThePage) {
@@ -95,7 +97,7 @@ TEST_F(ErrorPageTest, ALongAddressWrapsInsideThePage) {
   show(false, {url(address), nembra::WebPageErrorKind::timedOut, false, false});
   auto& shownAddress = named<Gtk::Label>(*page, "web.errorPage.address");
   TALVO_WAIT_UNTIL(shownAddress.get_height() > 0);
-  EXPECT_EQ(shownAddress.get_text(), address) << "shown in full";
+  EXPECT_EQ(shownAddress.get_text().raw(), address) << "shown in full";
   EXPECT_LT(shownAddress.get_width(), window->get_width());
   EXPECT_GT(shownAddress.get_height(), 10 * 12) << "many lines";
 }
@@ -104,14 +106,15 @@ TEST_F(ErrorPageTest, RetryIsDimmedAndDisabledWhileTheReloadRuns) {
   show(false, {url("http://127.0.0.1:9/"), nembra::WebPageErrorKind::connectionRefused, true, false});
   auto& retry = named<Gtk::Button>(*page, "web.errorPage.retry");
   EXPECT_FALSE(retry.get_sensitive());
-  EXPECT_DOUBLE_EQ(retry.get_opacity(), 0.5);
+  EXPECT_NEAR(retry.get_opacity(), 0.5, 0.01);
   retry.activate();
+  testsupport::spinFor(std::chrono::milliseconds(400)); // past a button's activation
   EXPECT_EQ(retries, 0);
   page->update({url("http://127.0.0.1:9/"), nembra::WebPageErrorKind::connectionRefused, false, false});
   EXPECT_TRUE(retry.get_sensitive());
-  EXPECT_DOUBLE_EQ(retry.get_opacity(), 1.0);
+  EXPECT_NEAR(retry.get_opacity(), 1.0, 0.01);
   retry.activate();
-  EXPECT_EQ(retries, 1);
+  TALVO_WAIT_UNTIL(retries == 1);
   EXPECT_EQ(page->game().status, Status::ready) << "Retry is no game tap";
 }
 
@@ -149,10 +152,11 @@ TEST_F(ErrorPageTest, StartPanelAndSurfaceActivationPlayTheGameOnTheFrameClock) 
   EXPECT_FALSE(surface.get_focusable()) << "before the first run the start panel is the control";
 
   start.activate();
-  EXPECT_EQ(page->game().status, Status::running);
+  TALVO_WAIT_UNTIL(page->game().status == Status::running);
   EXPECT_FALSE(start.get_visible());
   EXPECT_TRUE(surface.get_focusable());
-  EXPECT_EQ(score.get_text(), "SCORE 0000   BEST 0012");
+  EXPECT_EQ(gtk_root_get_focus(GTK_ROOT(window->gobj())), GTK_WIDGET(surface.gobj())) << "Space keeps playing";
+  EXPECT_EQ(score.get_text().raw(), "SCORE 0000   BEST 0012");
 
   // Steps come from the frame clock while the window is active.
   TALVO_WAIT_UNTIL(window->is_active(), std::chrono::seconds(5));
@@ -168,6 +172,7 @@ TEST_F(ErrorPageTest, StartPanelAndSurfaceActivationPlayTheGameOnTheFrameClock) 
 TEST_F(ErrorPageTest, AFinishedRunStopsTheLoopAndTheSurfaceRestartsIt) {
   show();
   named<Gtk::Button>(*page, "web.errorPage.game.start").activate();
+  TALVO_WAIT_UNTIL(page->game().status == Status::running);
   TALVO_WAIT_UNTIL(window->is_active(), std::chrono::seconds(5));
   // The first obstacle comes at once and, without a jump, ends the run.
   TALVO_WAIT_UNTIL(page->game().status == Status::gameOver, std::chrono::seconds(15));

@@ -49,8 +49,8 @@ TEST(MonkeyRunGame, TheFirstStepSpawnsAndMovesTheFirstObstacle) {
   ASSERT_EQ(game.obstacles.size(), 1u);
   const auto& first = game.obstacles[0];
   EXPECT_EQ(first.kind, Kind::stone);
-  EXPECT_DOUBLE_EQ(first.width, 28);   // lowest of 28 ... 38
-  EXPECT_DOUBLE_EQ(first.height, 34);  // highest of 24 ... 34
+  EXPECT_DOUBLE_EQ(first.width, 28);  // lowest of 28 ... 38
+  EXPECT_DOUBLE_EQ(first.height, 34); // highest of 24 ... 34
   EXPECT_NEAR(first.positionX, 1134.24, 1e-9);
   EXPECT_DOUBLE_EQ(game.spawnDelay, 1.25);
   EXPECT_EQ(first.id, 0);
@@ -84,7 +84,7 @@ TEST(MonkeyRunGame, KindsAndSizesCoverTheirClosedRanges) {
 TEST(MonkeyRunGame, AStalledStepCountsAsTheLongestStep) {
   Game stalled = running();
   Game capped = running();
-  stalled.handleTap();  // in the air too
+  stalled.handleTap(); // in the air too
   capped.handleTap();
   stalled.step(1.0, sequence({0.3, 0.6, 0.9}));
   capped.step(Game::longestStep, sequence({0.3, 0.6, 0.9}));
@@ -125,7 +125,8 @@ TEST(MonkeyRunGame, TapsInTheAirOrWhileLandingChangeNothing) {
 
   while (!game.isOnGround()) game.step(0.02, middle);
   ASSERT_EQ(game.landingProgress, 1);
-  game.step(0.07, middle);  // half the landing time
+  game.step(0.035, middle); // half the landing time, in two steps under the cap
+  game.step(0.035, middle);
   EXPECT_NEAR(game.landingProgress, 0.5, 1e-9);
   const Game landing = game;
   game.handleTap();
@@ -174,7 +175,7 @@ TEST(MonkeyRunGame, SpeedRisesOnceForEachTenCrossed) {
     Game game = quietRunning();
     game.score = c.scoreBefore;
     for (int i = 0; i < c.passing; ++i) game.obstacles.push_back(obstacle(i, -29));
-    game.obstacles.push_back(obstacle(99, 600));  // stays, in order
+    game.obstacles.push_back(obstacle(99, 600)); // stays, in order
     game.advanceObstacles(0.01, middle);
     EXPECT_EQ(game.score, c.scoreBefore + c.passing);
     EXPECT_DOUBLE_EQ(game.speed, c.speedAfter) << c.scoreBefore << " + " << c.passing;
@@ -283,7 +284,9 @@ TEST(MonkeyRunBestScore, AnythingButAWholeNumberReadsAsZero) {
 struct Canvas {
   Cairo::RefPtr<Cairo::ImageSurface> surface;
   int width, height;
-  Canvas(int w, int h) : surface(Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, std::max(w, 1), std::max(h, 1))), width(w), height(h) {}
+  Canvas(int w, int h)
+      : surface(Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, std::max(w, 1), std::max(h, 1))), width(w),
+        height(h) {}
   void draw(const Game& game, const MonkeyRunColors& colors) {
     auto cr = Cairo::Context::create(surface);
     drawMonkeyRunScene(cr, game, width, height, colors);
@@ -316,30 +319,30 @@ TEST(MonkeyRunDrawing, NothingIsDrawnOnAZeroSizedSurface) {
 TEST(MonkeyRunDrawing, AReadyGameShowsOnlyTheBorderAndARunShowsGroundMonkeyAndObstacles) {
   Canvas ready(560, 160);
   ready.draw(Game(), blackOnWhite);
-  EXPECT_EQ(ready.alpha(280, 0), 255);     // top border: logical y 0 ... 4
-  EXPECT_EQ(ready.alpha(280, 159), 255);   // bottom border
-  EXPECT_EQ(ready.alpha(280, 140), 0);     // no ground yet
-  EXPECT_EQ(ready.alpha(45, 120), 0);      // no monkey
+  EXPECT_EQ(ready.alpha(280, 0), 255);   // top border: logical y 0 ... 4
+  EXPECT_EQ(ready.alpha(280, 159), 255); // bottom border
+  EXPECT_EQ(ready.alpha(280, 140), 0);   // no ground yet
+  EXPECT_EQ(ready.alpha(45, 120), 0);    // no monkey
 
   // At the logical size one pixel is one unit.
   Game game = running();
   game.obstacles = {obstacle(0, 600, 30, 50, Kind::stump)};
   Canvas run(1120, 320);
   run.draw(game, blackOnWhite);
-  EXPECT_EQ(run.alpha(1000, 280), 255);    // ground line
-  EXPECT_EQ(run.alpha(90, 244), 255);      // the monkey's body
-  EXPECT_EQ(run.alpha(615, 260), 255);     // the stump's trunk
+  EXPECT_EQ(run.alpha(1000, 280), 255); // ground line
+  EXPECT_EQ(run.alpha(90, 244), 255);   // the monkey's body
+  EXPECT_EQ(run.alpha(615, 260), 255);  // the stump's trunk
   EXPECT_EQ(run.pixel(91, 212), 0xffffffffu) << "the face is paper over the head";
   EXPECT_EQ(run.pixel(618, 231), 0xffffffffu) << "the stump's cut face is paper";
-  EXPECT_EQ(run.alpha(800, 200), 0);       // open sky stays clear
+  EXPECT_EQ(run.alpha(800, 200), 0); // open sky stays clear
 }
 
 TEST(MonkeyRunDrawing, ANarrowSurfaceSqueezesTheScene) {
   Game game = running();
   Canvas narrow(280, 160);
   narrow.draw(game, blackOnWhite);
-  EXPECT_EQ(narrow.alpha(279, 0), 255);    // the border spans the full width
-  EXPECT_EQ(narrow.alpha(22, 122), 255);   // the monkey at a quarter of its logical x
+  EXPECT_EQ(narrow.alpha(279, 0), 255);  // the border spans the full width
+  EXPECT_EQ(narrow.alpha(22, 122), 255); // the monkey at a quarter of its logical x
   EXPECT_EQ(narrow.alpha(40, 122), 0);
 }
 

@@ -160,15 +160,15 @@ struct ScannerPanelTest : ::testing::Test {
 };
 
 TEST_F(ScannerPanelTest, ShowsTitleCloseAndGalleryAndClosesThroughItsButton) {
-  EXPECT_EQ(dynamic_cast<Gtk::Label&>(named("scan.title")).get_text(), AppLanguage::localized("scan.title"));
+  EXPECT_EQ(dynamic_cast<Gtk::Label&>(named("scan.title")).get_text().raw(), AppLanguage::localized("scan.title"));
   auto& close = dynamic_cast<Gtk::Button&>(named("scan.close"));
-  EXPECT_EQ(close.get_label(), AppLanguage::localized("scan.close"));
+  EXPECT_EQ(close.get_label().raw(), AppLanguage::localized("scan.close"));
   EXPECT_TRUE(named("scan.gallery").get_visible());
   EXPECT_FALSE(named("scan.message").get_visible());
   for (const char* key : {"scan.title", "scan.close", "scan.gallery", "scan.notRecognized"})
     EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key)) << key;
   close.activate();
-  EXPECT_EQ(dismissed, 1);
+  TALVO_WAIT_UNTIL(dismissed == 1);
   EXPECT_TRUE(results.empty());
 }
 
@@ -185,7 +185,7 @@ TEST_F(ScannerPanelTest, AFoundCodeGoesToTheCallerOnceAndNoneShowsTheMessageForA
   EXPECT_EQ(panel->errorMessage(), expected);
   auto& message = dynamic_cast<Gtk::Label&>(named("scan.message"));
   EXPECT_TRUE(message.get_visible());
-  EXPECT_EQ(message.get_text(), expected);
+  EXPECT_EQ(message.get_text().raw(), expected);
   // It goes on its own.
   TALVO_WAIT_UNTIL(!panel->errorMessage(), std::chrono::seconds(10));
   EXPECT_FALSE(message.get_visible());

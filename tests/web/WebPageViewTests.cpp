@@ -230,7 +230,9 @@ TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
   EXPECT_EQ(calls.loaded, 0);
   EXPECT_TRUE(calls.storedIcons.empty() && calls.declaredIcons.empty());
   const auto& shown = view->errorPage().values();
-  EXPECT_EQ(shown.url, page->currentURL());
+  // The page shows the address that failed, not what was current before.
+  ASSERT_TRUE(shown.url);
+  EXPECT_EQ(shown.url->string(), closedAddress);
   EXPECT_FALSE(shown.isRetrying);
 }
 
@@ -300,7 +302,7 @@ TEST_F(WebPageViewTest, APageThatRecoversAndFailsAgainStartsANewGame) {
   auto* start = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*view, "web.errorPage.game.start"));
   ASSERT_NE(start, nullptr);
   start->activate();
-  EXPECT_EQ(view->errorPage().game().status, MonkeyRunGame::Status::running);
+  TALVO_WAIT_UNTIL(view->errorPage().game().status == MonkeyRunGame::Status::running);
 
   ASSERT_TRUE(loadAndWait(server.url("/one")));
   TALVO_WAIT_UNTIL(!view->isShowingErrorPage());

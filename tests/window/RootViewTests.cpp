@@ -558,7 +558,7 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   auto* close = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*scanner(), "scan.close"));
   ASSERT_NE(close, nullptr);
   close->activate();
-  EXPECT_FALSE(shown.root->presentation().isShowingScanner);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingScanner);
   TALVO_WAIT_UNTIL(scanner() == nullptr);
 
   // Other schemes and plain words are copied, trimmed, and never opened.

@@ -44,7 +44,8 @@ void ellipse(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
   cr->restore();
 }
 
-void fillEllipse(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, const Gdk::RGBA& color) {
+void fillEllipse(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 const Gdk::RGBA& color) {
   cr->begin_new_path();
   ellipse(cr, x, y, w, h);
   setColor(cr, color);
@@ -55,7 +56,8 @@ void fillEllipse(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 void quadTo(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double x, double y) {
   double x0 = 0, y0 = 0;
   cr->get_current_point(x0, y0);
-  cr->curve_to(x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y), x, y);
+  cr->curve_to(x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y), x,
+               y);
 }
 
 void strokeLimb(const Cairo::RefPtr<Cairo::Context>& cr, std::initializer_list<std::pair<double, double>> joints,
@@ -63,8 +65,10 @@ void strokeLimb(const Cairo::RefPtr<Cairo::Context>& cr, std::initializer_list<s
   cr->begin_new_path();
   bool first = true;
   for (const auto& [x, y] : joints) {
-    if (first) cr->move_to(x, y);
-    else cr->line_to(x, y);
+    if (first)
+      cr->move_to(x, y);
+    else
+      cr->line_to(x, y);
     first = false;
   }
   cr->move_to(footFrom.first, footFrom.second);
@@ -153,8 +157,8 @@ void drawObstacle(const Cairo::RefPtr<Cairo::Context>& cr, const Game::Obstacle&
 
 } // namespace
 
-void drawMonkeyRunScene(const Cairo::RefPtr<Cairo::Context>& cr, const MonkeyRunGame& game, double width,
-                        double height, const MonkeyRunColors& colors) {
+void drawMonkeyRunScene(const Cairo::RefPtr<Cairo::Context>& cr, const MonkeyRunGame& game, double width, double height,
+                        const MonkeyRunColors& colors) {
   if (!(width > 0) || !(height > 0)) return;
   cr->save();
   cr->scale(width / Game::surfaceWidth, height / Game::surfaceHeight);

@@ -13,5 +13,5 @@ struct MonkeyRunColors {
 };
 
 // Nothing is drawn at a zero width or height. A ready game shows only the border.
-void drawMonkeyRunScene(const Cairo::RefPtr<Cairo::Context>& cr, const MonkeyRunGame& game, double width,
-                        double height, const MonkeyRunColors& colors);
+void drawMonkeyRunScene(const Cairo::RefPtr<Cairo::Context>& cr, const MonkeyRunGame& game, double width, double height,
+                        const MonkeyRunColors& colors);

@@ -50,7 +50,8 @@ MonkeyRunSurfaceClassInit::MonkeyRunSurfaceClassInit()
                                           nullptr, nullptr, G_TYPE_NONE, 0);
         gtk_widget_class_set_activate_signal(widgetClass, signal);
         for (const guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_ISO_Enter, GDK_KEY_space, GDK_KEY_KP_Space})
-          gtk_widget_class_add_binding_signal(widgetClass, key, static_cast<GdkModifierType>(0), activateSignal, nullptr);
+          gtk_widget_class_add_binding_signal(widgetClass, key, static_cast<GdkModifierType>(0), activateSignal,
+                                              nullptr);
       }) {}
 
 MonkeyRunSurface::MonkeyRunSurface()
@@ -64,15 +65,15 @@ MonkeyRunSurface::MonkeyRunSurface()
   click->set_button(GDK_BUTTON_PRIMARY);
   click->signal_released().connect([this, click = click.get()](int, double, double) {
     click->set_state(Gtk::EventSequenceState::CLAIMED);
+    if (get_focusable()) grab_focus();
     // Before the first run the start panel lies on top and takes the click itself.
     if (game.status != MonkeyRunGame::Status::ready) activated.emit();
   });
   add_controller(click);
 
-  g_signal_connect(gobj(), activateSignal, G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     static_cast<MonkeyRunSurface*>(self)->activated.emit();
-                   }),
-                   this);
+  g_signal_connect(
+      gobj(), activateSignal,
+      G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<MonkeyRunSurface*>(self)->activated.emit(); }), this);
 }
 
 void MonkeyRunSurface::setGame(const MonkeyRunGame& shown) {
@@ -137,7 +138,11 @@ TalvoMonkeyRunView::TalvoMonkeyRunView(MonkeyRunGame& boundGame, bool persists, 
   startPanel.set_child(startLabel);
   startPanel.set_hexpand(true);
   startPanel.set_vexpand(true);
-  startPanel.signal_clicked().connect([this] { handleTap(); });
+  startPanel.signal_clicked().connect([this] {
+    handleTap();
+    // The panel goes; Enter and Space keep playing on the surface.
+    surface_.grab_focus();
+  });
 
   gameOver.set_name("web.errorPage.game.over");
   gameOver.add_css_class("talvo-monkey-caption");

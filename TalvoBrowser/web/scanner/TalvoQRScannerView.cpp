@@ -17,7 +17,8 @@ constexpr int galleryPadding = 12;
 constexpr palvik::Rgba backdrop{0, 0, 0, 0.4};
 
 PanelSize scannerCardSize(int width, int height) {
-  return PanelSize{std::clamp(width - areaInset, 0, cardMaximumWidth), std::clamp(height - areaInset, 0, cardMaximumHeight)};
+  return PanelSize{std::clamp(width - areaInset, 0, cardMaximumWidth),
+                   std::clamp(height - areaInset, 0, cardMaximumHeight)};
 }
 
 } // namespace
@@ -97,8 +98,8 @@ void TalvoQRScannerView::choosePicture() {
   auto* window = dynamic_cast<Gtk::Window*>(get_root());
   if (!window) return;
   if (chooser) chooser->hide();
-  chooser = Gtk::FileChooserNative::create(AppLanguage::localized("scan.gallery"), *window,
-                                           Gtk::FileChooser::Action::OPEN);
+  chooser =
+      Gtk::FileChooserNative::create(AppLanguage::localized("scan.gallery"), *window, Gtk::FileChooser::Action::OPEN);
   auto images = Gtk::FileFilter::create();
   images->add_mime_type("image/*");
   images->set_name(AppLanguage::localized("scan.gallery"));
@@ -120,10 +121,12 @@ void TalvoQRScannerView::choosePicture() {
 void TalvoQRScannerView::scanPicture(const std::filesystem::path& file) {
   ++running;
   scanQRPicture(file, lifetime.guard([this](std::optional<std::string> payload) {
-                  --running;
-                  if (payload) handleResult(*payload);
-                  else showNotRecognized();
-                }));
+    --running;
+    if (payload)
+      handleResult(*payload);
+    else
+      showNotRecognized();
+  }));
 }
 
 void TalvoQRScannerView::showNotRecognized() { showError(AppLanguage::localized("scan.notRecognized")); }
