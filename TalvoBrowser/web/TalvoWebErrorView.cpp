@@ -1,9 +1,43 @@
 #include "web/TalvoWebErrorView.h"
 
+#include "app/compat/CompatibleViews.h"
+#include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "language/LocalizationKey.h"
+#include "resources/TalvoResources.h"
 
-TalvoWebErrorView::TalvoWebErrorView(std::function<void()> retryAction) : retry(std::move(retryAction)) {
+namespace {
+
+constexpr int markSize = 96;
+constexpr int markGap = 24;
+constexpr int retryMinimumWidth = 160;
+constexpr int gameGap = 48;
+
+// The mark is the app's own icon drawn grey; retry is an outlined capsule.
+void installErrorPageStyle() {
+  auto display = Gdk::Display::get_default();
+  if (!display || g_object_get_data(G_OBJECT(display->gobj()), "talvo-error-page-style")) return;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(
+      ".talvo-error-mark { filter: grayscale(1); }\n"
+      "button.talvo-error-retry { background: none; box-shadow: none; border: 2px solid currentColor; "
+      "border-radius: 9999px; padding: 10px 32px; font-size: 16px; font-weight: 600; }\n"
+      "button.talvo-error-retry:hover { background-color: alpha(currentColor, 0.06); }\n");
+  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_set_data_full(G_OBJECT(display->gobj()), "talvo-error-page-style", g_object_ref(provider->gobj()),
+                         g_object_unref);
+}
+
+bool rectContains(const graphene_rect_t& rect, double x, double y, double margin) {
+  return x >= rect.origin.x - margin && x <= rect.origin.x + rect.size.width + margin && y >= rect.origin.y - margin &&
+         y <= rect.origin.y + rect.size.height + margin;
+}
+
+} // namespace
+
+TalvoWebErrorView::TalvoWebErrorView(std::function<void()> retryAction, bool isPrivate, MonkeyRunRandom random)
+    : retry(std::move(retryAction)), gameView_(game_, !isPrivate, std::move(random)) {
+  installErrorPageStyle();
   set_name("web.errorPage");
   set_hexpand(true);
   set_vexpand(true);
@@ -11,12 +45,22 @@ TalvoWebErrorView::TalvoWebErrorView(std::function<void()> retryAction) : retry(
   add_css_class("view");
 
   column.set_halign(Gtk::Align::CENTER);
-  column.set_valign(Gtk::Align::CENTER);
+  column.set_valign(Gtk::Align::START);
   column.set_margin_start(24);
   column.set_margin_end(24);
   column.set_margin_top(32);
   column.set_margin_bottom(24);
 
+  resources::ensureRegistered();
+  mark.set_name("web.errorPage.mark");
+  mark.set_resource(resources::resourcePath("icons/talvo_app_icon.svg"));
+  mark.set_can_shrink(true);
+  mark.set_size_request(markSize, markSize);
+  mark.set_halign(Gtk::Align::CENTER);
+  mark.add_css_class("talvo-error-mark");
+  mark.set_margin_bottom(markGap);
+
+  title.set_name("web.errorPage.title");
   title.add_css_class("title-3");
   title.set_justify(Gtk::Justification::CENTER);
   title.set_wrap(true);
@@ -38,16 +82,22 @@ TalvoWebErrorView::TalvoWebErrorView(std::function<void()> retryAction) : retry(
 
   retryButton.set_name("web.errorPage.retry");
   retryButton.set_halign(Gtk::Align::CENTER);
-  retryButton.add_css_class("suggested-action");
+  retryButton.add_css_class("talvo-error-retry");
+  retryButton.set_size_request(retryMinimumWidth, -1);
   retryButton.signal_clicked().connect([this] {
     if (!shown.isRetrying && retry) retry();
   });
 
+  gameView_.set_margin_top(gameGap);
+
+  column.append(mark);
   column.append(title);
   column.append(message);
   column.append(address);
   column.append(retryButton);
+  column.append(gameView_);
   set_child(column);
+  compatibleSimultaneousSpatialTapGesture(*this, [this](double x, double y) { handlePageTap(x, y); });
   update(shown);
   applyTexts();
 }
@@ -68,10 +118,29 @@ std::string_view TalvoWebErrorView::messageKey(nembra::WebPageErrorKind kind) {
   return l10nKey("webError.generic");
 }
 
+void TalvoWebErrorView::handlePageTap(double x, double y) {
+  graphene_rect_t bounds;
+  if (gtk_widget_compute_bounds(GTK_WIDGET(retryButton.gobj()), GTK_WIDGET(gobj()), &bounds) &&
+      rectContains(bounds, x, y, retryTapMargin)) {
+    return;
+  }
+  // The surface takes its own clicks.
+  if (gtk_widget_compute_bounds(GTK_WIDGET(gameView_.surface().gobj()), GTK_WIDGET(gobj()), &bounds) &&
+      rectContains(bounds, x, y, 0)) {
+    return;
+  }
+  gameView_.handleTap();
+}
+
+void TalvoWebErrorView::resetGame() { gameView_.reset(); }
+
 void TalvoWebErrorView::update(const Values& values) {
   shown = values;
   address.set_visible(shown.url.has_value());
+  // Page-supplied text: plain, never markup.
   address.set_text(shown.url ? shown.url->string() : std::string());
+  setAccessibleLabel(address, shown.url ? AppLanguage::localized("webError.failedAddress") + ": " + shown.url->string()
+                                        : std::string());
   message.set_margin_bottom(shown.url ? 12 : 28);
   retryButton.set_sensitive(!shown.isRetrying);
   retryButton.set_opacity(shown.isRetrying ? 0.5 : 1.0);
@@ -83,4 +152,8 @@ void TalvoWebErrorView::applyTexts() {
   message.set_text(AppLanguage::localized(messageKey(shown.errorKind)));
   retryButton.set_label(AppLanguage::localized("webError.retry"));
   retryButton.set_tooltip_text(AppLanguage::localized("webError.retryHint"));
+  setAccessibleLabel(mark, AppLanguage::localized("app.name"));
+  setAccessibleLabel(address, shown.url ? AppLanguage::localized("webError.failedAddress") + ": " + shown.url->string()
+                                        : std::string());
+  gameView_.applyTexts();
 }

@@ -7,7 +7,7 @@
 
 WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInputs)
     : model(page), inputs(std::move(viewInputs)), container(page, inputs.bottomViewportInset),
-      errorView([&page] { page.reload(); }) {
+      errorView([&page] { page.reload(); }, inputs.isPrivate) {
   set_name("web.pageView");
   set_hexpand(true);
   set_vexpand(true);
@@ -99,9 +99,13 @@ void WebPageView::refreshLayers() {
   const bool failed = loadError.has_value();
   container.set_opacity(failed ? 0.0 : 1.0);
   gtk_accessible_update_state(GTK_ACCESSIBLE(container.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, failed, -1);
+  // A page that recovered and fails again starts a new game.
+  if (failed && !errorView.get_visible()) errorView.resetGame();
   errorView.set_visible(failed);
   if (failed) {
-    errorView.update({model.currentURL(), loadError->kind, model.isLoading(), inputs.isPrivate});
+    // The address that failed; a load that committed nothing leaves the old (or no) current one.
+    const auto failedURL = loadError->address ? loadError->address : model.currentURL();
+    errorView.update({failedURL, loadError->kind, model.isLoading(), inputs.isPrivate});
   }
   GdkTexture* snapshot = model.navigationTransitionSnapshot();
   if (snapshot) cover.set_paintable(Glib::wrap(GDK_PAINTABLE(snapshot), true));

@@ -10,7 +10,7 @@ using Flag = bool BrowserPresentationState::*;
 // Panels that a flag of the window shows. The sign-in prompt and legal
 // documents follow items kept elsewhere (the workspace's request, the shown
 // document) that the window mirrors into the state.
-constexpr std::array<std::pair<BrowserPanel, Flag>, 25> panelFlags{{
+constexpr std::array<std::pair<BrowserPanel, Flag>, 26> panelFlags{{
     {BrowserPanel::searchSettings, &BrowserPresentationState::isShowingSearchSettings},
     {BrowserPanel::tabs, &BrowserPresentationState::isShowingTabs},
     {BrowserPanel::httpAuthentication, &BrowserPresentationState::hasHTTPAuthenticationRequest},
@@ -35,6 +35,7 @@ constexpr std::array<std::pair<BrowserPanel, Flag>, 25> panelFlags{{
     {BrowserPanel::webReadAloud, &BrowserPresentationState::isShowingWebReadAloud},
     {BrowserPanel::taskMenu, &BrowserPresentationState::isShowingTaskMenu},
     {BrowserPanel::customTask, &BrowserPresentationState::isShowingCustomTask},
+    {BrowserPanel::scanner, &BrowserPresentationState::isShowingScanner},
     {BrowserPanel::externalRedirect, &BrowserPresentationState::hasExternalRedirectRequest},
 }};
 

@@ -38,6 +38,7 @@ enum class BrowserPanel {
   webReadAloud,
   taskMenu,
   customTask,
+  scanner,
   externalRedirect, // a page asks to open another application
 };
 

@@ -137,6 +137,12 @@ public:
   void closeTabOverview();
   void closeSearchSettings();
 
+  // The QR scanner: a scanned web address loads in the selected tab, any
+  // other text is copied.
+  void showScanner();
+  void closeScanner();
+  void handleScanResult(const std::string& text);
+
 private:
   // URLs from outside and control requests.
   void drainIncomingURLs();

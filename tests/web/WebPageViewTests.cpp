@@ -12,8 +12,17 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
 #include <set>
+#include <thread>
+
+#include "support/FindWidget.h"
 
 namespace {
 
@@ -75,6 +84,45 @@ const std::string pixelPNG(
     "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
     "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae" "B`\x82",
     67);
+
+
+// Accepts connections on 127.0.0.1, reads the request and resets the connection.
+class ResettingListener {
+public:
+  ResettingListener() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener, 8) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot listen");
+    port = ntohs(address.sin_port);
+    worker = std::thread([this] {
+      for (;;) {
+        const int connection = accept(listener, nullptr, nullptr);
+        if (connection < 0) return;
+        char buffer[1024];
+        (void)read(connection, buffer, sizeof buffer);
+        const linger abort{1, 0};
+        setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(connection);
+      }
+    });
+  }
+  ~ResettingListener() {
+    shutdown(listener, SHUT_RDWR);
+    close(listener);
+    worker.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/page"; }
+
+private:
+  int listener = -1;
+  int port = 0;
+  std::thread worker;
+};
 
 struct WebPageViewTest : ::testing::Test {
   LoopbackServer server;
@@ -182,7 +230,9 @@ TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
   EXPECT_EQ(calls.loaded, 0);
   EXPECT_TRUE(calls.storedIcons.empty() && calls.declaredIcons.empty());
   const auto& shown = view->errorPage().values();
-  EXPECT_EQ(shown.url, page->currentURL());
+  // The page shows the address that failed, not what was current before.
+  ASSERT_TRUE(shown.url);
+  EXPECT_EQ(shown.url->string(), closedAddress);
   EXPECT_FALSE(shown.isRetrying);
 }
 
@@ -210,6 +260,58 @@ TEST_F(WebPageViewTest, HttpsToAPlainHttpServerSaysTheSiteOffersNoSecureConnecti
   EXPECT_EQ(message->get_text().raw(), AppLanguage::localized("webError.tlsHandshake"));
 }
 
+TEST_F(WebPageViewTest, EveryLoopbackFailureShowsTheFullPageWithItsMessageAndAReadyGame) {
+  std::string closedAddress;
+  {
+    LoopbackServer gone;
+    closedAddress = gone.url("/nothing");
+  }
+  ResettingListener resetting;
+  testsupport::PlainHttpResponder plain;
+  makePage();
+  showView();
+  for (const auto& address : {closedAddress, resetting.url(), plain.url("https")}) {
+    ASSERT_TRUE(loadAndWait(address)) << address;
+    TALVO_WAIT_UNTIL(view->isShowingErrorPage());
+    const auto kind = page->loadError()->kind;
+    EXPECT_EQ(view->errorPage().values().errorKind, kind) << address;
+    auto* message = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*view, "web.errorPage.message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->get_text().raw(), AppLanguage::localized(TalvoWebErrorView::messageKey(kind))) << address;
+    auto* shownAddress = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*view, "web.errorPage.address"));
+    ASSERT_NE(shownAddress, nullptr);
+    EXPECT_EQ(shownAddress->get_text().raw(), address);
+    for (const char* part : {"web.errorPage.mark", "web.errorPage.title", "web.errorPage.retry",
+                             "web.errorPage.game.start", "web.errorPage.game.surface"})
+      EXPECT_TRUE(testsupport::findWidget(*view, part) && testsupport::findWidget(*view, part)->is_drawable())
+          << part << " at " << address;
+    EXPECT_EQ(view->errorPage().game().status, MonkeyRunGame::Status::ready);
+  }
+}
+
+TEST_F(WebPageViewTest, APageThatRecoversAndFailsAgainStartsANewGame) {
+  std::string closedAddress;
+  {
+    LoopbackServer gone;
+    closedAddress = gone.url("/nothing");
+  }
+  makePage();
+  showView();
+  ASSERT_TRUE(loadAndWait(closedAddress));
+  TALVO_WAIT_UNTIL(view->isShowingErrorPage());
+  auto* start = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*view, "web.errorPage.game.start"));
+  ASSERT_NE(start, nullptr);
+  start->activate();
+  TALVO_WAIT_UNTIL(view->errorPage().game().status == MonkeyRunGame::Status::running);
+
+  ASSERT_TRUE(loadAndWait(server.url("/one")));
+  TALVO_WAIT_UNTIL(!view->isShowingErrorPage());
+  ASSERT_TRUE(loadAndWait(closedAddress));
+  TALVO_WAIT_UNTIL(view->isShowingErrorPage());
+  EXPECT_EQ(view->errorPage().game().status, MonkeyRunGame::Status::ready);
+  EXPECT_TRUE(start->get_visible());
+}
+
 TEST(TalvoWebErrorViewTexts, EveryKindHasItsOwnMessageInEnglishAndChinese) {
   using K = nembra::WebPageErrorKind;
   const std::pair<K, const char*> rows[] = {
@@ -231,6 +333,11 @@ TEST(TalvoWebErrorViewTexts, EveryKindHasItsOwnMessageInEnglishAndChinese) {
     english.insert(AppLanguage::localizedIn("en", key));
   }
   EXPECT_EQ(english.size(), std::size(rows)) << "no two kinds share a message";
+  for (const char* key : {"webError.gameStart", "webError.gameOver", "webError.gameHint", "webError.gameRestartHint",
+                          "webError.gameAccessibilityLabel"}) {
+    EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
+    EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key)) << key << " has no Chinese text";
+  }
 }
 
 TEST_F(WebPageViewTest, PrivateTabFlagsExternalRequestsAndKeepsNoIcon) {

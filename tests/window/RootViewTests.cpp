@@ -11,6 +11,9 @@
 #include "web/redirect/ExternalRedirectManager.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "window/BrowserPanelPlaceholder.h"
+#include "web/scanner/TalvoQRScannerView.h"
+#include "support/FindWidget.h"
+#include "browser-model/UnicodeText.h"
 
 #include "ledrum/BrowserSceneSessionStore.h"
 #include "ledrum/BrowserSessionSnapshotCodec.h"
@@ -563,6 +566,46 @@ TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {
   EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied"));
   shown.root->contextMenu().scanQRCodeInImage(" " + server.url("/two") + "\n");
   EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
+}
+
+TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
+  ShownWindow shown("scene-29");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  auto scanner = [&] { return dynamic_cast<TalvoQRScannerView*>(shown.root->panels().shownPanel(BrowserPanel::scanner)); };
+  shown.root->showScanner();
+  EXPECT_TRUE(shown.root->presentation().isShowingScanner);
+  ASSERT_NE(scanner(), nullptr);
+  EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
+  // Its own Close button closes it.
+  auto* close = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*scanner(), "scan.close"));
+  ASSERT_NE(close, nullptr);
+  close->activate();
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingScanner);
+  TALVO_WAIT_UNTIL(scanner() == nullptr);
+
+  // Other schemes and plain words are copied, trimmed, and never opened.
+  const auto tabURL = shown.workspace().selectedTab()->url;
+  for (const std::string text : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,<b>x</b>",
+                                 "talvo://open?url=http%3A%2F%2F127.0.0.1%2F", "two words.com", "   "}) {
+    shown.root->showScanner();
+    if (const auto toast = shown.root->notices().scanToast()) shown.root->notices().expireScanToast(*toast);
+    shown.root->handleScanResult(" " + text + "\n");
+    EXPECT_FALSE(shown.root->presentation().isShowingScanner) << text;
+    const std::string trimmed(ostrel::text::trimmingWhiteSpace(text));
+    EXPECT_EQ(testsupport::clipboardText(*shown.root), trimmed) << text;
+    EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied")) << text;
+    EXPECT_EQ(shown.workspace().selectedTab()->url, tabURL) << text;
+  }
+
+  // A web address loads in the selected tab, through the address field.
+  const std::size_t tabs = shown.workspace().session().tabs().size();
+  shown.root->showScanner();
+  shown.root->handleScanResult("  " + server.url("/two") + "\n");
+  EXPECT_FALSE(shown.root->presentation().isShowingScanner);
+  EXPECT_EQ(shown.root->addressText(), server.url("/two"));
+  TALVO_WAIT_UNTIL(server.requestCount("/two") == 1);
+  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
+  EXPECT_EQ(shown.workspace().session().tabs().size(), tabs);
 }
 
 TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {

@@ -40,7 +40,7 @@ std::vector<std::uint8_t> luminance(GdkPixbuf* pixbuf) {
 
 } // namespace
 
-std::optional<std::string> detectQRCode(std::string_view imageBytes) {
+std::optional<std::string> detectQRPayload(std::string_view imageBytes) {
   const auto pixbuf = decodeContextImage(imageBytes);
   if (!pixbuf) return std::nullopt;
   const int width = gdk_pixbuf_get_width(pixbuf.get());
@@ -57,12 +57,17 @@ std::optional<std::string> detectQRCode(std::string_view imageBytes) {
   const auto results = ZXing::ReadBarcodes(view, hints);
   for (const auto& result : results) {
     if (!result.isValid()) continue;
-    const std::string text(foundation::trimmingCharacters(result.text(), foundation::asciiWhiteSpace));
     // A code without text is no answer; the first readable code decides.
-    if (text.empty()) return std::nullopt;
-    return text;
+    if (foundation::trimmingCharacters(result.text(), foundation::asciiWhiteSpace).empty()) return std::nullopt;
+    return result.text();
   }
   return std::nullopt;
+}
+
+std::optional<std::string> detectQRCode(std::string_view imageBytes) {
+  auto payload = detectQRPayload(imageBytes);
+  if (!payload) return std::nullopt;
+  return std::string(foundation::trimmingCharacters(*payload, foundation::asciiWhiteSpace));
 }
 
 void detectQRText(std::optional<std::string> imageBytes, std::function<void(std::optional<std::string>)> completion,

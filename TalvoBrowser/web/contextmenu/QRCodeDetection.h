@@ -7,6 +7,11 @@
 
 #include "runtime/Cancellable.h"
 
+// The first QR code's text exactly as encoded; none when the bytes are no
+// image, hold no QR code, or the first code's text is empty or only white
+// space and line breaks. Blocking; any thread.
+std::optional<std::string> detectQRPayload(std::string_view imageBytes);
+
 // The first QR code's text, trimmed of white space and line breaks; none when
 // the bytes are no image, hold no QR code or the code has no text. Blocking;
 // any thread.
