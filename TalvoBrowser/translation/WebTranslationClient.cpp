@@ -1,0 +1,108 @@
+#include "translation/WebTranslationClient.h"
+
+#include "runtime/TaskGroup.h"
+#include "translation/WebTranslationText.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using Parse = WebTranslationResult (*)(std::string_view);
+
+// One GET through the given session, read by `parse`.
+runtime::CallbackAwaiter<WebTranslationResult> ask(runtime::HttpClient& http, std::optional<std::string> address,
+                                                   runtime::HttpHeaders headers, Parse parse) {
+  return runtime::CallbackAwaiter<WebTranslationResult>(
+      [&http, address = std::move(address), headers = std::move(headers), parse](auto resolve) {
+        if (!address) {
+          resolve(std::unexpected(WebTranslationClientError::invalidResponse));
+          return;
+        }
+        http.send(translationRequest(*address, headers), [resolve, parse](runtime::HttpResult result) {
+          if (!result) g_debug("Translation request failed: %s", std::string(runtime::toRaw(result.error())).c_str());
+          auto body = replyBody(result);
+          resolve(body ? parse(*body) : std::unexpected(body.error()));
+        });
+      });
+}
+
+} // namespace
+
+runtime::Task WebTranslationClient::translateText(std::string text, std::string targetCode, WebTranslationEngine engine,
+                                                  std::function<void(WebTranslationResult)> completion) const {
+  // One session for this text's pieces alone, with no cookies or cache.
+  runtime::HttpClient http(configuration.http);
+  const auto pieces = translationChunks(text, maximumTranslationPieceLength);
+  std::vector<std::string> translations;
+  for (const auto& piece : pieces) {
+    auto web = co_await ask(http, webTranslateAddress(configuration.services, piece, targetCode),
+                            webTranslateHeaders(configuration.services), parseWebTranslateReply);
+    if (web && isUsableTranslation(*web, piece)) {
+      translations.push_back(std::move(*web));
+      continue;
+    }
+    const auto firstError = web ? WebTranslationClientError::emptyTranslation : web.error();
+    if (engine == WebTranslationEngine::googleInPage) {
+      completion(std::unexpected(firstError));
+      co_return;
+    }
+    auto memory = co_await ask(http, translationMemoryAddress(configuration.services, piece, targetCode), {},
+                               parseTranslationMemoryReply);
+    if (!memory) {
+      completion(std::unexpected(memory.error()));
+      co_return;
+    }
+    if (!isUsableTranslation(*memory, piece)) {
+      completion(std::unexpected(WebTranslationClientError::emptyTranslation));
+      co_return;
+    }
+    translations.push_back(std::move(*memory));
+  }
+  auto joined = joinTranslatedPieces(translations, targetCode);
+  if (joined.empty()) completion(std::unexpected(WebTranslationClientError::emptyTranslation));
+  else completion(std::move(joined));
+}
+
+runtime::Task WebTranslationClient::translateWithRetry(std::string text, std::string targetCode,
+                                                       WebTranslationEngine engine,
+                                                       std::function<void(std::optional<std::string>)> completion) const {
+  std::optional<std::string> translation;
+  for (int attempt = 0; attempt < 2 && !translation; ++attempt) {
+    if (attempt > 0) co_await runtime::sleepFor(configuration.retryPause);
+    runtime::TaskGroup<WebTranslationResult> request;
+    request.start([&](auto deliver) { return translateText(text, targetCode, engine, deliver); });
+    auto result = co_await request.next();
+    if (result) translation = std::move(*result);
+  }
+  completion(std::move(translation));
+}
+
+runtime::Task WebTranslationClient::translate(std::vector<std::string> texts, std::string targetCode,
+                                              WebTranslationEngine engine,
+                                              std::function<void(ListResult)> completion) const {
+  using Translated = std::pair<std::size_t, WebTranslationResult>;
+  std::vector<std::string> results(texts.size());
+  const std::size_t waveSize = std::max<std::size_t>(1, configuration.listConcurrency);
+  for (std::size_t waveStart = 0; waveStart < texts.size(); waveStart += waveSize) {
+    runtime::TaskGroup<Translated> wave;
+    const std::size_t waveEnd = std::min(texts.size(), waveStart + waveSize);
+    for (std::size_t index = waveStart; index < waveEnd; ++index) {
+      wave.start([&, index](auto deliver) {
+        return translateText(texts[index], targetCode, engine,
+                             [deliver, index](WebTranslationResult result) { deliver({index, std::move(result)}); });
+      });
+    }
+    while (wave.unfinished() > 0) {
+      auto translated = co_await wave.next();
+      if (!translated.second) {
+        completion(std::unexpected(translated.second.error())); // the wave's other texts end with it
+        co_return;
+      }
+      results[translated.first] = std::move(*translated.second);
+    }
+  }
+  completion(std::move(results));
+}
