@@ -33,13 +33,19 @@ runtime::CallbackAwaiter<WebTranslationResult> ask(runtime::HttpClient& http, st
 
 runtime::Task WebTranslationClient::translateText(std::string text, std::string targetCode, WebTranslationEngine engine,
                                                   std::function<void(WebTranslationResult)> completion) const {
-  // One session for this text's pieces alone, with no cookies or cache.
-  runtime::HttpClient http(configuration.http);
+  // Sessions for this text alone, with no cookies or cache; the web-translate
+  // service is asked with its own User-Agent.
+  auto webOptions = configuration.http;
+  webOptions.userAgent = configuration.services.webTranslateUserAgent;
+  runtime::HttpClient webSession(webOptions);
+  runtime::HttpClient memorySession(configuration.http);
   const auto pieces = translationChunks(text, maximumTranslationPieceLength);
   std::vector<std::string> translations;
   for (const auto& piece : pieces) {
-    auto web = co_await ask(http, webTranslateAddress(configuration.services, piece, targetCode),
-                            webTranslateHeaders(configuration.services), parseWebTranslateReply);
+    // Awaiters are named locals: GCC 12 mishandles temporaries inside a co_await expression.
+    auto askWeb = ask(webSession, webTranslateAddress(configuration.services, piece, targetCode),
+                      webTranslateHeaders(configuration.services), parseWebTranslateReply);
+    auto web = co_await askWeb;
     if (web && isUsableTranslation(*web, piece)) {
       translations.push_back(std::move(*web));
       continue;
@@ -49,8 +55,9 @@ runtime::Task WebTranslationClient::translateText(std::string text, std::string 
       completion(std::unexpected(firstError));
       co_return;
     }
-    auto memory = co_await ask(http, translationMemoryAddress(configuration.services, piece, targetCode), {},
-                               parseTranslationMemoryReply);
+    auto askMemory = ask(memorySession, translationMemoryAddress(configuration.services, piece, targetCode), {},
+                         parseTranslationMemoryReply);
+    auto memory = co_await askMemory;
     if (!memory) {
       completion(std::unexpected(memory.error()));
       co_return;
@@ -71,7 +78,10 @@ runtime::Task WebTranslationClient::translateWithRetry(std::string text, std::st
                                                        std::function<void(std::optional<std::string>)> completion) const {
   std::optional<std::string> translation;
   for (int attempt = 0; attempt < 2 && !translation; ++attempt) {
-    if (attempt > 0) co_await runtime::sleepFor(configuration.retryPause);
+    if (attempt > 0) {
+      auto pause = runtime::sleepFor(configuration.retryPause);
+      co_await pause;
+    }
     runtime::TaskGroup<WebTranslationResult> request;
     request.start([&](auto deliver) { return translateText(text, targetCode, engine, deliver); });
     auto result = co_await request.next();

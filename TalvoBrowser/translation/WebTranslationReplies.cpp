@@ -56,7 +56,7 @@ std::optional<std::string> webTranslateAddress(const WebTranslationServices& ser
 }
 
 runtime::HttpHeaders webTranslateHeaders(const WebTranslationServices& services) {
-  runtime::HttpHeaders headers{{"User-Agent", services.webTranslateUserAgent}};
+  runtime::HttpHeaders headers;
   if (services.webTranslateReferer) {
     headers.emplace_back("Referer", *services.webTranslateReferer);
   } else if (auto origin = httpsBase(services.webTranslateBase)) {

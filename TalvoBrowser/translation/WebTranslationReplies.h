@@ -27,6 +27,7 @@ inline constexpr std::chrono::seconds translationRequestTimeout{10};
 // the base is not an https address.
 std::optional<std::string> webTranslateAddress(const WebTranslationServices& services, std::string_view piece,
                                                std::string_view targetCode);
+// The Referer; the User-Agent is the session's (a session puts its own over a request's).
 runtime::HttpHeaders webTranslateHeaders(const WebTranslationServices& services);
 // {"sentences": [{"trans": ...}, ...]} or [[["...", ...], ...], ...]: the texts joined.
 WebTranslationResult parseWebTranslateReply(std::string_view body);

@@ -49,6 +49,8 @@ runtime::CallbackAwaiter<int> applyingParagraphs(Page& page, std::vector<std::st
       });
 }
 
+// Awaiters are always named locals: GCC 12 mishandles temporaries inside a co_await expression.
+
 // Resolves when the page reports added text (or a new document).
 runtime::CallbackAwaiter<bool> textChange(Page& page, sigc::connection& connection) {
   return runtime::CallbackAwaiter<bool>([&page, &connection](auto resolve) {
@@ -74,9 +76,11 @@ struct ItemResult {
 runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEngine engine) {
   using Clock = std::chrono::steady_clock;
   Page& page = *context.page;
-  co_await clearing(page);
+  auto clear = clearing(page);
+  co_await clear;
   if (!context.isCurrent()) co_return;
-  const bool begun = co_await beginning(page);
+  auto begin = beginning(page);
+  const bool begun = co_await begin;
   if (!begun) {
     if (context.isCurrent()) report(context, WebTranslationErrorKeys::pageChanged);
     co_return;
@@ -94,7 +98,8 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
   while (true) {
     if (!context.isCurrent()) co_return;
     const auto changesBefore = page.translatableTextChanges();
-    auto batch = co_await nextBatch(page, context.timing.batchSize);
+    auto asking = nextBatch(page, context.timing.batchSize);
+    auto batch = co_await asking;
     if (!context.isCurrent()) co_return;
     const bool pending = pendingBefore || batch.pendingCount > 0;
     if (batch.translatedCount > 0) showOnce();
@@ -120,14 +125,17 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
             failed.push_back(std::move(result.identifier));
             continue;
           }
-          const int applied = co_await applying(page, {result.identifier, result.text, std::move(*result.translation)});
+          auto apply = applying(page, {result.identifier, result.text, std::move(*result.translation)});
+          const int applied = co_await apply;
           if (!context.isCurrent()) co_return;
           if (applied > 0) showOnce();
           if (!context.isCurrent()) co_return;
         }
       }
-      co_await releasing(page, std::move(failed));
-      co_await runtime::sleepFor(context.timing.pauseAfterBatch);
+      auto release = releasing(page, std::move(failed));
+      co_await release;
+      auto pause = runtime::sleepFor(context.timing.pauseAfterBatch);
+      co_await pause;
       pendingBefore = pending;
       emptyCount = 0;
       continue;
@@ -138,7 +146,8 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
       // Everything there is shows: wait for the page to report more text instead of asking again and again.
       if (page.translatableTextChanges() == changesBefore) {
         ScopedConnection waiting;
-        co_await textChange(page, waiting.connection);
+        auto change = textChange(page, waiting.connection);
+        co_await change;
       }
       pendingBefore = pending;
       continue;
@@ -152,7 +161,8 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
       report(context, WebTranslationErrorKeys::noText);
       co_return;
     }
-    co_await runtime::sleepFor(context.timing.pauseAfterEmptyBatch);
+    auto pause = runtime::sleepFor(context.timing.pauseAfterEmptyBatch);
+    co_await pause;
     pendingBefore = pending;
   }
 }
@@ -166,9 +176,11 @@ runtime::Task runPageTranslation(WebTranslationRunContext context, WebTranslatio
 
 runtime::Task runParagraphTranslation(WebTranslationRunContext context) {
   Page& page = *context.page;
-  co_await clearing(page);
+  auto clear = clearing(page);
+  co_await clear;
   if (context.isCancelled()) co_return;
-  auto segments = co_await segmentsOf(page, context.timing);
+  auto asking = segmentsOf(page, context.timing);
+  auto segments = co_await asking;
   if (context.isCancelled()) co_return;
   if (segments.empty()) {
     report(context, WebTranslationErrorKeys::noText);
@@ -185,12 +197,13 @@ runtime::Task runParagraphTranslation(WebTranslationRunContext context) {
   }
   if (context.isCancelled()) co_return;
   if (!translations) {
-    co_await clearing(page);
+    auto clearAgain = clearing(page);
+    co_await clearAgain;
     report(context, WebTranslationErrorKeys::failed);
     co_return;
   }
   if (!context.isCurrent()) co_return;
-  const int marked = co_await applyingParagraphs(page, std::move(*translations), context.language.code,
-                                                 context.paragraphStyle());
+  auto apply = applyingParagraphs(page, std::move(*translations), context.language.code, context.paragraphStyle());
+  const int marked = co_await apply;
   report(context, marked < 1 ? std::optional<std::string>(WebTranslationErrorKeys::pageChanged) : std::nullopt);
 }
