@@ -26,7 +26,10 @@ WebTranslationController::WebTranslationController(runtime::UserDefaults& defaul
       domainPreferences_(WebTranslationDomainPreferences::loadMap(defaults)) {}
 
 WebTranslationController::~WebTranslationController() {
-  for (auto& [id, attached] : attachedPages) attached.going.disconnect();
+  for (auto& [id, attached] : attachedPages) {
+    attached.going.disconnect();
+    attached.changed.disconnect();
+  }
   // Runs end where they wait; none is on the stack when a window goes.
   tasks.clear();
   retiredRuns.clear();
@@ -168,9 +171,13 @@ void WebTranslationController::clearCurrentError() {
 
 void WebTranslationController::attach(Page& page) {
   currentPage = &page;
-  auto [attached, added] = attachedPages.try_emplace(&page, AttachedPage{&page, {}});
+  auto [attached, added] = attachedPages.try_emplace(&page, AttachedPage{&page, {}, {}});
   if (added) {
     attached->second.going = page.translationTargetGoing.connect([this, id = PageID(&page)] { forgetPage(id); });
+    // A new document leaves the old one's state behind: what is published follows at once.
+    attached->second.changed = page.translatableTextChanged.connect([this, id = PageID(&page)] {
+      if (currentPage == id) refreshPublishedState();
+    });
   }
   auto state = pageStates.find(&page);
   if (state == pageStates.end() || state->second.documentRevision != page.documentRevision())
@@ -181,6 +188,7 @@ void WebTranslationController::attach(Page& page) {
 void WebTranslationController::forgetPage(PageID page) {
   if (auto found = attachedPages.find(page); found != attachedPages.end()) {
     found->second.going.disconnect();
+    found->second.changed.disconnect();
     attachedPages.erase(found);
   }
   pageStates.erase(page);

@@ -149,6 +149,7 @@ private:
   struct AttachedPage {
     Page* page = nullptr;
     sigc::connection going;
+    sigc::connection changed;
   };
   std::map<PageID, AttachedPage> attachedPages;
   // Cancelled runs may be on the stack when they are cancelled; they go from the main loop.
