@@ -12,16 +12,25 @@ namespace {
 
 using Parse = WebTranslationResult (*)(std::string_view);
 
+// Cancels the requests of a translation that ends before they do.
+struct CancelOnExit {
+  runtime::Cancellable token;
+  ~CancelOnExit() { token.cancel(); }
+};
+
 // One GET through the given session, read by `parse`.
 runtime::CallbackAwaiter<WebTranslationResult> ask(runtime::HttpClient& http, std::optional<std::string> address,
-                                                   runtime::HttpHeaders headers, Parse parse) {
+                                                   runtime::HttpHeaders headers, Parse parse,
+                                                   const runtime::Cancellable& cancellable) {
   return runtime::CallbackAwaiter<WebTranslationResult>(
-      [&http, address = std::move(address), headers = std::move(headers), parse](auto resolve) {
+      [&http, address = std::move(address), headers = std::move(headers), parse, cancellable](auto resolve) {
         if (!address) {
           resolve(std::unexpected(WebTranslationClientError::invalidResponse));
           return;
         }
-        http.send(translationRequest(*address, headers), [resolve, parse](runtime::HttpResult result) {
+        auto request = translationRequest(*address, headers);
+        request.cancellable = cancellable;
+        http.send(std::move(request), [resolve, parse](runtime::HttpResult result) {
           if (!result) g_debug("Translation request failed: %s", std::string(runtime::toRaw(result.error())).c_str());
           auto body = replyBody(result);
           resolve(body ? parse(*body) : std::unexpected(body.error()));
@@ -31,20 +40,26 @@ runtime::CallbackAwaiter<WebTranslationResult> ask(runtime::HttpClient& http, st
 
 } // namespace
 
+WebTranslationClient::WebTranslationClient(Configuration configuration) : configuration(std::move(configuration)) {
+  auto webOptions = this->configuration.http;
+  webOptions.userAgent = this->configuration.services.webTranslateUserAgent;
+  webSession = std::make_unique<runtime::HttpClient>(webOptions);
+  memorySession = std::make_unique<runtime::HttpClient>(this->configuration.http);
+}
+
+WebTranslationClient::WebTranslationClient(WebTranslationClient&&) noexcept = default;
+WebTranslationClient& WebTranslationClient::operator=(WebTranslationClient&&) noexcept = default;
+WebTranslationClient::~WebTranslationClient() = default;
+
 runtime::Task WebTranslationClient::translateText(std::string text, std::string targetCode, WebTranslationEngine engine,
                                                   std::function<void(WebTranslationResult)> completion) const {
-  // Sessions for this text alone, with no cookies or cache; the web-translate
-  // service is asked with its own User-Agent.
-  auto webOptions = configuration.http;
-  webOptions.userAgent = configuration.services.webTranslateUserAgent;
-  runtime::HttpClient webSession(webOptions);
-  runtime::HttpClient memorySession(configuration.http);
   const auto pieces = translationChunks(text, maximumTranslationPieceLength);
   std::vector<std::string> translations;
+  CancelOnExit pending;
   for (const auto& piece : pieces) {
     // Awaiters are named locals: GCC 12 mishandles temporaries inside a co_await expression.
-    auto askWeb = ask(webSession, webTranslateAddress(configuration.services, piece, targetCode),
-                      webTranslateHeaders(configuration.services), parseWebTranslateReply);
+    auto askWeb = ask(*webSession, webTranslateAddress(configuration.services, piece, targetCode),
+                      webTranslateHeaders(configuration.services), parseWebTranslateReply, pending.token);
     auto web = co_await askWeb;
     if (web && isUsableTranslation(*web, piece)) {
       translations.push_back(std::move(*web));
@@ -55,8 +70,8 @@ runtime::Task WebTranslationClient::translateText(std::string text, std::string 
       completion(std::unexpected(firstError));
       co_return;
     }
-    auto askMemory = ask(memorySession, translationMemoryAddress(configuration.services, piece, targetCode), {},
-                         parseTranslationMemoryReply);
+    auto askMemory = ask(*memorySession, translationMemoryAddress(configuration.services, piece, targetCode), {},
+                         parseTranslationMemoryReply, pending.token);
     auto memory = co_await askMemory;
     if (!memory) {
       completion(std::unexpected(memory.error()));

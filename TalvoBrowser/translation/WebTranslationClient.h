@@ -1,7 +1,9 @@
 #pragma once
 // Translates plain text through two public services: the web-translate
 // service first, the translation memory when that fails or gives nothing
-// usable (not for the in-place engine). It keeps nothing between calls.
+// usable (not for the in-place engine). It keeps no cookies, cache or results
+// between calls; its two sessions (one per service, the web-translate one with
+// its own User-Agent) only keep connections open, and go with the client.
 //
 // Each operation returns the Task that owns its work: dropping the Task
 // cancels its requests and its completion is never called. The completion
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +36,11 @@ public:
     std::size_t listConcurrency = 4;
   };
 
-  explicit WebTranslationClient(Configuration configuration) : configuration(std::move(configuration)) {}
+  explicit WebTranslationClient(Configuration configuration);
+  WebTranslationClient(WebTranslationClient&&) noexcept;
+  WebTranslationClient& operator=(WebTranslationClient&&) noexcept;
+  // Cancels every request still running.
+  ~WebTranslationClient();
 
   using ListResult = std::expected<std::vector<std::string>, WebTranslationClientError>;
 
@@ -51,4 +58,6 @@ public:
 
 private:
   Configuration configuration;
+  std::unique_ptr<runtime::HttpClient> webSession;
+  std::unique_ptr<runtime::HttpClient> memorySession;
 };

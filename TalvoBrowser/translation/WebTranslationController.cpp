@@ -244,20 +244,27 @@ void WebTranslationController::restoreAllPages() {
 WebTranslationRunContext WebTranslationController::runContext(Page& page, Run& run,
                                                               const WebTranslationLanguage& language) {
   const int revision = page.documentRevision();
-  WebTranslationClient::Configuration client{WebTranslationServices::load(defaults), options.http, options.retryPause,
-                                             listTranslationConcurrency};
   return WebTranslationRunContext{
       .page = &page,
       .revision = revision,
       .language = language,
       .live = run.live.weak(),
-      .client = WebTranslationClient(std::move(client)),
+      .client = currentClient(),
       .timing = options.timing,
       .finish = [this, id = PageID(&page), revision](std::optional<std::string> errorKey) {
         finishRun(id, revision, std::move(errorKey));
       },
       .paragraphStyle = [this] { return paragraphStyle_; },
   };
+}
+
+std::shared_ptr<const WebTranslationClient> WebTranslationController::currentClient() {
+  auto services = WebTranslationServices::load(defaults);
+  if (!client || client->settings().services != services) {
+    client = std::make_shared<const WebTranslationClient>(WebTranslationClient::Configuration{
+        std::move(services), options.http, options.retryPause, listTranslationConcurrency});
+  }
+  return client;
 }
 
 void WebTranslationController::startTranslation(Page& page, WebTranslationEngine engine,

@@ -133,8 +133,12 @@ private:
   // Private pages leave no site setting behind: their site scope acts on the page alone.
   WebTranslationScope scopeFor(const WebTranslationScope& scope, const Page& page) const;
 
+  // The client of the current service settings; made again when they change.
+  std::shared_ptr<const WebTranslationClient> currentClient();
+
   runtime::UserDefaults& defaults;
   Options options;
+  std::shared_ptr<const WebTranslationClient> client;
 
   WebTranslationEngine engine_ = WebTranslationEngine::builtIn;
   WebTranslationLanguage language_;

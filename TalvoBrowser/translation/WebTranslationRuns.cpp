@@ -111,7 +111,7 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
         runtime::TaskGroup<ItemResult> items;
         for (const auto& item : batch.items) {
           items.start([&](auto deliver) {
-            return context.client.translateWithRetry(
+            return context.client->translateWithRetry(
                 item.text, context.language.code, engine,
                 [deliver, identifier = item.identifier, text = item.text](std::optional<std::string> translation) {
                   deliver({identifier, text, std::move(translation)});
@@ -191,7 +191,7 @@ runtime::Task runParagraphTranslation(WebTranslationRunContext context) {
     runtime::TaskGroup<WebTranslationClient::ListResult> request;
     // Paragraphs always go through the batch engine's client rule.
     request.start([&](auto deliver) {
-      return context.client.translate(segments, context.language.code, WebTranslationEngine::google, deliver);
+      return context.client->translate(segments, context.language.code, WebTranslationEngine::google, deliver);
     });
     translations = co_await request.next();
   }

@@ -11,6 +11,7 @@
 #include "translation/WebTranslationSettings.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,8 @@ struct WebTranslationRunContext {
   WebTranslationLanguage language;
   // Ends when the run is cancelled (replaced, the original shown, the page gone).
   runtime::LifetimeToken::Weak live;
-  WebTranslationClient client;
+  // Shared with the controller, which keeps its connections open for later runs.
+  std::shared_ptr<const WebTranslationClient> client;
   WebTranslationRunTiming timing;
   // Sets the page's state for this revision: translated without a key, failed with one.
   std::function<void(std::optional<std::string> errorKey)> finish;

@@ -12,6 +12,7 @@
 #include "web/find/TalvoFindInPageBar.h"
 #include "window/BrowserWindowTitle.h"
 #include "sitesettings/NightModeSetting.h"
+#include "translation/WebTranslationController.h"
 
 #include <algorithm>
 
@@ -32,6 +33,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
       downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
       redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
+      translationController_(std::make_unique<WebTranslationController>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
       pageArea_(BrowserPageAreaInputs{
           .workspace = *workspace_,
@@ -209,6 +211,7 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
     return tabs_.openTargetBlank(configuration, action, source);
   };
   in.pageCommitted = [this](const foundation::UUID& id) { tabs_.pageCommitted(id); };
+  in.pageLoaded = [this](nembra::WebPageModel& page) { translationController_->pageDidLoad(page); };
   in.requestContextMenu = [this](const nembra::WebPageContextElement& element) { contextMenu_.presentWebContextMenu(element); };
   in.pageScrolled = [this](const foundation::UUID&, const nembra::WebPageScrollSample&) {
     notices_.resetPageScrollTracker();

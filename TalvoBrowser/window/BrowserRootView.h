@@ -35,6 +35,7 @@
 #include <string>
 
 class BrowserDownloadManager;
+class WebTranslationController;
 class ExternalRedirectManager;
 class DesktopDownloadConfirmationHost;
 class TalvoDownloadCompletionView;
@@ -68,6 +69,7 @@ public:
   BrowserWorkspace& workspace() { return *workspace_; }
   BrowserDownloadManager& downloadManager() { return *downloadManager_; }
   ExternalRedirectManager& redirectManager() { return *redirectManager_; }
+  WebTranslationController& translationController() { return *translationController_; }
   BrowserNotices& notices() { return notices_; }
   const SceneSnapshotKeeper& sceneSnapshots() const { return snapshots; }
 
@@ -181,6 +183,7 @@ private:
   std::unique_ptr<ExternalRedirectManager> redirectManager_;
   ScreenOrientationController orientationController;
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
+  std::unique_ptr<WebTranslationController> translationController_;
 
   SceneSnapshotKeeper snapshots;
   BrowserNotices notices_;

@@ -69,9 +69,23 @@ std::optional<WebParagraphTranslationStyle> paragraphTranslationStyleFromRaw(std
   return std::nullopt;
 }
 
-void WebPageModel::runTranslationScript(const nlohmann::json& arguments,
+void WebPageModel::runTranslationScript(const nlohmann::json& given,
                                         std::function<void(std::optional<nlohmann::json>)> completion) {
-  runResourceScript("page-translation.js", arguments, std::move(completion));
+  // The scripts name every argument, so each is passed.
+  nlohmann::json arguments = {{"action", ""}, {"maximumCount", 0}, {"maximumCharacters", 0},
+                              {"payload", ""},  {"languageCode", ""}, {"style", ""}};
+  arguments.update(given);
+  // The functions are made once per document; until then the short call answers "missing".
+  runResourceScript("page-translation-call.js", arguments,
+                    [this, alive = lifetime.weak(), arguments, completion = std::move(completion)](auto result) {
+                      if (!result || !result->is_string() || result->template get<std::string>() != "missing") {
+                        completion(std::move(result));
+                      } else if (!alive.isAlive()) {
+                        completion(std::nullopt);
+                      } else {
+                        runResourceScript("page-translation.js", arguments, completion);
+                      }
+                    });
 }
 
 void WebPageModel::clearPageTranslation(std::function<void(int)> completion) {

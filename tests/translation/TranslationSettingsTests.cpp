@@ -1,6 +1,8 @@
 // Translation settings values: engines, languages, scopes and the stored site overrides.
+#include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "support/TempTalvoHome.h"
+#include "translation/WebTranslationRunTiming.h"
 #include "translation/WebTranslationServices.h"
 #include "translation/WebTranslationSettings.h"
 
@@ -103,4 +105,11 @@ TEST_F(StoredDefaults, ServiceSettingsDefaultToThePublicServicesAndReadStoredVal
   EXPECT_EQ(services.webTranslateUserAgent, WebTranslationServices::defaultWebTranslateUserAgent);
   EXPECT_EQ(services.webTranslateReferer, "https://referer.example/");
   EXPECT_EQ(services.translationMemoryBase, WebTranslationServices::defaultTranslationMemoryBase);
+}
+
+TEST(TranslationSettings, EveryKeyARunOrStyleShowsHasAnEnglishText) {
+  std::vector<std::string> keys{WebTranslationErrorKeys::failed, WebTranslationErrorKeys::noText,
+                                WebTranslationErrorKeys::pageChanged};
+  for (auto style : nembra::allParagraphTranslationStyles) keys.emplace_back(titleKey(style));
+  for (const auto& key : keys) EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
 }
