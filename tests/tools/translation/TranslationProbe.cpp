@@ -2,7 +2,10 @@
 // the translation services and prints the page's text before, after and once
 // restored. Exit status 0 when the text changed and came back exactly.
 //
-//   xvfb-run -a dbus-run-session -- build/tests/tools/translation/talvo-translation-probe [target-language]
+//   xvfb-run -a dbus-run-session -- build/tests/tools/translation/talvo-translation-probe [target-language] [paragraphs]
+//
+// "paragraphs" translates paragraph by paragraph instead of in place. With
+// TALVO_PROBE_SNAPSHOT=<file.png> the translated page is also saved as an image.
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
 #include "runtime/UserDefaults.h"
@@ -16,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -58,6 +62,7 @@ std::string bodyText(nembra::WebPageModel& model) {
 
 int main(int argc, char** argv) {
   const std::string target = argc > 1 ? argv[1] : "de";
+  const bool paragraphs = argc > 2 && std::string_view(argv[2]) == "paragraphs";
   gtk_init();
   Gtk::init_gtkmm_internals();
   testsupport::TempTalvoHome home;
@@ -77,6 +82,7 @@ int main(int argc, char** argv) {
   sorvane::WebsiteDataStorePolicy policy;
   nembra::WebPageModel model(sorvane::BrowsingMode::standard(), policy, 100, false, false);
   Gtk::Window window;
+  window.set_default_size(800, 600);
   nembra::WebViewContainer container(model, 0);
   window.set_child(container);
   window.present();
@@ -89,12 +95,21 @@ int main(int argc, char** argv) {
   const auto before = bodyText(model);
   std::cout << "--- before\n" << before << "\n";
 
-  controller.translatePage(model);
+  if (paragraphs) controller.translateParagraphs(model);
+  else controller.translatePage(model);
   const bool translated = testsupport::spinUntil([&] {
     return !controller.isLoading() && bodyText(model).find("SECOND ITEM") != std::string::npos;
   });
   const auto after = bodyText(model);
   std::cout << "--- after (" << (controller.errorKey() ? *controller.errorKey() : "no error") << ")\n" << after << "\n";
+  if (const char* snapshotFile = g_getenv("TALVO_PROBE_SNAPSHOT")) {
+    bool saved = false;
+    model.snapshot(nembra::WebSnapshotRegion::visible, [&](sorvane::GObjectRef<GdkTexture> image) {
+      if (image) gdk_texture_save_to_png(image.get(), snapshotFile);
+      saved = true;
+    });
+    testsupport::spinUntil([&] { return saved; });
+  }
 
   controller.restoreOriginal(model);
   testsupport::spinUntil([&] { return bodyText(model) == before; }, std::chrono::seconds(5));
