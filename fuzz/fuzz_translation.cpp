@@ -4,6 +4,7 @@
 // - a parsed translation is non-empty UTF-8;
 // - pieces are non-empty, at most 1200 characters (grapheme clusters) and,
 //   put together, hold every character of a long text in order but white space (and marks).
+#include "browser-model/UnicodeText.h"
 #include "translation/WebTranslationReplies.h"
 #include "translation/WebTranslationText.h"
 
@@ -14,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#define TRANSLATION_FUZZ_CHECK(condition, message)                                                                     \
-  do {                                                                                                                 \
-    if (!(condition)) {                                                                                                \
-      std::fprintf(stderr, "check failed: %s\n", message);                                                            \
-      std::abort();                                                                                                    \
-    }                                                                                                                  \
+#define TRANSLATION_FUZZ_CHECK(condition, message)         \
+  do {                                                     \
+    if (!(condition)) {                                    \
+      std::fprintf(stderr, "check failed: %s\n", message); \
+      std::abort();                                        \
+    }                                                      \
   } while (0)
 
 namespace {
@@ -29,7 +30,7 @@ std::string withoutWhiteSpace(std::string_view text) {
   for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
     const gunichar c = g_utf8_get_char(at);
     // A mark joined to a dropped space goes with it, so marks are not compared.
-    if (g_unichar_isspace(c) || c == 0x85 || g_unichar_ismark(c)) continue;
+    if (ostrel::text::isWhiteSpace(c) || g_unichar_ismark(c)) continue;
     kept.append(at, g_utf8_next_char(at) - at);
   }
   return kept;

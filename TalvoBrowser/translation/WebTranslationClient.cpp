@@ -84,13 +84,15 @@ runtime::Task WebTranslationClient::translateText(std::string text, std::string 
     translations.push_back(std::move(*memory));
   }
   auto joined = joinTranslatedPieces(translations, targetCode);
-  if (joined.empty()) completion(std::unexpected(WebTranslationClientError::emptyTranslation));
-  else completion(std::move(joined));
+  if (joined.empty())
+    completion(std::unexpected(WebTranslationClientError::emptyTranslation));
+  else
+    completion(std::move(joined));
 }
 
-runtime::Task WebTranslationClient::translateWithRetry(std::string text, std::string targetCode,
-                                                       WebTranslationEngine engine,
-                                                       std::function<void(std::optional<std::string>)> completion) const {
+runtime::Task
+WebTranslationClient::translateWithRetry(std::string text, std::string targetCode, WebTranslationEngine engine,
+                                         std::function<void(std::optional<std::string>)> completion) const {
   std::optional<std::string> translation;
   for (int attempt = 0; attempt < 2 && !translation; ++attempt) {
     if (attempt > 0) {
@@ -116,8 +118,9 @@ runtime::Task WebTranslationClient::translate(std::vector<std::string> texts, st
     const std::size_t waveEnd = std::min(texts.size(), waveStart + waveSize);
     for (std::size_t index = waveStart; index < waveEnd; ++index) {
       wave.start([&, index](auto deliver) {
-        return translateText(texts[index], targetCode, engine,
-                             [deliver, index](WebTranslationResult result) { deliver({index, std::move(result)}); });
+        return translateText(texts[index], targetCode, engine, [deliver, index](WebTranslationResult result) {
+          deliver({index, std::move(result)});
+        });
       });
     }
     while (wave.unfinished() > 0) {

@@ -148,8 +148,10 @@ void WebTranslationController::setPageState(Page& page, bool isTranslated, bool 
 
 void WebTranslationController::clearPageError(Page& page) {
   auto& state = pageStates[&page];
-  if (state.documentRevision == page.documentRevision()) state.errorKey.reset();
-  else state = PageState{page.documentRevision(), false, false, std::nullopt};
+  if (state.documentRevision == page.documentRevision())
+    state.errorKey.reset();
+  else
+    state = PageState{page.documentRevision(), false, false, std::nullopt};
   refreshPublishedState();
 }
 
@@ -222,8 +224,10 @@ void WebTranslationController::applyEffectivePreferences(Page& page) {
   const auto& url = page.currentURL();
   if (!url) return;
   const auto preferences = effectivePreferences(*url);
-  if (preferences.isEnabled) startTranslation(page, preferences.engine, preferences.language);
-  else restoreOriginal(page);
+  if (preferences.isEnabled)
+    startTranslation(page, preferences.engine, preferences.language);
+  else
+    restoreOriginal(page);
 }
 
 void WebTranslationController::restoreOriginal(Page& page) {
@@ -251,9 +255,8 @@ WebTranslationRunContext WebTranslationController::runContext(Page& page, Run& r
       .live = run.live.weak(),
       .client = currentClient(),
       .timing = options.timing,
-      .finish = [this, id = PageID(&page), revision](std::optional<std::string> errorKey) {
-        finishRun(id, revision, std::move(errorKey));
-      },
+      .finish = [this, id = PageID(&page),
+                 revision](std::optional<std::string> errorKey) { finishRun(id, revision, std::move(errorKey)); },
       .paragraphStyle = [this] { return paragraphStyle_; },
   };
 }
@@ -307,7 +310,8 @@ WebTranslationScope WebTranslationController::scopeFor(const WebTranslationScope
 }
 
 WebTranslationEffectivePreferences WebTranslationController::preferences(const WebTranslationScope& scope) const {
-  if (const auto* domain = std::get_if<WebTranslationScope::Domain>(&scope.value)) return effectivePreferences(domain->url);
+  if (const auto* domain = std::get_if<WebTranslationScope::Domain>(&scope.value))
+    return effectivePreferences(domain->url);
   if (std::holds_alternative<WebTranslationScope::Page>(scope.value)) {
     WebTranslationEffectivePreferences preferences{published.isTranslated, engine_, language_};
     if (currentPage && currentPage->currentURL()) {
@@ -336,18 +340,23 @@ void WebTranslationController::toggleEnabled(const WebTranslationScope& requeste
     WebTranslationDomainPreferences::saveMap(domainPreferences_, defaults);
     applyEffectivePreferences(page);
   } else if (std::holds_alternative<WebTranslationScope::Page>(scope.value)) {
-    if (isTranslated(page)) restoreOriginal(page);
-    else translatePage(page);
+    if (isTranslated(page))
+      restoreOriginal(page);
+    else
+      translatePage(page);
   } else {
     setGloballyEnabled(!globallyEnabled);
     setDomainPreferences({});
     savePreferences();
-    if (globallyEnabled) applyEffectivePreferences(page);
-    else restoreAllPages();
+    if (globallyEnabled)
+      applyEffectivePreferences(page);
+    else
+      restoreAllPages();
   }
 }
 
-void WebTranslationController::setEngine(WebTranslationEngine engine, const WebTranslationScope& requested, Page& page) {
+void WebTranslationController::setEngine(WebTranslationEngine engine, const WebTranslationScope& requested,
+                                         Page& page) {
   attach(page);
   const auto scope = scopeFor(requested, page);
   if (const auto* domain = std::get_if<WebTranslationScope::Domain>(&scope.value)) {

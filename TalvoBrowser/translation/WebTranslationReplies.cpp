@@ -72,7 +72,8 @@ WebTranslationResult parseWebTranslateReply(std::string_view body) {
   std::string joined;
   if (json.is_object()) {
     auto sentences = json.find("sentences");
-    if (sentences == json.end() || !sentences->is_array()) return std::unexpected(WebTranslationClientError::invalidResponse);
+    if (sentences == json.end() || !sentences->is_array())
+      return std::unexpected(WebTranslationClientError::invalidResponse);
     for (const auto& sentence : *sentences)
       if (!sentence.is_object()) return std::unexpected(WebTranslationClientError::invalidResponse);
     for (const auto& sentence : *sentences) {
@@ -82,7 +83,8 @@ WebTranslationResult parseWebTranslateReply(std::string_view body) {
   } else if (json.is_array()) {
     if (json.empty() || !json.front().is_array()) return std::unexpected(WebTranslationClientError::invalidResponse);
     for (const auto& part : json.front()) {
-      if (part.is_array() && !part.empty() && part.front().is_string()) joined += part.front().get_ref<const std::string&>();
+      if (part.is_array() && !part.empty() && part.front().is_string())
+        joined += part.front().get_ref<const std::string&>();
     }
   } else {
     return std::unexpected(WebTranslationClientError::invalidResponse);
@@ -91,7 +93,9 @@ WebTranslationResult parseWebTranslateReply(std::string_view body) {
   return joined;
 }
 
-std::string_view translationMemorySourceLanguage(std::string_view targetCode) { return targetCode == "en" ? "zh-CN" : "en"; }
+std::string_view translationMemorySourceLanguage(std::string_view targetCode) {
+  return targetCode == "en" ? "zh-CN" : "en";
+}
 
 std::optional<std::string> translationMemoryAddress(const WebTranslationServices& services, std::string_view piece,
                                                     std::string_view targetCode) {

@@ -49,24 +49,23 @@ bool readOptional(const nlohmann::json& object, const char* key, Read read) {
 std::optional<WebTranslationDomainPreferences> decodePreferences(const nlohmann::json& object) {
   if (!object.is_object()) return std::nullopt;
   WebTranslationDomainPreferences preferences;
-  const bool ok =
-      readOptional(object, "isEnabled",
-                   [&](const nlohmann::json& value) {
-                     if (!value.is_boolean()) return false;
-                     preferences.isEnabled = value.get<bool>();
-                     return true;
-                   }) &&
-      readOptional(object, "engine",
-                   [&](const nlohmann::json& value) {
-                     if (!value.is_string()) return false;
-                     preferences.engine = translationEngineFromRaw(value.get_ref<const std::string&>());
-                     return preferences.engine.has_value();
-                   }) &&
-      readOptional(object, "languageCode", [&](const nlohmann::json& value) {
-        if (!value.is_string()) return false;
-        preferences.languageCode = value.get<std::string>();
-        return true;
-      });
+  const bool ok = readOptional(object, "isEnabled",
+                               [&](const nlohmann::json& value) {
+                                 if (!value.is_boolean()) return false;
+                                 preferences.isEnabled = value.get<bool>();
+                                 return true;
+                               }) &&
+                  readOptional(object, "engine",
+                               [&](const nlohmann::json& value) {
+                                 if (!value.is_string()) return false;
+                                 preferences.engine = translationEngineFromRaw(value.get_ref<const std::string&>());
+                                 return preferences.engine.has_value();
+                               }) &&
+                  readOptional(object, "languageCode", [&](const nlohmann::json& value) {
+                    if (!value.is_string()) return false;
+                    preferences.languageCode = value.get<std::string>();
+                    return true;
+                  });
   if (!ok) return std::nullopt;
   return preferences;
 }

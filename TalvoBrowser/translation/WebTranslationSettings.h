@@ -78,7 +78,8 @@ struct WebTranslationDomainPreferences {
 
   // Entries without a value are dropped; data that does not decode as a whole gives an empty map.
   static std::map<std::string, WebTranslationDomainPreferences> loadMap(runtime::UserDefaults& defaults);
-  static void saveMap(const std::map<std::string, WebTranslationDomainPreferences>& map, runtime::UserDefaults& defaults);
+  static void saveMap(const std::map<std::string, WebTranslationDomainPreferences>& map,
+                      runtime::UserDefaults& defaults);
 };
 
 using WebTranslationDomainMap = std::map<std::string, WebTranslationDomainPreferences>;

@@ -88,7 +88,8 @@ std::vector<std::string> translationChunks(std::string_view text, std::size_t ma
   auto fillWindow = [&](std::size_t start) {
     bounds.assign(1, start);
     // One character more than the window tells whether the rest is longer.
-    while (bounds.size() <= maximumLength + 1 && bounds.back() < text.size()) bounds.push_back(walker.next(bounds.back()));
+    while (bounds.size() <= maximumLength + 1 && bounds.back() < text.size())
+      bounds.push_back(walker.next(bounds.back()));
     return bounds.size() - 1; // characters seen, at most maximumLength + 1
   };
 

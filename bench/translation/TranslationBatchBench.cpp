@@ -40,7 +40,9 @@ public:
   const std::optional<foundation::URL>& currentURL() const override { return page.currentURL(); }
   bool isPrivateBrowsing() const override { return false; }
   void clearPageTranslation(std::function<void(int)> done) override { page.clearPageTranslation(std::move(done)); }
-  void beginIncrementalTranslation(std::function<void(bool)> done) override { page.beginIncrementalTranslation(std::move(done)); }
+  void beginIncrementalTranslation(std::function<void(bool)> done) override {
+    page.beginIncrementalTranslation(std::move(done));
+  }
   void nextIncrementalTranslationBatch(int count, std::function<void(nembra::WebTranslationWorkBatch)> done) override {
     page.nextIncrementalTranslationBatch(count, std::move(done));
   }
@@ -51,10 +53,12 @@ public:
       done(count);
     });
   }
-  void releaseIncrementalTranslationItems(const std::vector<std::string>& identifiers, std::function<void()> done) override {
+  void releaseIncrementalTranslationItems(const std::vector<std::string>& identifiers,
+                                          std::function<void()> done) override {
     page.releaseIncrementalTranslationItems(identifiers, std::move(done));
   }
-  void paragraphTranslationSegments(int count, int characters, std::function<void(std::vector<std::string>)> done) override {
+  void paragraphTranslationSegments(int count, int characters,
+                                    std::function<void(std::vector<std::string>)> done) override {
     page.paragraphTranslationSegments(count, characters, std::move(done));
   }
   void applyParagraphTranslations(const std::vector<std::string>& translations, const std::string& code,
@@ -128,8 +132,8 @@ int main() {
   }
   // The client's share: the same 12 translations without the page.
   double bestClient = 1e9;
-  WebTranslationClient client(WebTranslationClient::Configuration{WebTranslationServices::load(defaults), options.http,
-                                                                  options.retryPause, 4});
+  WebTranslationClient client(
+      WebTranslationClient::Configuration{WebTranslationServices::load(defaults), options.http, options.retryPause, 4});
   for (int run = 0; run < runs; ++run) {
     int done = 0;
     std::vector<runtime::Task> tasks;

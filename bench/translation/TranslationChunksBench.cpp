@@ -16,9 +16,12 @@ constexpr std::size_t textBytes = 1024 * 1024;
 constexpr int runs = 15;
 
 std::string mixedText() {
-  const char* parts[] = {"The quick brown fox jumps over the lazy dog. ", "今天的天气很好，我们去公园散步吧。",
-                         "Numbers 12345 and symbols (like these) appear too! ", "日本語の文章も少し混ぜます。",
-                         "Ünïcödé wörds with àccents, ", "长句子没有标点符号也会出现在网页里面"};
+  const char* parts[] = {"The quick brown fox jumps over the lazy dog. ",
+                         "今天的天气很好，我们去公园散步吧。",
+                         "Numbers 12345 and symbols (like these) appear too! ",
+                         "日本語の文章も少し混ぜます。",
+                         "Ünïcödé wörds with àccents, ",
+                         "长句子没有标点符号也会出现在网页里面"};
   std::string text;
   for (std::size_t i = 0; text.size() < textBytes; ++i) text += parts[(i * 7 + i / 3) % std::size(parts)];
   return text;
@@ -53,7 +56,8 @@ int main() {
   const auto text = mixedText();
   std::size_t pieces = 0;
   std::size_t sentences = 0;
-  const double chunks = bestMilliseconds([&] { pieces = translationChunks(text, maximumTranslationPieceLength).size(); });
+  const double chunks =
+      bestMilliseconds([&] { pieces = translationChunks(text, maximumTranslationPieceLength).size(); });
   const double icu = bestMilliseconds([&] { sentences = sentenceCount(text); });
   std::printf("text: %zu bytes\n", text.size());
   std::printf("translationChunks(1200): %.2f ms (%zu pieces; target under 20 ms)\n", chunks, pieces);

@@ -72,8 +72,8 @@ std::optional<WebParagraphTranslationStyle> paragraphTranslationStyleFromRaw(std
 void WebPageModel::runTranslationScript(const nlohmann::json& given,
                                         std::function<void(std::optional<nlohmann::json>)> completion) {
   // The scripts name every argument, so each is passed.
-  nlohmann::json arguments = {{"action", ""}, {"maximumCount", 0}, {"maximumCharacters", 0},
-                              {"payload", ""},  {"languageCode", ""}, {"style", ""}};
+  nlohmann::json arguments = {{"action", ""},  {"maximumCount", 0},  {"maximumCharacters", 0},
+                              {"payload", ""}, {"languageCode", ""}, {"style", ""}};
   arguments.update(given);
   // The functions are made once per document; until then the short call answers "missing".
   runResourceScript("page-translation-call.js", arguments,

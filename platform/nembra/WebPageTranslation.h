@@ -64,7 +64,8 @@ public:
   virtual void clearPageTranslation(std::function<void(int)> completion) = 0;
   // False when the page cannot be translated now (no document body).
   virtual void beginIncrementalTranslation(std::function<void(bool)> completion) = 0;
-  virtual void nextIncrementalTranslationBatch(int maximumCount, std::function<void(WebTranslationWorkBatch)> completion) = 0;
+  virtual void nextIncrementalTranslationBatch(int maximumCount,
+                                               std::function<void(WebTranslationWorkBatch)> completion) = 0;
   // Answers how many replacements were applied (a text the page changed meanwhile is left alone).
   virtual void applyIncrementalTranslations(const std::vector<WebTranslationReplacement>& replacements,
                                             std::function<void(int)> completion) = 0;

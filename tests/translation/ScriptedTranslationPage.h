@@ -54,7 +54,8 @@ public:
     calls.push_back("begin");
     answer([completion, ok = beginAnswer] { completion(ok); });
   }
-  void nextIncrementalTranslationBatch(int maximumCount, std::function<void(nembra::WebTranslationWorkBatch)> completion) override {
+  void nextIncrementalTranslationBatch(int maximumCount,
+                                       std::function<void(nembra::WebTranslationWorkBatch)> completion) override {
     calls.push_back("batch:" + std::to_string(maximumCount));
     auto batch = idleBatch;
     if (!batches.empty()) {
@@ -65,7 +66,8 @@ public:
   }
   void applyIncrementalTranslations(const std::vector<nembra::WebTranslationReplacement>& replacements,
                                     std::function<void(int)> completion) override {
-    for (const auto& replacement : replacements) calls.push_back("apply:" + replacement.identifier + "=" + replacement.translation);
+    for (const auto& replacement : replacements)
+      calls.push_back("apply:" + replacement.identifier + "=" + replacement.translation);
     applied += static_cast<int>(replacements.size());
     answer([completion, n = static_cast<int>(replacements.size())] { completion(n); });
   }
@@ -81,7 +83,8 @@ public:
     answer([completion, texts = segments] { completion(texts); });
   }
   void applyParagraphTranslations(const std::vector<std::string>& translations, const std::string& languageCode,
-                                  nembra::WebParagraphTranslationStyle style, std::function<void(int)> completion) override {
+                                  nembra::WebParagraphTranslationStyle style,
+                                  std::function<void(int)> completion) override {
     std::string joined;
     for (const auto& translation : translations) joined += (joined.empty() ? "" : "|") + translation;
     calls.push_back("paragraphs:" + languageCode + ":" + std::string(nembra::toRaw(style)) + ":" + joined);
@@ -90,7 +93,9 @@ public:
   }
 
 private:
-  void answer(std::function<void()> reply) { pending.add(runtime::runAfter(std::chrono::milliseconds(0), std::move(reply))); }
+  void answer(std::function<void()> reply) {
+    pending.add(runtime::runAfter(std::chrono::milliseconds(0), std::move(reply)));
+  }
 
   std::optional<foundation::URL> url;
   bool privateBrowsing = false;

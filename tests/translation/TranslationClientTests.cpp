@@ -29,7 +29,8 @@ struct ClientTest : ::testing::Test {
         .value_or(std::unexpected(WebTranslationClientError::transportFailed));
   }
   std::optional<std::string> translateWithRetry(const std::string& text, WebTranslationEngine engine) {
-    return finish<std::optional<std::string>>([&](auto done) { return client.translateWithRetry(text, "de", engine, done); })
+    return finish<std::optional<std::string>>(
+               [&](auto done) { return client.translateWithRetry(text, "de", engine, done); })
         .value_or(std::nullopt);
   }
 };
@@ -59,7 +60,10 @@ TEST_F(ClientTest, AnUnusableOrFailedWebTranslationFallsBackForTheBatchEnginesOn
   const Case cases[] = {
       {"echoed source", echoSource},
       {"429", [](const LoopbackRequest&) { return LoopbackResponse::withStatus(429, "slow down"); }},
-      {"wrong shape", [](const LoopbackRequest&) { return jsonReply({{"sentences", "none"}}); }},
+      {"wrong shape",
+       [](const LoopbackRequest&) {
+         return jsonReply({{"sentences", "none"}});
+       }},
       {"not JSON", [](const LoopbackRequest&) { return LoopbackResponse::text("<html>"); }},
   };
   for (const auto& c : cases) {
@@ -81,8 +85,9 @@ TEST_F(ClientTest, AnUnusableOrFailedWebTranslationFallsBackForTheBatchEnginesOn
 
 TEST_F(ClientTest, TheFallbacksFailureIsTheTextsFailure) {
   fakes.server.handle(webTranslatePath, [](const LoopbackRequest&) { return LoopbackResponse::withStatus(500); });
-  fakes.server.handle(translationMemoryPath,
-                      [](const LoopbackRequest&) { return jsonReply({{"responseData", {{"translatedText", ""}}}}); });
+  fakes.server.handle(translationMemoryPath, [](const LoopbackRequest&) {
+    return jsonReply({{"responseData", {{"translatedText", ""}}}});
+  });
   EXPECT_EQ(translateText("Hello", "en"), std::unexpected(WebTranslationClientError::invalidResponse));
   EXPECT_EQ(queryOf(fakes.server.requests().back())["langpair"], "zh-CN|en");
   fakes.server.handle(translationMemoryPath, [](const LoopbackRequest& request) {
@@ -99,7 +104,8 @@ TEST_F(ClientTest, LongTextsGoPieceByPieceAndJoinByTheTargetsRule) {
   });
   const std::string text = std::string(1000, 'a') + " " + std::string(1000, 'b') + " " + std::string(10, 'c');
   EXPECT_EQ(translateText(text, "ja"), "P1P2");
-  EXPECT_EQ(pieces, (std::vector<std::string>{std::string(1000, 'a'), std::string(1000, 'b') + " " + std::string(10, 'c')}));
+  EXPECT_EQ(pieces,
+            (std::vector<std::string>{std::string(1000, 'a'), std::string(1000, 'b') + " " + std::string(10, 'c')}));
   pieces.clear();
   EXPECT_EQ(translateText(text, "de"), "P1 P2");
 }
@@ -170,9 +176,8 @@ TEST_F(ClientTest, ACertificateTheClientDoesNotTrustFailsTheRequest) {
   auto configuration = fakes.clientConfiguration();
   configuration.http.tlsDatabase = nullptr; // the system's trust store, which has no loopback certificate
   WebTranslationClient untrusting(configuration);
-  auto result = finish<WebTranslationResult>([&](auto done) {
-    return untrusting.translateText("Hello", "de", WebTranslationEngine::googleInPage, done);
-  });
+  auto result = finish<WebTranslationResult>(
+      [&](auto done) { return untrusting.translateText("Hello", "de", WebTranslationEngine::googleInPage, done); });
   EXPECT_EQ(result, std::unexpected(WebTranslationClientError::transportFailed));
   EXPECT_EQ(fakes.webTranslateRequests(), 0u);
 }

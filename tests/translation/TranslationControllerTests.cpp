@@ -157,8 +157,8 @@ TEST_F(ControllerTest, RunEndingsTable) {
   const Case cases[] = {
       {"refused begin", [](ScriptedTranslationPage& page) { page.beginAnswer = false; }, Keys::pageChanged, false},
       {"nothing to translate", [](ScriptedTranslationPage&) {}, Keys::noText, false},
-      {"text pending, nothing shown in time",
-       [](ScriptedTranslationPage& page) { page.idleBatch.pendingCount = 1; }, Keys::failed, false},
+      {"text pending, nothing shown in time", [](ScriptedTranslationPage& page) { page.idleBatch.pendingCount = 1; },
+       Keys::failed, false},
       {"already translated text counts as shown",
        [](ScriptedTranslationPage& page) { page.idleBatch.translatedCount = 3; }, std::nullopt, true},
   };
@@ -225,8 +225,7 @@ TEST_F(ControllerTest, PrivatePagesAreTranslatedOnlyOnRequest) {
   TALVO_WAIT_UNTIL(page.count("apply:1=zh-CN:Hello") == 1);
 
   // The site scope of a private page stores nothing.
-  controller->setLanguage(WebTranslationLanguage::named("ja"),
-                          WebTranslationScope::domain(*page.currentURL()), page);
+  controller->setLanguage(WebTranslationLanguage::named("ja"), WebTranslationScope::domain(*page.currentURL()), page);
   EXPECT_TRUE(controller->domainPreferences().empty());
   EXPECT_FALSE(defaults.dataValue(WebTranslationDomainPreferences::defaultsKey));
 }

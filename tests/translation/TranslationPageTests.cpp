@@ -67,9 +67,10 @@ TEST_F(TranslationPageTest, APageIsTranslatedInPlaceAndRestoredExactly) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
   const auto original = bodyHTML();
   controller->translatePage(*page);
-  const std::vector<std::string> translations{"de:Hello world", "de:First", "de:bold", "de:words.",
+  const std::vector<std::string> translations{"de:Hello world",     "de:First",    "de:bold", "de:words.",
                                               "de:Tricky <b> text", "de:Item one", "de:two"};
-  TALVO_WAIT_UNTIL(std::all_of(translations.begin(), translations.end(), [&](const auto& t) { return bodyContains(t); }));
+  TALVO_WAIT_UNTIL(
+      std::all_of(translations.begin(), translations.end(), [&](const auto& t) { return bodyContains(t); }));
   EXPECT_TRUE(controller->isTranslated());
   EXPECT_FALSE(controller->isLoading());
   const auto text = bodyText();
@@ -173,9 +174,9 @@ TEST_F(TranslationPageTest, ParagraphTranslationsGoUnderTheirParagraphsInTheChos
   controller->translateParagraphs(*page);
   TALVO_WAIT_UNTIL(!controller->isLoading());
   EXPECT_TRUE(controller->isTranslated());
-  auto inserted = shown->evaluate(
-      "return [...document.querySelectorAll('[data-talvo-translation]')].map(e => [e.parentElement.tagName, e.textContent, "
-      "e.lang, e.style.getPropertyValue('border-left-style')]);");
+  auto inserted = shown->evaluate("return [...document.querySelectorAll('[data-talvo-translation]')].map(e => "
+                                  "[e.parentElement.tagName, e.textContent, "
+                                  "e.lang, e.style.getPropertyValue('border-left-style')]);");
   ASSERT_TRUE(inserted);
   const nlohmann::json expected = {{"H1", "de:Hello world", "de", "solid"},
                                    {"P", "de:First bold words.", "de", "solid"},
@@ -191,23 +192,26 @@ TEST_F(TranslationPageTest, PageOperationsHandOutItemsAndLeaveChangedTextAlone) 
   server.handle("/two", LoopbackResponse::html("<p>One</p><p>Two</p><p>Three</p>"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/two")));
   EXPECT_TRUE(await<bool>([&](auto done) { page->beginIncrementalTranslation(done); }));
-  auto batch = await<nembra::WebTranslationWorkBatch>([&](auto done) { page->nextIncrementalTranslationBatch(2, done); });
+  auto batch =
+      await<nembra::WebTranslationWorkBatch>([&](auto done) { page->nextIncrementalTranslationBatch(2, done); });
   ASSERT_EQ(batch.items.size(), 2u);
   EXPECT_EQ(batch.items[0].text, "One");
   EXPECT_EQ(batch.pendingCount, 1);
   shown->evaluate("document.querySelectorAll('p')[1].firstChild.data = 'Changed'; return true;");
   const int applied = await<int>([&](auto done) {
-    page->applyIncrementalTranslations({{batch.items[0].identifier, "One", "Eins"}, {batch.items[1].identifier, "Two", "Zwei"}},
-                                       done);
+    page->applyIncrementalTranslations(
+        {{batch.items[0].identifier, "One", "Eins"}, {batch.items[1].identifier, "Two", "Zwei"}}, done);
   });
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(bodyText(), "Eins\n\nChanged\n\nThree");
-  auto next = await<nembra::WebTranslationWorkBatch>([&](auto done) { page->nextIncrementalTranslationBatch(12, done); });
+  auto next =
+      await<nembra::WebTranslationWorkBatch>([&](auto done) { page->nextIncrementalTranslationBatch(12, done); });
   EXPECT_EQ(next.translatedCount, 1);
   std::vector<std::string> texts;
   for (const auto& item : next.items) texts.push_back(item.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Three", "Changed"}));
-  await<bool>([&](auto done) { page->releaseIncrementalTranslationItems({next.items[0].identifier}, [done] { done(true); }); });
+  await<bool>(
+      [&](auto done) { page->releaseIncrementalTranslationItems({next.items[0].identifier}, [done] { done(true); }); });
   next = await<nembra::WebTranslationWorkBatch>([&](auto done) { page->nextIncrementalTranslationBatch(12, done); });
   EXPECT_TRUE(next.items.empty());
   EXPECT_EQ(next.pendingCount, 1); // the released item stays untranslated and counts as text to come
@@ -216,9 +220,10 @@ TEST_F(TranslationPageTest, PageOperationsHandOutItemsAndLeaveChangedTextAlone) 
 }
 
 TEST_F(TranslationPageTest, ThePagesOwnScriptsCannotReachTheTranslationMessages) {
-  server.handle("/probe", LoopbackResponse::html(
-                              "<p>Text</p><script>document.title = typeof (window.webkit && window.webkit.messageHandlers "
-                              "&& window.webkit.messageHandlers.talvoTranslation);</script>"));
+  server.handle("/probe",
+                LoopbackResponse::html(
+                    "<p>Text</p><script>document.title = typeof (window.webkit && window.webkit.messageHandlers "
+                    "&& window.webkit.messageHandlers.talvoTranslation);</script>"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/probe")));
   TALVO_WAIT_UNTIL(!page->title().empty());
   EXPECT_EQ(page->title(), "undefined");

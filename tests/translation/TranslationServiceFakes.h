@@ -13,9 +13,9 @@
 
 namespace translationtest {
 
+using testsupport::LoopbackHandler;
 using testsupport::LoopbackRequest;
 using testsupport::LoopbackResponse;
-using testsupport::LoopbackHandler;
 using testsupport::LoopbackServer;
 
 inline constexpr const char* webTranslatePath = "/translate_a/single";
@@ -66,7 +66,8 @@ struct TranslationServiceFakes {
     return options;
   }
 
-  WebTranslationClient::Configuration clientConfiguration(std::chrono::milliseconds retryPause = std::chrono::milliseconds(240)) const {
+  WebTranslationClient::Configuration
+  clientConfiguration(std::chrono::milliseconds retryPause = std::chrono::milliseconds(240)) const {
     return WebTranslationClient::Configuration{services(), http(), retryPause, 4};
   }
 

@@ -31,10 +31,12 @@ TEST(TranslationSettings, LanguagesAreTheTwelveOfTheTableAndUnknownCodesGiveSimp
   ASSERT_EQ(all.size(), 12u);
   std::vector<std::string> codes;
   for (const auto& language : all) codes.push_back(language.code);
-  EXPECT_EQ(codes, (std::vector<std::string>{"zh-CN", "zh-TW", "en", "ja", "ko", "de", "fr", "es", "ru", "pt", "it", "ar"}));
+  EXPECT_EQ(codes,
+            (std::vector<std::string>{"zh-CN", "zh-TW", "en", "ja", "ko", "de", "fr", "es", "ru", "pt", "it", "ar"}));
   EXPECT_EQ(WebTranslationLanguage::named("zh-TW"), (WebTranslationLanguage{"zh-TW", "繁體中文", "繁体中文"}));
   EXPECT_EQ(WebTranslationLanguage::named("ar").nativeName, "العربية");
-  for (const char* code : {"", "xx", "EN", "zh-cn", "ja-JP"}) EXPECT_EQ(WebTranslationLanguage::named(code).code, "zh-CN") << code;
+  for (const char* code : {"", "xx", "EN", "zh-cn", "ja-JP"})
+    EXPECT_EQ(WebTranslationLanguage::named(code).code, "zh-CN") << code;
 }
 
 TEST(TranslationSettings, DomainScopesCompareTheirAddressesNotTheirSites) {
@@ -63,8 +65,10 @@ TEST(TranslationSettings, DomainMapDecodingTable) {
   const Case cases[] = {
       {R"({"example.com":{"isEnabled":true,"engine":"googleInPage","languageCode":"ja"}})",
        WebTranslationDomainMap{{"example.com", {true, WebTranslationEngine::googleInPage, "ja"}}}},
-      {R"({"a.com":{"engine":"google"},"b.com":{}})", WebTranslationDomainMap{{"a.com", {std::nullopt, WebTranslationEngine::google, std::nullopt}}}},
-      {R"({"a.com":{"isEnabled":null,"languageCode":"xx"}})", WebTranslationDomainMap{{"a.com", {std::nullopt, std::nullopt, "xx"}}}},
+      {R"({"a.com":{"engine":"google"},"b.com":{}})",
+       WebTranslationDomainMap{{"a.com", {std::nullopt, WebTranslationEngine::google, std::nullopt}}}},
+      {R"({"a.com":{"isEnabled":null,"languageCode":"xx"}})",
+       WebTranslationDomainMap{{"a.com", {std::nullopt, std::nullopt, "xx"}}}},
       {R"({"a.com":{"isEnabled":false},"b.com":{"engine":"GoogleInPage"}})", std::nullopt},
       {R"({"a.com":{"isEnabled":"yes"}})", std::nullopt},
       {R"({"a.com":[]})", std::nullopt},

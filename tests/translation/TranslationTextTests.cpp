@@ -32,19 +32,25 @@ TEST(TranslationChunks, CutsAtTheLastBreakOfEachWindow) {
       {"no break: hard cut", repeated("a", 1300), {repeated("a", 1200), repeated("a", 100)}},
       {"one over the limit", repeated("a", 1201), {repeated("a", 1200), "a"}},
       {"space dropped", repeated("a", 1000) + " " + repeated("b", 300), {repeated("a", 1000), repeated("b", 300)}},
-      {"mark kept", repeated("字", 1000) + "。" + repeated("文", 300), {repeated("字", 1000) + "。", repeated("文", 300)}},
-      {"last break wins over an earlier mark", repeated("a", 500) + "." + repeated("b", 500) + " " + repeated("c", 300),
+      {"mark kept",
+       repeated("字", 1000) + "。" + repeated("文", 300),
+       {repeated("字", 1000) + "。", repeated("文", 300)}},
+      {"last break wins over an earlier mark",
+       repeated("a", 500) + "." + repeated("b", 500) + " " + repeated("c", 300),
        {repeated("a", 500) + "." + repeated("b", 500), repeated("c", 300)}},
-      {"white space after the cut skipped", repeated("a", 1000) + "\n \t " + repeated("b", 300),
+      {"white space after the cut skipped",
+       repeated("a", 1000) + "\n \t " + repeated("b", 300),
        {repeated("a", 1000), repeated("b", 300)}},
-      {"ideographic space", repeated("a", 1000) + "\u3000" + repeated("b", 300), {repeated("a", 1000), repeated("b", 300)}},
+      {"ideographic space",
+       repeated("a", 1000) + "\u3000" + repeated("b", 300),
+       {repeated("a", 1000), repeated("b", 300)}},
   };
   for (const auto& c : cases) EXPECT_EQ(translationChunks(c.text, 1200), c.expected) << c.name;
 }
 
 TEST(TranslationChunks, CountsUserPerceivedCharactersNotBytesOrCodePoints) {
-  const std::string accented = "e\u0301";                  // one character, two code points
-  const std::string family = "👩\u200d👩\u200d👧";           // one character, five code points
+  const std::string accented = "e\u0301";       // one character, two code points
+  const std::string family = "👩\u200d👩\u200d👧"; // one character, five code points
   EXPECT_EQ(translationChunks(repeated(accented, 1200), 1200).size(), 1u);
   EXPECT_EQ(translationChunks(repeated(family, 1200), 1200).size(), 1u);
   EXPECT_EQ(translationChunks(repeated(accented, 1201), 1200), (Pieces{repeated(accented, 1200), accented}));
@@ -63,7 +69,7 @@ TEST(TranslationText, UsableTranslationsAreNotEmptyAndNotTheSourceAgain) {
     bool usable;
   };
   const Case cases[] = {
-      {"Hallo", "Hello", true},   {"", "Hello", false},       {" \n ", "Hello", false}, {"hello", "Hello", false},
+      {"Hallo", "Hello", true},    {"", "Hello", false},         {" \n ", "Hello", false}, {"hello", "Hello", false},
       {" HELLO ", "hello", false}, {"STRASSE", "straße", false}, {"Ёлка", "ёлка", false},  {"猫", "cat", true},
   };
   for (const auto& c : cases) EXPECT_EQ(isUsableTranslation(c.translation, c.source), c.usable) << c.translation;

@@ -2,7 +2,8 @@
 // the translation services and prints the page's text before, after and once
 // restored. Exit status 0 when the text changed and came back exactly.
 //
-//   xvfb-run -a dbus-run-session -- build/tests/tools/translation/talvo-translation-probe [target-language] [paragraphs]
+//   xvfb-run -a dbus-run-session -- build/tests/tools/translation/talvo-translation-probe [target-language]
+//   [paragraphs]
 //
 // "paragraphs" translates paragraph by paragraph instead of in place. With
 // TALVO_PROBE_SNAPSHOT=<file.png> the translated page is also saved as an image.
@@ -95,11 +96,12 @@ int main(int argc, char** argv) {
   const auto before = bodyText(model);
   std::cout << "--- before\n" << before << "\n";
 
-  if (paragraphs) controller.translateParagraphs(model);
-  else controller.translatePage(model);
-  const bool translated = testsupport::spinUntil([&] {
-    return !controller.isLoading() && bodyText(model).find("SECOND ITEM") != std::string::npos;
-  });
+  if (paragraphs)
+    controller.translateParagraphs(model);
+  else
+    controller.translatePage(model);
+  const bool translated = testsupport::spinUntil(
+      [&] { return !controller.isLoading() && bodyText(model).find("SECOND ITEM") != std::string::npos; });
   const auto after = bodyText(model);
   std::cout << "--- after (" << (controller.errorKey() ? *controller.errorKey() : "no error") << ")\n" << after << "\n";
   if (const char* snapshotFile = g_getenv("TALVO_PROBE_SNAPSHOT")) {
