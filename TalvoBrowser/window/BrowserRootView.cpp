@@ -15,6 +15,7 @@
 #include "window/BrowserWindowTitle.h"
 #include "window/OverlayRetirement.h"
 #include "sitesettings/NightModeSetting.h"
+#include "translation/WebTranslationController.h"
 
 #include <algorithm>
 
@@ -37,6 +38,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
       aiStore_(std::make_unique<TalvoAIStore>(runtime::UserDefaults::standard())),
       webSpeechController_(std::make_unique<readaloud::ReaderSpeechController>()),
+      translationController_(std::make_unique<WebTranslationController>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
       pageArea_(BrowserPageAreaInputs{
           .workspace = *workspace_,
@@ -216,6 +218,7 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
     return tabs_.openTargetBlank(configuration, action, source);
   };
   in.pageCommitted = [this](const foundation::UUID& id) { tabs_.pageCommitted(id); };
+  in.pageLoaded = [this](nembra::WebPageModel& page) { translationController_->pageDidLoad(page); };
   in.requestContextMenu = [this](const nembra::WebPageContextElement& element) { contextMenu_.presentWebContextMenu(element); };
   in.pageScrolled = [this](const foundation::UUID&, const nembra::WebPageScrollSample&) {
     notices_.resetPageScrollTracker();

@@ -39,6 +39,7 @@
 #include <string>
 
 class BrowserDownloadManager;
+class WebTranslationController;
 class ExternalRedirectManager;
 class TalvoAIStore;
 class DesktopDownloadConfirmationHost;
@@ -74,6 +75,7 @@ public:
   // Reads the window's pages aloud; a failure to start shows as a notice.
   readaloud::ReaderSpeechController& webSpeechController() { return *webSpeechController_; }
   TalvoAIStore& aiStore() { return *aiStore_; }
+  WebTranslationController& translationController() { return *translationController_; }
   BrowserNotices& notices() { return notices_; }
   const SceneSnapshotKeeper& sceneSnapshots() const { return snapshots; }
 
@@ -200,6 +202,7 @@ private:
   std::unique_ptr<TalvoAIStore> aiStore_;
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
   std::unique_ptr<readaloud::ReaderSpeechController> webSpeechController_;
+  std::unique_ptr<WebTranslationController> translationController_;
 
   SceneSnapshotKeeper snapshots;
   BrowserNotices notices_;

@@ -20,6 +20,9 @@ bool isPageScheme(const std::string& scheme) {
   return std::any_of(std::begin(schemes), std::end(schemes), [&](const char* s) { return scheme == s; });
 }
 
+// Our page-translation script reports text added to the page under this name.
+constexpr const char* translationMessageName = "talvoTranslation";
+
 bool carriesControlItems(const foundation::URL& url) {
   for (const auto& item : url.queryItems())
     if (item.name.starts_with("talvobrowser1")) return true;
@@ -157,6 +160,10 @@ struct WebPageModel::Signals {
                                json.value("contentHeight", 0.0)};
     page->verticalScrollHandler(sample);
   }
+
+  static void translationMessage(WebKitUserContentManager*, JSCValue*, gpointer data) {
+    self(data)->noteTranslatableTextChanged();
+  }
 };
 
 void WebPageModel::prepareWebContentProcessDefaults() {
@@ -229,6 +236,9 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   connect(webkit_web_view_get_network_session(view.get()), "download-started", G_CALLBACK(Signals::downloadStarted));
   webkit_user_content_manager_register_script_message_handler(userContent.get(), "talvoScroll", nullptr);
   connect(userContent.get(), "script-message-received::talvoScroll", G_CALLBACK(Signals::scrollMessage));
+  // Only our own script world can report text added to the page.
+  webkit_user_content_manager_register_script_message_handler(userContent.get(), translationMessageName, scriptWorldName);
+  connect(userContent.get(), "script-message-received::talvoTranslation", G_CALLBACK(Signals::translationMessage));
   connectFindController();
   rebuildUserContent();
 }
@@ -236,6 +246,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
 void WebPageModel::prepareForDestruction() {
   if (destroyed) return;
   destroyed = true;
+  translationTargetGoing.emit();
   lifetime.end();
   cancelLoadTimeout();
   for (auto pending : std::exchange(authentications, {})) {
@@ -266,6 +277,7 @@ void WebPageModel::prepareForDestruction() {
   for (GObject* instance : instances) g_signal_handlers_disconnect_by_data(instance, this);
   handlerIDs.clear();
   webkit_user_content_manager_unregister_script_message_handler(userContent.get(), "talvoScroll", nullptr);
+  webkit_user_content_manager_unregister_script_message_handler(userContent.get(), translationMessageName, scriptWorldName);
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view.get()))) {
     if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view.get()));
     else if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
@@ -327,6 +339,7 @@ void WebPageModel::navigationCommitted() {
   }
   documentRevisionChanged.emit();
   changed.emit();
+  noteTranslatableTextChanged();
   if (navigationCommitHandler) navigationCommitHandler();
   if (url && urlControlHandler && carriesControlItems(*url)) urlControlHandler(*url);
 }

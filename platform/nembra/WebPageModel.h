@@ -7,6 +7,7 @@
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/WebFindRequests.h"
+#include "nembra/WebPageTranslation.h"
 #include "nembra/WebPageValues.h"
 #include "nembra/WebSitePreferences.h"
 #include "runtime/LifetimeToken.h"
@@ -43,12 +44,12 @@ struct WebViewConfiguration {
 
 enum class WebSnapshotRegion { visible, fullPage };
 
-class WebPageModel : public sigc::trackable {
+class WebPageModel : public sigc::trackable, public WebTranslationTarget {
 public:
   WebPageModel(sorvane::BrowsingMode mode, sorvane::WebsiteDataStorePolicy& dataStorePolicy, int accelerationPercent,
                bool nightModeEnabled, bool flashSupportEnabled,
                std::optional<WebViewConfiguration> webViewConfiguration = std::nullopt);
-  ~WebPageModel();
+  ~WebPageModel() override;
   WebPageModel(const WebPageModel&) = delete;
   WebPageModel& operator=(const WebPageModel&) = delete;
 
@@ -75,7 +76,7 @@ public:
   // State.
   const sorvane::BrowsingMode& mode() const { return browsingMode; }
   const std::string& title() const { return title_; }
-  const std::optional<foundation::URL>& currentURL() const { return currentURL_; }
+  const std::optional<foundation::URL>& currentURL() const override { return currentURL_; }
   // The address to restore the tab with: the last committed http(s) or file page.
   const std::optional<foundation::URL>& sessionRestorationURL() const { return sessionRestorationURL_; }
   bool isLoading() const { return isLoading_; }
@@ -89,7 +90,7 @@ public:
   std::optional<WebPageErrorKind> errorKind() const { return loadError_ ? std::optional(loadError_->kind) : std::nullopt; }
   bool shouldRecordCurrentVisit() const { return shouldRecordVisit; }
   GdkTexture* navigationTransitionSnapshot() const { return transitionSnapshot.get(); }
-  int documentRevision() const { return revision; }
+  int documentRevision() const override { return revision; }
   int webFontScale() const { return fontScale; }
   int accelerationPercent() const { return acceleration; }
   bool isNightModeEnabled() const { return nightMode; }
@@ -165,6 +166,20 @@ public:
   void evaluateScript(const std::string& functionBody, const nlohmann::json& arguments,
                       std::function<void(std::optional<nlohmann::json>)> completion);
 
+  // Translation of the top document (WebTranslationTarget).
+  bool isPrivateBrowsing() const override { return browsingMode.isPrivate(); }
+  void clearPageTranslation(std::function<void(int)> completion) override;
+  void beginIncrementalTranslation(std::function<void(bool)> completion) override;
+  void nextIncrementalTranslationBatch(int maximumCount, std::function<void(WebTranslationWorkBatch)> completion) override;
+  void applyIncrementalTranslations(const std::vector<WebTranslationReplacement>& replacements,
+                                    std::function<void(int)> completion) override;
+  void releaseIncrementalTranslationItems(const std::vector<std::string>& identifiers,
+                                          std::function<void()> completion) override;
+  void paragraphTranslationSegments(int maximumCount, int maximumCharacters,
+                                    std::function<void(std::vector<std::string>)> completion) override;
+  void applyParagraphTranslations(const std::vector<std::string>& translations, const std::string& languageCode,
+                                  WebParagraphTranslationStyle style, std::function<void(int)> completion) override;
+
   // Handlers.
   std::function<void(WebKitDownload*)> downloadHandler;
   std::function<void(const foundation::URL& target, const std::optional<foundation::URL>& source)> externalNavigationHandler;
@@ -197,6 +212,7 @@ private:
   void connectFindController();
   void runResourceScript(const char* resource, const nlohmann::json& arguments,
                          std::function<void(std::optional<nlohmann::json>)> completion);
+  void runTranslationScript(const nlohmann::json& arguments, std::function<void(std::optional<nlohmann::json>)> completion);
   void armLoadTimeout(std::optional<std::chrono::milliseconds> timeout);
   void cancelLoadTimeout();
   void endLoadingNow();

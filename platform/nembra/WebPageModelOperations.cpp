@@ -8,9 +8,6 @@ namespace nembra {
 
 namespace {
 
-// Our scripts run apart from the page's own, so a page cannot change what they see.
-constexpr const char* scriptWorld = "talvo";
-
 GVariant* argumentsVariant(const nlohmann::json& arguments) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
@@ -165,7 +162,7 @@ void WebPageModel::evaluateScript(const std::string& functionBody, const nlohman
   using Completion = std::function<void(std::optional<nlohmann::json>)>;
   webkit_web_view_call_async_javascript_function(
       view.get(), functionBody.c_str(), static_cast<gssize>(functionBody.size()), argumentsVariant(arguments),
-      scriptWorld, nullptr, nullptr,
+      scriptWorldName, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);

@@ -1,0 +1,78 @@
+#pragma once
+// Loopback HTTPS stand-ins for the two translation services. By default the
+// web-translate fake answers "<target>:<text>" in its object form and the
+// translation-memory fake "memory:<text>"; a test swaps either handler.
+#include "foundation/URL.h"
+#include "support/LoopbackServer.h"
+#include "translation/WebTranslationClient.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+
+namespace translationtest {
+
+using testsupport::LoopbackHandler;
+using testsupport::LoopbackRequest;
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+
+inline constexpr const char* webTranslatePath = "/translate_a/single";
+inline constexpr const char* translationMemoryPath = "/get";
+
+// The query's items, decoded.
+inline std::map<std::string, std::string> queryOf(const LoopbackRequest& request) {
+  std::map<std::string, std::string> items;
+  auto url = foundation::URL::parse("http://fake/?" + request.query);
+  if (!url) return items;
+  for (const auto& item : url->queryItems()) items[item.name] = item.value.value_or("");
+  return items;
+}
+
+inline LoopbackResponse jsonReply(const nlohmann::json& body) {
+  auto response = LoopbackResponse::text(body.dump());
+  response.contentType = "application/json; charset=utf-8";
+  return response;
+}
+
+inline LoopbackResponse webTranslateEcho(const LoopbackRequest& request) {
+  auto query = queryOf(request);
+  return jsonReply({{"sentences", {{{"trans", query["tl"] + ":" + query["q"]}}}}});
+}
+
+inline LoopbackResponse translationMemoryEcho(const LoopbackRequest& request) {
+  return jsonReply({{"responseData", {{"translatedText", "memory:" + queryOf(request)["q"]}}}});
+}
+
+struct TranslationServiceFakes {
+  LoopbackServer server;
+
+  TranslationServiceFakes() {
+    server.handle(webTranslatePath, webTranslateEcho);
+    server.handle(translationMemoryPath, translationMemoryEcho);
+  }
+
+  WebTranslationServices services() const {
+    WebTranslationServices services;
+    services.webTranslateBase = server.httpsURL("/");
+    services.translationMemoryBase = server.httpsURL("/");
+    return services;
+  }
+
+  static runtime::HttpClient::Options http() {
+    runtime::HttpClient::Options options;
+    options.tlsDatabase = LoopbackServer::tlsDatabase();
+    return options;
+  }
+
+  WebTranslationClient::Configuration
+  clientConfiguration(std::chrono::milliseconds retryPause = std::chrono::milliseconds(240)) const {
+    return WebTranslationClient::Configuration{services(), http(), retryPause, 4};
+  }
+
+  std::size_t webTranslateRequests() const { return server.requestCount(webTranslatePath); }
+  std::size_t translationMemoryRequests() const { return server.requestCount(translationMemoryPath); }
+};
+
+} // namespace translationtest
