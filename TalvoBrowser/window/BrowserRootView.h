@@ -28,6 +28,7 @@
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
+#include "translation/WebTranslationSettings.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/BrowserWorkspace.h"
@@ -145,6 +146,10 @@ public:
   void closeScanner();
   void handleScanResult(const std::string& text);
 
+  // The translation panel for a scope (all sites, the page's site, the page).
+  void showTranslation(WebTranslationScope scope);
+  void closeTranslation();
+
 private:
   // URLs from outside and control requests.
   void drainIncomingURLs();
@@ -203,6 +208,7 @@ private:
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
   std::unique_ptr<readaloud::ReaderSpeechController> webSpeechController_;
   std::unique_ptr<WebTranslationController> translationController_;
+  WebTranslationScope translationScope_ = WebTranslationScope::global();
 
   SceneSnapshotKeeper snapshots;
   BrowserNotices notices_;
@@ -247,6 +253,8 @@ private:
       .refreshPanels = [this] { refreshPanels(); },
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
+      .showTranslation = [this] { showTranslation(WebTranslationScope::global()); },
+      .isTranslationEnabled = [this] { return translationController_->isGloballyEnabled(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
