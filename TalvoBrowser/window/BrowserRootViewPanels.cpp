@@ -92,97 +92,78 @@ constexpr double redirectPromptBottomPadding = 12;
 
 void BrowserRootView::registerPanels() {
   auto& registry = panelHost.registry();
-  registry.add<TalvoSearchSettingsView>(
-      BrowserPanel::searchSettings,
-      {
-          .make =
-              [this] {
-                return std::make_unique<TalvoSearchSettingsView>(
-                    workspace_->availableSearchEngines(), workspace_->selectedSearchEngine().id,
-                    [this](const SearchEngineProfile& engine) {
-                      workspace_->selectSearchEngine(engine);
-                      closeSearchSettings();
-                    },
-                    [this](const std::string& name, const std::string& templateText) {
-                      return workspace_->addCustomSearchEngine(name, templateText).has_value();
-                    },
-                    [this](const SearchEngineProfile& engine) { workspace_->removeCustomSearchEngine(engine.id); },
-                    [this] { closeSearchSettings(); });
-              },
-          .update =
-              [this](TalvoSearchSettingsView& search) {
-                search.update(workspace_->availableSearchEngines(), workspace_->selectedSearchEngine().id);
-              },
-      });
-  registry.add<TabOverviewView>(
-      BrowserPanel::tabs, {
-                              .make =
-                                  [this] {
-                                    return std::make_unique<TabOverviewView>(overviewConfiguration(),
-                                                                             [this] { closeTabOverview(); });
-                                  },
-                              .update = [this](TabOverviewView& overview) { overview.update(overviewConfiguration()); },
-                          });
-  registry.add<TalvoHTTPAuthenticationView>(BrowserPanel::httpAuthentication,
-                                            {
-                                                .make = [this]() -> std::unique_ptr<TalvoHTTPAuthenticationView> {
-                                                  const auto& request = workspace_->requestedHTTPAuthentication();
-                                                  if (!request) return nullptr;
-                                                  return std::make_unique<TalvoHTTPAuthenticationView>(
-                                                      *request, [this] { workspace_->cancelHTTPAuthentication(); },
-                                                      [this](const std::string& username, const std::string& password) {
-                                                        workspace_->submitHTTPAuthentication(username, password);
-                                                      });
-                                                },
-                                                // A new request gets a fresh sheet.
-                                                .isCurrent =
-                                                    [this](const TalvoHTTPAuthenticationView& sheet) {
-                                                      const auto& request = workspace_->requestedHTTPAuthentication();
-                                                      return request && sheet.request().id == request->id;
-                                                    },
-                                            });
-  registry.add<TalvoQRScannerView>(BrowserPanel::scanner,
-                                   {
-                                       .make =
-                                           [this] {
-                                             return std::make_unique<TalvoQRScannerView>(
-                                                 [this] { closeScanner(); },
-                                                 [this](const std::string& text) { handleScanResult(text); });
-                                           },
-                                   });
-  registry.add<TalvoTranslationView>(
-      BrowserPanel::translation, {
-                                     .make = [this]() -> std::unique_ptr<TalvoTranslationView> {
-                                       nembra::WebPageModel* page = workspace_->selectedPage();
-                                       if (!page) return nullptr;
-                                       return std::make_unique<TalvoTranslationView>(*translationController_, *page,
-                                                                                     translationScope_,
-                                                                                     [this] { closeTranslation(); });
-                                     },
-                                 });
-  registry.add<TalvoExternalRedirectPrompt>(BrowserPanel::externalRedirect,
-                                            {
-                                                .make = [this]() -> std::unique_ptr<TalvoExternalRedirectPrompt> {
-                                                  const auto& pending = redirectManager_->pendingRequest();
-                                                  if (!pending) return nullptr;
-                                                  const auto request = *pending;
-                                                  return std::make_unique<TalvoExternalRedirectPrompt>(
-                                                      request, redirectPromptBottomPadding,
-                                                      [this, request] {
-                                                        redirectManager_->allowAndOpen(request, [this](bool opened) {
-                                                          if (!opened)
-                                                            notices_.showConfirmationToast("external.noApplication");
-                                                        });
-                                                      },
-                                                      [this, request] { redirectManager_->alwaysBlock(request); },
-                                                      [this, request] { redirectManager_->dismiss(request); });
-                                                },
-                                                .isCurrent =
-                                                    [this](const TalvoExternalRedirectPrompt& prompt) {
-                                                      const auto& request = redirectManager_->pendingRequest();
-                                                      return request && prompt.request() == *request;
-                                                    },
-                                            });
+  registry.add<TalvoSearchSettingsView>(BrowserPanel::searchSettings, {
+    .make = [this] {
+      return std::make_unique<TalvoSearchSettingsView>(
+          workspace_->availableSearchEngines(), workspace_->selectedSearchEngine().id,
+          [this](const SearchEngineProfile& engine) {
+            workspace_->selectSearchEngine(engine);
+            closeSearchSettings();
+          },
+          [this](const std::string& name, const std::string& templateText) {
+            return workspace_->addCustomSearchEngine(name, templateText).has_value();
+          },
+          [this](const SearchEngineProfile& engine) { workspace_->removeCustomSearchEngine(engine.id); },
+          [this] { closeSearchSettings(); });
+    },
+    .update = [this](TalvoSearchSettingsView& search) {
+      search.update(workspace_->availableSearchEngines(), workspace_->selectedSearchEngine().id);
+    },
+  });
+  registry.add<TabOverviewView>(BrowserPanel::tabs, {
+    .make = [this] { return std::make_unique<TabOverviewView>(overviewConfiguration(), [this] { closeTabOverview(); }); },
+    .update = [this](TabOverviewView& overview) { overview.update(overviewConfiguration()); },
+  });
+  registry.add<TalvoHTTPAuthenticationView>(BrowserPanel::httpAuthentication, {
+    .make = [this]() -> std::unique_ptr<TalvoHTTPAuthenticationView> {
+      const auto& request = workspace_->requestedHTTPAuthentication();
+      if (!request) return nullptr;
+      return std::make_unique<TalvoHTTPAuthenticationView>(
+          *request, [this] { workspace_->cancelHTTPAuthentication(); },
+          [this](const std::string& username, const std::string& password) {
+            workspace_->submitHTTPAuthentication(username, password);
+          });
+    },
+    // A new request gets a fresh sheet.
+    .isCurrent = [this](const TalvoHTTPAuthenticationView& sheet) {
+      const auto& request = workspace_->requestedHTTPAuthentication();
+      return request && sheet.request().id == request->id;
+    },
+  });
+  registry.add<TalvoQRScannerView>(BrowserPanel::scanner, {
+    .make = [this] {
+      return std::make_unique<TalvoQRScannerView>([this] { closeScanner(); },
+                                                  [this](const std::string& text) { handleScanResult(text); });
+    },
+  });
+  registry.add<TalvoTranslationView>(BrowserPanel::translation, {
+    .make = [this]() -> std::unique_ptr<TalvoTranslationView> {
+      nembra::WebPageModel* page = workspace_->selectedPage();
+      if (!page) return nullptr;
+      return std::make_unique<TalvoTranslationView>(*translationController_, *page, translationScope_,
+                                                    [this] { closeTranslation(); });
+    },
+  });
+  registry.add<TalvoExternalRedirectPrompt>(BrowserPanel::externalRedirect, {
+    .make = [this]() -> std::unique_ptr<TalvoExternalRedirectPrompt> {
+      const auto& pending = redirectManager_->pendingRequest();
+      if (!pending) return nullptr;
+      const auto request = *pending;
+      return std::make_unique<TalvoExternalRedirectPrompt>(
+          request, redirectPromptBottomPadding,
+          [this, request] {
+            redirectManager_->allowAndOpen(request, [this](bool opened) {
+              if (!opened) notices_.showConfirmationToast("external.noApplication");
+            });
+          },
+          [this, request] { redirectManager_->alwaysBlock(request); },
+          [this, request] { redirectManager_->dismiss(request); });
+    },
+    .isCurrent = [this](const TalvoExternalRedirectPrompt& prompt) {
+      const auto& request = redirectManager_->pendingRequest();
+      return request && prompt.request() == *request;
+    },
+  });
 }
 
 void BrowserRootView::httpAuthenticationChanged() {
