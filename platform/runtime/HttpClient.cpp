@@ -98,6 +98,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   GCancellable* cancellable = g_cancellable_new();
   unsigned long callerHandler = 0;
   guint timer = 0;
+  GSource* idleTimer = nullptr;
   bool finished = false;
 
   std::string currentURL;
@@ -109,6 +110,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   std::uint64_t received = 0;
 
   ~Operation() {
+    stopIdleTimer();
     if (message) g_object_unref(message);
     if (stream) g_object_unref(stream);
     g_object_unref(cancellable);
@@ -127,15 +129,28 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   void start() {
     method = request.method.empty() ? "GET" : request.method;
     currentURL = request.url;
-    timer = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<long long>(1, request.timeout.count())),
-        [](gpointer data) -> gboolean {
-          auto* op = static_cast<Operation*>(data);
-          op->timer = 0;
-          op->finish(std::unexpected(HttpError::timedOut));
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    if (request.timeout.count() > 0) {
+      timer = g_timeout_add_full(
+          G_PRIORITY_DEFAULT, static_cast<guint>(request.timeout.count()),
+          [](gpointer data) -> gboolean {
+            auto* op = static_cast<Operation*>(data);
+            op->timer = 0;
+            op->finish(std::unexpected(HttpError::timedOut));
+            return G_SOURCE_REMOVE;
+          },
+          this, nullptr);
+    }
+    if (request.idleTimeout.count() > 0) {
+      idleTimer = g_timeout_source_new(static_cast<guint>(request.idleTimeout.count()));
+      g_source_set_callback(
+          idleTimer,
+          [](gpointer data) -> gboolean {
+            static_cast<Operation*>(data)->finish(std::unexpected(HttpError::timedOut));
+            return G_SOURCE_REMOVE;
+          },
+          this, nullptr);
+      g_source_attach(idleTimer, g_main_context_get_thread_default());
+    }
     // The caller's token stops the libsoup calls; their callbacks report it.
     // The hand-over goes through the main loop: the token may be cancelled on
     // another thread, and a completion run inside the token's own handler
@@ -165,6 +180,11 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
     for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (request.hopHeaders) {
+      for (const auto& [name, value] : request.hopHeaders(currentURL)) {
+        soup_message_headers_replace(headers, name.c_str(), value.c_str());
+      }
+    }
     if (sendsBody && !request.body.empty()) {
       GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
       soup_message_set_request_body_from_bytes(
@@ -204,6 +224,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       return;
     }
     op->stream = stream;
+    op->noteActivity();
     op->answered();
   }
 
@@ -313,6 +334,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       return;
     }
     op->received += size;
+    op->noteActivity();
     if (op->received > op->request.maxBodyBytes) {
       g_bytes_unref(bytes);
       op->finish(std::unexpected(HttpError::tooLarge));
@@ -333,6 +355,21 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     op->readMore();
   }
 
+  // Data arrived: the idle limit starts again.
+  void noteActivity() {
+    if (idleTimer) {
+      g_source_set_ready_time(idleTimer,
+                              g_source_get_time(idleTimer) + std::chrono::microseconds(request.idleTimeout).count());
+    }
+  }
+
+  void stopIdleTimer() {
+    if (!idleTimer) return;
+    g_source_destroy(idleTimer);
+    g_source_unref(idleTimer);
+    idleTimer = nullptr;
+  }
+
   void closeStream() {
     if (!stream) return;
     // Closing early drops the connection instead of draining an unwanted body.
@@ -346,6 +383,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     finished = true;
     if (timer) g_source_remove(timer);
     timer = 0;
+    stopIdleTimer();
     request.cancellable.disconnect(callerHandler);
     callerHandler = 0;
     g_cancellable_cancel(cancellable);
