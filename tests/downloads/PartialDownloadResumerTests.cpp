@@ -280,7 +280,7 @@ TEST_F(ResumerTest, CookiesAndUserAgentFollowEveryHopByTheCookieRules) {
   server.handle("/within", LoopbackResponse::redirect("/files/file"));
   server.handle("/away", LoopbackResponse::redirect(server.url("/files/file", LoopbackServer::Scheme::http, "localhost")));
   PartialResumeSource source;
-  source.cookieManager = sorvane::GObjectRef<WebKitCookieManager>::retain(cookies);
+  source.session = sorvane::GObjectRef<WebKitNetworkSession>::adopt(session);
   source.userAgent = "PageAgent/3";
 
   ASSERT_TRUE(resumeAndWait(record(server.url("/within")), source));
@@ -297,7 +297,6 @@ TEST_F(ResumerTest, CookiesAndUserAgentFollowEveryHopByTheCookieRules) {
   EXPECT_EQ(server.requests()[0].header("Cookie"), "hostOnly=1");
   EXPECT_EQ(server.requests()[1].header("Cookie"), "other=1");
   EXPECT_EQ(readAll(partial), content);
-  g_object_unref(session);
 }
 
 TEST(PartialDownloadMerge, ExpectedLengthAndRangeStart) {

@@ -100,8 +100,7 @@ PartialResumeSource PartialResumeSource::of(WebKitWebView* webView) {
   PartialResumeSource source;
   if (!webView) return source;
   if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView)) {
-    source.cookieManager =
-        sorvane::GObjectRef<WebKitCookieManager>::retain(webkit_network_session_get_cookie_manager(session));
+    source.session = sorvane::GObjectRef<WebKitNetworkSession>::retain(session);
   }
   if (WebKitSettings* settings = webkit_web_view_get_settings(webView)) {
     if (const char* agent = webkit_settings_get_user_agent(settings); agent && *agent) source.userAgent = agent;
@@ -139,7 +138,7 @@ void BrowserPartialDownloadResumer::resume(const ostrel::BrowserDownloadRecord& 
   auto start = [](BrowserPartialDownloadResumer* resumer, const std::shared_ptr<Job>& job) {
     resumer->startTransfer(job);
   };
-  if (!source.cookieManager) {
+  if (!source.session) {
     runtime::postToMainLoop([this, alive = lifetime.weak(), weak = std::weak_ptr<Job>(job), start] {
       auto job = weak.lock();
       if (alive.isAlive() && job && current(job->id, job->token)) start(this, job);
@@ -147,7 +146,7 @@ void BrowserPartialDownloadResumer::resume(const ostrel::BrowserDownloadRecord& 
     return;
   }
   webkit_cookie_manager_get_all_cookies(
-      source.cookieManager.get(), job->cancellable.gobj(),
+      webkit_network_session_get_cookie_manager(source.session.get()), job->cancellable.gobj(),
       [](GObject* object, GAsyncResult* result, gpointer data) {
         std::unique_ptr<CookieRead> read(static_cast<CookieRead*>(data));
         GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(object), result, nullptr);

@@ -26,10 +26,11 @@
 #include "runtime/HttpClient.h"
 #include "runtime/LifetimeToken.h"
 
-// What a page lends the request: the cookie store of its own network session
-// (the private one for private tabs) and its user agent.
+// What a page lends the request: its own network session, whose cookies go
+// with it (the private one for private tabs), and its user agent. The session
+// is held, not its cookie manager, which does not keep its session alive.
 struct PartialResumeSource {
-  sorvane::GObjectRef<WebKitCookieManager> cookieManager;
+  sorvane::GObjectRef<WebKitNetworkSession> session;
   std::optional<std::string> userAgent;
 
   static PartialResumeSource of(WebKitWebView* webView);
