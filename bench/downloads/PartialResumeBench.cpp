@@ -102,18 +102,19 @@ int main(int argc, char** argv) {
   copyPrefix(source, partial, half);
   const long rssBefore = statusKilobytes("VmRSS");
   BrowserPartialDownloadResumer resumer;
-  ostrel::BrowserDownloadRecord record(foundation::UUID(), "partial.bin", *foundation::URL::parse(server.url()),
-                                       std::nullopt, 0, std::nullopt, std::nullopt,
-                                       ostrel::BrowserDownloadStatus::paused, foundation::Date::now(), std::nullopt,
-                                       std::nullopt);
+  ostrel::BrowserDownloadRecord record(
+      foundation::UUID(), "partial.bin", *foundation::URL::parse(server.url()), std::nullopt, 0, std::nullopt,
+      std::nullopt, ostrel::BrowserDownloadStatus::paused, foundation::Date::now(), std::nullopt, std::nullopt);
   bool done = false;
-  std::expected<std::int64_t, PartialDownloadResumeError> result = std::unexpected(PartialDownloadResumeError::invalidResponse);
+  std::expected<std::int64_t, PartialDownloadResumeError> result =
+      std::unexpected(PartialDownloadResumeError::invalidResponse);
   auto start = Clock::now();
-  resumer.resume(record, partial, {}, {[](std::int64_t, std::optional<std::int64_t>) {},
-                                      [&](auto ended) {
-                                        result = ended;
-                                        done = true;
-                                      }});
+  resumer.resume(record, partial, {},
+                 {[](std::int64_t, std::optional<std::int64_t>) {},
+                  [&](auto ended) {
+                    result = ended;
+                    done = true;
+                  }});
   while (!done) g_main_context_iteration(nullptr, TRUE);
   const double resumeSeconds = seconds(start);
   const long peakGrowth = statusKilobytes("VmHWM") - rssBefore;
@@ -137,9 +138,9 @@ int main(int argc, char** argv) {
   const double copySeconds = plainCopySeconds(partial, body, copy);
   fs::remove(copy);
   for (const auto& file : {partial, body}) dropCache(file);
-  PartialResponseFacts facts{206, "bytes " + std::to_string(half) + "-" + std::to_string(2 * half - 1) + "/" +
-                                      std::to_string(2 * half),
-                             static_cast<std::int64_t>(half)};
+  PartialResponseFacts facts{
+      206, "bytes " + std::to_string(half) + "-" + std::to_string(2 * half - 1) + "/" + std::to_string(2 * half),
+      static_cast<std::int64_t>(half)};
   start = Clock::now();
   const auto merged = PartialDownloadMerge::merge(body, partial, static_cast<std::int64_t>(half), facts);
   const double mergeSeconds = seconds(start);
@@ -159,8 +160,8 @@ int main(int argc, char** argv) {
                      return TRUE;
                    }),
                    const_cast<fs::path*>(&engineFile));
-  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
-                   &engineDone);
+  g_signal_connect(download, "finished",
+                   G_CALLBACK(+[](WebKitDownload*, gpointer flag) { *static_cast<bool*>(flag) = true; }), &engineDone);
   while (!engineDone) g_main_context_iteration(nullptr, TRUE);
   const double engineSeconds = seconds(start);
   const double engineRate = static_cast<double>(fs::file_size(engineFile)) / mebibyte / engineSeconds;
@@ -172,9 +173,10 @@ int main(int argc, char** argv) {
               half / mebibyte, resumeSeconds, resumeRate);
   std::printf("memory growth (peak RSS over start)      %8.1f MB   target < 64 MB  %s\n", peakGrowth / 1024.0,
               peakGrowth / 1024.0 < 64 ? "ok" : "OVER");
-  std::printf("merge  %.0f MiB in %.2f s (%.0f MiB/s); plain copy %.2f s (%.0f MiB/s); ratio %.2f  target >= 0.80  %s\n",
-              mergeMiB, mergeSeconds, mergeMiB / mergeSeconds, copySeconds, mergeMiB / copySeconds,
-              copySeconds / mergeSeconds, copySeconds / mergeSeconds >= 0.8 ? "ok" : "UNDER");
+  std::printf(
+      "merge  %.0f MiB in %.2f s (%.0f MiB/s); plain copy %.2f s (%.0f MiB/s); ratio %.2f  target >= 0.80  %s\n",
+      mergeMiB, mergeSeconds, mergeMiB / mergeSeconds, copySeconds, mergeMiB / copySeconds, copySeconds / mergeSeconds,
+      copySeconds / mergeSeconds >= 0.8 ? "ok" : "UNDER");
   std::printf("engine download of %.0f MiB: %.2f s, %.0f MiB/s; resumer/engine rate ratio %.2f\n",
               static_cast<double>(fs::file_size(engineFile)) / mebibyte, engineSeconds, engineRate,
               resumeRate / engineRate);

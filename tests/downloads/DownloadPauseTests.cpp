@@ -18,7 +18,8 @@ std::string sourceBytes(std::size_t size) {
 }
 
 std::string sha256(const std::string& bytes) {
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  gchar* digest =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
   std::string text = digest;
   g_free(digest);
   return text;
@@ -34,19 +35,19 @@ struct PauseTest : DownloadTest {
     server.handle("/big", [this](const LoopbackRequest& request) {
       if (request.header("Range")) return rangeAnswer(content, request);
       auto response = attachment("", "attachment; filename=\"big.bin\"");
-      for (std::size_t at = 0; at < content.size(); at += 16 * 1024) response.chunks.push_back(content.substr(at, 16 * 1024));
+      for (std::size_t at = 0; at < content.size(); at += 16 * 1024)
+        response.chunks.push_back(content.substr(at, 16 * 1024));
       response.chunkInterval = dripInterval;
       return response;
     });
     auto login = LoopbackResponse::html("<p>in</p>");
-    login.headers = {{"Set-Cookie", "sid=7; Path=/"}, {"Set-Cookie", "onlySecure=1; Path=/; Secure"},
+    login.headers = {{"Set-Cookie", "sid=7; Path=/"},
+                     {"Set-Cookie", "onlySecure=1; Path=/; Secure"},
                      {"Set-Cookie", "docs=1; Path=/docs"}};
     server.handle("/login", login);
   }
 
-  std::filesystem::path fileOf(const foundation::UUID& id) const {
-    return *manager->fileURL(id)->filePath();
-  }
+  std::filesystem::path fileOf(const foundation::UUID& id) const { return *manager->fileURL(id)->filePath(); }
 
   // Starts the dripped download and pauses it once about 30 % has arrived.
   foundation::UUID startAndPauseAtAThird() {

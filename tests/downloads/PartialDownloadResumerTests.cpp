@@ -33,9 +33,7 @@ std::string readAll(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Every file beside the partial one that the resumer made for itself.
 std::vector<std::string> leftovers(const fs::path& folder) {
@@ -64,8 +62,7 @@ struct ResumerTest : ::testing::Test {
     resumer = std::make_unique<BrowserPartialDownloadResumer>(options);
   }
 
-  ostrel::BrowserDownloadRecord record(const std::string& address,
-                                       foundation::UUID id = foundation::UUID()) const {
+  ostrel::BrowserDownloadRecord record(const std::string& address, foundation::UUID id = foundation::UUID()) const {
     return ostrel::BrowserDownloadRecord(id, "file.bin", *foundation::URL::parse(address), std::nullopt, 0,
                                          std::nullopt, std::nullopt, ostrel::BrowserDownloadStatus::downloading,
                                          foundation::Date::now(), std::nullopt, std::nullopt);
@@ -132,7 +129,8 @@ TEST_F(ResumerTest, ProgressCountsTheWholeFileFromWhereTheBodyStarts) {
     server.handle("/drip", [&, answer](const LoopbackRequest& request) {
       auto response = downloadtest::rangeAnswer(content, request, answer);
       // Dripped in pieces (without a length: the total comes from Content-Range alone).
-      for (std::size_t at = 0; at < response.body.size(); at += 20'000) response.chunks.push_back(response.body.substr(at, 20'000));
+      for (std::size_t at = 0; at < response.body.size(); at += 20'000)
+        response.chunks.push_back(response.body.substr(at, 20'000));
       response.chunkInterval = 15ms;
       return response;
     });
@@ -167,8 +165,10 @@ TEST_F(ResumerTest, ProgressCountsTheWholeFileFromWhereTheBodyStarts) {
 TEST_F(ResumerTest, AMissingOrEmptyPartialFileFailsAtOnceWithoutARequest) {
   server.handle("/file", [&](const LoopbackRequest& request) { return downloadtest::rangeAnswer(content, request); });
   for (bool empty : {true, false}) {
-    if (empty) writeAll(partial, "");
-    else fs::remove(partial);
+    if (empty)
+      writeAll(partial, "");
+    else
+      fs::remove(partial);
     completions.clear();
     resumer->resume(record(server.url("/file")), partial, {}, callbacks());
     ASSERT_EQ(completions.size(), 1u); // before resume() returned
@@ -181,7 +181,8 @@ TEST_F(ResumerTest, AMissingOrEmptyPartialFileFailsAtOnceWithoutARequest) {
 TEST_F(ResumerTest, PauseStopsPreparationOrTransferWithoutCompletionAndKeepsThePartialFile) {
   server.handle("/slow", [&](const LoopbackRequest& request) {
     auto response = downloadtest::rangeAnswer(content, request);
-    for (std::size_t at = 0; at < response.body.size(); at += 10'000) response.chunks.push_back(response.body.substr(at, 10'000));
+    for (std::size_t at = 0; at < response.body.size(); at += 10'000)
+      response.chunks.push_back(response.body.substr(at, 10'000));
     response.chunkInterval = 50ms;
     return response;
   });
@@ -209,7 +210,8 @@ TEST_F(ResumerTest, PauseStopsPreparationOrTransferWithoutCompletionAndKeepsTheP
 TEST_F(ResumerTest, ASecondResumeSupersedesTheFirstWithoutItsCompletion) {
   server.handle("/slow", [&](const LoopbackRequest& request) {
     auto response = downloadtest::rangeAnswer(content, request);
-    for (std::size_t at = 0; at < response.body.size(); at += 30'000) response.chunks.push_back(response.body.substr(at, 30'000));
+    for (std::size_t at = 0; at < response.body.size(); at += 30'000)
+      response.chunks.push_back(response.body.substr(at, 30'000));
     response.chunkInterval = 20ms;
     return response;
   });
@@ -276,9 +278,11 @@ TEST_F(ResumerTest, CookiesAndUserAgentFollowEveryHopByTheCookieRules) {
   add("other", "localhost", "/", false, -1);
   TALVO_WAIT_UNTIL(added == 6);
 
-  server.handle("/files/file", [&](const LoopbackRequest& request) { return downloadtest::rangeAnswer(content, request); });
+  server.handle("/files/file",
+                [&](const LoopbackRequest& request) { return downloadtest::rangeAnswer(content, request); });
   server.handle("/within", LoopbackResponse::redirect("/files/file"));
-  server.handle("/away", LoopbackResponse::redirect(server.url("/files/file", LoopbackServer::Scheme::http, "localhost")));
+  server.handle("/away",
+                LoopbackResponse::redirect(server.url("/files/file", LoopbackServer::Scheme::http, "localhost")));
   PartialResumeSource source;
   source.session = sorvane::GObjectRef<WebKitNetworkSession>::adopt(session);
   source.userAgent = "PageAgent/3";

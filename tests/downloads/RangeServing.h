@@ -26,7 +26,8 @@ inline std::optional<std::int64_t> requestedOffset(const testsupport::LoopbackRe
   return offset;
 }
 
-inline testsupport::LoopbackResponse rangeAnswer(const std::string& content, const testsupport::LoopbackRequest& request,
+inline testsupport::LoopbackResponse rangeAnswer(const std::string& content,
+                                                 const testsupport::LoopbackRequest& request,
                                                  RangeAnswer answer = RangeAnswer::partial) {
   testsupport::LoopbackResponse response;
   response.contentType = "application/octet-stream";
@@ -47,7 +48,8 @@ inline testsupport::LoopbackResponse rangeAnswer(const std::string& content, con
   std::string total = std::to_string(size);
   if (answer == RangeAnswer::unknownTotal) total = "*";
   if (answer == RangeAnswer::wrongTotal) total = std::to_string(size + 10);
-  response.headers = {{"Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" + total}};
+  response.headers = {
+      {"Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" + total}};
   if (answer == RangeAnswer::gzip) response.headers.emplace_back("Content-Encoding", "gzip");
   return response;
 }

@@ -47,10 +47,14 @@ TEST(CookieURLMatcher, DomainAndPathRules) {
     bool matches;
   };
   const DomainCase domains[] = {
-      {"example.com", ".example.com", true},    {"a.example.com", ".example.com", true},
-      {"b.a.example.com", ".Example.COM", true}, {"badexample.com", ".example.com", false},
-      {"example.com", "example.com", true},     {"a.example.com", "example.com", false},
-      {"example.com", "...", false},            {"example.com", "", false},
+      {"example.com", ".example.com", true},
+      {"a.example.com", ".example.com", true},
+      {"b.a.example.com", ".Example.COM", true},
+      {"badexample.com", ".example.com", false},
+      {"example.com", "example.com", true},
+      {"a.example.com", "example.com", false},
+      {"example.com", "...", false},
+      {"example.com", "", false},
       {"example.com", "example.com.", true},
   };
   for (const auto& each : domains) {
@@ -62,11 +66,13 @@ TEST(CookieURLMatcher, DomainAndPathRules) {
     bool matches;
   };
   const PathCase paths[] = {
-      {"/docs", "/docs", true},  {"/docs/", "/docs", true},   {"/docs/a", "/docs", true}, {"/docsx", "/docs", false},
-      {"/docs/a", "/docs/", true}, {"/docs", "/docs/", false}, {"/anything", "", true},  {"/anything", "relative", true},
+      {"/docs", "/docs", true},   {"/docs/", "/docs", true},       {"/docs/a", "/docs", true},
+      {"/docsx", "/docs", false}, {"/docs/a", "/docs/", true},     {"/docs", "/docs/", false},
+      {"/anything", "", true},    {"/anything", "relative", true},
   };
   for (const auto& each : paths) {
-    EXPECT_EQ(CookieURLMatcher::pathMatches(each.request, each.cookie), each.matches) << each.request << " " << each.cookie;
+    EXPECT_EQ(CookieURLMatcher::pathMatches(each.request, each.cookie), each.matches)
+        << each.request << " " << each.cookie;
   }
 }
 
@@ -82,7 +88,8 @@ TEST(CookieURLMatcher, PicksByHostSecurityExpiryAndOrdersLongestPathFirst) {
   cookies.push_back(cookie("sub", "a.example.com", "/"));
 
   EXPECT_EQ(namesFor("https://Example.com", cookies), (Names{"root", "root2", "secure", "expiresLater"}));
-  EXPECT_EQ(namesFor("HTTPS://example.com/a/b/c", cookies), (Names{"deep", "mid", "root", "root2", "secure", "expiresLater"}));
+  EXPECT_EQ(namesFor("HTTPS://example.com/a/b/c", cookies),
+            (Names{"deep", "mid", "root", "root2", "secure", "expiresLater"}));
   EXPECT_EQ(namesFor("http://example.com/a", cookies), (Names{"mid", "root", "root2", "expiresLater"}));
   EXPECT_EQ(namesFor("ftp://example.com/", cookies), (Names{"root", "root2", "expiresLater"}));
   EXPECT_EQ(namesFor("http://a.example.com/", cookies), (Names{"root2", "sub"}));

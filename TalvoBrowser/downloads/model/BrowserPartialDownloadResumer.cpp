@@ -152,8 +152,10 @@ void BrowserPartialDownloadResumer::resume(const ostrel::BrowserDownloadRecord& 
         GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(object), result, nullptr);
         auto job = read->job.lock();
         for (GList* each = cookies; each; each = each->next) {
-          if (job) job->cookies->emplace_back(static_cast<SoupCookie*>(each->data));
-          else soup_cookie_free(static_cast<SoupCookie*>(each->data));
+          if (job)
+            job->cookies->emplace_back(static_cast<SoupCookie*>(each->data));
+          else
+            soup_cookie_free(static_cast<SoupCookie*>(each->data));
         }
         g_list_free(cookies);
         if (!read->alive.isAlive() || !job || !read->resumer->current(job->id, job->token)) return;
@@ -192,7 +194,8 @@ void BrowserPartialDownloadResumer::startTransfer(const std::shared_ptr<Job>& jo
     std::vector<SoupCookie*> candidates;
     candidates.reserve(cookies->size());
     for (const auto& cookie : *cookies) candidates.push_back(cookie.get());
-    if (auto value = CookieURLMatcher::headerValue(CookieURLMatcher::cookies(*url, candidates, foundation::Date::now()))) {
+    if (auto value =
+            CookieURLMatcher::headerValue(CookieURLMatcher::cookies(*url, candidates, foundation::Date::now()))) {
       headers.emplace_back("Cookie", *value);
     }
     return headers;
@@ -214,8 +217,9 @@ void BrowserPartialDownloadResumer::startTransfer(const std::shared_ptr<Job>& jo
       const ssize_t written = ::write(raw->bodyFD, data, left);
       if (written < 0) {
         if (errno == EINTR) continue;
-        raw->refused = errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? PartialDownloadResumeError::diskFull
-                                                                           : PartialDownloadResumeError::fileWriteFailed;
+        raw->refused = errno == ENOSPC || errno == EDQUOT || errno == EFBIG
+                           ? PartialDownloadResumeError::diskFull
+                           : PartialDownloadResumeError::fileWriteFailed;
         return false;
       }
       data += written;
@@ -284,8 +288,8 @@ void BrowserPartialDownloadResumer::finish(const foundation::UUID& id,
   if (completion) completion(result);
 }
 
-std::shared_ptr<BrowserPartialDownloadResumer::Job> BrowserPartialDownloadResumer::current(
-    const foundation::UUID& id, const foundation::UUID& token) const {
+std::shared_ptr<BrowserPartialDownloadResumer::Job>
+BrowserPartialDownloadResumer::current(const foundation::UUID& id, const foundation::UUID& token) const {
   auto found = jobs.find(id);
   if (found == jobs.end() || found->second->token != token) return nullptr;
   return found->second;

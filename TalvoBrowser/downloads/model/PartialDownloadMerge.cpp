@@ -23,7 +23,7 @@ std::optional<std::int64_t> decimal(std::string_view text) {
 
 PartialDownloadResumeError fromErrno(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG ? PartialDownloadResumeError::diskFull
-                                                             : PartialDownloadResumeError::fileWriteFailed;
+                                                              : PartialDownloadResumeError::fileWriteFailed;
 }
 
 struct FileDescriptor {
@@ -78,14 +78,15 @@ PartialResponseFacts PartialResponseFacts::of(const runtime::HttpResponse& head)
   return facts;
 }
 
-std::expected<std::int64_t, PartialDownloadResumeError> PartialDownloadMerge::fileSize(
-    const std::filesystem::path& file) {
+std::expected<std::int64_t, PartialDownloadResumeError>
+PartialDownloadMerge::fileSize(const std::filesystem::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) {
     return std::unexpected(errno == ENOENT ? PartialDownloadResumeError::missingPartialFile
                                            : PartialDownloadResumeError::fileWriteFailed);
   }
-  if (!S_ISREG(info.st_mode) || info.st_size <= 0) return std::unexpected(PartialDownloadResumeError::missingPartialFile);
+  if (!S_ISREG(info.st_mode) || info.st_size <= 0)
+    return std::unexpected(PartialDownloadResumeError::missingPartialFile);
   return static_cast<std::int64_t>(info.st_size);
 }
 
@@ -119,10 +120,12 @@ std::optional<std::int64_t> PartialDownloadMerge::contentRangeStart(const std::s
   return first;
 }
 
-std::expected<std::int64_t, PartialDownloadResumeError> PartialDownloadMerge::merge(
-    const std::filesystem::path& body, const std::filesystem::path& partial, std::int64_t offset,
-    const PartialResponseFacts& response, const runtime::Cancellable& cancellable) {
-  if (response.status != 206 && response.status != 200) return std::unexpected(PartialDownloadResumeError::invalidResponse);
+std::expected<std::int64_t, PartialDownloadResumeError>
+PartialDownloadMerge::merge(const std::filesystem::path& body, const std::filesystem::path& partial,
+                            std::int64_t offset, const PartialResponseFacts& response,
+                            const runtime::Cancellable& cancellable) {
+  if (response.status != 206 && response.status != 200)
+    return std::unexpected(PartialDownloadResumeError::invalidResponse);
   const std::filesystem::path temporary =
       partial.parent_path() / (std::string(temporaryPrefix) + foundation::UUID().uuidString() + temporarySuffix);
 

@@ -36,9 +36,7 @@ struct PartialDownloadMerge {
   // 206: partial + body; 200: body alone, copied in chunks of chunkBytes and
   // synced before the rename. Gives the new size. A cancelled
   // token stops the merge before the partial file is replaced.
-  static std::expected<std::int64_t, PartialDownloadResumeError> merge(const std::filesystem::path& body,
-                                                                       const std::filesystem::path& partial,
-                                                                       std::int64_t offset,
-                                                                       const PartialResponseFacts& response,
-                                                                       const runtime::Cancellable& cancellable = {});
+  static std::expected<std::int64_t, PartialDownloadResumeError>
+  merge(const std::filesystem::path& body, const std::filesystem::path& partial, std::int64_t offset,
+        const PartialResponseFacts& response, const runtime::Cancellable& cancellable = {});
 };

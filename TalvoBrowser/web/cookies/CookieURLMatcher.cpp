@@ -20,7 +20,8 @@ std::size_t characterCount(const char* text) { return text ? g_utf8_strlen(text,
 
 } // namespace
 
-std::vector<SoupCookie*> CookieURLMatcher::cookies(const foundation::URL& url, const std::vector<SoupCookie*>& candidates,
+std::vector<SoupCookie*> CookieURLMatcher::cookies(const foundation::URL& url,
+                                                   const std::vector<SoupCookie*>& candidates,
                                                    foundation::Date moment) {
   const auto host = url.lowercasedHost();
   if (!host || host->empty()) return {};
