@@ -134,16 +134,25 @@ int main(int argc, char** argv) {
     std::ofstream out(body, std::ios::binary);
     out << in.rdbuf();
   }
+  // Copy, merge, copy: the better copy, so that neither pays for the other's writeback.
+  auto timedCopy = [&] {
+    for (const auto& file : {partial, body}) dropCache(file);
+    const double elapsed = plainCopySeconds(partial, body, copy);
+    fs::remove(copy);
+    return elapsed;
+  };
+  double copySeconds = timedCopy();
   for (const auto& file : {partial, body}) dropCache(file);
-  const double copySeconds = plainCopySeconds(partial, body, copy);
-  fs::remove(copy);
-  for (const auto& file : {partial, body}) dropCache(file);
-  PartialResponseFacts facts{
-      206, "bytes " + std::to_string(half) + "-" + std::to_string(2 * half - 1) + "/" + std::to_string(2 * half),
-      static_cast<std::int64_t>(half)};
+  PartialResponseFacts facts{206,
+                             "bytes " + std::to_string(half) + "-" + std::to_string(2 * half - 1) + "/" +
+                                 std::to_string(2 * half),
+                             static_cast<std::int64_t>(half)};
   start = Clock::now();
   const auto merged = PartialDownloadMerge::merge(body, partial, static_cast<std::int64_t>(half), facts);
   const double mergeSeconds = seconds(start);
+  // The merge replaced the partial file: the second copy reads the first half again.
+  copyPrefix(source, partial, half);
+  copySeconds = std::min(copySeconds, timedCopy());
   if (!merged) {
     std::printf("merge failed: %s\n", std::string(toRaw(merged.error())).c_str());
     return 1;
