@@ -7,8 +7,8 @@
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompileQueue.h"
 #include "contentblocking/AdBlockSubscriptionAddress.h"
-#include "foundation/AsciiText.h"
 #include "contentblocking/AdBlockSubscriptionDownloads.h"
+#include "foundation/AsciiText.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/UserAgentSettings.h"
 
@@ -114,9 +114,7 @@ void WorkspaceContentBlocking::downloadSubscriptions(const std::set<std::string>
   if (changed) stateChanged.emit();
 }
 
-void WorkspaceContentBlocking::cancelSubscriptionDownloads(const std::set<std::string>& ids) {
-  downloads->cancel(ids);
-}
+void WorkspaceContentBlocking::cancelSubscriptionDownloads(const std::set<std::string>& ids) { downloads->cancel(ids); }
 
 void WorkspaceContentBlocking::downloadFinished(const std::string& id, const AdBlockDownloadOutcome& outcome) {
   if (!state_.subscription(id)) return;

@@ -16,11 +16,14 @@ namespace {
 // Year, month, day, hour in the locale's cycle with no AM/PM, minute.
 constexpr const char* lastUpdateSkeleton = "yMMddJJmm";
 constexpr double millisecondsPerSecond = 1000.0;
+constexpr const char* neutralLocale = "und@hours=h23";
 
 icu::Locale localeNamed(std::string_view name) {
   // POSIX names carry a charset and a modifier ICU does not want.
   std::string id(name.substr(0, name.find_first_of(".@")));
-  if (id.empty() || id == "C" || id == "POSIX") return icu::Locale::getRoot();
+  // No locale chosen: the neutral order, and a 24-hour clock, since a 12-hour
+  // one would be ambiguous without its AM/PM marker.
+  if (id.empty() || id == "C" || id == "POSIX") return icu::Locale::createCanonical(neutralLocale);
   icu::Locale locale = icu::Locale::createCanonical(id.c_str());
   return locale.isBogus() ? icu::Locale::getRoot() : locale;
 }
