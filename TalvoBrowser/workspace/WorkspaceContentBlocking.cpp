@@ -114,7 +114,9 @@ void WorkspaceContentBlocking::downloadSubscriptions(const std::set<std::string>
   if (changed) stateChanged.emit();
 }
 
-void WorkspaceContentBlocking::cancelSubscriptionDownloads(const std::set<std::string>& ids) { downloads->cancel(ids); }
+void WorkspaceContentBlocking::cancelSubscriptionDownloads(const std::set<std::string>& ids) {
+  downloads->cancel(ids);
+}
 
 void WorkspaceContentBlocking::downloadFinished(const std::string& id, const AdBlockDownloadOutcome& outcome) {
   if (!state_.subscription(id)) return;
