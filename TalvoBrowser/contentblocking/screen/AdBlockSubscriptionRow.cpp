@@ -72,6 +72,8 @@ AdBlockSubscriptionRow::AdBlockSubscriptionRow(AdBlockSubscriptionRowValues valu
     deleteBar.set_valign(Gtk::Align::CENTER);
     deleteBar.set_halign(Gtk::Align::CENTER);
     deleteBar.set_hexpand(true);
+    // The bar centres by expanding; that must not spread to the row.
+    deleteIcon.set_hexpand(false);
     deleteIcon.add_css_class("talvo-adblock-delete-icon");
     deleteIcon.set_size_request(deleteIconSize, deleteIconSize);
     deleteIcon.set_halign(Gtk::Align::CENTER);
@@ -87,6 +89,7 @@ AdBlockSubscriptionRow::AdBlockSubscriptionRow(AdBlockSubscriptionRowValues valu
     append(deleteButton);
 
     menuDelete.set_child(menuDeleteText);
+    menuDelete.add_css_class("flat");
     menuDelete.add_css_class("talvo-adblock-menu-delete");
     menuDelete.set_name("ad-block-delete-subscription-menu-" + id);
     menuDelete.signal_clicked().connect([this] {
