@@ -6,19 +6,25 @@
 #include "web/touchpaging/WebTouchPagingSettings.h"
 
 BrowserTouchPaging::BrowserTouchPaging(BrowserTouchPagingInputs in) : inputs(std::move(in)) {
-  inputs.panels.registry().add<TalvoTouchPagingView>(BrowserPanel::touchPagingSettings, {
-    .make = [this] {
-      return std::make_unique<TalvoTouchPagingView>(
-          WebTouchPagingSettings::isEnabled(), WebTouchPagingSettings::mode(),
-          [](bool enabled) { WebTouchPagingSettings::setEnabled(enabled); },
-          [](WebTouchPagingMode mode) { WebTouchPagingSettings::setMode(mode); }, [this] { closeSettings(); });
-    },
-    .update = [](TalvoTouchPagingView& view) {
-      view.update(WebTouchPagingSettings::isEnabled(), WebTouchPagingSettings::mode());
-    },
-  });
+  inputs.panels.registry().add<TalvoTouchPagingView>(
+      BrowserPanel::touchPagingSettings,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoTouchPagingView>(
+                    WebTouchPagingSettings::isEnabled(), WebTouchPagingSettings::mode(),
+                    [](bool enabled) { WebTouchPagingSettings::setEnabled(enabled); },
+                    [](WebTouchPagingMode mode) { WebTouchPagingSettings::setMode(mode); },
+                    [this] { closeSettings(); });
+              },
+          .update =
+              [](TalvoTouchPagingView& view) {
+                view.update(WebTouchPagingSettings::isEnabled(), WebTouchPagingSettings::mode());
+              },
+      });
   auto& defaults = runtime::UserDefaults::standard();
-  connections.push_back(defaults.signalChanged(WebTouchPagingSettings::enabledKey).connect([this] { enabledChanged(); }));
+  connections.push_back(
+      defaults.signalChanged(WebTouchPagingSettings::enabledKey).connect([this] { enabledChanged(); }));
   connections.push_back(defaults.signalChanged(WebTouchPagingSettings::modeKey).connect([this] { modeChanged(); }));
   connections.push_back(defaults.signalChanged(WebTouchPagingSettings::directionSwitchedKey).connect([this] {
     if (inputs.refreshChrome) inputs.refreshChrome();
@@ -31,7 +37,9 @@ BrowserTouchPaging::~BrowserTouchPaging() {
   bridge_.reset();
 }
 
-void BrowserTouchPaging::toggleTouchPaging() { WebTouchPagingSettings::setEnabled(!WebTouchPagingSettings::isEnabled()); }
+void BrowserTouchPaging::toggleTouchPaging() {
+  WebTouchPagingSettings::setEnabled(!WebTouchPagingSettings::isEnabled());
+}
 
 void BrowserTouchPaging::toggleTouchPagingDirection() {
   WebTouchPagingSettings::setDirectionSwitched(!WebTouchPagingSettings::isDirectionSwitched());
@@ -50,8 +58,10 @@ void BrowserTouchPaging::windowStarted() {
 }
 
 void BrowserTouchPaging::enabledChanged() {
-  if (WebTouchPagingSettings::isEnabled()) showHint();
-  else hideHint();
+  if (WebTouchPagingSettings::isEnabled())
+    showHint();
+  else
+    hideHint();
   inputs.panels.updateShown();
   if (inputs.refreshChrome) inputs.refreshChrome();
 }
@@ -88,7 +98,8 @@ void BrowserTouchPaging::pageViewLeaving() { bridge_.reset(); }
 
 void BrowserTouchPaging::refresh() {
   WebPageView* view = inputs.shownPageView ? inputs.shownPageView() : nullptr;
-  const bool wanted = view && WebTouchPagingSettings::isEnabled() && !inputs.presentation().isShowingTouchPagingSettings;
+  const bool wanted =
+      view && WebTouchPagingSettings::isEnabled() && !inputs.presentation().isShowingTouchPagingSettings;
   if (!wanted) {
     bridge_.reset();
     return;
@@ -115,9 +126,10 @@ WebTouchPagingActions BrowserTouchPaging::makeTouchPagingActions(nembra::WebPage
       .pageDown = [model, switched] { switched() ? model->pageUp() : model->pageDown(); },
       .jumpToTop = [model, switched] { switched() ? model->jumpToBottom() : model->jumpToTop(); },
       .jumpToBottom = [model, switched] { switched() ? model->jumpToTop() : model->jumpToBottom(); },
-      .requestContextMenu = [this, model, view](double x, double y, std::function<void(bool)> answer) {
-        requestContextMenu(x, y, *model, *view, std::move(answer));
-      },
+      .requestContextMenu =
+          [this, model, view](double x, double y, std::function<void(bool)> answer) {
+            requestContextMenu(x, y, *model, *view, std::move(answer));
+          },
   };
 }
 
@@ -132,10 +144,10 @@ void BrowserTouchPaging::requestContextMenu(double x, double y, nembra::WebPageM
   const double scale = zoom > 0 ? zoom : 1.0;
   // The card still shows when another tab was selected meanwhile; the answer
   // reaches only a bridge that is still there.
-  page.contextMenuElement(inWeb.x / scale, inWeb.y / scale,
-                          lifetime.guard([this, answer = std::move(answer)](
-                                             std::optional<nembra::WebPageContextElement> element) {
-                            if (element && inputs.presentContextMenu) inputs.presentContextMenu(*element);
-                            if (answer) answer(element.has_value());
-                          }));
+  page.contextMenuElement(
+      inWeb.x / scale, inWeb.y / scale,
+      lifetime.guard([this, answer = std::move(answer)](std::optional<nembra::WebPageContextElement> element) {
+        if (element && inputs.presentContextMenu) inputs.presentContextMenu(*element);
+        if (answer) answer(element.has_value());
+      }));
 }

@@ -77,10 +77,10 @@ TEST(WebTouchPagingRegion, LeftAndTopEdgesBelongToARegionRightAndBottomDoNot) {
       {Mode::bottomLeftRight, 1024, 768, 874, 600, Direction::pageDown},
       {Mode::bottomLeftRight, 1024, 768, 1024, 600, std::nullopt},
       {Mode::bottomLeftRight, 1024, 768, 10, 768, std::nullopt},
-      {Mode::left, 250, 500, 0, 360, Direction::pageDown},        // y = H − C: the lower region
+      {Mode::left, 250, 500, 0, 360, Direction::pageDown}, // y = H − C: the lower region
       {Mode::left, 250, 500, 0, 359, Direction::pageUp},
-      {Mode::left, 250, 500, 0, 219, std::nullopt},               // y = H − 2C − 1
-      {Mode::ebook, 250, 500, 125, 0, Direction::pageDown},       // x = W / 2
+      {Mode::left, 250, 500, 0, 219, std::nullopt},         // y = H − 2C − 1
+      {Mode::ebook, 250, 500, 125, 0, Direction::pageDown}, // x = W / 2
       {Mode::ebook, 250, 500, 124.9, 499, Direction::pageUp},
       {Mode::long_, 250, 500, 125, 250, std::nullopt},
   };
@@ -107,16 +107,28 @@ TEST(WebTouchPagingPress, PressesEndInAClickALongPressOrNothing) {
   const Case cases[] = {
       {"click in page-down", Direction::pageDown, {{Step::begin, 5, 5}, {Step::release}}, Direction::pageDown, false},
       {"click in page-up", Direction::pageUp, {{Step::begin, 5, 5}, {Step::release}}, Direction::pageUp, false},
-      {"small wobble still clicks", Direction::pageUp, {{Step::begin, 5, 5}, {Step::move, 3, 4}, {Step::release}},
-       Direction::pageUp, false},
-      {"moved away", Direction::pageDown, {{Step::begin, 5, 5}, {Step::move, 30, 0}, {Step::move, 0, 0}, {Step::release}},
-       std::nullopt, false},
+      {"small wobble still clicks",
+       Direction::pageUp,
+       {{Step::begin, 5, 5}, {Step::move, 3, 4}, {Step::release}},
+       Direction::pageUp,
+       false},
+      {"moved away",
+       Direction::pageDown,
+       {{Step::begin, 5, 5}, {Step::move, 30, 0}, {Step::move, 0, 0}, {Step::release}},
+       std::nullopt,
+       false},
       {"outside the regions", std::nullopt, {{Step::begin, 5, 5}, {Step::hold}, {Step::release}}, std::nullopt, false},
       {"held", Direction::pageDown, {{Step::begin, 5, 5}, {Step::hold}, {Step::release}}, std::nullopt, true},
-      {"held after moving", Direction::pageDown, {{Step::begin, 5, 5}, {Step::move, 9, 0}, {Step::hold}}, std::nullopt,
+      {"held after moving",
+       Direction::pageDown,
+       {{Step::begin, 5, 5}, {Step::move, 9, 0}, {Step::hold}},
+       std::nullopt,
        false},
-      {"cancelled", Direction::pageUp, {{Step::begin, 5, 5}, {Step::cancel}, {Step::hold}, {Step::release}},
-       std::nullopt, false},
+      {"cancelled",
+       Direction::pageUp,
+       {{Step::begin, 5, 5}, {Step::cancel}, {Step::hold}, {Step::release}},
+       std::nullopt,
+       false},
   };
   for (const auto& c : cases) {
     WebTouchPagingPress press;
@@ -137,7 +149,9 @@ TEST(WebTouchPagingPress, PressesEndInAClickALongPressOrNothing) {
     }
     EXPECT_EQ(clicked, c.clicked) << c.name;
     EXPECT_EQ(held.has_value(), c.held) << c.name;
-    if (held) EXPECT_EQ(*held, (WebTouchPagingLongPress{*c.region, 5, 5})) << c.name;
+    if (held) {
+      EXPECT_EQ(*held, (WebTouchPagingLongPress{*c.region, 5, 5})) << c.name;
+    }
     EXPECT_FALSE(press.isPending()) << c.name;
   }
 }

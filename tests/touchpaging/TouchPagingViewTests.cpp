@@ -8,6 +8,7 @@
 
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/GesturePresses.h"
+#include "app/Shortcuts.h"
 #include "support/MainLoopWait.h"
 #include "web/touchpaging/WebTouchPagingHint.h"
 
@@ -122,7 +123,7 @@ TEST(TalvoTouchPagingView, CellsSwitchAndOkReportThroughTheirHandlersOnly) {
   EXPECT_EQ(view.cell(WebTouchPagingMode::left).get_name(), "touchPaging.mode.left");
 
   // Every cell, the marked one too, only selects; the panel stays.
-  for (auto mode : allWebTouchPagingModes) view.cell(mode).activate();
+  for (auto mode : allWebTouchPagingModes) click(view.cell(mode));
   EXPECT_EQ(shown.calls.selected,
             std::vector<WebTouchPagingMode>(allWebTouchPagingModes.begin(), allWebTouchPagingModes.end()));
   EXPECT_TRUE(shown.calls.enabled.empty());
@@ -134,16 +135,18 @@ TEST(TalvoTouchPagingView, CellsSwitchAndOkReportThroughTheirHandlersOnly) {
   EXPECT_FALSE(isMarked(view, WebTouchPagingMode::bottomLeftRight));
 
   // The switch asks for the opposite of what it shows, and shows what it is given.
-  view.enabledSwitch().activate();
+  click(view.enabledSwitch());
   EXPECT_EQ(shown.calls.enabled, std::vector<bool>{true});
   EXPECT_FALSE(view.enabledSwitch().isOn());
   view.update(true, WebTouchPagingMode::ebook);
   EXPECT_TRUE(view.enabledSwitch().isOn());
-  view.enabledSwitch().activate();
+  click(view.enabledSwitch());
   EXPECT_EQ(shown.calls.enabled, (std::vector<bool>{true, false}));
 
-  view.doneButton().activate();
+  click(view.doneButton());
   EXPECT_EQ(shown.calls.dismissed, 1);
+  EXPECT_TRUE(activateShortcut(view, "Escape"));
+  EXPECT_EQ(shown.calls.dismissed, 2);
 }
 
 TEST(TalvoTouchPagingView, AClickBesideTheCardClosesOnTheCardNot) {

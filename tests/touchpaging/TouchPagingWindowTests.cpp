@@ -6,6 +6,7 @@
 #include "runtime/UserDefaults.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/LoopbackServer.h"
+#include "app/Shortcuts.h"
 #include "support/MainLoopWait.h"
 #include "web/WebPageView.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
@@ -87,7 +88,7 @@ struct TouchPagingWindowTest : ::testing::Test {
 };
 
 // A click as the gesture reports it: claimed or not, then released.
-bool click(WebTouchPagingBridge& bridge, double x, double y) {
+bool clickRegion(WebTouchPagingBridge& bridge, double x, double y) {
   const bool claimed = bridge.pressBegan(x, y);
   bridge.pressEnded();
   return claimed;
@@ -114,16 +115,16 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
   const double w = view.get_width(), h = view.get_height();
   ASSERT_EQ(settledScrollY(page), 0);
   // Outside the regions nothing is claimed and nothing moves.
-  EXPECT_FALSE(click(*bridge, w / 2, h - 10));
+  EXPECT_FALSE(clickRegion(*bridge, w / 2, h - 10));
   EXPECT_EQ(settledScrollY(page), 0);
   // Bottom right pages down, bottom left pages up.
-  EXPECT_TRUE(click(*bridge, w - 200 + 60, h - 200));
+  EXPECT_TRUE(clickRegion(*bridge, w - 200 + 60, h - 200));
   TALVO_WAIT_UNTIL(settledScrollY(page) > 100);
   const double afterDown = settledScrollY(page);
-  EXPECT_TRUE(click(*bridge, w - 200 + 60, h - 200));
+  EXPECT_TRUE(clickRegion(*bridge, w - 200 + 60, h - 200));
   TALVO_WAIT_UNTIL(settledScrollY(page) > afterDown);
   const double afterTwo = settledScrollY(page);
-  EXPECT_TRUE(click(*bridge, 20, h - 20));
+  EXPECT_TRUE(clickRegion(*bridge, 20, h - 20));
   TALVO_WAIT_UNTIL(settledScrollY(page) == afterDown);
 
   // A press moved away before release does nothing.
@@ -135,10 +136,10 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
   // The direction switch is read at every click.
   shown.root->toggleTouchPagingDirection();
   EXPECT_TRUE(WebTouchPagingSettings::isDirectionSwitched());
-  EXPECT_TRUE(click(*bridge, 20, h - 20));
+  EXPECT_TRUE(clickRegion(*bridge, 20, h - 20));
   TALVO_WAIT_UNTIL(settledScrollY(page) == afterTwo);
   shown.root->toggleTouchPagingDirection();
-  EXPECT_TRUE(click(*bridge, 20, h - 20));
+  EXPECT_TRUE(clickRegion(*bridge, 20, h - 20));
   TALVO_WAIT_UNTIL(settledScrollY(page) == afterDown);
 
   // A long press on an empty spot of the page-up region jumps to the top.
@@ -173,7 +174,7 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
   EXPECT_TRUE(view.isInert());
 
   // A layout with paging off only stores the layout; no hint, no regions.
-  panel->cell(WebTouchPagingMode::long_).activate();
+  click(panel->cell(WebTouchPagingMode::long_));
   EXPECT_EQ(WebTouchPagingSettings::mode(), WebTouchPagingMode::long_);
   EXPECT_FALSE(WebTouchPagingSettings::isEnabled());
   EXPECT_FALSE(shown.root->touchPaging().isShowingHint());
@@ -181,22 +182,22 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
   EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
 
   // Switched on in the panel: still no regions while it is up.
-  panel->enabledSwitch().activate();
+  click(panel->enabledSwitch());
   EXPECT_TRUE(WebTouchPagingSettings::isEnabled());
   EXPECT_TRUE(panel->enabledSwitch().isOn());
   EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
   // ebook never shows the hint.
-  panel->cell(WebTouchPagingMode::ebook).activate();
+  click(panel->cell(WebTouchPagingMode::ebook));
   EXPECT_FALSE(shown.root->touchPaging().isShowingHint());
 
-  panel->doneButton().activate();
+  click(panel->doneButton());
   EXPECT_FALSE(shown.root->presentation().isShowingTouchPagingSettings);
   auto* bridge = shown.root->touchPaging().bridge();
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->mode(), WebTouchPagingMode::ebook);
   EXPECT_FALSE(bridge->isHintShown());
   // In ebook every click pages.
-  EXPECT_TRUE(click(*bridge, view.get_width() / 2.0, 5));
+  EXPECT_TRUE(clickRegion(*bridge, view.get_width() / 2.0, 5));
   TALVO_WAIT_UNTIL(settledScrollY(view.page()) > 100);
 
   // A press held while the panel opens ends quietly with the regions.

@@ -15,7 +15,7 @@ namespace {
 // The card's shadow reaches this far; the layer keeps it inside its clip.
 constexpr int shadowRoom = 14;
 constexpr struct {
-  int sideInset = 18;   // on each side of the card within the space
+  int sideInset = 18; // on each side of the card within the space
   int maximumWidth = 300;
   int contentInset = 10;
   int iconWidth = 60;
@@ -54,16 +54,17 @@ TalvoIconAsset touchPagingIcon(WebTouchPagingMode mode) {
   return TalvoIconAsset::touchLeftRight;
 }
 
-int touchPagingCardWidth(int areaWidth) {
-  return std::clamp(areaWidth - 2 * layout.sideInset, 0, layout.maximumWidth);
-}
+int touchPagingCardWidth(int areaWidth) { return std::clamp(areaWidth - 2 * layout.sideInset, 0, layout.maximumWidth); }
 
 TalvoTouchPagingView::TalvoTouchPagingView(bool isEnabled, WebTouchPagingMode mode,
                                            std::function<void(bool)> setEnabled_,
                                            std::function<void(WebTouchPagingMode)> selectMode_,
                                            std::function<void()> dismiss_)
     : enabled(isEnabled), shownMode(mode), setEnabled(std::move(setEnabled_)), selectMode(std::move(selectMode_)),
-      dismiss(std::move(dismiss_)), toggle(isEnabled, [this] { if (auto set = setEnabled) set(!enabled); }),
+      dismiss(std::move(dismiss_)), toggle(isEnabled,
+                                           [this] {
+                                             if (auto set = setEnabled) set(!enabled);
+                                           }),
       panelLayer(
           cardFrame,
           [this](int width, int) {
@@ -82,8 +83,8 @@ TalvoTouchPagingView::TalvoTouchPagingView(bool isEnabled, WebTouchPagingMode mo
   applyTexts();
   refresh();
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
-  schemeConnection = palvik::ColorSchemeMonitor::shared().signalChanged().connect(
-      [this](palvik::ColorScheme) { applyScheme(); });
+  schemeConnection =
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyScheme(); });
 }
 
 TalvoTouchPagingView::~TalvoTouchPagingView() {
@@ -174,17 +175,16 @@ void TalvoTouchPagingView::build() {
 
   auto shortcuts = Gtk::ShortcutController::create();
   shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
-  shortcuts->add_shortcut(Gtk::Shortcut::create(
-      Gtk::KeyvalTrigger::create(GDK_KEY_Escape), Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-        requestDismiss();
-        return true;
-      })));
+  shortcuts->add_shortcut(
+      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                            Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                              requestDismiss();
+                              return true;
+                            })));
   add_controller(shortcuts);
 }
 
-Gtk::Button& TalvoTouchPagingView::cell(WebTouchPagingMode mode) {
-  return *cells[static_cast<std::size_t>(mode)];
-}
+Gtk::Button& TalvoTouchPagingView::cell(WebTouchPagingMode mode) { return *cells[static_cast<std::size_t>(mode)]; }
 
 void TalvoTouchPagingView::update(bool isEnabled, WebTouchPagingMode mode) {
   enabled = isEnabled;
@@ -196,8 +196,10 @@ void TalvoTouchPagingView::refresh() {
   toggle.setOn(enabled);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const bool marked = allWebTouchPagingModes[i] == shownMode;
-    if (marked) cellFrames[i]->add_css_class("talvo-touch-marked");
-    else cellFrames[i]->remove_css_class("talvo-touch-marked");
+    if (marked)
+      cellFrames[i]->add_css_class("talvo-touch-marked");
+    else
+      cellFrames[i]->remove_css_class("talvo-touch-marked");
     setAccessibleSelected(*cells[i], marked);
   }
 }

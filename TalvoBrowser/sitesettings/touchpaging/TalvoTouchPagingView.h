@@ -52,7 +52,7 @@ private:
 
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
   Gtk::Box card{Gtk::Orientation::VERTICAL};
-  std::array<Gtk::Box, 2> cellRows{};
+  std::array<Gtk::Box, 2> cellRows{Gtk::Box(Gtk::Orientation::HORIZONTAL), Gtk::Box(Gtk::Orientation::HORIZONTAL)};
   std::array<Gtk::Button*, 6> cells{};
   std::array<Gtk::Box*, 6> cellFrames{};
   Gtk::Box switchRow{Gtk::Orientation::HORIZONTAL, 12};

@@ -91,6 +91,8 @@ void WebTouchPagingBridge::longPress(const WebTouchPagingLongPress& held) {
     const auto& jump = direction == WebTouchPagingDirection::pageUp ? actions.jumpToTop : actions.jumpToBottom;
     if (jump) jump();
   };
-  if (actions.requestContextMenu) actions.requestContextMenu(held.x, held.y, std::move(afterMenu));
-  else afterMenu(false);
+  if (actions.requestContextMenu)
+    actions.requestContextMenu(held.x, held.y, std::move(afterMenu));
+  else
+    afterMenu(false);
 }

@@ -11,8 +11,9 @@
 enum class WebTouchPagingMode { left, middleLeftRight, right, bottomLeftRight, long_, ebook };
 
 inline constexpr std::array<WebTouchPagingMode, 6> allWebTouchPagingModes{
-    WebTouchPagingMode::left, WebTouchPagingMode::middleLeftRight, WebTouchPagingMode::right,
-    WebTouchPagingMode::bottomLeftRight, WebTouchPagingMode::long_, WebTouchPagingMode::ebook};
+    WebTouchPagingMode::left,  WebTouchPagingMode::middleLeftRight,
+    WebTouchPagingMode::right, WebTouchPagingMode::bottomLeftRight,
+    WebTouchPagingMode::long_, WebTouchPagingMode::ebook};
 
 // The layout used wherever none is known yet.
 inline constexpr WebTouchPagingMode defaultWebTouchPagingMode = WebTouchPagingMode::bottomLeftRight;

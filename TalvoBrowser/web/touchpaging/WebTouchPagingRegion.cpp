@@ -14,18 +14,15 @@ std::vector<WebTouchPagingRegion> webTouchPagingRegions(WebTouchPagingMode mode,
                                              {std::move(downID), down, WebTouchPagingDirection::pageDown}};
   };
   switch (mode) {
-  case WebTouchPagingMode::left:
-    return pair(raw + "-upper", {0, h - 2 * c, s, c}, raw + "-lower", {0, h - c, s, c});
+  case WebTouchPagingMode::left: return pair(raw + "-upper", {0, h - 2 * c, s, c}, raw + "-lower", {0, h - c, s, c});
   case WebTouchPagingMode::right:
     return pair(raw + "-upper", {w - s, h - 2 * c, s, c}, raw + "-lower", {w - s, h - c, s, c});
   case WebTouchPagingMode::middleLeftRight:
     return pair("middle-left", {0, (h - b) / 2, s, b}, "middle-right", {w - s, (h - b) / 2, s, b});
   case WebTouchPagingMode::bottomLeftRight:
     return pair("bottom-left", {0, h - b, s, b}, "bottom-right", {w - s, h - b, s, b});
-  case WebTouchPagingMode::long_:
-    return pair("long-left", {0, 0, s, h}, "long-right", {w - s, 0, s, h});
-  case WebTouchPagingMode::ebook:
-    return pair("ebook-left", {0, 0, w / 2, h}, "ebook-right", {w / 2, 0, w / 2, h});
+  case WebTouchPagingMode::long_: return pair("long-left", {0, 0, s, h}, "long-right", {w - s, 0, s, h});
+  case WebTouchPagingMode::ebook: return pair("ebook-left", {0, 0, w / 2, h}, "ebook-right", {w / 2, 0, w / 2, h});
   }
   return {};
 }
