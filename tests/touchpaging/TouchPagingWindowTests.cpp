@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "app/Shortcuts.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/LoopbackServer.h"
-#include "app/Shortcuts.h"
 #include "support/MainLoopWait.h"
 #include "web/WebPageView.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
@@ -59,6 +59,16 @@ double settledScrollY(nembra::WebPageModel& page) {
     testsupport::spinFor(std::chrono::milliseconds(60));
   }
   return last.value_or(-1);
+}
+
+// How far one page command scrolls this page.
+double pageStep(nembra::WebPageModel& page) {
+  std::optional<double> step;
+  page.evaluateScript(
+      "return Math.max(40, window.innerHeight - 48);", nlohmann::json::object(),
+      [&](std::optional<nlohmann::json> value) { step = value && value->is_number() ? value->get<double>() : -1.0; });
+  testsupport::spinUntil([&] { return step.has_value(); });
+  return step.value_or(-1);
 }
 
 struct TouchPagingWindowTest : ::testing::Test {
@@ -119,11 +129,13 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
   EXPECT_EQ(settledScrollY(page), 0);
   // Bottom right pages down, bottom left pages up.
   EXPECT_TRUE(clickRegion(*bridge, w - 200 + 60, h - 200));
-  TALVO_WAIT_UNTIL(settledScrollY(page) > 100);
-  const double afterDown = settledScrollY(page);
+  // One page is the page's own step; positions are checked as whole steps,
+  // waited for, as the page scrolls smoothly.
+  const double afterDown = pageStep(page);
+  const double afterTwo = 2 * afterDown;
+  TALVO_WAIT_UNTIL(settledScrollY(page) == afterDown);
   EXPECT_TRUE(clickRegion(*bridge, w - 200 + 60, h - 200));
-  TALVO_WAIT_UNTIL(settledScrollY(page) > afterDown);
-  const double afterTwo = settledScrollY(page);
+  TALVO_WAIT_UNTIL(settledScrollY(page) == afterTwo);
   EXPECT_TRUE(clickRegion(*bridge, 20, h - 20));
   TALVO_WAIT_UNTIL(settledScrollY(page) == afterDown);
 
