@@ -49,6 +49,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .keysAreIn = [this](Gtk::Widget& area) { return keysAreIn(area); },
           .hasKeyFocus = [this] { return keyFocus() != nullptr; },
           .refreshed = [this] { refreshChrome(); },
+          .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
       }),
       tabs_(BrowserTabCommandInputs{
           .workspace = *workspace_,
@@ -76,6 +77,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   signal_map().connect([this] {
     publishCommandContext();
     refreshWindowTitle();
+    touchPaging_.windowStarted();
     Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
     if (snapshots.hasRestoredScene()) return;
     std::string scene;

@@ -26,6 +26,7 @@
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
+#include "window/BrowserTouchPaging.h"
 #include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -122,6 +123,11 @@ public:
   void openURLFromReader(const foundation::URL& url);
   // The content-blocking screen, global or for one site.
   BrowserAdBlockSheet& adBlock() { return adBlock_; }
+  // Paging by clicks on regions of the page: the toolbar's touch and direction slots.
+  BrowserTouchPaging& touchPaging() { return touchPaging_; }
+  void toggleTouchPaging() { touchPaging_.toggleTouchPaging(); }
+  void showTouchPagingSettingsFromToolbar();
+  void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -271,6 +277,16 @@ private:
       .shownChanged = [this](bool shown) {
         updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
       },
+  }};
+  BrowserTouchPaging touchPaging_{BrowserTouchPagingInputs{
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .shownPageView = [this] { return pageArea_.shownPageView(); },
+      .presentContextMenu = [this](const nembra::WebPageContextElement& element) {
+        contextMenu_.presentWebContextMenu(element);
+      },
+      .refreshChrome = [this] { refreshChrome(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

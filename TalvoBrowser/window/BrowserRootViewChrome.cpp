@@ -81,6 +81,7 @@ void BrowserRootView::refreshChrome() {
   toolbar.update(page, toolbarValues(), desktopBrowserActions());
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
+  touchPaging_.refresh();
   publishCommandContext();
 }
 
