@@ -25,6 +25,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> refreshChrome;
   // The panels follow the presentation.
   std::function<void()> refreshPanels;
+  // The clear-data sheet for all sites.
+  std::function<void()> showClearData;
 };
 
 class BrowserMoreMenu {

@@ -10,7 +10,7 @@ using Flag = bool BrowserPresentationState::*;
 // Panels that a flag of the window shows. The sign-in prompt and legal
 // documents follow items kept elsewhere (the workspace's request, the shown
 // document) that the window mirrors into the state.
-constexpr std::array<std::pair<BrowserPanel, Flag>, 25> panelFlags{{
+constexpr std::array<std::pair<BrowserPanel, Flag>, 26> panelFlags{{
     {BrowserPanel::searchSettings, &BrowserPresentationState::isShowingSearchSettings},
     {BrowserPanel::tabs, &BrowserPresentationState::isShowingTabs},
     {BrowserPanel::httpAuthentication, &BrowserPresentationState::hasHTTPAuthenticationRequest},
@@ -36,6 +36,7 @@ constexpr std::array<std::pair<BrowserPanel, Flag>, 25> panelFlags{{
     {BrowserPanel::taskMenu, &BrowserPresentationState::isShowingTaskMenu},
     {BrowserPanel::customTask, &BrowserPresentationState::isShowingCustomTask},
     {BrowserPanel::externalRedirect, &BrowserPresentationState::hasExternalRedirectRequest},
+    {BrowserPanel::clearData, &BrowserPresentationState::isShowingClearData},
 }};
 
 } // namespace

@@ -37,6 +37,7 @@ enum class BrowserPanel {
   taskMenu,
   customTask,
   externalRedirect, // a page asks to open another application
+  clearData,        // a cover over the whole page area
 };
 
 struct BrowserPresentationState {

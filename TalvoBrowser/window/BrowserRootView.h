@@ -16,6 +16,7 @@
 #include "runtime/MainLoop.h"
 #include "web/contextmenu/WebContextMenuAction.h"
 #include "web/contextmenu/WebContextMenuPresentation.h"
+#include "window/BrowserClearData.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
@@ -110,6 +111,8 @@ public:
 
   // The more menu, its panels and the text size of pages.
   BrowserMoreMenu& moreMenu() { return moreMenu_; }
+  // The clear-data sheet and the clearing it runs.
+  BrowserClearData& clearData() { return clearData_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -225,6 +228,15 @@ private:
       .isWebContentActive = [this] { return isWebContentActive(); },
       .refreshChrome = [this] { refreshChrome(); },
       .refreshPanels = [this] { refreshPanels(); },
+      .showClearData = [this] { clearData_.showClearData(); },
+  }};
+  BrowserClearData clearData_{BrowserClearDataInputs{
+      .workspace = *workspace_,
+      .downloads = *downloadManager_,
+      .redirects = *redirectManager_,
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
