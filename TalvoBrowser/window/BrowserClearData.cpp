@@ -18,6 +18,8 @@ void BrowserClearData::show(ClearBrowsingDataScope scope) {
     state.isShowingSiteControls = false;
     state.isShowingClearData = true;
   });
+  // Made afresh even when the sheet was up already.
+  inputs.refreshPanels();
 }
 
 std::optional<std::string> BrowserClearData::selectedHost() const {

@@ -25,6 +25,8 @@ struct BrowserClearDataInputs {
   BrowserPanelHost& panels;
   BrowserNotices& notices;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  // The panels follow the presentation.
+  std::function<void()> refreshPanels;
 };
 
 class BrowserClearData {
