@@ -17,10 +17,14 @@
 namespace {
 
 constexpr int cardMaximum = 680;
+// Room around the card for its shadow, inside the layer's clip.
+constexpr int shadowRoom = 20;
 constexpr int cardSideInset = 14;
 constexpr int cardTopInset = 18;
 constexpr int cardBottomInset = 20;
 constexpr int spinnerSize = 112;
+// The turning tile needs its diagonal, and its shadow, to stay whole.
+constexpr int spinnerCanvas = 168;
 constexpr int spinnerIconSize = 38;
 constexpr int spinnerPreferredTop = 412;
 constexpr int spinnerBottomRoom = 20;
@@ -90,7 +94,13 @@ ClearBrowsingDataView::ClearBrowsingDataView(std::optional<std::string> currentH
       scheme(colorScheme),
       clock(std::move(clock)), rows{Row(ClearDataRow::cache), Row(ClearDataRow::siteData), Row(ClearDataRow::history),
                                     Row(ClearDataRow::redirectBlocking)},
-      panelLayer(card, clearDataCardSize, palvik::Rgba{255, 255, 255, 0.15}) {
+      panelLayer(
+          cardFrame,
+          [](int width, int height) {
+            const auto size = clearDataCardSize(width, height);
+            return PanelSize{size.width + 2 * shadowRoom, size.height + 2 * shadowRoom};
+          },
+          palvik::Rgba{255, 255, 255, 0.15}) {
   set_hexpand(true);
   set_vexpand(true);
   set_name("clearData");
@@ -117,6 +127,10 @@ ClearBrowsingDataView::~ClearBrowsingDataView() {
 }
 
 void ClearBrowsingDataView::buildContent() {
+  cardFrame.set_margin(shadowRoom);
+  cardFrame.append(card);
+  card.set_hexpand(true);
+  card.set_vexpand(true);
   card.set_name("clearData.card");
   card.add_css_class("talvo-clear-card");
   card.set_overflow(Gtk::Overflow::HIDDEN);
@@ -218,8 +232,8 @@ void ClearBrowsingDataView::buildContent() {
   progress.set_focusable(true);
   card.add_overlay(progress);
 
-  spinner.set_content_width(spinnerSize);
-  spinner.set_content_height(spinnerSize);
+  spinner.set_content_width(spinnerCanvas);
+  spinner.set_content_height(spinnerCanvas);
   spinner.set_can_target(false);
   spinner.set_draw_func(
       [this](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) { drawSpinner(cr, width, height); });
@@ -227,8 +241,9 @@ void ClearBrowsingDataView::buildContent() {
   card.signal_get_child_position().connect(
       [this](Gtk::Widget* child, Gdk::Rectangle& place) {
         if (child != &spinner) return false;
-        place = Gdk::Rectangle((card.get_width() - spinnerSize) / 2, clearDataSpinnerTop(card.get_height()),
-                               spinnerSize, spinnerSize);
+        const int margin = (spinnerCanvas - spinnerSize) / 2;
+        place = Gdk::Rectangle((card.get_width() - spinnerCanvas) / 2, clearDataSpinnerTop(card.get_height()) - margin,
+                               spinnerCanvas, spinnerCanvas);
         return true;
       },
       false);
@@ -471,14 +486,16 @@ void ClearBrowsingDataView::drawSpinner(const Cairo::RefPtr<Cairo::Context>& cr,
   cr->translate(width / 2.0, height / 2.0);
   cr->rotate(spinAngle);
   cr->translate(-width / 2.0, -height / 2.0);
+  const double tile = (width - spinnerSize) / 2.0;
   // A soft shadow under the tile.
-  for (int ring = 3; ring >= 1; --ring) {
-    roundedRectangle(cr, 4 - ring * 1.5, 4 - ring * 1.5, width - 8 + ring * 3, height - 8 + ring * 3,
-                     spinnerCornerRadius);
-    cr->set_source_rgba(0, 0, 0, 0.06);
+  for (int ring = 6; ring >= 1; --ring) {
+    const double spread = ring * 2.5;
+    roundedRectangle(cr, tile - spread, tile - spread, spinnerSize + 2 * spread, spinnerSize + 2 * spread,
+                     spinnerCornerRadius + spread);
+    cr->set_source_rgba(0, 0, 0, 0.035);
     cr->fill();
   }
-  roundedRectangle(cr, 4, 4, width - 8, height - 8, spinnerCornerRadius);
+  roundedRectangle(cr, tile, tile, spinnerSize, spinnerSize, spinnerCornerRadius);
   setSource(cr, TalvoPalette::panel.resolved(scheme));
   cr->fill();
   const auto mask = TalvoIcon::mask(TalvoIconAsset::settings, spinnerIconSize);

@@ -116,6 +116,7 @@ private:
   double spinAngle = 0;
   runtime::LifetimeToken lifetime;
 
+  Gtk::Box cardFrame;
   Gtk::Overlay card;
   Gtk::ScrolledWindow scroller;
   Gtk::Box content{Gtk::Orientation::VERTICAL};
