@@ -29,6 +29,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showUserScripts;
   // The content-blocking entry.
   std::function<void()> showAdBlock;
+  // The clear-data sheet for all sites.
+  std::function<void()> showClearData;
 };
 
 class BrowserMoreMenu {

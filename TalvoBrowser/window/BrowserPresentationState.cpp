@@ -37,6 +37,7 @@ constexpr std::array<std::pair<BrowserPanel, Flag>, 26> panelFlags{{
     {BrowserPanel::customTask, &BrowserPresentationState::isShowingCustomTask},
     {BrowserPanel::scanner, &BrowserPresentationState::isShowingScanner},
     {BrowserPanel::externalRedirect, &BrowserPresentationState::hasExternalRedirectRequest},
+    {BrowserPanel::clearData, &BrowserPresentationState::isShowingClearData},
 }};
 
 } // namespace

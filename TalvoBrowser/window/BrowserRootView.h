@@ -16,6 +16,7 @@
 #include "runtime/MainLoop.h"
 #include "web/contextmenu/WebContextMenuAction.h"
 #include "web/contextmenu/WebContextMenuPresentation.h"
+#include "window/BrowserClearData.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserAdBlockSheet.h"
 #include "window/BrowserContextMenuHandling.h"
@@ -128,6 +129,8 @@ public:
   void toggleTouchPaging() { touchPaging_.toggleTouchPaging(); }
   void showTouchPagingSettingsFromToolbar();
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
+  // The clear-data sheet and the clearing it runs.
+  BrowserClearData& clearData() { return clearData_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -253,6 +256,7 @@ private:
       .refreshPanels = [this] { refreshPanels(); },
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
+      .showClearData = [this] { clearData_.showClearData(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -266,6 +270,15 @@ private:
       .workspace = *workspace_,
       .panels = panelHost,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+  }};
+  BrowserClearData clearData_{BrowserClearDataInputs{
+      .workspace = *workspace_,
+      .downloads = *downloadManager_,
+      .redirects = *redirectManager_,
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/UserDefaults.h"
@@ -659,11 +660,13 @@ void BrowserDownloadManager::deleteDownload(const foundation::UUID& id) {
 
 void BrowserDownloadManager::removeDownloads(const std::optional<std::string>& matchingDomain) {
   std::vector<BrowserDownloadRecord> selected;
+  // Host names have no letter case, as when the site's history is cleared.
+  const auto wanted = matchingDomain ? std::optional(foundation::asciiLowercased(*matchingDomain)) : std::nullopt;
   for (const auto& candidate : downloads_) {
     bool matches = true;
-    if (matchingDomain) {
-      const auto host = candidate.sourceURL.host();
-      matches = host && (*host == *matchingDomain || host->ends_with("." + *matchingDomain));
+    if (wanted) {
+      const auto host = candidate.sourceURL.lowercasedHost();
+      matches = host && (*host == *wanted || host->ends_with("." + *wanted));
     }
     if (matches) selected.push_back(candidate);
   }

@@ -97,7 +97,7 @@ public:
   // Stops the download, removes its file and its record.
   void deleteDownload(const foundation::UUID& id);
   // Removes the downloads whose source host is the domain or ends with "." and
-  // the domain (exact, case-sensitive), or every download when none is given.
+  // the domain (in any letter case), or every download when none is given.
   void removeDownloads(const std::optional<std::string>& matchingDomain);
   // Writes the whole list; errors are ignored (the published list stays the truth).
   void saveDownloads();
