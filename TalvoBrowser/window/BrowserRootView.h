@@ -18,6 +18,7 @@
 #include "web/contextmenu/WebContextMenuPresentation.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserAdBlockSheet.h"
+#include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserMoreMenu.h"
@@ -128,6 +129,8 @@ public:
   DesktopBrowserActions desktopBrowserActions();
   void performPageTool(DesktopPageTool tool);
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
+  // The list under the address field while the user types.
+  BrowserAddressSuggestions& addressSuggestions() { return *addressSuggestions_; }
   TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
 
   // What the page area shows now.
@@ -211,6 +214,7 @@ private:
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
   std::unique_ptr<TalvoFindInPageBar> findBar;
+  std::unique_ptr<BrowserAddressSuggestions> addressSuggestions_;
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;

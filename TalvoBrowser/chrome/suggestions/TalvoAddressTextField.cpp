@@ -59,3 +59,10 @@ void TalvoAddressTextField::focusIfNeeded() {
   grab_focus();
   select_region(0, -1);
 }
+
+bool TalvoAddressTextField::holdsFocus() const {
+  auto* self = const_cast<GtkWidget*>(Gtk::Widget::gobj());
+  auto* root = gtk_widget_get_root(self);
+  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+  return focus && (focus == self || gtk_widget_is_ancestor(focus, self));
+}

@@ -25,6 +25,8 @@ public:
   void applyTexts();
 
   bool hasPendingFocusRequest() const { return needsFocus; }
+  // The keyboard focus is in the field (its inner text widget holds it).
+  bool holdsFocus() const;
 
 private:
   void focusIfNeeded();
