@@ -50,8 +50,13 @@ int main() {
   index.setBookmarks(bookmarks);
   index.setHistory(history);
   const double foldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - foldStart).count();
-  std::printf("folding %d bookmarks and %d history entries (once per list change): %.2f ms\n", bookmarkCount,
-              historyCount, foldMs);
+  // Again, with the process's memory already touched: what a later list change costs.
+  const double refoldMs = bestMilliseconds([&] {
+    index.setBookmarks(bookmarks);
+    index.setHistory(history);
+  });
+  std::printf("folding %d bookmarks and %d history entries (once per list change): first %.2f ms, again %.2f ms\n",
+              bookmarkCount, historyCount, foldMs, refoldMs);
 
   for (const std::string query : {"zzq", "NUMBER 9999", "news", "h"}) {
     std::size_t rows = 0;

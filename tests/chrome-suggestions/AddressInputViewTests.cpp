@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "chrome-suggestions/PressReturn.h"
 #include "chrome-suggestions/SuggestionFixtures.h"
 #include "chrome/suggestions/TalvoAddressInputView.h"
 #include "home/HomeFaviconStore.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "chrome-suggestions/PressReturn.h"
 #include "chrome-suggestions/SuggestionFixtures.h"
 #include "runtime/UserDefaults.h"
 #include "support/LoopbackServer.h"

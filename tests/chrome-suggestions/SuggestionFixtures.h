@@ -9,8 +9,6 @@
 #include "browser-model/BrowserHistoryEntry.h"
 #include "runtime/MainLoop.h"
 
-#include <gtk/gtk.h>
-
 namespace suggestiontest {
 
 inline foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
@@ -22,11 +20,6 @@ inline ostrel::BrowserBookmark bookmark(const std::string& title, const std::str
 
 inline ostrel::BrowserHistoryEntry visit(const std::string& title, const std::string& address) {
   return ostrel::BrowserHistoryEntry(foundation::UUID::random(), title, url(address), 1, foundation::Date(0), {});
-}
-
-// Return in an entry: the activation of its inner text widget, as the key gives.
-inline void pressReturn(GtkWidget* entry) {
-  g_signal_emit_by_name(gtk_editable_get_delegate(GTK_EDITABLE(entry)), "activate");
 }
 
 // Collects waits instead of starting timers; fire() runs the ones still wanted.

@@ -3,9 +3,17 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 std::string AddressSuggestionIndex::foldCase(std::string_view text) {
+  // Most addresses and many titles are ASCII, whose folding is plain lower case.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string folded(text);
+    for (auto& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  }
   auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.foldCase(U_FOLD_CASE_DEFAULT);
   std::string folded;
@@ -15,7 +23,7 @@ std::string AddressSuggestionIndex::foldCase(std::string_view text) {
 
 AddressSuggestionIndex::Entry AddressSuggestionIndex::entry(const std::string& title, const foundation::URL& url) {
   const std::string address = url.string();
-  return Entry{AddressInputSuggestion{title, url}, address, foldCase(title), foldCase(address)};
+  return Entry{title, address, foldCase(title), foldCase(address)};
 }
 
 void AddressSuggestionIndex::setBookmarks(const std::vector<ostrel::BrowserBookmark>& list) {
@@ -39,19 +47,19 @@ std::vector<AddressInputSuggestion> AddressSuggestionIndex::matches(std::string_
   const auto matchesQuery = [&query](const Entry& entry) {
     return entry.foldedTitle.find(query) != std::string::npos || entry.foldedAddress.find(query) != std::string::npos;
   };
-  // Every bookmark is looked at, even past the limit: a later bookmark still
-  // hides a history entry of its address.
+  const auto append = [&result](const Entry& entry) {
+    if (auto url = foundation::URL::parse(entry.addressText)) result.push_back({entry.title, std::move(*url)});
+  };
+  // With 20 bookmark rows no history entry could follow, so the scan may end there.
   for (const auto& bookmark : bookmarks) {
     if (!matchesQuery(bookmark) || !seen.insert(bookmark.addressText).second) continue;
-    result.push_back(bookmark.suggestion);
+    append(bookmark);
+    if (result.size() == maximumSuggestions) return result;
   }
-  if (result.size() < maximumSuggestions) {
-    for (const auto& visit : history) {
-      if (!matchesQuery(visit) || !seen.insert(visit.addressText).second) continue;
-      result.push_back(visit.suggestion);
-      if (result.size() == maximumSuggestions) break;
-    }
+  for (const auto& visit : history) {
+    if (!matchesQuery(visit) || !seen.insert(visit.addressText).second) continue;
+    append(visit);
+    if (result.size() == maximumSuggestions) break;
   }
-  if (result.size() > maximumSuggestions) result.resize(maximumSuggestions);
   return result;
 }

@@ -24,8 +24,10 @@ public:
   // Unicode case folding, the same in every locale ("I" is "i" under a Turkish locale too).
   static std::string foldCase(std::string_view text);
 
+  // Only text is kept: a URL value costs far more to copy than its string, and
+  // at most 20 rows are made into suggestions per keystroke.
   struct Entry {
-    AddressInputSuggestion suggestion;
+    std::string title;
     std::string addressText; // the URL's absolute string, the identity of a row
     std::string foldedTitle;
     std::string foldedAddress;
