@@ -21,8 +21,9 @@ BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsIn
   frame.set_propagate_natural_height(true);
   frame.set_max_content_height(maximumHeight);
   frame.set_overflow(Gtk::Overflow::HIDDEN);
-  frame.set_halign(Gtk::Align::START);
-  frame.set_valign(Gtk::Align::START);
+  // The place comes from the capsule's bounds below; fill it as given.
+  frame.set_halign(Gtk::Align::FILL);
+  frame.set_valign(Gtk::Align::FILL);
   frame.set_visible(false);
   inputs.overlay.add_overlay(frame);
 
