@@ -100,6 +100,7 @@ BrowserRootView::~BrowserRootView() {
   if (downloadConfirmationHost) pageOverlay.unset_child();
   downloadConfirmationHost.reset();
   findBar.reset();
+  addressSuggestions_.reset();
   toolbar.update(nullptr, {}, {});
   pageArea_.release();
 }
@@ -130,12 +131,28 @@ void BrowserRootView::buildLayout() {
     noticeLayer.append(*toast);
   }
   pageOverlay.add_overlay(noticeLayer);
+  auto& addressField = toolbar.addressField();
+  addressSuggestions_ = std::make_unique<BrowserAddressSuggestions>(BrowserAddressSuggestionsInputs{
+      .workspace = *workspace_,
+      .overlay = pageOverlay,
+      .anchor = *addressField.get_parent(),
+      .field = addressField,
+      .submit =
+          [this](const std::string& text) {
+            setAddressText(text);
+            submitAddress();
+          },
+      .cancel = [this] { dismissAddressInput(); },
+  });
   pageOverlay.set_vexpand(true);
   append(pageOverlay);
 }
 
 void BrowserRootView::connectModels() {
-  toolbar.addressTextChanged = [this](const std::string& text) { addressText_ = text; };
+  toolbar.addressTextChanged = [this](const std::string& text) {
+    addressText_ = text;
+    addressSuggestions_->typed(text);
+  };
 
   connections.push_back(workspace_->sessionChanged.connect([this] {
     saveSceneSnapshot();

@@ -19,6 +19,7 @@
 #include "window/BrowserClearData.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserAdBlockSheet.h"
+#include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserMoreMenu.h"
@@ -139,6 +140,8 @@ public:
   DesktopBrowserActions desktopBrowserActions();
   void performPageTool(DesktopPageTool tool);
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
+  // The list under the address field while the user types.
+  BrowserAddressSuggestions& addressSuggestions() { return *addressSuggestions_; }
   TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
 
   // What the page area shows now.
@@ -229,6 +232,7 @@ private:
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
   std::unique_ptr<TalvoFindInPageBar> findBar;
+  std::unique_ptr<BrowserAddressSuggestions> addressSuggestions_;
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
