@@ -25,6 +25,25 @@ PartialDownloadResumeError resumeErrorFromHttp(runtime::HttpError error) {
   }
 }
 
+namespace {
+
+// Whole keys, so every key in use can be found in the source.
+const char* descriptionKey(PartialDownloadResumeError error) {
+  switch (error) {
+  case PartialDownloadResumeError::incompleteDownload: return "download.resume.incompleteDownload";
+  case PartialDownloadResumeError::invalidResponse: return "download.resume.invalidResponse";
+  case PartialDownloadResumeError::missingPartialFile: return "download.resume.missingPartialFile";
+  case PartialDownloadResumeError::cannotConnect: return "download.resume.cannotConnect";
+  case PartialDownloadResumeError::timedOut: return "download.resume.timedOut";
+  case PartialDownloadResumeError::connectionLost: return "download.resume.connectionLost";
+  case PartialDownloadResumeError::diskFull: return "download.resume.diskFull";
+  case PartialDownloadResumeError::fileWriteFailed: return "download.resume.fileWriteFailed";
+  }
+  return "download.resume.fileWriteFailed";
+}
+
+} // namespace
+
 std::string localizedDescription(PartialDownloadResumeError error) {
-  return AppLanguage::localized("download.resume." + std::string(toRaw(error)));
+  return AppLanguage::localized(descriptionKey(error));
 }
