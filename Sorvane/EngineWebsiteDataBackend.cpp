@@ -26,6 +26,18 @@ struct Pending {
   Handler handler;
 };
 
+// Takes the engine's error; its message stays for the log.
+WebsiteDataClearFailure engineFailure(WebsiteDataClearError kind, GError* error) {
+  WebsiteDataClearFailure failure{kind, error->message ? error->message : ""};
+  g_error_free(error);
+  return failure;
+}
+
+WebsiteDataClearOutcome removalOutcome(GError* error) {
+  if (!error) return {};
+  return std::unexpected(engineFailure(WebsiteDataClearError::removalFailed, error));
+}
+
 } // namespace
 
 std::shared_ptr<EngineWebsiteDataBackend> EngineWebsiteDataBackend::shared() {
@@ -56,14 +68,19 @@ WebsiteDataTypes EngineWebsiteDataBackend::cacheTypes() const {
 }
 
 void EngineWebsiteDataBackend::fetchRecords(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                                            std::function<void(std::vector<WebsiteDataRecord>)> handler) {
-  using Work = Pending<std::function<void(std::vector<WebsiteDataRecord>)>>;
+                                            std::function<void(WebsiteDataRecordsOutcome)> handler) {
+  using Work = Pending<std::function<void(WebsiteDataRecordsOutcome)>>;
   auto* work = new Work{store, std::move(handler)};
   webkit_website_data_manager_fetch(
       managerOf(store), static_cast<WebKitWebsiteDataTypes>(types), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Work> work(static_cast<Work*>(data));
-        GList* list = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+        GError* error = nullptr;
+        GList* list = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+        if (error) {
+          work->handler(std::unexpected(engineFailure(WebsiteDataClearError::fetchFailed, error)));
+          return;
+        }
         std::vector<WebsiteDataRecord> records;
         for (GList* item = list; item; item = item->next) {
           auto* record = static_cast<WebKitWebsiteData*>(item->data);
@@ -80,8 +97,8 @@ void EngineWebsiteDataBackend::fetchRecords(const std::shared_ptr<WebsiteDataSto
 
 void EngineWebsiteDataBackend::removeRecords(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
                                              const std::vector<WebsiteDataRecord>& records,
-                                             std::function<void()> handler) {
-  using Work = Pending<std::function<void()>>;
+                                             WebsiteDataClearCompletion handler) {
+  using Work = Pending<WebsiteDataClearCompletion>;
   GList* list = nullptr;
   for (const auto& record : records) list = g_list_prepend(list, record.engineRecord.get());
   list = g_list_reverse(list);
@@ -90,8 +107,9 @@ void EngineWebsiteDataBackend::removeRecords(const std::shared_ptr<WebsiteDataSt
       managerOf(store), static_cast<WebKitWebsiteDataTypes>(types), list, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Work> work(static_cast<Work*>(data));
-        webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-        work->handler();
+        GError* error = nullptr;
+        webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+        work->handler(removalOutcome(error));
       },
       work);
   // The manager copies what it needs from the list before returning.
@@ -99,16 +117,17 @@ void EngineWebsiteDataBackend::removeRecords(const std::shared_ptr<WebsiteDataSt
 }
 
 void EngineWebsiteDataBackend::removeAllData(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                                             std::function<void()> handler) {
-  using Work = Pending<std::function<void()>>;
+                                             WebsiteDataClearCompletion handler) {
+  using Work = Pending<WebsiteDataClearCompletion>;
   auto* work = new Work{store, std::move(handler)};
   // A time span of 0 clears everything, however old.
   webkit_website_data_manager_clear(
       managerOf(store), static_cast<WebKitWebsiteDataTypes>(types), 0, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Work> work(static_cast<Work*>(data));
-        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-        work->handler();
+        GError* error = nullptr;
+        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+        work->handler(removalOutcome(error));
       },
       work);
 }

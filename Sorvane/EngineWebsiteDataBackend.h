@@ -15,11 +15,11 @@ public:
   WebsiteDataTypes allTypes() const override;
   WebsiteDataTypes cacheTypes() const override;
   void fetchRecords(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                    std::function<void(std::vector<WebsiteDataRecord>)> handler) override;
+                    std::function<void(WebsiteDataRecordsOutcome)> handler) override;
   void removeRecords(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                     const std::vector<WebsiteDataRecord>& records, std::function<void()> handler) override;
+                     const std::vector<WebsiteDataRecord>& records, WebsiteDataClearCompletion handler) override;
   void removeAllData(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                     std::function<void()> handler) override;
+                     WebsiteDataClearCompletion handler) override;
 
 private:
   std::shared_ptr<WebsiteDataStore> persistentStore;

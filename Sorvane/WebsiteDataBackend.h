@@ -2,9 +2,11 @@
 // What the policy needs of the engine: the default store, new in-memory
 // stores, and fetching and removing data records. Kept behind an interface so
 // the policy's decisions are testable without the engine.
+#include "Sorvane/WebsiteDataClearOutcome.h"
 #include "Sorvane/WebsiteDataStore.h"
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,8 @@ struct WebsiteDataRecord {
   std::shared_ptr<void> engineRecord;
 };
 
+using WebsiteDataRecordsOutcome = std::expected<std::vector<WebsiteDataRecord>, WebsiteDataClearFailure>;
+
 class WebsiteDataBackend {
 public:
   virtual ~WebsiteDataBackend() = default;
@@ -35,14 +39,14 @@ public:
   // Disk, fetch (Cache API) and memory caches.
   virtual WebsiteDataTypes cacheTypes() const = 0;
 
-  // Each handler is called once, on the main thread.
+  // Each handler is called once, on the main thread, with the engine's failure if any.
   virtual void fetchRecords(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                            std::function<void(std::vector<WebsiteDataRecord>)> handler) = 0;
+                            std::function<void(WebsiteDataRecordsOutcome)> handler) = 0;
   virtual void removeRecords(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                             const std::vector<WebsiteDataRecord>& records, std::function<void()> handler) = 0;
+                             const std::vector<WebsiteDataRecord>& records, WebsiteDataClearCompletion handler) = 0;
   // Removes every datum of the given types, whenever it was modified.
   virtual void removeAllData(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                             std::function<void()> handler) = 0;
+                             WebsiteDataClearCompletion handler) = 0;
 };
 
 } // namespace sorvane

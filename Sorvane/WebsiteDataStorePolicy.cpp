@@ -3,23 +3,54 @@
 #include "Sorvane/EngineWebsiteDataBackend.h"
 #include "Sorvane/WebsiteHostMatching.h"
 
+#include "runtime/MainLoop.h"
+
 #include <glib.h>
+
+#include <utility>
 
 namespace sorvane {
 
 namespace {
 
 // Runs the completion later on the main loop, never inside the engine's handler.
-void scheduleOnMainThread(std::function<void()> completion) {
-  auto* boxed = new std::function<void()>(std::move(completion));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+void scheduleOnMainThread(WebsiteDataClearCompletion completion, WebsiteDataClearOutcome outcome) {
+  runtime::postWhenIdle([completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
 }
+
+void logFailure(const WebsiteDataClearOutcome& outcome) {
+  if (!outcome)
+    g_warning("Clearing website data failed (%s): %s", std::string(toRaw(outcome.error().error)).c_str(),
+              outcome.error().engineMessage.c_str());
+}
+
+// Hands the outcome to the completion once, later on the main loop. Copies
+// share one state: the first call wins, and if every copy goes without a call
+// (the engine dropped its handler) the completion hears of it as a failure.
+class CompletionOnce {
+public:
+  explicit CompletionOnce(WebsiteDataClearCompletion completion)
+      : state(std::make_shared<State>(std::move(completion))) {}
+
+  void operator()(WebsiteDataClearOutcome outcome) const { state->finish(std::move(outcome)); }
+
+private:
+  struct State {
+    explicit State(WebsiteDataClearCompletion completion) : completion(std::move(completion)) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() { finish(std::unexpected(WebsiteDataClearFailure{WebsiteDataClearError::abandoned, {}})); }
+
+    void finish(WebsiteDataClearOutcome outcome) {
+      if (!completion) return;
+      logFailure(outcome);
+      scheduleOnMainThread(std::exchange(completion, nullptr), std::move(outcome));
+    }
+
+    WebsiteDataClearCompletion completion;
+  };
+  std::shared_ptr<State> state;
+};
 
 } // namespace
 
@@ -38,16 +69,14 @@ std::shared_ptr<WebsiteDataStore> WebsiteDataStorePolicy::dataStore(const Browsi
   return store;
 }
 
-bool WebsiteDataStorePolicy::hasPrivateSession(const foundation::UUID& id) const {
-  return privateStores.contains(id);
-}
+bool WebsiteDataStorePolicy::hasPrivateSession(const foundation::UUID& id) const { return privateStores.contains(id); }
 
 void WebsiteDataStorePolicy::endPrivateSession(const foundation::UUID& id) {
   auto found = privateStores.find(id);
   if (found == privateStores.end()) return;
   auto store = std::move(found->second);
   privateStores.erase(found);
-  backend->removeAllData(store, backend->allTypes(), [] {});
+  backend->removeAllData(store, backend->allTypes(), [](WebsiteDataClearOutcome outcome) { logFailure(outcome); });
 }
 
 WebsiteDataTypes WebsiteDataStorePolicy::dataTypes(StandardWebsiteDataSelection selection) const {
@@ -59,34 +88,37 @@ WebsiteDataTypes WebsiteDataStorePolicy::dataTypes(StandardWebsiteDataSelection 
 
 void WebsiteDataStorePolicy::clearStandardData(const std::optional<std::string>& host,
                                                StandardWebsiteDataSelection selection,
-                                               std::function<void()> completion) {
+                                               WebsiteDataClearCompletion completion) {
   auto store = backend->defaultStore();
   const WebsiteDataTypes types = dataTypes(selection);
   if (types == 0) {
-    if (completion) completion();
+    if (completion) completion({});
     return;
   }
-  auto done = [completion = std::move(completion)] {
-    if (completion) scheduleOnMainThread(completion);
-  };
+  if (!completion) completion = [](WebsiteDataClearOutcome) {};
+  CompletionOnce done(std::move(completion));
   if (!host) {
-    backend->removeAllData(store, types, std::move(done));
+    backend->removeAllData(store, types, done);
     return;
   }
-  backend->fetchRecords(store, types,
-                        [backend = backend, store, types, wanted = normalizedLowercase(*host),
-                         done = std::move(done)](std::vector<WebsiteDataRecord> records) mutable {
-                          std::vector<WebsiteDataRecord> matching;
-                          for (auto& record : records) {
-                            if (recordNameMatchesHost(normalizedLowercase(record.displayName), wanted))
-                              matching.push_back(std::move(record));
-                          }
-                          if (matching.empty()) {
-                            done();
-                            return;
-                          }
-                          backend->removeRecords(store, types, matching, std::move(done));
-                        });
+  backend->fetchRecords(
+      store, types,
+      [backend = backend, store, types, wanted = normalizedLowercase(*host), done](WebsiteDataRecordsOutcome fetched) {
+        if (!fetched) {
+          done(std::unexpected(std::move(fetched.error())));
+          return;
+        }
+        std::vector<WebsiteDataRecord> matching;
+        for (auto& record : *fetched) {
+          if (recordNameMatchesHost(normalizedLowercase(record.displayName), wanted))
+            matching.push_back(std::move(record));
+        }
+        if (matching.empty()) {
+          done({});
+          return;
+        }
+        backend->removeRecords(store, types, matching, done);
+      });
 }
 
 } // namespace sorvane

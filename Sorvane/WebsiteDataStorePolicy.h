@@ -27,10 +27,12 @@ public:
   // Forgets the session's store and starts removing all of its data.
   void endPrivateSession(const foundation::UUID& id);
   // Clears the selected data of the persistent store, for one host (and the
-  // domains around it) or for every site. The completion runs once, on the
-  // main thread: at once for an empty selection, otherwise after the engine.
+  // domains around it) or for every site. The completion runs exactly once, on
+  // the main thread: at once for an empty selection, otherwise after the
+  // engine, with the engine's failure if any; an answer that never comes (the
+  // engine dropped the request) ends as a failure too.
   void clearStandardData(const std::optional<std::string>& host, StandardWebsiteDataSelection selection,
-                         std::function<void()> completion);
+                         WebsiteDataClearCompletion completion);
 
   // The data types a selection stands for.
   WebsiteDataTypes dataTypes(StandardWebsiteDataSelection selection) const;

@@ -95,13 +95,13 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showTranslation = inputs.showTranslation;
   actions.showFullscreen = [] {};
   actions.showVirtualController = [] {};
+  actions.showClearData = inputs.showClearData;
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, web fonts, the
-  // default-browser settings, the library, the bookshelf, screenshots and
-  // clearing data have no screen in this window yet: left empty, their
-  // entries are disabled.
+  // User agent, web fonts, the default-browser settings, the library, the
+  // bookshelf and screenshots have no screen in this window yet: left empty,
+  // their entries are disabled.
   return actions;
 }
 

@@ -32,6 +32,8 @@ struct BrowserMoreMenuInputs {
   // The translate entry: the translation panel for all sites, and its state.
   std::function<void()> showTranslation;
   std::function<bool()> isTranslationEnabled;
+  // The clear-data sheet for all sites.
+  std::function<void()> showClearData;
 };
 
 class BrowserMoreMenu {

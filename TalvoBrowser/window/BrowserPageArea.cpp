@@ -18,6 +18,7 @@ void BrowserPageArea::applyTexts() { homePlaceholder.set_text(AppLanguage::local
 
 void BrowserPageArea::release() {
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
+  if (pageView && inputs.pageViewLeaving) inputs.pageViewLeaving();
   if (pageView) area.remove(*pageView);
   pageView.reset();
 }
@@ -84,6 +85,7 @@ void BrowserPageArea::stopFollowingOffscreenPage(nembra::WebPageModel* page) {
 
 void BrowserPageArea::dropPageView() {
   if (!pageView) return;
+  if (inputs.pageViewLeaving) inputs.pageViewLeaving();
   pageHadFocus = inputs.keysAreIn(*pageView);
   area.remove(*pageView);
   pageView.reset();

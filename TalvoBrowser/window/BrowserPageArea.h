@@ -30,6 +30,8 @@ struct BrowserPageAreaInputs {
   std::function<bool()> hasKeyFocus;
   // After every refresh.
   std::function<void()> refreshed;
+  // The shown page view is about to go: what hangs on it lets go first.
+  std::function<void()> pageViewLeaving;
 };
 
 class BrowserPageArea {

@@ -10,7 +10,8 @@ using Flag = bool BrowserPresentationState::*;
 // Panels that a flag of the window shows. The sign-in prompt and legal
 // documents follow items kept elsewhere (the workspace's request, the shown
 // document) that the window mirrors into the state.
-constexpr std::array<std::pair<BrowserPanel, Flag>, 26> panelFlags{{
+// Sized by its rows, so adding a panel is one line.
+constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::searchSettings, &BrowserPresentationState::isShowingSearchSettings},
     {BrowserPanel::tabs, &BrowserPresentationState::isShowingTabs},
     {BrowserPanel::httpAuthentication, &BrowserPresentationState::hasHTTPAuthenticationRequest},
@@ -37,7 +38,8 @@ constexpr std::array<std::pair<BrowserPanel, Flag>, 26> panelFlags{{
     {BrowserPanel::customTask, &BrowserPresentationState::isShowingCustomTask},
     {BrowserPanel::scanner, &BrowserPresentationState::isShowingScanner},
     {BrowserPanel::externalRedirect, &BrowserPresentationState::hasExternalRedirectRequest},
-}};
+    {BrowserPanel::clearData, &BrowserPresentationState::isShowingClearData},
+});
 
 } // namespace
 

@@ -40,6 +40,7 @@ enum class BrowserPanel {
   customTask,
   scanner,
   externalRedirect, // a page asks to open another application
+  clearData,        // a cover over the whole page area
 };
 
 struct BrowserPresentationState {

@@ -49,6 +49,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .keysAreIn = [this](Gtk::Widget& area) { return keysAreIn(area); },
           .hasKeyFocus = [this] { return keyFocus() != nullptr; },
           .refreshed = [this] { refreshChrome(); },
+          .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
       }),
       tabs_(BrowserTabCommandInputs{
           .workspace = *workspace_,
@@ -76,6 +77,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   signal_map().connect([this] {
     publishCommandContext();
     refreshWindowTitle();
+    touchPaging_.windowStarted();
     Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
     if (snapshots.hasRestoredScene()) return;
     std::string scene;
@@ -98,6 +100,7 @@ BrowserRootView::~BrowserRootView() {
   if (downloadConfirmationHost) pageOverlay.unset_child();
   downloadConfirmationHost.reset();
   findBar.reset();
+  addressSuggestions_.reset();
   toolbar.update(nullptr, {}, {});
   pageArea_.release();
 }
@@ -128,12 +131,28 @@ void BrowserRootView::buildLayout() {
     noticeLayer.append(*toast);
   }
   pageOverlay.add_overlay(noticeLayer);
+  auto& addressField = toolbar.addressField();
+  addressSuggestions_ = std::make_unique<BrowserAddressSuggestions>(BrowserAddressSuggestionsInputs{
+      .workspace = *workspace_,
+      .overlay = pageOverlay,
+      .anchor = *addressField.get_parent(),
+      .field = addressField,
+      .submit =
+          [this](const std::string& text) {
+            setAddressText(text);
+            submitAddress();
+          },
+      .cancel = [this] { dismissAddressInput(); },
+  });
   pageOverlay.set_vexpand(true);
   append(pageOverlay);
 }
 
 void BrowserRootView::connectModels() {
-  toolbar.addressTextChanged = [this](const std::string& text) { addressText_ = text; };
+  toolbar.addressTextChanged = [this](const std::string& text) {
+    addressText_ = text;
+    addressSuggestions_->typed(text);
+  };
 
   connections.push_back(workspace_->sessionChanged.connect([this] {
     saveSceneSnapshot();

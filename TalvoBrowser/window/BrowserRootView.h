@@ -16,8 +16,10 @@
 #include "runtime/MainLoop.h"
 #include "web/contextmenu/WebContextMenuAction.h"
 #include "web/contextmenu/WebContextMenuPresentation.h"
+#include "window/BrowserClearData.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserAdBlockSheet.h"
+#include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserMoreMenu.h"
@@ -26,6 +28,7 @@
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
+#include "window/BrowserTouchPaging.h"
 #include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
 #include "translation/WebTranslationSettings.h"
@@ -123,6 +126,13 @@ public:
   void openURLFromReader(const foundation::URL& url);
   // The content-blocking screen, global or for one site.
   BrowserAdBlockSheet& adBlock() { return adBlock_; }
+  // Paging by clicks on regions of the page: the toolbar's touch and direction slots.
+  BrowserTouchPaging& touchPaging() { return touchPaging_; }
+  void toggleTouchPaging() { touchPaging_.toggleTouchPaging(); }
+  void showTouchPagingSettingsFromToolbar();
+  void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
+  // The clear-data sheet and the clearing it runs.
+  BrowserClearData& clearData() { return clearData_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -131,6 +141,8 @@ public:
   DesktopBrowserActions desktopBrowserActions();
   void performPageTool(DesktopPageTool tool);
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
+  // The list under the address field while the user types.
+  BrowserAddressSuggestions& addressSuggestions() { return *addressSuggestions_; }
   TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
 
   // What the page area shows now.
@@ -226,6 +238,7 @@ private:
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
   std::unique_ptr<TalvoFindInPageBar> findBar;
+  std::unique_ptr<BrowserAddressSuggestions> addressSuggestions_;
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
@@ -255,6 +268,7 @@ private:
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
       .showTranslation = [this] { showTranslation(WebTranslationScope::global()); },
       .isTranslationEnabled = [this] { return translationController_->isGloballyEnabled(); },
+      .showClearData = [this] { clearData_.showClearData(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -269,6 +283,15 @@ private:
       .panels = panelHost,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
   }};
+  BrowserClearData clearData_{BrowserClearDataInputs{
+      .workspace = *workspace_,
+      .downloads = *downloadManager_,
+      .redirects = *redirectManager_,
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+  }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
       .above = noticeLayer,
@@ -279,6 +302,16 @@ private:
       .shownChanged = [this](bool shown) {
         updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
       },
+  }};
+  BrowserTouchPaging touchPaging_{BrowserTouchPagingInputs{
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .shownPageView = [this] { return pageArea_.shownPageView(); },
+      .presentContextMenu = [this](const nembra::WebPageContextElement& element) {
+        contextMenu_.presentWebContextMenu(element);
+      },
+      .refreshChrome = [this] { refreshChrome(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

@@ -79,8 +79,12 @@ void BrowserRootView::refreshChrome() {
     Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   }
   toolbar.update(page, toolbarValues(), desktopBrowserActions());
+  if (addressSuggestions_)
+    addressSuggestions_->update(presentation_.isShowingAddressInput,
+                                tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
+  touchPaging_.refresh();
   publishCommandContext();
 }
 

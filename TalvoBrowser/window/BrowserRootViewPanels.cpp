@@ -41,6 +41,12 @@ void BrowserRootView::closeTabOverview() {
   updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
 }
 
+void BrowserRootView::showTouchPagingSettingsFromToolbar() {
+  // The keys leave the toolbar button that opened the panel.
+  if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+  touchPaging_.showSettings();
+}
+
 void BrowserRootView::closeSearchSettings() {
   updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = false; });
   ++addressInputFocusRequest;

@@ -185,8 +185,9 @@ public:
   void deleteHistoryEntry(const foundation::UUID& id);
   void clearHistory(BrowserHistoryClearRange range);
   void clearHistory(const std::optional<std::string>& host);
+  // The completion runs once, on the main thread, with the engine's failure if any.
   void clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
-                        std::function<void()> completion);
+                        sorvane::WebsiteDataClearCompletion completion);
 
   // --- Content blocking ----------------------------------------------------
   AdBlockSelection adBlockSelection(const std::optional<foundation::URL>& url) const;

@@ -32,7 +32,7 @@ void BrowserWorkspace::clearHistory(BrowserHistoryClearRange range) { library_->
 void BrowserWorkspace::clearHistory(const std::optional<std::string>& host) { library_->clearHistory(host); }
 
 void BrowserWorkspace::clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
-                                        std::function<void()> completion) {
+                                        sorvane::WebsiteDataClearCompletion completion) {
   library_->clearWebsiteData(host, cache, siteData, std::move(completion));
 }
 

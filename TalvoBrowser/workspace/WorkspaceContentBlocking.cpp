@@ -6,8 +6,9 @@
 #include "contentblocking/AdBlockDownloadOutcome.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompileQueue.h"
-#include "foundation/AsciiText.h"
+#include "contentblocking/AdBlockSubscriptionAddress.h"
 #include "contentblocking/AdBlockSubscriptionDownloads.h"
+#include "foundation/AsciiText.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/UserAgentSettings.h"
 
@@ -76,6 +77,8 @@ void WorkspaceContentBlocking::setSubscription(const std::string& id, bool enabl
 }
 
 std::string WorkspaceContentBlocking::addSubscription(std::string_view name, const foundation::URL& url) {
+  // Outside input: only an http or https address with a host is ever stored.
+  if (!isAdBlockSubscriptionAddress(url)) return {};
   for (const auto& s : state_.subscriptions)
     if (s.url == url) return s.id;
   std::string id = foundation::asciiLowercased(foundation::UUID().uuidString());

@@ -38,6 +38,8 @@ public:
   void setSubscription(const std::string& id, bool enabled, const std::optional<AdBlockScope>& scope);
   void downloadSubscriptions(const std::set<std::string>& ids);
   void cancelSubscriptionDownloads(const std::set<std::string>& ids);
+  // The new id, or that of the list with the same address; "" for an address
+  // that is not http or https with a host.
   std::string addSubscription(std::string_view name, const foundation::URL& url);
   void removeSubscription(const std::string& id);
 

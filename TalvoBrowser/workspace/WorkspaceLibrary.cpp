@@ -190,7 +190,7 @@ void WorkspaceLibrary::clearHistory(const std::optional<std::string>& host) {
 }
 
 void WorkspaceLibrary::clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
-                                        std::function<void()> completion) {
+                                        sorvane::WebsiteDataClearCompletion completion) {
   sorvane::StandardWebsiteDataSelection selection;
   if (cache) selection = selection.unionWith(sorvane::StandardWebsiteDataSelection::cache);
   if (siteData) selection = selection.unionWith(sorvane::StandardWebsiteDataSelection::siteData);

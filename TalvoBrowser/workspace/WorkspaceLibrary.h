@@ -41,8 +41,9 @@ public:
   void deleteHistoryEntry(const foundation::UUID& id);
   void clearHistory(BrowserHistoryClearRange range);
   void clearHistory(const std::optional<std::string>& host);
+  // The completion runs once, on the main thread, with the engine's failure if any.
   void clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
-                        std::function<void()> completion);
+                        sorvane::WebsiteDataClearCompletion completion);
 
   // A visit of a standard tab: the entry moves to the front (the list keeps
   // maximumHistoryEntries at most).

@@ -184,6 +184,11 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
     for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (request.hopHeaders) {
+      for (const auto& [name, value] : request.hopHeaders(currentURL)) {
+        soup_message_headers_replace(headers, name.c_str(), value.c_str());
+      }
+    }
     if (sendsBody && !request.body.empty()) {
       GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
       soup_message_set_request_body_from_bytes(

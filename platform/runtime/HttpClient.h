@@ -68,6 +68,10 @@ struct HttpRequest {
   // Asked before each hop with the current and the next address; false stops
   // the request with redirectRefused.
   std::function<bool(const std::string& from, const std::string& to)> allowRedirect;
+  // Asked before each hop, the first one included, with the address about to
+  // be requested: the headers it gives are set on that hop only, over
+  // `headers`. Headers that depend on the address (cookies) are made here.
+  std::function<HttpHeaders(const std::string& url)> hopHeaders;
 
   // Streaming: called once with the final answer's head (body empty), then
   // with each piece of the body as it arrives. Returning false from onChunk

@@ -58,13 +58,13 @@ TEST_F(DownloadTest, RemovingASiteTakesItsSubdomainsAndFilesButNothingElse) {
   makeManager();
   manager->markDownloadChanges();
 
-  manager->removeDownloads(std::string("example.com"));
+  // Hosts have no letter case: a page shown as "Example.com" takes "EXAMPLE.COM" records too.
+  manager->removeDownloads(std::string("Example.com"));
   EXPECT_EQ(sources(manager->downloads()),
-            (std::vector<std::string>{"https://badexample.com/c", "https://EXAMPLE.COM/d", "https://other.org/e",
-                                      "file:///home/user/f"}));
+            (std::vector<std::string>{"https://badexample.com/c", "https://other.org/e", "file:///home/user/f"}));
   EXPECT_EQ(store().load(), manager->downloads());
-  EXPECT_FALSE(std::filesystem::exists(filesFolder() / records[0].id.uuidString()));
-  EXPECT_FALSE(std::filesystem::exists(filesFolder() / records[1].id.uuidString()));
+  for (std::size_t removed : {0u, 1u, 3u})
+    EXPECT_FALSE(std::filesystem::exists(filesFolder() / records[removed].id.uuidString()));
   for (const auto& left : manager->downloads()) EXPECT_TRUE(manager->fileURL(left.id).has_value());
   EXPECT_TRUE(manager->hasDownloadChanges()) << "records are left, so the flag stays";
 

@@ -280,6 +280,34 @@ TEST_F(HttpClientTest, CancellingReportsCancelledAndAGoneClientCallsNothing) {
   EXPECT_FALSE(called);
 }
 
+TEST_F(HttpClientTest, HopHeadersAreMadeAgainForEveryAddress) {
+  server.handle("/start", LoopbackResponse::redirect(server.url("/next", LoopbackServer::Scheme::http, "localhost")));
+  server.handle("/next", LoopbackResponse::redirect("/last"));
+  server.handle("/last", LoopbackResponse::text("done"));
+
+  std::vector<std::string> asked;
+  HttpRequest request;
+  request.url = server.url("/start");
+  request.headers = {{"X-Hop", "fixed"}, {"X-Kept", "yes"}};
+  request.hopHeaders = [&](const std::string& url) {
+    asked.push_back(url);
+    return HttpHeaders{{"X-Hop", url}};
+  };
+  auto result = run(request);
+  ASSERT_TRUE(result) << toRaw(result.error());
+  EXPECT_EQ(result->body, "done");
+
+  const std::vector<std::string> expected = {server.url("/start"),
+                                             server.url("/next", LoopbackServer::Scheme::http, "localhost"),
+                                             server.url("/last", LoopbackServer::Scheme::http, "localhost")};
+  EXPECT_EQ(asked, expected);
+  ASSERT_EQ(server.requests().size(), 3u);
+  for (std::size_t hop = 0; hop < 3; ++hop) {
+    EXPECT_EQ(server.requests()[hop].header("X-Hop"), expected[hop]);
+    EXPECT_EQ(server.requests()[hop].header("X-Kept"), "yes");
+  }
+}
+
 TEST_F(HttpClientTest, WithoutUserAgentNoHeaderIsSent) {
   server.handle("/plain", LoopbackResponse::text("x"));
   HttpClient anonymous{HttpClient::Options{.sendsUserAgent = false}};

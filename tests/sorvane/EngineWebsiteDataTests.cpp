@@ -15,9 +15,8 @@ using namespace sorvane;
 
 namespace {
 
-const char* storingPage =
-    "<script>document.cookie = 'visit=1; max-age=3600; path=/';"
-    "localStorage.setItem('visit', '1');document.title = 'stored';</script>";
+const char* storingPage = "<script>document.cookie = 'visit=1; max-age=3600; path=/';"
+                          "localStorage.setItem('visit', '1');document.title = 'stored';</script>";
 
 // A web view on the given store, kept in a window so it renders.
 struct PageOnStore {
@@ -44,9 +43,12 @@ struct PageOnStore {
 std::vector<std::string> recordNames(const std::shared_ptr<WebsiteDataStore>& store) {
   std::optional<std::vector<std::string>> names;
   EngineWebsiteDataBackend::shared()->fetchRecords(
-      store, WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, [&](std::vector<WebsiteDataRecord> records) {
+      store, WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, [&](WebsiteDataRecordsOutcome records) {
         names.emplace();
-        for (const auto& record : records) names->push_back(record.displayName);
+        if (!records)
+          names->push_back("<failed>");
+        else
+          for (const auto& record : *records) names->push_back(record.displayName);
         std::sort(names->begin(), names->end());
       });
   testsupport::spinUntil([&] { return names.has_value(); });
@@ -77,14 +79,16 @@ TEST(EngineWebsiteData, ClearingOneSiteLeavesOtherSitesAndPrivateStores) {
   ASSERT_EQ(recordNames(privateStore), (std::vector<std::string>{"127.0.0.1"}));
 
   bool done = false;
-  policy.clearStandardData(std::string("127.0.0.1"), StandardWebsiteDataSelection::siteData, [&] { done = true; });
+  policy.clearStandardData(std::string("127.0.0.1"), StandardWebsiteDataSelection::siteData,
+                           [&](WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   EXPECT_FALSE(done);
   TALVO_WAIT_UNTIL(done);
   EXPECT_EQ(recordNames(standard), (std::vector<std::string>{"localhost"}));
   EXPECT_EQ(recordNames(privateStore), (std::vector<std::string>{"127.0.0.1"}));
 
   done = false;
-  policy.clearStandardData(std::nullopt, StandardWebsiteDataSelection::all, [&] { done = true; });
+  policy.clearStandardData(std::nullopt, StandardWebsiteDataSelection::all,
+                           [&](WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   TALVO_WAIT_UNTIL(done);
   EXPECT_TRUE(recordNames(standard).empty());
   EXPECT_EQ(recordNames(privateStore), (std::vector<std::string>{"127.0.0.1"}));

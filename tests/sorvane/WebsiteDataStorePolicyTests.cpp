@@ -21,6 +21,8 @@ struct RecordingBackend : WebsiteDataBackend {
   std::vector<WebsiteDataTypes> fetchCalls;
   std::vector<std::vector<std::string>> removedRecordNames;
   std::vector<std::function<void()>> pendingHandlers;
+  // The engine's failures, to answer with instead of success.
+  std::optional<WebsiteDataClearFailure> fetchFailure, removalFailure;
 
   std::shared_ptr<WebsiteDataStore> defaultStore() override { return persistent; }
   std::shared_ptr<WebsiteDataStore> makeNonPersistentStore() override {
@@ -30,24 +32,40 @@ struct RecordingBackend : WebsiteDataBackend {
   WebsiteDataTypes allTypes() const override { return 31; }
   WebsiteDataTypes cacheTypes() const override { return memoryCache | diskCache | fetchCache; }
   void fetchRecords(const std::shared_ptr<WebsiteDataStore>&, WebsiteDataTypes types,
-                    std::function<void(std::vector<WebsiteDataRecord>)> handler) override {
+                    std::function<void(WebsiteDataRecordsOutcome)> handler) override {
     fetchCalls.push_back(types);
     std::vector<WebsiteDataRecord> records;
     for (const auto& name : recordNames) records.push_back({name, nullptr});
-    pendingHandlers.push_back([handler, records] { handler(records); });
+    auto failure = fetchFailure;
+    pendingHandlers.push_back([handler, records, failure] {
+      if (failure)
+        handler(std::unexpected(*failure));
+      else
+        handler(records);
+    });
   }
   void removeRecords(const std::shared_ptr<WebsiteDataStore>&, WebsiteDataTypes,
-                     const std::vector<WebsiteDataRecord>& records, std::function<void()> handler) override {
+                     const std::vector<WebsiteDataRecord>& records, WebsiteDataClearCompletion handler) override {
     std::vector<std::string> names;
     for (const auto& record : records) names.push_back(record.displayName);
     removedRecordNames.push_back(names);
-    pendingHandlers.push_back(handler);
+    pendingHandlers.push_back(removalAnswer(std::move(handler)));
   }
   void removeAllData(const std::shared_ptr<WebsiteDataStore>& store, WebsiteDataTypes types,
-                     std::function<void()> handler) override {
+                     WebsiteDataClearCompletion handler) override {
     removeAllCalls.emplace_back(store.get(), types);
-    pendingHandlers.push_back(handler);
+    pendingHandlers.push_back(removalAnswer(std::move(handler)));
   }
+  std::function<void()> removalAnswer(WebsiteDataClearCompletion handler) {
+    return [handler = std::move(handler), failure = removalFailure] {
+      if (failure)
+        handler(std::unexpected(*failure));
+      else
+        handler({});
+    };
+  }
+  // The engine goes away without answering.
+  void dropAll() { pendingHandlers.clear(); }
   // Answers every engine call made so far, as the engine would later.
   void answerAll() {
     while (!pendingHandlers.empty()) {
@@ -104,7 +122,8 @@ TEST_F(PolicyTest, SelectionsMapToTheirDataTypes) {
   EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection::cache), memoryCache | diskCache | fetchCache);
   EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection::siteData), cookies | localStorage);
   EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection::all), backend->allTypes());
-  EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection({StandardWebsiteDataSelection::cache, StandardWebsiteDataSelection::siteData})),
+  EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection(
+                {StandardWebsiteDataSelection::cache, StandardWebsiteDataSelection::siteData})),
             backend->allTypes());
   // Unknown bits are ignored.
   EXPECT_EQ(policy.dataTypes(StandardWebsiteDataSelection(4 | 1)), memoryCache | diskCache | fetchCache);
@@ -113,7 +132,8 @@ TEST_F(PolicyTest, SelectionsMapToTheirDataTypes) {
 TEST_F(PolicyTest, AnEmptySelectionCompletesAtOnceWithoutTheEngine) {
   for (std::int64_t raw : {0, 4, 8 | 16}) {
     bool done = false;
-    policy.clearStandardData(std::string("example.com"), StandardWebsiteDataSelection(raw), [&] { done = true; });
+    policy.clearStandardData(std::string("example.com"), StandardWebsiteDataSelection(raw),
+                             [&](WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
     EXPECT_TRUE(done) << raw;
   }
   EXPECT_TRUE(backend->fetchCalls.empty());
@@ -123,7 +143,8 @@ TEST_F(PolicyTest, AnEmptySelectionCompletesAtOnceWithoutTheEngine) {
 TEST_F(PolicyTest, ClearingAllSitesTouchesOnlyTheDefaultStoreAndCompletesLaterOnTheMainLoop) {
   policy.dataStore(BrowsingMode::privateSession(foundation::UUID()));
   int completions = 0;
-  policy.clearStandardData(std::nullopt, StandardWebsiteDataSelection::cache, [&] { ++completions; });
+  policy.clearStandardData(std::nullopt, StandardWebsiteDataSelection::cache,
+                           [&](WebsiteDataClearOutcome outcome) { completions += outcome.has_value(); });
   ASSERT_EQ(backend->removeAllCalls.size(), 1u);
   EXPECT_EQ(backend->removeAllCalls[0].first, backend->persistent.get());
   backend->answerAll();
@@ -136,7 +157,8 @@ TEST_F(PolicyTest, ClearingAllSitesTouchesOnlyTheDefaultStoreAndCompletesLaterOn
 TEST_F(PolicyTest, ClearingOneHostRemovesOnlyMatchingRecordsInEngineOrder) {
   backend->recordNames = {"example.com", "other.org", "news.example.com", "notexample.com", "com"};
   int completions = 0;
-  policy.clearStandardData(std::string("Example.COM"), StandardWebsiteDataSelection::siteData, [&] { ++completions; });
+  policy.clearStandardData(std::string("Example.COM"), StandardWebsiteDataSelection::siteData,
+                           [&](WebsiteDataClearOutcome outcome) { completions += outcome.has_value(); });
   ASSERT_EQ(backend->fetchCalls.size(), 1u);
   EXPECT_EQ(backend->fetchCalls[0], cookies | localStorage);
   backend->answerAll();
@@ -148,11 +170,64 @@ TEST_F(PolicyTest, ClearingOneHostRemovesOnlyMatchingRecordsInEngineOrder) {
 TEST_F(PolicyTest, AHostMatchingNothingStillCompletesWithoutRemoval) {
   backend->recordNames = {"other.org"};
   bool done = false;
-  policy.clearStandardData(std::string("example.com"), StandardWebsiteDataSelection::all, [&] { done = true; });
+  policy.clearStandardData(std::string("example.com"), StandardWebsiteDataSelection::all,
+                           [&](WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   backend->answerAll();
   EXPECT_TRUE(backend->removedRecordNames.empty());
   EXPECT_FALSE(done);
   ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
+}
+
+TEST_F(PolicyTest, EngineFailuresAndMissingAnswersEndInOneFailedCompletion) {
+  const WebsiteDataClearFailure engineError{WebsiteDataClearError::removalFailed, "network process crashed"};
+  struct Case {
+    const char* name;
+    std::optional<std::string> host;
+    std::function<void(RecordingBackend&)> arrange;
+    std::function<void(RecordingBackend&)> answer;
+    WebsiteDataClearError expected;
+  };
+  const std::vector<Case> cases = {
+      {"all sites, removal fails", std::nullopt, [&](RecordingBackend& b) { b.removalFailure = engineError; },
+       [](RecordingBackend& b) { b.answerAll(); }, WebsiteDataClearError::removalFailed},
+      {"one site, listing fails", std::string("example.com"),
+       [](RecordingBackend& b) {
+         b.fetchFailure = WebsiteDataClearFailure{WebsiteDataClearError::fetchFailed, "gone"};
+       },
+       [](RecordingBackend& b) { b.answerAll(); }, WebsiteDataClearError::fetchFailed},
+      {"one site, removal fails", std::string("example.com"),
+       [&](RecordingBackend& b) {
+         b.recordNames = {"example.com"};
+         b.removalFailure = engineError;
+       },
+       [](RecordingBackend& b) { b.answerAll(); }, WebsiteDataClearError::removalFailed},
+      {"all sites, engine never answers", std::nullopt, [](RecordingBackend&) {},
+       [](RecordingBackend& b) { b.dropAll(); }, WebsiteDataClearError::abandoned},
+      {"one site, engine never answers the removal", std::string("example.com"),
+       [](RecordingBackend& b) { b.recordNames = {"example.com"}; },
+       [](RecordingBackend& b) {
+         auto fetch = std::move(b.pendingHandlers);
+         b.pendingHandlers.clear();
+         for (auto& handler : fetch) handler();
+         b.dropAll();
+       },
+       WebsiteDataClearError::abandoned},
+  };
+  for (const auto& c : cases) {
+    auto fake = std::make_shared<RecordingBackend>();
+    c.arrange(*fake);
+    WebsiteDataStorePolicy failing{fake};
+    std::vector<WebsiteDataClearOutcome> outcomes;
+    failing.clearStandardData(c.host, StandardWebsiteDataSelection::all,
+                              [&](WebsiteDataClearOutcome outcome) { outcomes.push_back(outcome); });
+    c.answer(*fake);
+    EXPECT_TRUE(outcomes.empty()) << c.name << ": never inside the engine's handler";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outcomes.empty(); })) << c.name;
+    testsupport::spinFor(std::chrono::milliseconds(30));
+    ASSERT_EQ(outcomes.size(), 1u) << c.name;
+    ASSERT_FALSE(outcomes[0].has_value()) << c.name;
+    EXPECT_EQ(outcomes[0].error().error, c.expected) << c.name;
+  }
 }
 
 TEST(WebsiteHostMatching, MatchesOnWholeLabelsInEitherDirection) {
@@ -163,14 +238,14 @@ TEST(WebsiteHostMatching, MatchesOnWholeLabelsInEitherDirection) {
   };
   const Case cases[] = {
       {"EXAMPLE.com", "example.com", true},
-      {"www.Example.com", "example.com", true},     // host under the record's domain
+      {"www.Example.com", "example.com", true}, // host under the record's domain
       {"a.b.example.com", "example.com", true},
-      {"example.com", "cdn.example.com", true},     // record under the host
-      {"example.com", "notexample.com", false},     // suffix without a full stop
-      {"example.com", "ample.com", false},          // tail cut inside a label
-      {"example.co.uk", "co.uk", true},             // record named by the host's last labels
+      {"example.com", "cdn.example.com", true}, // record under the host
+      {"example.com", "notexample.com", false}, // suffix without a full stop
+      {"example.com", "ample.com", false},      // tail cut inside a label
+      {"example.co.uk", "co.uk", true},         // record named by the host's last labels
       {"example.com", "com", true},
-      {"localhost", "a.localhost", true},           // single label host
+      {"localhost", "a.localhost", true}, // single label host
       {"localhost", "localhost", true},
       {"localhost", "xlocalhost", false},
       {"", "", true},
@@ -179,7 +254,7 @@ TEST(WebsiteHostMatching, MatchesOnWholeLabelsInEitherDirection) {
       {"127.0.0.1", "127.0.0.1", true},
       {"127.0.0.1", "localhost", false},
       {"caf\xC3\xA9.fr", "cafe\xCC\x81.fr", true},  // canonically equivalent names
-      {"\xC3\x84RZTE.de", "\xC3\xA4rzte.de", true},   // non-ASCII letter case
+      {"\xC3\x84RZTE.de", "\xC3\xA4rzte.de", true}, // non-ASCII letter case
   };
   for (const auto& c : cases) {
     EXPECT_EQ(recordNameMatchesHost(normalizedLowercase(c.record), normalizedLowercase(c.host)), c.matches)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../app/Shortcuts.h"
+#include "contentblocking/AdBlockRuleCache.h"
+#include "contentblocking/screen/AdBlockSubscriptionStatus.h"
 #include "contentblocking/screen/TalvoAdBlockSwitch.h"
 #include "contentblocking/screen/TalvoAdBlockView.h"
 #include "language/AppLanguage.h"
@@ -179,6 +181,108 @@ TEST_F(AdBlockSheetTest, RefusedRulesShowOneToastPerCompiledList) {
   EXPECT_EQ(failures, 1);
   ASSERT_TRUE(shown.screen()->toastMessage());
   EXPECT_EQ(*shown.screen()->toastMessage(), AppLanguage::localized("adBlock.compileFailed"));
+}
+
+TEST_F(AdBlockSheetTest, LoopbackListsAreAddedUpdatedCancelledAndDeleted) {
+  server.handle("/list.txt", LoopbackResponse::text("||a.example^\n||b.example^\n! a comment\n"));
+  server.handle("/missing.txt", LoopbackResponse::withStatus(404, "gone"));
+  server.handle("/slow.txt", [](const testsupport::LoopbackRequest&) {
+    auto response = LoopbackResponse::text("");
+    response.chunks = std::vector<std::string>(600, "||slow.example^\n");
+    response.chunkInterval = std::chrono::milliseconds(100);
+    return response;
+  });
+  AdBlockWindow shown("ad-block-4");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  auto& workspace = shown.workspace();
+  auto add = [&](const std::string& title, const std::string& address) {
+    click(shown.button("ad-block-add-subscription"));
+    dynamic_cast<Gtk::Entry*>(findWidget(*shown.root, "ad-block-subscription-title"))->set_text(title);
+    dynamic_cast<Gtk::Entry*>(findWidget(*shown.root, "ad-block-subscription-url"))->set_text(address);
+    click(shown.button("ad-block-subscription-save"));
+    const auto& subscriptions = workspace.adBlockState().subscriptions;
+    for (const auto& subscription : subscriptions)
+      if (subscription.url.string() == address) return subscription.id;
+    return std::string();
+  };
+  auto subscription = [&](const std::string& id) { return *workspace.adBlockState().subscription(id); };
+  auto statusOf = [&](const std::string& id) {
+    auto* label = dynamic_cast<Gtk::Button*>(findWidget(*shown.root, "ad-block-subscription-row-" + id));
+    return std::string(
+        dynamic_cast<Gtk::Label*>(label->get_child()->get_first_child()->get_next_sibling())->get_text());
+  };
+
+  shown.root->adBlock().showAdBlock();
+  click(shown.button("ad-block-subscriptions-row"));
+  const std::string listID = add("  Loopback  ", server.url("/list.txt"));
+  ASSERT_FALSE(listID.empty());
+  EXPECT_EQ(subscription(listID).name, "Loopback");
+  EXPECT_TRUE(subscription(listID).isEnabled);
+  TALVO_WAIT_UNTIL(!workspace.downloadingAdBlockSubscriptionIDs().contains(listID));
+  EXPECT_EQ(subscription(listID).ruleCount, 2); // the comment is no rule
+  EXPECT_NE(statusOf(listID).find("2"), std::string::npos);
+  EXPECT_TRUE(findWidget(*shown.root, "ad-block-insecure-source-" + listID)->get_visible());
+  // The same address again switches that list on and adds nothing.
+  const auto count = workspace.adBlockState().subscriptions.size();
+  EXPECT_EQ(add("Again", server.url("/list.txt")), listID);
+  EXPECT_EQ(workspace.adBlockState().subscriptions.size(), count);
+
+  // A failing list: its status and one toast; the other list keeps its rules.
+  const std::string missingID = add("", server.url("/missing.txt"));
+  TALVO_WAIT_UNTIL(subscription(missingID).lastError.has_value());
+  EXPECT_EQ(statusOf(missingID), adBlockSubscriptionStatusLine(subscription(missingID), false, false));
+  ASSERT_TRUE(shown.screen()->toastMessage());
+  EXPECT_EQ(subscription(listID).ruleCount, 2);
+
+  // Update: the progress dialog stays while the list downloads, then goes.
+  click(shown.button("ad-block-update"));
+  EXPECT_TRUE(shown.screen()->isUpdating());
+  TALVO_WAIT_UNTIL(!shown.screen()->isUpdating());
+  EXPECT_FALSE(subscription(listID).lastError);
+
+  // A slow list: switched off while it downloads, the download is cancelled.
+  const std::string slowID = add("Slow", server.url("/slow.txt"));
+  TALVO_WAIT_UNTIL(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
+  auto& slowSwitch =
+      dynamic_cast<TalvoAdBlockSwitch&>(shown.button(("ad-block-subscription-switch-" + slowID).c_str()));
+  EXPECT_TRUE(slowSwitch.isOn());
+  click(slowSwitch);
+  TALVO_WAIT_UNTIL(!workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
+  EXPECT_EQ(subscription(slowID).lastDownloadStatus, AdBlockSubscriptionDownloadStatus::cancelled);
+  EXPECT_FALSE(slowSwitch.isOn());
+
+  // Closing the screen during a run leaves the download going and no dialog at the next opening.
+  click(slowSwitch);
+  TALVO_WAIT_UNTIL(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
+  click(shown.button("ad-block-update"));
+  EXPECT_TRUE(shown.screen()->isUpdating());
+  shown.root->adBlock().closeAdBlock();
+  shown.root->adBlock().showAdBlock();
+  ASSERT_NE(shown.screen(), nullptr);
+  EXPECT_FALSE(shown.screen()->isUpdating());
+  EXPECT_TRUE(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
+
+  // A long press reaches a list that downloads: deleting it cancels the download first.
+  click(shown.button("ad-block-subscriptions-row"));
+  auto& slowLabel = shown.button(("ad-block-subscription-row-" + slowID).c_str());
+  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(slowLabel.gobj()));
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_GESTURE_LONG_PRESS(object)) g_signal_emit_by_name(object, "pressed", 4.0, 4.0);
+    g_object_unref(object);
+  }
+  g_object_unref(controllers);
+  click(shown.button("ad-block-delete-confirm"));
+  EXPECT_FALSE(workspace.adBlockState().subscription(slowID));
+  TALVO_WAIT_UNTIL(workspace.downloadingAdBlockSubscriptionIDs().empty());
+
+  // The delete button: the cached copy goes with the list.
+  ASSERT_TRUE(AdBlockRuleCache::hasCachedRules(listID));
+  click(shown.button(("ad-block-delete-subscription-" + listID).c_str()));
+  click(shown.button("ad-block-delete-confirm"));
+  EXPECT_FALSE(workspace.adBlockState().subscription(listID));
+  EXPECT_FALSE(AdBlockRuleCache::hasCachedRules(listID));
+  EXPECT_EQ(findWidget(*shown.root, "ad-block-subscription-row-" + listID), nullptr);
 }
 
 } // namespace

@@ -121,10 +121,10 @@ TEST_F(LibraryTest, AnUnreadableLibraryIsSetAsideNotOverwritten) {
 TEST_F(LibraryTest, WebsiteDataClearingCompletes) {
   auto workspace = make();
   bool done = false;
-  workspace->clearWebsiteData(std::nullopt, false, false, [&] { done = true; });
+  workspace->clearWebsiteData(std::nullopt, false, false, [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   EXPECT_TRUE(done);
   done = false;
-  workspace->clearWebsiteData(std::string("example.com"), true, true, [&] { done = true; });
+  workspace->clearWebsiteData(std::string("example.com"), true, true, [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   TALVO_WAIT_UNTIL(done);
 }
 

@@ -52,6 +52,22 @@ button.talvo-adblock-dialog-button { background: none; border: none; box-shadow:
   border-top: 1px solid @adblock_divider; min-height: 52px; padding: 0; color: @adblock_blue; font-size: $body px;
   font-weight: 700; }
 button.talvo-adblock-dialog-button.destructive { color: @adblock_danger; }
+.talvo-adblock-subscription-row { padding: 12px 18px; }
+.talvo-adblock-divider { min-height: 1px; background-color: @adblock_divider; }
+.talvo-adblock-insecure { font-size: $note px; font-weight: 600; color: @adblock_danger; }
+button.talvo-adblock-delete { color: @adblock_danger; }
+button.talvo-adblock-delete:disabled { opacity: 0.4; }
+.talvo-adblock-delete-icon { border: 1.5px solid @adblock_danger; border-radius: 9999px; }
+.talvo-adblock-delete-bar { min-width: 8px; min-height: 2px; background-color: @adblock_danger; }
+button.talvo-adblock-menu-delete { color: @adblock_danger; }
+.talvo-adblock-plus { color: @adblock_blue; }
+.talvo-adblock-add-row { padding: 0 18px; }
+entry.talvo-adblock-field { background: none; border: none; box-shadow: none; outline: none; padding: 0 18px;
+  min-height: 0; color: @adblock_editorText; font-size: $body px; font-weight: 600; }
+.talvo-adblock-form-footer { font-size: $note px; color: @adblock_note; padding: 0 4px; }
+.talvo-adblock-dialog-subject { font-size: $note px; color: @adblock_note; padding-bottom: 20px; }
+.talvo-adblock-progress-title { padding: 0 22px 12px 22px; }
+.talvo-adblock-progress-note { font-size: $note px; color: @adblock_note; padding: 0 22px 20px 22px; }
 .talvo-adblock-toast { background-color: rgba(0,0,0,0.78); color: white; font-size: $body px; font-weight: 600;
   border-radius: 9999px; padding: 0 18px; min-height: 44px; }
 )css";

@@ -3,9 +3,14 @@
 #include "app/compat/TextSize.h"
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
+#include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/screen/AdBlockCustomRulesPage.h"
+#include "contentblocking/screen/AdBlockNewSubscriptionPage.h"
 #include "contentblocking/screen/AdBlockRuleHelpDialog.h"
 #include "contentblocking/screen/AdBlockSettingsPage.h"
+#include "contentblocking/screen/AdBlockSubscriptionDialogs.h"
+#include "contentblocking/screen/AdBlockSubscriptionStatus.h"
+#include "contentblocking/screen/AdBlockSubscriptionsPage.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
 
@@ -16,6 +21,18 @@ constexpr double dayBackdrop = 0.24;
 constexpr int toastBottom = 42;
 constexpr const char* settingsPageName = "settings";
 constexpr const char* customRulesPageName = "customRules";
+constexpr const char* subscriptionsPageName = "subscriptions";
+constexpr const char* newSubscriptionPageName = "newSubscription";
+
+const char* pageName(AdBlockScreen screen) {
+  switch (screen) {
+  case AdBlockScreen::settings: return settingsPageName;
+  case AdBlockScreen::customRules: return customRulesPageName;
+  case AdBlockScreen::subscriptions: return subscriptionsPageName;
+  case AdBlockScreen::newSubscription: return newSubscriptionPageName;
+  }
+  return settingsPageName;
+}
 
 void setAccessibleHidden(Gtk::Widget& widget, bool hidden) {
   gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden ? TRUE : FALSE, -1);
@@ -47,8 +64,7 @@ TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActio
           .setEnabled = [this](bool value) { actions.setEnabled(value); },
           .setBuiltInEnabled = [this](bool value) { actions.setBuiltInEnabled(value); },
           .openCustomRules = [this] { openCustomRules(); },
-          // The subscriptions page is not part of this screen yet.
-          .openSubscriptions = {},
+          .openSubscriptions = [this] { showSubscriptions(); },
           .dismiss = [this] { actions.dismiss(); },
       });
   customRulesPage = std::make_unique<AdBlockCustomRulesPage>(AdBlockCustomRulesPageActions{
@@ -56,11 +72,34 @@ TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActio
       .showHelp = [this] { setShowsHelp(true); },
       .save = [this](const std::string& text) { actions.saveCustomRules(text); },
   });
+  subscriptionsPage = std::make_unique<AdBlockSubscriptionsPage>(AdBlockSubscriptionsPageActions{
+      .back = [this] { setScreen(AdBlockScreen::settings); },
+      .update = [this] { updateRun.startUpdateRun(values.selection); },
+      .addSubscription = [this] { setScreen(AdBlockScreen::newSubscription); },
+      .rows =
+          AdBlockSubscriptionRowActions{
+              .setSubscription = [this](const std::string& id, bool value) { actions.setSubscription(id, value); },
+              .downloadIfMissing = [this](const AdBlockSubscription& subscription) { downloadIfMissing(subscription); },
+              .askDelete = [this](const AdBlockSubscription& subscription) { setDeleteCandidate(subscription); },
+          },
+  });
+  newSubscriptionPage = std::make_unique<AdBlockNewSubscriptionPage>(AdBlockNewSubscriptionPageActions{
+      .back = [this] { setScreen(AdBlockScreen::subscriptions); },
+      .save = [this](const std::string& name, const foundation::URL& url) { actions.addSubscription(name, url); },
+  });
   helpDialog = std::make_unique<AdBlockRuleHelpDialog>([this] { setShowsHelp(false); });
+  deleteDialog = std::make_unique<AdBlockDeleteSubscriptionDialog>([this] { confirmDeleteSubscription(); },
+                                                                   [this] { setDeleteCandidate(std::nullopt); });
+  progressDialog = std::make_unique<AdBlockUpdateProgressDialog>([this] { updateRun.cancelUpdateRun(); });
 
   pages.set_transition_type(Gtk::StackTransitionType::NONE);
   pages.add(*settingsPage, settingsPageName);
   pages.add(*customRulesPage, customRulesPageName);
+  pages.add(*subscriptionsPage, subscriptionsPageName);
+  pages.add(*newSubscriptionPage, newSubscriptionPageName);
+  subscriptionsPage->show(values.state.subscriptions, values.selection, values.downloadingIDs,
+                          values.scope.has_value());
+  updateRun.setDownloadingIDs(values.downloadingIDs);
   pages.set_visible_child(settingsPageName);
   pages.set_name("ad-block-panel");
   pages.add_css_class("talvo-adblock-panel");
@@ -80,15 +119,21 @@ TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActio
   toastLabel.set_can_target(false);
   toastLabel.set_visible(false);
   helpDialog->set_visible(false);
+  deleteDialog->set_visible(false);
+  progressDialog->set_visible(false);
 
   root.set_hexpand(true);
   root.set_vexpand(true);
   root.set_child(*layer);
+  // Later overlays lie above earlier ones: help < delete < progress.
   root.add_overlay(*helpDialog);
+  root.add_overlay(*deleteDialog);
+  root.add_overlay(*progressDialog);
   root.add_overlay(toastLabel);
   append(root);
 
   dismissOnEscape(*this, [this] { cancel(); });
+  connections.push_back(updateRun.signalChanged().connect([this] { refreshDialogs(); }));
   connections.push_back(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
   connections.push_back(
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyLook(); }));
@@ -102,6 +147,8 @@ TalvoAdBlockView::~TalvoAdBlockView() {
   // The layer holds the panel as its child: let go of it before the pages go.
   pages.remove(*settingsPage);
   pages.remove(*customRulesPage);
+  pages.remove(*subscriptionsPage);
+  pages.remove(*newSubscriptionPage);
   root.unset_child();
   layer.reset();
 }
@@ -109,6 +156,8 @@ TalvoAdBlockView::~TalvoAdBlockView() {
 void TalvoAdBlockView::update(TalvoAdBlockValues next) {
   TalvoAdBlockValues previous = std::exchange(values, std::move(next));
   settingsPage->update(values.selection, values.scope);
+  subscriptionsPage->show(values.state.subscriptions, values.selection, values.downloadingIDs,
+                          values.scope.has_value());
   if (previous.downloadingIDs != values.downloadingIDs) updateRun.setDownloadingIDs(values.downloadingIDs);
   if (previous.state.subscriptions != values.state.subscriptions &&
       hasNewlyFailedSubscription(previous.state.subscriptions, values.state.subscriptions)) {
@@ -126,13 +175,23 @@ void TalvoAdBlockView::showToast(const std::string& text) {
   }));
 }
 
-bool TalvoAdBlockView::isDialogPresented() const { return showsHelp_ || updateRun.isActive(); }
+bool TalvoAdBlockView::isDialogPresented() const {
+  return showsHelp_ || deleteCandidate_.has_value() || updateRun.isActive();
+}
 
 std::string TalvoAdBlockView::rulesDraft() const { return customRulesPage->draft(); }
 
 AdBlockPanelSize TalvoAdBlockView::panelSize() const { return {pages.get_width(), pages.get_height()}; }
 
 void TalvoAdBlockView::cancel() {
+  if (updateRun.isActive()) {
+    updateRun.cancelUpdateRun();
+    return;
+  }
+  if (deleteCandidate_) {
+    setDeleteCandidate(std::nullopt);
+    return;
+  }
   if (showsHelp_) {
     setShowsHelp(false);
     return;
@@ -147,16 +206,63 @@ void TalvoAdBlockView::cancel() {
 
 void TalvoAdBlockView::setScreen(AdBlockScreen next) {
   screen_ = next;
-  pages.set_visible_child(next == AdBlockScreen::customRules ? customRulesPageName : settingsPageName);
+  pages.set_visible_child(pageName(next));
+  if (next == AdBlockScreen::newSubscription) newSubscriptionPage->titleField().grab_focus();
 }
 
 void TalvoAdBlockView::setShowsHelp(bool shows) {
   showsHelp_ = shows;
-  helpDialog->set_visible(shows);
+  refreshDialogs();
+}
+
+void TalvoAdBlockView::showSubscriptions() { setScreen(AdBlockScreen::subscriptions); }
+
+void TalvoAdBlockView::downloadIfMissing(const AdBlockSubscription& subscription) {
+  // A file check only: a cached list can be 25 MB, too much to read on a click.
+  if (!AdBlockRuleCache::hasCachedRules(subscription.id)) actions.setSubscription(subscription.id, true);
+}
+
+void TalvoAdBlockView::setDeleteCandidate(std::optional<AdBlockSubscription> candidate) {
+  deleteCandidate_ = std::move(candidate);
+  if (deleteCandidate_) deleteDialog->setSubject(*deleteCandidate_);
+  refreshDialogs();
+}
+
+void TalvoAdBlockView::confirmDeleteSubscription() {
+  if (!deleteCandidate_) return;
+  const std::string id = deleteCandidate_->id;
+  actions.removeSubscription(id);
+  setDeleteCandidate(std::nullopt);
+}
+
+void TalvoAdBlockView::refreshDialogs() {
+  const bool updating = updateRun.isActive();
+  const bool deleting = deleteCandidate_.has_value();
+  helpDialog->set_visible(showsHelp_);
+  helpDialog->set_sensitive(!deleting && !updating);
+  setAccessibleHidden(*helpDialog, deleting || updating);
+  deleteDialog->set_visible(deleting);
+  deleteDialog->setCovered(updating);
+  progressDialog->set_visible(updating);
+  if (updating)
+    progressDialog->setProgressText(adBlockUpdateProgressTitle(
+        adBlockUpdateProgress(updateRun.total(), updateRun.runIDs(), values.downloadingIDs)));
   const bool dialog = isDialogPresented();
   pages.set_sensitive(!dialog);
   setAccessibleHidden(pages, dialog);
-  if (shows)
+
+  // Focus follows the topmost dialog's backing-out button, and returns to the page when the last one goes.
+  Gtk::Widget* top = updating     ? static_cast<Gtk::Widget*>(progressDialog.get())
+                     : deleting   ? static_cast<Gtk::Widget*>(deleteDialog.get())
+                     : showsHelp_ ? static_cast<Gtk::Widget*>(helpDialog.get())
+                                  : nullptr;
+  if (top == topDialog) return;
+  topDialog = top;
+  if (updating)
+    progressDialog->cancelButton().grab_focus();
+  else if (deleting)
+    deleteDialog->cancelButton().grab_focus();
+  else if (showsHelp_)
     helpDialog->doneButton().grab_focus();
   else if (screen_ == AdBlockScreen::customRules)
     customRulesPage->editor().grab_focus();
@@ -173,6 +279,11 @@ void TalvoAdBlockView::applyTexts() {
   settingsPage->applyTexts();
   customRulesPage->applyTexts();
   helpDialog->applyTexts();
+  subscriptionsPage->applyTexts();
+  newSubscriptionPage->applyTexts();
+  deleteDialog->applyTexts();
+  progressDialog->applyTexts();
+  refreshDialogs();
 }
 
 void TalvoAdBlockView::applyLook() {
@@ -183,5 +294,9 @@ void TalvoAdBlockView::applyLook() {
   const double headerHeight = adBlockHeaderHeight(fonts.title);
   settingsPage->header().setHeight(headerHeight);
   customRulesPage->header().setHeight(headerHeight);
-  settingsPage->setAccessibilityTextSize(isAccessibilitySize(currentDynamicTypeSize()));
+  subscriptionsPage->header().setHeight(headerHeight);
+  newSubscriptionPage->header().setHeight(headerHeight);
+  const bool largeText = isAccessibilitySize(currentDynamicTypeSize());
+  settingsPage->setAccessibilityTextSize(largeText);
+  subscriptionsPage->setAccessibilityTextSize(largeText);
 }

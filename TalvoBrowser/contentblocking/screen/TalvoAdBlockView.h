@@ -1,7 +1,8 @@
 #pragma once
 // The ad-block settings screen, laid over the window: a centred panel with one
-// page at a time (the settings, the custom rules), the rule syntax help above
-// it and a toast at the bottom. It owns no model: it shows the values the
+// page at a time (the settings, the custom rules, the subscriptions and the
+// form for a new one), its dialogs above it (rule syntax help < delete
+// confirmation < update progress) and a toast at the bottom. It owns no model: it shows the values the
 // window passes and reports every change through the actions; what it keeps
 // is view state (the page, the unsaved rule text, the open dialog, the toast
 // and the update run).
@@ -23,6 +24,10 @@
 class AdBlockSettingsPage;
 class AdBlockCustomRulesPage;
 class AdBlockRuleHelpDialog;
+class AdBlockSubscriptionsPage;
+class AdBlockNewSubscriptionPage;
+class AdBlockDeleteSubscriptionDialog;
+class AdBlockUpdateProgressDialog;
 
 enum class AdBlockScreen { settings, customRules, subscriptions, newSubscription };
 
@@ -61,19 +66,28 @@ public:
   const std::optional<AdBlockScope>& scope() const { return values.scope; }
   AdBlockScreen screen() const { return screen_; }
   bool showsHelp() const { return showsHelp_; }
+  const std::optional<AdBlockSubscription>& deleteCandidate() const { return deleteCandidate_; }
+  bool isUpdating() const { return updateRun.isActive(); }
   bool isDialogPresented() const;
   const std::optional<std::string>& toastMessage() const { return toast; }
   std::string rulesDraft() const;
   AdBlockPanelSize panelSize() const;
   const AdBlockFontSizes& fontSizes() const { return fonts; }
 
-  // Escape: closes the help, else goes back a page, else closes the screen.
+  // Escape: acts on the topmost dialog (progress, delete, help), else goes
+  // back a page, else closes the screen.
   void cancel();
 
 private:
   void setScreen(AdBlockScreen screen);
   void setShowsHelp(bool shows);
   void openCustomRules();
+  void showSubscriptions();
+  void downloadIfMissing(const AdBlockSubscription& subscription);
+  void setDeleteCandidate(std::optional<AdBlockSubscription> candidate);
+  void confirmDeleteSubscription();
+  // Shows, covers and focuses the dialogs after any change of the three.
+  void refreshDialogs();
   void applyTexts();
   void applyLook();
 
@@ -81,6 +95,7 @@ private:
   TalvoAdBlockActions actions;
   AdBlockScreen screen_ = AdBlockScreen::settings;
   bool showsHelp_ = false;
+  std::optional<AdBlockSubscription> deleteCandidate_;
   std::optional<std::string> toast;
   AdBlockFontSizes fonts;
   AdBlockScreenStyle style;
@@ -91,7 +106,13 @@ private:
   Gtk::Stack pages;
   std::unique_ptr<AdBlockSettingsPage> settingsPage;
   std::unique_ptr<AdBlockCustomRulesPage> customRulesPage;
+  std::unique_ptr<AdBlockSubscriptionsPage> subscriptionsPage;
+  std::unique_ptr<AdBlockNewSubscriptionPage> newSubscriptionPage;
   std::unique_ptr<AdBlockRuleHelpDialog> helpDialog;
+  std::unique_ptr<AdBlockDeleteSubscriptionDialog> deleteDialog;
+  std::unique_ptr<AdBlockUpdateProgressDialog> progressDialog;
+  // The dialog on top when last shown, so focus moves only when that changes.
+  Gtk::Widget* topDialog = nullptr;
   Gtk::Label toastLabel;
   std::unique_ptr<PanelLayer> layer;
   runtime::SourceGroup toastExpiries;

@@ -1,7 +1,10 @@
 #include "downloads/model/BrowserDownloadManager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/UserDefaults.h"
@@ -61,8 +64,25 @@ struct BrowserDownloadManager::EngineSignals {
   }
 };
 
+namespace {
+
+BrowserPartialDownloadResumer::Options resumerOptions(const BrowserDownloadTiming& timing) {
+  BrowserPartialDownloadResumer::Options options;
+  options.progressInterval = timing.progressInterval;
+  return options;
+}
+
+// The engine writes a download to this file and renames it when it is done.
+std::optional<std::filesystem::path> engineWorkFile(WebKitDownload* download) {
+  const char* destination = webkit_download_get_destination(download);
+  if (!destination || !*destination) return std::nullopt;
+  return std::filesystem::path(std::string(destination) + ".wkdownload");
+}
+
+} // namespace
+
 BrowserDownloadManager::BrowserDownloadManager(ledrum::BrowserDownloadStore store, Timing timing)
-    : store_(std::move(store)), timing(timing) {
+    : store_(std::move(store)), timing(timing), partialResumer(resumerOptions(timing)) {
   hasDownloadChanges_ = runtime::UserDefaults::standard().boolValue(changeFlagKey, false);
   downloads_ = store_.load();
   for (auto& record : downloads_) {
@@ -77,6 +97,11 @@ BrowserDownloadManager::BrowserDownloadManager(ledrum::BrowserDownloadStore stor
 BrowserDownloadManager::~BrowserDownloadManager() {
   lifetime.end();
   confirmationContinuations.clear();
+  // A pause the engine has not confirmed yet ends as a cancel.
+  for (auto& [download, keep] : pausingDownloads) {
+    std::error_code ignored;
+    if (!keep.empty()) std::filesystem::remove(keep, ignored);
+  }
   for (auto& [download, id] : identifiers) g_signal_handlers_disconnect_by_data(download, this);
   for (auto& [id, download] : activeDownloads) webkit_download_cancel(download.get());
 }
@@ -190,6 +215,12 @@ void BrowserDownloadManager::resolveConfirmation(bool answer) {
 void BrowserDownloadManager::downloadDidFinish(WebKitDownload* download) {
   const auto id = idOf(download);
   if (!id) return;
+  // Finished before the pause reached the engine: the whole file is there.
+  if (auto pausing = pausingDownloads.find(download); pausing != pausingDownloads.end()) {
+    std::error_code ignored;
+    if (!pausing->second.empty()) std::filesystem::remove(pausing->second, ignored);
+    pausingDownloads.erase(pausing);
+  }
   auto* finished = record(*id);
   if (!finished) return;
   // The engine reports a body cut short by the server as finished: fewer bytes
@@ -223,6 +254,10 @@ void BrowserDownloadManager::downloadDidFinish(WebKitDownload* download) {
 void BrowserDownloadManager::downloadDidFail(WebKitDownload* download, const GError* error) {
   const auto id = idOf(download);
   if (!id) return; // declined, deleted or already ended
+  if (pausingDownloads.contains(download)) {
+    finishPause(download, *id);
+    return;
+  }
   auto* failed = record(*id);
   if (!failed) {
     recordUntrackedFailure(download, *id, error);
@@ -278,6 +313,11 @@ void BrowserDownloadManager::stopTracking(WebKitDownload* download, const founda
 }
 
 void BrowserDownloadManager::cancelRemovingFile(WebKitDownload* download, const BrowserDownloadRecord& cancelled) {
+  if (auto pausing = pausingDownloads.find(download); pausing != pausingDownloads.end()) {
+    std::error_code ignored;
+    if (!pausing->second.empty()) std::filesystem::remove(pausing->second, ignored);
+    pausingDownloads.erase(pausing);
+  }
   // The engine may still hold a partial file when the record goes: remove it again once it let go.
   g_signal_connect_data(download, "finished", G_CALLBACK(removeAfterCancel), new PendingRemoval{store_, cancelled},
                         freeRemoval, GConnectFlags(0));
@@ -324,6 +364,133 @@ void BrowserDownloadManager::dropIdentifiers(const foundation::UUID& id) {
       ++it;
     }
   }
+}
+
+// MARK: Pause and resume
+
+bool BrowserDownloadManager::togglePause(const foundation::UUID& id, WebKitWebView* webView) {
+  auto* toggled = record(id);
+  if (!toggled) return false;
+  if (const auto offset = partialResumer.pause(id)) {
+    // The stopped transfer's bytes are dropped: the partial file is as it was when it started.
+    toggled->status = BrowserDownloadStatus::paused;
+    toggled->errorDescription.reset();
+    toggled->bytesDownloaded = *offset;
+    if (toggled->totalBytes && *toggled->totalBytes > 0) {
+      toggled->progress = std::min(1.0, static_cast<double>(*offset) / static_cast<double>(*toggled->totalBytes));
+    }
+    saveDownloads();
+    downloadsChanged.emit();
+    return true;
+  }
+  if (auto active = activeDownloads.find(id); active != activeDownloads.end()) {
+    pauseWebDownload(active->second.get(), id);
+    return true;
+  }
+  if (toggled->status == BrowserDownloadStatus::paused && webView) return resumeFromPartialFile(id, webView);
+  return false;
+}
+
+void BrowserDownloadManager::pauseWebDownload(WebKitDownload* download, const foundation::UUID& id) {
+  if (pausingDownloads.contains(download)) return; // the engine has not confirmed the first pause yet
+  // The engine gives no resume data and its cancel removes its file: a second
+  // name made now keeps the bytes on disk.
+  std::filesystem::path keep;
+  if (const auto workFile = engineWorkFile(download)) {
+    auto candidate = workFile->parent_path() / (".paused-" + foundation::UUID().uuidString());
+    if (::link(workFile->c_str(), candidate.c_str()) == 0) keep = std::move(candidate);
+  }
+  pausingDownloads[download] = std::move(keep);
+  // The record turns paused only once the engine confirms (finishPause).
+  g_debug("pausing download %s", id.uuidString().c_str());
+  webkit_download_cancel(download);
+}
+
+void BrowserDownloadManager::finishPause(WebKitDownload* download, const foundation::UUID& id) {
+  auto* paused = record(id);
+  keepPausedBytes(download, paused);
+  stopTracking(download, id);
+  saveDownloads();
+  if (paused) downloadsChanged.emit();
+}
+
+void BrowserDownloadManager::keepPausedBytes(WebKitDownload* download, BrowserDownloadRecord* paused) {
+  auto pausing = pausingDownloads.find(download);
+  if (pausing == pausingDownloads.end()) return;
+  const std::filesystem::path keep = std::move(pausing->second);
+  pausingDownloads.erase(pausing);
+  std::error_code ignored;
+  const char* destination = webkit_download_get_destination(download);
+  const bool kept = paused && !keep.empty() && destination && ::rename(keep.c_str(), destination) == 0;
+  if (!kept && !keep.empty()) std::filesystem::remove(keep, ignored);
+  if (!paused) return;
+  paused->status = BrowserDownloadStatus::paused;
+  paused->errorDescription.reset();
+  if (!kept) return; // a later resume starts over
+  const auto size = std::filesystem::file_size(destination, ignored);
+  if (ignored) return;
+  paused->bytesDownloaded = static_cast<std::int64_t>(size);
+  if (paused->totalBytes && *paused->totalBytes > 0) {
+    paused->progress = std::min(1.0, static_cast<double>(size) / static_cast<double>(*paused->totalBytes));
+  }
+}
+
+bool BrowserDownloadManager::resumeFromPartialFile(const foundation::UUID& id, WebKitWebView* webView) {
+  auto* resumed = record(id);
+  if (!resumed) return false;
+  const auto file = store_.fileURL(*resumed);
+  const auto path = file ? file->filePath() : std::nullopt;
+  if (!path) return false;
+  resumed->status = BrowserDownloadStatus::downloading;
+  resumed->errorDescription.reset();
+  const BrowserDownloadRecord started = *resumed;
+  saveDownloads();
+  downloadsChanged.emit();
+  partialResumer.resume(
+      started, *path, PartialResumeSource::of(webView),
+      PartialTransferCallbacks{
+          .progress = lifetime.guard([this, id](std::int64_t written, std::optional<std::int64_t> total) {
+            partialProgress(id, written, total);
+          }),
+          .completion = lifetime.guard([this, id](std::expected<std::int64_t, PartialDownloadResumeError> result) {
+            partialCompletion(id, result);
+          })});
+  return true;
+}
+
+void BrowserDownloadManager::partialProgress(const foundation::UUID& id, std::int64_t written,
+                                             std::optional<std::int64_t> total) {
+  auto* running = record(id);
+  if (!running) return;
+  running->bytesDownloaded = written > 0 ? std::optional<std::int64_t>(written) : std::nullopt;
+  const std::int64_t known = total.value_or(0);
+  if (known > 0) {
+    running->totalBytes = known;
+    running->progress = std::min(1.0, static_cast<double>(written) / static_cast<double>(known));
+  }
+  downloadsChanged.emit();
+}
+
+void BrowserDownloadManager::partialCompletion(const foundation::UUID& id,
+                                               std::expected<std::int64_t, PartialDownloadResumeError> result) {
+  auto* ended = record(id);
+  if (!ended) return;
+  if (result) {
+    ended->bytesDownloaded = *result;
+    ended->totalBytes = *result;
+    ended->progress = 1;
+    ended->status = BrowserDownloadStatus::completed;
+    ended->errorDescription.reset();
+    const std::string fileName = ended->fileName;
+    downloadsChanged.emit();
+    showCompletionNotice(id, fileName);
+  } else {
+    ended->status = BrowserDownloadStatus::failed;
+    ended->errorDescription = localizedDescription(result.error());
+    downloadsChanged.emit();
+    showFailureNotice();
+  }
+  saveDownloads();
 }
 
 // MARK: Progress
@@ -475,6 +642,7 @@ void BrowserDownloadManager::deleteDownload(const foundation::UUID& id) {
                             [&](const BrowserDownloadRecord& candidate) { return candidate.id == id; });
   if (found == downloads_.end()) return;
   const BrowserDownloadRecord removed = *found;
+  partialResumer.cancel(id);
   if (auto active = activeDownloads.find(id); active != activeDownloads.end()) {
     cancelRemovingFile(active->second.get(), removed);
   }
@@ -492,15 +660,18 @@ void BrowserDownloadManager::deleteDownload(const foundation::UUID& id) {
 
 void BrowserDownloadManager::removeDownloads(const std::optional<std::string>& matchingDomain) {
   std::vector<BrowserDownloadRecord> selected;
+  // Host names have no letter case, as when the site's history is cleared.
+  const auto wanted = matchingDomain ? std::optional(foundation::asciiLowercased(*matchingDomain)) : std::nullopt;
   for (const auto& candidate : downloads_) {
     bool matches = true;
-    if (matchingDomain) {
-      const auto host = candidate.sourceURL.host();
-      matches = host && (*host == *matchingDomain || host->ends_with("." + *matchingDomain));
+    if (wanted) {
+      const auto host = candidate.sourceURL.lowercasedHost();
+      matches = host && (*host == *wanted || host->ends_with("." + *wanted));
     }
     if (matches) selected.push_back(candidate);
   }
   for (const auto& removed : selected) {
+    partialResumer.cancel(removed.id);
     if (auto active = activeDownloads.find(removed.id); active != activeDownloads.end()) {
       cancelRemovingFile(active->second.get(), removed);
     }

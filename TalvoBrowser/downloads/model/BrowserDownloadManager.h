@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "Sorvane/GObjectRef.h"
 #include "browser-model/BrowserDownloadRecord.h"
 #include "downloads/model/BrowserDownloadNotices.h"
+#include "downloads/model/BrowserPartialDownloadResumer.h"
 #include "ledrum/BrowserDownloadStore.h"
 #include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
@@ -85,10 +87,17 @@ public:
   void importFile(const foundation::URL& file,
                   std::function<void(std::expected<ostrel::BrowserDownloadRecord, DownloadImportError>)> completion,
                   runtime::Cancellable cancellable = {});
+  // Pauses a running download, keeping its bytes, or resumes a paused one from
+  // its partial file with the page's user agent and cookies (webView: the
+  // selected tab's page). False when it did nothing (an unknown id, a record
+  // that cannot continue, no page): the window then starts the address again
+  // as a new download.
+  bool togglePause(const foundation::UUID& id, WebKitWebView* webView);
+
   // Stops the download, removes its file and its record.
   void deleteDownload(const foundation::UUID& id);
   // Removes the downloads whose source host is the domain or ends with "." and
-  // the domain (exact, case-sensitive), or every download when none is given.
+  // the domain (in any letter case), or every download when none is given.
   void removeDownloads(const std::optional<std::string>& matchingDomain);
   // Writes the whole list; errors are ignored (the published list stays the truth).
   void saveDownloads();
@@ -119,6 +128,13 @@ private:
   void stopTracking(WebKitDownload* download, const foundation::UUID& id);
   void cancelRemovingFile(WebKitDownload* download, const ostrel::BrowserDownloadRecord& record);
 
+  void pauseWebDownload(WebKitDownload* download, const foundation::UUID& id);
+  void finishPause(WebKitDownload* download, const foundation::UUID& id);
+  void keepPausedBytes(WebKitDownload* download, ostrel::BrowserDownloadRecord* paused);
+  bool resumeFromPartialFile(const foundation::UUID& id, WebKitWebView* webView);
+  void partialProgress(const foundation::UUID& id, std::int64_t written, std::optional<std::int64_t> total);
+  void partialCompletion(const foundation::UUID& id, std::expected<std::int64_t, PartialDownloadResumeError> result);
+
   bool hasExistingCopy(const foundation::URL& address, const std::string& fileName) const;
   void removeExistingCopies(const foundation::URL& address, const std::string& fileName);
   ostrel::BrowserDownloadRecord* record(const foundation::UUID& id);
@@ -146,6 +162,10 @@ private:
   std::map<WebKitDownload*, foundation::UUID> identifiers;
   std::map<foundation::UUID, sorvane::GObjectRef<WebKitDownload>> activeDownloads;
   std::map<foundation::UUID, Continuation> confirmationContinuations;
+  // Engine downloads being paused: the second name that keeps their bytes
+  // once the engine's cancel removes its own (empty when linking failed).
+  std::map<WebKitDownload*, std::filesystem::path> pausingDownloads;
+  BrowserPartialDownloadResumer partialResumer;
 
   runtime::SourceHandle progressTask;
   runtime::SourceHandle completionDismissTask;

@@ -248,6 +248,7 @@ ReaderNowPlayingState ReaderSpeechController::nowPlayingState() const {
   state.elapsed = std::min(chapterCharacterPosition() / charactersPerSecond, state.duration);
   state.rate = speed / 100.0;
   state.isPlaying = speaking;
+  state.isPrivate = privateSession;
   return state;
 }
 

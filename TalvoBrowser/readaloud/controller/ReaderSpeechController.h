@@ -71,6 +71,8 @@ public:
   const std::vector<std::string>& chunks() const { return chunkTexts; }
   const std::vector<int>& chapterStartIndices() const { return chapterStarts; }
   const std::string& nowPlayingTitle() const { return title; }
+  // A private tab's reading: desktop media controls get a neutral title and no cover.
+  void setPrivateSession(bool isPrivate) { privateSession = isPrivate; }
 
   // After any published value changed.
   sigc::signal<void()> changed;
@@ -173,6 +175,7 @@ private:
   std::map<int, std::string> chapterTitles;
   std::string title;
   int coverIndex = 0;
+  bool privateSession = false;
   bool audioInterrupted = false;
   bool resumesAfterInterruption = false;
   std::optional<UtteranceID> currentUtteranceID;

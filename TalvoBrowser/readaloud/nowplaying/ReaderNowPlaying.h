@@ -16,6 +16,7 @@ struct ReaderNowPlayingState {
   double elapsed = 0;
   double rate = 1;
   bool isPlaying = false;
+  bool isPrivate = false; // a private tab's page: neither its title nor a cover leaves the window
 
   bool operator==(const ReaderNowPlayingState&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "search/settings/TalvoSearchSettingsView.h"
 
+#include "app/compat/TextSize.h"
 #include <algorithm>
 #include <cmath>
 
@@ -24,13 +25,6 @@ int searchSettingsRowHeight(double rowFontSize) {
 }
 
 namespace {
-
-double desktopTextScale() {
-  auto settings = Gtk::Settings::get_default();
-  if (!settings) return 1.0;
-  const int dpi = settings->property_gtk_xft_dpi().get_value();
-  return dpi > 0 ? dpi / 1024.0 / 96.0 : 1.0;
-}
 
 void setAccessibleHidden(Gtk::Widget& widget, bool hidden) {
   gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden ? TRUE : FALSE, -1);
@@ -93,7 +87,7 @@ TalvoSearchSettingsView::TalvoSearchSettingsView(std::vector<SearchEngineProfile
                                                  std::shared_ptr<SearchEngineIconLoader> iconLoader)
     : engineList(std::move(engines)), selected(std::move(selectedID)), select(std::move(selectAction)),
       add(std::move(addAction)), deleteAction(std::move(deleteCallback)), dismiss(std::move(dismissAction)),
-      loader(std::move(iconLoader)), rowFontSize(searchSettingsRowFontSize(desktopTextScale())),
+      loader(std::move(iconLoader)), rowFontSize(searchSettingsRowFontSize(currentTextScale())),
       panelLayer(panel, searchSettingsPanelSize, SearchSettingsColors::forScheme(palvik::ColorScheme::light).backdrop),
       cardLayer(
           card,

@@ -1,5 +1,6 @@
 #include "web/auth/TalvoHTTPAuthenticationView.h"
 
+#include "app/compat/TextSize.h"
 #include <fmt/format.h>
 #include <glibmm/extraclassinit.h>
 
@@ -39,12 +40,6 @@ class HeadingLabel : public HeadingInit, public Gtk::Label {
 public:
   HeadingLabel() : Glib::ObjectBase("TalvoHeadingLabel"), HeadingInit(), Gtk::Label() {}
 };
-
-double desktopTextScale() {
-  auto settings = Gtk::Settings::get_default();
-  const int dpi = settings ? settings->property_gtk_xft_dpi().get_value() : 0;
-  return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0;
-}
 
 // One style sheet per display for every sheet; the colour scheme is a class
 // on the sheet, so sheets need no style of their own.
@@ -293,7 +288,7 @@ void TalvoHTTPAuthenticationView::applyTexts() {
 }
 
 void TalvoHTTPAuthenticationView::applyMetrics() {
-  currentMetrics = HTTPAuthenticationMetrics::forTextScale(desktopTextScale());
+  currentMetrics = HTTPAuthenticationMetrics::forTextScale(currentTextScale());
   auto attributes = Pango::AttrList();
   auto size = Pango::Attribute::create_attr_size_absolute(
       static_cast<int>(std::lround(currentMetrics.titleSize * PANGO_SCALE)));

@@ -6,6 +6,16 @@
 #include "runtime/HttpClient.h"
 #include "runtime/MainLoop.h"
 #include "web/contextmenu/ContextMenuAddresses.h"
+#include "web/cookies/CookieURLMatcher.h"
+
+namespace {
+
+struct CookieFree {
+  void operator()(SoupCookie* cookie) const { soup_cookie_free(cookie); }
+};
+using CookieList = std::vector<std::unique_ptr<SoupCookie, CookieFree>>;
+
+} // namespace
 
 struct ContextImageLoader::State {
   std::map<std::uint64_t, std::shared_ptr<Operation>> running;
@@ -44,7 +54,7 @@ struct ContextImageLoader::Operation {
     });
   }
 
-  static void send(const std::shared_ptr<Operation>& op, std::optional<std::string> cookieHeader) {
+  static void send(const std::shared_ptr<Operation>& op, std::shared_ptr<CookieList> cookies) {
     runtime::HttpClient::Options options;
     if (op->userAgent) options.userAgent = *op->userAgent;
     op->client = std::make_unique<runtime::HttpClient>(options);
@@ -52,7 +62,21 @@ struct ContextImageLoader::Operation {
     request.url = op->url;
     request.timeout = ContextImageLoader::timeout;
     request.maxBodyBytes = ContextImageLoader::maximumImageBytes;
-    if (cookieHeader && !cookieHeader->empty()) request.headers.emplace_back("Cookie", *cookieHeader);
+    // Chosen again for every hop: no cookie reaches a host it does not apply to.
+    if (cookies && !cookies->empty()) {
+      request.hopHeaders = [cookies](const std::string& address) {
+        runtime::HttpHeaders headers;
+        const auto url = foundation::URL::parse(address);
+        if (!url) return headers;
+        std::vector<SoupCookie*> candidates;
+        for (const auto& cookie : *cookies) candidates.push_back(cookie.get());
+        if (auto value =
+                CookieURLMatcher::headerValue(CookieURLMatcher::cookies(*url, candidates, foundation::Date::now()))) {
+          headers.emplace_back("Cookie", *value);
+        }
+        return headers;
+      };
+    }
     std::weak_ptr<Operation> weak = op;
     op->client->send(std::move(request), [weak](runtime::HttpResult result) {
       auto op = weak.lock();
@@ -67,19 +91,13 @@ struct ContextImageLoader::Operation {
 
   static void onCookies(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::shared_ptr<Operation>> holder(static_cast<std::shared_ptr<Operation>*>(data));
-    GList* cookies = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-    std::string header;
-    for (GList* each = cookies; each; each = each->next) {
-      auto* cookie = static_cast<SoupCookie*>(each->data);
-      if (!header.empty()) header += "; ";
-      header += soup_cookie_get_name(cookie);
-      header += '=';
-      header += soup_cookie_get_value(cookie);
-    }
-    g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    auto cookies = std::make_shared<CookieList>();
+    for (GList* each = list; each; each = each->next) cookies->emplace_back(static_cast<SoupCookie*>(each->data));
+    g_list_free(list);
     const auto& op = *holder;
     if (op->finished || op->cancellable.isCancelled()) return;
-    send(op, std::move(header));
+    send(op, std::move(cookies));
   }
 };
 
@@ -87,8 +105,7 @@ ContextImageRequestSource ContextImageRequestSource::of(const nembra::WebPageMod
   ContextImageRequestSource source;
   if (!page || !page->webView()) return source;
   if (WebKitNetworkSession* session = webkit_web_view_get_network_session(page->webView())) {
-    source.cookieManager =
-        sorvane::GObjectRef<WebKitCookieManager>::retain(webkit_network_session_get_cookie_manager(session));
+    source.session = sorvane::GObjectRef<WebKitNetworkSession>::retain(session);
   }
   source.userAgent = page->appliedCustomUserAgent();
   return source;
@@ -127,16 +144,17 @@ void ContextImageLoader::load(const foundation::URL& url, const ContextImageRequ
     Operation::finishLater(op, std::nullopt);
     return;
   }
-  if (!source.cookieManager) {
+  if (!source.session) {
     // Sent on a later turn like every other answer.
     std::weak_ptr<Operation> weak = op;
     runtime::postToMainLoop([weak] {
-      if (auto op = weak.lock(); op && !op->finished) Operation::send(op, std::nullopt);
+      if (auto op = weak.lock(); op && !op->finished) Operation::send(op, nullptr);
     });
     return;
   }
-  webkit_cookie_manager_get_cookies(source.cookieManager.get(), op->url.c_str(), op->cancellable.gobj(),
-                                    &Operation::onCookies, new std::shared_ptr<Operation>(op));
+  webkit_cookie_manager_get_all_cookies(webkit_network_session_get_cookie_manager(source.session.get()),
+                                        op->cancellable.gobj(), &Operation::onCookies,
+                                        new std::shared_ptr<Operation>(op));
 }
 
 void loadContextImageData(const foundation::URL& url, const ContextImageRequestSource& source,

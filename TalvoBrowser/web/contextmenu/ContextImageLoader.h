@@ -1,7 +1,8 @@
 #pragma once
 // Fetches the bytes of an image a context menu was opened on. "data" addresses
 // are decoded in place; http and https ones are fetched with the page's
-// cookies for that address and the page's own user agent, without any cache.
+// cookies for each address on the way (CookieURLMatcher) and the page's own
+// user agent, without any cache.
 // Main thread only.
 #include <webkit/webkit.h>
 
@@ -17,10 +18,11 @@
 #include "foundation/URL.h"
 #include "nembra/WebPageModel.h"
 
-// What a page lends the request: its cookie store and the user agent it was
-// given (none when it uses the engine's own).
+// What a page lends the request: its network session, whose cookies go with
+// it, and the user agent it was given (none when it uses the engine's own).
+// The session is held, not its cookie manager, which does not keep it alive.
 struct ContextImageRequestSource {
-  sorvane::GObjectRef<WebKitCookieManager> cookieManager;
+  sorvane::GObjectRef<WebKitNetworkSession> session;
   std::optional<std::string> userAgent;
 
   // No page: no cookies and our own user agent.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a suite on an X display of its own. The suite types real keys, which
-# the X server gives to the focused window: on the shared display a window of
-# a suite running beside it could take them.
+# Runs a suite on an X display of its own. Suites that type real keys or need
+# their window active and focused: on the shared display a window of a suite
+# running beside it could take the keys or the focus.
 set -euo pipefail
 ready=$(mktemp -u)
 mkfifo "$ready"

@@ -1,0 +1,89 @@
+#pragma once
+// Continues a download from the bytes already on disk: one range request for
+// the rest, with the page's user agent and cookies, the body streamed to a
+// file beside the partial one, and the two merged and swapped in atomically
+// once the answer is complete (a server that sends the whole file again
+// replaces the old bytes). Main thread only; the merge runs on a worker.
+//
+// Per record: idle, preparing (reading the page's cookies), transferring,
+// merging, idle. Every late event carries its start's token and is dropped
+// when another start, a pause or a cancel came in between.
+#include <webkit/webkit.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Sorvane/GObjectRef.h"
+#include "browser-model/BrowserDownloadRecord.h"
+#include "downloads/model/PartialDownloadResumeError.h"
+#include "runtime/HttpClient.h"
+#include "runtime/LifetimeToken.h"
+
+// What a page lends the request: its own network session, whose cookies go
+// with it (the private one for private tabs), and its user agent. The session
+// is held, not its cookie manager, which does not keep its session alive.
+struct PartialResumeSource {
+  sorvane::GObjectRef<WebKitNetworkSession> session;
+  std::optional<std::string> userAgent;
+
+  static PartialResumeSource of(WebKitWebView* webView);
+};
+
+struct PartialTransferCallbacks {
+  // Bytes of the whole file written so far and its expected size; main thread.
+  std::function<void(std::int64_t written, std::optional<std::int64_t> total)> progress;
+  // The final size, or why it failed; main thread.
+  std::function<void(std::expected<std::int64_t, PartialDownloadResumeError>)> completion;
+};
+
+class BrowserPartialDownloadResumer {
+public:
+  struct Options {
+    std::chrono::milliseconds progressInterval{250};
+    // Nothing arriving for this long fails the transfer; a long one may take as long as it needs.
+    std::chrono::milliseconds idleTimeout{60'000};
+    int maxRedirects = 10;
+    runtime::HttpClient::Options http;
+  };
+  static constexpr const char* bodyFileSuffix = ".part";
+
+  BrowserPartialDownloadResumer();
+  explicit BrowserPartialDownloadResumer(Options options);
+  // Stops every transfer; no callback runs afterwards.
+  ~BrowserPartialDownloadResumer();
+  BrowserPartialDownloadResumer(const BrowserPartialDownloadResumer&) = delete;
+  BrowserPartialDownloadResumer& operator=(const BrowserPartialDownloadResumer&) = delete;
+
+  // Stops what ran for the record, then continues it from the partial file's
+  // size. Exactly one completion follows unless it is paused, cancelled,
+  // started again or the resumer goes first; it runs before resume() returns
+  // when the partial file is missing or empty (and nothing is requested then).
+  void resume(const ostrel::BrowserDownloadRecord& record, const std::filesystem::path& partialFile,
+              const PartialResumeSource& source, PartialTransferCallbacks callbacks);
+  // Stops what runs for the id without a completion and gives the offset it
+  // started from (the partial file's size, which is unchanged), or none.
+  std::optional<std::int64_t> pause(const foundation::UUID& id);
+  void cancel(const foundation::UUID& id);
+  bool isRunning(const foundation::UUID& id) const { return jobs.contains(id); }
+
+  struct Job;
+
+private:
+  void startTransfer(const std::shared_ptr<Job>& job);
+  void transferEnded(const foundation::UUID& id, const foundation::UUID& token, runtime::HttpResult result);
+  void reportProgress(const Job& job) const;
+  void finish(const foundation::UUID& id, std::expected<std::int64_t, PartialDownloadResumeError> result);
+  std::shared_ptr<Job> current(const foundation::UUID& id, const foundation::UUID& token) const;
+  std::shared_ptr<Job> take(const foundation::UUID& id);
+
+  Options options;
+  std::map<foundation::UUID, std::shared_ptr<Job>> jobs;
+  runtime::LifetimeToken lifetime;
+};

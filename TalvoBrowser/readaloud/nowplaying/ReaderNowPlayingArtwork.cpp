@@ -1,0 +1,123 @@
+#include "readaloud/nowplaying/ReaderNowPlayingArtwork.h"
+
+#include "runtime/FileStorage.h"
+
+#include <cairo.h>
+#include <glib.h>
+
+#include <array>
+#include <memory>
+
+namespace readaloud {
+
+namespace {
+
+struct Rgb {
+  double red, green, blue;
+};
+
+constexpr Rgb coverBackground{0.13, 0.12, 0.24};
+constexpr Rgb fallbackBackground{0.24, 0.2, 0.65};
+// The book sits at 96 x 128 in a 164 x 164 frame, drawn at three pixels a point.
+constexpr double pixelsPerPoint = 3;
+constexpr double bookWidth = 96 * pixelsPerPoint;
+constexpr double bookHeight = 128 * pixelsPerPoint;
+constexpr double spineWidth = 10 * pixelsPerPoint;
+// Cover colours, picked by the cover index.
+constexpr std::array<Rgb, 6> coverColours{{
+    {0.78, 0.33, 0.27},
+    {0.22, 0.49, 0.62},
+    {0.35, 0.55, 0.33},
+    {0.83, 0.62, 0.25},
+    {0.52, 0.36, 0.62},
+    {0.42, 0.42, 0.46},
+}};
+// The fallback's book glyph: the rectangle it fills in the 300 x 300 square.
+constexpr double glyphX = 60, glyphY = 70, glyphWidth = 180, glyphHeight = 160;
+constexpr std::size_t hashedNameLength = 32;
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+void fill(cairo_t* cr, Rgb colour) { cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue); }
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::string encode(cairo_surface_t* surface) {
+  std::string bytes;
+  if (cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS) return {};
+  return bytes;
+}
+
+void drawBook(cairo_t* cr, int coverIndex, double size) {
+  fill(cr, coverBackground);
+  cairo_paint(cr);
+  const double left = (size - bookWidth) / 2;
+  const double top = (size - bookHeight) / 2;
+  fill(cr, coverColours[static_cast<std::size_t>(coverIndex) % coverColours.size()]);
+  cairo_rectangle(cr, left, top, bookWidth, bookHeight);
+  cairo_fill(cr);
+  // A darker spine so the square reads as a book.
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+  cairo_rectangle(cr, left, top, spineWidth, bookHeight);
+  cairo_fill(cr);
+}
+
+void drawGlyph(cairo_t* cr) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  const double half = glyphWidth / 2;
+  const double gap = glyphWidth / 30;
+  // Two pages of an open book meeting at the middle.
+  cairo_rectangle(cr, glyphX, glyphY, half - gap, glyphHeight);
+  cairo_rectangle(cr, glyphX + half + gap, glyphY, half - gap, glyphHeight);
+  cairo_fill(cr);
+}
+
+} // namespace
+
+std::string ReaderNowPlayingArtwork::fileName(int coverIndex, const std::string& title) {
+  const std::string key = std::to_string(coverIndex) + '\n' + title;
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.data(), static_cast<gssize>(key.size()));
+  std::string name = "cover-" + std::string(digest).substr(0, hashedNameLength) + ".png";
+  g_free(digest);
+  return name;
+}
+
+std::string ReaderNowPlayingArtwork::fallbackPng() {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, fallbackPixels, fallbackPixels),
+                  cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+  Context cr(cairo_create(surface.get()), cairo_destroy);
+  fill(cr.get(), fallbackBackground);
+  cairo_paint(cr.get());
+  drawGlyph(cr.get());
+  cairo_surface_flush(surface.get());
+  return encode(surface.get());
+}
+
+std::string ReaderNowPlayingArtwork::png(int coverIndex, const std::string& /*title*/) {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, coverPixels, coverPixels), cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return fallbackPng();
+  Context cr(cairo_create(surface.get()), cairo_destroy);
+  drawBook(cr.get(), coverIndex < 0 ? 0 : coverIndex, coverPixels);
+  cairo_surface_flush(surface.get());
+  std::string bytes = encode(surface.get());
+  return bytes.empty() ? fallbackPng() : bytes;
+}
+
+std::optional<std::filesystem::path> ReaderNowPlayingArtwork::write(const std::filesystem::path& folder, int coverIndex,
+                                                                    const std::string& title) {
+  const std::string bytes = png(coverIndex, title);
+  if (bytes.empty()) return std::nullopt;
+  const auto path = folder / fileName(coverIndex, title);
+  if (!runtime::writeFileAtomically(path, bytes)) {
+    g_warning("now playing: cannot write the cover");
+    return std::nullopt;
+  }
+  return path;
+}
+
+} // namespace readaloud

@@ -1,0 +1,153 @@
+#include "window/BrowserTouchPaging.h"
+
+#include "runtime/UserDefaults.h"
+#include "sitesettings/touchpaging/TalvoTouchPagingView.h"
+#include "web/WebPageView.h"
+#include "web/touchpaging/WebTouchPagingSettings.h"
+
+BrowserTouchPaging::BrowserTouchPaging(BrowserTouchPagingInputs in) : inputs(std::move(in)) {
+  inputs.panels.registry().add<TalvoTouchPagingView>(
+      BrowserPanel::touchPagingSettings,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoTouchPagingView>(
+                    WebTouchPagingSettings::isEnabled(), WebTouchPagingSettings::mode(),
+                    [](bool enabled) { WebTouchPagingSettings::setEnabled(enabled); },
+                    [](WebTouchPagingMode mode) { WebTouchPagingSettings::setMode(mode); },
+                    [this] { closeSettings(); });
+              },
+          .update =
+              [](TalvoTouchPagingView& view) {
+                view.update(WebTouchPagingSettings::isEnabled(), WebTouchPagingSettings::mode());
+              },
+      });
+  auto& defaults = runtime::UserDefaults::standard();
+  connections.push_back(
+      defaults.signalChanged(WebTouchPagingSettings::enabledKey).connect([this] { enabledChanged(); }));
+  connections.push_back(defaults.signalChanged(WebTouchPagingSettings::modeKey).connect([this] { modeChanged(); }));
+  connections.push_back(defaults.signalChanged(WebTouchPagingSettings::directionSwitchedKey).connect([this] {
+    if (inputs.refreshChrome) inputs.refreshChrome();
+  }));
+}
+
+BrowserTouchPaging::~BrowserTouchPaging() {
+  lifetime.end();
+  for (auto& connection : connections) connection.disconnect();
+  bridge_.reset();
+}
+
+void BrowserTouchPaging::toggleTouchPaging() {
+  WebTouchPagingSettings::setEnabled(!WebTouchPagingSettings::isEnabled());
+}
+
+void BrowserTouchPaging::toggleTouchPagingDirection() {
+  WebTouchPagingSettings::setDirectionSwitched(!WebTouchPagingSettings::isDirectionSwitched());
+}
+
+void BrowserTouchPaging::showSettings() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTouchPagingSettings = true; });
+}
+
+void BrowserTouchPaging::closeSettings() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTouchPagingSettings = false; });
+}
+
+void BrowserTouchPaging::windowStarted() {
+  if (WebTouchPagingSettings::isEnabled()) showHint();
+}
+
+void BrowserTouchPaging::enabledChanged() {
+  if (WebTouchPagingSettings::isEnabled())
+    showHint();
+  else
+    hideHint();
+  inputs.panels.updateShown();
+  if (inputs.refreshChrome) inputs.refreshChrome();
+}
+
+void BrowserTouchPaging::modeChanged() {
+  if (WebTouchPagingSettings::isEnabled()) showHint();
+  inputs.panels.updateShown();
+  refresh();
+}
+
+void BrowserTouchPaging::showHint() {
+  if (WebTouchPagingSettings::mode() == WebTouchPagingMode::ebook) {
+    hideHint();
+    return;
+  }
+  const auto generation = ++hintGeneration;
+  hintShown = true;
+  // A newer showing or hiding wins.
+  hintTimer = runtime::runAfter(hintDuration, [this, generation] {
+    if (hintGeneration != generation) return;
+    hintShown = false;
+    refresh();
+  });
+  refresh();
+}
+
+void BrowserTouchPaging::hideHint() {
+  ++hintGeneration;
+  hintShown = false;
+  refresh();
+}
+
+void BrowserTouchPaging::pageViewLeaving() { bridge_.reset(); }
+
+void BrowserTouchPaging::refresh() {
+  WebPageView* view = inputs.shownPageView ? inputs.shownPageView() : nullptr;
+  const bool wanted =
+      view && WebTouchPagingSettings::isEnabled() && !inputs.presentation().isShowingTouchPagingSettings;
+  if (!wanted) {
+    bridge_.reset();
+    return;
+  }
+  const auto mode = WebTouchPagingSettings::mode();
+  auto actions = makeTouchPagingActions(view->page(), *view);
+  if (bridge_ && &bridge_->pageView() == view) {
+    bridge_->update(mode, std::move(actions));
+  } else {
+    bridge_.reset();
+    // The error page is no web content: presses there stay with it.
+    bridge_ = std::make_unique<WebTouchPagingBridge>(*view, mode, std::move(actions),
+                                                     [view] { return !view->isShowingErrorPage(); });
+  }
+  bridge_->setHintShown(hintShown);
+}
+
+WebTouchPagingActions BrowserTouchPaging::makeTouchPagingActions(nembra::WebPageModel& page, Gtk::Widget& pageView) {
+  auto switched = [] { return WebTouchPagingSettings::isDirectionSwitched(); };
+  auto* model = &page;
+  auto* view = &pageView;
+  return WebTouchPagingActions{
+      .pageUp = [model, switched] { switched() ? model->pageDown() : model->pageUp(); },
+      .pageDown = [model, switched] { switched() ? model->pageUp() : model->pageDown(); },
+      .jumpToTop = [model, switched] { switched() ? model->jumpToBottom() : model->jumpToTop(); },
+      .jumpToBottom = [model, switched] { switched() ? model->jumpToTop() : model->jumpToBottom(); },
+      .requestContextMenu =
+          [this, model, view](double x, double y, std::function<void(bool)> answer) {
+            requestContextMenu(x, y, *model, *view, std::move(answer));
+          },
+  };
+}
+
+void BrowserTouchPaging::requestContextMenu(double x, double y, nembra::WebPageModel& page, Gtk::Widget& pageView,
+                                            std::function<void(bool)> answer) {
+  // The page looks the point up in its own CSS pixels.
+  GtkWidget* web = GTK_WIDGET(page.webView());
+  graphene_point_t inView = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
+  graphene_point_t inWeb = inView;
+  if (web && !gtk_widget_compute_point(pageView.gobj(), web, &inView, &inWeb)) inWeb = inView;
+  const double zoom = page.webView() ? webkit_web_view_get_zoom_level(page.webView()) : 1.0;
+  const double scale = zoom > 0 ? zoom : 1.0;
+  // The card still shows when another tab was selected meanwhile; the answer
+  // reaches only a bridge that is still there.
+  page.contextMenuElement(
+      inWeb.x / scale, inWeb.y / scale,
+      lifetime.guard([this, answer = std::move(answer)](std::optional<nembra::WebPageContextElement> element) {
+        if (element && inputs.presentContextMenu) inputs.presentContextMenu(*element);
+        if (answer) answer(element.has_value());
+      }));
+}

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "chrome-suggestions/PressReturn.h"
+#include "chrome-suggestions/SuggestionFixtures.h"
+#include "runtime/UserDefaults.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+#include "web/WebPageView.h"
+#include "window/BrowserRootView.h"
+#include "window/SceneSnapshotKeeper.h"
+
+namespace {
+
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+using Strings = std::vector<std::string>;
+
+// A real window whose engine and pages all live on a loopback server.
+struct AddressSuggestionWindowTest : ::testing::Test {
+  LoopbackServer server;
+  ostrel::BrowserIncomingURLQueue queue;
+  sigc::signal<void()> appended;
+  std::unique_ptr<Gtk::Window> window;
+  std::unique_ptr<BrowserRootView> root;
+
+  void SetUp() override {
+    runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+    server.handle("/one", LoopbackResponse::html("<title>One &lt;b&gt;</title>"));
+    server.handle("/two", LoopbackResponse::html("<title>Two</title>"));
+    server.handle("/search", LoopbackResponse::html("<title>Results</title>"));
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1000, 700);
+    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup("suggestions"),
+                           g_free);
+    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
+    window->set_child(*root);
+    window->present();
+    TALVO_WAIT_UNTIL(root->sceneSnapshots().hasRestoredScene());
+    // An engine without a suggestion service: nothing is asked of the outside world.
+    auto engine = root->workspace().addCustomSearchEngine("Loop", server.url("/search?q=%s"));
+    ASSERT_TRUE(engine);
+    root->workspace().selectSearchEngine(*engine);
+  }
+  void TearDown() override {
+    window->unset_child();
+    root.reset();
+    window.reset();
+  }
+
+  void open(const std::string& path) {
+    root->setAddressText(server.url(path));
+    root->submitAddress();
+    auto* page = root->workspace().selectedPage();
+    TALVO_WAIT_UNTIL(page && page->currentURL() && page->currentURL()->string() == server.url(path) &&
+                     !page->isLoading());
+  }
+  DesktopAddressTextField& field() { return root->desktopToolbar().addressField(); }
+  void beginTyping(const std::string& text) {
+    root->beginAddressInput();
+    TALVO_WAIT_UNTIL(field().holdsFocus());
+    field().set_text(text); // the field's own change signal, as a keystroke gives
+  }
+};
+
+TEST_F(AddressSuggestionWindowTest, ListDropsUnderTheFieldAndARowOpensItsAddress) {
+  open("/one");
+  ASSERT_TRUE(root->workspace().bookmarkSelectedPage());
+  open("/two");
+  auto& suggestions = root->addressSuggestions();
+
+  // Focus alone, with the shown address, drops nothing.
+  root->beginAddressInput();
+  TALVO_WAIT_UNTIL(field().holdsFocus());
+  EXPECT_FALSE(suggestions.isShown());
+
+  field().set_text("127.0.0.1");
+  EXPECT_TRUE(suggestions.isShown());
+  EXPECT_NE(suggestions.list().engineHeaderText().find("Loop"), std::string::npos);
+  // The bookmark first; the history entry of its address is left out.
+  const auto rows = suggestions.list().rowTexts();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ((Strings{rows[0], rows[1], rows[2]}), (Strings{"127.0.0.1", server.url("/one"), server.url("/two")}));
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), server.url("/one")), 1);
+
+  // A keyboard pick: the row takes the focus and is activated.
+  ASSERT_TRUE(suggestions.list().focusFirstRow());
+  EXPECT_TRUE(suggestions.isShown()); // the focus is still inside the field or list
+  auto* bookmarkRow = suggestions.list().listBox().get_row_at_index(1);
+  ASSERT_TRUE(bookmarkRow->grab_focus());
+  bookmarkRow->activate();
+  EXPECT_FALSE(root->isShowingAddressInput());
+  EXPECT_FALSE(suggestions.isShown());
+  auto* page = root->workspace().selectedPage();
+  TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/one"));
+}
+
+TEST_F(AddressSuggestionWindowTest, ReturnSubmitsTheFieldAndLeavingClosesTheList) {
+  open("/two");
+  auto& suggestions = root->addressSuggestions();
+  beginTyping("tw");
+  const auto rows = suggestions.list().rowTexts();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "tw");
+  EXPECT_EQ(rows[1], server.url("/two"));
+
+  // Leaving the field closes the list; coming back with typed text shows it again.
+  gtk_root_set_focus(GTK_ROOT(window->gobj()), nullptr);
+  TALVO_WAIT_UNTIL(!suggestions.isShown());
+  ASSERT_TRUE(field().grab_focus());
+  TALVO_WAIT_UNTIL(suggestions.isShown());
+
+  // Cancelling address entry from the list closes it.
+  ASSERT_TRUE(suggestions.list().focusFirstRow());
+  root->desktopBrowserActions().cancelAddress();
+  EXPECT_FALSE(suggestions.isShown());
+
+  // Return in the field submits its text unchanged: here a search with the loopback engine.
+  beginTyping("  two words ");
+  EXPECT_EQ(suggestions.list().rowTexts().front(), "two words");
+  suggestiontest::pressReturn(GTK_WIDGET(field().gobj()));
+  EXPECT_FALSE(suggestions.isShown());
+  auto* page = root->workspace().selectedPage();
+  TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->path() == "/search");
+  // The page, not the list, got the text: the search holds both words.
+  EXPECT_NE(page->currentURL()->query().value_or("").find("two"), std::string::npos);
+  EXPECT_NE(page->currentURL()->query().value_or("").find("words"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include <glib.h>
+
+#include "DownloadFixture.h"
+#include "RangeServing.h"
+#include "downloads/model/PartialDownloadResumeError.h"
+#include "language/AppLanguage.h"
+
+using namespace downloadtest;
+using namespace std::chrono_literals;
+using ostrel::BrowserDownloadStatus;
+
+namespace {
+
+std::string sourceBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 509) & 0xff);
+  return bytes;
+}
+
+std::string sha256(const std::string& bytes) {
+  gchar* digest =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string text = digest;
+  g_free(digest);
+  return text;
+}
+
+struct PauseTest : DownloadTest {
+  std::string content = sourceBytes(640 * 1024);
+  std::chrono::milliseconds dripInterval{40};
+
+  void SetUp() override {
+    DownloadTest::SetUp();
+    // The first request drips the file; a range request gets the rest at once.
+    server.handle("/big", [this](const LoopbackRequest& request) {
+      if (request.header("Range")) return rangeAnswer(content, request);
+      auto response = attachment("", "attachment; filename=\"big.bin\"");
+      for (std::size_t at = 0; at < content.size(); at += 16 * 1024)
+        response.chunks.push_back(content.substr(at, 16 * 1024));
+      response.chunkInterval = dripInterval;
+      return response;
+    });
+    auto login = LoopbackResponse::html("<p>in</p>");
+    login.headers = {{"Set-Cookie", "sid=7; Path=/"},
+                     {"Set-Cookie", "onlySecure=1; Path=/; Secure"},
+                     {"Set-Cookie", "docs=1; Path=/docs"}};
+    server.handle("/login", login);
+  }
+
+  std::filesystem::path fileOf(const foundation::UUID& id) const { return *manager->fileURL(id)->filePath(); }
+
+  // Starts the dripped download and pauses it once about 30 % has arrived.
+  foundation::UUID startAndPauseAtAThird() {
+    download("/big");
+    const auto id = answerNextQuestion(true);
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+      const auto* running = record(id);
+      return running && running->bytesDownloaded.value_or(0) >= static_cast<std::int64_t>(content.size() * 3 / 10);
+    }));
+    EXPECT_TRUE(manager->togglePause(id, page->webView()));
+    // Only the engine's confirmation turns the record paused.
+    EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::downloading));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return hasStatus(id, BrowserDownloadStatus::paused); }));
+    return id;
+  }
+};
+
+} // namespace
+
+TEST_F(PauseTest, APausedEngineDownloadResumesAfterARestartFromItsKeptBytes) {
+  page->load(*foundation::URL::parse(server.url("/login")));
+  TALVO_WAIT_UNTIL(!page->isLoading() && page->currentURL().has_value());
+  const auto id = startAndPauseAtAThird();
+
+  // The engine's cancel removed its own file; ours holds the bytes, and keeps them.
+  const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(fileOf(id)));
+  EXPECT_GE(kept, static_cast<std::int64_t>(content.size() * 3 / 10));
+  EXPECT_LT(kept, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(record(id)->bytesDownloaded, kept);
+  EXPECT_EQ(record(id)->errorDescription, std::nullopt);
+  testsupport::spinFor(500ms);
+  ASSERT_TRUE(std::filesystem::exists(fileOf(id)));
+  EXPECT_EQ(readFile(fileOf(id)), content.substr(0, static_cast<std::size_t>(kept)));
+  EXPECT_EQ(filesBelow(filesFolder()).size(), 1u);
+
+  // After a restart the record continues from the partial file alone.
+  makeManager();
+  ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
+  EXPECT_FALSE(manager->togglePause(id, nullptr)); // no page to lend cookies and user agent
+  server.clearRequests();
+  ASSERT_TRUE(manager->togglePause(id, page->webView()));
+  EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::downloading));
+  TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::completed));
+  EXPECT_EQ(sha256(readFile(fileOf(id))), sha256(content));
+  EXPECT_EQ(record(id)->bytesDownloaded, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(record(id)->progress, 1);
+  ASSERT_TRUE(manager->pendingCompletion().has_value());
+  EXPECT_EQ(manager->pendingCompletion()->id, id);
+
+  ASSERT_EQ(server.requestCount("/big"), 1u);
+  const auto& request = server.requests().back();
+  EXPECT_EQ(request.header("Range"), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(request.header("Cookie"), "sid=7");
+  EXPECT_EQ(request.header("User-Agent"),
+            std::string(webkit_settings_get_user_agent(webkit_web_view_get_settings(page->webView()))));
+  EXPECT_EQ(filesBelow(filesFolder()).size(), 1u);
+  // The saved list agrees.
+  makeManager();
+  EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::completed));
+}
+
+TEST_F(PauseTest, PausingAContinuedTransferFallsBackToItsStartAndFailuresGetReadableTexts) {
+  const auto id = startAndPauseAtAThird();
+  const auto kept = *record(id)->bytesDownloaded;
+
+  // The rest drips too, so the continued transfer can be paused.
+  server.handle("/big", [this](const LoopbackRequest& request) {
+    auto response = rangeAnswer(content, request);
+    const std::string body = response.body;
+    response.body.clear();
+    for (std::size_t at = 0; at < body.size(); at += 16 * 1024) response.chunks.push_back(body.substr(at, 16 * 1024));
+    response.chunkInterval = dripInterval;
+    return response;
+  });
+  ASSERT_TRUE(manager->togglePause(id, page->webView()));
+  TALVO_WAIT_UNTIL(record(id)->bytesDownloaded.value_or(0) > kept);
+  ASSERT_TRUE(manager->togglePause(id, page->webView()));
+  EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
+  EXPECT_EQ(record(id)->bytesDownloaded, kept);
+  testsupport::spinFor(300ms);
+  EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
+  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(fileOf(id))), kept);
+
+  // A server that can no longer continue: the record fails with a text a person can read.
+  server.handle("/big", [this](const LoopbackRequest& request) {
+    return rangeAnswer(content, request, RangeAnswer::notSatisfiable);
+  });
+  ASSERT_TRUE(manager->togglePause(id, page->webView()));
+  TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::failed));
+  EXPECT_EQ(record(id)->errorDescription, localizedDescription(PartialDownloadResumeError::invalidResponse));
+  EXPECT_NE(record(id)->errorDescription, "download.resume.invalidResponse");
+  EXPECT_TRUE(manager->pendingFailureNotice().has_value());
+  EXPECT_EQ(readFile(fileOf(id)), content.substr(0, static_cast<std::size_t>(kept)));
+
+  // Nothing more can be done with a failed record, an unknown id or a record without its file.
+  EXPECT_FALSE(manager->togglePause(id, page->webView()));
+  EXPECT_FALSE(manager->togglePause(foundation::UUID(), page->webView()));
+}
+
+TEST_F(PauseTest, APausedRecordWithoutItsFileCannotContinue) {
+  const auto id = startAndPauseAtAThird();
+  std::filesystem::remove(fileOf(id));
+  server.clearRequests();
+  EXPECT_FALSE(manager->togglePause(id, page->webView()));
+  EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
+  testsupport::spinFor(100ms);
+  EXPECT_EQ(server.requestCount("/big"), 0u);
+}

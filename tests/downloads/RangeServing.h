@@ -1,0 +1,105 @@
+#pragma once
+// Answers to range requests for one file's content, in the ways servers get
+// them right and wrong, and a server that breaks the connection mid-body.
+#include <gio/gio.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "support/LoopbackServer.h"
+
+namespace downloadtest {
+
+enum class RangeAnswer { partial, ignoresRange, notSatisfiable, wrongStart, unknownTotal, wrongTotal, gzip };
+
+// The offset of a "bytes=<offset>-" Range header.
+inline std::optional<std::int64_t> requestedOffset(const testsupport::LoopbackRequest& request) {
+  const auto range = request.header("Range");
+  if (!range || !range->starts_with("bytes=") || !range->ends_with("-")) return std::nullopt;
+  std::int64_t offset = 0;
+  const char* begin = range->data() + 6;
+  const char* end = range->data() + range->size() - 1;
+  if (std::from_chars(begin, end, offset).ptr != end) return std::nullopt;
+  return offset;
+}
+
+inline testsupport::LoopbackResponse rangeAnswer(const std::string& content,
+                                                 const testsupport::LoopbackRequest& request,
+                                                 RangeAnswer answer = RangeAnswer::partial) {
+  testsupport::LoopbackResponse response;
+  response.contentType = "application/octet-stream";
+  const auto offset = requestedOffset(request);
+  if (!offset || answer == RangeAnswer::ignoresRange) {
+    response.body = content;
+    return response;
+  }
+  const auto size = static_cast<std::int64_t>(content.size());
+  if (answer == RangeAnswer::notSatisfiable || *offset >= size) {
+    response.status = 416;
+    response.headers = {{"Content-Range", "bytes */" + std::to_string(size)}};
+    return response;
+  }
+  const std::int64_t start = answer == RangeAnswer::wrongStart ? 0 : *offset;
+  response.status = 206;
+  response.body = content.substr(static_cast<std::size_t>(start));
+  std::string total = std::to_string(size);
+  if (answer == RangeAnswer::unknownTotal) total = "*";
+  if (answer == RangeAnswer::wrongTotal) total = std::to_string(size + 10);
+  response.headers = {
+      {"Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" + total}};
+  if (answer == RangeAnswer::gzip) response.headers.emplace_back("Content-Encoding", "gzip");
+  return response;
+}
+
+// A server that announces the rest of the file and closes the connection
+// after half of it.
+class BreakingServer {
+public:
+  explicit BreakingServer(std::string content) : content(std::move(content)) {
+    // Its handler blocks on the socket, so it runs on a thread of its own.
+    service = g_threaded_socket_service_new(1);
+    port = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service), nullptr, nullptr);
+    g_signal_connect(service, "run", G_CALLBACK(&BreakingServer::run), this);
+    g_socket_service_start(service);
+  }
+  ~BreakingServer() {
+    g_socket_service_stop(service);
+    g_socket_listener_close(G_SOCKET_LISTENER(service));
+    g_object_unref(service);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/file"; }
+  std::atomic<int> requestCount = 0;
+
+private:
+  static gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+    auto* self = static_cast<BreakingServer*>(data);
+    ++self->requestCount;
+    char buffer[4096];
+    const gssize got = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)), buffer,
+                                           sizeof buffer - 1, nullptr, nullptr);
+    testsupport::LoopbackRequest request;
+    const std::string text(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (auto at = text.find("Range: "); at != std::string::npos) {
+      request.headers.emplace_back("Range", text.substr(at + 7, text.find("\r\n", at) - at - 7));
+    }
+    const std::int64_t offset = requestedOffset(request).value_or(0);
+    const std::string rest = self->content.substr(static_cast<std::size_t>(offset));
+    const std::string head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(offset) + "-" +
+                             std::to_string(self->content.size() - 1) + "/" + std::to_string(self->content.size()) +
+                             "\r\nContent-Length: " + std::to_string(rest.size()) + "\r\n\r\n" +
+                             rest.substr(0, rest.size() / 2);
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    g_output_stream_write_all(out, head.data(), head.size(), nullptr, nullptr, nullptr);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return TRUE;
+  }
+
+  std::string content;
+  GSocketService* service = nullptr;
+  std::uint16_t port = 0;
+};
+
+} // namespace downloadtest
