@@ -29,9 +29,9 @@
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserTouchPaging.h"
+#include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
-#include "translation/WebTranslationSettings.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/BrowserWorkspace.h"
@@ -133,6 +133,8 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // The translation panels and the toolbar's translate actions.
+  BrowserTranslationPanels& translationPanels() { return translationPanels_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -157,10 +159,6 @@ public:
   void showScanner();
   void closeScanner();
   void handleScanResult(const std::string& text);
-
-  // The translation panel for a scope (all sites, the page's site, the page).
-  void showTranslation(WebTranslationScope scope);
-  void closeTranslation();
 
 private:
   // URLs from outside and control requests.
@@ -220,7 +218,6 @@ private:
   ostrel::FlashStageOrientationPolicy flashStagePolicy;
   std::unique_ptr<readaloud::ReaderSpeechController> webSpeechController_;
   std::unique_ptr<WebTranslationController> translationController_;
-  WebTranslationScope translationScope_ = WebTranslationScope::global();
 
   SceneSnapshotKeeper snapshots;
   BrowserNotices notices_;
@@ -266,7 +263,7 @@ private:
       .refreshPanels = [this] { refreshPanels(); },
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
-      .showTranslation = [this] { showTranslation(WebTranslationScope::global()); },
+      .showTranslation = [this] { translationPanels_.showTranslation(); },
       .isTranslationEnabled = [this] { return translationController_->isGloballyEnabled(); },
       .showClearData = [this] { clearData_.showClearData(); },
   }};
@@ -291,6 +288,14 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserTranslationPanels translationPanels_{BrowserTranslationPanelsInputs{
+      .workspace = *workspace_,
+      .controller = *translationController_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .clearAddressFocus = [this] { dismissAddressInput(); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

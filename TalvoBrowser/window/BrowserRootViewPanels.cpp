@@ -7,8 +7,6 @@
 #include "language/AppLanguage.h"
 #include "search/settings/TalvoSearchSettingsView.h"
 #include "tabs/TabOverviewView.h"
-#include "translation/WebTranslationController.h"
-#include "translation/panels/TalvoTranslationView.h"
 #include "web/auth/TalvoHTTPAuthenticationView.h"
 #include "web/redirect/ExternalRedirectManager.h"
 #include "web/redirect/TalvoExternalRedirectPrompt.h"
@@ -59,21 +57,6 @@ void BrowserRootView::showScanner() {
 
 void BrowserRootView::closeScanner() {
   updatePresentation([](BrowserPresentationState& state) { state.isShowingScanner = false; });
-}
-
-void BrowserRootView::showTranslation(WebTranslationScope scope) {
-  translationScope_ = std::move(scope);
-  // A panel made for another scope or page is made again.
-  panelHost.drop(BrowserPanel::translation);
-  updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingMoreMenu = false;
-    state.isShowingTranslation = true;
-  });
-  refreshPanels();
-}
-
-void BrowserRootView::closeTranslation() {
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingTranslation = false; });
 }
 
 void BrowserRootView::handleScanResult(const std::string& scanned) {
@@ -140,14 +123,6 @@ void BrowserRootView::registerPanels() {
     .make = [this] {
       return std::make_unique<TalvoQRScannerView>([this] { closeScanner(); },
                                                   [this](const std::string& text) { handleScanResult(text); });
-    },
-  });
-  registry.add<TalvoTranslationView>(BrowserPanel::translation, {
-    .make = [this]() -> std::unique_ptr<TalvoTranslationView> {
-      nembra::WebPageModel* page = workspace_->selectedPage();
-      if (!page) return nullptr;
-      return std::make_unique<TalvoTranslationView>(*translationController_, *page, translationScope_,
-                                                    [this] { closeTranslation(); });
     },
   });
   registry.add<TalvoExternalRedirectPrompt>(BrowserPanel::externalRedirect, {

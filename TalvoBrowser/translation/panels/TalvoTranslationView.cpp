@@ -4,6 +4,7 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
+#include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
 #include "translation/panels/TranslationPanelStyle.h"
 
@@ -60,16 +61,14 @@ TalvoTranslationView::TalvoTranslationView(WebTranslationController& controller_
 TalvoTranslationView::~TalvoTranslationView() { pageGoing.disconnect(); }
 
 PanelSize TalvoTranslationView::cardSize(int, int areaHeight) {
-  int height = 0;
-  if (shown == Panel::languages) {
-    height = translationLanguagePageHeight(areaHeight);
-  } else {
-    // The settings and engine pages take their content's height.
-    int minimum = 0, natural = 0, ignored = 0;
-    card.measure(Gtk::Orientation::VERTICAL, translationCardWidth, minimum, natural, ignored, ignored);
-    height = natural;
-  }
-  return PanelSize{translationCardWidth + 2 * shadowRoom, height + 2 * shadowRoom};
+  const int frameWidth = translationCardWidth + 2 * shadowRoom;
+  if (shown == Panel::languages)
+    return PanelSize{frameWidth, translationLanguagePageHeight(areaHeight) + 2 * shadowRoom};
+  // The settings and engine pages take their content's height; the card's
+  // margins (its shadow room) count in both measures.
+  int minimum = 0, natural = 0, ignored = 0;
+  card.measure(Gtk::Orientation::VERTICAL, frameWidth, minimum, natural, ignored, ignored);
+  return PanelSize{frameWidth, natural};
 }
 
 Gtk::Button& TalvoTranslationView::makeCloseButton() {
@@ -177,15 +176,7 @@ void TalvoTranslationView::build() {
   });
   panelLayer.add_controller(backdropClick);
 
-  auto shortcuts = Gtk::ShortcutController::create();
-  shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
-  shortcuts->add_shortcut(
-      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                            Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                              requestDismiss();
-                              return true;
-                            })));
-  add_controller(shortcuts);
+  dismissOnEscape(*this, [this] { requestDismiss(); });
 }
 
 void TalvoTranslationView::buildSettings() {
@@ -214,6 +205,7 @@ void TalvoTranslationView::buildSettings() {
   switchKnob.add_css_class("talvo-tr-knob");
   switchTrack.append(switchKnob);
   switchTrack.set_can_target(false);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(switchTrack.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   switchLabel->append(switchTrack);
   busy.add_css_class("talvo-tr-busy");
   busy.set_valign(Gtk::Align::CENTER);
@@ -276,7 +268,7 @@ void TalvoTranslationView::buildSettings() {
   error.set_margin_top(8);
   error.set_margin_bottom(8);
   auto errorTap = Gtk::GestureClick::create();
-  errorTap->signal_released().connect([this](int presses, double, double) {
+  errorTap->signal_pressed().connect([this](int presses, double, double) {
     if (presses == 1) controller.clearCurrentError();
   });
   error.add_controller(errorTap);
