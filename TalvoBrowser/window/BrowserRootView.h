@@ -264,7 +264,7 @@ private:
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
       .showTranslation = [this] { translationPanels_.showTranslation(); },
-      .isTranslationEnabled = [this] { return translationController_->isGloballyEnabled(); },
+      .isTranslationEnabled = [this] { return translationPanels_.isGloballyEnabled(); },
       .showClearData = [this] { clearData_.showClearData(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{

@@ -41,6 +41,8 @@ void BrowserTranslationPanels::showTranslation() {
   open(WebTranslationScope::global(), page);
 }
 
+bool BrowserTranslationPanels::isGloballyEnabled() const { return inputs.controller.isGloballyEnabled(); }
+
 void BrowserTranslationPanels::showSiteTranslation(const foundation::URL& url, nembra::WebPageModel& page) {
   inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = false; });
   open(WebTranslationScope::domain(url), &page);

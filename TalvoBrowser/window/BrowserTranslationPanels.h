@@ -32,6 +32,8 @@ public:
 
   // The more menu's entry: the panel for all sites; nothing without a selected page.
   void showTranslation();
+  // The more menu's value: translation is on for all sites.
+  bool isGloballyEnabled() const;
   // The site controls' tile: closes them and opens the panel for the
   // address's site, with the page attached.
   void showSiteTranslation(const foundation::URL& url, nembra::WebPageModel& page);

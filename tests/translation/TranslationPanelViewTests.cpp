@@ -187,6 +187,18 @@ TEST_F(PanelTest, TheSwitchGivesWayToASpinnerWhileARunWorksAndStillActs) {
   EXPECT_EQ(panel.switchView().has_css_class("talvo-tr-on"), controller->isTranslated());
 }
 
+TEST_F(PanelTest, APageThatNavigatesUnderThePanelReadsUntranslated) {
+  auto& panel = translationPanel(WebTranslationScope::page());
+  click(button("translation.enable"));
+  TALVO_WAIT_UNTIL(pageShows("de:Hello world") && !controller->isLoading());
+  EXPECT_TRUE(panel.switchView().has_css_class("talvo-tr-on"));
+  ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
+  TALVO_WAIT_UNTIL(!panel.switchView().has_css_class("talvo-tr-on"));
+  EXPECT_FALSE(panel.busyView().get_visible());
+  EXPECT_EQ(panel.page(), page);
+  EXPECT_EQ(dismissals, 0);
+}
+
 TEST_F(PanelTest, AFailedRunShowsItsWrappedMessageUntilATapClearsIt) {
   for (const char* path : {translationtest::webTranslatePath, translationtest::translationMemoryPath})
     fakes.server.handle(path, LoopbackResponse::withStatus(500));

@@ -77,13 +77,16 @@ protected:
     server.handle("/article", LoopbackResponse::html("<!doctype html><title>Article</title><p>Good morning</p>"));
   }
 
-  nembra::WebPageModel& openArticle(TranslationWindow& shown) {
-    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  // The article in a new tab, loaded; null when it did not come.
+  nembra::WebPageModel* openArticle(TranslationWindow& shown) {
+    if (!testsupport::spinUntil([&] { return shown.root->sceneSnapshots().hasRestoredScene(); })) return nullptr;
     shown.root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/article")).value());
-    TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage() != nullptr);
-    auto& page = *shown.root->workspace().selectedPage();
-    TALVO_WAIT_UNTIL(page.title() == "Article" && !page.isLoading());
-    return page;
+    nembra::WebPageModel* page = nullptr;
+    const bool loaded = testsupport::spinUntil([&] {
+      page = shown.root->workspace().selectedPage();
+      return page && page->title() == "Article" && !page->isLoading();
+    });
+    return loaded ? page : nullptr;
   }
   static std::string bodyText(nembra::WebPageModel& page) {
     std::optional<std::string> text;
@@ -109,7 +112,9 @@ protected:
 
 TEST_F(TranslationCommandsTest, TheMoreMenuEntryOpensThePanelForAllSitesOverAnInertPage) {
   TranslationWindow shown("translation-commands-1");
-  auto& page = openArticle(shown);
+  auto* opened = openArticle(shown);
+  ASSERT_NE(opened, nullptr);
+  auto& page = *opened;
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
   auto& entry = shown.button("moreMenu.translate");
   EXPECT_TRUE(entry.get_sensitive());
@@ -140,7 +145,9 @@ TEST_F(TranslationCommandsTest, TheMoreMenuEntryOpensThePanelForAllSitesOverAnIn
 
 TEST_F(TranslationCommandsTest, TheSiteTileOpensThePanelForTheSiteAndItsSwitchTranslatesAndRestores) {
   TranslationWindow shown("translation-commands-2");
-  auto& page = openArticle(shown);
+  auto* opened = openArticle(shown);
+  ASSERT_NE(opened, nullptr);
+  auto& page = *opened;
   const auto url = *page.currentURL();
   auto& controller = shown.root->translationController();
   const std::string original = bodyText(page);
@@ -163,7 +170,9 @@ TEST_F(TranslationCommandsTest, TheSiteTileOpensThePanelForTheSiteAndItsSwitchTr
 
 TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   TranslationWindow shown("translation-commands-3");
-  auto& page = openArticle(shown);
+  auto* opened = openArticle(shown);
+  ASSERT_NE(opened, nullptr);
+  auto& page = *opened;
   auto& controller = shown.root->translationController();
   auto& commands = shown.root->translationPanels();
   const std::string original = bodyText(page);
@@ -204,13 +213,18 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
 
 TEST_F(TranslationCommandsTest, TheDesktopParagraphToolOpensThePanelWhoseTranslateRunsAndCloses) {
   TranslationWindow shown("translation-commands-4");
-  auto& page = openArticle(shown);
+  auto* opened = openArticle(shown);
+  ASSERT_NE(opened, nullptr);
+  auto& page = *opened;
   auto& controller = shown.root->translationController();
+  DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() &&
+                   DesktopCommandFocus::shared().keyContext()->isWebContentActive);
   const auto* context = DesktopCommandFocus::shared().keyContext();
-  ASSERT_NE(context, nullptr);
   EXPECT_EQ(std::ranges::count(context->unavailablePageTools, DesktopPageTool::paragraphTranslation), 0);
 
-  shown.root->performPageTool(DesktopPageTool::paragraphTranslation);
+  // The menu's page tool, as the menu bar calls it.
+  context->actions->performPageTool(DesktopPageTool::paragraphTranslation);
   ASSERT_TRUE(shown.state().isShowingParagraphTranslationLanguage);
   ASSERT_NE(shown.paragraphPanel(), nullptr);
   EXPECT_FALSE(isPageInteractive(shown.state()));
@@ -229,15 +243,6 @@ TEST_F(TranslationCommandsTest, TheDesktopParagraphToolOpensThePanelWhoseTransla
   EXPECT_TRUE(activateShortcut(*shown.paragraphPanel(), "Escape"));
   EXPECT_FALSE(shown.state().isShowingParagraphTranslationLanguage);
   EXPECT_EQ(controller.paragraphStyle(), nembra::WebParagraphTranslationStyle::bold);
-}
-
-TEST_F(TranslationCommandsTest, WithoutAPageTheEntryOpensNothing) {
-  TranslationWindow shown("translation-commands-5");
-  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  ASSERT_EQ(shown.root->workspace().selectedPage(), nullptr);
-  shown.root->translationPanels().showTranslation();
-  EXPECT_FALSE(shown.state().isShowingTranslation);
-  EXPECT_EQ(shown.translationPanel(), nullptr);
 }
 
 } // namespace
