@@ -179,6 +179,9 @@ TEST_F(PanelTest, TheSwitchGivesWayToASpinnerWhileARunWorksAndStillActs) {
   ASSERT_TRUE(controller->isLoading());
   EXPECT_TRUE(panel.busyView().get_visible());
   EXPECT_FALSE(panel.switchView().get_visible());
+  // The spinner's circle keeps its size; it does not take the row.
+  TALVO_WAIT_UNTIL(panel.busyView().get_width() > 0);
+  EXPECT_EQ(panel.busyView().get_width(), 30);
   // The row still reaches the controller, which settles the page one way or the other.
   click(button("translation.enable"));
   TALVO_WAIT_UNTIL(!controller->isLoading());

@@ -209,6 +209,8 @@ void TalvoTranslationView::buildSettings() {
   switchLabel->append(switchTrack);
   busy.add_css_class("talvo-tr-busy");
   busy.set_valign(Gtk::Align::CENTER);
+  // The spinner centres itself inside; the circle keeps its own 30 across.
+  busy.set_hexpand(false);
   spinner.set_halign(Gtk::Align::CENTER);
   spinner.set_valign(Gtk::Align::CENTER);
   spinner.set_hexpand(true);
