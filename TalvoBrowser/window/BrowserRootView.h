@@ -29,6 +29,7 @@
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserTouchPaging.h"
+#include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -132,6 +133,8 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // The translation panels and the toolbar's translate actions.
+  BrowserTranslationPanels& translationPanels() { return translationPanels_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -260,6 +263,8 @@ private:
       .refreshPanels = [this] { refreshPanels(); },
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
+      .showTranslation = [this] { translationPanels_.showTranslation(); },
+      .isTranslationEnabled = [this] { return translationPanels_.isGloballyEnabled(); },
       .showClearData = [this] { clearData_.showClearData(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
@@ -283,6 +288,14 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserTranslationPanels translationPanels_{BrowserTranslationPanelsInputs{
+      .workspace = *workspace_,
+      .controller = *translationController_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .clearAddressFocus = [this] { dismissAddressInput(); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
