@@ -9,11 +9,12 @@
 
 namespace {
 
-DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace) {
+DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace, const BrowserAICenter& ai) {
   DesktopSelectedTabState state;
   const auto tab = workspace.selectedTab();
   if (!tab) return state;
   state.hasSelectedTab = true;
+  state.hasAIChat = ai.hasAITab(tab->id);
   state.tabHasURL = tab->url.has_value();
   const auto* page = workspace.page(tab->id);
   state.hasSelectedPage = page != nullptr;
@@ -39,11 +40,11 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
 }
 
 bool BrowserRootView::isShowingInternalHomePage() {
-  return ::isShowingInternalHomePage(selectedTabState(*workspace_), presentation_.isShowingHomeBookshelf);
+  return ::isShowingInternalHomePage(selectedTabState(*workspace_, aiCenter_), presentation_.isShowingHomeBookshelf);
 }
 
 bool BrowserRootView::isWebContentActive() {
-  return ::isWebContentActive(selectedTabState(*workspace_), presentation_.isShowingHomeBookshelf);
+  return ::isWebContentActive(selectedTabState(*workspace_, aiCenter_), presentation_.isShowingHomeBookshelf);
 }
 
 DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
@@ -210,6 +211,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  case DesktopPageTool::ai: aiCenter_.openPageAI(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -220,7 +222,7 @@ void BrowserRootView::toggleBookmarkForCurrentPage() {
 
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   DesktopWindowCommandInputs inputs;
-  inputs.tab = selectedTabState(*workspace_);
+  inputs.tab = selectedTabState(*workspace_, aiCenter_);
   inputs.isShowingHomeBookshelf = presentation_.isShowingHomeBookshelf;
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isBrowserContentFrontmost(presentation_) && !shellPanelPresented;
@@ -229,7 +231,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
   for (const auto tool : allDesktopPageTools)
-    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold) context.unavailablePageTools.push_back(tool);
+    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold && tool != DesktopPageTool::ai)
+      context.unavailablePageTools.push_back(tool);
   return context;
 }
 
