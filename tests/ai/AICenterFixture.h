@@ -26,14 +26,15 @@ inline bool environmentIs(const char* kind) {
 
 struct ModelOptions {
   bool isPrivate = false;
-  std::optional<foundation::UUID> initialActionID;
-  std::optional<std::string> initialPrompt;
-  std::function<void(const TalvoAIAction&)> openActionInNewTab;
+  std::optional<foundation::UUID> initialActionID = std::nullopt;
+  std::optional<std::string> initialPrompt = std::nullopt;
+  std::function<void(const TalvoAIAction&)> openActionInNewTab = {};
 };
 
 class AICenterFixture : public ::testing::Test {
 protected:
   static constexpr const char* chatPath = "/v1/chat/completions";
+  static constexpr std::size_t keepAliveCount = 1500;
 
   void SetUp() override {
     if (!environmentIs("keyring") && !environmentIs("none"))
@@ -57,6 +58,18 @@ protected:
     for (const auto& piece : pieces) chunks.push_back(aitest::openAIEvent(piece));
     chunks.push_back("data: [DONE]\n\n");
     server.handle(chatPath, aitest::eventStream(chunks));
+  }
+
+  // These pieces, then the stream stays open, writing keep-alive comments so
+  // the server notices when the client goes.
+  static testsupport::LoopbackResponse heldAnswer(const std::vector<std::string>& pieces) {
+    std::vector<std::string> chunks;
+    for (const auto& piece : pieces) chunks.push_back(aitest::openAIEvent(piece));
+    chunks.insert(chunks.end(), keepAliveCount, ": keep-alive\n\n");
+    auto response = aitest::eventStream(chunks);
+    response.chunkInterval = std::chrono::milliseconds(20);
+    response.neverFinish = true;
+    return response;
   }
 
   void saveProvider(const TalvoAIProvider& provider, std::optional<std::string> key) {

@@ -70,9 +70,11 @@ TEST_F(AICenterModelTest, AnAnswerStreamsIntoItsBubbleAndTheFinishedChatIsRecord
   // The next exchange carries the whole conversation and is recorded whole.
   model->send("And then?");
   TALVO_WAIT_UNTIL(!model->isResponding() && model->messages().size() == 4);
+  std::vector<std::string> roles;
   const auto second = sentBody(server.requests().back());
-  ASSERT_EQ(second["messages"].size(), 3u);
-  EXPECT_EQ(second["messages"][1]["role"], "assistant");
+  for (const auto& sent : second["messages"])
+    if (sent["role"] != "system") roles.push_back(sent["role"]);
+  EXPECT_EQ(roles, (std::vector<std::string>{"user", "assistant", "user"}));
   ASSERT_EQ(store->history().size(), 2u);
   EXPECT_EQ(store->history().front().messages.size(), 4u);
 }
@@ -108,9 +110,7 @@ TEST_F(AICenterModelTest, StopThenAnImmediateSendNeverLetsTheStoppedAnswerIn) {
   int answered = 0;
   server.handle(chatPath, [&](const testsupport::LoopbackRequest&) {
     if (answered++ == 0) {
-      auto held = aitest::eventStream({aitest::openAIEvent("old")});
-      held.neverFinish = true;
-      return held;
+      return heldAnswer({"old"});
     }
     return aitest::eventStream({aitest::openAIEvent("new"), "data: [DONE]\n\n"});
   });

@@ -75,7 +75,7 @@ TEST_F(AICenterViewTest, EveryPresentationOpensOnTheChatWithTheHeaderMenus) {
   EXPECT_TRUE(has("ai.provider.menu"));
   EXPECT_FALSE(control<Gtk::MenuButton>("ai.model.menu").get_sensitive()) << "no provider: no model to choose";
   EXPECT_TRUE(has("ai.chat.empty"));
-  EXPECT_EQ(control<Gtk::Label>("ai.chat.address").get_text(), "https://example.test/article");
+  EXPECT_EQ(control<Gtk::Label>("ai.chat.address").get_text().raw(), "https://example.test/article");
   EXPECT_FALSE(control("ai.chat.send").get_sensitive()) << "nothing to send yet";
   selectTab("settings");
   EXPECT_FALSE(has("ai.provider.menu"));
@@ -93,7 +93,7 @@ TEST_F(AICenterViewTest, AddingAProviderChecksItStoresTheKeyMaskedAndDeletesAfte
 
   // Switching the type carries the untouched defaults along.
   press("ai.provider.type.deepSeek");
-  EXPECT_EQ(control<Gtk::Entry>("ai.provider.name").get_text(),
+  EXPECT_EQ(control<Gtk::Entry>("ai.provider.name").get_text().raw(),
             TalvoAIProviderTypes::defaultProviderName(TalvoAIProviderType::deepSeek));
   press("ai.provider.type.compatible");
 
@@ -103,7 +103,7 @@ TEST_F(AICenterViewTest, AddingAProviderChecksItStoresTheKeyMaskedAndDeletesAfte
     control<Gtk::Entry>("ai.provider.baseURL").set_text(bad);
     press("ai.provider.save");
     EXPECT_TRUE(has("ai.provider.error"));
-    EXPECT_EQ(control<Gtk::Label>("ai.provider.error").get_text(), AppLanguage::localized("ai.provider.invalid"));
+    EXPECT_EQ(control<Gtk::Label>("ai.provider.error").get_text().raw(), AppLanguage::localized("ai.provider.invalid"));
     EXPECT_TRUE(store->providers().empty());
   }
   control<Gtk::Entry>("ai.provider.baseURL").set_text(server.httpsURL("/"));
@@ -112,10 +112,10 @@ TEST_F(AICenterViewTest, AddingAProviderChecksItStoresTheKeyMaskedAndDeletesAfte
   auto& key = control<Gtk::Entry>("ai.provider.key");
   key.set_text("sk-typed");
   EXPECT_FALSE(key.get_visibility()) << "the key is masked";
-  EXPECT_EQ(key.get_placeholder_text(), AppLanguage::localized("ai.provider.key"));
+  EXPECT_EQ(key.get_placeholder_text().raw(), AppLanguage::localized("ai.provider.key"));
   press("ai.provider.showKey");
   EXPECT_TRUE(key.get_visibility());
-  EXPECT_EQ(key.get_text(), "sk-typed") << "show keeps the typed key";
+  EXPECT_EQ(key.get_text().raw(), "sk-typed") << "show keeps the typed key";
   press("ai.provider.showKey");
   EXPECT_FALSE(key.get_visibility());
   EXPECT_FALSE(gtk_editable_get_enable_undo(GTK_EDITABLE(key.gobj()))) << "a key stays out of the undo history";
@@ -138,8 +138,8 @@ TEST_F(AICenterViewTest, AddingAProviderChecksItStoresTheKeyMaskedAndDeletesAfte
   ASSERT_NE(row, nullptr);
   click(*row);
   ASSERT_NE(view->editor(), nullptr);
-  EXPECT_EQ(view->editor()->keyField().get_text(), "");
-  TALVO_WAIT_UNTIL(view->editor()->keyField().get_placeholder_text() ==
+  EXPECT_EQ(view->editor()->keyField().get_text().raw(), "");
+  TALVO_WAIT_UNTIL(view->editor()->keyField().get_placeholder_text().raw() ==
                    AppLanguage::localized("ai.provider.keyStored"));
 
   press("ai.provider.delete");
@@ -160,7 +160,7 @@ TEST_F(AICenterViewTest, TheEditorsCancelAndEscapeStoreNothingAndClearTheKey) {
   control<Gtk::Entry>("ai.provider.key").set_text("sk-never");
   auto* keyField = &view->editor()->keyField();
   view->escape();
-  EXPECT_EQ(keyField->get_text(), "") << "the typed key leaves the field as the editor closes";
+  EXPECT_EQ(keyField->get_text().raw(), "") << "the typed key leaves the field as the editor closes";
   EXPECT_EQ(view->editor(), nullptr);
   view->startAddingProvider();
   press("ai.provider.cancel");
@@ -170,9 +170,7 @@ TEST_F(AICenterViewTest, TheEditorsCancelAndEscapeStoreNothingAndClearTheKey) {
 }
 
 TEST_F(AICenterViewTest, TheAnswerStreamsIntoTheBubbleAndClosingTheCentreStopsIt) {
-  auto held = aitest::eventStream({aitest::openAIEvent("Streaming "), aitest::openAIEvent("answer")});
-  held.neverFinish = true;
-  server.handle(chatPath, held);
+  server.handle(chatPath, heldAnswer({"Streaming ", "answer"}));
   saveProvider(fakeProvider(), "sk-test-1");
   show();
   control<Gtk::TextView>("ai.chat.prompt").get_buffer()->set_text("Tell me");
@@ -182,7 +180,7 @@ TEST_F(AICenterViewTest, TheAnswerStreamsIntoTheBubbleAndClosingTheCentreStopsIt
   auto* bubble = view->chat().bubble(view->model().messages().back().id);
   ASSERT_NE(bubble, nullptr);
   EXPECT_EQ(bubble->text(), "Streaming answer");
-  EXPECT_EQ(control<Gtk::TextView>("ai.chat.prompt").get_buffer()->get_text(), "");
+  EXPECT_EQ(control<Gtk::TextView>("ai.chat.prompt").get_buffer()->get_text().raw(), "");
   EXPECT_TRUE(control("ai.chat.send").get_sensitive()) << "Stop stays available";
   EXPECT_FALSE(control("ai.quick.summary").get_sensitive()) << "chips wait for the answer";
 
@@ -199,9 +197,9 @@ TEST_F(AICenterViewTest, AMissingKeyShowsItsErrorOnTheSettingsTab) {
   press("ai.chat.send");
   TALVO_WAIT_UNTIL(view->model().selectedTab() == TalvoAICenterTab::settings);
   EXPECT_TRUE(control<Gtk::ToggleButton>("ai.tab.settings").get_active());
-  EXPECT_EQ(control<Gtk::Label>("ai.error").get_text(), AppLanguage::localized("ai.error.missingKey"));
+  EXPECT_EQ(control<Gtk::Label>("ai.error").get_text().raw(), AppLanguage::localized("ai.error.missingKey"));
   selectTab("chat");
-  EXPECT_EQ(control<Gtk::TextView>("ai.chat.prompt").get_buffer()->get_text(), "Question");
+  EXPECT_EQ(control<Gtk::TextView>("ai.chat.prompt").get_buffer()->get_text().raw(), "Question");
   EXPECT_TRUE(has("ai.chat.error"));
 }
 
@@ -220,12 +218,12 @@ TEST_F(AICenterViewTest, HistorySearchDeleteClearAndDetail) {
   EXPECT_TRUE(has("ai.history.row." + weather.id.uuidString()));
   EXPECT_FALSE(has("ai.history.row." + cooking.id.uuidString()));
   search.set_text("nothing like it");
-  EXPECT_EQ(control<Gtk::Label>("ai.history.emptyTitle").get_text(), AppLanguage::localized("ai.history.noResults"));
+  EXPECT_EQ(control<Gtk::Label>("ai.history.emptyTitle").get_text().raw(), AppLanguage::localized("ai.history.noResults"));
   search.set_text("   ");
   EXPECT_TRUE(has("ai.history.row." + cooking.id.uuidString())) << "spaces filter nothing";
   selectTab("chat");
   selectTab("history");
-  EXPECT_EQ(search.get_text(), "   ") << "the search survives a tab switch";
+  EXPECT_EQ(search.get_text().raw(), "   ") << "the search survives a tab switch";
   search.set_text("");
 
   // The detail: open its page, or only close for an address that does not parse.
@@ -250,7 +248,7 @@ TEST_F(AICenterViewTest, HistorySearchDeleteClearAndDetail) {
   press("ai.history.clearConfirmation.confirm");
   EXPECT_TRUE(store->history().empty());
   EXPECT_FALSE(has("ai.history.clear"));
-  EXPECT_EQ(control<Gtk::Label>("ai.history.emptyTitle").get_text(), AppLanguage::localized("ai.history.empty"));
+  EXPECT_EQ(control<Gtk::Label>("ai.history.emptyTitle").get_text().raw(), AppLanguage::localized("ai.history.empty"));
 }
 
 TEST_F(AICenterViewTest, AnUnparsableHistoryAddressOnlyClosesTheDetail) {

@@ -181,7 +181,7 @@ TEST_F(AICenterWindowTest, ChatWithTheWebOpensAnAITabThatKeepsItsChatAndBecomesA
   EXPECT_NE(shown.root->pageArea().shownPageView(), nullptr);
   shown.root->tabs().selectTab(aiTab);
   EXPECT_TRUE(view->is_drawable());
-  EXPECT_EQ(view->chat().composerField().get_buffer()->get_text(), "Half-typed question");
+  EXPECT_EQ(view->chat().composerField().get_buffer()->get_text().raw(), "Half-typed question");
 
   // A link chosen there loads in the same tab, which is a page tab again.
   TalvoAIHistoryEntry entry{UUID::random(), foundation::Date::now(), "Next", server.url("/next.html"), "P", "m", {}};

@@ -29,11 +29,11 @@ struct TalvoAICenterModelInputs {
   // A private page's chats are never recorded.
   bool isPrivate = false;
   // Run once, on the first start(); an action takes precedence over a prompt.
-  std::optional<foundation::UUID> initialActionID;
-  std::optional<std::string> initialPrompt;
-  std::set<TalvoAIActionDisplay> supportedActionDisplays;
-  std::function<void(const TalvoAIAction&)> openActionInNewTab;
-  std::function<void(const TalvoAIAction&)> openActionInSplitScreen;
+  std::optional<foundation::UUID> initialActionID = std::nullopt;
+  std::optional<std::string> initialPrompt = std::nullopt;
+  std::set<TalvoAIActionDisplay> supportedActionDisplays = {};
+  std::function<void(const TalvoAIAction&)> openActionInNewTab = {};
+  std::function<void(const TalvoAIAction&)> openActionInSplitScreen = {};
   TalvoAICredentialStore credentials{};
   TalvoAIClientOptions clientOptions{};
 };
