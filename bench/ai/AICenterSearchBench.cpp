@@ -50,7 +50,9 @@ int main() {
     }
   }
   std::sort(times.begin(), times.end());
-  std::printf("history search, %d chats of %zu KB: first keystroke %.2f ms (folds every chat once)\n", entryCount,
+  std::printf("history search, %d chats of %zu KB: first keystroke %.2f ms (folds every chat once; the tab does\n"
+              "this when it is first shown)\n",
+              entryCount,
               entryBytes / 1024, firstMs);
   std::printf("per keystroke: median %.3f ms  p95 %.3f ms  max %.3f ms  (target < 10 ms; %zu found)\n",
               times[times.size() / 2], times[times.size() * 95 / 100], times.back(), found);

@@ -14,6 +14,8 @@ class TalvoAIHistorySearch {
 public:
   std::vector<TalvoAIHistoryEntry> filtered(const std::vector<TalvoAIHistoryEntry>& history, std::string_view search);
 
+  // Folds every chat's texts ahead of the first keystroke.
+  void prepare(const std::vector<TalvoAIHistoryEntry>& history);
   // Full Unicode case folding of UTF-8 text.
   static std::string folded(std::string_view text);
 

@@ -73,6 +73,11 @@ TalvoAIHistoryView::TalvoAIHistoryView(TalvoAICenterModel& m, std::function<void
   append(body);
 
   connections.push_back(model.store().signalHistoryChanged().connect([this] { refresh(); }));
+  // The chats' folded texts are ready before the first keystroke.
+  signal_map().connect([this] {
+    Glib::signal_idle().connect_once(
+        sigc::track_obj([this] { searcher.prepare(model.store().history()); }, *this));
+  });
   connections.push_back(model.stateChanged.connect([this] {
     // Only the search text matters here.
     if (search.get_text().raw() != model.historySearch()) {
