@@ -16,6 +16,8 @@ BrowserPageArea::~BrowserPageArea() { release(); }
 
 void BrowserPageArea::applyTexts() { homePlaceholder.set_text(AppLanguage::localized("window.home.placeholder")); }
 
+void BrowserPageArea::setAITabLayer(Gtk::Widget& layer) { area.append(layer); }
+
 void BrowserPageArea::release() {
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   if (pageView && inputs.pageViewLeaving) inputs.pageViewLeaving();
@@ -29,10 +31,12 @@ void BrowserPageArea::refresh() {
   // Every selected tab gets its page, made outside the session's change
   // handlers: the workspace may be about to make the tab's page itself (with
   // a related view for a page opened by script).
-  nembra::WebPageModel* page = tab ? workspace.page(tab->id) : nullptr;
-  if (tab && !page && !pendingPageCreation.isActive()) {
+  const bool showsAIChat = tab && inputs.showsAIChat && inputs.showsAIChat(tab->id);
+  nembra::WebPageModel* page = tab && !showsAIChat ? workspace.page(tab->id) : nullptr;
+  if (tab && !page && !showsAIChat && !pendingPageCreation.isActive()) {
     pendingPageCreation = runtime::runWhenIdle([this] {
-      if (inputs.workspace.selectedTab()) {
+      const auto selected = inputs.workspace.selectedTab();
+      if (selected && !(inputs.showsAIChat && inputs.showsAIChat(selected->id))) {
         inputs.workspace.selectedPage();
         refresh();
       }
@@ -54,8 +58,8 @@ void BrowserPageArea::refresh() {
       shownTab = tab->id;
       shownPage = page;
     }
-    homePlaceholder.set_visible(!pageView);
   }
+  homePlaceholder.set_visible(!pageView && !showsAIChat);
   inputs.refreshed();
 }
 

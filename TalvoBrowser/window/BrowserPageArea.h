@@ -32,6 +32,8 @@ struct BrowserPageAreaInputs {
   std::function<void()> refreshed;
   // The shown page view is about to go: what hangs on it lets go first.
   std::function<void()> pageViewLeaving;
+  // A tab that shows an AI chat in place of its page (it has no page view).
+  std::function<bool(const foundation::UUID&)> showsAIChat = {};
 };
 
 class BrowserPageArea {
@@ -43,6 +45,8 @@ public:
 
   Gtk::Box& widget() { return area; }
   void applyTexts();
+  // The chats of AI tabs, shown in place of the page when the selected tab has one.
+  void setAITabLayer(Gtk::Widget& layer);
 
   // Shows the selected tab's page, making it first if the tab has none yet.
   void refresh();

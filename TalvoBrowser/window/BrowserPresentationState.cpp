@@ -33,6 +33,7 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::webBoldWeight, &BrowserPresentationState::isShowingWebBoldWeight},
     {BrowserPanel::translation, &BrowserPresentationState::isShowingTranslation},
     {BrowserPanel::paragraphTranslationLanguage, &BrowserPresentationState::isShowingParagraphTranslationLanguage},
+    {BrowserPanel::aiCenter, &BrowserPresentationState::hasAIPageContext},
     {BrowserPanel::webReadAloud, &BrowserPresentationState::isShowingWebReadAloud},
     {BrowserPanel::taskMenu, &BrowserPresentationState::isShowingTaskMenu},
     {BrowserPanel::customTask, &BrowserPresentationState::isShowingCustomTask},

@@ -35,6 +35,7 @@ enum class BrowserPanel {
   webBoldWeight,
   translation,
   paragraphTranslationLanguage,
+  aiCenter, // the AI centre over the page
   webReadAloud,
   taskMenu,
   customTask,

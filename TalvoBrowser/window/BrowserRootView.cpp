@@ -50,6 +50,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .hasKeyFocus = [this] { return keyFocus() != nullptr; },
           .refreshed = [this] { refreshChrome(); },
           .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
+          .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
       }),
       tabs_(BrowserTabCommandInputs{
           .workspace = *workspace_,
@@ -113,6 +114,7 @@ void BrowserRootView::buildLayout() {
   // The download question lies over the page area, under the window's panels.
   downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea_.widget());
   pageOverlay.set_child(*downloadConfirmationHost);
+  pageArea_.setAITabLayer(aiCenter_.tabLayer());
 
   noticeLayer.set_valign(Gtk::Align::END);
   noticeLayer.set_halign(Gtk::Align::CENTER);
@@ -397,6 +399,8 @@ void BrowserRootView::openURLFromReader(const foundation::URL& url) {
 }
 
 void BrowserRootView::submitAddress() {
+  // An address typed in an AI tab makes it a page tab again.
+  if (const auto tab = workspace_->selectedTab()) aiCenter_.clearAITabContent(tab->id);
   auto result = workspace_->submitAddress(addressText_);
   if (!result) {
     notices_.showInputError(result.error() == ostrel::BrowserInputError::emptyInput ? emptyInputMessage
@@ -431,6 +435,12 @@ void BrowserRootView::prepareNewTabInput() {
   pendingAddressInput = runtime::runWhenIdle([this] { beginAddressInput(); });
 }
 
+void BrowserRootView::prepareAITab() {
+  setAddressText("");
+  notices_.clearInputError();
+  updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
+}
+
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   pageArea_.releaseViewsOf(page);
   if (findBarPage == page) refreshFindBar(nullptr);
@@ -442,6 +452,7 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
 }
 
 void BrowserRootView::goHome() {
+  if (const auto tab = workspace_->selectedTab()) aiCenter_.clearAITabContent(tab->id);
   updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
   if (const auto tab = workspace_->selectedTab(); tab && workspace_->usesDefaultHomePage())
     if (auto* page = workspace_->page(tab->id)) releaseViewsOf(page);

@@ -19,6 +19,7 @@
 #include "window/BrowserClearData.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserAdBlockSheet.h"
+#include "window/BrowserAICenter.h"
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
@@ -135,6 +136,8 @@ public:
   BrowserClearData& clearData() { return clearData_; }
   // The translation panels and the toolbar's translate actions.
   BrowserTranslationPanels& translationPanels() { return translationPanels_; }
+  // The AI centre over the page and the AI tabs (page tool "AI", chat with the web).
+  BrowserAICenter& aiCenter() { return aiCenter_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -206,6 +209,7 @@ private:
   std::size_t connectedWindowCount() const;
   WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
   void prepareNewTabInput();
+  void prepareAITab();
   DesktopBrowserToolbarValues toolbarValues();
 
   BrowserIncomingURLsBinding incomingURLs;
@@ -296,6 +300,17 @@ private:
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
       .clearAddressFocus = [this] { dismissAddressInput(); },
+  }};
+  BrowserAICenter aiCenter_{BrowserAICenterInputs{
+      .workspace = *workspace_,
+      .store = *aiStore_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .refreshPageArea = [this] { refreshPageArea(); },
+      .syncAddressText = [this] { syncAddressText(); },
+      .prepareAITab = [this] { prepareAITab(); },
+      .closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -11,11 +11,12 @@
 
 namespace {
 
-DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace) {
+DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace, const BrowserAICenter& ai) {
   DesktopSelectedTabState state;
   const auto tab = workspace.selectedTab();
   if (!tab) return state;
   state.hasSelectedTab = true;
+  state.hasAIChat = ai.hasAITab(tab->id);
   state.tabHasURL = tab->url.has_value();
   const auto* page = workspace.page(tab->id);
   state.hasSelectedPage = page != nullptr;
@@ -41,11 +42,11 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
 }
 
 bool BrowserRootView::isShowingInternalHomePage() {
-  return ::isShowingInternalHomePage(selectedTabState(*workspace_), presentation_.isShowingHomeBookshelf);
+  return ::isShowingInternalHomePage(selectedTabState(*workspace_, aiCenter_), presentation_.isShowingHomeBookshelf);
 }
 
 bool BrowserRootView::isWebContentActive() {
-  return ::isWebContentActive(selectedTabState(*workspace_), presentation_.isShowingHomeBookshelf);
+  return ::isWebContentActive(selectedTabState(*workspace_, aiCenter_), presentation_.isShowingHomeBookshelf);
 }
 
 DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
@@ -213,6 +214,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
   case DesktopPageTool::paragraphTranslation: translationPanels_.showParagraphTranslationLanguage(*page); break;
+  case DesktopPageTool::ai: aiCenter_.openPageAI(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -223,7 +225,7 @@ void BrowserRootView::toggleBookmarkForCurrentPage() {
 
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   DesktopWindowCommandInputs inputs;
-  inputs.tab = selectedTabState(*workspace_);
+  inputs.tab = selectedTabState(*workspace_, aiCenter_);
   inputs.isShowingHomeBookshelf = presentation_.isShowingHomeBookshelf;
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isBrowserContentFrontmost(presentation_) && !shellPanelPresented;
@@ -232,7 +234,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
   constexpr DesktopPageTool offeredTools[] = {DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
-                                             DesktopPageTool::paragraphTranslation};
+                                             DesktopPageTool::paragraphTranslation, DesktopPageTool::ai};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == std::end(offeredTools)) context.unavailablePageTools.push_back(tool);
   return context;
