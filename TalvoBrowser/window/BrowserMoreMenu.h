@@ -31,6 +31,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showAdBlock;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
+  // The screenshot choices.
+  std::function<void()> showScreenshot;
 };
 
 class BrowserMoreMenu {

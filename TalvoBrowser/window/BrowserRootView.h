@@ -25,6 +25,8 @@
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserSavedPages.h"
+#include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
@@ -132,6 +134,10 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // Pages saved for later and their list.
+  BrowserSavedPages& savedPages() { return savedPages_; }
+  // The screenshot choices, captures and preview.
+  BrowserScreenshots& screenshots() { return screenshots_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -261,6 +267,10 @@ private:
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
       .showClearData = [this] { clearData_.showClearData(); },
+      .showScreenshot = [this] {
+        updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+        screenshots_.showScreenshotChoices();
+      },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -283,6 +293,20 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserSavedPages savedPages_{BrowserSavedPagesInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .setAddressText = [this](std::string text) { setAddressText(std::move(text)); },
+      .savingChanged = [this] { refreshChrome(); },
+  }};
+  BrowserScreenshots screenshots_{BrowserScreenshotsInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .window = [this] { return dynamic_cast<Gtk::Window*>(get_root()); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -3,6 +3,9 @@
 #include "window/BrowserRootView.h"
 
 #include "chrome/commands/DesktopWindowCommandState.h"
+
+#include <algorithm>
+#include <array>
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "web/WebPageView.h"
 #include "web/find/TalvoFindInPageBar.h"
@@ -195,6 +198,10 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       state.isShowingAcceleration = true;
     });
   };
+  actions.showSavedPages = [this] {
+    dismissAddressInput();
+    savedPages_.showSavedPages();
+  };
   // Site controls, library screens and the reader that this window cannot
   // show yet leave their closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
@@ -210,6 +217,8 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  case DesktopPageTool::saveForLater: savedPages_.saveCurrentPage(); break;
+  case DesktopPageTool::screenshot: screenshots_.showScreenshotChoices(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -225,11 +234,14 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isBrowserContentFrontmost(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->globalWebBoldEnabled();
+  inputs.isSavingPageArchive = savedPages_.isSavingPageArchive();
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
+  constexpr std::array availableTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
+                                      DesktopPageTool::saveForLater, DesktopPageTool::screenshot};
   for (const auto tool : allDesktopPageTools)
-    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold) context.unavailablePageTools.push_back(tool);
+    if (std::ranges::find(availableTools, tool) == availableTools.end()) context.unavailablePageTools.push_back(tool);
   return context;
 }
 
