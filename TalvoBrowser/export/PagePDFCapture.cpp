@@ -17,7 +17,7 @@ double number(const nlohmann::json& object, const char* key) {
 
 PagePDFSize PagePDFSize::forPage(double viewWidth, double viewHeight, double contentWidth, double contentHeight) {
   const double width = std::max(viewWidth, contentWidth) * pointsPerCSSPixel;
-  const double height = std::max(viewHeight, contentHeight) * pointsPerCSSPixel;
+  const double height = (std::max(viewHeight, contentHeight) + spareCSSPixels) * pointsPerCSSPixel;
   return {std::max(width, 1.0), std::clamp(height, 1.0, maximumPageHeightPoints)};
 }
 

@@ -16,7 +16,12 @@ class WebPageModel;
 
 struct PagePDFSize {
   static constexpr double maximumPageHeightPoints = 14400; // the PDF format's limit
-  static constexpr double pointsPerCSSPixel = 72.0 / 96.0;
+  // The engine lays a print page out at 1.25 CSS pixels per point (its
+  // smallest shrink factor): a page this size takes the content at its width.
+  static constexpr double pointsPerCSSPixel = 0.8;
+  // The engine cuts a page a fraction of a point short: one pixel to spare
+  // keeps content that fits from spilling onto a sliver of a second page.
+  static constexpr double spareCSSPixels = 1;
 
   double widthPoints = 0;
   double heightPoints = 0; // of one page

@@ -297,6 +297,7 @@ void TalvoSavedPagesView::refreshState() {
   const bool confirming = deleteCandidate_.has_value();
   emptyLabel.set_visible(pages.empty());
   scroller.set_visible(!pages.empty());
+  list.set_visible(!pages.empty());
   list.set_sensitive(!confirming);
   close.set_sensitive(!confirming);
   cardLayer.set_visible(confirming);

@@ -115,7 +115,7 @@ TEST_F(CaptureTest, APageThatWillNotScrollStopsAtThePassLimitAndIsPutBack) {
   const auto result = capture(&passes);
   ASSERT_TRUE(result);
   EXPECT_EQ(*result, std::unexpected(FullPageCaptureFailure::tooManyPasses));
-  EXPECT_EQ(passes, FullPageScreenshotPlan{viewWidth(), viewHeight(), 3000}.passLimit());
+  EXPECT_EQ(passes, (FullPageScreenshotPlan{viewWidth(), viewHeight(), 3000}.passLimit()));
   TALVO_WAIT_UNTIL(pageState() == "0|visible||||null");
 }
 
@@ -147,8 +147,8 @@ TEST_F(CaptureTest, ThePDFIsOnePageAsLargeAsTheContentUpToThePageLimit) {
     for (std::sregex_iterator it(pdf.begin(), pdf.end(), box), end; it != end; ++it)
       boxes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
     ASSERT_EQ(static_cast<int>(boxes.size()), pageCount);
-    EXPECT_NEAR(boxes[0].first, viewWidth() * 0.75, 1);
-    EXPECT_NEAR(boxes[0].second, std::min(height * 0.75, 14400.0), 1);
+    EXPECT_NEAR(boxes[0].first, viewWidth() * PagePDFSize::pointsPerCSSPixel, 1);
+    EXPECT_NEAR(boxes[0].second, std::min(height * PagePDFSize::pointsPerCSSPixel, 14400.0), 1);
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
       EXPECT_FALSE(entry.path().filename().string().ends_with(".partial"));
   }
