@@ -299,7 +299,7 @@ private:
       .panels = panelHost,
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-      .setAddressText = [this](std::string text) { setAddressText(std::move(text)); },
+      .syncAddressText = [this] { syncAddressText(); },
       .savingChanged = [this] { refreshChrome(); },
   }};
   BrowserScreenshots screenshots_{BrowserScreenshotsInputs{

@@ -54,7 +54,18 @@ void BrowserSavedPages::openSavedPage(const SavedPageRecord& record) {
   }
   closeSavedPages();
   inputs.workspace.openLocalFile(foundation::URL::fileURL(archive->string()), record.title);
-  inputs.setAddressText(record.sourceURL.string());
+  inputs.syncAddressText();
+}
+
+std::optional<std::string> BrowserSavedPages::sourceAddressFor(const foundation::URL& url) const {
+  if (!url.isFileURL()) return std::nullopt;
+  const auto path = url.filePath();
+  if (!path) return std::nullopt;
+  const std::filesystem::path file(*path);
+  if (file.parent_path() != store_.diskStore().filesDirectory()) return std::nullopt;
+  for (const auto& record : store_.pages())
+    if (record.localFileName == file.filename().string()) return record.sourceURL.string();
+  return std::nullopt;
 }
 
 void BrowserSavedPages::deleteSavedPage(const foundation::UUID& id) {

@@ -4,6 +4,7 @@
 // in the selected tab with the page's own address in the field, deleting
 // after a confirmation, closing.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "export/SavedPageStore.h"
@@ -20,8 +21,8 @@ struct BrowserSavedPagesInputs {
   BrowserPanelHost& panels;
   BrowserNotices& notices;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
-  // The address field shows this text.
-  std::function<void(std::string)> setAddressText;
+  // The address field follows the selected tab (which asks sourceAddressFor).
+  std::function<void()> syncAddressText;
   // A save started or ended: the commands follow.
   std::function<void()> savingChanged;
   SavedPageDiskStore diskStore = {};
@@ -41,6 +42,8 @@ public:
   void openSavedPage(const SavedPageRecord& record);
   void deleteSavedPage(const foundation::UUID& id);
   void closeSavedPages();
+  // The field shows a saved page by the address it was saved from.
+  std::optional<std::string> sourceAddressFor(const foundation::URL& url) const;
 
 private:
   void registerPanel();

@@ -102,6 +102,8 @@ TEST_F(SavedPagesWindowTest, ASavedPageReopensOfflineAndIsDeletedAfterTheConfirm
   shown.page()->visibleText(1000, [&](std::string visible) { text = visible; });
   TALVO_WAIT_UNTIL(text.has_value());
   EXPECT_NE(text->find("Offline words"), std::string::npos) << *text;
+  shown.root->performPageTool(DesktopPageTool::saveForLater);
+  EXPECT_FALSE(shown.root->savedPages().isSavingPageArchive()) << "a file page is not saved again";
 
   // Delete asks first, then the row and the archive go.
   shown.root->savedPages().showSavedPages();
@@ -136,8 +138,10 @@ TEST_F(SavedPagesWindowTest, AVanishedArchiveKeepsTheListOpenAndPagesOtherThanWe
   EXPECT_FALSE(list->shownNotice().empty());
   shown.root->savedPages().closeSavedPages();
 
-  // about: and file: pages are not saved.
-  shown.load("about:blank", "");
+  // about: pages are not saved (nor file: pages, the archives among them).
+  shown.page()->load(foundation::URL::parse("about:blank").value());
+  TALVO_WAIT_UNTIL(shown.page()->currentURL() && shown.page()->currentURL()->string() == "about:blank" &&
+                   !shown.page()->isLoading());
   shown.root->savedPages().saveCurrentPage();
   EXPECT_FALSE(shown.root->savedPages().isSavingPageArchive());
 }
@@ -170,7 +174,8 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
     auto* presentation = dynamic_cast<TalvoScreenshotPresentationView*>(shown.panel(BrowserPanel::screenshotResult));
     ASSERT_NE(presentation, nullptr);
     ASSERT_NE(presentation->preview(), nullptr);
-    EXPECT_EQ(dynamic_cast<Gtk::Label*>(testsupport::findWidget(*presentation, "screenshot.preview.size"))->get_text(),
+    EXPECT_EQ(std::string(dynamic_cast<Gtk::Label*>(testsupport::findWidget(*presentation, "screenshot.preview.size"))
+                              ->get_text()),
               fmt::format("{} × {}", artifact.image->get_width(), artifact.image->get_height()));
     shown.click(*presentation, "screenshot.preview.close");
     TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::screenshotResult) == nullptr);
