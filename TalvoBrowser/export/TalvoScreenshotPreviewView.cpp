@@ -18,6 +18,36 @@ constexpr int minimumFlexibleSpace = 8;
 
 } // namespace
 
+ScreenshotImageArea::ScreenshotImageArea(Glib::RefPtr<Gdk::Texture> image_)
+    : Glib::ObjectBase("TalvoScreenshotImageArea"), image(std::move(image_)) {}
+
+Gtk::SizeRequestMode ScreenshotImageArea::get_request_mode_vfunc() const {
+  return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void ScreenshotImageArea::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                        int& minimumBaseline, int& naturalBaseline) const {
+  minimumBaseline = naturalBaseline = -1;
+  const int width = image ? image->get_width() : 0;
+  const int height = image ? image->get_height() : 0;
+  if (orientation == Gtk::Orientation::HORIZONTAL) {
+    minimum = 0;
+    natural = width;
+    return;
+  }
+  const int shown = forSize < 0 ? width : std::min(forSize, width);
+  minimum = natural = width > 0 ? static_cast<int>(static_cast<double>(height) * shown / width) : 0;
+}
+
+void ScreenshotImageArea::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  if (!image || image->get_width() <= 0) return;
+  const double shown = std::min(get_width(), image->get_width());
+  const double height = image->get_height() * shown / image->get_width();
+  graphene_rect_t area = GRAPHENE_RECT_INIT(static_cast<float>((get_width() - shown) / 2), 0,
+                                            static_cast<float>(shown), static_cast<float>(height));
+  gtk_snapshot_append_texture(snapshot->gobj(), image->gobj(), &area);
+}
+
 std::string TalvoScreenshotPreviewView::pixelSizeText(int width, int height) {
   return AppLanguage::localized("%lld × %lld", width, height);
 }
@@ -27,7 +57,8 @@ int TalvoScreenshotPreviewView::shownImageWidth(int imageWidth, int areaWidth) {
 }
 
 TalvoScreenshotPreviewView::TalvoScreenshotPreviewView(ScreenshotArtifact artifact, TalvoScreenshotPreviewActions actions_)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), artifact_(std::move(artifact)), actions(std::move(actions_)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), artifact_(std::move(artifact)), actions(std::move(actions_)),
+      picture(artifact_.image) {
   set_name("screenshot.preview");
   set_hexpand(true);
   set_vexpand(true);
@@ -63,10 +94,7 @@ TalvoScreenshotPreviewView::TalvoScreenshotPreviewView(ScreenshotArtifact artifa
   column.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
   // The image at its own width, or narrower to fit, on black, top first.
-  picture.set_paintable(artifact_.image);
-  picture.set_can_shrink(true);
-  picture.set_keep_aspect_ratio(true);
-  picture.set_halign(Gtk::Align::CENTER);
+  picture.set_hexpand(true);
   picture.set_valign(Gtk::Align::START);
   picture.set_margin(imageInset);
   picture.set_name("screenshot.preview.image");

@@ -26,6 +26,22 @@ struct ScreenshotSaveNotice {
   std::string id() const { return failure ? "failed-" + *failure : "saved"; }
 };
 
+// The captured image at its own width, or scaled down to fit the width it is
+// given (never up), as tall as that makes it: the scroller around it scrolls.
+class ScreenshotImageArea : public Gtk::Widget {
+public:
+  explicit ScreenshotImageArea(Glib::RefPtr<Gdk::Texture> image);
+
+protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+  Glib::RefPtr<Gdk::Texture> image;
+};
+
 class TalvoScreenshotPreviewView : public Gtk::Box {
 public:
   static constexpr int minimumWidth = 520;
@@ -72,7 +88,7 @@ private:
   Gtk::Button saveAsButton;
   Gtk::Button closeButton;
   Gtk::ScrolledWindow scroller;
-  Gtk::Picture picture;
+  ScreenshotImageArea picture;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Box noticeCard{Gtk::Orientation::VERTICAL, 12};
   Gtk::Label noticeTitle;
