@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "nembra/WebPageModel.h"
 #include "resources/TalvoResources.h"
@@ -99,23 +100,32 @@ void FullPageScreenshotCapture::pass() {
     return finish(std::unexpected(FullPageCaptureFailure::tooManyPasses));
   }
   ++passCount;
-  readMetrics(std::pair{initialX, targetY / zoom}, [this](std::optional<Metrics>) {
-    settle([this] {
-      page.snapshot(nembra::WebSnapshotRegion::visible, lifetime.guard([this](sorvane::GObjectRef<GdkTexture> texture) {
-        if (!texture) {
-          restore();
-          return finish(std::unexpected(FullPageCaptureFailure::snapshotFailed));
-        }
-        auto snapshot = surfaceOfTexture(texture.get());
-        // Where the page really is: it may not have gone where it was asked.
-        readMetrics(std::nullopt, [this, snapshot](std::optional<Metrics> metrics) {
-          if (!metrics) {
-            restore();
-            return finish(std::unexpected(FullPageCaptureFailure::snapshotFailed));
-          }
-          takeSlice(snapshot, std::max(metrics->scrollY * zoom, 0.0));
-        });
-      }));
+  // The engine runs the scroll before anything asked of it later, so the
+  // settle time starts at once rather than after the script's answer.
+  readMetrics(std::pair{initialX, targetY / zoom}, [](std::optional<Metrics>) {});
+  settle([this] {
+    // The snapshot and where the page really is, asked for together.
+    struct Pending {
+      std::optional<Cairo::RefPtr<Cairo::ImageSurface>> snapshot;
+      std::optional<std::optional<Metrics>> metrics;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto proceed = [this, pending] {
+      if (!pending->snapshot || !pending->metrics) return;
+      if (!*pending->snapshot || !*pending->metrics) {
+        restore();
+        return finish(std::unexpected(FullPageCaptureFailure::snapshotFailed));
+      }
+      takeSlice(*pending->snapshot, std::max((*pending->metrics)->scrollY * zoom, 0.0));
+    };
+    page.snapshot(nembra::WebSnapshotRegion::visible,
+                  lifetime.guard([pending, proceed](sorvane::GObjectRef<GdkTexture> texture) {
+                    pending->snapshot = texture ? surfaceOfTexture(texture.get()) : Cairo::RefPtr<Cairo::ImageSurface>();
+                    proceed();
+                  }));
+    readMetrics(std::nullopt, [pending, proceed](std::optional<Metrics> metrics) {
+      pending->metrics = metrics;
+      proceed();
     });
   });
 }
