@@ -96,12 +96,13 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showFullscreen = [] {};
   actions.showVirtualController = [] {};
   actions.showClearData = inputs.showClearData;
+  actions.showScreenshot = inputs.showScreenshot;
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, web fonts, the default-browser settings, the library, the
-  // bookshelf and screenshots have no screen in this window yet: left empty,
-  // their entries are disabled.
+  // User agent, web fonts, the default-browser settings, the library and the
+  // bookshelf have no screen in this window yet: left empty, their entries
+  // are disabled.
   return actions;
 }
 

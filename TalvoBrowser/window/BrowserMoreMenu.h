@@ -34,6 +34,8 @@ struct BrowserMoreMenuInputs {
   std::function<bool()> isTranslationEnabled;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
+  // The screenshot choices.
+  std::function<void()> showScreenshot;
 };
 
 class BrowserMoreMenu {

@@ -23,6 +23,7 @@ enum class BrowserPanel {
   homeSettings,
   adBlock,
   userScripts,
+  savedPages,
   schemeHelp,
   legalDocument,
   userAgent,
@@ -39,6 +40,8 @@ enum class BrowserPanel {
   webReadAloud,
   taskMenu,
   customTask,
+  screenshotChoices,
+  screenshotResult, // progress, preview and error of a capture
   scanner,
   externalRedirect, // a page asks to open another application
   clearData,        // a cover over the whole page area

@@ -348,7 +348,8 @@ void BrowserRootView::setAddressText(std::string text) {
 void BrowserRootView::syncAddressText() {
   const auto tab = workspace_->selectedTab();
   addressTabID = tab ? std::optional(tab->id) : std::nullopt;
-  setAddressText(tab && tab->url ? tab->url->string() : std::string());
+  if (!tab || !tab->url) return setAddressText({});
+  setAddressText(savedPages_.sourceAddressFor(*tab->url).value_or(tab->url->string()));
 }
 
 void BrowserRootView::followSelectedTab() {

@@ -26,6 +26,8 @@
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserSavedPages.h"
+#include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
@@ -138,6 +140,10 @@ public:
   BrowserTranslationPanels& translationPanels() { return translationPanels_; }
   // The AI centre over the page and the AI tabs (page tool "AI", chat with the web).
   BrowserAICenter& aiCenter() { return aiCenter_; }
+  // Pages saved for later and their list.
+  BrowserSavedPages& savedPages() { return savedPages_; }
+  // The screenshot choices, captures and preview.
+  BrowserScreenshots& screenshots() { return screenshots_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -270,6 +276,10 @@ private:
       .showTranslation = [this] { translationPanels_.showTranslation(); },
       .isTranslationEnabled = [this] { return translationPanels_.isGloballyEnabled(); },
       .showClearData = [this] { clearData_.showClearData(); },
+      .showScreenshot = [this] {
+        updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+        screenshots_.showScreenshotChoices();
+      },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -311,6 +321,20 @@ private:
       .syncAddressText = [this] { syncAddressText(); },
       .prepareAITab = [this] { prepareAITab(); },
       .closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); },
+  }};
+  BrowserSavedPages savedPages_{BrowserSavedPagesInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .syncAddressText = [this] { syncAddressText(); },
+      .savingChanged = [this] { refreshChrome(); },
+  }};
+  BrowserScreenshots screenshots_{BrowserScreenshotsInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .window = [this] { return dynamic_cast<Gtk::Window*>(get_root()); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "chrome/commands/DesktopWindowCommandState.h"
+
+#include <algorithm>
+#include <array>
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "web/WebPageView.h"
 #include "web/find/TalvoFindInPageBar.h"
@@ -198,6 +201,10 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       state.isShowingAcceleration = true;
     });
   };
+  actions.showSavedPages = [this] {
+    dismissAddressInput();
+    savedPages_.showSavedPages();
+  };
   // Site controls, library screens and the reader that this window cannot
   // show yet leave their closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
@@ -215,6 +222,8 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
   case DesktopPageTool::paragraphTranslation: translationPanels_.showParagraphTranslationLanguage(*page); break;
   case DesktopPageTool::ai: aiCenter_.openPageAI(); break;
+  case DesktopPageTool::saveForLater: savedPages_.saveCurrentPage(); break;
+  case DesktopPageTool::screenshot: screenshots_.showScreenshotChoices(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -230,13 +239,15 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isBrowserContentFrontmost(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->globalWebBoldEnabled();
+  inputs.isSavingPageArchive = savedPages_.isSavingPageArchive();
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
-  constexpr DesktopPageTool offeredTools[] = {DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
-                                             DesktopPageTool::paragraphTranslation, DesktopPageTool::ai};
+  constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
+                                    DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
+                                    DesktopPageTool::saveForLater, DesktopPageTool::screenshot};
   for (const auto tool : allDesktopPageTools)
-    if (std::ranges::find(offeredTools, tool) == std::end(offeredTools)) context.unavailablePageTools.push_back(tool);
+    if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   return context;
 }
 
