@@ -12,11 +12,13 @@
 
 namespace testsupport {
 
+struct ShownRootViewSize {
+  int width = 900;
+  int height = 700;
+};
+
 struct ShownRootView {
-  struct Size {
-    int width = 900;
-    int height = 700;
-  };
+  using Size = ShownRootViewSize;
 
   ostrel::BrowserIncomingURLQueue queue;
   sigc::signal<void()> appended;
