@@ -72,7 +72,8 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showSearchSettings = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
   };
-  actions.showHomeSettings = [] {};
+  actions.showHomeSettings = inputs.showHomeSettings;
+  actions.openDefaultBrowserSettings = inputs.openDefaultBrowserSettings;
   // The stored flag is the switch of every window: each one follows it (BrowserRootView::connectModels).
   actions.toggleNightMode = [this] { NightModeSetting::setEnabled(!inputs.workspace.isNightModeEnabled()); };
   actions.showScanner = [] {};
@@ -97,8 +98,7 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, translation, web fonts, the default-browser settings, the
-  // library, the bookshelf and screenshots have no screen in this window yet:
+  // User agent, translation, web fonts, the library, the bookshelf and screenshots have no screen in this window yet:
   // left empty, their entries are disabled.
   return actions;
 }

@@ -31,6 +31,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showAdBlock;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
+  std::function<void()> showHomeSettings;
+  std::function<void()> openDefaultBrowserSettings;
 };
 
 class BrowserMoreMenu {

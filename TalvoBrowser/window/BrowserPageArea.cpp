@@ -1,22 +1,27 @@
 #include "window/BrowserPageArea.h"
 
-#include "language/AppLanguage.h"
 #include "web/WebPageView.h"
 
 BrowserPageArea::BrowserPageArea(BrowserPageAreaInputs in) : inputs(std::move(in)) {
   area.set_hexpand(true);
   area.set_vexpand(true);
-  homePlaceholder.set_name("browser.homePage");
-  homePlaceholder.set_vexpand(true);
-  homePlaceholder.add_css_class("dim-label");
-  area.append(homePlaceholder);
 }
 
 BrowserPageArea::~BrowserPageArea() { release(); }
 
-void BrowserPageArea::applyTexts() { homePlaceholder.set_text(AppLanguage::localized("window.home.placeholder")); }
+void BrowserPageArea::showHomeView(bool shows) {
+  if (shows && !homeView && inputs.makeHomeView) {
+    homeView = inputs.makeHomeView();
+    if (homeView) area.append(*homeView);
+  } else if (!shows && homeView) {
+    area.remove(*homeView);
+    homeView.reset();
+    if (inputs.homeViewGone) inputs.homeViewGone();
+  }
+}
 
 void BrowserPageArea::release() {
+  showHomeView(false);
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   if (pageView && inputs.pageViewLeaving) inputs.pageViewLeaving();
   if (pageView) area.remove(*pageView);
@@ -54,7 +59,7 @@ void BrowserPageArea::refresh() {
       shownTab = tab->id;
       shownPage = page;
     }
-    homePlaceholder.set_visible(!pageView);
+    showHomeView(!pageView);
   }
   inputs.refreshed();
 }
@@ -97,6 +102,6 @@ void BrowserPageArea::releaseViewsOf(nembra::WebPageModel* page) {
     dropPageView();
     shownTab.reset();
     shownPage = nullptr;
-    homePlaceholder.set_visible(true);
+    showHomeView(true);
   }
 }

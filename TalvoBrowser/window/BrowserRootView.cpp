@@ -50,6 +50,8 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .hasKeyFocus = [this] { return keyFocus() != nullptr; },
           .refreshed = [this] { refreshChrome(); },
           .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
+          .makeHomeView = [this] { return homePage_.makeHomeView(); },
+          .homeViewGone = [this] { homePage_.homeViewGone(); },
       }),
       tabs_(BrowserTabCommandInputs{
           .workspace = *workspace_,
@@ -69,7 +71,6 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   buildLayout();
   registerPanels();
   connectModels();
-  applyTexts();
   refreshPageArea();
   refreshNotices();
   syncAddressText();
@@ -191,14 +192,9 @@ void BrowserRootView::connectModels() {
     refreshChrome();
   }));
   connections.push_back(AppLanguage::signalChanged().connect([this] {
-    applyTexts();
     refreshNotices();
     refreshWindowTitle();
   }));
-}
-
-void BrowserRootView::applyTexts() {
-  pageArea_.applyTexts();
 }
 
 void BrowserRootView::refreshNotices() {

@@ -22,6 +22,7 @@
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
+#include "window/BrowserHomePage.h"
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -132,6 +133,8 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // The native home page, its settings sheet and the default-browser choice.
+  BrowserHomePage& homePage() { return homePage_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -172,7 +175,6 @@ private:
   void toggleBookmarkForCurrentPage();
   void closeFindInPage();
   void buildLayout();
-  void applyTexts();
   // The address field and the window title follow a change of the selected tab.
   void followSelectedTab();
   void refreshWindowTitle();
@@ -261,6 +263,8 @@ private:
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
       .showClearData = [this] { clearData_.showClearData(); },
+      .showHomeSettings = [this] { homePage_.showHomeSettings(); },
+      .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -283,6 +287,23 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserHomePage homePage_{BrowserHomePageInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .notices = notices_,
+      .window = *this,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .openShortcut = [this](const std::string& text) {
+        setAddressText(text);
+        submitAddress();
+      },
+      .dismissAddressInput = [this] {
+        if (presentation_.isShowingAddressInput) dismissAddressInput();
+      },
+      .clearFocus = [this] {
+        if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+      },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
