@@ -15,13 +15,13 @@
 class AllShortcutsView : public Gtk::ScrolledWindow {
 public:
   struct Inputs {
-    std::vector<HomeShortcut> shortcuts;
+    std::vector<HomeShortcut> shortcuts = {};
     bool accessibility = false;
     Gtk::Widget* coordinateSpace = nullptr;
-    std::function<void()> back;
-    std::function<void(const std::string&)> open;
-    std::function<void(const HomeShortcutPreviewItem&, HomeRect)> showActions;
-    HomeShortcutIcon::Services iconServices;
+    std::function<void()> back = {};
+    std::function<void(const std::string&)> open = {};
+    std::function<void(const HomeShortcutPreviewItem&, HomeRect)> showActions = {};
+    HomeShortcutIcon::Services iconServices = {};
   };
 
   explicit AllShortcutsView(Inputs inputs);

@@ -12,6 +12,9 @@ HomeShortcutButton::HomeShortcutButton(Inputs in) : inputs(std::move(in)) {
   set_valign(Gtk::Align::START);
 
   const bool a = inputs.accessibility;
+  auto& content = *Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, static_cast<int>(ShortcutTileLayout::spacing));
+  auto& titleBlock = *Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  title = Gtk::make_managed<Gtk::Label>();
   iconWidget = Gtk::make_managed<HomeShortcutIcon>(
       HomeShortcutIcon::Values{inputs.item.shortcut.input, inputs.item.shortcut.monogram(),
                                ShortcutTileLayout::outerSize(inputs.sizes.outerSize, a),
@@ -21,23 +24,24 @@ HomeShortcutButton::HomeShortcutButton(Inputs in) : inputs(std::move(in)) {
   content.append(*iconWidget);
 
   // The title is the shortcut's own text, never a key.
-  title.set_text(inputs.item.shortcut.title);
-  title.add_css_class("talvo-home-tile-title");
-  title.set_justify(Gtk::Justification::CENTER);
-  title.set_ellipsize(Pango::EllipsizeMode::END);
+  title->set_text(inputs.item.shortcut.title);
+  title->add_css_class("talvo-home-tile-title");
+  title->set_justify(Gtk::Justification::CENTER);
+  title->set_ellipsize(Pango::EllipsizeMode::END);
   if (inputs.item.isSponsored) {
-    title.add_css_class("talvo-home-tile-sponsored-title");
-    title.set_single_line_mode(true);
+    title->add_css_class("talvo-home-tile-sponsored-title");
+    title->set_single_line_mode(true);
   } else {
-    title.set_wrap(true);
-    title.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    title.set_lines(2);
+    title->set_wrap(true);
+    title->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    title->set_lines(2);
   }
-  titleBlock.append(title);
+  titleBlock.append(*title);
   if (inputs.item.isSponsored) {
-    sponsoredLine.add_css_class("talvo-home-tile-sponsored");
-    sponsoredLine.set_ellipsize(Pango::EllipsizeMode::END);
-    titleBlock.append(sponsoredLine);
+    sponsoredLine = Gtk::make_managed<Gtk::Label>();
+    sponsoredLine->add_css_class("talvo-home-tile-sponsored");
+    sponsoredLine->set_ellipsize(Pango::EllipsizeMode::END);
+    titleBlock.append(*sponsoredLine);
   }
   titleBlock.set_valign(Gtk::Align::START);
   titleBlock.set_size_request(-1, static_cast<int>(ShortcutTileLayout::labelMinimumHeight));
@@ -105,7 +109,7 @@ std::string HomeShortcutButton::accessibleLabel() const {
 }
 
 void HomeShortcutButton::applyTexts() {
-  if (inputs.item.isSponsored) sponsoredLine.set_text(AppLanguage::localized("home.sponsored"));
+  if (sponsoredLine) sponsoredLine->set_text(AppLanguage::localized("home.sponsored"));
   const std::string label = accessibleLabel();
   setAccessibleLabel(*this, label);
   setAccessibleDescription(*this, AppLanguage::localized("shortcut.openHint"));

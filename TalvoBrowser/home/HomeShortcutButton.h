@@ -22,14 +22,14 @@ public:
     double labelWidth = 82;
   };
   struct Inputs {
-    HomeShortcutPreviewItem item;
-    Sizes sizes;
+    HomeShortcutPreviewItem item = {};
+    Sizes sizes = {};
     bool accessibility = false;
     // Frames are measured in this widget's coordinates.
     Gtk::Widget* coordinateSpace = nullptr;
-    std::function<void(const std::string&)> open;
-    std::function<void(const HomeShortcutPreviewItem&, HomeRect)> showActions;
-    HomeShortcutIcon::Services iconServices;
+    std::function<void(const std::string&)> open = {};
+    std::function<void(const HomeShortcutPreviewItem&, HomeRect)> showActions = {};
+    HomeShortcutIcon::Services iconServices = {};
   };
 
   explicit HomeShortcutButton(Inputs inputs);
@@ -48,10 +48,9 @@ private:
   void applyTexts();
 
   Inputs inputs;
-  Gtk::Box content{Gtk::Orientation::VERTICAL, 4};
+  // Owned by the button through its child.
   HomeShortcutIcon* iconWidget = nullptr;
-  Gtk::Box titleBlock{Gtk::Orientation::VERTICAL};
-  Gtk::Label title;
-  Gtk::Label sponsoredLine;
+  Gtk::Label* title = nullptr;
+  Gtk::Label* sponsoredLine = nullptr;
   sigc::connection languageConnection;
 };

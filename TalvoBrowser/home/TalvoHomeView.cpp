@@ -61,6 +61,8 @@ TalvoHomeView::~TalvoHomeView() {
   editorView.reset();
   if (allView) content.remove(*allView);
   allView.reset();
+  homeScroller.unset_child();
+  widthColumn.reset();
 }
 
 runtime::UserDefaults& TalvoHomeView::defaults() const {

@@ -42,23 +42,23 @@ struct ShortcutSharePayload {
 
 struct TalvoHomeViewInputs {
   bool isPrivate = false;
-  std::function<const std::vector<ostrel::BrowserHistoryEntry>&()> history;
+  std::function<const std::vector<ostrel::BrowserHistoryEntry>&()> history = {};
   // A tile's address text, to be submitted like typed input.
-  std::function<void(const std::string&)> openShortcut;
+  std::function<void(const std::string&)> openShortcut = {};
   // For the home bookshelf.
-  std::function<void(const ReaderBook&)> openBook;
-  std::function<void()> importBook;
-  std::function<void()> showBookshelf;
+  std::function<void(const ReaderBook&)> openBook = {};
+  std::function<void()> importBook = {};
+  std::function<void()> showBookshelf = {};
   // Whether the editor, the action panel or the share sheet is up.
-  std::function<void(bool)> modalPresentationChanged;
+  std::function<void(bool)> modalPresentationChanged = {};
   // Shows the share sheet for the text; `closed` runs when it goes.
-  std::function<void(const std::string& text, std::function<void()> closed)> share;
+  std::function<void(const std::string& text, std::function<void()> closed)> share = {};
   // Where the lists are kept; the standard defaults when null.
   runtime::UserDefaults* defaults = nullptr;
-  HomeShortcutIcon::Services iconServices;
+  HomeShortcutIcon::Services iconServices = {};
   HomeSponsoredShortcutStore* sponsoredStore = nullptr;
   // The app language's tag ("zh-Hans"); the current one when empty.
-  std::function<std::string()> languageTag;
+  std::function<std::string()> languageTag = {};
 };
 
 class TalvoHomeView : public Gtk::Box {

@@ -25,18 +25,18 @@ struct BrowserHomePageInputs {
   BrowserNotices& notices;
   // The share sheet's parent is this widget's window.
   Gtk::Widget& window;
-  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation = {};
   // Puts the text into the address field and submits it.
-  std::function<void(const std::string&)> openShortcut;
-  std::function<void()> dismissAddressInput;
+  std::function<void(const std::string&)> openShortcut = {};
+  std::function<void()> dismissAddressInput = {};
   // The reader's hooks; an empty one does nothing.
-  std::function<void(const ReaderBook&)> openBook;
-  std::function<void()> beginReaderImport;
-  std::function<void()> showReaderBookshelf;
+  std::function<void(const ReaderBook&)> openBook = {};
+  std::function<void()> beginReaderImport = {};
+  std::function<void()> showReaderBookshelf = {};
   // Ends editing in any text field of the window.
-  std::function<void()> clearFocus;
+  std::function<void()> clearFocus = {};
   // The desktop's default-browser choice; GIO's by default.
-  std::function<bool()> makeDefaultBrowser;
+  std::function<bool()> makeDefaultBrowser = {};
 };
 
 class BrowserHomePage {

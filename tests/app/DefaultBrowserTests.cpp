@@ -24,8 +24,13 @@ struct PrivateDesktop {
     gchar* dir = g_dir_make_tmp("talvo-default-browser-XXXXXX", nullptr);
     root = dir;
     g_free(dir);
-    for (const char* folder : {"home", "config", "data/applications", "system"}) fs::create_directories(root / folder);
+    for (const char* folder : {"home", "config", "data/applications", "system", "bin"})
+      fs::create_directories(root / folder);
     fs::copy_file(TALVO_DESKTOP_FILE, root / "data" / "applications" / programDesktopFileID);
+    // GIO takes a .desktop file only when its program is on the PATH.
+    std::ofstream(root / "bin" / "TalvoBrowser") << "#!/bin/sh\n";
+    fs::permissions(root / "bin" / "TalvoBrowser", fs::perms::owner_all);
+    g_setenv("PATH", ((root / "bin").string() + ":" + g_getenv("PATH")).c_str(), TRUE);
     g_setenv("HOME", (root / "home").c_str(), TRUE);
     g_setenv("XDG_CONFIG_HOME", (root / "config").c_str(), TRUE);
     g_setenv("XDG_DATA_HOME", (root / "data").c_str(), TRUE);
@@ -63,7 +68,8 @@ TEST(DefaultBrowser, AnUnknownProgramWritesNothing) {
 
 TEST(DefaultBrowser, TheChoiceGoesIntoTheUsersMimeAppsListOnly) {
   const auto before = desktop.files();
-  ASSERT_TRUE(makeDefaultBrowser().has_value());
+  const auto result = makeDefaultBrowser();
+  ASSERT_TRUE(result.has_value()) << toRaw(result.error());
   auto after = desktop.files();
   for (const auto& file : before) after.erase(file);
   EXPECT_EQ(after, (std::set<std::string>{"config/mimeapps.list"}));

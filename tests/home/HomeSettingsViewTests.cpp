@@ -26,7 +26,7 @@ struct Sheet {
   void press(const char* name) {
     auto* control = testsupport::findWidget(view, name);
     ASSERT_NE(control, nullptr) << name;
-    gtk_widget_activate(control->gobj());
+    g_signal_emit_by_name(control->gobj(), "clicked");
   }
 };
 

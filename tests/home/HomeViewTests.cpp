@@ -33,7 +33,7 @@ void press(Gtk::Widget& root, const char* name) {
   auto* control = testsupport::findWidget(root, name);
   ASSERT_NE(control, nullptr) << name;
   ASSERT_TRUE(control->get_sensitive()) << name;
-  gtk_widget_activate(control->gobj());
+  g_signal_emit_by_name(control->gobj(), "clicked");
 }
 
 struct HomeViewTest : ::testing::Test {
@@ -96,13 +96,22 @@ struct HomeViewTest : ::testing::Test {
 };
 
 TEST_F(HomeViewTest, TileOpensItsAddressAsStoredAndABlankAddressIsDisabled) {
-  storeCustom({{"Spaced", " https://spaced.test/a ", HomeShortcut::addedColorHex, true}});
+  storeCustom({{"Mine", "https://mine.test/a", HomeShortcut::addedColorHex, true}});
   show();
   ASSERT_FALSE(view->tiles().empty());
   auto* tile = view->tiles().front();
-  EXPECT_EQ(tile->item().shortcut.title, "Spaced");
-  gtk_widget_activate(GTK_WIDGET(tile->gobj()));
-  EXPECT_EQ(opened, (std::vector<std::string>{" https://spaced.test/a "}));
+  EXPECT_EQ(tile->item().shortcut.title, "Mine");
+  g_signal_emit_by_name(tile->gobj(), "clicked");
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://mine.test/a"}));
+
+  // Only the emptiness test trims: the address goes on as stored.
+  HomeShortcutButton spaced(HomeShortcutButton::Inputs{
+      .item = {{"Spaced", " https://spaced.test/a ", 0, true}, false},
+      .open = [this](const std::string& text) { opened.push_back(text); },
+      .iconServices = quietIcons(),
+  });
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(spaced.gobj()), "tile.open", nullptr));
+  EXPECT_EQ(opened.back(), " https://spaced.test/a ");
 
   HomeShortcutButton blank(HomeShortcutButton::Inputs{
       .item = {{"Blank", "  ", 0, true}, false},
@@ -112,13 +121,13 @@ TEST_F(HomeViewTest, TileOpensItsAddressAsStoredAndABlankAddressIsDisabled) {
   EXPECT_FALSE(blank.get_sensitive());
   blank.openShortcut();
   gtk_widget_activate_action(GTK_WIDGET(blank.gobj()), "tile.open", nullptr);
-  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(HomeViewTest, AddedShortcutIsStoredAndShownByTheNextPage) {
   show();
   EXPECT_EQ(modal, (std::vector<bool>{false}));
-  gtk_widget_activate(GTK_WIDGET(view->addTile().gobj()));
+  g_signal_emit_by_name(view->addTile().gobj(), "clicked");
   auto* editor = view->editor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(modal.back(), true);
@@ -266,7 +275,7 @@ TEST_F(HomeViewTest, FullListOpensReturnsAndLeavesWhenATileOpens) {
   auto tiles = view->allShortcuts()->tiles();
   ASSERT_FALSE(tiles.empty());
   EXPECT_EQ(tiles.front()->item().shortcut.title, "Site");
-  gtk_widget_activate(GTK_WIDGET(tiles.front()->gobj()));
+  g_signal_emit_by_name(tiles.front()->gobj(), "clicked");
   EXPECT_FALSE(view->isShowingAllShortcuts());
   EXPECT_EQ(opened, (std::vector<std::string>{"https://site.test/"}));
 }

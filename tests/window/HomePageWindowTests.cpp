@@ -60,7 +60,7 @@ void press(Gtk::Widget& root, const char* name) {
   auto* control = testsupport::findWidget(root, name);
   ASSERT_NE(control, nullptr) << name;
   ASSERT_TRUE(control->get_sensitive()) << name;
-  gtk_widget_activate(control->gobj());
+  g_signal_emit_by_name(control->gobj(), "clicked");
 }
 
 struct HomePageWindowTest : ::testing::Test {
@@ -90,7 +90,7 @@ TEST_F(HomePageWindowTest, VisitedSiteBecomesATileThatOpensLikeTypedInput) {
     if (candidate->item().shortcut.input == often) tile = candidate;
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(tile->item().shortcut.title, "Often Visited");
-  gtk_widget_activate(GTK_WIDGET(tile->gobj()));
+  g_signal_emit_by_name(tile->gobj(), "clicked");
   TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage() && shown.root->workspace().selectedPage()->currentURL() &&
                    shown.root->workspace().selectedPage()->currentURL()->string() == often);
   EXPECT_EQ(shown.root->workspace().session().tabs().size(), 2u);
@@ -101,7 +101,7 @@ TEST_F(HomePageWindowTest, HomeModalTurnsTheDesktopChromeOffUntilItGoes) {
   ShownWindow shown("home-2");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene() && shown.home());
   EXPECT_TRUE(isDesktopChromeEnabled(shown.root->presentation()));
-  gtk_widget_activate(GTK_WIDGET(shown.home()->addTile().gobj()));
+  g_signal_emit_by_name(shown.home()->addTile().gobj(), "clicked");
   EXPECT_TRUE(shown.root->presentation().isShowingDesktopHomeModal);
   EXPECT_FALSE(isDesktopChromeEnabled(shown.root->presentation()));
   press(*shown.home()->editor(), "home.shortcutEditor.cancel");
@@ -144,7 +144,7 @@ TEST_F(HomePageWindowTest, ShareSheetCopiesTitleAndAddress) {
   for (auto* child = copy->get_parent()->get_first_child(); child; child = child->get_next_sibling())
     if (dynamic_cast<Gtk::Button*>(child)) ++buttons;
   EXPECT_EQ(buttons, 1);
-  gtk_widget_activate(GTK_WIDGET(copy->gobj()));
+  g_signal_emit_by_name(copy->gobj(), "clicked");
   EXPECT_EQ(testsupport::clipboardText(*shown.root), "Mine\nhttps://mine.test/");
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingDesktopHomeModal);
 }
