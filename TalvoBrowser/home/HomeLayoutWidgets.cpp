@@ -123,34 +123,59 @@ void HomeTileGrid::size_allocate_vfunc(int width, int, int) {
   }
 }
 
-HomeMaxWidth::HomeMaxWidth(Gtk::Widget& inner, double maximum)
-    : Glib::ObjectBase("HomeMaxWidth"), child(inner), maximumWidth(maximum) {
-  child.set_parent(*this);
-}
+namespace {
 
-HomeMaxWidth::~HomeMaxWidth() { child.unparent(); }
-
-Gtk::SizeRequestMode HomeMaxWidth::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
-
-int HomeMaxWidth::innerWidth(int width) const {
-  return std::max(childMinimumWidth(child), std::min(width, static_cast<int>(maximumWidth)));
-}
-
-void HomeMaxWidth::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                                 int& minimumBaseline, int& naturalBaseline) const {
-  minimumBaseline = naturalBaseline = -1;
-  if (orientation == Gtk::Orientation::HORIZONTAL) {
-    int childNatural = 0, unusedBaseline = -1, otherBaseline = -1;
-    child.measure(orientation, -1, minimum, childNatural, unusedBaseline, otherBaseline);
-    natural = std::max(minimum, std::min(childNatural, static_cast<int>(maximumWidth)));
-    return;
+// Lays out a box's one child at most `maximumWidth` wide.
+class MaxWidthLayout : public Gtk::LayoutManager {
+public:
+  static Glib::RefPtr<MaxWidthLayout> create(double maximumWidth) {
+    return Glib::make_refptr_for_instance(new MaxWidthLayout(maximumWidth));
   }
-  const int width = innerWidth(forSize < 0 ? static_cast<int>(maximumWidth) : forSize);
-  int unusedBaseline = -1, otherBaseline = -1;
-  child.measure(orientation, width, minimum, natural, unusedBaseline, otherBaseline);
-}
 
-void HomeMaxWidth::size_allocate_vfunc(int width, int height, int) {
-  const int inner = innerWidth(width);
-  child.size_allocate(Gtk::Allocation((width - inner) / 2, 0, inner, height), -1);
+protected:
+  explicit MaxWidthLayout(double maximum) : Glib::ObjectBase("HomeMaxWidthLayout"), maximumWidth(maximum) {}
+
+  Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget&) const override {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+  }
+
+  void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                     int& minimumBaseline, int& naturalBaseline) const override {
+    minimumBaseline = naturalBaseline = -1;
+    minimum = natural = 0;
+    const Gtk::Widget* child = widget.get_first_child();
+    if (!child) return;
+    int unusedBaseline = -1, otherBaseline = -1;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+      int childNatural = 0;
+      child->measure(orientation, -1, minimum, childNatural, unusedBaseline, otherBaseline);
+      natural = std::max(minimum, std::min(childNatural, static_cast<int>(maximumWidth)));
+      return;
+    }
+    const int width = innerWidth(*child, forSize < 0 ? static_cast<int>(maximumWidth) : forSize);
+    child->measure(orientation, width, minimum, natural, unusedBaseline, otherBaseline);
+  }
+
+  void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int) override {
+    auto* child = const_cast<Gtk::Widget*>(widget.get_first_child());
+    if (!child) return;
+    const int inner = innerWidth(*child, width);
+    child->size_allocate(Gtk::Allocation((width - inner) / 2, 0, inner, height), -1);
+  }
+
+private:
+  int innerWidth(const Gtk::Widget& child, int width) const {
+    return std::max(childMinimumWidth(child), std::min(width, static_cast<int>(maximumWidth)));
+  }
+
+  double maximumWidth;
+};
+
+} // namespace
+
+Gtk::Widget& homeMaxWidth(Gtk::Widget& child, double maximumWidth) {
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  box->set_layout_manager(MaxWidthLayout::create(maximumWidth));
+  box->append(child);
+  return *box;
 }

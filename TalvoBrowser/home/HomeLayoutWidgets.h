@@ -66,21 +66,6 @@ private:
   std::vector<std::unique_ptr<Gtk::Widget>> cells_;
 };
 
-// One child, at most `maximumWidth` wide, centred in what it is given.
-class HomeMaxWidth : public Gtk::Widget {
-public:
-  HomeMaxWidth(Gtk::Widget& child, double maximumWidth);
-  ~HomeMaxWidth() override;
-
-protected:
-  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
-                     int& natural_baseline) const override;
-  void size_allocate_vfunc(int width, int height, int baseline) override;
-
-private:
-  int innerWidth(int width) const;
-
-  Gtk::Widget& child;
-  double maximumWidth;
-};
+// A box holding `child` at most `maximumWidth` wide, centred in what it is
+// given. The box is managed: it goes with whatever holds it.
+Gtk::Widget& homeMaxWidth(Gtk::Widget& child, double maximumWidth);

@@ -45,9 +45,7 @@ HomeShortcutButton::HomeShortcutButton(Inputs in) : inputs(std::move(in)) {
   }
   titleBlock.set_valign(Gtk::Align::START);
   titleBlock.set_size_request(-1, static_cast<int>(ShortcutTileLayout::labelMinimumHeight));
-  auto* limited = Gtk::make_managed<HomeMaxWidth>(
-      titleBlock, ShortcutTileLayout::maximumLabelWidth(inputs.sizes.labelWidth, a));
-  content.append(*limited);
+  content.append(homeMaxWidth(titleBlock, ShortcutTileLayout::maximumLabelWidth(inputs.sizes.labelWidth, a)));
   set_child(content);
 
   set_sensitive(!ostrel::text::trimmingWhiteSpace(inputs.item.shortcut.input).empty());

@@ -11,27 +11,29 @@ std::string homeCss(palvik::ColorScheme scheme) {
   std::string css = R"css(
 .talvo-home { background-color: @talvo_canvas; }
 .talvo-home.talvo-home-private { background-color: @talvo_brandDeep; }
-.talvo-home-brand { font-weight: 500; color: @talvo_text; }
-.talvo-home-private-badge { font-weight: 600; color: @talvo_mutedText; }
-.talvo-home-section-title { font-weight: 900; color: @talvo_text; }
+.talvo-home-brand { font-size: 23.94pt; font-weight: 500; color: @talvo_text; }
+.talvo-home-private-badge { font-size: 9.75pt; font-weight: 600; color: @talvo_mutedText; }
+.talvo-home-section-title { font-size: 16.5pt; font-weight: 900; color: @talvo_text; }
 button.talvo-home-show-all { background: none; border: none; box-shadow: none; padding: 0 4px; min-height: 44px;
   font-size: 15px; font-weight: 600; color: @talvo_accent; }
 button.talvo-home-tile { background: none; border: none; box-shadow: none; padding: 6px; border-radius: 10px;
   min-height: 0; min-width: 0; }
 button.talvo-home-tile:hover { background-color: @talvo_control; }
 button.talvo-home-tile:disabled { opacity: 0.5; }
+.talvo-home-tile-title { font-size: 10.5pt; }
 .talvo-home-tile-sponsored-title { font-weight: 500; }
+.talvo-home-tile-sponsored { font-size: 8.25pt; }
 .talvo-home-add-circle { background-color: rgb(231, 223, 236); border-radius: 30px; color: rgb(43, 23, 74); }
-.talvo-home-add-label { color: @talvo_text; }
+.talvo-home-add-label { font-size: 10.5pt; color: @talvo_text; }
 .talvo-home-all { background-color: @talvo_canvas; }
-.talvo-home-all-title { font-weight: 900; color: @talvo_text; }
+.talvo-home-all-title { font-size: 18pt; font-weight: 900; color: @talvo_text; }
 button.talvo-home-back { padding: 0; min-width: 56px; min-height: 56px; border-radius: 28px; border: none;
   color: @talvo_text; }
-.talvo-home-action-panel { border-radius: 24px; border: 1px solid @talvo_panelBorder;
-  box-shadow: 0 12px 26px rgba(0, 0, 0, 0.18); padding: 12px; }
+.talvo-home-action-panel { border-radius: 24px; padding: 12px;
+  box-shadow: inset 0 0 0 1px @talvo_panelBorder, 0 12px 26px rgba(0, 0, 0, 0.18); }
 button.talvo-home-action-row { border: none; box-shadow: none; background-image: none; border-radius: 18px;
-  font-weight: 700; color: @talvo_text; padding: 0; }
-button.talvo-home-action-cancel { border: none; box-shadow: none; background: none; font-weight: 700;
+  font-size: 12.75pt; font-weight: 700; color: @talvo_text; padding: 0; }
+button.talvo-home-action-cancel { border: none; box-shadow: none; background: none; font-size: 12.75pt; font-weight: 700;
   color: @talvo_text; padding: 0; }
 .talvo-home-editor-card { border-radius: 14px; box-shadow: 0 12px 26px rgba(0, 0, 0, 0.18); color: @talvo_text; }
 .talvo-home-editor-heading { font-weight: 600; }

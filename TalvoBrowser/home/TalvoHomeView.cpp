@@ -233,7 +233,7 @@ void TalvoHomeView::rebuildGrid() {
   addLabel->set_valign(Gtk::Align::START);
   addLabel->set_ellipsize(Pango::EllipsizeMode::END);
   addLabel->set_size_request(-1, static_cast<int>(HomePageLayout::addLabelMinimumHeight));
-  stack->append(*Gtk::make_managed<HomeMaxWidth>(*addLabel, HomePageLayout::addLabelWidth(builtForAccessibility)));
+  stack->append(homeMaxWidth(*addLabel, HomePageLayout::addLabelWidth(builtForAccessibility)));
   add->set_child(*stack);
   add->signal_clicked().connect([this] { presentEditor(std::nullopt); });
   addButton = add.get();

@@ -4,6 +4,7 @@
 // page laid out again at another width (target: under 5 ms). Icons are not
 // fetched: they come 350 ms later by design. Run under a display (xvfb-run).
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -38,11 +39,14 @@ double untilPainted(Gtk::Window& window, const std::function<void()>& show, cons
   show();
   bool painted = false;
   testsupport::spinUntil([&] { return ready(); });
-  auto clock = window.get_frame_clock();
-  const auto id = clock->signal_after_paint().connect([&] { painted = true; });
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  const gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer done) {
+                                       *static_cast<bool*>(done) = true;
+                                     }),
+                                     &painted);
   window.queue_draw();
   testsupport::spinUntil([&] { return painted; });
-  id.disconnect();
+  g_signal_handler_disconnect(clock, id);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 

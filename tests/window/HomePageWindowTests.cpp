@@ -67,6 +67,8 @@ struct HomePageWindowTest : ::testing::Test {
   LoopbackServer server;
   void SetUp() override {
     auto& defaults = runtime::UserDefaults::standard();
+    // A window alone falls back to the last saved session of any window; each test starts without one.
+    defaults.remove(SceneSnapshotKeeper::regularSessionKey);
     defaults.remove(HomeShortcutStorage::customShortcutsKey);
     defaults.remove(HomeShortcutStorage::hiddenShortcutsKey);
     defaults.remove(HomePageSettings::defaultsKey);
@@ -134,7 +136,7 @@ TEST_F(HomePageWindowTest, ShareSheetCopiesTitleAndAddress) {
       for (auto* child = window->get_child() ? window->get_child()->get_first_child() : nullptr; child;
            child = child->get_next_sibling())
         if (auto* button = dynamic_cast<Gtk::Button*>(child);
-            button && button->get_label() == AppLanguage::localized("share.copy"))
+            button && button->get_label().raw() == AppLanguage::localized("share.copy"))
           copy = button;
     }
     return copy != nullptr;
