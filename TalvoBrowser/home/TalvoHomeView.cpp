@@ -258,7 +258,7 @@ void TalvoHomeView::refreshSponsored() {
   store.shortcuts(HomeGrid::sponsoredLanguage(code), tag, storedLists().hidden, foundation::Date::now(),
                   lifetime.guard([this, run](std::vector<HomeSponsoredShortcut> answer) {
                     // An answer for an older language is dropped.
-                    if (run != sponsoredRun) return;
+                    if (run != sponsoredRun || answer == sponsored) return;
                     sponsored = std::move(answer);
                     refresh();
                   }));

@@ -125,7 +125,9 @@ int main() {
   testsupport::spinUntil([&] { return view->get_width() > 0; });
   std::vector<double> relayout;
   for (int i = 0; i < relayoutRounds; ++i) {
-    const int width = i % 2 ? 699 : 1100;
+    const int width = 640 + (i * 37) % 700;  // widths on both sides of 700 and 1050
+    // Nothing measured before may be reused, as after a real resize of the window.
+    view->queue_resize();
     const auto start = Clock::now();
     int minimum = 0, natural = 0, b1 = -1, b2 = -1;
     view->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
