@@ -34,6 +34,7 @@ BrowserMoreMenu::BrowserMoreMenu(BrowserMoreMenuInputs in) : inputs(std::move(in
 TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   TalvoMoreMenuValues values;
   values.userAgentMode = storedUserAgentMode();
+  if (inputs.isTranslationEnabled) values.isTranslationEnabled = inputs.isTranslationEnabled();
   values.orientationMode = inputs.orientation.mode();
   values.accelerationPercent = H5SpeedSetting::storedPercent();
   values.isFlashNativeAvailable = true;
@@ -92,14 +93,15 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showPrivacy = [this] { showLegalDocument(TalvoLegalDocument::privacy); };
   actions.showTerms = [this] { showLegalDocument(TalvoLegalDocument::terms); };
   actions.showAdBlock = inputs.showAdBlock;
+  actions.showTranslation = inputs.showTranslation;
   actions.showFullscreen = [] {};
   actions.showVirtualController = [] {};
   actions.showClearData = inputs.showClearData;
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, translation, web fonts, the library, the bookshelf and screenshots have no screen in this window yet:
-  // left empty, their entries are disabled.
+  // User agent, web fonts, the library, the bookshelf and screenshots have no
+  // screen in this window yet: left empty, their entries are disabled.
   return actions;
 }
 

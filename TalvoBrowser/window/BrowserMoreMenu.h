@@ -29,6 +29,9 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showUserScripts;
   // The content-blocking entry.
   std::function<void()> showAdBlock;
+  // The translate entry: the translation panel for all sites, and its state.
+  std::function<void()> showTranslation;
+  std::function<bool()> isTranslationEnabled;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
   std::function<void()> showHomeSettings;

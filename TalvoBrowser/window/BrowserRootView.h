@@ -30,6 +30,7 @@
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserTouchPaging.h"
+#include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -135,6 +136,8 @@ public:
   BrowserClearData& clearData() { return clearData_; }
   // The native home page, its settings sheet and the default-browser choice.
   BrowserHomePage& homePage() { return homePage_; }
+  // The translation panels and the toolbar's translate actions.
+  BrowserTranslationPanels& translationPanels() { return translationPanels_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -262,6 +265,8 @@ private:
       .refreshPanels = [this] { refreshPanels(); },
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
+      .showTranslation = [this] { translationPanels_.showTranslation(); },
+      .isTranslationEnabled = [this] { return translationPanels_.isGloballyEnabled(); },
       .showClearData = [this] { clearData_.showClearData(); },
       .showHomeSettings = [this] { homePage_.showHomeSettings(); },
       .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
@@ -304,6 +309,14 @@ private:
       .clearFocus = [this] {
         if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
       },
+  }};
+  BrowserTranslationPanels translationPanels_{BrowserTranslationPanelsInputs{
+      .workspace = *workspace_,
+      .controller = *translationController_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .clearAddressFocus = [this] { dismissAddressInput(); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -2,6 +2,8 @@
 // command closures and the command context it publishes for the menu bar.
 #include "window/BrowserRootView.h"
 
+#include <algorithm>
+
 #include "chrome/commands/DesktopWindowCommandState.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "web/WebPageView.h"
@@ -205,12 +207,13 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
 void BrowserRootView::performPageTool(DesktopPageTool tool) {
   if (!isWebContentActive()) return;
   const auto tab = workspace_->selectedTab();
-  const auto* page = tab ? workspace_->page(tab->id) : nullptr;
+  auto* page = tab ? workspace_->page(tab->id) : nullptr;
   if (!page || !page->currentURL()) return;
   dismissAddressInput();
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  case DesktopPageTool::paragraphTranslation: translationPanels_.showParagraphTranslationLanguage(*page); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -229,8 +232,10 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
+  constexpr DesktopPageTool offeredTools[] = {DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
+                                             DesktopPageTool::paragraphTranslation};
   for (const auto tool : allDesktopPageTools)
-    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold) context.unavailablePageTools.push_back(tool);
+    if (std::ranges::find(offeredTools, tool) == std::end(offeredTools)) context.unavailablePageTools.push_back(tool);
   return context;
 }
 
