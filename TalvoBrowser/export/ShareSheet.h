@@ -9,7 +9,7 @@
 
 class ShareSheet {
 public:
-  // item: an address (any scheme), a file: URI or plain text. closed runs
-  // once when the sheet has gone.
+  // item: an address (any scheme), a file: URI or plain text. `closed` runs
+  // once the sheet has gone, however it was closed.
   static void present(Gtk::Window& parent, const std::string& item, std::function<void()> closed = {});
 };

@@ -73,7 +73,8 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showSearchSettings = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
   };
-  actions.showHomeSettings = [] {};
+  actions.showHomeSettings = inputs.showHomeSettings;
+  actions.openDefaultBrowserSettings = inputs.openDefaultBrowserSettings;
   // The stored flag is the switch of every window: each one follows it (BrowserRootView::connectModels).
   actions.toggleNightMode = [this] { NightModeSetting::setEnabled(!inputs.workspace.isNightModeEnabled()); };
   actions.showScanner = [] {};
@@ -100,9 +101,8 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, web fonts, the default-browser settings, the library and the
-  // bookshelf have no screen in this window yet: left empty, their entries
-  // are disabled.
+  // User agent, web fonts, the library and the bookshelf have no screen in
+  // this window yet: left empty, their entries are disabled.
   return actions;
 }
 

@@ -36,6 +36,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showClearData;
   // The screenshot choices.
   std::function<void()> showScreenshot;
+  std::function<void()> showHomeSettings;
+  std::function<void()> openDefaultBrowserSettings;
 };
 
 class BrowserMoreMenu {

@@ -1,24 +1,29 @@
 #include "window/BrowserPageArea.h"
 
-#include "language/AppLanguage.h"
 #include "web/WebPageView.h"
 
 BrowserPageArea::BrowserPageArea(BrowserPageAreaInputs in) : inputs(std::move(in)) {
   area.set_hexpand(true);
   area.set_vexpand(true);
-  homePlaceholder.set_name("browser.homePage");
-  homePlaceholder.set_vexpand(true);
-  homePlaceholder.add_css_class("dim-label");
-  area.append(homePlaceholder);
 }
 
 BrowserPageArea::~BrowserPageArea() { release(); }
 
-void BrowserPageArea::applyTexts() { homePlaceholder.set_text(AppLanguage::localized("window.home.placeholder")); }
+void BrowserPageArea::showHomeView(bool shows) {
+  if (shows && !homeView && inputs.makeHomeView) {
+    homeView = inputs.makeHomeView();
+    if (homeView) area.append(*homeView);
+  } else if (!shows && homeView) {
+    area.remove(*homeView);
+    homeView.reset();
+    if (inputs.homeViewGone) inputs.homeViewGone();
+  }
+}
 
 void BrowserPageArea::setAITabLayer(Gtk::Widget& layer) { area.append(layer); }
 
 void BrowserPageArea::release() {
+  showHomeView(false);
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   if (pageView && inputs.pageViewLeaving) inputs.pageViewLeaving();
   if (pageView) area.remove(*pageView);
@@ -59,7 +64,7 @@ void BrowserPageArea::refresh() {
       shownPage = page;
     }
   }
-  homePlaceholder.set_visible(!pageView && !showsAIChat);
+  showHomeView(!pageView && !showsAIChat);
   inputs.refreshed();
 }
 
@@ -101,6 +106,6 @@ void BrowserPageArea::releaseViewsOf(nembra::WebPageModel* page) {
     dropPageView();
     shownTab.reset();
     shownPage = nullptr;
-    homePlaceholder.set_visible(true);
+    showHomeView(true);
   }
 }

@@ -51,6 +51,8 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .refreshed = [this] { refreshChrome(); },
           .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
           .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
+          .makeHomeView = [this] { return homePage_.makeHomeView(); },
+          .homeViewGone = [this] { homePage_.homeViewGone(); },
       }),
       tabs_(BrowserTabCommandInputs{
           .workspace = *workspace_,
@@ -70,7 +72,6 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   buildLayout();
   registerPanels();
   connectModels();
-  applyTexts();
   refreshPageArea();
   refreshNotices();
   syncAddressText();
@@ -193,14 +194,9 @@ void BrowserRootView::connectModels() {
     refreshChrome();
   }));
   connections.push_back(AppLanguage::signalChanged().connect([this] {
-    applyTexts();
     refreshNotices();
     refreshWindowTitle();
   }));
-}
-
-void BrowserRootView::applyTexts() {
-  pageArea_.applyTexts();
 }
 
 void BrowserRootView::refreshNotices() {

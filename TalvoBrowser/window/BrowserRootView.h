@@ -23,6 +23,7 @@
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
+#include "window/BrowserHomePage.h"
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -136,6 +137,8 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // The native home page, its settings sheet and the default-browser choice.
+  BrowserHomePage& homePage() { return homePage_; }
   // The translation panels and the toolbar's translate actions.
   BrowserTranslationPanels& translationPanels() { return translationPanels_; }
   // The AI centre over the page and the AI tabs (page tool "AI", chat with the web).
@@ -184,7 +187,6 @@ private:
   void toggleBookmarkForCurrentPage();
   void closeFindInPage();
   void buildLayout();
-  void applyTexts();
   // The address field and the window title follow a change of the selected tab.
   void followSelectedTab();
   void refreshWindowTitle();
@@ -280,6 +282,8 @@ private:
         updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
         screenshots_.showScreenshotChoices();
       },
+      .showHomeSettings = [this] { homePage_.showHomeSettings(); },
+      .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -302,6 +306,23 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserHomePage homePage_{BrowserHomePageInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .notices = notices_,
+      .window = *this,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .openShortcut = [this](const std::string& text) {
+        setAddressText(text);
+        submitAddress();
+      },
+      .dismissAddressInput = [this] {
+        if (presentation_.isShowingAddressInput) dismissAddressInput();
+      },
+      .clearFocus = [this] {
+        if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+      },
   }};
   BrowserTranslationPanels translationPanels_{BrowserTranslationPanelsInputs{
       .workspace = *workspace_,

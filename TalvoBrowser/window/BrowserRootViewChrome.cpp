@@ -90,6 +90,7 @@ void BrowserRootView::refreshChrome() {
                                 tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
+  if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
   touchPaging_.refresh();
   publishCommandContext();
 }
