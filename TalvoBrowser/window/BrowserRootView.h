@@ -28,6 +28,7 @@
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
+#include "window/BrowserToolbar.h"
 #include "window/BrowserTouchPaging.h"
 #include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
@@ -132,6 +133,8 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // The configured toolbar: touch layout, desktop buttons and editor.
+  BrowserToolbar& configurableToolbar() { return configurableToolbar_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -181,6 +184,8 @@ private:
   void refreshCollectionCover();
   void refreshChrome();
   void refreshFindBar(nembra::WebPageModel* page);
+  Gtk::Box& findBarPlace();
+  void clearKeyFocus();
   void refreshPanels();
   void registerPanels();
   // The placeholder's own close goes through the state; the widget goes on the next refresh.
@@ -304,6 +309,40 @@ private:
         contextMenu_.presentWebContextMenu(element);
       },
       .refreshChrome = [this] { refreshChrome(); },
+  }};
+  BrowserToolbar configurableToolbar_{BrowserToolbarInputs{
+      .workspace = *workspace_,
+      .downloads = *downloadManager_,
+      .panels = panelHost,
+      .notices = notices_,
+      .tabs = tabs_,
+      .touchPaging = touchPaging_,
+      .pageOverlay = pageOverlay,
+      .desktopConfiguredActions = toolbar.configuredActionsArea(),
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .refreshChrome = [this] { refreshChrome(); },
+      .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
+      .isInternalHomePage = [this] { return isShowingInternalHomePage(); },
+      .addressText = [this]() -> const std::string& { return addressText_; },
+      .setAddressText = [this](std::string text) { setAddressText(std::move(text)); },
+      .beginAddressInput = [this] { beginAddressInput(); },
+      .dismissAddressInput = [this] { dismissAddressInput(); },
+      .submitAddress = [this] { submitAddress(); },
+      .syncAddressText = [this] { syncAddressText(); },
+      .goHome = [this] { goHome(); },
+      .showDownloads = [this] { showDownloads(); },
+      .newWindow = [this] { newWindow(); },
+      .showFindPage = [this] { desktopBrowserActions().findInPage(); },
+      .showScanner = [this] { showScanner(); },
+      .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
+      .showTouchPagingSettings = [this] { showTouchPagingSettingsFromToolbar(); },
+      .rotateScreen = [this] {
+        suspendAutomaticFlashOrientation();
+        orientationController.resetMode(snapshots.sceneIdentifier());
+      },
+      .clearKeyFocus = [this] { clearKeyFocus(); },
+      .isReadAloudActive = [this] { return webSpeechController_->isActive(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

@@ -68,7 +68,8 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
 void BrowserRootView::refreshChrome() {
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
-  chromeColumn.set_visible(showsDesktopChrome(presentation_, tab.has_value()));
+  const bool chromeShown = showsDesktopChrome(presentation_, tab.has_value());
+  chromeColumn.set_visible(chromeShown && configurableToolbar_.layout() == BrowserChromeLayout::desktop);
   observeSelectedPage(page);
   toolbarPage = page;
   // When typing ends the keys belong to the page. GTK would hand them to the
@@ -82,6 +83,7 @@ void BrowserRootView::refreshChrome() {
   if (addressSuggestions_)
     addressSuggestions_->update(presentation_.isShowingAddressInput,
                                 tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
+  configurableToolbar_.refresh(chromeShown);
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
   touchPaging_.refresh();
@@ -119,7 +121,7 @@ void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
   if (findBar && findBarPage != page) {
     // Keys typed into the bar go back to the page, not to the next toolbar button.
     if (keysAreIn(*findBar)) focusShownPage();
-    chromeColumn.remove(*findBar);
+    if (auto* parent = dynamic_cast<Gtk::Box*>(findBar->get_parent())) parent->remove(*findBar);
     findBar.reset();
     findBarPage = nullptr;
   }
@@ -127,13 +129,28 @@ void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
     findBar = std::make_unique<TalvoFindInPageBar>(*page, presentation_.findInPageInitialQuery,
                                                    [this] { closeFindInPage(); });
     findBarPage = page;
-    chromeColumn.append(*findBar);
+    findBarPlace().append(*findBar);
+  }
+  // The bar follows the chrome across a change of layout.
+  if (findBar && findBar->get_parent() != &findBarPlace()) {
+    if (auto* parent = dynamic_cast<Gtk::Box*>(findBar->get_parent())) parent->remove(*findBar);
+    findBarPlace().append(*findBar);
   }
   if (findBar) {
     const bool enabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
     findBar->set_sensitive(enabled);
     findBar->set_can_focus(enabled);
   }
+}
+
+Gtk::Box& BrowserRootView::findBarPlace() {
+  // In the touch layout the bar takes the address toolbar's place at the bottom.
+  if (configurableToolbar_.layout() == BrowserChromeLayout::touch) return configurableToolbar_.touchFindBarPlace();
+  return chromeColumn;
+}
+
+void BrowserRootView::clearKeyFocus() {
+  if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
 }
 
 void BrowserRootView::closeFindInPage() {
@@ -195,6 +212,10 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       state.isShowingAcceleration = true;
     });
   };
+  actions.showToolbarConfiguration = [this] {
+    dismissAddressInput();
+    configurableToolbar_.showToolbarConfiguration();
+  };
   // Site controls, library screens and the reader that this window cannot
   // show yet leave their closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
@@ -210,6 +231,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  case DesktopPageTool::share: configurableToolbar_.shareCurrentPage(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -229,7 +251,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
   for (const auto tool : allDesktopPageTools)
-    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold) context.unavailablePageTools.push_back(tool);
+    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold && tool != DesktopPageTool::share)
+      context.unavailablePageTools.push_back(tool);
   return context;
 }
 

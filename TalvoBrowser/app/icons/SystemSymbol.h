@@ -30,7 +30,8 @@ enum class SystemSymbol {
   globe,
   lock,
   book,
-  settings
+  settings,
+  clock
 };
 
 // "go-previous-symbolic", ...
