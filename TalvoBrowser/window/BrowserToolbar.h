@@ -59,11 +59,11 @@ struct BrowserToolbarInputs {
   std::function<void()> clearKeyFocus;
   std::function<bool()> isReadAloudActive;
   // Page translation, built beside this toolbar: empty closures leave its buttons disabled.
-  std::function<void()> translateCurrentPage;
-  std::function<void()> translateInPlace;
-  std::function<void()> translateByParagraph;
-  std::function<void()> showTranslationSettings;
-  std::function<void()> showParagraphTranslationLanguage;
+  std::function<void()> translateCurrentPage = {};
+  std::function<void()> translateInPlace = {};
+  std::function<void()> translateByParagraph = {};
+  std::function<void()> showTranslationSettings = {};
+  std::function<void()> showParagraphTranslationLanguage = {};
 };
 
 // Reports its width when it changes: the window's layout follows it.

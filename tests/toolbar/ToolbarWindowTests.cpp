@@ -202,6 +202,10 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   ASSERT_TRUE(capsule);
   // One tab: no swipe begins.
   EXPECT_FALSE(shown.toolbar().beginAddressSwipe(true));
+  // A custom engine has no suggestion service: the sheet asks nothing outside the machine.
+  const auto engine = shown.root->workspace().addCustomSearchEngine("Loopback", server.url("/search?q=%s"));
+  ASSERT_TRUE(engine);
+  shown.root->workspace().selectSearchEngine(*engine);
 
   capsule->addressButton().activate();
   ASSERT_TRUE(shown.toolbar().addressInput());
