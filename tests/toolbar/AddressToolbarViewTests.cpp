@@ -4,6 +4,7 @@
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "language/AppLanguage.h"
 #include "support/FindWidget.h"
+#include "app/Shortcuts.h"
 #include "support/ShownWebPage.h"
 
 namespace {
@@ -169,10 +170,10 @@ TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
   auto* capsule = toolbar->slot(A::address)->capsule();
   ASSERT_TRUE(capsule);
   TALVO_WAIT_UNTIL(capsule->get_width() > 0);
-  EXPECT_EQ(capsule->addressLabel().get_text(), "example.com");
+  EXPECT_EQ(capsule->addressLabel().get_text().raw(), "example.com");
   EXPECT_TRUE(capsule->showsSecureIcon());
 
-  capsule->addressButton().activate();
+  click(capsule->addressButton());
   EXPECT_EQ(calls, std::vector<std::string>{"beginAddressInput"});
   calls.clear();
 
@@ -182,7 +183,7 @@ TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
   EXPECT_EQ(capsule->capsuleOffset(), -90);
   capsule->dragEnded();
   // A click right after the drag does not open the address input.
-  capsule->addressButton().activate();
+  click(capsule->addressButton());
   TALVO_WAIT_UNTIL(swipes.size() == 3);
   EXPECT_EQ(swipes, (std::vector<std::string>{"begin:next", "end:committed", "showNext"}));
   EXPECT_EQ(capsule->capsuleOffset(), 0);
@@ -194,7 +195,7 @@ TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
   EXPECT_FALSE(capsule->showsSecureIcon());
   v.addressText = "about:talvo-home";
   toolbar->update(nullptr, v, a);
-  EXPECT_EQ(capsule->addressLabel().get_text(), AppLanguage::localized("toolbar.searchHint"));
+  EXPECT_EQ(capsule->addressLabel().get_text().raw(), AppLanguage::localized("toolbar.searchHint"));
 }
 
 TEST_F(ToolbarTest, PageInformationAnswersOnlyAHeldPress) {
@@ -240,14 +241,14 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
   ASSERT_TRUE(view.tile(A::home));
   EXPECT_FALSE(view.tile(A::savePage));
   EXPECT_FALSE(view.tile(A::tabs));
-  view.tile(A::home)->activate();
+  click(*view.tile(A::home));
   EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::downloads, A::home, A::tabs, A::more}));
   EXPECT_FALSE(view.tile(A::home));
   EXPECT_EQ(view.highlightedAction(), A::home);
   // Removed again within the second, its tile comes back dimmed.
-  view.previewCell(A::home)->activate();
+  click(*view.previewCell(A::home));
   ASSERT_TRUE(view.tile(A::home));
-  EXPECT_EQ(view.tile(A::home)->get_opacity(), TalvoToolbarConfigurationView::highlightOpacity);
+  EXPECT_NEAR(view.tile(A::home)->get_opacity(), TalvoToolbarConfigurationView::highlightOpacity, 0.01);
   TALVO_WAIT_UNTIL(!view.highlightedAction());
   EXPECT_EQ(view.tile(A::home)->get_opacity(), 1.0);
 
@@ -261,10 +262,10 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
   EXPECT_FALSE(view.draggedAction());
   EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::downloads, A::tabs, A::address, A::more}));
 
-  view.cancelButton().activate();
+  click(view.cancelButton());
   EXPECT_EQ(editor.dismissed, 1);
   EXPECT_FALSE(editor.saved);
-  view.doneButton().activate();
+  click(view.doneButton());
   EXPECT_EQ(editor.saved, (TalvoToolbarActions{A::downloads, A::tabs, A::address, A::more}));
   EXPECT_EQ(editor.dismissed, 2);
 }

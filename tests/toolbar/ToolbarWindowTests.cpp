@@ -9,6 +9,8 @@
 #include "runtime/UserDefaults.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/LoopbackServer.h"
+#include "app/Shortcuts.h"
+#include "chrome-suggestions/PressReturn.h"
 #include "support/MainLoopWait.h"
 #include "web/WebPageView.h"
 #include "web/find/TalvoFindInPageBar.h"
@@ -119,7 +121,7 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   TALVO_WAIT_UNTIL(shown.touchShown());
   auto* settings = shown.toolbar().addressToolbar().slot(A::toolbarSettings);
   ASSERT_TRUE(settings && settings->plainButton());
-  settings->plainButton()->activate();
+  click(*settings->plainButton());
   EXPECT_TRUE(shown.root->presentation().isShowingToolbarConfiguration);
   auto* editor = dynamic_cast<TalvoToolbarConfigurationView*>(
       shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
@@ -128,7 +130,7 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   EXPECT_FALSE(shown.toolbar().touchChrome().get_visible());
   editor->add(A::touch);
   editor->remove(A::toolbarSettings);
-  editor->doneButton().activate();
+  click(editor->doneButton());
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingToolbarConfiguration);
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey), "address,touch,more");
   TALVO_WAIT_UNTIL(shown.toolbar().addressToolbar().slot(A::touch) != nullptr);
@@ -144,7 +146,7 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
       shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
   ASSERT_TRUE(editor);
   editor->add(A::home);
-  editor->cancelButton().activate();
+  click(editor->cancelButton());
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingToolbarConfiguration);
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey), "address,touch,more");
 }
@@ -179,7 +181,7 @@ TEST_F(ToolbarWindowTest, ReaderModeWithoutAnArticleSaysSoOnce) {
         shown.root->notices().confirmationToast()->messageKey == "readerMode.unavailable")
       ++toasts;
   });
-  slot->plainButton()->activate();
+  click(*slot->plainButton());
   TALVO_WAIT_UNTIL(toasts == 1);
   testsupport::spinFor(milliseconds(300));
   EXPECT_EQ(toasts, 1);
@@ -188,7 +190,7 @@ TEST_F(ToolbarWindowTest, ReaderModeWithoutAnArticleSaysSoOnce) {
 
   // On an article it switches on, and a navigation switches it off again.
   open(shown, "/article", "Article");
-  slot->plainButton()->activate();
+  click(*slot->plainButton());
   TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage()->isReaderModeEnabled());
   open(shown, "/plain", "Plain");
   EXPECT_FALSE(shown.root->workspace().selectedPage()->isReaderModeEnabled());
@@ -207,16 +209,16 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   ASSERT_TRUE(engine);
   shown.root->workspace().selectSearchEngine(*engine);
 
-  capsule->addressButton().activate();
+  click(capsule->addressButton());
   ASSERT_TRUE(shown.toolbar().addressInput());
-  shown.toolbar().addressInput()->cancelButton().activate();
+  click(shown.toolbar().addressInput()->cancelButton());
   TALVO_WAIT_UNTIL(!shown.toolbar().addressInput());
   EXPECT_FALSE(shown.root->isShowingAddressInput());
 
-  capsule->addressButton().activate();
+  click(capsule->addressButton());
   ASSERT_TRUE(shown.toolbar().addressInput());
   shown.toolbar().addressInput()->field().set_text(server.url("/article"));
-  shown.toolbar().addressInput()->field().activate();
+  suggestiontest::pressReturn(GTK_WIDGET(shown.toolbar().addressInput()->field().gobj()));
   TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage()->title() == "Article");
   EXPECT_FALSE(shown.toolbar().addressInput());
 

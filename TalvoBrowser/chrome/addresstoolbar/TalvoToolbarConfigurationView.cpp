@@ -47,7 +47,8 @@ Gtk::Button& titleButton(Gtk::Button& button, TalvoIconAsset icon, const char* n
 TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActions actions,
                                                              std::function<void(const TalvoToolbarActions&)> save,
                                                              std::function<void()> dismiss)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), list(std::move(actions)), save(std::move(save)),
+    : Glib::ObjectBase("TalvoToolbarConfigurationView"), Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      list(std::move(actions)), save(std::move(save)),
       dismiss(std::move(dismiss)) {
   set_name("toolbar-configuration");
   installAddressToolbarStyle(get_display());

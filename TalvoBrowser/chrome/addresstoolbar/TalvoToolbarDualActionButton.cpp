@@ -35,9 +35,11 @@ TalvoToolbarDualActionButton::TalvoToolbarDualActionButton() {
   drag->signal_drag_end().connect([this, gesture = drag.get()](double, double) { pressEnded(eventTime(*gesture)); });
   drag->signal_cancel().connect([this](Gdk::EventSequence*) { pressCancelled(); });
   add_controller(drag);
-  // Keys activate the tap.
+  // Keys activate the tap; a pointer's press was answered by the gesture above.
   signal_clicked().connect([this] {
-    if (enabled && tapAction) tapAction();
+    if (pointerPress || !enabled || !tapAction) return;
+    auto tap = tapAction;
+    tap();
   });
 }
 
@@ -68,13 +70,20 @@ void TalvoToolbarDualActionButton::configure(const TalvoToolbarDualActionButtonV
 }
 
 void TalvoToolbarDualActionButton::pressBegan(std::chrono::milliseconds time, double x, double y) {
+  pointerPress = true;
   if (!enabled) return;
   tracker.press(time, x, y);
+}
+
+void TalvoToolbarDualActionButton::endPointerPress() {
+  // The button's own click of the same press comes after the gesture's end.
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { pointerPress = false; }, *this));
 }
 
 void TalvoToolbarDualActionButton::pressMoved(double x, double y) { tracker.move(x, y); }
 
 void TalvoToolbarDualActionButton::pressEnded(std::chrono::milliseconds time) {
+  endPointerPress();
   const auto outcome = tracker.release(time);
   if (!outcome || !enabled) return;
   // Copies: the action may rebuild the toolbar and reconfigure this button.
@@ -82,4 +91,7 @@ void TalvoToolbarDualActionButton::pressEnded(std::chrono::milliseconds time) {
   if (action) action();
 }
 
-void TalvoToolbarDualActionButton::pressCancelled() { tracker.cancel(); }
+void TalvoToolbarDualActionButton::pressCancelled() {
+  endPointerPress();
+  tracker.cancel();
+}

@@ -45,7 +45,10 @@ public:
   TalvoIconAsset iconAsset() const { return icon.asset(); }
 
 private:
+  void endPointerPress();
+
   ToolbarPressTracker tracker;
+  bool pointerPress = false;
   std::function<void()> tapAction;
   std::function<void()> longPressAction;
   bool enabled = true;
