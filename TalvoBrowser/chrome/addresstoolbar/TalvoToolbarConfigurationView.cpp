@@ -47,14 +47,17 @@ Gtk::Button& titleButton(Gtk::Button& button, TalvoIconAsset icon, const char* n
 TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActions actions,
                                                              std::function<void(const TalvoToolbarActions&)> save,
                                                              std::function<void()> dismiss)
-    : Glib::ObjectBase("TalvoToolbarConfigurationView"), Gtk::Box(Gtk::Orientation::VERTICAL, 0),
-      list(std::move(actions)), save(std::move(save)),
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), list(std::move(actions)), save(std::move(save)),
       dismiss(std::move(dismiss)) {
   set_name("toolbar-configuration");
   installAddressToolbarStyle(get_display());
   add_css_class("talvo-toolbar-editor");
   set_hexpand(true);
   set_vexpand(true);
+  probe.set_hexpand(true);
+  probe.set_can_target(false);
+  probe.changed = [this](int width) { widthChanged(width); };
+  append(probe);
   buildTitleBar();
 
   availableTitle.add_css_class("talvo-editor-section");
@@ -175,21 +178,28 @@ void TalvoToolbarConfigurationView::applyForm() {
   grid.set_max_children_per_line(columns);
 }
 
-void TalvoToolbarConfigurationView::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::Box::size_allocate_vfunc(width, height, baseline);
-  const bool nowWide = width >= wideFormWidth;
-  const int barWidth = previewScroller.get_width();
-  if (nowWide == wide && width == allocatedWidth && barWidth == previewWidth) return;
-  wide = nowWide;
-  allocatedWidth = width;
-  previewWidth = barWidth;
+void TalvoToolbarConfigurationView::WidthProbe::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,
+                                                              int& minimum_baseline, int& natural_baseline) const {
+  minimum = natural = 0;
+  minimum_baseline = natural_baseline = -1;
+}
+
+void TalvoToolbarConfigurationView::WidthProbe::size_allocate_vfunc(int width, int, int) {
+  if (width == last) return;
+  last = width;
   // Not from inside the layout pass.
   Glib::signal_idle().connect_once(sigc::track_obj(
-      [this] {
-        applyForm();
-        rebuildPreview();
+      [this, width] {
+        if (changed) changed(width);
       },
       *this));
+}
+
+void TalvoToolbarConfigurationView::widthChanged(int width) {
+  wide = width >= wideFormWidth;
+  applyForm();
+  previewWidth = std::max(0, width - 2 * (wide ? editorLayout.barSideWide : editorLayout.barSideNarrow));
+  rebuildPreview();
 }
 
 Gtk::Widget& TalvoToolbarConfigurationView::tileIcon(TalvoToolbarAction action) {

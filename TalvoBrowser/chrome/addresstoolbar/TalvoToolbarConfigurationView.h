@@ -53,10 +53,22 @@ public:
   Gtk::Button& cancelButton() { return closeControl; }
   Gtk::Button& backButton() { return backControl; }
 
-protected:
-  void size_allocate_vfunc(int width, int height, int baseline) override;
-
 private:
+  // Reports the editor's width (a box lays its children out without its own allocation hook).
+  class WidthProbe : public Gtk::Widget {
+  public:
+    std::function<void(int)> changed;
+
+  protected:
+    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
+                       int& natural_baseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+  private:
+    int last = -1;
+  };
+  void widthChanged(int width);
+
   void buildTitleBar();
   void rebuildGrid();
   void rebuildPreview();
@@ -76,6 +88,7 @@ private:
   int previewWidth = 0;
   int allocatedWidth = 0;
 
+  WidthProbe probe;
   Gtk::Box titleBar{Gtk::Orientation::HORIZONTAL, 0};
   Gtk::Button backControl, closeControl, doneControl;
   Gtk::Label title;
