@@ -43,6 +43,7 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::scanner, &BrowserPresentationState::isShowingScanner},
     {BrowserPanel::externalRedirect, &BrowserPresentationState::hasExternalRedirectRequest},
     {BrowserPanel::clearData, &BrowserPresentationState::isShowingClearData},
+    {BrowserPanel::toolbarConfiguration, &BrowserPresentationState::isShowingToolbarConfiguration},
 });
 
 } // namespace
@@ -72,7 +73,7 @@ bool isDesktopChromeEnabled(const BrowserPresentationState& s) {
 }
 
 bool showsDesktopChrome(const BrowserPresentationState& s, bool hasSelectedTab) {
-  return !s.isFullscreen && !s.hasDesktopEmulatorGame && hasSelectedTab;
+  return !s.isFullscreen && !s.hasDesktopEmulatorGame && !s.isShowingToolbarConfiguration && hasSelectedTab;
 }
 
 bool showsNoticeLayer(const BrowserPresentationState& s) { return !s.isShowingAddressInput; }

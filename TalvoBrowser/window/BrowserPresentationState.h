@@ -45,6 +45,7 @@ enum class BrowserPanel {
   scanner,
   externalRedirect, // a page asks to open another application
   clearData,        // a cover over the whole page area
+  toolbarConfiguration, // the toolbar editor, over the whole window
 };
 
 struct BrowserPresentationState {
@@ -129,7 +130,7 @@ inline bool isBrowserContentFrontmost(const BrowserPresentationState& state) { r
 bool isDesktopChromeEnabled(const BrowserPresentationState& state);
 
 // The toolbar (and find bar) stand above the page: not in fullscreen, not
-// while a game covers the window, and only with a selected tab.
+// while a game or the toolbar editor covers the window, and only with a selected tab.
 bool showsDesktopChrome(const BrowserPresentationState& state, bool hasSelectedTab);
 
 // The notices show except while the address is being typed.

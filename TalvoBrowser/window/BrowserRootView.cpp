@@ -108,6 +108,7 @@ BrowserRootView::~BrowserRootView() {
 }
 
 void BrowserRootView::buildLayout() {
+  append(configurableToolbar_.widthProbe());
   chromeColumn.set_name("browser.desktopChrome");
   chromeColumn.append(toolbar);
   append(chromeColumn);
@@ -149,6 +150,8 @@ void BrowserRootView::buildLayout() {
   });
   pageOverlay.set_vexpand(true);
   append(pageOverlay);
+  // Below 700 px the address toolbar stands at the bottom instead.
+  append(configurableToolbar_.touchChrome());
 }
 
 void BrowserRootView::connectModels() {
@@ -446,6 +449,7 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
     toolbarPage = nullptr;
     toolbar.update(nullptr, toolbarValues(), desktopBrowserActions());
   }
+  configurableToolbar_.releasePage(page);
 }
 
 void BrowserRootView::goHome() {

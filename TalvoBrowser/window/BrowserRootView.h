@@ -32,6 +32,7 @@
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
+#include "window/BrowserToolbar.h"
 #include "window/BrowserTouchPaging.h"
 #include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
@@ -147,6 +148,8 @@ public:
   BrowserSavedPages& savedPages() { return savedPages_; }
   // The screenshot choices, captures and preview.
   BrowserScreenshots& screenshots() { return screenshots_; }
+  // The configured toolbar: touch layout, desktop buttons and editor.
+  BrowserToolbar& configurableToolbar() { return configurableToolbar_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -195,6 +198,8 @@ private:
   void refreshCollectionCover();
   void refreshChrome();
   void refreshFindBar(nembra::WebPageModel* page);
+  Gtk::Box& findBarPlace();
+  void clearKeyFocus();
   void refreshPanels();
   void registerPanels();
   // The placeholder's own close goes through the state; the widget goes on the next refresh.
@@ -218,6 +223,8 @@ private:
   WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
   void prepareNewTabInput();
   void prepareAITab();
+  // Runs the action on the selected tab's page, if there is one.
+  void withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action);
   DesktopBrowserToolbarValues toolbarValues();
 
   BrowserIncomingURLsBinding incomingURLs;
@@ -377,6 +384,51 @@ private:
         contextMenu_.presentWebContextMenu(element);
       },
       .refreshChrome = [this] { refreshChrome(); },
+  }};
+  BrowserToolbar configurableToolbar_{BrowserToolbarInputs{
+      .workspace = *workspace_,
+      .downloads = *downloadManager_,
+      .panels = panelHost,
+      .notices = notices_,
+      .tabs = tabs_,
+      .touchPaging = touchPaging_,
+      .pageOverlay = pageOverlay,
+      .desktopConfiguredActions = toolbar.configuredActionsArea(),
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .refreshChrome = [this] { refreshChrome(); },
+      .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
+      .isInternalHomePage = [this] { return isShowingInternalHomePage(); },
+      .addressText = [this]() -> const std::string& { return addressText_; },
+      .setAddressText = [this](std::string text) { setAddressText(std::move(text)); },
+      .beginAddressInput = [this] { beginAddressInput(); },
+      .dismissAddressInput = [this] { dismissAddressInput(); },
+      .submitAddress = [this] { submitAddress(); },
+      .syncAddressText = [this] { syncAddressText(); },
+      .goHome = [this] { goHome(); },
+      .showDownloads = [this] { showDownloads(); },
+      .newWindow = [this] { newWindow(); },
+      .showFindPage = [this] { desktopBrowserActions().findInPage(); },
+      .showScanner = [this] { showScanner(); },
+      .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
+      .showTouchPagingSettings = [this] { showTouchPagingSettingsFromToolbar(); },
+      .rotateScreen = [this] {
+        suspendAutomaticFlashOrientation();
+        orientationController.resetMode(snapshots.sceneIdentifier());
+      },
+      .clearKeyFocus = [this] { clearKeyFocus(); },
+      .isReadAloudActive = [this] { return webSpeechController_->isActive(); },
+      .translateCurrentPage = [this] { withSelectedPage([this](auto& page) { translationPanels_.translateCurrentPage(page); }); },
+      .translateInPlace = [this] { withSelectedPage([this](auto& page) { translationPanels_.translateWithGoogleInPage(page); }); },
+      .translateByParagraph = [this] { withSelectedPage([this](auto& page) { translationPanels_.translateByParagraph(page); }); },
+      .showTranslationSettings = [this] { withSelectedPage([this](auto& page) { translationPanels_.showTranslationSettings(page); }); },
+      .showParagraphTranslationLanguage =
+          [this] { withSelectedPage([this](auto& page) { translationPanels_.showParagraphTranslationLanguage(page); }); },
+      .showScreenshot = [this] { screenshots_.showScreenshotChoices(); },
+      .savePage = [this] { savedPages_.saveCurrentPage(); },
+      .showSavedPages = [this] { savedPages_.showSavedPages(); },
+      .showPageAI = [this] { aiCenter_.openPageAI(); },
+      .chatWithWeb = [this] { aiCenter_.chatWithWeb(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

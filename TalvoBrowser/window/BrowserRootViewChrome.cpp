@@ -74,7 +74,8 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
 void BrowserRootView::refreshChrome() {
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
-  chromeColumn.set_visible(showsDesktopChrome(presentation_, tab.has_value()));
+  const bool chromeShown = showsDesktopChrome(presentation_, tab.has_value());
+  chromeColumn.set_visible(chromeShown && configurableToolbar_.layout() == BrowserChromeLayout::desktop);
   observeSelectedPage(page);
   toolbarPage = page;
   // When typing ends the keys belong to the page. GTK would hand them to the
@@ -88,6 +89,7 @@ void BrowserRootView::refreshChrome() {
   if (addressSuggestions_)
     addressSuggestions_->update(presentation_.isShowingAddressInput,
                                 tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
+  configurableToolbar_.refresh(chromeShown);
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
   if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
@@ -126,7 +128,7 @@ void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
   if (findBar && findBarPage != page) {
     // Keys typed into the bar go back to the page, not to the next toolbar button.
     if (keysAreIn(*findBar)) focusShownPage();
-    chromeColumn.remove(*findBar);
+    if (auto* parent = dynamic_cast<Gtk::Box*>(findBar->get_parent())) parent->remove(*findBar);
     findBar.reset();
     findBarPage = nullptr;
   }
@@ -134,13 +136,28 @@ void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
     findBar = std::make_unique<TalvoFindInPageBar>(*page, presentation_.findInPageInitialQuery,
                                                    [this] { closeFindInPage(); });
     findBarPage = page;
-    chromeColumn.append(*findBar);
+    findBarPlace().append(*findBar);
+  }
+  // The bar follows the chrome across a change of layout.
+  if (findBar && findBar->get_parent() != &findBarPlace()) {
+    if (auto* parent = dynamic_cast<Gtk::Box*>(findBar->get_parent())) parent->remove(*findBar);
+    findBarPlace().append(*findBar);
   }
   if (findBar) {
     const bool enabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
     findBar->set_sensitive(enabled);
     findBar->set_can_focus(enabled);
   }
+}
+
+Gtk::Box& BrowserRootView::findBarPlace() {
+  // In the touch layout the bar takes the address toolbar's place at the bottom.
+  if (configurableToolbar_.layout() == BrowserChromeLayout::touch) return configurableToolbar_.touchFindBarPlace();
+  return chromeColumn;
+}
+
+void BrowserRootView::clearKeyFocus() {
+  if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
 }
 
 void BrowserRootView::closeFindInPage() {
@@ -206,6 +223,10 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     dismissAddressInput();
     savedPages_.showSavedPages();
   };
+  actions.showToolbarConfiguration = [this] {
+    dismissAddressInput();
+    configurableToolbar_.showToolbarConfiguration();
+  };
   // Site controls, library screens and the reader that this window cannot
   // show yet leave their closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
@@ -225,6 +246,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   case DesktopPageTool::ai: aiCenter_.openPageAI(); break;
   case DesktopPageTool::saveForLater: savedPages_.saveCurrentPage(); break;
   case DesktopPageTool::screenshot: screenshots_.showScreenshotChoices(); break;
+  case DesktopPageTool::share: configurableToolbar_.shareCurrentPage(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -246,7 +268,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
   constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
-                                    DesktopPageTool::saveForLater, DesktopPageTool::screenshot};
+                                    DesktopPageTool::saveForLater, DesktopPageTool::screenshot,
+                                    DesktopPageTool::share};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   return context;
@@ -264,4 +287,8 @@ void BrowserRootView::withdrawCommandContext() {
   if (!publishedWindow) return;
   DesktopCommandFocus::shared().withdraw(publishedWindow);
   publishedWindow = nullptr;
+}
+
+void BrowserRootView::withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action) {
+  if (auto* page = workspace_->selectedPage()) action(*page);
 }
