@@ -94,11 +94,12 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showFullscreen = [] {};
   actions.showVirtualController = [] {};
   actions.showClearData = inputs.showClearData;
+  actions.showLibrary = inputs.showLibrary;
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
   // User agent, translation, web fonts, the default-browser settings, the
-  // library, the bookshelf and screenshots have no screen in this window yet:
+  // bookshelf and screenshots have no screen in this window yet:
   // left empty, their entries are disabled.
   return actions;
 }

@@ -31,6 +31,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showAdBlock;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
+  // The library sheet on its bookmarks.
+  std::function<void()> showLibrary;
 };
 
 class BrowserMoreMenu {

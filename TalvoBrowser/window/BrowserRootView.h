@@ -22,6 +22,7 @@
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
+#include "window/BrowserLibrarySheet.h"
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -132,6 +133,8 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // The library sheet: bookmarks, history and downloads.
+  BrowserLibrarySheet& librarySheet() { return librarySheet_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -178,7 +181,6 @@ private:
   void refreshWindowTitle();
   void refreshPageArea();
   void refreshNotices();
-  void refreshCollectionCover();
   void refreshChrome();
   void refreshFindBar(nembra::WebPageModel* page);
   void refreshPanels();
@@ -236,7 +238,6 @@ private:
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
-  std::unique_ptr<Gtk::Widget> collectionCover;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
@@ -261,6 +262,7 @@ private:
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
       .showClearData = [this] { clearData_.showClearData(); },
+      .showLibrary = [this] { librarySheet_.showBookmarks(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -283,6 +285,14 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserLibrarySheet librarySheet_{BrowserLibrarySheetInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .openURL = [this](const foundation::URL& url) { openURLFromReader(url); },
+      .syncAddressText = [this] { syncAddressText(); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
