@@ -26,13 +26,13 @@ struct TalvoLibraryRowValues {
 };
 
 struct TalvoLibraryRowActions {
-  std::function<void()> open;
+  std::function<void()> open = {};
   // Present: a press on the tile calls it instead of open.
-  std::function<void()> iconOpen;
+  std::function<void()> iconOpen = {};
   // Present: the row has a context menu.
-  std::function<void()> edit;
+  std::function<void()> edit = {};
   // Present: the row can be swiped open and offers a delete button.
-  std::function<void()> remove;
+  std::function<void()> remove = {};
 };
 
 class TalvoLibrarySwipeRow : public Gtk::Widget {

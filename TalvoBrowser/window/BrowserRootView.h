@@ -293,6 +293,9 @@ private:
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
       .openURL = [this](const foundation::URL& url) { openURLFromReader(url); },
       .syncAddressText = [this] { syncAddressText(); },
+      // The downloads section and the sheet's transfers are not part of this window yet.
+      .downloadsSection = {},
+      .enteredBackground = {},
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

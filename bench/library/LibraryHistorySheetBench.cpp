@@ -45,12 +45,18 @@ int main() {
     const auto start = std::chrono::steady_clock::now();
     BrowserCollectionView sheet(BrowserCollectionSection::history, std::nullopt, {{}, {}, history}, {}, {}, quiet);
     window.set_child(sheet);
-    bool drawn = false;
-    const auto clock = window.get_frame_clock();
-    auto painted = clock->signal_after_paint().connect([&] { drawn = drawn || holdsRow(GTK_WIDGET(sheet.gobj())); });
-    while (!drawn) g_main_context_iteration(nullptr, true);
+    struct Watch {
+      GtkWidget* sheet;
+      bool drawn = false;
+    } watch{GTK_WIDGET(sheet.gobj())};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const gulong painted = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Watch* w) {
+                                                      w->drawn = w->drawn || holdsRow(w->sheet);
+                                                    }),
+                                                    &watch);
+    while (!watch.drawn) g_main_context_iteration(nullptr, true);
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    painted.disconnect();
+    g_signal_handler_disconnect(clock, painted);
     window.unset_child();
   }
   std::printf("history section, %d entries, first frame with rows: %.1f ms (target under 100 ms: %s)\n", entryCount,
