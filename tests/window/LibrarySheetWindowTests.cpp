@@ -19,6 +19,14 @@
 namespace {
 
 using testsupport::findWidget;
+
+// A press as the button's own click gesture ends it (activate() waits for its animation).
+void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+void click(Gtk::Widget* button) {
+  ASSERT_NE(button, nullptr);
+  click(*button);
+}
+
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 
@@ -104,10 +112,10 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   g_signal_emit_by_name(gesture, "drag-update", -60.0, 4.0);
   g_signal_emit_by_name(gesture, "drag-end", -60.0, 4.0);
   EXPECT_EQ(second->settledOffset(), -70);
-  second->deleteButton().activate();
+  click(second->deleteButton());
   TALVO_WAIT_UNTIL(shown.root->workspace().history().size() == 1 && shown.rows().size() == 1);
 
-  shown.rows()[0]->openButton().activate();
+  click(shown.rows()[0]->openButton());
   TALVO_WAIT_UNTIL(!shown.root->collectionPresentation() && shown.sheet() == nullptr);
   TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage()->currentURL() &&
                    shown.root->workspace().selectedPage()->currentURL()->string() == server.url("/one"));
@@ -116,7 +124,7 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   shown.root->librarySheet().showRecentHistory();
   TALVO_WAIT_UNTIL(shown.sheet() != nullptr);
   EXPECT_EQ(shown.sheet()->visibleHistoryLimit(), 6);
-  dynamic_cast<Gtk::Button*>(findWidget(*shown.sheet(), "collection.done"))->activate();
+  click(findWidget(*shown.sheet(), "collection.done"));
   TALVO_WAIT_UNTIL(shown.sheet() == nullptr);
   EXPECT_TRUE(isPageInteractive(shown.root->presentation()));
 }
@@ -131,15 +139,15 @@ TEST_F(LibraryWindowTest, ABookmarkIsEditedIntoANewFolderAndOpensInANewTab) {
   TALVO_WAIT_UNTIL(shown.row("First page") != nullptr);
   auto* row = shown.row("First page");
   row->showContextMenu();
-  dynamic_cast<Gtk::Button*>(findWidget(*row->contextMenu(), "collection.row.edit"))->activate();
+  click(findWidget(*row->contextMenu(), "collection.row.edit"));
   TALVO_WAIT_UNTIL(shown.sheet()->libraryContent()->editor() != nullptr);
   auto* editor = shown.sheet()->libraryContent()->editor();
-  dynamic_cast<Gtk::Button*>(findWidget(*editor, "collection.bookmarkEditor.newFolder"))->activate();
+  click(findWidget(*editor, "collection.bookmarkEditor.newFolder"));
   ASSERT_TRUE(editor->isCreatingFolder());
   dynamic_cast<Gtk::Entry*>(findWidget(*editor, "collection.bookmarkEditor.folderName"))->set_text("Reading");
-  dynamic_cast<Gtk::Button*>(findWidget(*editor, "collection.bookmarkEditor.create"))->activate();
+  click(findWidget(*editor, "collection.bookmarkEditor.create"));
   dynamic_cast<Gtk::Entry*>(findWidget(*editor, "collection.bookmarkEditor.title"))->set_text("Renamed");
-  dynamic_cast<Gtk::Button*>(findWidget(*editor, "collection.bookmarkEditor.save"))->activate();
+  click(findWidget(*editor, "collection.bookmarkEditor.save"));
   TALVO_WAIT_UNTIL(shown.sheet()->libraryContent()->editor() == nullptr);
 
   const auto& workspace = shown.root->workspace();
@@ -150,11 +158,11 @@ TEST_F(LibraryWindowTest, ABookmarkIsEditedIntoANewFolderAndOpensInANewTab) {
 
   // Into the folder, then the tile opens the page in a new tab.
   TALVO_WAIT_UNTIL(shown.row("Reading") != nullptr && shown.rows().size() == 1);
-  shown.row("Reading")->openButton().activate();
+  click(shown.row("Reading")->openButton());
   TALVO_WAIT_UNTIL(shown.row("Renamed") != nullptr);
   EXPECT_EQ(shown.sheet()->titleKey(), "Reading");
   const auto tabs = workspace.session().tabs().size();
-  shown.row("Renamed")->tileButton().activate();
+  click(shown.row("Renamed")->tileButton());
   TALVO_WAIT_UNTIL(shown.sheet() == nullptr && workspace.session().tabs().size() == tabs + 1);
 }
 
