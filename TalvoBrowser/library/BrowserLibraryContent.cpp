@@ -80,8 +80,9 @@ public:
       rows[i]->offsetSettled = [this, id = id](double offset) { owner.offsets[id] = offset; };
     }
     // A lone item of a two-column line keeps its column's width.
-    filler.set_visible(owner.columns_ > 1 && wanted.size() == 1);
-    if (owner.columns_ > 1 && wanted.size() == 1 && !filler.get_parent()) rowsBox.append(filler);
+    const bool lone = line.columns > 1 && wanted.size() == 1;
+    if (lone && !filler.get_parent()) rowsBox.append(filler);
+    filler.set_visible(lone);
   }
 
   std::vector<std::unique_ptr<TalvoLibrarySwipeRow>> rows;

@@ -7,6 +7,7 @@ std::vector<LibraryLine> bookmarkLines(const std::vector<BookmarkListItem>& item
   const std::size_t perLine = columns > 1 ? 2 : 1;
   for (std::size_t at = 0; at < items.size(); at += perLine) {
     LibraryLine line;
+    line.columns = columns;
     for (std::size_t i = at; i < items.size() && i < at + perLine; ++i) {
       if (!line.id.empty()) line.id += '|';
       line.id += items[i].id();

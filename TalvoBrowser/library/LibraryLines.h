@@ -19,6 +19,7 @@ struct LibraryLine {
   std::string day;                     // dayHeading
   std::optional<ostrel::BrowserHistoryEntry> entry;
   bool firstGroup = false; // the first heading has no room above it
+  int columns = 1;         // a lone item of a two-column line keeps its column's width
 
   bool operator==(const LibraryLine&) const = default;
 };

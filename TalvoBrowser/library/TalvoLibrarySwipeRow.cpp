@@ -82,6 +82,9 @@ void TalvoLibrarySwipeRow::build() {
   deleteButton_.set_name("collection.row.deleteButton");
   deleteButton_.add_css_class("talvo-library-delete");
   deleteButton_.set_has_frame(false);
+  // The icon keeps its own size inside the larger button.
+  deleteIcon.set_halign(Gtk::Align::CENTER);
+  deleteIcon.set_valign(Gtk::Align::CENTER);
   deleteButton_.set_child(deleteIcon);
   deleteButton_.signal_clicked().connect([this] { pressDelete(); });
   deleteButton_.set_parent(*this);
