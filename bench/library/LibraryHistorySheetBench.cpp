@@ -23,7 +23,8 @@ bool holdsRow(GtkWidget* widget) {
 } // namespace
 
 int main() {
-  gtk_init();
+  // gtkmm wraps its widgets once the application object exists.
+  auto application = Gtk::Application::create("org.talvobrowser.bench.LibraryHistorySheet");
   std::vector<ostrel::BrowserHistoryEntry> history;
   const auto now = foundation::Date::now();
   for (int i = 0; i < entryCount; ++i)
