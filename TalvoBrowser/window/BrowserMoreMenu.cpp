@@ -98,11 +98,12 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showVirtualController = [] {};
   actions.showClearData = inputs.showClearData;
   actions.showScreenshot = inputs.showScreenshot;
+  actions.showLibrary = inputs.showLibrary;
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, web fonts, the library and the bookshelf have no screen in
-  // this window yet: left empty, their entries are disabled.
+  // User agent, web fonts and the bookshelf have no screen in this window
+  // yet: left empty, their entries are disabled.
   return actions;
 }
 

@@ -38,6 +38,8 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showScreenshot;
   std::function<void()> showHomeSettings;
   std::function<void()> openDefaultBrowserSettings;
+  // The library sheet on its bookmarks.
+  std::function<void()> showLibrary;
 };
 
 class BrowserMoreMenu {

@@ -1,5 +1,6 @@
 #include "window/BrowserPresentationState.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -83,6 +84,11 @@ std::vector<BrowserPanel> visiblePanels(const BrowserPresentationState& s) {
   for (const auto& [panel, flag] : panelFlags) {
     if (s.*flag) panels.push_back(panel);
   }
+  // The library follows its presentation, not a flag: in its place in the stacking.
+  if (s.collectionPresentation) {
+    const auto above = std::find_if(panels.begin(), panels.end(), [](BrowserPanel p) { return p > BrowserPanel::collection; });
+    panels.insert(above, BrowserPanel::collection);
+  }
   return panels;
 }
 
@@ -91,6 +97,7 @@ void dismissPanel(BrowserPresentationState& s, BrowserPanel panel) {
     if (candidate == panel) s.*flag = false;
   }
   if (panel == BrowserPanel::acceleration) s.isEditingTabAcceleration = false;
+  if (panel == BrowserPanel::collection) s.collectionPresentation.reset();
   if (panel == BrowserPanel::userScripts) {
     s.userScriptScope.reset();
     s.initialUserScriptURL.reset();

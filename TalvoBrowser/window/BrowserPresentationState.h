@@ -16,6 +16,7 @@
 enum class BrowserPanel {
   searchSettings, // a layer of the page area, under the window's own panels
   tabs,
+  collection, // the library: a cover over the page area while collectionPresentation is set
   httpAuthentication,
   moreMenu,
   feedback,

@@ -11,9 +11,7 @@
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
-#include "window/BrowserPanelPlaceholder.h"
 #include "window/BrowserWindowTitle.h"
-#include "window/OverlayRetirement.h"
 #include "sitesettings/NightModeSetting.h"
 #include "translation/WebTranslationController.h"
 
@@ -97,7 +95,6 @@ BrowserRootView::~BrowserRootView() {
   // Views go before the models and pages they show.
   panelHost.clear();
   contextMenu_.release();
-  collectionCover.reset();
   downloadNotices.release();
   if (downloadConfirmationHost) pageOverlay.unset_child();
   downloadConfirmationHost.reset();
@@ -264,6 +261,9 @@ void BrowserRootView::setPresentingPanel(bool presenting) {
 
 void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation) {
   updatePresentation([&](BrowserPresentationState& state) { state.collectionPresentation = presentation; });
+  // Another presentation gets a sheet of its own.
+  panelHost.dropIfStale(BrowserPanel::collection);
+  refreshPanels();
 }
 
 void BrowserRootView::suspendAutomaticFlashOrientation() {
@@ -465,17 +465,4 @@ void BrowserRootView::goHome() {
 void BrowserRootView::showDownloads() {
   downloadManager_->clearDownloadChanges();
   setCollectionPresentation(BrowserCollectionPresentation::downloads());
-}
-
-void BrowserRootView::refreshCollectionCover() {
-  // The library screens are not part of this window yet: their cover is a placeholder.
-  const bool shows = presentation_.collectionPresentation.has_value();
-  if (shows && !collectionCover) {
-    collectionCover = std::make_unique<BrowserPanelPlaceholder>([this] {
-      Glib::signal_idle().connect_once(sigc::track_obj([this] { setCollectionPresentation(std::nullopt); }, *this));
-    });
-    pageOverlay.add_overlay(*collectionCover);
-  } else if (!shows && collectionCover) {
-    retireOverlay(pageOverlay, std::move(collectionCover));
-  }
 }

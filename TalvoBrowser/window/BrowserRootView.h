@@ -24,6 +24,7 @@
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserHomePage.h"
+#include "window/BrowserLibrarySheet.h"
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -150,6 +151,8 @@ public:
   BrowserScreenshots& screenshots() { return screenshots_; }
   // The configured toolbar: touch layout, desktop buttons and editor.
   BrowserToolbar& configurableToolbar() { return configurableToolbar_; }
+  // The library sheet: bookmarks, history and downloads.
+  BrowserLibrarySheet& librarySheet() { return librarySheet_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -195,7 +198,6 @@ private:
   void refreshWindowTitle();
   void refreshPageArea();
   void refreshNotices();
-  void refreshCollectionCover();
   void refreshChrome();
   void refreshFindBar(nembra::WebPageModel* page);
   Gtk::Box& findBarPlace();
@@ -258,7 +260,6 @@ private:
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
-  std::unique_ptr<Gtk::Widget> collectionCover;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
@@ -291,6 +292,7 @@ private:
       },
       .showHomeSettings = [this] { homePage_.showHomeSettings(); },
       .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
+      .showLibrary = [this] { librarySheet_.showBookmarks(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -363,6 +365,17 @@ private:
       .panels = panelHost,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .window = [this] { return dynamic_cast<Gtk::Window*>(get_root()); },
+  }};
+  BrowserLibrarySheet librarySheet_{BrowserLibrarySheetInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .openURL = [this](const foundation::URL& url) { openURLFromReader(url); },
+      .syncAddressText = [this] { syncAddressText(); },
+      // The downloads section and the sheet's transfers are not part of this window yet.
+      .downloadsSection = {},
+      .enteredBackground = {},
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -39,7 +39,6 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
   // The last panel gone, the keys go back to the page (their button went insensitive meanwhile).
   if (panelsClosed) Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   if (panelsChanged) refreshPanels();
-  refreshCollectionCover();
   refreshNotices();
   refreshChrome();
 }
@@ -208,6 +207,16 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
     };
   }
+  if (panelHost.hasContent(BrowserPanel::collection)) {
+    actions.showBookmarks = [this] {
+      dismissAddressInput();
+      librarySheet_.showBookmarks();
+    };
+    actions.showHistory = [this] {
+      dismissAddressInput();
+      librarySheet_.showHistory();
+    };
+  }
   actions.showSettings = [this] {
     dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
@@ -227,7 +236,7 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     dismissAddressInput();
     configurableToolbar_.showToolbarConfiguration();
   };
-  // Site controls, library screens and the reader that this window cannot
+  // Site controls, downloads and the reader that this window cannot
   // show yet leave their closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
   return actions;
