@@ -58,6 +58,7 @@ void WorkspaceSiteSettings::installSitePreferencesScript(nembra::WebPageModel& p
 }
 
 void WorkspaceSiteSettings::pushSitePreferencesScript(bool reload) {
+  pendingRestyle = {}; // this push carries the latest settings
   const auto source = sitePreferencesScript();
   const auto& font = customWebFontResource;
   pages.forEach([&](nembra::WebPageModel& page) {
@@ -91,7 +92,15 @@ void WorkspaceSiteSettings::setGlobalWebBoldWeight(int weight) {
   font_.boldWeight = snapped;
   WebFontSettings::setBoldWeight(snapped);
   webFontSettingsChanged.emit();
-  pushSitePreferencesScript(font_.boldEnabled);
+  schedulePreferencesRestyle();
+}
+
+void WorkspaceSiteSettings::schedulePreferencesRestyle() {
+  if (pendingRestyle.isActive()) return;
+  pendingRestyle = runtime::runWhenIdle([this] {
+    const auto source = sitePreferencesScript();
+    pages.forEach([&](nembra::WebPageModel& page) { page.updateSitePreferencesScript(source); });
+  });
 }
 
 void WorkspaceSiteSettings::toggleGlobalWebBold() {

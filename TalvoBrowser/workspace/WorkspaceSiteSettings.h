@@ -9,6 +9,7 @@
 #include <string>
 
 #include "nembra/WebPageModel.h"
+#include "runtime/MainLoop.h"
 #include "sitesettings/SitePreferencesState.h"
 #include "sitesettings/UserAgentSettings.h"
 #include "sitesettings/WebCustomFontStore.h"
@@ -63,6 +64,8 @@ public:
 private:
   std::string sitePreferencesScript() const;
   void pushSitePreferencesScript(bool reload);
+  // Restyles every shown page with the script of the latest settings, once per main-loop turn.
+  void schedulePreferencesRestyle();
 
   WorkspacePages pages;
   UserAgentChoices userAgents_;
@@ -72,4 +75,5 @@ private:
   int accelerationPercent_ = 100;
   std::map<foundation::UUID, int> tabAccelerationOverrides;
   bool isNightModeEnabled_ = false;
+  runtime::SourceHandle pendingRestyle;
 };
