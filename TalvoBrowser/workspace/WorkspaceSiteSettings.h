@@ -25,6 +25,11 @@ public:
   std::optional<std::string> userAgent(const std::optional<foundation::URL>& url) const {
     return userAgents_.userAgent(url);
   }
+  // What a page at the address is given: phone mode as its concrete text, so
+  // a page never keeps another site's agent for want of one.
+  std::string pageUserAgent(const std::optional<foundation::URL>& url) const {
+    return userAgent(url).value_or(UserAgentSettings::phoneUserAgent);
+  }
   UserAgentSelection userAgentSelection(const foundation::URL& url, UserAgentMode globalMode,
                                         const std::string& globalCustomValue) const {
     return userAgents_.selection(url, globalMode, globalCustomValue);

@@ -615,6 +615,12 @@ void WebPageModel::setCustomUserAgent(const std::optional<std::string>& userAgen
   applyUserAgent();
 }
 
+void WebPageModel::refreshUserAgent() {
+  if (destroyed) return;
+  if (currentURL_ && isWebURL(*currentURL_)) siteUserAgent = userAgentProvider ? userAgentProvider(*currentURL_) : std::nullopt;
+  applyUserAgent();
+}
+
 void WebPageModel::setWebFontScale(int percent) {
   if (destroyed) return;
   fontScale = std::clamp(percent, minimumWebFontScale, maximumWebFontScale);

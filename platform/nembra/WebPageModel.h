@@ -130,6 +130,8 @@ public:
   void setUserScripts(const std::vector<std::string>& documentStart, const std::vector<std::string>& documentEnd,
                       bool reload);
   void setCustomUserAgent(const std::optional<std::string>& userAgent);
+  // Asks userAgentProvider again for the shown address (its choice changed).
+  void refreshUserAgent();
   void setWebFontScale(int percent);
   void setSitePreferencesScript(const std::string& source, const std::optional<std::string>& customFontData,
                                 const std::optional<std::string>& customFontMIMEType, bool reload);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 foundation::URL url(const char* text) { return *foundation::URL::parse(text); }
 
 TEST(DesktopWebShortcutDocument, WritesALinkEntryAndReadsOnlyUsableOnes) {
-  const TalvoDesktopWebShortcutDocument document{url("https://example.com/a b?q=1&r=%20#part"), "A; B = C\nD"};
+  const TalvoDesktopWebShortcutDocument document{url("https://example.com/a%20b?q=1&r=x#part"), "A; B = C\nD"};
   const auto text = document.contents();
   EXPECT_NE(text.find("[Desktop Entry]"), std::string::npos);
   EXPECT_NE(text.find("Type=Link"), std::string::npos);
@@ -48,17 +48,25 @@ TEST(DesktopWebShortcutDocument, WritesALinkEntryAndReadsOnlyUsableOnes) {
 }
 
 TEST(DesktopWebShortcutDocument, NamesAndAddressesAreMadeSafe) {
-  const std::string long150(150, 'x');
-  const std::pair<std::string, std::string> names[] = {
-      {"News / Today: \\ Live", "News - Today- - Live.desktop"},
-      {"  padded  ", "padded.desktop"},
-      {" \t\n", "Website.desktop"},
-      {"///", "---.desktop"},
-      {long150, std::string(100, 'x') + ".desktop"},
-      {"中文标题", "中文标题.desktop"},
-      {std::string(3, ' ') + std::string(120, 'y') + "\u00e9", std::string(100, 'y') + ".desktop"},
+  // Named strings passed by reference: moving long temporaries trips GCC 12's bounds warning.
+  auto expectName = [](const std::string& title, const std::string& expected) {
+    EXPECT_EQ(shortcutFileName(title), expected) << title;
   };
-  for (const auto& [title, expected] : names) EXPECT_EQ(shortcutFileName(title), expected) << title;
+  expectName("News / Today: \\ Live", "News - Today- - Live.desktop");
+  expectName("  padded  ", "padded.desktop");
+  expectName(" \t\n", "Website.desktop");
+  expectName("///", "---.desktop");
+  expectName("中文标题", "中文标题.desktop");
+  const std::string longTitle(150, 'x');
+  std::string longName(100, 'x');
+  longName += ".desktop";
+  expectName(longTitle, longName);
+  // Characters, not bytes: a cut never splits one.
+  std::string accented(99, 'y');
+  accented += "\u00e9\u00e9";
+  std::string accentedName(99, 'y');
+  accentedName += "\u00e9.desktop";
+  expectName(accented, accentedName);
   EXPECT_EQ(shortcutDocumentURL(url("https://user:secret@example.com:8080/p?q#f")).string(),
             "https://example.com:8080/p?q#f");
   EXPECT_EQ(shortcutDocumentURL(url("https://example.com/a@b")).string(), "https://example.com/a@b");

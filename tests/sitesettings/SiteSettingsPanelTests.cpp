@@ -251,7 +251,7 @@ TEST(WebFontView, PresetsAndFamiliesSaveAndCloseTheCustomScaleStays) {
   EXPECT_EQ(log.saved, (std::vector<std::pair<int, WebFontFamilyChoice>>{{150, std::nullopt}}));
   EXPECT_EQ(log.dismissed, 0);
   EXPECT_TRUE(view->presetChip(150).has_css_class("talvo-font-selected"));
-  EXPECT_EQ(view->customScaleChip().get_label(), AppLanguage::localized("webFont.customScale"));
+  EXPECT_EQ(view->customScaleChip().get_label().raw(), AppLanguage::localized("webFont.customScale"));
   click(view->customScaleChip());
   activateShortcut(*view, "Escape");
   EXPECT_FALSE(view->isShowingCustomScaleInput());
@@ -272,7 +272,7 @@ TEST(WebFontView, AStoredCustomFontIsChosenAndTheGearStillPicks) {
   EXPECT_TRUE(view->presetChip(100).has_css_class("talvo-font-selected"));
   auto* title = dynamic_cast<Gtk::Label*>(view->familyButton("webFont.family.custom").get_child());
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->get_text(), AppLanguage::localized("webFont.customFontFormat", std::string("My Font")));
+  EXPECT_EQ(title->get_text().raw(), AppLanguage::localized("webFont.customFontFormat", std::string("My Font")));
   click(view->customFontSettingsButton());
   EXPECT_EQ(log.chooser, 1);
   click(view->familyButton("webFont.family.custom"));
@@ -286,7 +286,7 @@ TEST(FontBoldnessView, EachStepIsSavedAtOnceAndClosingSavesNothing) {
   TalvoFontBoldnessView view(12, [&](int weight) { saved.push_back(weight); }, [&] { ++dismissed; }, 700);
   Gtk::Window window;
   ASSERT_TRUE(showInWindow(window, view, view.layer(), 600, 500));
-  EXPECT_EQ(view.valueLabel().get_text(), AppLanguage::localized("boldFont.value", 700));
+  EXPECT_EQ(view.valueLabel().get_text().raw(), AppLanguage::localized("boldFont.value", 700));
   EXPECT_DOUBLE_EQ(view.slider().get_value(), 700);
   auto move = [&](double value) {
     bool handled = false;
