@@ -22,18 +22,13 @@ namespace {
 constexpr double languageTitleFontSize = 20;
 constexpr double languageRowFontSize = 15;
 
-UserAgentMode storedUserAgentMode() {
-  const auto raw = runtime::UserDefaults::standard().stringValue(UserAgentSettings::modeKey, "");
-  return userAgentModeFromRaw(raw).value_or(UserAgentMode::desktop);
-}
-
 } // namespace
 
 BrowserMoreMenu::BrowserMoreMenu(BrowserMoreMenuInputs in) : inputs(std::move(in)) { registerPanels(); }
 
 TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   TalvoMoreMenuValues values;
-  values.userAgentMode = storedUserAgentMode();
+  values.userAgentMode = UserAgentSettings::storedMode(runtime::UserDefaults::standard());
   values.orientationMode = inputs.orientation.mode();
   values.accelerationPercent = H5SpeedSetting::storedPercent();
   values.isFlashNativeAvailable = true;
@@ -94,11 +89,13 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showFullscreen = [] {};
   actions.showVirtualController = [] {};
   actions.showClearData = inputs.showClearData;
+  actions.showUserAgent = inputs.showUserAgent;
+  actions.showWebFontSettings = inputs.showWebFontSettings;
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, translation, web fonts, the default-browser settings, the
-  // library, the bookshelf and screenshots have no screen in this window yet:
+  // Translation, the default-browser settings, the library, the bookshelf
+  // and screenshots have no screen in this window yet:
   // left empty, their entries are disabled.
   return actions;
 }

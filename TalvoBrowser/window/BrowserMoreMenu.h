@@ -31,6 +31,10 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showAdBlock;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
+  // The user-agent panel for all sites.
+  std::function<void()> showUserAgent;
+  // The web font panel.
+  std::function<void()> showWebFontSettings;
 };
 
 class BrowserMoreMenu {

@@ -27,6 +27,8 @@
 #include "window/BrowserPresentationState.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
+#include "window/BrowserPageSettingsPanels.h"
+#include "window/BrowserSiteControls.h"
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserTouchPaging.h"
 #include "window/BrowserUserScripts.h"
@@ -132,6 +134,10 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // The site controls and the add-to-home sheet.
+  BrowserSiteControls& siteControls() { return siteControls_; }
+  // The user-agent, web font and bold weight panels.
+  BrowserPageSettingsPanels& pageSettings() { return pageSettings_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -261,6 +267,8 @@ private:
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
       .showClearData = [this] { clearData_.showClearData(); },
+      .showUserAgent = [this] { pageSettings_.showUserAgent(); },
+      .showWebFontSettings = [this] { pageSettings_.showWebFontSettings(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -283,6 +291,35 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserPageSettingsPanels pageSettings_{BrowserPageSettingsPanelsInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .refreshChrome = [this] { refreshChrome(); },
+  }};
+  // Translation, the AI centre and reading aloud are wired once their screens exist.
+  BrowserSiteControls siteControls_{BrowserSiteControlsInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); },
+      .dismissAddressInput = [this] { dismissAddressInput(); },
+      .showSiteUserAgent = [this](const foundation::URL& url, const UserAgentSelection& selection) {
+        pageSettings_.showSiteUserAgent(url, selection);
+      },
+      .showSiteUserScripts = [this](const UserScriptScope& scope) { userScripts_.showSiteUserScripts(scope); },
+      .showSiteAdBlock = [this](const foundation::URL& url) { adBlock_.showSiteAdBlock(url); },
+      .showSiteClearData = [this] { clearData_.showSiteClearData(); },
+      .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
+      .showFindInPage = [this] {
+        updatePresentation([](BrowserPresentationState& state) {
+          state.findInPageInitialQuery.clear();
+          state.isShowingFindInPage = true;
+        });
+      },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

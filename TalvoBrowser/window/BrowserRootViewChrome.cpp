@@ -56,8 +56,7 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.isWebContentActive = isWebContentActive();
   values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf;
   const auto tab = workspace_->selectedTab();
-  const auto* page = tab ? workspace_->page(tab->id) : nullptr;
-  values.canShowSiteControls = values.isWebContentActive && page && page->currentURL().has_value();
+  values.canShowSiteControls = siteControls_.canShowSiteControls();
   values.accelerationPercent = workspace_->selectedTabAccelerationPercent();
   values.inputError = notices_.inputError();
   values.isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
@@ -195,8 +194,9 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       state.isShowingAcceleration = true;
     });
   };
-  // Site controls, library screens and the reader that this window cannot
-  // show yet leave their closures empty, which disables their commands.
+  actions.showSiteControls = [this] { siteControls_.showSiteControls(); };
+  // Library screens and the reader that this window cannot show yet leave
+  // their closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
   return actions;
 }
@@ -210,6 +210,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  case DesktopPageTool::boldWeight: pageSettings_.showWebBoldWeight(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -229,7 +230,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
   for (const auto tool : allDesktopPageTools)
-    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold) context.unavailablePageTools.push_back(tool);
+    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold && tool != DesktopPageTool::boldWeight)
+      context.unavailablePageTools.push_back(tool);
   return context;
 }
 
