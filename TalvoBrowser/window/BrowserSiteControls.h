@@ -27,10 +27,10 @@ struct BrowserSiteControlsInputs {
   std::function<void()> toggleBookmark;
   std::function<void()> showFindInPage;
   // Hooks of screens this window may not have; empty: the tile is disabled.
-  std::function<bool(const foundation::URL&)> isTranslationEnabled;
-  std::function<void(const foundation::URL&, nembra::WebPageModel&)> showTranslation;
-  std::function<void(const foundation::URL&, nembra::WebPageModel&)> showAI;
-  std::function<void()> readAloud;
+  std::function<bool(const foundation::URL&)> isTranslationEnabled = {};
+  std::function<void(const foundation::URL&, nembra::WebPageModel&)> showTranslation = {};
+  std::function<void(const foundation::URL&, nembra::WebPageModel&)> showAI = {};
+  std::function<void()> readAloud = {};
 };
 
 class BrowserSiteControls {
