@@ -207,7 +207,7 @@ TEST_F(SiteControlsWindowTest, TheBoldWeightToolMovesTheStoredWeightWithEachStep
   const int start = shown.root->workspace().globalWebBoldWeight();
   const int next = start == 900 ? 800 : start + 100;
   bool handled = false;
-  g_signal_emit_by_name(bold->slider().gobj(), "change-value", GTK_SCROLL_JUMP, next, &handled);
+  g_signal_emit_by_name(bold->slider().gobj(), "change-value", GTK_SCROLL_JUMP, static_cast<double>(next), &handled);
   EXPECT_EQ(shown.root->workspace().globalWebBoldWeight(), static_cast<int>(next));
   EXPECT_EQ(runtime::UserDefaults::standard().integerValue(WebFontSettings::boldWeightKey, 0), next);
   click(bold->footerButton());
