@@ -231,6 +231,8 @@ private:
   WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
   void prepareNewTabInput();
   void prepareAITab();
+  // Whether pages of the address's site are translated (the site controls' tile).
+  bool isTranslationEnabled(const foundation::URL& url) const;
   // Runs the action on the selected tab's page, if there is one.
   void withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action);
   DesktopBrowserToolbarValues toolbarValues();
@@ -413,9 +415,7 @@ private:
           state.isShowingFindInPage = true;
         });
       },
-      .isTranslationEnabled = [this](const foundation::URL& url) {
-        return translationController_->effectivePreferences(url).isEnabled;
-      },
+      .isTranslationEnabled = [this](const foundation::URL& url) { return isTranslationEnabled(url); },
       .showTranslation = [this](const foundation::URL& url, nembra::WebPageModel& page) {
         translationPanels_.showSiteTranslation(url, page);
       },
