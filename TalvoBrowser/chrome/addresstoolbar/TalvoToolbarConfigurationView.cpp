@@ -260,7 +260,8 @@ Gtk::Widget& TalvoToolbarConfigurationView::previewLabel(TalvoToolbarAction acti
     return *clock;
   }
   case A::pageInfo: {
-    auto* label = Gtk::make_managed<Gtk::Label>(AppLanguage::localized("4/21"));
+    // A sample page counter: the same in every language.
+    auto* label = Gtk::make_managed<Gtk::Label>("4/21");
     label->add_css_class("talvo-editor-page-info");
     label->set_size_request(previewCellSize, previewCellSize);
     return *label;
