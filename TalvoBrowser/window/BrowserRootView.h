@@ -22,6 +22,7 @@
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
+#include "window/BrowserEPUBExport.h"
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -74,6 +75,8 @@ public:
 
   BrowserWorkspace& workspace() { return *workspace_; }
   BrowserDownloadManager& downloadManager() { return *downloadManager_; }
+  // The bookshelf: books made, appended to and opened from this window.
+  ReaderLibraryStore& readerLibrary() { return *readerLibrary_; }
   ExternalRedirectManager& redirectManager() { return *redirectManager_; }
   // Reads the window's pages aloud; a failure to start shows as a notice.
   readaloud::ReaderSpeechController& webSpeechController() { return *webSpeechController_; }
@@ -132,6 +135,8 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // EPUB books from the page: the sheet, the forms, the save dialog, the recent books.
+  BrowserEPUBExport& epubExport() { return epubExport_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -209,6 +214,7 @@ private:
   // Per-window models, made once in this order.
   std::unique_ptr<BrowserWorkspace> workspace_;
   std::unique_ptr<BrowserDownloadManager> downloadManager_;
+  std::unique_ptr<ReaderLibraryStore> readerLibrary_;
   std::unique_ptr<ExternalRedirectManager> redirectManager_;
   ScreenOrientationController orientationController;
   std::unique_ptr<TalvoAIStore> aiStore_;
@@ -283,6 +289,17 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserEPUBExport epubExport_{BrowserEPUBExportInputs{
+      .workspace = *workspace_,
+      .library = *readerLibrary_,
+      .panels = panelHost,
+      .notices = notices_,
+      .defaults = runtime::UserDefaults::standard(),
+      .window = [this] { return dynamic_cast<Gtk::Window*>(get_root()); },
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .dismissAddressInput = [this] { dismissAddressInput(); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

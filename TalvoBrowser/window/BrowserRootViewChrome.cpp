@@ -210,6 +210,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  case DesktopPageTool::exportEPUB: epubExport_.makeEPUBRequest(tab->id, *page); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -229,7 +230,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
   for (const auto tool : allDesktopPageTools)
-    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold) context.unavailablePageTools.push_back(tool);
+    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold && tool != DesktopPageTool::exportEPUB)
+      context.unavailablePageTools.push_back(tool);
   return context;
 }
 
