@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "EPUBTestBooks.h"
-#include "LoopbackServer.h"
-#include "MainLoopWait.h"
-#include "TestImages.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+#include "support/TestImages.h"
 #include "export/epub/TalvoEPUBImageLoader.h"
+#include "foundation/Base64.h"
 
 using namespace epubtest;
 using testsupport::LoopbackResponse;
@@ -30,7 +31,7 @@ const std::string webp("RIFF\x1a\x00\x00\x00WEBPVP8L\x0d\x00\x00\x00\x2f\x00\x00
                        34);
 const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>";
 
-LoopbackResponse image(std::string bytes, std::string type = "image/png") {
+LoopbackResponse imageAnswer(std::string bytes, std::string type = "image/png") {
   auto response = LoopbackResponse::png(std::move(bytes));
   response.contentType = std::move(type);
   return response;
@@ -147,8 +148,11 @@ protected:
                                            const std::vector<EPUBPageCookie>& cookies = {}) {
     std::optional<std::vector<TalvoEPUBImageResource>> result;
     loader.loadImages(snapshot, userAgent, cookies, [&](auto images) { result = std::move(images); });
-    TALVO_WAIT_UNTIL(result.has_value());
+    wait(result);
     return result.value_or(std::vector<TalvoEPUBImageResource>{});
+  }
+  static void wait(const std::optional<std::vector<TalvoEPUBImageResource>>& result) {
+    TALVO_WAIT_UNTIL(result.has_value());
   }
 
   LoopbackServer server;
@@ -157,11 +161,11 @@ protected:
 
 TEST_F(EPUBImageLoaderServer, FetchesLikeThePageAndKeepsPageOrder) {
   const std::string png = testsupport::plainImage(3, 3);
-  server.handle("/a.png", image(png));
-  server.handle("/b.jpg", image(testsupport::plainImage(3, 3, 0xff0000ff, "jpeg"), "image/jpeg"));
-  server.handle("/c.gif", image(gif, "image/gif"));
-  server.handle("/d.webp", image(webp, "image/webp"));
-  server.handle("/e.svg", image(svg, "image/svg+xml"));
+  server.handle("/a.png", imageAnswer(png));
+  server.handle("/b.jpg", imageAnswer(testsupport::plainImage(3, 3, 0xff0000ff, "jpeg"), "image/jpeg"));
+  server.handle("/c.gif", imageAnswer(gif, "image/gif"));
+  server.handle("/d.webp", imageAnswer(webp, "image/webp"));
+  server.handle("/e.svg", imageAnswer(svg, "image/svg+xml"));
   server.handle("/f.png", LoopbackResponse::withStatus(404));
   const auto pageURL = server.url("/page");
   const auto snapshot = page("P",
@@ -188,7 +192,7 @@ TEST_F(EPUBImageLoaderServer, AtMostFortyImagesInPageOrder) {
   std::vector<Block> blocks;
   for (int i = 0; i < 50; ++i) {
     const std::string path = "/i" + std::to_string(i) + ".png";
-    auto response = image(testsupport::plainImage(1, 1));
+    auto response = imageAnswer(testsupport::plainImage(1, 1));
     // Early images answer last.
     response.delay = std::chrono::milliseconds(i < 4 ? 200 : 0);
     server.handle(path, response);
@@ -202,14 +206,14 @@ TEST_F(EPUBImageLoaderServer, AtMostFortyImagesInPageOrder) {
 
 TEST_F(EPUBImageLoaderServer, RedirectsAndOversizeAnswers) {
   const std::string png = testsupport::plainImage(1, 1);
-  server.handle("/target.png", image(png));
+  server.handle("/target.png", imageAnswer(png));
   // To the other loopback name: followed, without the page's cookies.
   server.handle("/elsewhere", LoopbackResponse::redirect(server.url("/target.png", LoopbackServer::Scheme::http, "localhost")));
   server.handle("/same", LoopbackResponse::redirect(server.url("/target.png")));
   server.handle("/down", LoopbackResponse::redirect(server.url("/target.png")));
   const std::string big(6 * 1024 * 1024, 'x');
-  server.handle("/big-declared", image("\x89PNG\r\n\x1a\n" + big));
-  auto streamed = image("");
+  server.handle("/big-declared", imageAnswer("\x89PNG\r\n\x1a\n" + big));
+  auto streamed = imageAnswer("");
   streamed.chunks = {"\x89PNG\r\n\x1a\n", big};
   server.handle("/big-streamed", streamed);
 

@@ -85,7 +85,9 @@ inline std::string ownBook(const std::string& title = "Book") {
 // epubcheck's verdict on a book file: its exit status and what it printed.
 inline std::pair<int, std::string> epubcheck(const std::filesystem::path& book) {
   const auto report = book.string() + ".report";
-  const std::string command = "epubcheck --quiet '" + book.string() + "' > '" + report + "' 2>&1";
+  // Through java: the jar's own launcher needs binfmt support, which containers may lack.
+  const std::string command =
+      "java -jar /usr/share/java/epubcheck.jar --quiet '" + book.string() + "' > '" + report + "' 2>&1";
   const int status = std::system(command.c_str());
   std::string text;
   if (FILE* file = std::fopen(report.c_str(), "r")) {

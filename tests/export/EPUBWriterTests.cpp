@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "EPUBTestBooks.h"
-#include "TempTalvoHome.h"
-#include "TestImages.h"
+#include "support/TempTalvoHome.h"
+#include "support/TestImages.h"
 #include "export/epub/TalvoEPUBDocumentRenderer.h"
 #include "export/epub/TalvoEPUBWriter.h"
 
@@ -154,12 +154,13 @@ TEST(EPUBWriter, AppendsAfterTheHighestChapter) {
   const auto& package = after.at("EPUB/package.opf");
   EXPECT_NE(package.find("    <item id=\"chapter1\" href=\"chapter1.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
                          "    \n"
+                         "  \n"
                          "<item id=\"chapter6\" href=\"chapter6.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
                          "<item id=\"chapter6-image1\" href=\"images/chapter6-image1.png\" media-type=\"image/png\"/>\n"
-                         "  </manifest>"),
+                         "</manifest>"),
             std::string::npos)
       << package;
-  EXPECT_NE(package.find("<itemref idref=\"chapter1\"/>\n  \n<itemref idref=\"chapter6\"/>\n  </spine>"),
+  EXPECT_NE(package.find("<itemref idref=\"chapter1\"/>\n  \n<itemref idref=\"chapter6\"/>\n</spine>"),
             std::string::npos);
   // A blank chapter name takes the page's title.
   EXPECT_NE(after.at("EPUB/nav.xhtml").find("\n<li><a href=\"chapter6.xhtml\">Second page</a></li>\n</ol>"),

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "EPUBTestBooks.h"
-#include "MainLoopWait.h"
-#include "TempTalvoHome.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
 #include "foundation/JsonCoding.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/FileStorage.h"
@@ -17,10 +17,16 @@ namespace fs = std::filesystem;
 namespace {
 
 template <class T>
+void waitFor(const std::optional<T>& result) {
+  TALVO_WAIT_UNTIL(result.has_value());
+}
+
+template <class T>
 T awaitResult(const std::function<void(std::function<void(T)>)>& start) {
   std::optional<T> result;
   start([&](T value) { result = std::move(value); });
-  TALVO_WAIT_UNTIL(result.has_value());
+  waitFor(result);
+  if (!result) return std::unexpected(ReaderLibraryFailure{ReaderLibraryError::missingFile});
   return std::move(*result);
 }
 

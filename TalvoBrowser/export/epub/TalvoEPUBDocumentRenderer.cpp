@@ -56,14 +56,20 @@ std::string replaceLineFeeds(std::string_view text, std::string_view with) {
 } // namespace
 
 std::string TalvoEPUBDocumentRenderer::escapeXML(std::string_view text) {
-  // Page text is UTF-8 from the engine; anything else becomes U+FFFD first.
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  std::string_view checked(valid);
+  constexpr std::string_view replacement = "\uFFFD";
   std::string out;
-  out.reserve(checked.size());
-  for (const gchar* p = valid; *p;) {
-    const gunichar c = g_utf8_get_char(p);
-    const gchar* next = g_utf8_next_char(p);
+  out.reserve(text.size());
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    // Page text is UTF-8 from the engine; a broken sequence becomes U+FFFD.
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out += replacement;
+      ++p;
+      continue;
+    }
+    const char* next = c == 0 ? p + 1 : g_utf8_next_char(p);
     if (isAllowedInXML(c)) {
       switch (c) {
       case '&': out += "&amp;"; break;
@@ -76,12 +82,11 @@ std::string TalvoEPUBDocumentRenderer::escapeXML(std::string_view text) {
     }
     p = next;
   }
-  g_free(valid);
   return out;
 }
 
 std::vector<TalvoEPUBDocumentRenderer::PackagedImage> TalvoEPUBDocumentRenderer::packagedImages(
-    const std::vector<TalvoEPUBImageResource>& resources, int chapterNumber) {
+    const std::vector<TalvoEPUBImageResource>& resources, std::int64_t chapterNumber) {
   std::vector<PackagedImage> images;
   images.reserve(resources.size());
   for (std::size_t i = 0; i < resources.size(); ++i) {

@@ -2,6 +2,7 @@
 // The three text documents of a book made from a captured page: one
 // chapter's XHTML, the navigation document and the package document, and the
 // names the page's images get inside the book. Pure functions; they never fail.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ public:
   TalvoEPUBDocumentRenderer() = delete;
 
   static std::vector<PackagedImage> packagedImages(const std::vector<TalvoEPUBImageResource>& resources,
-                                                   int chapterNumber);
+                                                   std::int64_t chapterNumber);
   // Language from the app language, modified now.
   static std::string packageDocument(std::string_view title, std::string_view identifier,
                                      const std::vector<PackagedImage>& images);

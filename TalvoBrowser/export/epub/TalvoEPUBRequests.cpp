@@ -62,7 +62,8 @@ std::string epubRecentSizeText(std::optional<std::uintmax_t> bytes, std::string_
   status = U_ZERO_ERROR;
   const auto formatted = NumberFormatter::withLocale(locale)
                              .unit(unit)
-                             .unitWidth(UNUM_UNIT_WIDTH_SHORT)
+                             .unitWidth(unit == icu::MeasureUnit::getByte() ? UNUM_UNIT_WIDTH_FULL_NAME
+                                                                            : UNUM_UNIT_WIDTH_SHORT)
                              .precision(unit == icu::MeasureUnit::getByte() ? Precision::integer()
                                                                             : Precision::maxFraction(1))
                              .formatDouble(value, status);

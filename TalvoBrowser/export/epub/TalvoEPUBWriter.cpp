@@ -331,8 +331,10 @@ TalvoEPUBWriter::Result<std::string> TalvoEPUBWriter::appendChapter(
   const std::int64_t number = nextChapterNumber(entries);
   const std::string identifier = fmt::format("chapter{}", number);
   const std::string chapterPath = "EPUB/" + identifier + ".xhtml";
+  // Never over an existing chapter (a number too large to count again).
+  if (entries.contains(chapterPath)) return std::unexpected(unsupported);
   const std::string title = normalizedTitle(chapterTitleAsTyped, snapshot.title);
-  const auto images = TalvoEPUBDocumentRenderer::packagedImages(resources, static_cast<int>(number));
+  const auto images = TalvoEPUBDocumentRenderer::packagedImages(resources, number);
 
   std::string items = TalvoEPUBDocumentRenderer::manifestItem(identifier, identifier + ".xhtml",
                                                               "application/xhtml+xml");

@@ -111,7 +111,7 @@ TalvoEPUBOperationView::TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> 
         return PanelSize{cardWidth, std::min(std::max(0, height - 2 * cardEdgeMargin), headerHeight + 1 + listHeight)};
       },
       palvik::Rgba{0, 0, 0, backdropOpacity});
-  auto backdropTap = Gtk::GestureClick::create();
+  backdropTap = Gtk::GestureClick::create();
   backdropTap->signal_released().connect([this](int, double x, double y) {
     if (!panelLayer->isOnPanel(x, y)) actions.dismiss();
   });

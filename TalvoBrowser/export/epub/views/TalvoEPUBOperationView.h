@@ -45,6 +45,8 @@ public:
   Gtk::Button& closeButton() { return close; }
   Gtk::Button& actionRow() { return action; }
   PanelLayer& layer() { return *panelLayer; }
+  // Taps on the dimmed area around the card.
+  Gtk::GestureClick& backdropGesture() { return *backdropTap; }
 
 private:
   void select(Tab selected);
@@ -67,5 +69,6 @@ private:
   Gtk::Label actionText;
   std::unique_ptr<TalvoIcon> actionIcon;
   std::unique_ptr<PanelLayer> panelLayer;
+  Glib::RefPtr<Gtk::GestureClick> backdropTap;
   sigc::connection languageChanged;
 };
