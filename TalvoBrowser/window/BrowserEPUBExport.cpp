@@ -92,8 +92,8 @@ void BrowserEPUBExport::unhideRecentEPUBBook(const foundation::UUID& id) {
 
 std::vector<TalvoEPUBRecentItem> BrowserEPUBExport::recentItems() const {
   return epubRecentItems(
-      inputs.library.books(), hiddenRecentIDs(), [this](const ReaderBook& book) { return fileSize(inputs.library, book); },
-      AppLanguage::currentTag());
+      inputs.library.books(), hiddenRecentIDs(),
+      [this](const ReaderBook& book) { return fileSize(inputs.library, book); }, AppLanguage::currentTag());
 }
 
 void BrowserEPUBExport::chooseEPUBExport() {
@@ -167,8 +167,7 @@ void BrowserEPUBExport::endExport(std::optional<std::string> error) {
   running = false;
   if (error) exportError = std::move(error);
   syncPresentation();
-  if (exportError && !exportAlert)
-    showAlert("epub.errorTitle", *exportError, [this] { clearEPUBExportError(); });
+  if (exportError && !exportAlert) showAlert("epub.errorTitle", *exportError, [this] { clearEPUBExportError(); });
 }
 
 void BrowserEPUBExport::setExportError(std::optional<std::string> error) {
@@ -207,7 +206,7 @@ void BrowserEPUBExport::showAlert(const std::string& titleKey, const std::string
   auto dialog = std::make_unique<Gtk::MessageDialog>(AppLanguage::localized(titleKey), false, Gtk::MessageType::ERROR,
                                                      Gtk::ButtonsType::NONE, true);
   dialog->set_name(titleKey == "epub.errorTitle" ? "epub.errorAlert" : "reader.importFailedAlert");
-  dialog->set_secondary_text(message);  // shown as stored, no lookup
+  dialog->set_secondary_text(message); // shown as stored, no lookup
   dialog->add_button(AppLanguage::localized("common.done"), Gtk::ResponseType::CANCEL);
   if (auto* window = inputs.window ? inputs.window() : nullptr) dialog->set_transient_for(*window);
   // Any way the alert goes (its button, Escape, the window manager) clears the error.
@@ -228,8 +227,8 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
     return;
   }
   page->epubDocumentSnapshot(
-      snapshotCharacters,
-      lifetime.guard([this, request, bookName, chapterName, noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
+      snapshotCharacters, lifetime.guard([this, request, bookName, chapterName,
+                                          noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
         nembra::WebPageModel* page = inputs.workspace.page(request.tabID);
         if (!snapshot || !page || page != request.page) {
           endExport(noContent);
@@ -237,32 +236,34 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
         }
         imageLoader->loadImages(
             *snapshot, *page,
-            lifetime.guard([this, snapshot = *snapshot, bookName, chapterName](std::vector<TalvoEPUBImageResource> images) {
-              const std::string bookTitle = TalvoEPUBWriter::normalizedTitle(bookName, snapshot.title);
-              const std::string chapterTitle = TalvoEPUBWriter::normalizedTitle(chapterName, snapshot.title);
-              const std::string identifier = foundation::asciiLowercased(foundation::UUID::random().uuidString());
-              runtime::runInBackground(
-                  [bookTitle, chapterTitle, identifier, snapshot, images = std::move(images)] {
-                    return TalvoEPUBWriter::makeBook(bookTitle, chapterTitle, identifier, snapshot,
-                                                     TalvoEPUBDocumentRenderer::packagedImages(images, 1));
-                  },
-                  lifetime.guard([this, bookName](TalvoEPUBWriter::Result<std::string> book) {
-                    if (!book) {
-                      g_message("EPUB export failed: %s", std::string(toRaw(book.error().kind)).c_str());
-                      endExport(localizedDescription(book.error()));
-                      return;
-                    }
-                    endExport(std::nullopt);
-                    showSaveDialog(std::move(*book), TalvoEPUBWriter::fileName(bookName));
-                  }));
-            }));
+            lifetime.guard(
+                [this, snapshot = *snapshot, bookName, chapterName](std::vector<TalvoEPUBImageResource> images) {
+                  const std::string bookTitle = TalvoEPUBWriter::normalizedTitle(bookName, snapshot.title);
+                  const std::string chapterTitle = TalvoEPUBWriter::normalizedTitle(chapterName, snapshot.title);
+                  const std::string identifier = foundation::asciiLowercased(foundation::UUID::random().uuidString());
+                  runtime::runInBackground(
+                      [bookTitle, chapterTitle, identifier, snapshot, images = std::move(images)] {
+                        return TalvoEPUBWriter::makeBook(bookTitle, chapterTitle, identifier, snapshot,
+                                                         TalvoEPUBDocumentRenderer::packagedImages(images, 1));
+                      },
+                      lifetime.guard([this, bookName](TalvoEPUBWriter::Result<std::string> book) {
+                        if (!book) {
+                          g_message("EPUB export failed: %s", std::string(toRaw(book.error().kind)).c_str());
+                          endExport(localizedDescription(book.error()));
+                          return;
+                        }
+                        endExport(std::nullopt);
+                        showSaveDialog(std::move(*book), TalvoEPUBWriter::fileName(bookName));
+                      }));
+                }));
       }));
 }
 
 void BrowserEPUBExport::showSaveDialog(std::string data, std::string defaultName) {
   auto* window = inputs.window ? inputs.window() : nullptr;
-  saveDialog = Gtk::FileChooserNative::create(AppLanguage::localized("epub.exportDialogTitle"), Gtk::FileChooser::Action::SAVE,
-                                              AppLanguage::localized("epub.save"), AppLanguage::localized("common.cancel"));
+  saveDialog =
+      Gtk::FileChooserNative::create(AppLanguage::localized("epub.exportDialogTitle"), Gtk::FileChooser::Action::SAVE,
+                                     AppLanguage::localized("epub.save"), AppLanguage::localized("common.cancel"));
   if (window) saveDialog->set_transient_for(*window);
   saveDialog->set_modal(true);
   saveDialog->set_current_name(defaultName + std::string(epubExtension));
@@ -276,8 +277,10 @@ void BrowserEPUBExport::showSaveDialog(std::string data, std::string defaultName
     const fs::path target = file->get_path();
     runtime::runInBackground([target, book] { return runtime::writeFileAtomically(target, *book); },
                              lifetime.guard([this, target](std::expected<void, runtime::FileError> written) {
-                               if (written) finishEPUBFileExport(target);
-                               else finishEPUBFileExport(std::unexpected(AppLanguage::localized("epub.writeFailed")));
+                               if (written)
+                                 finishEPUBFileExport(target);
+                               else
+                                 finishEPUBFileExport(std::unexpected(AppLanguage::localized("epub.writeFailed")));
                              }));
   });
   saveDialog->show();
@@ -323,7 +326,8 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
         }
         imageLoader->loadImages(
             *snapshot, *page,
-            lifetime.guard([this, request, snapshot = *snapshot, chapterName](std::vector<TalvoEPUBImageResource> images) {
+            lifetime.guard([this, request, snapshot = *snapshot,
+                            chapterName](std::vector<TalvoEPUBImageResource> images) {
               auto file = inputs.library.fileURL(request.book);
               if (!file) {
                 endExport(file.error().localizedDescription());
@@ -335,7 +339,7 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
                     auto bytes = runtime::readWholeFile(file, ReaderLibraryStore::maximumEPUBFileBytes);
                     if (!bytes) return std::unexpected(ReaderLibraryFailure{bytes.error()});
                     auto entries = TalvoEPUBWriter::readArchiveEntries(*bytes);
-                    *bytes = std::string();  // the book is not held three times
+                    *bytes = std::string(); // the book is not held three times
                     if (!entries) return std::unexpected(ReaderLibraryFailure{entries.error()});
                     auto book = TalvoEPUBWriter::appendChapter(std::move(*entries), snapshot, chapterName, images);
                     if (!book) return std::unexpected(ReaderLibraryFailure{book.error()});
@@ -374,20 +378,22 @@ void BrowserEPUBExport::registerPanels() {
           .make = [this]() -> std::unique_ptr<TalvoEPUBOperationView> {
             if (!operation) return nullptr;
             return std::make_unique<TalvoEPUBOperationView>(
-                recentItems(), TalvoEPUBOperationActions{
-                                   .createNew = [this] { chooseEPUBExport(); },
-                                   .appendToBook = [this](const ReaderBook& book) { chooseEPUBAppend(book); },
-                                   .openPicker = inputs.openEPUBPicker ? std::function<void()>([this] { chooseEPUBImport(); })
-                                                                       : std::function<void()>(),
-                                   .openBook = [this](const ReaderBook& book) { openRecentEPUBBook(book); },
-                                   .removeRecent = [this](const ReaderBook& book) { hideRecentEPUBBook(book.id); },
-                                   .dismiss = [this] { closeEPUBOperation(); },
-                               });
+                recentItems(),
+                TalvoEPUBOperationActions{
+                    .createNew = [this] { chooseEPUBExport(); },
+                    .appendToBook = [this](const ReaderBook& book) { chooseEPUBAppend(book); },
+                    .openPicker = inputs.openEPUBPicker ? std::function<void()>([this] { chooseEPUBImport(); })
+                                                        : std::function<void()>(),
+                    .openBook = [this](const ReaderBook& book) { openRecentEPUBBook(book); },
+                    .removeRecent = [this](const ReaderBook& book) { hideRecentEPUBBook(book.id); },
+                    .dismiss = [this] { closeEPUBOperation(); },
+                });
           },
-          .update = [this](TalvoEPUBOperationView& view) {
-            auto items = recentItems();
-            if (items != view.items()) view.update(std::move(items));
-          },
+          .update =
+              [this](TalvoEPUBOperationView& view) {
+                auto items = recentItems();
+                if (items != view.items()) view.update(std::move(items));
+              },
       });
   registry.add<TalvoEPUBExportView>(
       BrowserPanel::epubExport,
@@ -402,7 +408,8 @@ void BrowserEPUBExport::registerPanels() {
                 },
                 [this] { closeEPUBExport(); });
           },
-          .isCurrent = [this](const TalvoEPUBExportView& view) { return exporting && view.requestID() == exporting->id; },
+          .isCurrent =
+              [this](const TalvoEPUBExportView& view) { return exporting && view.requestID() == exporting->id; },
       });
   registry.add<TalvoEPUBAppendView>(
       BrowserPanel::epubAppend,
@@ -414,13 +421,13 @@ void BrowserEPUBExport::registerPanels() {
                 request, [this, request](const std::string& chapter) { runEPUBAppend(request, chapter); },
                 [this] { closeEPUBAppend(); });
           },
-          .isCurrent = [this](const TalvoEPUBAppendView& view) { return appending && view.requestID() == appending->id; },
+          .isCurrent =
+              [this](const TalvoEPUBAppendView& view) { return appending && view.requestID() == appending->id; },
       });
-  registry.add<TalvoEPUBExportProgressView>(BrowserPanel::epubProgress, {
-                                                                            .make = [] {
-                                                                              return std::make_unique<TalvoEPUBExportProgressView>();
-                                                                            },
-                                                                        });
+  registry.add<TalvoEPUBExportProgressView>(BrowserPanel::epubProgress,
+                                            {
+                                                .make = [] { return std::make_unique<TalvoEPUBExportProgressView>(); },
+                                            });
   registry.add<BrowserReaderPlaceholder>(
       BrowserPanel::readerPresentation,
       {
@@ -429,8 +436,7 @@ void BrowserEPUBExport::registerPanels() {
             return std::make_unique<BrowserReaderPlaceholder>(reader->id(), reader->presentation.title,
                                                               [this] { closeReader(); });
           },
-          .isCurrent = [this](const BrowserReaderPlaceholder& view) {
-            return reader && view.presentationID() == reader->id();
-          },
+          .isCurrent =
+              [this](const BrowserReaderPlaceholder& view) { return reader && view.presentationID() == reader->id(); },
       });
 }

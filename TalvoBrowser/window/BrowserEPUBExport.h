@@ -53,7 +53,7 @@ struct BrowserEPUBExportInputs {
 
 class BrowserEPUBExport {
 public:
-  using Failure = std::string;  // a text for the user
+  using Failure = std::string; // a text for the user
 
   explicit BrowserEPUBExport(BrowserEPUBExportInputs inputs);
   ~BrowserEPUBExport();

@@ -300,6 +300,8 @@ private:
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
       .dismissAddressInput = [this] { dismissAddressInput(); },
+      .openEPUBPicker = {},  // the EPUB file importer comes with the bookshelf
+      .imageTLSDatabase = nullptr,
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,

@@ -14,8 +14,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -50,8 +50,8 @@ std::string makeLargeBook() {
   std::mt19937_64 random(42);
   std::vector<TalvoEPUBImageResource> images;
   for (std::size_t i = 0; i < bookMebibytes - 1; ++i)
-    images.push_back({*foundation::URL::parse("https://example.org/" + std::to_string(i)), randomBytes(imageBytes, random),
-                      "image/png", "png"});
+    images.push_back({*foundation::URL::parse("https://example.org/" + std::to_string(i)),
+                      randomBytes(imageBytes, random), "image/png", "png"});
   return TalvoEPUBWriter::makeBook("Large", "One", "bench", page(200),
                                    TalvoEPUBDocumentRenderer::packagedImages(images, 1))
       .value();

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "EPUBTestBooks.h"
+#include "export/epub/TalvoEPUBImageLoader.h"
+#include "foundation/Base64.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TestImages.h"
-#include "export/epub/TalvoEPUBImageLoader.h"
-#include "foundation/Base64.h"
 
 using namespace epubtest;
 using testsupport::LoopbackResponse;
@@ -62,7 +62,7 @@ TEST(EPUBImageLoaderRules, CookiesGoWhereThePageWouldSendThem) {
       {cookie("example.org", "/a"), "https://example.org/a/b", true},
       {cookie("example.org", "/a"), "https://example.org/ab", false},
       {cookie("example.org", "/a/"), "https://example.org/a/b", true},
-      {cookie("example.org", ""), "https://example.org", false},  // no path matches no cookie path
+      {cookie("example.org", ""), "https://example.org", false}, // no path matches no cookie path
       {expired, "https://example.org/a.png", false},
       {strict, "https://cdn.example.org/a.png", true},
       {strict, "https://cdn.other.net/a.png", false},
@@ -78,8 +78,8 @@ TEST(EPUBImageLoaderRules, CookiesGoWhereThePageWouldSendThem) {
   EXPECT_EQ(request.headers.at("Referer"), "https://news.example.org/article");
   EXPECT_EQ(request.headers.at("User-Agent"), "Custom/1");
   EXPECT_EQ(request.cookieHeader, "n=v");
-  const auto fromFile = Loader::request(url("https://example.org/x.png"), url("file:///tmp/page.html"), std::nullopt,
-                                        {}, now);
+  const auto fromFile =
+      Loader::request(url("https://example.org/x.png"), url("file:///tmp/page.html"), std::nullopt, {}, now);
   EXPECT_FALSE(fromFile.headers.contains("Referer"));
   EXPECT_FALSE(fromFile.headers.contains("User-Agent"));
   EXPECT_FALSE(fromFile.cookieHeader);
@@ -130,8 +130,9 @@ TEST(EPUBImageLoaderRules, ChapterLimitSkipsWhatWouldOverflowButKeepsSmallerLate
   auto sized = [](std::vector<std::size_t> mebibytes) {
     std::vector<std::optional<TalvoEPUBImageResource>> outcomes;
     for (const auto size : mebibytes)
-      outcomes.push_back(TalvoEPUBImageResource{*foundation::URL::parse("https://e.org/" + std::to_string(outcomes.size())),
-                                                std::string(size * 1024 * 1024, 'x'), "image/png", "png"});
+      outcomes.push_back(
+          TalvoEPUBImageResource{*foundation::URL::parse("https://e.org/" + std::to_string(outcomes.size())),
+                                 std::string(size * 1024 * 1024, 'x'), "image/png", "png"});
     return outcomes;
   };
   auto kept = Loader::withinChapterLimit(sized({5, 5, 5, 4, 3, 1}));
@@ -168,20 +169,25 @@ TEST_F(EPUBImageLoaderServer, FetchesLikeThePageAndKeepsPageOrder) {
   server.handle("/e.svg", imageAnswer(svg, "image/svg+xml"));
   server.handle("/f.png", LoopbackResponse::withStatus(404));
   const auto pageURL = server.url("/page");
-  const auto snapshot = page("P",
-                             {image(server.url("/a.png")), image(server.url("/b.jpg")), image(server.url("/a.png")),
-                              image(server.url("/c.gif")), image(server.url("/d.webp")), image(server.url("/e.svg")),
-                              image(server.url("/f.png")),
-                              image("data:IMAGE/PNG;BASE64," + foundation::base64Encode(png)),
-                              {Block::Kind::paragraph, "not an image block", foundation::URL::parse(server.url("/a.png?2"))}},
-                             pageURL);
+  const auto snapshot =
+      page("P",
+           {image(server.url("/a.png")),
+            image(server.url("/b.jpg")),
+            image(server.url("/a.png")),
+            image(server.url("/c.gif")),
+            image(server.url("/d.webp")),
+            image(server.url("/e.svg")),
+            image(server.url("/f.png")),
+            image("data:IMAGE/PNG;BASE64," + foundation::base64Encode(png)),
+            {Block::Kind::paragraph, "not an image block", foundation::URL::parse(server.url("/a.png?2"))}},
+           pageURL);
   const auto images = load(snapshot, std::string("PageAgent/2"), {cookie("127.0.0.1")});
   std::vector<std::string> types;
   for (const auto& r : images) types.push_back(r.mediaType);
-  EXPECT_EQ(types, (std::vector<std::string>{"image/png", "image/jpeg", "image/gif", "image/webp", "image/png",
-                                             "image/png"}));
+  EXPECT_EQ(types,
+            (std::vector<std::string>{"image/png", "image/jpeg", "image/gif", "image/webp", "image/png", "image/png"}));
   EXPECT_EQ(images[0].sourceURL.string(), server.url("/a.png"));
-  EXPECT_EQ(server.requestCount("/a.png"), 2u);  // once for the image blocks, once with the query
+  EXPECT_EQ(server.requestCount("/a.png"), 2u); // once for the image blocks, once with the query
   const auto& first = server.requests().front();
   EXPECT_EQ(first.header("Referer"), pageURL);
   EXPECT_EQ(first.header("User-Agent"), "PageAgent/2");
@@ -208,7 +214,8 @@ TEST_F(EPUBImageLoaderServer, RedirectsAndOversizeAnswers) {
   const std::string png = testsupport::plainImage(1, 1);
   server.handle("/target.png", imageAnswer(png));
   // To the other loopback name: followed, without the page's cookies.
-  server.handle("/elsewhere", LoopbackResponse::redirect(server.url("/target.png", LoopbackServer::Scheme::http, "localhost")));
+  server.handle("/elsewhere",
+                LoopbackResponse::redirect(server.url("/target.png", LoopbackServer::Scheme::http, "localhost")));
   server.handle("/same", LoopbackResponse::redirect(server.url("/target.png")));
   server.handle("/down", LoopbackResponse::redirect(server.url("/target.png")));
   const std::string big(6 * 1024 * 1024, 'x');
@@ -217,14 +224,14 @@ TEST_F(EPUBImageLoaderServer, RedirectsAndOversizeAnswers) {
   streamed.chunks = {"\x89PNG\r\n\x1a\n", big};
   server.handle("/big-streamed", streamed);
 
-  const auto images = load(page("P",
-                                {image(server.url("/elsewhere")), image(server.url("/same")),
-                                 image(server.httpsURL("/down")), image(server.url("/big-declared")),
-                                 image(server.url("/big-streamed"))},
-                                server.url("/page")),
-                           std::nullopt, {cookie("127.0.0.1"), cookie("localhost")});
+  const auto images =
+      load(page("P",
+                {image(server.url("/elsewhere")), image(server.url("/same")), image(server.httpsURL("/down")),
+                 image(server.url("/big-declared")), image(server.url("/big-streamed"))},
+                server.url("/page")),
+           std::nullopt, {cookie("127.0.0.1"), cookie("localhost")});
   ASSERT_EQ(images.size(), 2u);
-  EXPECT_EQ(images[0].sourceURL.string(), server.url("/elsewhere"));  // the address asked for, not the redirect's
+  EXPECT_EQ(images[0].sourceURL.string(), server.url("/elsewhere")); // the address asked for, not the redirect's
   std::vector<std::optional<std::string>> targetCookies;
   std::vector<std::string> userAgents;
   for (const auto& request : server.requests()) {
@@ -233,6 +240,6 @@ TEST_F(EPUBImageLoaderServer, RedirectsAndOversizeAnswers) {
   }
   EXPECT_EQ(std::count(targetCookies.begin(), targetCookies.end(), std::nullopt), 1);
   EXPECT_EQ(std::count(targetCookies.begin(), targetCookies.end(), std::optional<std::string>("n=v")), 1);
-  EXPECT_EQ(targetCookies.size(), 2u);  // https to http was never followed
+  EXPECT_EQ(targetCookies.size(), 2u); // https to http was never followed
   for (const auto& agent : userAgents) EXPECT_EQ(agent, "TalvoBrowser/1.0");
 }

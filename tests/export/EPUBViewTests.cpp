@@ -3,12 +3,12 @@
 // height and the recent rows' values.
 #include <gtest/gtest.h>
 
-#include "support/FindWidget.h"
-#include "support/MainLoopWait.h"
 #include "export/epub/TalvoEPUBRequests.h"
 #include "export/epub/views/TalvoEPUBAppendView.h"
 #include "export/epub/views/TalvoEPUBExportView.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(EPUBOperationSheet, EachTabReachesItsOwnCallbacks) {
   ASSERT_NE(picker, nullptr);
   EXPECT_FALSE(picker->get_sensitive());
   click(view, firstRow);
-  view.update({{first, "1 kB"}});  // the sheet rebuilt with fewer books keeps its tab
+  view.update({{first, "1 kB"}}); // the sheet rebuilt with fewer books keeps its tab
   EXPECT_EQ(view.selectedTab(), TalvoEPUBOperationView::Tab::open);
   EXPECT_EQ(testsupport::findWidget(view, "epub.operation.recent." + second.id.uuidString()), nullptr);
   click(view, "epub.operation.close");
@@ -86,7 +86,8 @@ TEST(EPUBOperationSheet, ListHeightFollowsTheItemsAndTheWindow) {
     int window;
     int height;
   } cases[] = {{0, 700, 56}, {6, 538, 392}, {7, 900, 430}, {20, 900, 430}, {3, 164, 56}, {3, 108, 0}, {3, 50, 0}};
-  for (const auto& c : cases) EXPECT_EQ(epubOperationListHeight(c.items, c.window), c.height) << c.items << " " << c.window;
+  for (const auto& c : cases)
+    EXPECT_EQ(epubOperationListHeight(c.items, c.window), c.height) << c.items << " " << c.window;
 }
 
 TEST(EPUBRecentBooks, HiddenListAndSizes) {
@@ -99,7 +100,8 @@ TEST(EPUBRecentBooks, HiddenListAndSizes) {
   const auto low = std::min(a.uuidString(), b.uuidString()), high = std::max(a.uuidString(), b.uuidString());
   EXPECT_EQ(text, low + "," + high);
 
-  const auto shown = book("Shown"), gone = book("Gone"), hiddenBook = book("Hidden"), text_ = book("Text", ReaderBookFormat::text);
+  const auto shown = book("Shown"), gone = book("Gone"), hiddenBook = book("Hidden"),
+             text_ = book("Text", ReaderBookFormat::text);
   const auto items = epubRecentItems(
       {shown, text_, hiddenBook, gone}, {hiddenBook.id},
       [&](const ReaderBook& b) -> std::optional<std::uintmax_t> {
@@ -142,7 +144,8 @@ TEST(EPUBExportForm, NamesStartAsThePageTitleAndBlankNamesHandNothingOver) {
   EXPECT_EQ(dismissed, 1);
   EXPECT_EQ(view.sourceLine().get_text(), "https://example.org/a/very/long/path");
 
-  TalvoEPUBExportView titled(request("Page title"), [](const std::string&, const std::string&) {}, [] {});
+  TalvoEPUBExportView titled(
+      request("Page title"), [](const std::string&, const std::string&) {}, [] {});
   EXPECT_EQ(titled.bookNameField().get_text(), "Page title");
   EXPECT_EQ(titled.chapterNameField().get_text(), "Page title");
   EXPECT_TRUE(titled.saveButton().get_sensitive());
@@ -150,8 +153,9 @@ TEST(EPUBExportForm, NamesStartAsThePageTitleAndBlankNamesHandNothingOver) {
 
 TEST(EPUBAppendForm, ChapterNameAsTypedAndTheBookLine) {
   std::vector<std::string> appended;
-  TalvoEPUBAppendView view({foundation::UUID::random(), request("Page"), book("My book")},
-                           [&](const std::string& chapter) { appended.push_back(chapter); }, [] {});
+  TalvoEPUBAppendView view(
+      {foundation::UUID::random(), request("Page"), book("My book")},
+      [&](const std::string& chapter) { appended.push_back(chapter); }, [] {});
   Shown shown(view);
   EXPECT_EQ(view.bookLine().get_text(), "My book");
   EXPECT_EQ(view.chapterNameField().get_text(), "Page");

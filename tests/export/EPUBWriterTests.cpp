@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "EPUBTestBooks.h"
-#include "support/TempTalvoHome.h"
-#include "support/TestImages.h"
 #include "export/epub/TalvoEPUBDocumentRenderer.h"
 #include "export/epub/TalvoEPUBWriter.h"
+#include "support/TempTalvoHome.h"
+#include "support/TestImages.h"
 
 using namespace epubtest;
 using Renderer = TalvoEPUBDocumentRenderer;
@@ -20,7 +20,7 @@ TEST(EPUBRenderer, EscapesMarkupAndDropsWhatXMLCannotHold) {
       {"already &amp;", "already &amp;amp;"},
       {"say \"hi\"", "say &quot;hi&quot;"},
       {std::string("a\0b", 3) + "\x01\x0b\x0c\x1f" + "c\td\ne\r", "abc\td\ne\r"},
-      {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},  // U+FFFE, U+FFFF
+      {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"}, // U+FFFE, U+FFFF
       {"中文 ok", "中文 ok"},
   };
   for (const auto& [text, escaped] : cases) EXPECT_EQ(Renderer::escapeXML(text), escaped) << text;
@@ -47,33 +47,31 @@ TEST(EPUBRenderer, BlocksBecomeOneLineEach) {
 }
 
 TEST(EPUBRenderer, PackageDocumentIsExact) {
-  const auto images = Renderer::packagedImages({resource("https://e.org/a.jpg", "j", "jpg", "image/jpeg"),
-                                                resource("https://e.org/b.png", "p")},
-                                               3);
+  const auto images = Renderer::packagedImages(
+      {resource("https://e.org/a.jpg", "j", "jpg", "image/jpeg"), resource("https://e.org/b.png", "p")}, 3);
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(images[0].id, "chapter3-image1");
   EXPECT_EQ(images[1].href, "images/chapter3-image2.png");
   const auto text = Renderer::packageDocument("A & B", "id-1", images, "zh", foundation::Date(1'800'000'000));
-  EXPECT_EQ(text,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"book-id\">\n"
-            "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-            "    <dc:identifier id=\"book-id\">urn:uuid:id-1</dc:identifier>\n"
-            "    <dc:title>A &amp; B</dc:title>\n"
-            "    <dc:language>zh</dc:language>\n"
-            "    <dc:creator>Velmar浏览器</dc:creator>\n"
-            "    <meta property=\"dcterms:modified\">2027-01-15T08:00:00Z</meta>\n"
-            "  </metadata>\n"
-            "  <manifest>\n"
-            "    <item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
-            "    <item id=\"chapter1\" href=\"chapter1.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
-            "    <item id=\"chapter3-image1\" href=\"images/chapter3-image1.jpg\" media-type=\"image/jpeg\"/>\n"
-            "<item id=\"chapter3-image2\" href=\"images/chapter3-image2.png\" media-type=\"image/png\"/>\n"
-            "  </manifest>\n"
-            "  <spine>\n"
-            "    <itemref idref=\"chapter1\"/>\n"
-            "  </spine>\n"
-            "</package>");
+  EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"book-id\">\n"
+                  "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                  "    <dc:identifier id=\"book-id\">urn:uuid:id-1</dc:identifier>\n"
+                  "    <dc:title>A &amp; B</dc:title>\n"
+                  "    <dc:language>zh</dc:language>\n"
+                  "    <dc:creator>Velmar浏览器</dc:creator>\n"
+                  "    <meta property=\"dcterms:modified\">2027-01-15T08:00:00Z</meta>\n"
+                  "  </metadata>\n"
+                  "  <manifest>\n"
+                  "    <item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
+                  "    <item id=\"chapter1\" href=\"chapter1.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
+                  "    <item id=\"chapter3-image1\" href=\"images/chapter3-image1.jpg\" media-type=\"image/jpeg\"/>\n"
+                  "<item id=\"chapter3-image2\" href=\"images/chapter3-image2.png\" media-type=\"image/png\"/>\n"
+                  "  </manifest>\n"
+                  "  <spine>\n"
+                  "    <itemref idref=\"chapter1\"/>\n"
+                  "  </spine>\n"
+                  "</package>");
 }
 
 TEST(EPUBRenderer, NavigationAndChapterDocuments) {
@@ -84,10 +82,11 @@ TEST(EPUBRenderer, NavigationAndChapterDocuments) {
             "      <h1>T&apos;</h1>\n      <ol><li><a href=\"chapter1.xhtml\">T&apos;</a></li></ol>\n"
             "    </nav>\n  </body>\n</html>");
   const auto empty = Renderer::chapterDocument(page("P", {}, "https://e.org/?a=1&b=2"), "Title", {});
-  EXPECT_NE(empty.find("    <h1>Title</h1>\n"
-                       "    <p class=\"source\"><a href=\"https://e.org/?a=1&amp;b=2\">https://e.org/?a=1&amp;b=2</a></p>\n"
-                       "    \n  </body>\n</html>"),
-            std::string::npos);
+  EXPECT_NE(
+      empty.find("    <h1>Title</h1>\n"
+                 "    <p class=\"source\"><a href=\"https://e.org/?a=1&amp;b=2\">https://e.org/?a=1&amp;b=2</a></p>\n"
+                 "    \n  </body>\n</html>"),
+      std::string::npos);
   EXPECT_FALSE(empty.ends_with("\n"));
   const auto blocks = Renderer::chapterDocument(
       page("P", {paragraph("a"), image("https://e.org/none.png", ""), paragraph("b")}), "T", {});
@@ -99,7 +98,9 @@ TEST(EPUBWriter, TitlesAndFileNames) {
   const struct {
     std::string typed, fallback, title;
   } titles[] = {
-      {"  Name  ", "Page", "Name"}, {" \t\n", "Page title", "Page title"}, {"", " ", "Untitled"},
+      {"  Name  ", "Page", "Name"},
+      {" \t\n", "Page title", "Page title"},
+      {"", " ", "Untitled"},
       {long300, "", std::string(240, 'x')},
   };
   for (const auto& c : titles) EXPECT_EQ(TalvoEPUBWriter::normalizedTitle(c.typed, c.fallback), c.title);
@@ -109,7 +110,7 @@ TEST(EPUBWriter, TitlesAndFileNames) {
             std::string(239, 'a') + "e\u0301");
 
   const std::pair<std::string, std::string> names[] = {
-      {"a/b:c\\d", "a-b-c-d"},   {"a//::b", "a-b"},    {"line\nbreak", "line-break"},
+      {"a/b:c\\d", "a-b-c-d"},   {"a//::b", "a-b"},      {"line\nbreak", "line-break"},
       {"   ", "Talvo Book"},     {"/:\\", "Talvo Book"}, {long300, std::string(120, 'x')},
       {"tab\there", "tab-here"}, {"中文/书", "中文-书"},
   };
@@ -120,10 +121,12 @@ TEST(EPUBWriter, NewBookHasItsEntriesInOrder) {
   const auto images = Renderer::packagedImages({resource("https://e.org/a.png", "PNGDATA")}, 1);
   const auto book = TalvoEPUBWriter::makeBook("B", "C", "id", page("P", {image("https://e.org/a.png")}), images);
   ASSERT_TRUE(book);
-  const std::vector<std::pair<std::string, int>> expected{
-      {"mimetype", ZIP_CM_STORE},           {"META-INF/container.xml", ZIP_CM_DEFLATE},
-      {"EPUB/package.opf", ZIP_CM_DEFLATE}, {"EPUB/nav.xhtml", ZIP_CM_DEFLATE},
-      {"EPUB/chapter1.xhtml", ZIP_CM_DEFLATE}, {"EPUB/images/chapter1-image1.png", ZIP_CM_DEFLATE}};
+  const std::vector<std::pair<std::string, int>> expected{{"mimetype", ZIP_CM_STORE},
+                                                          {"META-INF/container.xml", ZIP_CM_DEFLATE},
+                                                          {"EPUB/package.opf", ZIP_CM_DEFLATE},
+                                                          {"EPUB/nav.xhtml", ZIP_CM_DEFLATE},
+                                                          {"EPUB/chapter1.xhtml", ZIP_CM_DEFLATE},
+                                                          {"EPUB/images/chapter1-image1.png", ZIP_CM_DEFLATE}};
   EXPECT_EQ(entryOrder(*book), expected);
   const auto entries = TalvoEPUBWriter::readArchiveEntries(*book);
   ASSERT_TRUE(entries);
@@ -141,9 +144,8 @@ TEST(EPUBWriter, AppendsAfterTheHighestChapter) {
   entries["EPUB/chapterx.xhtml"] = "not a number";
   EXPECT_EQ(TalvoEPUBWriter::nextChapterNumber(entries), 6);
 
-  const auto appended = TalvoEPUBWriter::appendChapter(
-      entries, page("Second page", {image("https://e.org/a.png")}), "  ",
-      {resource("https://e.org/a.png", "IMG")});
+  const auto appended = TalvoEPUBWriter::appendChapter(entries, page("Second page", {image("https://e.org/a.png")}),
+                                                       "  ", {resource("https://e.org/a.png", "IMG")});
   ASSERT_TRUE(appended);
   const auto order = entryOrder(*appended);
   EXPECT_EQ(order.front(), (std::pair<std::string, int>{"mimetype", ZIP_CM_STORE}));
@@ -204,8 +206,7 @@ TEST(EPUBWriter, RefusesBooksItCannotExtend) {
   noMimetype.erase("mimetype");
   auto notUTF8 = ours;
   notUTF8["EPUB/nav.xhtml"] += "\xFF";
-  for (const auto& entries :
-       {TalvoEPUBWriter::readArchiveEntries(other).value(), noNav, noList, noMimetype, notUTF8}) {
+  for (const auto& entries : {TalvoEPUBWriter::readArchiveEntries(other).value(), noNav, noList, noMimetype, notUTF8}) {
     const auto result = TalvoEPUBWriter::appendChapter(entries, page("P", {}), "C", {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::unsupportedExistingBook);
@@ -216,7 +217,7 @@ TEST(EPUBWriter, FindsClosingTagsInAnyCase) {
   auto entries = TalvoEPUBWriter::readArchiveEntries(ownBook()).value();
   auto& package = entries["EPUB/package.opf"];
   package.replace(package.find("</manifest>"), 11, "</MANIFEST>");
-  package += "\n<!-- </manifest> -->";  // the last one, whatever its case, takes the items
+  package += "\n<!-- </manifest> -->"; // the last one, whatever its case, takes the items
   const auto appended = TalvoEPUBWriter::appendChapter(entries, page("P", {}), "C", {});
   ASSERT_TRUE(appended);
   const auto after = TalvoEPUBWriter::readArchiveEntries(*appended).value().at("EPUB/package.opf");
@@ -235,12 +236,11 @@ TEST(EPUBWriter, ReadingLimits) {
   const std::string big(65 * 1024 * 1024, 'a');
   EXPECT_EQ(TalvoEPUBWriter::readArchiveEntries(archive({{"big", big}})).error().kind, Kind::fileTooLarge);
   const std::string half(33 * 1024 * 1024, 'b');
-  EXPECT_EQ(TalvoEPUBWriter::readArchiveEntries(archive({{"a", half}, {"b", half}})).error().kind,
-            Kind::fileTooLarge);
+  EXPECT_EQ(TalvoEPUBWriter::readArchiveEntries(archive({{"a", half}, {"b", half}})).error().kind, Kind::fileTooLarge);
 
   // A flipped byte in a stored entry's data fails its CRC.
-  std::string damaged = archive({{"mimetype", "application/epub+zip"}, {"data", "the quick brown fox"}},
-                                {"mimetype", "data"});
+  std::string damaged =
+      archive({{"mimetype", "application/epub+zip"}, {"data", "the quick brown fox"}}, {"mimetype", "data"});
   damaged[damaged.find("quick")] = 'Q';
   EXPECT_EQ(TalvoEPUBWriter::readArchiveEntries(damaged).error().kind, Kind::archiveError);
   EXPECT_EQ(TalvoEPUBWriter::readArchiveEntries("not a zip").error().kind, Kind::archiveError);
@@ -249,18 +249,21 @@ TEST(EPUBWriter, ReadingLimits) {
 TEST(EPUBWriter, EpubcheckAcceptsNewAndAppendedBooks) {
   testsupport::TempFolder folder;
   const auto images = Renderer::packagedImages({resource("https://e.org/a.png", testsupport::plainImage(2, 2))}, 1);
-  const auto snapshot = page("Tom & \"Jerry\" <3", {{Block::Kind::heading, "Head", {}}, paragraph("one\ntwo\x01"),
-                                                  image("https://e.org/a.png", "a\nb"), image("https://e.org/x.svg", "svg"),
-                                                  {Block::Kind::listItem, "li", {}}, {Block::Kind::quote, "q", {}},
-                                                  {Block::Kind::preformatted, "p\nre", {}}});
+  const auto snapshot = page("Tom & \"Jerry\" <3", {{Block::Kind::heading, "Head", {}},
+                                                    paragraph("one\ntwo\x01"),
+                                                    image("https://e.org/a.png", "a\nb"),
+                                                    image("https://e.org/x.svg", "svg"),
+                                                    {Block::Kind::listItem, "li", {}},
+                                                    {Block::Kind::quote, "q", {}},
+                                                    {Block::Kind::preformatted, "p\nre", {}}});
   const auto book = TalvoEPUBWriter::makeBook("Tom & Jerry", "Chapter <1>", "0c6f-4e0e", snapshot, images);
   ASSERT_TRUE(book);
   const auto first = folder.write("new.epub", *book);
   const auto [status, report] = epubcheck(first);
   EXPECT_EQ(status, 0) << report;
 
-  auto appended = TalvoEPUBWriter::appendChapter(TalvoEPUBWriter::readArchiveEntries(*book).value(), snapshot,
-                                                 "Second", {images[0].resource});
+  auto appended = TalvoEPUBWriter::appendChapter(TalvoEPUBWriter::readArchiveEntries(*book).value(), snapshot, "Second",
+                                                 {images[0].resource});
   ASSERT_TRUE(appended);
   const auto second = folder.write("appended.epub", *appended);
   const auto [status2, report2] = epubcheck(second);

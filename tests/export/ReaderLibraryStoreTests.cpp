@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "EPUBTestBooks.h"
-#include "support/MainLoopWait.h"
-#include "support/TempTalvoHome.h"
 #include "foundation/JsonCoding.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/FileStorage.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
 
 using namespace epubtest;
 namespace fs = std::filesystem;
@@ -52,7 +52,7 @@ protected:
 TEST_F(ReaderLibrary, ImportsAnEPUBOnceAndWritesTheIndex) {
   ReaderLibraryStore store(library());
   EXPECT_TRUE(store.books().empty());
-  EXPECT_FALSE(fs::exists(library()));  // nothing written until something changes
+  EXPECT_FALSE(fs::exists(library())); // nothing written until something changes
 
   const auto source = folder.write("My Book.EPUB", ownBook("Stored title"));
   auto book = import(store, source);
@@ -113,7 +113,7 @@ TEST_F(ReaderLibrary, UnreadableIndexIsKeptAsideAndOtherWindowsSavesSurvive) {
     keptAside |= entry.path().filename().string().starts_with("books-v1.json.unreadable-");
   EXPECT_TRUE(keptAside);
   ReaderLibraryStore third(library());
-  ASSERT_EQ(third.books().size(), 2u);  // the second window's save kept the first's book
+  ASSERT_EQ(third.books().size(), 2u); // the second window's save kept the first's book
 }
 
 TEST_F(ReaderLibrary, StartDropsBooksWithoutFilesAndCleansTitles) {
@@ -157,7 +157,8 @@ TEST_F(ReaderLibrary, ReplacingContentKeepsTheOldFileWhenTheNewOneIsNotABook) {
 
   ReaderBook text = book;
   text.format = ReaderBookFormat::text;
-  EXPECT_EQ(std::get<ReaderLibraryError>(update(store, text, ownBook()).error().reason), ReaderLibraryError::missingFile);
+  EXPECT_EQ(std::get<ReaderLibraryError>(update(store, text, ownBook()).error().reason),
+            ReaderLibraryError::missingFile);
 }
 
 TEST_F(ReaderLibrary, OpeningMarksTheWindowAndNeedsTheFile) {

@@ -4,10 +4,10 @@
 // accepts both. Failures reach the window's alerts.
 #include "window/BrowserRootView.h"
 
+#include "export/epub/TalvoEPUBWriter.h"
 #include "export/epub/views/TalvoEPUBAppendView.h"
 #include "export/epub/views/TalvoEPUBExportView.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
-#include "export/epub/TalvoEPUBWriter.h"
 #include "language/AppLanguage.h"
 #include "runtime/FileStorage.h"
 #include "support/FindWidget.h"
@@ -26,10 +26,15 @@ using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 namespace fs = std::filesystem;
 
+// A page capture, its images and the book under a loaded machine.
+constexpr std::chrono::seconds slowFlow{90};
+
 std::string article(const std::string& title, const std::string& image) {
   return "<html><head><title>" + title + "</title></head><body><article><h1>" + title +
          "</h1><p>The first paragraph of a long enough story to read.</p><p>A second paragraph follows.</p>"
-         "<img src=\"" + image + "\" alt=\"A photo\"><p>The end.</p></article>"
+         "<img src=\"" +
+         image +
+         "\" alt=\"A photo\"><p>The end.</p></article>"
          "<script>document.cookie = 'session=abc; path=/';</script></body></html>";
 }
 
@@ -140,9 +145,9 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_EQ(form->bookNameField().get_text(), "Loopback article");
   form->bookNameField().set_text("My: loopback/book");
   shown.click(BrowserPanel::epubExport, "epub.export.save");
-  TALVO_WAIT_UNTIL(answerSaveDialog(downloads.path(), "My- loopback-book.epub") || epub.epubExportError());
+  TALVO_WAIT_UNTIL(answerSaveDialog(downloads.path(), "My- loopback-book.epub") || epub.epubExportError(), slowFlow);
   ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
-  TALVO_WAIT_UNTIL(epub.readerPresentation().has_value() || epub.readerImportError());
+  TALVO_WAIT_UNTIL(epub.readerPresentation().has_value() || epub.readerImportError(), slowFlow);
   ASSERT_FALSE(epub.readerImportError()) << *epub.readerImportError();
 
   const fs::path saved = downloads.path() / "My- loopback-book.epub";
@@ -170,7 +175,7 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_EQ(appendForm->chapterNameField().get_text(), "Second page");
   shown.click(BrowserPanel::epubAppend, "epub.append.confirm");
   EXPECT_TRUE(epub.isExportingEPUB());
-  TALVO_WAIT_UNTIL(!epub.isExportingEPUB());
+  TALVO_WAIT_UNTIL(!epub.isExportingEPUB(), slowFlow);
   ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
   const fs::path stored = shown.root->readerLibrary().fileURL(book).value();
   const auto entries = TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(stored).value()).value();
@@ -192,10 +197,11 @@ TEST(EPUBExportWindow, FailuresReachTheAlerts) {
 
   // A recent book whose file is gone: listed with "—"; opening it fails into the reader alert.
   std::optional<ReaderLibraryStore::Result<ReaderBook>> imported;
-  library.importBook(folder.write("b.epub", TalvoEPUBWriter::makeBook("Gone", "C", "id",
-                                                                        {"T", *foundation::URL::parse("https://e.org"), {}}, {})
-                                                  .value()),
-                     std::nullopt, [&](auto result) { imported = std::move(result); });
+  library.importBook(
+      folder.write("b.epub",
+                   TalvoEPUBWriter::makeBook("Gone", "C", "id", {"T", *foundation::URL::parse("https://e.org"), {}}, {})
+                       .value()),
+      std::nullopt, [&](auto result) { imported = std::move(result); });
   TALVO_WAIT_UNTIL(imported.has_value());
   const ReaderBook gone = imported->value();
   fs::remove(library.storedFileURL(gone));

@@ -47,8 +47,10 @@ std::string replaceLineFeeds(std::string_view text, std::string_view with) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    if (c == '\n') out += with;
-    else out += c;
+    if (c == '\n')
+      out += with;
+    else
+      out += c;
   }
   return out;
 }
@@ -62,6 +64,10 @@ std::string TalvoEPUBDocumentRenderer::escapeXML(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
+    if (*p == '\0') { // U+0000: not allowed in XML (and GLib calls it invalid)
+      ++p;
+      continue;
+    }
     const gunichar c = g_utf8_get_char_validated(p, end - p);
     // Page text is UTF-8 from the engine; a broken sequence becomes U+FFFD.
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
@@ -69,7 +75,7 @@ std::string TalvoEPUBDocumentRenderer::escapeXML(std::string_view text) {
       ++p;
       continue;
     }
-    const char* next = c == 0 ? p + 1 : g_utf8_next_char(p);
+    const char* next = g_utf8_next_char(p);
     if (isAllowedInXML(c)) {
       switch (c) {
       case '&': out += "&amp;"; break;
@@ -85,8 +91,9 @@ std::string TalvoEPUBDocumentRenderer::escapeXML(std::string_view text) {
   return out;
 }
 
-std::vector<TalvoEPUBDocumentRenderer::PackagedImage> TalvoEPUBDocumentRenderer::packagedImages(
-    const std::vector<TalvoEPUBImageResource>& resources, std::int64_t chapterNumber) {
+std::vector<TalvoEPUBDocumentRenderer::PackagedImage>
+TalvoEPUBDocumentRenderer::packagedImages(const std::vector<TalvoEPUBImageResource>& resources,
+                                          std::int64_t chapterNumber) {
   std::vector<PackagedImage> images;
   images.reserve(resources.size());
   for (std::size_t i = 0; i < resources.size(); ++i) {

@@ -16,8 +16,8 @@ class TalvoEPUBDocumentRenderer {
 public:
   struct PackagedImage {
     TalvoEPUBImageResource resource;
-    std::string id;    // "chapter3-image12"
-    std::string href;  // "images/chapter3-image12.jpg", relative to the package document
+    std::string id;   // "chapter3-image12"
+    std::string href; // "images/chapter3-image12.jpg", relative to the package document
     bool operator==(const PackagedImage&) const = default;
   };
 

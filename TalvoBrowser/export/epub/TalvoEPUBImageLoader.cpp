@@ -47,7 +47,7 @@ std::optional<std::string> sniffedMediaType(std::string_view data) {
 // True when a decoder for the type exists here and the bytes do not decode.
 bool failsToDecode(std::string_view data, const std::string& mediaType) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type(mediaType.c_str(), nullptr);
-  if (!loader) return false;  // no decoder for this type here: kept on the strength of its signature
+  if (!loader) return false; // no decoder for this type here: kept on the strength of its signature
   GError* error = nullptr;
   bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data.data()), data.size(), &error);
   ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
@@ -177,8 +177,8 @@ std::optional<TalvoEPUBImageResource> TalvoEPUBImageLoader::makeResource(std::st
   return TalvoEPUBImageResource{sourceURL, std::move(data), *mediaType, std::move(*extension)};
 }
 
-std::vector<TalvoEPUBImageResource> TalvoEPUBImageLoader::withinChapterLimit(
-    std::vector<std::optional<TalvoEPUBImageResource>> outcomes) {
+std::vector<TalvoEPUBImageResource>
+TalvoEPUBImageLoader::withinChapterLimit(std::vector<std::optional<TalvoEPUBImageResource>> outcomes) {
   std::vector<TalvoEPUBImageResource> kept;
   std::uint64_t total = 0;
   for (auto& outcome : outcomes) {
@@ -221,10 +221,13 @@ void TalvoEPUBImageLoader::loadImages(const nembra::WebEPUBDocumentSnapshot& sna
         std::vector<EPUBPageCookie> cookies;
         for (GList* item = list; item; item = item->next) {
           auto* cookie = static_cast<SoupCookie*>(item->data);
-          EPUBPageCookie value{soup_cookie_get_name(cookie), soup_cookie_get_value(cookie),
+          EPUBPageCookie value{soup_cookie_get_name(cookie),
+                               soup_cookie_get_value(cookie),
                                soup_cookie_get_domain(cookie) ? soup_cookie_get_domain(cookie) : "",
                                soup_cookie_get_path(cookie) ? soup_cookie_get_path(cookie) : "",
-                               soup_cookie_get_secure(cookie) != FALSE, std::nullopt, EPUBPageCookie::SameSite::none};
+                               soup_cookie_get_secure(cookie) != FALSE,
+                               std::nullopt,
+                               EPUBPageCookie::SameSite::none};
           if (GDateTime* expires = soup_cookie_get_expires(cookie))
             value.expires = foundation::Date(static_cast<double>(g_date_time_to_unix(expires)));
           switch (soup_cookie_get_same_site_policy(cookie)) {
@@ -299,8 +302,10 @@ void TalvoEPUBImageLoader::startNext(const std::shared_ptr<Run>& run) {
   };
   request.cancellable = run->cancellable;
   run->client->send(std::move(request), [this, run, index](runtime::HttpResult result) {
-    if (!result || !result->isSuccess() || result->body.empty()) finishOne(run, index, std::nullopt);
-    else finishOne(run, index, std::move(result->body));
+    if (!result || !result->isSuccess() || result->body.empty())
+      finishOne(run, index, std::nullopt);
+    else
+      finishOne(run, index, std::move(result->body));
   });
 }
 

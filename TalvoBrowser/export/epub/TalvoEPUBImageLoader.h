@@ -27,10 +27,10 @@ struct EPUBPageCookie {
   enum class SameSite { none, lax, strict };
   std::string name;
   std::string value;
-  std::string domain;  // as stored: a leading "." covers subdomains
+  std::string domain; // as stored: a leading "." covers subdomains
   std::string path;
   bool secure = false;
-  std::optional<foundation::Date> expires;  // none: a session cookie
+  std::optional<foundation::Date> expires; // none: a session cookie
   SameSite sameSite = SameSite::none;
   bool operator==(const EPUBPageCookie&) const = default;
 };
@@ -39,7 +39,7 @@ class TalvoEPUBImageLoader {
 public:
   struct ImageRequest {
     foundation::URL source;
-    std::map<std::string, std::string> headers;  // without "Cookie", which each hop decides
+    std::map<std::string, std::string> headers; // without "Cookie", which each hop decides
     std::optional<std::string> cookieHeader;
     bool operator==(const ImageRequest&) const = default;
   };
@@ -88,8 +88,8 @@ public:
   static std::optional<TalvoEPUBImageResource> makeResource(std::string data, const foundation::URL& sourceURL);
   static std::optional<std::string> fileExtension(std::string_view mediaType);
   // Keeps outcomes in order while the running total stays within the chapter limit.
-  static std::vector<TalvoEPUBImageResource> withinChapterLimit(
-      std::vector<std::optional<TalvoEPUBImageResource>> outcomes);
+  static std::vector<TalvoEPUBImageResource>
+  withinChapterLimit(std::vector<std::optional<TalvoEPUBImageResource>> outcomes);
 
 private:
   struct Run;

@@ -6,10 +6,10 @@
 #include "foundation/URL.h"
 
 struct TalvoEPUBImageResource {
-  foundation::URL sourceURL;  // as in the page's block, not after redirects
+  foundation::URL sourceURL; // as in the page's block, not after redirects
   std::string data;
-  std::string mediaType;      // "image/jpeg"
-  std::string fileExtension;  // "jpg", without a dot
+  std::string mediaType;     // "image/jpeg"
+  std::string fileExtension; // "jpg", without a dot
 
   bool operator==(const TalvoEPUBImageResource&) const = default;
 };

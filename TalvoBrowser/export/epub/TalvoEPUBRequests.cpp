@@ -60,22 +60,22 @@ std::string epubRecentSizeText(std::optional<std::uintmax_t> bytes, std::string_
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale locale = icu::Locale::forLanguageTag(std::string(languageTag), status);
   status = U_ZERO_ERROR;
-  const auto formatted = NumberFormatter::withLocale(locale)
-                             .unit(unit)
-                             .unitWidth(unit == icu::MeasureUnit::getByte() ? UNUM_UNIT_WIDTH_FULL_NAME
-                                                                            : UNUM_UNIT_WIDTH_SHORT)
-                             .precision(unit == icu::MeasureUnit::getByte() ? Precision::integer()
-                                                                            : Precision::maxFraction(1))
-                             .formatDouble(value, status);
+  const auto formatted =
+      NumberFormatter::withLocale(locale)
+          .unit(unit)
+          .unitWidth(unit == icu::MeasureUnit::getByte() ? UNUM_UNIT_WIDTH_FULL_NAME : UNUM_UNIT_WIDTH_SHORT)
+          .precision(unit == icu::MeasureUnit::getByte() ? Precision::integer() : Precision::maxFraction(1))
+          .formatDouble(value, status);
   std::string text;
   if (U_FAILURE(status)) return std::to_string(*bytes);
   formatted.toString(status).toUTF8String(text);
   return U_SUCCESS(status) ? text : std::to_string(*bytes);
 }
 
-std::vector<TalvoEPUBRecentItem> epubRecentItems(
-    const std::vector<ReaderBook>& books, const std::set<foundation::UUID>& hidden,
-    const std::function<std::optional<std::uintmax_t>(const ReaderBook&)>& fileSize, std::string_view languageTag) {
+std::vector<TalvoEPUBRecentItem>
+epubRecentItems(const std::vector<ReaderBook>& books, const std::set<foundation::UUID>& hidden,
+                const std::function<std::optional<std::uintmax_t>(const ReaderBook&)>& fileSize,
+                std::string_view languageTag) {
   std::vector<TalvoEPUBRecentItem> items;
   for (const auto& book : books) {
     if (book.format != ReaderBookFormat::epub || hidden.contains(book.id)) continue;

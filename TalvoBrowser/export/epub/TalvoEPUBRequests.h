@@ -20,10 +20,10 @@ class WebPageModel;
 
 struct TalvoEPUBExportRequest {
   foundation::UUID id;
-  std::string pageTitle;          // when the request was made; may be empty
+  std::string pageTitle; // when the request was made; may be empty
   std::optional<foundation::URL> pageURL;
-  foundation::UUID tabID;         // whose page is captured
-  const nembra::WebPageModel* page = nullptr;  // compared only, never followed: the tab's page is looked up again
+  foundation::UUID tabID;                     // whose page is captured
+  const nembra::WebPageModel* page = nullptr; // compared only, never followed: the tab's page is looked up again
 
   bool operator==(const TalvoEPUBExportRequest&) const = default;
 };
@@ -37,7 +37,7 @@ struct TalvoEPUBAppendRequest {
 
 struct TalvoEPUBRecentItem {
   ReaderBook book;
-  std::string size;  // "1.2 MB", or "—" when the file is missing
+  std::string size; // "1.2 MB", or "—" when the file is missing
   const foundation::UUID& id() const { return book.id; }
   bool operator==(const TalvoEPUBRecentItem&) const = default;
 };
@@ -55,10 +55,10 @@ struct EPUBHiddenRecentList {
 std::string epubRecentSizeText(std::optional<std::uintmax_t> bytes, std::string_view languageTag);
 
 // The recent EPUB books in library order, without the hidden ones.
-std::vector<TalvoEPUBRecentItem> epubRecentItems(const std::vector<ReaderBook>& books,
-                                                 const std::set<foundation::UUID>& hidden,
-                                                 const std::function<std::optional<std::uintmax_t>(const ReaderBook&)>& fileSize,
-                                                 std::string_view languageTag);
+std::vector<TalvoEPUBRecentItem>
+epubRecentItems(const std::vector<ReaderBook>& books, const std::set<foundation::UUID>& hidden,
+                const std::function<std::optional<std::uintmax_t>(const ReaderBook&)>& fileSize,
+                std::string_view languageTag);
 
 // The height of the sheet's list: the action row and one row per book, 56
 // each, at most 430, and never more than the window leaves below the header.

@@ -31,9 +31,7 @@ std::string cutToCharacters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, reader::text::advanceGraphemes(text, 0, count)));
 }
 
-bool isLineBreakOrControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
+bool isLineBreakOrControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 
 Failure archiveFailure(zip_error_t* error) { return {Kind::archiveError, zip_error_code_zip(error)}; }
 
@@ -186,8 +184,10 @@ std::string TalvoEPUBWriter::fileName(std::string_view bookTitleAsTyped) {
   for (std::size_t i = 0; i < title.size();) {
     const std::size_t start = i;
     const char32_t c = reader::text::nextCodePoint(title, i);
-    if (c == '/' || c == ':' || c == '\\' || isLineBreakOrControl(c)) flush();
-    else piece.append(title, start, i - start);
+    if (c == '/' || c == ':' || c == '\\' || isLineBreakOrControl(c))
+      flush();
+    else
+      piece.append(title, start, i - start);
   }
   flush();
   std::string_view trimmed = reader::text::trimWhitespace(joined);
@@ -204,10 +204,10 @@ std::string TalvoEPUBWriter::containerDocument() {
          "</container>";
 }
 
-TalvoEPUBWriter::Result<std::string> TalvoEPUBWriter::makeBook(
-    std::string_view bookTitle, std::string_view chapterTitle, std::string_view identifier,
-    const nembra::WebEPUBDocumentSnapshot& snapshot,
-    const std::vector<TalvoEPUBDocumentRenderer::PackagedImage>& images) {
+TalvoEPUBWriter::Result<std::string>
+TalvoEPUBWriter::makeBook(std::string_view bookTitle, std::string_view chapterTitle, std::string_view identifier,
+                          const nembra::WebEPUBDocumentSnapshot& snapshot,
+                          const std::vector<TalvoEPUBDocumentRenderer::PackagedImage>& images) {
   const std::string container = containerDocument();
   const std::string package = TalvoEPUBDocumentRenderer::packageDocument(bookTitle, identifier, images);
   const std::string navigation = TalvoEPUBDocumentRenderer::navDocument(chapterTitle);
@@ -251,8 +251,7 @@ TalvoEPUBWriter::Result<TalvoEPUBWriter::Entries> TalvoEPUBWriter::readArchiveEn
   const zip_int64_t count = zip_get_num_entries(reader.archive, 0);
   std::string chunk(chunkBytes, '\0');
   for (zip_int64_t index = 0; index < count; ++index) {
-    if (static_cast<std::size_t>(index) >= maximumEntries)
-      return std::unexpected(Failure{Kind::invalidArchive});
+    if (static_cast<std::size_t>(index) >= maximumEntries) return std::unexpected(Failure{Kind::invalidArchive});
     const auto at = static_cast<zip_uint64_t>(index);
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -280,8 +279,7 @@ TalvoEPUBWriter::Result<TalvoEPUBWriter::Entries> TalvoEPUBWriter::readArchiveEn
   return entries;
 }
 
-TalvoEPUBWriter::Result<TalvoEPUBWriter::ExistingDocuments> TalvoEPUBWriter::existingDocuments(
-    const Entries& entries) {
+TalvoEPUBWriter::Result<TalvoEPUBWriter::ExistingDocuments> TalvoEPUBWriter::existingDocuments(const Entries& entries) {
   const auto package = entries.find(std::string(packagePath));
   const auto navigation = entries.find(std::string(navPath));
   const Failure unsupported{Kind::unsupportedExistingBook};
@@ -321,9 +319,10 @@ void TalvoEPUBWriter::updatePackage(Entries& entries, std::string packageText, s
   for (const auto& image : images) entries.insert_or_assign("EPUB/" + image.href, image.resource.data);
 }
 
-TalvoEPUBWriter::Result<std::string> TalvoEPUBWriter::appendChapter(
-    Entries entries, const nembra::WebEPUBDocumentSnapshot& snapshot, std::string_view chapterTitleAsTyped,
-    const std::vector<TalvoEPUBImageResource>& resources) {
+TalvoEPUBWriter::Result<std::string>
+TalvoEPUBWriter::appendChapter(Entries entries, const nembra::WebEPUBDocumentSnapshot& snapshot,
+                               std::string_view chapterTitleAsTyped,
+                               const std::vector<TalvoEPUBImageResource>& resources) {
   auto existing = existingDocuments(entries);
   if (!existing) return std::unexpected(existing.error());
   const Failure unsupported{Kind::unsupportedExistingBook};
@@ -336,8 +335,8 @@ TalvoEPUBWriter::Result<std::string> TalvoEPUBWriter::appendChapter(
   const std::string title = normalizedTitle(chapterTitleAsTyped, snapshot.title);
   const auto images = TalvoEPUBDocumentRenderer::packagedImages(resources, number);
 
-  std::string items = TalvoEPUBDocumentRenderer::manifestItem(identifier, identifier + ".xhtml",
-                                                              "application/xhtml+xml");
+  std::string items =
+      TalvoEPUBDocumentRenderer::manifestItem(identifier, identifier + ".xhtml", "application/xhtml+xml");
   for (const auto& image : images)
     items += "\n" + TalvoEPUBDocumentRenderer::manifestItem(image.id, image.href, image.resource.mediaType);
 

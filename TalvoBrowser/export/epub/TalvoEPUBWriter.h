@@ -19,14 +19,14 @@ enum class TalvoEPUBExportError { unsupportedExistingBook };
 // Why writing or reading a book failed.
 struct TalvoEPUBWriteFailure {
   enum class Kind {
-    unsupportedExistingBook,  // another maker's book, or one whose documents lack what appending needs
-    invalidArchive,           // more entries than a book may have
-    fileTooLarge,             // an entry, or all of them, over the reading limit
-    archiveError,             // the ZIP library refused the archive (damage, CRC mismatch)
-    writeUnknown,             // the archive in memory gave no bytes
+    unsupportedExistingBook, // another maker's book, or one whose documents lack what appending needs
+    invalidArchive,          // more entries than a book may have
+    fileTooLarge,            // an entry, or all of them, over the reading limit
+    archiveError,            // the ZIP library refused the archive (damage, CRC mismatch)
+    writeUnknown,            // the archive in memory gave no bytes
   };
   Kind kind = Kind::writeUnknown;
-  int zipError = 0;  // the ZIP library's code, for logs
+  int zipError = 0; // the ZIP library's code, for logs
 
   static TalvoEPUBWriteFailure of(TalvoEPUBExportError) { return {Kind::unsupportedExistingBook}; }
   static TalvoEPUBWriteFailure of(reader::ReaderDocumentError error);

@@ -4,8 +4,8 @@
 
 #include "language/AppLanguage.h"
 
-ReaderBook ReaderBook::make(foundation::UUID id, std::string title, std::string storedFileName,
-                            ReaderBookFormat format, std::optional<std::string> contentFingerprint) {
+ReaderBook ReaderBook::make(foundation::UUID id, std::string title, std::string storedFileName, ReaderBookFormat format,
+                            std::optional<std::string> contentFingerprint) {
   if (title.empty()) title = AppLanguage::localized("reader.untitledBook");
   const double milliseconds = std::floor(foundation::Date::now().timeIntervalSince1970() * 1000);
   return ReaderBook{id,

@@ -12,11 +12,11 @@
 struct ReaderBook {
   foundation::UUID id;
   std::string title;
-  std::string storedFileName;  // "<ID>.<extension>" in the folder "files"
+  std::string storedFileName; // "<ID>.<extension>" in the folder "files"
   ReaderBookFormat format = ReaderBookFormat::epub;
   foundation::Date addedAt;
   std::optional<reader::ReaderReadingProgress> readingProgress;
-  std::optional<std::string> contentFingerprint;  // lower-case SHA-256 of the file
+  std::optional<std::string> contentFingerprint; // lower-case SHA-256 of the file
   std::optional<foundation::Date> windowOpenedAt;
   std::optional<foundation::Date> windowLastAccessedAt;
 

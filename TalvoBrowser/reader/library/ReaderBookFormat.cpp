@@ -13,7 +13,8 @@ std::string_view toRaw(ReaderBookFormat format) {
 }
 
 std::optional<ReaderBookFormat> readerBookFormatFromRaw(std::string_view raw) {
-  for (const auto format : {ReaderBookFormat::epub, ReaderBookFormat::rar, ReaderBookFormat::text, ReaderBookFormat::zip})
+  for (const auto format :
+       {ReaderBookFormat::epub, ReaderBookFormat::rar, ReaderBookFormat::text, ReaderBookFormat::zip})
     if (toRaw(format) == raw) return format;
   return std::nullopt;
 }
@@ -26,7 +27,8 @@ std::optional<ReaderBookFormat> readerBookFormat(const std::filesystem::path& fi
   std::string extension = file.extension().string();
   if (extension.empty()) return std::nullopt;
   extension = foundation::asciiLowercased(std::string_view(extension).substr(1));
-  for (const auto format : {ReaderBookFormat::epub, ReaderBookFormat::rar, ReaderBookFormat::text, ReaderBookFormat::zip})
+  for (const auto format :
+       {ReaderBookFormat::epub, ReaderBookFormat::rar, ReaderBookFormat::text, ReaderBookFormat::zip})
     if (storedExtension(format) == extension) return format;
   return std::nullopt;
 }

@@ -71,8 +71,7 @@ struct ReaderLibraryIndexTraits {
 
 ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
     : storageDirectory_(storageDirectory ? std::move(*storageDirectory) : runtime::AppFolders::data() / folderName),
-      index(std::make_unique<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>>(storageDirectory_ /
-                                                                                  indexFileName)) {
+      index(std::make_unique<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>>(storageDirectory_ / indexFileName)) {
   const auto loaded = index->load();
   std::vector<ReaderBook> kept;
   for (auto book : loaded) {
@@ -140,8 +139,8 @@ ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::moveToFront(const Rea
 }
 
 std::string ReaderLibraryStore::contentFingerprintOfData(std::string_view data) {
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(data.data()),
-                                              data.size());
+  gchar* digest =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(data.data()), data.size());
   std::string text(digest);
   g_free(digest);
   return text;
@@ -166,7 +165,7 @@ ReaderLibraryStore::Result<std::string> ReaderLibraryStore::contentFingerprint(c
 }
 
 ReaderLibraryStore::Result<std::string> ReaderLibraryStore::validatedEPUBTitle(const fs::path& file,
-                                                                              std::string_view fallbackTitle) {
+                                                                               std::string_view fallbackTitle) {
   auto bytes = runtime::readWholeFile(file, maximumEPUBFileBytes);
   if (!bytes) {
     if (bytes.error() == runtime::FileError::tooLarge)
@@ -187,8 +186,9 @@ ReaderLibraryStore::Result<std::string> ReaderLibraryStore::validatedEPUBTitle(c
   if (!title) return std::unexpected(ReaderLibraryFailure{notABook});
   std::string chosen = *title;
   if (chosen.empty()) chosen = std::string(reader::text::trimWhitespace(fallbackTitle));
-  if (chosen.empty()) return std::string();  // the record makes it "untitled"
-  return std::string(std::string_view(chosen).substr(0, reader::text::advanceGraphemes(chosen, 0, maximumTitleCharacters)));
+  if (chosen.empty()) return std::string(); // the record makes it "untitled"
+  return std::string(
+      std::string_view(chosen).substr(0, reader::text::advanceGraphemes(chosen, 0, maximumTitleCharacters)));
 }
 
 void ReaderLibraryStore::importBook(const fs::path& file, std::optional<std::string> fileName,
@@ -196,22 +196,21 @@ void ReaderLibraryStore::importBook(const fs::path& file, std::optional<std::str
   const auto format = readerBookFormat(file);
   std::error_code error;
   if (!format || *format != ReaderBookFormat::epub || !fs::is_regular_file(file, error)) {
-    runtime::runInBackground([] { return 0; },
-                             lifetime.guard([completion = std::move(completion)](int) {
-                               completion(std::unexpected(failure(ReaderLibraryError::unsupportedFormat)));
-                             }));
+    runtime::runInBackground([] { return 0; }, lifetime.guard([completion = std::move(completion)](int) {
+      completion(std::unexpected(failure(ReaderLibraryError::unsupportedFormat)));
+    }));
     return;
   }
-  runtime::runInBackground([file] { return contentFingerprint(file); },
-                           lifetime.guard([this, format = *format, file, fileName = std::move(fileName),
-                                           completion = std::move(completion)](Result<std::string> fingerprint) mutable {
-                             if (!fingerprint) {
-                               completion(std::unexpected(fingerprint.error()));
-                               return;
-                             }
-                             finishImport(format, std::move(*fingerprint), file, std::move(fileName),
-                                          std::move(completion));
-                           }));
+  runtime::runInBackground(
+      [file] { return contentFingerprint(file); },
+      lifetime.guard([this, format = *format, file, fileName = std::move(fileName),
+                      completion = std::move(completion)](Result<std::string> fingerprint) mutable {
+        if (!fingerprint) {
+          completion(std::unexpected(fingerprint.error()));
+          return;
+        }
+        finishImport(format, std::move(*fingerprint), file, std::move(fileName), std::move(completion));
+      }));
 }
 
 void ReaderLibraryStore::finishImport(ReaderBookFormat format, std::string fingerprint, const fs::path& file,
@@ -240,7 +239,7 @@ void ReaderLibraryStore::finishImport(ReaderBookFormat format, std::string finge
           fs::remove(target, error);
           return std::unexpected(bookTitle.error());
         }
-        (void)fileName;  // an EPUB's title comes from the book itself
+        (void)fileName; // an EPUB's title comes from the book itself
         return Copied{ReaderBook::make(id, std::move(*bookTitle), storedName, format, fingerprint), target};
       },
       lifetime.guard([this, format, fingerprint, completion = std::move(completion)](Result<Copied> copied) {
@@ -266,14 +265,12 @@ void ReaderLibraryStore::finishImport(ReaderBookFormat format, std::string finge
       }));
 }
 
-void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, std::string data,
-                                          Completion<ReaderBook> completion) {
+void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion) {
   const bool onShelf = std::ranges::find(books_, book.id, &ReaderBook::id) != books_.end();
   if (book.format != ReaderBookFormat::epub || !onShelf) {
-    runtime::runInBackground([] { return 0; },
-                             lifetime.guard([completion = std::move(completion)](int) {
-                               completion(std::unexpected(failure(ReaderLibraryError::missingFile)));
-                             }));
+    runtime::runInBackground([] { return 0; }, lifetime.guard([completion = std::move(completion)](int) {
+      completion(std::unexpected(failure(ReaderLibraryError::missingFile)));
+    }));
     return;
   }
   struct Replaced {
@@ -318,9 +315,8 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, std::string da
         const ReaderBook updated = *it;
         if (auto saved = save(std::move(books)); !saved) {
           // The index still describes the old file: put it back.
-          runtime::runInBackground([target, backup = replaced->backup] {
-            (void)runtime::writeFileAtomically(target, *backup);
-          }, [] {});
+          runtime::runInBackground(
+              [target, backup = replaced->backup] { (void)runtime::writeFileAtomically(target, *backup); }, [] {});
           completion(std::unexpected(saved.error()));
           return;
         }

@@ -18,8 +18,8 @@ ReaderPresentation ReaderPresentation::text(std::filesystem::path url, std::stri
   return {Kind::text, std::move(url), std::move(title), std::nullopt, bookID};
 }
 
-ReaderPresentation ReaderPresentation::archive(std::filesystem::path url, std::string title,
-                                               ReaderArchiveFormat format, std::optional<foundation::UUID> bookID) {
+ReaderPresentation ReaderPresentation::archive(std::filesystem::path url, std::string title, ReaderArchiveFormat format,
+                                               std::optional<foundation::UUID> bookID) {
   return {Kind::archive, std::move(url), std::move(title), format, bookID};
 }
 

@@ -18,8 +18,8 @@ struct ReaderPresentation {
   Kind kind = Kind::epub;
   std::filesystem::path url;
   std::string title;
-  std::optional<ReaderArchiveFormat> archiveFormat;  // archives only
-  std::optional<foundation::UUID> bookID;            // none for a file from outside the shelf
+  std::optional<ReaderArchiveFormat> archiveFormat; // archives only
+  std::optional<foundation::UUID> bookID;           // none for a file from outside the shelf
 
   static ReaderPresentation epub(std::filesystem::path url, std::string title, std::optional<foundation::UUID> bookID);
   static ReaderPresentation text(std::filesystem::path url, std::string title, std::optional<foundation::UUID> bookID);

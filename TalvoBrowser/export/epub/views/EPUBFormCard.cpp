@@ -32,7 +32,7 @@ EPUBFormCard::EPUBFormCard(const char* viewName, std::function<void()> cancel)
   card.add_css_class("talvo-epub-card");
   card.add_css_class("talvo-epub-form");
   card.set_overflow(Gtk::Overflow::HIDDEN);
-  card.set_focusable(true);  // takes the focus from the fields on a backdrop tap
+  card.set_focusable(true); // takes the focus from the fields on a backdrop tap
 
   title.add_css_class("talvo-epub-title");
   title.set_margin_top(titleInset);

@@ -11,8 +11,8 @@
 
 class TalvoEPUBAppendView : public EPUBFormCard {
 public:
-  TalvoEPUBAppendView(const TalvoEPUBAppendRequest& request,
-                      std::function<void(const std::string& chapterName)> append, std::function<void()> dismiss);
+  TalvoEPUBAppendView(const TalvoEPUBAppendRequest& request, std::function<void(const std::string& chapterName)> append,
+                      std::function<void()> dismiss);
   ~TalvoEPUBAppendView() override;
 
   const foundation::UUID& requestID() const { return shownRequest; }

@@ -30,7 +30,8 @@ TalvoEPUBExportProgressView::TalvoEPUBExportProgressView() : Glib::ObjectBase("T
       },
       palvik::Rgba{0, 0, 0, backdropOpacity});
   append(*panelLayer);
-  languageChanged = AppLanguage::signalChanged().connect([this] { text.set_text(AppLanguage::localized("epub.saving")); });
+  languageChanged =
+      AppLanguage::signalChanged().connect([this] { text.set_text(AppLanguage::localized("epub.saving")); });
 }
 
 TalvoEPUBExportProgressView::~TalvoEPUBExportProgressView() { languageChanged.disconnect(); }

@@ -93,8 +93,10 @@ TalvoEPUBOperationView::TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> 
   action.set_size_request(-1, rowHeight);
   action.signal_clicked().connect([this] {
     // Decided when tapped, from the tab shown then.
-    if (tab == Tab::save) actions.createNew();
-    else if (actions.openPicker) actions.openPicker();
+    if (tab == Tab::save)
+      actions.createNew();
+    else if (actions.openPicker)
+      actions.openPicker();
   });
   list.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   list.set_child(rows);
@@ -185,8 +187,10 @@ void TalvoEPUBOperationView::rebuildRows() {
     row->set_child(*content);
     const ReaderBook book = item.book;
     row->signal_clicked().connect([this, book] {
-      if (tab == Tab::save) actions.appendToBook(book);
-      else actions.openBook(book);
+      if (tab == Tab::save)
+        actions.appendToBook(book);
+      else
+        actions.openBook(book);
     });
 
     auto* remove = Gtk::make_managed<Gtk::Button>();
