@@ -271,6 +271,13 @@ void BrowserEPUBExport::showSaveDialog(std::string data, std::string defaultName
   auto book = std::make_shared<std::string>(std::move(data));
   saveDialog->signal_response().connect([this, book](int response) {
     auto file = saveDialog ? saveDialog->get_file() : Glib::RefPtr<Gio::File>();
+    // The chooser may not have joined the typed name to its folder yet.
+    if (saveDialog && (!file || file->get_path().empty())) {
+      const auto folder = saveDialog->get_current_folder();
+      const std::string name = saveDialog->get_current_name();
+      if (folder && !folder->get_path().empty() && !name.empty())
+        file = Gio::File::create_for_path((fs::path(folder->get_path()) / name).string());
+    }
     saveDialog.reset();
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingEPUBFileExporter = false; });
     if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file || file->get_path().empty()) return;

@@ -68,6 +68,8 @@ public:
   const std::optional<std::string>& epubExportError() const { return exportError; }
   const std::optional<std::string>& readerImportError() const { return importError; }
   const std::optional<ReaderPresentationRequest>& readerPresentation() const { return reader; }
+  // The save dialog while it is up (null otherwise).
+  Gtk::FileChooserNative* saveDialogShown() const { return saveDialog.get(); }
 
   std::vector<TalvoEPUBRecentItem> recentItems() const;
   std::set<foundation::UUID> hiddenRecentIDs() const;

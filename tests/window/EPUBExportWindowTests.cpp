@@ -76,25 +76,14 @@ struct ShownWindow {
   }
 };
 
-// The save dialog (the native chooser's own dialog here): the folder and name typed, then Save.
-bool answerSaveDialog(const fs::path& folder, const std::string& expectedName) {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
-    const bool chooser = GTK_IS_FILE_CHOOSER_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window));
-    if (chooser) {
-      char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(window));
-      EXPECT_EQ(std::string(name ? name : ""), expectedName);
-      g_free(name);
-      GFile* directory = g_file_new_for_path(folder.c_str());
-      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(window), directory, nullptr);
-      g_object_unref(directory);
-      gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_ACCEPT);
-    }
-    g_object_unref(window);
-    if (chooser) return true;
-  }
-  return false;
+// The save dialog: its proposed name checked, the folder chosen, then Save.
+bool answerSaveDialog(BrowserEPUBExport& epub, const fs::path& folder, const std::string& expectedName) {
+  auto* dialog = epub.saveDialogShown();
+  if (!dialog) return false;
+  EXPECT_EQ(dialog->get_current_name().raw(), expectedName);
+  dialog->set_current_folder(Gio::File::create_for_path(folder.string()));
+  g_signal_emit_by_name(dialog->gobj(), "response", GTK_RESPONSE_ACCEPT);
+  return true;
 }
 
 GtkWindow* alertNamed(const char* name) {
@@ -145,9 +134,15 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_EQ(form->bookNameField().get_text(), "Loopback article");
   form->bookNameField().set_text("My: loopback/book");
   shown.click(BrowserPanel::epubExport, "epub.export.save");
-  TALVO_WAIT_UNTIL(answerSaveDialog(downloads.path(), "My- loopback-book.epub") || epub.epubExportError(), slowFlow);
+  TALVO_WAIT_UNTIL(answerSaveDialog(epub, downloads.path(), "My- loopback-book.epub") || epub.epubExportError(), slowFlow);
   ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
-  TALVO_WAIT_UNTIL(epub.readerPresentation().has_value() || epub.readerImportError(), slowFlow);
+  const bool settled = testsupport::spinUntil(
+      [&] { return epub.readerPresentation().has_value() || epub.readerImportError() || epub.epubExportError(); },
+      slowFlow);
+  std::string written;
+  for (const auto& entry : fs::directory_iterator(downloads.path())) written += entry.path().filename().string() + " ";
+  ASSERT_TRUE(settled) << "files: " << written << " saving: " << shown.root->presentation().isShowingEPUBFileExporter;
+  ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
   ASSERT_FALSE(epub.readerImportError()) << *epub.readerImportError();
 
   const fs::path saved = downloads.path() / "My- loopback-book.epub";
