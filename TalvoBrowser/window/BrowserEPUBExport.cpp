@@ -44,7 +44,6 @@ BrowserEPUBExport::BrowserEPUBExport(BrowserEPUBExportInputs in) : inputs(std::m
 BrowserEPUBExport::~BrowserEPUBExport() {
   lifetime.end();
   booksChanged.disconnect();
-  if (saveDialog) saveDialog->hide();
 }
 
 void BrowserEPUBExport::syncPresentation() {
@@ -253,44 +252,42 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
                           return;
                         }
                         endExport(std::nullopt);
-                        showSaveDialog(std::move(*book), TalvoEPUBWriter::fileName(bookName));
+                        askWhereToSave(std::move(*book), TalvoEPUBWriter::fileName(bookName));
                       }));
                 }));
       }));
 }
 
-void BrowserEPUBExport::showSaveDialog(std::string data, std::string defaultName) {
-  auto* window = inputs.window ? inputs.window() : nullptr;
-  saveDialog =
-      Gtk::FileChooserNative::create(AppLanguage::localized("epub.exportDialogTitle"), Gtk::FileChooser::Action::SAVE,
-                                     AppLanguage::localized("epub.save"), AppLanguage::localized("common.cancel"));
-  if (window) saveDialog->set_transient_for(*window);
-  saveDialog->set_modal(true);
-  saveDialog->set_current_name(defaultName + std::string(epubExtension));
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingEPUBFileExporter = true; });
-  auto book = std::make_shared<std::string>(std::move(data));
-  saveDialog->signal_response().connect([this, book](int response) {
-    auto file = saveDialog ? saveDialog->get_file() : Glib::RefPtr<Gio::File>();
-    // The chooser may not have joined the typed name to its folder yet.
-    if (saveDialog && (!file || file->get_path().empty())) {
-      const auto folder = saveDialog->get_current_folder();
-      const std::string name = saveDialog->get_current_name();
-      if (folder && !folder->get_path().empty() && !name.empty())
-        file = Gio::File::create_for_path((fs::path(folder->get_path()) / name).string());
-    }
-    saveDialog.reset();
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingEPUBFileExporter = false; });
-    if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file || file->get_path().empty()) return;
-    const fs::path target = file->get_path();
-    runtime::runInBackground([target, book] { return runtime::writeFileAtomically(target, *book); },
-                             lifetime.guard([this, target](std::expected<void, runtime::FileError> written) {
-                               if (written)
-                                 finishEPUBFileExport(target);
-                               else
-                                 finishEPUBFileExport(std::unexpected(AppLanguage::localized("epub.writeFailed")));
-                             }));
-  });
-  saveDialog->show();
+void BrowserEPUBExport::askWhereToSave(std::string data, std::string defaultName) {
+  const auto setShowing = [this](bool showing) {
+    inputs.updatePresentation(
+        [showing](BrowserPresentationState& state) { state.isShowingEPUBFileExporter = showing; });
+  };
+  if (!inputs.chooseSaveLocation) {
+    finishEPUBFileExport(std::unexpected(AppLanguage::localized("epub.writeFailed")));
+    return;
+  }
+  setShowing(true);
+  auto book = std::make_shared<const std::string>(std::move(data));
+  inputs.chooseSaveLocation(defaultName + std::string(epubExtension),
+                            lifetime.guard([this, book, setShowing](EPUBSaveLocationDialog::Answer answer) {
+                              setShowing(false);
+                              if (!answer) {
+                                finishEPUBFileExport(std::unexpected(answer.error()));
+                                return;
+                              }
+                              if (*answer) writeBook(**answer, book);
+                            }));
+}
+
+void BrowserEPUBExport::writeBook(const fs::path& target, std::shared_ptr<const std::string> book) {
+  runtime::runInBackground([target, book] { return runtime::writeFileAtomically(target, *book); },
+                           lifetime.guard([this, target](std::expected<void, runtime::FileError> written) {
+                             if (written)
+                               finishEPUBFileExport(target);
+                             else
+                               finishEPUBFileExport(std::unexpected(AppLanguage::localized("epub.writeFailed")));
+                           }));
 }
 
 void BrowserEPUBExport::finishEPUBFileExport(std::expected<fs::path, Failure> result) {

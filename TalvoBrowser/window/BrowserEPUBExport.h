@@ -22,6 +22,7 @@
 #include "runtime/UserDefaults.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/EPUBSaveLocationDialog.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/BrowserWorkspace.h"
 
@@ -45,6 +46,8 @@ struct BrowserEPUBExportInputs {
   std::function<void()> refreshPanels;
   // Takes the keys away from the address field before the sheet opens.
   std::function<void()> dismissAddressInput;
+  // Asks where a new book goes (the save dialog in the program).
+  EPUBSaveLocationDialog::Chooser chooseSaveLocation;
   // Empty: the open tab's file row stays disabled (no EPUB file importer yet).
   std::function<void()> openEPUBPicker;
   // Tests trust their own loopback certificate; null: the system's.
@@ -68,8 +71,10 @@ public:
   const std::optional<std::string>& epubExportError() const { return exportError; }
   const std::optional<std::string>& readerImportError() const { return importError; }
   const std::optional<ReaderPresentationRequest>& readerPresentation() const { return reader; }
-  // The save dialog while it is up (null otherwise).
-  Gtk::FileChooserNative* saveDialogShown() const { return saveDialog.get(); }
+  // Tests answer for the save dialog.
+  void setSaveLocationChooser(EPUBSaveLocationDialog::Chooser chooser) {
+    inputs.chooseSaveLocation = std::move(chooser);
+  }
 
   std::vector<TalvoEPUBRecentItem> recentItems() const;
   std::set<foundation::UUID> hiddenRecentIDs() const;
@@ -102,7 +107,8 @@ private:
   void syncPresentation();
   nembra::WebPageModel* pageIfUnmoved(const TalvoEPUBExportRequest& request);
   void endExport(std::optional<std::string> error);
-  void showSaveDialog(std::string data, std::string defaultName);
+  void askWhereToSave(std::string data, std::string defaultName);
+  void writeBook(const std::filesystem::path& target, std::shared_ptr<const std::string> book);
   void openExportedBook(const std::filesystem::path& file);
   void setExportError(std::optional<std::string> error);
   void setImportError(std::optional<std::string> error);
@@ -117,7 +123,6 @@ private:
   std::optional<std::string> importError;
   std::optional<ReaderPresentationRequest> reader;
   std::unique_ptr<TalvoEPUBImageLoader> imageLoader;
-  Glib::RefPtr<Gtk::FileChooserNative> saveDialog;
   std::unique_ptr<Gtk::MessageDialog> exportAlert;
   std::unique_ptr<Gtk::MessageDialog> importAlert;
   sigc::connection booksChanged;

@@ -300,6 +300,10 @@ private:
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
       .dismissAddressInput = [this] { dismissAddressInput(); },
+      .chooseSaveLocation =
+          [this](const std::string& name, auto answered) {
+            EPUBSaveLocationDialog::ask(dynamic_cast<Gtk::Window*>(get_root()), name, std::move(answered));
+          },
       .openEPUBPicker = {},  // the EPUB file importer comes with the bookshelf
       .imageTLSDatabase = nullptr,
   }};

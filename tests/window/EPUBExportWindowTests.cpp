@@ -39,6 +39,7 @@ std::string article(const std::string& title, const std::string& image) {
 }
 
 struct ShownWindow {
+  testsupport::TempTalvoHome home; // each window starts with an empty library
   ostrel::BrowserIncomingURLQueue queue;
   sigc::signal<void()> appended;
   std::unique_ptr<Gtk::Window> window;
@@ -76,15 +77,23 @@ struct ShownWindow {
   }
 };
 
-// The save dialog: its proposed name checked, the folder chosen, then Save.
-bool answerSaveDialog(BrowserEPUBExport& epub, const fs::path& folder, const std::string& expectedName) {
-  auto* dialog = epub.saveDialogShown();
-  if (!dialog) return false;
-  EXPECT_EQ(dialog->get_current_name().raw(), expectedName);
-  dialog->set_current_folder(Gio::File::create_for_path(folder.string()));
-  g_signal_emit_by_name(dialog->gobj(), "response", GTK_RESPONSE_ACCEPT);
-  return true;
-}
+// Stands in for the save dialog: keeps the proposed name and answers later,
+// as the dialog does, with whatever the test gives.
+struct SaveLocationAnswers {
+  std::optional<std::string> proposedName;
+  std::function<void(EPUBSaveLocationDialog::Answer)> pending;
+
+  EPUBSaveLocationDialog::Chooser chooser() {
+    return [this](const std::string& name, std::function<void(EPUBSaveLocationDialog::Answer)> answered) {
+      proposedName = name;
+      pending = std::move(answered);
+    };
+  }
+  void answer(EPUBSaveLocationDialog::Answer answer) {
+    ASSERT_TRUE(pending);
+    std::exchange(pending, {})(std::move(answer));
+  }
+};
 
 GtkWindow* alertNamed(const char* name) {
   GListModel* toplevels = gtk_window_get_toplevels();
@@ -125,6 +134,8 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
 
   ShownWindow shown;
   auto& epub = shown.root->epubExport();
+  SaveLocationAnswers saveAs;
+  epub.setSaveLocationChooser(saveAs.chooser());
   shown.load(server.url("/article"), "Loopback article");
   shown.root->performPageTool(DesktopPageTool::exportEPUB);
   ASSERT_TRUE(epub.operationRequest());
@@ -133,15 +144,16 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->bookNameField().get_text(), "Loopback article");
   form->bookNameField().set_text("My: loopback/book");
+  const size_t pageImageRequests = imageCookies.size();
   shown.click(BrowserPanel::epubExport, "epub.export.save");
-  TALVO_WAIT_UNTIL(answerSaveDialog(epub, downloads.path(), "My- loopback-book.epub") || epub.epubExportError(), slowFlow);
+  TALVO_WAIT_UNTIL(saveAs.pending || epub.epubExportError(), slowFlow);
   ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
-  const bool settled = testsupport::spinUntil(
-      [&] { return epub.readerPresentation().has_value() || epub.readerImportError() || epub.epubExportError(); },
-      slowFlow);
-  std::string written;
-  for (const auto& entry : fs::directory_iterator(downloads.path())) written += entry.path().filename().string() + " ";
-  ASSERT_TRUE(settled) << "files: " << written << " saving: " << shown.root->presentation().isShowingEPUBFileExporter;
+  EXPECT_EQ(saveAs.proposedName, "My- loopback-book.epub");
+  EXPECT_TRUE(shown.root->presentation().isShowingEPUBFileExporter);
+  saveAs.answer(std::optional<fs::path>{downloads.path() / "My- loopback-book.epub"});
+  EXPECT_FALSE(shown.root->presentation().isShowingEPUBFileExporter);
+  TALVO_WAIT_UNTIL(epub.readerPresentation().has_value() || epub.readerImportError() || epub.epubExportError(),
+                   slowFlow);
   ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
   ASSERT_FALSE(epub.readerImportError()) << *epub.readerImportError();
 
@@ -153,9 +165,10 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_EQ(book.title, "My: loopback/book");
   EXPECT_EQ(epub.readerPresentation()->presentation.bookID, book.id);
   EXPECT_NE(shown.panel(BrowserPanel::readerPresentation), nullptr);
-  ASSERT_EQ(imageCookies.size(), 1u);
-  EXPECT_EQ(imageCookies[0], "session=abc");
-  EXPECT_EQ(imageReferers[0], server.url("/article"));
+  // The book's own fetch of the image, after the page's.
+  ASSERT_EQ(imageCookies.size(), pageImageRequests + 1);
+  EXPECT_EQ(imageCookies.back(), "session=abc");
+  EXPECT_EQ(imageReferers.back(), server.url("/article"));
   const auto first = TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(saved).value()).value();
   EXPECT_TRUE(first.contains("EPUB/images/chapter1-image1.png"));
   shown.click(BrowserPanel::readerPresentation, "reader.placeholder.close");
@@ -233,4 +246,73 @@ TEST(EPUBExportWindow, FailuresReachTheAlerts) {
   gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
   EXPECT_FALSE(epub.epubExportError());
   EXPECT_FALSE(epub.isExportingEPUB());
+}
+
+// What the save dialog's answer means: a local file is where to write;
+// cancelling writes nothing; Save without a local file is a failure.
+TEST(EPUBSaveLocationDialog, ResponsesMeanAPathNothingOrAFailure) {
+  const auto accept = static_cast<int>(Gtk::ResponseType::ACCEPT);
+  const auto local = Gio::File::create_for_path("/tmp/book.epub");
+  const auto saved = EPUBSaveLocationDialog::answerFor(accept, local);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, fs::path("/tmp/book.epub"));
+  for (const int response :
+       {static_cast<int>(Gtk::ResponseType::CANCEL), static_cast<int>(Gtk::ResponseType::DELETE_EVENT)}) {
+    const auto cancelled = EPUBSaveLocationDialog::answerFor(response, local);
+    ASSERT_TRUE(cancelled) << response;
+    EXPECT_FALSE(*cancelled) << response;
+  }
+  for (const auto& file : {Glib::RefPtr<Gio::File>{}, Gio::File::create_for_uri("http://127.0.0.1/book.epub")}) {
+    const auto answer = EPUBSaveLocationDialog::answerFor(accept, file);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), AppLanguage::localized("epub.writeFailed"));
+  }
+}
+
+// After the save dialog: cancelling leaves nothing behind and no alert; a
+// failed answer or a place that cannot be written reaches "epub.errorTitle".
+TEST(EPUBExportWindow, SaveDialogAnswersOtherThanAFile) {
+  LoopbackServer server;
+  server.handle("/article", LoopbackResponse::html(article("Article", "/none.png")));
+  testsupport::TempFolder folder;
+  const fs::path notAFolder = folder.write("plain.txt", "text");
+  ShownWindow shown;
+  auto& epub = shown.root->epubExport();
+  SaveLocationAnswers saveAs;
+  epub.setSaveLocationChooser(saveAs.chooser());
+  shown.load(server.url("/article"), "Article");
+
+  struct Case {
+    const char* what;
+    EPUBSaveLocationDialog::Answer answer;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases{
+      {"cancelled", std::optional<fs::path>{}, std::nullopt},
+      {"no file", std::unexpected(AppLanguage::localized("epub.writeFailed")),
+       AppLanguage::localized("epub.writeFailed")},
+      {"unwritable", std::optional<fs::path>{notAFolder / "Article.epub"}, AppLanguage::localized("epub.writeFailed")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown.root->performPageTool(DesktopPageTool::exportEPUB);
+    shown.click(BrowserPanel::epubOperation, "epub.operation.new");
+    shown.click(BrowserPanel::epubExport, "epub.export.save");
+    TALVO_WAIT_UNTIL(saveAs.pending || epub.epubExportError(), slowFlow);
+    ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
+    saveAs.answer(c.answer);
+    if (c.error) {
+      TALVO_WAIT_UNTIL(epub.epubExportError(), slowFlow);
+      EXPECT_EQ(*epub.epubExportError(), *c.error);
+      GtkWindow* alert = nullptr;
+      TALVO_WAIT_UNTIL((alert = alertNamed("epub.errorAlert")));
+      gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
+    }
+    EXPECT_FALSE(epub.epubExportError());
+    EXPECT_FALSE(epub.isExportingEPUB());
+    EXPECT_FALSE(shown.root->presentation().isShowingEPUBFileExporter);
+    EXPECT_FALSE(epub.readerPresentation());
+    EXPECT_TRUE(shown.root->readerLibrary().books().empty());
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
