@@ -86,7 +86,7 @@ Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
   edit->append_section(clipboardSection());
   appendSection(*edit, S::address, shown);
   bar->append_submenu(AppLanguage::localized("desktop.menu.edit"), edit);
-  bar->append_submenu(AppLanguage::localized("desktop.menu.view"), submenu({S::pageCommands, S::find}, shown));
+  bar->append_submenu(AppLanguage::localized("desktop.menu.view"), submenu({S::pageCommands, S::find, S::toolbar}, shown));
   bar->append_submenu(AppLanguage::localized("desktop.pageTools"), submenu({S::pageTools}, shown));
   bar->append_submenu(AppLanguage::localized("desktop.library"), submenu({S::library}, shown));
   bar->append_submenu(AppLanguage::localized("desktop.games"), submenu({S::games}, shown));

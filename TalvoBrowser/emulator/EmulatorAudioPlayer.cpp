@@ -2,6 +2,7 @@
 
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/MainLoop.h"
+#include "runtime/SoundPipeline.h"
 
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
@@ -21,18 +22,6 @@ constexpr float sampleScale = 1.0f / 32768.0f;
 // otherwise land in the past and be skipped for good.
 constexpr GstClockTime lateStreamRestart = 50 * GST_MSECOND;
 constexpr const char* floatFormat = G_BYTE_ORDER == G_LITTLE_ENDIAN ? "F32LE" : "F32BE";
-constexpr const char* placeholderSink = "fakesink";
-
-bool gstreamerReady() {
-  static const bool ready = [] {
-    GError* error = nullptr;
-    if (gst_init_check(nullptr, nullptr, &error)) return true;
-    g_warning("GStreamer could not be initialised: %s", error ? error->message : "unknown error");
-    g_clear_error(&error);
-    return false;
-  }();
-  return ready;
-}
 
 // One frame's sound while the pipeline holds it; its release is the report
 // that the sink is done with it.
@@ -64,11 +53,6 @@ bool hasProperty(GstElement* element, const char* name) {
   return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
 }
 
-bool madeBy(GstElement* element, std::string_view factoryName) {
-  GstElementFactory* factory = gst_element_get_factory(element);
-  return factory && factoryName == GST_OBJECT_NAME(factory);
-}
-
 // Every sink plays at the buffers' times and keeps no rendered buffer back,
 // so releases follow playback. Runs once the sink has chosen its device.
 void configureSinks(GstElement* sink) {
@@ -76,15 +60,6 @@ void configureSinks(GstElement* sink) {
     if (hasProperty(element, "sync")) g_object_set(element, "sync", TRUE, nullptr);
     if (hasProperty(element, "enable-last-sample")) g_object_set(element, "enable-last-sample", FALSE, nullptr);
   });
-}
-
-// autoaudiosink plays into a placeholder of its own when no device or sound
-// server answers: to the player that is a failure, not silent success.
-bool playsIntoNothing(GstElement* sink, std::string_view chosenSink) {
-  if (chosenSink == placeholderSink) return false;
-  bool found = false;
-  forEachElement(sink, [&](GstElement* element) { found = found || madeBy(element, placeholderSink); });
-  return found;
 }
 
 // The pipeline's running time once it plays; none while it is still on its way
@@ -142,24 +117,16 @@ struct EmulatorAudioPlayer::Pipeline {
   }
 
   static std::unique_ptr<Pipeline> make(std::string sinkName) {
-    auto made = std::make_unique<Pipeline>();
-    made->sinkName = std::move(sinkName);
-    made->pipeline = gst_pipeline_new("emulator-sound");
-    made->source = gst_element_factory_make("appsrc", nullptr);
-    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    made->sink = gst_element_factory_make(made->sinkName.c_str(), nullptr);
-    bool complete = true;
-    for (GstElement* element : {made->source, convert, resample, made->sink}) {
-      if (element)
-        gst_bin_add(GST_BIN(made->pipeline), element);
-      else
-        complete = false;
-    }
-    if (!complete || !gst_element_link_many(made->source, convert, resample, made->sink, nullptr)) {
-      g_warning("emulator sound: no pipeline with the sink \"%s\"", made->sinkName.c_str());
+    auto parts = runtime::sound::makeSourcePipeline("emulator-sound", gst_element_factory_make(sinkName.c_str(), nullptr));
+    if (!parts) {
+      g_warning("emulator sound: no pipeline with the sink \"%s\"", sinkName.c_str());
       return nullptr;
     }
+    auto made = std::make_unique<Pipeline>();
+    made->sinkName = std::move(sinkName);
+    made->pipeline = parts->pipeline;
+    made->source = parts->source;
+    made->sink = parts->sink;
     // The player bounds the queue itself (six frames), so appsrc keeps all it is given.
     g_object_set(made->source, "format", GST_FORMAT_TIME, "is-live", FALSE, "block", FALSE, "max-bytes", guint64(0),
                  nullptr);
@@ -178,7 +145,7 @@ EmulatorAudioPlayer::~EmulatorAudioPlayer() {
 GstElement* EmulatorAudioPlayer::pipelineElement() const { return pipeline ? pipeline->pipeline : nullptr; }
 
 std::expected<void, EmulatorFailure> EmulatorAudioPlayer::start(int rate) {
-  if (rate < 1 || rate > maximumSampleRate || !gstreamerReady()) return std::unexpected(EmulatorFailure::audioFailed);
+  if (rate < 1 || rate > maximumSampleRate || !runtime::sound::initialised()) return std::unexpected(EmulatorFailure::audioFailed);
   if (isStarted()) pause();
   if (!pipeline) {
     pipeline = Pipeline::make(runtime::AudioSinkSetting::sinkName());
@@ -202,7 +169,7 @@ std::expected<void, EmulatorFailure> EmulatorAudioPlayer::start(int rate) {
   pipeline->drainBus();
   bool opened = gst_element_set_state(pipeline->pipeline, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
   if (!opened) logPendingError(pipeline->pipeline, "opening the sound output");
-  if (opened && playsIntoNothing(pipeline->sink, pipeline->sinkName)) {
+  if (opened && runtime::sound::playsIntoPlaceholder(pipeline->sink, pipeline->sinkName)) {
     g_warning("emulator sound: no sound device or server answered");
     opened = false;
   }

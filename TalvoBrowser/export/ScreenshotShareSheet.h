@@ -3,9 +3,11 @@
 #include <gtkmm.h>
 
 #include <filesystem>
+#include <functional>
 
 struct ScreenshotShareSheet {
   std::filesystem::path fileURL; // the file to share
 
-  void present(Gtk::Window& parent) const;
+  // closed runs once when the sheet has gone.
+  void present(Gtk::Window& parent, std::function<void()> closed = {}) const;
 };

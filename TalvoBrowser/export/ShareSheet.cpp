@@ -53,7 +53,7 @@ bool isSingleAddress(const std::string& item) {
 
 } // namespace
 
-void ShareSheet::present(Gtk::Window& parent, const std::string& item) {
+void ShareSheet::present(Gtk::Window& parent, const std::string& item, std::function<void()> closed) {
   const bool isFile = item.starts_with("file:");
   auto* dialog = new Gtk::Window();
   dialog->set_transient_for(parent);
@@ -85,7 +85,8 @@ void ShareSheet::present(Gtk::Window& parent, const std::string& item) {
 
   dialog->set_child(*box);
   dialog->signal_close_request().connect(
-      [dialog] {
+      [dialog, closed = std::move(closed)] {
+        if (closed) closed();
         runtime::deleteWhenIdle(dialog);
         return false;
       },

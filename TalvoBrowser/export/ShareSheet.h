@@ -4,10 +4,12 @@
 // Plain text (anything but one address) can only be copied.
 #include <gtkmm.h>
 
+#include <functional>
 #include <string>
 
 class ShareSheet {
 public:
-  // item: an address (any scheme), a file: URI or plain text.
-  static void present(Gtk::Window& parent, const std::string& item);
+  // item: an address (any scheme), a file: URI or plain text. `closed` runs
+  // once the sheet has gone, however it was closed.
+  static void present(Gtk::Window& parent, const std::string& item, std::function<void()> closed = {});
 };

@@ -41,3 +41,10 @@ std::string HomeShortcut::monogram() const {
 }
 
 std::size_t graphemeCount(const std::string& text) { return graphemeEnds(text, text.size()).size(); }
+
+std::string graphemePrefix(const std::string& text, std::size_t limit) {
+  if (limit == 0) return {};
+  const auto ends = graphemeEnds(text, limit);
+  if (ends.size() < limit) return text;
+  return text.substr(0, ends.back());
+}

@@ -22,3 +22,5 @@ struct HomeShortcut {
 
 // Grapheme clusters (user-perceived characters) in UTF-8 text.
 std::size_t graphemeCount(const std::string& text);
+// The text's first `limit` grapheme clusters.
+std::string graphemePrefix(const std::string& text, std::size_t limit);

@@ -34,6 +34,7 @@ BrowserMoreMenu::BrowserMoreMenu(BrowserMoreMenuInputs in) : inputs(std::move(in
 TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   TalvoMoreMenuValues values;
   values.userAgentMode = storedUserAgentMode();
+  if (inputs.isTranslationEnabled) values.isTranslationEnabled = inputs.isTranslationEnabled();
   values.orientationMode = inputs.orientation.mode();
   values.accelerationPercent = H5SpeedSetting::storedPercent();
   values.isFlashNativeAvailable = true;
@@ -72,7 +73,8 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showSearchSettings = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
   };
-  actions.showHomeSettings = [] {};
+  actions.showHomeSettings = inputs.showHomeSettings;
+  actions.openDefaultBrowserSettings = inputs.openDefaultBrowserSettings;
   // The stored flag is the switch of every window: each one follows it (BrowserRootView::connectModels).
   actions.toggleNightMode = [this] { NightModeSetting::setEnabled(!inputs.workspace.isNightModeEnabled()); };
   actions.showScanner = [] {};
@@ -91,15 +93,17 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showPrivacy = [this] { showLegalDocument(TalvoLegalDocument::privacy); };
   actions.showTerms = [this] { showLegalDocument(TalvoLegalDocument::terms); };
   actions.showAdBlock = inputs.showAdBlock;
+  actions.showTranslation = inputs.showTranslation;
   actions.showFullscreen = [] {};
   actions.showVirtualController = [] {};
   actions.showClearData = inputs.showClearData;
+  actions.showScreenshot = inputs.showScreenshot;
+  actions.showLibrary = inputs.showLibrary;
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, translation, web fonts, the default-browser settings, the
-  // library, the bookshelf and screenshots have no screen in this window yet:
-  // left empty, their entries are disabled.
+  // User agent, web fonts and the bookshelf have no screen in this window
+  // yet: left empty, their entries are disabled.
   return actions;
 }
 

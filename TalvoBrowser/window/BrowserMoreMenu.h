@@ -29,8 +29,17 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showUserScripts;
   // The content-blocking entry.
   std::function<void()> showAdBlock;
+  // The translate entry: the translation panel for all sites, and its state.
+  std::function<void()> showTranslation;
+  std::function<bool()> isTranslationEnabled;
   // The clear-data sheet for all sites.
   std::function<void()> showClearData;
+  // The screenshot choices.
+  std::function<void()> showScreenshot;
+  std::function<void()> showHomeSettings;
+  std::function<void()> openDefaultBrowserSettings;
+  // The library sheet on its bookmarks.
+  std::function<void()> showLibrary;
 };
 
 class BrowserMoreMenu {

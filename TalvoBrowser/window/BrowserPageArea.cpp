@@ -1,22 +1,29 @@
 #include "window/BrowserPageArea.h"
 
-#include "language/AppLanguage.h"
 #include "web/WebPageView.h"
 
 BrowserPageArea::BrowserPageArea(BrowserPageAreaInputs in) : inputs(std::move(in)) {
   area.set_hexpand(true);
   area.set_vexpand(true);
-  homePlaceholder.set_name("browser.homePage");
-  homePlaceholder.set_vexpand(true);
-  homePlaceholder.add_css_class("dim-label");
-  area.append(homePlaceholder);
 }
 
 BrowserPageArea::~BrowserPageArea() { release(); }
 
-void BrowserPageArea::applyTexts() { homePlaceholder.set_text(AppLanguage::localized("window.home.placeholder")); }
+void BrowserPageArea::showHomeView(bool shows) {
+  if (shows && !homeView && inputs.makeHomeView) {
+    homeView = inputs.makeHomeView();
+    if (homeView) area.append(*homeView);
+  } else if (!shows && homeView) {
+    area.remove(*homeView);
+    homeView.reset();
+    if (inputs.homeViewGone) inputs.homeViewGone();
+  }
+}
+
+void BrowserPageArea::setAITabLayer(Gtk::Widget& layer) { area.append(layer); }
 
 void BrowserPageArea::release() {
+  showHomeView(false);
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   if (pageView && inputs.pageViewLeaving) inputs.pageViewLeaving();
   if (pageView) area.remove(*pageView);
@@ -29,10 +36,12 @@ void BrowserPageArea::refresh() {
   // Every selected tab gets its page, made outside the session's change
   // handlers: the workspace may be about to make the tab's page itself (with
   // a related view for a page opened by script).
-  nembra::WebPageModel* page = tab ? workspace.page(tab->id) : nullptr;
-  if (tab && !page && !pendingPageCreation.isActive()) {
+  const bool showsAIChat = tab && inputs.showsAIChat && inputs.showsAIChat(tab->id);
+  nembra::WebPageModel* page = tab && !showsAIChat ? workspace.page(tab->id) : nullptr;
+  if (tab && !page && !showsAIChat && !pendingPageCreation.isActive()) {
     pendingPageCreation = runtime::runWhenIdle([this] {
-      if (inputs.workspace.selectedTab()) {
+      const auto selected = inputs.workspace.selectedTab();
+      if (selected && !(inputs.showsAIChat && inputs.showsAIChat(selected->id))) {
         inputs.workspace.selectedPage();
         refresh();
       }
@@ -54,8 +63,8 @@ void BrowserPageArea::refresh() {
       shownTab = tab->id;
       shownPage = page;
     }
-    homePlaceholder.set_visible(!pageView);
   }
+  showHomeView(!pageView && !showsAIChat);
   inputs.refreshed();
 }
 
@@ -97,6 +106,6 @@ void BrowserPageArea::releaseViewsOf(nembra::WebPageModel* page) {
     dropPageView();
     shownTab.reset();
     shownPage = nullptr;
-    homePlaceholder.set_visible(true);
+    showHomeView(true);
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The page area of the window: the selected tab's page view or the home
-// placeholder. A page that leaves the screen while its tab lives on is still
+// The page area of the window: the selected tab's page view or the native
+// home page. A page that leaves the screen while its tab lives on is still
 // followed, so its tab keeps its title and address.
 #include <gtkmm.h>
 
@@ -32,6 +32,11 @@ struct BrowserPageAreaInputs {
   std::function<void()> refreshed;
   // The shown page view is about to go: what hangs on it lets go first.
   std::function<void()> pageViewLeaving;
+  // A tab that shows an AI chat in place of its page (it has no page view).
+  std::function<bool(const foundation::UUID&)> showsAIChat = {};
+  // A fresh home page each time it comes on screen, and word when it goes.
+  std::function<std::unique_ptr<Gtk::Widget>()> makeHomeView;
+  std::function<void()> homeViewGone;
 };
 
 class BrowserPageArea {
@@ -42,7 +47,8 @@ public:
   BrowserPageArea& operator=(const BrowserPageArea&) = delete;
 
   Gtk::Box& widget() { return area; }
-  void applyTexts();
+  // The chats of AI tabs, shown in place of the page when the selected tab has one.
+  void setAITabLayer(Gtk::Widget& layer);
 
   // Shows the selected tab's page, making it first if the tab has none yet.
   void refresh();
@@ -52,7 +58,9 @@ public:
   void release();
 
   WebPageView* shownPageView() { return pageView.get(); }
-  bool isShowingHomePlaceholder() const { return homePlaceholder.get_visible(); }
+  // The home page shows in place of a page.
+  bool isShowingHomePlaceholder() const { return homeView != nullptr; }
+  Gtk::Widget* shownHomeView() { return homeView.get(); }
   // The address of the tab whose page is shown, or "" while the home page shows.
   std::string shownURL() const;
   // Keys go to the shown page, or nowhere while the home page shows.
@@ -60,12 +68,13 @@ public:
 
 private:
   void dropPageView();
+  void showHomeView(bool shows);
   void followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID);
   void stopFollowingOffscreenPage(nembra::WebPageModel* page);
 
   BrowserPageAreaInputs inputs;
   Gtk::Box area{Gtk::Orientation::VERTICAL};
-  Gtk::Label homePlaceholder;
+  std::unique_ptr<Gtk::Widget> homeView;
   std::unique_ptr<WebPageView> pageView;
   std::optional<foundation::UUID> shownTab;
   nembra::WebPageModel* shownPage = nullptr;

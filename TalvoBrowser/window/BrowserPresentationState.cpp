@@ -1,5 +1,6 @@
 #include "window/BrowserPresentationState.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -21,6 +22,7 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::homeSettings, &BrowserPresentationState::isShowingHomeSettings},
     {BrowserPanel::adBlock, &BrowserPresentationState::isShowingAdBlock},
     {BrowserPanel::userScripts, &BrowserPresentationState::isShowingUserScripts},
+    {BrowserPanel::savedPages, &BrowserPresentationState::isShowingSavedPages},
     {BrowserPanel::schemeHelp, &BrowserPresentationState::isShowingSchemeHelp},
     {BrowserPanel::legalDocument, &BrowserPresentationState::hasLegalDocument},
     {BrowserPanel::userAgent, &BrowserPresentationState::isShowingUserAgent},
@@ -33,9 +35,12 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::webBoldWeight, &BrowserPresentationState::isShowingWebBoldWeight},
     {BrowserPanel::translation, &BrowserPresentationState::isShowingTranslation},
     {BrowserPanel::paragraphTranslationLanguage, &BrowserPresentationState::isShowingParagraphTranslationLanguage},
+    {BrowserPanel::aiCenter, &BrowserPresentationState::hasAIPageContext},
     {BrowserPanel::webReadAloud, &BrowserPresentationState::isShowingWebReadAloud},
     {BrowserPanel::taskMenu, &BrowserPresentationState::isShowingTaskMenu},
     {BrowserPanel::customTask, &BrowserPresentationState::isShowingCustomTask},
+    {BrowserPanel::screenshotChoices, &BrowserPresentationState::isShowingScreenshotChoices},
+    {BrowserPanel::screenshotResult, &BrowserPresentationState::hasScreenshotResult},
     {BrowserPanel::scanner, &BrowserPresentationState::isShowingScanner},
     {BrowserPanel::externalRedirect, &BrowserPresentationState::hasExternalRedirectRequest},
     {BrowserPanel::clearData, &BrowserPresentationState::isShowingClearData},
@@ -44,6 +49,7 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::epubExport, &BrowserPresentationState::isShowingEPUBExport},
     {BrowserPanel::epubAppend, &BrowserPresentationState::isShowingEPUBAppend},
     {BrowserPanel::epubProgress, &BrowserPresentationState::isExportingEPUB},
+    {BrowserPanel::toolbarConfiguration, &BrowserPresentationState::isShowingToolbarConfiguration},
 });
 
 } // namespace
@@ -73,7 +79,7 @@ bool isDesktopChromeEnabled(const BrowserPresentationState& s) {
 }
 
 bool showsDesktopChrome(const BrowserPresentationState& s, bool hasSelectedTab) {
-  return !s.isFullscreen && !s.hasDesktopEmulatorGame && hasSelectedTab;
+  return !s.isFullscreen && !s.hasDesktopEmulatorGame && !s.isShowingToolbarConfiguration && hasSelectedTab;
 }
 
 bool showsNoticeLayer(const BrowserPresentationState& s) { return !s.isShowingAddressInput; }
@@ -83,6 +89,11 @@ std::vector<BrowserPanel> visiblePanels(const BrowserPresentationState& s) {
   for (const auto& [panel, flag] : panelFlags) {
     if (s.*flag) panels.push_back(panel);
   }
+  // The library follows its presentation, not a flag: in its place in the stacking.
+  if (s.collectionPresentation) {
+    const auto above = std::find_if(panels.begin(), panels.end(), [](BrowserPanel p) { return p > BrowserPanel::collection; });
+    panels.insert(above, BrowserPanel::collection);
+  }
   return panels;
 }
 
@@ -91,6 +102,7 @@ void dismissPanel(BrowserPresentationState& s, BrowserPanel panel) {
     if (candidate == panel) s.*flag = false;
   }
   if (panel == BrowserPanel::acceleration) s.isEditingTabAcceleration = false;
+  if (panel == BrowserPanel::collection) s.collectionPresentation.reset();
   if (panel == BrowserPanel::userScripts) {
     s.userScriptScope.reset();
     s.initialUserScriptURL.reset();

@@ -16,6 +16,7 @@
 enum class BrowserPanel {
   searchSettings, // a layer of the page area, under the window's own panels
   tabs,
+  collection, // the library: a cover over the page area while collectionPresentation is set
   httpAuthentication,
   moreMenu,
   feedback,
@@ -23,6 +24,7 @@ enum class BrowserPanel {
   homeSettings,
   adBlock,
   userScripts,
+  savedPages,
   schemeHelp,
   legalDocument,
   userAgent,
@@ -35,9 +37,12 @@ enum class BrowserPanel {
   webBoldWeight,
   translation,
   paragraphTranslationLanguage,
+  aiCenter, // the AI centre over the page
   webReadAloud,
   taskMenu,
   customTask,
+  screenshotChoices,
+  screenshotResult, // progress, preview and error of a capture
   scanner,
   externalRedirect, // a page asks to open another application
   clearData,        // a cover over the whole page area
@@ -46,6 +51,7 @@ enum class BrowserPanel {
   epubExport,
   epubAppend,
   epubProgress,
+  toolbarConfiguration, // the toolbar editor, over the whole window
 };
 
 struct BrowserPresentationState {
@@ -135,7 +141,7 @@ inline bool isBrowserContentFrontmost(const BrowserPresentationState& state) { r
 bool isDesktopChromeEnabled(const BrowserPresentationState& state);
 
 // The toolbar (and find bar) stand above the page: not in fullscreen, not
-// while a game covers the window, and only with a selected tab.
+// while a game or the toolbar editor covers the window, and only with a selected tab.
 bool showsDesktopChrome(const BrowserPresentationState& state, bool hasSelectedTab);
 
 // The notices show except while the address is being typed.

@@ -11,9 +11,7 @@
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
-#include "window/BrowserPanelPlaceholder.h"
 #include "window/BrowserWindowTitle.h"
-#include "window/OverlayRetirement.h"
 #include "sitesettings/NightModeSetting.h"
 #include "translation/WebTranslationController.h"
 
@@ -51,6 +49,9 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .hasKeyFocus = [this] { return keyFocus() != nullptr; },
           .refreshed = [this] { refreshChrome(); },
           .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
+          .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
+          .makeHomeView = [this] { return homePage_.makeHomeView(); },
+          .homeViewGone = [this] { homePage_.homeViewGone(); },
       }),
       tabs_(BrowserTabCommandInputs{
           .workspace = *workspace_,
@@ -70,7 +71,6 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   buildLayout();
   registerPanels();
   connectModels();
-  applyTexts();
   refreshPageArea();
   refreshNotices();
   syncAddressText();
@@ -96,7 +96,6 @@ BrowserRootView::~BrowserRootView() {
   // Views go before the models and pages they show.
   panelHost.clear();
   contextMenu_.release();
-  collectionCover.reset();
   downloadNotices.release();
   if (downloadConfirmationHost) pageOverlay.unset_child();
   downloadConfirmationHost.reset();
@@ -107,6 +106,7 @@ BrowserRootView::~BrowserRootView() {
 }
 
 void BrowserRootView::buildLayout() {
+  append(configurableToolbar_.widthProbe());
   chromeColumn.set_name("browser.desktopChrome");
   chromeColumn.append(toolbar);
   append(chromeColumn);
@@ -114,6 +114,7 @@ void BrowserRootView::buildLayout() {
   // The download question lies over the page area, under the window's panels.
   downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea_.widget());
   pageOverlay.set_child(*downloadConfirmationHost);
+  pageArea_.setAITabLayer(aiCenter_.tabLayer());
 
   noticeLayer.set_valign(Gtk::Align::END);
   noticeLayer.set_halign(Gtk::Align::CENTER);
@@ -147,6 +148,8 @@ void BrowserRootView::buildLayout() {
   });
   pageOverlay.set_vexpand(true);
   append(pageOverlay);
+  // Below 700 px the address toolbar stands at the bottom instead.
+  append(configurableToolbar_.touchChrome());
 }
 
 void BrowserRootView::connectModels() {
@@ -192,14 +195,9 @@ void BrowserRootView::connectModels() {
     refreshChrome();
   }));
   connections.push_back(AppLanguage::signalChanged().connect([this] {
-    applyTexts();
     refreshNotices();
     refreshWindowTitle();
   }));
-}
-
-void BrowserRootView::applyTexts() {
-  pageArea_.applyTexts();
 }
 
 void BrowserRootView::refreshNotices() {
@@ -264,6 +262,9 @@ void BrowserRootView::setPresentingPanel(bool presenting) {
 
 void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation) {
   updatePresentation([&](BrowserPresentationState& state) { state.collectionPresentation = presentation; });
+  // Another presentation gets a sheet of its own.
+  panelHost.dropIfStale(BrowserPanel::collection);
+  refreshPanels();
 }
 
 void BrowserRootView::suspendAutomaticFlashOrientation() {
@@ -347,7 +348,8 @@ void BrowserRootView::setAddressText(std::string text) {
 void BrowserRootView::syncAddressText() {
   const auto tab = workspace_->selectedTab();
   addressTabID = tab ? std::optional(tab->id) : std::nullopt;
-  setAddressText(tab && tab->url ? tab->url->string() : std::string());
+  if (!tab || !tab->url) return setAddressText({});
+  setAddressText(savedPages_.sourceAddressFor(*tab->url).value_or(tab->url->string()));
 }
 
 void BrowserRootView::followSelectedTab() {
@@ -398,6 +400,8 @@ void BrowserRootView::openURLFromReader(const foundation::URL& url) {
 }
 
 void BrowserRootView::submitAddress() {
+  // An address typed in an AI tab makes it a page tab again.
+  if (const auto tab = workspace_->selectedTab()) aiCenter_.clearAITabContent(tab->id);
   auto result = workspace_->submitAddress(addressText_);
   if (!result) {
     notices_.showInputError(result.error() == ostrel::BrowserInputError::emptyInput ? emptyInputMessage
@@ -432,6 +436,12 @@ void BrowserRootView::prepareNewTabInput() {
   pendingAddressInput = runtime::runWhenIdle([this] { beginAddressInput(); });
 }
 
+void BrowserRootView::prepareAITab() {
+  setAddressText("");
+  notices_.clearInputError();
+  updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
+}
+
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   pageArea_.releaseViewsOf(page);
   if (findBarPage == page) refreshFindBar(nullptr);
@@ -440,9 +450,11 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
     toolbarPage = nullptr;
     toolbar.update(nullptr, toolbarValues(), desktopBrowserActions());
   }
+  configurableToolbar_.releasePage(page);
 }
 
 void BrowserRootView::goHome() {
+  if (const auto tab = workspace_->selectedTab()) aiCenter_.clearAITabContent(tab->id);
   updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
   if (const auto tab = workspace_->selectedTab(); tab && workspace_->usesDefaultHomePage())
     if (auto* page = workspace_->page(tab->id)) releaseViewsOf(page);
@@ -454,17 +466,4 @@ void BrowserRootView::goHome() {
 void BrowserRootView::showDownloads() {
   downloadManager_->clearDownloadChanges();
   setCollectionPresentation(BrowserCollectionPresentation::downloads());
-}
-
-void BrowserRootView::refreshCollectionCover() {
-  // The library screens are not part of this window yet: their cover is a placeholder.
-  const bool shows = presentation_.collectionPresentation.has_value();
-  if (shows && !collectionCover) {
-    collectionCover = std::make_unique<BrowserPanelPlaceholder>([this] {
-      Glib::signal_idle().connect_once(sigc::track_obj([this] { setCollectionPresentation(std::nullopt); }, *this));
-    });
-    pageOverlay.add_overlay(*collectionCover);
-  } else if (!shows && collectionCover) {
-    retireOverlay(pageOverlay, std::move(collectionCover));
-  }
 }

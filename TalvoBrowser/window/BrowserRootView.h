@@ -19,17 +19,24 @@
 #include "window/BrowserClearData.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserAdBlockSheet.h"
+#include "window/BrowserAICenter.h"
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserEPUBExport.h"
+#include "window/BrowserHomePage.h"
+#include "window/BrowserLibrarySheet.h"
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserSavedPages.h"
+#include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserTabCommands.h"
+#include "window/BrowserToolbar.h"
 #include "window/BrowserTouchPaging.h"
+#include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -137,6 +144,20 @@ public:
   BrowserClearData& clearData() { return clearData_; }
   // EPUB books from the page: the sheet, the forms, the save dialog, the recent books.
   BrowserEPUBExport& epubExport() { return epubExport_; }
+  // The native home page, its settings sheet and the default-browser choice.
+  BrowserHomePage& homePage() { return homePage_; }
+  // The translation panels and the toolbar's translate actions.
+  BrowserTranslationPanels& translationPanels() { return translationPanels_; }
+  // The AI centre over the page and the AI tabs (page tool "AI", chat with the web).
+  BrowserAICenter& aiCenter() { return aiCenter_; }
+  // Pages saved for later and their list.
+  BrowserSavedPages& savedPages() { return savedPages_; }
+  // The screenshot choices, captures and preview.
+  BrowserScreenshots& screenshots() { return screenshots_; }
+  // The configured toolbar: touch layout, desktop buttons and editor.
+  BrowserToolbar& configurableToolbar() { return configurableToolbar_; }
+  // The library sheet: bookmarks, history and downloads.
+  BrowserLibrarySheet& librarySheet() { return librarySheet_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -177,15 +198,15 @@ private:
   void toggleBookmarkForCurrentPage();
   void closeFindInPage();
   void buildLayout();
-  void applyTexts();
   // The address field and the window title follow a change of the selected tab.
   void followSelectedTab();
   void refreshWindowTitle();
   void refreshPageArea();
   void refreshNotices();
-  void refreshCollectionCover();
   void refreshChrome();
   void refreshFindBar(nembra::WebPageModel* page);
+  Gtk::Box& findBarPlace();
+  void clearKeyFocus();
   void refreshPanels();
   void registerPanels();
   // The placeholder's own close goes through the state; the widget goes on the next refresh.
@@ -208,6 +229,9 @@ private:
   std::size_t connectedWindowCount() const;
   WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
   void prepareNewTabInput();
+  void prepareAITab();
+  // Runs the action on the selected tab's page, if there is one.
+  void withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action);
   DesktopBrowserToolbarValues toolbarValues();
 
   BrowserIncomingURLsBinding incomingURLs;
@@ -242,7 +266,6 @@ private:
   nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
-  std::unique_ptr<Gtk::Widget> collectionCover;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
@@ -266,7 +289,16 @@ private:
       .refreshPanels = [this] { refreshPanels(); },
       .showUserScripts = [this] { userScripts_.showUserScripts(); },
       .showAdBlock = [this] { adBlock_.showAdBlock(); },
+      .showTranslation = [this] { translationPanels_.showTranslation(); },
+      .isTranslationEnabled = [this] { return translationPanels_.isGloballyEnabled(); },
       .showClearData = [this] { clearData_.showClearData(); },
+      .showScreenshot = [this] {
+        updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+        screenshots_.showScreenshotChoices();
+      },
+      .showHomeSettings = [this] { homePage_.showHomeSettings(); },
+      .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
+      .showLibrary = [this] { librarySheet_.showBookmarks(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -307,6 +339,67 @@ private:
       .openEPUBPicker = {},  // the EPUB file importer comes with the bookshelf
       .imageTLSDatabase = nullptr,
   }};
+  BrowserHomePage homePage_{BrowserHomePageInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .notices = notices_,
+      .window = *this,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .openShortcut = [this](const std::string& text) {
+        setAddressText(text);
+        submitAddress();
+      },
+      .dismissAddressInput = [this] {
+        if (presentation_.isShowingAddressInput) dismissAddressInput();
+      },
+      .clearFocus = [this] {
+        if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+      },
+  }};
+  BrowserTranslationPanels translationPanels_{BrowserTranslationPanelsInputs{
+      .workspace = *workspace_,
+      .controller = *translationController_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .clearAddressFocus = [this] { dismissAddressInput(); },
+  }};
+  BrowserAICenter aiCenter_{BrowserAICenterInputs{
+      .workspace = *workspace_,
+      .store = *aiStore_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .refreshPageArea = [this] { refreshPageArea(); },
+      .syncAddressText = [this] { syncAddressText(); },
+      .prepareAITab = [this] { prepareAITab(); },
+      .closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); },
+  }};
+  BrowserSavedPages savedPages_{BrowserSavedPagesInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .syncAddressText = [this] { syncAddressText(); },
+      .savingChanged = [this] { refreshChrome(); },
+  }};
+  BrowserScreenshots screenshots_{BrowserScreenshotsInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .window = [this] { return dynamic_cast<Gtk::Window*>(get_root()); },
+  }};
+  BrowserLibrarySheet librarySheet_{BrowserLibrarySheetInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .openURL = [this](const foundation::URL& url) { openURLFromReader(url); },
+      .syncAddressText = [this] { syncAddressText(); },
+      // The downloads section and the sheet's transfers are not part of this window yet.
+      .downloadsSection = {},
+      .enteredBackground = {},
+  }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
       .above = noticeLayer,
@@ -327,6 +420,52 @@ private:
         contextMenu_.presentWebContextMenu(element);
       },
       .refreshChrome = [this] { refreshChrome(); },
+  }};
+  BrowserToolbar configurableToolbar_{BrowserToolbarInputs{
+      .workspace = *workspace_,
+      .downloads = *downloadManager_,
+      .panels = panelHost,
+      .notices = notices_,
+      .tabs = tabs_,
+      .touchPaging = touchPaging_,
+      .pageOverlay = pageOverlay,
+      .desktopConfiguredActions = toolbar.configuredActionsArea(),
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .refreshChrome = [this] { refreshChrome(); },
+      .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
+      .isInternalHomePage = [this] { return isShowingInternalHomePage(); },
+      .addressText = [this]() -> const std::string& { return addressText_; },
+      .setAddressText = [this](std::string text) { setAddressText(std::move(text)); },
+      .beginAddressInput = [this] { beginAddressInput(); },
+      .dismissAddressInput = [this] { dismissAddressInput(); },
+      .submitAddress = [this] { submitAddress(); },
+      .syncAddressText = [this] { syncAddressText(); },
+      .goHome = [this] { goHome(); },
+      .showDownloads = [this] { showDownloads(); },
+      .newWindow = [this] { newWindow(); },
+      .showFindPage = [this] { desktopBrowserActions().findInPage(); },
+      .showScanner = [this] { showScanner(); },
+      .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
+      .showTouchPagingSettings = [this] { showTouchPagingSettingsFromToolbar(); },
+      .rotateScreen = [this] {
+        suspendAutomaticFlashOrientation();
+        orientationController.resetMode(snapshots.sceneIdentifier());
+      },
+      .clearKeyFocus = [this] { clearKeyFocus(); },
+      .isReadAloudActive = [this] { return webSpeechController_->isActive(); },
+      .translateCurrentPage = [this] { withSelectedPage([this](auto& page) { translationPanels_.translateCurrentPage(page); }); },
+      .translateInPlace = [this] { withSelectedPage([this](auto& page) { translationPanels_.translateWithGoogleInPage(page); }); },
+      .translateByParagraph = [this] { withSelectedPage([this](auto& page) { translationPanels_.translateByParagraph(page); }); },
+      .showTranslationSettings = [this] { withSelectedPage([this](auto& page) { translationPanels_.showTranslationSettings(page); }); },
+      .showParagraphTranslationLanguage =
+          [this] { withSelectedPage([this](auto& page) { translationPanels_.showParagraphTranslationLanguage(page); }); },
+      .showScreenshot = [this] { screenshots_.showScreenshotChoices(); },
+      .savePage = [this] { savedPages_.saveCurrentPage(); },
+      .showSavedPages = [this] { savedPages_.showSavedPages(); },
+      .showPageAI = [this] { aiCenter_.openPageAI(); },
+      .chatWithWeb = [this] { aiCenter_.chatWithWeb(); },
+      .saveEPUB = [this] { performPageTool(DesktopPageTool::exportEPUB); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

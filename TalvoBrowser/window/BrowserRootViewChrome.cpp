@@ -2,18 +2,24 @@
 // command closures and the command context it publishes for the menu bar.
 #include "window/BrowserRootView.h"
 
+#include <algorithm>
+
 #include "chrome/commands/DesktopWindowCommandState.h"
+
+#include <algorithm>
+#include <array>
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "web/WebPageView.h"
 #include "web/find/TalvoFindInPageBar.h"
 
 namespace {
 
-DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace) {
+DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace, const BrowserAICenter& ai) {
   DesktopSelectedTabState state;
   const auto tab = workspace.selectedTab();
   if (!tab) return state;
   state.hasSelectedTab = true;
+  state.hasAIChat = ai.hasAITab(tab->id);
   state.tabHasURL = tab->url.has_value();
   const auto* page = workspace.page(tab->id);
   state.hasSelectedPage = page != nullptr;
@@ -33,17 +39,16 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
   // The last panel gone, the keys go back to the page (their button went insensitive meanwhile).
   if (panelsClosed) Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   if (panelsChanged) refreshPanels();
-  refreshCollectionCover();
   refreshNotices();
   refreshChrome();
 }
 
 bool BrowserRootView::isShowingInternalHomePage() {
-  return ::isShowingInternalHomePage(selectedTabState(*workspace_), presentation_.isShowingHomeBookshelf);
+  return ::isShowingInternalHomePage(selectedTabState(*workspace_, aiCenter_), presentation_.isShowingHomeBookshelf);
 }
 
 bool BrowserRootView::isWebContentActive() {
-  return ::isWebContentActive(selectedTabState(*workspace_), presentation_.isShowingHomeBookshelf);
+  return ::isWebContentActive(selectedTabState(*workspace_, aiCenter_), presentation_.isShowingHomeBookshelf);
 }
 
 DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
@@ -68,7 +73,8 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
 void BrowserRootView::refreshChrome() {
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
-  chromeColumn.set_visible(showsDesktopChrome(presentation_, tab.has_value()));
+  const bool chromeShown = showsDesktopChrome(presentation_, tab.has_value());
+  chromeColumn.set_visible(chromeShown && configurableToolbar_.layout() == BrowserChromeLayout::desktop);
   observeSelectedPage(page);
   toolbarPage = page;
   // When typing ends the keys belong to the page. GTK would hand them to the
@@ -82,8 +88,10 @@ void BrowserRootView::refreshChrome() {
   if (addressSuggestions_)
     addressSuggestions_->update(presentation_.isShowingAddressInput,
                                 tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
+  configurableToolbar_.refresh(chromeShown);
   refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
+  if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
   touchPaging_.refresh();
   publishCommandContext();
 }
@@ -119,7 +127,7 @@ void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
   if (findBar && findBarPage != page) {
     // Keys typed into the bar go back to the page, not to the next toolbar button.
     if (keysAreIn(*findBar)) focusShownPage();
-    chromeColumn.remove(*findBar);
+    if (auto* parent = dynamic_cast<Gtk::Box*>(findBar->get_parent())) parent->remove(*findBar);
     findBar.reset();
     findBarPage = nullptr;
   }
@@ -127,13 +135,28 @@ void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
     findBar = std::make_unique<TalvoFindInPageBar>(*page, presentation_.findInPageInitialQuery,
                                                    [this] { closeFindInPage(); });
     findBarPage = page;
-    chromeColumn.append(*findBar);
+    findBarPlace().append(*findBar);
+  }
+  // The bar follows the chrome across a change of layout.
+  if (findBar && findBar->get_parent() != &findBarPlace()) {
+    if (auto* parent = dynamic_cast<Gtk::Box*>(findBar->get_parent())) parent->remove(*findBar);
+    findBarPlace().append(*findBar);
   }
   if (findBar) {
     const bool enabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
     findBar->set_sensitive(enabled);
     findBar->set_can_focus(enabled);
   }
+}
+
+Gtk::Box& BrowserRootView::findBarPlace() {
+  // In the touch layout the bar takes the address toolbar's place at the bottom.
+  if (configurableToolbar_.layout() == BrowserChromeLayout::touch) return configurableToolbar_.touchFindBarPlace();
+  return chromeColumn;
+}
+
+void BrowserRootView::clearKeyFocus() {
+  if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
 }
 
 void BrowserRootView::closeFindInPage() {
@@ -184,6 +207,16 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
     };
   }
+  if (panelHost.hasContent(BrowserPanel::collection)) {
+    actions.showBookmarks = [this] {
+      dismissAddressInput();
+      librarySheet_.showBookmarks();
+    };
+    actions.showHistory = [this] {
+      dismissAddressInput();
+      librarySheet_.showHistory();
+    };
+  }
   actions.showSettings = [this] {
     dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
@@ -195,7 +228,15 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       state.isShowingAcceleration = true;
     });
   };
-  // Site controls, library screens and the reader that this window cannot
+  actions.showSavedPages = [this] {
+    dismissAddressInput();
+    savedPages_.showSavedPages();
+  };
+  actions.showToolbarConfiguration = [this] {
+    dismissAddressInput();
+    configurableToolbar_.showToolbarConfiguration();
+  };
+  // Site controls, downloads and the reader that this window cannot
   // show yet leave their closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
   return actions;
@@ -204,13 +245,18 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
 void BrowserRootView::performPageTool(DesktopPageTool tool) {
   if (!isWebContentActive()) return;
   const auto tab = workspace_->selectedTab();
-  const auto* page = tab ? workspace_->page(tab->id) : nullptr;
+  auto* page = tab ? workspace_->page(tab->id) : nullptr;
   if (!page || !page->currentURL()) return;
   dismissAddressInput();
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
   case DesktopPageTool::exportEPUB: epubExport_.makeEPUBRequest(tab->id, *page); break;
+  case DesktopPageTool::paragraphTranslation: translationPanels_.showParagraphTranslationLanguage(*page); break;
+  case DesktopPageTool::ai: aiCenter_.openPageAI(); break;
+  case DesktopPageTool::saveForLater: savedPages_.saveCurrentPage(); break;
+  case DesktopPageTool::screenshot: screenshots_.showScreenshotChoices(); break;
+  case DesktopPageTool::share: configurableToolbar_.shareCurrentPage(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -221,17 +267,21 @@ void BrowserRootView::toggleBookmarkForCurrentPage() {
 
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   DesktopWindowCommandInputs inputs;
-  inputs.tab = selectedTabState(*workspace_);
+  inputs.tab = selectedTabState(*workspace_, aiCenter_);
   inputs.isShowingHomeBookshelf = presentation_.isShowingHomeBookshelf;
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isBrowserContentFrontmost(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->globalWebBoldEnabled();
+  inputs.isSavingPageArchive = savedPages_.isSavingPageArchive();
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
+  constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
+                                    DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
+                                    DesktopPageTool::saveForLater, DesktopPageTool::screenshot,
+                                    DesktopPageTool::share, DesktopPageTool::exportEPUB};
   for (const auto tool : allDesktopPageTools)
-    if (tool != DesktopPageTool::bookmark && tool != DesktopPageTool::toggleBold && tool != DesktopPageTool::exportEPUB)
-      context.unavailablePageTools.push_back(tool);
+    if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   return context;
 }
 
@@ -247,4 +297,8 @@ void BrowserRootView::withdrawCommandContext() {
   if (!publishedWindow) return;
   DesktopCommandFocus::shared().withdraw(publishedWindow);
   publishedWindow = nullptr;
+}
+
+void BrowserRootView::withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action) {
+  if (auto* page = workspace_->selectedPage()) action(*page);
 }

@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "browser-model/UnicodeText.h"
 #include "library/BookmarkOrdering.h"
@@ -62,14 +63,43 @@ void WorkspaceLibrary::save() {
 }
 
 std::int64_t WorkspaceLibrary::nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
-                                                     const std::optional<foundation::UUID>& excluding) const {
+                                                     const std::optional<foundation::UUID>& excluding) {
   std::optional<std::int64_t> highest;
   for (const auto& b : library_.bookmarks)
     if (b.parentFolderID == parentID && (!excluding || b.id != *excluding))
       highest = std::max(highest.value_or(b.sortOrder), b.sortOrder);
   for (const auto& f : library_.bookmarkFolders)
     if (f.parentID == parentID) highest = std::max(highest.value_or(f.sortOrder), f.sortOrder);
-  return highest ? *highest + 1 : 0;
+  if (!highest) return 0;
+  if (*highest < std::numeric_limits<std::int64_t>::max()) return *highest + 1;
+  return renumberLevel(parentID, excluding);
+}
+
+std::int64_t WorkspaceLibrary::renumberLevel(const std::optional<foundation::UUID>& parentID,
+                                             const std::optional<foundation::UUID>& excluding) {
+  // No room above the largest order: the level becomes 0, 1, 2... in the
+  // order it is listed in, and the newcomer goes after it.
+  struct Member {
+    std::int64_t* sortOrder;
+    const std::string* title;
+  };
+  std::vector<Member> members;
+  bool foldersMoved = false, bookmarksMoved = false;
+  for (auto& f : library_.bookmarkFolders)
+    if (f.parentID == parentID) members.push_back({&f.sortOrder, &f.title});
+  for (auto& b : library_.bookmarks)
+    if (b.parentFolderID == parentID && (!excluding || b.id != *excluding)) members.push_back({&b.sortOrder, &b.title});
+  std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+    if (*a.sortOrder != *b.sortOrder) return *a.sortOrder < *b.sortOrder;
+    return BookmarkOrdering::localizedStandardCompare(*a.title, *b.title) < 0;
+  });
+  std::int64_t next = 0;
+  for (auto& member : members) *member.sortOrder = next++;
+  for (const auto& f : library_.bookmarkFolders) foldersMoved = foldersMoved || f.parentID == parentID;
+  for (const auto& b : library_.bookmarks) bookmarksMoved = bookmarksMoved || b.parentFolderID == parentID;
+  if (foldersMoved) bookmarkFoldersChanged.emit();
+  if (bookmarksMoved) bookmarksChanged.emit();
+  return next;
 }
 
 std::optional<foundation::UUID> WorkspaceLibrary::existingFolderID(const std::optional<foundation::UUID>& id) const {

@@ -56,8 +56,11 @@ public:
   sigc::signal<void()> historyChanged;
 
 private:
+  // The order after the level's largest; a level at the largest 64-bit value is renumbered first.
   std::int64_t nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
-                                     const std::optional<foundation::UUID>& excluding) const;
+                                     const std::optional<foundation::UUID>& excluding);
+  std::int64_t renumberLevel(const std::optional<foundation::UUID>& parentID,
+                             const std::optional<foundation::UUID>& excluding);
   std::optional<foundation::UUID> existingFolderID(const std::optional<foundation::UUID>& id) const;
   void clearAllHistory();
 

@@ -151,14 +151,21 @@ struct WebPageModel::Signals {
 
   static void scrollMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     auto* page = self(data);
-    if (!page->verticalScrollHandler || !jsc_value_is_string(value)) return;
+    if (!jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
     auto json = nlohmann::json::parse(text, nullptr, false);
     g_free(text);
     if (!json.is_object()) return;
-    WebPageScrollSample sample{json.value("offsetY", 0.0), json.value("viewportHeight", 0.0),
-                               json.value("contentHeight", 0.0)};
-    page->verticalScrollHandler(sample);
+    auto number = [&json](const char* name) {
+      const auto field = json.find(name);
+      return field != json.end() && field->is_number() ? field->get<double>() : 0.0;
+    };
+    WebPageScrollSample sample{number("offsetY"), number("viewportHeight"), number("contentHeight")};
+    page->setPageInfo(webPageInfoText(sample));
+    // Start and resize reports only place the viewport; they are no scrolling.
+    const auto scrolled = json.find("scrolled");
+    if (scrolled != json.end() && scrolled->is_boolean() && !scrolled->get<bool>()) return;
+    if (page->verticalScrollHandler) page->verticalScrollHandler(sample);
   }
 
   static void translationMessage(WebKitUserContentManager*, JSCValue*, gpointer data) {
@@ -330,6 +337,7 @@ void WebPageModel::setError(std::optional<WebPageLoadError> error) {
 
 void WebPageModel::navigationCommitted() {
   ++revision;
+  resetReadingModes();
   auto url = urlFromEngine(webkit_web_view_get_uri(view.get()));
   shouldRecordVisit = url && isWebURL(*url) && !committingReload;
   committingReload = false;

@@ -83,6 +83,14 @@ public:
   double estimatedProgress() const { return progress; }
   bool canGoBack() const;
   bool canGoForward() const;
+  // Where the viewport stands in the document ("3/12"), from the page's scroll reports; empty before one.
+  const std::string& pageInfo() const { return pageInfo_; }
+  // Reading modes switched by the toggles below; a new document starts with all off.
+  bool isReaderModeEnabled() const { return readerMode; }
+  bool isVerticalReaderModeEnabled() const { return verticalReaderMode; }
+  bool isAudioOnlyModeEnabled() const { return audioOnly; }
+  // A reader-mode toggle is running.
+  bool isReaderModeTransitioning() const { return pendingReaderToggles > 0; }
   // The last load's failure; none after a load without error.
   const std::optional<WebPageLoadError>& loadError() const { return loadError_; }
   // Its detail and its kind alone.
@@ -111,6 +119,8 @@ public:
   sigc::signal<void()> backForwardChanged;
   sigc::signal<void()> navigationTransitionSnapshotChanged;
   sigc::signal<void()> documentRevisionChanged;
+  sigc::signal<void()> pageInfoChanged;
+  sigc::signal<void()> readingModesChanged;
   // Any of the above.
   sigc::signal<void()> changed;
   // The engine's icon for the page came or went (often after the load finished).
@@ -216,6 +226,9 @@ private:
   void armLoadTimeout(std::optional<std::chrono::milliseconds> timeout);
   void cancelLoadTimeout();
   void endLoadingNow();
+  void setPageInfo(std::string info);
+  void runReaderToggle(bool vertical, std::function<void(WebReaderModeToggleResult)> completion);
+  void resetReadingModes();
 
   sorvane::BrowsingMode browsingMode;
   std::shared_ptr<sorvane::WebsiteDataStore> dataStore;
@@ -235,6 +248,11 @@ private:
   sorvane::GObjectRef<GdkTexture> transitionSnapshot;
   int revision = 0;
   bool committingReload = false;
+  std::string pageInfo_;
+  bool readerMode = false;
+  bool verticalReaderMode = false;
+  bool audioOnly = false;
+  int pendingReaderToggles = 0;
 
   int fontScale = 100;
   int siteFontScale = 0; // a site's own scale, 0 when it has none

@@ -4,6 +4,11 @@
 #include "nembra/UrlText.h"
 #include "nembra/WebPageModel.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace nembra {
 
 namespace {
@@ -247,16 +252,79 @@ void WebPageModel::epubDocumentSnapshot(int maximumCharacters,
 }
 
 void WebPageModel::toggleReaderMode(std::function<void(WebReaderModeToggleResult)> completion) {
-  runResourceScript("reader-mode.js", {{"vertical", false}},
-                    [completion = std::move(completion)](auto result) { completion(toggleResultOf(result)); });
+  runReaderToggle(false, std::move(completion));
 }
 
 void WebPageModel::toggleVerticalReaderMode(std::function<void(WebReaderModeToggleResult)> completion) {
-  runResourceScript("reader-mode.js", {{"vertical", true}},
-                    [completion = std::move(completion)](auto result) { completion(toggleResultOf(result)); });
+  runReaderToggle(true, std::move(completion));
 }
 
-void WebPageModel::toggleAudioOnlyMode() { runResourceScript("audio-only.js", nlohmann::json::object(), [](auto) {}); }
+void WebPageModel::runReaderToggle(bool vertical, std::function<void(WebReaderModeToggleResult)> completion) {
+  ++pendingReaderToggles;
+  readingModesChanged.emit();
+  changed.emit();
+  const int startRevision = revision;
+  runResourceScript("reader-mode.js", {{"vertical", vertical}},
+                    [this, alive = lifetime.weak(), vertical, startRevision,
+                     completion = std::move(completion)](auto result) {
+                      const auto outcome = toggleResultOf(result);
+                      if (!alive.isAlive()) {
+                        if (completion) completion(outcome);
+                        return;
+                      }
+                      if (pendingReaderToggles > 0) --pendingReaderToggles;
+                      // A toggle that ends after a navigation says nothing about the new document.
+                      if (revision == startRevision) {
+                        if (outcome == WebReaderModeToggleResult::enabled) {
+                          readerMode = !vertical;
+                          verticalReaderMode = vertical;
+                        } else if (outcome == WebReaderModeToggleResult::disabled) {
+                          readerMode = false;
+                          verticalReaderMode = false;
+                        }
+                      }
+                      readingModesChanged.emit();
+                      changed.emit();
+                      if (completion) completion(outcome);
+                    });
+}
+
+void WebPageModel::toggleAudioOnlyMode() {
+  const int startRevision = revision;
+  runResourceScript("audio-only.js", nlohmann::json::object(),
+                    lifetime.guard([this, startRevision](std::optional<nlohmann::json> on) {
+    if (revision != startRevision || !on || !on->is_boolean() || on->get<bool>() == audioOnly) return;
+    audioOnly = on->get<bool>();
+    readingModesChanged.emit();
+    changed.emit();
+  }));
+}
+
+void WebPageModel::resetReadingModes() {
+  const bool hadModes = readerMode || verticalReaderMode || audioOnly;
+  readerMode = verticalReaderMode = audioOnly = false;
+  if (hadModes) readingModesChanged.emit();
+  setPageInfo({});
+}
+
+void WebPageModel::setPageInfo(std::string info) {
+  if (info == pageInfo_) return;
+  pageInfo_ = std::move(info);
+  pageInfoChanged.emit();
+  changed.emit();
+}
+
+std::string webPageInfoText(const WebPageScrollSample& sample) {
+  if (!std::isfinite(sample.viewportHeight) || sample.viewportHeight <= 0 || !std::isfinite(sample.contentHeight) ||
+      !std::isfinite(sample.offsetY))
+    return {};
+  // A sliver of a pixel past a whole page is rounding, not another page.
+  constexpr double tolerance = 0.01;
+  const double pages = std::max(1.0, std::ceil(sample.contentHeight / sample.viewportHeight - tolerance));
+  const double bottom = std::max(0.0, sample.offsetY) + sample.viewportHeight;
+  const double current = std::clamp(std::ceil(bottom / sample.viewportHeight - tolerance), 1.0, pages);
+  return fmt::format("{}/{}", static_cast<long long>(current), static_cast<long long>(pages));
+}
 
 void WebPageModel::pageUp() { runResourceScript("scroll.js", {{"action", "pageUp"}}, [](auto) {}); }
 void WebPageModel::pageDown() { runResourceScript("scroll.js", {{"action", "pageDown"}}, [](auto) {}); }

@@ -65,6 +65,9 @@ struct WebPageScrollSample {
   bool operator==(const WebPageScrollSample&) const = default;
 };
 
+// "page/total" of the viewport in the document ("3/12"); empty without a viewport.
+std::string webPageInfoText(const WebPageScrollSample& sample);
+
 struct WebAIPageLink {
   std::string text;
   std::string href;

@@ -38,6 +38,7 @@ struct Recorder {
     a.showHistory = rec("showHistory");
     a.showSavedPages = rec("showSavedPages");
     a.showBookshelf = rec("showBookshelf");
+    a.showToolbarConfiguration = rec("showToolbarConfiguration");
     a.importBook = rec("importBook");
     a.performPageTool = [this](DesktopPageTool tool) { calls.push_back("tool:" + std::to_string(int(tool))); };
     return a;
@@ -92,7 +93,7 @@ TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) 
       EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
     }
   }
-  EXPECT_EQ(desktopMenuCommands().size(), 29u);
+  EXPECT_EQ(desktopMenuCommands().size(), 30u);
 }
 
 TEST(DesktopMenuCommands, WithoutContextOnlyNewWindowIsEnabledAndPageSectionsAreAbsent) {

@@ -1,7 +1,9 @@
 // The espeak-ng engine and the speech controller over it, playing into a fake
 // sink (in real time where the timing of words matters).
 #include "readaloud/controller/ReaderSpeechController.h"
+#include "readaloud/engine/AudioOutputDevices.h"
 #include "readaloud/engine/EspeakSpeechEngine.h"
+#include "readaloud/engine/SpeechAudioOutput.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
@@ -143,6 +145,16 @@ TEST_F(EspeakEngineTest, StopSilencesAtOnceAndReportsACancel) {
   TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::finished, 2));
   EXPECT_EQ(log.words(text, 1).size(), wordsAtStop) << "nothing of the stopped utterance after its cancel";
   EXPECT_FALSE(log.has(SpeechEngineEvent::Kind::finished, 1));
+}
+
+TEST_F(EspeakEngineTest, TheSinkCountsAsInUseWhileItsPipelineLives) {
+  EXPECT_TRUE(AudioOutputDevices::sinks().empty());
+  {
+    SpeechAudioOutput output({});
+    ASSERT_TRUE(output.prepare(22050));
+    EXPECT_EQ(AudioOutputDevices::sinks().size(), 1u);
+  }
+  EXPECT_TRUE(AudioOutputDevices::sinks().empty());
 }
 
 TEST_F(EspeakEngineTest, MissingDataOrSoundOutputFailsWithoutACrash) {

@@ -1,7 +1,9 @@
+#include "FakeAudioDevice.h"
 #include "MprisTestPeer.h"
 #include "SpeechControllerFixture.h"
 
 #include "language/AppLanguage.h"
+#include "readaloud/engine/AudioOutputDevices.h"
 #include "readaloud/nowplaying/MprisNowPlayingService.h"
 #include "readaloud/nowplaying/ReaderNowPlayingArtwork.h"
 #include "readaloud/nowplaying/ReaderNowPlayingController.h"
@@ -227,6 +229,37 @@ TEST_F(NowPlayingTest, RemovingTheSoundOutputPausesAndNothingResumes) {
   TALVO_WAIT_UNTIL(book.isPausedByUser());
   testsupport::spinFor(std::chrono::milliseconds(50));
   EXPECT_TRUE(book.isPausedByUser());
+}
+
+TEST_F(NowPlayingTest, OnlyRemovingTheDeviceReadingPlaysThroughPauses) {
+  using readaloud::AudioOutputDevices;
+  auto& book = startBook();
+  // The sound output's sink as autoaudiosink leaves it: a bin around the real sink.
+  GstElement* sink = gst_bin_new(nullptr);
+  GstElement* pulse = gst_element_factory_make("pulsesink", nullptr);
+  ASSERT_TRUE(pulse);
+  g_object_set(pulse, "device", "headset", nullptr);
+  gst_bin_add(GST_BIN(sink), pulse);
+  gst_object_ref_sink(sink);
+  AudioOutputDevices::add(sink);
+
+  GstDevice* speakers = makeFakeAudioDevice("speakers");
+  GstDevice* headset = makeFakeAudioDevice("headset");
+  nowPlaying.audioDeviceRemoved(speakers);
+  testsupport::spinFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(book.isPausedByUser()) << "another device went away";
+  nowPlaying.audioDeviceRemoved(headset);
+  TALVO_WAIT_UNTIL(book.isPausedByUser());
+
+  // A sink that names no device matches nothing.
+  GstElement* unnamed = gst_element_factory_make("fakesink", nullptr);
+  gst_object_ref_sink(unnamed);
+  EXPECT_FALSE(AudioOutputDevices::sinkUses(unnamed, headset));
+
+  AudioOutputDevices::remove(sink);
+  EXPECT_FALSE(AudioOutputDevices::anyUses(headset));
+  for (GstObject* object : {GST_OBJECT(sink), GST_OBJECT(unnamed), GST_OBJECT(speakers), GST_OBJECT(headset)})
+    gst_object_unref(object);
 }
 
 TEST_F(NowPlayingTest, ArtworkIsDrawnOncePerCoverAndGoesWithTheSession) {

@@ -8,6 +8,7 @@
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
 #include "web/WebPageView.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -23,26 +24,8 @@ constexpr const char* tallPage =
     "#corner{position:fixed;right:0;bottom:0;width:160px;height:120px;display:block}</style>"
     "<a id=corner href=/other>corner</a>";
 
-struct ShownWindow {
-  ostrel::BrowserIncomingURLQueue queue;
-  sigc::signal<void()> appended;
-  std::unique_ptr<Gtk::Window> window;
-  std::unique_ptr<BrowserRootView> root;
-
-  explicit ShownWindow(const std::string& scene) {
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(900, 700);
-    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()),
-                           g_free);
-    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
-    window->set_child(*root);
-    window->present();
-  }
-  ~ShownWindow() {
-    window->unset_child();
-    root.reset();
-    window.reset();
-  }
+struct ShownWindow : testsupport::ShownRootView {
+  explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {900, 700}) {}
 };
 
 // The page's vertical scroll position once it has stopped moving.

@@ -13,6 +13,7 @@
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
 #include "window/BrowserRootView.h"
 
 namespace {
@@ -27,27 +28,8 @@ constexpr const char* page = R"(<!doctype html><html><body>
 
 foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
 
-struct AdBlockWindow {
-  ostrel::BrowserIncomingURLQueue queue;
-  sigc::signal<void()> appended;
-  std::unique_ptr<Gtk::Window> window;
-  std::unique_ptr<BrowserRootView> root;
-
-  explicit AdBlockWindow(const std::string& scene) {
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1000, 700);
-    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()),
-                           g_free);
-    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
-    window->set_child(*root);
-    window->present();
-  }
-  ~AdBlockWindow() {
-    window->unset_child();
-    root.reset();
-    window.reset();
-  }
-  BrowserWorkspace& workspace() { return root->workspace(); }
+struct AdBlockWindow : testsupport::ShownRootView {
+  explicit AdBlockWindow(const std::string& scene) : ShownRootView(scene, {1000, 700}) {}
   TalvoAdBlockView* screen() {
     return dynamic_cast<TalvoAdBlockView*>(root->panels().shownPanel(BrowserPanel::adBlock));
   }

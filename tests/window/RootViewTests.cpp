@@ -1,30 +1,31 @@
 #include "window/BrowserRootView.h"
 
+#include "browser-model/UnicodeText.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "home/HomeFaviconStore.h"
-#include "sitesettings/NightModeSetting.h"
+#include "panels/TalvoMoreMenuView.h"
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoSearchSettingsView.h"
-#include "panels/TalvoMoreMenuView.h"
+#include "sitesettings/NightModeSetting.h"
+#include "support/FindWidget.h"
+#include "support/ShownRootView.h"
 #include "tabs/TabOverviewView.h"
-#include "web/redirect/ExternalRedirectManager.h"
 #include "web/find/TalvoFindInPageBar.h"
-#include "window/BrowserPanelPlaceholder.h"
+#include "web/redirect/ExternalRedirectManager.h"
 #include "web/scanner/TalvoQRScannerView.h"
-#include "support/FindWidget.h"
-#include "browser-model/UnicodeText.h"
+#include "window/BrowserPanelPlaceholder.h"
 
-#include "ledrum/BrowserSceneSessionStore.h"
-#include "ledrum/BrowserSessionSnapshotCodec.h"
-#include "support/ClipboardText.h"
-#include "support/FindWidget.h"
-#include "runtime/AudioSinkSetting.h"
-#include "support/LoopbackServer.h"
-#include "runtime/AppFolders.h"
-#include "runtime/UserDefaults.h"
 #include "ai/TalvoAIStore.h"
 #include "language/AppLanguage.h"
+#include "ledrum/BrowserSceneSessionStore.h"
+#include "ledrum/BrowserSessionSnapshotCodec.h"
+#include "runtime/AppFolders.h"
+#include "runtime/AudioSinkSetting.h"
+#include "runtime/UserDefaults.h"
+#include "support/ClipboardText.h"
+#include "support/FindWidget.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TestImages.h"
 #include "web/WebPageView.h"
@@ -40,27 +41,14 @@ using testsupport::LoopbackServer;
 foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
 
 // A window with a scene identifier, its incoming-URL queue and a root view.
-struct ShownWindow {
-  ostrel::BrowserIncomingURLQueue queue;
-  sigc::signal<void()> appended;
-  std::unique_ptr<Gtk::Window> window;
-  std::unique_ptr<BrowserRootView> root;
-
-  explicit ShownWindow(const std::string& scene, const std::vector<std::string>& queued = {}) {
-    for (const auto& text : queued) queue.append(url(text));
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(900, 700);
-    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()), g_free);
-    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
-    window->set_child(*root);
-    window->present();
+struct ShownWindow : testsupport::ShownRootView {
+  explicit ShownWindow(const std::string& scene, const std::vector<std::string>& queued = {})
+      : ShownRootView(scene, {}, urls(queued)) {}
+  static std::vector<foundation::URL> urls(const std::vector<std::string>& texts) {
+    std::vector<foundation::URL> made;
+    for (const auto& text : texts) made.push_back(url(text));
+    return made;
   }
-  ~ShownWindow() {
-    window->unset_child();
-    root.reset();
-    window.reset();
-  }
-  BrowserWorkspace& workspace() { return root->workspace(); }
   void hand(const std::string& text) {
     queue.append(url(text));
     appended.emit();
@@ -399,7 +387,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   EXPECT_EQ(NightModeSetting::isEnabled(), !night);  // kept for the next start and the other windows
 
   // Entries of screens this window cannot show are off.
-  EXPECT_FALSE(menu->entry(MoreMenuEntry::translate)->get_sensitive());
+  EXPECT_FALSE(menu->entry(MoreMenuEntry::webFont)->get_sensitive());
+  EXPECT_TRUE(menu->entry(MoreMenuEntry::translate)->get_sensitive());
   EXPECT_TRUE(menu->entry(MoreMenuEntry::clearData)->get_sensitive());
 
   // Search settings open over the page; the URL scheme help replaces the menu.

@@ -4,6 +4,7 @@
 #include "runtime/UserDefaults.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
 #include "translation/WebTranslationController.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,8 @@ namespace {
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 
-struct TranslatingWindow {
-  ostrel::BrowserIncomingURLQueue queue;
-  sigc::signal<void()> appended;
-  std::unique_ptr<Gtk::Window> window;
-  std::unique_ptr<BrowserRootView> root;
-
-  TranslatingWindow() {
-    window = std::make_unique<Gtk::Window>();
-    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup("scene-translation"),
-                           g_free);
-    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
-    window->set_child(*root);
-    window->present();
-  }
-  ~TranslatingWindow() {
-    window->unset_child();
-    root.reset();
-    window.reset();
-  }
+struct TranslatingWindow : testsupport::ShownRootView {
+  TranslatingWindow() : ShownRootView("scene-translation") {}
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
 #include "userscripts/views/TalvoScriptsView.h"
 #include "window/SceneSnapshotKeeper.h"
 
@@ -21,27 +22,8 @@ using testsupport::LoopbackServer;
 
 foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
 
-struct Window {
-  ostrel::BrowserIncomingURLQueue queue;
-  sigc::signal<void()> appended;
-  std::unique_ptr<Gtk::Window> window;
-  std::unique_ptr<BrowserRootView> root;
-
-  explicit Window(const std::string& scene) {
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(900, 760);
-    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()),
-                           g_free);
-    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
-    window->set_child(*root);
-    window->present();
-  }
-  ~Window() {
-    window->unset_child();
-    root.reset();
-    window.reset();
-  }
-  BrowserWorkspace& workspace() { return root->workspace(); }
+struct Window : testsupport::ShownRootView {
+  explicit Window(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
   TalvoScriptsView* manager() {
     return dynamic_cast<TalvoScriptsView*>(root->panels().shownPanel(BrowserPanel::userScripts));
   }

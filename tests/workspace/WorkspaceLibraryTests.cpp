@@ -2,6 +2,8 @@
 
 #include "WorkspaceFixture.h"
 
+#include <limits>
+
 namespace workspacetest {
 namespace {
 
@@ -47,6 +49,44 @@ TEST_F(LibraryTest, MovingABookmarkPutsItAtTheEndOfItsNewParent) {
   workspace->updateBookmark(moving.id, "   ", std::nullopt); // blank title: nothing
   EXPECT_EQ(find(*workspace, moving.id).title, "Renamed");
   EXPECT_EQ(make()->bookmarks(), workspace->bookmarks());
+}
+
+TEST_F(LibraryTest, MovingIntoALevelAtTheLargestOrderRenumbersItInsteadOfOverflowing) {
+  constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+  ledrum::BrowserLibraryState state;
+  auto full = folder("Full", std::nullopt, 0);
+  auto inner = folder("inner", full.id, -5);
+  state.bookmarkFolders = {full, inner};
+  auto moving = bookmark("moving", std::nullopt, 1);
+  auto top = bookmark("top", full.id, largest);
+  auto low = bookmark("low", full.id, -9);
+  auto item10 = bookmark("item10", full.id, 3);
+  auto item2 = bookmark("Item2", full.id, 3);
+  state.bookmarks = {moving, top, low, item10, item2};
+  ASSERT_TRUE(ledrum::BrowserLibraryStore().save(state));
+  auto workspace = make();
+
+  workspace->updateBookmark(moving.id, "moving", full.id);
+  // The level keeps its order, numbered from 0; the newcomer comes last; nothing is lost.
+  EXPECT_EQ(find(*workspace, low.id).sortOrder, 0);
+  EXPECT_EQ(workspace->bookmarkFolders()[1].sortOrder, 1);
+  EXPECT_EQ(find(*workspace, item2.id).sortOrder, 2);
+  EXPECT_EQ(find(*workspace, item10.id).sortOrder, 3);
+  EXPECT_EQ(find(*workspace, top.id).sortOrder, 4);
+  EXPECT_EQ(find(*workspace, moving.id).sortOrder, 5);
+  EXPECT_EQ(find(*workspace, moving.id).parentFolderID, full.id);
+  EXPECT_EQ(workspace->bookmarks().size(), 5u);
+  EXPECT_EQ(make()->bookmarks(), workspace->bookmarks());
+
+  // A new folder beside a top level at the largest order as well.
+  ledrum::BrowserLibraryState crowded;
+  crowded.bookmarkFolders = {folder("last", std::nullopt, largest)};
+  ASSERT_TRUE(ledrum::BrowserLibraryStore().save(crowded));
+  auto second = make();
+  const auto made = second->createBookmarkFolder("made", std::nullopt);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(second->bookmarkFolders()[0].sortOrder, 0);
+  EXPECT_EQ(second->bookmarkFolders()[1].sortOrder, 1);
 }
 
 TEST_F(LibraryTest, FoldersAreFoundWithoutCaseAndDeletedFoldersHandTheirContentsUp) {

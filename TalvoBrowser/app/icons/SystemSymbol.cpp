@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<SystemSymbol, std::string_view>, 23> symbolNames{{
+constexpr std::array<std::pair<SystemSymbol, std::string_view>, 26> symbolNames{{
     {SystemSymbol::back, "go-previous-symbolic"},
     {SystemSymbol::forward, "go-next-symbolic"},
     {SystemSymbol::reload, "view-refresh-symbolic"},
@@ -29,6 +29,9 @@ constexpr std::array<std::pair<SystemSymbol, std::string_view>, 23> symbolNames{
     {SystemSymbol::lock, "changes-prevent-symbolic"},
     {SystemSymbol::book, "accessories-dictionary-symbolic"},
     {SystemSymbol::settings, "emblem-system-symbolic"},
+    {SystemSymbol::clock, "document-open-recent-symbolic"},
+    {SystemSymbol::send, "mail-send-symbolic"},
+    {SystemSymbol::chevronDown, "pan-down-symbolic"},
 }};
 
 constexpr auto symbolList = [] {

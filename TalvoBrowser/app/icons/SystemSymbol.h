@@ -30,7 +30,10 @@ enum class SystemSymbol {
   globe,
   lock,
   book,
-  settings
+  settings,
+  clock,
+  send,
+  chevronDown
 };
 
 // "go-previous-symbolic", ...

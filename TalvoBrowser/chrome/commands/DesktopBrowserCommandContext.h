@@ -35,6 +35,7 @@ struct DesktopBrowserActions {
   std::function<void()> showSavedPages;
   std::function<void()> showBookshelf;
   std::function<void()> importBook;
+  std::function<void()> showToolbarConfiguration;
   std::function<void(DesktopPageTool)> performPageTool;
 };
 

@@ -12,7 +12,7 @@ using C = DesktopMenuCommand;
 using S = DesktopMenuSection;
 using T = DesktopPageTool;
 
-constexpr std::array<DesktopMenuCommandInfo, 29> table{{
+constexpr std::array<DesktopMenuCommandInfo, 30> table{{
     {C::settings, S::application, "desktop-settings", "<Primary>comma", std::nullopt},
     {C::newWindow, S::newItems, "desktop-new-window", "<Primary>n", std::nullopt},
     {C::newTab, S::newItems, "desktop-new-tab", "<Primary>t", std::nullopt},
@@ -23,6 +23,7 @@ constexpr std::array<DesktopMenuCommandInfo, 29> table{{
     {C::refresh, S::pageCommands, "desktop-reload", "<Primary>r", std::nullopt},
     {C::stop, S::pageCommands, "desktop-stop", "<Primary>period", std::nullopt},
     {C::find, S::find, "desktop-find", "<Primary>f", std::nullopt},
+    {C::toolbarConfiguration, S::toolbar, "desktop-toolbar-configuration", "", std::nullopt},
     {C::saveBookmark, S::pageTools, "desktop-tool-bookmark", "", T::bookmark},
     {C::savePage, S::pageTools, "desktop-tool-save-page", "<Primary>s", T::saveForLater},
     {C::saveEPUB, S::pageTools, "desktop-tool-epub", "", T::exportEPUB},
@@ -63,6 +64,7 @@ std::function<void()> DesktopBrowserActions::*windowAction(C command) {
   case C::importBook: return &DesktopBrowserActions::importBook;
   case C::savedPages: return &DesktopBrowserActions::showSavedPages;
   case C::acceleration: return &DesktopBrowserActions::showAcceleration;
+  case C::toolbarConfiguration: return &DesktopBrowserActions::showToolbarConfiguration;
   default: return nullptr;
   }
 }
@@ -113,6 +115,7 @@ std::string_view desktopMenuTitleKey(DesktopMenuCommand command, const DesktopBr
   case C::importBook: return l10nKey("reader.localImport");
   case C::savedPages: return l10nKey("savedPages.title");
   case C::acceleration: return l10nKey("menu.acceleration");
+  case C::toolbarConfiguration: return l10nKey("toolbar.configuration");
   }
   return {};
 }

@@ -42,11 +42,12 @@ enum class DesktopMenuCommand {
   savedPages,
   acceleration,
   gameDownloads,
+  toolbarConfiguration,
 };
 
 // Where an item sits. Page commands and page tools are shown only while the
 // key window has a page or a context respectively.
-enum class DesktopMenuSection { application, newItems, close, address, pageCommands, find, pageTools, library, games };
+enum class DesktopMenuSection { application, newItems, close, address, pageCommands, find, toolbar, pageTools, library, games };
 
 struct DesktopMenuCommandInfo {
   DesktopMenuCommand command;

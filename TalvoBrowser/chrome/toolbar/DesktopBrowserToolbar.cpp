@@ -110,6 +110,9 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   downloadsButton.set_child(downloadsIcon);
   downloadsButton.set_name("desktop.downloads");
   row.append(symbolButton(downloadsButton, std::nullopt, "collection.downloads", call(&DesktopBrowserActions::showDownloads)));
+  configuredActions.set_name("desktop.configuredActions");
+  configuredActions.set_visible(false);
+  row.append(configuredActions);
   settingsButton.set_name("desktop.settings");
   row.append(symbolButton(settingsButton, std::nullopt, "desktop.settings", call(&DesktopBrowserActions::showSettings)));
   append(row);

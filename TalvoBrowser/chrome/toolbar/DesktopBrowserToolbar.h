@@ -39,6 +39,8 @@ public:
   // What the download completion bubble points at.
   Gtk::Button& downloadsAnchor() { return downloadsButton; }
   Gtk::Button& tabCountButton() { return tabsButton; }
+  // The configured toolbar actions' buttons stand here, before Settings.
+  Gtk::Box& configuredActionsArea() { return configuredActions; }
 
 private:
   void redraw();
@@ -61,6 +63,7 @@ private:
   Gtk::Button backButton, forwardButton, reloadButton, tabsButton, newTabButton, speedButton, bookshelfButton,
       downloadsButton, settingsButton, siteControlsButton, cancelButton, addressDisplay;
   Gtk::Box capsule{Gtk::Orientation::HORIZONTAL, 4};
+  Gtk::Box configuredActions{Gtk::Orientation::HORIZONTAL, 0};
   DesktopAddressTextField field;
   Gtk::Label addressLabel, tabCountLabel, speedLabel, errorLine;
   Gtk::Image tabsSymbol;

@@ -1,33 +1,12 @@
 #include "readaloud/engine/SpeechAudioOutput.h"
 
+#include "readaloud/engine/AudioOutputDevices.h"
 #include "runtime/AudioSinkSetting.h"
+#include "runtime/SoundPipeline.h"
 
 #include <gst/app/gstappsrc.h>
 
 namespace readaloud {
-
-namespace {
-
-constexpr const char* fakeSinkName = "fakesink";
-
-bool holdsFakeSink(GstElement* element) {
-  if (GstElementFactory* factory = gst_element_get_factory(element)) {
-    if (g_strcmp0(GST_OBJECT_NAME(factory), fakeSinkName) == 0) return true;
-  }
-  if (!GST_IS_BIN(element)) return false;
-  bool found = false;
-  GstIterator* children = gst_bin_iterate_elements(GST_BIN(element));
-  GValue item = G_VALUE_INIT;
-  while (!found && gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
-    found = holdsFakeSink(GST_ELEMENT(g_value_get_object(&item)));
-    g_value_reset(&item);
-  }
-  g_value_unset(&item);
-  gst_iterator_free(children);
-  return found;
-}
-
-} // namespace
 
 SpeechAudioOutput::Stream::~Stream() {
   if (source) gst_object_unref(source);
@@ -52,6 +31,7 @@ void SpeechAudioOutput::tearDown() {
     gst_object_unref(pipeline);
   }
   pipeline = nullptr;
+  AudioOutputDevices::remove(sink);
   sink = nullptr;
   shared->pushed = 0;
   shared->arrivedEnd = 0;
@@ -61,20 +41,20 @@ bool SpeechAudioOutput::build(int sampleRate) {
   if (pipeline && !broken && shared->sampleRate == sampleRate) return true;
   tearDown();
   broken = false;
-  // GStreamer starts with the first sound, not with every window.
-  if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
-  GstElement* source = gst_element_factory_make("appsrc", nullptr);
-  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+  if (!runtime::sound::initialised()) return false;
   sinkName = runtime::AudioSinkSetting::sinkName();
   GstElement* output = options.makeSink ? options.makeSink() : gst_element_factory_make(sinkName.c_str(), nullptr);
-  if (!source || !convert || !resample || !output) {
-    g_warning("read-aloud sound output: element missing (sink \"%s\")", sinkName.c_str());
-    for (GstElement* element : {source, convert, resample, output})
-      if (element) gst_object_unref(gst_object_ref_sink(element));
+  if (!output) {
+    g_warning("read-aloud sound output: no sink \"%s\"", sinkName.c_str());
     return false;
   }
   if (options.makeSink) sinkName = GST_OBJECT_NAME(output);
+  auto parts = runtime::sound::makeSourcePipeline("talvo-read-aloud", output);
+  if (!parts) {
+    g_warning("read-aloud sound output: element missing or cannot link to sink \"%s\"", sinkName.c_str());
+    return false;
+  }
+  GstElement* source = parts->source;
   GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, sampleRate,
                                       "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING, "interleaved", nullptr);
   // A paragraph is synthesised much faster than it plays: the queue takes it all.
@@ -90,14 +70,9 @@ bool SpeechAudioOutput::build(int sampleRate) {
     clockSync = sync;
   }
 
-  pipeline = gst_pipeline_new("talvo-read-aloud");
-  gst_bin_add_many(GST_BIN(pipeline), source, convert, resample, output, nullptr);
-  if (!gst_element_link_many(source, convert, resample, output, nullptr)) {
-    g_warning("read-aloud sound output: cannot link to sink \"%s\"", sinkName.c_str());
-    tearDown();
-    return false;
-  }
+  pipeline = parts->pipeline;
   sink = output;
+  AudioOutputDevices::add(sink);
   shared->sampleRate = sampleRate;
   shared->source = GST_ELEMENT(gst_object_ref(source));
 
@@ -146,7 +121,7 @@ gboolean SpeechAudioOutput::onBusMessage(GstBus*, GstMessage* message, gpointer 
 bool SpeechAudioOutput::usesSilentFallback() const {
   // autoaudiosink quietly plays into a fake sink when no device works; a
   // sink the caller made itself is taken as it is.
-  return !options.makeSink && sinkName != fakeSinkName && sink && holdsFakeSink(sink);
+  return !options.makeSink && runtime::sound::playsIntoPlaceholder(sink, sinkName);
 }
 
 bool SpeechAudioOutput::prepare(int sampleRate) {

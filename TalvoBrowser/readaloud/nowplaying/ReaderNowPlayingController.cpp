@@ -1,6 +1,8 @@
 #include "readaloud/nowplaying/ReaderNowPlayingController.h"
 
 #include "language/AppLanguage.h"
+#include "readaloud/engine/AudioOutputDevices.h"
+#include "readaloud/nowplaying/AudioDeviceRemovalMonitor.h"
 #include "readaloud/nowplaying/MprisNowPlayingService.h"
 #include "readaloud/nowplaying/ReaderNowPlayingArtwork.h"
 #include "runtime/AppFolders.h"
@@ -140,10 +142,15 @@ void ReaderNowPlayingController::audioOutputRemoved() {
   queueCommand(ReaderNowPlayingCommand::of(ReaderNowPlayingCommand::Kind::pause));
 }
 
+void ReaderNowPlayingController::audioDeviceRemoved(GstDevice* device) {
+  if (hasOwner() && AudioOutputDevices::anyUses(device)) audioOutputRemoved();
+}
+
 void ReaderNowPlayingController::startService() {
   if (serviceTried) return;
   serviceTried = true;
   service = MprisNowPlayingService::connect(*this);
+  deviceMonitor = AudioDeviceRemovalMonitor::start([this](GstDevice* device) { audioDeviceRemoved(device); });
 }
 
 } // namespace readaloud

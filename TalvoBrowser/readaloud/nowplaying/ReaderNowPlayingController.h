@@ -8,6 +8,8 @@
 
 #include <sigc++/signal.h>
 
+typedef struct _GstDevice GstDevice;
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 
 namespace readaloud {
 
+class AudioDeviceRemovalMonitor;
 class MprisNowPlayingService;
 
 enum class ReaderNowPlayingStatus { stopped, paused, playing };
@@ -56,6 +59,8 @@ public:
   void queueCommand(const ReaderNowPlayingCommand& command);
   // The sound output in use went away: reading pauses and stays paused.
   void audioOutputRemoved();
+  // A sound device went away; it pauses reading only when read-aloud plays through it.
+  void audioDeviceRemoved(GstDevice* device);
 
   // Monotonic seconds; tests move it by hand.
   void setClock(std::function<double()> clock);
@@ -87,6 +92,7 @@ private:
   std::uint64_t session = 0;
   bool serviceTried = false;
   std::unique_ptr<MprisNowPlayingService> service;
+  std::unique_ptr<AudioDeviceRemovalMonitor> deviceMonitor;
 };
 
 } // namespace readaloud

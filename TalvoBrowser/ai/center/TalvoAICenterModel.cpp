@@ -1,0 +1,224 @@
+#include "ai/center/TalvoAICenterModel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "browser-model/UnicodeText.h"
+#include "language/AppLanguage.h"
+
+namespace {
+
+std::string trimmed(std::string_view text) { return std::string(ostrel::text::trimmingWhiteSpace(text)); }
+
+bool isCancellation(const TalvoAIStreamError& failure) {
+  const auto* transport = std::get_if<runtime::HttpError>(&failure);
+  return transport && *transport == runtime::HttpError::cancelled;
+}
+
+} // namespace
+
+TalvoAICenterModel::TalvoAICenterModel(TalvoAICenterModelInputs in) : inputs(std::move(in)) {}
+
+TalvoAICenterModel::~TalvoAICenterModel() {
+  // Completions of a key read or a stream never reach a model that is gone.
+  lifetime.end();
+  stream.reset();
+}
+
+void TalvoAICenterModel::updateContext(const TalvoAIPageContext& context) {
+  if (context.id() == inputs.context.id()) inputs.context = context;
+}
+
+void TalvoAICenterModel::start() {
+  if (didRunInitial || initialRun.isActive()) return;
+  if (inputs.initialActionID) {
+    const auto& actions = inputs.store.actions();
+    const auto found = std::find_if(actions.begin(), actions.end(),
+                                    [&](const TalvoAIAction& action) { return action.id == *inputs.initialActionID; });
+    if (found == actions.end()) return;
+    didRunInitial = true;
+    // One turn of the loop lets the view draw first; a model closed meanwhile runs nothing.
+    initialRun = runtime::runWhenIdle([this, action = *found] { runActionInChat(action); });
+    return;
+  }
+  if (!inputs.initialPrompt || trimmed(*inputs.initialPrompt).empty()) return;
+  didRunInitial = true;
+  initialRun = runtime::runWhenIdle([this, prompt = *inputs.initialPrompt] { send(prompt); });
+}
+
+void TalvoAICenterModel::selectTab(TalvoAICenterTab next) {
+  if (tab == next) return;
+  tab = next;
+  stateChanged.emit();
+}
+
+void TalvoAICenterModel::setPrompt(std::string text) {
+  if (promptText == text) return;
+  promptText = std::move(text);
+  stateChanged.emit();
+}
+
+void TalvoAICenterModel::setHistorySearch(std::string text) {
+  if (search == text) return;
+  search = std::move(text);
+  stateChanged.emit();
+}
+
+bool TalvoAICenterModel::canSendOrStop() const { return responding || !trimmed(promptText).empty(); }
+
+void TalvoAICenterModel::send(const std::string& text) {
+  // No browsing agent here yet: every prompt takes the chat road.
+  sendChat(text, std::nullopt, std::nullopt, std::nullopt);
+}
+
+void TalvoAICenterModel::fail(const std::string& message, bool showSettings) {
+  error = message;
+  if (showSettings) tab = TalvoAICenterTab::settings;
+  stateChanged.emit();
+}
+
+void TalvoAICenterModel::sendChat(const std::string& text, std::optional<TalvoAIProvider> provider,
+                                  std::optional<std::string> model, std::optional<std::string> systemPrompt) {
+  std::string message = trimmed(text);
+  if (message.empty() || responding || readingKey) return;
+  if (!provider) provider = inputs.store.selectedProvider();
+  if (!provider) return fail(AppLanguage::localized("ai.error.noProvider"), true);
+  const auto token = ++currentToken;
+  readingKey = true;
+  Pending pending{std::move(message), *provider, std::move(model), std::move(systemPrompt)};
+  inputs.credentials.apiKey(
+      provider->id, lifetime.guard([this, token, pending = std::move(pending)](TalvoAICredentialStore::KeyResult key) {
+        if (token != currentToken) return; // stopped while the keyring answered
+        readingKey = false;
+        if (!key) return fail(key.error().localizedDescription(), false);
+        if (!*key || (*key)->empty()) return fail(AppLanguage::localized("ai.error.missingKey"), true);
+        begin(pending, std::move(**key));
+      }));
+}
+
+void TalvoAICenterModel::begin(Pending pending, std::string key) {
+  error.reset();
+  promptText.clear();
+  conversation.push_back({foundation::UUID::random(), TalvoAIMessage::Role::user, pending.text});
+  const TalvoAIMessage placeholder{foundation::UUID::random(), TalvoAIMessage::Role::assistant, {}};
+  conversation.push_back(placeholder);
+  responding = true;
+
+  TalvoAIRequest request;
+  request.providerType = pending.provider.type;
+  request.baseURL = pending.provider.baseURL;
+  request.credential = std::move(key);
+  request.model = pending.model.value_or(pending.provider.selectedModel);
+  request.pageTitle = inputs.context.title();
+  request.pageURL = inputs.context.url().string();
+  request.pageText = inputs.context.visibleText;
+  request.pageLinks = inputs.context.links;
+  request.pageHTML = inputs.context.sanitizedHTML;
+  request.customSystemPrompt = pending.systemPrompt;
+  request.messages.assign(conversation.begin(), conversation.end() - 1);
+
+  const auto token = currentToken;
+  const auto placeholderID = placeholder.id;
+  // An earlier, finished stream goes here, outside its own handlers.
+  stream = TalvoAIClient::stream(
+      std::move(request),
+      {.onPiece = lifetime.guard([this, token, placeholderID](std::string piece) {
+         if (token == currentToken) appendText(piece, placeholderID);
+       }),
+       .onFinish = lifetime.guard([this, token, placeholderID, pending](std::optional<TalvoAIStreamError> failure) {
+         finished(token, placeholderID, pending, failure);
+       })},
+      inputs.clientOptions);
+  messagesChanged.emit();
+  stateChanged.emit();
+}
+
+void TalvoAICenterModel::finished(std::uint64_t token, const foundation::UUID& placeholderID, const Pending& pending,
+                                  const std::optional<TalvoAIStreamError>& failure) {
+  // Only the current response may end the responding state or be recorded.
+  if (token != currentToken) return;
+  responding = false;
+  if (!failure) {
+    if (!inputs.isPrivate) inputs.store.recordHistory(inputs.context, pending.provider, pending.model, conversation);
+    stateChanged.emit();
+    return;
+  }
+  removeBlankMessage(placeholderID);
+  if (!isCancellation(*failure)) error = localizedDescription(*failure);
+  stateChanged.emit();
+}
+
+void TalvoAICenterModel::appendText(const std::string& piece, const foundation::UUID& messageID) {
+  const auto found = std::find_if(conversation.begin(), conversation.end(),
+                                  [&](const TalvoAIMessage& message) { return message.id == messageID; });
+  if (found == conversation.end()) return;
+  found->content += piece;
+  textAppended.emit(messageID, piece);
+}
+
+void TalvoAICenterModel::removeBlankMessage(const foundation::UUID& messageID) {
+  const auto removed = std::erase_if(conversation, [&](const TalvoAIMessage& message) {
+    return message.id == messageID && ostrel::text::trimmingWhiteSpace(message.content).empty();
+  });
+  if (removed > 0) messagesChanged.emit();
+}
+
+void TalvoAICenterModel::stopResponse() {
+  const bool wasReading = std::exchange(readingKey, false);
+  if (!responding && !wasReading) return;
+  // A new token: whatever the stopped request still does changes nothing.
+  ++currentToken;
+  stream.reset();
+  if (responding && !conversation.empty()) {
+    // The stopped answer ends as a cancellation: a blank bubble goes, no error line.
+    responding = false;
+    removeBlankMessage(conversation.back().id);
+  }
+  responding = false;
+  stateChanged.emit();
+}
+
+void TalvoAICenterModel::sendOrStop() {
+  if (responding) return stopResponse();
+  send(promptText);
+}
+
+void TalvoAICenterModel::runQuickPrompt(const std::string& text, bool remix) {
+  if (remix) {
+    // The page remix needs the browsing agent, which this window has not got yet.
+    error = AppLanguage::localized("ai.remix.unavailable");
+    stateChanged.emit();
+    return;
+  }
+  send(text);
+}
+
+void TalvoAICenterModel::runAction(const TalvoAIAction& action) {
+  switch (action.display) {
+  case TalvoAIActionDisplay::popup: runActionInChat(action); return;
+  case TalvoAIActionDisplay::newTab:
+    if (auto open = inputs.openActionInNewTab) open(action);
+    return;
+  case TalvoAIActionDisplay::splitScreen:
+    if (auto open = inputs.openActionInSplitScreen) open(action);
+    return;
+  }
+}
+
+void TalvoAICenterModel::runActionInChat(const TalvoAIAction& action) {
+  const auto provider = inputs.store.provider(action);
+  if (!provider) return fail(AppLanguage::localized("ai.error.noProvider"), true);
+  std::string text = trimmed(action.userPrompt);
+  if (text.empty()) text = action.name;
+  std::optional<std::string> model;
+  if (!action.modelOverride.empty()) model = action.modelOverride;
+  sendChat(text, provider, model, action.systemPrompt);
+}
+
+std::vector<TalvoAIAction> TalvoAICenterModel::quickActions() const {
+  std::vector<TalvoAIAction> offered;
+  for (const auto& action : inputs.store.actions())
+    if (action.scope == TalvoAIActionScope::wholePage && inputs.supportedActionDisplays.contains(action.display))
+      offered.push_back(action);
+  return offered;
+}

@@ -1,0 +1,113 @@
+#include "ai/views/TalvoAICenterParts.h"
+
+#include <algorithm>
+
+#include "app/style/Accessibility.h"
+#include "language/AppLanguage.h"
+#include "runtime/MainLoop.h"
+
+namespace {
+
+constexpr int bubbleSpacing = 4;
+constexpr int cardWidth = 420;
+
+} // namespace
+
+PanelSize talvoAIPanelSize(int areaWidth, int areaHeight, PanelSize maximum, PanelSize margin) {
+  return PanelSize{std::clamp(areaWidth - 2 * margin.width, 0, maximum.width),
+                   std::clamp(areaHeight - 2 * margin.height, 0, maximum.height)};
+}
+
+TalvoAIMessageBubble::TalvoAIMessageBubble(const TalvoAIMessage& message)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, bubbleSpacing), id(message.id), role(message.role) {
+  const bool isUser = role == TalvoAIMessage::Role::user;
+  add_css_class("ai-bubble");
+  add_css_class(isUser ? "ai-bubble-user" : "ai-bubble-assistant");
+  set_name(isUser ? "ai.message.user" : "ai.message.assistant");
+  set_hexpand(true);
+  roleLabel.add_css_class(isUser ? "ai-role-user" : "ai-role-assistant");
+  roleLabel.set_halign(isUser ? Gtk::Align::END : Gtk::Align::START);
+  content.set_editable(false);
+  content.set_cursor_visible(false);
+  content.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+  content.set_hexpand(true);
+  content.set_justification(isUser ? Gtk::Justification::RIGHT : Gtk::Justification::LEFT);
+  content.get_buffer()->set_text(message.content);
+  content.set_name("ai.message.text");
+  Gtk::Box::append(roleLabel);
+  Gtk::Box::append(content);
+  applyTexts();
+}
+
+void TalvoAIMessageBubble::appendText(const std::string& piece) {
+  auto buffer = content.get_buffer();
+  buffer->insert(buffer->end(), piece);
+}
+
+std::string TalvoAIMessageBubble::text() const { return content.get_buffer()->get_text().raw(); }
+
+void TalvoAIMessageBubble::applyTexts() {
+  roleLabel.set_text(role == TalvoAIMessage::Role::user ? AppLanguage::localized("ai.you")
+                                                         : AppLanguage::localized("AI"));
+}
+
+TalvoAILayer::TalvoAILayer(Gtk::Widget& panel, SizeRule sizeRule, double backdropOpacity,
+                           std::function<void()> pressed)
+    : PanelLayer(panel, std::move(sizeRule), palvik::Rgba{0, 0, 0, backdropOpacity}),
+      backdropPressed(std::move(pressed)) {
+  if (!backdropPressed) return;
+  // Capture: this runs before the layer's own press handling, which claims backdrop presses.
+  auto click = Gtk::GestureClick::create();
+  click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  click->signal_released().connect([this](int, double x, double y) {
+    if (isOnPanel(x, y)) return;
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+          if (auto pressed = backdropPressed) pressed();
+        },
+        *this));
+  });
+  add_controller(click);
+}
+
+TalvoAIConfirmCard::TalvoAIConfirmCard(std::string name, std::function<void()> confirmAction,
+                                       std::function<void()> cancelAction)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 12) {
+  property_accessible_role() = Gtk::Accessible::Role::DIALOG;
+  setAccessibleModal(*this, true);
+  set_name(name);
+  add_css_class("ai-panel");
+  set_size_request(cardWidth, -1);
+  set_margin(0);
+  title.add_css_class("ai-detail-title");
+  title.set_wrap(true);
+  title.set_margin_top(22);
+  title.set_margin_start(22);
+  title.set_margin_end(22);
+  message.add_css_class("ai-muted");
+  message.set_wrap(true);
+  message.set_margin_start(22);
+  message.set_margin_end(22);
+  buttons.set_homogeneous(true);
+  buttons.set_margin(22);
+  confirm.add_css_class("ai-destructive");
+  confirm.set_name(name + ".confirm");
+  cancel.set_name(name + ".cancel");
+  confirm.signal_clicked().connect([confirmAction = std::move(confirmAction)] { confirmAction(); });
+  cancel.signal_clicked().connect([cancelAction = std::move(cancelAction)] { cancelAction(); });
+  buttons.append(cancel);
+  buttons.append(confirm);
+  append(title);
+  append(message);
+  append(buttons);
+}
+
+void TalvoAIConfirmCard::setTexts(const std::string& titleText, const std::string& messageText,
+                                  const std::string& confirmText, const std::string& cancelText) {
+  title.set_text(titleText);
+  message.set_text(messageText);
+  message.set_visible(!messageText.empty());
+  confirm.set_label(confirmText);
+  cancel.set_label(cancelText);
+  setAccessibleLabel(*this, titleText);
+}

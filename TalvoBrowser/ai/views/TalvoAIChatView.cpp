@@ -1,0 +1,225 @@
+#include "ai/views/TalvoAIChatView.h"
+
+#include <algorithm>
+
+#include "app/icons/SystemSymbol.h"
+#include "app/style/Accessibility.h"
+#include "browser-model/UnicodeText.h"
+#include "language/AppLanguage.h"
+
+namespace {
+
+constexpr int listPadding = 18;
+constexpr int panelPaddingX = 20;
+constexpr int panelPaddingY = 12;
+constexpr int composerMinimumHeight = 54;
+constexpr int composerMaximumLines = 4;
+constexpr int composerLineHeight = 22;
+constexpr int sendIconSize = 23;
+
+struct QuickChip {
+  std::string_view labelKey;
+  std::string_view promptKey;
+  bool remix;
+  std::string_view name;
+};
+
+constexpr QuickChip quickChips[] = {
+    {l10nKey("ai.quick.summary"), l10nKey("ai.prompt.summary"), false, "ai.quick.summary"},
+    {l10nKey("ai.quick.verify"), l10nKey("ai.prompt.verify"), false, "ai.quick.verify"},
+    {l10nKey("ai.quick.rewrite"), l10nKey("ai.remix.startPrompt"), true, "ai.quick.rewrite"},
+};
+
+} // namespace
+
+TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m) {
+  set_name("ai.chat");
+  set_vexpand(true);
+
+  emptyText.add_css_class("ai-muted");
+  emptyText.set_name("ai.chat.empty");
+  emptyText.set_wrap(true);
+  emptyText.set_justify(Gtk::Justification::CENTER);
+  emptyText.set_margin_start(30);
+  emptyText.set_margin_end(30);
+  messageList.set_margin(listPadding);
+  messageList.set_valign(Gtk::Align::START);
+  messageScroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  messageScroller.set_overlay_scrolling(false);
+  messageScroller.set_child(messageList);
+  messageScroller.set_name("ai.chat.messages");
+  messageArea.add(emptyText, "empty");
+  messageArea.add(messageScroller, "messages");
+  messageArea.set_vexpand(true);
+  append(messageArea);
+  // A new piece or message keeps the end in view once the list has grown.
+  connections.push_back(messageScroller.get_vadjustment()->signal_changed().connect([this] {
+    if (!scrollPending) return;
+    auto adjustment = messageScroller.get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    scrollPending = false;
+  }));
+
+  errorLine.set_name("ai.chat.error");
+  errorLine.add_css_class("ai-danger");
+  errorLine.set_wrap(true);
+  errorLine.set_xalign(0);
+  errorLine.set_margin_start(panelPaddingX);
+  errorLine.set_margin_end(panelPaddingX);
+  errorLine.set_margin_bottom(6);
+  append(errorLine);
+
+  bottom.add_css_class("ai-bottom");
+  addressChip.add_css_class("ai-address-chip");
+  addressChip.add_css_class("ai-muted");
+  addressChip.set_name("ai.chat.address");
+  addressChip.set_halign(Gtk::Align::START);
+  addressChip.set_single_line_mode(true);
+  addressChip.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  auto* bottomContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+  bottomContent->set_margin_start(panelPaddingX);
+  bottomContent->set_margin_end(panelPaddingX);
+  bottomContent->set_margin_top(panelPaddingY);
+  bottomContent->set_margin_bottom(panelPaddingY);
+  bottomContent->append(addressChip);
+  chipScroller.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+  chipScroller.set_child(chipRow);
+  bottomContent->append(chipScroller);
+
+  composerBox.add_css_class("ai-composer");
+  composer.set_name("ai.chat.prompt");
+  composer.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+  composer.set_accepts_tab(false);
+  composer.set_top_margin(16);
+  composer.set_bottom_margin(16);
+  composer.set_left_margin(14);
+  composer.set_right_margin(14);
+  composerScroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  composerScroller.set_propagate_natural_height(true);
+  composerScroller.set_min_content_height(composerMinimumHeight);
+  composerScroller.set_max_content_height(composerMinimumHeight + (composerMaximumLines - 1) * composerLineHeight);
+  composerScroller.set_child(composer);
+  composerScroller.set_hexpand(true);
+  composerPlaceholder.add_css_class("ai-muted");
+  composerPlaceholder.set_halign(Gtk::Align::START);
+  composerPlaceholder.set_valign(Gtk::Align::CENTER);
+  composerPlaceholder.set_margin_start(16);
+  composerPlaceholder.set_can_target(false);
+  composerOverlay.set_child(composerScroller);
+  composerOverlay.add_overlay(composerPlaceholder);
+  composerOverlay.set_hexpand(true);
+  // Return adds a line; only the button sends.
+  connections.push_back(composer.get_buffer()->signal_changed().connect([this] {
+    if (syncingPrompt) return;
+    model.setPrompt(composer.get_buffer()->get_text().raw());
+  }));
+  send.set_name("ai.chat.send");
+  send.add_css_class("ai-send");
+  send.set_child(sendIcon);
+  send.set_valign(Gtk::Align::CENTER);
+  send.signal_clicked().connect([this] { model.sendOrStop(); });
+  composerBox.append(composerOverlay);
+  composerBox.append(send);
+  bottomContent->append(composerBox);
+  bottom.append(*bottomContent);
+  append(bottom);
+
+  connections.push_back(model.stateChanged.connect([this] { refresh(); }));
+  connections.push_back(model.messagesChanged.connect([this] { rebuildMessages(); }));
+  connections.push_back(model.textAppended.connect(
+      [this](const foundation::UUID& id, const std::string& piece) { textAppended(id, piece); }));
+  connections.push_back(model.store().signalActionsChanged().connect([this] { refreshChips(); }));
+  rebuildMessages();
+  refreshChips();
+  applyTexts();
+}
+
+TalvoAIChatView::~TalvoAIChatView() {
+  for (auto& connection : connections) connection.disconnect();
+}
+
+TalvoAIMessageBubble* TalvoAIChatView::bubble(const foundation::UUID& id) {
+  for (auto& each : bubbles)
+    if (each->messageID() == id) return each.get();
+  return nullptr;
+}
+
+void TalvoAIChatView::scrollToEndOnNextLayout() {
+  scrollPending = true;
+  messageList.queue_resize();
+}
+
+void TalvoAIChatView::rebuildMessages() {
+  const auto& messages = model.messages();
+  // Bubbles keep their widgets (and selection) when the list only grows or loses one.
+  std::vector<std::unique_ptr<TalvoAIMessageBubble>> next;
+  for (const auto& message : messages) {
+    auto found = std::find_if(bubbles.begin(), bubbles.end(),
+                              [&](const auto& each) { return each && each->messageID() == message.id; });
+    if (found != bubbles.end()) {
+      next.push_back(std::move(*found));
+    } else {
+      next.push_back(std::make_unique<TalvoAIMessageBubble>(message));
+    }
+  }
+  while (auto* child = messageList.get_first_child()) messageList.remove(*child);
+  bubbles = std::move(next);
+  for (auto& each : bubbles) messageList.append(*each);
+  messageArea.set_visible_child(messages.empty() ? "empty" : "messages");
+  scrollToEndOnNextLayout();
+}
+
+void TalvoAIChatView::textAppended(const foundation::UUID& id, const std::string& piece) {
+  if (auto* target = bubble(id)) target->appendText(piece);
+  scrollToEndOnNextLayout();
+}
+
+void TalvoAIChatView::refresh() {
+  const auto& error = model.errorMessage();
+  errorLine.set_visible(error.has_value());
+  if (error) errorLine.set_text(*error);
+  if (composer.get_buffer()->get_text().raw() != model.prompt()) {
+    syncingPrompt = true;
+    composer.get_buffer()->set_text(model.prompt());
+    syncingPrompt = false;
+  }
+  composerPlaceholder.set_visible(model.prompt().empty());
+  addressChip.set_text(model.context().url().string());
+  const bool responding = model.isResponding();
+  for (auto* chip : chips) chip->set_sensitive(!responding);
+  send.set_sensitive(model.canSendOrStop());
+  showSymbol(sendIcon, responding ? SystemSymbol::stop : SystemSymbol::send, sendIconSize);
+  const std::string sendLabel =
+      responding ? AppLanguage::localized("ai.chat.cancel") : AppLanguage::localized("ai.chat.send");
+  setAccessibleLabel(send, sendLabel);
+  send.set_tooltip_text(sendLabel);
+}
+
+void TalvoAIChatView::refreshChips() {
+  while (auto* child = chipRow.get_first_child()) chipRow.remove(*child);
+  chips.clear();
+  auto addChip = [this](const std::string& label, const std::string& name, std::function<void()> action) {
+    auto* chip = Gtk::make_managed<Gtk::Button>(label);
+    chip->add_css_class("ai-chip");
+    chip->set_name(name);
+    chip->signal_clicked().connect(std::move(action));
+    chipRow.append(*chip);
+    chips.push_back(chip);
+  };
+  for (const auto& quick : quickChips) {
+    addChip(AppLanguage::localized(quick.labelKey), std::string(quick.name), [this, quick] {
+      // The prompt's text in the language of the moment it is sent.
+      model.runQuickPrompt(AppLanguage::localized(quick.promptKey), quick.remix);
+    });
+  }
+  for (const auto& action : model.quickActions())
+    addChip(action.name, "ai.action.run." + action.id.uuidString(), [this, action] { model.runAction(action); });
+  refresh();
+}
+
+void TalvoAIChatView::applyTexts() {
+  emptyText.set_text(AppLanguage::localized("ai.chat.empty"));
+  composerPlaceholder.set_text(AppLanguage::localized("ai.chat.placeholder"));
+  for (auto& each : bubbles) each->applyTexts();
+  refreshChips();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The chat tab: the conversation (or its empty text), the error line, the
+// page's address, the quick chips with the stored page actions, and the
+// composer with its Send / Stop button. It draws the model and hands every
+// action to it; an answer's pieces go straight to the end of their bubble.
+#include <gtkmm.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/center/TalvoAICenterModel.h"
+#include "ai/views/TalvoAICenterParts.h"
+
+class TalvoAIChatView : public Gtk::Box {
+public:
+  explicit TalvoAIChatView(TalvoAICenterModel& model);
+  ~TalvoAIChatView() override;
+
+  void refresh();
+  void refreshChips();
+  void applyTexts();
+
+  TalvoAIMessageBubble* bubble(const foundation::UUID& id);
+  Gtk::TextView& composerField() { return composer; }
+  Gtk::Button& sendButton() { return send; }
+
+private:
+  void rebuildMessages();
+  void textAppended(const foundation::UUID& id, const std::string& piece);
+  void scrollToEndOnNextLayout();
+
+  TalvoAICenterModel& model;
+  Gtk::Stack messageArea;
+  Gtk::Label emptyText;
+  Gtk::ScrolledWindow messageScroller;
+  Gtk::Box messageList{Gtk::Orientation::VERTICAL, 12};
+  std::vector<std::unique_ptr<TalvoAIMessageBubble>> bubbles;
+  Gtk::Label errorLine;
+  Gtk::Box bottom{Gtk::Orientation::VERTICAL, 10};
+  Gtk::Label addressChip;
+  Gtk::ScrolledWindow chipScroller;
+  Gtk::Box chipRow{Gtk::Orientation::HORIZONTAL, 8};
+  std::vector<Gtk::Button*> chips;
+  Gtk::Box composerBox{Gtk::Orientation::HORIZONTAL, 10};
+  Gtk::ScrolledWindow composerScroller;
+  Gtk::TextView composer;
+  Gtk::Label composerPlaceholder;
+  Gtk::Overlay composerOverlay;
+  Gtk::Button send;
+  Gtk::Image sendIcon;
+  bool scrollPending = false;
+  bool syncingPrompt = false;
+  std::vector<sigc::connection> connections;
+};

@@ -1,0 +1,217 @@
+#include "chrome/addresstoolbar/AddressCapsule.h"
+
+#include <algorithm>
+
+#include "app/style/Accessibility.h"
+#include "chrome/addresstoolbar/AddressToolbarLayout.h"
+#include "language/AppLanguage.h"
+
+namespace {
+
+constexpr int textPadding = 10;
+
+void setAddressText(Gtk::Label& label, const std::string& address) {
+  const auto shown = addressDisplayText(address);
+  label.set_text(shown.empty() ? AppLanguage::localized("toolbar.searchHint") : shown);
+  if (shown.empty()) label.add_css_class("talvo-capsule-hint");
+  else label.remove_css_class("talvo-capsule-hint");
+}
+
+void styleText(Gtk::Label& label) {
+  label.set_ellipsize(Pango::EllipsizeMode::END);
+  label.set_single_line_mode(true);
+  label.set_hexpand(true);
+  label.set_margin_start(textPadding);
+  label.set_margin_end(textPadding);
+  label.add_css_class("talvo-capsule-text");
+}
+
+} // namespace
+
+AddressCapsule::AddressCapsule() {
+  set_name("toolbar.addressArea");
+  set_overflow(Gtk::Overflow::HIDDEN);
+  set_hexpand(true);
+  buildCard(previousCard, "toolbar.previousTabCard");
+  buildCard(nextCard, "toolbar.nextTabCard");
+
+  capsule.add_css_class("talvo-capsule");
+  capsule.set_name("toolbar.capsule");
+  secureIcon.set_size_request(secureIconFrameWidth, siteControlsFrame);
+  secureIcon.set_can_target(false);
+  addressContent.append(secureIcon);
+  styleText(addressText);
+  addressText.set_name("toolbar.addressText");
+  addressContent.append(addressText);
+  address.set_child(addressContent);
+  address.set_has_frame(false);
+  address.set_hexpand(true);
+  address.set_name("toolbar.address");
+  address.add_css_class("talvo-capsule-button");
+  address.signal_clicked().connect([this] {
+    if (tracker.suppressesTap()) return;
+    if (actions.beginAddressInput) actions.beginAddressInput();
+  });
+  siteControls.set_child(siteControlsIcon);
+  siteControls.set_has_frame(false);
+  siteControls.set_size_request(siteControlsFrame, siteControlsFrame);
+  siteControls.set_name("toolbar.siteControls");
+  siteControls.add_css_class("talvo-capsule-button");
+  siteControls.signal_clicked().connect([this] {
+    if (actions.showSiteControls) actions.showSiteControls();
+  });
+  capsule.append(address);
+  capsule.append(siteControls);
+  previousCard.box.set_parent(*this);
+  capsule.set_parent(*this);
+  nextCard.box.set_parent(*this);
+
+  // Ahead of the buttons, without taking the press from them.
+  auto drag = Gtk::GestureDrag::create();
+  drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  drag->signal_drag_begin().connect([this](double, double) { dragBegan(); });
+  drag->signal_drag_update().connect([this](double dx, double dy) { dragChanged(dx, dy); });
+  drag->signal_drag_end().connect([this](double, double) { dragEnded(); });
+  add_controller(drag);
+}
+
+AddressCapsule::~AddressCapsule() {
+  if (tickID) remove_tick_callback(tickID);
+  previousCard.box.unparent();
+  capsule.unparent();
+  nextCard.box.unparent();
+}
+
+void AddressCapsule::buildCard(Card& card, const char* name) {
+  card.box.set_name(name);
+  card.box.add_css_class("talvo-capsule");
+  card.box.add_css_class("talvo-capsule-card");
+  card.box.set_can_target(false);
+  card.secure.set_size_request(secureIconFrameWidth, siteControlsFrame);
+  card.box.append(card.secure);
+  styleText(card.text);
+  card.box.append(card.text);
+  card.data.set_size_request(siteControlsFrame, siteControlsFrame);
+  card.box.append(card.data);
+  card.box.set_visible(false);
+}
+
+void AddressCapsule::showCard(Card& card, const std::optional<AddressToolbarTabPreview>& preview) {
+  card.box.set_visible(preview.has_value());
+  if (!preview) return;
+  setAddressText(card.text, preview->addressText);
+  card.secure.set_opacity(addressShowsSecureIcon(preview->addressText) ? 1 : 0);
+  card.data.set_visible(preview->showsDataButton);
+  // A private neighbour's card is dark whatever the capsule is.
+  if (preview->isPrivate) card.box.add_css_class("talvo-capsule-dark");
+  else card.box.remove_css_class("talvo-capsule-dark");
+}
+
+void AddressCapsule::update(const AddressToolbarValues& newValues, const AddressToolbarActions& newActions) {
+  actions = newActions;
+  if (newValues.addressText != values.addressText || addressText.get_text().empty())
+    setAddressText(addressText, newValues.addressText);
+  // The padlock only for https: on other pages it would present the page as secure.
+  secureIcon.set_opacity(addressShowsSecureIcon(newValues.addressText) ? 1 : 0);
+  setAccessibleLabel(address, AppLanguage::localized("toolbar.address"));
+  setAccessibleDescription(address, addressDisplayText(newValues.addressText));
+  setAccessibleLabel(siteControls, AppLanguage::localized("toolbar.siteControls"));
+  siteControls.set_sensitive(bool(actions.showSiteControls));
+  showCard(previousCard, newValues.previousTabPreview);
+  showCard(nextCard, newValues.nextTabPreview);
+  values = newValues;
+}
+
+void AddressCapsule::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                                   int& minimum_baseline, int& natural_baseline) const {
+  minimum_baseline = natural_baseline = -1;
+  if (orientation == Gtk::Orientation::VERTICAL) {
+    minimum = natural = height;
+    return;
+  }
+  int capsuleMinimum = 0, capsuleNatural = 0, ignored = 0;
+  capsule.measure(orientation, for_size, capsuleMinimum, capsuleNatural, ignored, ignored);
+  minimum = 0;
+  natural = capsuleNatural;
+}
+
+void AddressCapsule::size_allocate_vfunc(int width, int allocatedHeight, int) {
+  areaWidth = width;
+  const int offset = static_cast<int>(shownOffset);
+  auto place = [&](Gtk::Widget& child, int x) {
+    if (!child.get_visible()) return;
+    int minimum = 0, natural = 0, ignored = 0;
+    child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    child.size_allocate(Gtk::Allocation(x, 0, std::max(width, minimum), allocatedHeight), -1);
+  };
+  place(previousCard.box, offset - width);
+  place(capsule, offset);
+  place(nextCard.box, offset + width);
+}
+
+void AddressCapsule::setShownOffset(double offset) {
+  shownOffset = offset;
+  queue_allocate();
+}
+
+void AddressCapsule::dragBegan() { tracker.dragBegan(); }
+
+void AddressCapsule::dragChanged(double dx, double dy) {
+  const AddressSwipeTracker::Context context{
+      .width = static_cast<double>(areaWidth),
+      .canSwipeTabs = values.canSwipeTabs,
+      .isAddressFocused = values.isAddressFocused,
+      .beginSwipe = actions.beginAddressSwipe,
+  };
+  if (const auto offset = tracker.dragChanged(dx, dy, context)) {
+    setShownOffset(*offset);
+    if (actions.updateAddressSwipe) actions.updateAddressSwipe(*offset);
+  }
+}
+
+void AddressCapsule::dragEnded() {
+  const auto settling = tracker.dragEnded(static_cast<double>(areaWidth));
+  if (!settling) {
+    tapReleaseTimer = runtime::runAfter(AddressSwipeRules::tapReleaseDelay, [this] { tracker.releaseTapSuppression(); });
+    return;
+  }
+  if (actions.updateAddressSwipe) actions.updateAddressSwipe(settling->targetOffset);
+  animateTo(settling->targetOffset, settling->duration);
+  settleTimer = runtime::runAfter(settling->duration, [this, plan = *settling] { finishSwipe(plan); });
+}
+
+void AddressCapsule::animateTo(double target, std::chrono::milliseconds duration) {
+  if (tickID) remove_tick_callback(tickID);
+  auto clock = get_frame_clock();
+  if (!clock) {
+    setShownOffset(target);
+    tickID = 0;
+    return;
+  }
+  const double start = shownOffset;
+  const gint64 startTime = clock->get_frame_time();
+  const double length = static_cast<double>(std::chrono::microseconds(duration).count());
+  tickID = add_tick_callback([this, start, target, startTime, length](const Glib::RefPtr<Gdk::FrameClock>& frames) {
+    const double t = std::clamp(static_cast<double>(frames->get_frame_time() - startTime) / length, 0.0, 1.0);
+    const double eased = 1 - (1 - t) * (1 - t); // ease out
+    setShownOffset(start + (target - start) * eased);
+    if (t < 1) return true;
+    tickID = 0;
+    return false;
+  });
+}
+
+void AddressCapsule::finishSwipe(AddressSwipeSettling settling) {
+  if (tickID) {
+    remove_tick_callback(tickID);
+    tickID = 0;
+  }
+  // Copies: switching tabs rebuilds the toolbar's inputs.
+  auto end = actions.endAddressSwipe;
+  auto show = settling.towardsNext ? actions.showNextTab : actions.showPreviousTab;
+  if (end) end(settling.committed);
+  if (settling.committed && show) show();
+  tracker.settled();
+  setShownOffset(0);
+  tapReleaseTimer = runtime::runAfter(AddressSwipeRules::tapReleaseDelay, [this] { tracker.releaseTapSuppression(); });
+}

@@ -1,0 +1,168 @@
+#include "chrome/addresstoolbar/ToolbarActionSlot.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/style/Accessibility.h"
+#include "language/AppLanguage.h"
+
+namespace {
+
+using A = TalvoToolbarAction;
+using K = ToolbarSlotKind;
+
+std::string widgetName(TalvoToolbarAction action) { return "toolbar.action." + std::string(toRaw(action)); }
+
+std::string localizedOr(const std::optional<std::string>& key) {
+  return key ? AppLanguage::localized(*key) : std::string();
+}
+
+} // namespace
+
+ToolbarActionSlot::ToolbarActionSlot(TalvoToolbarAction action, ToolbarSlotKind kind) : action_(action), kind_(kind) {
+  set_name(widgetName(action) + ".slot");
+  set_valign(Gtk::Align::CENTER);
+  switch (kind) {
+  case K::dualAction:
+  case K::tabs:
+    dual = std::make_unique<TalvoToolbarDualActionButton>();
+    dual->set_name(widgetName(action));
+    append(*dual);
+    break;
+  case K::plain:
+    plain = std::make_unique<Gtk::Button>();
+    plain->set_name(widgetName(action));
+    plain->set_has_frame(false);
+    plain->add_css_class("talvo-toolbar-button");
+    plainContent = std::make_unique<Gtk::Overlay>();
+    plainIconView = std::make_unique<TalvoIcon>(toolbarActionIcon(action).value_or(TalvoIconAsset::menu), plainIconSize);
+    plainIconView->set_halign(Gtk::Align::CENTER);
+    plainIconView->set_valign(Gtk::Align::CENTER);
+    plainContent->set_child(*plainIconView);
+    badge = std::make_unique<Gtk::Box>();
+    badge->add_css_class("talvo-toolbar-badge");
+    badge->set_size_request(badgeSize, badgeSize);
+    badge->set_halign(Gtk::Align::CENTER);
+    badge->set_valign(Gtk::Align::CENTER);
+    badge->set_margin_start(2 * badgeOffset);
+    badge->set_margin_bottom(2 * badgeOffset);
+    badge->set_can_target(false);
+    badge->set_visible(false);
+    plainContent->add_overlay(*badge);
+    plain->set_child(*plainContent);
+    plain->set_size_request(action == A::more ? 46 : 48, 44);
+    plain->signal_clicked().connect([this] {
+      if (!enabled) return;
+      auto tap = tapAction;
+      if (tap) tap();
+    });
+    append(*plain);
+    break;
+  case K::address:
+    address = std::make_unique<AddressCapsule>();
+    append(*address);
+    break;
+  case K::pageInfo: {
+    pageInfo = std::make_unique<Gtk::Label>();
+    pageInfo->set_name("toolbar.pageInfo");
+    pageInfo->add_css_class("talvo-toolbar-page-info");
+    pageInfo->add_css_class("numeric");
+    pageInfo->set_single_line_mode(true);
+    pageInfo->set_size_request(46, 44);
+    auto drag = Gtk::GestureDrag::create();
+    drag->signal_drag_begin().connect([this, gesture = drag.get()](double x, double y) {
+      pressX = x;
+      pressY = y;
+      pageInfoPressBegan(std::chrono::milliseconds(gesture->get_current_event_time()), x, y);
+    });
+    drag->signal_drag_update().connect([this](double dx, double dy) { pageInfoPressMoved(pressX + dx, pressY + dy); });
+    drag->signal_drag_end().connect([this, gesture = drag.get()](double, double) {
+      pageInfoPressEnded(std::chrono::milliseconds(gesture->get_current_event_time()));
+    });
+    pageInfo->add_controller(drag);
+    append(*pageInfo);
+    break;
+  }
+  case K::clock:
+    clock = std::make_unique<TalvoToolbarCurrentTime>();
+    clock->set_size_request(55, 44);
+    append(*clock);
+    break;
+  case K::spacer:
+    property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;
+    set_can_target(false);
+    break;
+  case K::empty: set_visible(false); break;
+  }
+}
+
+void ToolbarActionSlot::update(const ToolbarSlotSpec& spec, const AddressToolbarValues& values,
+                               const AddressToolbarPageState& page, const AddressToolbarActions& actions) {
+  enabled = spec.enabled;
+  tapAction = spec.tap;
+  longPressAction = spec.longPress;
+  const auto label = AppLanguage::localized(spec.labelKey);
+  std::optional<std::string> value;
+  if (spec.valueKey) value = AppLanguage::localized(*spec.valueKey);
+  switch (kind_) {
+  case K::dualAction:
+  case K::tabs: {
+    TalvoToolbarDualActionButtonValues button{
+        .icon = spec.icon,
+        .tabCount = kind_ == K::tabs ? std::optional(toolbarTabCountText(values.tabCount)) : std::nullopt,
+        .label = label,
+        .accessibilityValue = kind_ == K::tabs ? std::optional(AppLanguage::localized("toolbar.tabCount", values.tabCount))
+                                               : value,
+        .accessibilityHint = spec.hintKey ? std::optional(localizedOr(spec.hintKey)) : std::nullopt,
+        .enabled = spec.enabled,
+    };
+    dual->configure(button, spec.tap, spec.longPress);
+    break;
+  }
+  case K::plain:
+    if (spec.icon && plainIconView->asset() != *spec.icon) plainIconView->setAsset(*spec.icon);
+    plain->set_sensitive(spec.enabled);
+    plainIconView->set_opacity(spec.enabled ? 1.0 : TalvoToolbarDualActionButton::disabledOpacity);
+    badge->set_visible(spec.showsBadge);
+    plain->set_tooltip_text(label);
+    setAccessibleLabel(*plain, label);
+    setAccessibleDescription(*plain, value.value_or(""));
+    break;
+  case K::address: address->update(values, actions); break;
+  case K::pageInfo: {
+    if (pageInfo->get_text().raw() != page.pageInfo) pageInfo->set_text(page.pageInfo);
+    // On the home page an empty slot keeps the row's place.
+    pageInfo->set_opacity(spec.enabled ? 1.0 : 0.0);
+    pageInfo->set_can_target(spec.enabled);
+    setAccessibleLabel(*pageInfo, label);
+    setAccessibleDescription(*pageInfo, page.pageInfo);
+    break;
+  }
+  case K::clock:
+  case K::spacer:
+  case K::empty: break;
+  }
+}
+
+void ToolbarActionSlot::pageInfoPressBegan(std::chrono::milliseconds time, double x, double y) {
+  if (enabled) pageInfoPress.press(time, x, y);
+}
+
+void ToolbarActionSlot::pageInfoPressMoved(double x, double y) { pageInfoPress.move(x, y); }
+
+void ToolbarActionSlot::pageInfoPressEnded(std::chrono::milliseconds time) {
+  // Only a held press counts: the page information has no tap.
+  if (pageInfoPress.release(time) != ToolbarPressOutcome::longPress || !enabled) return;
+  auto action = longPressAction;
+  if (action) action();
+}
+
+TalvoToolbarActions desktopToolbarConfiguredActions(const TalvoToolbarActions& actions) {
+  // The desktop toolbar's own controls stand for these.
+  static constexpr std::array ownControls{A::address, A::back,      A::forward,   A::refresh,      A::tabs,
+                                          A::newTab,  A::bookshelf, A::downloads, A::siteControls, A::more};
+  TalvoToolbarActions shown;
+  for (const auto action : actions)
+    if (!isToolbarSpacer(action) && std::ranges::find(ownControls, action) == ownControls.end()) shown.push_back(action);
+  return shown;
+}

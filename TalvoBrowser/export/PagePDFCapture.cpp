@@ -1,0 +1,95 @@
+#include "export/PagePDFCapture.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "nembra/WebPageModel.h"
+#include "resources/TalvoResources.h"
+
+namespace {
+
+double number(const nlohmann::json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_number() ? found->get<double>() : 0;
+}
+
+} // namespace
+
+PagePDFSize PagePDFSize::forPage(double viewWidth, double viewHeight, double contentWidth, double contentHeight) {
+  const double width = std::max(viewWidth, contentWidth) * pointsPerCSSPixel;
+  const double height = (std::max(viewHeight, contentHeight) + spareCSSPixels) * pointsPerCSSPixel;
+  return {std::max(width, 1.0), std::clamp(height, 1.0, maximumPageHeightPoints)};
+}
+
+PagePDFCapture::PagePDFCapture(nembra::WebPageModel& page, std::filesystem::path file_,
+                               std::function<void(bool)> done)
+    : page(page), file(std::move(file_)), completion(std::move(done)) {
+  partial = file.parent_path() / ("." + file.filename().string() + ".partial");
+  page.evaluateScript(resources::bytes("screenshot/page-metrics.js").value_or(""), nlohmann::json::object(),
+                      lifetime.guard([this](std::optional<nlohmann::json> metrics) {
+                        if (!metrics || !metrics->is_object()) return finish(false);
+                        print(PagePDFSize::forPage(number(*metrics, "viewportWidth"),
+                                                   number(*metrics, "viewportHeight"),
+                                                   number(*metrics, "contentWidth"),
+                                                   number(*metrics, "contentHeight")));
+                      }));
+}
+
+PagePDFCapture::~PagePDFCapture() {
+  lifetime.end();
+  if (operation) {
+    g_signal_handlers_disconnect_by_data(operation, this);
+    g_object_unref(operation);
+  }
+}
+
+void PagePDFCapture::print(const PagePDFSize& size) {
+  operation = webkit_print_operation_new(page.webView());
+  GtkPaperSize* paper =
+      gtk_paper_size_new_custom("talvo-page", "Page", size.widthPoints, size.heightPoints, GTK_UNIT_POINTS);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  for (auto setMargin : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin,
+                         gtk_page_setup_set_left_margin, gtk_page_setup_set_right_margin})
+    setMargin(setup, 0, GTK_UNIT_POINTS);
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gchar* uri = g_filename_to_uri(partial.c_str(), nullptr, nullptr);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  gtk_print_settings_set_paper_size(settings, paper);
+  webkit_print_operation_set_page_setup(operation, setup);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_object_unref(setup);
+  gtk_paper_size_free(paper);
+
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                     g_warning("Page PDF: printing failed: %s", error ? error->message : "unknown");
+                     static_cast<PagePDFCapture*>(data)->finish(false);
+                   }),
+                   this);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
+                     static_cast<PagePDFCapture*>(data)->finish(true);
+                   }),
+                   this);
+  webkit_print_operation_print(operation);
+}
+
+void PagePDFCapture::finish(bool written) {
+  if (!completion) return;
+  std::error_code error;
+  // "finished" also follows "failed": only a file that is there counts.
+  if (written && std::filesystem::file_size(partial, error) > 0 && !error) {
+    std::filesystem::rename(partial, file, error);
+    written = !error;
+  } else {
+    written = false;
+  }
+  if (!written) std::filesystem::remove(partial, error);
+  auto done = std::move(completion);
+  completion = nullptr;
+  done(written);
+}

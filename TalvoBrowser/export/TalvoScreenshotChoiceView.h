@@ -1,0 +1,39 @@
+#pragma once
+// The screenshot choices: PDF, the visible area or the full page, and Cancel
+// (also Escape, or a click on the dimmed backdrop). The choices do not close
+// the card: the capture they start does.
+#include <gtkmm.h>
+
+#include <functional>
+
+#include "app/panels/PanelLayer.h"
+
+struct TalvoScreenshotChoiceActions {
+  std::function<void()> savePDF;
+  std::function<void()> saveCurrentView;
+  std::function<void()> saveFullPage;
+  std::function<void()> dismiss;
+};
+
+class TalvoScreenshotChoiceView : public Gtk::Box {
+public:
+  static constexpr int cardWidth = 300;
+  static constexpr int choiceHeight = 58;
+
+  explicit TalvoScreenshotChoiceView(TalvoScreenshotChoiceActions actions);
+  ~TalvoScreenshotChoiceView() override;
+
+private:
+  void applyTexts();
+  void applyColors();
+
+  TalvoScreenshotChoiceActions actions;
+  Gtk::Box card{Gtk::Orientation::VERTICAL, 14};
+  PanelLayer layer;
+  Gtk::Button pdf;
+  Gtk::Button currentView;
+  Gtk::Button fullPage;
+  Gtk::Button cancel;
+  sigc::connection languageConnection;
+  sigc::connection schemeConnection;
+};

@@ -1,0 +1,145 @@
+#pragma once
+// The native home page of a tab without an address: the brand line (with a
+// badge in private tabs), the shortcuts header with Show all, up to seven
+// tiles and the add tile. It owns the two stored shortcut lists and writes
+// them back after each edit; over itself it shows the full list, a tile's
+// action panel, the shortcut editor and the share sheet, and tells its host
+// whether one of those covers it.
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser-model/BrowserHistoryEntry.h"
+#include "foundation/UUID.h"
+#include "home/HomeLayoutWidgets.h"
+#include "home/HomeShortcutButton.h"
+#include "home/HomeShortcutStorage.h"
+#include "home/HomeSponsoredShortcutStore.h"
+#include "home/ShortcutContextAction.h"
+#include "runtime/LifetimeToken.h"
+
+namespace runtime {
+class UserDefaults;
+}
+struct ReaderBook;
+class AllShortcutsView;
+class ShortcutContextMenu;
+class ShortcutEditorView;
+
+struct ShortcutEditorRequest {
+  foundation::UUID id;
+  std::optional<HomeShortcut> shortcut; // none: a new one
+};
+
+struct ShortcutSharePayload {
+  foundation::UUID id;
+  HomeShortcut shortcut;
+};
+
+struct TalvoHomeViewInputs {
+  bool isPrivate = false;
+  std::function<const std::vector<ostrel::BrowserHistoryEntry>&()> history = {};
+  // A tile's address text, to be submitted like typed input.
+  std::function<void(const std::string&)> openShortcut = {};
+  // For the home bookshelf.
+  std::function<void(const ReaderBook&)> openBook = {};
+  std::function<void()> importBook = {};
+  std::function<void()> showBookshelf = {};
+  // Whether the editor, the action panel or the share sheet is up.
+  std::function<void(bool)> modalPresentationChanged = {};
+  // Shows the share sheet for the text; `closed` runs when it goes.
+  std::function<void(const std::string& text, std::function<void()> closed)> share = {};
+  // Where the lists are kept; the standard defaults when null.
+  runtime::UserDefaults* defaults = nullptr;
+  HomeShortcutIcon::Services iconServices = {};
+  HomeSponsoredShortcutStore* sponsoredStore = nullptr;
+  // The app language's tag ("zh-Hans"); the current one when empty.
+  std::function<std::string()> languageTag = {};
+};
+
+class TalvoHomeView : public Gtk::Box {
+public:
+  explicit TalvoHomeView(TalvoHomeViewInputs inputs);
+  ~TalvoHomeView() override;
+
+  // A new privacy or history: the grid is composed again.
+  void update(bool isPrivate);
+  void refresh();
+
+  // What the grid shows now, and the lists as stored.
+  const std::vector<HomeShortcutPreviewItem>& previewItems() const { return items; }
+  std::vector<HomeShortcut> catalogShortcuts() const;
+  HomeShortcutStorage::Lists storedLists() const;
+
+  // Actions, as the controls run them.
+  void showAllShortcuts();
+  void leaveAllShortcuts();
+  void presentActions(const HomeShortcutPreviewItem& item, HomeRect anchorFrame);
+  void performContextAction(ShortcutContextAction action);
+  void dismissContextMenu();
+  void presentEditor(std::optional<HomeShortcut> shortcut);
+  void cancelEditor();
+  void saveEditedShortcut(const std::string& title, const std::string& address);
+
+  bool isShowingAllShortcuts() const { return showingAll; }
+  bool isModalPresented() const { return editorRequest || context || sharePayload; }
+  const std::optional<ShortcutContextPresentation>& contextPresentation() const { return context; }
+  const std::optional<ShortcutEditorRequest>& editorPresentation() const { return editorRequest; }
+  const std::optional<ShortcutSharePayload>& sharePresentation() const { return sharePayload; }
+
+  std::vector<HomeShortcutButton*> tiles() const;
+  Gtk::Button& addTile() { return *addButton; }
+  Gtk::Button& showAllButton() { return showAll; }
+  Gtk::Label& privateBadge() { return badge; }
+  Gtk::Overlay& shortcutsArea() { return area; }
+  AllShortcutsView* allShortcuts() { return allView.get(); }
+  ShortcutContextMenu* contextMenu() { return contextView.get(); }
+  ShortcutEditorView* editor() { return editorView.get(); }
+
+private:
+  void build();
+  void applyTexts();
+  void rebuildGrid();
+  void syncPresentations();
+  void refreshSponsored();
+  void saveShortcutLists(const HomeShortcutStorage::Lists& lists);
+  void sharePresented();
+  bool accessibility() const;
+  std::string languageTag() const;
+  runtime::UserDefaults& defaults() const;
+
+  TalvoHomeViewInputs inputs;
+  bool showingAll = false;
+  std::optional<ShortcutEditorRequest> editorRequest;
+  std::optional<ShortcutContextPresentation> context;
+  std::optional<ShortcutSharePayload> sharePayload;
+  std::vector<HomeSponsoredShortcut> sponsored;
+  std::vector<HomeShortcutPreviewItem> items;
+  bool builtForAccessibility = false;
+  bool reportedModal = false;
+  std::uint64_t sponsoredRun = 0;
+
+  Gtk::Overlay area;
+  Gtk::Stack content;
+  Gtk::ScrolledWindow homeScroller;
+  Gtk::Box column{Gtk::Orientation::VERTICAL};
+  Gtk::Box header{Gtk::Orientation::VERTICAL};
+  Gtk::Label brand;
+  Gtk::Label badge;
+  Gtk::Box sectionHeader{Gtk::Orientation::HORIZONTAL};
+  Gtk::Label sectionTitle;
+  Gtk::Button showAll;
+  std::unique_ptr<HomeTileGrid> grid;
+  std::unique_ptr<HomeWidthColumn> widthColumn;
+  Gtk::Button* addButton = nullptr;
+  Gtk::Label* addLabel = nullptr;
+  std::unique_ptr<AllShortcutsView> allView;
+  std::unique_ptr<ShortcutContextMenu> contextView;
+  std::unique_ptr<ShortcutEditorView> editorView;
+  std::vector<sigc::connection> connections;
+  runtime::LifetimeToken lifetime;
+};

@@ -1,0 +1,131 @@
+#pragma once
+// The library sheet: a cover over the window with its bookmarks (and their
+// folders), its history (searched, grouped by day, cleared by time range) and
+// its downloads, one section at a time under a segmented picker. It owns no
+// library data: the lists come in as values and every change goes out through
+// closures. Done and Escape close it.
+#include <gtkmm.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/icons/TalvoIcon.h"
+#include "library/BrowserCollectionSection.h"
+#include "library/BrowserLibraryContent.h"
+#include "workspace/BrowserHistoryClearRange.h"
+
+struct BrowserCollectionValues {
+  std::vector<ostrel::BrowserBookmark> bookmarks;
+  std::vector<ostrel::BrowserBookmarkFolder> bookmarkFolders;
+  std::vector<ostrel::BrowserHistoryEntry> history;
+};
+
+struct BrowserCollectionActions {
+  // The bookmark and history lists' closures, handed on unchanged but for
+  // deleteHistoryEntry, which first lifts the history limit.
+  BrowserLibraryContentActions library;
+  std::function<void(BrowserHistoryClearRange)> clearHistory;
+  std::function<void()> dismiss;
+  // The window went to the background (minimised or hidden) or the sheet
+  // went away: transfers the sheet runs stop.
+  std::function<void()> enteredBackground;
+};
+
+// A section drawn by another part of the window (downloads): its content and
+// the actions it puts in the sheet's title row. A section without one shows a
+// placeholder.
+struct BrowserCollectionSectionContent {
+  std::function<std::unique_ptr<Gtk::Widget>()> makeContent;
+  std::function<std::unique_ptr<Gtk::Widget>()> makeActions;
+};
+
+class BrowserCollectionView : public Gtk::Box {
+public:
+  BrowserCollectionView(BrowserCollectionSection section, std::optional<std::int64_t> historyLimit,
+                        BrowserCollectionValues values, BrowserCollectionActions actions,
+                        std::map<BrowserCollectionSection, BrowserCollectionSectionContent> otherSections = {},
+                        CollectionFavicon::Services iconServices = {});
+  ~BrowserCollectionView() override;
+
+  // The window's lists changed.
+  void update(BrowserCollectionValues values);
+
+  // The sheet's own state and operations.
+  BrowserCollectionSection selectedSection() const { return section; }
+  void selectSection(BrowserCollectionSection section);
+  const std::string& searchText() const { return search; }
+  void setSearchText(const std::string& text);
+  std::optional<std::int64_t> visibleHistoryLimit() const { return historyLimit; }
+  const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolderPath() const { return folderPath; }
+  void openFolder(const ostrel::BrowserBookmarkFolder& folder);
+  void leaveFolder();
+  void removeHistoryEntry(const foundation::UUID& id);
+  void clearHistoryRange(BrowserHistoryClearRange range);
+  // The header's title key: the open folder's title inside a folder.
+  std::string titleKey() const;
+  // Done and Escape; Escape first closes the bookmark editor when it is up.
+  void pressDone();
+  bool handleEscape();
+  // The toplevel's state says whether the window is in the background.
+  static bool isBackgroundState(GdkToplevelState state, bool windowVisible);
+
+  BrowserLibraryContent* libraryContent() { return library.get(); }
+  Gtk::Widget* sectionContent() { return content.get(); }
+
+private:
+  void build();
+  void applyTexts();
+  void refresh();
+  void refreshContent();
+  void refreshClearMenu();
+  BrowserLibraryContentValues libraryValues() const;
+  void watchToplevel();
+  void stopWatchingToplevel();
+  void toplevelChanged();
+
+  BrowserCollectionSection section;
+  std::optional<std::int64_t> historyLimit;
+  BrowserCollectionValues values;
+  BrowserCollectionActions actions;
+  std::map<BrowserCollectionSection, BrowserCollectionSectionContent> otherSections;
+  CollectionFavicon::Services iconServices;
+  std::string search;
+  std::vector<ostrel::BrowserBookmarkFolder> folderPath;
+  bool inBackground = false;
+  bool settingSection = false;
+
+  Gtk::Box panel{Gtk::Orientation::VERTICAL};
+  Gtk::Box header{Gtk::Orientation::VERTICAL, 12};
+  Gtk::Box topBar{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Button back;
+  Gtk::Label title;
+  Gtk::Box spacer;
+  Gtk::Box sectionActions{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::MenuButton clearMenu;
+  Gtk::Popover clearPopover;
+  Gtk::Box clearItems{Gtk::Orientation::VERTICAL};
+  std::vector<std::pair<BrowserHistoryClearRange, Gtk::Button*>> clearButtons;
+  std::unique_ptr<Gtk::Widget> otherActions;
+  Gtk::Button done;
+  Gtk::Box picker{Gtk::Orientation::HORIZONTAL};
+  std::vector<std::pair<BrowserCollectionSection, Gtk::ToggleButton*>> segments;
+  Gtk::Box searchCapsule{Gtk::Orientation::HORIZONTAL, 12};
+  TalvoIcon searchIcon{TalvoIconAsset::customSearch, 22};
+  Gtk::Text searchField;
+  Gtk::Separator divider;
+  Gtk::Box contentArea{Gtk::Orientation::VERTICAL};
+  std::unique_ptr<BrowserLibraryContent> library;
+  std::unique_ptr<Gtk::Widget> content;
+  Gtk::Label placeholder;
+
+  GdkToplevel* watchedToplevel = nullptr;
+  gulong toplevelHandler = 0;
+  Gtk::Window* watchedWindow = nullptr;
+  sigc::connection windowVisibility;
+  sigc::connection languageChanged;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The 46-point tile at the start of a library row: the monogram at once, the
+// site's icon from the shared store 0.18 s after the tile is shown. A tile
+// that goes off screen, or moves to another page, within that time asks
+// nothing, and never shows the previous page's icon.
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "foundation/URL.h"
+#include "home/HomeFaviconStore.h"
+#include "runtime/LifetimeToken.h"
+#include "runtime/MainLoop.h"
+
+class CollectionFavicon : public Gtk::Widget {
+public:
+  static constexpr std::chrono::milliseconds loadDelay{180};
+
+  struct Values {
+    std::string title;
+    std::string address; // "" without one
+    std::optional<foundation::URL> pageURL;
+
+    bool operator==(const Values&) const = default;
+  };
+
+  // Where icons and waits come from; tests bring a store of their own and
+  // release the waits themselves.
+  struct Services {
+    std::function<void(const foundation::URL&, HomeFaviconStore::IconCompletion)> favicon;
+    std::function<runtime::SourceHandle(std::chrono::milliseconds, std::function<void()>)> wait;
+  };
+
+  explicit CollectionFavicon(Values values, Services services = {});
+  ~CollectionFavicon() override;
+
+  // A new page shows the monogram again and looks its icon up afresh.
+  void update(Values values);
+  const Values& values() const { return shown; }
+  const std::string& monogram() const { return monogramText; }
+
+  bool isShowingFavicon() const { return static_cast<bool>(image); }
+  int storeRequests() const { return requests; }
+
+protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+  void startLoad();
+  void stopLoad();
+  void ask(std::uint64_t run);
+
+  Values shown;
+  Services services;
+  std::string monogramText;
+  Glib::RefPtr<Gdk::Texture> image;
+  runtime::SourceHandle pendingWait;
+  // Each load has its number; answers for an older one are dropped.
+  std::uint64_t currentRun = 0;
+  int requests = 0;
+  sigc::connection schemeChanged;
+  runtime::LifetimeToken lifetime;
+};

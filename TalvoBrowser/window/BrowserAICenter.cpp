@@ -1,0 +1,236 @@
+#include "window/BrowserAICenter.h"
+
+#include "ai/views/TalvoAICenterView.h"
+#include "language/AppLanguage.h"
+
+namespace {
+
+const foundation::URL& blankPage() {
+  static const foundation::URL url = *foundation::URL::parse("about:blank");
+  return url;
+}
+
+} // namespace
+
+BrowserAICenter::BrowserAICenter(BrowserAICenterInputs in) : inputs(std::move(in)) {
+  tabLayer_.set_name("browser.aiTabs");
+  tabLayer_.set_hexpand(true);
+  tabLayer_.set_vexpand(true);
+  tabLayer_.set_visible(false);
+  inputs.panels.registry().add<TalvoAICenterView>(BrowserPanel::aiCenter, {
+      .make = [this]() -> std::unique_ptr<TalvoAICenterView> { return makeOverlayView(); },
+      // A centre opened for another page is a new one.
+      .isCurrent = [this](const TalvoAICenterView& view) {
+        return aiPageContext && view.model().context().id() == aiPageContext->id();
+      },
+  });
+  connections.push_back(inputs.workspace.sessionChanged.connect([this] { sessionChanged(); }));
+}
+
+BrowserAICenter::~BrowserAICenter() {
+  lifetime.end();
+  for (auto& connection : connections) connection.disconnect();
+  // Chats go before the store they record into.
+  if (auto* parent = dynamic_cast<Gtk::Box*>(tabLayer_.get_parent())) parent->remove(tabLayer_);
+  while (auto* child = tabLayer_.get_first_child()) tabLayer_.remove(*child);
+  tabs.clear();
+}
+
+bool BrowserAICenter::selectedTabIsPrivate() const {
+  const auto tab = inputs.workspace.selectedTab();
+  return tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+}
+
+std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
+  if (!aiPageContext) return nullptr;
+  const auto context = *aiPageContext;
+  const bool isPrivate = aiPageContextIsPrivate;
+  auto model = std::make_unique<TalvoAICenterModel>(TalvoAICenterModelInputs{
+      .store = inputs.store,
+      .context = context,
+      .isPrivate = isPrivate,
+      .initialActionID = std::nullopt,
+      .initialPrompt = std::nullopt,
+      // Answers beside the page arrive with the split view.
+      .supportedActionDisplays = {TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
+      .openActionInNewTab =
+          [this, isPrivate](const TalvoAIAction& action) {
+            if (!aiPageContext) return;
+            const auto shown = *aiPageContext;
+            // After the chip's click: closing the centre drops the view that holds it.
+            Glib::signal_idle().connect_once(sigc::track_obj(
+                [this, action, shown, isPrivate] {
+                  openAIActionInTab(action, shown, isPrivate);
+                  closeAICenter();
+                },
+                tabLayer_));
+          },
+      .openActionInSplitScreen = {},
+      .clientOptions = clientOptions,
+  });
+  auto view = std::make_unique<TalvoAICenterView>(
+      std::move(model), TalvoAICenterViewInputs{
+                            .dismiss = [this] { closeAICenter(); },
+                            .openURL = [this](const foundation::URL& url) { submitFromAI(url); },
+                            .showsCloseButton = true,
+                            .isModalPresentation = true,
+                        });
+  view->start();
+  return view;
+}
+
+TalvoAICenterView* BrowserAICenter::centerView() {
+  return dynamic_cast<TalvoAICenterView*>(inputs.panels.shownPanel(BrowserPanel::aiCenter));
+}
+
+void BrowserAICenter::openPageAI() {
+  const auto tab = inputs.workspace.selectedTab();
+  auto* page = inputs.workspace.selectedPage();
+  if (!tab || !page || !page->currentURL() || hasAITab(tab->id)) return;
+  // The centre opens at once with the title and address; the text follows.
+  TalvoAIPageContext context(page->title(), *page->currentURL());
+  aiPageContext = context;
+  aiPageContextIsPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasAIPageContext = true; });
+  inputs.panels.dropIfStale(BrowserPanel::aiCenter);
+  inputs.refreshPanels();
+  const auto tabID = tab->id;
+  page->aiPageSnapshot(snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
+                       lifetime.guard([this, context, tabID, page](nembra::WebAIPageSnapshot snapshot) mutable {
+                         // Closed, or opened for another page meanwhile.
+                         if (!aiPageContext || aiPageContext->id() != context.id()) return;
+                         if (inputs.workspace.page(tabID) != page) return;
+                         context.visibleText = std::move(snapshot.text);
+                         context.links = std::move(snapshot.links);
+                         context.sanitizedHTML = std::move(snapshot.html);
+                         aiPageContext = context;
+                         if (auto* view = centerView()) view->model().updateContext(context);
+                       }));
+}
+
+void BrowserAICenter::closeAICenter() {
+  aiPageContext.reset();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasAIPageContext = false; });
+}
+
+void BrowserAICenter::submitFromAI(const foundation::URL& url) {
+  // An address that cannot be opened is dropped without a word.
+  (void)inputs.workspace.submitAddress(url.string());
+  inputs.syncAddressText();
+  closeAICenter();
+  inputs.refreshPageArea();
+}
+
+void BrowserAICenter::openAIActionInTab(const TalvoAIAction& action, const TalvoAIPageContext& context,
+                                        bool isPrivate) {
+  if (action.display != TalvoAIActionDisplay::newTab) return;
+  openAIChatTab(context, action.id, std::nullopt, isPrivate);
+}
+
+void BrowserAICenter::chatWithWeb() {
+  const auto tab = inputs.workspace.selectedTab();
+  auto* page = inputs.workspace.selectedPage();
+  if (!tab || !page || !page->currentURL() || hasAITab(tab->id)) return;
+  const auto url = *page->currentURL();
+  const auto tabID = tab->id;
+  const bool isPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+  page->aiPageSnapshot(snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
+                       lifetime.guard([this, page, tabID, url, isPrivate](nembra::WebAIPageSnapshot snapshot) {
+                         // A page that went, or moved on while the snapshot was taken, opens nothing.
+                         if (inputs.workspace.page(tabID) != page || page->currentURL() != url) return;
+                         TalvoAIPageContext context(page->title(), url);
+                         context.visibleText = std::move(snapshot.text);
+                         context.links = std::move(snapshot.links);
+                         context.sanitizedHTML = std::move(snapshot.html);
+                         openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate);
+                       }));
+}
+
+void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
+                                    std::optional<std::string> prompt, std::optional<bool> isPrivate) {
+  const bool makesPrivate = isPrivate.value_or(selectedTabIsPrivate());
+  const auto privacy = makesPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
+  // The content is in place before the tab is selected, so the page area shows the chat at once.
+  AITab entry{TalvoAITabContent{std::move(context), actionID, std::move(prompt), makesPrivate}, nullptr};
+  const auto contentContext = entry.content.context;
+  auto model = std::make_unique<TalvoAICenterModel>(TalvoAICenterModelInputs{
+      .store = inputs.store,
+      .context = entry.content.context,
+      .isPrivate = makesPrivate,
+      .initialActionID = entry.content.initialActionID,
+      .initialPrompt = entry.content.initialPrompt,
+      .supportedActionDisplays = {TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
+      .openActionInNewTab =
+          [this, contentContext, makesPrivate](const TalvoAIAction& action) {
+            openAIActionInTab(action, contentContext, makesPrivate);
+          },
+      .openActionInSplitScreen = {},
+      .clientOptions = clientOptions,
+  });
+  const auto newTab = inputs.workspace.addTab(privacy, false);
+  entry.view = std::make_unique<TalvoAICenterView>(
+      std::move(model),
+      TalvoAICenterViewInputs{
+          .dismiss =
+              [this, newTab] {
+                // The close button lives in the view the close drops.
+                Glib::signal_idle().connect_once(sigc::track_obj([this, newTab] { inputs.closeTab(newTab); }, tabLayer_));
+              },
+          .openURL = [this, newTab](const foundation::URL& url) { openAITabLink(url, newTab); },
+          .showsCloseButton = true,
+          .isModalPresentation = false,
+      });
+  auto* view = entry.view.get();
+  tabs.emplace(newTab, std::move(entry));
+  tabLayer_.append(*view);
+  inputs.workspace.updateTab(newTab, AppLanguage::localized("ai.chat"), blankPage());
+  inputs.prepareAITab();
+  refreshTabLayer();
+  inputs.refreshPageArea();
+  view->start();
+}
+
+TalvoAICenterView* BrowserAICenter::tabView(const foundation::UUID& tabID) {
+  const auto found = tabs.find(tabID);
+  return found == tabs.end() ? nullptr : found->second.view.get();
+}
+
+void BrowserAICenter::clearAITabContent(const foundation::UUID& tabID) {
+  auto found = tabs.find(tabID);
+  if (found == tabs.end()) return;
+  auto leaving = std::move(found->second.view);
+  tabs.erase(found);
+  tabLayer_.remove(*leaving);
+  // Its own button may be what led here: it goes once that event is over.
+  runtime::deleteWhenIdle(leaving.release());
+  refreshTabLayer();
+}
+
+void BrowserAICenter::openAITabLink(const foundation::URL& url, const foundation::UUID& tabID) {
+  clearAITabContent(tabID);
+  inputs.workspace.selectTab(tabID);
+  (void)inputs.workspace.submitAddress(url.string());
+  inputs.syncAddressText();
+  inputs.refreshPageArea();
+}
+
+void BrowserAICenter::sessionChanged() {
+  // Closed tabs take their chats with them.
+  std::vector<foundation::UUID> gone;
+  for (const auto& [id, tab] : tabs)
+    if (!inputs.workspace.session().tab(id)) gone.push_back(id);
+  for (const auto& id : gone) clearAITabContent(id);
+  refreshTabLayer();
+}
+
+void BrowserAICenter::refreshTabLayer() {
+  const auto selected = inputs.workspace.selectedTab();
+  bool showsAny = false;
+  for (auto& [id, tab] : tabs) {
+    const bool shown = selected && selected->id == id;
+    // Hidden chats keep their state; only the selected one is drawn and takes input.
+    tab.view->set_visible(shown);
+    showsAny = showsAny || shown;
+  }
+  tabLayer_.set_visible(showsAny);
+}

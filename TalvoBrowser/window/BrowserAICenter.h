@@ -1,0 +1,102 @@
+#pragma once
+// The window's AI centre in its two places: over the page, opened for the
+// selected page (its title and address at once, its text once the page's
+// snapshot arrives), and as AI tabs, which show a chat in place of their
+// page. An AI tab's chat lives while other tabs are selected; it goes when a
+// link chosen in it, going home, a submitted address or closing the tab turns
+// it back into a page tab. A private tab's chats are never recorded.
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ai/TalvoAIClient.h"
+#include "ai/TalvoAIStore.h"
+#include "runtime/LifetimeToken.h"
+#include "window/BrowserPresentationState.h"
+#include "window/panels/BrowserPanelHost.h"
+#include "workspace/BrowserWorkspace.h"
+
+class TalvoAICenterView;
+
+struct BrowserAICenterInputs {
+  BrowserWorkspace& workspace;
+  TalvoAIStore& store;
+  BrowserPanelHost& panels;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<void()> refreshPanels;
+  // The page area follows a tab that starts or stops showing a chat.
+  std::function<void()> refreshPageArea;
+  std::function<void()> syncAddressText;
+  // A new AI tab: the address field empties, its error goes, the tab overview closes.
+  std::function<void()> prepareAITab;
+  std::function<void(const foundation::UUID&)> closeTab;
+};
+
+// What an AI tab shows: the page it is about and what it runs first.
+struct TalvoAITabContent {
+  TalvoAIPageContext context;
+  std::optional<foundation::UUID> initialActionID;
+  std::optional<std::string> initialPrompt;
+  bool isPrivate = false;
+};
+
+class BrowserAICenter {
+public:
+  // The limits of the page text, links and markup handed to the AI.
+  static constexpr int snapshotTextLength = 24000;
+  static constexpr int snapshotLinkCount = 60;
+  static constexpr int snapshotHTMLLength = 16000;
+
+  explicit BrowserAICenter(BrowserAICenterInputs inputs);
+  ~BrowserAICenter();
+  BrowserAICenter(const BrowserAICenter&) = delete;
+  BrowserAICenter& operator=(const BrowserAICenter&) = delete;
+
+  // The centre over the page, for the selected page; nothing without its address.
+  void openPageAI();
+  void closeAICenter();
+  const std::optional<TalvoAIPageContext>& pageContext() const { return aiPageContext; }
+  // The shown centre over the page, if any.
+  TalvoAICenterView* centerView();
+
+  // Chat with the web: an AI tab about the selected page, once its snapshot arrived
+  // and only if the page still shows the same address.
+  void chatWithWeb();
+  void openAIChatTab(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
+                     std::optional<std::string> prompt, std::optional<bool> isPrivate);
+  bool hasAITab(const foundation::UUID& tabID) const { return tabs.contains(tabID); }
+  void clearAITabContent(const foundation::UUID& tabID);
+  TalvoAICenterView* tabView(const foundation::UUID& tabID);
+  // Holds the chats of AI tabs; the page area shows it in place of a page.
+  Gtk::Widget& tabLayer() { return tabLayer_; }
+
+  // Tests point the client at their own certificates.
+  void setClientOptions(TalvoAIClientOptions options) { clientOptions = options; }
+
+private:
+  struct AITab {
+    TalvoAITabContent content;
+    std::unique_ptr<TalvoAICenterView> view;
+  };
+  std::unique_ptr<TalvoAICenterView> makeOverlayView();
+  void submitFromAI(const foundation::URL& url);
+  void openAIActionInTab(const TalvoAIAction& action, const TalvoAIPageContext& context, bool isPrivate);
+  void openAITabLink(const foundation::URL& url, const foundation::UUID& tabID);
+  void sessionChanged();
+  void refreshTabLayer();
+  bool selectedTabIsPrivate() const;
+
+  BrowserAICenterInputs inputs;
+  std::optional<TalvoAIPageContext> aiPageContext;
+  bool aiPageContextIsPrivate = false;
+  std::map<foundation::UUID, AITab> tabs;
+  Gtk::Box tabLayer_{Gtk::Orientation::VERTICAL};
+  TalvoAIClientOptions clientOptions;
+  std::vector<sigc::connection> connections;
+  runtime::LifetimeToken lifetime;
+};

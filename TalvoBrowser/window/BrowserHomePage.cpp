@@ -1,0 +1,84 @@
+#include "window/BrowserHomePage.h"
+
+#include "app/compat/DefaultBrowser.h"
+#include "export/ShareSheet.h"
+#include "home/TalvoHomeSettingsView.h"
+#include "home/TalvoHomeView.h"
+
+BrowserHomePage::BrowserHomePage(BrowserHomePageInputs in) : inputs(std::move(in)) {
+  if (!inputs.makeDefaultBrowser) inputs.makeDefaultBrowser = [] { return makeDefaultBrowser().has_value(); };
+  inputs.panels.registry().add<TalvoHomeSettingsView>(BrowserPanel::homeSettings, {
+    .make = [this] {
+      return std::make_unique<TalvoHomeSettingsView>(
+          inputs.workspace.homePageURLString(),
+          [this](const std::string& address) { return inputs.workspace.setHomePageURLString(address); },
+          [this] { closeHomeSettings(); });
+    },
+  });
+  // The grid follows the history and the tab's privacy.
+  connections.push_back(inputs.workspace.historyChanged.connect([this] {
+    if (shown) shown->refresh();
+  }));
+  connections.push_back(inputs.workspace.sessionChanged.connect([this] {
+    if (shown) shown->update(selectedTabIsPrivate());
+  }));
+}
+
+BrowserHomePage::~BrowserHomePage() {
+  for (auto& connection : connections) connection.disconnect();
+}
+
+bool BrowserHomePage::selectedTabIsPrivate() const {
+  const auto tab = inputs.workspace.selectedTab();
+  return tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+}
+
+std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
+  TalvoHomeViewInputs home;
+  home.isPrivate = selectedTabIsPrivate();
+  home.history = [this]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return inputs.workspace.history(); };
+  home.openShortcut = [this](const std::string& text) { inputs.openShortcut(text); };
+  home.openBook = [this](const ReaderBook& book) {
+    inputs.dismissAddressInput();
+    if (inputs.openBook) inputs.openBook(book);
+  };
+  home.importBook = [this] {
+    inputs.dismissAddressInput();
+    if (inputs.beginReaderImport) inputs.beginReaderImport();
+  };
+  home.showBookshelf = [this] {
+    inputs.dismissAddressInput();
+    if (inputs.showReaderBookshelf) inputs.showReaderBookshelf();
+  };
+  home.modalPresentationChanged = [this](bool modal) { setModal(modal); };
+  home.share = [this](const std::string& text, std::function<void()> closed) {
+    auto* window = dynamic_cast<Gtk::Window*>(inputs.window.get_root());
+    if (!window) return closed();
+    ShareSheet::present(*window, text, std::move(closed));
+  };
+  auto view = std::make_unique<TalvoHomeView>(std::move(home));
+  shown = view.get();
+  return view;
+}
+
+void BrowserHomePage::homeViewGone() {
+  shown = nullptr;
+  setModal(false);
+}
+
+void BrowserHomePage::setModal(bool modal) {
+  inputs.updatePresentation([modal](BrowserPresentationState& state) { state.isShowingDesktopHomeModal = modal; });
+}
+
+void BrowserHomePage::showHomeSettings() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeSettings = true; });
+}
+
+void BrowserHomePage::closeHomeSettings() {
+  if (inputs.clearFocus) inputs.clearFocus();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeSettings = false; });
+}
+
+void BrowserHomePage::openDefaultBrowserSettings() {
+  inputs.notices.showConfirmationToast(inputs.makeDefaultBrowser() ? "defaultBrowser.set" : "defaultBrowser.failed");
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The window's native home page and the screens around it: the home view the
+// page area shows for a tab without an address, the home settings sheet, and
+// making the program the desktop's default browser. The home view's callbacks
+// land here: a shortcut is submitted like typed input, the bookshelf's go to
+// the window's reader hooks after leaving address entry, and whether a home
+// modal is up becomes the window's `isShowingDesktopHomeModal`.
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "window/BrowserNotices.h"
+#include "window/BrowserPresentationState.h"
+#include "window/panels/BrowserPanelHost.h"
+#include "workspace/BrowserWorkspace.h"
+
+struct ReaderBook;
+class TalvoHomeView;
+
+struct BrowserHomePageInputs {
+  BrowserWorkspace& workspace;
+  BrowserPanelHost& panels;
+  BrowserNotices& notices;
+  // The share sheet's parent is this widget's window.
+  Gtk::Widget& window;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation = {};
+  // Puts the text into the address field and submits it.
+  std::function<void(const std::string&)> openShortcut = {};
+  std::function<void()> dismissAddressInput = {};
+  // The reader's hooks; an empty one does nothing.
+  std::function<void(const ReaderBook&)> openBook = {};
+  std::function<void()> beginReaderImport = {};
+  std::function<void()> showReaderBookshelf = {};
+  // Ends editing in any text field of the window.
+  std::function<void()> clearFocus = {};
+  // The desktop's default-browser choice; GIO's by default.
+  std::function<bool()> makeDefaultBrowser = {};
+};
+
+class BrowserHomePage {
+public:
+  // Adds the home settings sheet to the host's registry.
+  explicit BrowserHomePage(BrowserHomePageInputs inputs);
+  ~BrowserHomePage();
+  BrowserHomePage(const BrowserHomePage&) = delete;
+  BrowserHomePage& operator=(const BrowserHomePage&) = delete;
+
+  // A fresh home view for the selected tab; the page area owns it.
+  std::unique_ptr<Gtk::Widget> makeHomeView();
+  // The page area let go of the home view.
+  void homeViewGone();
+  TalvoHomeView* homeView() { return shown; }
+
+  void showHomeSettings();
+  void closeHomeSettings();
+  void openDefaultBrowserSettings();
+
+private:
+  void setModal(bool modal);
+  bool selectedTabIsPrivate() const;
+
+  BrowserHomePageInputs inputs;
+  TalvoHomeView* shown = nullptr;
+  std::vector<sigc::connection> connections;
+};

@@ -1,0 +1,104 @@
+#include "window/BrowserLibrarySheet.h"
+
+namespace {
+
+BrowserCollectionSection sectionOf(BrowserCollectionPresentation::Kind kind) {
+  switch (kind) {
+  case BrowserCollectionPresentation::Kind::history: return BrowserCollectionSection::history;
+  case BrowserCollectionPresentation::Kind::bookmarks: return BrowserCollectionSection::bookmarks;
+  case BrowserCollectionPresentation::Kind::downloads: return BrowserCollectionSection::downloads;
+  }
+  return BrowserCollectionSection::bookmarks;
+}
+
+} // namespace
+
+BrowserLibrarySheet::BrowserLibrarySheet(BrowserLibrarySheetInputs in) : inputs(std::move(in)) {
+  registerPanel();
+  for (auto* changed : {&inputs.workspace.bookmarksChanged, &inputs.workspace.bookmarkFoldersChanged,
+                        &inputs.workspace.historyChanged}) {
+    connections.push_back(changed->connect([this] {
+      if (auto* sheet = shownSheet()) sheet->update(values());
+    }));
+  }
+}
+
+BrowserLibrarySheet::~BrowserLibrarySheet() {
+  for (auto& connection : connections) connection.disconnect();
+}
+
+void BrowserLibrarySheet::showBookmarks() { present(BrowserCollectionPresentation::bookmarks()); }
+
+void BrowserLibrarySheet::showHistory() { present(BrowserCollectionPresentation::history(std::nullopt)); }
+
+void BrowserLibrarySheet::showRecentHistory() { present(BrowserCollectionPresentation::history(recentHistoryLimit)); }
+
+void BrowserLibrarySheet::present(const BrowserCollectionPresentation& presentation) {
+  inputs.updatePresentation([&](BrowserPresentationState& state) { state.collectionPresentation = presentation; });
+  // Another presentation gets a sheet of its own.
+  inputs.panels.dropIfStale(BrowserPanel::collection);
+  inputs.panels.show(visiblePanels(inputs.presentation()));
+}
+
+void BrowserLibrarySheet::close() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.collectionPresentation.reset(); });
+}
+
+void BrowserLibrarySheet::openURLInNewTab(const foundation::URL& url) {
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.collectionPresentation.reset();
+    state.hasReaderPresentation = false;
+  });
+  inputs.workspace.openInNewTab(url, ostrel::TabPrivacy::standard);
+  inputs.syncAddressText();
+}
+
+BrowserCollectionView* BrowserLibrarySheet::shownSheet() const {
+  return dynamic_cast<BrowserCollectionView*>(inputs.panels.shownPanel(BrowserPanel::collection));
+}
+
+BrowserCollectionValues BrowserLibrarySheet::values() const {
+  return BrowserCollectionValues{inputs.workspace.bookmarks(), inputs.workspace.bookmarkFolders(),
+                                 inputs.workspace.history()};
+}
+
+BrowserCollectionActions BrowserLibrarySheet::actions() {
+  auto& workspace = inputs.workspace;
+  BrowserCollectionActions sheet;
+  sheet.library.openURL = inputs.openURL;
+  sheet.library.openURLInNewTab = [this](const foundation::URL& url) { openURLInNewTab(url); };
+  sheet.library.updateBookmark = [&workspace](const foundation::UUID& id, const std::string& title,
+                                              const std::optional<foundation::UUID>& folder) {
+    workspace.updateBookmark(id, title, folder);
+  };
+  sheet.library.createBookmarkFolder = [&workspace](const std::string& title,
+                                                    const std::optional<foundation::UUID>& parent) {
+    return workspace.createBookmarkFolder(title, parent);
+  };
+  sheet.library.deleteBookmark = [&workspace](const foundation::UUID& id) { workspace.deleteBookmark(id); };
+  sheet.library.deleteBookmarkFolder = [&workspace](const foundation::UUID& id) { workspace.deleteBookmarkFolder(id); };
+  sheet.library.deleteHistoryEntry = [&workspace](const foundation::UUID& id) { workspace.deleteHistoryEntry(id); };
+  sheet.clearHistory = [&workspace](BrowserHistoryClearRange range) { workspace.clearHistory(range); };
+  sheet.dismiss = [this] { close(); };
+  sheet.enteredBackground = inputs.enteredBackground;
+  return sheet;
+}
+
+void BrowserLibrarySheet::registerPanel() {
+  inputs.panels.registry().add<BrowserCollectionView>(BrowserPanel::collection, {
+    .make = [this]() -> std::unique_ptr<BrowserCollectionView> {
+      const auto& presentation = inputs.presentation().collectionPresentation;
+      if (!presentation) return nullptr;
+      shownPresentationID = presentation->id();
+      std::map<BrowserCollectionSection, BrowserCollectionSectionContent> others;
+      if (inputs.downloadsSection) others[BrowserCollectionSection::downloads] = inputs.downloadsSection();
+      return std::make_unique<BrowserCollectionView>(sectionOf(presentation->kind), presentation->limit, values(),
+                                                     actions(), std::move(others));
+    },
+    .update = [this](BrowserCollectionView& sheet) { sheet.update(values()); },
+    .isCurrent = [this](const BrowserCollectionView&) {
+      const auto& presentation = inputs.presentation().collectionPresentation;
+      return presentation && presentation->id() == shownPresentationID;
+    },
+  });
+}

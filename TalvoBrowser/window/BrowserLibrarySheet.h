@@ -1,0 +1,60 @@
+#pragma once
+// The window's library sheet: its launchers (bookmarks, the whole history,
+// the recent history, downloads) and the sheet over the page, built from the
+// workspace's lists and wired to the workspace's bookmark and history
+// operations. The downloads section is filled by whoever gives it.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "library/BrowserCollectionView.h"
+#include "window/BrowserPresentationState.h"
+#include "window/panels/BrowserPanelHost.h"
+#include "workspace/BrowserWorkspace.h"
+
+struct BrowserLibrarySheetInputs {
+  BrowserWorkspace& workspace;
+  BrowserPanelHost& panels;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  // Leaves the sheet (and a reader) and opens the address as if typed.
+  std::function<void(const foundation::URL&)> openURL;
+  // The address field follows the selected tab.
+  std::function<void()> syncAddressText;
+  // The downloads section's content and actions; empty: a placeholder.
+  std::function<BrowserCollectionSectionContent()> downloadsSection;
+  // The window went to the background: what the sheet runs stops.
+  std::function<void()> enteredBackground;
+};
+
+class BrowserLibrarySheet {
+public:
+  // The recent-history press shows this many entries at first.
+  static constexpr std::int64_t recentHistoryLimit = 6;
+
+  // Adds the sheet to the host's registry and follows the workspace's lists.
+  explicit BrowserLibrarySheet(BrowserLibrarySheetInputs inputs);
+  ~BrowserLibrarySheet();
+  BrowserLibrarySheet(const BrowserLibrarySheet&) = delete;
+  BrowserLibrarySheet& operator=(const BrowserLibrarySheet&) = delete;
+
+  void showBookmarks();
+  void showHistory();
+  void showRecentHistory();
+  void close();
+  // Leaves the sheet and any reader, then opens the address in a new standard tab.
+  void openURLInNewTab(const foundation::URL& url);
+
+  // The sheet shown now, if any.
+  BrowserCollectionView* shownSheet() const;
+
+private:
+  void registerPanel();
+  void present(const BrowserCollectionPresentation& presentation);
+  BrowserCollectionValues values() const;
+  BrowserCollectionActions actions();
+
+  BrowserLibrarySheetInputs inputs;
+  std::string shownPresentationID;
+  std::vector<sigc::connection> connections;
+};

@@ -1,0 +1,214 @@
+#include "window/BrowserScreenshots.h"
+
+#include <cairomm/surface.h>
+
+#include "export/FullPageScreenshotCapture.h"
+#include "export/PagePDFCapture.h"
+#include "export/ScreenshotFiles.h"
+#include "export/ScreenshotShareSheet.h"
+#include "export/TalvoScreenshotChoiceView.h"
+#include "export/TalvoScreenshotPresentationView.h"
+#include "runtime/BackgroundWork.h"
+#include "runtime/FileStorage.h"
+#include "web/contextmenu/ContextImageSaving.h"
+#include "window/TalvoScreenshotError.h"
+
+namespace {
+
+// The PNG file of a capture, or the text to show instead.
+struct WrittenPNG {
+  std::optional<std::string> png;
+  std::filesystem::path file;
+};
+
+WrittenPNG writePNG(std::string png) {
+  WrittenPNG written{std::nullopt, ScreenshotFiles::temporaryFile("png")};
+  if (png.empty()) return written;
+  if (runtime::writeFileAtomically(written.file, png)) written.png = std::move(png);
+  return written;
+}
+
+std::string pngOfSurface(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
+  std::string png;
+  try {
+    surface->write_to_png_stream([&png](const unsigned char* data, unsigned int length) {
+      png.append(reinterpret_cast<const char*>(data), length);
+      return CAIRO_STATUS_SUCCESS;
+    });
+  } catch (const std::exception&) {
+    png.clear();
+  }
+  return png;
+}
+
+std::string pngOfTexture(GdkTexture* texture) {
+  GBytes* bytes = gdk_texture_save_to_png_bytes(texture);
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string png(data ? data : "", size);
+  g_bytes_unref(bytes);
+  return png;
+}
+
+} // namespace
+
+BrowserScreenshots::BrowserScreenshots(BrowserScreenshotsInputs in) : inputs(std::move(in)) {
+  registerPanels();
+  ScreenshotFiles::removeStaleOnce();
+}
+
+BrowserScreenshots::~BrowserScreenshots() { lifetime.end(); }
+
+void BrowserScreenshots::showScreenshotChoices() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingScreenshotChoices = true; });
+}
+
+void BrowserScreenshots::closeScreenshotChoices() {
+  // With the alert above the card, Escape closes the alert first.
+  if (errorMessage_) {
+    errorMessage_.reset();
+    publish();
+    return;
+  }
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingScreenshotChoices = false; });
+}
+
+void BrowserScreenshots::publish() {
+  const bool hasResult = isCapturing_ || artifact_ || sharePayload_ || errorMessage_;
+  inputs.updatePresentation([hasResult](BrowserPresentationState& state) { state.hasScreenshotResult = hasResult; });
+  inputs.panels.updateShown();
+}
+
+bool BrowserScreenshots::beginCapture() {
+  if (isCapturing_) return false;
+  if (!inputs.workspace.selectedPage()) {
+    // The choices stay; only the alert shows.
+    errorMessage_ = errorDescription(TalvoScreenshotError::captureFailed);
+    publish();
+    return false;
+  }
+  isCapturing_ = true;
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingScreenshotChoices = false;
+    state.hasScreenshotResult = true;
+  });
+  inputs.panels.updateShown();
+  return true;
+}
+
+void BrowserScreenshots::fail(std::string message) {
+  errorMessage_ = std::move(message);
+  isCapturing_ = false;
+  publish();
+}
+
+void BrowserScreenshots::capturePagePDF() {
+  if (!beginCapture()) return;
+  const auto file = ScreenshotFiles::temporaryFile("pdf");
+  pdf = std::make_unique<PagePDFCapture>(*inputs.workspace.selectedPage(), file,
+                                         lifetime.guard([this, file](bool written) { finishPDF(written, file); }));
+}
+
+void BrowserScreenshots::finishPDF(bool written, const std::filesystem::path& file) {
+  retire(std::move(pdf));
+  if (!written) return fail(errorDescription(TalvoScreenshotError::captureFailed));
+  isCapturing_ = false;
+  sharePayload_ = ScreenshotSharePayload{foundation::UUID::random(), file};
+  publish();
+  share(*sharePayload_, [this] {
+    sharePayload_.reset();
+    publish();
+  });
+}
+
+void BrowserScreenshots::share(const ScreenshotSharePayload& payload, std::function<void()> done) {
+  if (presentShareSheet) {
+    presentShareSheet(payload);
+    done();
+    return;
+  }
+  auto* window = inputs.window();
+  if (!window) return done();
+  ScreenshotShareSheet{payload.fileURL}.present(*window, lifetime.guard(std::move(done)));
+}
+
+void BrowserScreenshots::captureScreenshot(bool wholePage) {
+  if (!beginCapture()) return;
+  auto* page = inputs.workspace.selectedPage();
+  if (wholePage) {
+    fullPage = std::make_unique<FullPageScreenshotCapture>(
+        *page, lifetime.guard([this](FullPageScreenshotCapture::Result result) {
+          retire(std::move(fullPage));
+          if (!result) return fail(errorDescription(TalvoScreenshotError::captureFailed));
+          // Encoding a long page takes a while: off the main thread.
+          runtime::runInBackground([image = *result] { return writePNG(pngOfSurface(image)); },
+                                   lifetime.guard([this](WrittenPNG written) { finishImage(std::move(written.png), written.file); }));
+        }));
+    return;
+  }
+  page->snapshot(nembra::WebSnapshotRegion::visible, lifetime.guard([this](sorvane::GObjectRef<GdkTexture> texture) {
+                   if (!texture) return fail(errorDescription(TalvoScreenshotError::captureFailed));
+                   runtime::runInBackground([png = pngOfTexture(texture.get())]() mutable { return writePNG(std::move(png)); },
+                                            lifetime.guard([this](WrittenPNG written) { finishImage(std::move(written.png), written.file); }));
+                 }));
+}
+
+void BrowserScreenshots::finishImage(std::optional<std::string> png, std::filesystem::path file) {
+  if (!png) return fail(errorDescription(TalvoScreenshotError::captureFailed));
+  Glib::RefPtr<Gdk::Texture> image;
+  try {
+    image = Gdk::Texture::create_from_bytes(Glib::Bytes::create(png->data(), png->size()));
+  } catch (const Glib::Error&) {
+    return fail(errorDescription(TalvoScreenshotError::captureFailed));
+  }
+  artifact_ = ScreenshotArtifact{foundation::UUID::random(), image, std::move(file)};
+  isCapturing_ = false;
+  publish();
+}
+
+void BrowserScreenshots::saveScreenshotToPhotos(const std::filesystem::path& file) {
+  runtime::runInBackground([file] { return runtime::readWholeFile(file); },
+                           [](std::expected<std::string, runtime::FileError> bytes) {
+                             std::optional<std::string> data;
+                             if (bytes) data = std::move(*bytes);
+                             saveImageDataToPhotos(std::move(data), [](ContextImageSaveResult) {});
+                           });
+}
+
+void BrowserScreenshots::registerPanels() {
+  auto& registry = inputs.panels.registry();
+  registry.add<TalvoScreenshotChoiceView>(BrowserPanel::screenshotChoices, {
+      .make = [this] {
+        return std::make_unique<TalvoScreenshotChoiceView>(TalvoScreenshotChoiceActions{
+            .savePDF = [this] { capturePagePDF(); },
+            .saveCurrentView = [this] { captureScreenshot(false); },
+            .saveFullPage = [this] { captureScreenshot(true); },
+            .dismiss = [this] { closeScreenshotChoices(); },
+        });
+      },
+  });
+  auto values = [this] { return TalvoScreenshotPresentationValues{isCapturing_, artifact_, errorMessage_}; };
+  registry.add<TalvoScreenshotPresentationView>(BrowserPanel::screenshotResult, {
+      .make = [this, values] {
+        return std::make_unique<TalvoScreenshotPresentationView>(
+            values(), TalvoScreenshotPresentationActions{
+                          .closeArtifact = [this] {
+                            artifact_.reset();
+                            publish();
+                          },
+                          .closeError = [this] {
+                            errorMessage_.reset();
+                            publish();
+                          },
+                          .preview = {
+                              .dismiss = {},
+                              .share = [this](const ScreenshotSharePayload& payload,
+                                              std::function<void()> done) { share(payload, std::move(done)); },
+                              .save = [this](const std::filesystem::path& file) { saveScreenshotToPhotos(file); },
+                          },
+                      });
+      },
+      .update = [values](TalvoScreenshotPresentationView& view) { view.update(values()); },
+  });
+}

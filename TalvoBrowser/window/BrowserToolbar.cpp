@@ -1,0 +1,282 @@
+#include "window/BrowserToolbar.h"
+
+#include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
+#include "chrome/suggestions/TalvoAddressInputView.h"
+#include "downloads/model/BrowserDownloadManager.h"
+#include "language/AppLanguage.h"
+#include "nembra/WebPageModel.h"
+#include "palvik/ColorSchemeMonitor.h"
+#include "runtime/UserDefaults.h"
+#include "sitesettings/NightModeSetting.h"
+#include "sitesettings/UserAgentSettings.h"
+#include "web/touchpaging/WebTouchPagingSettings.h"
+#include "window/OverlayRetirement.h"
+
+namespace {
+
+UserAgentMode storedUserAgentMode() {
+  const auto raw = runtime::UserDefaults::standard().stringValue(UserAgentSettings::modeKey, "");
+  return userAgentModeFromRaw(raw).value_or(UserAgentMode::desktop);
+}
+
+bool isPrivate(const std::optional<ostrel::BrowserTab>& tab) {
+  return tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+}
+
+} // namespace
+
+void BrowserWidthProbe::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
+                                      int& natural_baseline) const {
+  minimum = natural = 0;
+  minimum_baseline = natural_baseline = -1;
+}
+
+void BrowserWidthProbe::size_allocate_vfunc(int width, int, int) {
+  if (width == lastWidth) return;
+  lastWidth = width;
+  // Not from inside the layout pass.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this, width] {
+        if (widthChanged) widthChanged(width);
+      },
+      *this));
+}
+
+BrowserToolbar::BrowserToolbar(BrowserToolbarInputs in) : inputs(std::move(in)) {
+  probe.set_name("browser.widthProbe");
+  probe.set_hexpand(true);
+  probe.set_can_target(false);
+  probe.widthChanged = [this](int width) { setWindowWidth(width); };
+
+  touchColumn.set_name("browser.touchChrome");
+  errorBanner.set_name("browser.inputErrorBanner");
+  errorBanner.add_css_class("talvo-input-error-banner");
+  errorBanner.set_visible(false);
+  // Pressing the banner dismisses the error; a pending timed dismissal then does nothing.
+  errorBanner.signal_clicked().connect([this] { inputs.notices.clearInputError(); });
+  touchColumn.append(errorBanner);
+  touchColumn.append(findPlace);
+  touchColumn.append(touchToolbar);
+  touchColumn.set_visible(false);
+
+  auto& defaults = runtime::UserDefaults::standard();
+  auto followSetting = [this] { inputs.refreshChrome(); };
+  for (const char* key : {TalvoToolbarSetting::defaultsKey, UserAgentSettings::modeKey,
+                          WebTouchPagingSettings::enabledKey, WebTouchPagingSettings::directionSwitchedKey})
+    connections.push_back(defaults.signalChanged(key).connect(followSetting));
+  connections.push_back(inputs.downloads.hasDownloadChangesChanged.connect(followSetting));
+  connections.push_back(inputs.workspace.webFontSettingsChanged.connect(followSetting));
+  connections.push_back(palvik::ColorSchemeMonitor::shared().signalChanged().connect(
+      [this](palvik::ColorScheme) { inputs.refreshChrome(); }));
+  registerPanel();
+}
+
+BrowserToolbar::~BrowserToolbar() {
+  lifetime.end();
+  for (auto& connection : connections) connection.disconnect();
+  if (inputSheet) inputs.pageOverlay.remove_overlay(*inputSheet);
+  inputSheet.reset();
+  touchToolbar.update(nullptr, {}, {});
+  for (auto& slot : desktopSlots) inputs.desktopConfiguredActions.remove(*slot);
+}
+
+Gtk::Window* BrowserToolbar::window() const {
+  return dynamic_cast<Gtk::Window*>(inputs.pageOverlay.get_root());
+}
+
+TalvoToolbarActions BrowserToolbar::configuredActions() const {
+  return decodeStoredToolbarActions(runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey, ""));
+}
+
+void BrowserToolbar::saveToolbarActions(const TalvoToolbarActions& actions) {
+  runtime::UserDefaults::standard().setString(TalvoToolbarSetting::defaultsKey, encodeStoredToolbarActions(actions));
+}
+
+void BrowserToolbar::showToolbarConfiguration() {
+  clearFocus();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingToolbarConfiguration = true; });
+}
+
+void BrowserToolbar::closeToolbarConfiguration() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingToolbarConfiguration = false; });
+}
+
+void BrowserToolbar::registerPanel() {
+  inputs.panels.registry().add<TalvoToolbarConfigurationView>(
+      BrowserPanel::toolbarConfiguration,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoToolbarConfigurationView>(
+                    configuredActions(), [this](const TalvoToolbarActions& actions) { saveToolbarActions(actions); },
+                    [this] { closeToolbarConfiguration(); });
+              },
+      });
+}
+
+void BrowserToolbar::setWindowWidth(int width) {
+  const auto next = browserChromeLayout(width);
+  if (next == layout_) return;
+  layout_ = next;
+  // A swipe under way does not survive the change of chrome.
+  swipeTarget.reset();
+  swipeOffset = 0;
+  inputs.refreshChrome();
+}
+
+void BrowserToolbar::clearFocus() {
+  if (inputs.clearKeyFocus) inputs.clearKeyFocus();
+}
+
+std::function<void()> BrowserToolbar::ifPanel(BrowserPanel panel, std::function<void()> open) {
+  // A screen the window cannot show yet leaves its button disabled.
+  return inputs.panels.hasContent(panel) ? std::move(open) : std::function<void()>();
+}
+
+AddressToolbarValues BrowserToolbar::toolbarValues() {
+  AddressToolbarValues values;
+  const auto tab = inputs.workspace.selectedTab();
+  const auto& state = inputs.presentation();
+  values.addressText = state.isShowingHomeBookshelf ? "about:talvo-home-bookshelf" : inputs.addressText();
+  values.isAddressFocused = state.isShowingAddressInput;
+  values.isInternalHomePage = inputs.isInternalHomePage();
+  values.actions = configuredActions();
+  values.tabCount = inputs.tabs.tabCount();
+  values.isPrivate = isPrivate(tab);
+  values.isDarkScheme = palvik::ColorSchemeMonitor::shared().current() == palvik::ColorScheme::dark;
+  values.hasDownloadChanges = inputs.downloads.hasDownloadChanges();
+  values.canSwipeTabs = inputs.workspace.session().tabs().size() > 1;
+  values.previousTabPreview = tabPreview(false);
+  values.nextTabPreview = tabPreview(true);
+  values.isTouchPagingEnabled = WebTouchPagingSettings::isEnabled();
+  values.isTouchPagingDirectionSwitched = WebTouchPagingSettings::isDirectionSwitched();
+  values.webFontScale = inputs.workspace.globalWebFontScale();
+  values.isDesktopModeEnabled = storedUserAgentMode() == UserAgentMode::desktop;
+  values.isNightModeEnabled = inputs.workspace.isNightModeEnabled();
+  values.isWebBoldEnabled = inputs.workspace.globalWebBoldEnabled();
+  values.isReadAloudActive = inputs.isReadAloudActive && inputs.isReadAloudActive();
+  return values;
+}
+
+void BrowserToolbar::refresh(bool showsChrome) {
+  const bool touch = layout_ == BrowserChromeLayout::touch;
+  const auto& state = inputs.presentation();
+  const bool touchShown = touch && showsChrome;
+  auto* page = inputs.workspace.selectedPage();
+  const auto values = toolbarValues();
+  const auto actions = toolbarActions();
+  touchColumn.set_visible(touchShown);
+  touchColumn.set_sensitive(inputs.acceptsCommands());
+  touchToolbar.set_visible(!state.isShowingFindInPage);
+  touchToolbar.update(touchShown ? page : nullptr, values, actions);
+  const auto& error = inputs.notices.inputError();
+  errorBanner.set_visible(touchShown && error.has_value());
+  errorBanner.set_label(error.value_or(""));
+  refreshDesktopSlots(touch ? nullptr : page, values, actions);
+  refreshAddressInput(touchShown);
+}
+
+void BrowserToolbar::refreshDesktopSlots(nembra::WebPageModel* page, const AddressToolbarValues& values,
+                                         const AddressToolbarActions& actions) {
+  const auto wanted = desktopToolbarConfiguredActions(values.actions);
+  if (wanted != desktopSlotActions) {
+    for (auto& slot : desktopSlots) inputs.desktopConfiguredActions.remove(*slot);
+    desktopSlots.clear();
+    // The touch row's slot code makes the desktop buttons too.
+    for (const auto action : wanted) {
+      auto slot = std::make_unique<ToolbarActionSlot>(action, toolbarSlotSpec(action, {}, {}, {}, nullptr).kind);
+      inputs.desktopConfiguredActions.append(*slot);
+      desktopSlots.push_back(std::move(slot));
+    }
+    desktopSlotActions = wanted;
+  }
+  inputs.desktopConfiguredActions.set_visible(!desktopSlots.empty());
+  const auto pageState = addressToolbarPageState(page);
+  for (auto& slot : desktopSlots)
+    slot->update(toolbarSlotSpec(slot->action(), values, pageState, actions, page), values, pageState, actions);
+}
+
+ToolbarActionSlot* BrowserToolbar::desktopSlot(TalvoToolbarAction action) {
+  for (auto& slot : desktopSlots)
+    if (slot->action() == action) return slot.get();
+  return nullptr;
+}
+
+void BrowserToolbar::releasePage(nembra::WebPageModel* page) {
+  if (!page) return;
+  // Slots keep closures on the page: redraw them without it.
+  const auto values = toolbarValues();
+  const auto actions = toolbarActions();
+  touchToolbar.update(nullptr, values, actions);
+  refreshDesktopSlots(nullptr, values, actions);
+}
+
+void BrowserToolbar::refreshAddressInput(bool touchChromeShown) {
+  const auto& state = inputs.presentation();
+  const bool shows = touchChromeShown && state.isShowingAddressInput;
+  if (!shows) {
+    if (inputSheet) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(inputSheet.release()));
+    return;
+  }
+  TalvoAddressInputView::Inputs sheet;
+  sheet.text = inputs.addressText();
+  sheet.bookmarks = inputs.workspace.bookmarks();
+  sheet.history = inputs.workspace.history();
+  sheet.isPrivate = isPrivate(inputs.workspace.selectedTab());
+  sheet.searchEngine = inputs.workspace.selectedSearchEngine();
+  sheet.focusRequest = 1;
+  sheet.textChanged = [this](const std::string& text) {
+    if (text != inputs.addressText()) inputs.setAddressText(text);
+  };
+  sheet.showSearchSettings = [this] {
+    inputs.updatePresentation([](BrowserPresentationState& s) { s.isShowingSearchSettings = true; });
+  };
+  sheet.submit = [this](const std::string& text) {
+    inputs.setAddressText(text);
+    inputs.submitAddress();
+  };
+  sheet.cancel = [this] { inputs.dismissAddressInput(); };
+  if (!inputSheet) {
+    inputSheet = std::make_unique<TalvoAddressInputView>(std::move(sheet));
+    inputs.pageOverlay.add_overlay(*inputSheet);
+  } else {
+    inputSheet->update(std::move(sheet));
+  }
+}
+
+// --- Tab swipe -------------------------------------------------------------
+
+std::optional<AddressToolbarTabPreview> BrowserToolbar::tabPreview(bool next) const {
+  const auto id = inputs.tabs.neighbourTabID(next);
+  if (!id) return std::nullopt;
+  const auto tab = inputs.workspace.session().tab(*id);
+  if (!tab) return std::nullopt;
+  std::optional<foundation::URL> url = tab->url;
+  if (const auto* page = inputs.workspace.page(*id); page && page->currentURL()) url = page->currentURL();
+  return AddressToolbarTabPreview{url ? url->string() : std::string(), isPrivate(tab), url.has_value()};
+}
+
+bool BrowserToolbar::beginAddressSwipe(bool next) {
+  const auto id = inputs.tabs.neighbourTabID(next);
+  if (!id || id == inputs.workspace.session().selectedTabID()) return false;
+  swipeTarget = id;
+  swipeTargetsNext = next;
+  swipeOffset = 0;
+  return true;
+}
+
+void BrowserToolbar::endAddressSwipe(bool committed) {
+  if (committed) return;
+  swipeOffset = 0;
+  swipeTarget.reset();
+}
+
+void BrowserToolbar::finishAddressSwipe(bool next) {
+  const auto target = swipeTarget ? swipeTarget : inputs.tabs.neighbourTabID(next);
+  swipeOffset = 0;
+  swipeTarget.reset();
+  if (!target) return;
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  inputs.tabs.selectTab(*target);
+  inputs.syncAddressText();
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The window's configurable toolbar: the stored action list, the touch
+// layout's address toolbar at the bottom (below 700 px), the configured
+// buttons of the desktop toolbar, the toolbar editor, the address input sheet
+// of the touch layout and the window operations behind every action.
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "chrome/addresstoolbar/AddressToolbar.h"
+#include "chrome/addresstoolbar/AddressToolbarLayout.h"
+#include "foundation/UUID.h"
+#include "runtime/LifetimeToken.h"
+#include "window/BrowserNotices.h"
+#include "window/BrowserPresentationState.h"
+#include "window/BrowserTabCommands.h"
+#include "window/BrowserTouchPaging.h"
+#include "window/panels/BrowserPanelHost.h"
+#include "workspace/BrowserWorkspace.h"
+
+class BrowserDownloadManager;
+class TalvoAddressInputView;
+
+struct BrowserToolbarInputs {
+  BrowserWorkspace& workspace;
+  BrowserDownloadManager& downloads;
+  BrowserPanelHost& panels;
+  BrowserNotices& notices;
+  BrowserTabCommands& tabs;
+  BrowserTouchPaging& touchPaging;
+  Gtk::Overlay& pageOverlay;         // the touch layout's address input lies over the page
+  Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  // The window's chrome follows a change of layout or of the list.
+  std::function<void()> refreshChrome;
+  // The toolbar and its buttons take clicks (no panel over the page).
+  std::function<bool()> acceptsCommands;
+  std::function<bool()> isInternalHomePage;
+  // The address text and the window's address operations.
+  std::function<const std::string&()> addressText;
+  std::function<void(std::string)> setAddressText;
+  std::function<void()> beginAddressInput;
+  std::function<void()> dismissAddressInput;
+  std::function<void()> submitAddress;
+  std::function<void()> syncAddressText;
+  // Window operations.
+  std::function<void()> goHome;
+  std::function<void()> showDownloads;
+  std::function<void()> newWindow;
+  std::function<void()> showFindPage;
+  std::function<void()> showScanner;
+  std::function<void()> toggleBookmark;
+  std::function<void()> showTouchPagingSettings;
+  std::function<void()> rotateScreen;
+  std::function<void()> clearKeyFocus;
+  std::function<bool()> isReadAloudActive;
+  // Page translation, built beside this toolbar: empty closures leave its buttons disabled.
+  std::function<void()> translateCurrentPage = {};
+  std::function<void()> translateInPlace = {};
+  std::function<void()> translateByParagraph = {};
+  std::function<void()> showTranslationSettings = {};
+  std::function<void()> showParagraphTranslationLanguage = {};
+  // Screens of their own collaborators.
+  std::function<void()> showScreenshot = {};
+  std::function<void()> savePage = {};
+  std::function<void()> showSavedPages = {};
+  std::function<void()> showPageAI = {};
+  std::function<void()> chatWithWeb = {};
+  std::function<void()> saveEPUB = {};
+};
+
+// Reports its width when it changes: the window's layout follows it.
+class BrowserWidthProbe : public Gtk::Widget {
+public:
+  std::function<void(int)> widthChanged;
+
+protected:
+  void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+  int lastWidth = -1;
+};
+
+class BrowserToolbar {
+public:
+  explicit BrowserToolbar(BrowserToolbarInputs inputs);
+  ~BrowserToolbar();
+  BrowserToolbar(const BrowserToolbar&) = delete;
+  BrowserToolbar& operator=(const BrowserToolbar&) = delete;
+
+  // The stored list, decoded.
+  TalvoToolbarActions configuredActions() const;
+  // Done in the editor: the list goes to the settings.
+  void saveToolbarActions(const TalvoToolbarActions& actions);
+  void showToolbarConfiguration();
+  void closeToolbarConfiguration();
+
+  BrowserChromeLayout layout() const { return layout_; }
+  // For tests and the window: follow a width as the probe would.
+  void setWindowWidth(int width);
+
+  // The widgets the window places: the probe at the top, the touch chrome at the bottom.
+  Gtk::Widget& widthProbe() { return probe; }
+  Gtk::Widget& touchChrome() { return touchColumn; }
+  // Where the find bar stands in the touch layout (it takes the toolbar's place).
+  Gtk::Box& touchFindBarPlace() { return findPlace; }
+
+  // The chrome follows the window: the touch toolbar, the desktop buttons, the input sheet.
+  void refresh(bool showsChrome);
+  // A page is about to go: nothing here may keep it.
+  void releasePage(nembra::WebPageModel* page);
+
+  AddressToolbar& addressToolbar() { return touchToolbar; }
+  ToolbarActionSlot* desktopSlot(TalvoToolbarAction action);
+  TalvoAddressInputView* addressInput() { return inputSheet.get(); }
+  Gtk::Button& inputErrorBanner() { return errorBanner; }
+
+  // The window operations of the toolbar's actions.
+  AddressToolbarActions toolbarActions();
+  AddressToolbarValues toolbarValues();
+  // The tab swipe of the capsule.
+  bool beginAddressSwipe(bool next);
+  void updateAddressSwipe(double offset) { swipeOffset = offset; }
+  void endAddressSwipe(bool committed);
+  void finishAddressSwipe(bool next);
+  std::optional<AddressToolbarTabPreview> tabPreview(bool next) const;
+  std::optional<foundation::UUID> addressSwipeTarget() const { return swipeTarget; }
+  double addressSwipeOffset() const { return swipeOffset; }
+
+  // Operations behind the actions.
+  void shareCurrentPage();
+  void copyCurrentPageLink();
+  void runReaderModeToggle(bool vertical);
+  void toggleDesktopMode();
+  void duplicateCurrentTab();
+  void stepWebFont(int delta);
+
+private:
+  void registerPanel();
+  void refreshDesktopSlots(nembra::WebPageModel* page, const AddressToolbarValues& values,
+                           const AddressToolbarActions& actions);
+  void refreshAddressInput(bool touchChromeShown);
+  void clearFocus();
+  std::function<void()> ifPanel(BrowserPanel panel, std::function<void()> open);
+  Gtk::Window* window() const;
+
+  BrowserToolbarInputs inputs;
+  BrowserChromeLayout layout_ = BrowserChromeLayout::desktop;
+  BrowserWidthProbe probe;
+  Gtk::Box touchColumn{Gtk::Orientation::VERTICAL};
+  Gtk::Button errorBanner;
+  Gtk::Box findPlace{Gtk::Orientation::VERTICAL};
+  AddressToolbar touchToolbar;
+  std::vector<std::unique_ptr<ToolbarActionSlot>> desktopSlots;
+  TalvoToolbarActions desktopSlotActions;
+  std::unique_ptr<TalvoAddressInputView> inputSheet;
+  std::optional<foundation::UUID> swipeTarget;
+  double swipeOffset = 0;
+  bool swipeTargetsNext = false;
+  std::optional<double> downloadAnchorX;
+  std::vector<sigc::connection> connections;
+  runtime::LifetimeToken lifetime;
+};

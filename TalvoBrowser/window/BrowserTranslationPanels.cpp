@@ -1,0 +1,84 @@
+#include "window/BrowserTranslationPanels.h"
+
+#include "translation/WebTranslationController.h"
+#include "translation/panels/TalvoParagraphTranslationLanguageView.h"
+#include "translation/panels/TalvoTranslationView.h"
+
+BrowserTranslationPanels::BrowserTranslationPanels(BrowserTranslationPanelsInputs in) : inputs(std::move(in)) {
+  registerPanels();
+}
+
+void BrowserTranslationPanels::registerPanels() {
+  // Without a page the flag stays and nothing shows.
+  inputs.panels.registry().add<TalvoTranslationView>(
+      BrowserPanel::translation, {.make = [this]() -> std::unique_ptr<TalvoTranslationView> {
+        nembra::WebPageModel* page = inputs.workspace.selectedPage();
+        if (!page) return nullptr;
+        return std::make_unique<TalvoTranslationView>(inputs.controller, *page, scope_, [this] { closeTranslation(); });
+      }});
+  inputs.panels.registry().add<TalvoParagraphTranslationLanguageView>(
+      BrowserPanel::paragraphTranslationLanguage,
+      {.make = [this]() -> std::unique_ptr<TalvoParagraphTranslationLanguageView> {
+        nembra::WebPageModel* page = inputs.workspace.selectedPage();
+        if (!page) return nullptr;
+        return std::make_unique<TalvoParagraphTranslationLanguageView>(inputs.controller, *page,
+                                                                       [this] { closeParagraphTranslationLanguage(); });
+      }});
+}
+
+void BrowserTranslationPanels::open(WebTranslationScope scope, nembra::WebPageModel* page) {
+  if (page) inputs.controller.attach(*page);
+  scope_ = std::move(scope);
+  // Every presentation starts afresh, on the settings page.
+  inputs.panels.drop(BrowserPanel::translation);
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTranslation = true; });
+  inputs.refreshPanels();
+}
+
+void BrowserTranslationPanels::showTranslation() {
+  nembra::WebPageModel* page = inputs.workspace.selectedPage();
+  if (!page) return;
+  open(WebTranslationScope::global(), page);
+}
+
+bool BrowserTranslationPanels::isGloballyEnabled() const { return inputs.controller.isGloballyEnabled(); }
+
+void BrowserTranslationPanels::showSiteTranslation(const foundation::URL& url, nembra::WebPageModel& page) {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = false; });
+  open(WebTranslationScope::domain(url), &page);
+}
+
+void BrowserTranslationPanels::closeTranslation() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTranslation = false; });
+}
+
+void BrowserTranslationPanels::translateCurrentPage(nembra::WebPageModel& page) {
+  inputs.controller.translatePage(page);
+}
+
+void BrowserTranslationPanels::showTranslationSettings(nembra::WebPageModel& page) {
+  open(WebTranslationScope::page(), &page);
+}
+
+void BrowserTranslationPanels::translateWithGoogleInPage(nembra::WebPageModel& page) {
+  inputs.controller.translatePage(page, WebTranslationEngine::googleInPage);
+}
+
+void BrowserTranslationPanels::translateByParagraph(nembra::WebPageModel& page) {
+  inputs.controller.translateParagraphs(page);
+}
+
+void BrowserTranslationPanels::showParagraphTranslationLanguage(nembra::WebPageModel& page) {
+  if (inputs.clearAddressFocus) inputs.clearAddressFocus();
+  inputs.controller.attach(page);
+  // Each presentation starts from the stored choices.
+  inputs.panels.drop(BrowserPanel::paragraphTranslationLanguage);
+  inputs.updatePresentation(
+      [](BrowserPresentationState& state) { state.isShowingParagraphTranslationLanguage = true; });
+  inputs.refreshPanels();
+}
+
+void BrowserTranslationPanels::closeParagraphTranslationLanguage() {
+  inputs.updatePresentation(
+      [](BrowserPresentationState& state) { state.isShowingParagraphTranslationLanguage = false; });
+}

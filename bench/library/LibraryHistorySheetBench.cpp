@@ -1,0 +1,66 @@
+// The library sheet on a history of 2,000 entries: the time from building the
+// sheet in a shown window to its first drawn frame with rows in it. Target:
+// under 100 ms. Run under a display (xvfb-run).
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "library/BrowserCollectionView.h"
+
+namespace {
+
+constexpr int entryCount = 2000;
+constexpr int runs = 5;
+
+bool holdsRow(GtkWidget* widget) {
+  if (std::string_view(gtk_widget_get_name(widget)) == "collection.row" && gtk_widget_get_mapped(widget)) return true;
+  for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    if (holdsRow(child)) return true;
+  return false;
+}
+
+} // namespace
+
+int main() {
+  // gtkmm wraps its widgets once the application object exists.
+  auto application = Gtk::Application::create("org.talvobrowser.bench.LibraryHistorySheet");
+  std::vector<ostrel::BrowserHistoryEntry> history;
+  const auto now = foundation::Date::now();
+  for (int i = 0; i < entryCount; ++i)
+    history.emplace_back(foundation::UUID::random(), "Article " + std::to_string(i),
+                         *foundation::URL::parse("https://site" + std::to_string(i % 300) + ".example/" +
+                                                 std::to_string(i)),
+                         1, now.addingTimeInterval(-i * 900.0), std::map<std::int64_t, std::int64_t>{});
+  // Icons are not part of the first frame: nothing answers.
+  CollectionFavicon::Services quiet{
+      .favicon = [](const foundation::URL&, HomeFaviconStore::IconCompletion) {},
+      .wait = [](std::chrono::milliseconds, std::function<void()>) { return runtime::SourceHandle(); },
+  };
+  double best = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    Gtk::Window window;
+    window.set_default_size(900, 760);
+    window.present();
+    while (!window.get_mapped()) g_main_context_iteration(nullptr, true);
+    const auto start = std::chrono::steady_clock::now();
+    BrowserCollectionView sheet(BrowserCollectionSection::history, std::nullopt, {{}, {}, history}, {}, {}, quiet);
+    window.set_child(sheet);
+    struct Watch {
+      GtkWidget* sheet;
+      bool drawn = false;
+    } watch{GTK_WIDGET(sheet.gobj())};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const gulong painted = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Watch* w) {
+                                                      w->drawn = w->drawn || holdsRow(w->sheet);
+                                                    }),
+                                                    &watch);
+    while (!watch.drawn) g_main_context_iteration(nullptr, true);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    g_signal_handler_disconnect(clock, painted);
+    window.unset_child();
+  }
+  std::printf("history section, %d entries, first frame with rows: %.1f ms (target under 100 ms: %s)\n", entryCount,
+              best * 1e3, best < 0.1 ? "met" : "MISSED");
+  return 0;
+}

@@ -1,0 +1,110 @@
+// The arithmetic of full-page captures and which temporary files are ours.
+#include "export/FullPageScreenshotPlan.h"
+#include "export/ScreenshotFiles.h"
+
+#include "runtime/FileStorage.h"
+#include "support/TempTalvoHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+struct Pass {
+  double y;
+  double top;
+  double height;
+};
+
+// Runs the plan against a page that scrolls to min(target, maxOffset) — or
+// nowhere — and returns the passes, or none when the limit was reached.
+std::optional<std::vector<Pass>> simulate(const FullPageScreenshotPlan& plan, bool scrolls) {
+  std::vector<Pass> passes;
+  double target = 0, covered = 0;
+  while (static_cast<int>(passes.size()) < plan.passLimit()) {
+    const double y = scrolls ? std::min(target, plan.maxOffset()) : 0;
+    const auto slice = plan.slice(target, y, covered);
+    if (slice.height <= 0) return std::nullopt;
+    passes.push_back({y, slice.top, slice.height});
+    if (slice.isLast) return passes;
+    const auto next = plan.advance(slice, y, covered);
+    covered = next.coveredBottom;
+    if (!next.targetY) return passes;
+    target = *next.targetY;
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+TEST(FullPageScreenshotPlan, PagesAreCoveredOnceAtOnePixelPerPointUpToTheHeightLimit) {
+  // Shorter than the view: one snapshot, the whole view.
+  const FullPageScreenshotPlan shortPage{1000, 800, 600};
+  const auto one = simulate(shortPage, true);
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->size(), 1u);
+  EXPECT_EQ(shortPage.outputHeight(), 800);
+  EXPECT_EQ((*one)[0].height, 800);
+
+  // 3000 in 800: positions 0, 533⅓, 1066⅔, 1600, 2133⅓, 2200; the last keeps 2666⅔ to 3000.
+  const FullPageScreenshotPlan longPage{1000, 800, 3000};
+  const auto six = simulate(longPage, true);
+  ASSERT_TRUE(six);
+  const std::vector<double> positions{0, 1600.0 / 3, 3200.0 / 3, 1600, 6400.0 / 3, 2200};
+  ASSERT_EQ(six->size(), positions.size());
+  double covered = 0;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    EXPECT_NEAR((*six)[i].y, positions[i], 1e-9) << i;
+    EXPECT_NEAR((*six)[i].top, covered, 1e-9) << "slices meet without gaps, pass " << i;
+    covered = (*six)[i].top + (*six)[i].height;
+  }
+  EXPECT_NEAR(covered, 3000, 1e-9);
+  EXPECT_EQ(longPage.outputHeight(), 3000);
+  EXPECT_EQ(longPage.outputWidth(), 1000);
+
+  // Twice the limit: half size in both directions.
+  const FullPageScreenshotPlan tallPage{800, 800, 32768};
+  EXPECT_EQ(tallPage.scale(), 0.5);
+  EXPECT_EQ(tallPage.outputHeight(), 16384);
+  EXPECT_EQ(tallPage.outputWidth(), 400);
+  EXPECT_TRUE(simulate(tallPage, true));
+}
+
+TEST(FullPageScreenshotPlan, APageThatDoesNotScrollEndsWithinThePassLimit) {
+  const FullPageScreenshotPlan stuck{1000, 800, 3000};
+  EXPECT_EQ(stuck.passLimit(), 8);
+  EXPECT_FALSE(simulate(stuck, false)) << "the limit stops it instead of covering a point per pass";
+  // A position above the top counts as the top.
+  const auto slice = stuck.slice(0, -40, 0);
+  EXPECT_EQ(slice.top, 0);
+}
+
+TEST(ScreenshotFiles, OnlyOurOwnOldFilesGo) {
+  const std::vector<std::pair<std::string, bool>> names{
+      {"Talvo-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.png", true},
+      {"Talvo-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.pdf", true},
+      {"Talvo-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d.png", false},
+      {"Talvo-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.jpg", false},
+      {"Talvo-notes.png", false},
+      {"Other-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.png", false},
+  };
+  for (const auto& [name, ours] : names) EXPECT_EQ(ScreenshotFiles::isOurs(name), ours) << name;
+
+  testsupport::TempFolder folder;
+  const auto old = folder.write("Talvo-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.png", "png");
+  const auto recent = folder.write("Talvo-1A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.pdf", "pdf");
+  const auto foreign = folder.write("Talvo-notes.png", "mine");
+  const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+  std::filesystem::last_write_time(old, twoDaysAgo);
+  std::filesystem::last_write_time(foreign, twoDaysAgo);
+
+  EXPECT_EQ(ScreenshotFiles::removeStale(folder.path(), foundation::Date::now()), 1);
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_TRUE(std::filesystem::exists(recent));
+  EXPECT_TRUE(std::filesystem::exists(foreign));
+
+  const auto made = ScreenshotFiles::temporaryFile("png");
+  EXPECT_TRUE(ScreenshotFiles::isOurs(made.filename().string())) << made;
+}

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include "chrome/addresstoolbar/AddressToolbar.h"
+#include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
+#include "language/AppLanguage.h"
+#include "support/FindWidget.h"
+#include "app/Shortcuts.h"
+#include "support/ShownWebPage.h"
+
+namespace {
+
+using A = TalvoToolbarAction;
+using std::chrono::milliseconds;
+
+std::string article() {
+  std::string body = "<title>Article</title><article>";
+  for (int i = 0; i < 80; ++i)
+    body += "<p>Paragraph " + std::to_string(i) + " of a long article that fills many screens of text.</p>";
+  return body + "</article>";
+}
+
+// A toolbar in a window of its own over a page shown in another.
+struct ToolbarTest : ::testing::Test {
+  pagetest::LoopbackServer server;
+  std::unique_ptr<pagetest::ShownPage> shown;
+  std::unique_ptr<Gtk::Window> window;
+  AddressToolbar* toolbar = nullptr;
+  std::vector<std::string> calls;
+
+  void SetUp() override {
+    server.handle("/article", pagetest::LoopbackResponse::html(article()));
+    auto slow = pagetest::LoopbackResponse::html("<p>slow</p>");
+    slow.delay = milliseconds(1500);
+    server.handle("/slow", slow);
+    shown = std::make_unique<pagetest::ShownPage>();
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(600, 80);
+    toolbar = Gtk::make_managed<AddressToolbar>();
+    window->set_child(*toolbar);
+    window->present();
+  }
+  void TearDown() override {
+    toolbar->update(nullptr, {}, {});
+    window.reset();
+    shown.reset();
+  }
+
+  std::function<void()> record(std::string name) {
+    return [this, name] { calls.push_back(name); };
+  }
+  AddressToolbarActions actions() {
+    AddressToolbarActions a;
+    a.beginAddressInput = record("beginAddressInput");
+    a.goBack = record("goBack");
+    a.showRecentHistory = record("showRecentHistory");
+    a.reload = record("reload");
+    a.showDownloads = record("showDownloads");
+    a.showTabs = record("showTabs");
+    a.togglePrivateBrowsing = record("togglePrivateBrowsing");
+    a.toggleTouchPaging = record("toggleTouchPaging");
+    a.showTouchPagingSettings = record("showTouchPagingSettings");
+    a.showMore = record("showMore");
+    a.showPageAI = record("showPageAI");
+    a.showSiteControls = record("showSiteControls");
+    return a;
+  }
+  AddressToolbarValues values(TalvoToolbarActions list) {
+    AddressToolbarValues v;
+    v.actions = std::move(list);
+    v.tabCount = 3;
+    v.addressText = "https://example.com/";
+    return v;
+  }
+};
+
+} // namespace
+
+TEST_F(ToolbarTest, PageChangesRedrawSlotsInPlace) {
+  TalvoToolbarActions everything;
+  for (const auto action : allTalvoToolbarActions())
+    if (action != A::savePage) everything.push_back(action);
+  toolbar->update(shown->page.get(), values(everything), actions());
+  ASSERT_EQ(toolbar->slotBuilds(), 1);
+  EXPECT_TRUE(toolbar->scrolls() || toolbar->row().rowWidth() == 0);
+
+  // A slow load shows the line and the stop icon; its end hides the line.
+  const int before = shown->loads->finished;
+  shown->page->load(pagetest::url(server.url("/slow")));
+  TALVO_WAIT_UNTIL(toolbar->showsProgress());
+  EXPECT_GE(toolbar->progressFraction(), 0.04);
+  EXPECT_LE(toolbar->progressFraction(), 0.99);
+  EXPECT_EQ(toolbar->slot(A::refresh)->dualButton()->iconAsset(), TalvoIconAsset::stop);
+  ASSERT_TRUE(shown->waitForNextLoad(before));
+  EXPECT_FALSE(toolbar->showsProgress());
+  EXPECT_EQ(toolbar->slot(A::refresh)->dualButton()->iconAsset(), TalvoIconAsset::refresh);
+
+  // The page reports where the viewport stands; paging down moves it on.
+  ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
+  auto* info = toolbar->slot(A::pageInfo)->pageInfoLabel();
+  TALVO_WAIT_UNTIL(info->get_text().raw().starts_with("1/"));
+  auto* pageDown = toolbar->slot(A::pageDown)->dualButton();
+  ASSERT_TRUE(pageDown->get_sensitive());
+  pageDown->pressBegan(milliseconds(1000), 10, 10);
+  pageDown->pressEnded(milliseconds(1100));
+  TALVO_WAIT_UNTIL(info->get_text().raw().starts_with("2/"));
+  EXPECT_EQ(toolbar->slotBuilds(), 1);
+}
+
+TEST_F(ToolbarTest, SlotsFollowTheValuesAndLeaveEmptyClosuresDisabled) {
+  auto list = TalvoToolbarActions{A::address, A::downloads, A::tabs, A::touch, A::home, A::more};
+  auto v = values(list);
+  v.hasDownloadChanges = true;
+  v.isInternalHomePage = true;
+  v.tabCount = 150;
+  toolbar->update(nullptr, v, actions());
+  EXPECT_TRUE(toolbar->slot(A::downloads)->showsBadge());
+  EXPECT_TRUE(toolbar->slot(A::downloads)->isEnabled());
+  EXPECT_EQ(toolbar->slot(A::tabs)->dualButton()->tabCountIcon().text(), (ToolbarTabCountText{"99", true}));
+  EXPECT_FALSE(toolbar->slot(A::touch)->isEnabled()); // the home page
+  EXPECT_FALSE(toolbar->slot(A::home)->isEnabled()); // no goHome closure given
+  EXPECT_TRUE(toolbar->slot(A::more)->isEnabled());
+
+  v.hasDownloadChanges = false;
+  v.tabCount = -3;
+  toolbar->update(nullptr, v, actions());
+  EXPECT_FALSE(toolbar->slot(A::downloads)->showsBadge());
+  EXPECT_EQ(toolbar->slot(A::tabs)->dualButton()->tabCountIcon().text(), (ToolbarTabCountText{"0", false}));
+  EXPECT_EQ(toolbar->slotBuilds(), 1);
+
+  // Tap versus a held press on the tabs button; a disabled button ignores both.
+  auto* tabs = toolbar->slot(A::tabs)->dualButton();
+  tabs->pressBegan(milliseconds(0), 5, 5);
+  tabs->pressEnded(milliseconds(300));
+  tabs->pressBegan(milliseconds(1000), 5, 5);
+  tabs->pressEnded(milliseconds(1600));
+  EXPECT_EQ(calls, (std::vector<std::string>{"showTabs", "togglePrivateBrowsing"}));
+  calls.clear();
+  auto* touch = toolbar->slot(A::touch)->dualButton();
+  touch->pressBegan(milliseconds(0), 5, 5);
+  touch->pressEnded(milliseconds(700));
+  EXPECT_TRUE(calls.empty());
+
+  // Off the home page with an address the touch slot works and shows its state.
+  ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
+  v.isInternalHomePage = false;
+  v.isTouchPagingEnabled = true;
+  toolbar->update(shown->page.get(), v, actions());
+  ASSERT_TRUE(toolbar->slot(A::touch)->isEnabled());
+  EXPECT_EQ(touch->iconAsset(), TalvoIconAsset::touchEnabled);
+  touch->pressBegan(milliseconds(0), 5, 5);
+  touch->pressEnded(milliseconds(100));
+  touch->pressBegan(milliseconds(1000), 5, 5);
+  touch->pressEnded(milliseconds(1550));
+  EXPECT_EQ(calls, (std::vector<std::string>{"toggleTouchPaging", "showTouchPagingSettings"}));
+}
+
+TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {
+  std::vector<std::string> swipes;
+  auto a = actions();
+  a.beginAddressSwipe = [&](bool next) {
+    swipes.push_back(next ? "begin:next" : "begin:previous");
+    return true;
+  };
+  a.endAddressSwipe = [&](bool committed) { swipes.push_back(committed ? "end:committed" : "end:back"); };
+  a.showNextTab = [&] { swipes.push_back("showNext"); };
+  auto v = values({A::address, A::more});
+  v.canSwipeTabs = true;
+  v.nextTabPreview = AddressToolbarTabPreview{"http://second.example/", false, true};
+  toolbar->update(nullptr, v, a);
+  auto* capsule = toolbar->slot(A::address)->capsule();
+  ASSERT_TRUE(capsule);
+  TALVO_WAIT_UNTIL(capsule->get_width() > 0);
+  EXPECT_EQ(capsule->addressLabel().get_text().raw(), "example.com");
+  EXPECT_TRUE(capsule->showsSecureIcon());
+
+  click(capsule->addressButton());
+  EXPECT_EQ(calls, std::vector<std::string>{"beginAddressInput"});
+  calls.clear();
+
+  capsule->dragBegan();
+  capsule->dragChanged(-40, 2);
+  capsule->dragChanged(-90, 2);
+  EXPECT_EQ(capsule->capsuleOffset(), -90);
+  capsule->dragEnded();
+  // A click right after the drag does not open the address input.
+  click(capsule->addressButton());
+  TALVO_WAIT_UNTIL(swipes.size() == 3);
+  EXPECT_EQ(swipes, (std::vector<std::string>{"begin:next", "end:committed", "showNext"}));
+  EXPECT_EQ(capsule->capsuleOffset(), 0);
+  EXPECT_TRUE(calls.empty());
+  TALVO_WAIT_UNTIL(!capsule->swipe().suppressesTap());
+
+  v.addressText = "http://plain.example/";
+  toolbar->update(nullptr, v, a);
+  EXPECT_FALSE(capsule->showsSecureIcon());
+  v.addressText = "about:talvo-home";
+  toolbar->update(nullptr, v, a);
+  EXPECT_EQ(capsule->addressLabel().get_text().raw(), AppLanguage::localized("toolbar.searchHint"));
+}
+
+TEST_F(ToolbarTest, PageInformationAnswersOnlyAHeldPress) {
+  toolbar->update(nullptr, values({A::pageInfo, A::more}), actions());
+  auto* slot = toolbar->slot(A::pageInfo);
+  slot->pageInfoPressBegan(milliseconds(0), 5, 5);
+  slot->pageInfoPressEnded(milliseconds(200));
+  slot->pageInfoPressBegan(milliseconds(1000), 5, 5);
+  slot->pageInfoPressMoved(30, 5);
+  slot->pageInfoPressEnded(milliseconds(1600));
+  EXPECT_TRUE(calls.empty());
+  slot->pageInfoPressBegan(milliseconds(2000), 5, 5);
+  slot->pageInfoPressEnded(milliseconds(2500));
+  EXPECT_EQ(calls, std::vector<std::string>{"showPageAI"});
+}
+
+namespace {
+
+struct Editor {
+  std::optional<TalvoToolbarActions> saved;
+  int dismissed = 0;
+  std::unique_ptr<Gtk::Window> window = std::make_unique<Gtk::Window>();
+  TalvoToolbarConfigurationView* view = nullptr;
+
+  Editor(TalvoToolbarActions actions, int width) {
+    view = Gtk::make_managed<TalvoToolbarConfigurationView>(
+        std::move(actions), [this](const TalvoToolbarActions& list) { saved = list; }, [this] { ++dismissed; });
+    window->set_default_size(width, 700);
+    window->set_child(*view);
+    window->present();
+  }
+};
+
+} // namespace
+
+TEST(ToolbarEditor, AddRemoveDragAndDone) {
+  Editor editor({A::address, A::downloads, A::tabs, A::more}, 699);
+  auto& view = *editor.view;
+  TALVO_WAIT_UNTIL(view.get_width() == 699);
+  testsupport::spinFor(milliseconds(100));
+  EXPECT_FALSE(view.isWideForm());
+
+  ASSERT_TRUE(view.tile(A::home));
+  EXPECT_FALSE(view.tile(A::savePage));
+  EXPECT_FALSE(view.tile(A::tabs));
+  click(*view.tile(A::home));
+  EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::downloads, A::home, A::tabs, A::more}));
+  EXPECT_FALSE(view.tile(A::home));
+  EXPECT_EQ(view.highlightedAction(), A::home);
+  // Removed again within the second, its tile comes back dimmed.
+  click(*view.previewCell(A::home));
+  ASSERT_TRUE(view.tile(A::home));
+  EXPECT_NEAR(view.tile(A::home)->get_opacity(), TalvoToolbarConfigurationView::highlightOpacity, 0.01);
+  TALVO_WAIT_UNTIL(!view.highlightedAction());
+  EXPECT_EQ(view.tile(A::home)->get_opacity(), 1.0);
+
+  EXPECT_FALSE(view.previewCell(A::more)->get_sensitive());
+  view.remove(A::more);
+  EXPECT_EQ(view.actions().back(), A::more);
+
+  view.dragBegan(A::address);
+  view.dragEntered(A::tabs);
+  EXPECT_TRUE(view.dropPerformed(A::tabs));
+  EXPECT_FALSE(view.draggedAction());
+  EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::downloads, A::tabs, A::address, A::more}));
+
+  click(view.cancelButton());
+  EXPECT_EQ(editor.dismissed, 1);
+  EXPECT_FALSE(editor.saved);
+  click(view.doneButton());
+  EXPECT_EQ(editor.saved, (TalvoToolbarActions{A::downloads, A::tabs, A::address, A::more}));
+  EXPECT_EQ(editor.dismissed, 2);
+}
+
+TEST(ToolbarEditor, WideFormFromSevenHundred) {
+  Editor editor({A::more}, 700);
+  TALVO_WAIT_UNTIL(editor.view->get_width() == 700);
+  TALVO_WAIT_UNTIL(editor.view->isWideForm());
+}
