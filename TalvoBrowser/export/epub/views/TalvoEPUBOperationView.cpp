@@ -197,7 +197,11 @@ void TalvoEPUBOperationView::rebuildRows() {
     remove->set_name("epub.operation.remove." + item.book.id.uuidString());
     remove->add_css_class("talvo-epub-plain");
     remove->set_size_request(removeFrame, removeFrame);
-    remove->set_child(*Gtk::make_managed<TalvoIcon>(TalvoIconAsset::delete_, removeIconSize));
+    // Centred: an icon draws at the size it is given, and the button's frame is larger.
+    auto* removeIcon = Gtk::make_managed<TalvoIcon>(TalvoIconAsset::delete_, removeIconSize);
+    removeIcon->set_halign(Gtk::Align::CENTER);
+    removeIcon->set_valign(Gtk::Align::CENTER);
+    remove->set_child(*removeIcon);
     setAccessibleLabel(*remove, AppLanguage::localized("epub.removeRecent"));
     remove->set_tooltip_text(AppLanguage::localized("epub.removeRecent"));
     remove->signal_clicked().connect([this, book] { actions.removeRecent(book); });
