@@ -46,6 +46,15 @@ std::string_view toRaw(UserAgentMode mode) {
   return "desktop";
 }
 
+const char* titleKey(UserAgentMode mode) {
+  switch (mode) {
+    case UserAgentMode::phone: return "userAgent.phone";
+    case UserAgentMode::desktop: return "userAgent.desktop";
+    case UserAgentMode::custom: return "userAgent.custom";
+  }
+  return "userAgent.desktop";
+}
+
 std::optional<UserAgentMode> userAgentModeFromRaw(std::string_view raw) {
   if (raw == "phone") return UserAgentMode::phone;
   if (raw == "desktop") return UserAgentMode::desktop;
@@ -82,6 +91,15 @@ std::optional<std::string> UserAgentSettings::userAgent(UserAgentMode mode, std:
     case UserAgentMode::custom: return std::string(ostrel::text::trimmingWhiteSpace(customValue));
   }
   return std::nullopt;
+}
+
+std::string UserAgentSettings::displayedUserAgent(UserAgentMode mode, std::string_view customValue) {
+  if (mode == UserAgentMode::phone) return phoneUserAgent;
+  return userAgent(mode, customValue).value_or(std::string());
+}
+
+UserAgentMode UserAgentSettings::storedMode(const runtime::UserDefaults& defaults) {
+  return userAgentModeFromRaw(defaults.stringValue(modeKey)).value_or(UserAgentMode::desktop);
 }
 
 std::optional<std::string> UserAgentSettings::globalUserAgent(const runtime::UserDefaults& defaults) {

@@ -7,15 +7,20 @@
 #include <string_view>
 
 #include "foundation/URL.h"
+#include "nembra/WebPageModel.h"
 
 namespace runtime {
 class UserDefaults;
 }
 
 enum class UserAgentMode { phone, desktop, custom };
+inline constexpr UserAgentMode allUserAgentModes[] = {UserAgentMode::phone, UserAgentMode::desktop,
+                                                      UserAgentMode::custom};
 
 std::string_view toRaw(UserAgentMode mode);
 std::optional<UserAgentMode> userAgentModeFromRaw(std::string_view raw);
+// "userAgent.phone", "userAgent.desktop", "userAgent.custom".
+const char* titleKey(UserAgentMode mode);
 
 struct UserAgentSelection {
   UserAgentMode mode = UserAgentMode::desktop;
@@ -50,9 +55,15 @@ struct UserAgentSettings {
   static constexpr const char* siteOverridesBackupKey = "talvo.browser.user-agent.sites.v1.unreadable";
   static constexpr const char* desktopUserAgent =
       "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";
+  // What phone mode sends: a page given no agent sends its own default, this.
+  static constexpr const char* phoneUserAgent = nembra::WebPageModel::defaultUserAgent;
 
   // None for phone (the web view keeps its own), the desktop text, or the trimmed custom text.
   static std::optional<std::string> userAgent(UserAgentMode mode, std::string_view customValue);
+  // What the user is shown the mode sends: the phone or desktop text, or the trimmed custom text.
+  static std::string displayedUserAgent(UserAgentMode mode, std::string_view customValue);
+  // The global mode as the window stores it; missing or unknown: desktop.
+  static UserAgentMode storedMode(const runtime::UserDefaults& defaults);
   // A missing or unknown stored mode counts as desktop.
   static std::optional<std::string> globalUserAgent(const runtime::UserDefaults& defaults);
   static std::map<std::string, UserAgentSiteOverride> loadSiteOverrides(runtime::UserDefaults& defaults);

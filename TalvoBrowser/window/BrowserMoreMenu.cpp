@@ -22,18 +22,13 @@ namespace {
 constexpr double languageTitleFontSize = 20;
 constexpr double languageRowFontSize = 15;
 
-UserAgentMode storedUserAgentMode() {
-  const auto raw = runtime::UserDefaults::standard().stringValue(UserAgentSettings::modeKey, "");
-  return userAgentModeFromRaw(raw).value_or(UserAgentMode::desktop);
-}
-
 } // namespace
 
 BrowserMoreMenu::BrowserMoreMenu(BrowserMoreMenuInputs in) : inputs(std::move(in)) { registerPanels(); }
 
 TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   TalvoMoreMenuValues values;
-  values.userAgentMode = storedUserAgentMode();
+  values.userAgentMode = UserAgentSettings::storedMode(runtime::UserDefaults::standard());
   if (inputs.isTranslationEnabled) values.isTranslationEnabled = inputs.isTranslationEnabled();
   values.orientationMode = inputs.orientation.mode();
   values.accelerationPercent = H5SpeedSetting::storedPercent();
@@ -99,11 +94,13 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showClearData = inputs.showClearData;
   actions.showScreenshot = inputs.showScreenshot;
   actions.showLibrary = inputs.showLibrary;
+  actions.showUserAgent = inputs.showUserAgent;
+  actions.showWebFontSettings = inputs.showWebFontSettings;
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // User agent, web fonts and the bookshelf have no screen in this window
-  // yet: left empty, their entries are disabled.
+  // The bookshelf has no screen in this window yet: left empty, its entry is
+  // disabled.
   return actions;
 }
 

@@ -40,6 +40,10 @@ struct BrowserMoreMenuInputs {
   std::function<void()> openDefaultBrowserSettings;
   // The library sheet on its bookmarks.
   std::function<void()> showLibrary;
+  // The user-agent panel for all sites.
+  std::function<void()> showUserAgent;
+  // The web font panel.
+  std::function<void()> showWebFontSettings;
 };
 
 class BrowserMoreMenu {

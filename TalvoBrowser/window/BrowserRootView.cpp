@@ -467,3 +467,7 @@ void BrowserRootView::showDownloads() {
   downloadManager_->clearDownloadChanges();
   setCollectionPresentation(BrowserCollectionPresentation::downloads());
 }
+
+bool BrowserRootView::isTranslationEnabled(const foundation::URL& url) const {
+  return translationController_->effectivePreferences(url).isEnabled;
+}

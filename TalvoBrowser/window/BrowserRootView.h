@@ -33,6 +33,8 @@
 #include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
+#include "window/BrowserPageSettingsPanels.h"
+#include "window/BrowserSiteControls.h"
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserToolbar.h"
 #include "window/BrowserTouchPaging.h"
@@ -158,6 +160,10 @@ public:
   BrowserToolbar& configurableToolbar() { return configurableToolbar_; }
   // The library sheet: bookmarks, history and downloads.
   BrowserLibrarySheet& librarySheet() { return librarySheet_; }
+  // The site controls and the add-to-home sheet.
+  BrowserSiteControls& siteControls() { return siteControls_; }
+  // The user-agent, web font and bold weight panels.
+  BrowserPageSettingsPanels& pageSettings() { return pageSettings_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -230,6 +236,8 @@ private:
   WebPageViewInputs pageInputs(const ostrel::BrowserTab& tab);
   void prepareNewTabInput();
   void prepareAITab();
+  // Whether pages of the address's site are translated (the site controls' tile).
+  bool isTranslationEnabled(const foundation::URL& url) const;
   // Runs the action on the selected tab's page, if there is one.
   void withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action);
   DesktopBrowserToolbarValues toolbarValues();
@@ -299,6 +307,8 @@ private:
       .showHomeSettings = [this] { homePage_.showHomeSettings(); },
       .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
       .showLibrary = [this] { librarySheet_.showBookmarks(); },
+      .showUserAgent = [this] { pageSettings_.showUserAgent(); },
+      .showWebFontSettings = [this] { pageSettings_.showWebFontSettings(); },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -400,6 +410,40 @@ private:
       .downloadsSection = {},
       .enteredBackground = {},
   }};
+  BrowserPageSettingsPanels pageSettings_{BrowserPageSettingsPanelsInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .refreshChrome = [this] { refreshChrome(); },
+  }};
+  // Reading aloud is wired once its screen exists.
+  BrowserSiteControls siteControls_{BrowserSiteControlsInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); },
+      .dismissAddressInput = [this] { dismissAddressInput(); },
+      .showSiteUserAgent = [this](const foundation::URL& url, const UserAgentSelection& selection) {
+        pageSettings_.showSiteUserAgent(url, selection);
+      },
+      .showSiteUserScripts = [this](const UserScriptScope& scope) { userScripts_.showSiteUserScripts(scope); },
+      .showSiteAdBlock = [this](const foundation::URL& url) { adBlock_.showSiteAdBlock(url); },
+      .showSiteClearData = [this] { clearData_.showSiteClearData(); },
+      .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
+      .showFindInPage = [this] {
+        updatePresentation([](BrowserPresentationState& state) {
+          state.findInPageInitialQuery.clear();
+          state.isShowingFindInPage = true;
+        });
+      },
+      .isTranslationEnabled = [this](const foundation::URL& url) { return isTranslationEnabled(url); },
+      .showTranslation = [this](const foundation::URL& url, nembra::WebPageModel& page) {
+        translationPanels_.showSiteTranslation(url, page);
+      },
+      .showAI = [this](const foundation::URL&, nembra::WebPageModel&) { aiCenter_.openPageAI(); },
+  }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
       .above = noticeLayer,
@@ -466,6 +510,7 @@ private:
       .showPageAI = [this] { aiCenter_.openPageAI(); },
       .chatWithWeb = [this] { aiCenter_.chatWithWeb(); },
       .saveEPUB = [this] { performPageTool(DesktopPageTool::exportEPUB); },
+      .showSiteControls = [this] { siteControls_.showSiteControls(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

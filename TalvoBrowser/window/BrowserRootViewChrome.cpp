@@ -61,8 +61,7 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.isWebContentActive = isWebContentActive();
   values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf;
   const auto tab = workspace_->selectedTab();
-  const auto* page = tab ? workspace_->page(tab->id) : nullptr;
-  values.canShowSiteControls = values.isWebContentActive && page && page->currentURL().has_value();
+  values.canShowSiteControls = siteControls_.canShowSiteControls();
   values.accelerationPercent = workspace_->selectedTabAccelerationPercent();
   values.inputError = notices_.inputError();
   values.isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
@@ -236,8 +235,9 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     dismissAddressInput();
     configurableToolbar_.showToolbarConfiguration();
   };
-  // Site controls, downloads and the reader that this window cannot
-  // show yet leave their closures empty, which disables their commands.
+  actions.showSiteControls = [this] { siteControls_.showSiteControls(); };
+  // Downloads and the reader that this window cannot show yet leave their
+  // closures empty, which disables their commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
   return actions;
 }
@@ -257,6 +257,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   case DesktopPageTool::saveForLater: savedPages_.saveCurrentPage(); break;
   case DesktopPageTool::screenshot: screenshots_.showScreenshotChoices(); break;
   case DesktopPageTool::share: configurableToolbar_.shareCurrentPage(); break;
+  case DesktopPageTool::boldWeight: pageSettings_.showWebBoldWeight(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -279,7 +280,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
                                     DesktopPageTool::saveForLater, DesktopPageTool::screenshot,
-                                    DesktopPageTool::share, DesktopPageTool::exportEPUB};
+                                    DesktopPageTool::share, DesktopPageTool::boldWeight,
+                                    DesktopPageTool::exportEPUB};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   return context;

@@ -71,6 +71,7 @@ struct BrowserToolbarInputs {
   std::function<void()> showPageAI = {};
   std::function<void()> chatWithWeb = {};
   std::function<void()> saveEPUB = {};
+  std::function<void()> showSiteControls = {};
 };
 
 // Reports its width when it changes: the window's layout follows it.

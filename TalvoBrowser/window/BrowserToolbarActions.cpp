@@ -58,7 +58,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   };
   a.showTabs = ifPanel(BrowserPanel::tabs, present([](State& s) { s.isShowingTabs = true; }));
   a.togglePrivateBrowsing = [this] { inputs.tabs.togglePrivateBrowsing(); };
-  a.showSiteControls = ifPanel(BrowserPanel::siteControls, present([](State& s) { s.isShowingSiteControls = true; }));
+  a.showSiteControls = inputs.showSiteControls;
   a.showBookmarks = [this] {
     inputs.updatePresentation(
         [](State& state) { state.collectionPresentation = BrowserCollectionPresentation::bookmarks(); });

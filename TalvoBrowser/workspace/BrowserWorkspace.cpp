@@ -121,7 +121,7 @@ BrowserWorkspace::PagePointer BrowserWorkspace::makePage(const foundation::UUID&
                                                      isNightModeEnabled(), true, std::move(configuration));
   installPageHandlers(*page);
   configurePage(*page);
-  page->setCustomUserAgent(userAgent(tab->url));
+  page->setCustomUserAgent(siteSettings_->pageUserAgent(tab->url));
   pages[tabID] = page;
   if (tab->url) {
     restoringPages.insert(page.get());
@@ -132,7 +132,9 @@ BrowserWorkspace::PagePointer BrowserWorkspace::makePage(const foundation::UUID&
 
 void BrowserWorkspace::installPageHandlers(nembra::WebPageModel& page) {
   page.userAgentProvider =
-      lifetime.guard([this](const foundation::URL& url) -> std::optional<std::string> { return userAgent(url); });
+      lifetime.guard([this](const foundation::URL& url) -> std::optional<std::string> {
+        return siteSettings_->pageUserAgent(url);
+      });
   page.sitePreferencesProvider =
       lifetime.guard([this](const foundation::URL& url) -> std::optional<nembra::WebSitePreferences> {
         return effectiveSitePreferences(url);
@@ -285,13 +287,13 @@ BrowserWorkspace::PagePointer BrowserWorkspace::makeDetachedPage(const foundatio
   auto page = std::make_shared<nembra::WebPageModel>(browsingMode(transient), *dataStorePolicy_,
                                                      globalAccelerationPercent(), isNightModeEnabled(), true);
   page->userAgentProvider =
-      lifetime.guard([this](const foundation::URL& u) -> std::optional<std::string> { return userAgent(u); });
+      lifetime.guard([this](const foundation::URL& u) -> std::optional<std::string> { return siteSettings_->pageUserAgent(u); });
   page->sitePreferencesProvider =
       lifetime.guard([this](const foundation::URL& u) -> std::optional<nembra::WebSitePreferences> {
         return effectiveSitePreferences(u);
       });
   configurePage(*page);
-  page->setCustomUserAgent(userAgent(url));
+  page->setCustomUserAgent(siteSettings_->pageUserAgent(url));
   return page;
 }
 

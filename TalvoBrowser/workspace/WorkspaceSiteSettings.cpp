@@ -24,7 +24,10 @@ void WorkspaceSiteSettings::setGlobalUserAgent(const std::optional<std::string>&
     userAgents_.siteOverrides.clear();
     UserAgentSettings::removeSiteOverrides(runtime::UserDefaults::standard());
   }
-  pages.forEach([&](nembra::WebPageModel& page) { page.setCustomUserAgent(userAgent(page.currentURL())); });
+  pages.forEach([&](nembra::WebPageModel& page) {
+    page.setCustomUserAgent(pageUserAgent(page.currentURL()));
+    page.refreshUserAgent();
+  });
   const auto tab = pages.selectedTab();
   if (reload && tab && tab->url)
     if (auto* selected = pages.page(tab->id)) selected->reload();
@@ -37,7 +40,10 @@ void WorkspaceSiteSettings::setSiteUserAgent(UserAgentMode mode, const std::stri
   UserAgentSettings::saveSiteOverrides(userAgents_.siteOverrides, runtime::UserDefaults::standard());
   pages.forEach([&](nembra::WebPageModel& page) {
     const auto& current = page.currentURL();
-    if (current && UserAgentScope::domainFor(*current) == key) page.setCustomUserAgent(userAgent(current));
+    if (current && UserAgentScope::domainFor(*current) == key) {
+      page.setCustomUserAgent(pageUserAgent(current));
+      page.refreshUserAgent();
+    }
   });
   const auto tab = pages.selectedTab();
   if (!tab) return;
@@ -58,6 +64,7 @@ void WorkspaceSiteSettings::installSitePreferencesScript(nembra::WebPageModel& p
 }
 
 void WorkspaceSiteSettings::pushSitePreferencesScript(bool reload) {
+  pendingRestyle = {}; // this push carries the latest settings
   const auto source = sitePreferencesScript();
   const auto& font = customWebFontResource;
   pages.forEach([&](nembra::WebPageModel& page) {
@@ -91,7 +98,15 @@ void WorkspaceSiteSettings::setGlobalWebBoldWeight(int weight) {
   font_.boldWeight = snapped;
   WebFontSettings::setBoldWeight(snapped);
   webFontSettingsChanged.emit();
-  pushSitePreferencesScript(font_.boldEnabled);
+  schedulePreferencesRestyle();
+}
+
+void WorkspaceSiteSettings::schedulePreferencesRestyle() {
+  if (pendingRestyle.isActive()) return;
+  pendingRestyle = runtime::runWhenIdle([this] {
+    const auto source = sitePreferencesScript();
+    pages.forEach([&](nembra::WebPageModel& page) { page.updateSitePreferencesScript(source); });
+  });
 }
 
 void WorkspaceSiteSettings::toggleGlobalWebBold() {

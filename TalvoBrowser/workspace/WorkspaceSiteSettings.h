@@ -9,6 +9,7 @@
 #include <string>
 
 #include "nembra/WebPageModel.h"
+#include "runtime/MainLoop.h"
 #include "sitesettings/SitePreferencesState.h"
 #include "sitesettings/UserAgentSettings.h"
 #include "sitesettings/WebCustomFontStore.h"
@@ -23,6 +24,11 @@ public:
   const UserAgentChoices& userAgents() const { return userAgents_; }
   std::optional<std::string> userAgent(const std::optional<foundation::URL>& url) const {
     return userAgents_.userAgent(url);
+  }
+  // What a page at the address is given: phone mode as its concrete text, so
+  // a page never keeps another site's agent for want of one.
+  std::string pageUserAgent(const std::optional<foundation::URL>& url) const {
+    return userAgent(url).value_or(UserAgentSettings::phoneUserAgent);
   }
   UserAgentSelection userAgentSelection(const foundation::URL& url, UserAgentMode globalMode,
                                         const std::string& globalCustomValue) const {
@@ -63,6 +69,8 @@ public:
 private:
   std::string sitePreferencesScript() const;
   void pushSitePreferencesScript(bool reload);
+  // Restyles every shown page with the script of the latest settings, once per main-loop turn.
+  void schedulePreferencesRestyle();
 
   WorkspacePages pages;
   UserAgentChoices userAgents_;
@@ -72,4 +80,5 @@ private:
   int accelerationPercent_ = 100;
   std::map<foundation::UUID, int> tabAccelerationOverrides;
   bool isNightModeEnabled_ = false;
+  runtime::SourceHandle pendingRestyle;
 };

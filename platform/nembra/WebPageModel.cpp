@@ -209,6 +209,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   webkit_settings_set_zoom_text_only(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  webkit_settings_set_user_agent(settings, defaultUserAgent);
 
   GObject* object;
   if (configuration && configuration->relatedView) {
@@ -369,11 +370,8 @@ void WebPageModel::applyUserAgent() {
   const auto& agent = siteUserAgent ? siteUserAgent : userAgentOverride;
   WebKitSettings* settings = webkit_web_view_get_settings(view.get());
   const char* current = webkit_settings_get_user_agent(settings);
-  if (agent) {
-    if (!current || *agent != current) webkit_settings_set_user_agent(settings, agent->c_str());
-  } else {
-    webkit_settings_set_user_agent(settings, nullptr); // the engine's own
-  }
+  const std::string_view wanted = agent ? std::string_view(*agent) : std::string_view(defaultUserAgent);
+  if (!current || wanted != current) webkit_settings_set_user_agent(settings, std::string(wanted).c_str());
 }
 
 bool WebPageModel::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -558,8 +556,13 @@ void WebPageModel::rebuildUserContent() {
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   for (const auto& source : endScripts)
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-  if (!sitePreferencesSource.empty())
-    addScript(sitePreferencesSource, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  sitePreferencesUserScript.reset();
+  if (!sitePreferencesSource.empty()) {
+    sitePreferencesUserScript.reset(webkit_user_script_new(sitePreferencesSource.c_str(),
+                                                           WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, sitePreferencesUserScript.get());
+  }
 
   auto addStyleSheet = [&](const std::string& css) {
     WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -620,6 +623,12 @@ void WebPageModel::setCustomUserAgent(const std::optional<std::string>& userAgen
   applyUserAgent();
 }
 
+void WebPageModel::refreshUserAgent() {
+  if (destroyed) return;
+  if (currentURL_ && isWebURL(*currentURL_)) siteUserAgent = userAgentProvider ? userAgentProvider(*currentURL_) : std::nullopt;
+  applyUserAgent();
+}
+
 void WebPageModel::setWebFontScale(int percent) {
   if (destroyed) return;
   fontScale = std::clamp(percent, minimumWebFontScale, maximumWebFontScale);
@@ -645,6 +654,20 @@ void WebPageModel::setSitePreferencesScript(const std::string& source, const std
   }
   rebuildUserContent();
   if (reload) this->reload();
+}
+
+void WebPageModel::updateSitePreferencesScript(const std::string& source) {
+  if (destroyed || source == sitePreferencesSource) return;
+  sitePreferencesSource = source;
+  WebKitUserContentManager* manager = userContent.get();
+  if (sitePreferencesUserScript) webkit_user_content_manager_remove_script(manager, sitePreferencesUserScript.get());
+  sitePreferencesUserScript.reset(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, sitePreferencesUserScript.get());
+  // The script updates its own style element, so running it again restyles the page.
+  if (currentURL_)
+    webkit_web_view_evaluate_javascript(view.get(), source.c_str(), static_cast<gssize>(source.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebPageModel::setAccelerationPercent(int percent) {

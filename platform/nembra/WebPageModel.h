@@ -58,6 +58,14 @@ public:
   static constexpr const char* nativeFlashPreferenceKey = "talvo.web.native-flash.v1";
   static bool nativeFlashPreferred();
   static void setNativeFlashPreferred(bool preferred);
+  // What a page sends when it is given no user agent: a phone browser's
+  // identity, ending in the browser's own feature code.
+#define TALVO_DEFAULT_USER_AGENT_FEATURE_CODE "TalvoBrowser/1"
+  static constexpr const char* defaultUserAgentFeatureCode = TALVO_DEFAULT_USER_AGENT_FEATURE_CODE;
+  static constexpr const char* defaultUserAgent =
+      "Mozilla/5.0 (iPhone; CPU iPhone OS 18_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+      "Version/18.0 Mobile/15E148 Safari/604.1 " TALVO_DEFAULT_USER_AGENT_FEATURE_CODE;
+#undef TALVO_DEFAULT_USER_AGENT_FEATURE_CODE
 
   // Loading and navigation.
   void load(const foundation::URL& url);
@@ -104,7 +112,7 @@ public:
   bool isNightModeEnabled() const { return nightMode; }
   bool isFlashSupportEnabled() const { return flashSupport; }
   const std::optional<std::string>& customUserAgent() const { return userAgentOverride; }
-  // The agent the page sends now: its site's own, else the custom one; none for the engine's.
+  // The agent the page was given: its site's own, else the custom one; none for defaultUserAgent.
   std::optional<std::string> appliedCustomUserAgent() const { return siteUserAgent ? siteUserAgent : userAgentOverride; }
   WebKitWebView* webView() const { return view.get(); }
   // The pending sign-in challenges, oldest first.
@@ -132,9 +140,14 @@ public:
   void setUserScripts(const std::vector<std::string>& documentStart, const std::vector<std::string>& documentEnd,
                       bool reload);
   void setCustomUserAgent(const std::optional<std::string>& userAgent);
+  // Asks userAgentProvider again for the shown address (its choice changed).
+  void refreshUserAgent();
   void setWebFontScale(int percent);
   void setSitePreferencesScript(const std::string& source, const std::optional<std::string>& customFontData,
                                 const std::optional<std::string>& customFontMIMEType, bool reload);
+  // Swaps the preferences script alone (the custom font stays as it is) and
+  // applies it to the document shown now, without a reload.
+  void updateSitePreferencesScript(const std::string& source);
   void setAccelerationPercent(int percent);
   void setNightModeEnabled(bool enabled);
   // True while rules were handed over but their compile has not finished.
@@ -263,6 +276,8 @@ private:
   std::optional<std::string> siteUserAgent;
   std::vector<std::string> startScripts, endScripts;
   std::string sitePreferencesSource;
+  std::unique_ptr<WebKitUserScript, void (*)(WebKitUserScript*)> sitePreferencesUserScript{nullptr,
+                                                                                          webkit_user_script_unref};
   std::optional<std::string> customFontCSS;
   sorvane::GObjectRef<WebKitUserContentFilter> contentFilter;
   bool awaitingRules = false; // a rule text is being compiled

@@ -10,7 +10,10 @@ namespace {
 constexpr std::pair<WebSiteFontFamily, const char*> familyNames[] = {
     {WebSiteFontFamily::serif, "serif"},       {WebSiteFontFamily::sansSerif, "sansSerif"},
     {WebSiteFontFamily::monospace, "monospace"}, {WebSiteFontFamily::rounded, "rounded"},
-    {WebSiteFontFamily::custom, "custom"},
+    {WebSiteFontFamily::custom, "custom"},     {WebSiteFontFamily::googleSerif, "googleSerif"},
+    {WebSiteFontFamily::iansuiTraditionalChinese, "iansuiTraditionalChinese"},
+    {WebSiteFontFamily::minchoJapanese, "minchoJapanese"},
+    {WebSiteFontFamily::gamjaFlowerKorean, "gamjaFlowerKorean"},
 };
 
 template <typename T>

@@ -13,7 +13,18 @@ namespace nembra {
 inline constexpr int minimumWebFontScale = 50;
 inline constexpr int maximumWebFontScale = 300;
 
-enum class WebSiteFontFamily { serif, sansSerif, monospace, rounded, custom };
+// custom: the font the user imported, handed to pages with the preferences script.
+enum class WebSiteFontFamily {
+  serif,
+  sansSerif,
+  monospace,
+  rounded,
+  custom,
+  googleSerif,
+  iansuiTraditionalChinese,
+  minchoJapanese,
+  gamjaFlowerKorean,
+};
 
 std::string toRaw(WebSiteFontFamily family);
 std::optional<WebSiteFontFamily> webSiteFontFamilyFromRaw(std::string_view raw);

@@ -94,9 +94,11 @@ TEST_F(PageTest, UserAgentFollowsTheProviderThenTheCustomAgent) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/agent")));
   TALVO_WAIT_UNTIL(page->title() == "CustomAgent/1");
 
+  // Without an agent the page sends the phone identity with the browser's feature code.
   page->setCustomUserAgent(std::nullopt);
   ASSERT_TRUE(shown->loadAndWait(server.url("/agent")));
-  TALVO_WAIT_UNTIL(page->title().find("AppleWebKit") != std::string::npos);
+  TALVO_WAIT_UNTIL(page->title() == nembra::WebPageModel::defaultUserAgent);
+  EXPECT_TRUE(page->title().ends_with(std::string(" ") + nembra::WebPageModel::defaultUserAgentFeatureCode));
 }
 
 TEST_F(PageTest, FontScaleNightModeAndSitePreferencesChangeThePage) {

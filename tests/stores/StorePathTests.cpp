@@ -142,8 +142,11 @@ std::vector<StoreCase> storeCases() {
                 !written && written.error() == emulator::EmulatorSaveError(runtime::FileError::notRegular);
        }},
       // Fonts are only read: a font file that is not a regular file is passed over.
-      {"custom font", [] { return WebCustomFontStore::folder() / "a.ttf"; },
-       [] { return !WebCustomFontStore::currentResource().has_value(); }},
+      {"custom font", [] { return WebCustomFontStore::fontFilePath("ttf"); },
+       [] {
+         runtime::UserDefaults::standard().setString(WebCustomFontStore::fileExtensionKey, "ttf");
+         return !WebCustomFontStore::currentResource().has_value();
+       }},
   };
 }
 

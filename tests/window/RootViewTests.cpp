@@ -244,9 +244,9 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
 
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingOrientation = true; });
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
-  ASSERT_NE(shown.root->panels().shownPanel(BrowserPanel::siteControls), nullptr);
+  ASSERT_NE(shown.root->panels().shownPanel(BrowserPanel::orientation), nullptr);
   const auto* context = DesktopCommandFocus::shared().keyContext();
   ASSERT_NE(context, nullptr);
   EXPECT_FALSE(context->isEnabled);
@@ -256,11 +256,11 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   EXPECT_FALSE(shown.root->desktopToolbar().reloadOrStopButton().get_parent()->get_sensitive());
 
   // The placeholder's own close clears the flag and gives the page back.
-  auto* placeholder = dynamic_cast<BrowserPanelPlaceholder*>(shown.root->panels().shownPanel(BrowserPanel::siteControls));
+  auto* placeholder = dynamic_cast<BrowserPanelPlaceholder*>(shown.root->panels().shownPanel(BrowserPanel::orientation));
   ASSERT_NE(placeholder, nullptr);
   placeholder->closeButton().activate();
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingSiteControls);
-  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::siteControls), nullptr);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingOrientation);
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::orientation), nullptr);
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   DesktopCommandFocus::shared().keyContext()->actions->closeTab();
   EXPECT_FALSE(shown.workspace().selectedTab()->url.has_value());

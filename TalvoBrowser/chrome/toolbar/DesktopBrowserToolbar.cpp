@@ -89,6 +89,7 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
                               call(&DesktopBrowserActions::cancelAddress)));
   capsule.append(symbolButton(siteControlsButton, SystemSymbol::siteControls, "toolbar.siteControls",
                               call(&DesktopBrowserActions::showSiteControls)));
+  siteControlsButton.set_name("desktop.siteControls");
   row.append(capsule);
 
   auto tabs = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);

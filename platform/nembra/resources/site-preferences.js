@@ -12,6 +12,10 @@
   const families = {
     serif: 'serif', sansSerif: 'sans-serif', monospace: 'monospace',
     rounded: 'ui-rounded, "Comfortaa", sans-serif', custom: '"TalvoCustomFont"',
+    googleSerif: '"Noto Serif", "Source Serif 4", serif',
+    iansuiTraditionalChinese: '"Iansui", "Noto Serif CJK TC", "Noto Serif TC", serif',
+    minchoJapanese: '"Noto Serif CJK JP", "Yu Mincho", "Hiragino Mincho ProN", serif',
+    gamjaFlowerKorean: '"Gamja Flower", "Noto Sans CJK KR", cursive',
   };
   const css = [];
   const family = families[pick('fontFamily')];
@@ -39,8 +43,10 @@
       meta.content = `width=${site.viewportWidth}`;
     }
   };
+  // Run again over a shown document (a changed weight), it only restyles.
+  const firstRun = !document.getElementById('__talvo-site-preferences');
   apply();
-  if (typeof site.postLoadJavaScript === 'string' && site.postLoadJavaScript) {
+  if (firstRun && typeof site.postLoadJavaScript === 'string' && site.postLoadJavaScript) {
     const run = () => { try { new Function(site.postLoadJavaScript)(); } catch (error) { console.error(error); } };
     if (document.readyState === 'complete') run(); else window.addEventListener('load', run, { once: true });
   }

@@ -1,0 +1,106 @@
+#pragma once
+// The site controls: the site's host, the page's text size stepped in tens,
+// translation, user agent, user scripts, content blocking and acceleration as
+// status tiles, and eight page actions. It shows the values it is given and
+// reports each tap through its actions; only the share tile opens something
+// itself (the share sheet). An action left empty disables its control.
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/icons/TalvoIconAsset.h"
+#include "app/panels/PanelLayer.h"
+#include "foundation/URL.h"
+#include "sitesettings/UserAgentSettings.h"
+
+// min(W − 32, 640) wide, min(640, max(H − 32, 1)) high.
+PanelSize siteControlsPanelSize(int areaWidth, int areaHeight);
+
+// The header's text: the whole host, or the whole address when it has none.
+std::string siteControlsTitle(const foundation::URL& url);
+
+struct TalvoSiteControlsValues {
+  foundation::URL url;
+  int fontScale = 100;
+  UserAgentMode userAgentMode = UserAgentMode::desktop;
+  bool userAgentDiffersFromGlobal = false;
+  int accelerationPercent = 100;
+  bool isAdBlockEnabled = false;
+  bool isUserScriptsEnabled = false;
+  bool userScriptsDifferFromGlobal = false;
+  bool isTranslationEnabled = false;
+  bool operator==(const TalvoSiteControlsValues&) const = default;
+};
+
+struct TalvoSiteControlsActions {
+  std::function<void()> showUserAgent;
+  std::function<void()> showUserScripts;
+  std::function<void()> showAcceleration;
+  std::function<void()> showAdBlock;
+  std::function<void()> showTranslation;
+  std::function<void()> decreaseFont;
+  std::function<void()> increaseFont;
+  std::function<void()> clearData;
+  std::function<void()> showAI;
+  std::function<void()> addBookmark;
+  std::function<void()> readAloud;
+  std::function<void()> findPage;
+  std::function<void()> addHome;
+  std::function<void()> reload;
+  std::function<void()> dismiss;
+};
+
+class TalvoSiteControlsView : public Gtk::Box {
+public:
+  TalvoSiteControlsView(TalvoSiteControlsValues values, TalvoSiteControlsActions actions);
+  ~TalvoSiteControlsView() override;
+
+  // The values after the window stored a choice (or stepped the text size).
+  void update(const TalvoSiteControlsValues& values);
+  const TalvoSiteControlsValues& values() const { return shown; }
+  // Actions carry the values of the moment they were made.
+  void setActions(TalvoSiteControlsActions actions);
+
+  Gtk::Widget& panel() { return card; }
+  PanelLayer& layer() { return panelLayer; }
+
+private:
+  struct StatusTile {
+    Gtk::Button* button = nullptr;
+    Gtk::Label* title = nullptr;
+    Gtk::Label* value = nullptr;
+  };
+
+  void build();
+  Gtk::Button& actionButton(const char* name, std::function<void()> TalvoSiteControlsActions::*action);
+  StatusTile makeStatusTile(const char* name, TalvoIconAsset icon, std::function<void()> TalvoSiteControlsActions::*action);
+  Gtk::Widget& makeActionTile(const char* name, TalvoIconAsset icon, const char* titleKey,
+                              std::function<void()> TalvoSiteControlsActions::*action);
+  void applyTexts();
+  void refresh();
+  void run(std::function<void()> TalvoSiteControlsActions::*action);
+
+  TalvoSiteControlsValues shown;
+  TalvoSiteControlsActions actions;
+
+  Gtk::Box cardFrame;
+  Gtk::Box card{Gtk::Orientation::VERTICAL};
+  Gtk::Label host;
+  Gtk::Button close;
+  Gtk::ScrolledWindow scroller;
+  Gtk::Box content{Gtk::Orientation::VERTICAL, 12};
+  Gtk::Button decrease, increase;
+  Gtk::Label fontValue;
+  Gtk::Button translate;
+  Gtk::Label translateTitle;
+  StatusTile userAgentTile, scriptsTile, adBlockTile, accelerationTile;
+  Gtk::Grid actionGrid;
+  // Action tiles and their title keys, re-texted on a language change.
+  std::map<Gtk::Label*, const char*> actionTitles;
+  std::map<Gtk::Widget*, std::function<void()> TalvoSiteControlsActions::*> actionControls;
+  Gtk::Widget* shareTile = nullptr;
+  PanelLayer panelLayer;
+  sigc::connection languageConnection;
+};

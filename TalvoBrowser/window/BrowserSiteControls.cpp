@@ -1,0 +1,231 @@
+#include "window/BrowserSiteControls.h"
+
+#include "app/compat/OpenURL.h"
+#include "home/HomeFaviconStore.h"
+#include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
+#include "sitesettings/WebFontSettings.h"
+
+BrowserSiteControls::BrowserSiteControls(BrowserSiteControlsInputs in) : inputs(std::move(in)) {
+  registerPanels();
+  auto follow = [this] {
+    if (inputs.presentation().isShowingSiteControls) inputs.panels.updateShown();
+  };
+  connections.push_back(inputs.workspace.sessionChanged.connect(follow));
+  connections.push_back(inputs.workspace.adBlockStateChanged.connect(follow));
+  connections.push_back(inputs.workspace.userScriptStateChanged.connect(follow));
+}
+
+BrowserSiteControls::~BrowserSiteControls() {
+  for (auto& connection : connections) connection.disconnect();
+  if (shortcutChooser) shortcutChooser->hide();
+}
+
+std::optional<foundation::URL> BrowserSiteControls::currentSiteURL() const {
+  const auto tab = inputs.workspace.selectedTab();
+  if (const auto* page = tab ? inputs.workspace.page(tab->id) : nullptr; page && page->currentURL())
+    return page->currentURL();
+  if (inputs.isShowingInternalHomePage()) return foundation::URL::parse(inputs.workspace.homePageURLString());
+  return std::nullopt;
+}
+
+bool BrowserSiteControls::canShowSiteControls() const {
+  return inputs.workspace.selectedTab().has_value() && currentSiteURL().has_value();
+}
+
+void BrowserSiteControls::showSiteControls() {
+  if (!canShowSiteControls()) return;
+  inputs.dismissAddressInput();
+  if (auto* page = inputs.workspace.selectedPage()) siteFontScale_ = page->webFontScale();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
+}
+
+void BrowserSiteControls::close(const std::function<void(BrowserPresentationState&)>& also) {
+  inputs.updatePresentation([&](BrowserPresentationState& state) {
+    state.isShowingSiteControls = false;
+    if (also) also(state);
+  });
+}
+
+void BrowserSiteControls::closeSiteControls() { close(); }
+
+void BrowserSiteControls::stepSiteFontScale(int steps) {
+  siteFontScale_ = WebFontSettings::steppedScale(siteFontScale_, steps);
+  if (auto* page = inputs.workspace.selectedPage()) page->setWebFontScale(siteFontScale_);
+  inputs.panels.updateShown();
+}
+
+std::optional<TalvoSiteControlsValues> BrowserSiteControls::values() const {
+  const auto url = currentSiteURL();
+  if (!url || !inputs.workspace.selectedTab()) return std::nullopt;
+  const auto& defaults = runtime::UserDefaults::standard();
+  const auto selection = inputs.workspace.userAgentSelection(*url, UserAgentSettings::storedMode(defaults),
+                                                             defaults.stringValue(UserAgentSettings::customKey));
+  const auto siteKey = UserAgentScope::domainFor(*url);
+  const auto scripts = inputs.workspace.enabledUserScriptIDs(
+      siteKey ? std::optional(UserScriptScope{*siteKey, *url}) : std::nullopt);
+  return TalvoSiteControlsValues{
+      .url = *url,
+      .fontScale = siteFontScale_,
+      .userAgentMode = selection.mode,
+      .userAgentDiffersFromGlobal = selection.differsFromGlobal,
+      .accelerationPercent = inputs.workspace.selectedTabAccelerationPercent(),
+      .isAdBlockEnabled = inputs.workspace.adBlockSelection(*url).isEnabled,
+      .isUserScriptsEnabled = !scripts.enabledScriptIDs.empty(),
+      .userScriptsDifferFromGlobal = scripts.differsFromGlobal,
+      .isTranslationEnabled = inputs.isTranslationEnabled && inputs.isTranslationEnabled(*url),
+  };
+}
+
+TalvoSiteControlsActions BrowserSiteControls::actions(const foundation::URL& url) {
+  // The handlers keep this moment's address and tab; the tab's page is looked
+  // up when they run, since it may have gone meanwhile.
+  const auto tabID = inputs.workspace.selectedTab()->id;
+  const auto siteKey = UserAgentScope::domainFor(url);
+  auto& workspace = inputs.workspace;
+  auto page = [&workspace, tabID] { return workspace.page(tabID); };
+  TalvoSiteControlsActions result;
+  if (inputs.showSiteUserAgent)
+    result.showUserAgent = [this, url, siteKey] {
+      if (!siteKey) return;
+      const auto& defaults = runtime::UserDefaults::standard();
+      const auto selection = inputs.workspace.userAgentSelection(url, UserAgentSettings::storedMode(defaults),
+                                                                 defaults.stringValue(UserAgentSettings::customKey));
+      close();
+      inputs.showSiteUserAgent(url, selection);
+    };
+  if (inputs.showSiteUserScripts)
+    result.showUserScripts = [this, url, siteKey] {
+      if (!siteKey || siteKey->empty()) return;
+      close();
+      inputs.showSiteUserScripts(UserScriptScope{*siteKey, url});
+    };
+  result.showAcceleration = [this] {
+    close([](BrowserPresentationState& state) {
+      state.isEditingTabAcceleration = true;
+      state.isShowingAcceleration = true;
+    });
+  };
+  if (inputs.showSiteAdBlock)
+    result.showAdBlock = [this, url, siteKey] {
+      if (siteKey) inputs.showSiteAdBlock(url);
+    };
+  if (inputs.showTranslation)
+    result.showTranslation = [this, url, page] {
+      close();
+      if (auto* shown = page()) inputs.showTranslation(url, *shown);
+    };
+  result.decreaseFont = [this] { stepSiteFontScale(-1); };
+  result.increaseFont = [this] { stepSiteFontScale(1); };
+  if (inputs.showSiteClearData)
+    result.clearData = [this] {
+      close();
+      inputs.showSiteClearData();
+    };
+  if (inputs.showAI)
+    result.showAI = [this, url, page] {
+      close();
+      if (auto* shown = page()) inputs.showAI(url, *shown);
+    };
+  if (inputs.toggleBookmark)
+    result.addBookmark = [this] {
+      inputs.toggleBookmark();
+      close();
+    };
+  if (inputs.readAloud)
+    result.readAloud = [this] {
+      close();
+      inputs.readAloud();
+    };
+  if (inputs.showFindInPage)
+    result.findPage = [this] {
+      close();
+      inputs.showFindInPage();
+    };
+  result.addHome = [this, url, page] {
+    close();
+    if (auto* shown = page()) showAddToHome(*shown, url);
+  };
+  result.reload = [this, page] {
+    if (auto* shown = page()) shown->reload();
+    close();
+  };
+  result.dismiss = [this] { close(); };
+  return result;
+}
+
+void BrowserSiteControls::showAddToHome(const nembra::WebPageModel& page, const foundation::URL& url) {
+  std::string title = page.title();
+  if (title.empty()) title = url.host().value_or("");
+  if (title.empty()) title = url.string();
+  addHomeRequest_ = TalvoAddHomeRequest{foundation::UUID::random(), title, url};
+  inputs.panels.drop(BrowserPanel::addHome);
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingSiteControls = false;
+    state.hasAddHomeRequest = true;
+  });
+}
+
+void BrowserSiteControls::closeAddToHome() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasAddHomeRequest = false; });
+  addHomeRequest_.reset();
+}
+
+TalvoAddHomeActions BrowserSiteControls::addHomeActions() {
+  TalvoAddHomeActions result;
+  result.openInBrowser = [](const foundation::URL& url, std::function<void(bool)> completion) {
+    openExternalURL(url.string(), std::move(completion));
+  };
+  result.chooseFile = [this](const std::string& name,
+                             std::function<void(std::optional<std::filesystem::path>)> completion) {
+    auto* view = inputs.panels.shownPanel(BrowserPanel::addHome);
+    auto* window = view ? dynamic_cast<Gtk::Window*>(view->get_root()) : nullptr;
+    if (shortcutChooser) shortcutChooser->hide();
+    shortcutChooser = Gtk::FileChooserNative::create(AppLanguage::localized("desktop.shortcut.save"),
+                                                     Gtk::FileChooser::Action::SAVE, "", "");
+    if (window) shortcutChooser->set_transient_for(*window);
+    shortcutChooser->set_modal(true);
+    shortcutChooser->set_current_name(name);
+    shortcutChooser->signal_response().connect([this, completion](int response) {
+      auto chooser = std::move(shortcutChooser);
+      std::optional<std::filesystem::path> chosen;
+      if (response == static_cast<int>(Gtk::ResponseType::ACCEPT))
+        if (auto file = chooser->get_file()) chosen = file->get_path();
+      chooser->hide();
+      completion(chosen && !chosen->empty() ? chosen : std::nullopt);
+    });
+    shortcutChooser->show();
+  };
+  result.loadFavicon = [](const foundation::URL& url, std::function<void(std::optional<std::string>)> completion) {
+    HomeFaviconStore::shared().favicon(url, std::move(completion));
+  };
+  result.dismiss = [this] { closeAddToHome(); };
+  return result;
+}
+
+void BrowserSiteControls::registerPanels() {
+  auto& registry = inputs.panels.registry();
+  registry.add<TalvoSiteControlsView>(BrowserPanel::siteControls, {
+    .make = [this]() -> std::unique_ptr<TalvoSiteControlsView> {
+      const auto shown = values();
+      if (!shown) return nullptr;
+      return std::make_unique<TalvoSiteControlsView>(*shown, actions(shown->url));
+    },
+    // Switching tabs while it is open shows the new tab's site.
+    .update = [this](TalvoSiteControlsView& view) {
+      const auto shown = values();
+      if (!shown) return;
+      view.update(*shown);
+      view.setActions(actions(shown->url));
+    },
+  });
+  registry.add<TalvoAddHomeView>(BrowserPanel::addHome, {
+    .make = [this]() -> std::unique_ptr<TalvoAddHomeView> {
+      if (!addHomeRequest_) return nullptr;
+      return std::make_unique<TalvoAddHomeView>(*addHomeRequest_, addHomeActions());
+    },
+    .isCurrent = [this](const TalvoAddHomeView& view) {
+      return addHomeRequest_ && view.request() == *addHomeRequest_;
+    },
+  });
+}
