@@ -44,6 +44,11 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::scanner, &BrowserPresentationState::isShowingScanner},
     {BrowserPanel::externalRedirect, &BrowserPresentationState::hasExternalRedirectRequest},
     {BrowserPanel::clearData, &BrowserPresentationState::isShowingClearData},
+    {BrowserPanel::readerPresentation, &BrowserPresentationState::hasReaderPresentation},
+    {BrowserPanel::epubOperation, &BrowserPresentationState::isShowingEPUBOperation},
+    {BrowserPanel::epubExport, &BrowserPresentationState::isShowingEPUBExport},
+    {BrowserPanel::epubAppend, &BrowserPresentationState::isShowingEPUBAppend},
+    {BrowserPanel::epubProgress, &BrowserPresentationState::isExportingEPUB},
     {BrowserPanel::toolbarConfiguration, &BrowserPresentationState::isShowingToolbarConfiguration},
 });
 

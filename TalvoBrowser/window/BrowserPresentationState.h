@@ -46,6 +46,11 @@ enum class BrowserPanel {
   scanner,
   externalRedirect, // a page asks to open another application
   clearData,        // a cover over the whole page area
+  readerPresentation,  // the book opened in the reader
+  epubOperation,
+  epubExport,
+  epubAppend,
+  epubProgress,
   toolbarConfiguration, // the toolbar editor, over the whole window
 };
 
@@ -88,6 +93,11 @@ struct BrowserPresentationState {
   bool isImportingEPUB = false;
   bool isImportingWebFont = false;
   bool isShowingEPUBFileExporter = false;
+  // The EPUB sheet, its two forms and the progress card over the window.
+  bool isShowingEPUBOperation = false;
+  bool isShowingEPUBExport = false;
+  bool isShowingEPUBAppend = false;
+  bool isExportingEPUB = false;
   bool hasDesktopEmulatorGame = false;
   bool hasWebContextMenu = false;
   bool hasBrowserTaskProgress = false;

@@ -33,6 +33,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
     : Gtk::Box(Gtk::Orientation::VERTICAL), incomingURLs(urls),
       workspace_(std::make_unique<BrowserWorkspace>(std::nullopt, searchBaseURLString, ledrum::BrowserLibraryStore())),
       downloadManager_(std::make_unique<BrowserDownloadManager>(ledrum::BrowserDownloadStore())),
+      readerLibrary_(std::make_unique<ReaderLibraryStore>()),
       redirectManager_(std::make_unique<ExternalRedirectManager>(ledrum::ExternalRedirectRuleStore(), openExternalURL)),
       aiStore_(std::make_unique<TalvoAIStore>(runtime::UserDefaults::standard())),
       webSpeechController_(std::make_unique<readaloud::ReaderSpeechController>()),

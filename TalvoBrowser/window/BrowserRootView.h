@@ -23,6 +23,7 @@
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
+#include "window/BrowserEPUBExport.h"
 #include "window/BrowserHomePage.h"
 #include "window/BrowserLibrarySheet.h"
 #include "window/BrowserMoreMenu.h"
@@ -83,6 +84,8 @@ public:
 
   BrowserWorkspace& workspace() { return *workspace_; }
   BrowserDownloadManager& downloadManager() { return *downloadManager_; }
+  // The bookshelf: books made, appended to and opened from this window.
+  ReaderLibraryStore& readerLibrary() { return *readerLibrary_; }
   ExternalRedirectManager& redirectManager() { return *redirectManager_; }
   // Reads the window's pages aloud; a failure to start shows as a notice.
   readaloud::ReaderSpeechController& webSpeechController() { return *webSpeechController_; }
@@ -141,6 +144,8 @@ public:
   void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
+  // EPUB books from the page: the sheet, the forms, the save dialog, the recent books.
+  BrowserEPUBExport& epubExport() { return epubExport_; }
   // The native home page, its settings sheet and the default-browser choice.
   BrowserHomePage& homePage() { return homePage_; }
   // The translation panels and the toolbar's translate actions.
@@ -241,6 +246,7 @@ private:
   // Per-window models, made once in this order.
   std::unique_ptr<BrowserWorkspace> workspace_;
   std::unique_ptr<BrowserDownloadManager> downloadManager_;
+  std::unique_ptr<ReaderLibraryStore> readerLibrary_;
   std::unique_ptr<ExternalRedirectManager> redirectManager_;
   ScreenOrientationController orientationController;
   std::unique_ptr<TalvoAIStore> aiStore_;
@@ -325,6 +331,23 @@ private:
       .notices = notices_,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .refreshPanels = [this] { refreshPanels(); },
+  }};
+  BrowserEPUBExport epubExport_{BrowserEPUBExportInputs{
+      .workspace = *workspace_,
+      .library = *readerLibrary_,
+      .panels = panelHost,
+      .notices = notices_,
+      .defaults = runtime::UserDefaults::standard(),
+      .window = [this] { return dynamic_cast<Gtk::Window*>(get_root()); },
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .dismissAddressInput = [this] { dismissAddressInput(); },
+      .chooseSaveLocation =
+          [this](const std::string& name, auto answered) {
+            EPUBSaveLocationDialog::ask(dynamic_cast<Gtk::Window*>(get_root()), name, std::move(answered));
+          },
+      .openEPUBPicker = {},  // the EPUB file importer comes with the bookshelf
+      .imageTLSDatabase = nullptr,
   }};
   BrowserHomePage homePage_{BrowserHomePageInputs{
       .workspace = *workspace_,
@@ -486,6 +509,7 @@ private:
       .showSavedPages = [this] { savedPages_.showSavedPages(); },
       .showPageAI = [this] { aiCenter_.openPageAI(); },
       .chatWithWeb = [this] { aiCenter_.chatWithWeb(); },
+      .saveEPUB = [this] { performPageTool(DesktopPageTool::exportEPUB); },
       .showSiteControls = [this] { siteControls_.showSiteControls(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;

@@ -251,6 +251,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  case DesktopPageTool::exportEPUB: epubExport_.makeEPUBRequest(tab->id, *page); break;
   case DesktopPageTool::paragraphTranslation: translationPanels_.showParagraphTranslationLanguage(*page); break;
   case DesktopPageTool::ai: aiCenter_.openPageAI(); break;
   case DesktopPageTool::saveForLater: savedPages_.saveCurrentPage(); break;
@@ -279,7 +280,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
                                     DesktopPageTool::saveForLater, DesktopPageTool::screenshot,
-                                    DesktopPageTool::share, DesktopPageTool::boldWeight};
+                                    DesktopPageTool::share, DesktopPageTool::boldWeight,
+                                    DesktopPageTool::exportEPUB};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   return context;

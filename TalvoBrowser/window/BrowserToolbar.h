@@ -70,6 +70,7 @@ struct BrowserToolbarInputs {
   std::function<void()> showSavedPages = {};
   std::function<void()> showPageAI = {};
   std::function<void()> chatWithWeb = {};
+  std::function<void()> saveEPUB = {};
   std::function<void()> showSiteControls = {};
 };
 

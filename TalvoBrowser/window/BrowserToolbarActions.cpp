@@ -69,7 +69,8 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.showSavedPages = inputs.showSavedPages;
   a.showPageAI = inputs.showPageAI;
   a.chatWithWeb = inputs.chatWithWeb;
-  // The EPUB sheet, the bookshelf, the AI pane beside the page and read-aloud
+  a.saveEPUB = inputs.saveEPUB;
+  // The bookshelf, the AI pane beside the page and read-aloud
   // are not part of this window yet.
   a.newTab = [this] { inputs.tabs.newTab(); };
   a.closeCurrentTab = [this] {

@@ -1,0 +1,32 @@
+#pragma once
+// One book on the shelf, as the index "books-v1.json" records it.
+#include <optional>
+#include <string>
+
+#include "foundation/Date.h"
+#include "foundation/JsonCoding.h"
+#include "foundation/UUID.h"
+#include "reader/formats/ReaderDocument.h"
+#include "reader/library/ReaderBookFormat.h"
+
+struct ReaderBook {
+  foundation::UUID id;
+  std::string title;
+  std::string storedFileName; // "<ID>.<extension>" in the folder "files"
+  ReaderBookFormat format = ReaderBookFormat::epub;
+  foundation::Date addedAt;
+  std::optional<reader::ReaderReadingProgress> readingProgress;
+  std::optional<std::string> contentFingerprint; // lower-case SHA-256 of the file
+  std::optional<foundation::Date> windowOpenedAt;
+  std::optional<foundation::Date> windowLastAccessedAt;
+
+  // A new record: an empty title becomes the localised "reader.untitledBook",
+  // the time of adding is now cut to whole milliseconds.
+  static ReaderBook make(foundation::UUID id, std::string title, std::string storedFileName, ReaderBookFormat format,
+                         std::optional<std::string> contentFingerprint);
+
+  bool operator==(const ReaderBook&) const = default;
+};
+
+foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ReaderBook& book);
+ReaderBook jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ReaderBook>);

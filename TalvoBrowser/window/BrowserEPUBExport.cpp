@@ -1,0 +1,446 @@
+#include "window/BrowserEPUBExport.h"
+
+#include <glib.h>
+
+#include "export/epub/TalvoEPUBWriter.h"
+#include "export/epub/views/TalvoEPUBAppendView.h"
+#include "export/epub/views/TalvoEPUBExportProgressView.h"
+#include "export/epub/views/TalvoEPUBExportView.h"
+#include "export/epub/views/TalvoEPUBOperationView.h"
+#include "foundation/AsciiText.h"
+#include "language/AppLanguage.h"
+#include "nembra/WebPageModel.h"
+#include "runtime/BackgroundWork.h"
+#include "runtime/FileStorage.h"
+#include "window/BrowserReaderPlaceholder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int snapshotCharacters = 400'000;
+constexpr std::string_view epubExtension = ".epub";
+
+std::optional<std::uintmax_t> fileSize(ReaderLibraryStore& library, const ReaderBook& book) {
+  auto file = library.fileURL(book);
+  if (!file) return std::nullopt;
+  std::error_code error;
+  const auto size = fs::file_size(*file, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+} // namespace
+
+BrowserEPUBExport::BrowserEPUBExport(BrowserEPUBExportInputs in) : inputs(std::move(in)) {
+  imageLoader = std::make_unique<TalvoEPUBImageLoader>(TalvoEPUBImageLoader::Options{inputs.imageTLSDatabase});
+  registerPanels();
+  // The sheet lists the library's books as they are now.
+  booksChanged = inputs.library.booksChanged.connect([this] {
+    if (operation) inputs.panels.updateShown();
+  });
+}
+
+BrowserEPUBExport::~BrowserEPUBExport() {
+  lifetime.end();
+  booksChanged.disconnect();
+}
+
+void BrowserEPUBExport::syncPresentation() {
+  const bool sheet = operation.has_value(), form = exporting.has_value(), append = appending.has_value();
+  const bool busy = running, open = reader.has_value(), alert = exportError || importError;
+  inputs.updatePresentation([&](BrowserPresentationState& state) {
+    state.isShowingEPUBOperation = sheet;
+    state.isShowingEPUBExport = form;
+    state.isShowingEPUBAppend = append;
+    state.isExportingEPUB = busy;
+    state.hasEPUBRequest = sheet || form || append || busy;
+    state.hasReaderPresentation = open;
+    state.hasErrorAlert = alert;
+  });
+  // A form or cover made for an earlier request is made again for the current one.
+  for (const auto panel : {BrowserPanel::epubExport, BrowserPanel::epubAppend, BrowserPanel::readerPresentation})
+    inputs.panels.dropIfStale(panel);
+  inputs.refreshPanels();
+  inputs.panels.updateShown();
+}
+
+void BrowserEPUBExport::makeEPUBRequest(const foundation::UUID& tabID, const nembra::WebPageModel& page) {
+  if (!page.currentURL()) return;
+  if (inputs.dismissAddressInput) inputs.dismissAddressInput();
+  operation = TalvoEPUBExportRequest{foundation::UUID::random(), page.title(), page.currentURL(), tabID, &page};
+  syncPresentation();
+}
+
+std::set<foundation::UUID> BrowserEPUBExport::hiddenRecentIDs() const {
+  return EPUBHiddenRecentList::parse(inputs.defaults.stringValue(EPUBHiddenRecentList::defaultsKey));
+}
+
+void BrowserEPUBExport::hideRecentEPUBBook(const foundation::UUID& id) {
+  auto hidden = hiddenRecentIDs();
+  hidden.insert(id);
+  inputs.defaults.setString(EPUBHiddenRecentList::defaultsKey, EPUBHiddenRecentList::format(hidden));
+  inputs.panels.updateShown();
+}
+
+void BrowserEPUBExport::unhideRecentEPUBBook(const foundation::UUID& id) {
+  auto hidden = hiddenRecentIDs();
+  if (hidden.erase(id) == 0) return;
+  inputs.defaults.setString(EPUBHiddenRecentList::defaultsKey, EPUBHiddenRecentList::format(hidden));
+}
+
+std::vector<TalvoEPUBRecentItem> BrowserEPUBExport::recentItems() const {
+  return epubRecentItems(
+      inputs.library.books(), hiddenRecentIDs(),
+      [this](const ReaderBook& book) { return fileSize(inputs.library, book); }, AppLanguage::currentTag());
+}
+
+void BrowserEPUBExport::chooseEPUBExport() {
+  if (!operation) return;
+  exporting = std::move(operation);
+  operation.reset();
+  syncPresentation();
+}
+
+void BrowserEPUBExport::chooseEPUBAppend(const ReaderBook& book) {
+  if (!operation) return;
+  appending = TalvoEPUBAppendRequest{foundation::UUID::random(), *operation, book};
+  operation.reset();
+  syncPresentation();
+}
+
+void BrowserEPUBExport::chooseEPUBImport() {
+  operation.reset();
+  syncPresentation();
+  if (inputs.openEPUBPicker) inputs.openEPUBPicker();
+}
+
+void BrowserEPUBExport::openRecentEPUBBook(const ReaderBook& book) {
+  operation.reset();
+  syncPresentation();
+  unhideRecentEPUBBook(book.id);
+  if (auto opened = openBook(book, false); !opened) setImportError(opened.error().localizedDescription());
+}
+
+void BrowserEPUBExport::closeEPUBOperation() {
+  operation.reset();
+  syncPresentation();
+}
+
+void BrowserEPUBExport::closeEPUBExport() {
+  exporting.reset();
+  syncPresentation();
+}
+
+void BrowserEPUBExport::closeEPUBAppend() {
+  appending.reset();
+  syncPresentation();
+}
+
+void BrowserEPUBExport::closeReader() {
+  reader.reset();
+  syncPresentation();
+}
+
+std::expected<void, ReaderLibraryFailure> BrowserEPUBExport::openBook(const ReaderBook& book,
+                                                                      bool resumesArchiveEntry) {
+  auto opened = inputs.library.markWindowOpened(book.id);
+  if (!opened) return std::unexpected(opened.error());
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  auto presentation = inputs.library.presentation(*opened);
+  if (!presentation) return std::unexpected(presentation.error());
+  reader = ReaderPresentationRequest{std::move(*presentation), resumesArchiveEntry};
+  inputs.panels.drop(BrowserPanel::readerPresentation);
+  syncPresentation();
+  return {};
+}
+
+nembra::WebPageModel* BrowserEPUBExport::pageIfUnmoved(const TalvoEPUBExportRequest& request) {
+  nembra::WebPageModel* page = inputs.workspace.page(request.tabID);
+  if (!page || page != request.page) return nullptr;
+  if (page->currentURL() != request.pageURL) return nullptr;
+  return page;
+}
+
+void BrowserEPUBExport::endExport(std::optional<std::string> error) {
+  running = false;
+  if (error) exportError = std::move(error);
+  syncPresentation();
+  if (exportError && !exportAlert) showAlert("epub.errorTitle", *exportError, [this] { clearEPUBExportError(); });
+}
+
+void BrowserEPUBExport::setExportError(std::optional<std::string> error) {
+  exportError = std::move(error);
+  syncPresentation();
+  if (exportError && !exportAlert) showAlert("epub.errorTitle", *exportError, [this] { clearEPUBExportError(); });
+}
+
+void BrowserEPUBExport::setImportError(std::optional<std::string> error) {
+  importError = std::move(error);
+  syncPresentation();
+  if (importError && !importAlert)
+    showAlert("reader.importFailedTitle", *importError, [this] { clearReaderImportError(); });
+}
+
+void BrowserEPUBExport::clearEPUBExportError() {
+  exportError.reset();
+  if (exportAlert) {
+    exportAlert->hide();
+    Glib::signal_idle().connect_once([alert = std::shared_ptr<Gtk::MessageDialog>(std::move(exportAlert))] {});
+  }
+  syncPresentation();
+}
+
+void BrowserEPUBExport::clearReaderImportError() {
+  importError.reset();
+  if (importAlert) {
+    importAlert->hide();
+    Glib::signal_idle().connect_once([alert = std::shared_ptr<Gtk::MessageDialog>(std::move(importAlert))] {});
+  }
+  syncPresentation();
+}
+
+void BrowserEPUBExport::showAlert(const std::string& titleKey, const std::string& message,
+                                  std::function<void()> cleared) {
+  auto dialog = std::make_unique<Gtk::MessageDialog>(AppLanguage::localized(titleKey), false, Gtk::MessageType::ERROR,
+                                                     Gtk::ButtonsType::NONE, true);
+  dialog->set_name(titleKey == "epub.errorTitle" ? "epub.errorAlert" : "reader.importFailedAlert");
+  dialog->set_secondary_text(message); // shown as stored, no lookup
+  dialog->add_button(AppLanguage::localized("common.done"), Gtk::ResponseType::CANCEL);
+  if (auto* window = inputs.window ? inputs.window() : nullptr) dialog->set_transient_for(*window);
+  // Any way the alert goes (its button, Escape, the window manager) clears the error.
+  dialog->signal_response().connect([cleared](int) { cleared(); });
+  dialog->show();
+  (titleKey == "epub.errorTitle" ? exportAlert : importAlert) = std::move(dialog);
+}
+
+void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, const std::string& bookName,
+                                      const std::string& chapterName) {
+  exporting.reset();
+  running = true;
+  syncPresentation();
+  const std::string noContent = AppLanguage::localized("epub.noReadableContent");
+  nembra::WebPageModel* page = pageIfUnmoved(request);
+  if (!page) {
+    endExport(noContent);
+    return;
+  }
+  page->epubDocumentSnapshot(
+      snapshotCharacters, lifetime.guard([this, request, bookName, chapterName,
+                                          noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
+        nembra::WebPageModel* page = inputs.workspace.page(request.tabID);
+        if (!snapshot || !page || page != request.page) {
+          endExport(noContent);
+          return;
+        }
+        imageLoader->loadImages(
+            *snapshot, *page,
+            lifetime.guard(
+                [this, snapshot = *snapshot, bookName, chapterName](std::vector<TalvoEPUBImageResource> images) {
+                  const std::string bookTitle = TalvoEPUBWriter::normalizedTitle(bookName, snapshot.title);
+                  const std::string chapterTitle = TalvoEPUBWriter::normalizedTitle(chapterName, snapshot.title);
+                  const std::string identifier = foundation::asciiLowercased(foundation::UUID::random().uuidString());
+                  runtime::runInBackground(
+                      [bookTitle, chapterTitle, identifier, snapshot, images = std::move(images)] {
+                        return TalvoEPUBWriter::makeBook(bookTitle, chapterTitle, identifier, snapshot,
+                                                         TalvoEPUBDocumentRenderer::packagedImages(images, 1));
+                      },
+                      lifetime.guard([this, bookName](TalvoEPUBWriter::Result<std::string> book) {
+                        if (!book) {
+                          g_message("EPUB export failed: %s", std::string(toRaw(book.error().kind)).c_str());
+                          endExport(localizedDescription(book.error()));
+                          return;
+                        }
+                        endExport(std::nullopt);
+                        askWhereToSave(std::move(*book), TalvoEPUBWriter::fileName(bookName));
+                      }));
+                }));
+      }));
+}
+
+void BrowserEPUBExport::askWhereToSave(std::string data, std::string defaultName) {
+  const auto setShowing = [this](bool showing) {
+    inputs.updatePresentation(
+        [showing](BrowserPresentationState& state) { state.isShowingEPUBFileExporter = showing; });
+  };
+  if (!inputs.chooseSaveLocation) {
+    finishEPUBFileExport(std::unexpected(AppLanguage::localized("epub.writeFailed")));
+    return;
+  }
+  setShowing(true);
+  auto book = std::make_shared<const std::string>(std::move(data));
+  inputs.chooseSaveLocation(defaultName + std::string(epubExtension),
+                            lifetime.guard([this, book, setShowing](EPUBSaveLocationDialog::Answer answer) {
+                              setShowing(false);
+                              if (!answer) {
+                                finishEPUBFileExport(std::unexpected(answer.error()));
+                                return;
+                              }
+                              if (*answer) writeBook(**answer, book);
+                            }));
+}
+
+void BrowserEPUBExport::writeBook(const fs::path& target, std::shared_ptr<const std::string> book) {
+  runtime::runInBackground([target, book] { return runtime::writeFileAtomically(target, *book); },
+                           lifetime.guard([this, target](std::expected<void, runtime::FileError> written) {
+                             if (written)
+                               finishEPUBFileExport(target);
+                             else
+                               finishEPUBFileExport(std::unexpected(AppLanguage::localized("epub.writeFailed")));
+                           }));
+}
+
+void BrowserEPUBExport::finishEPUBFileExport(std::expected<fs::path, Failure> result) {
+  if (!result) {
+    setExportError(result.error());
+    return;
+  }
+  inputs.notices.showConfirmationToast("epub.saved");
+  openExportedBook(*result);
+}
+
+void BrowserEPUBExport::openExportedBook(const fs::path& file) {
+  inputs.library.importBook(file, std::nullopt, lifetime.guard([this](ReaderLibraryStore::Result<ReaderBook> book) {
+    if (!book) {
+      setImportError(book.error().localizedDescription());
+      return;
+    }
+    unhideRecentEPUBBook(book->id);
+    if (auto opened = openBook(*book, false); !opened) setImportError(opened.error().localizedDescription());
+  }));
+}
+
+void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, const std::string& chapterName) {
+  appending.reset();
+  running = true;
+  syncPresentation();
+  const std::string noContent = AppLanguage::localized("epub.noReadableContent");
+  nembra::WebPageModel* page = pageIfUnmoved(request.exportRequest);
+  if (!page) {
+    endExport(noContent);
+    return;
+  }
+  page->epubDocumentSnapshot(
+      snapshotCharacters,
+      lifetime.guard([this, request, chapterName, noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
+        nembra::WebPageModel* page = inputs.workspace.page(request.exportRequest.tabID);
+        if (!snapshot || !page || page != request.exportRequest.page) {
+          endExport(noContent);
+          return;
+        }
+        imageLoader->loadImages(
+            *snapshot, *page,
+            lifetime.guard([this, request, snapshot = *snapshot,
+                            chapterName](std::vector<TalvoEPUBImageResource> images) {
+              auto file = inputs.library.fileURL(request.book);
+              if (!file) {
+                endExport(file.error().localizedDescription());
+                return;
+              }
+              using Appended = std::expected<std::string, ReaderLibraryFailure>;
+              runtime::runInBackground(
+                  [file = *file, snapshot, chapterName, images = std::move(images)]() -> Appended {
+                    auto bytes = runtime::readWholeFile(file, ReaderLibraryStore::maximumEPUBFileBytes);
+                    if (!bytes) return std::unexpected(ReaderLibraryFailure{bytes.error()});
+                    auto entries = TalvoEPUBWriter::readArchiveEntries(*bytes);
+                    *bytes = std::string(); // the book is not held three times
+                    if (!entries) return std::unexpected(ReaderLibraryFailure{entries.error()});
+                    auto book = TalvoEPUBWriter::appendChapter(std::move(*entries), snapshot, chapterName, images);
+                    if (!book) return std::unexpected(ReaderLibraryFailure{book.error()});
+                    return std::move(*book);
+                  },
+                  lifetime.guard([this, book = request.book](Appended data) {
+                    if (!data) {
+                      g_message("EPUB append failed: %s", data.error().raw().c_str());
+                      endExport(data.error().localizedDescription());
+                      return;
+                    }
+                    inputs.library.updateStoredBook(
+                        book, std::move(*data), lifetime.guard([this](ReaderLibraryStore::Result<ReaderBook> updated) {
+                          if (!updated) {
+                            endExport(updated.error().localizedDescription());
+                            return;
+                          }
+                          unhideRecentEPUBBook(updated->id);
+                          if (auto opened = openBook(*updated, false); !opened) {
+                            endExport(opened.error().localizedDescription());
+                            return;
+                          }
+                          inputs.notices.showConfirmationToast("epub.saved");
+                          endExport(std::nullopt);
+                        }));
+                  }));
+            }));
+      }));
+}
+
+void BrowserEPUBExport::registerPanels() {
+  auto& registry = inputs.panels.registry();
+  registry.add<TalvoEPUBOperationView>(
+      BrowserPanel::epubOperation,
+      {
+          .make = [this]() -> std::unique_ptr<TalvoEPUBOperationView> {
+            if (!operation) return nullptr;
+            return std::make_unique<TalvoEPUBOperationView>(
+                recentItems(),
+                TalvoEPUBOperationActions{
+                    .createNew = [this] { chooseEPUBExport(); },
+                    .appendToBook = [this](const ReaderBook& book) { chooseEPUBAppend(book); },
+                    .openPicker = inputs.openEPUBPicker ? std::function<void()>([this] { chooseEPUBImport(); })
+                                                        : std::function<void()>(),
+                    .openBook = [this](const ReaderBook& book) { openRecentEPUBBook(book); },
+                    .removeRecent = [this](const ReaderBook& book) { hideRecentEPUBBook(book.id); },
+                    .dismiss = [this] { closeEPUBOperation(); },
+                });
+          },
+          .update =
+              [this](TalvoEPUBOperationView& view) {
+                auto items = recentItems();
+                if (items != view.items()) view.update(std::move(items));
+              },
+      });
+  registry.add<TalvoEPUBExportView>(
+      BrowserPanel::epubExport,
+      {
+          .make = [this]() -> std::unique_ptr<TalvoEPUBExportView> {
+            if (!exporting) return nullptr;
+            const auto request = *exporting;
+            return std::make_unique<TalvoEPUBExportView>(
+                request,
+                [this, request](const std::string& book, const std::string& chapter) {
+                  runEPUBExport(request, book, chapter);
+                },
+                [this] { closeEPUBExport(); });
+          },
+          .isCurrent =
+              [this](const TalvoEPUBExportView& view) { return exporting && view.requestID() == exporting->id; },
+      });
+  registry.add<TalvoEPUBAppendView>(
+      BrowserPanel::epubAppend,
+      {
+          .make = [this]() -> std::unique_ptr<TalvoEPUBAppendView> {
+            if (!appending) return nullptr;
+            const auto request = *appending;
+            return std::make_unique<TalvoEPUBAppendView>(
+                request, [this, request](const std::string& chapter) { runEPUBAppend(request, chapter); },
+                [this] { closeEPUBAppend(); });
+          },
+          .isCurrent =
+              [this](const TalvoEPUBAppendView& view) { return appending && view.requestID() == appending->id; },
+      });
+  registry.add<TalvoEPUBExportProgressView>(BrowserPanel::epubProgress,
+                                            {
+                                                .make = [] { return std::make_unique<TalvoEPUBExportProgressView>(); },
+                                            });
+  registry.add<BrowserReaderPlaceholder>(
+      BrowserPanel::readerPresentation,
+      {
+          .make = [this]() -> std::unique_ptr<BrowserReaderPlaceholder> {
+            if (!reader) return nullptr;
+            return std::make_unique<BrowserReaderPlaceholder>(reader->id(), reader->presentation.title,
+                                                              [this] { closeReader(); });
+          },
+          .isCurrent =
+              [this](const BrowserReaderPlaceholder& view) { return reader && view.presentationID() == reader->id(); },
+      });
+}

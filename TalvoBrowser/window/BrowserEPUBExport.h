@@ -1,0 +1,130 @@
+#pragma once
+// The window's EPUB capture: the sheet the page tool opens, the new-book and
+// append forms, the progress card, the save dialog and what follows it, the
+// recent books and the ones hidden from that list, and opening a library
+// book (the reader shows a placeholder cover until the reader screen lands).
+// Failures go to the window's two alerts ("epub.errorTitle",
+// "reader.importFailedTitle").
+#include <gtkmm.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "export/epub/TalvoEPUBImageLoader.h"
+#include "export/epub/TalvoEPUBRequests.h"
+#include "reader/library/ReaderLibraryStore.h"
+#include "runtime/LifetimeToken.h"
+#include "runtime/UserDefaults.h"
+#include "window/BrowserNotices.h"
+#include "window/BrowserPresentationState.h"
+#include "window/EPUBSaveLocationDialog.h"
+#include "window/panels/BrowserPanelHost.h"
+#include "workspace/BrowserWorkspace.h"
+
+// The reader is shown for this presentation.
+struct ReaderPresentationRequest {
+  ReaderPresentation presentation;
+  bool resumesArchiveEntry = false;
+  std::string id() const { return presentation.id() + ":" + (resumesArchiveEntry ? "true" : "false"); }
+  bool operator==(const ReaderPresentationRequest&) const = default;
+};
+
+struct BrowserEPUBExportInputs {
+  BrowserWorkspace& workspace;
+  ReaderLibraryStore& library;
+  BrowserPanelHost& panels;
+  BrowserNotices& notices;
+  runtime::UserDefaults& defaults;
+  // The window the save dialog and the alerts belong to.
+  std::function<Gtk::Window*()> window;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<void()> refreshPanels;
+  // Takes the keys away from the address field before the sheet opens.
+  std::function<void()> dismissAddressInput;
+  // Asks where a new book goes (the save dialog in the program).
+  EPUBSaveLocationDialog::Chooser chooseSaveLocation;
+  // Empty: the open tab's file row stays disabled (no EPUB file importer yet).
+  std::function<void()> openEPUBPicker;
+  // Tests trust their own loopback certificate; null: the system's.
+  GTlsDatabase* imageTLSDatabase = nullptr;
+};
+
+class BrowserEPUBExport {
+public:
+  using Failure = std::string; // a text for the user
+
+  explicit BrowserEPUBExport(BrowserEPUBExportInputs inputs);
+  ~BrowserEPUBExport();
+
+  // The page tool and the toolbar action: the sheet for the selected page.
+  void makeEPUBRequest(const foundation::UUID& tabID, const nembra::WebPageModel& page);
+
+  const std::optional<TalvoEPUBExportRequest>& operationRequest() const { return operation; }
+  const std::optional<TalvoEPUBExportRequest>& exportRequest() const { return exporting; }
+  const std::optional<TalvoEPUBAppendRequest>& appendRequest() const { return appending; }
+  bool isExportingEPUB() const { return running; }
+  const std::optional<std::string>& epubExportError() const { return exportError; }
+  const std::optional<std::string>& readerImportError() const { return importError; }
+  const std::optional<ReaderPresentationRequest>& readerPresentation() const { return reader; }
+  // Tests answer for the save dialog.
+  void setSaveLocationChooser(EPUBSaveLocationDialog::Chooser chooser) {
+    inputs.chooseSaveLocation = std::move(chooser);
+  }
+
+  std::vector<TalvoEPUBRecentItem> recentItems() const;
+  std::set<foundation::UUID> hiddenRecentIDs() const;
+  void hideRecentEPUBBook(const foundation::UUID& id);
+  void unhideRecentEPUBBook(const foundation::UUID& id);
+
+  // The sheet's choices.
+  void chooseEPUBExport();
+  void chooseEPUBAppend(const ReaderBook& book);
+  void chooseEPUBImport();
+  void openRecentEPUBBook(const ReaderBook& book);
+  void closeEPUBOperation();
+  void closeEPUBExport();
+  void closeEPUBAppend();
+
+  // The forms' confirmations.
+  void runEPUBExport(const TalvoEPUBExportRequest& request, const std::string& bookName,
+                     const std::string& chapterName);
+  void runEPUBAppend(const TalvoEPUBAppendRequest& request, const std::string& chapterName);
+  // The save dialog's answer: where the book was written, or why not.
+  void finishEPUBFileExport(std::expected<std::filesystem::path, Failure> result);
+
+  std::expected<void, ReaderLibraryFailure> openBook(const ReaderBook& book, bool resumesArchiveEntry);
+  void closeReader();
+  void clearEPUBExportError();
+  void clearReaderImportError();
+
+private:
+  void registerPanels();
+  void syncPresentation();
+  nembra::WebPageModel* pageIfUnmoved(const TalvoEPUBExportRequest& request);
+  void endExport(std::optional<std::string> error);
+  void askWhereToSave(std::string data, std::string defaultName);
+  void writeBook(const std::filesystem::path& target, std::shared_ptr<const std::string> book);
+  void openExportedBook(const std::filesystem::path& file);
+  void setExportError(std::optional<std::string> error);
+  void setImportError(std::optional<std::string> error);
+  void showAlert(const std::string& titleKey, const std::string& message, std::function<void()> cleared);
+
+  BrowserEPUBExportInputs inputs;
+  std::optional<TalvoEPUBExportRequest> operation;
+  std::optional<TalvoEPUBExportRequest> exporting;
+  std::optional<TalvoEPUBAppendRequest> appending;
+  bool running = false;
+  std::optional<std::string> exportError;
+  std::optional<std::string> importError;
+  std::optional<ReaderPresentationRequest> reader;
+  std::unique_ptr<TalvoEPUBImageLoader> imageLoader;
+  std::unique_ptr<Gtk::MessageDialog> exportAlert;
+  std::unique_ptr<Gtk::MessageDialog> importAlert;
+  sigc::connection booksChanged;
+  runtime::LifetimeToken lifetime;
+};

@@ -1,0 +1,193 @@
+// The least bookshelf: EPUB import, replacing a book's content, opening it,
+// and the index file's rules (bytes, unreadable files, other windows' saves).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "EPUBTestBooks.h"
+#include "foundation/JsonCoding.h"
+#include "reader/library/ReaderLibraryStore.h"
+#include "runtime/FileStorage.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+using namespace epubtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+void waitFor(const std::optional<T>& result) {
+  TALVO_WAIT_UNTIL(result.has_value());
+}
+
+template <class T>
+T awaitResult(const std::function<void(std::function<void(T)>)>& start) {
+  std::optional<T> result;
+  start([&](T value) { result = std::move(value); });
+  waitFor(result);
+  if (!result) return std::unexpected(ReaderLibraryFailure{ReaderLibraryError::missingFile});
+  return std::move(*result);
+}
+
+} // namespace
+
+class ReaderLibrary : public ::testing::Test {
+protected:
+  ReaderLibraryStore::Result<ReaderBook> import(ReaderLibraryStore& store, const fs::path& file) {
+    return awaitResult<ReaderLibraryStore::Result<ReaderBook>>(
+        [&](auto done) { store.importBook(file, std::nullopt, done); });
+  }
+  ReaderLibraryStore::Result<ReaderBook> update(ReaderLibraryStore& store, const ReaderBook& book, std::string data) {
+    return awaitResult<ReaderLibraryStore::Result<ReaderBook>>(
+        [&](auto done) { store.updateStoredBook(book, std::move(data), done); });
+  }
+  std::string indexText() { return runtime::readWholeFile(folder.path() / "lib" / "books-v1.json").value_or(""); }
+
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder folder;
+  fs::path library() { return folder.path() / "lib"; }
+};
+
+TEST_F(ReaderLibrary, ImportsAnEPUBOnceAndWritesTheIndex) {
+  ReaderLibraryStore store(library());
+  EXPECT_TRUE(store.books().empty());
+  EXPECT_FALSE(fs::exists(library())); // nothing written until something changes
+
+  const auto source = folder.write("My Book.EPUB", ownBook("Stored title"));
+  auto book = import(store, source);
+  ASSERT_TRUE(book) << book.error().raw();
+  EXPECT_EQ(book->title, "Stored title");
+  EXPECT_EQ(book->storedFileName, book->id.uuidString() + ".epub");
+  EXPECT_EQ(book->contentFingerprint->size(), 64u);
+  EXPECT_EQ(std::fmod(book->addedAt.timeIntervalSince1970() * 1000, 1.0), 0.0);
+  EXPECT_EQ(store.fileURL(*book).value(), library() / "files" / book->storedFileName);
+
+  // The same bytes again: the same book, no second file.
+  folder.write("other.epub", ownBook("Another"));
+  ASSERT_TRUE(import(store, folder.path() / "other.epub"));
+  auto again = import(store, source);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->id, book->id);
+  EXPECT_EQ(store.books().front().id, book->id);
+  EXPECT_EQ(std::distance(fs::directory_iterator(library() / "files"), fs::directory_iterator()), 2);
+
+  const auto text = indexText();
+  EXPECT_TRUE(text.starts_with("{\"books\":[{\"addedAt\":")) << text;
+  EXPECT_TRUE(text.ends_with("],\"version\":1}")) << text;
+  EXPECT_EQ(text.find("null"), std::string::npos);
+  EXPECT_EQ(text.find("windowOpenedAt"), std::string::npos);
+
+  ReaderLibraryStore reopened(library());
+  EXPECT_EQ(reopened.books(), store.books());
+}
+
+TEST_F(ReaderLibrary, RefusesWhatIsNotABook) {
+  ReaderLibraryStore store(library());
+  const std::pair<std::string, std::string> files[] = {
+      {"notes.txt", "text is for the later importer"},
+      {"broken.epub", "not a zip"},
+      {"nopackage.epub", archive({{"mimetype", "application/epub+zip"}})},
+  };
+  for (const auto& [name, bytes] : files) {
+    EXPECT_FALSE(import(store, folder.write(name, bytes))) << name;
+  }
+  EXPECT_EQ(std::get<ReaderLibraryError>(import(store, folder.path() / "notes.txt").error().reason),
+            ReaderLibraryError::unsupportedFormat);
+  EXPECT_TRUE(store.books().empty());
+  EXPECT_FALSE(fs::exists(library() / "files") && !fs::is_empty(library() / "files"));
+}
+
+TEST_F(ReaderLibrary, UnreadableIndexIsKeptAsideAndOtherWindowsSavesSurvive) {
+  fs::create_directories(library());
+  runtime::writeFileAtomically(library() / "books-v1.json", "{\"books\":[],\"version\":2}").value();
+  ReaderLibraryStore first(library());
+  EXPECT_TRUE(first.books().empty());
+  ReaderLibraryStore second(library());
+
+  ASSERT_TRUE(import(first, folder.write("a.epub", ownBook("A"))));
+  ASSERT_TRUE(import(second, folder.write("b.epub", ownBook("B"))));
+
+  bool keptAside = false;
+  for (const auto& entry : fs::directory_iterator(library()))
+    keptAside |= entry.path().filename().string().starts_with("books-v1.json.unreadable-");
+  EXPECT_TRUE(keptAside);
+  ReaderLibraryStore third(library());
+  ASSERT_EQ(third.books().size(), 2u); // the second window's save kept the first's book
+}
+
+TEST_F(ReaderLibrary, StartDropsBooksWithoutFilesAndCleansTitles) {
+  ReaderLibraryStore store(library());
+  auto kept = import(store, folder.write("a.epub", ownBook("A"))).value();
+  auto gone = import(store, folder.write("b.epub", ownBook("B"))).value();
+  fs::remove(store.storedFileURL(gone));
+  auto text = indexText();
+  const std::string title = "\"title\":\"A\"";
+  text.replace(text.find(title), title.size(), "\"title\":\"" + kept.id.uuidString() + "-Report.txt\"");
+  runtime::writeFileAtomically(library() / "books-v1.json", text).value();
+
+  ReaderLibraryStore restarted(library());
+  ASSERT_EQ(restarted.books().size(), 1u);
+  EXPECT_EQ(restarted.books()[0].title, "Report.txt");
+  EXPECT_EQ(indexText().find(gone.id.uuidString()), std::string::npos);
+  EXPECT_EQ(ReaderLibraryStore::normalizedTitle(kept.id.uuidString() + "-   "), kept.id.uuidString() + "-   ");
+  EXPECT_EQ(ReaderLibraryStore::normalizedTitle(kept.id.uuidString()), kept.id.uuidString());
+}
+
+TEST_F(ReaderLibrary, ReplacingContentKeepsTheOldFileWhenTheNewOneIsNotABook) {
+  ReaderLibraryStore store(library());
+  auto book = import(store, folder.write("a.epub", ownBook("Old"))).value();
+  const auto before = runtime::readWholeFile(store.storedFileURL(book)).value();
+
+  auto refused = update(store, book, "not a book");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(runtime::readWholeFile(store.storedFileURL(book)).value(), before);
+  EXPECT_EQ(store.books().front(), book);
+
+  auto updated = update(store, book, ownBook("New"));
+  ASSERT_TRUE(updated) << updated.error().raw();
+  EXPECT_EQ(updated->title, "New");
+  EXPECT_NE(updated->contentFingerprint, book.contentFingerprint);
+  EXPECT_TRUE(updated->windowLastAccessedAt);
+  const auto stored = runtime::readWholeFile(store.storedFileURL(book)).value();
+  EXPECT_NE(stored, before);
+  EXPECT_EQ(ReaderLibraryStore::contentFingerprintOfData(stored), updated->contentFingerprint);
+  for (const auto& entry : fs::directory_iterator(library() / "files"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".validating-"));
+
+  ReaderBook text = book;
+  text.format = ReaderBookFormat::text;
+  EXPECT_EQ(std::get<ReaderLibraryError>(update(store, text, ownBook()).error().reason),
+            ReaderLibraryError::missingFile);
+}
+
+TEST_F(ReaderLibrary, OpeningMarksTheWindowAndNeedsTheFile) {
+  ReaderLibraryStore store(library());
+  auto book = import(store, folder.write("a.epub", ownBook("A"))).value();
+  auto opened = store.markWindowOpened(book.id).value();
+  ASSERT_TRUE(opened.windowOpenedAt);
+  auto reopened = store.markWindowOpened(book.id).value();
+  EXPECT_EQ(reopened.windowOpenedAt, opened.windowOpenedAt);
+  EXPECT_GE(*reopened.windowLastAccessedAt, *opened.windowLastAccessedAt);
+
+  const auto presentation = store.presentation(reopened).value();
+  EXPECT_EQ(presentation.kind, ReaderPresentation::Kind::epub);
+  EXPECT_EQ(presentation.id(), "epub:" + store.storedFileURL(book).string());
+  EXPECT_EQ(presentation.bookID, book.id);
+
+  fs::remove(store.storedFileURL(book));
+  EXPECT_EQ(std::get<ReaderLibraryError>(store.presentation(reopened).error().reason), ReaderLibraryError::missingFile);
+  EXPECT_FALSE(store.markWindowOpened(foundation::UUID::random()));
+}
+
+TEST(ReaderPresentationIdentity, KindAndPathOnly) {
+  const auto id = foundation::UUID::random();
+  EXPECT_EQ(ReaderPresentation::epub("/a b:c.epub", "T", id).id(), "epub:/a b:c.epub");
+  EXPECT_EQ(ReaderPresentation::epub("/x", "T", id).id(), ReaderPresentation::epub("/x", "Other", std::nullopt).id());
+  EXPECT_EQ(ReaderPresentation::archive("/x", "T", ReaderArchiveFormat::zip, id).id(), "zip:/x");
+  EXPECT_EQ(ReaderPresentation::archive("/x", "T", ReaderArchiveFormat::rar, id).id(), "rar:/x");
+  EXPECT_FALSE(readerArchiveFormatFromRaw("ZIP"));
+  EXPECT_EQ(readerBookFormat("Notes.TXT"), ReaderBookFormat::text);
+  EXPECT_FALSE(readerBookFormat("notes.text"));
+  EXPECT_FALSE(readerBookFormat("noextension"));
+}

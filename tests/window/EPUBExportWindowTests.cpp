@@ -1,0 +1,318 @@
+// EPUB books from the window, as a person makes them: a loopback article
+// with an image becomes a new book through the sheet, the form and the save
+// dialog; a second page is appended to it from the recent list; epubcheck
+// accepts both. Failures reach the window's alerts.
+#include "window/BrowserRootView.h"
+
+#include "export/epub/TalvoEPUBWriter.h"
+#include "export/epub/views/TalvoEPUBAppendView.h"
+#include "export/epub/views/TalvoEPUBExportView.h"
+#include "export/epub/views/TalvoEPUBOperationView.h"
+#include "language/AppLanguage.h"
+#include "runtime/FileStorage.h"
+#include "support/FindWidget.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+namespace fs = std::filesystem;
+
+// A page capture, its images and the book under a loaded machine.
+constexpr std::chrono::seconds slowFlow{90};
+
+std::string article(const std::string& title, const std::string& image) {
+  return "<html><head><title>" + title + "</title></head><body><article><h1>" + title +
+         "</h1><p>The first paragraph of a long enough story to read.</p><p>A second paragraph follows.</p>"
+         "<img src=\"" +
+         image +
+         "\" alt=\"A photo\"><p>The end.</p></article>"
+         "<script>document.cookie = 'session=abc; path=/';</script></body></html>";
+}
+
+struct ShownWindow {
+  testsupport::TempTalvoHome home; // each window starts with an empty library
+  ostrel::BrowserIncomingURLQueue queue;
+  sigc::signal<void()> appended;
+  std::unique_ptr<Gtk::Window> window;
+  std::unique_ptr<BrowserRootView> root;
+
+  ShownWindow() {
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(900, 760);
+    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup("epub-scene"),
+                           g_free);
+    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
+    window->set_child(*root);
+    window->present();
+  }
+  ~ShownWindow() {
+    window->unset_child();
+    root.reset();
+    window.reset();
+  }
+  void load(const std::string& address, const std::string& title) {
+    root->setAddressText(address);
+    root->submitAddress();
+    TALVO_WAIT_UNTIL(root->workspace().selectedPage() && root->workspace().selectedPage()->currentURL() &&
+                     root->workspace().selectedPage()->currentURL()->string() == address &&
+                     !root->workspace().selectedPage()->isLoading() && root->workspace().selectedTab()->title == title);
+  }
+  Gtk::Widget* panel(BrowserPanel which) { return root->panels().shownPanel(which); }
+  void click(BrowserPanel which, const std::string& name) {
+    Gtk::Widget* shown = nullptr;
+    TALVO_WAIT_UNTIL((shown = panel(which)) && testsupport::findWidget(*shown, name));
+    auto* control = testsupport::findWidget(*shown, name);
+    ASSERT_NE(control, nullptr) << name;
+    ASSERT_TRUE(control->get_sensitive()) << name;
+    g_signal_emit_by_name(control->gobj(), "clicked");
+  }
+};
+
+// Stands in for the save dialog: keeps the proposed name and answers later,
+// as the dialog does, with whatever the test gives.
+struct SaveLocationAnswers {
+  std::optional<std::string> proposedName;
+  std::function<void(EPUBSaveLocationDialog::Answer)> pending;
+
+  EPUBSaveLocationDialog::Chooser chooser() {
+    return [this](const std::string& name, std::function<void(EPUBSaveLocationDialog::Answer)> answered) {
+      proposedName = name;
+      pending = std::move(answered);
+    };
+  }
+  void answer(EPUBSaveLocationDialog::Answer answer) {
+    ASSERT_TRUE(pending);
+    std::exchange(pending, {})(std::move(answer));
+  }
+};
+
+GtkWindow* alertNamed(const char* name) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  GtkWindow* found = nullptr;
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
+    if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_name(GTK_WIDGET(window)) == std::string(name) &&
+        gtk_widget_get_visible(GTK_WIDGET(window)))
+      found = window;
+    g_object_unref(window);
+  }
+  return found;
+}
+
+int epubcheck(const fs::path& book) {
+  return std::system(("java -jar /usr/share/java/epubcheck.jar --quiet '" + book.string() + "' >&2").c_str());
+}
+
+} // namespace
+
+TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
+  LoopbackServer server;
+  std::vector<std::optional<std::string>> imageCookies, imageReferers;
+  auto photo = [&](const std::string& format) {
+    return [&, format](const testsupport::LoopbackRequest& request) {
+      imageCookies.push_back(request.header("Cookie"));
+      imageReferers.push_back(request.header("Referer"));
+      auto response = LoopbackResponse::png(testsupport::plainImage(4, 3, 0x884422ff, format.c_str()));
+      response.contentType = format == "png" ? "image/png" : "image/jpeg";
+      return response;
+    };
+  };
+  server.handle("/article", LoopbackResponse::html(article("Loopback article", "/photo.png")));
+  server.handle("/second", LoopbackResponse::html(article("Second page", "/photo2.jpg")));
+  server.handle("/photo.png", photo("png"));
+  server.handle("/photo2.jpg", photo("jpeg"));
+  testsupport::TempFolder downloads;
+
+  ShownWindow shown;
+  auto& epub = shown.root->epubExport();
+  SaveLocationAnswers saveAs;
+  epub.setSaveLocationChooser(saveAs.chooser());
+  shown.load(server.url("/article"), "Loopback article");
+  shown.root->performPageTool(DesktopPageTool::exportEPUB);
+  ASSERT_TRUE(epub.operationRequest());
+  shown.click(BrowserPanel::epubOperation, "epub.operation.new");
+  auto* form = dynamic_cast<TalvoEPUBExportView*>(shown.panel(BrowserPanel::epubExport));
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->bookNameField().get_text(), "Loopback article");
+  form->bookNameField().set_text("My: loopback/book");
+  const size_t pageImageRequests = imageCookies.size();
+  shown.click(BrowserPanel::epubExport, "epub.export.save");
+  TALVO_WAIT_UNTIL(saveAs.pending || epub.epubExportError(), slowFlow);
+  ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
+  EXPECT_EQ(saveAs.proposedName, "My- loopback-book.epub");
+  EXPECT_TRUE(shown.root->presentation().isShowingEPUBFileExporter);
+  saveAs.answer(std::optional<fs::path>{downloads.path() / "My- loopback-book.epub"});
+  EXPECT_FALSE(shown.root->presentation().isShowingEPUBFileExporter);
+  TALVO_WAIT_UNTIL(epub.readerPresentation().has_value() || epub.readerImportError() || epub.epubExportError(),
+                   slowFlow);
+  ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
+  ASSERT_FALSE(epub.readerImportError()) << *epub.readerImportError();
+
+  const fs::path saved = downloads.path() / "My- loopback-book.epub";
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(epubcheck(saved), 0);
+  ASSERT_EQ(shown.root->readerLibrary().books().size(), 1u);
+  const ReaderBook book = shown.root->readerLibrary().books().front();
+  EXPECT_EQ(book.title, "My: loopback/book");
+  EXPECT_EQ(epub.readerPresentation()->presentation.bookID, book.id);
+  EXPECT_NE(shown.panel(BrowserPanel::readerPresentation), nullptr);
+  // The book's own fetch of the image, after the page's.
+  ASSERT_EQ(imageCookies.size(), pageImageRequests + 1);
+  EXPECT_EQ(imageCookies.back(), "session=abc");
+  EXPECT_EQ(imageReferers.back(), server.url("/article"));
+  const auto first = TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(saved).value()).value();
+  EXPECT_TRUE(first.contains("EPUB/images/chapter1-image1.png"));
+  shown.click(BrowserPanel::readerPresentation, "reader.placeholder.close");
+
+  // The second page goes into the same book from the sheet's recent list.
+  shown.load(server.url("/second"), "Second page");
+  shown.root->performPageTool(DesktopPageTool::exportEPUB);
+  shown.click(BrowserPanel::epubOperation, "epub.operation.recent." + book.id.uuidString());
+  auto* appendForm = dynamic_cast<TalvoEPUBAppendView*>(shown.panel(BrowserPanel::epubAppend));
+  ASSERT_NE(appendForm, nullptr);
+  EXPECT_EQ(appendForm->bookLine().get_text(), "My: loopback/book");
+  EXPECT_EQ(appendForm->chapterNameField().get_text(), "Second page");
+  shown.click(BrowserPanel::epubAppend, "epub.append.confirm");
+  EXPECT_TRUE(epub.isExportingEPUB());
+  TALVO_WAIT_UNTIL(!epub.isExportingEPUB(), slowFlow);
+  ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
+  const fs::path stored = shown.root->readerLibrary().fileURL(book).value();
+  const auto entries = TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(stored).value()).value();
+  EXPECT_TRUE(entries.contains("EPUB/chapter2.xhtml"));
+  EXPECT_TRUE(entries.contains("EPUB/images/chapter2-image1.jpg"));
+  EXPECT_NE(entries.at("EPUB/nav.xhtml").find(">Second page</a>"), std::string::npos);
+  EXPECT_EQ(epubcheck(stored), 0);
+  EXPECT_TRUE(epub.readerPresentation());
+}
+
+TEST(EPUBExportWindow, FailuresReachTheAlerts) {
+  LoopbackServer server;
+  server.handle("/article", LoopbackResponse::html(article("Article", "/none.png")));
+  server.handle("/elsewhere", LoopbackResponse::html("<title>Elsewhere</title><p>moved on</p>"));
+  testsupport::TempFolder folder;
+  ShownWindow shown;
+  auto& epub = shown.root->epubExport();
+  auto& library = shown.root->readerLibrary();
+
+  // A recent book whose file is gone: listed with "—"; opening it fails into the reader alert.
+  std::optional<ReaderLibraryStore::Result<ReaderBook>> imported;
+  library.importBook(
+      folder.write("b.epub",
+                   TalvoEPUBWriter::makeBook("Gone", "C", "id", {"T", *foundation::URL::parse("https://e.org"), {}}, {})
+                       .value()),
+      std::nullopt, [&](auto result) { imported = std::move(result); });
+  TALVO_WAIT_UNTIL(imported.has_value());
+  const ReaderBook gone = imported->value();
+  fs::remove(library.storedFileURL(gone));
+
+  shown.load(server.url("/article"), "Article");
+  shown.root->performPageTool(DesktopPageTool::exportEPUB);
+  ASSERT_EQ(epub.recentItems().size(), 1u);
+  EXPECT_EQ(epub.recentItems()[0].size, "—");
+  shown.click(BrowserPanel::epubOperation, "epub.operation.openTab");
+  shown.click(BrowserPanel::epubOperation, "epub.operation.recent." + gone.id.uuidString());
+  EXPECT_FALSE(epub.operationRequest());
+  ASSERT_TRUE(epub.readerImportError());
+  EXPECT_EQ(*epub.readerImportError(), AppLanguage::localized("reader.missingFile"));
+  GtkWindow* alert = nullptr;
+  TALVO_WAIT_UNTIL((alert = alertNamed("reader.importFailedAlert")));
+  gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
+  EXPECT_FALSE(epub.readerImportError());
+
+  // Removing a recent book only hides it.
+  shown.root->performPageTool(DesktopPageTool::exportEPUB);
+  shown.click(BrowserPanel::epubOperation, "epub.operation.remove." + gone.id.uuidString());
+  EXPECT_TRUE(epub.operationRequest());
+  EXPECT_TRUE(epub.recentItems().empty());
+  EXPECT_EQ(library.books().size(), 1u);
+  shown.click(BrowserPanel::epubOperation, "epub.operation.new");
+
+  // The page moved on after the request: nothing is captured.
+  const auto request = *epub.exportRequest();
+  shown.load(server.url("/elsewhere"), "Elsewhere");
+  epub.runEPUBExport(request, "Book", "Chapter");
+  ASSERT_TRUE(epub.epubExportError());
+  EXPECT_EQ(*epub.epubExportError(), AppLanguage::localized("epub.noReadableContent"));
+  TALVO_WAIT_UNTIL((alert = alertNamed("epub.errorAlert")));
+  gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
+  EXPECT_FALSE(epub.epubExportError());
+  EXPECT_FALSE(epub.isExportingEPUB());
+}
+
+// What the save dialog's answer means: a local file is where to write;
+// cancelling writes nothing; Save without a local file is a failure.
+TEST(EPUBSaveLocationDialog, ResponsesMeanAPathNothingOrAFailure) {
+  const auto accept = static_cast<int>(Gtk::ResponseType::ACCEPT);
+  const auto local = Gio::File::create_for_path("/tmp/book.epub");
+  const auto saved = EPUBSaveLocationDialog::answerFor(accept, local);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, fs::path("/tmp/book.epub"));
+  for (const int response :
+       {static_cast<int>(Gtk::ResponseType::CANCEL), static_cast<int>(Gtk::ResponseType::DELETE_EVENT)}) {
+    const auto cancelled = EPUBSaveLocationDialog::answerFor(response, local);
+    ASSERT_TRUE(cancelled) << response;
+    EXPECT_FALSE(*cancelled) << response;
+  }
+  for (const auto& file : {Glib::RefPtr<Gio::File>{}, Gio::File::create_for_uri("http://127.0.0.1/book.epub")}) {
+    const auto answer = EPUBSaveLocationDialog::answerFor(accept, file);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), AppLanguage::localized("epub.writeFailed"));
+  }
+}
+
+// After the save dialog: cancelling leaves nothing behind and no alert; a
+// failed answer or a place that cannot be written reaches "epub.errorTitle".
+TEST(EPUBExportWindow, SaveDialogAnswersOtherThanAFile) {
+  LoopbackServer server;
+  server.handle("/article", LoopbackResponse::html(article("Article", "/none.png")));
+  testsupport::TempFolder folder;
+  const fs::path notAFolder = folder.write("plain.txt", "text");
+  ShownWindow shown;
+  auto& epub = shown.root->epubExport();
+  SaveLocationAnswers saveAs;
+  epub.setSaveLocationChooser(saveAs.chooser());
+  shown.load(server.url("/article"), "Article");
+
+  struct Case {
+    const char* what;
+    EPUBSaveLocationDialog::Answer answer;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases{
+      {"cancelled", std::optional<fs::path>{}, std::nullopt},
+      {"no file", std::unexpected(AppLanguage::localized("epub.writeFailed")),
+       AppLanguage::localized("epub.writeFailed")},
+      {"unwritable", std::optional<fs::path>{notAFolder / "Article.epub"}, AppLanguage::localized("epub.writeFailed")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown.root->performPageTool(DesktopPageTool::exportEPUB);
+    shown.click(BrowserPanel::epubOperation, "epub.operation.new");
+    shown.click(BrowserPanel::epubExport, "epub.export.save");
+    TALVO_WAIT_UNTIL(saveAs.pending || epub.epubExportError(), slowFlow);
+    ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
+    saveAs.answer(c.answer);
+    if (c.error) {
+      TALVO_WAIT_UNTIL(epub.epubExportError(), slowFlow);
+      EXPECT_EQ(*epub.epubExportError(), *c.error);
+      GtkWindow* alert = nullptr;
+      TALVO_WAIT_UNTIL((alert = alertNamed("epub.errorAlert")));
+      gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
+    }
+    EXPECT_FALSE(epub.epubExportError());
+    EXPECT_FALSE(epub.isExportingEPUB());
+    EXPECT_FALSE(shown.root->presentation().isShowingEPUBFileExporter);
+    EXPECT_FALSE(epub.readerPresentation());
+    EXPECT_TRUE(shown.root->readerLibrary().books().empty());
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
