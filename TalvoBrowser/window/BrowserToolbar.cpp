@@ -162,7 +162,10 @@ void BrowserToolbar::refresh(bool showsChrome) {
   const bool touch = layout_ == BrowserChromeLayout::touch;
   const auto& state = inputs.presentation();
   const bool touchShown = touch && showsChrome;
-  auto* page = inputs.workspace.selectedPage();
+  // The page as it is: a refresh must not make the tab's page (a tab a page
+  // just opened gets its page from the engine's own request).
+  const auto tab = inputs.workspace.selectedTab();
+  auto* page = tab ? inputs.workspace.page(tab->id) : nullptr;
   const auto values = toolbarValues();
   const auto actions = toolbarActions();
   touchColumn.set_visible(touchShown);
