@@ -83,7 +83,9 @@ TEST_F(HomePageWindowTest, VisitedSiteBecomesATileThatOpensLikeTypedInput) {
   const std::string often = server.url("/often");
   shown.load(often);
   EXPECT_EQ(shown.home(), nullptr);
-  TALVO_WAIT_UNTIL(!shown.root->workspace().history().empty());
+  // The page's title reaches its history entry after the visit is recorded.
+  TALVO_WAIT_UNTIL(!shown.root->workspace().history().empty() &&
+                   shown.root->workspace().history().front().title == "Often Visited");
 
   shown.root->tabs().newTab();
   TALVO_WAIT_UNTIL(shown.home() != nullptr);
