@@ -18,6 +18,7 @@
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
 
 #include <gtest/gtest.h>
 
@@ -26,26 +27,8 @@ namespace {
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 
-struct ShownWindow {
-  ostrel::BrowserIncomingURLQueue queue;
-  sigc::signal<void()> appended;
-  std::unique_ptr<Gtk::Window> window;
-  std::unique_ptr<BrowserRootView> root;
-
-  explicit ShownWindow(const std::string& scene) {
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1000, 760);
-    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()),
-                           g_free);
-    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
-    window->set_child(*root);
-    window->present();
-  }
-  ~ShownWindow() {
-    window->unset_child();
-    root.reset();
-    window.reset();
-  }
+struct ShownWindow : testsupport::ShownRootView {
+  explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 760}) {}
   TalvoHomeView* home() { return dynamic_cast<TalvoHomeView*>(root->pageArea().shownHomeView()); }
   void load(const std::string& address) {
     root->setAddressText(address);

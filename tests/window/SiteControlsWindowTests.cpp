@@ -19,6 +19,7 @@
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,8 @@ namespace {
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 
-struct ShownWindow {
-  ostrel::BrowserIncomingURLQueue queue;
-  sigc::signal<void()> appended;
-  std::unique_ptr<Gtk::Window> window;
-  std::unique_ptr<BrowserRootView> root;
-
-  explicit ShownWindow(const std::string& scene) {
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1000, 800);
-    g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()),
-                           g_free);
-    root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
-    window->set_child(*root);
-    window->present();
-  }
-  ~ShownWindow() {
-    window->unset_child();
-    root.reset();
-    window.reset();
-  }
+struct ShownWindow : testsupport::ShownRootView {
+  explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 800}) {}
   nembra::WebPageModel& page() { return *root->workspace().selectedPage(); }
   // Loads the address and waits for the agent the page sent as its title.
   std::string load(const std::string& address) {
