@@ -187,7 +187,7 @@ void BrowserToolbar::refreshDesktopSlots(nembra::WebPageModel* page, const Addre
     desktopSlots.clear();
     // The touch row's slot code makes the desktop buttons too.
     for (const auto action : wanted) {
-      auto slot = std::make_unique<ToolbarActionSlot>(action, toolbarSlotSpec(action, {}, {}, {}, nullptr).kind);
+      auto slot = std::make_unique<ToolbarActionSlot>(action, toolbarSlotContent(action, {}, {}, {}, nullptr).kind);
       inputs.desktopConfiguredActions.append(*slot);
       desktopSlots.push_back(std::move(slot));
     }
@@ -196,7 +196,7 @@ void BrowserToolbar::refreshDesktopSlots(nembra::WebPageModel* page, const Addre
   inputs.desktopConfiguredActions.set_visible(!desktopSlots.empty());
   const auto pageState = addressToolbarPageState(page);
   for (auto& slot : desktopSlots)
-    slot->update(toolbarSlotSpec(slot->action(), values, pageState, actions, page), values, pageState, actions);
+    slot->update(toolbarSlotContent(slot->action(), values, pageState, actions, page), values, pageState, actions);
 }
 
 ToolbarActionSlot* BrowserToolbar::desktopSlot(TalvoToolbarAction action) {

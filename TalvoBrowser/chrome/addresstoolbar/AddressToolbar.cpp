@@ -14,7 +14,7 @@ using A = TalvoToolbarAction;
 using M = AddressToolbarMetrics;
 
 ToolbarSlotKind kindOf(TalvoToolbarAction action) {
-  return toolbarSlotSpec(action, {}, {}, {}, nullptr).kind;
+  return toolbarSlotContent(action, {}, {}, {}, nullptr).kind;
 }
 
 } // namespace
@@ -187,7 +187,7 @@ void AddressToolbar::refreshProgress() {
 
 void AddressToolbar::refreshSlots() {
   for (const auto& slot : row_.slots())
-    slot->update(toolbarSlotSpec(slot->action(), values, pageState, actions, page), values, pageState, actions);
+    slot->update(toolbarSlotContent(slot->action(), values, pageState, actions, page), values, pageState, actions);
 }
 
 void AddressToolbar::applyLook() {

@@ -96,34 +96,34 @@ ToolbarActionSlot::ToolbarActionSlot(TalvoToolbarAction action, ToolbarSlotKind 
   }
 }
 
-void ToolbarActionSlot::update(const ToolbarSlotSpec& spec, const AddressToolbarValues& values,
+void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressToolbarValues& values,
                                const AddressToolbarPageState& page, const AddressToolbarActions& actions) {
-  enabled = spec.enabled;
-  tapAction = spec.tap;
-  longPressAction = spec.longPress;
-  const auto label = AppLanguage::localized(spec.labelKey);
+  enabled = content.enabled;
+  tapAction = content.tap;
+  longPressAction = content.longPress;
+  const auto label = AppLanguage::localized(content.labelKey);
   std::optional<std::string> value;
-  if (spec.valueKey) value = AppLanguage::localized(*spec.valueKey);
+  if (content.valueKey) value = AppLanguage::localized(*content.valueKey);
   switch (kind_) {
   case K::dualAction:
   case K::tabs: {
     TalvoToolbarDualActionButtonValues button{
-        .icon = spec.icon,
+        .icon = content.icon,
         .tabCount = kind_ == K::tabs ? std::optional(toolbarTabCountText(values.tabCount)) : std::nullopt,
         .label = label,
         .accessibilityValue = kind_ == K::tabs ? std::optional(AppLanguage::localized("toolbar.tabCount", values.tabCount))
                                                : value,
-        .accessibilityHint = spec.hintKey ? std::optional(localizedOr(spec.hintKey)) : std::nullopt,
-        .enabled = spec.enabled,
+        .accessibilityHint = content.hintKey ? std::optional(localizedOr(content.hintKey)) : std::nullopt,
+        .enabled = content.enabled,
     };
-    dual->configure(button, spec.tap, spec.longPress);
+    dual->configure(button, content.tap, content.longPress);
     break;
   }
   case K::plain:
-    if (spec.icon && plainIconView->asset() != *spec.icon) plainIconView->setAsset(*spec.icon);
-    plain->set_sensitive(spec.enabled);
-    plainIconView->set_opacity(spec.enabled ? 1.0 : TalvoToolbarDualActionButton::disabledOpacity);
-    badge->set_visible(spec.showsBadge);
+    if (content.icon && plainIconView->asset() != *content.icon) plainIconView->setAsset(*content.icon);
+    plain->set_sensitive(content.enabled);
+    plainIconView->set_opacity(content.enabled ? 1.0 : TalvoToolbarDualActionButton::disabledOpacity);
+    badge->set_visible(content.showsBadge);
     plain->set_tooltip_text(label);
     setAccessibleLabel(*plain, label);
     setAccessibleDescription(*plain, value.value_or(""));
@@ -132,8 +132,8 @@ void ToolbarActionSlot::update(const ToolbarSlotSpec& spec, const AddressToolbar
   case K::pageInfo: {
     if (pageInfo->get_text().raw() != page.pageInfo) pageInfo->set_text(page.pageInfo);
     // On the home page an empty slot keeps the row's place.
-    pageInfo->set_opacity(spec.enabled ? 1.0 : 0.0);
-    pageInfo->set_can_target(spec.enabled);
+    pageInfo->set_opacity(content.enabled ? 1.0 : 0.0);
+    pageInfo->set_can_target(content.enabled);
     setAccessibleLabel(*pageInfo, label);
     setAccessibleDescription(*pageInfo, page.pageInfo);
     break;

@@ -10,7 +10,7 @@
 #include "chrome/addresstoolbar/TalvoToolbarDualActionButton.h"
 #include "chrome/addresstoolbar/TalvoToolbarIcons.h"
 #include "chrome/addresstoolbar/ToolbarPressTracker.h"
-#include "chrome/addresstoolbar/ToolbarSlotSpec.h"
+#include "chrome/addresstoolbar/ToolbarSlotContent.h"
 
 class ToolbarActionSlot : public Gtk::Box {
 public:
@@ -21,7 +21,7 @@ public:
 
   ToolbarActionSlot(TalvoToolbarAction action, ToolbarSlotKind kind);
 
-  void update(const ToolbarSlotSpec& spec, const AddressToolbarValues& values, const AddressToolbarPageState& page,
+  void update(const ToolbarSlotContent& content, const AddressToolbarValues& values, const AddressToolbarPageState& page,
               const AddressToolbarActions& actions);
 
   TalvoToolbarAction action() const { return action_; }

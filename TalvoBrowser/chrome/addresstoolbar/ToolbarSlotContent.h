@@ -20,7 +20,7 @@ enum class ToolbarSlotKind {
   empty,      // nothing to show (no icon or no handler)
 };
 
-struct ToolbarSlotSpec {
+struct ToolbarSlotContent {
   ToolbarSlotKind kind = ToolbarSlotKind::empty;
   std::optional<TalvoIconAsset> icon;
   bool enabled = false;
@@ -34,6 +34,6 @@ struct ToolbarSlotSpec {
 
 // page: the selected page the toolbar shows (may be null); page up and down
 // and stopping a load act on it directly.
-ToolbarSlotSpec toolbarSlotSpec(TalvoToolbarAction action, const AddressToolbarValues& values,
+ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressToolbarValues& values,
                                 const AddressToolbarPageState& pageState, const AddressToolbarActions& actions,
                                 nembra::WebPageModel* page);

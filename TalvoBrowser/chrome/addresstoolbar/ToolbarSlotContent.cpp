@@ -1,4 +1,4 @@
-#include "chrome/addresstoolbar/ToolbarSlotSpec.h"
+#include "chrome/addresstoolbar/ToolbarSlotContent.h"
 
 #include "chrome/addresstoolbar/AddressToolbarLayout.h"
 #include "language/LocalizationKey.h"
@@ -19,7 +19,7 @@ std::function<void()> onPage(nembra::WebPageModel* page, void (nembra::WebPageMo
 
 } // namespace
 
-ToolbarSlotSpec toolbarSlotSpec(TalvoToolbarAction action, const AddressToolbarValues& values,
+ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressToolbarValues& values,
                                 const AddressToolbarPageState& pageState, const AddressToolbarActions& actions,
                                 nembra::WebPageModel* page) {
   const ToolbarEnablingState enabling{
@@ -31,37 +31,37 @@ ToolbarSlotSpec toolbarSlotSpec(TalvoToolbarAction action, const AddressToolbarV
       .webFontScale = values.webFontScale,
   };
   const bool enabledByState = isToolbarActionEnabled(action, enabling);
-  ToolbarSlotSpec spec;
-  spec.icon = toolbarActionIcon(action);
-  spec.labelKey = toolbarActionTitleKey(action);
+  ToolbarSlotContent content;
+  content.icon = toolbarActionIcon(action);
+  content.labelKey = toolbarActionTitleKey(action);
   auto dual = [&](std::function<void()> tap, std::function<void()> longPress, std::optional<std::string> hint,
                   bool enabled) {
-    spec.kind = K::dualAction;
-    spec.tap = std::move(tap);
-    spec.longPress = std::move(longPress);
-    spec.hintKey = std::move(hint);
+    content.kind = K::dualAction;
+    content.tap = std::move(tap);
+    content.longPress = std::move(longPress);
+    content.hintKey = std::move(hint);
     // A button whose tap the window has not got stays disabled.
-    spec.enabled = enabled && bool(spec.tap);
+    content.enabled = enabled && bool(content.tap);
   };
   auto plain = [&](std::function<void()> tap, bool enabled) {
-    spec.kind = K::plain;
-    spec.tap = std::move(tap);
-    spec.enabled = enabled && bool(spec.tap);
+    content.kind = K::plain;
+    content.tap = std::move(tap);
+    content.enabled = enabled && bool(content.tap);
   };
   auto generic = [&](const std::function<void()>& tap) { plain(tap, enabledByState); };
 
   switch (action) {
   case A::address:
-    spec.kind = K::address;
-    spec.icon.reset();
-    spec.enabled = true;
-    spec.tap = actions.beginAddressInput;
+    content.kind = K::address;
+    content.icon.reset();
+    content.enabled = true;
+    content.tap = actions.beginAddressInput;
     break;
   case A::back: dual(actions.goBack, actions.showRecentHistory, "toolbar.backHistoryHint", true); break;
   case A::refresh:
     if (pageState.isLoading) {
-      spec.icon = I::stop;
-      spec.labelKey = "toolbar.stopLoading";
+      content.icon = I::stop;
+      content.labelKey = "toolbar.stopLoading";
       dual(onPage(page, &nembra::WebPageModel::stop), actions.showFullscreen, "toolbar.refreshFullscreenHint",
            enabledByState);
     } else {
@@ -70,7 +70,7 @@ ToolbarSlotSpec toolbarSlotSpec(TalvoToolbarAction action, const AddressToolbarV
     break;
   case A::downloads:
     plain(actions.showDownloads, true);
-    spec.showsBadge = values.hasDownloadChanges;
+    content.showsBadge = values.hasDownloadChanges;
     break;
   case A::home: generic(actions.goHome); break;
   case A::homeSettings: generic(actions.showHomeSettings); break;
@@ -87,34 +87,34 @@ ToolbarSlotSpec toolbarSlotSpec(TalvoToolbarAction action, const AddressToolbarV
   case A::closeTab: generic(actions.closeCurrentTab); break;
   case A::tabs:
     dual(actions.showTabs, actions.togglePrivateBrowsing, "toolbar.tabsPrivacyHint", true);
-    spec.kind = K::tabs;
-    spec.labelKey = "toolbar.tabs";
+    content.kind = K::tabs;
+    content.labelKey = "toolbar.tabs";
     break;
   case A::scan: generic(actions.showScanner); break;
   case A::bookshelf: generic(actions.showBookshelf); break;
   case A::findPage: generic(actions.showFindPage); break;
   case A::fullscreen: generic(actions.showFullscreen); break;
   case A::touch:
-    spec.icon = values.isTouchPagingEnabled ? I::touchEnabled : I::touchDisabled;
+    content.icon = values.isTouchPagingEnabled ? I::touchEnabled : I::touchDisabled;
     dual(actions.toggleTouchPaging, actions.showTouchPagingSettings, "toolbar.touchSettingsHint", enabledByState);
-    spec.valueKey = onOff(values.isTouchPagingEnabled);
+    content.valueKey = onOff(values.isTouchPagingEnabled);
     break;
   case A::touchDirectionUpDown:
   case A::touchDirectionLeftRight: {
     const bool upDown = action == A::touchDirectionUpDown;
     const bool switched = values.isTouchPagingDirectionSwitched;
-    spec.icon = upDown ? (switched ? I::touchDirectionUp : I::touchDirectionDown)
+    content.icon = upDown ? (switched ? I::touchDirectionUp : I::touchDirectionDown)
                        : (switched ? I::touchDirectionLeft : I::touchDirectionRight);
     plain(actions.toggleTouchPagingDirection, enabledByState);
-    spec.valueKey = switched ? "touchPaging.direction.switched" : "touchPaging.direction.normal";
+    content.valueKey = switched ? "touchPaging.direction.switched" : "touchPaging.direction.normal";
     break;
   }
   case A::time:
-    spec.kind = K::clock;
-    spec.labelKey = "toolbar.currentTime";
+    content.kind = K::clock;
+    content.labelKey = "toolbar.currentTime";
     break;
   case A::spacer1:
-  case A::spacer2: spec.kind = K::spacer; break;
+  case A::spacer2: content.kind = K::spacer; break;
   case A::pageUp:
     dual(onPage(page, &nembra::WebPageModel::pageUp), onPage(page, &nembra::WebPageModel::jumpToTop),
          "toolbar.pageUpTopHint", enabledByState);
@@ -128,25 +128,25 @@ ToolbarSlotSpec toolbarSlotSpec(TalvoToolbarAction action, const AddressToolbarV
   case A::font: dual(actions.showWebFontSettings, actions.toggleReaderMode, "toolbar.fontReaderModeHint", enabledByState); break;
   case A::verticalLayout:
     plain(actions.toggleVerticalReaderMode, enabledByState);
-    spec.valueKey = onOff(pageState.isVerticalReaderModeEnabled);
+    content.valueKey = onOff(pageState.isVerticalReaderModeEnabled);
     break;
   case A::readerMode:
     plain(actions.toggleReaderMode, enabledByState);
-    spec.valueKey = onOff(pageState.isReaderModeEnabled);
+    content.valueKey = onOff(pageState.isReaderModeEnabled);
     break;
   case A::increaseFont: generic(actions.increaseWebFont); break;
   case A::decreaseFont: generic(actions.decreaseWebFont); break;
   case A::rotateScreen: generic(actions.rotateScreen); break;
   case A::duplicateTab: generic(actions.duplicateCurrentTab); break;
   case A::desktop:
-    spec.icon = values.isDesktopModeEnabled ? I::desktopToolbarActive : I::desktopToolbar;
+    content.icon = values.isDesktopModeEnabled ? I::desktopToolbarActive : I::desktopToolbar;
     plain(actions.toggleDesktopMode, enabledByState);
-    spec.valueKey = onOff(values.isDesktopModeEnabled);
+    content.valueKey = onOff(values.isDesktopModeEnabled);
     break;
   case A::inputURL: generic(actions.beginAddressInput); break;
   case A::invertColor:
     plain(actions.toggleNightMode, enabledByState);
-    spec.valueKey = onOff(values.isNightModeEnabled);
+    content.valueKey = onOff(values.isNightModeEnabled);
     break;
   case A::chatWithWeb:
     dual(actions.chatWithWeb, actions.chatWithWebInSplitScreen, "toolbar.chatWithWebSplitHint", enabledByState);
@@ -155,9 +155,9 @@ ToolbarSlotSpec toolbarSlotSpec(TalvoToolbarAction action, const AddressToolbarV
   case A::tasks: generic(actions.showTasks); break;
   case A::toolbarSettings: generic(actions.showToolbarConfiguration); break;
   case A::boldFont:
-    spec.icon = values.isWebBoldEnabled ? I::boldFontActive : I::boldFont;
+    content.icon = values.isWebBoldEnabled ? I::boldFontActive : I::boldFont;
     dual(actions.toggleWebBold, actions.showWebBoldWeight, "toolbar.boldWeightHint", enabledByState);
-    spec.valueKey = onOff(values.isWebBoldEnabled);
+    content.valueKey = onOff(values.isWebBoldEnabled);
     break;
   case A::translation:
     dual(actions.translateCurrentPage, actions.showTranslationSettings, "toolbar.translationSettingsHint",
@@ -169,25 +169,25 @@ ToolbarSlotSpec toolbarSlotSpec(TalvoToolbarAction action, const AddressToolbarV
          "toolbar.paragraphTranslationLanguageHint", enabledByState);
     break;
   case A::tts:
-    spec.icon = values.isReadAloudActive ? I::ttsActive : I::ttsInactive;
+    content.icon = values.isReadAloudActive ? I::ttsActive : I::ttsInactive;
     dual(actions.readAloud, actions.showReadAloudSettings, "toolbar.ttsSettingsHint", enabledByState);
-    spec.valueKey = onOff(values.isReadAloudActive);
+    content.valueKey = onOff(values.isReadAloudActive);
     break;
   case A::audioOnly:
-    spec.icon = pageState.isAudioOnlyModeEnabled ? I::audioOnlyOn : I::audioOnlyOff;
+    content.icon = pageState.isAudioOnlyModeEnabled ? I::audioOnlyOn : I::audioOnlyOff;
     plain(actions.toggleAudioOnlyMode, enabledByState);
-    spec.valueKey = onOff(pageState.isAudioOnlyModeEnabled);
+    content.valueKey = onOff(pageState.isAudioOnlyModeEnabled);
     break;
   case A::pageInfo:
-    spec.kind = K::pageInfo;
-    spec.icon.reset();
-    spec.hintKey = "toolbar.pageInfoSummaryHint";
-    spec.longPress = actions.showPageAI;
-    spec.enabled = !values.isInternalHomePage;
+    content.kind = K::pageInfo;
+    content.icon.reset();
+    content.hintKey = "toolbar.pageInfoSummaryHint";
+    content.longPress = actions.showPageAI;
+    content.enabled = !values.isInternalHomePage;
     break;
   case A::more: plain(actions.showMore, true); break;
   }
   // The generic rule: an action drawn from its icon that has none shows nothing.
-  if ((spec.kind == K::plain || spec.kind == K::dualAction) && !spec.icon) spec.kind = K::empty;
-  return spec;
+  if ((content.kind == K::plain || content.kind == K::dualAction) && !content.icon) content.kind = K::empty;
+  return content;
 }
