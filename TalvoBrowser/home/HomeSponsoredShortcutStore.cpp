@@ -11,18 +11,6 @@ namespace {
 using nlohmann::json;
 using Policy = HomeSponsoredShortcutPolicy;
 
-std::optional<std::string> stringField(const json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
-std::optional<double> numberField(const json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_number()) return std::nullopt;
-  return found->get<double>();
-}
-
 } // namespace
 
 HomeSponsoredShortcutStore::HomeSponsoredShortcutStore(runtime::UserDefaults* defaults, Fetcher fetcher,
@@ -63,52 +51,6 @@ runtime::UserDefaults& HomeSponsoredShortcutStore::store() const {
   return defaults ? *defaults : runtime::UserDefaults::standard();
 }
 
-std::optional<HomeSponsoredShortcutStore::CacheRecord> HomeSponsoredShortcutStore::decodeCache(std::string_view bytes) {
-  const json root = json::parse(bytes, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return std::nullopt;
-  CacheRecord record;
-  const auto language = stringField(root, "language");
-  const auto cachedAt = numberField(root, "cachedAt");
-  const auto shortcuts = root.find("shortcuts");
-  if (!language || !cachedAt || shortcuts == root.end() || !shortcuts->is_array()) return std::nullopt;
-  record.language = *language;
-  record.cachedAt = *cachedAt;
-  for (const auto& element : *shortcuts) {
-    if (!element.is_object()) return std::nullopt;
-    auto name = stringField(element, "name");
-    auto url = stringField(element, "url");
-    if (!name || !url) return std::nullopt;
-    record.shortcuts.push_back({std::move(*name), std::move(*url)});
-  }
-  if (const auto duration = root.find("duration"); duration != root.end() && !duration->is_null()) {
-    if (!duration->is_number()) return std::nullopt;
-    record.duration = duration->get<double>();
-  }
-  return record;
-}
-
-std::optional<std::string> HomeSponsoredShortcutStore::encodeCache(const CacheRecord& record) {
-  json shortcuts = json::array();
-  for (const auto& entry : record.shortcuts) shortcuts.push_back({{"name", entry.name}, {"url", entry.url}});
-  json root = {{"language", record.language}, {"cachedAt", record.cachedAt}, {"shortcuts", std::move(shortcuts)}};
-  if (record.duration) root["duration"] = *record.duration;
-  try {
-    return root.dump();
-  } catch (const json::exception&) {
-    return std::nullopt; // text that is not UTF-8
-  }
-}
-
-std::optional<HomeSponsoredShortcutStore::FailureRecord>
-HomeSponsoredShortcutStore::decodeFailure(std::string_view bytes) {
-  const json root = json::parse(bytes, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return std::nullopt;
-  const auto language = stringField(root, "language");
-  const auto failedAt = numberField(root, "failedAt");
-  if (!language || !failedAt) return std::nullopt;
-  return FailureRecord{*language, *failedAt};
-}
-
 std::optional<HomeSponsoredShortcutStore::CacheRecord>
 HomeSponsoredShortcutStore::loadCache(const std::string& group) const {
   const auto bytes = store().dataValue(cacheKey);
@@ -143,7 +85,7 @@ bool HomeSponsoredShortcutStore::isBackingOff(const std::string& group, double n
 }
 
 void HomeSponsoredShortcutStore::recordFailure(const std::string& group, double now) {
-  store().setData(failureKey, json{{"language", group}, {"failedAt", now}}.dump());
+  store().setData(failureKey, nlohmann::ordered_json{{"language", group}, {"failedAt", now}}.dump());
 }
 
 void HomeSponsoredShortcutStore::saveCache(const std::vector<HomeSponsoredShortcut>& shortcuts,

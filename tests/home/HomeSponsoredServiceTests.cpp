@@ -56,10 +56,12 @@ struct SponsoredServiceTest : ::testing::Test {
 
 TEST_F(SponsoredServiceTest, AnExchangeSendsLanguageHeldAndHeadersAndNamesUnnamedEntriesByTitle) {
   const std::string unnamed = brandURL("/landing");
-  server.handle("/abcd/", json(R"({"ads": [{"name": " Brand\tOne ", "url": "https://one.example.com/"},
-                                           {"name": "   ", "url": ")" +
-                               unnamed + R"("}],
-                                  "replace": true, "cache_ttl": 7200})"));
+  auto answer = json(R"({"ads": [{"name": " Brand\tOne ", "url": "https://one.example.com/"},
+                                 {"name": "   ", "url": ")" +
+                     unnamed + R"("}],
+                        "replace": true, "cache_ttl": 7200})");
+  answer.headers.emplace_back("Set-Cookie", "id=1; Path=/; Secure");
+  server.handle("/abcd/", answer);
   auto page = LoopbackResponse::html(std::string("<html><head><title>Caf\xe9 &amp; Co</title></head></html>"));
   page.contentType = "text/html; charset=windows-1252";
   server.handle("/landing", page);
@@ -85,6 +87,11 @@ TEST_F(SponsoredServiceTest, AnExchangeSendsLanguageHeldAndHeadersAndNamesUnname
   EXPECT_EQ(titled.header("User-Agent"), std::string(HomeSponsoredShortcutPolicy::titleUserAgent));
   EXPECT_EQ(titled.header("Accept"), "text/html,application/xhtml+xml");
   EXPECT_EQ(titled.header("Accept-Language"), "zh-Hans");
+
+  // Nothing is kept between exchanges: the cookie is not sent back.
+  refresh();
+  ASSERT_EQ(server.requestCount("/abcd/"), 2u);
+  for (const auto& request : server.requests()) EXPECT_EQ(request.header("Cookie"), std::nullopt);
 }
 
 TEST_F(SponsoredServiceTest, TitlesThatCannotBeFetchedLeaveTheHostAsName) {
@@ -127,6 +134,7 @@ TEST_F(SponsoredServiceTest, BadAnswersFailTheExchange) {
        LoopbackResponse::redirect(server.url("/abcd/", LoopbackServer::Scheme::http, serviceName))},
       {"a redirect with user info", LoopbackResponse::redirect("https://u:p@" + authority(serviceName) + "/abcd/")},
       {"a redirect loop", LoopbackResponse::redirect("/abcd/")},
+      {"no answer within the time limit", LoopbackResponse::never()},
   };
   for (const auto& c : cases) {
     server.handle("/abcd/", c.response);
