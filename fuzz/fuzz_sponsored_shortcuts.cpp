@@ -3,8 +3,8 @@
 // The first byte picks the reader, the rest is its input. Aborts on a broken
 // promise:
 // - an answer holds at most two candidates, each with an address key, no two alike;
-// - a cleaned name is UTF-8, not empty, without outer white space, at most 32
-//   characters, and cleaning it again changes nothing;
+// - a cleaned name is UTF-8, not empty, one line without outer white space,
+//   and cleaning it again changes nothing;
 // - a decoded page is UTF-8, and its title (when there is one) too;
 // - a kept list is at most two named, keyed, distinct entries and sanitising
 //   it again changes nothing;

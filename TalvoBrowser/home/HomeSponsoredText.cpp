@@ -163,7 +163,8 @@ std::optional<std::string> HomeSponsoredShortcutPolicy::cleanedName(std::string_
   const std::string collapsed = collapsingWhiteSpace(text);
   const auto trimmed = ostrel::text::trimmingWhiteSpace(collapsed);
   if (trimmed.empty()) return std::nullopt;
-  return prefixOfGraphemes(trimmed, maximumNameLength);
+  // Trimmed again after the cut, so a name never ends on a space and cleaning it again keeps it.
+  return std::string(ostrel::text::trimmingWhiteSpace(prefixOfGraphemes(trimmed, maximumNameLength)));
 }
 
 std::optional<std::string> HomeSponsoredShortcutPolicy::decodeText(std::string_view bytes,
