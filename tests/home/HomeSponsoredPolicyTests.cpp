@@ -114,7 +114,8 @@ TEST(HomeSponsoredPolicy, NamesAreOneLineOfAtMost32Characters) {
   EXPECT_EQ(Policy::cleanedName("A\u3000\u00a0B"), "A B");
   EXPECT_FALSE(Policy::cleanedName(" \n\t\u3000"));
   EXPECT_EQ(Policy::cleanedName(std::string(40, 'x')), std::string(32, 'x'));
-  EXPECT_EQ(Policy::cleanedName(std::string(31, 'x') + " yz"), std::string(31, 'x'));
+  const std::string cutOnSpace = "abcdefghijklmnopqrstuvwxyz01234 yz";
+  EXPECT_EQ(Policy::cleanedName(cutOnSpace), "abcdefghijklmnopqrstuvwxyz01234");
   // Characters, not bytes or code points: an accent stays with its letter.
   std::string accented;
   for (int i = 0; i < 33; ++i) accented += "e\u0301";
