@@ -15,6 +15,7 @@ constexpr const char* units[] = {"B", "KB", "MB", "GB"};
 constexpr double openShare = 0.5;
 
 std::string upper(std::string_view text) {
+  if (text.empty()) return {};
   gchar* raised = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
   std::string out = raised ? raised : "";
   g_free(raised);
