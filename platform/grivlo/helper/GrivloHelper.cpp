@@ -56,10 +56,15 @@ bool writeAll(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+// Answers up to this size leave in one write, so the browser wakes once for them.
+constexpr std::size_t singleWriteBytes = 4096;
+
 bool answer(Command command, bool done, const std::uint8_t* payload = nullptr, std::size_t length = 0) {
-  std::uint8_t header[headerSize];
-  writeHeader({std::uint32_t(command), done ? statusDone : statusFailed, length}, header);
-  return writeAll(header, sizeof header) && writeAll(payload, length);
+  std::uint8_t message[headerSize + singleWriteBytes];
+  writeHeader({std::uint32_t(command), done ? statusDone : statusFailed, length}, message);
+  if (length > singleWriteBytes) return writeAll(message, headerSize) && writeAll(payload, length);
+  if (length > 0) std::memcpy(message + headerSize, payload, length);
+  return writeAll(message, headerSize + length);
 }
 
 bool answerText(Command command, bool done, const std::string& text) {
@@ -75,6 +80,7 @@ public:
   // False when the browser can no longer be answered.
   bool handle(const Header& header, const std::vector<std::uint8_t>& payload) {
     const auto command = Command(header.command);
+    if (command == Command::quit) return false;
     if (!emu && command != Command::create && command != Command::setKeys)
       return !answers(command) || answer(command, false);
     switch (command) {
