@@ -45,7 +45,8 @@ double bareRound(std::int32_t system, const std::string& rom) {
   namespace local = grivlo::local;
   local::Emu* emu = local::create(system);
   char error[256] = {};
-  if (!emu || !local::loadROM(emu, reinterpret_cast<const std::uint8_t*>(rom.data()), rom.size(), error, sizeof error)) {
+  if (!emu ||
+      !local::loadROM(emu, reinterpret_cast<const std::uint8_t*>(rom.data()), rom.size(), error, sizeof error)) {
     local::destroy(emu);
     return -1;
   }
@@ -64,7 +65,8 @@ double bareRound(std::int32_t system, const std::string& rom) {
 double helperRound(std::int32_t system, const std::string& rom) {
   tq_emu* emu = tq_emu_create(system);
   char error[256] = {};
-  if (!emu || !tq_emu_load_rom(emu, reinterpret_cast<const std::uint8_t*>(rom.data()), rom.size(), error, sizeof error)) {
+  if (!emu ||
+      !tq_emu_load_rom(emu, reinterpret_cast<const std::uint8_t*>(rom.data()), rom.size(), error, sizeof error)) {
     tq_emu_destroy(emu);
     return -1;
   }

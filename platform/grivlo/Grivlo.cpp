@@ -93,7 +93,8 @@ tq_emu* tq_emu_create(std::int32_t system) {
   emu->helper = HelperProcess::start();
   if (!emu->helper) return nullptr;
   const std::string folder = emu->helper->coreFolder().string();
-  const auto answer = emu->helper->call(Command::create, static_cast<std::uint32_t>(system), bytes(folder.data(), folder.size()));
+  const auto answer =
+      emu->helper->call(Command::create, static_cast<std::uint32_t>(system), bytes(folder.data(), folder.size()));
   if (!answer || !answer->done()) return nullptr;
   emu->version = decodeText(answer->payload);
   return emu.release();

@@ -123,7 +123,10 @@ std::optional<Header> checkedAnswer(const Header& header, Command asked, std::ui
     exact = true;
     break;
   }
-  default: allowed = 0; exact = true; break;
+  default:
+    allowed = 0;
+    exact = true;
+    break;
   }
   if (exact ? header.length != allowed : header.length > allowed) return std::nullopt;
   return header;

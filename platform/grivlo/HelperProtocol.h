@@ -18,17 +18,17 @@ inline constexpr int channelDescriptor = 3;
 inline constexpr int sharedDescriptor = 4;
 
 enum class Command : std::uint32_t {
-  create = 1,   // value: console; payload: the core's private folder. Answer: status, core version
-  loadROM,      // payload: ROM. Answer: status, GameReport or the refusal's text
-  setKeys,      // value: key mask. No answer
-  runFrame,     // Answer: status, FrameReport; picture and sound in the shared block
-  stateSize,    // Answer: 8-byte size
-  saveState,    // payload: 8-byte size. Answer: status, exactly that many bytes
-  loadState,    // payload: state. Answer: status
-  batterySize,  // Answer: 8-byte size
-  saveBattery,  // payload: 8-byte size. Answer: status, exactly that many bytes
-  loadBattery,  // payload: battery. Answer: status
-  quit,         // No answer; the helper ends
+  create = 1,  // value: console; payload: the core's private folder. Answer: status, core version
+  loadROM,     // payload: ROM. Answer: status, GameReport or the refusal's text
+  setKeys,     // value: key mask. No answer
+  runFrame,    // Answer: status, FrameReport; picture and sound in the shared block
+  stateSize,   // Answer: 8-byte size
+  saveState,   // payload: 8-byte size. Answer: status, exactly that many bytes
+  loadState,   // payload: state. Answer: status
+  batterySize, // Answer: 8-byte size
+  saveBattery, // payload: 8-byte size. Answer: status, exactly that many bytes
+  loadBattery, // payload: battery. Answer: status
+  quit,        // No answer; the helper ends
 };
 bool answers(Command command);
 

@@ -93,7 +93,8 @@ TEST_P(GrivloHelperFailureTest, OnlyTheGameWhoseHelperFailedStops) {
   }
   EXPECT_EQ(tq_emu_run_frame(failing.emu.get()), 0);
   // Ended and reaped at once, not left behind as a zombie.
-  EXPECT_TRUE(gone(failing.helper)) << testroms::processStatus(failing.helper).value_or(testroms::ProcessStatus{}).state;
+  EXPECT_TRUE(gone(failing.helper))
+      << testroms::processStatus(failing.helper).value_or(testroms::ProcessStatus{}).state;
   // Every later call fails without waiting.
   EXPECT_EQ(tq_emu_run_frame(failing.emu.get()), 0);
   EXPECT_EQ(tq_emu_pixels(failing.emu.get()), nullptr);
@@ -192,27 +193,25 @@ TEST(GrivloHelperTest, AHelperThatCannotStartIsAFailedGame) {
   EXPECT_TRUE(Emu(tq_emu_create(TQ_EMU_SYSTEM_NES)));
 }
 
-TEST(GrivloHelperTest, CoreFolderIsPrivateEmptyAndRemovedWhenTheGameEnds) {
-  // Every grivlo- folder in the temporary folder, before and after.
-  const auto folders = [] {
-    std::set<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(g_get_tmp_dir()))
-      if (entry.path().filename().string().rfind("grivlo-", 0) == 0 && entry.is_directory()) found.insert(entry.path());
-    return found;
-  };
-  const auto before = folders();
+TEST(GrivloHelperTest, EachCoreWorksInAFolderOfItsOwnRemovedWhenTheGameEnds) {
   RunningGame killed = startGame(TQ_EMU_SYSTEM_NES, testroms::nesRom());
   RunningGame other = startGame(TQ_EMU_SYSTEM_NES, testroms::nesRom());
   ASSERT_TRUE(killed.emu && other.emu);
-  std::vector<fs::path> made;
-  for (const auto& path : folders())
-    if (!before.count(path)) made.push_back(path);
-  ASSERT_EQ(made.size(), 2u) << "one folder per game";
+  ASSERT_GT(killed.helper, 0);
+  ASSERT_GT(other.helper, 0);
+  const auto folderOf = [](pid_t helper) { return fs::read_symlink("/proc/" + std::to_string(helper) + "/cwd"); };
+  const std::vector<fs::path> folders{folderOf(killed.helper), folderOf(other.helper)};
+  for (const auto& folder : folders) {
+    EXPECT_EQ(folder.filename().string().rfind("grivlo-", 0), 0u) << folder;
+    EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  }
+  EXPECT_NE(folders[0], folders[1]);
+  // A helper killed outright cleans nothing up itself: the browser does.
   ::kill(killed.helper, SIGKILL);
   EXPECT_EQ(tq_emu_run_frame(killed.emu.get()), 0);
   killed.emu.reset();
   other.emu.reset();
-  for (const auto& path : made) EXPECT_FALSE(fs::exists(path)) << path << " left behind";
+  for (const auto& folder : folders) EXPECT_FALSE(fs::exists(folder)) << folder << " left behind";
 }
 
 // Answers the browser must refuse: sizes past the shared block, wrong
@@ -255,8 +254,10 @@ TEST(GrivloHelperProtocolTest, RefusesAnswersThatDoNotFit) {
            Case{{cmd(Command::loadROM), 1, frameReportSize}, Command::runFrame, 0, false},
            Case{{cmd(Command::saveState), 1, 1000}, Command::saveState, 1000, true},
            Case{{cmd(Command::saveState), 1, 1001}, Command::saveState, 1000, false},
-           Case{{cmd(Command::saveState), 1, PayloadLimits::state + 1}, Command::saveState,
-                PayloadLimits::state + 1, false},
+           Case{{cmd(Command::saveState), 1, PayloadLimits::state + 1},
+                Command::saveState,
+                PayloadLimits::state + 1,
+                false},
            Case{{cmd(Command::saveBattery), 1, ~0ull}, Command::saveBattery, 8192, false},
            Case{{cmd(Command::stateSize), 1, 8}, Command::stateSize, 0, true},
            Case{{cmd(Command::stateSize), 0, 0}, Command::stateSize, 0, false},

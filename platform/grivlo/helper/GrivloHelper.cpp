@@ -86,8 +86,10 @@ public:
     switch (command) {
     case Command::create: {
       if (!emu) {
+        // Working in the core's folder too, so a core writing relative paths stays inside it.
         const std::string folder(payload.begin(), payload.end());
-        emu = local::create(static_cast<std::int32_t>(header.value), folder);
+        if (!folder.empty() && ::chdir(folder.c_str()) == 0)
+          emu = local::create(static_cast<std::int32_t>(header.value), folder);
       }
       return answerText(command, emu != nullptr, emu ? local::coreVersion(emu) : "");
     }
@@ -97,8 +99,8 @@ public:
       if (!local::loadROM(emu, payload.empty() ? &empty : payload.data(), payload.size(), error, sizeof error))
         return answerText(command, false, error);
       publishPicture();
-      GameReport report{local::fps(emu), local::displayAspect(emu), local::sampleRate(emu), pictureWidth,
-                        pictureHeight, pictureValid};
+      GameReport report{local::fps(emu), local::displayAspect(emu), local::sampleRate(emu), pictureWidth, pictureHeight,
+                        pictureValid};
       std::uint8_t encoded[gameReportSize];
       encode(report, encoded);
       return answer(command, true, encoded, sizeof encoded);
@@ -173,15 +175,15 @@ private:
 
 int main() {
   ::signal(SIGPIPE, SIG_IGN);
-  struct stat channelInfo {}, sharedInfo {};
+  struct stat channelInfo {
+  }, sharedInfo{};
   if (::fstat(channelDescriptor, &channelInfo) != 0 || !S_ISSOCK(channelInfo.st_mode) ||
       ::fstat(sharedDescriptor, &sharedInfo) != 0 ||
       static_cast<std::uint64_t>(sharedInfo.st_size) < SharedLayout::totalBytes) {
     std::fprintf(stderr, "talvo-grivlo: start it from the browser only\n");
     return exitBadStart;
   }
-  void* mapping =
-      ::mmap(nullptr, SharedLayout::totalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, sharedDescriptor, 0);
+  void* mapping = ::mmap(nullptr, SharedLayout::totalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, sharedDescriptor, 0);
   if (mapping == MAP_FAILED) return exitBadStart;
   ::close(sharedDescriptor);
 
