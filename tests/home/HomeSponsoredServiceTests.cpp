@@ -144,9 +144,12 @@ TEST_F(SponsoredServiceTest, BadAnswersFailTheExchange) {
     EXPECT_EQ(refresh({}, &answered), std::nullopt) << c.what;
     ASSERT_TRUE(answered) << c.what;
     EXPECT_EQ(server.requestCount("/elsewhere/"), 0u) << c.what;
+    // Refused hops were never sent: every request went to the service host over https.
+    for (const auto& request : server.requests()) {
+      EXPECT_TRUE(request.https) << c.what;
+      EXPECT_EQ(request.host, authority(serviceName)) << c.what;
+    }
   }
-  // Refused hops were never sent: every request went to the service host over https.
-  for (const auto& request : server.requests()) EXPECT_TRUE(request.https) << request.path;
 
   // A redirect on the service's own host is followed.
   server.handle("/abcd/", LoopbackResponse::redirect("/elsewhere/"));
