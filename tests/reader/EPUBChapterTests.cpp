@@ -223,6 +223,12 @@ TEST(EPUBInlineImages, PlaceholdersAndChunksStayInStep) {
   EXPECT_EQ(attached.text, "a" + fffc + "b" + fffc + "c");
   EXPECT_EQ(attached.images.size(), 2u);
 
+  // Alternative text that stands in for a refused image brings no placeholder of its own.
+  const auto refused = attachEPUBImages(fffc + fffc, {{"missing.png", "x" + fffc + "y"}, {source, "2"}}, "c",
+                                        nullptr, none, budget);
+  EXPECT_EQ(refused.text, "xy" + fffc);
+  EXPECT_EQ(refused.images.size(), 1u);
+
   const std::vector<ReaderInlineImage> images{{"a", "", 1, 1, ""}, {"b", "", 1, 1, ""}, {"c", "", 1, 1, ""}};
   const auto lists = epubImagesByChunk({fffc + "x" + fffc, "none", fffc + fffc}, images);
   ASSERT_EQ(lists.size(), 3u);

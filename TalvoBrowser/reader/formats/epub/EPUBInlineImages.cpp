@@ -34,6 +34,15 @@ std::optional<std::string> embeddedImageData(std::string_view source) {
   return foundation::percentDecode(payload);
 }
 
+void appendWithoutPlaceholders(std::string& out, std::string_view text) {
+  for (auto at = text.find(objectReplacementCharacter); at != std::string_view::npos;
+       at = text.find(objectReplacementCharacter)) {
+    out.append(text.substr(0, at));
+    text.remove_prefix(at + objectReplacementCharacter.size());
+  }
+  out.append(text);
+}
+
 } // namespace
 
 std::optional<EPUBLoadedImage> loadEPUBImageData(std::string_view rawSource, std::size_t k, std::string_view basePath,
@@ -73,7 +82,9 @@ EPUBAttachedText attachEPUBImages(std::string_view text, const std::vector<EPUBC
     ++k;
     if (k > references.size()) continue; // a placeholder without a reference is dropped
     const auto& reference = references[k - 1];
-    const auto refuse = [&] { result.text += reference.accessibilityLabel; };
+    // The alternative text stands in, without placeholders of its own that
+    // would take the next image's place.
+    const auto refuse = [&] { appendWithoutPlaceholders(result.text, reference.accessibilityLabel); };
     if (budget.imageCount >= EPUBImageLimits::imagesPerBook || budget.imageBytes >= EPUBImageLimits::bytesPerBook) {
       refuse();
       continue;
