@@ -2,7 +2,7 @@
 // document's bytes, converted, its images attached (data: addresses only) and
 // cut into chunks; it is also read as an image header. Aborts on a broken
 // promise:
-// - the title is never blank, trimmed, at most 240 characters;
+// - the title is never blank, trimmed (before its cut), at most 240 characters;
 // - the text is valid UTF-8 and keeps exactly one U+FFFC per attached image,
 //   at most 40 of them, each within the size limits;
 // - the chunks share out every image;
@@ -62,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto content = reader::epubChapterContent(input, "fallback");
   EPUB_FUZZ_CHECK(!content.title.empty(), "blank title");
-  EPUB_FUZZ_CHECK(reader::text::trimWhitespace(content.title) == content.title, "title not trimmed");
-  EPUB_FUZZ_CHECK(reader::text::graphemeCount(content.title, 241) <= 240, "title too long");
+  // Trimmed, then cut to 240 characters: only a cut title may end in white space.
+  const auto characters = reader::text::graphemeCount(content.title, 241);
+  EPUB_FUZZ_CHECK(characters <= 240, "title too long");
+  EPUB_FUZZ_CHECK(reader::text::trimWhitespace(content.title).data() == content.title.data(), "title not trimmed");
+  EPUB_FUZZ_CHECK(characters == 240 || reader::text::trimWhitespace(content.title) == content.title,
+                  "title not trimmed");
   EPUB_FUZZ_CHECK(isValidUTF8(content.text), "text not UTF-8");
 
   reader::EPUBImageBudget budget;
@@ -71,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto attached =
       reader::attachEPUBImages(content.text, content.imageReferences, "OEBPS/c.xhtml", nullptr, none, budget);
   EPUB_FUZZ_CHECK(placeholders(attached.text) == attached.images.size(), "placeholders and images differ");
-  EPUB_FUZZ_CHECK(attached.images.size() <= 40 && budget.imageCount == static_cast<std::int64_t>(attached.images.size()),
+  EPUB_FUZZ_CHECK(attached.images.size() <= 40 &&
+                      budget.imageCount == static_cast<std::int64_t>(attached.images.size()),
                   "image budget broken");
   EPUB_FUZZ_CHECK(budget.imageBytes <= 20'971'520, "image bytes over budget");
   for (const auto& image : attached.images)

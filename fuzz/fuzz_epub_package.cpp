@@ -35,11 +35,14 @@ std::string bookAround(std::string_view opf) {
   zip_source_keep(source);
   static const std::string container =
       "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>";
-  static const std::string chapter = "<html><body><h1>One</h1><p>Text <img src=\"a.png\" alt=\"alt\"/></p></body></html>";
+  static const std::string chapter =
+      "<html><body><h1>One</h1><p>Text <img src=\"a.png\" alt=\"alt\"/></p></body></html>";
   static const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x02\0\0\0\x03", 24);
-  const std::pair<const char*, std::string_view> entries[] = {
-      {"META-INF/container.xml", container}, {"OEBPS/content.opf", opf}, {"OEBPS/c1.xhtml", chapter},
-      {"OEBPS/a.png", png}, {"OEBPS/Text/c2.xhtml", chapter}};
+  const std::pair<const char*, std::string_view> entries[] = {{"META-INF/container.xml", container},
+                                                              {"OEBPS/content.opf", opf},
+                                                              {"OEBPS/c1.xhtml", chapter},
+                                                              {"OEBPS/a.png", png},
+                                                              {"OEBPS/Text/c2.xhtml", chapter}};
   for (const auto& [name, bytes] : entries)
     zip_file_add(zip, name, zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0);
   zip_close(zip);
@@ -76,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (package) {
     EPUB_FUZZ_CHECK(!package->manifest.empty() && !package->spine.empty(), "empty manifest or spine accepted");
     EPUB_FUZZ_CHECK(reader::text::trimWhitespace(package->title) == package->title, "title not trimmed");
-    for (const auto& [id, item] : package->manifest) checkResolved(reader::resolveEPUBPath(item.href, "OEBPS/content.opf"));
+    for (const auto& [id, item] : package->manifest)
+      checkResolved(reader::resolveEPUBPath(item.href, "OEBPS/content.opf"));
   }
   checkResolved(reader::resolveEPUBPath(input, "OEBPS/Text/c1.xhtml"));
 
@@ -94,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t c = 0; c < document->chunks.size(); ++c) {
     std::size_t placeholders = 0;
     const auto& chunk = document->chunks[c];
-    for (auto at = chunk.find(placeholder); at != std::string::npos; at = chunk.find(placeholder, at + 3)) ++placeholders;
+    for (auto at = chunk.find(placeholder); at != std::string::npos; at = chunk.find(placeholder, at + 3))
+      ++placeholders;
     EPUB_FUZZ_CHECK(placeholders == document->inlineImagesByChunk[c].size(), "placeholders and images differ");
     images += placeholders;
   }

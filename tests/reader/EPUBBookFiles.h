@@ -33,8 +33,8 @@ inline std::string zipBytes(const std::vector<Entry>& entries) {
       zip_dir_add(zip, entry.name.c_str(), 0);
       continue;
     }
-    const auto index = zip_file_add(zip, entry.name.c_str(),
-                                    zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0), 0);
+    const auto index =
+        zip_file_add(zip, entry.name.c_str(), zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0), 0);
     zip_set_file_compression(zip, index, entry.compressed ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
   }
   zip_close(zip);
@@ -57,11 +57,13 @@ inline void putLittleEndian32(std::string& bytes, std::size_t at, std::uint32_t 
 // in the central directory, so the archive lies about it.
 inline std::string declaringSize(std::string archive, const std::string& name, std::uint32_t size) {
   for (std::size_t at = archive.find("PK\x03\x04"); at != std::string::npos; at = archive.find("PK\x03\x04", at + 4)) {
-    const auto nameLength = static_cast<unsigned char>(archive[at + 26]) | static_cast<unsigned char>(archive[at + 27]) << 8;
+    const auto nameLength = static_cast<unsigned char>(archive[at + 26]) | static_cast<unsigned char>(archive[at + 27])
+                                                                               << 8;
     if (archive.compare(at + 30, nameLength, name) == 0) putLittleEndian32(archive, at + 22, size);
   }
   for (std::size_t at = archive.find("PK\x01\x02"); at != std::string::npos; at = archive.find("PK\x01\x02", at + 4)) {
-    const auto nameLength = static_cast<unsigned char>(archive[at + 28]) | static_cast<unsigned char>(archive[at + 29]) << 8;
+    const auto nameLength = static_cast<unsigned char>(archive[at + 28]) | static_cast<unsigned char>(archive[at + 29])
+                                                                               << 8;
     if (archive.compare(at + 46, nameLength, name) == 0) putLittleEndian32(archive, at + 24, size);
   }
   return archive;
@@ -84,7 +86,8 @@ inline std::string package(const std::string& title, const std::vector<Item>& ma
   std::string opf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">"
                     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"id\">x</dc:identifier>"
-                    "<dc:title>" + title + "</dc:title><dc:language>en</dc:language></metadata><manifest>";
+                    "<dc:title>" +
+                    title + "</dc:title><dc:language>en</dc:language></metadata><manifest>";
   for (const auto& item : manifest)
     opf += "<item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.mediaType + "\"/>";
   opf += "</manifest><spine>";
@@ -144,8 +147,9 @@ inline std::string pngHeader(std::uint32_t width, std::uint32_t height) {
 inline std::string gifImage(std::uint16_t width, std::uint16_t height) {
   // Screen descriptor, a two-colour table, one image of one pixel, trailer.
   return "GIF89a" + littleEndian16(width) + littleEndian16(height) +
-         std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-                     25);
+         std::string(
+             "\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+             25);
 }
 
 inline std::string jpegHeader(std::uint16_t width, std::uint16_t height) {
@@ -170,7 +174,8 @@ inline std::string webpExtended(std::uint32_t width, std::uint32_t height) {
 }
 
 inline std::string svgImage() {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+         "height=\"10\"/></svg>";
 }
 
 } // namespace epubbook

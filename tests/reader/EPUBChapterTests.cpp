@@ -35,8 +35,9 @@ TEST(EPUBChapterText, MarkupPassesInOrder) {
   const Case cases[] = {
       {"paragraphs", "<body><p>One</p><p>Two</p></body>", "One\n\nTwo"},
       {"line breaks and rules", "<body>a<br/>b<HR class='x'>c</body>", "a\nb\nc"},
-      {"removed elements", "<body><script>x<y</script><STYLE>p{}</STYLE>kept<noscript>n</noscript>"
-                           "<template><p>t</p></template></body>",
+      {"removed elements",
+       "<body><script>x<y</script><STYLE>p{}</STYLE>kept<noscript>n</noscript>"
+       "<template><p>t</p></template></body>",
        "kept"},
       {"inline tags go", "<body><p>a <b>bold</b> <span class=\"s\">word</span></p></body>", "a bold word"},
       {"references", "<body>&ldquo;x&rdquo; &lsquo;y&rsquo; a&mdash;b&ndash;c&hellip; &copy;</body>",
@@ -80,12 +81,12 @@ TEST(EPUBChapterText, BytesDecodeAsUTF8ThenUTF16ThenLatin1) {
 }
 
 TEST(EPUBChapterText, ImageTagsBecomePlaceholdersWithTheirSources) {
-  const auto content = convert(
-      "<body><p>before<img alt=\" A &amp; B \" src=\"../img/a.png\"/>after</p>"
-      "<svg><image xlink:href='b.gif' width='2'/></svg>"
-      "<IMG data-src=c.jpg alt=plain>"
-      "<img alt=\"only alt\"><img src=\"  \" alt=\"blank\">"
-      "<img src=\"\" data-src=\"d.webp\"><img  src = \"e&amp;f.png\" src=\"second.png\"></body>");
+  const auto content =
+      convert("<body><p>before<img alt=\" A &amp; B \" src=\"../img/a.png\"/>after</p>"
+              "<svg><image xlink:href='b.gif' width='2'/></svg>"
+              "<IMG data-src=c.jpg alt=plain>"
+              "<img alt=\"only alt\"><img src=\"  \" alt=\"blank\">"
+              "<img src=\"\" data-src=\"d.webp\"><img  src = \"e&amp;f.png\" src=\"second.png\"></body>");
   ASSERT_EQ(content.imageReferences.size(), 5u);
   EXPECT_EQ(content.imageReferences[0], (EPUBChapterImageReference{"../img/a.png", "A & B"}));
   EXPECT_EQ(content.imageReferences[1], (EPUBChapterImageReference{"b.gif", ""}));
@@ -172,7 +173,7 @@ TEST(EPUBInlineImages, BudgetRefusalsAndAlternativeText) {
   const auto over = large + "x";
   const std::vector<EPUBChapterImageReference> sized{
       {dataURI("png", large), "1"}, {dataURI("png", over), "too big"}, {dataURI("png", large), "2"},
-      {dataURI("png", large), "3"}, {dataURI("png", large), "4"},       {dataURI("png", png), "no room"},
+      {dataURI("png", large), "3"}, {dataURI("png", large), "4"},      {dataURI("png", png), "no room"},
   };
   const auto filled = attachEPUBImages(fffc + fffc + fffc + fffc + fffc + fffc, sized, "c", nullptr, none, bytes);
   EXPECT_EQ(filled.images.size(), 4u);
@@ -218,14 +219,14 @@ TEST(EPUBInlineImages, PlaceholdersAndChunksStayInStep) {
   EPUBImageBudget budget;
   // A literal U+FFFC takes the reference of the next image; an extra one is dropped.
   const auto source = dataURI("png", pngHeader(2, 2));
-  const auto attached =
-      attachEPUBImages("a" + fffc + "b" + fffc + "c" + fffc, {{source, "1"}, {source, "2"}}, "c", nullptr, none, budget);
+  const auto attached = attachEPUBImages("a" + fffc + "b" + fffc + "c" + fffc, {{source, "1"}, {source, "2"}}, "c",
+                                         nullptr, none, budget);
   EXPECT_EQ(attached.text, "a" + fffc + "b" + fffc + "c");
   EXPECT_EQ(attached.images.size(), 2u);
 
   // Alternative text that stands in for a refused image brings no placeholder of its own.
-  const auto refused = attachEPUBImages(fffc + fffc, {{"missing.png", "x" + fffc + "y"}, {source, "2"}}, "c",
-                                        nullptr, none, budget);
+  const auto refused =
+      attachEPUBImages(fffc + fffc, {{"missing.png", "x" + fffc + "y"}, {source, "2"}}, "c", nullptr, none, budget);
   EXPECT_EQ(refused.text, "xy" + fffc);
   EXPECT_EQ(refused.images.size(), 1u);
 

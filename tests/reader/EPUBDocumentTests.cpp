@@ -109,22 +109,23 @@ TEST_F(EPUBLoad, ChaptersTitlesAndImagesOfABook) {
 
 TEST_F(EPUBLoad, SpineItemsThatAreSkippedOrLimited) {
   Book book;
-  for (int k = 0; k < 600; ++k) book.chapters.push_back({"c" + std::to_string(k) + ".xhtml", "<p>" + std::to_string(k) + "</p>"});
+  for (int k = 0; k < 600; ++k)
+    book.chapters.push_back({"c" + std::to_string(k) + ".xhtml", "<p>" + std::to_string(k) + "</p>"});
   auto entries = book.entries();
   // Idrefs missing from the manifest, hrefs that resolve to nothing, an item never in the spine.
-  entries[2].bytes = package("Many",
-                             [&] {
-                               std::vector<Item> items{{"web", "https://example.org/x.xhtml"},
-                                                       {"climb", "../../x.xhtml"},
-                                                       {"unlisted", "not-in-archive.xhtml"}};
-                               for (int k = 0; k < 600; ++k) items.push_back({"c" + std::to_string(k), "c" + std::to_string(k) + ".xhtml"});
-                               return items;
-                             }(),
-                             [] {
-                               std::vector<std::string> spine{"ghost", "web", "climb"};
-                               for (int k = 0; k < 600; ++k) spine.push_back("c" + std::to_string(k));
-                               return spine;
-                             }());
+  entries[2].bytes = package(
+      "Many",
+      [&] {
+        std::vector<Item> items{
+            {"web", "https://example.org/x.xhtml"}, {"climb", "../../x.xhtml"}, {"unlisted", "not-in-archive.xhtml"}};
+        for (int k = 0; k < 600; ++k) items.push_back({"c" + std::to_string(k), "c" + std::to_string(k) + ".xhtml"});
+        return items;
+      }(),
+      [] {
+        std::vector<std::string> spine{"ghost", "web", "climb"};
+        for (int k = 0; k < 600; ++k) spine.push_back("c" + std::to_string(k));
+        return spine;
+      }());
   const auto document = load(zipBytes(entries));
   ASSERT_TRUE(document) << document.error().raw();
   // 500 spine items, three of them skipped.
@@ -183,7 +184,8 @@ TEST_F(EPUBLoad, ChapterBytesAndTheirLimits) {
   Book full;
   full.chapters.push_back({"empty.xhtml", "<body><x " + std::string(chapterLimit - 20, 'a') + "></body>"});
   for (int k = 0; k < 16; ++k)
-    full.chapters.push_back({"c" + std::to_string(k) + ".xhtml", chapterOfSize("part " + std::to_string(k), chapterLimit)});
+    full.chapters.push_back(
+        {"c" + std::to_string(k) + ".xhtml", chapterOfSize("part " + std::to_string(k), chapterLimit)});
   const auto fits = load(full.bytes());
   ASSERT_TRUE(fits) << fits.error().raw();
   EXPECT_EQ(fits->chapters.size(), 16u);
@@ -197,7 +199,8 @@ TEST_F(EPUBLoad, ChapterBytesAndTheirLimits) {
   EXPECT_EQ(errorOf(load(oneChapter.bytes())), ReaderDocumentError::invalidArchive);
   // Declared small, inflating past 2 MiB.
   oneChapter.chapters = {{"big.xhtml", chapterOfSize("big", 3'000'000)}};
-  EXPECT_EQ(errorOf(load(declaringSize(oneChapter.bytes(), "OEBPS/big.xhtml", 1000))), ReaderDocumentError::fileTooLarge);
+  EXPECT_EQ(errorOf(load(declaringSize(oneChapter.bytes(), "OEBPS/big.xhtml", 1000))),
+            ReaderDocumentError::fileTooLarge);
 }
 
 TEST_F(EPUBLoad, FailuresOfTheWholeLoad) {
@@ -228,8 +231,10 @@ TEST_F(EPUBLoad, FailuresOfTheWholeLoad) {
 TEST_F(EPUBLoad, ChineseBooksOfferConversionAndBlankTitlesFallBack) {
   Book book;
   book.title = " ";
-  book.chapters = {{"c.xhtml", xhtml("第一章", "<h1>第一章 春天</h1><p>春天来了，小草从地下探出头来，树木抽出新的枝条，长出嫩绿的叶子。"
-                                               "山上的花开了，红的像火，粉的像霞，白的像雪。</p>")}};
+  book.chapters = {
+      {"c.xhtml",
+       xhtml("第一章", "<h1>第一章 春天</h1><p>春天来了，小草从地下探出头来，树木抽出新的枝条，长出嫩绿的叶子。"
+                       "山上的花开了，红的像火，粉的像霞，白的像雪。</p>")}};
   const auto document = load(book.bytes(), "从文件名来");
   ASSERT_TRUE(document) << document.error().raw();
   EXPECT_EQ(document->title, "从文件名来");

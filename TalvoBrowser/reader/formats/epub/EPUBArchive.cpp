@@ -8,9 +8,7 @@
 namespace reader {
 namespace {
 
-EPUBArchiveError archiveError(zip_error_t* error) {
-  return {zip_error_code_zip(error), zip_error_strerror(error)};
-}
+EPUBArchiveError archiveError(zip_error_t* error) { return {zip_error_code_zip(error), zip_error_strerror(error)}; }
 
 EPUBArchiveError archiveError(int code) {
   zip_error_t error;
@@ -37,7 +35,8 @@ std::string_view EPUBLoadFailure::localizationKey() const {
 std::string EPUBLoadFailure::localizedDescription() const { return AppLanguage::localized(localizationKey()); }
 
 std::string EPUBLoadFailure::raw() const {
-  if (const auto* error = std::get_if<ReaderDocumentError>(&reason)) return std::string(reader::localizationKey(*error));
+  if (const auto* error = std::get_if<ReaderDocumentError>(&reason))
+    return std::string(reader::localizationKey(*error));
   const auto& archive = std::get<EPUBArchiveError>(reason);
   return "zip error " + std::to_string(archive.zipError) + ": " + archive.message;
 }

@@ -133,8 +133,7 @@ std::string firstElementText(std::string_view document) {
 std::string altText(std::string_view tag) {
   auto alt = decodeBasicReferences(epubAttributeValue(tag, {"alt"}));
   std::string_view trimmed = text::trimWhitespace(alt);
-  return std::string(
-      trimmed.substr(0, text::advanceGraphemes(trimmed, 0, EPUBChapterLimits::altTextCharacters)));
+  return std::string(trimmed.substr(0, text::advanceGraphemes(trimmed, 0, EPUBChapterLimits::altTextCharacters)));
 }
 
 std::string extractImageReferences(std::string_view body, std::vector<EPUBChapterImageReference>& references) {
@@ -169,10 +168,20 @@ bool isValidUTF8(std::string_view bytes) {
     std::size_t length = 0;
     char32_t value = 0;
     char32_t least = 0;
-    if ((b & 0xE0) == 0xC0) { length = 2; value = b & 0x1F; least = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { length = 3; value = b & 0x0F; least = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { length = 4; value = b & 0x07; least = 0x10000; }
-    else return false;
+    if ((b & 0xE0) == 0xC0) {
+      length = 2;
+      value = b & 0x1F;
+      least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      length = 3;
+      value = b & 0x0F;
+      least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      length = 4;
+      value = b & 0x07;
+      least = 0x10000;
+    } else
+      return false;
     if (i + length > bytes.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       const auto c = static_cast<unsigned char>(bytes[i + k]);
@@ -192,8 +201,12 @@ std::optional<std::string> decodeUTF16(std::string_view bytes) {
   if (bytes.size() >= 2) {
     const auto first = static_cast<unsigned char>(bytes[0]);
     const auto second = static_cast<unsigned char>(bytes[1]);
-    if (first == 0xFE && second == 0xFF) { bigEndian = true; i = 2; }
-    else if (first == 0xFF && second == 0xFE) { i = 2; }
+    if (first == 0xFE && second == 0xFF) {
+      bigEndian = true;
+      i = 2;
+    } else if (first == 0xFF && second == 0xFE) {
+      i = 2;
+    }
   }
   const auto unitAt = [&](std::size_t at) {
     const auto a = static_cast<unsigned char>(bytes[at]);

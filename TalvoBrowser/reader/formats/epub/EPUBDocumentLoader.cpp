@@ -30,9 +30,9 @@ bool EPUBDocumentLoader::isImageItem(std::string_view path, std::string_view med
   return false;
 }
 
-std::optional<EPUBDocumentLoader::ImageChapter> EPUBDocumentLoader::imageChapter(
-    std::string_view href, std::string_view path, std::string_view packagePath, const EPUBArchive& archive,
-    const EPUBEntryIndex& entries, EPUBImageBudget& budget) {
+std::optional<EPUBDocumentLoader::ImageChapter>
+EPUBDocumentLoader::imageChapter(std::string_view href, std::string_view path, std::string_view packagePath,
+                                 const EPUBArchive& archive, const EPUBEntryIndex& entries, EPUBImageBudget& budget) {
   const std::string label = epubBaseName(path);
   auto attached = attachEPUBImages(objectReplacementCharacter, {{std::string(href), label}}, packagePath, &archive,
                                    entries, budget);

@@ -5,7 +5,9 @@ namespace {
 
 std::uint32_t byteAt(std::string_view data, std::size_t at) { return static_cast<unsigned char>(data[at]); }
 
-std::uint32_t bigEndian16(std::string_view data, std::size_t at) { return byteAt(data, at) << 8 | byteAt(data, at + 1); }
+std::uint32_t bigEndian16(std::string_view data, std::size_t at) {
+  return byteAt(data, at) << 8 | byteAt(data, at + 1);
+}
 std::uint32_t bigEndian32(std::string_view data, std::size_t at) {
   return bigEndian16(data, at) << 16 | bigEndian16(data, at + 2);
 }
@@ -41,7 +43,7 @@ std::optional<EPUBImageHeader> jpeg(std::string_view data) {
     }
     at += 2;
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue; // no length
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;        // end, or scan data before any frame
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;          // end, or scan data before any frame
     if (at + 2 > data.size()) return std::nullopt;
     const std::uint32_t length = bigEndian16(data, at);
     if (length < 2) return std::nullopt;

@@ -66,8 +66,8 @@ std::optional<EPUBLoadedImage> loadEPUBImageData(std::string_view rawSource, std
 }
 
 EPUBAttachedText attachEPUBImages(std::string_view text, const std::vector<EPUBChapterImageReference>& references,
-                                  std::string_view basePath, const EPUBArchive* archive,
-                                  const EPUBEntryIndex& entries, EPUBImageBudget& budget) {
+                                  std::string_view basePath, const EPUBArchive* archive, const EPUBEntryIndex& entries,
+                                  EPUBImageBudget& budget) {
   EPUBAttachedText result;
   result.text.reserve(text.size());
   std::size_t k = 0;
@@ -107,8 +107,8 @@ EPUBAttachedText attachEPUBImages(std::string_view text, const std::vector<EPUBC
     budget.imageCount += 1;
     budget.imageBytes += bytes;
     result.text += objectReplacementCharacter;
-    result.images.push_back(ReaderInlineImage{std::move(loaded->id), std::move(loaded->data), size->width,
-                                              size->height, reference.accessibilityLabel});
+    result.images.push_back(ReaderInlineImage{std::move(loaded->id), std::move(loaded->data), size->width, size->height,
+                                              reference.accessibilityLabel});
   }
   return result;
 }

@@ -44,8 +44,8 @@ struct EPUBAttachedText {
 
 // The k-th U+FFFC stands for the k-th reference; a U+FFFC without one is dropped.
 EPUBAttachedText attachEPUBImages(std::string_view text, const std::vector<EPUBChapterImageReference>& references,
-                                  std::string_view basePath, const EPUBArchive* archive,
-                                  const EPUBEntryIndex& entries, EPUBImageBudget& budget);
+                                  std::string_view basePath, const EPUBArchive* archive, const EPUBEntryIndex& entries,
+                                  EPUBImageBudget& budget);
 
 // One list per chunk, taking as many images as the chunk holds U+FFFC.
 std::vector<std::vector<ReaderInlineImage>> epubImagesByChunk(const std::vector<std::string>& chunks,

@@ -23,7 +23,8 @@ EPUBMarkupRegex::Match matchOf(GMatchInfo* info, int groupCount) {
     gint groupStart = -1;
     gint groupEnd = -1;
     if (g_match_info_fetch_pos(info, g, &groupStart, &groupEnd) && groupStart >= 0 && groupEnd >= groupStart)
-      match.groups.emplace_back(std::make_pair(static_cast<std::size_t>(groupStart), static_cast<std::size_t>(groupEnd)));
+      match.groups.emplace_back(
+          std::make_pair(static_cast<std::size_t>(groupStart), static_cast<std::size_t>(groupEnd)));
     else
       match.groups.emplace_back(std::nullopt);
   }
@@ -80,15 +81,29 @@ std::optional<EPUBMarkupRegex::Match> EPUBMarkupRegex::firstMatch(std::string_vi
 }
 
 std::optional<std::string> EPUBMarkupRegex::replaceAll(std::string_view text, std::string_view replacement) const {
-  auto matches = allMatches(text);
-  if (!matches) return std::nullopt;
+  if (!regex || text.size() > static_cast<std::size_t>(G_MAXINT)) return std::nullopt;
+  // Streams the matches: a pass over a chapter may see millions of them.
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
-  for (const auto& match : *matches) {
-    out.append(text, copied, match.start - copied);
-    out.append(replacement);
-    copied = match.end;
+  MatchInfo holder;
+  GError* error = nullptr;
+  gboolean matched = g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()), 0,
+                                        static_cast<GRegexMatchFlags>(0), &holder.info, &error);
+  while (matched && !error) {
+    gint start = -1;
+    gint end = -1;
+    if (g_match_info_fetch_pos(holder.info, 0, &start, &end) && start >= 0 && end >= start &&
+        static_cast<std::size_t>(start) >= copied) {
+      out.append(text, copied, static_cast<std::size_t>(start) - copied);
+      out.append(replacement);
+      copied = static_cast<std::size_t>(end);
+    }
+    matched = g_match_info_next(holder.info, &error);
+  }
+  if (error) {
+    g_error_free(error);
+    return std::nullopt;
   }
   out.append(text, copied);
   return out;

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <climits>
 
@@ -93,6 +94,9 @@ bool parseXML(std::string_view document, xmlSAXHandler handler, void* delegate) 
   xmlCtxtUseOptions(context, XML_PARSE_NONET);
   xmlParseChunk(context, document.data(), static_cast<int>(document.size()), 1);
   const bool wellFormed = context->wellFormed != 0;
+  // Entity declarations land in a stand-in document libxml2 makes for SAX
+  // parsers (never consulted for our references); it is ours to free.
+  if (context->myDoc) xmlFreeDoc(context->myDoc);
   xmlFreeParserCtxt(context);
   return wellFormed;
 }
