@@ -43,8 +43,10 @@ std::string bookAround(std::string_view opf) {
                                                               {"OEBPS/c1.xhtml", chapter},
                                                               {"OEBPS/a.png", png},
                                                               {"OEBPS/Text/c2.xhtml", chapter}};
-  for (const auto& [name, bytes] : entries)
-    zip_file_add(zip, name, zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0);
+  for (const auto& [name, bytes] : entries) {
+    const auto index = zip_file_add(zip, name, zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0);
+    zip_set_file_compression(zip, index, ZIP_CM_STORE, 0); // stored: the inputs run faster
+  }
   zip_close(zip);
   zip_stat_t stat;
   zip_source_stat(source, &stat);

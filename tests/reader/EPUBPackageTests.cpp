@@ -214,6 +214,9 @@ TEST(EPUBPaths, ResolvingReferences) {
       {"./a//b/./c.png?x=1", "OEBPS/content.opf", "OEBPS/a/b/c.png"},
       {"a%ZZ.png", "content.opf", "a%ZZ.png"}, // undecodable: kept as written
       {"a\\b.png", "OEBPS/content.opf", "OEBPS/a/b.png"},
+      {"..\\..\\x.png", "OEBPS/content.opf", std::nullopt},
+      {"\\x.png", "OEBPS/content.opf", std::nullopt},
+      {"Text\\..\\c.png", "OEBPS/content.opf", "OEBPS/c.png"},
       {"#only-a-fragment", "OEBPS/content.opf", "OEBPS"},
       {"..", "content.opf", std::nullopt},
       {"", "content.opf", std::nullopt},

@@ -46,7 +46,11 @@ std::optional<std::string> resolveEPUBPath(std::string_view reference, std::stri
   reference = reference.substr(0, reference.find('#'));
   reference = reference.substr(0, reference.find('?'));
   const auto decoded = foundation::percentDecode(reference);
-  const std::string text = decoded ? *decoded : std::string(reference);
+  std::string text = decoded ? *decoded : std::string(reference);
+  // Backslashes separate pieces too, so "..\x" climbs (and is refused
+  // past the root) rather than surviving as a piece named "..".
+  for (char& c : text)
+    if (c == '\\') c = '/';
   if (text.starts_with('/')) return std::nullopt;
   if (hasScheme(text)) return std::nullopt;
 
