@@ -8,6 +8,8 @@
 #include "foundation/Base64.h"
 #include "reader/formats/epub/EPUBDocumentLoader.h"
 
+#include <thread>
+
 using namespace reader;
 using namespace epubbook;
 
@@ -260,4 +262,27 @@ TEST_F(EPUBLoad, BooksWrittenByTheProgramLoadWithTheirChapters) {
   EXPECT_EQ(document->chapters[1].title, "Second page");
   EXPECT_NE(document->chunks[0].find("Hello from the first page"), std::string::npos);
   EXPECT_NE(document->chunks.back().find("And the second one"), std::string::npos);
+}
+
+TEST_F(EPUBLoad, LoadsRunAtOnceOnSeveralThreads) {
+  Book book;
+  for (int k = 0; k < 20; ++k)
+    book.chapters.push_back({"c" + std::to_string(k) + ".xhtml", xhtml("T", "<h1>Chapter " + std::to_string(k) +
+                                                                                "</h1><p>text &amp; more</p>"
+                                                                                "<img src=\"i.png\" alt=\"i\"/>")});
+  book.extra = {{"OEBPS/i.png", pngHeader(2, 2)}};
+  const auto file = folder.write("shared.epub", book.bytes());
+  const auto expected = EPUBDocumentLoader::loadDocument(file, "x");
+  ASSERT_TRUE(expected);
+  std::vector<std::optional<EPUBResult<ReaderDocument>>> results(6);
+  std::vector<std::thread> threads;
+  for (auto& result : results)
+    threads.emplace_back([&result, &file] { result = EPUBDocumentLoader::loadDocument(file, "x"); });
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) {
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ((*result)->chapters, expected->chapters);
+    EXPECT_EQ((*result)->chunks, expected->chunks);
+    EXPECT_EQ((*result)->inlineImagesByChunk, expected->inlineImagesByChunk);
+  }
 }
