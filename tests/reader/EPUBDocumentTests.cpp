@@ -187,7 +187,7 @@ TEST_F(EPUBLoad, ChapterBytesAndTheirLimits) {
   full.chapters.push_back({"empty.xhtml", "<body><x " + std::string(chapterLimit - 20, 'a') + "></body>"});
   for (int k = 0; k < 16; ++k)
     full.chapters.push_back(
-        {"c" + std::to_string(k) + ".xhtml", chapterOfSize("part " + std::to_string(k), chapterLimit)});
+        {"c" + std::to_string(k) + ".xhtml", chapterOfSize("section " + std::to_string(k), chapterLimit)});
   const auto fits = load(full.bytes());
   ASSERT_TRUE(fits) << fits.error().raw();
   EXPECT_EQ(fits->chapters.size(), 16u);

@@ -22,7 +22,7 @@ public:
   struct Match {
     std::size_t start = 0;
     std::size_t end = 0;
-    // Byte ranges of the capture groups; none for a group that took no part.
+    // Byte ranges of the capture groups; none for a group left out of the match.
     std::vector<std::optional<std::pair<std::size_t, std::size_t>>> groups;
   };
 
