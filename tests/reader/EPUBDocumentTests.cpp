@@ -8,6 +8,8 @@
 #include "foundation/Base64.h"
 #include "reader/formats/epub/EPUBDocumentLoader.h"
 
+#include <sys/stat.h>
+
 #include <thread>
 
 using namespace reader;
@@ -224,6 +226,13 @@ TEST_F(EPUBLoad, FailuresOfTheWholeLoad) {
   const auto absent = EPUBDocumentLoader::loadDocument(folder.path() / "absent.epub", "x");
   ASSERT_FALSE(absent);
   EXPECT_TRUE(std::holds_alternative<EPUBArchiveError>(absent.error().reason));
+
+  // A FIFO in the book's place is refused at once, not waited on.
+  const auto fifo = folder.path() / "fifo.epub";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto waiting = EPUBDocumentLoader::loadDocument(fifo, "x");
+  ASSERT_FALSE(waiting);
+  EXPECT_TRUE(std::holds_alternative<EPUBArchiveError>(waiting.error().reason));
 
   std::vector<Entry> many;
   for (int k = 0; k < 1001; ++k) many.push_back({"f" + std::to_string(k), ""});

@@ -1,6 +1,10 @@
 #include "reader/formats/epub/EPUBArchive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <zip.h>
 
 #include "language/AppLanguage.h"
@@ -56,9 +60,22 @@ void EPUBArchive::Close::operator()(zip_t* archive) const { zip_discard(archive)
 EPUBArchive::EPUBArchive(zip_t* archive) : zip(archive) {}
 
 EPUBResult<EPUBArchive> EPUBArchive::open(const std::filesystem::path& file) {
+  // Opened without waiting, then checked: a FIFO in the book's place must not
+  // hold the load until something writes to it.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(EPUBLoadFailure{archiveError(errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN)});
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return std::unexpected(EPUBLoadFailure{archiveError(ZIP_ER_OPEN)});
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   int code = 0;
-  zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
-  if (!archive) return std::unexpected(EPUBLoadFailure{archiveError(code)});
+  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+  if (!archive) {
+    ::close(fd);
+    return std::unexpected(EPUBLoadFailure{archiveError(code)});
+  }
   return EPUBArchive(archive);
 }
 
