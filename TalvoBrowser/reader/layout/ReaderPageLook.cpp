@@ -16,6 +16,8 @@ namespace reader {
 namespace {
 
 constexpr double indentEms = 2;
+// A text view wraps its lines one pixel short of its width: room for the cursor.
+constexpr int textViewCursorSpace = 1;
 
 bool isParagraphBreak(char32_t c) { return c == U'\n' || c == U'\r' || c == U'\u2029'; }
 
@@ -168,7 +170,7 @@ GObjectPtr<PangoLayout> ReaderPageLook::paragraphLayout(std::size_t index, std::
   pango_layout_set_text(l, slice.data(), static_cast<int>(slice.size()));
   pango_layout_set_font_description(l, font);
   pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_width(l, std::max(widthPixels, 1) * PANGO_SCALE);
+  pango_layout_set_width(l, std::max(widthPixels - textViewCursorSpace, 1) * PANGO_SCALE);
   pango_layout_set_spacing(l, lineSpacingPixels() * PANGO_SCALE);
   pango_layout_set_indent(l, (from == paragraph.start && paragraph.indented) ? indentPixels() * PANGO_SCALE : 0);
 
