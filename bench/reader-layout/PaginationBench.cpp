@@ -48,8 +48,8 @@ void report(const char* name, const std::string& text) {
   const reader::ReaderTextStyle style{{"Sans", fontSize}, {0, 0, 0, 1}, 1.6, fontSize * 0.87, false};
   const reader::ReaderSize page{968, 740};
   std::size_t pages = 0;
-  const double paginate = bestMilliseconds(
-      [&] { pages = reader::ReaderPagination::paginate(text, 0, style, {}, page).size(); });
+  const double paginate =
+      bestMilliseconds([&] { pages = reader::ReaderPagination::paginate(text, 0, style, {}, page).size(); });
   const double oneLayout = bestMilliseconds([&] {
     const reader::ReaderPageLook look(text, style, true, false);
     auto context = reader::ReaderPageLook::textViewContext();
@@ -63,8 +63,7 @@ void report(const char* name, const std::string& text) {
   });
   auto larger = style;
   larger.font.pixelSize = fontSize + 4;
-  const double repaginate =
-      bestMilliseconds([&] { reader::ReaderPagination::paginate(text, 0, larger, {}, page); });
+  const double repaginate = bestMilliseconds([&] { reader::ReaderPagination::paginate(text, 0, larger, {}, page); });
   std::printf("%-8s %zu pages  paginate %.2f ms  one PangoLayout %.2f ms  ratio %.1f  after font-size change %.2f ms\n",
               name, pages, paginate, oneLayout, paginate / std::max(oneLayout, 1e-6), repaginate);
 }

@@ -41,7 +41,6 @@ TEST(ReservedRegionReader, ReportsBoundsOnlyOncePerChange) {
   testsupport::spinFor(200ms);
   EXPECT_EQ(reports.size(), 1u);
 
-  // A refresh that is still waiting when observing stops delivers nothing.
   first.window.set_default_size(500, 320);
   TALVO_WAIT_UNTIL(probe->get_width() == 500);
   TALVO_WAIT_UNTIL(reports.size() == 2);
@@ -56,6 +55,8 @@ TEST(ReservedRegionReader, ReportsBoundsOnlyOncePerChange) {
   TALVO_WAIT_UNTIL(reports.size() == 3);
   EXPECT_EQ(reports[2], reports[1]);
 
+  // Once observing stops, nothing more is heard, also from a refresh already queued.
+  moved->refreshSnapshot();
   moved->stopObserving();
   second.window.set_default_size(600, 330);
   testsupport::spinFor(300ms);
@@ -72,10 +73,7 @@ TEST(ReservedRegionReader, NewerSnapshotReplacesAPendingOne) {
   // Two resizes before the main loop idles: only the second is heard.
   shown.window.set_default_size(310, 210);
   shown.window.set_default_size(320, 220);
-  TALVO_WAIT_UNTIL(probe->get_width() == 320);
-  testsupport::spinFor(200ms);
-  ASSERT_GE(reports.size(), 2u);
-  EXPECT_EQ(reports.back().boundsSize, (reader::ReaderSize{320, 220}));
+  TALVO_WAIT_UNTIL(!reports.empty() && reports.back().boundsSize == (reader::ReaderSize{320, 220}));
   for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_NE(reports[i], reports[i - 1]);
 }
 

@@ -16,18 +16,20 @@ inline std::string repeated(const std::string& paragraph, int times, const std::
 
 inline std::string chineseChunk() {
   return "第一章 山雨欲来\n" +
-         repeated("夜色渐深，城外的官道上只剩下零星的灯火。他站在桥头，望着远处起伏的山影，心里反复掂量着白天听来的那句话。"
-                  "风从河面上吹过来，带着潮湿的泥土气息，也带来了更远处隐约的钟声。“明日辰时，过江。”老人说完便转身走了，"
-                  "没有留下名字，也没有回头。",
-                  9) +
+         repeated(
+             "夜色渐深，城外的官道上只剩下零星的灯火。他站在桥头，望着远处起伏的山影，心里反复掂量着白天听来的那句话。"
+             "风从河面上吹过来，带着潮湿的泥土气息，也带来了更远处隐约的钟声。“明日辰时，过江。”老人说完便转身走了，"
+             "没有留下名字，也没有回头。",
+             9) +
          "\n\n\n　　他终于明白，这一夜不会太平。";
 }
 
 inline std::string englishChunk() {
-  return repeated("It was the best of times, it was the worst of times, it was the age of wisdom, it was the age of "
-                  "foolishness, it was the epoch of belief, it was the epoch of incredulity, it was the season of Light, "
-                  "it was the season of Darkness. Extraordinarily-long-hyphenated-words-appear-here-to-test-wrapping.",
-                  8) +
+  return repeated(
+             "It was the best of times, it was the worst of times, it was the age of wisdom, it was the age of "
+             "foolishness, it was the epoch of belief, it was the epoch of incredulity, it was the season of Light, "
+             "it was the season of Darkness. Extraordinarily-long-hyphenated-words-appear-here-to-test-wrapping.",
+             8) +
          "\n\n";
 }
 
@@ -46,7 +48,8 @@ inline std::string tabIndentedChunk() {
 
 inline std::string pictureChunk() {
   // Three placeholders, one picture each.
-  return "Before the first picture.\n\xEF\xBF\xBC\n" + repeated("Text between pictures that wraps over a line or two.", 3) +
+  return "Before the first picture.\n\xEF\xBF\xBC\n" +
+         repeated("Text between pictures that wraps over a line or two.", 3) +
          "\n\xEF\xBF\xBC and \xEF\xBF\xBC sit on one line.\n" + repeated("Closing words of the chunk.", 12, " ");
 }
 

@@ -58,8 +58,8 @@ TEST(PagePositions, AnchorKeepsTheMiddleOfTheVisiblePages) {
   struct Case {
     std::int64_t page, spread, fallback, expected;
   };
-  for (const auto& c : std::vector<Case>{{1, 2, 0, 175}, {2, 2, 0, 225}, {0, 0, 0, 50}, {5, 1, 42, 42}, {5, 1, -9, 0},
-                                         {-1, 1, 7, 7}}) {
+  for (const auto& c :
+       std::vector<Case>{{1, 2, 0, 175}, {2, 2, 0, 225}, {0, 0, 0, 50}, {5, 1, 42, 42}, {5, 1, -9, 0}, {-1, 1, 7, 7}}) {
     ReaderPaginationLayoutAnchor anchor;
     anchor.captureIfNeeded(c.page, pages, c.spread, c.fallback);
     EXPECT_EQ(anchor.offset, c.expected) << c.page << " " << c.spread;
@@ -89,8 +89,8 @@ TEST(ReservedRegionMask, CutsWidenedDivisionsAndOcclusions) {
   const ReaderReservedRegionMask hinge{{{500, 0, 0, 800}}, {}, 32};
   EXPECT_EQ(hinge.pieces({0, 0, 1000, 800}), (std::vector<ReaderRect>{{0, 0, 484, 800}, {516, 0, 484, 800}}));
   const ReaderReservedRegionMask fold{{{0, 400, 1000, 0}}, {{900, 0, 100, 100}}, 20};
-  EXPECT_EQ(fold.pieces({0, 0, 1000, 800}), (std::vector<ReaderRect>{{0, 100, 1000, 290}, {0, 0, 900, 100},
-                                                                     {0, 410, 1000, 390}}));
+  EXPECT_EQ(fold.pieces({0, 0, 1000, 800}),
+            (std::vector<ReaderRect>{{0, 100, 1000, 290}, {0, 0, 900, 100}, {0, 410, 1000, 390}}));
   const ReaderReservedRegionMask covered{{}, {{0, 0, 1000, 800}}, 0};
   EXPECT_TRUE(covered.pieces({0, 0, 1000, 800}).empty());
 }

@@ -140,8 +140,8 @@ TEST(PageAgreement, EveryPageFitsItsTextViewAndTheNextLineWouldNot) {
                                    pages[i + 1].inlineImages.end());
         const auto joinedLook = ReaderPagination::pageLook(joined, style, look.page);
         ASSERT_NO_FATAL_FAILURE(shown.show(joinedLook, joinedLook.text().size()));
-        const auto nextStart = static_cast<int>(foundation::utf16OffsetToCodePoint(
-            joined.text, static_cast<std::size_t>(pages[i].range.length)));
+        const auto nextStart = static_cast<int>(
+            foundation::utf16OffsetToCodePoint(joined.text, static_cast<std::size_t>(pages[i].range.length)));
         EXPECT_GT(shown.lineBottomAt(nextStart), look.page.height);
       }
     }

@@ -121,7 +121,8 @@ TEST(Pagination, BlankPagesFoldIntoThePageBefore) {
   EXPECT_EQ(ReaderPagination::mergingBlankPages({{0, 3}, {3, 2}}, text), (std::vector<Utf16Range>{{0, 5}}));
   // A leading blank run is dropped; a chunk of blanks is one page over everything.
   EXPECT_EQ(ReaderPagination::mergingBlankPages({{0, 2}, {2, 3}}, "\n\nabc"), (std::vector<Utf16Range>{{2, 3}}));
-  EXPECT_EQ(ReaderPagination::mergingBlankPages({{0, 2}, {2, 2}}, " \u200B\uFEFF\t"), (std::vector<Utf16Range>{{0, 4}}));
+  EXPECT_EQ(ReaderPagination::mergingBlankPages({{0, 2}, {2, 2}}, " \u200B\uFEFF\t"),
+            (std::vector<Utf16Range>{{0, 4}}));
   EXPECT_FALSE(ReaderPagination::hasVisibleCharacters(" \n\r\t\u3000\u200B\uFEFF\x07"));
   EXPECT_TRUE(ReaderPagination::hasVisibleCharacters("  \xEF\xBF\xBC"));
 
@@ -138,8 +139,8 @@ TEST(Pagination, BlankPagesFoldIntoThePageBefore) {
 
 TEST(Pagination, PageLookup) {
   const std::vector<Utf16Range> ranges = {{10, 100}, {110, 100}, {210, 50}};
-  const std::vector<std::pair<std::int64_t, std::int64_t>> cases = {
-      {-5, 0}, {0, 0}, {10, 0}, {109, 0}, {110, 1}, {259, 2}, {260, 2}, {5000, 2}};
+  const std::vector<std::pair<std::int64_t, std::int64_t>> cases = {{-5, 0},  {0, 0},   {10, 0},  {109, 0},
+                                                                    {110, 1}, {259, 2}, {260, 2}, {5000, 2}};
   for (const auto& [offset, page] : cases) EXPECT_EQ(ReaderPagination::pageIndex(offset, ranges), page) << offset;
   EXPECT_EQ(ReaderPagination::pageIndex(-5, {{0, 100}}), 0);
   EXPECT_EQ(ReaderPagination::pageIndex(42, {}), 0);
@@ -147,9 +148,8 @@ TEST(Pagination, PageLookup) {
 
 TEST(Pagination, ParagraphBoundariesCountUtf16Units) {
   const std::string text = "a\n😀\rb";
-  const std::vector<std::pair<std::int64_t, bool>> cases = {{-3, true}, {0, true}, {1, false}, {2, true},
-                                                            {3, false}, {4, false}, {5, true}, {6, false},
-                                                            {7, false}};
+  const std::vector<std::pair<std::int64_t, bool>> cases = {{-3, true}, {0, true}, {1, false}, {2, true}, {3, false},
+                                                            {4, false}, {5, true}, {6, false}, {7, false}};
   for (const auto& [offset, expected] : cases)
     EXPECT_EQ(ReaderPagination::startsAtParagraphBoundary(text, offset), expected) << offset;
 }
@@ -216,8 +216,8 @@ TEST(Pagination, HostileSizesAndTextsStillMoveOn) {
   const double infinity = std::numeric_limits<double>::infinity();
   // Short: a page one character wide holds one character per page.
   const auto text = layouttest::englishChunk().substr(0, 600);
-  for (const ReaderSize size : {ReaderSize{300, 3}, ReaderSize{0, 0}, ReaderSize{-5, -5}, ReaderSize{nan, nan},
-                                ReaderSize{infinity, 300}}) {
+  for (const ReaderSize size :
+       {ReaderSize{300, 3}, ReaderSize{0, 0}, ReaderSize{-5, -5}, ReaderSize{nan, nan}, ReaderSize{infinity, 300}}) {
     const auto pages = ReaderPagination::paginate(text, 0, latinStyle, {}, size);
     expectContiguous(pages, text);
   }

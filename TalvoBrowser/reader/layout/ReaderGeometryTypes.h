@@ -38,7 +38,9 @@ struct ReaderRect {
   ReaderPoint origin() const { return {x, y}; }
 
   // Finite origin and size.
-  bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height); }
+  bool isFinite() const {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
+  }
   // No area (a standardised zero width or height).
   bool isEmpty() const { return !(std::fabs(width) > 0) || !(std::fabs(height) > 0); }
   ReaderRect standardized() const { return {minX(), minY(), std::fabs(width), std::fabs(height)}; }

@@ -68,8 +68,8 @@ int characterOffset(std::string_view text, std::size_t byte) {
 
 ReaderPageLook::ReaderPageLook(std::string text, const ReaderTextStyle& style, bool startsAtParagraphBoundary,
                                bool firstLineIsTitle)
-    : content(std::move(text)), textStyle(style), paragraphList(splitParagraphs(content)),
-      context(textViewContext()), font(pango_font_description_new()) {
+    : content(std::move(text)), textStyle(style), paragraphList(splitParagraphs(content)), context(textViewContext()),
+      font(pango_font_description_new()) {
   pango_font_description_set_family(font, textStyle.font.family.c_str());
   const double size = std::isfinite(textStyle.font.pixelSize) ? std::max(textStyle.font.pixelSize, 1.0) : 1.0;
   pango_font_description_set_absolute_size(font, size * PANGO_SCALE);

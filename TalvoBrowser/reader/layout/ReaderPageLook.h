@@ -54,8 +54,7 @@ public:
     std::shared_ptr<GdkTexture> texture;
   };
 
-  ReaderPageLook(std::string text, const ReaderTextStyle& style, bool startsAtParagraphBoundary,
-                 bool firstLineIsTitle);
+  ReaderPageLook(std::string text, const ReaderTextStyle& style, bool startsAtParagraphBoundary, bool firstLineIsTitle);
   ~ReaderPageLook();
   ReaderPageLook(ReaderPageLook&&) noexcept;
   ReaderPageLook& operator=(ReaderPageLook&&) noexcept;

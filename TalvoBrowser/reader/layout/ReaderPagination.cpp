@@ -52,7 +52,8 @@ std::size_t pageEnd(const ReaderPageLook& look, std::size_t from, PageBox box) {
       pango_layout_iter_get_line_extents(line, nullptr, &logical);
       const long bottom = top + PANGO_PIXELS(logical.y + logical.height);
       if (static_cast<double>(bottom) > box.height) {
-        const std::size_t lineStart = begin + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index);
+        const std::size_t lineStart =
+            begin + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index);
         if (placedLine) {
           end = lineStart;
           break;
@@ -76,8 +77,10 @@ std::size_t pageEnd(const ReaderPageLook& look, std::size_t from, PageBox box) {
 }
 
 std::string_view utf16Slice(std::string_view text, Utf16Range range) {
-  const std::size_t from = foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(range.location, 0)));
-  const std::size_t to = foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(range.end(), 0)));
+  const std::size_t from =
+      foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(range.location, 0)));
+  const std::size_t to =
+      foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(range.end(), 0)));
   return text.substr(from, std::max(to, from) - from);
 }
 
@@ -105,7 +108,8 @@ ReaderPageLook ReaderPagination::pageLook(const ReaderPageSlice& page, const Rea
 
 std::int64_t ReaderPagination::fittingLength(const ReaderPageLook& look, std::int64_t from, ReaderSize pageSize) {
   const std::string_view text = look.text();
-  const std::size_t start = foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(from, 0)));
+  const std::size_t start =
+      foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(from, 0)));
   if (start >= text.size()) return 0;
   const std::size_t end = pageEnd(look, start, clampedBox(look, pageSize));
   return static_cast<std::int64_t>(foundation::utf16Length(text.substr(start, end - start)));
@@ -175,8 +179,7 @@ std::vector<Utf16Range> ReaderPagination::mergingBlankPages(const std::vector<Ut
       merged.back().length = range.end() - merged.back().location;
     }
   }
-  if (merged.empty() && !text.empty())
-    merged.push_back({0, static_cast<std::int64_t>(foundation::utf16Length(text))});
+  if (merged.empty() && !text.empty()) merged.push_back({0, static_cast<std::int64_t>(foundation::utf16Length(text))});
   return merged;
 }
 

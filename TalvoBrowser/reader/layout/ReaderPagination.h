@@ -20,8 +20,7 @@ struct ReaderPagination {
   // The pages of one chunk in order; never empty.
   static std::vector<ReaderPageSlice> paginate(std::string_view text, std::int64_t chunkIndex,
                                                const ReaderTextStyle& style,
-                                               const std::vector<ReaderInlineImage>& inlineImages,
-                                               ReaderSize pageSize);
+                                               const std::vector<ReaderInlineImage>& inlineImages, ReaderSize pageSize);
 
   // The look of a chunk as pagination measures it, and of one page as a view shows it.
   static ReaderPageLook chunkLook(std::string_view text, const ReaderTextStyle& style,

@@ -23,8 +23,9 @@ std::optional<std::vector<ReaderPageSlice>> ReaderPaginationCache::cachedPages(s
   return found->second;
 }
 
-std::vector<ReaderPageSlice> ReaderPaginationCache::pages(std::int64_t chunk, std::string_view layoutID,
-                                                          const std::function<std::vector<ReaderPageSlice>()>& compute) {
+std::vector<ReaderPageSlice>
+ReaderPaginationCache::pages(std::int64_t chunk, std::string_view layoutID,
+                             const std::function<std::vector<ReaderPageSlice>()>& compute) {
   activate(layoutID);
   if (const auto found = storage.find(chunk); found != storage.end()) {
     touch(chunk);

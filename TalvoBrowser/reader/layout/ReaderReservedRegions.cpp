@@ -92,8 +92,8 @@ void ReaderReservedRegionReader::refreshSnapshot() {
   GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
   if (!observing || !root) return;
   // No fold, reserved region or on-screen keyboard exists here: bounds only.
-  ReaderReservedRegionSnapshot snapshot{{static_cast<double>(get_width()), static_cast<double>(get_height())}, {}, {},
-                                        std::nullopt};
+  ReaderReservedRegionSnapshot snapshot{
+      {static_cast<double>(get_width()), static_cast<double>(get_height())}, {}, {}, std::nullopt};
   if (latest == snapshot) return;
   latest = snapshot;
   reportedRoot = root;

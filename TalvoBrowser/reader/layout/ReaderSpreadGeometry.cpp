@@ -67,8 +67,8 @@ ReaderSpreadGeometry ReaderSpreadGeometry::make(ReaderSize containerSize, std::i
     }
 
   if (divisions.empty() && occlusions.empty()) return evenSpread(spreadCount, containerSize, insets, gap);
-  const bool allVertical =
-      !divisions.empty() && std::all_of(divisions.begin(), divisions.end(), [](const Division& d) { return d.isVertical; });
+  const bool allVertical = !divisions.empty() && std::all_of(divisions.begin(), divisions.end(),
+                                                             [](const Division& d) { return d.isVertical; });
   if (allVertical)
     if (auto hinge = hingeSpread(divisions, occlusions, content, insets.top, insets.bottom, minimumPageWidth))
       return *hinge;
@@ -82,10 +82,10 @@ ReaderSpreadGeometry ReaderSpreadGeometry::evenSpread(std::int64_t spreadCount, 
                                                       double gap) {
   const std::int64_t count = std::max<std::int64_t>(spreadCount, 1);
   const double usedGap = (gap >= 0 && spreadCount >= 2 && std::isfinite(gap)) ? gap : 0;
-  const double pageWidth = std::max(
-      (containerSize.width - insets.leading - insets.trailing - usedGap * static_cast<double>(count - 1)) /
-          static_cast<double>(count),
-      1.0);
+  const double pageWidth =
+      std::max((containerSize.width - insets.leading - insets.trailing - usedGap * static_cast<double>(count - 1)) /
+                   static_cast<double>(count),
+               1.0);
   const double pageHeight = std::max(containerSize.height - insets.top - insets.bottom, minimumEvenPageHeight);
   ReaderSpreadGeometry geometry;
   for (std::int64_t i = 0; i < count; ++i) {
@@ -116,8 +116,7 @@ std::optional<ReaderSpreadGeometry> ReaderSpreadGeometry::hingeSpread(const std:
   const ReaderRect rightRegion{rightEdge, content.minY(), std::max(content.maxX() - rightEdge, 0.0), content.height};
   const auto lefts = sortedByPreference(freeRects(leftRegion, occlusions));
   const auto rights = sortedByPreference(freeRects(rightRegion, occlusions));
-  const double narrowest =
-      std::isfinite(minimumPageWidth) ? std::max(minimumPageWidth, 1.0) : fallbackMinimumPageWidth;
+  const double narrowest = std::isfinite(minimumPageWidth) ? std::max(minimumPageWidth, 1.0) : fallbackMinimumPageWidth;
 
   double bestScore = 0;
   std::optional<ReaderSpreadGeometry> best;
@@ -241,11 +240,12 @@ ReaderSpreadGeometry ReaderSpreadGeometry::avoidingKeyboard(const std::optional<
   return copy;
 }
 
-double ReaderSpreadGeometry::keyboardOverlap(const std::optional<ReaderRect>& keyboardFrame, const ReaderRect& pageFrame,
-                                             double bottomInset) {
+double ReaderSpreadGeometry::keyboardOverlap(const std::optional<ReaderRect>& keyboardFrame,
+                                             const ReaderRect& pageFrame, double bottomInset) {
   ReaderRect cut;
   if (!keyboardFrame || !intersection(pageFrame, *keyboardFrame, cut)) return 0;
-  return std::max(pageFrame.maxY() - std::max(bottomInset, 0.0) - std::max(pageFrame.minY(), keyboardFrame->minY()), 0.0);
+  return std::max(pageFrame.maxY() - std::max(bottomInset, 0.0) - std::max(pageFrame.minY(), keyboardFrame->minY()),
+                  0.0);
 }
 
 std::optional<ReaderRect> ReaderSpreadGeometry::normalizedKeyboardFrame(const ReaderRect& frame,

@@ -25,7 +25,8 @@ constexpr std::array<FamilyEntry, 4> familyTable = {{
      "https://raw.githubusercontent.com/notofonts/noto-cjk/main/Sans/OTF/SimplifiedChinese/NotoSansCJKsc-Regular.otf"},
     {"notoSerifCJK", l10nKey("reader.font.notoSerifCJK"), l10nKey("reader.font.notoSerifCJK"),
      l10nKey("reader.font.notoSerifDescription"), "NotoSerifCJKsc-Regular.otf",
-     "https://raw.githubusercontent.com/notofonts/noto-cjk/main/Serif/OTF/SimplifiedChinese/NotoSerifCJKsc-Regular.otf"},
+     "https://raw.githubusercontent.com/notofonts/noto-cjk/main/Serif/OTF/SimplifiedChinese/"
+     "NotoSerifCJKsc-Regular.otf"},
     {"marloWenKai", l10nKey("reader.font.marloWenKai"), l10nKey("reader.font.marloWenKai"),
      l10nKey("reader.font.marloDescription"), "MARLOWenKai-Regular.ttf",
      "https://github.com/marlo/MarloWenKai/releases/latest/download/MARLOWenKai-Regular.ttf"},

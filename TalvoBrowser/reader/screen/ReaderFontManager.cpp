@@ -48,8 +48,8 @@ ReaderFontManager::~ReaderFontManager() {
   http.reset(); // its completions are not called any more
 }
 
-std::expected<std::filesystem::path, ReaderFontDownloadError> ReaderFontManager::fontFileURL(
-    ReaderFontFamily family) const {
+std::expected<std::filesystem::path, ReaderFontDownloadError>
+ReaderFontManager::fontFileURL(ReaderFontFamily family) const {
   const auto name = fileName(family);
   if (!name) return std::unexpected(ReaderFontDownloadError::invalidFont);
   std::error_code failure;
@@ -132,7 +132,7 @@ void ReaderFontManager::download(ReaderFontFamily family, std::function<void(boo
     std::optional<ReaderFontDownloadError> failure;
     if (!result) {
       failure = result.error() == runtime::HttpError::tooLarge ? ReaderFontDownloadError::fileTooLarge
-                                                                : ReaderFontDownloadError::transferFailed;
+                                                               : ReaderFontDownloadError::transferFailed;
     } else if (!result->isSuccess()) {
       failure = ReaderFontDownloadError::invalidResponse;
     } else if (progress->writeFailed || out->fail()) {

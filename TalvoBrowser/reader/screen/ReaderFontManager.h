@@ -42,8 +42,8 @@ public:
   static constexpr std::string_view systemFontFamily = "Sans";
 
   struct Options {
-    std::filesystem::path folder;            // empty: "ReaderFonts" in the application data folder
-    runtime::HttpClient::Options http;       // tests trust their own server here
+    std::filesystem::path folder;      // empty: "ReaderFonts" in the application data folder
+    runtime::HttpClient::Options http; // tests trust their own server here
   };
 
   ReaderFontManager();

@@ -13,8 +13,9 @@ namespace reader {
 enum class ReaderTheme { mist, paper, green, blue, wheat, night, ivory, ash, sepia, sage, rose };
 
 inline constexpr std::array<ReaderTheme, 11> allReaderThemes = {
-    ReaderTheme::mist,  ReaderTheme::paper, ReaderTheme::green, ReaderTheme::blue,  ReaderTheme::wheat, ReaderTheme::night,
-    ReaderTheme::ivory, ReaderTheme::ash,   ReaderTheme::sepia, ReaderTheme::sage,  ReaderTheme::rose,
+    ReaderTheme::mist,  ReaderTheme::paper, ReaderTheme::green, ReaderTheme::blue,
+    ReaderTheme::wheat, ReaderTheme::night, ReaderTheme::ivory, ReaderTheme::ash,
+    ReaderTheme::sepia, ReaderTheme::sage,  ReaderTheme::rose,
 };
 
 constexpr std::int64_t toRaw(ReaderTheme theme) { return static_cast<std::int64_t>(theme); }

@@ -64,13 +64,16 @@ int paginate(int argc, char** argv) {
   const auto document = reader::ReaderDocument::makeDocument(*bytes, "probe", std::nullopt);
   if (!document || document->chunks.empty()) return 1;
   const auto chunk = std::min<std::size_t>(std::stoul(option("--chunk", "0")), document->chunks.size() - 1);
-  const auto theme = reader::readerThemeFromRaw(std::stoll(option("--theme", "1"))).value_or(reader::ReaderTheme::paper);
+  const auto theme =
+      reader::readerThemeFromRaw(std::stoll(option("--theme", "1"))).value_or(reader::ReaderTheme::paper);
   int pageWidth = 0;
   int pageHeight = 0;
   if (std::sscanf(option("--page", "420x560").c_str(), "%dx%d", &pageWidth, &pageHeight) != 2) return 2;
   const reader::ReaderTextStyle style{{option("--font", "Sans"), std::stod(option("--size", "29.17"))},
-                                      reader::textColor(theme), std::stod(option("--letters", "1.6")),
-                                      std::stod(option("--lines", "25")), chunk == 0};
+                                      reader::textColor(theme),
+                                      std::stod(option("--letters", "1.6")),
+                                      std::stod(option("--lines", "25")),
+                                      chunk == 0};
   const reader::ReaderSize page{static_cast<double>(pageWidth), static_cast<double>(pageHeight)};
   const auto& images = document->inlineImages(static_cast<std::int64_t>(chunk));
   const auto pages = reader::ReaderPagination::paginate(document->chunks[chunk], static_cast<std::int64_t>(chunk),
@@ -99,7 +102,8 @@ int paginate(int argc, char** argv) {
   view.set_size_request(pageWidth, pageHeight + marginBelowPage);
   auto css = Gtk::CssProvider::create();
   css->load_from_data("textview, textview text { background: transparent; }");
-  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   overlay.set_child(backdrop);
   overlay.add_overlay(view);
   window.set_child(overlay);
@@ -132,8 +136,8 @@ int paginate(int argc, char** argv) {
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
     const auto file = outDir / ("page-" + std::to_string(i + 1) + ".png");
     gdk_texture_save_to_png(texture, file.c_str());
-    std::cout << file.string() << "  " << pages[i].id() << "  text height " << textHeight << " of "
-              << pageHeight << "\n";
+    std::cout << file.string() << "  " << pages[i].id() << "  text height " << textHeight << " of " << pageHeight
+              << "\n";
     g_object_unref(texture);
     gsk_render_node_unref(node);
     g_object_unref(paintable);
