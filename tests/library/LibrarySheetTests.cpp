@@ -107,9 +107,10 @@ TEST(LibrarySwipeRow, DragsOpenAndCloseTheRowAndTheDeleteButtonDeletesOnce) {
 
   drag(row, 38, 0);
   EXPECT_EQ(row.settledOffset(), -70);
-  testsupport::spinFor(std::chrono::milliseconds(250));
-  EXPECT_EQ(row.deleteButton().get_allocation().get_width(), 56);
-  EXPECT_EQ(row.deleteButton().get_allocation().get_height(), 56);
+  // The button reaches its size once the row has laid out the open state.
+  EXPECT_TRUE(testsupport::spinUntil([&] {
+    return row.deleteButton().get_allocation().get_width() == 56 && row.deleteButton().get_allocation().get_height() == 56;
+  })) << row.deleteButton().get_allocation().get_width() << " × " << row.deleteButton().get_allocation().get_height();
   click(row.deleteButton());
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(row.settledOffset(), 0);
