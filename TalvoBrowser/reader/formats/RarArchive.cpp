@@ -1,0 +1,164 @@
+#include "reader/formats/RarArchive.h"
+
+#include "runtime/FileStorage.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace reader {
+namespace {
+
+constexpr std::string_view rar4Signature{"Rar!\x1a\x07\x00", 7};
+constexpr std::string_view rar5Signature{"Rar!\x1a\x07\x01\x00", 8};
+// Enough for the signature and a main header with its flags.
+constexpr std::size_t headBytes = 64;
+constexpr std::size_t readBlockBytes = 64 * 1024;
+
+// RAR 5 numbers: 7 bits a byte, high bit set while more follow.
+std::optional<std::uint64_t> readVint(std::string_view data, std::size_t& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0; shift < 64 && at < data.size(); shift += 7) {
+    const auto byte = static_cast<unsigned char>(data[at++]);
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return value;
+  }
+  return std::nullopt;
+}
+
+using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+class LibarchiveRar final : public RarArchive {
+public:
+  explicit LibarchiveRar(std::filesystem::path path) : path(std::move(path)) {}
+
+  std::expected<std::vector<RarFileRecord>, ReaderLoadError> records() override {
+    auto reader = open();
+    if (!reader) return std::unexpected(reader.error());
+    std::vector<RarFileRecord> list;
+    archive_entry* entry = nullptr;
+    for (;;) {
+      const int status = archive_read_next_header(reader->get(), &entry);
+      if (status == ARCHIVE_EOF) break;
+      if (status < ARCHIVE_WARN) return std::unexpected(libraryError(reader->get()));
+      if (archive_entry_is_encrypted(entry))
+        return std::unexpected(ReaderLoadError::of(ReaderDocumentError::invalidArchive));
+      RarFileRecord record;
+      if (const char* name = archive_entry_pathname_utf8(entry)) record.name = name;
+      record.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
+      record.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+      list.push_back(std::move(record));
+      // More records than any book may hold: stop reading the listing.
+      if (list.size() > recordListCap) break;
+    }
+    return list;
+  }
+
+  std::expected<void, ReaderLoadError> extract(const std::string& name,
+                                               const std::function<bool(std::string_view)>& piece) override {
+    auto reader = open();
+    if (!reader) return std::unexpected(reader.error());
+    archive_entry* entry = nullptr;
+    for (;;) {
+      const int status = archive_read_next_header(reader->get(), &entry);
+      if (status == ARCHIVE_EOF) return std::unexpected(ReaderLoadError::of(ReaderDocumentError::invalidArchive));
+      if (status < ARCHIVE_WARN) return std::unexpected(libraryError(reader->get()));
+      const char* entryName = archive_entry_pathname_utf8(entry);
+      if (entryName && name == entryName && archive_entry_filetype(entry) != AE_IFDIR) break;
+    }
+    std::array<char, readBlockBytes> block{};
+    for (;;) {
+      const la_ssize_t n = archive_read_data(reader->get(), block.data(), block.size());
+      if (n == 0) return {};
+      if (n < 0 && n < ARCHIVE_WARN) return std::unexpected(libraryError(reader->get()));
+      if (n < 0) continue;
+      if (!piece(std::string_view(block.data(), static_cast<std::size_t>(n)))) return {};
+    }
+  }
+
+  static constexpr std::size_t recordListCap = 1001;
+
+private:
+  static ReaderLoadError libraryError(archive* reader) {
+    const char* message = archive_error_string(reader);
+    return ReaderLoadError::archiveLibrary(message ? message : "unknown error");
+  }
+
+  std::expected<ReadArchive, ReaderLoadError> open() {
+    ReadArchive reader(archive_read_new(), archive_read_free);
+    archive_read_support_format_rar(reader.get());
+    archive_read_support_format_rar5(reader.get());
+    if (archive_read_open_filename(reader.get(), path.c_str(), readBlockBytes) < ARCHIVE_WARN)
+      return std::unexpected(libraryError(reader.get()));
+    return reader;
+  }
+
+  std::filesystem::path path;
+};
+
+} // namespace
+
+RarArchiveFlags rarArchiveFlags(std::string_view head) {
+  RarArchiveFlags flags;
+  if (head.starts_with(rar5Signature)) {
+    flags.isRar = true;
+    std::size_t at = rar5Signature.size() + 4; // header CRC
+    const auto size = readVint(head, at);
+    const auto type = readVint(head, at);
+    if (!size || !type) return flags;
+    constexpr std::uint64_t encryptionHeader = 4;
+    constexpr std::uint64_t mainHeader = 1;
+    if (*type == encryptionHeader) {
+      flags.hasEncryptedHeaders = true;
+      return flags;
+    }
+    if (*type != mainHeader) return flags;
+    const auto headerFlags = readVint(head, at);
+    if (!headerFlags) return flags;
+    if (*headerFlags & 0x0001 && !readVint(head, at)) return flags; // extra area size
+    if (*headerFlags & 0x0002 && !readVint(head, at)) return flags; // data size
+    const auto archiveFlags = readVint(head, at);
+    if (!archiveFlags) return flags;
+    flags.isVolume = *archiveFlags & 0x0001;
+    flags.isSolid = *archiveFlags & 0x0004;
+    return flags;
+  }
+  if (head.starts_with(rar4Signature)) {
+    flags.isRar = true;
+    const std::size_t at = rar4Signature.size();
+    constexpr unsigned char mainHeaderType = 0x73;
+    if (head.size() < at + 5 || static_cast<unsigned char>(head[at + 2]) != mainHeaderType) return flags;
+    const unsigned value = static_cast<unsigned char>(head[at + 3]) |
+                           (static_cast<unsigned>(static_cast<unsigned char>(head[at + 4])) << 8);
+    flags.isVolume = value & 0x0001;
+    flags.isSolid = value & 0x0008;
+    flags.hasEncryptedHeaders = value & 0x0080;
+  }
+  return flags;
+}
+
+std::expected<std::unique_ptr<RarArchive>, ReaderLoadError> openRarArchive(const std::filesystem::path& path) {
+  std::string head(headBytes, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return std::unexpected(
+        ReaderLoadError::ofFile(errno == ENOENT ? runtime::FileError::notFound : runtime::FileError::ioFailure));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(ReaderLoadError::ofFile(runtime::FileError::notRegular));
+  }
+  const auto n = ::read(fd, head.data(), head.size());
+  ::close(fd);
+  head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  const auto flags = rarArchiveFlags(head);
+  if (flags.isRar && (flags.isSolid || flags.isVolume || flags.hasEncryptedHeaders))
+    return std::unexpected(ReaderLoadError::of(ReaderDocumentError::invalidArchive));
+  return std::make_unique<LibarchiveRar>(path);
+}
+
+} // namespace reader
