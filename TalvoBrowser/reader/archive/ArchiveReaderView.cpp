@@ -222,6 +222,8 @@ void ArchiveReaderView::setUpRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   auto* icon = Gtk::make_managed<TalvoIcon>(TalvoIconAsset::readerMode, entryIconSize);
   icon->set_hexpand(true);
   icon->set_halign(Gtk::Align::CENTER);
+  // The icon centres inside its square; the square itself keeps its size.
+  iconBox->set_hexpand(false);
   icon->set_valign(Gtk::Align::CENTER);
   iconBox->set_size_request(48, 48);
   iconBox->append(*icon);
