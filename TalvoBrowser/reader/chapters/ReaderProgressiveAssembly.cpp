@@ -7,7 +7,7 @@
 namespace reader {
 
 ReaderProgressiveAssembly::ReaderProgressiveAssembly(std::string_view text, std::string title,
-                                                     const text::Utf16ByteIndex& index)
+                                                     text::Utf16ByteIndex& index)
     : text(text), bookTitle(std::move(title)), index(index) {}
 
 const std::string& ReaderProgressiveAssembly::prefaceTitle() {

@@ -18,7 +18,7 @@ namespace reader {
 
 class ReaderProgressiveAssembly {
 public:
-  ReaderProgressiveAssembly(std::string_view text, std::string title, const text::Utf16ByteIndex& index);
+  ReaderProgressiveAssembly(std::string_view text, std::string title, text::Utf16ByteIndex& index);
 
   struct Result {
     ReaderChunkList chunks;
@@ -39,7 +39,7 @@ private:
 
   std::string_view text;
   std::string bookTitle;
-  const text::Utf16ByteIndex& index;
+  text::Utf16ByteIndex& index;
   std::vector<Section> sections;
   std::optional<std::string> preface;
 };

@@ -8,6 +8,8 @@
 #include "reader/text/Utf16ByteIndex.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 namespace reader {
 namespace {
@@ -30,14 +32,24 @@ public:
   Load(std::string_view text, const std::string& title, const foundation::UUID& id,
        const std::optional<std::string>& sourceKey, const std::function<void(ReaderDocument)>& deliver,
        const runtime::Cancellable& cancellable)
-      : text(text), title(title), id(id), deliver(deliver), cancellable(cancellable), index(text),
-        assembly(text, title, index) {
+      : text(text), title(title), id(id), deliver(deliver), cancellable(cancellable), sourceKey(sourceKey),
+        // The digest of a long book takes a while: it runs beside the rest of the start.
+        digest(sourceKey ? std::async(std::launch::async, [text] { return ReaderChapterIndexCache::textDigest(text); })
+                         : std::future<std::string>()),
+        index(text), assembly(text, title, index) {
     length = index.utf16Length();
     chinese = isDominantlyChinese(text.substr(0, text::advanceGraphemes(text, 0, chineseSampleCharacters)));
-    if (sourceKey) key = ReaderChapterIndexCache::key(*sourceKey, text);
   }
 
   std::expected<void, ReaderLoadError> run() {
+    // While the digest is still being made, the first scan pass runs ahead;
+    // it is used only when the scan starts at that same prefix.
+    std::optional<std::vector<Snapshot>> firstPass;
+    if (digest.valid()) {
+      if (length > Loader::windowStep && digest.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        firstPass = detect(Loader::windowStep);
+      key = ReaderChapterIndexCache::Key{*sourceKey, length, digest.get()};
+    }
     std::optional<ReaderChapterIndexCache::Loaded> cached;
     if (key) cached = ReaderChapterIndexCache::loadHeadings(*key, text);
     std::vector<Snapshot> known = cached ? cached->headings : std::vector<Snapshot>{};
@@ -64,7 +76,8 @@ public:
     }
 
     while (scanEnd < length && !cancellable.isCancelled()) {
-      const auto found = ReaderChapterDetector::detectHeadings(text.substr(0, index.byteOffset(scanEnd)));
+      const auto found = firstPass && scanEnd == Loader::windowStep ? std::move(*firstPass) : detect(scanEnd);
+      firstPass.reset();
       if (!known.empty()) {
         const auto stable = Loader::commonPrefix(known, found);
         if (startsWith(stable, published)) {
@@ -91,6 +104,10 @@ public:
   }
 
 private:
+  std::vector<Snapshot> detect(std::int64_t end) {
+    return ReaderChapterDetector::detectHeadings(text.substr(0, index.byteOffset(end)));
+  }
+
   std::int64_t clamp(std::int64_t offset) const { return std::clamp<std::int64_t>(offset, 0, length); }
 
   std::expected<void, ReaderLoadError> deliverBatches(const std::vector<Snapshot>& list) {
@@ -135,6 +152,8 @@ private:
   const foundation::UUID& id;
   const std::function<void(ReaderDocument)>& deliver;
   const runtime::Cancellable& cancellable;
+  const std::optional<std::string>& sourceKey;
+  std::future<std::string> digest;
   text::Utf16ByteIndex index;
   ReaderProgressiveAssembly assembly;
   std::int64_t length = 0;

@@ -3,6 +3,7 @@
 // archive order, and one file's bytes in pieces. `openRarArchive` reads RAR 4
 // and RAR 5 through libarchive; solid, encrypted and multi-volume archives
 // are refused as damaged or unsupported.
+#include "reader/formats/RarArchiveFlags.h"
 #include "reader/formats/ReaderLoadError.h"
 
 #include <cstdint>
@@ -37,16 +38,5 @@ using RarArchiveOpener =
     std::function<std::expected<std::unique_ptr<RarArchive>, ReaderLoadError>(const std::filesystem::path&)>;
 
 std::expected<std::unique_ptr<RarArchive>, ReaderLoadError> openRarArchive(const std::filesystem::path& path);
-
-// What the first header of a RAR file says about the whole archive.
-struct RarArchiveFlags {
-  bool isRar = false;
-  bool isSolid = false;
-  bool isVolume = false;
-  bool hasEncryptedHeaders = false;
-  bool operator==(const RarArchiveFlags&) const = default;
-};
-// Reads the signature and the main archive header from the file's first bytes.
-RarArchiveFlags rarArchiveFlags(std::string_view head);
 
 } // namespace reader
