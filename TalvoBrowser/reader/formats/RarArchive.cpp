@@ -58,16 +58,23 @@ public:
       if (entryName && name == entryName && archive_entry_filetype(entry) != AE_IFDIR) break;
     }
     std::array<char, readBlockBytes> block{};
+    // Warnings may repeat a read; a reader that only ever warns is given up on.
+    int warningsInARow = 0;
     for (;;) {
       const la_ssize_t n = archive_read_data(reader->get(), block.data(), block.size());
       if (n == 0) return {};
-      if (n < 0 && n < ARCHIVE_WARN) return std::unexpected(libraryError(reader->get()));
-      if (n < 0) continue;
+      if (n < 0) {
+        if (n < ARCHIVE_WARN || ++warningsInARow > maximumWarningsInARow)
+          return std::unexpected(libraryError(reader->get()));
+        continue;
+      }
+      warningsInARow = 0;
       if (!piece(std::string_view(block.data(), static_cast<std::size_t>(n)))) return {};
     }
   }
 
   static constexpr std::size_t recordListCap = 1001;
+  static constexpr int maximumWarningsInARow = 8;
 
 private:
   static ReaderLoadError libraryError(archive* reader) {
