@@ -306,10 +306,15 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
 
   shown.root->downloadManager().resolveConfirmation(true);
-  TALVO_WAIT_UNTIL(shown.root->downloadManager().pendingCompletion().has_value());
+  // The started download opens the list, which takes the completion notice's place.
+  const auto& downloads = shown.root->downloadManager().downloads();
+  TALVO_WAIT_UNTIL(!downloads.empty() && downloads.front().status == ostrel::BrowserDownloadStatus::completed);
+  TALVO_WAIT_UNTIL(shown.root->collectionPresentation() == BrowserCollectionPresentation::downloads());
   EXPECT_FALSE(shown.root->presentation().hasDownloadConfirmation);
+  EXPECT_FALSE(shown.root->downloadManager().pendingCompletion().has_value());
+  shown.root->librarySheet().close();
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
-  const auto fileURL = shown.root->downloadManager().fileURL(shown.root->downloadManager().pendingCompletion()->id);
+  const auto fileURL = shown.root->downloadManager().fileURL(downloads.front().id);
   ASSERT_TRUE(fileURL);
 }
 
