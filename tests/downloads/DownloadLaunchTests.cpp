@@ -84,7 +84,7 @@ struct DesktopHandler : ::testing::Test {
 TEST(DownloadLaunchTarget, WhatCouldRunOpensItsFolder) {
   using downloadlaunch::LaunchTarget;
   for (const char* type : {"application/x-executable", "application/x-shellscript", "application/x-desktop",
-                           "application/x-sharedlib", "text/plain", ""})
+                           "application/x-sharedlib", "application/x-ms-dos-executable", "text/plain", ""})
     EXPECT_EQ(downloadlaunch::launchTargetFor(type), LaunchTarget::containingFolder) << type;
   for (const char* type : {"application/pdf", "image/png", "application/zip", "application/epub+zip"})
     EXPECT_EQ(downloadlaunch::launchTargetFor(type), LaunchTarget::file) << type;
@@ -114,8 +114,9 @@ TEST_F(DesktopHandler, ADocumentOpensAndNothingThatCouldRunIsStarted) {
   }
   const auto opened = lines(readFile(marker()));
   ASSERT_EQ(opened.size(), 5u);
-  const std::string folder = "file://" + downloads().string();
-  EXPECT_EQ(opened[0], "file://" + pdf.string());
+  // The handler is given local paths.
+  const std::string folder = downloads().string();
+  EXPECT_EQ(opened[0], pdf.string());
   for (std::size_t i = 1; i < opened.size(); ++i) EXPECT_EQ(opened[i], folder);
   EXPECT_FALSE(fs::exists(ran()));
 }

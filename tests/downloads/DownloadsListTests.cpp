@@ -169,7 +169,9 @@ TEST(NewDownloadAddress, OnlyHttpAddressesWithAHostAndAUsablePortPass) {
     SCOPED_TRACE(c.typed);
     const auto url = validatedDownloadURL(c.typed);
     ASSERT_EQ(url.has_value(), c.accepted.has_value());
-    if (url) EXPECT_EQ(url->string(), *c.accepted);
+    if (url) {
+      EXPECT_EQ(url->string(), *c.accepted);
+    }
   }
 }
 
@@ -186,17 +188,18 @@ TEST(NewDownloadSheet, StartsOnlyAnAcceptableAddressAndNeverClosesItself) {
                                 [&](const foundation::URL& url) { started.push_back(url.string()); });
   ShownWidget shown(sheet);
   auto& field = sheet.addressField();
-  TALVO_WAIT_UNTIL(field.is_focus() || field.get_first_child()->is_focus() || field.get_focus_child());
+  TALVO_WAIT_UNTIL(gtk_widget_get_focus_child(GTK_WIDGET(field.gobj())) != nullptr);
   EXPECT_FALSE(sheet.startButton().get_sensitive());
+  const auto pressReturn = [&] { g_signal_emit_by_name(field.gobj(), "activate"); };
   field.set_text("ftp://x/f");
-  field.activate();  // Return
+  pressReturn();
   EXPECT_TRUE(started.empty());
   EXPECT_FALSE(sheet.startButton().get_sensitive());
 
   field.set_text("  HTTP://example.com:8080/f.zip ");
   EXPECT_EQ(address, "  HTTP://example.com:8080/f.zip ");
   ASSERT_TRUE(sheet.startButton().get_sensitive());
-  field.activate();
+  pressReturn();
   click(sheet.startButton());
   EXPECT_EQ(started, (std::vector<std::string>{"HTTP://example.com:8080/f.zip", "HTTP://example.com:8080/f.zip"}));
   EXPECT_EQ(dismissed, 0);
@@ -257,7 +260,7 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   auto* failedRow = rowOf(list, failed.id);
   auto* importedRow = rowOf(list, imported.id);
   ASSERT_TRUE(doneRow && runningRow && failedRow && importedRow);
-  EXPECT_EQ(doneRow->get_name(), "downloads.desktop.row." + done.id.uuidString());
+  EXPECT_EQ(doneRow->get_name().raw(), "downloads.desktop.row." + done.id.uuidString());
   EXPECT_EQ(doneRow->statusLine().get_text(), "Completed · 2 kB");
   EXPECT_FALSE(doneRow->progressBar().get_visible());
   EXPECT_TRUE(runningRow->progressBar().get_visible());
@@ -326,8 +329,8 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   // Delete asks with the record's title and the file name, and Cancel keeps it.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.delete", nullptr);
   ASSERT_TRUE(list.alert());
-  EXPECT_EQ(list.alert()->property_text().get_value(), AppLanguage::localized("collection.deleteRecordTitle"));
-  EXPECT_EQ(list.alert()->property_secondary_text().get_value(), "movie.mkv");
+  EXPECT_EQ(list.alert()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteRecordTitle"));
+  EXPECT_EQ(list.alert()->property_secondary_text().get_value().raw(), "movie.mkv");
   list.alert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!list.deleteTarget());
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
@@ -335,7 +338,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   // A finished download asks with the file's title; Delete removes it.
   click(doneRow->deleteButton());
   ASSERT_TRUE(list.alert());
-  EXPECT_EQ(list.alert()->property_text().get_value(), AppLanguage::localized("collection.deleteFileTitle"));
+  EXPECT_EQ(list.alert()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteFileTitle"));
   list.alert()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(!list.deleteTarget());
   EXPECT_EQ(calls.log, (std::vector<std::string>{"pause", "delete"}));
@@ -373,7 +376,7 @@ TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
   EXPECT_TRUE(buttons.clearButton().get_sensitive());
   EXPECT_FALSE(buttons.addMenu().get_sensitive());
   EXPECT_FALSE(buttons.item(2).get_sensitive());  // Wi-Fi: present, off
-  EXPECT_EQ(buttons.item(2).get_name(), "downloads.add.wifi");
+  EXPECT_EQ(buttons.item(2).get_name().raw(), "downloads.add.wifi");
   click(buttons.item(0));
   click(buttons.item(1));
   click(buttons.clearButton());

@@ -8,6 +8,7 @@
 #include "downloads/list/DownloadsSectionButtons.h"
 #include "downloads/list/TalvoNewDownloadOverlay.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "language/AppLanguage.h"
 #include "ledrum/BrowserDownloadStore.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
@@ -125,7 +126,7 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   auto* sheet = shown.section().newDownloadOverlay();
   ASSERT_TRUE(sheet);
   sheet->addressField().set_text("  " + server.url("/report.pdf") + "\n");
-  sheet->addressField().activate();
+  g_signal_emit_by_name(sheet->addressField().gobj(), "activate");  // Return
   EXPECT_FALSE(shown.section().newDownloadOverlay());
   shown.acceptDownload("report.pdf");
   TALVO_WAIT_UNTIL(shown.showsDownloads());
@@ -196,7 +197,7 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
   // A file that is not there: the failure alert, closed by Done.
   shown.section().handleImportResult({foundation::URL::fileURL((files.path() / "missing.txt").string())});
   TALVO_WAIT_UNTIL(shown.section().alert());
-  EXPECT_EQ(shown.section().alert()->property_text().get_value(), AppLanguage::localized("download.importFailedTitle"));
+  EXPECT_EQ(shown.section().alert()->property_text().get_value().raw(), AppLanguage::localized("download.importFailedTitle"));
   shown.section().alert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!shown.section().alert());
   EXPECT_EQ(shown.downloads().downloads().size(), 1u);

@@ -10,6 +10,8 @@ namespace downloadlaunch {
 namespace {
 
 constexpr const char* desktopEntryType = "application/x-desktop";
+// Position-independent executables are often typed as shared libraries.
+constexpr const char* sharedLibraryType = "application/x-sharedlib";
 
 std::string contentTypeOf(const std::filesystem::path& file) {
   GFile* handle = g_file_new_for_path(file.c_str());
@@ -44,7 +46,8 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
 LaunchTarget launchTargetFor(std::string_view contentType) {
   const std::string type(contentType);
   // No content type is known: it is treated as something that could run.
-  if (type.empty() || g_content_type_can_be_executable(type.c_str()) || g_content_type_is_a(type.c_str(), desktopEntryType))
+  if (type.empty() || g_content_type_can_be_executable(type.c_str()) || g_content_type_is_a(type.c_str(), desktopEntryType) ||
+      g_content_type_is_a(type.c_str(), sharedLibraryType))
     return LaunchTarget::containingFolder;
   return LaunchTarget::file;
 }

@@ -10,7 +10,8 @@ namespace downloadlaunch {
 
 enum class LaunchTarget { file, containingFolder };
 
-// By GIO content type: one that can be executable, or a desktop entry, opens
+// By GIO content type: one that can be executable, a shared library (how
+// position-independent programs are often typed) or a desktop entry opens
 // the folder.
 LaunchTarget launchTargetFor(std::string_view contentType);
 

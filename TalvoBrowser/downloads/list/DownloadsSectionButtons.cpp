@@ -24,7 +24,7 @@ DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsActions 
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), actions(std::move(given)) {
   add.set_name("downloads.add");
   add.set_icon_name(Glib::ustring(std::string(themeIconName(SystemSymbol::plus))));
-  add.add_css_class("flat");
+  add.set_has_frame(false);
   for (int i = 0; i < 3; ++i) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(addItems[i].name);
