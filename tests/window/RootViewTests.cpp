@@ -725,7 +725,11 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   click();
   TALVO_WAIT_UNTIL(manager.pendingConfirmation().has_value());
   manager.resolveConfirmation(true);
-  TALVO_WAIT_UNTIL(manager.pendingCompletion().has_value());
+  // The started download opens the list, which takes the completion notice's place; it is closed again.
+  TALVO_WAIT_UNTIL(!manager.downloads().empty() &&
+                   manager.downloads().front().status == ostrel::BrowserDownloadStatus::completed);
+  TALVO_WAIT_UNTIL(shown.root->collectionPresentation().has_value());
+  shown.root->librarySheet().close();
   TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
 
   // The second question ("download again?"), declined through its button.

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,13 @@ namespace downloadlaunch {
 
 namespace {
 
-constexpr const char* desktopEntryType = "application/x-desktop";
-// Position-independent executables are often typed as shared libraries.
-constexpr const char* sharedLibraryType = "application/x-sharedlib";
+// Types that start a program, besides those GIO says can be executable:
+// desktop entries, shared libraries (how position-independent programs are
+// often typed) and Windows programs (which an installed compatibility layer
+// would run).
+constexpr std::array<const char*, 6> runnableTypes{
+    "application/x-desktop", "application/x-sharedlib", "application/x-ms-dos-executable",
+    "application/x-msdownload", "application/x-msi", "application/vnd.microsoft.portable-executable"};
 
 std::string contentTypeOf(const std::filesystem::path& file) {
   GFile* handle = g_file_new_for_path(file.c_str());
@@ -46,9 +51,9 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
 LaunchTarget launchTargetFor(std::string_view contentType) {
   const std::string type(contentType);
   // No content type is known: it is treated as something that could run.
-  if (type.empty() || g_content_type_can_be_executable(type.c_str()) || g_content_type_is_a(type.c_str(), desktopEntryType) ||
-      g_content_type_is_a(type.c_str(), sharedLibraryType))
-    return LaunchTarget::containingFolder;
+  if (type.empty() || g_content_type_can_be_executable(type.c_str())) return LaunchTarget::containingFolder;
+  for (const char* runnable : runnableTypes)
+    if (g_content_type_is_a(type.c_str(), runnable)) return LaunchTarget::containingFolder;
   return LaunchTarget::file;
 }
 

@@ -10,9 +10,8 @@ namespace downloadlaunch {
 
 enum class LaunchTarget { file, containingFolder };
 
-// By GIO content type: one that can be executable, a shared library (how
-// position-independent programs are often typed) or a desktop entry opens
-// the folder.
+// By GIO content type: one that can be executable, a desktop entry, a shared
+// library or a Windows program opens the folder.
 LaunchTarget launchTargetFor(std::string_view contentType);
 
 // done(false) when no application took it. The callback runs on the main
