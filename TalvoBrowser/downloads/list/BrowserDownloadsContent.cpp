@@ -172,6 +172,13 @@ std::vector<DownloadRowView::MenuItem> DownloadRowView::menuItems() const {
 }
 
 void DownloadRowView::rebuildMenu() {
+  // Only the actions' states here: the menu's widgets are made when it opens.
+  for (const auto& item : menuItems())
+    if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(menuActions->lookup_action(item.action)))
+      action->set_enabled(item.enabled);
+}
+
+void DownloadRowView::buildMenu() {
   auto model = Gio::Menu::create();
   auto actionsSection = Gio::Menu::create();
   auto deleteSection = Gio::Menu::create();
@@ -200,6 +207,7 @@ void DownloadRowView::activateMenuItem(const std::string& action) {
 
 void DownloadRowView::popupMenu(double x, double y) {
   if (!bound) return;
+  buildMenu();
   menu.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
   menu.popup();
 }

@@ -114,6 +114,7 @@ public:
 
 private:
   void rebuildMenu();
+  void buildMenu();
 
   BrowserDownloadsContent& owner;
   std::optional<ostrel::BrowserDownloadRecord> bound;
