@@ -139,13 +139,12 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
   auto* remove = dynamic_cast<Gtk::Button*>(findWidget(*row.contextMenu(), "collection.row.menuDelete"));
   ASSERT_TRUE(remove);
   click(*remove);
-  testsupport::spinFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(deleted, 1);
+  // The row calls back on a later turn: wait for it rather than for a time.
+  TALVO_WAIT_UNTIL(deleted == 1);
   EXPECT_EQ(row.settledOffset(), 0);
   row.showContextMenu();
   click(findWidget(*row.contextMenu(), "collection.row.edit"));
-  testsupport::spinFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(edited, 1);
+  TALVO_WAIT_UNTIL(edited == 1);
   EXPECT_EQ(row.deleteButton().get_width(), 0); // not shown while closed
   EXPECT_TRUE(row.tileButton().get_visible());
 
