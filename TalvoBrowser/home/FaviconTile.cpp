@@ -49,6 +49,10 @@ void DelayedFaviconLoad::ask(std::uint64_t run, const foundation::URL& page, con
 
 namespace favicontile {
 
+GdkRGBA gdkColor(const palvik::Rgba& color) {
+  return GdkRGBA{color.red / 255.0f, color.green / 255.0f, color.blue / 255.0f, static_cast<float>(color.alpha)};
+}
+
 void appendImage(GtkSnapshot* snapshot, const Glib::RefPtr<Gdk::Texture>& image, const graphene_rect_t& square) {
   const auto frame = HomeShortcutIconLayout::fittedImage(image->get_width(), image->get_height(), square.size.width);
   graphene_rect_t area =

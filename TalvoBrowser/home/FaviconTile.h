@@ -11,6 +11,7 @@
 
 #include "foundation/URL.h"
 #include "home/HomeFaviconStore.h"
+#include "palvik/Rgba.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 
@@ -55,6 +56,8 @@ private:
 };
 
 namespace favicontile {
+
+GdkRGBA gdkColor(const palvik::Rgba& color);
 
 // The icon fitted into the square, its aspect kept, centred.
 void appendImage(GtkSnapshot* snapshot, const Glib::RefPtr<Gdk::Texture>& image, const graphene_rect_t& square);

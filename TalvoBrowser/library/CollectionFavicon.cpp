@@ -10,9 +10,7 @@ constexpr double shadowOpacity = 0.12;
 constexpr double shadowRadius = 8;
 constexpr double shadowOffsetY = 2;
 
-GdkRGBA gdkColor(const palvik::Rgba& color) {
-  return GdkRGBA{color.red / 255.0f, color.green / 255.0f, color.blue / 255.0f, static_cast<float>(color.alpha)};
-}
+using favicontile::gdkColor;
 
 } // namespace
 
