@@ -80,12 +80,12 @@ protected:
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
     const auto colour = get_style_context()->get_color();
     const double width = isSelected ? selectedRingWidth : ringWidth;
-    const graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    const float reach = static_cast<float>(selectedRingWidth);
+    const graphene_rect_t box = GRAPHENE_RECT_INIT(-reach, -reach, static_cast<float>(get_width()) + 2 * reach,
+                                                   static_cast<float>(get_height()) + 2 * reach);
     auto cairo = snapshot->append_cairo(&box);
     const double side = std::min(get_width(), get_height());
-    // A line centred on the circle's edge, clipped to the frame.
-    cairo->rectangle(0, 0, get_width(), get_height());
-    cairo->clip();
+    // A line centred on the circle's edge: a thick one reaches beyond the frame.
     cairo->arc(get_width() / 2.0, get_height() / 2.0, side / 2.0, 0, 2 * M_PI);
     cairo->set_line_width(width);
     cairo->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), colour.get_alpha());

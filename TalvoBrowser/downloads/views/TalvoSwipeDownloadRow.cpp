@@ -110,7 +110,8 @@ void TalvoSwipeDownloadRow::build() {
   badgeBox.add_css_class("talvo-swipe-badge");
   badgeBox.set_valign(Gtk::Align::CENTER);
   setAccessibleHidden(badgeBox, true);
-  badgeLabel.set_hexpand(true);
+  badgeBox.set_hexpand(false);
+  badgeBox.set_homogeneous(true);
   badgeLabel.set_halign(Gtk::Align::CENTER);
   badgeBox.append(badgeLabel);
   front.append(badgeBox);

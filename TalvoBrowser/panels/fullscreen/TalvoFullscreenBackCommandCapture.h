@@ -30,6 +30,8 @@ public:
   // Replaces the action and asks for the focus again when it lacks it.
   void setAction(std::function<void()> action);
   Gtk::GestureDrag& edgePan() { return *pan; }
+  // Asks for the focus after the current work, once shown and only when it lacks it.
+  void requestFocus();
   // Whether a focus request is waiting to run.
   bool isFocusRequestPending() const { return focusRequest.connected(); }
 
@@ -37,7 +39,6 @@ protected:
   bool contains_vfunc(double x, double y) const override;
 
 private:
-  void requestFocus();
   void perform();
 
   std::function<void()> action;

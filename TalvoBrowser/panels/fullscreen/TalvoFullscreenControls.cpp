@@ -273,6 +273,8 @@ void TalvoFullscreenControls::refresh() {
   panel.set_visible(menuOpen);
   ballButton.set_visible(!controls.isBallHidden && !menuOpen);
   hint.set_visible(controls.isRestoreHintVisible);
+  // Every change asks again: a clicked menu button that went away took the focus with it.
+  if (capture.get_visible()) capture.requestFocus();
   queue_allocate();
 }
 
@@ -325,10 +327,12 @@ void TalvoFullscreenControls::startHintTimer(std::uint64_t generation) {
 
 void TalvoFullscreenControls::dragBegan(double x, double y) {
   ballDragging = false;
-  if (!inside(ballButton, x, y)) drag->set_state(Gtk::EventSequenceState::DENIED);
+  ballPressed = inside(ballButton, x, y);
+  if (!ballPressed) drag->set_state(Gtk::EventSequenceState::DENIED);
 }
 
 void TalvoFullscreenControls::dragMoved(double dx, double dy) {
+  if (!ballPressed) return;
   if (!ballDragging && std::hypot(dx, dy) < FullscreenControlsState::dragStartDistance) return;
   if (!ballDragging) {
     ballDragging = true;
@@ -340,7 +344,9 @@ void TalvoFullscreenControls::dragMoved(double dx, double dy) {
 }
 
 void TalvoFullscreenControls::dragEnded(double dx, double dy) {
-  if (!ballDragging) return;
+  const bool wasDragging = ballPressed && ballDragging;
+  ballPressed = false;
+  if (!wasDragging) return;
   ballDragging = false;
   controls.dragEnded({dx, dy}, shownSize, clock.now());
   refresh();

@@ -94,6 +94,7 @@ private:
   FullscreenControlsState controls;
   FullscreenControlsSize shownSize;
   bool hasSize = false;
+  bool ballPressed = false; // the press under way began on the ball
   bool ballDragging = false;
   FullscreenMenuMetrics metrics;
   double textScale = 1;

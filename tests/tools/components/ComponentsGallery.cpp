@@ -50,6 +50,7 @@ Gtk::Widget& standInPage(const std::string& text) {
   page->set_wrap(true);
   page->set_valign(Gtk::Align::START);
   page->set_xalign(0);
+  page->set_hexpand(true);
   page->set_margin(24);
   auto* frame = Gtk::make_managed<Gtk::Box>();
   frame->append(*page);
