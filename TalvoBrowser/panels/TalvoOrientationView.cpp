@@ -221,8 +221,10 @@ void TalvoOrientationView::applySelection() {
   for (ScreenOrientationMode mode : allScreenOrientationModes) {
     const auto index = static_cast<std::size_t>(mode);
     const bool selected = mode == current;
-    if (selected) cards[index]->add_css_class("talvo-orientation-selected");
-    else cards[index]->remove_css_class("talvo-orientation-selected");
+    if (selected)
+      cards[index]->add_css_class("talvo-orientation-selected");
+    else
+      cards[index]->remove_css_class("talvo-orientation-selected");
     static_cast<SelectionRing*>(rings[index])->setSelected(selected);
     setAccessibleSelected(*cards[index], selected);
   }
@@ -254,13 +256,14 @@ void TalvoOrientationView::size_allocate_vfunc(int width, int height, int) {
   const int panelWidth = std::max(static_cast<int>(std::lround(frame.width)), minimumWidth);
   int panelHeight = 0;
   panelBox.measure(Gtk::Orientation::VERTICAL, panelWidth, panelHeight, ignored, ignored, ignored);
-  panelArea = Gtk::Allocation((width - panelWidth) / 2, static_cast<int>(std::lround(frame.topInset)), panelWidth,
-                              panelHeight);
+  panelArea =
+      Gtk::Allocation((width - panelWidth) / 2, static_cast<int>(std::lround(frame.topInset)), panelWidth, panelHeight);
   panelBox.size_allocate(panelArea, -1);
 }
 
 void TalvoOrientationView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-  const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+  const graphene_rect_t area =
+      GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
   const GdkRGBA backdrop{0, 0, 0, static_cast<float>(backdropOpacity())};
   gtk_snapshot_append_color(snapshot->gobj(), &backdrop, &area);
   snapshot_child(panelBox, snapshot);

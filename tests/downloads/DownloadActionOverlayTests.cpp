@@ -16,9 +16,9 @@ using ostrel::BrowserDownloadRecord;
 using ostrel::BrowserDownloadStatus;
 
 BrowserDownloadRecord finished() {
-  return BrowserDownloadRecord(foundation::UUID::random(), "holiday.zip",
-                               *foundation::URL::parse("https://files.example.org/holiday.zip"), std::nullopt, 1, 10,
-                               10, BrowserDownloadStatus::completed, foundation::Date::now(), std::nullopt, std::nullopt);
+  return BrowserDownloadRecord(
+      foundation::UUID::random(), "holiday.zip", *foundation::URL::parse("https://files.example.org/holiday.zip"),
+      std::nullopt, 1, 10, 10, BrowserDownloadStatus::completed, foundation::Date::now(), std::nullopt, std::nullopt);
 }
 
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }

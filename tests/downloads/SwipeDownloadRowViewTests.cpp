@@ -41,8 +41,8 @@ struct Shown {
   TalvoSwipeDownloadRow row;
 
   explicit Shown(BrowserDownloadRecord shown, std::optional<foundation::URL> file = std::nullopt)
-      : row(std::move(shown), std::move(file), actions(), "collection.share",
-            TalvoSwipeDownloadRow::actionStripWidth, time.clock()) {}
+      : row(std::move(shown), std::move(file), actions(), "collection.share", TalvoSwipeDownloadRow::actionStripWidth,
+            time.clock()) {}
 
   TalvoSwipeDownloadRowActions actions() {
     auto logs = [this](std::string name) { return [this, name] { log.push_back(name); }; };
@@ -223,9 +223,13 @@ TEST(SwipeDownloadRowText, StatusLinesInTheAppLanguage) {
   const Case cases[] = {
       {record(BrowserDownloadStatus::downloading, 0, std::nullopt, 0), {}, "Downloading - 0%", "正在下载 - 0%"},
       {record(BrowserDownloadStatus::downloading, 3 << 20, 10 << 20, 0.3), {}, "3.0 MB / 10.0 MB", "3.0 MB / 10.0 MB"},
-      {record(BrowserDownloadStatus::downloading, 1023, std::nullopt, 0.3), {}, "Downloading - 1023 B",
+      {record(BrowserDownloadStatus::downloading, 1023, std::nullopt, 0.3),
+       {},
+       "Downloading - 1023 B",
        "正在下载 - 1023 B"},
-      {record(BrowserDownloadStatus::paused, 1024, 2 * tera, 0.3), {}, "Paused - 1.0 KB / 2048.0 GB",
+      {record(BrowserDownloadStatus::paused, 1024, 2 * tera, 0.3),
+       {},
+       "Paused - 1.0 KB / 2048.0 GB",
        "已暂停 - 1.0 KB / 2048.0 GB"},
       {record(BrowserDownloadStatus::completed, 1, 0, 1), file, "Completed", "已完成"}, // 0: no size asked
       {record(BrowserDownloadStatus::completed, 1, std::nullopt, 1), file, "1.5 KB", "1.5 KB"},
@@ -252,7 +256,8 @@ TEST(SwipeDownloadRowText, StatusLinesInTheAppLanguage) {
   EXPECT_NE(percentText(0.42, "fr"), "42%");
 
   // The source line is the whole address, or the imported-file text.
-  EXPECT_EQ(swipedownloadrow::sourceLine(record(BrowserDownloadStatus::failed), "en"), "https://media.example.org/m.mkv");
+  EXPECT_EQ(swipedownloadrow::sourceLine(record(BrowserDownloadStatus::failed), "en"),
+            "https://media.example.org/m.mkv");
   EXPECT_EQ(swipedownloadrow::sourceLine(
                 record(BrowserDownloadStatus::completed, 1, 1, 1, "a.txt", "file:///home/user/a.txt"), "zh-Hans"),
             "导入的文件");

@@ -100,9 +100,12 @@ TEST(FullscreenControlsView, TheBallDragsFromItsDefaultPlaceAndIgnoresTapsJustAf
 
 TEST(FullscreenControlsView, EachMenuEntryClosesTheMenuThenCallsItsHandlerOnce) {
   const std::pair<FullscreenMenuEntry, const char*> cases[] = {
-      {FullscreenMenuEntry::exit, "exitFullscreen"},   {FullscreenMenuEntry::home, "goHome"},
-      {FullscreenMenuEntry::back, "goBack"},           {FullscreenMenuEntry::refresh, "reload"},
-      {FullscreenMenuEntry::downloads, "showDownloads"}, {FullscreenMenuEntry::acceleration, "showAcceleration"},
+      {FullscreenMenuEntry::exit, "exitFullscreen"},
+      {FullscreenMenuEntry::home, "goHome"},
+      {FullscreenMenuEntry::back, "goBack"},
+      {FullscreenMenuEntry::refresh, "reload"},
+      {FullscreenMenuEntry::downloads, "showDownloads"},
+      {FullscreenMenuEntry::acceleration, "showAcceleration"},
   };
   Shown shown;
   ASSERT_TRUE(shown.show());

@@ -29,14 +29,12 @@ TEST(OrientationPicker, ThePanelHangsFromTheTopWithWideOrNarrowInsets) {
     OrientationPanelFrame frame;
   };
   const Case cases[] = {
-      {1000, 700, {true, 160, 38, 680}},
-      {700, 700, {false, 24, 174, 652}}, // a square is not wide
-      {390, 844, {false, 24, 174, 342}},
-      {3000, 1000, {true, 160, 38, 720}}, // never wider than 720
-      {300, 100, {true, 160, 38, 0}},
-      {40, 100, {false, 24, 174, 0}},
+      {1000, 700, {true, 160, 38, 680}}, {700, 700, {false, 24, 174, 652}},  // a square is not wide
+      {390, 844, {false, 24, 174, 342}}, {3000, 1000, {true, 160, 38, 720}}, // never wider than 720
+      {300, 100, {true, 160, 38, 0}},    {40, 100, {false, 24, 174, 0}},
   };
-  for (const auto& c : cases) EXPECT_EQ(OrientationPanelFrame::of(c.width, c.height), c.frame) << c.width << "x" << c.height;
+  for (const auto& c : cases)
+    EXPECT_EQ(OrientationPanelFrame::of(c.width, c.height), c.frame) << c.width << "x" << c.height;
 }
 
 TEST(OrientationPicker, CardsReportTheirModeWithoutClosingAndTheRingFollowsTheWindow) {

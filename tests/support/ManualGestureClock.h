@@ -26,8 +26,8 @@ public:
   void advance(double seconds) {
     const double until = now + seconds;
     for (;;) {
-      auto next = std::min_element(timers.begin(), timers.end(),
-                                   [](const Timer& a, const Timer& b) { return a.at < b.at; });
+      auto next =
+          std::min_element(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) { return a.at < b.at; });
       if (next == timers.end() || next->at > until) break;
       Timer due = std::move(*next);
       timers.erase(next);

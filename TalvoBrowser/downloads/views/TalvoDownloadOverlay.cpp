@@ -205,12 +205,13 @@ Gtk::SizeRequestMode TalvoDownloadOverlay::get_request_mode_vfunc() const {
 void TalvoDownloadOverlay::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
                                          int& minimumBaseline, int& naturalBaseline) const {
   int cardMinimum = 0, ignored = 0;
-  const Gtk::Widget& card = shown.card == DownloadOverlay::Card::actions ? static_cast<const Gtk::Widget&>(actionsBox)
-                                                                          : confirmBox;
+  const Gtk::Widget& card =
+      shown.card == DownloadOverlay::Card::actions ? static_cast<const Gtk::Widget&>(actionsBox) : confirmBox;
   card.measure(orientation, -1, cardMinimum, ignored, ignored, ignored);
   minimum = 0;
-  natural = orientation == Gtk::Orientation::HORIZONTAL ? std::max(cardMinimum, actionCardWidth) + 2 * confirmationSideMargin
-                                                        : cardMinimum;
+  natural = orientation == Gtk::Orientation::HORIZONTAL
+                ? std::max(cardMinimum, actionCardWidth) + 2 * confirmationSideMargin
+                : cardMinimum;
   minimumBaseline = naturalBaseline = -1;
 }
 
@@ -230,7 +231,8 @@ void TalvoDownloadOverlay::size_allocate_vfunc(int width, int height, int) {
 }
 
 void TalvoDownloadOverlay::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-  const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+  const graphene_rect_t area =
+      GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
   const GdkRGBA backdrop{0, 0, 0, backdropOpacity};
   gtk_snapshot_append_color(snapshot->gobj(), &backdrop, &area);
   snapshot_child(shownCard(), snapshot);

@@ -23,7 +23,8 @@ constexpr int badgeWidth = 42;
 constexpr int imageBadgeHeight = 34;
 constexpr int badgeHeight = 46;
 constexpr int progressTopInset = 8;
-constexpr auto longPressDelay = std::chrono::milliseconds(static_cast<int>(SwipeDownloadRowRules::longPressSeconds * 1000));
+constexpr auto longPressDelay =
+    std::chrono::milliseconds(static_cast<int>(SwipeDownloadRowRules::longPressSeconds * 1000));
 
 // Sizes in pt, so they grow with the desktop's text scaling; the row's and
 // the tiles' fills follow the colour scheme.
@@ -68,9 +69,9 @@ TalvoIcon& centredIcon(TalvoIconAsset asset, int side) {
 
 } // namespace
 
-TalvoSwipeDownloadRow::TalvoSwipeDownloadRow(ostrel::BrowserDownloadRecord record,
-                                             std::optional<foundation::URL> file, TalvoSwipeDownloadRowActions rowActions,
-                                             std::string shareLabel, double revealedWidth, GestureClock gestureClock)
+TalvoSwipeDownloadRow::TalvoSwipeDownloadRow(ostrel::BrowserDownloadRecord record, std::optional<foundation::URL> file,
+                                             TalvoSwipeDownloadRowActions rowActions, std::string shareLabel,
+                                             double revealedWidth, GestureClock gestureClock)
     : Glib::ObjectBase("TalvoSwipeDownloadRow"), shown(std::move(record)), localFile(std::move(file)),
       actions(std::move(rowActions)), shareLabelKey(std::move(shareLabel)), clock(std::move(gestureClock)) {
   palvik::installStyle();
@@ -89,6 +90,7 @@ TalvoSwipeDownloadRow::TalvoSwipeDownloadRow(ostrel::BrowserDownloadRecord recor
 TalvoSwipeDownloadRow::~TalvoSwipeDownloadRow() {
   lifetime.end();
   languageChanged.disconnect();
+  if (shareWidget) strip.remove(*shareWidget);
   strip.unparent();
   front.unparent();
 }
@@ -188,8 +190,10 @@ void TalvoSwipeDownloadRow::applyValues() {
   const auto badge = SwipeDownloadRowRules::fileBadge(shown.fileName);
   badgeLabel.set_text(badge.text);
   badgeBox.set_size_request(badgeWidth, badge.isImage ? imageBadgeHeight : badgeHeight);
-  if (badge.isImage) badgeBox.add_css_class("talvo-swipe-image");
-  else badgeBox.remove_css_class("talvo-swipe-image");
+  if (badge.isImage)
+    badgeBox.add_css_class("talvo-swipe-image");
+  else
+    badgeBox.remove_css_class("talvo-swipe-image");
 
   name.set_text(shown.fileName);
   source.set_text(swipedownloadrow::sourceLine(shown, language));
@@ -200,8 +204,10 @@ void TalvoSwipeDownloadRow::applyValues() {
   const bool paused = shown.status == BrowserDownloadStatus::paused;
   progress.set_visible(active);
   progress.set_fraction(std::clamp(std::isfinite(shown.progress) ? shown.progress : 0.0, 0.0, 1.0));
-  if (paused) progress.add_css_class("talvo-swipe-paused");
-  else progress.remove_css_class("talvo-swipe-paused");
+  if (paused)
+    progress.add_css_class("talvo-swipe-paused");
+  else
+    progress.remove_css_class("talvo-swipe-paused");
   setAccessibleLabel(progress, AppLanguage::localized("collection.downloadProgress"));
   setAccessibleDescription(progress, percentText(shown.progress, language));
 

@@ -18,7 +18,8 @@ constexpr int gridSpacing = 8;
 constexpr int minimumColumnWidth = 10;
 constexpr int hintSideInset = 20;
 constexpr int hintBottomInset = 24;
-constexpr auto hintDuration = std::chrono::milliseconds(static_cast<int>(FullscreenControlsState::restoreHintDuration * 1000));
+constexpr auto hintDuration =
+    std::chrono::milliseconds(static_cast<int>(FullscreenControlsState::restoreHintDuration * 1000));
 constexpr int normalSpeed = 100;
 
 struct EntryLook {
@@ -251,8 +252,10 @@ void TalvoFullscreenControls::applyInputs() {
   const auto label = H5SpeedSetting::label(inputs.accelerationPercent);
   entryCorners[index]->set_text(label);
   setAccessibleDescription(*entryButtons[index], label);
-  if (inputs.accelerationPercent != normalSpeed) entryButtons[index]->add_css_class("talvo-fs-marked");
-  else entryButtons[index]->remove_css_class("talvo-fs-marked");
+  if (inputs.accelerationPercent != normalSpeed)
+    entryButtons[index]->add_css_class("talvo-fs-marked");
+  else
+    entryButtons[index]->remove_css_class("talvo-fs-marked");
   for (std::size_t i = 0; i < entries.size(); ++i) entryCorners[i]->set_visible(i == index);
 }
 
@@ -406,8 +409,7 @@ void TalvoFullscreenControls::size_allocate_vfunc(int width, int height, int) {
     const int hintWidth = std::max(minimumWidth, std::min(naturalWidth, width - 2 * hintSideInset));
     int hintHeight = 0;
     hint.measure(Gtk::Orientation::VERTICAL, hintWidth, hintHeight, ignored, ignored, ignored);
-    hint.size_allocate(Gtk::Allocation((width - hintWidth) / 2, height - hintBottomInset - hintHeight, hintWidth,
-                                       hintHeight),
-                       -1);
+    hint.size_allocate(
+        Gtk::Allocation((width - hintWidth) / 2, height - hintBottomInset - hintHeight, hintWidth, hintHeight), -1);
   }
 }

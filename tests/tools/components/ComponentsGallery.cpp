@@ -152,7 +152,8 @@ private:
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     list->set_margin(20);
     for (std::size_t i = 0; i < rowRecords.size(); ++i) {
-      auto* row = Gtk::make_managed<TalvoSwipeDownloadRow>(rowRecords[i], rowFiles[i], rowActions(i), "collection.share");
+      auto* row =
+          Gtk::make_managed<TalvoSwipeDownloadRow>(rowRecords[i], rowFiles[i], rowActions(i), "collection.share");
       row->set_name("gallery.row." + std::to_string(i));
       list->append(*row);
       rows.push_back(row);
@@ -174,7 +175,7 @@ private:
               // The gallery plays the download manager.
               auto& shown = rowRecords[i];
               shown.status = shown.status == BrowserDownloadStatus::paused ? BrowserDownloadStatus::downloading
-                                                                            : BrowserDownloadStatus::paused;
+                                                                           : BrowserDownloadStatus::paused;
               rows[i]->update(shown, rowFiles[i], rowActions(i));
             },
     };
@@ -249,8 +250,8 @@ private:
   std::vector<BrowserDownloadRecord> rowRecords;
   std::vector<std::optional<foundation::URL>> rowFiles;
   std::vector<TalvoSwipeDownloadRow*> rows;
-  BrowserDownloadRecord overlayRecord = record("", "https://example.org/", BrowserDownloadStatus::completed, 1,
-                                               std::nullopt, std::nullopt);
+  BrowserDownloadRecord overlayRecord =
+      record("", "https://example.org/", BrowserDownloadStatus::completed, 1, std::nullopt, std::nullopt);
   std::optional<foundation::URL> overlayFile;
   TalvoDownloadOverlay* overlayView = nullptr;
 };
