@@ -165,7 +165,7 @@ TEST(FullscreenControlsView, AHiddenBallComesBackWithTwoBackCommandsWithin1Point
   EXPECT_TRUE(shown.controls.restoreHint().get_visible());
   ASSERT_TRUE(shown.controls.backCommandCapture().get_visible());
   // The capture takes the focus so the keys reach it.
-  TALVO_WAIT_UNTIL(shown.controls.backCommandCapture().has_focus());
+  TALVO_WAIT_UNTIL(shown.controls.backCommandCapture().is_focus());
 
   // First command: the hint again. One more than 1.2 s later is a new first one.
   EXPECT_TRUE(shown.back("Escape"));
@@ -204,7 +204,7 @@ TEST(FullscreenBackCommandCapture, KeysAndALeftEdgeDragEachGiveOneCommand) {
   Gtk::Window window;
   TalvoFullscreenBackCommandCapture capture([&] { ++commands; });
   ASSERT_TRUE(showInWindow(window, capture, capture, 400, 300));
-  TALVO_WAIT_UNTIL(capture.has_focus() && !capture.isFocusRequestPending());
+  TALVO_WAIT_UNTIL(capture.is_focus() && !capture.isFocusRequestPending());
   // Asking again while it holds the focus schedules nothing.
   capture.requestFocus();
   EXPECT_FALSE(capture.isFocusRequestPending());

@@ -67,10 +67,10 @@ bool TalvoFullscreenBackCommandCapture::contains_vfunc(double x, double) const {
 
 void TalvoFullscreenBackCommandCapture::requestFocus() {
   // Only once shown, only when the focus is elsewhere, and only one request at a time.
-  if (!get_mapped() || has_focus() || focusRequest.connected()) return;
+  if (!get_mapped() || is_focus() || focusRequest.connected()) return;
   focusRequest = Glib::signal_idle().connect(sigc::track_obj(
       [this] {
-        if (get_mapped() && !has_focus()) grab_focus();
+        if (get_mapped() && !is_focus()) grab_focus();
         return false;
       },
       *this));
