@@ -144,6 +144,7 @@ void WebPageControllerInputBridge::refreshCurrentDocumentRegistration() {
 // ---- events of the page ----------------------------------------------------
 
 void WebPageControllerInputBridge::mainFrameCommitted() {
+  navigating = false;
   if (hasSession() && onRelease) onRelease("navigation");
   dropFrames(true);
 }
@@ -208,7 +209,9 @@ bool WebPageControllerInputBridge::receive(const std::string& text, WebKitScript
   } else if (*kind == "release") {
     const auto reason = stringField(message, "reason");
     if (!reason || !isPageReleaseReason(*reason) || targetFrame != *frameKey || !hasSession()) return true;
-    pageReleased(*reason);
+    // The top document hides for the one a load brings.
+    const bool leavesForLoad = *reason == "pagehide" && navigating && frames.at(*frameKey).isTop;
+    pageReleased(leavesForLoad ? "navigation" : *reason);
   } else if (*kind == "failed") {
     if (targetFrame != *frameKey && topFrame != *frameKey) return true;
     const auto failure = stringField(message, "message");

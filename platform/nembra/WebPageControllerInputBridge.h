@@ -30,8 +30,10 @@ public:
 
   // Adds our script; called whenever the page rebuilds its user content.
   void addScript(WebKitUserContentManager* userContent) const;
-  // The top document changed (a committed navigation).
+  // A load of the top document started, was committed (a new document) or ended.
+  void mainFrameLoadStarted() { navigating = true; }
   void mainFrameCommitted();
+  void mainFrameLoadEnded() { navigating = false; }
   // The web process went away.
   void contentTerminated();
   // Lets every open request go; the page is being torn down.
@@ -74,6 +76,7 @@ private:
   bool pendingLegacyKeyCode = false;
   std::optional<std::string> probeToken;
   bool active = false;
+  bool navigating = false; // the top document may unload for a new one
   WebControllerInputStatus status_;
   runtime::SourceHandle refresh;
 };

@@ -50,11 +50,13 @@ struct WebPageModel::Signals {
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* page = self(data);
     if (event == WEBKIT_LOAD_STARTED) {
+      if (page->controllerInput) page->controllerInput->mainFrameLoadStarted();
       page->setError(std::nullopt);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
       if (page->controllerInput) page->controllerInput->mainFrameCommitted();
       page->navigationCommitted();
     } else if (event == WEBKIT_LOAD_FINISHED) {
+      if (page->controllerInput) page->controllerInput->mainFrameLoadEnded();
       page->cancelLoadTimeout();
       if (page->transitionSnapshot) {
         page->transitionSnapshot.reset();

@@ -18,6 +18,8 @@
   })();
 
   let session = null;
+  let waiting = false; // one request open at a time
+  let gone = false; // the document was hidden for another (or for the cache)
   let legacyKeyCode = false;
   const held = new Map(); // code -> the keydown's init values
 
@@ -112,7 +114,10 @@
   };
 
   const wait = () => {
+    if (waiting || gone) return;
+    waiting = true;
     post({kind: "wait", frame: frameKey, top: isTop}).then((answer) => {
+      waiting = false;
       if (typeof answer !== "string") return; // the browser let this document go
       try {
         const commands = JSON.parse(answer);
@@ -121,7 +126,9 @@
         post({kind: "failed", frame: frameKey, message: String(error && error.message || error).slice(0, 200)});
       }
       wait();
-    }, () => {});
+    }, () => {
+      waiting = false;
+    });
   };
 
   window.addEventListener("message", (event) => {
@@ -135,7 +142,16 @@
   window.addEventListener("focus", (event) => {
     if (event.target === window && session === null) post({kind: "focus", frame: frameKey});
   }, true);
-  window.addEventListener("pagehide", () => endSession(isTop ? "pagehide" : "frame-gone"), true);
+  window.addEventListener("pagehide", (event) => {
+    if (event.target !== document && event.target !== window) return;
+    gone = true;
+    endSession(isTop ? "pagehide" : "frame-gone");
+  }, true);
+  window.addEventListener("pageshow", (event) => {
+    if (!event.persisted || !gone) return;
+    gone = false;
+    wait();
+  }, true);
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "hidden") endSession("hidden-page");
   }, true);
