@@ -47,6 +47,8 @@ std::string utf8Prefix(const std::string& text, std::size_t bytes) {
 gboolean messageReceived(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<WebPageControllerInputBridge*>(data);
   if (!jsc_value_is_string(value)) return FALSE;
+  // Answers are made in the engine's own context for messages, not in a second one.
+  bridge->noteMessageContext(jsc_value_get_context(value));
   gchar* text = jsc_value_to_string(value);
   const std::string message = text ? text : "";
   g_free(text);
@@ -56,7 +58,7 @@ gboolean messageReceived(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 } // namespace
 
 WebPageControllerInputBridge::WebPageControllerInputBridge(WebKitUserContentManager* userContent)
-    : userContent(userContent), replyContext(sorvane::GObjectRef<JSCContext>::adopt(jsc_context_new())) {
+    : userContent(userContent) {
   // Registered for our world only: page scripts cannot reach the handler.
   webkit_user_content_manager_register_script_message_handler_with_reply(userContent, messageHandlerName,
                                                                          scriptWorldName);

@@ -47,6 +47,9 @@ public:
   void refreshCurrentDocumentRegistration() override;
   const WebControllerInputStatus& status() const override { return status_; }
 
+  void noteMessageContext(JSCContext* context) {
+    if (!replyContext) replyContext = sorvane::GObjectRef<JSCContext>::retain(context);
+  }
   // One message from our script; false when it is refused (wrong shape).
   bool receive(const std::string& text, WebKitScriptMessageReply* reply);
 
