@@ -77,8 +77,9 @@ std::uint32_t DesktopEmulatorInputState::keyboardMask() {
 std::uint32_t DesktopEmulatorInputState::gamepadMask() {
   static const GamepadList none;
   const GamepadList& pads = gamepads ? gamepads() : none;
-  const auto stays = std::find_if(pads.begin(), pads.end(),
-                                  [&](const GamepadSnapshot& pad) { return selectedGamepad_ && pad.id == *selectedGamepad_; });
+  const auto stays = std::find_if(pads.begin(), pads.end(), [&](const GamepadSnapshot& pad) {
+    return selectedGamepad_ && pad.id == *selectedGamepad_;
+  });
   const GamepadSnapshot* chosen = stays != pads.end() ? &*stays : nullptr;
   if (!chosen) {
     const auto first = std::find_if(pads.begin(), pads.end(), [](const GamepadSnapshot& pad) { return pad.mapped; });

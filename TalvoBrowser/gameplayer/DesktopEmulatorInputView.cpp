@@ -4,22 +4,27 @@ namespace gameplayer {
 
 namespace {
 
-constexpr auto blockingModifiers =
-    Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK |
-    Gdk::ModifierType::META_MASK;
+const auto blockingModifiers = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                               Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
 
 } // namespace
 
 DesktopEmulatorInputView::DesktopEmulatorInputView(DesktopEmulatorInputCallbacks given,
                                                    std::function<const GamepadList&()> gamepads)
-    : callbacks(std::move(given)),
-      state_({.input = [this](std::uint32_t mask) { if (callbacks.onInput) callbacks.onInput(mask); },
-              .togglePause = [this] { if (callbacks.onTogglePause) callbacks.onTogglePause(); }}) {
+    : callbacks(std::move(given)), state_({.input =
+                                               [this](std::uint32_t mask) {
+                                                 if (callbacks.onInput) callbacks.onInput(mask);
+                                               },
+                                           .togglePause =
+                                               [this] {
+                                                 if (callbacks.onTogglePause) callbacks.onTogglePause();
+                                               }}) {
   set_name("emulator.desktopInput");
   set_hexpand(true);
   set_vexpand(true);
   set_focusable(true);
-  set_accessible_role(Gtk::Accessible::Role::PRESENTATION);
+  // Nothing to read out: the game picture carries the description.
+  gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   state_.setGamepads(std::move(gamepads));
 
   keys = Gtk::EventControllerKey::create();
@@ -27,8 +32,8 @@ DesktopEmulatorInputView::DesktopEmulatorInputView(DesktopEmulatorInputCallbacks
   keys->signal_key_released().connect(sigc::mem_fun(*this, &DesktopEmulatorInputView::keyReleased));
   add_controller(keys);
   focus = Gtk::EventControllerFocus::create();
-  focus->signal_enter().connect([this] { followFocus(); });
-  focus->signal_leave().connect([this] { followFocus(); });
+  // The controller's own flag: the widget's focus flag is not yet set while "enter" runs.
+  focusConnection = focus->property_contains_focus().signal_changed().connect([this] { followFocus(); });
   add_controller(focus);
   // A click on the game takes the keys back.
   click = Gtk::GestureClick::create();
@@ -37,6 +42,8 @@ DesktopEmulatorInputView::DesktopEmulatorInputView(DesktopEmulatorInputCallbacks
 }
 
 DesktopEmulatorInputView::~DesktopEmulatorInputView() {
+  // GTK still reports focus changes while it takes the widget apart.
+  focusConnection.disconnect();
   windowActive.disconnect();
   if (tickID) remove_tick_callback(tickID);
   state_.resetState();
@@ -64,7 +71,7 @@ void DesktopEmulatorInputView::on_map() {
     state_.poll();
     return true;
   });
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this));
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this), Glib::PRIORITY_DEFAULT);
   followFocus();
 }
 
@@ -82,7 +89,7 @@ bool DesktopEmulatorInputView::windowIsActive() const {
 }
 
 void DesktopEmulatorInputView::followFocus() {
-  state_.setFocused(windowIsActive() && has_focus());
+  state_.setFocused(windowIsActive() && focus->contains_focus());
   reportFocus();
 }
 
@@ -91,11 +98,13 @@ void DesktopEmulatorInputView::reportFocus() {
   if (reportedFocus == focused) return;
   reportedFocus = focused;
   // After the event that changed it, and only while the view is there.
+  // Next turn at the priority of events: idle time is scarce while the game runs frames.
   Glib::signal_idle().connect_once(sigc::track_obj(
-      [this, focused] {
-        if (callbacks.onWindowFocus) callbacks.onWindowFocus(focused);
-      },
-      *this));
+                                       [this, focused] {
+                                         if (callbacks.onWindowFocus) callbacks.onWindowFocus(focused);
+                                       },
+                                       *this),
+                                   Glib::PRIORITY_DEFAULT);
 }
 
 void DesktopEmulatorInputView::activateIfPossible() {
@@ -106,7 +115,8 @@ void DesktopEmulatorInputView::configure(bool isAvailable, bool isPlaying, std::
   state_.configure(isAvailable, isPlaying, reset);
   const bool becameAvailable = isAvailable && !wasAvailable;
   wasAvailable = isAvailable;
-  if (becameAvailable) Glib::signal_idle().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this));
+  if (becameAvailable)
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this), Glib::PRIORITY_DEFAULT);
 }
 
 bool DesktopEmulatorInputView::keyPressed(guint, guint keycode, Gdk::ModifierType modifiers) {

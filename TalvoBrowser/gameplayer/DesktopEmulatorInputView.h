@@ -51,6 +51,7 @@ private:
   Glib::RefPtr<Gtk::GestureClick> click;
   guint tickID = 0;
   sigc::connection windowActive;
+  sigc::connection focusConnection;
   std::optional<bool> reportedFocus;
   bool wasAvailable = false;
 };

@@ -26,8 +26,8 @@ enum class GamepadButton : std::uint32_t {
 };
 
 struct GamepadSnapshot {
-  std::string id;      // the same while the pad stays connected
-  bool mapped = false; // its buttons have gamepad meanings
+  std::string id = {};       // the same while the pad stays connected
+  bool mapped = false;       // its buttons have gamepad meanings
   std::uint32_t buttons = 0; // GamepadButton bits held
   // The left stick, -1...1; y grows downwards, as the devices report it.
   float leftX = 0;

@@ -28,12 +28,12 @@ struct EmulatorPlayerSessionValues {
   bool isBusy = false;
   bool isMuted = false;
   std::int64_t selectedSlot = 1;
-  std::set<std::int64_t> availableSlots;
+  std::set<std::int64_t> availableSlots = {};
 };
 
 struct EmulatorPlayerControlState {
-  std::string_view iconName;  // theme icon; empty for text-only items
-  std::string_view titleKey;  // label, tooltip or menu title
+  std::string_view iconName; // theme icon; empty for text-only items
+  std::string_view titleKey; // label, tooltip or menu title
   bool enabled = true;
 };
 

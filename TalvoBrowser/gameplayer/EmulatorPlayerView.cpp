@@ -52,19 +52,26 @@ std::string playerCss() {
   return TalvoPalette::scopedCss(PaletteLook::night, playerClass) +
          ".talvo-emulator-player { background-color: black; color: white; }\n"
          ".talvo-emulator-player label { color: white; }\n"
-         ".talvo-emulator-player .talvo-emulator-muted { color: " + muted.css() + "; }\n"
+         ".talvo-emulator-player .talvo-emulator-muted { color: " +
+         muted.css() +
+         "; }\n"
          ".talvo-emulator-player .talvo-emulator-header { background-color: " +
-         withOpacity(brand, layout.headerBrandOpacity).css() + "; }\n"
+         withOpacity(brand, layout.headerBrandOpacity).css() +
+         "; }\n"
          ".talvo-emulator-player .talvo-emulator-hint { background-color: " +
-         withOpacity(brand, layout.hintBrandOpacity).css() + "; }\n"
+         withOpacity(brand, layout.hintBrandOpacity).css() +
+         "; }\n"
          ".talvo-emulator-player .talvo-emulator-control, .talvo-emulator-player .talvo-emulator-control image,"
          " .talvo-emulator-player menubutton.talvo-emulator-control > button { color: white; }\n"
          ".talvo-emulator-player .talvo-emulator-status { background-color: " +
-         palvik::Rgba{0, 0, 0, layout.statusBackgroundOpacity}.css() + "; padding: " +
-         std::to_string(layout.statusPadding) + "px; }\n"
+         palvik::Rgba{0, 0, 0, layout.statusBackgroundOpacity}.css() +
+         "; padding: " + std::to_string(layout.statusPadding) +
+         "px; }\n"
          ".talvo-emulator-player .talvo-emulator-dim { background-color: " +
-         palvik::Rgba{0, 0, 0, layout.sheetDimOpacity}.css() + "; }\n"
-         ".talvo-emulator-player .talvo-emulator-sheet { background-color: " + panel.css() +
+         palvik::Rgba{0, 0, 0, layout.sheetDimOpacity}.css() +
+         "; }\n"
+         ".talvo-emulator-player .talvo-emulator-sheet { background-color: " +
+         panel.css() +
          "; border-radius: 12px; }\n"
          ".talvo-emulator-player spinner { color: white; }\n";
 }
@@ -72,16 +79,15 @@ std::string playerCss() {
 } // namespace
 
 EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
-    : inputs(std::move(given)),
-      controls_(EmulatorPlayerControlActions{
-          .close = [this] { closePlayer(); },
-          .togglePause = [this] { session_->togglePause(); },
-          .toggleMute = [this] { session_->toggleMute(); },
-          .selectSlot = [this](std::int64_t slot) { session_->setSelectedSlot(slot); },
-          .save = [this] { session_->saveSelectedSlot(); },
-          .load = [this] { session_->loadSelectedSlot(); },
-          .showLicenses = [this] { setShowsLicenses(true); },
-      }) {
+    : inputs(std::move(given)), controls_(EmulatorPlayerControlActions{
+                                    .close = [this] { closePlayer(); },
+                                    .togglePause = [this] { session_->togglePause(); },
+                                    .toggleMute = [this] { session_->toggleMute(); },
+                                    .selectSlot = [this](std::int64_t slot) { session_->setSelectedSlot(slot); },
+                                    .save = [this] { session_->saveSelectedSlot(); },
+                                    .load = [this] { session_->loadSelectedSlot(); },
+                                    .showLicenses = [this] { setShowsLicenses(true); },
+                                }) {
   if (!inputs.makeSession)
     inputs.makeSession = [](const emulator::EmulatorGame& game) {
       return std::make_unique<emulator::EmulatorSessionModel>(game);
@@ -98,6 +104,10 @@ EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
   set_hexpand(true);
   set_vexpand(true);
   set_child(column);
+  // The overlay's layout manager allocates it: a zero-height probe across the screen learns its width.
+  widthProbe.set_hexpand(true);
+  widthProbe.allocated.connect([this](int width) { screenWidthChanged(width); });
+  column.append(widthProbe);
   buildHeader();
   buildGameArea();
   buildHint();
@@ -169,7 +179,8 @@ void EmulatorPlayerView::buildGameArea() {
   gameArea.set_child(*picture);
   // A resize releases every held button, once per size change, after the layout.
   picture->sizeChanged.connect([this] {
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { session_->resetInputs(); }, *this));
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { session_->resetInputs(); }, *this),
+                                     Glib::PRIORITY_DEFAULT);
   });
 
   loading.set_spacing(layout.loadingSpacing);
@@ -310,8 +321,7 @@ void EmulatorPlayerView::followScenePhase() {
   });
 }
 
-void EmulatorPlayerView::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::Overlay::size_allocate_vfunc(width, height, baseline);
+void EmulatorPlayerView::screenWidthChanged(int width) {
   const bool wide = gameplayer::usesWideHeader(width, currentDynamicTypeSize());
   if (wide == wideHeader) return;
   wideHeader = wide;
@@ -360,8 +370,10 @@ void EmulatorPlayerView::sessionChanged() {
   controls_.update(sessionValues());
   const bool hasPicture = picture->hasPicture();
   loading.set_visible(!hasPicture && !loadFailed);
-  if (loading.get_visible()) spinner.start();
-  else spinner.stop();
+  if (loading.get_visible())
+    spinner.start();
+  else
+    spinner.stop();
   failed.set_visible(!hasPicture && loadFailed);
   failedMessage.set_text(failureText);
   gtk_accessible_update_property(GTK_ACCESSIBLE(picture->gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
@@ -428,7 +440,8 @@ void EmulatorPlayerView::setShowsLicenses(bool shown) {
   if (shown == (licenseSheet != nullptr)) return;
   if (shown) {
     licenseSheet = std::make_unique<EmulatorLicenseView>(
-        inputs.licensesFolder, [this] {
+        inputs.licensesFolder,
+        [this] {
           // The sheet's own button is answering: let it return first.
           Glib::signal_idle().connect_once(sigc::track_obj([this] { setShowsLicenses(false); }, *this));
         },

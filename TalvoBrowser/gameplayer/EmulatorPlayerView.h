@@ -16,6 +16,7 @@
 #include "emulator/EmulatorSessionModel.h"
 #include "gameplayer/EmulatorGamepad.h"
 #include "gameplayer/EmulatorPlayerControls.h"
+#include "gameplayer/EmulatorWidthProbe.h"
 #include "runtime/LifetimeToken.h"
 
 namespace gameplayer {
@@ -76,9 +77,9 @@ public:
 
 protected:
   void on_map() override;
-  void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+  void screenWidthChanged(int width);
   void buildHeader();
   void buildGameArea();
   void buildHint();
@@ -108,6 +109,7 @@ private:
 
   EmulatorPlayerControls controls_;
   Gtk::Box column{Gtk::Orientation::VERTICAL};
+  EmulatorWidthProbe widthProbe;
   Gtk::Box header{Gtk::Orientation::VERTICAL};
   Gtk::Box firstRow{Gtk::Orientation::HORIZONTAL};
   Gtk::Box titleBlock{Gtk::Orientation::VERTICAL};

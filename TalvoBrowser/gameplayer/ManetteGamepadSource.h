@@ -9,7 +9,7 @@
 
 typedef struct _ManetteMonitor ManetteMonitor;
 typedef struct _ManetteDevice ManetteDevice;
-typedef struct _ManetteEvent ManetteEvent;
+typedef union _ManetteEvent ManetteEvent;
 
 namespace gameplayer {
 

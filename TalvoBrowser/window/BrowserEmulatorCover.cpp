@@ -15,15 +15,15 @@ void BrowserEmulatorCover::registerPanel() {
             return std::make_unique<gameplayer::EmulatorPlayerView>(gameplayer::EmulatorPlayerViewInputs{
                 .game = *game,
                 // The player's own button is answering: it goes once that has returned.
-                .onClose = [this] {
-                  Glib::signal_idle().connect_once(sigc::track_obj([this] { closeDesktopEmulator(); }, *this));
-                },
+                .onClose =
+                    [this] {
+                      Glib::signal_idle().connect_once(sigc::track_obj([this] { closeDesktopEmulator(); }, *this));
+                    },
             });
           },
           // Another game gets a player of its own.
-          .isCurrent = [this](const gameplayer::EmulatorPlayerView& player) {
-            return game && player.game().id == game->id;
-          },
+          .isCurrent =
+              [this](const gameplayer::EmulatorPlayerView& player) { return game && player.game().id == game->id; },
       });
 }
 

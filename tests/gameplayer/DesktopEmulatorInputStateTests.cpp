@@ -19,8 +19,8 @@ struct Harness {
   std::vector<std::uint32_t> published;
   int pauses = 0;
   GamepadList pads;
-  DesktopEmulatorInputState state{{.input = [this](std::uint32_t mask) { published.push_back(mask); },
-                                   .togglePause = [this] { ++pauses; }}};
+  DesktopEmulatorInputState state{
+      {.input = [this](std::uint32_t mask) { published.push_back(mask); }, .togglePause = [this] { ++pauses; }}};
   Harness() {
     state.setGamepads([this]() -> const GamepadList& { return pads; });
     state.configure(true, true, 0);
@@ -220,7 +220,7 @@ TEST(EmulatorGamepadTest, ButtonsAndDirectionsMapToConsoleButtons) {
 TEST(DesktopEmulatorKeysTest, TableAndModifiers) {
   EXPECT_EQ(desktopEmulatorKeys().size(), 15u);
   EXPECT_EQ(desktopEmulatorKeyBit(J), Mask::a);
-  EXPECT_EQ(desktopEmulatorKeyBit(36), Mask::start); // Return
+  EXPECT_EQ(desktopEmulatorKeyBit(36), Mask::start);  // Return
   EXPECT_EQ(desktopEmulatorKeyBit(14), Mask::select); // 5
   EXPECT_FALSE(desktopEmulatorKeyBit(Space));
   for (unsigned key : {37u, 105u, 64u, 108u, 133u, 134u}) EXPECT_TRUE(isBlockingModifierKeycode(key)) << key;

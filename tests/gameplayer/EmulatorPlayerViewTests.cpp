@@ -8,6 +8,7 @@
 #include <gdk/x11/gdkx.h>
 
 #include "TestRoms.h"
+#include "app/compat/TextSize.h"
 #include "gameplayer/DesktopEmulatorInputView.h"
 #include "gameplayer/EmulatorLicenseView.h"
 #include "gameplayer/EmulatorPictureView.h"
@@ -30,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace Mask = emulator::EmulatorKeyMask;
+
+void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
 bool xdotool(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{"xdotool"};
@@ -103,13 +106,15 @@ protected:
     TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
     ASSERT_TRUE(clickOn(player->inputView()));
     TALVO_WAIT_UNTIL(player->inputView().state().isFocused() && player->inputView().state().isAvailable());
+    // The window's focus has reached the session.
+    TALVO_WAIT_UNTIL(player->session().canRun());
   }
 
   // The keys the game read, from a battery save made now.
   std::uint32_t keysTheGameRead() {
     auto& session = player->session();
     const auto frames = session.frames();
-    if (!testsupport::spinUntil([&] { return session.frames() >= frames + 2; })) return 0xFFFFFFFF;
+    if (!testsupport::spinUntil([&] { return session.frames() >= frames + 5; })) return 0xFFFFFFFF;
     session.saveBattery();
     if (!testsupport::spinUntil([&] { return session.batterySavesIdle(); })) return 0xFFFFFFFF;
     const auto battery = session.store()->read(std::nullopt);
@@ -130,9 +135,19 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   waitForPlay();
   auto& session = player->session();
 
-  ASSERT_TRUE(xdotool({"keydown", "w", "keydown", "j"}));
-  TALVO_WAIT_UNTIL(session.desktopInputMask() == (Mask::up | Mask::a));
-  EXPECT_EQ(keysTheGameRead() & (Mask::up | Mask::a), Mask::up | Mask::a);
+  // Held keys reach the game. A window without a window manager may see its focus
+  // bounce once while it settles, which rightly releases every key: press again then.
+  std::uint32_t read = 0;
+  for (int attempt = 0; attempt < 3 && (read & (Mask::up | Mask::a)) != (Mask::up | Mask::a); ++attempt) {
+    ASSERT_TRUE(xdotool({"keyup", "w", "keyup", "j"}));
+    TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+    ASSERT_TRUE(xdotool({"keydown", "w", "keydown", "j"}));
+    if (!testsupport::spinUntil([&] { return session.desktopInputMask() == (Mask::up | Mask::a); })) continue;
+    const auto resets = session.desktopInputReset();
+    read = keysTheGameRead();
+    if (session.desktopInputReset() != resets) read = 0;
+  }
+  EXPECT_EQ(read & (Mask::up | Mask::a), Mask::up | Mask::a);
   ASSERT_TRUE(xdotool({"keyup", "w", "keyup", "j"}));
   TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
 
@@ -151,7 +166,8 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   // Space pauses and resumes; a held key does not count across it.
   ASSERT_TRUE(xdotool({"key", "space"}));
   TALVO_WAIT_UNTIL(session.isPaused());
-  EXPECT_EQ(player->controls().pauseButton().get_tooltip_text(), AppLanguage::localized("emulator.resume"));
+  EXPECT_EQ(std::string(player->controls().pauseButton().get_tooltip_text()),
+            AppLanguage::localized("emulator.resume"));
   const auto pausedFrames = session.frames();
   testsupport::spinFor(std::chrono::milliseconds(100));
   EXPECT_EQ(session.frames(), pausedFrames) << "no frame runs while paused";
@@ -167,7 +183,7 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
 
   // Close: the session stops, the presenter is told, the program is held until the save is written.
-  player->controls().closeButton().activate();
+  click(player->controls().closeButton());
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(session.isStopped());
   window->unset_child();
@@ -182,33 +198,33 @@ TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
   auto& controls = player->controls();
   TALVO_WAIT_UNTIL(player->usesWideHeader());
   EXPECT_FALSE(controls.loadButton().get_sensitive()) << "no slot saved yet";
-  EXPECT_EQ(controls.slotButton(1).get_label(), "1");
+  EXPECT_EQ(std::string(controls.slotButton(1).get_label()), "1");
 
   controls.slotButton(2).set_active(true);
   EXPECT_EQ(session.selectedSlot(), 2);
-  controls.saveButton().activate();
+  click(controls.saveButton());
   EXPECT_TRUE(session.isBusy());
   EXPECT_FALSE(controls.saveButton().get_sensitive());
   EXPECT_FALSE(player->acceptsDesktopInput());
   TALVO_WAIT_UNTIL(!session.isBusy() && session.availableSlots().contains(2));
   EXPECT_TRUE(controls.loadButton().get_sensitive());
   EXPECT_TRUE(player->statusBadge().get_visible());
-  EXPECT_EQ(player->statusBadge().get_text(), AppLanguage::localized("emulator.saved"));
+  EXPECT_EQ(std::string(player->statusBadge().get_text()), AppLanguage::localized("emulator.saved"));
   EXPECT_FALSE(player->statusBadge().get_can_target());
 
   controls.slotButton(3).set_active(true);
   EXPECT_FALSE(controls.loadButton().get_sensitive());
   EXPECT_FALSE(controls.menuItem(3).get_sensitive());
   controls.slotButton(2).set_active(true);
-  controls.menuItem(3).activate();
+  click(controls.menuItem(3));
   TALVO_WAIT_UNTIL(!session.isBusy() && session.status() == AppLanguage::localized("emulator.loaded"));
   EXPECT_FALSE(session.error());
 
   // The licence sheet switches the keys off until it goes.
-  controls.menuItem(4).activate();
+  click(controls.menuItem(4));
   ASSERT_TRUE(player->licenseView());
   EXPECT_FALSE(player->inputView().state().isAvailable());
-  player->licenseView()->doneButton().activate();
+  click(player->licenseView()->doneButton());
   TALVO_WAIT_UNTIL(!player->licenseView());
   EXPECT_TRUE(player->inputView().state().isAvailable());
 }
@@ -217,7 +233,7 @@ TEST_F(EmulatorPlayerViewTest, NarrowWindowsPutThePlaybackControlsOnASecondRow) 
   show(writeGame("Game.gb", testroms::gameBoyRom()), 600);
   TALVO_WAIT_UNTIL(player->get_width() > 0);
   EXPECT_FALSE(player->usesWideHeader());
-  window->set_default_size(1000, 640);
+  window->set_size_request(1000, 640);
   TALVO_WAIT_UNTIL(player->usesWideHeader());
   // In the first row, beside the close button.
   TALVO_WAIT_UNTIL(player->controls().playbackControls().get_parent() &&
@@ -244,7 +260,7 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameKeepsItsFailedStateUntilRetryWorks) {
 
   // The file is fixed meanwhile: Retry plays it in a new session.
   ASSERT_TRUE(runtime::writeFileAtomically(game.url.filePath().value(), testroms::gameBoyAdvanceRom()));
-  player->retryButton().activate();
+  click(player->retryButton());
   EXPECT_NE(&player->session(), &first);
   TALVO_WAIT_UNTIL(player->session().isReady());
   EXPECT_FALSE(player->showsFailedState());

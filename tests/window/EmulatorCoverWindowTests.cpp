@@ -61,7 +61,7 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   EXPECT_FALSE(root.desktopBrowserActions().closeTab == nullptr);
 
   // Close: the cover goes once its button has returned, and the browser is back.
-  player->controls().closeButton().activate();
+  click(player->controls().closeButton());
   TALVO_WAIT_UNTIL(!root.emulatorCover().shownPlayer());
   EXPECT_FALSE(root.presentation().hasDesktopEmulatorGame);
   EXPECT_TRUE(isDesktopChromeEnabled(root.presentation()));
