@@ -133,7 +133,7 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   EXPECT_EQ(testsupport::clipboardText(view), "https://www.example.com/x");
   // The saved notice outranks the copied one until it goes.
   EXPECT_EQ(view.noticeKey(), "desktop.shortcut.saved");
-  TALVO_WAIT_UNTIL(view.noticeKey() == "", std::chrono::seconds(5));
+  TALVO_WAIT_UNTIL(view.noticeKey() == "");
 
   click(view.openButton());
   ASSERT_EQ(fakes.opened.size(), 1u);
