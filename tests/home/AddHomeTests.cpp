@@ -130,9 +130,10 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   EXPECT_FALSE(view.isShowingSaveError());
 
   click(view.copyButton());
-  EXPECT_EQ(testsupport::clipboardText(view), "https://www.example.com/x");
-  // The saved notice outranks the copied one until it goes.
+  // The saved notice outranks the copied one until it goes (checked before
+  // the clipboard read runs the main loop, which may outlast the notice).
   EXPECT_EQ(view.noticeKey(), "desktop.shortcut.saved");
+  EXPECT_EQ(testsupport::clipboardText(view), "https://www.example.com/x");
   TALVO_WAIT_UNTIL(view.noticeKey() == "");
 
   click(view.openButton());
