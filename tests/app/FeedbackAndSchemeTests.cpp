@@ -63,7 +63,7 @@ TEST(FeedbackForm, RefusedMailShowsTheNoticeUntilItsTimerEnds) {
   click(form.sendButton());
   EXPECT_TRUE(form.isShowingNoEmail());
   EXPECT_EQ(form.feedbackText(), "It works.");
-  TALVO_WAIT_UNTIL(!form.isShowingNoEmail(), std::chrono::seconds(10));
+  TALVO_WAIT_UNTIL(!form.isShowingNoEmail());
   EXPECT_EQ(dismissed, 0);
 
   EXPECT_TRUE(activateShortcut(form, "Escape"));
@@ -105,7 +105,7 @@ TEST(SchemeHelp, BoxesCopyTheirTextAndOnlyCloseDismisses) {
   click(help.exampleBox());
   EXPECT_EQ(clipboardText(), TalvoSchemeHelpView::exampleLink);
   EXPECT_EQ(dismissed, 0);
-  TALVO_WAIT_UNTIL(!help.isShowingCopied(), std::chrono::seconds(10));
+  TALVO_WAIT_UNTIL(!help.isShowingCopied());
 
   EXPECT_TRUE(activateShortcut(help, "Escape"));
   EXPECT_EQ(dismissed, 1);

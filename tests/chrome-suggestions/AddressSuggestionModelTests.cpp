@@ -177,7 +177,7 @@ TEST_F(SuggestionModelTest, LateServerGivesNoRemoteRows) {
   model->setText("slow");
   waits.fire();
   // The client gives up after its 2 s; the answer never shows.
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model->answersReceived() == 1u; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model->answersReceived() == 1u; }));
   EXPECT_TRUE(model->remoteSuggestions().empty());
   EXPECT_EQ(model->searchRows(), Strings{"slow"});
 }

@@ -8,9 +8,8 @@ using namespace pagetest;
 TEST_F(MenuBarTest, PageCommandsFollowThePageWhileItLoads) {
   testsupport::LoopbackServer server;
   server.handle("/fast", testsupport::LoopbackResponse::html("<p>one</p>"));
-  auto slow = testsupport::LoopbackResponse::html("<p>two</p>");
-  slow.delay = std::chrono::milliseconds(1500);
-  server.handle("/slow", slow);
+  // Unanswered until the test has stopped it.
+  server.handle("/slow", testsupport::LoopbackResponse::never());
   pagetest::ShownPage shown;
   ASSERT_TRUE(shown.loadAndWait(server.url("/fast")));
 
@@ -30,6 +29,7 @@ TEST_F(MenuBarTest, PageCommandsFollowThePageWhileItLoads) {
   TALVO_WAIT_UNTIL(!shown.page->isLoading());
   EXPECT_FALSE(enabled("desktop-stop"));
 
+  server.handle("/slow", testsupport::LoopbackResponse::html("<p>two</p>"));
   ASSERT_TRUE(shown.loadAndWait(server.url("/slow")));
   TALVO_WAIT_UNTIL(enabled("desktop-back"));
 }

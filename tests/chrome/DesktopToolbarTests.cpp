@@ -15,9 +15,8 @@ struct ToolbarTest : ::testing::Test {
 
   void SetUp() override {
     server.handle("/fast", testsupport::LoopbackResponse::html("<p>one</p>"));
-    auto slow = testsupport::LoopbackResponse::html("<p>two</p>");
-    slow.delay = std::chrono::milliseconds(1500);
-    server.handle("/slow", slow);
+    // Never answered: the test stops the load itself.
+    server.handle("/slow", testsupport::LoopbackResponse::never());
     shown = std::make_unique<pagetest::ShownPage>();
     // One window only: two windows trade being active for a while after they
     // appear, and the entry selects everything again whenever its window

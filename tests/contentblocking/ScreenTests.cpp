@@ -250,7 +250,7 @@ TEST(AdBlockScreenTest, ANewlyFailedSubscriptionShowsOneToastThatGoes) {
   ASSERT_TRUE(shown.view->toastMessage());
   EXPECT_EQ(*shown.view->toastMessage(), AppLanguage::localized("adBlock.updateFailedDisabled"));
   EXPECT_TRUE(findWidget(*shown.view, "ad-block-toast")->is_visible());
-  TALVO_WAIT_UNTIL(!shown.view->toastMessage(), std::chrono::seconds(10));
+  TALVO_WAIT_UNTIL(!shown.view->toastMessage());
   EXPECT_FALSE(findWidget(*shown.view, "ad-block-toast")->is_visible());
   // Failing again is no news.
   auto again = failing;

@@ -67,8 +67,7 @@ TEST_F(UpdateRunTest, SlowDownloadsEndTheRunWhenTheLastOneLeaves) {
   testsupport::spinFor(1500ms);
   EXPECT_TRUE(run.isActive());
   finish("a");
-  testsupport::spinFor(10ms);
-  EXPECT_FALSE(run.isActive());
+  TALVO_WAIT_UNTIL(!run.isActive());
 }
 
 TEST_F(UpdateRunTest, CancelBeforeTheStartRequestsNothing) {

@@ -115,7 +115,8 @@ TEST(TalvoWebContextMenuView, ARowPerformsItsActionAndThePressesBesideTheCardDis
   EXPECT_EQ(shown.calls, (std::vector<std::string>{"dismiss"}));
   shown.calls.clear();
   ASSERT_TRUE(activateShortcut(*shown.view, "Escape"));
-  testsupport::spinFor(std::chrono::milliseconds(50));
+  // The dismissal runs on a later turn of the main loop.
+  TALVO_WAIT_UNTIL(!shown.calls.empty());
   EXPECT_EQ(shown.calls, (std::vector<std::string>{"dismiss"}));
 }
 

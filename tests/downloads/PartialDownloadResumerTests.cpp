@@ -181,9 +181,11 @@ TEST_F(ResumerTest, AMissingOrEmptyPartialFileFailsAtOnceWithoutARequest) {
 TEST_F(ResumerTest, PauseStopsPreparationOrTransferWithoutCompletionAndKeepsThePartialFile) {
   server.handle("/slow", [&](const LoopbackRequest& request) {
     auto response = downloadtest::rangeAnswer(content, request);
-    for (std::size_t at = 0; at < response.body.size(); at += 10'000)
+    // Held open after half the body: the transfer is surely running when it is paused.
+    for (std::size_t at = 0; at < response.body.size() / 2; at += 10'000)
       response.chunks.push_back(response.body.substr(at, 10'000));
     response.chunkInterval = 50ms;
+    response.neverFinish = true;
     return response;
   });
   const auto id = foundation::UUID();

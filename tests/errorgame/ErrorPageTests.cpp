@@ -159,7 +159,7 @@ TEST_F(ErrorPageTest, StartPanelAndSurfaceActivationPlayTheGameOnTheFrameClock) 
   EXPECT_EQ(score.get_text().raw(), "SCORE 0000   BEST 0012");
 
   // Steps come from the frame clock while the window is active.
-  TALVO_WAIT_UNTIL(window->is_active(), std::chrono::seconds(5));
+  TALVO_WAIT_UNTIL(window->is_active());
   TALVO_WAIT_UNTIL(page->game().runPhase > 0);
   EXPECT_TRUE(page->gameView().isLooping());
 
@@ -173,9 +173,9 @@ TEST_F(ErrorPageTest, AFinishedRunStopsTheLoopAndTheSurfaceRestartsIt) {
   show();
   named<Gtk::Button>(*page, "web.errorPage.game.start").activate();
   TALVO_WAIT_UNTIL(page->game().status == Status::running);
-  TALVO_WAIT_UNTIL(window->is_active(), std::chrono::seconds(5));
+  TALVO_WAIT_UNTIL(window->is_active());
   // The first obstacle comes at once and, without a jump, ends the run.
-  TALVO_WAIT_UNTIL(page->game().status == Status::gameOver, std::chrono::seconds(15));
+  TALVO_WAIT_UNTIL(page->game().status == Status::gameOver);
   EXPECT_FALSE(page->gameView().isLooping());
   EXPECT_TRUE(named<Gtk::Label>(*page, "web.errorPage.game.over").get_visible());
   EXPECT_FALSE(page->game().obstacles.empty()) << "the last picture stays";
@@ -209,7 +209,7 @@ struct GameViewTest : ::testing::Test {
     window->set_child(*view);
     window->present();
     TALVO_WAIT_UNTIL(view->get_mapped());
-    TALVO_WAIT_UNTIL(window->is_active(), std::chrono::seconds(5));
+    TALVO_WAIT_UNTIL(window->is_active());
   }
   // Running, one obstacle about to pass, no other due.
   void passOneMore(int score) {

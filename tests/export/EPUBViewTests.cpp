@@ -9,6 +9,7 @@
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ struct Shown {
     window.set_default_size(width, height);
     window.set_child(view);
     window.present();
-    testsupport::spinFor(std::chrono::milliseconds(100));
+    // Presses are placed by the laid-out card: wait for the window's first layout.
+    EXPECT_TRUE(testsupport::waitForPaintedFrame(window));
   }
   ~Shown() { window.unset_child(); }
 };

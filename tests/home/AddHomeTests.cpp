@@ -130,10 +130,11 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   EXPECT_FALSE(view.isShowingSaveError());
 
   click(view.copyButton());
-  EXPECT_EQ(testsupport::clipboardText(view), "https://www.example.com/x");
-  // The saved notice outranks the copied one until it goes.
+  // The saved notice outranks the copied one until it goes (checked before
+  // the clipboard read runs the main loop, which may outlast the notice).
   EXPECT_EQ(view.noticeKey(), "desktop.shortcut.saved");
-  TALVO_WAIT_UNTIL(view.noticeKey() == "", std::chrono::seconds(5));
+  EXPECT_EQ(testsupport::clipboardText(view), "https://www.example.com/x");
+  TALVO_WAIT_UNTIL(view.noticeKey() == "");
 
   click(view.openButton());
   ASSERT_EQ(fakes.opened.size(), 1u);

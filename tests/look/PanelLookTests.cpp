@@ -10,6 +10,7 @@
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoSearchSettingsView.h"
 #include "support/LoopbackServer.h"
+#include "support/PaintedFrame.h"
 #include "web/auth/TalvoHTTPAuthenticationView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/redirect/TalvoExternalRedirectPrompt.h"
@@ -22,7 +23,9 @@ using palvik::ColorScheme;
 using testsupport::LoopbackResponse;
 
 void expectReadable(Gtk::Window& window, const std::string& what) {
-  // Panels fade in over 150 ms; read them once they are fully shown.
+  // Panels fade in over 150 ms from the frame that first lays them out (a busy
+  // machine may draw that frame late); read them once they are fully shown.
+  testsupport::waitForPaintedFrame(window);
   testsupport::spinFor(std::chrono::milliseconds(400));
   // The first drawing after a theme switch may still be under way: draw once, then read.
   looktest::lowContrastTexts(window);

@@ -319,10 +319,11 @@ TEST_F(HttpClientTest, WithoutUserAgentNoHeaderIsSent) {
 }
 
 TEST_F(HttpClientTest, IdleTimeOutLetsSteadyStreamsRunAndStopsSilentOnes) {
-  // Each piece comes well within the idle limit, the whole takes several times longer.
+  // Each piece comes well within the idle limit (with room for a busy machine
+  // to stall the loop), the whole takes longer than the limit.
   LoopbackResponse steady;
-  steady.chunks = std::vector<std::string>(8, "z");
-  steady.chunkInterval = 200ms;
+  steady.chunks = std::vector<std::string>(12, "z");
+  steady.chunkInterval = 250ms;
   server.handle("/steady", steady);
   LoopbackResponse stalls;
   stalls.chunks = {"a"};
@@ -333,10 +334,10 @@ TEST_F(HttpClientTest, IdleTimeOutLetsSteadyStreamsRunAndStopsSilentOnes) {
   HttpRequest request;
   request.url = server.url("/steady");
   request.timeout = 0ms;
-  request.idleTimeout = 1s;
+  request.idleTimeout = 2s;
   auto result = run(request);
   ASSERT_TRUE(result) << toRaw(result.error());
-  EXPECT_EQ(result->body, std::string(8, 'z'));
+  EXPECT_EQ(result->body, std::string(12, 'z'));
 
   for (const char* path : {"/stalls", "/silent"}) {
     SCOPED_TRACE(path);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <memory>
+#include <optional>
+
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 
@@ -128,6 +131,34 @@ TEST_F(LoopbackServerTest, DelayedAndStreamedAnswersArrive) {
   EXPECT_EQ(fetch(session, server.url("/late")).body, "late");
   EXPECT_EQ(fetch(session, server.url("/stream")).body, "one two three");
   EXPECT_EQ(fetch(session, server.url("/moved")).body, "late");
+}
+
+TEST_F(LoopbackServerTest, AHeldAnswerGoesOnlyWhenReleased) {
+  auto held = LoopbackResponse::text("at last");
+  held.held = true;
+  server.handle("/held", held);
+  auto answer = std::make_shared<std::optional<std::string>>();
+  SoupMessage* message = soup_message_new("GET", server.url("/held").c_str());
+  soup_session_send_and_read_async(
+      session, message, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* answer = static_cast<std::shared_ptr<std::optional<std::string>>*>(data);
+        if (GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr)) {
+          gsize size = 0;
+          const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+          **answer = std::string(text ? text : "", size);
+          g_bytes_unref(bytes);
+        }
+        delete answer;
+      },
+      new std::shared_ptr<std::optional<std::string>>(answer));
+  TALVO_WAIT_UNTIL(server.requestCount("/held") == 1);
+  EXPECT_EQ(fetch(session, server.url("/other")).status, 404u) << "the server answers others meanwhile";
+  EXPECT_FALSE(answer->has_value());
+  server.release("/held");
+  TALVO_WAIT_UNTIL(answer->has_value());
+  EXPECT_EQ(**answer, "at last");
+  g_object_unref(message);
 }
 
 TEST_F(LoopbackServerTest, NeverAnsweringRequestDoesNotBlockTheServer) {

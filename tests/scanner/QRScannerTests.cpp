@@ -187,7 +187,7 @@ TEST_F(ScannerPanelTest, AFoundCodeGoesToTheCallerOnceAndNoneShowsTheMessageForA
   EXPECT_TRUE(message.get_visible());
   EXPECT_EQ(message.get_text().raw(), expected);
   // It goes on its own.
-  TALVO_WAIT_UNTIL(!panel->errorMessage(), std::chrono::seconds(10));
+  TALVO_WAIT_UNTIL(!panel->errorMessage());
   EXPECT_FALSE(message.get_visible());
 }
 

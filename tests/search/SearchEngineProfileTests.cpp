@@ -44,7 +44,7 @@ TEST(SearchEngineCatalogue, CustomEngineIconComesFromTheEnginesOwnPort) {
   request.url = engine->iconURL->string();
   std::optional<runtime::HttpResult> answer;
   client.send(std::move(request), [&](runtime::HttpResult result) { answer = std::move(result); });
-  ASSERT_TRUE(testsupport::spinUntil([&] { return answer.has_value(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return answer.has_value(); }));
   ASSERT_TRUE(*answer);
   EXPECT_TRUE((*answer)->isSuccess());
   EXPECT_EQ(server.requestCount("/favicon.ico"), 1u);

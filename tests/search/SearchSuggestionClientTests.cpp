@@ -130,7 +130,7 @@ protected:
     // Shared: an answer arriving after the wait gave up must not write into a finished call's frame.
     auto result = std::make_shared<std::optional<Strings>>();
     client->fetchSuggestions(query, engine, "en", [result](Strings s) { *result = std::move(s); });
-    if (!testsupport::spinUntil([&] { return result->has_value(); }, std::chrono::seconds(10))) return std::nullopt;
+    if (!testsupport::spinUntil([&] { return result->has_value(); })) return std::nullopt;
     return *result;
   }
 };
@@ -209,7 +209,7 @@ TEST_F(SuggestionServer, CancelledRequestCompletesEmpty) {
   std::optional<Strings> result;
   auto token = client->fetchSuggestions("q", "duckduckgo", "en", [&](Strings s) { result = std::move(s); });
   token.cancel();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }));
   EXPECT_TRUE(result->empty());
 }
 

@@ -6,7 +6,8 @@
 #include "support/MainLoopWait.h"
 
 // A single press at (x, y) on every click gesture of the widget, then the
-// main loop runs what the press queued.
+// main loop runs what the press queued (a dismissal is often deferred to an
+// idle callback) and gives later effects a short grace.
 inline void pressAt(Gtk::Widget& widget, double x, double y) {
   GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
   for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
@@ -15,5 +16,6 @@ inline void pressAt(Gtk::Widget& widget, double x, double y) {
     g_object_unref(object);
   }
   g_object_unref(controllers);
+  testsupport::runQueuedWork();
   testsupport::spinFor(std::chrono::milliseconds(50));
 }

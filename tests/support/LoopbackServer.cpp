@@ -123,10 +123,11 @@ LoopbackResponse LoopbackResponse::never() {
 }
 
 struct LoopbackServer::Impl {
-  // A message whose answer is still being sent: delayed, never answered or streaming.
+  // A message whose answer is still being sent: delayed, held, never answered or streaming.
   struct Pending {
     Impl* impl = nullptr;
     SoupServerMessage* message = nullptr;
+    std::string path;
     LoopbackResponse response;
     std::size_t nextChunk = 0;
     guint timer = 0;
@@ -224,13 +225,14 @@ struct LoopbackServer::Impl {
     LoopbackResponse response =
         handler == owner.handlers.end() ? LoopbackResponse::withStatus(404, "not found") : handler->second(request);
 
-    if (response.neverAnswer || response.delay.count() > 0 || !response.chunks.empty()) {
+    if (response.neverAnswer || response.held || response.delay.count() > 0 || !response.chunks.empty()) {
       soup_server_message_pause(message);
       Pending& entry = pending.emplace_back();
       entry.impl = this;
       entry.message = SOUP_SERVER_MESSAGE(g_object_ref(message));
+      entry.path = request.path;
       entry.response = std::move(response);
-      if (entry.response.neverAnswer) return;
+      if (entry.response.neverAnswer || entry.response.held) return;
       if (entry.response.delay.count() > 0) {
         entry.timer = g_timeout_add(static_cast<guint>(entry.response.delay.count()), &Impl::onDelayOver, &entry);
       } else {
@@ -307,6 +309,14 @@ void LoopbackServer::handle(const std::string& path, LoopbackResponse response) 
 void LoopbackServer::handle(const std::string& path, LoopbackHandler handler) { handlers[path] = std::move(handler); }
 
 void LoopbackServer::remove(const std::string& path) { handlers.erase(path); }
+
+void LoopbackServer::release(std::string_view path) {
+  for (auto& entry : impl->pending) {
+    if (!entry.response.held || entry.path != path) continue;
+    entry.response.held = false;
+    impl->start(entry);
+  }
+}
 
 std::uint16_t LoopbackServer::port(Scheme scheme) const {
   return scheme == Scheme::https ? impl->httpsPort : impl->httpPort;

@@ -57,6 +57,9 @@ struct LoopbackResponse {
   std::chrono::milliseconds delay{0};
   // Never send an answer: the client waits until it gives up or the server goes.
   bool neverAnswer = false;
+  // Hold the answer until the test calls LoopbackServer::release(path): a load
+  // the test acts on is surely still running, however busy the machine.
+  bool held = false;
 
   // Streaming: when chunks is not empty the body is sent with chunked encoding,
   // one chunk per chunkInterval, and `body` is ignored. With neverFinish the
@@ -90,6 +93,8 @@ public:
   void handle(const std::string& path, LoopbackResponse response);
   void handle(const std::string& path, LoopbackHandler handler);
   void remove(const std::string& path);
+  // Sends the held answers of the requests for this path received so far.
+  void release(std::string_view path);
 
   std::uint16_t port(Scheme scheme = Scheme::http) const;
   // "http://127.0.0.1:<port><path>"; host may be "localhost".

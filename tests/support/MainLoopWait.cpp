@@ -26,4 +26,20 @@ void spinFor(std::chrono::milliseconds duration) {
   spinUntil([&] { return g_get_monotonic_time() >= deadline; }, duration + std::chrono::seconds(1));
 }
 
+bool runQueuedWork(std::chrono::milliseconds timeout) {
+  // A source below every priority the program queues at runs only once
+  // nothing queued before it is still waiting.
+  bool reached = false;
+  const guint marker = g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &reached, nullptr);
+  const bool ran = spinUntil([&] { return reached; }, timeout);
+  if (!ran) g_source_remove(marker);
+  return ran;
+}
+
 } // namespace testsupport

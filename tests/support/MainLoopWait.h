@@ -19,6 +19,11 @@ bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // have their chance).
 void spinFor(std::chrono::milliseconds duration);
 
+// Runs the main loop until the work already queued on it (idle callbacks
+// included) has run, however long a busy machine takes to get there. True
+// when it did before the time-out.
+bool runQueuedWork(std::chrono::milliseconds timeout = defaultWait);
+
 } // namespace testsupport
 
 // Fails the current test when the condition does not hold in time.

@@ -30,7 +30,7 @@ struct ToolbarTest : ::testing::Test {
   void SetUp() override {
     server.handle("/article", pagetest::LoopbackResponse::html(article()));
     auto slow = pagetest::LoopbackResponse::html("<p>slow</p>");
-    slow.delay = milliseconds(1500);
+    slow.held = true;
     server.handle("/slow", slow);
     shown = std::make_unique<pagetest::ShownPage>();
     window = std::make_unique<Gtk::Window>();
@@ -90,6 +90,8 @@ TEST_F(ToolbarTest, PageChangesRedrawSlotsInPlace) {
   EXPECT_GE(toolbar->progressFraction(), 0.04);
   EXPECT_LE(toolbar->progressFraction(), 0.99);
   EXPECT_EQ(toolbar->slot(A::refresh)->dualButton()->iconAsset(), TalvoIconAsset::stop);
+  TALVO_WAIT_UNTIL(server.requestCount("/slow") > 0);
+  server.release("/slow");
   ASSERT_TRUE(shown->waitForNextLoad(before));
   EXPECT_FALSE(toolbar->showsProgress());
   EXPECT_EQ(toolbar->slot(A::refresh)->dualButton()->iconAsset(), TalvoIconAsset::refresh);

@@ -168,12 +168,9 @@ TEST_F(PanelTest, GlobalChoicesActAtOnceAndMarkTheirRows) {
 }
 
 TEST_F(PanelTest, TheSwitchGivesWayToASpinnerWhileARunWorksAndStillActs) {
+  // Never answered: the run is surely still working when the row is used again.
   for (const char* path : {translationtest::webTranslatePath, translationtest::translationMemoryPath})
-    fakes.server.handle(path, [](const testsupport::LoopbackRequest& request) {
-      auto response = translationtest::webTranslateEcho(request);
-      response.delay = 400ms;
-      return response;
-    });
+    fakes.server.handle(path, testsupport::LoopbackResponse::never());
   auto& panel = translationPanel(WebTranslationScope::page());
   click(button("translation.enable"));
   ASSERT_TRUE(controller->isLoading());

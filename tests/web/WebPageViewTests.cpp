@@ -141,11 +141,9 @@ struct WebPageViewTest : ::testing::Test {
                               "<a id=blank target=_blank href=/two>new</a>"));
     server.handle("/two", LoopbackResponse::html("<title>Two</title><p>second</p>"));
     server.handle("/icon.png", LoopbackResponse::png(pixelPNG));
-    server.handle("/slow", [](const testsupport::LoopbackRequest&) {
-      auto r = LoopbackResponse::html("<title>Slow</title>");
-      r.delay = std::chrono::milliseconds(800);
-      return r;
-    });
+    auto slow = LoopbackResponse::html("<title>Slow</title>");
+    slow.held = true;
+    server.handle("/slow", slow);
     holderBox = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(800, 600);
@@ -169,10 +167,17 @@ struct WebPageViewTest : ::testing::Test {
     holder().append(*view);
     TALVO_WAIT_UNTIL(view->get_mapped());
   }
+  // Counts the load's end as it is reported: a busy machine may hand over its
+  // start and end in one turn of the main loop.
   bool loadAndWait(const std::string& address) {
+    int ended = 0;
+    auto counting = page->loadingChanged.connect([&] {
+      if (!page->isLoading()) ++ended;
+    });
     page->load(url(address));
-    return testsupport::spinUntil([&] { return page->isLoading(); }, std::chrono::seconds(5)) &&
-           testsupport::spinUntil([&] { return !page->isLoading(); });
+    const bool done = testsupport::spinUntil([&] { return ended > 0 && !page->isLoading(); });
+    counting.disconnect();
+    return done;
   }
 };
 
@@ -385,7 +390,8 @@ TEST_F(WebPageViewTest, LoadEndingWhileOffScreenReportsNoVisit) {
   showView();
   holder().remove(*view);
   page->load(url(server.url("/slow")));
-  TALVO_WAIT_UNTIL(page->isLoading());
+  TALVO_WAIT_UNTIL(page->isLoading() && server.requestCount("/slow") > 0);
+  server.release("/slow");
   TALVO_WAIT_UNTIL(!page->isLoading());
   EXPECT_TRUE(calls.visits.empty());
   EXPECT_EQ(calls.loaded, 0);

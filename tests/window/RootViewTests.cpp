@@ -502,8 +502,9 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::copyLinkText);
   EXPECT_FALSE(shown.root->contextMenu().webContextMenu());
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
-  EXPECT_EQ(clipboardText(*shown.root), link);
+  // The toast is read before the clipboard read runs the main loop, which may outlast it.
   EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("contextMenu.copied"));
+  EXPECT_EQ(clipboardText(*shown.root), link);
   shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::openInTab);
   EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
 
@@ -558,8 +559,8 @@ TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {
   shown.root->contextMenu().scanQRCodeInImage(std::nullopt);
   EXPECT_FALSE(shown.root->notices().scanToast());
   shown.root->contextMenu().scanQRCodeInImage("  plain words\n");
-  EXPECT_EQ(clipboardText(*shown.root), "plain words");
   EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied"));
+  EXPECT_EQ(clipboardText(*shown.root), "plain words");
   shown.root->contextMenu().scanQRCodeInImage(" " + server.url("/two") + "\n");
   EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
 }
@@ -588,8 +589,8 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
     shown.root->handleScanResult(" " + text + "\n");
     EXPECT_FALSE(shown.root->presentation().isShowingScanner) << text;
     const std::string trimmed(ostrel::text::trimmingWhiteSpace(text));
-    EXPECT_EQ(testsupport::clipboardText(*shown.root), trimmed) << text;
     EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied")) << text;
+    EXPECT_EQ(testsupport::clipboardText(*shown.root), trimmed) << text;
     EXPECT_EQ(shown.workspace().selectedTab()->url, tabURL) << text;
   }
 
