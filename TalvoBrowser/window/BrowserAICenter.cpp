@@ -51,8 +51,10 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
       .isPrivate = isPrivate,
       .initialActionID = std::nullopt,
       .initialPrompt = std::nullopt,
-      // Answers beside the page arrive with the split view.
-      .supportedActionDisplays = {TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
+      .supportedActionDisplays = inputs.openActionInSplitScreen
+                                     ? std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab,
+                                                TalvoAIActionDisplay::splitScreen}
+                                     : std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
       .openActionInNewTab =
           [this, isPrivate](const TalvoAIAction& action) {
             if (!aiPageContext) return;
@@ -65,7 +67,17 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
                 },
                 tabLayer_));
           },
-      .openActionInSplitScreen = {},
+      .openActionInSplitScreen =
+          [this](const TalvoAIAction& action) {
+            if (!aiPageContext || action.display != TalvoAIActionDisplay::splitScreen) return;
+            const auto shown = *aiPageContext;
+            Glib::signal_idle().connect_once(sigc::track_obj(
+                [this, action, shown] {
+                  if (auto open = inputs.openActionInSplitScreen) open(shown, action.id);
+                  closeAICenter();
+                },
+                tabLayer_));
+          },
       .clientOptions = clientOptions,
   });
   auto view = std::make_unique<TalvoAICenterView>(

@@ -35,6 +35,8 @@ struct BrowserAICenterInputs {
   // A new AI tab: the address field empties, its error goes, the tab overview closes.
   std::function<void()> prepareAITab;
   std::function<void(const foundation::UUID&)> closeTab;
+  // An action answered beside the page; empty: the centre offers no such display.
+  std::function<void(const TalvoAIPageContext&, const foundation::UUID&)> openActionInSplitScreen = {};
 };
 
 // What an AI tab shows: the page it is about and what it runs first.

@@ -1,0 +1,65 @@
+#include "ai/tasks/TalvoTaskMenuView.h"
+
+#include "app/style/Accessibility.h"
+#include "app/style/KeyShortcuts.h"
+#include "language/AppLanguage.h"
+
+namespace {
+
+constexpr int contentPadding = 18;
+
+// After the event: the window drops this view in the closure.
+void afterEvent(Gtk::Widget& owner, const std::function<void()>& action) {
+  if (!action) return;
+  Glib::signal_idle().connect_once(sigc::track_obj([action] { action(); }, owner));
+}
+
+} // namespace
+
+TalvoTaskMenuView::TalvoTaskMenuView(TalvoTaskMenuInputs in)
+    : TalvoTaskCardView(TalvoTaskCard::menu, "task.menu", [this] { afterEvent(*this, inputs.dismiss); }),
+      inputs(std::move(in)) {
+  auto& content = body();
+  content.set_margin(contentPadding);
+  setUpRow(newsAnchor, "task.newsAnchor", inputs.runNewsAnchor);
+  content.append(newsAnchor.button);
+  content.append(rowDivider);
+  setUpRow(custom, "task.custom", inputs.showCustomTask);
+  content.append(custom.button);
+
+  closeButton().signal_clicked().connect([this] { afterEvent(*this, inputs.dismiss); });
+  dismissOnEscape(*this, [this] {
+    if (get_mapped()) afterEvent(*this, inputs.dismiss);
+  });
+  languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  applyTexts();
+}
+
+TalvoTaskMenuView::~TalvoTaskMenuView() { languageConnection.disconnect(); }
+
+void TalvoTaskMenuView::setUpRow(Row& row, const std::string& name, std::function<void()> action) {
+  row.button.set_name(name);
+  row.button.add_css_class("ai-task-row");
+  row.title.add_css_class("ai-task-row-title");
+  row.description.add_css_class("ai-task-caption");
+  for (Gtk::Label* label : {&row.title, &row.description}) {
+    label->set_xalign(0);
+    label->set_wrap(true);
+    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    row.labels.append(*label);
+  }
+  row.labels.set_hexpand(true);
+  row.button.set_child(row.labels);
+  row.button.set_sensitive(static_cast<bool>(action));
+  row.button.signal_clicked().connect([this, action = std::move(action)] { afterEvent(*this, action); });
+}
+
+void TalvoTaskMenuView::applyTexts() {
+  titleLabel().set_text(AppLanguage::localized("task.title"));
+  setAccessibleLabel(closeButton(), AppLanguage::localized("common.close"));
+  closeButton().set_tooltip_text(AppLanguage::localized("common.close"));
+  newsAnchor.title.set_text(AppLanguage::localized("task.newsAnchor"));
+  newsAnchor.description.set_text(AppLanguage::localized("task.newsAnchorDescription"));
+  custom.title.set_text(AppLanguage::localized("task.custom"));
+  custom.description.set_text(AppLanguage::localized("task.customDescription"));
+}
