@@ -97,6 +97,16 @@ TEST(AISplitView, TheDividerFollowsItsDragAndKeysWithinTheBounds) {
   EXPECT_TRUE(divider.get_focusable());
   EXPECT_EQ(divider.get_accessible_role(), Gtk::Accessible::Role::SEPARATOR);
 
+  // The band follows the pointer, so GTK reports later offsets from where the band now is.
+  aitasktest::eachController(divider, GTK_TYPE_GESTURE_DRAG, [](GObject* gesture) {
+    g_signal_emit_by_name(gesture, "drag-begin", 8.0, 300.0);
+    g_signal_emit_by_name(gesture, "drag-update", 100.0, 0.0);
+  });
+  settle();
+  aitasktest::eachController(divider, GTK_TYPE_GESTURE_DRAG,
+                             [](GObject* gesture) { g_signal_emit_by_name(gesture, "drag-update", 50.0, 0.0); });
+  EXPECT_DOUBLE_EQ(shown.split->state().dragTranslation, 150);
+
   aitasktest::drag(divider, 101.6, 40, false);
   EXPECT_DOUBLE_EQ(shown.split->state().splitFraction, 0.5);
   EXPECT_FLOAT_EQ(shown.slot(shown.primary).size.width, 600);

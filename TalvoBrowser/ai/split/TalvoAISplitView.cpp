@@ -100,6 +100,7 @@ public:
     auto drag = Gtk::GestureDrag::create();
     drag->signal_drag_begin().connect([this, gesture = drag.get()](double, double) {
       gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+      beginOrigin = originInOwner();
       samples.clear();
       samples.emplace_back(gesture->get_current_event_time(), 0.0);
     });
@@ -189,7 +190,19 @@ protected:
   }
 
 private:
-  double alongSplit(double dx, double dy) const { return owner.state().axis == TalvoAISplitAxis::sideBySide ? dx : dy; }
+  // The band moves with the pointer, and the gesture's offsets are in the band's own
+  // coordinates: adding how far the band has moved gives the pointer's real travel.
+  double alongSplit(double dx, double dy) const {
+    const bool sideBySide = owner.state().axis == TalvoAISplitAxis::sideBySide;
+    return (sideBySide ? dx : dy) + (originInOwner() - beginOrigin);
+  }
+  double originInOwner() const {
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), inOwner = GRAPHENE_POINT_INIT(0, 0);
+    if (!gtk_widget_compute_point(const_cast<GtkWidget*>(gobj()), const_cast<GtkWidget*>(owner.Gtk::Widget::gobj()),
+                                  &origin, &inOwner))
+      return 0;
+    return owner.state().axis == TalvoAISplitAxis::sideBySide ? inOwner.x : inOwner.y;
+  }
   void record(guint32 time, double along) {
     samples.emplace_back(time, along);
     while (samples.size() > 2 && time - samples.front().first > velocityWindowMilliseconds) samples.pop_front();
@@ -206,6 +219,7 @@ private:
   TalvoAISplitView& owner;
   std::optional<TalvoAISplitAxis> axis;
   std::deque<std::pair<guint32, double>> samples;
+  double beginOrigin = 0;
 };
 
 TalvoAISplitView::TalvoAISplitView(TalvoAISplitViewInputs in, Gtk::Widget& primary, Gtk::Widget& secondary)
