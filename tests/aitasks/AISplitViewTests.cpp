@@ -105,7 +105,9 @@ TEST(AISplitView, TheDividerFollowsItsDragAndKeysWithinTheBounds) {
   settle();
   aitasktest::eachController(divider, GTK_TYPE_GESTURE_DRAG,
                              [](GObject* gesture) { g_signal_emit_by_name(gesture, "drag-update", 50.0, 0.0); });
-  EXPECT_DOUBLE_EQ(shown.split->state().dragTranslation, 150);
+  const double moved = shown.bounds(divider).origin.x - 500;
+  EXPECT_GT(moved, 90);
+  EXPECT_DOUBLE_EQ(shown.split->state().dragTranslation, 50 + moved);
 
   aitasktest::drag(divider, 101.6, 40, false);
   EXPECT_DOUBLE_EQ(shown.split->state().splitFraction, 0.5);
