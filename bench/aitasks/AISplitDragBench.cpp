@@ -101,7 +101,7 @@ double measure(bool paned) {
     box.set_end_child(pane);
     window.set_child(box);
   } else {
-    split = std::make_unique<TalvoAISplitView>(TalvoAISplitViewInputs{.initialAxis = TalvoAISplitAxis::sideBySide}, web,
+    split = std::make_unique<TalvoAISplitView>(TalvoAISplitViewInputs{.initialAxis = TalvoAISplitAxis::sideBySide, .bottomInset = 0, .close = {}}, web,
                                                pane);
     window.set_child(*split);
   }
