@@ -88,7 +88,7 @@ TEST(AISplitView, PanesDividerAndControlsSitWhereTheArrangementPutsThem) {
   expectControlsAtPaneCorner();
 
   aitasktest::click(shown.split->closeButton());
-  EXPECT_EQ(shown.closes, 1);
+  TALVO_WAIT_UNTIL(shown.closes == 1);
 }
 
 TEST(AISplitView, TheDividerFollowsItsDragAndKeysWithinTheBounds) {

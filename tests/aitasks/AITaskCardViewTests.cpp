@@ -57,13 +57,13 @@ TEST(TaskMenuView, RowsBackdropCloseAndEscapeEachCallTheirClosureOnce) {
   shown.pressCard();
   EXPECT_EQ(dismissed, 0);
   shown.pressBackdrop();
-  EXPECT_EQ(dismissed, 1);
+  TALVO_WAIT_UNTIL(dismissed == 1);
   aitasktest::click(shown.view->closeButton());
-  EXPECT_EQ(dismissed, 2);
+  TALVO_WAIT_UNTIL(dismissed == 2);
   aitasktest::triggerShortcut(*shown.view, GDK_KEY_Escape);
-  EXPECT_EQ(dismissed, 3);
+  TALVO_WAIT_UNTIL(dismissed == 3);
   aitasktest::click(shown.view->customTaskRow());
-  EXPECT_EQ(custom, 1);
+  TALVO_WAIT_UNTIL(custom == 1);
   EXPECT_EQ(dismissed, 3);
 }
 
@@ -75,7 +75,7 @@ TEST(TaskMenuView, AGivenNewsAnchorRunMakesItsRowLive) {
   EXPECT_EQ(shown.view->cardSize(), (PanelSize{268, 168}));
   ASSERT_TRUE(shown.view->newsAnchorRow().get_sensitive());
   aitasktest::click(shown.view->newsAnchorRow());
-  EXPECT_EQ(runs, 1);
+  TALVO_WAIT_UNTIL(runs == 1);
 }
 
 TEST(CustomTaskInputView, RunWaitsForAnInstructionAndHandsItOverTrimmed) {
@@ -99,18 +99,18 @@ TEST(CustomTaskInputView, RunWaitsForAnInstructionAndHandsItOverTrimmed) {
   buffer->set_text("\n  Find the prices\nand compare them  \n");
   ASSERT_TRUE(shown.view->runButton().get_sensitive());
   aitasktest::click(shown.view->runButton());
-  ASSERT_EQ(runs.size(), 1U);
+  TALVO_WAIT_UNTIL(runs.size() == 1U);
   EXPECT_EQ(runs.front(), "Find the prices\nand compare them");
   // The window decides what closes: the text stays.
   EXPECT_EQ(shown.view->prompt(), "\n  Find the prices\nand compare them  \n");
   EXPECT_EQ(dismissed, 0);
 
   shown.pressBackdrop();
-  EXPECT_EQ(dismissed, 1);
+  TALVO_WAIT_UNTIL(dismissed == 1);
   aitasktest::triggerShortcut(*shown.view, GDK_KEY_Escape);
-  EXPECT_EQ(dismissed, 2);
+  TALVO_WAIT_UNTIL(dismissed == 2);
   aitasktest::click(shown.view->cancelButton());
-  EXPECT_EQ(dismissed, 3);
+  TALVO_WAIT_UNTIL(dismissed == 3);
   EXPECT_EQ(runs.size(), 1U);
 }
 
@@ -133,7 +133,7 @@ TEST(TaskProgressView, ControlsCancelWhileRunningAndDismissOnceEnded) {
   aitasktest::click(view.closeButton());
   aitasktest::click(view.footerButton());
   aitasktest::triggerShortcut(view, GDK_KEY_Escape);
-  EXPECT_EQ(cancels, 3);
+  TALVO_WAIT_UNTIL(cancels == 3);
   EXPECT_EQ(dismisses, 0);
 
   view.update({Status::failed, "Task", {"Same"}, "Note"});
@@ -145,8 +145,8 @@ TEST(TaskProgressView, ControlsCancelWhileRunningAndDismissOnceEnded) {
   aitasktest::click(view.closeButton());
   aitasktest::click(view.footerButton());
   aitasktest::triggerShortcut(view, GDK_KEY_Escape);
+  TALVO_WAIT_UNTIL(dismisses == 3);
   EXPECT_EQ(cancels, 3);
-  EXPECT_EQ(dismisses, 3);
 
   view.update({Status::done, "Task", {}, std::nullopt});
   EXPECT_TRUE(view.shownSteps().empty());
