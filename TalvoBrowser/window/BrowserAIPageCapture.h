@@ -19,5 +19,4 @@ struct BrowserAIPageCaptureRequest {
 std::optional<BrowserAIPageCaptureRequest> selectedAIPageCapture(BrowserWorkspace& workspace);
 
 void captureAIPageContext(BrowserWorkspace& workspace, const runtime::LifetimeToken& lifetime,
-                          const BrowserAIPageCaptureRequest& request,
-                          std::function<void(TalvoAIPageContext)> captured);
+                          const BrowserAIPageCaptureRequest& request, std::function<void(TalvoAIPageContext)> captured);

@@ -133,8 +133,8 @@ void BrowserAISplits::build(Split& split, const TalvoAISplitPresentation& presen
       .initialPrompt = split.content.initialPrompt,
       // Never another split from inside one.
       .supportedActionDisplays = {TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
-      .openActionInNewTab =
-          [this, tabID, context](const TalvoAIAction& action) { openAIActionInNewTab(action, tabID, context); },
+      .openActionInNewTab = [this, tabID,
+                             context](const TalvoAIAction& action) { openAIActionInNewTab(action, tabID, context); },
       .openActionInSplitScreen = {},
       .clientOptions = clientOptions,
   });

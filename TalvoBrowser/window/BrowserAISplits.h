@@ -62,7 +62,8 @@ struct BrowserAISplitsInputs {
   // A tab that shows an AI chat in place of its page gets no split.
   std::function<bool(const foundation::UUID&)> showsAIChat;
   // An action answered in a new AI tab.
-  std::function<void(TalvoAIPageContext, std::optional<foundation::UUID>, std::optional<std::string>, bool)> openAIChatTab;
+  std::function<void(TalvoAIPageContext, std::optional<foundation::UUID>, std::optional<std::string>, bool)>
+      openAIChatTab;
   // The browsing agent for a new split's context; empty: the pane chats without one.
   std::function<std::optional<BrowserAIAgentSession>(const TalvoAIPageContext&, bool, nembra::WebPageModel&)>
       makeAgentSession = {};

@@ -7,37 +7,45 @@
 
 BrowserAITasks::BrowserAITasks(BrowserAITasksInputs in) : inputs(std::move(in)) {
   auto& registry = inputs.panels.registry();
-  registry.add<TalvoTaskMenuView>(BrowserPanel::taskMenu, {
-      .make = [this] {
-        return std::make_unique<TalvoTaskMenuView>(TalvoTaskMenuInputs{
-            .bottomPadding = menuBottomPadding,
-            .runNewsAnchor = inputs.runNewsAnchor,
-            .showCustomTask = [this] { showCustomTask(); },
-            .dismiss = [this] { closeTaskMenu(); },
-        });
-      },
-  });
-  registry.add<TalvoCustomTaskInputView>(BrowserPanel::customTask, {
-      .make = [this] {
-        return std::make_unique<TalvoCustomTaskInputView>(TalvoCustomTaskInputs{
-            .run = [this](const std::string& instruction) { startCustomTask(instruction); },
-            .dismiss = [this] { closeCustomTask(); },
-        });
-      },
-  });
-  registry.add<TalvoBrowserTaskProgressView>(BrowserPanel::browserTaskProgress, {
-      .make = [this]() -> std::unique_ptr<TalvoBrowserTaskProgressView> {
-        if (!host.progress()) return nullptr;
-        return std::make_unique<TalvoBrowserTaskProgressView>(
-            *host.progress(), TalvoBrowserTaskProgressInputs{
-                                  .cancel = [this] { cancelBrowserTask(); },
-                                  .dismiss = [this] { dismissBrowserTaskProgress(); },
-                              });
-      },
-      .update = [this](TalvoBrowserTaskProgressView& view) {
-        if (host.progress()) view.update(*host.progress());
-      },
-  });
+  registry.add<TalvoTaskMenuView>(BrowserPanel::taskMenu,
+                                  {
+                                      .make =
+                                          [this] {
+                                            return std::make_unique<TalvoTaskMenuView>(TalvoTaskMenuInputs{
+                                                .bottomPadding = menuBottomPadding,
+                                                .runNewsAnchor = inputs.runNewsAnchor,
+                                                .showCustomTask = [this] { showCustomTask(); },
+                                                .dismiss = [this] { closeTaskMenu(); },
+                                            });
+                                          },
+                                  });
+  registry.add<TalvoCustomTaskInputView>(
+      BrowserPanel::customTask,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoCustomTaskInputView>(TalvoCustomTaskInputs{
+                    .run = [this](const std::string& instruction) { startCustomTask(instruction); },
+                    .dismiss = [this] { closeCustomTask(); },
+                });
+              },
+      });
+  registry.add<TalvoBrowserTaskProgressView>(BrowserPanel::browserTaskProgress,
+                                             {
+                                                 .make = [this]() -> std::unique_ptr<TalvoBrowserTaskProgressView> {
+                                                   if (!host.progress()) return nullptr;
+                                                   return std::make_unique<TalvoBrowserTaskProgressView>(
+                                                       *host.progress(),
+                                                       TalvoBrowserTaskProgressInputs{
+                                                           .cancel = [this] { cancelBrowserTask(); },
+                                                           .dismiss = [this] { dismissBrowserTaskProgress(); },
+                                                       });
+                                                 },
+                                                 .update =
+                                                     [this](TalvoBrowserTaskProgressView& view) {
+                                                       if (host.progress()) view.update(*host.progress());
+                                                     },
+                                             });
   progressConnection = host.progressChanged.connect([this] { progressChanged(); });
 }
 

@@ -66,16 +66,19 @@ double frameMilliseconds(Gtk::Window& window, const std::function<void(int)>& ch
   Clock::time_point began;
   std::vector<double> frames;
   bool painted = false;
-  const auto layout = g_signal_connect_swapped(clock, "layout", G_CALLBACK(+[](Clock::time_point* at) { *at = Clock::now(); }), &began);
+  const auto layout =
+      g_signal_connect_swapped(clock, "layout", G_CALLBACK(+[](Clock::time_point* at) { *at = Clock::now(); }), &began);
   struct Sink {
     Clock::time_point* began;
     std::vector<double>* frames;
     bool* painted;
   } sink{&began, &frames, &painted};
-  const auto after = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Sink* s) {
-    s->frames->push_back(std::chrono::duration<double, std::milli>(Clock::now() - *s->began).count());
-    *s->painted = true;
-  }), &sink);
+  const auto after = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](Sink* s) {
+        s->frames->push_back(std::chrono::duration<double, std::milli>(Clock::now() - *s->began).count());
+        *s->painted = true;
+      }),
+      &sink);
   for (int step = 0; step < dividerSteps; ++step) {
     painted = false;
     change(step);
@@ -101,8 +104,8 @@ double measure(bool paned) {
     box.set_end_child(pane);
     window.set_child(box);
   } else {
-    split = std::make_unique<TalvoAISplitView>(TalvoAISplitViewInputs{.initialAxis = TalvoAISplitAxis::sideBySide, .bottomInset = 0, .close = {}}, web,
-                                               pane);
+    split = std::make_unique<TalvoAISplitView>(
+        TalvoAISplitViewInputs{.initialAxis = TalvoAISplitAxis::sideBySide, .bottomInset = 0, .close = {}}, web, pane);
     window.set_child(*split);
   }
   window.present();
@@ -111,8 +114,10 @@ double measure(bool paned) {
   const double result = frameMilliseconds(window, [&](int step) {
     // Back and forth across the middle, a tenth of the width at a time.
     const double offset = ((step % 8) - 4) * 0.1 * 1100 / 4;
-    if (paned) box.set_position(static_cast<int>(550 + offset));
-    else split->dragDivider(offset);
+    if (paned)
+      box.set_position(static_cast<int>(550 + offset));
+    else
+      split->dragDivider(offset);
   });
   window.unset_child();
   split.reset();

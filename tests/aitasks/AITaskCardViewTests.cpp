@@ -69,9 +69,10 @@ TEST(TaskMenuView, RowsBackdropCloseAndEscapeEachCallTheirClosureOnce) {
 
 TEST(TaskMenuView, AGivenNewsAnchorRunMakesItsRowLive) {
   int runs = 0;
-  ShownCard shown(std::make_unique<TalvoTaskMenuView>(
-                      TalvoTaskMenuInputs{.bottomPadding = 12, .runNewsAnchor = [&] { ++runs; }, .showCustomTask = [] {}, .dismiss = [] {}}),
-                  300, 200);
+  ShownCard shown(
+      std::make_unique<TalvoTaskMenuView>(TalvoTaskMenuInputs{
+          .bottomPadding = 12, .runNewsAnchor = [&] { ++runs; }, .showCustomTask = [] {}, .dismiss = [] {}}),
+      300, 200);
   EXPECT_EQ(shown.view->cardSize(), (PanelSize{268, 168}));
   ASSERT_TRUE(shown.view->newsAnchorRow().get_sensitive());
   aitasktest::click(shown.view->newsAnchorRow());

@@ -79,7 +79,7 @@ protected:
                      TalvoAIStore::actionsKey, std::string_view(SceneSnapshotKeeper::regularSessionKey)})
       runtime::UserDefaults::standard().remove(key);
     server.handle("/a.html", LoopbackResponse::html("<title>Page A</title><p>Herons wade in the shallows.</p>"
-                                                     "<a href='/next.html'>Next</a>"));
+                                                    "<a href='/next.html'>Next</a>"));
     server.handle("/b.html", LoopbackResponse::html("<title>Page B</title><p>Owls hunt at night.</p>"));
     server.handle("/next.html", LoopbackResponse::html("<title>Next page</title><p>next</p>"));
     server.handle(chatPath, aitest::eventStream({aitest::openAIEvent("Done."), "data: [DONE]\n\n"}));
@@ -198,8 +198,8 @@ TEST_F(AISplitWindowTest, ANarrowPageAreaStacksTheNewSplitAndWideningKeepsIt) {
 TEST_F(AISplitWindowTest, TheTasksToolOpensTheMenuWhoseCustomTaskRunsInANewAITab) {
   if (!inKeyring()) GTEST_SKIP() << "needs tests/support/with-test-keyring.sh";
   SplitWindow shown("ai-split-6");
-  const TalvoAIProvider provider{UUID::random(), TalvoAIProviderType::compatible, "Fake", server.httpsURL("/"),
-                                 {"model-a"}, "model-a"};
+  const TalvoAIProvider provider{
+      UUID::random(), TalvoAIProviderType::compatible, "Fake", server.httpsURL("/"), {"model-a"}, "model-a"};
   bool saved = false;
   shown.root->aiStore().saveProvider(provider, "sk-split", [&](auto result) { saved = result.has_value(); });
   TALVO_WAIT_UNTIL(saved);
@@ -240,7 +240,8 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   };
   host.start("Scripted task", "Reading the links", body);
   ASSERT_TRUE(shown.root->presentation().hasBrowserTaskProgress);
-  auto* card = dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));
+  auto* card =
+      dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(report);
   report->appendStep("Chose 3 links");
@@ -254,7 +255,8 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   host.start("Scripted task", "Reading the links", body);
   report->finish("3 articles");
   settle();
-  card = dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));
+  card =
+      dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->progress().status, TalvoBrowserTaskProgress::Status::done);
   click(card->footerButton());

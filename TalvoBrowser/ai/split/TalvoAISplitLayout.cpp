@@ -62,7 +62,8 @@ void TalvoAISplitState::toggleAxis() {
 }
 
 void TalvoAISplitState::dragEnded(double translation, double predictedTranslation, double total) {
-  splitFraction = clampSplitFraction(splitFraction + splitFlingDelta(translation, predictedTranslation) / std::max(total, 1.0));
+  splitFraction =
+      clampSplitFraction(splitFraction + splitFlingDelta(translation, predictedTranslation) / std::max(total, 1.0));
   dragTranslation = 0;
 }
 

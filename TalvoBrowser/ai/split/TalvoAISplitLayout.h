@@ -50,7 +50,9 @@ struct TalvoAISplitState {
   double splitFraction = TalvoAISplitMetrics::resetFraction;
   double dragTranslation = 0;
 
-  static TalvoAISplitState initial(TalvoAISplitAxis axis) { return {axis, false, TalvoAISplitMetrics::resetFraction, 0}; }
+  static TalvoAISplitState initial(TalvoAISplitAxis axis) {
+    return {axis, false, TalvoAISplitMetrics::resetFraction, 0};
+  }
   // The orientation button: the other axis, the middle again; a swap stays.
   void toggleAxis();
   void swap() { isSwapped = !isSwapped; }

@@ -145,8 +145,8 @@ public:
     }
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_MIN,
                                    TalvoAISplitMetrics::minimumFraction, GTK_ACCESSIBLE_PROPERTY_VALUE_MAX,
-                                   TalvoAISplitMetrics::maximumFraction, GTK_ACCESSIBLE_PROPERTY_VALUE_NOW, shownFraction,
-                                   GTK_ACCESSIBLE_PROPERTY_ORIENTATION,
+                                   TalvoAISplitMetrics::maximumFraction, GTK_ACCESSIBLE_PROPERTY_VALUE_NOW,
+                                   shownFraction, GTK_ACCESSIBLE_PROPERTY_ORIENTATION,
                                    sideBySide ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, -1);
   }
 
@@ -163,7 +163,8 @@ protected:
     if (width <= 0 || height <= 0) return;
     const Gdk::RGBA color = get_style_context()->get_color();
     auto tinted = [&color](double opacity) {
-      return GdkRGBA{color.get_red(), color.get_green(), color.get_blue(), static_cast<float>(color.get_alpha() * opacity)};
+      return GdkRGBA{color.get_red(), color.get_green(), color.get_blue(),
+                     static_cast<float>(color.get_alpha() * opacity)};
     };
     const bool sideBySide = axis == TalvoAISplitAxis::sideBySide;
     const GdkRGBA line = tinted(lineOpacity);
@@ -223,7 +224,8 @@ private:
 };
 
 TalvoAISplitView::TalvoAISplitView(TalvoAISplitViewInputs in, Gtk::Widget& primary, Gtk::Widget& secondary)
-    : Glib::ObjectBase("TalvoAISplitView"), inputs(std::move(in)), state_(TalvoAISplitState::initial(inputs.initialAxis)) {
+    : Glib::ObjectBase("TalvoAISplitView"), inputs(std::move(in)),
+      state_(TalvoAISplitState::initial(inputs.initialAxis)) {
   installTalvoAISplitStyle();
   set_name("ai.split");
   add_css_class("ai-split");

@@ -21,15 +21,13 @@ void TalvoBrowserTaskReport::appendStep(const std::string& text) const {
 void TalvoBrowserTaskReport::finish(const std::string& detail) const {
   if (!isCurrent()) return;
   auto* owner = host;
-  owner->end(generation, TalvoBrowserTaskProgress{Status::done, owner->runTitle,
-                                                  owner->stepsSoFar(), detail});
+  owner->end(generation, TalvoBrowserTaskProgress{Status::done, owner->runTitle, owner->stepsSoFar(), detail});
 }
 
 void TalvoBrowserTaskReport::fail(const std::string& detail) const {
   if (!isCurrent()) return;
   auto* owner = host;
-  owner->end(generation, TalvoBrowserTaskProgress{Status::failed, owner->runTitle,
-                                                  owner->stepsSoFar(), detail});
+  owner->end(generation, TalvoBrowserTaskProgress{Status::failed, owner->runTitle, owner->stepsSoFar(), detail});
 }
 
 void TalvoBrowserTaskReport::cancelled() const {

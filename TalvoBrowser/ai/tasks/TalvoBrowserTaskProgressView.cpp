@@ -103,8 +103,10 @@ void TalvoBrowserTaskProgressView::update(const TalvoBrowserTaskProgress& progre
 
   detail.set_visible(shown.detail.has_value());
   detail.set_text(shown.detail.value_or(""));
-  if (shown.status == Status::failed) detail.add_css_class("failed");
-  else detail.remove_css_class("failed");
+  if (shown.status == Status::failed)
+    detail.add_css_class("failed");
+  else
+    detail.remove_css_class("failed");
   applyTexts();
 }
 

@@ -59,9 +59,8 @@ TalvoCustomTaskInputView::TalvoCustomTaskInputView(TalvoCustomTaskInputs in)
   });
 
   // Typing starts at once.
-  signal_map().connect([this] {
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { textView.grab_focus(); }, *this));
-  });
+  signal_map().connect(
+      [this] { Glib::signal_idle().connect_once(sigc::track_obj([this] { textView.grab_focus(); }, *this)); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
   promptChanged();

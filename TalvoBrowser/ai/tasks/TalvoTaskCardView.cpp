@@ -11,11 +11,11 @@ constexpr int closeIconSize = 14;
 
 } // namespace
 
-TalvoTaskCardView::TalvoTaskCardView(TalvoTaskCard kind, const std::string& name,
-                                     std::function<void()> backdropPressed)
+TalvoTaskCardView::TalvoTaskCardView(TalvoTaskCard kind, const std::string& name, std::function<void()> backdropPressed)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
-      layer(card, [kind](int width, int height) { return talvoTaskCardSize(kind, width, height); },
-            TalvoTaskCardMetrics::backdropOpacity, std::move(backdropPressed)) {
+      layer(
+          card, [kind](int width, int height) { return talvoTaskCardSize(kind, width, height); },
+          TalvoTaskCardMetrics::backdropOpacity, std::move(backdropPressed)) {
   installTalvoTaskStyle();
   set_name(name);
   set_hexpand(true);
