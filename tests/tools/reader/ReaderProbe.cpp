@@ -1,6 +1,8 @@
 // Prints what the reader makes of a text book: its chapters and chunk count as
 // JSON, or the error's key and message.
 //   talvo-reader-probe FILE [TITLE]
+// EPUB books: see EPUBProbe.cpp.
+#include "EPUBProbe.h"
 #include "reader/formats/ReaderDocument.h"
 #include "runtime/FileStorage.h"
 
@@ -10,6 +12,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+  if (const auto status = runEPUBProbe(argc, argv)) return *status;
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: %s FILE [TITLE]\n", argv[0]);
     return 2;
