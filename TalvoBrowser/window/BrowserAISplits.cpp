@@ -140,7 +140,8 @@ void BrowserAISplits::build(Split& split, const TalvoAISplitPresentation& presen
   });
   // Closing drops the view whose control led here: after the event.
   auto closeLater = [this, tabID] {
-    Glib::signal_idle().connect_once(sigc::track_obj([this, tabID] { closeAISplit(tabID); }, layer_));
+    Glib::signal_idle().connect_once(sigc::track_obj([this, tabID] { closeAISplit(tabID); }, layer_),
+                                     Glib::PRIORITY_DEFAULT);
   };
   split.center = std::make_unique<TalvoAICenterView>(
       std::move(model), TalvoAICenterViewInputs{

@@ -74,7 +74,7 @@ TEST(AISplitView, PanesDividerAndControlsSitWhereTheArrangementPutsThem) {
   aitasktest::holdPress(shown.split->orientationButton());
   ASSERT_TRUE(shown.split->state().isSwapped);
   // Swapped at 0.3: the pane takes the 30 % first slot, the page the rest; the divider stays.
-  EXPECT_FLOAT_EQ(shown.slot(shown.secondary).size.width, 300);
+  TALVO_WAIT_UNTIL(shown.slot(shown.secondary).size.width == 300);
   EXPECT_FLOAT_EQ(shown.slot(shown.primary).origin.x, 316);
   EXPECT_FLOAT_EQ(shown.bounds(shown.split->divider()).origin.x, 300);
   expectControlsAtPaneCorner();
@@ -83,7 +83,7 @@ TEST(AISplitView, PanesDividerAndControlsSitWhereTheArrangementPutsThem) {
   EXPECT_EQ(shown.split->state().axis, TalvoAISplitAxis::stacked);
   EXPECT_DOUBLE_EQ(shown.split->state().splitFraction, 0.5);
   EXPECT_TRUE(shown.split->state().isSwapped);
-  EXPECT_FLOAT_EQ(shown.slot(shown.secondary).size.height, 292);
+  TALVO_WAIT_UNTIL(shown.slot(shown.secondary).size.height == 292);
   EXPECT_FLOAT_EQ(shown.slot(shown.primary).origin.y, 308);
   expectControlsAtPaneCorner();
 
@@ -102,7 +102,7 @@ TEST(AISplitView, TheDividerFollowsItsDragAndKeysWithinTheBounds) {
     g_signal_emit_by_name(gesture, "drag-begin", 8.0, 300.0);
     g_signal_emit_by_name(gesture, "drag-update", 100.0, 0.0);
   });
-  settle();
+  TALVO_WAIT_UNTIL(shown.bounds(divider).origin.x > 590);
   aitasktest::eachController(divider, GTK_TYPE_GESTURE_DRAG,
                              [](GObject* gesture) { g_signal_emit_by_name(gesture, "drag-update", 50.0, 0.0); });
   const double moved = shown.bounds(divider).origin.x - 500;
@@ -111,9 +111,9 @@ TEST(AISplitView, TheDividerFollowsItsDragAndKeysWithinTheBounds) {
 
   aitasktest::drag(divider, 101.6, 40, false);
   EXPECT_DOUBLE_EQ(shown.split->state().splitFraction, 0.5);
-  EXPECT_FLOAT_EQ(shown.slot(shown.primary).size.width, 600);
+  TALVO_WAIT_UNTIL(shown.slot(shown.primary).size.width == 600);
   aitasktest::drag(divider, 5000, 0, false);
-  EXPECT_FLOAT_EQ(shown.slot(shown.primary).size.width, 800);
+  TALVO_WAIT_UNTIL(shown.slot(shown.primary).size.width == 800);
   aitasktest::drag(divider, 5000, 0, true);
   EXPECT_DOUBLE_EQ(shown.split->state().splitFraction, 0.8);
   EXPECT_EQ(shown.split->state().dragTranslation, 0);

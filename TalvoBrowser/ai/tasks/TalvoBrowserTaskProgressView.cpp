@@ -12,10 +12,6 @@ constexpr int statusIconSize = 18;
 
 using Status = TalvoBrowserTaskProgress::Status;
 
-void afterEvent(Gtk::Widget& owner, std::function<void()> action) {
-  if (!action) return;
-  Glib::signal_idle().connect_once(sigc::track_obj([action = std::move(action)] { action(); }, owner));
-}
 
 } // namespace
 
@@ -64,7 +60,7 @@ TalvoBrowserTaskProgressView::~TalvoBrowserTaskProgressView() { languageConnecti
 
 void TalvoBrowserTaskProgressView::closeOrCancel() {
   // The status of the value shown decides; the window drops the card in the closure.
-  afterEvent(*this, shown.status == Status::running ? inputs.cancel : inputs.dismiss);
+  afterEvent(shown.status == Status::running ? inputs.cancel : inputs.dismiss);
 }
 
 void TalvoBrowserTaskProgressView::update(const TalvoBrowserTaskProgress& progress) {

@@ -10,10 +10,6 @@ namespace {
 constexpr int contentPadding = 20;
 constexpr int contentSpacing = 12;
 
-void afterEvent(Gtk::Widget& owner, std::function<void()> action) {
-  if (!action) return;
-  Glib::signal_idle().connect_once(sigc::track_obj([action = std::move(action)] { action(); }, owner));
-}
 
 } // namespace
 
@@ -22,7 +18,7 @@ std::string trimmedTaskInstruction(std::string_view text) {
 }
 
 TalvoCustomTaskInputView::TalvoCustomTaskInputView(TalvoCustomTaskInputs in)
-    : TalvoTaskCardView(TalvoTaskCard::customInput, "task.customInput", [this] { afterEvent(*this, inputs.dismiss); }),
+    : TalvoTaskCardView(TalvoTaskCard::customInput, "task.customInput", [this] { afterEvent(inputs.dismiss); }),
       inputs(std::move(in)) {
   auto& content = body();
   content.set_margin(contentPadding);
@@ -50,12 +46,12 @@ TalvoCustomTaskInputView::TalvoCustomTaskInputView(TalvoCustomTaskInputs in)
   row.append(footerSpacer);
   row.append(run);
   run.add_css_class("suggested-action");
-  cancel.signal_clicked().connect([this] { afterEvent(*this, inputs.dismiss); });
+  cancel.signal_clicked().connect([this] { afterEvent(inputs.dismiss); });
   run.signal_clicked().connect([this] { runTask(); });
-  closeButton().signal_clicked().connect([this] { afterEvent(*this, inputs.dismiss); });
+  closeButton().signal_clicked().connect([this] { afterEvent(inputs.dismiss); });
   // Escape is Cancel's key here.
   dismissOnEscape(*this, [this] {
-    if (get_mapped()) afterEvent(*this, inputs.dismiss);
+    if (get_mapped()) afterEvent(inputs.dismiss);
   });
 
   // Typing starts at once.
@@ -78,7 +74,7 @@ void TalvoCustomTaskInputView::promptChanged() { run.set_sensitive(!trimmedTaskI
 void TalvoCustomTaskInputView::runTask() {
   const auto instruction = trimmedTaskInstruction(prompt());
   if (instruction.empty() || !inputs.run) return;
-  afterEvent(*this, [run = inputs.run, instruction] { run(instruction); });
+  afterEvent([run = inputs.run, instruction] { run(instruction); });
 }
 
 void TalvoCustomTaskInputView::applyTexts() {

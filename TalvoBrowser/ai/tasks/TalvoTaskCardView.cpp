@@ -59,6 +59,12 @@ TalvoTaskCardView::TalvoTaskCardView(TalvoTaskCard kind, const std::string& name
 
 TalvoTaskCardView::~TalvoTaskCardView() = default;
 
+void TalvoTaskCardView::afterEvent(std::function<void()> action) {
+  if (!action) return;
+  Glib::signal_idle().connect_once(sigc::track_obj([action = std::move(action)] { action(); }, *this),
+                                   Glib::PRIORITY_DEFAULT);
+}
+
 Gtk::Box& TalvoTaskCardView::footer() {
   bottomDivider.set_visible(true);
   footerRow.set_visible(true);

@@ -27,6 +27,9 @@ protected:
   Gtk::Box& body() { return bodyBox; }
   Gtk::Box& footer();
   Gtk::ScrolledWindow& scroller() { return scroll; }
+  // Runs a closure once the event that led here is over: the window may drop this card in it.
+  // Ahead of redraws, so a card with a busy spinner still answers at once.
+  void afterEvent(std::function<void()> action);
 
 private:
   Gtk::Box card{Gtk::Orientation::VERTICAL, 0};

@@ -8,16 +8,11 @@ namespace {
 
 constexpr int contentPadding = 18;
 
-// After the event: the window drops this view in the closure.
-void afterEvent(Gtk::Widget& owner, const std::function<void()>& action) {
-  if (!action) return;
-  Glib::signal_idle().connect_once(sigc::track_obj([action] { action(); }, owner));
-}
 
 } // namespace
 
 TalvoTaskMenuView::TalvoTaskMenuView(TalvoTaskMenuInputs in)
-    : TalvoTaskCardView(TalvoTaskCard::menu, "task.menu", [this] { afterEvent(*this, inputs.dismiss); }),
+    : TalvoTaskCardView(TalvoTaskCard::menu, "task.menu", [this] { afterEvent(inputs.dismiss); }),
       inputs(std::move(in)) {
   auto& content = body();
   content.set_margin(contentPadding);
@@ -27,9 +22,9 @@ TalvoTaskMenuView::TalvoTaskMenuView(TalvoTaskMenuInputs in)
   setUpRow(custom, "task.custom", inputs.showCustomTask);
   content.append(custom.button);
 
-  closeButton().signal_clicked().connect([this] { afterEvent(*this, inputs.dismiss); });
+  closeButton().signal_clicked().connect([this] { afterEvent(inputs.dismiss); });
   dismissOnEscape(*this, [this] {
-    if (get_mapped()) afterEvent(*this, inputs.dismiss);
+    if (get_mapped()) afterEvent(inputs.dismiss);
   });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
@@ -51,7 +46,7 @@ void TalvoTaskMenuView::setUpRow(Row& row, const std::string& name, std::functio
   row.labels.set_hexpand(true);
   row.button.set_child(row.labels);
   row.button.set_sensitive(static_cast<bool>(action));
-  row.button.signal_clicked().connect([this, action = std::move(action)] { afterEvent(*this, action); });
+  row.button.signal_clicked().connect([this, action = std::move(action)] { afterEvent(action); });
 }
 
 void TalvoTaskMenuView::applyTexts() {
