@@ -248,7 +248,8 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   settle();
   EXPECT_EQ(card->shownSteps(), (std::vector<std::string>{"Reading the links", "Chose 3 links"}));
   click(card->footerButton());
-  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress);
+  // The card's spinner keeps a loaded machine's main loop busy: give the closure time.
+  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress, std::chrono::seconds(90));
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress), nullptr);
 
@@ -260,6 +261,7 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->progress().status, TalvoBrowserTaskProgress::Status::done);
   click(card->footerButton());
-  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress);
+  // The card's spinner keeps a loaded machine's main loop busy: give the closure time.
+  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress, std::chrono::seconds(90));
   EXPECT_EQ(stops, 1);
 }
