@@ -384,6 +384,7 @@ private:
       .syncAddressText = [this] { syncAddressText(); },
       .prepareAITab = [this] { prepareAITab(); },
       .closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); },
+      .openScriptManager = [this] { userScripts_.showUserScripts(); },
   }};
   BrowserSavedPages savedPages_{BrowserSavedPagesInputs{
       .workspace = *workspace_,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/agent/TalvoAgentPage.h"
+#include "runtime/MainLoop.h"
 
 namespace aiagenttest {
 
@@ -28,6 +29,8 @@ struct FakePageState {
   std::map<std::string, std::string> styles;
   std::map<std::string, std::string> replays;
   bool refuseApply = false;
+  // Removal and clearing answer later, from the main loop.
+  bool deferRemix = false;
   std::vector<std::string> loads;
   int destroyed = 0;
 };
@@ -67,14 +70,18 @@ public:
     completion({true, "OK", 1, true});
   }
   void removeAIRemixCSS(const std::string& patchID, const std::string& key, PatchCompletion completion) override {
-    if (!keyMatches(key)) return completion({false, "PAGE_KEY_MISMATCH", 0, false});
-    state->styles.erase(patchID);
-    completion({true, "OK", 0, false});
+    answer([s = state, patchID, key, completion] {
+      if (!keyMatches(*s, key)) return completion({false, "PAGE_KEY_MISMATCH", 0, false});
+      s->styles.erase(patchID);
+      completion({true, "OK", 0, false});
+    });
   }
   void clearAIRemixCSS(const std::string& key, PatchCompletion completion) override {
-    if (!keyMatches(key)) return completion({false, "PAGE_KEY_MISMATCH", 0, false});
-    state->styles.clear();
-    completion({true, "OK", 0, false});
+    answer([s = state, key, completion] {
+      if (!keyMatches(*s, key)) return completion({false, "PAGE_KEY_MISMATCH", 0, false});
+      s->styles.clear();
+      completion({true, "OK", 0, false});
+    });
   }
   void installAIRemixRefreshReplay(const std::string& id, const std::string&, const std::string& source) override {
     state->replays[id] = source;
@@ -83,9 +90,14 @@ public:
   void clearAIRemixRefreshReplays() override { state->replays.clear(); }
 
 private:
-  bool keyMatches(const std::string& key) const {
-    return state->currentURL && nembra::aiRemixPageKey(*state->currentURL) == key;
+  void answer(std::function<void()> reply) {
+    if (!state->deferRemix) return reply();
+    runtime::postWhenIdle(std::move(reply));
   }
+  static bool keyMatches(const FakePageState& page, const std::string& key) {
+    return page.exists && page.currentURL && nembra::aiRemixPageKey(*page.currentURL) == key;
+  }
+  bool keyMatches(const std::string& key) const { return keyMatches(*state, key); }
 
   std::shared_ptr<FakePageState> state;
   bool loading = false;

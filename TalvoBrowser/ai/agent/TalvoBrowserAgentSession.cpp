@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <set>
 #include <utility>
 
 #include "foundation/UUID.h"
@@ -125,6 +127,22 @@ void TalvoBrowserAgentSession::cancel() {
   ++runGeneration;
   transfer.reset();
   toolbox->cancelRunning();
+  // Providers refuse a conversation whose tool calls have no results: the
+  // calls the stop left unanswered get one, so the next run can go on.
+  const auto asked = std::find_if(history_.rbegin(), history_.rend(), [](const TalvoAIAgentMessage& message) {
+    return message.role == TalvoAIAgentMessage::Role::assistant;
+  });
+  if (asked == history_.rend()) return;
+  std::set<std::string> answered;
+  for (auto message = history_.rbegin(); message != asked; ++message)
+    if (message->toolCallID) answered.insert(*message->toolCallID);
+  const auto calls = asked->toolCalls;
+  for (const auto& call : calls) {
+    if (answered.contains(call.id)) continue;
+    // A stop while the user is asked about the site's script is a no.
+    appendToolMessage(call, call.name == "set_domain_javascript" ? "error: the user declined the site modification"
+                                                                 : "error: cancelled");
+  }
 }
 
 void TalvoBrowserAgentSession::callModel() {
