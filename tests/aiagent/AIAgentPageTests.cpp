@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/agent/TalvoAIRemixPolicy.h"
+#include "runtime/UserDefaults.h"
 #include "support/ShownWebPage.h"
 #include "support/TempTalvoHome.h"
 #include "window/BrowserAgentSessions.h"
@@ -99,12 +100,12 @@ TEST_F(AIRemixPageTest, VisualSnapshotDescribesTheViewport) {
 }
 
 TEST_F(PageTest, PageSnapshotHTMLKeepsNothingHiddenOrPrivate) {
-  server.handle("/form", LoopbackResponse::html(R"(<!doctype html><style>.hide{display:none}.ghost{visibility:hidden}</style>
+  server.handle("/form", LoopbackResponse::html(R"H(<!doctype html><style>.hide{display:none}.ghost{visibility:hidden}</style>
 <body><p data-user="42" class="keep">Visible text</p><!-- secret comment -->
 <form action="/login"><label>Name</label><input name="user" value="alice"><input type="password" value="hunter2"></form>
 <input type="hidden" name="csrf" value="tok-123"><div hidden>attribute hidden</div><div class="hide">css hidden</div>
 <span class="ghost">ghost text</span><textarea>draft words</textarea><select><option>choice</option></select>
-<meter value="3">three</meter><a href="/x" onclick="steal()">Link</a></body>)"));
+<meter value="3">three</meter><a href="/x" onclick="steal()">Link</a></body>)H"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/form")));
   std::optional<nembra::WebAIPageSnapshot> snapshot;
   page->aiPageSnapshot(1000, 10, 8000, [&](nembra::WebAIPageSnapshot value) { snapshot = std::move(value); });
@@ -192,7 +193,10 @@ TEST_F(AIAgentWorkspaceTest, DarkenSaveReloadThenUndoASecondRemix) {
   const auto& scripts = workspace->userScriptState().scripts;
   ASSERT_FALSE(scripts.empty());
   EXPECT_TRUE(scripts.front().id.starts_with("air-"));
-  EXPECT_TRUE(scripts.front().isEnabled);
+  // On for this site only.
+  const auto pageURL = *workspace->page(tabID)->currentURL();
+  EXPECT_TRUE(workspace->enabledUserScriptIDs(UserScriptScope{"127.0.0.1", pageURL}).enabledScriptIDs.contains(
+      scripts.front().id));
   reload();
   ASSERT_TRUE(testsupport::spinUntil([&] { return background() == "rgb(17, 17, 17)"; }));
 

@@ -26,7 +26,7 @@ std::string agentCardCss(palvik::ColorScheme scheme) {
       "border: none; }}\n"
       ".ai-agent-card textview, .ai-agent-card textview > text {{ background-color: {canvas}; color: {text}; "
       "font-family: monospace; font-size: 12px; }}\n"
-      ".ai-agent-card flowboxchild {{ padding: 0; }}\n",
+      "",
       fmt::arg("control", color(TalvoPalette::control)), fmt::arg("controlBorder", color(TalvoPalette::controlBorder)),
       fmt::arg("text", color(TalvoPalette::text)), fmt::arg("muted", color(TalvoPalette::mutedText)),
       fmt::arg("accent", color(TalvoPalette::accent)), fmt::arg("canvas", color(TalvoPalette::canvas)));
@@ -77,17 +77,8 @@ TalvoAIRemixCard::TalvoAIRemixCard(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orient
   openScripts.set_name("ai.remix.openScripts");
   openScripts.add_css_class("ai-agent-prominent");
   openScripts.set_halign(Gtk::Align::START);
-  // One row when the pane is wide enough, else they wrap.
-  actions.set_selection_mode(Gtk::SelectionMode::NONE);
-  actions.set_max_children_per_line(3);
-  actions.set_column_spacing(8);
-  actions.set_row_spacing(8);
-  actions.set_homogeneous(false);
   actions.set_halign(Gtk::Align::START);
-  for (auto* button : {&save, &undo, &clear}) {
-    actions.append(*button);
-    if (auto* child = button->get_parent()) child->set_focusable(false);
-  }
+  for (auto* button : {&save, &undo, &clear}) actions.append(*button);
   save.signal_clicked().connect([this] {
     if (auto shown = model.remixPreview()) model.saveRemix(*shown);
   });

@@ -23,7 +23,7 @@ public:
 private:
   TalvoAICenterModel& model;
   Gtk::Label title, summary, note, status;
-  Gtk::FlowBox actions;
+  Gtk::Box actions{Gtk::Orientation::HORIZONTAL, 8};
   Gtk::Button save, undo, clear, openScripts;
 };
 
