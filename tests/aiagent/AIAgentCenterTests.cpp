@@ -33,7 +33,9 @@ struct RemixScript {
     if (askForSiteScript)
       return {"", {{"s", "set_domain_javascript", R"J({"code":"console.log(\"hi\")"})J"}}};
     if (last.role == TalvoAIAgentMessage::Role::user) return {"", {{"i1", "inspect_page", "{}"}}};
-    const auto result = Json::parse(last.content.value_or("{}"), nullptr, false);
+    const auto parsed = Json::parse(last.content.value_or("{}"), nullptr, false);
+    // Plain results ("ok", "error: ...") are no objects.
+    const auto result = parsed.is_object() ? parsed : Json::object();
     if (result.contains("verified_patch")) return {"", {{"f", "finish", R"({"summary":"Darker."})"}}};
     if (result.value("code", "") == "OK" && result.contains("context_hash"))
       return {"", {{"j", "inject_css",
