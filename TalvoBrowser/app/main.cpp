@@ -1,7 +1,20 @@
 #include "app/scene/TalvoBrowserApp.h"
 #include "emulator/EmulatorValidationMode.h"
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
 int main(int argc, char** argv) {
+  // Names inside book archives are read as UTF-8 through the C library's
+  // locale: a plain C locale would leave every non-ASCII name unreadable.
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    setenv("LC_CTYPE", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "");
+  }
   // No option of the application: it must be gone before GApplication parses argv.
   emulator::EmulatorValidationMode::takeLaunchArgument(argc, argv);
   auto application = TalvoBrowserApp::create();

@@ -7,13 +7,12 @@
 #include <gtkmm.h>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "home/FaviconTile.h"
 #include "home/HomeFaviconStore.h"
 #include "palvik/Rgba.h"
-#include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 
 // Layout of the icon; sizes scale with the image square, 34 points being the reference.
@@ -69,9 +68,9 @@ public:
   void update(Values values);
   const Values& values() const { return shown; }
 
-  bool isShowingFavicon() const { return static_cast<bool>(favicon); }
+  bool isShowingFavicon() const { return static_cast<bool>(load.image()); }
   // Times the store was asked (tests).
-  int storeRequests() const { return requests; }
+  int storeRequests() const { return load.requests(); }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -81,16 +80,10 @@ protected:
 
 private:
   void startLoad();
-  void askStore(std::uint64_t run, const foundation::URL& page);
   void drawMonogram(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const graphene_rect_t& square);
 
   Values shown;
   Services services;
-  Glib::RefPtr<Gdk::Texture> favicon;
-  runtime::SourceHandle pendingWait;
-  // Each load has its number; answers for an older one are dropped.
-  std::uint64_t currentRun = 0;
-  int requests = 0;
+  DelayedFaviconLoad load;
   sigc::connection schemeChanged;
-  runtime::LifetimeToken lifetime;
 };

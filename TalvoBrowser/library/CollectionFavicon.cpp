@@ -1,14 +1,8 @@
 #include "library/CollectionFavicon.h"
 
-#include <algorithm>
-#include <memory>
-
-#include "app/images/LimitedImageDecoding.h"
-#include "home/HomeShortcutIcon.h"
 #include "library/LibraryRowRules.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
-#include "runtime/BackgroundWork.h"
 
 namespace {
 
@@ -16,14 +10,13 @@ constexpr double shadowOpacity = 0.12;
 constexpr double shadowRadius = 8;
 constexpr double shadowOffsetY = 2;
 
-GdkRGBA gdkColor(const palvik::Rgba& color) {
-  return GdkRGBA{color.red / 255.0f, color.green / 255.0f, color.blue / 255.0f, static_cast<float>(color.alpha)};
-}
+using favicontile::gdkColor;
 
 } // namespace
 
 CollectionFavicon::CollectionFavicon(Values values, Services given)
-    : Glib::ObjectBase("CollectionFavicon"), shown(std::move(values)), services(std::move(given)) {
+    : Glib::ObjectBase("CollectionFavicon"), shown(std::move(values)), services(std::move(given)),
+      load({.delay = loadDelay, .wait = services.wait, .changed = [this] { queue_draw(); }}) {
   set_name("collection.favicon");
   property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;
   if (!services.favicon) {
@@ -31,60 +24,28 @@ CollectionFavicon::CollectionFavicon(Values values, Services given)
       HomeFaviconStore::shared().favicon(page, std::move(completion));
     };
   }
-  if (!services.wait) services.wait = runtime::runAfter;
   monogramText = LibraryMonogram::monogram(shown.title, shown.address);
   schemeChanged =
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { queue_draw(); });
   signal_map().connect([this] { startLoad(); });
-  signal_unmap().connect([this] { stopLoad(); });
+  signal_unmap().connect([this] { load.stop(); });
 }
 
-CollectionFavicon::~CollectionFavicon() {
-  lifetime.end();
-  schemeChanged.disconnect();
-}
+CollectionFavicon::~CollectionFavicon() { schemeChanged.disconnect(); }
 
 void CollectionFavicon::update(Values values) {
   const bool samePage = values.pageURL == shown.pageURL;
   shown = std::move(values);
   monogramText = LibraryMonogram::monogram(shown.title, shown.address);
   if (!samePage && get_mapped()) startLoad();
-  else if (!samePage) stopLoad();
+  else if (!samePage) load.stop();
   queue_draw();
-}
-
-void CollectionFavicon::stopLoad() {
-  ++currentRun;
-  pendingWait.cancel();
-  image.reset();
 }
 
 void CollectionFavicon::startLoad() {
-  stopLoad();
+  if (shown.pageURL) load.start(*shown.pageURL, services.favicon);
+  else load.stop();
   queue_draw();
-  if (!shown.pageURL) return;
-  const std::uint64_t run = currentRun;
-  pendingWait = services.wait(loadDelay, lifetime.guard([this, run] {
-    if (run == currentRun) ask(run);
-  }));
-}
-
-void CollectionFavicon::ask(std::uint64_t run) {
-  ++requests;
-  services.favicon(*shown.pageURL, lifetime.guard([this, run](std::optional<std::string> bytes) {
-    if (!bytes || run != currentRun) return;
-    auto data = std::make_shared<std::string>(std::move(*bytes));
-    runtime::runInBackground(
-        [data] {
-          return decodeImageWithinLimit(*data, ImageSizeLimit{.maximumSide = HomeFaviconStore::maximumIconSide});
-        },
-        lifetime.guard([this, run](sorvane::GObjectRef<GdkPixbuf> pixbuf) {
-          // Bytes that are no image leave the monogram.
-          if (!pixbuf || run != currentRun) return;
-          image = Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf.get()));
-          queue_draw();
-        }));
-  }));
 }
 
 Gtk::SizeRequestMode CollectionFavicon::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -111,37 +72,17 @@ void CollectionFavicon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsh
   const GdkRGBA background = gdkColor(TalvoPalette::control.resolved(scheme));
   gtk_snapshot_push_rounded_clip(snap, &rounded);
   gtk_snapshot_append_color(snap, &background, &tile);
-  if (image) {
-    const auto frame = HomeShortcutIconLayout::fittedImage(image->get_width(), image->get_height(), size);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(left + static_cast<float>(frame.x), top + static_cast<float>(frame.y),
-                                              static_cast<float>(frame.width), static_cast<float>(frame.height));
-    gtk_snapshot_append_texture(snap, image->gobj(), &area);
-  } else if (!monogramText.empty()) {
-    // Plain text, never markup: a title may hold "<b>&".
-    auto layout = create_pango_layout(monogramText);
-    Pango::FontDescription font = get_pango_context()->get_font_description();
-    font.set_weight(Pango::Weight::HEAVY);
-    const double fontSize = LibraryMonogram::fontSize(monogramText);
-    font.set_absolute_size(fontSize * PANGO_SCALE);
-    layout->set_font_description(font);
-    const double room = size - 2 * LibraryMonogram::inset;
-    int textWidth = 0, textHeight = 0;
-    layout->get_pixel_size(textWidth, textHeight);
-    if (textWidth > room) {
-      const double factor = std::max(LibraryMonogram::minimumScale, room / textWidth);
-      font.set_absolute_size(fontSize * factor * PANGO_SCALE);
-      layout->set_font_description(font);
-      layout->set_width(static_cast<int>(room * PANGO_SCALE));
-      layout->set_ellipsize(Pango::EllipsizeMode::END);
-      layout->get_pixel_size(textWidth, textHeight);
-    }
+  if (load.image()) {
+    favicontile::appendImage(snap, load.image(), tile);
+  } else {
     const auto color = LibraryMonogram::color(shown.address).value_or(TalvoPalette::text.resolved(scheme));
-    const GdkRGBA foreground = gdkColor(color);
-    graphene_point_t origin = GRAPHENE_POINT_INIT(left + (size - textWidth) / 2, top + (size - textHeight) / 2);
-    gtk_snapshot_save(snap);
-    gtk_snapshot_translate(snap, &origin);
-    gtk_snapshot_append_layout(snap, layout->gobj(), &foreground);
-    gtk_snapshot_restore(snap);
+    favicontile::appendMonogram(*this, snap,
+                                {.text = monogramText,
+                                 .fontSize = LibraryMonogram::fontSize(monogramText),
+                                 .room = size - 2 * LibraryMonogram::inset,
+                                 .minimumScale = LibraryMonogram::minimumScale,
+                                 .color = gdkColor(color)},
+                                tile);
   }
   gtk_snapshot_pop(snap);
 }

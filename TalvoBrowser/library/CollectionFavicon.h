@@ -6,14 +6,13 @@
 #include <gtkmm.h>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "foundation/URL.h"
+#include "home/FaviconTile.h"
 #include "home/HomeFaviconStore.h"
-#include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 
 class CollectionFavicon : public Gtk::Widget {
@@ -43,8 +42,8 @@ public:
   const Values& values() const { return shown; }
   const std::string& monogram() const { return monogramText; }
 
-  bool isShowingFavicon() const { return static_cast<bool>(image); }
-  int storeRequests() const { return requests; }
+  bool isShowingFavicon() const { return static_cast<bool>(load.image()); }
+  int storeRequests() const { return load.requests(); }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -54,17 +53,10 @@ protected:
 
 private:
   void startLoad();
-  void stopLoad();
-  void ask(std::uint64_t run);
 
   Values shown;
   Services services;
   std::string monogramText;
-  Glib::RefPtr<Gdk::Texture> image;
-  runtime::SourceHandle pendingWait;
-  // Each load has its number; answers for an older one are dropped.
-  std::uint64_t currentRun = 0;
-  int requests = 0;
+  DelayedFaviconLoad load;
   sigc::connection schemeChanged;
-  runtime::LifetimeToken lifetime;
 };

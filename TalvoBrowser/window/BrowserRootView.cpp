@@ -7,6 +7,7 @@
 #include "web/redirect/ExternalRedirectManager.h"
 #include "ai/TalvoAIStore.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "export/ShareSheet.h"
 #include "home/HomeFaviconStore.h"
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
@@ -182,6 +183,7 @@ void BrowserRootView::connectModels() {
   connections.push_back(redirectManager_->pendingRequestChanged.connect([this] { externalRedirectChanged(); }));
   connections.push_back(downloadManager_->pendingCompletionChanged.connect([this] { downloadNotices.refresh(); }));
   connections.push_back(downloadManager_->pendingFailureNoticeChanged.connect([this] { downloadNotices.refresh(); }));
+  connections.push_back(downloadManager_->latestStartedDownloadIDChanged.connect([this] { downloadStarted(); }));
   connections.push_back(incomingURLs.appended.connect([this] { drainIncomingURLs(); }));
   connections.push_back(notices_.confirmationToastChanged.connect([this] { refreshNotices(); }));
   connections.push_back(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
@@ -466,6 +468,16 @@ void BrowserRootView::goHome() {
 void BrowserRootView::showDownloads() {
   downloadManager_->clearDownloadChanges();
   setCollectionPresentation(BrowserCollectionPresentation::downloads());
+}
+
+void BrowserRootView::downloadStarted() {
+  if (!downloadManager_->latestStartedDownloadID()) return;
+  downloadManager_->clearDownloadChanges();
+  if (!presentation_.hasReaderPresentation) setCollectionPresentation(BrowserCollectionPresentation::downloads());
+}
+
+void BrowserRootView::shareFile(const foundation::URL& file) {
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) ShareSheet::present(*window, file.string());
 }
 
 bool BrowserRootView::isTranslationEnabled(const foundation::URL& url) const {

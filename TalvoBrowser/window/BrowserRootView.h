@@ -23,6 +23,7 @@
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
+#include "window/BrowserDownloadsSection.h"
 #include "window/BrowserEPUBExport.h"
 #include "window/BrowserHomePage.h"
 #include "window/BrowserLibrarySheet.h"
@@ -160,6 +161,8 @@ public:
   BrowserToolbar& configurableToolbar() { return configurableToolbar_; }
   // The library sheet: bookmarks, history and downloads.
   BrowserLibrarySheet& librarySheet() { return librarySheet_; }
+  // The library sheet's downloads section.
+  BrowserDownloadsSection& downloadsSection() { return downloadsSection_; }
   // The site controls and the add-to-home sheet.
   BrowserSiteControls& siteControls() { return siteControls_; }
   // The user-agent, web font and bold weight panels.
@@ -198,6 +201,9 @@ private:
   void newWindow();
   void goHome();
   void showDownloads();
+  // A download the window just started opens the list, unless a reader is up.
+  void downloadStarted();
+  void shareFile(const foundation::URL& file);
   bool isShowingInternalHomePage();
   bool isWebContentActive();
   DesktopBrowserCommandContext desktopCommandContext();
@@ -407,9 +413,23 @@ private:
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
       .openURL = [this](const foundation::URL& url) { openURLFromReader(url); },
       .syncAddressText = [this] { syncAddressText(); },
-      // The downloads section and the sheet's transfers are not part of this window yet.
-      .downloadsSection = {},
-      .enteredBackground = {},
+      .downloadsSection = [this] { return downloadsSection_.section(); },
+      .enteredBackground = [this] { downloadsSection_.enteredBackground(); },
+  }};
+  // The library sheet's downloads section and the downloads it starts.
+  BrowserDownloadsSection downloadsSection_{BrowserDownloadsSectionInputs{
+      .downloads = *downloadManager_,
+      .layers = pageOverlay,
+      .selectedWebView = [this]() -> WebKitWebView* {
+        const auto tab = workspace_->selectedTab();
+        auto* page = tab ? workspace_->page(tab->id) : nullptr;
+        return page ? page->webView() : nullptr;
+      },
+      .openURL = [this](const foundation::URL& url) { openURLFromReader(url); },
+      .closeSheet = [this] { librarySheet_.close(); },
+      .showNotice = [this](const std::string& key) { notices_.showConfirmationToast(key); },
+      .openWithDesktop = {},  // the desktop's default application
+      .share = [this](const foundation::URL& file) { shareFile(file); },
   }};
   BrowserPageSettingsPanels pageSettings_{BrowserPageSettingsPanelsInputs{
       .workspace = *workspace_,

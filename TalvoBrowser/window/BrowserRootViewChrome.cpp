@@ -236,8 +236,12 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     configurableToolbar_.showToolbarConfiguration();
   };
   actions.showSiteControls = [this] { siteControls_.showSiteControls(); };
-  // Downloads and the reader that this window cannot show yet leave their
-  // closures empty, which disables their commands.
+  actions.showDownloads = [this] {
+    dismissAddressInput();
+    showDownloads();
+  };
+  // The reader, which this window cannot show yet, leaves its closures empty,
+  // which disables its commands.
   actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
   return actions;
 }

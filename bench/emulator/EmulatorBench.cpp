@@ -1,5 +1,6 @@
-// Mean frame time of EmulatorRuntime (engine call on its queue, picture and
-// sound copied, result delivered on the main loop) against the same core
+// Mean frame time of EmulatorRuntime (engine call on its queue, the core in
+// its helper process, picture and sound copied, result delivered on the main
+// loop) against the same core
 // driven directly through its libretro entry points in this process, and the
 // time to hash a 32 MiB ROM for the save store.
 #include "TestRoms.h"

@@ -2,10 +2,14 @@
 // record, the notices, failures and hostile file names.
 #include <gio/gio.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "DownloadFixture.h"
+#include "support/BlockingSocketServer.h"
 #include "language/AppLanguage.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
 #include "runtime/UserDefaults.h"
@@ -15,53 +19,51 @@ using ostrel::BrowserDownloadStatus;
 
 namespace {
 
-// Promises a long body, sends part of it and hangs up; or hangs up before
-// any answer.
+// Promises a long body, sends part of it and hangs up when told to; or hangs
+// up before any answer.
 class CuttingServer {
 public:
-  explicit CuttingServer(bool answers = true) : answers(answers), service(g_threaded_socket_service_new(2)) {
-    port = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service), nullptr, nullptr);
-    g_signal_connect(service, "run", G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection,
-                                                     GObject*, gpointer data) -> gboolean {
-                       GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
-                       std::string request;
-                       char buffer[1024];
-                       while (request.find("\r\n\r\n") == std::string::npos) {
-                         const gssize read = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
-                         if (read <= 0) return TRUE;
-                         request.append(buffer, static_cast<std::size_t>(read));
-                       }
-                       if (!*static_cast<const bool*>(data)) {
-                         g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-                         return TRUE;
-                       }
-                       const std::string head =
-                           "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                           "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
-                           "Content-Length: 1000000\r\nConnection: close\r\n\r\n";
-                       GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-                       g_output_stream_write_all(out, head.data(), head.size(), nullptr, nullptr, nullptr);
-                       const std::string part(4096, 'x');
-                       g_output_stream_write_all(out, part.data(), part.size(), nullptr, nullptr, nullptr);
-                       // Long enough for the question to be answered while the body is still due.
-                       std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                       g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-                       return TRUE;
-                     }),
-                     &this->answers);
-    g_socket_service_start(service);
-  }
-  ~CuttingServer() {
-    g_socket_service_stop(service);
-    g_socket_listener_close(G_SOCKET_LISTENER(service));
-    g_object_unref(service);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/files/cut.bin"; }
+  explicit CuttingServer(bool answers = true)
+      : released(std::make_shared<std::atomic<bool>>(false)),
+        server([answers, released = released](GSocketConnection* connection) {
+          cutShort(answers, *released, connection);
+        }) {}
+  ~CuttingServer() { hangUp(); }
+  std::string url() const { return server.url("/files/cut.bin"); }
+  void hangUp() { *released = true; }
 
 private:
-  bool answers;
-  GSocketService* service;
-  guint16 port = 0;
+  static constexpr auto longestHold = std::chrono::seconds(60);
+
+  static void cutShort(bool answers, const std::atomic<bool>& released, GSocketConnection* connection) {
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    std::string request;
+    char buffer[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const gssize read = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
+      if (read <= 0) return;
+      request.append(buffer, static_cast<std::size_t>(read));
+    }
+    if (!answers) {
+      g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+      return;
+    }
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
+        "Content-Length: 1000000\r\nConnection: close\r\n\r\n";
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    g_output_stream_write_all(out, head.data(), head.size(), nullptr, nullptr, nullptr);
+    const std::string part(4096, 'x');
+    g_output_stream_write_all(out, part.data(), part.size(), nullptr, nullptr, nullptr);
+    const auto holdUntil = std::chrono::steady_clock::now() + longestHold;
+    while (!released && std::chrono::steady_clock::now() < holdUntil)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+  }
+
+  std::shared_ptr<std::atomic<bool>> released;
+  testsupport::BlockingSocketServer server;
 };
 
 } // namespace
@@ -185,7 +187,11 @@ TEST_F(DownloadTest, AServerThatHangsUpMidBodyRecordsAFailure) {
   manager->beginDownload(started);
   g_object_unref(started);
   const auto id = answerNextQuestion(true);
+  // The server hangs up only once the part it sent is in the file.
+  TALVO_WAIT_UNTIL(record(id) && record(id)->bytesDownloaded.value_or(0) >= 4096);
+  cutting.hangUp();
   TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::failed));
+  ASSERT_TRUE(store().fileURL(*record(id)).has_value());
   EXPECT_TRUE(record(id)->errorDescription.has_value());
   EXPECT_FALSE(record(id)->errorDescription->empty());
   EXPECT_TRUE(manager->pendingFailureNotice().has_value());

@@ -27,17 +27,17 @@ std::string sha256(const std::string& bytes) {
 
 struct PauseTest : DownloadTest {
   std::string content = sourceBytes(640 * 1024);
-  std::chrono::milliseconds dripInterval{40};
 
   void SetUp() override {
     DownloadTest::SetUp();
-    // The first request drips the file; a range request gets the rest at once.
+    // The first request sends half the file and holds the connection open, so
+    // the transfer is still running whenever the test pauses it, however slow
+    // the machine; a range request gets the rest at once.
     server.handle("/big", [this](const LoopbackRequest& request) {
       if (request.header("Range")) return rangeAnswer(content, request);
       auto response = attachment("", "attachment; filename=\"big.bin\"");
-      for (std::size_t at = 0; at < content.size(); at += 16 * 1024)
-        response.chunks.push_back(content.substr(at, 16 * 1024));
-      response.chunkInterval = dripInterval;
+      response.chunks = heldChunks(content.substr(0, content.size() / 2));
+      response.neverFinish = true;
       return response;
     });
     auto login = LoopbackResponse::html("<p>in</p>");
@@ -47,9 +47,19 @@ struct PauseTest : DownloadTest {
     server.handle("/login", login);
   }
 
-  std::filesystem::path fileOf(const foundation::UUID& id) const { return *manager->fileURL(id)->filePath(); }
+  std::filesystem::path fileOf(const foundation::UUID& id) const {
+    const auto file = manager->fileURL(id);
+    const auto path = file ? file->filePath() : std::nullopt;
+    return path.value_or(std::filesystem::path());
+  }
 
-  // Starts the dripped download and pauses it once about 30 % has arrived.
+  std::vector<std::string> heldChunks(const std::string& part) const {
+    std::vector<std::string> chunks;
+    for (std::size_t at = 0; at < part.size(); at += 16 * 1024) chunks.push_back(part.substr(at, 16 * 1024));
+    return chunks;
+  }
+
+  // Starts the held download and pauses it once about 30 % has arrived.
   foundation::UUID startAndPauseAtAThird() {
     download("/big");
     const auto id = answerNextQuestion(true);
@@ -71,6 +81,7 @@ TEST_F(PauseTest, APausedEngineDownloadResumesAfterARestartFromItsKeptBytes) {
   page->load(*foundation::URL::parse(server.url("/login")));
   TALVO_WAIT_UNTIL(!page->isLoading() && page->currentURL().has_value());
   const auto id = startAndPauseAtAThird();
+  ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
 
   // The engine's cancel removed its own file; ours holds the bytes, and keeps them.
   const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(fileOf(id)));
@@ -111,15 +122,15 @@ TEST_F(PauseTest, APausedEngineDownloadResumesAfterARestartFromItsKeptBytes) {
 
 TEST_F(PauseTest, PausingAContinuedTransferFallsBackToItsStartAndFailuresGetReadableTexts) {
   const auto id = startAndPauseAtAThird();
+  ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
   const auto kept = *record(id)->bytesDownloaded;
 
-  // The rest drips too, so the continued transfer can be paused.
+  // The continued transfer is held open too, so it can be paused.
   server.handle("/big", [this](const LoopbackRequest& request) {
     auto response = rangeAnswer(content, request);
-    const std::string body = response.body;
+    response.chunks = heldChunks(response.body.substr(0, response.body.size() / 2));
     response.body.clear();
-    for (std::size_t at = 0; at < body.size(); at += 16 * 1024) response.chunks.push_back(body.substr(at, 16 * 1024));
-    response.chunkInterval = dripInterval;
+    response.neverFinish = true;
     return response;
   });
   ASSERT_TRUE(manager->togglePause(id, page->webView()));
@@ -149,6 +160,7 @@ TEST_F(PauseTest, PausingAContinuedTransferFallsBackToItsStartAndFailuresGetRead
 
 TEST_F(PauseTest, APausedRecordWithoutItsFileCannotContinue) {
   const auto id = startAndPauseAtAThird();
+  ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
   std::filesystem::remove(fileOf(id));
   server.clearRequests();
   EXPECT_FALSE(manager->togglePause(id, page->webView()));

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "support/BlockingSocketServer.h"
 #include "support/LoopbackServer.h"
 
 namespace downloadtest {
@@ -58,25 +60,15 @@ inline testsupport::LoopbackResponse rangeAnswer(const std::string& content,
 // after half of it.
 class BreakingServer {
 public:
-  explicit BreakingServer(std::string content) : content(std::move(content)) {
-    // Its handler blocks on the socket, so it runs on a thread of its own.
-    service = g_threaded_socket_service_new(1);
-    port = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service), nullptr, nullptr);
-    g_signal_connect(service, "run", G_CALLBACK(&BreakingServer::run), this);
-    g_socket_service_start(service);
-  }
-  ~BreakingServer() {
-    g_socket_service_stop(service);
-    g_socket_listener_close(G_SOCKET_LISTENER(service));
-    g_object_unref(service);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/file"; }
-  std::atomic<int> requestCount = 0;
+  explicit BreakingServer(const std::string& content)
+      : count(std::make_shared<std::atomic<int>>(0)),
+        server([content, count = count](GSocketConnection* connection) { breakOff(content, *count, connection); }) {}
+  std::string url() const { return server.url("/file"); }
+  int requestCount() const { return *count; }
 
 private:
-  static gboolean run(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
-    auto* self = static_cast<BreakingServer*>(data);
-    ++self->requestCount;
+  static void breakOff(const std::string& content, std::atomic<int>& count, GSocketConnection* connection) {
+    ++count;
     char buffer[4096];
     const gssize got = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)), buffer,
                                            sizeof buffer - 1, nullptr, nullptr);
@@ -86,20 +78,18 @@ private:
       request.headers.emplace_back("Range", text.substr(at + 7, text.find("\r\n", at) - at - 7));
     }
     const std::int64_t offset = requestedOffset(request).value_or(0);
-    const std::string rest = self->content.substr(static_cast<std::size_t>(offset));
+    const std::string rest = content.substr(static_cast<std::size_t>(offset));
     const std::string head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(offset) + "-" +
-                             std::to_string(self->content.size() - 1) + "/" + std::to_string(self->content.size()) +
+                             std::to_string(content.size() - 1) + "/" + std::to_string(content.size()) +
                              "\r\nContent-Length: " + std::to_string(rest.size()) + "\r\n\r\n" +
                              rest.substr(0, rest.size() / 2);
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
     g_output_stream_write_all(out, head.data(), head.size(), nullptr, nullptr, nullptr);
     g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-    return TRUE;
   }
 
-  std::string content;
-  GSocketService* service = nullptr;
-  std::uint16_t port = 0;
+  std::shared_ptr<std::atomic<int>> count;
+  testsupport::BlockingSocketServer server;
 };
 
 } // namespace downloadtest

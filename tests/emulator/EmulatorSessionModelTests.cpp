@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeGrivloEngine.h"
+#include "HelperProcesses.h"
 #include "ManualTickScheduler.h"
 #include "TestRoms.h"
 #include "emulator/EmulatorFrameTiming.h"
@@ -19,6 +20,7 @@
 
 #include <glib.h>
 #include <nlohmann/json.hpp>
+#include <signal.h>
 
 #include <filesystem>
 
@@ -485,6 +487,54 @@ TEST_F(EmulatorSessionTest, AFailedFrameShowsItsTextPausesAndTheLoopTicksOnIdle)
   session->stop();
   TALVO_WAIT_UNTIL(session->batterySavesIdle());
   EXPECT_EQ(fake.destroys, 1);
+}
+
+TEST_F(EmulatorSessionTest, AHelperKilledOrFrozenFailsOnlyItsOwnGame) {
+  for (const int signal : {SIGKILL, SIGSTOP}) {
+    SCOPED_TRACE(signal == SIGKILL ? "killed" : "frozen");
+    const auto before = testroms::helperChildren();
+    auto failing = startedSession(EmulatorSystem::gb, testroms::gameBoyRom());
+    const pid_t helper = testroms::newHelper(before);
+    ASSERT_GT(helper, 0);
+
+    ManualTickScheduler::Clock otherClock;
+    EmulatorSessionModel::Options options;
+    options.tickScheduler = std::make_unique<ManualTickScheduler>(otherClock);
+    options.validationEnabled = false;
+    auto healthy = std::make_unique<EmulatorSessionModel>(writeGame(EmulatorSystem::nes, testroms::nesRom()),
+                                                          std::move(options));
+    healthy->start();
+    TALVO_WAIT_UNTIL(healthy->isReady() || healthy->error());
+    ASSERT_TRUE(healthy->isReady()) << healthy->error().value_or("");
+    const auto tickHealthy = [&] {
+      ASSERT_TRUE(fireTick(otherClock));
+      TALVO_WAIT_UNTIL(otherClock.pending != nullptr);
+    };
+    runTicks(2);
+    tickHealthy();
+    ASSERT_EQ(failing->frames(), 2);
+
+    ASSERT_EQ(::kill(helper, signal), 0);
+    if (signal == SIGSTOP) {
+      TALVO_WAIT_UNTIL(testroms::processStatus(helper) && testroms::processStatus(helper)->state == 'T');
+    }
+    runTicks(1);
+    TALVO_WAIT_UNTIL(failing->error());
+    EXPECT_EQ(failing->error(), localizedDescription(EmulatorFailure::coreFailed));
+    EXPECT_TRUE(failing->isPaused());
+    EXPECT_FALSE(testroms::processStatus(helper)) << "ended and reaped";
+
+    healthy->setDesktopInputMask(EmulatorKeyMask::start);
+    for (int i = 0; i < 3; ++i) tickHealthy();
+    EXPECT_EQ(healthy->frames(), 4);
+    EXPECT_FALSE(healthy->error());
+    EXPECT_FALSE(healthy->isPaused());
+
+    failing->stop();
+    healthy->stop();
+    TALVO_WAIT_UNTIL(failing->batterySavesIdle() && healthy->batterySavesIdle());
+    EXPECT_EQ(storedBattery(*healthy).at(3), 1) << "Start reached the other game";
+  }
 }
 
 TEST_F(EmulatorSessionTest, TheLoopTicksAtTheCoreRateHeldBetween40And65) {

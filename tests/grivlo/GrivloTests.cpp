@@ -35,6 +35,8 @@ std::vector<Console> consoles() {
       {"gb", TQ_EMU_SYSTEM_GB, testroms::gameBoyRom(), 160, 144},
       {"gbc", TQ_EMU_SYSTEM_GBC, testroms::gameBoyRom({.colorFlag = 0x80}), 160, 144},
       {"gba", TQ_EMU_SYSTEM_GBA, testroms::gameBoyAdvanceRom(), 240, 160},
+      // The benchmark's heavy game: its loop runs from work memory.
+      {"gbaBusy", TQ_EMU_SYSTEM_GBA, testroms::gameBoyAdvanceRom({.busy = true}), 240, 160},
   };
 }
 

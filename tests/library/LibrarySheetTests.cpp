@@ -107,9 +107,10 @@ TEST(LibrarySwipeRow, DragsOpenAndCloseTheRowAndTheDeleteButtonDeletesOnce) {
 
   drag(row, 38, 0);
   EXPECT_EQ(row.settledOffset(), -70);
-  testsupport::spinFor(std::chrono::milliseconds(250));
-  EXPECT_EQ(row.deleteButton().get_allocation().get_width(), 56);
-  EXPECT_EQ(row.deleteButton().get_allocation().get_height(), 56);
+  // The button reaches its size once the row has laid out the open state.
+  EXPECT_TRUE(testsupport::spinUntil([&] {
+    return row.deleteButton().get_allocation().get_width() == 56 && row.deleteButton().get_allocation().get_height() == 56;
+  })) << row.deleteButton().get_allocation().get_width() << " × " << row.deleteButton().get_allocation().get_height();
   click(row.deleteButton());
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(row.settledOffset(), 0);
@@ -138,13 +139,12 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
   auto* remove = dynamic_cast<Gtk::Button*>(findWidget(*row.contextMenu(), "collection.row.menuDelete"));
   ASSERT_TRUE(remove);
   click(*remove);
-  testsupport::spinFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(deleted, 1);
+  // The row calls back on a later turn: wait for it rather than for a time.
+  TALVO_WAIT_UNTIL(deleted == 1);
   EXPECT_EQ(row.settledOffset(), 0);
   row.showContextMenu();
   click(findWidget(*row.contextMenu(), "collection.row.edit"));
-  testsupport::spinFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(edited, 1);
+  TALVO_WAIT_UNTIL(edited == 1);
   EXPECT_EQ(row.deleteButton().get_width(), 0); // not shown while closed
   EXPECT_TRUE(row.tileButton().get_visible());
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include "support/PaintedFrame.h"
+
 namespace looktest {
 
 namespace {
@@ -27,6 +29,7 @@ struct Pixels {
 };
 
 Pixels render(Gtk::Window& window) {
+  testsupport::waitForPaintedFrame(window);
   Pixels out;
   out.width = window.get_width();
   out.height = window.get_height();

@@ -13,7 +13,9 @@
 namespace testsupport {
 namespace {
 
-// A self-signed certificate for 127.0.0.1, ::1 and localhost, made once per process.
+// A self-signed certificate for 127.0.0.1, ::1 and localhost, made once per process. It also
+// names example.com and example.org with their subdomains, which tests reach
+// through TestResolver.
 struct TestCertificate {
   TempFolder folder;
   std::string pem;
@@ -26,7 +28,8 @@ struct TestCertificate {
     const char* argv[] = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                           "-nodes", "-keyout", keyFile.c_str(), "-out", certFile.c_str(), "-days", "3",
                           "-subj", "/CN=localhost", "-addext",
-                          "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:0:0:0:0:0:0:0:1", nullptr};
+                          "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:0:0:0:0:0:0:0:1,DNS:example.com,DNS:*.example.com,"
+                          "DNS:example.org,DNS:*.example.org", nullptr};
     GError* error = nullptr;
     gint status = 0;
     gchar* errors = nullptr;

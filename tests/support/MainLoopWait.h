@@ -7,9 +7,13 @@
 
 namespace testsupport {
 
+// How long a wait lasts unless a test names its own: generous, since a busy
+// machine running every suite at once can take many seconds for what takes
+// milliseconds alone. A passing wait ends as soon as its condition holds.
+inline constexpr std::chrono::milliseconds defaultWait = std::chrono::seconds(60);
+
 // True when the condition held before the time-out.
-bool spinUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = defaultWait);
 
 // Runs the main loop for the given time (to let events that should NOT happen
 // have their chance).

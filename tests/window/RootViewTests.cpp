@@ -306,10 +306,15 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
 
   shown.root->downloadManager().resolveConfirmation(true);
-  TALVO_WAIT_UNTIL(shown.root->downloadManager().pendingCompletion().has_value());
+  // The started download opens the list, which takes the completion notice's place.
+  const auto& downloads = shown.root->downloadManager().downloads();
+  TALVO_WAIT_UNTIL(!downloads.empty() && downloads.front().status == ostrel::BrowserDownloadStatus::completed);
+  TALVO_WAIT_UNTIL(shown.root->collectionPresentation() == BrowserCollectionPresentation::downloads());
   EXPECT_FALSE(shown.root->presentation().hasDownloadConfirmation);
+  EXPECT_FALSE(shown.root->downloadManager().pendingCompletion().has_value());
+  shown.root->librarySheet().close();
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
-  const auto fileURL = shown.root->downloadManager().fileURL(shown.root->downloadManager().pendingCompletion()->id);
+  const auto fileURL = shown.root->downloadManager().fileURL(downloads.front().id);
   ASSERT_TRUE(fileURL);
 }
 
@@ -720,7 +725,11 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   click();
   TALVO_WAIT_UNTIL(manager.pendingConfirmation().has_value());
   manager.resolveConfirmation(true);
-  TALVO_WAIT_UNTIL(manager.pendingCompletion().has_value());
+  // The started download opens the list, which takes the completion notice's place; it is closed again.
+  TALVO_WAIT_UNTIL(!manager.downloads().empty() &&
+                   manager.downloads().front().status == ostrel::BrowserDownloadStatus::completed);
+  TALVO_WAIT_UNTIL(shown.root->collectionPresentation().has_value());
+  shown.root->librarySheet().close();
   TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
 
   // The second question ("download again?"), declined through its button.

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<SystemSymbol, std::string_view>, 26> symbolNames{{
+constexpr std::array<std::pair<SystemSymbol, std::string_view>, 30> symbolNames{{
     {SystemSymbol::back, "go-previous-symbolic"},
     {SystemSymbol::forward, "go-next-symbolic"},
     {SystemSymbol::reload, "view-refresh-symbolic"},
@@ -25,6 +25,10 @@ constexpr std::array<std::pair<SystemSymbol, std::string_view>, 26> symbolNames{
     {SystemSymbol::nightOff, "weather-few-clouds-night-symbolic"},
     {SystemSymbol::link, "insert-link-symbolic"},
     {SystemSymbol::trash, "user-trash-symbolic"},
+    {SystemSymbol::document, "text-x-generic-symbolic"},
+    {SystemSymbol::pause, "media-playback-pause-symbolic"},
+    {SystemSymbol::play, "media-playback-start-symbolic"},
+    {SystemSymbol::share, "send-to-symbolic"},
     {SystemSymbol::globe, "web-browser-symbolic"},
     {SystemSymbol::lock, "changes-prevent-symbolic"},
     {SystemSymbol::book, "accessories-dictionary-symbolic"},

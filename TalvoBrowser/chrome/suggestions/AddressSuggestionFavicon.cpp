@@ -4,23 +4,17 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
-#include "app/images/LimitedImageDecoding.h"
 #include "chrome/suggestions/AddressInputStyle.h"
-#include "home/HomeShortcutIcon.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
-#include "runtime/BackgroundWork.h"
 
 namespace {
 
 constexpr const char* emptyTitleMonogram = "W";
 
-GdkRGBA gdkColor(const palvik::Rgba& color) {
-  return GdkRGBA{color.red / 255.0f, color.green / 255.0f, color.blue / 255.0f, static_cast<float>(color.alpha)};
-}
+using favicontile::gdkColor;
 
 } // namespace
 
@@ -45,7 +39,8 @@ std::string AddressSuggestionFavicon::monogram(const std::string& title) {
 }
 
 AddressSuggestionFavicon::AddressSuggestionFavicon(Values values, Services given)
-    : Glib::ObjectBase("AddressSuggestionFavicon"), shown(std::move(values)), services(std::move(given)) {
+    : Glib::ObjectBase("AddressSuggestionFavicon"), shown(std::move(values)), services(std::move(given)),
+      load({.delay = loadDelay, .wait = services.wait, .changed = [this] { queue_draw(); }}) {
   set_name("addressInput.favicon");
   property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;
   if (!services.favicon) {
@@ -58,16 +53,12 @@ AddressSuggestionFavicon::AddressSuggestionFavicon(Values values, Services given
       HomeFaviconStore::shared().fetchFavicon(page, std::move(completion));
     };
   }
-  if (!services.wait) services.wait = runtime::runAfter;
   schemeChanged =
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { queue_draw(); });
   startLoad();
 }
 
-AddressSuggestionFavicon::~AddressSuggestionFavicon() {
-  lifetime.end();
-  schemeChanged.disconnect();
-}
+AddressSuggestionFavicon::~AddressSuggestionFavicon() { schemeChanged.disconnect(); }
 
 void AddressSuggestionFavicon::update(Values values) {
   const bool sameLoad = values.pageURL == shown.pageURL && values.isPrivate == shown.isPrivate;
@@ -77,35 +68,9 @@ void AddressSuggestionFavicon::update(Values values) {
 }
 
 void AddressSuggestionFavicon::startLoad() {
-  const std::uint64_t run = ++currentRun;
-  pendingWait.cancel();
-  image.reset();
+  // Private rows download afresh and leave nothing in the shared store.
+  load.start(shown.pageURL, shown.isPrivate ? services.fetchFavicon : services.favicon);
   queue_draw();
-  pendingWait = services.wait(loadDelay, lifetime.guard([this, run] {
-    if (run == currentRun) ask(run);
-  }));
-}
-
-void AddressSuggestionFavicon::ask(std::uint64_t run) {
-  ++requests;
-  auto completion = lifetime.guard([this, run](std::optional<std::string> bytes) {
-    if (!bytes || run != currentRun) return;
-    auto data = std::make_shared<std::string>(std::move(*bytes));
-    runtime::runInBackground(
-        [data] {
-          return decodeImageWithinLimit(*data, ImageSizeLimit{.maximumSide = HomeFaviconStore::maximumIconSide});
-        },
-        lifetime.guard([this, run](sorvane::GObjectRef<GdkPixbuf> pixbuf) {
-          // Bytes that are no image leave the monogram.
-          if (!pixbuf || run != currentRun) return;
-          image = Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf.get()));
-          queue_draw();
-        }));
-  });
-  if (shown.isPrivate)
-    services.fetchFavicon(shown.pageURL, std::move(completion));
-  else
-    services.favicon(shown.pageURL, std::move(completion));
 }
 
 Gtk::SizeRequestMode AddressSuggestionFavicon::get_request_mode_vfunc() const {
@@ -134,35 +99,16 @@ void AddressSuggestionFavicon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>&
   const GdkRGBA background = gdkColor(AddressInputColors::control(scheme));
   gtk_snapshot_push_rounded_clip(snap, &rounded);
   gtk_snapshot_append_color(snap, &background, &tile);
-  if (image) {
-    const auto frame = HomeShortcutIconLayout::fittedImage(image->get_width(), image->get_height(), Layout::tileSize);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(left + static_cast<float>(frame.x), top + static_cast<float>(frame.y),
-                                              static_cast<float>(frame.width), static_cast<float>(frame.height));
-    gtk_snapshot_append_texture(snap, image->gobj(), &area);
+  if (load.image()) {
+    favicontile::appendImage(snap, load.image(), tile);
   } else {
-    // Plain text, never markup: a title may hold "<b>&".
-    auto layout = create_pango_layout(shown.fallbackLabel);
-    Pango::FontDescription font = get_pango_context()->get_font_description();
-    font.set_weight(Pango::Weight::HEAVY);
-    font.set_absolute_size(shown.fallbackFontSize * PANGO_SCALE);
-    layout->set_font_description(font);
-    const double room = Layout::tileSize - 2 * Layout::textInset;
-    int textWidth = 0, textHeight = 0;
-    layout->get_pixel_size(textWidth, textHeight);
-    if (textWidth > room) {
-      const double factor = std::max(Layout::minimumMonogramScale, room / textWidth);
-      font.set_absolute_size(shown.fallbackFontSize * factor * PANGO_SCALE);
-      layout->set_font_description(font);
-      layout->set_width(static_cast<int>(room * PANGO_SCALE));
-      layout->set_ellipsize(Pango::EllipsizeMode::END);
-      layout->get_pixel_size(textWidth, textHeight);
-    }
-    const GdkRGBA foreground = gdkColor(TalvoPalette::text.resolved(scheme));
-    graphene_point_t origin = GRAPHENE_POINT_INIT(left + (size - textWidth) / 2, top + (size - textHeight) / 2);
-    gtk_snapshot_save(snap);
-    gtk_snapshot_translate(snap, &origin);
-    gtk_snapshot_append_layout(snap, layout->gobj(), &foreground);
-    gtk_snapshot_restore(snap);
+    favicontile::appendMonogram(*this, snap,
+                                {.text = shown.fallbackLabel,
+                                 .fontSize = shown.fallbackFontSize,
+                                 .room = Layout::tileSize - 2 * Layout::textInset,
+                                 .minimumScale = Layout::minimumMonogramScale,
+                                 .color = gdkColor(TalvoPalette::text.resolved(scheme))},
+                                tile);
   }
   gtk_snapshot_pop(snap);
 }

@@ -7,12 +7,11 @@
 #include <gtkmm.h>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "home/FaviconTile.h"
 #include "home/HomeFaviconStore.h"
-#include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 
 struct AddressSuggestionFaviconLayout {
@@ -55,8 +54,8 @@ public:
   // The first character of the title in upper case, "W" for an empty title.
   static std::string monogram(const std::string& title);
 
-  bool isShowingFavicon() const { return static_cast<bool>(image); }
-  int storeRequests() const { return requests; }
+  bool isShowingFavicon() const { return static_cast<bool>(load.image()); }
+  int storeRequests() const { return load.requests(); }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -66,14 +65,9 @@ protected:
 
 private:
   void startLoad();
-  void ask(std::uint64_t run);
 
   Values shown;
   Services services;
-  Glib::RefPtr<Gdk::Texture> image;
-  runtime::SourceHandle pendingWait;
-  std::uint64_t currentRun = 0;
-  int requests = 0;
+  DelayedFaviconLoad load;
   sigc::connection schemeChanged;
-  runtime::LifetimeToken lifetime;
 };

@@ -18,8 +18,8 @@ constexpr std::array deviceProperties{"device", "current-device", "target-object
 
 std::string deviceOf(GstElement* element) {
   for (const char* property : deviceProperties) {
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), property);
-    if (!spec || spec->value_type != G_TYPE_STRING || !(spec->flags & G_PARAM_READABLE)) continue;
+    GParamSpec* found = g_object_class_find_property(G_OBJECT_GET_CLASS(element), property);
+    if (!found || found->value_type != G_TYPE_STRING || !(found->flags & G_PARAM_READABLE)) continue;
     gchar* value = nullptr;
     g_object_get(element, property, &value, nullptr);
     std::string text = value ? value : "";

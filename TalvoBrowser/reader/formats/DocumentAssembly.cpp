@@ -112,6 +112,17 @@ std::vector<ReaderChapterDetector::Heading> ReaderDocument::headings(std::string
   return ReaderChapterDetector::detectHeadings(text);
 }
 
+std::vector<ReaderChapterDetector::Heading> ReaderDocument::headings(
+    std::string_view text, const std::optional<ReaderChapterIndexCache::Key>& cacheIdentity) {
+  if (cacheIdentity) {
+    if (auto cached = ReaderChapterIndexCache::loadHeadings(*cacheIdentity, text); cached && cached->isComplete)
+      return std::move(cached->headings);
+  }
+  auto detected = headings(text);
+  if (cacheIdentity) ReaderChapterIndexCache::saveComplete(detected, *cacheIdentity, text);
+  return detected;
+}
+
 std::expected<ReaderDocument, ReaderDocumentError> ReaderDocument::makeDocument(
     std::string_view data, std::string_view title, const std::optional<std::string>& sourceKey) {
   auto text = decodeText(data);
@@ -119,15 +130,14 @@ std::expected<ReaderDocument, ReaderDocumentError> ReaderDocument::makeDocument(
   ReaderDocument document;
   document.id = foundation::UUID::random();
   document.title = std::string(title);
-  // The source key names the book for the chapter index cache, which this
-  // library does not keep yet; detection runs every time.
-  (void)sourceKey;
-  auto [chunks, chapters] = makeChunksAndChapters(*text, title, headings(*text), true);
+  std::optional<ReaderChapterIndexCache::Key> cacheIdentity;
+  if (sourceKey) cacheIdentity = ReaderChapterIndexCache::key(*sourceKey, *text);
+  auto [chunks, chapters] = makeChunksAndChapters(*text, title, headings(*text, cacheIdentity), true);
+  document.supportsChineseConversion = isChineseReaderText(chunks);
   document.chunks = std::move(chunks);
   document.chapters = std::move(chapters);
   document.inlineImagesByChunk.assign(document.chunks.size(), {});
   document.isComplete = true;
-  document.supportsChineseConversion = isChineseReaderText(document.chunks);
   return document;
 }
 

@@ -2,6 +2,8 @@
 // The one document model every book format is loaded into: the text cut into
 // chunks, the chapter list, the images placed inside the text, and two flags.
 #include "reader/chapters/ReaderChapterDetector.h"
+#include "reader/chapters/ReaderChapterIndexCache.h"
+#include "reader/formats/ReaderChunkList.h"
 
 #include <cstdint>
 #include <expected>
@@ -79,7 +81,7 @@ struct ArchiveTextEntry {
 struct ReaderDocument {
   foundation::UUID id; // one identity per load, shared by all its snapshots
   std::string title;
-  std::vector<std::string> chunks;
+  ReaderChunkList chunks; // shared, immutable texts: snapshots of one load share them
   std::vector<ReaderNavigationChapter> chapters;
   std::vector<std::vector<ReaderInlineImage>> inlineImagesByChunk;
   bool isComplete = true;
@@ -102,6 +104,10 @@ struct ReaderDocument {
       std::string_view text, std::string_view title,
       const std::optional<std::vector<ReaderChapterDetector::Heading>>& headings, bool detectsHeadings);
   static std::vector<ReaderChapterDetector::Heading> headings(std::string_view text);
+  // A complete cached record when there is one; otherwise detection, whose
+  // result is then stored as the complete record.
+  static std::vector<ReaderChapterDetector::Heading> headings(
+      std::string_view text, const std::optional<ReaderChapterIndexCache::Key>& cacheIdentity);
   static std::expected<ReaderDocument, ReaderDocumentError> makeDocument(
       std::string_view data, std::string_view title, const std::optional<std::string>& sourceKey);
   static std::optional<std::string> sourceKey(const std::filesystem::path& file,

@@ -9,6 +9,7 @@
 #include "language/AppLanguage.h"
 #include "ledrum/ListMerge.h"
 #include "ledrum/StoreFile.h"
+#include "reader/formats/epub/EPUBDocumentLoader.h"
 #include "reader/text/Unicode.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::int64_t indexVersion = 1;
 constexpr std::size_t fingerprintReadBytes = 1'048'576;
 constexpr std::size_t uuidTextLength = 36;
-constexpr std::size_t maximumTitleCharacters = 240;
 constexpr std::string_view validatingPrefix = ".validating-";
 
 const foundation::CodingOptions& indexCoding() {
@@ -166,29 +166,21 @@ ReaderLibraryStore::Result<std::string> ReaderLibraryStore::contentFingerprint(c
 
 ReaderLibraryStore::Result<std::string> ReaderLibraryStore::validatedEPUBTitle(const fs::path& file,
                                                                                std::string_view fallbackTitle) {
-  auto bytes = runtime::readWholeFile(file, maximumEPUBFileBytes);
-  if (!bytes) {
-    if (bytes.error() == runtime::FileError::tooLarge)
-      return std::unexpected(ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::fileTooLarge}});
-    return std::unexpected(ReaderLibraryFailure{bytes.error()});
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::notFound});
+  if (size > maximumEPUBFileBytes)
+    return std::unexpected(ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::fileTooLarge}});
+  // A book is one the reader can open: the whole load, chapters and images included.
+  auto document = reader::EPUBDocumentLoader::loadDocument(file, fallbackTitle);
+  if (!document) {
+    if (const auto* documentError = std::get_if<reader::ReaderDocumentError>(&document.error().reason))
+      return std::unexpected(ReaderLibraryFailure{TalvoEPUBWriteFailure::of(*documentError)});
+    const auto& archive = std::get<reader::EPUBArchiveError>(document.error().reason);
+    return std::unexpected(
+        ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::archiveError, archive.zipError}});
   }
-  auto entries = TalvoEPUBWriter::readArchiveEntries(*bytes);
-  bytes->clear();
-  if (!entries) return std::unexpected(ReaderLibraryFailure{entries.error()});
-  const TalvoEPUBWriteFailure notABook{TalvoEPUBWriteFailure::Kind::invalidArchive};
-  const auto mimetype = entries->find(std::string(TalvoEPUBWriter::mimetypePath));
-  const auto packagePath = TalvoEPUBWriter::packagePathIn(*entries);
-  if (mimetype == entries->end() || mimetype->second != TalvoEPUBWriter::mimetype || !packagePath)
-    return std::unexpected(ReaderLibraryFailure{notABook});
-  const auto package = entries->find(*packagePath);
-  if (package == entries->end()) return std::unexpected(ReaderLibraryFailure{notABook});
-  const auto title = TalvoEPUBWriter::packageTitle(package->second);
-  if (!title) return std::unexpected(ReaderLibraryFailure{notABook});
-  std::string chosen = *title;
-  if (chosen.empty()) chosen = std::string(reader::text::trimWhitespace(fallbackTitle));
-  if (chosen.empty()) return std::string(); // the record makes it "untitled"
-  return std::string(
-      std::string_view(chosen).substr(0, reader::text::advanceGraphemes(chosen, 0, maximumTitleCharacters)));
+  return std::move(document->title);
 }
 
 void ReaderLibraryStore::importBook(const fs::path& file, std::optional<std::string> fileName,

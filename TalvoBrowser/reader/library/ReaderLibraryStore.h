@@ -73,8 +73,7 @@ public:
   std::optional<ReaderBook> existingBook(ReaderBookFormat format, const std::string& contentFingerprint) const;
   static Result<std::string> contentFingerprint(const std::filesystem::path& file);
   static std::string contentFingerprintOfData(std::string_view data);
-  // Opens an EPUB the way the shelf checks one: the archive with the limits
-  // the book writer uses, and the package's title.
+  // Loads an EPUB the way the reader opens it and gives its title.
   static Result<std::string> validatedEPUBTitle(const std::filesystem::path& file, std::string_view fallbackTitle);
 
 private:

@@ -5,8 +5,8 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
@@ -101,16 +101,20 @@ GraphemeIterator& graphemes() {
 
 } // namespace
 
-std::size_t advanceGraphemes(std::string_view s, std::size_t from, std::size_t count) {
-  std::size_t pos = std::min(from, s.size());
-  // Printable ASCII followed by printable ASCII is a grapheme of its own; only
-  // the rest needs the break iterator.
-  while (count > 0 && pos + 1 < s.size() && isPlainAscii(static_cast<unsigned char>(s[pos])) &&
-         isPlainAscii(static_cast<unsigned char>(s[pos + 1]))) {
-    ++pos;
-    --count;
-  }
-  if (count == 0 || pos >= s.size()) return pos;
+namespace {
+
+// Code points whose grapheme break property is Other (or LF): between two of
+// them there is always a boundary, so no break iterator is needed. Printable
+// ASCII, line feeds, CJK ideographs and the common CJK and full-width
+// punctuation cover nearly all of a plain-text book.
+constexpr std::size_t iteratorSteps = 32;
+
+bool isSimpleGraphemePart(char32_t c) {
+  return (c >= 0x20 && c < 0x7F) || c == '\n' || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x3000 && c <= 0x3029) || (c >= 0x3030 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E);
+}
+
+std::size_t advanceWithIterator(std::string_view s, std::size_t pos, std::size_t count) {
   auto& it = graphemes();
   // The iterator runs over a window so that the cost follows `count`, not the
   // length of s. Boundaries inside the window are final; the window's own end
@@ -142,6 +146,29 @@ std::size_t advanceGraphemes(std::string_view s, std::size_t from, std::size_t c
     }
     pos += previous;
     count -= sure;
+  }
+  return pos;
+}
+
+} // namespace
+
+std::size_t advanceGraphemes(std::string_view s, std::size_t from, std::size_t count) {
+  std::size_t pos = std::min(from, s.size());
+  while (count > 0 && pos < s.size()) {
+    std::size_t next = pos;
+    const char32_t c = nextCodePoint(s, next);
+    if (next < s.size() && isSimpleGraphemePart(c)) {
+      std::size_t after = next;
+      if (isSimpleGraphemePart(nextCodePoint(s, after))) {
+        pos = next;
+        --count;
+        continue;
+      }
+    }
+    // Anything else goes through the break iterator, a few graphemes at a time.
+    const std::size_t steps = std::min<std::size_t>(count, iteratorSteps);
+    pos = advanceWithIterator(s, pos, steps);
+    count -= steps;
   }
   return pos;
 }
@@ -222,7 +249,8 @@ bool isAscii(std::string_view s) {
 
 std::u16string normalize(const std::u16string& in, bool compose) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* n = compose ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFDInstance(status);
+  const icu::Normalizer2* n =
+      compose ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFDInstance(status);
   if (U_FAILURE(status)) return in;
   icu::UnicodeString src(false, reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()));
   icu::UnicodeString dst = n->normalize(src, status);
@@ -248,9 +276,10 @@ std::string uppercased(std::string_view s) {
 
 std::string caseFolded(std::string_view s) {
   if (isAscii(s)) return lowercased(s);
-  const auto folded = mapCase(normalize(toUtf16(s), false), [](UChar* d, int32_t dc, const UChar* src, int32_t sc, UErrorCode* st) {
-    return u_strFoldCase(d, dc, src, sc, U_FOLD_CASE_DEFAULT, st);
-  });
+  const auto folded =
+      mapCase(normalize(toUtf16(s), false), [](UChar* d, int32_t dc, const UChar* src, int32_t sc, UErrorCode* st) {
+        return u_strFoldCase(d, dc, src, sc, U_FOLD_CASE_DEFAULT, st);
+      });
   return toUtf8(normalize(folded, true));
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace testroms {
 namespace {
@@ -145,8 +147,45 @@ std::string gameBoyAdvanceRom(const GameBoyAdvanceOptions& options) {
       0xE5C13001, // strb r3, [r1, #1]
       0xEAFFFFF9, // b loop
   };
-  for (std::size_t i = 0; i < std::size(program); ++i) putWord(rom, 0xC0 + 4 * i, program[i]);
-  if (options.sram) putText(rom, 0x100, "SRAM_V113");
+  // The busy game copies the same loop, padded with one-cycle additions, into
+  // work memory and runs it there: the core emulates every cycle of the frame.
+  const std::uint32_t busyProgram[] = {
+      0xE3A00404, // mov r0, #0x04000000
+      0xE3A02000, // mov r2, #0
+      0xE1C020B0, // strh r2, [r0]
+      0xE3A01405, // mov r1, #0x05000000
+      0xE3A0201F, // mov r2, #0x1F
+      0xE1C120B0, // strh r2, [r1]
+      0xE2800E13, // add r0, r0, #0x130
+      0xE3A0140E, // mov r1, #0x0E000000
+      0xE28F5018, // add r5, pc, #24 (the loop below)
+      0xE3A06403, // mov r6, #0x03000000 (work memory)
+      0xE3A07026, // mov r7, #38 (the loop's words)
+      0xE4958004, // copy: ldr r8, [r5], #4
+      0xE4868004, // str r8, [r6], #4
+      0xE2577001, // subs r7, r7, #1
+      0x1AFFFFFB, // bne copy
+      0xE3A0F403, // mov pc, #0x03000000
+  };
+  constexpr std::uint32_t kBusyAdditions = 32;
+  std::vector<std::uint32_t> busyLoop = {
+      0xE1D020B0, // loop: ldrh r2, [r0]
+      0xE1E02002, // mvn r2, r2
+      0xE5C12000, // strb r2, [r1]
+      0xE1A03422, // mov r3, r2, lsr #8
+      0xE5C13001, // strb r3, [r1, #1]
+  };
+  busyLoop.insert(busyLoop.end(), kBusyAdditions, 0xE2844001); // add r4, r4, #1
+  busyLoop.push_back(0xEAFFFFD9);                               // b loop
+  if (options.busy) {
+    std::size_t at = 0xC0;
+    for (std::uint32_t word : busyProgram) putWord(rom, std::exchange(at, at + 4), word);
+    for (std::uint32_t word : busyLoop) putWord(rom, std::exchange(at, at + 4), word);
+  } else {
+    for (std::size_t i = 0; i < std::size(program); ++i) putWord(rom, 0xC0 + 4 * i, program[i]);
+  }
+  // After the program: the busy game's loop takes the usual place.
+  if (options.sram) putText(rom, options.busy ? 0x1C0 : 0x100, "SRAM_V113");
   fixGameBoyAdvanceComplement(rom);
   if (options.size < rom.size()) rom.resize(options.size);
   return rom;

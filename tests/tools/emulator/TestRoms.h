@@ -32,6 +32,7 @@ std::string gameBoyRom(const GameBoyOptions& options = {});
 struct GameBoyAdvanceOptions {
   std::size_t size = 0x400;
   bool sram = true; // names its save memory so the core knows it at once
+  bool busy = false; // runs its loop from work memory: the core emulates every cycle, milliseconds per frame
 };
 std::string gameBoyAdvanceRom(const GameBoyAdvanceOptions& options = {});
 

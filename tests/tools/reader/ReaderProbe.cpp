@@ -1,6 +1,12 @@
 // Prints what the reader makes of a text book: its chapters and chunk count as
 // JSON, or the error's key and message.
 //   talvo-reader-probe FILE [TITLE]
+//   talvo-reader-probe stream FILE [TITLE]   one line per delivered snapshot
+//   talvo-reader-probe zip-list FILE         the text entries of a ZIP book
+//   talvo-reader-probe rar-list FILE         the text entries of a RAR book
+// EPUB books: see EPUBProbe.cpp.
+#include "EPUBProbe.h"
+#include "ProbeLoading.h"
 #include "reader/formats/ReaderDocument.h"
 #include "runtime/FileStorage.h"
 
@@ -10,6 +16,13 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+  if (const auto status = runEPUBProbe(argc, argv)) return *status;
+  if (argc >= 3) {
+    const std::string command = argv[1];
+    if (command == "stream") return readerprobe::stream(argv[2], argc >= 4 ? argv[3] : "");
+    if (command == "zip-list") return readerprobe::listArchive(argv[2], readerprobe::ArchiveKind::zip);
+    if (command == "rar-list") return readerprobe::listArchive(argv[2], readerprobe::ArchiveKind::rar);
+  }
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: %s FILE [TITLE]\n", argv[0]);
     return 2;

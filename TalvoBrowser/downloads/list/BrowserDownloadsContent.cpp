@@ -1,0 +1,418 @@
+#include "downloads/list/BrowserDownloadsContent.h"
+
+#include <algorithm>
+
+#include "app/icons/SystemSymbol.h"
+#include "app/style/Accessibility.h"
+#include "downloads/list/DownloadListStyle.h"
+#include "downloads/list/DownloadOpenRoute.h"
+#include "downloads/list/DownloadRowText.h"
+#include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+
+namespace {
+
+constexpr int listSidePadding = 24;
+constexpr int rowVerticalPadding = 7;
+constexpr int rowSpacing = 12;
+constexpr int iconSize = 22;
+constexpr const char* rowNamePrefix = "downloads.desktop.row.";
+constexpr const char* menuGroup = "row";
+
+struct RowValues {
+  ostrel::BrowserDownloadRecord record;
+  std::optional<foundation::URL> file;
+};
+
+class RowObject : public Glib::Object {
+public:
+  static Glib::RefPtr<RowObject> create(RowValues values) {
+    return Glib::make_refptr_for_instance<RowObject>(new RowObject(std::move(values)));
+  }
+  RowValues values;
+
+protected:
+  explicit RowObject(RowValues given) : Glib::ObjectBase(typeid(RowObject)), values(std::move(given)) {}
+};
+
+void setAccessibleValueText(Gtk::Widget& widget, const std::string& text) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, text.c_str(), -1);
+}
+
+void labelIconButton(Gtk::Button& button, const std::string& key, const std::string& fileName) {
+  const std::string text = AppLanguage::localized(key);
+  button.set_tooltip_text(text);
+  setAccessibleLabel(button, text);
+  setAccessibleValueText(button, fileName);
+}
+
+} // namespace
+
+// Row ------------------------------------------------------------------------
+
+DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, rowSpacing), owner(owner_) {
+  set_margin_top(rowVerticalPadding);
+  set_margin_bottom(rowVerticalPadding);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
+
+  showSymbol(icon, SystemSymbol::document, iconSize);
+  icon.add_css_class("talvo-downloads-icon");
+  icon.set_valign(Gtk::Align::CENTER);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(icon.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  append(icon);
+
+  details.set_hexpand(true);
+  details.set_valign(Gtk::Align::CENTER);
+  for (auto* label : {&name, &source, &status}) {
+    label->set_xalign(0);
+    details.append(*label);
+  }
+  name.set_name("downloads.desktop.name");
+  name.add_css_class("talvo-downloads-name");
+  name.set_single_line_mode(true);
+  name.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  source.add_css_class("talvo-downloads-caption");
+  source.set_single_line_mode(true);
+  source.set_ellipsize(Pango::EllipsizeMode::END);
+  status.set_name("downloads.desktop.status");
+  status.add_css_class("talvo-downloads-caption");
+  status.set_wrap(true);
+  progress.set_name("downloads.desktop.progress");
+  details.append(progress);
+  append(details);
+
+  pause.set_name("downloads.desktop.pause");
+  primary.set_name("downloads.desktop.primary");
+  shareButton_.set_name("downloads.desktop.share");
+  remove.set_name("downloads.desktop.delete");
+  showSymbol(shareButton_, SystemSymbol::share);
+  showSymbol(remove, SystemSymbol::trash);
+  for (auto* button : {&pause, &primary, &shareButton_, &remove}) {
+    button->add_css_class("flat");
+    button->set_valign(Gtk::Align::CENTER);
+    append(*button);
+  }
+  pause.signal_clicked().connect([this] {
+    if (bound && owner.inputs.togglePause) owner.inputs.togglePause(bound->id);
+  });
+  primary.signal_clicked().connect([this] {
+    if (bound) owner.performPrimaryAction(*bound);
+  });
+  shareButton_.signal_clicked().connect([this] { owner.shareDownload(file); });
+  remove.signal_clicked().connect([this] {
+    if (bound) owner.requestDelete(*bound);
+  });
+
+  menuActions = Gio::SimpleActionGroup::create();
+  for (const char* action : {"primary", "pause", "share", "delete"}) {
+    menuActions->add_action(action, [this, action = std::string(action)] { activateMenuItem(action); });
+  }
+  insert_action_group(menuGroup, menuActions);
+  menu.set_parent(*this);
+  menu.set_has_arrow(false);
+  auto secondary = Gtk::GestureClick::create();
+  secondary->set_button(GDK_BUTTON_SECONDARY);
+  secondary->signal_pressed().connect([this](int, double x, double y) { popupMenu(x, y); });
+  add_controller(secondary);
+}
+
+DownloadRowView::~DownloadRowView() { menu.unparent(); }
+
+void DownloadRowView::bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& local) {
+  using namespace downloadrows;
+  bound = record;
+  file = local;
+  const bool available = local.has_value();
+  const std::string tag = AppLanguage::currentTag();
+  set_name(rowNamePrefix + record.id.uuidString());
+  name.set_text(record.fileName);
+  source.set_text(sourceLabel(record, tag));
+  status.set_text(statusText(record, available, tag));
+
+  const bool running = isRunningStatus(record.status);
+  progress.set_visible(running);
+  if (running) {
+    progress.set_fraction(std::clamp(record.progress, 0.0, 1.0));
+    setAccessibleLabel(progress, AppLanguage::localized("collection.downloadProgress"));
+    setAccessibleValueText(progress, percentText(record.progress, tag));
+  }
+  pause.set_visible(running);
+  primary.set_visible(!running);
+  if (running) {
+    const bool paused = record.status == ostrel::BrowserDownloadStatus::paused;
+    showSymbol(pause, paused ? SystemSymbol::play : SystemSymbol::pause);
+    labelIconButton(pause, paused ? "collection.resumeDownload" : "collection.pauseDownload", record.fileName);
+  } else {
+    const std::string title = AppLanguage::localized(primaryTitleKey(record.status));
+    primary.set_label(title);
+    primary.set_tooltip_text(title);
+    setAccessibleValueText(primary, record.fileName);
+    primary.set_sensitive(canPerformPrimaryAction(record, available));
+  }
+  shareButton_.set_sensitive(canShare(record, available));
+  labelIconButton(shareButton_, "collection.share", record.fileName);
+  labelIconButton(remove, "common.delete", record.fileName);
+  rebuildMenu();
+}
+
+std::vector<DownloadRowView::MenuItem> DownloadRowView::menuItems() const {
+  using namespace downloadrows;
+  std::vector<MenuItem> items;
+  if (!bound) return items;
+  const bool available = file.has_value();
+  items.push_back({"primary", std::string(primaryTitleKey(bound->status)), canPerformPrimaryAction(*bound, available)});
+  if (isRunningStatus(bound->status)) {
+    const bool paused = bound->status == ostrel::BrowserDownloadStatus::paused;
+    items.push_back({"pause", paused ? "collection.resumeDownload" : "collection.pauseDownload", true});
+  }
+  items.push_back({"share", "collection.share", canShare(*bound, available)});
+  items.push_back({"delete", "common.delete", true});
+  return items;
+}
+
+void DownloadRowView::rebuildMenu() {
+  // Only the actions' states here: the menu's widgets are made when it opens.
+  for (const auto& item : menuItems())
+    if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(menuActions->lookup_action(item.action)))
+      action->set_enabled(item.enabled);
+}
+
+void DownloadRowView::buildMenu() {
+  auto model = Gio::Menu::create();
+  auto actionsSection = Gio::Menu::create();
+  auto deleteSection = Gio::Menu::create();
+  for (const auto& item : menuItems()) {
+    auto entry = Gio::MenuItem::create(AppLanguage::localized(item.titleKey), std::string(menuGroup) + "." + item.action);
+    (item.action == "delete" ? deleteSection : actionsSection)->append_item(entry);
+    if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(menuActions->lookup_action(item.action)))
+      action->set_enabled(item.enabled);
+  }
+  model->append_section(actionsSection);
+  model->append_section(deleteSection);
+  menu.set_menu_model(model);
+}
+
+void DownloadRowView::activateMenuItem(const std::string& action) {
+  if (!bound) return;
+  const auto items = menuItems();
+  const auto item = std::find_if(items.begin(), items.end(), [&](const MenuItem& each) { return each.action == action; });
+  if (item == items.end() || !item->enabled) return;
+  const auto record = *bound;
+  if (action == "primary") owner.performPrimaryAction(record);
+  else if (action == "pause" && owner.inputs.togglePause) owner.inputs.togglePause(record.id);
+  else if (action == "share") owner.shareDownload(file);
+  else if (action == "delete") owner.requestDelete(record);
+}
+
+void DownloadRowView::popupMenu(double x, double y) {
+  if (!bound) return;
+  buildMenu();
+  menu.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  menu.popup();
+}
+
+// List -----------------------------------------------------------------------
+
+BrowserDownloadsContent::BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads,
+                                                 BrowserDownloadsContentInputs given)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, rowSpacing), inputs(std::move(given)) {
+  installDownloadListStyle();
+  set_name("downloads.content");
+  set_hexpand(true);
+  set_vexpand(true);
+  build();
+  update(std::move(downloads));
+  applyTexts();
+  languageChanged = AppLanguage::signalChanged().connect([this] {
+    applyTexts();
+    // Status words and sizes follow the language: every row is drawn again.
+    std::vector<Glib::RefPtr<Glib::Object>> rows;
+    for (std::size_t i = 0; i < records.size(); ++i) rows.push_back(RowObject::create({records[i], files[i]}));
+    store->splice(0, store->get_n_items(), rows);
+  });
+}
+
+BrowserDownloadsContent::~BrowserDownloadsContent() {
+  languageChanged.disconnect();
+  closeAlert();
+  gone.emit();
+}
+
+void BrowserDownloadsContent::build() {
+  set_margin_start(listSidePadding);
+  set_margin_end(listSidePadding);
+  store = Gio::ListStore<Glib::Object>::create();
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    item->set_activatable(false);
+    item->set_selectable(false);
+    item->set_child(*Gtk::make_managed<DownloadRowView>(*this));
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto row = std::dynamic_pointer_cast<RowObject>(item->get_item());
+    auto* view = dynamic_cast<DownloadRowView*>(item->get_child());
+    if (row && view) view->bind(row->values.record, row->values.file);
+  });
+  list.set_name("downloads.list");
+  list.add_css_class("talvo-downloads-list");
+  list.set_factory(factory);
+  list.set_model(Gtk::NoSelection::create(store));
+  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller.set_vexpand(true);
+  scroller.set_child(list);
+  append(scroller);
+
+  emptyNotice.set_name("downloads.empty");
+  emptyNotice.add_css_class("talvo-downloads-empty");
+  emptyNotice.set_justify(Gtk::Justification::CENTER);
+  emptyNotice.set_wrap(true);
+  emptyNotice.set_vexpand(true);
+  emptyNotice.set_hexpand(true);
+  append(emptyNotice);
+}
+
+void BrowserDownloadsContent::applyTexts() { emptyNotice.set_text(AppLanguage::localized("collection.downloadsEmpty")); }
+
+void BrowserDownloadsContent::refreshEmptiness() {
+  const bool empty = records.empty();
+  scroller.set_visible(!empty);
+  emptyNotice.set_visible(empty);
+}
+
+void BrowserDownloadsContent::update(std::vector<ostrel::BrowserDownloadRecord> downloads) {
+  const bool sameRows = downloads.size() == records.size() &&
+                        std::equal(downloads.begin(), downloads.end(), records.begin(),
+                                   [](const auto& a, const auto& b) { return a.id == b.id; });
+  // The local file is asked again for records that changed (a tick asks only the running ones).
+  std::vector<std::optional<foundation::URL>> nextFiles;
+  nextFiles.reserve(downloads.size());
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
+    if (sameRows && downloads[i] == records[i]) nextFiles.push_back(files[i]);
+    else nextFiles.push_back(inputs.fileURL ? inputs.fileURL(downloads[i].id) : std::nullopt);
+  }
+  if (sameRows) {
+    // A progress tick: only the rows that changed are bound again.
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+      if (downloads[i] == records[i] && nextFiles[i] == files[i]) continue;
+      store->splice(static_cast<guint>(i), 1, {RowObject::create({downloads[i], nextFiles[i]})});
+    }
+  } else {
+    // Only the changed middle is replaced, so the list keeps its scroll place.
+    std::size_t prefix = 0;
+    while (prefix < downloads.size() && prefix < records.size() && downloads[prefix] == records[prefix] &&
+           nextFiles[prefix] == files[prefix])
+      ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < downloads.size() - prefix && suffix < records.size() - prefix &&
+           downloads[downloads.size() - 1 - suffix] == records[records.size() - 1 - suffix] &&
+           nextFiles[downloads.size() - 1 - suffix] == files[records.size() - 1 - suffix])
+      ++suffix;
+    std::vector<Glib::RefPtr<Glib::Object>> inserted;
+    for (std::size_t i = prefix; i < downloads.size() - suffix; ++i)
+      inserted.push_back(RowObject::create({downloads[i], nextFiles[i]}));
+    store->splice(static_cast<guint>(prefix), static_cast<guint>(records.size() - prefix - suffix), inserted);
+  }
+  records = std::move(downloads);
+  files = std::move(nextFiles);
+  // A record that went away takes its question with it.
+  if (deleteTarget_ && std::none_of(records.begin(), records.end(),
+                                    [&](const auto& record) { return record.id == deleteTarget_->id; }))
+    cancelDelete();
+  refreshEmptiness();
+}
+
+std::vector<DownloadRowView*> BrowserDownloadsContent::shownRows() const {
+  std::vector<DownloadRowView*> rows;
+  std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
+    if (auto* row = dynamic_cast<DownloadRowView*>(&widget)) {
+      if (row->record() && row->get_mapped()) rows.push_back(row);
+      return;
+    }
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collect(*child);
+  };
+  collect(const_cast<Gtk::ListView&>(list));
+  return rows;
+}
+
+void BrowserDownloadsContent::performPrimaryAction(const ostrel::BrowserDownloadRecord& record) {
+  using namespace downloadrows;
+  const auto action = primaryAction(record, inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt);
+  if (const auto* retry = std::get_if<RetryDownload>(&action)) {
+    if (inputs.retry) inputs.retry(retry->address);
+  } else if (std::holds_alternative<ImportedFileMissing>(action)) {
+    showAlert(AppLanguage::localized("reader.importFailedTitle"),
+              AppLanguage::localized("download.importedFileMissing"), false);
+  } else if (const auto* open = std::get_if<OpenDownloadedFile>(&action)) {
+    if (open->route == DownloadOpenRoute::readerBook && inputs.openReaderBook) inputs.openReaderBook(record, open->file);
+    else if (open->route == DownloadOpenRoute::game && inputs.openGame) inputs.openGame(open->file);
+    else if (inputs.openFile) inputs.openFile(open->file);
+  }
+}
+
+void BrowserDownloadsContent::shareDownload(const std::optional<foundation::URL>& file) {
+  if (file && inputs.share) inputs.share(*file);
+}
+
+void BrowserDownloadsContent::requestDelete(const ostrel::BrowserDownloadRecord& record) {
+  deleteTarget_ = record;
+  showAlert(AppLanguage::localized(downloadrows::deleteTitleKey(record.status)), record.fileName, true);
+}
+
+void BrowserDownloadsContent::confirmDelete() {
+  const auto target = std::move(deleteTarget_);
+  deleteTarget_.reset();
+  closeAlert();
+  if (target && inputs.deleteDownload) inputs.deleteDownload(target->id);
+}
+
+void BrowserDownloadsContent::cancelDelete() {
+  deleteTarget_.reset();
+  closeAlert();
+}
+
+void BrowserDownloadsContent::dismissError() {
+  openError_.reset();
+  closeAlert();
+}
+
+void BrowserDownloadsContent::showOpenFailure() {
+  showAlert(AppLanguage::localized("download.openFailedTitle"), AppLanguage::localized("download.openFailed"), false);
+}
+
+void BrowserDownloadsContent::showAlert(const std::string& title, const std::string& message, bool deleteQuestion) {
+  closeAlert();
+  if (!deleteQuestion) openError_ = message;
+  alert_ = std::make_unique<Gtk::MessageDialog>(title, false, deleteQuestion ? Gtk::MessageType::QUESTION
+                                                                             : Gtk::MessageType::ERROR,
+                                                Gtk::ButtonsType::NONE, true);
+  alert_->set_name(deleteQuestion ? "downloads.deleteAlert" : "downloads.errorAlert");
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) alert_->set_transient_for(*window);
+  alert_->set_secondary_text(message);
+  if (deleteQuestion) {
+    alert_->add_button(AppLanguage::localized("common.cancel"), Gtk::ResponseType::CANCEL);
+    auto* confirm = alert_->add_button(AppLanguage::localized("common.delete"), Gtk::ResponseType::ACCEPT);
+    confirm->add_css_class("destructive-action");
+  } else {
+    alert_->add_button(AppLanguage::localized("common.done"), Gtk::ResponseType::CANCEL);
+  }
+  alert_->signal_response().connect([this, deleteQuestion](int response) {
+    // The dialog is in its own handler: it goes on the next turn.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this, deleteQuestion, response] {
+          if (!deleteQuestion) dismissError();
+          else if (response == Gtk::ResponseType::ACCEPT) confirmDelete();
+          else cancelDelete();
+        },
+        *this));
+  });
+  alert_->present();
+}
+
+void BrowserDownloadsContent::closeAlert() {
+  if (!alert_) return;
+  auto closing = std::move(alert_);
+  closing->hide();
+  // It may be answering right now: let go of it after this turn.
+  Glib::signal_idle().connect_once([dialog = std::shared_ptr<Gtk::MessageDialog>(std::move(closing))] {});
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The list of a window's downloads in the library sheet: one row per record
+// (icon, name, source, status line, progress while running, pause/resume or
+// Open/Retry, Share, Delete, and a context menu with the same items), or a
+// notice when there are none. It holds no download logic: every change goes
+// out through the inputs' closures. Delete asks first; an imported file that
+// cannot be fetched again says so.
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser-model/BrowserDownloadRecord.h"
+#include "foundation/URL.h"
+#include "foundation/UUID.h"
+
+struct BrowserDownloadsContentInputs {
+  // The record's local file, when the manager has one.
+  std::function<std::optional<foundation::URL>(const foundation::UUID&)> fileURL;
+  std::function<void(const foundation::UUID&)> togglePause;
+  // Removes the record and its file.
+  std::function<void(const foundation::UUID&)> deleteDownload;
+  // Downloads the address again.
+  std::function<void(const foundation::URL&)> retry;
+  // Hands a finished file to the desktop.
+  std::function<void(const foundation::URL&)> openFile;
+  // A reader book and a console game; when empty they go to openFile.
+  std::function<void(const ostrel::BrowserDownloadRecord&, const foundation::URL&)> openReaderBook;
+  std::function<void(const foundation::URL&)> openGame;
+  // Offers the file through the share sheet.
+  std::function<void(const foundation::URL&)> share;
+};
+
+class DownloadRowView;
+
+class BrowserDownloadsContent : public Gtk::Box {
+public:
+  BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads, BrowserDownloadsContentInputs inputs);
+  ~BrowserDownloadsContent() override;
+
+  // New records: only the rows whose record or file changed are drawn again.
+  void update(std::vector<ostrel::BrowserDownloadRecord> downloads);
+  const std::vector<ostrel::BrowserDownloadRecord>& downloads() const { return records; }
+
+  // Open or retry, as the row's button and the menu's first item do.
+  void performPrimaryAction(const ostrel::BrowserDownloadRecord& record);
+  void shareDownload(const std::optional<foundation::URL>& file);
+  // Asks before deleting; answered through the alert or the two calls below.
+  void requestDelete(const ostrel::BrowserDownloadRecord& record);
+  const std::optional<ostrel::BrowserDownloadRecord>& deleteTarget() const { return deleteTarget_; }
+  void confirmDelete();
+  void cancelDelete();
+  // The message of the error alert while it shows.
+  const std::optional<std::string>& openError() const { return openError_; }
+  void dismissError();
+  // No application took a file the list handed to the desktop.
+  void showOpenFailure();
+  Gtk::MessageDialog* alert() const { return alert_.get(); }
+
+  // Emitted from the destructor: whoever keeps a pointer to the list lets go.
+  sigc::signal<void()> gone;
+
+  // Rows drawn now (the list builds only those in view).
+  std::vector<DownloadRowView*> shownRows() const;
+
+private:
+  friend class DownloadRowView;
+  void build();
+  void applyTexts();
+  void refreshEmptiness();
+  void showAlert(const std::string& title, const std::string& message, bool deleteQuestion);
+  void closeAlert();
+
+  BrowserDownloadsContentInputs inputs;
+  std::vector<ostrel::BrowserDownloadRecord> records;
+  std::vector<std::optional<foundation::URL>> files;
+  std::optional<ostrel::BrowserDownloadRecord> deleteTarget_;
+  std::optional<std::string> openError_;
+  std::unique_ptr<Gtk::MessageDialog> alert_;
+
+  Glib::RefPtr<Gio::ListStore<Glib::Object>> store;
+  Gtk::ListView list;
+  Gtk::ScrolledWindow scroller;
+  Gtk::Label emptyNotice;
+  sigc::connection languageChanged;
+};
+
+// One row; bound to a record by the list as rows scroll into view.
+class DownloadRowView : public Gtk::Box {
+public:
+  explicit DownloadRowView(BrowserDownloadsContent& owner);
+  ~DownloadRowView() override;
+  void bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& file);
+
+  const ostrel::BrowserDownloadRecord* record() const { return bound ? &*bound : nullptr; }
+  Gtk::Label& statusLine() { return status; }
+  Gtk::ProgressBar& progressBar() { return progress; }
+  Gtk::Button& pauseButton() { return pause; }
+  Gtk::Button& primaryButton() { return primary; }
+  Gtk::Button& shareButton() { return shareButton_; }
+  Gtk::Button& deleteButton() { return remove; }
+  // The context menu's items in order: (action name, label key, enabled).
+  struct MenuItem {
+    std::string action;
+    std::string titleKey;
+    bool enabled;
+  };
+  std::vector<MenuItem> menuItems() const;
+  void activateMenuItem(const std::string& action);
+  void popupMenu(double x, double y);
+
+private:
+  void rebuildMenu();
+  void buildMenu();
+
+  BrowserDownloadsContent& owner;
+  std::optional<ostrel::BrowserDownloadRecord> bound;
+  std::optional<foundation::URL> file;
+  Gtk::Image icon;
+  Gtk::Box details{Gtk::Orientation::VERTICAL, 4};
+  Gtk::Label name;
+  Gtk::Label source;
+  Gtk::Label status;
+  Gtk::ProgressBar progress;
+  Gtk::Button pause;
+  Gtk::Button primary;
+  Gtk::Button shareButton_;
+  Gtk::Button remove;
+  Glib::RefPtr<Gio::SimpleActionGroup> menuActions;
+  Gtk::PopoverMenu menu;
+};

@@ -1,0 +1,75 @@
+#include "downloads/list/DownloadsSectionButtons.h"
+
+#include "app/icons/SystemSymbol.h"
+#include "app/style/Accessibility.h"
+#include "language/AppLanguage.h"
+
+namespace {
+
+struct AddItem {
+  const char* name;
+  const char* titleKey;
+  std::function<void()> DownloadsSectionButtonsActions::*action;
+};
+
+const AddItem addItems[] = {
+    {"downloads.add.newTask", "collection.newDownload", &DownloadsSectionButtonsActions::newDownload},
+    {"downloads.add.local", "reader.localImport", &DownloadsSectionButtonsActions::importLocalFile},
+    {"downloads.add.wifi", "download.wifiTransfer", &DownloadsSectionButtonsActions::wifiTransfer},
+};
+
+} // namespace
+
+DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsActions given)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), actions(std::move(given)) {
+  add.set_name("downloads.add");
+  add.set_icon_name(Glib::ustring(std::string(themeIconName(SystemSymbol::plus))));
+  add.set_has_frame(false);
+  for (int i = 0; i < 3; ++i) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_name(addItems[i].name);
+    button->set_has_frame(false);
+    const auto& action = actions.*(addItems[i].action);
+    button->set_sensitive(bool(action));
+    button->signal_clicked().connect([this, i] {
+      popover.popdown();
+      if (const auto& run = actions.*(addItems[i].action)) run();
+    });
+    itemsBox.append(*button);
+    items[i] = button;
+  }
+  popover.set_child(itemsBox);
+  add.set_popover(popover);
+  append(add);
+
+  clear.set_name("downloads.clear");
+  showSymbol(clear, SystemSymbol::trash);
+  clear.add_css_class("flat");
+  clear.signal_clicked().connect([this] {
+    if (actions.clearDownloads) actions.clearDownloads();
+  });
+  append(clear);
+  applyTexts();
+  languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+}
+
+DownloadsSectionButtons::~DownloadsSectionButtons() {
+  languageChanged.disconnect();
+  add.unset_popover();
+  gone.emit();
+}
+
+void DownloadsSectionButtons::applyTexts() {
+  const std::string addText = AppLanguage::localized("download.addTitle");
+  add.set_tooltip_text(addText);
+  setAccessibleLabel(add, addText);
+  for (int i = 0; i < 3; ++i) items[i]->set_label(AppLanguage::localized(addItems[i].titleKey));
+  const std::string clearText = AppLanguage::localized("collection.clearDownloads");
+  clear.set_tooltip_text(clearText);
+  setAccessibleLabel(clear, clearText);
+}
+
+void DownloadsSectionButtons::setState(bool hasDownloads, bool isImporting) {
+  add.set_sensitive(!isImporting);
+  clear.set_sensitive(hasDownloads);
+}

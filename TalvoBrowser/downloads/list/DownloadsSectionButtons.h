@@ -1,0 +1,40 @@
+#pragma once
+// The downloads section's buttons in the library sheet's title row: the add
+// menu (New download, Import a local file, Wi-Fi transfer) and Clear all.
+#include <gtkmm.h>
+
+#include <functional>
+
+struct DownloadsSectionButtonsActions {
+  std::function<void()> newDownload;
+  std::function<void()> importLocalFile;
+  // Empty: the Wi-Fi item shows, disabled.
+  std::function<void()> wifiTransfer;
+  std::function<void()> clearDownloads;
+};
+
+class DownloadsSectionButtons : public Gtk::Box {
+public:
+  explicit DownloadsSectionButtons(DownloadsSectionButtonsActions actions);
+  ~DownloadsSectionButtons() override;
+
+  // The add menu is off while an import runs; Clear all without downloads.
+  void setState(bool hasDownloads, bool isImporting);
+  Gtk::MenuButton& addMenu() { return add; }
+  Gtk::Button& clearButton() { return clear; }
+  Gtk::Button& item(int index) { return *items[index]; }
+
+  // Emitted from the destructor.
+  sigc::signal<void()> gone;
+
+private:
+  void applyTexts();
+
+  DownloadsSectionButtonsActions actions;
+  Gtk::MenuButton add;
+  Gtk::Popover popover;
+  Gtk::Box itemsBox{Gtk::Orientation::VERTICAL};
+  Gtk::Button* items[3] = {};
+  Gtk::Button clear;
+  sigc::connection languageChanged;
+};

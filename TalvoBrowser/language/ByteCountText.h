@@ -1,0 +1,12 @@
+#pragma once
+// Sizes and fractions as people read them, in the app language's locale
+// rather than the process's: byte counts in decimal units (1 kB is 1,000
+// bytes; bytes and kilobytes whole, megabytes with one decimal, gigabytes
+// with two) and percentages.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+std::string byteCountText(std::uint64_t bytes, std::string_view languageTag);
+// 0.5 reads as fifty per cent.
+std::string percentText(double fraction, std::string_view languageTag);

@@ -1,0 +1,58 @@
+#include "reader/formats/ArchiveEntryName.h"
+
+#include "foundation/AsciiText.h"
+
+#include <glib.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <vector>
+
+namespace reader {
+namespace {
+
+std::string fromGb18030(std::string_view raw) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open("GB18030", &status), ucnv_close);
+  if (U_FAILURE(status)) return {};
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::vector<UChar> units(raw.size() * 2 + 4);
+  const int32_t n = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), raw.data(),
+                                  static_cast<int32_t>(raw.size()), &status);
+  if (U_FAILURE(status) || n <= 0) return {};
+  std::string out;
+  glong written = 0;
+  gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(units.data()), n, nullptr, &written, nullptr);
+  if (!utf8) return {};
+  out.assign(utf8, static_cast<std::size_t>(written));
+  g_free(utf8);
+  return out;
+}
+
+} // namespace
+
+std::string archiveEntryDisplayName(std::string_view path) {
+  std::string last;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const auto end = path.find_first_of("/\\", i);
+    const auto piece = path.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    if (!piece.empty()) last = piece;
+    if (end == std::string_view::npos) break;
+    i = end + 1;
+  }
+  return last.empty() ? std::string(path) : last;
+}
+
+bool isTextEntryName(std::string_view name) {
+  // Only ASCII letters can fold to ".txt".
+  return foundation::asciiLowercased(name).ends_with(".txt");
+}
+
+std::string decodeZipEntryName(std::string_view raw, const std::function<std::string()>& fallback) {
+  if (!raw.empty() && g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return std::string(raw);
+  if (auto gb = fromGb18030(raw); !gb.empty()) return gb;
+  return fallback ? fallback() : std::string();
+}
+
+} // namespace reader

@@ -1,0 +1,124 @@
+#include "reader/formats/ReaderDocumentStream.h"
+
+#include "reader/chapters/ReaderProgressiveChapterLoader.h"
+#include "runtime/FileStorage.h"
+#include "runtime/MainLoop.h"
+
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+namespace reader {
+namespace {
+std::atomic<int> workers{0};
+}
+
+// Shared by the stream (main thread) and its worker. `owner` is read and
+// cleared on the main thread only.
+struct ReaderDocumentStream::State {
+  runtime::Cancellable cancellable;
+  ReaderDocumentStream* owner = nullptr;
+  bool finished = false;
+};
+
+ReaderDocumentStream::ReaderDocumentStream(Handlers handlers)
+    : handlers(std::move(handlers)), state(std::make_shared<State>()) {
+  state->owner = this;
+}
+
+ReaderDocumentStream::~ReaderDocumentStream() { cancel(); }
+
+void ReaderDocumentStream::cancel() {
+  state->owner = nullptr;
+  state->cancellable.cancel();
+}
+
+bool ReaderDocumentStream::isFinished() const { return state->finished; }
+
+int ReaderDocumentStream::runningWorkers() { return workers.load(); }
+
+std::unique_ptr<ReaderDocumentStream> ReaderDocumentStream::run(Producer producer, Handlers handlers) {
+  std::unique_ptr<ReaderDocumentStream> stream(new ReaderDocumentStream(std::move(handlers)));
+  auto state = stream->state;
+  Sink sink{[state](ReaderDocument document) {
+              runtime::postToMainLoop([state, document = std::move(document)]() mutable {
+                if (state->owner && state->owner->handlers.onDocument)
+                  state->owner->handlers.onDocument(std::move(document));
+              });
+            },
+            state->cancellable};
+  ++workers;
+  // A thread of its own: a long book keeps it busy for seconds, which would
+  // hold up the shared worker pool.
+  std::thread([state, sink = std::move(sink), producer = std::move(producer)]() mutable {
+    auto result = producer(sink);
+    std::optional<ReaderLoadError> error;
+    if (!result) error = std::move(result.error());
+    runtime::postToMainLoop([state, error = std::move(error)] {
+      if (state->finished) return;
+      state->finished = true;
+      if (error && error->kind != ReaderLoadError::Kind::cancelled)
+        g_debug("book load failed: %s", error->toRaw().c_str());
+      if (!state->owner) return;
+      auto* owner = state->owner;
+      state->owner = nullptr;
+      if (owner->handlers.onFinished) owner->handlers.onFinished(error);
+    });
+    // The sink and the producer may hold the last references to what they
+    // captured; let them go before the count drops.
+    sink = {};
+    producer = nullptr;
+    --workers;
+  }).detach();
+  return stream;
+}
+
+std::unique_ptr<ReaderDocumentStream> ReaderDocumentStream::file(std::filesystem::path path, std::string title,
+                                                                 Handlers handlers) {
+  return run([path = std::move(path),
+              title = std::move(title)](const Sink& sink) { return produceFromFile(path, title, sink); },
+             std::move(handlers));
+}
+
+std::unique_ptr<ReaderDocumentStream> ReaderDocumentStream::data(std::string bytes, std::string title,
+                                                                 std::optional<std::string> sourceKey,
+                                                                 Handlers handlers) {
+  return run([bytes = std::move(bytes), title = std::move(title), sourceKey = std::move(sourceKey)](
+                 const Sink& sink) mutable { return produceFromData(std::move(bytes), title, sourceKey, sink); },
+             std::move(handlers));
+}
+
+std::expected<void, ReaderLoadError> ReaderDocumentStream::produceFromFile(const std::filesystem::path& path,
+                                                                           const std::string& title, const Sink& sink) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return std::unexpected(
+        ReaderLoadError::ofFile(errno == ENOENT ? runtime::FileError::notFound : runtime::FileError::ioFailure));
+  if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > ReaderDocument::maximumTextBytes)
+    return std::unexpected(ReaderLoadError::of(ReaderDocumentError::fileTooLarge));
+  auto bytes = runtime::readWholeFile(path, ReaderDocument::maximumTextBytes);
+  if (!bytes) {
+    if (bytes.error() == runtime::FileError::tooLarge)
+      return std::unexpected(ReaderLoadError::of(ReaderDocumentError::fileTooLarge));
+    return std::unexpected(ReaderLoadError::ofFile(bytes.error()));
+  }
+  if (sink.cancellable.isCancelled()) return {};
+  auto result = produceFromData(std::move(*bytes), title, ReaderDocument::sourceKey(path, std::nullopt), sink);
+  // A forwarding stream ends quietly when its consumer went away.
+  if (!result && result.error().kind == ReaderLoadError::Kind::cancelled) return {};
+  return result;
+}
+
+std::expected<void, ReaderLoadError> ReaderDocumentStream::produceFromData(std::string bytes, const std::string& title,
+                                                                           const std::optional<std::string>& sourceKey,
+                                                                           const Sink& sink) {
+  auto text = ReaderDocument::decodeText(bytes);
+  std::string().swap(bytes); // the raw bytes are not needed past decoding
+  if (!text) return std::unexpected(ReaderLoadError::of(text.error()));
+  return ReaderProgressiveChapterLoader::load(*text, title, foundation::UUID::random(), sourceKey, sink.deliver,
+                                              sink.cancellable);
+}
+
+} // namespace reader

@@ -1,0 +1,107 @@
+#include "reader/formats/epub/EPUBDocumentLoader.h"
+
+#include <glib.h>
+
+#include "reader/formats/ChineseTextDetection.h"
+#include "reader/formats/epub/EPUBChapterContent.h"
+#include "reader/text/Unicode.h"
+
+namespace reader {
+namespace {
+
+constexpr std::string_view imageExtensions[] = {"jpg", "jpeg", "png", "gif", "webp"};
+
+std::string asciiLowercased(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = g_ascii_tolower(c);
+  return out;
+}
+
+} // namespace
+
+bool EPUBDocumentLoader::isImageItem(std::string_view path, std::string_view mediaType) {
+  if (asciiLowercased(text::trimWhitespace(mediaType)).starts_with("image/")) return true;
+  const auto name = path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const auto extension = asciiLowercased(name.substr(dot + 1));
+  for (const auto known : imageExtensions)
+    if (extension == known) return true;
+  return false;
+}
+
+std::optional<EPUBDocumentLoader::ImageChapter>
+EPUBDocumentLoader::imageChapter(std::string_view href, std::string_view path, std::string_view packagePath,
+                                 const EPUBArchive& archive, const EPUBEntryIndex& entries, EPUBImageBudget& budget) {
+  const std::string label = epubBaseName(path);
+  auto attached = attachEPUBImages(objectReplacementCharacter, {{std::string(href), label}}, packagePath, &archive,
+                                   entries, budget);
+  if (attached.text != objectReplacementCharacter || attached.images.empty()) return std::nullopt;
+  return ImageChapter{epubDisplayTitle(label, ""), std::move(attached.text), std::move(attached.images.front())};
+}
+
+EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const std::filesystem::path& file,
+                                                            std::string_view fallbackTitle) {
+  auto archive = EPUBArchive::open(file);
+  if (!archive) return std::unexpected(archive.error());
+  return loadDocument(*archive, fallbackTitle);
+}
+
+EPUBResult<ReaderDocument> EPUBDocumentLoader::loadDocument(const EPUBArchive& archive,
+                                                            std::string_view fallbackTitle) {
+  auto entries = archive.indexEntries();
+  if (!entries) return std::unexpected(entries.error());
+  auto package = readEPUBPackage(archive, *entries);
+  if (!package) return std::unexpected(package.error());
+  return buildDocument(*package, archive, *entries, fallbackTitle);
+}
+
+EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& package, const EPUBArchive& archive,
+                                                             const EPUBEntryIndex& entries,
+                                                             std::string_view fallbackTitle) {
+  ReaderDocument document;
+  document.title = epubDisplayTitle(package.title, fallbackTitle);
+  std::uint64_t totalBytes = 0;
+  EPUBImageBudget budget;
+
+  const auto appendChapter = [&](std::string title, std::vector<std::string> chunks,
+                                 std::vector<std::vector<ReaderInlineImage>> images) {
+    document.chapters.push_back({std::move(title), static_cast<std::int64_t>(document.chunks.size())});
+    std::move(chunks.begin(), chunks.end(), std::back_inserter(document.chunks));
+    std::move(images.begin(), images.end(), std::back_inserter(document.inlineImagesByChunk));
+  };
+
+  const std::size_t count = std::min(package.spine.size(), spineItems);
+  for (std::size_t n = 0; n < count; ++n) {
+    const auto item = package.manifest.find(package.spine[n]);
+    if (item == package.manifest.end()) continue;
+    const auto path = resolveEPUBPath(item->second.href, package.packagePath);
+    if (!path) continue;
+
+    if (isImageItem(*path, item->second.mediaType)) {
+      auto chapter = imageChapter(item->second.href, *path, package.packagePath, archive, entries, budget);
+      if (!chapter) continue;
+      appendChapter(std::move(chapter->title), {std::move(chapter->chunk)}, {{std::move(chapter->image)}});
+      continue;
+    }
+
+    auto bytes = archive.readEntry(*path, entries, chapterBytes);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto content = epubChapterContent(*bytes, epubBaseName(*path));
+    auto attached = attachEPUBImages(content.text, content.imageReferences, *path, &archive, entries, budget);
+    auto chunks = ReaderDocument::splitIntoChunks(attached.text);
+    if (chunks.empty()) continue;
+    totalBytes += bytes->size();
+    if (totalBytes > totalChapterBytes) return epubFailure(ReaderDocumentError::fileTooLarge);
+    auto images = epubImagesByChunk(chunks, attached.images);
+    appendChapter(std::move(content.title), std::move(chunks), std::move(images));
+  }
+
+  if (document.chunks.empty()) return epubFailure(ReaderDocumentError::noReadableText);
+  document.id = foundation::UUID::random();
+  document.isComplete = true;
+  document.supportsChineseConversion = isChineseReaderText(document.chunks);
+  return document;
+}
+
+} // namespace reader

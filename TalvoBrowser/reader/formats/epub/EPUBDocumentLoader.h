@@ -1,0 +1,55 @@
+#pragma once
+// Turns one EPUB file into a complete ReaderDocument: the archive, container
+// and package, then the first 500 spine items as chapters with their inline
+// images. Synchronous and stateless: each load opens its own archive handle,
+// so loads may run at once on different threads; callers run it off the main
+// thread.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "reader/formats/ReaderDocument.h"
+#include "reader/formats/epub/EPUBArchive.h"
+#include "reader/formats/epub/EPUBInlineImages.h"
+#include "reader/formats/epub/EPUBPackage.h"
+#include "reader/formats/epub/EPUBPaths.h"
+
+namespace reader {
+
+class EPUBDocumentLoader {
+public:
+  static constexpr std::size_t spineItems = 500;
+  static constexpr std::uint64_t chapterBytes = 2'097'152;
+  static constexpr std::uint64_t totalChapterBytes = 33'554'432;
+
+  EPUBDocumentLoader() = delete;
+
+  static EPUBResult<ReaderDocument> loadDocument(const std::filesystem::path& file, std::string_view fallbackTitle);
+  // The same from an archive already open (a book held in memory).
+  static EPUBResult<ReaderDocument> loadDocument(const EPUBArchive& archive, std::string_view fallbackTitle);
+  static EPUBResult<ReaderDocument> buildDocument(const EPUBPackage& package, const EPUBArchive& archive,
+                                                  const EPUBEntryIndex& entries, std::string_view fallbackTitle);
+
+  // An "image/…" media type, or a jpg, jpeg, png, gif or webp path.
+  static bool isImageItem(std::string_view path, std::string_view mediaType);
+
+  struct ImageChapter {
+    std::string title;
+    std::string chunk; // the single U+FFFC
+    ReaderInlineImage image;
+  };
+  // A spine item that is an image itself; none when it cannot be shown.
+  static std::optional<ImageChapter> imageChapter(std::string_view href, std::string_view path,
+                                                  std::string_view packagePath, const EPUBArchive& archive,
+                                                  const EPUBEntryIndex& entries, EPUBImageBudget& budget);
+
+  static std::optional<std::string> resolvePath(std::string_view reference, std::string_view basePath) {
+    return resolveEPUBPath(reference, basePath);
+  }
+  static std::string displayTitle(std::string_view title, std::string_view fallback) {
+    return epubDisplayTitle(title, fallback);
+  }
+};
+
+} // namespace reader

@@ -1,0 +1,140 @@
+#include "reader/formats/epub/EPUBPackage.h"
+
+#include <glib.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+
+#include "reader/text/Unicode.h"
+
+namespace reader {
+namespace {
+
+std::string lowercasedASCII(const xmlChar* name) {
+  std::string out = name ? reinterpret_cast<const char*>(name) : "";
+  for (char& c : out) c = g_ascii_tolower(c);
+  return out;
+}
+
+// The value of the attribute written exactly as `name`, if any.
+std::optional<std::string> attribute(const xmlChar** attributes, std::string_view name) {
+  if (!attributes) return std::nullopt;
+  for (std::size_t i = 0; attributes[i]; i += 2) {
+    if (reinterpret_cast<const char*>(attributes[i]) == name)
+      return std::string(attributes[i + 1] ? reinterpret_cast<const char*>(attributes[i + 1]) : "");
+  }
+  return std::nullopt;
+}
+
+struct EPUBContainerXMLDelegate {
+  std::optional<std::string> rootPath;
+
+  static void startElement(void* context, const xmlChar* name, const xmlChar** attributes) {
+    auto& self = *static_cast<EPUBContainerXMLDelegate*>(context);
+    if (lowercasedASCII(name).ends_with("rootfile")) self.rootPath = attribute(attributes, "full-path");
+  }
+};
+
+struct EPUBPackageXMLDelegate {
+  std::string title;
+  std::map<std::string, EPUBPackageManifestItem> manifest;
+  std::vector<std::string> spine;
+  bool isReadingTitle = false;
+  std::string titleBuffer;
+
+  static bool isTitle(const std::string& name) { return name == "dc:title" || name == "title"; }
+
+  static void startElement(void* context, const xmlChar* rawName, const xmlChar** attributes) {
+    auto& self = *static_cast<EPUBPackageXMLDelegate*>(context);
+    const std::string name = lowercasedASCII(rawName);
+    if (isTitle(name)) {
+      self.isReadingTitle = true;
+      self.titleBuffer.clear();
+    } else if (name.ends_with("itemref")) {
+      if (auto idref = attribute(attributes, "idref")) self.spine.push_back(std::move(*idref));
+    } else if (name.ends_with("item")) {
+      auto id = attribute(attributes, "id");
+      auto href = attribute(attributes, "href");
+      if (id && href)
+        self.manifest.insert_or_assign(std::move(*id), EPUBPackageManifestItem{
+                                                           std::move(*href),
+                                                           attribute(attributes, "media-type").value_or(""),
+                                                       });
+    }
+  }
+
+  static void endElement(void* context, const xmlChar* rawName) {
+    auto& self = *static_cast<EPUBPackageXMLDelegate*>(context);
+    if (!isTitle(lowercasedASCII(rawName))) return;
+    if (self.title.empty()) self.title = std::string(text::trimWhitespace(self.titleBuffer));
+    self.isReadingTitle = false;
+  }
+
+  static void characters(void* context, const xmlChar* characters, int length) {
+    auto& self = *static_cast<EPUBPackageXMLDelegate*>(context);
+    if (self.isReadingTitle) self.titleBuffer.append(reinterpret_cast<const char*>(characters), length);
+  }
+};
+
+void quiet(void*, const char*, ...) {}
+
+// SAX1 callbacks only: names arrive as written ("dc:title"), and without an
+// entity declaration handler no entity is ever recorded, so none expands; a
+// reference to one makes the document not well-formed.
+bool parseXML(std::string_view document, xmlSAXHandler handler, void* delegate) {
+  if (document.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  static const bool initialized = (xmlInitParser(), true); // once, before threads share the parser
+  (void)initialized;
+  handler.warning = quiet;
+  handler.error = quiet;
+  handler.fatalError = quiet;
+  xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, delegate, nullptr, 0, nullptr);
+  if (!context) return false;
+  xmlCtxtUseOptions(context, XML_PARSE_NONET);
+  xmlParseChunk(context, document.data(), static_cast<int>(document.size()), 1);
+  const bool wellFormed = context->wellFormed != 0;
+  // Entity declarations land in a stand-in document libxml2 makes for SAX
+  // parsers (never consulted for our references); it is ours to free.
+  if (context->myDoc) xmlFreeDoc(context->myDoc);
+  xmlFreeParserCtxt(context);
+  return wellFormed;
+}
+
+} // namespace
+
+std::optional<std::string> epubPackagePath(std::string_view containerDocument) {
+  EPUBContainerXMLDelegate delegate;
+  xmlSAXHandler handler{};
+  handler.startElement = EPUBContainerXMLDelegate::startElement;
+  if (!parseXML(containerDocument, handler, &delegate) || !delegate.rootPath) return std::nullopt;
+  auto path = normalizedArchivePath(*delegate.rootPath);
+  if (!path.ends_with(".opf")) return std::nullopt;
+  return path;
+}
+
+std::optional<EPUBPackage> parseEPUBPackage(std::string_view packageDocument, std::string packagePath) {
+  EPUBPackageXMLDelegate delegate;
+  xmlSAXHandler handler{};
+  handler.startElement = EPUBPackageXMLDelegate::startElement;
+  handler.endElement = EPUBPackageXMLDelegate::endElement;
+  handler.characters = EPUBPackageXMLDelegate::characters;
+  if (!parseXML(packageDocument, handler, &delegate)) return std::nullopt;
+  if (delegate.manifest.empty() || delegate.spine.empty()) return std::nullopt;
+  return EPUBPackage{std::move(packagePath), std::move(delegate.title), std::move(delegate.manifest),
+                     std::move(delegate.spine)};
+}
+
+EPUBResult<EPUBPackage> readEPUBPackage(const EPUBArchive& archive, const EPUBEntryIndex& entries) {
+  auto container = archive.readEntry(EPUBPackageLimits::containerPath, entries, EPUBPackageLimits::containerBytes);
+  if (!container) return std::unexpected(container.error());
+  auto packagePath = epubPackagePath(*container);
+  if (!packagePath) return epubFailure(ReaderDocumentError::invalidArchive);
+  auto document = archive.readEntry(*packagePath, entries, EPUBPackageLimits::packageBytes);
+  if (!document) return std::unexpected(document.error());
+  auto package = parseEPUBPackage(*document, std::move(*packagePath));
+  if (!package) return epubFailure(ReaderDocumentError::invalidArchive);
+  return std::move(*package);
+}
+
+} // namespace reader

@@ -1,0 +1,268 @@
+#include "reader/layout/ReaderPageLook.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+#include <pango/pango.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/images/LimitedImageDecoding.h"
+#include "foundation/Utf16.h"
+#include "reader/layout/ReaderInlineImageLayout.h"
+#include "reader/text/Unicode.h"
+
+namespace reader {
+namespace {
+
+constexpr double indentEms = 2;
+// A text view wraps its lines one pixel short of its width: room for the cursor.
+constexpr int textViewCursorSpace = 1;
+
+bool isParagraphBreak(char32_t c) { return c == U'\n' || c == U'\r' || c == U'\u2029'; }
+
+// Spaces that already set a paragraph in, so it gets no indent of its own.
+bool startsWithSpace(char32_t c) { return c == U'\t' || c == U' ' || c == U'\u00A0' || c == U'\u3000'; }
+
+// Paragraphs as GtkTextView splits them: at LF, CR, CR LF and U+2029.
+std::vector<ReaderPageLook::Paragraph> splitParagraphs(std::string_view text) {
+  std::vector<ReaderPageLook::Paragraph> paragraphs;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    const char32_t c = text::nextCodePoint(text, i);
+    if (!isParagraphBreak(c)) continue;
+    if (c == U'\r' && i < text.size() && text[i] == '\n') ++i;
+    paragraphs.push_back({start, at, i, false});
+    start = i;
+  }
+  if (start < text.size() || paragraphs.empty()) paragraphs.push_back({start, text.size(), text.size(), false});
+  return paragraphs;
+}
+
+bool isInvisible(char32_t c) {
+  if (text::isWhitespaceOrNewline(c)) return true;
+  const auto type = g_unichar_type(static_cast<gunichar>(c));
+  return type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT;
+}
+
+// A book's picture is checked against this before any pixel is allocated.
+constexpr ImageSizeLimit pictureLimit{.maximumSide = 16384, .maximumPixels = 64ull * 1024 * 1024};
+
+std::shared_ptr<GdkTexture> decodedTexture(const std::string& data, int width, int height) {
+  const auto pixbuf = decodeImageWithinLimit(data, pictureLimit);
+  if (!pixbuf) return nullptr;
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf.get(), width, height, GDK_INTERP_BILINEAR);
+  if (!scaled) return nullptr;
+  std::shared_ptr<GdkTexture> texture(gdk_texture_new_for_pixbuf(scaled), [](GdkTexture* t) { g_object_unref(t); });
+  g_object_unref(scaled);
+  return texture;
+}
+
+int characterOffset(std::string_view text, std::size_t byte) {
+  return static_cast<int>(foundation::utf16OffsetToCodePoint(text, foundation::byteToUtf16Offset(text, byte)));
+}
+
+} // namespace
+
+ReaderPageLook::ReaderPageLook(std::string text, const ReaderTextStyle& style, bool startsAtParagraphBoundary,
+                               bool firstLineIsTitle)
+    : content(std::move(text)), textStyle(style), paragraphList(splitParagraphs(content)), context(textViewContext()),
+      font(pango_font_description_new()) {
+  pango_font_description_set_family(font, textStyle.font.family.c_str());
+  const double size = std::isfinite(textStyle.font.pixelSize) ? std::max(textStyle.font.pixelSize, 1.0) : 1.0;
+  pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+  pango_font_description_set_weight(font, PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(font, PANGO_STYLE_NORMAL);
+  pango_font_description_set_stretch(font, PANGO_STRETCH_NORMAL);
+  pango_font_description_set_variant(font, PANGO_VARIANT_NORMAL);
+
+  for (auto& paragraph : paragraphList) {
+    const bool empty = paragraph.contentEnd == paragraph.start;
+    if (empty) continue;
+    if (paragraph.start == 0 && (!startsAtParagraphBoundary || firstLineIsTitle)) continue;
+    std::size_t i = paragraph.start;
+    if (startsWithSpace(text::nextCodePoint(content, i))) continue;
+    paragraph.indented = true;
+  }
+}
+
+ReaderPageLook::~ReaderPageLook() {
+  if (font) pango_font_description_free(font);
+}
+
+ReaderPageLook::ReaderPageLook(ReaderPageLook&& other) noexcept
+    : content(std::move(other.content)), textStyle(std::move(other.textStyle)),
+      paragraphList(std::move(other.paragraphList)), pictureList(std::move(other.pictureList)),
+      context(std::move(other.context)), font(std::exchange(other.font, nullptr)) {}
+
+ReaderPageLook& ReaderPageLook::operator=(ReaderPageLook&& other) noexcept {
+  if (this != &other) {
+    if (font) pango_font_description_free(font);
+    content = std::move(other.content);
+    textStyle = std::move(other.textStyle);
+    paragraphList = std::move(other.paragraphList);
+    pictureList = std::move(other.pictureList);
+    context = std::move(other.context);
+    font = std::exchange(other.font, nullptr);
+  }
+  return *this;
+}
+
+GObjectPtr<PangoContext> ReaderPageLook::textViewContext() {
+  // A text view that is never shown: its context carries the display's font
+  // options and language exactly as a shown text view's does.
+  static GtkWidget* model = [] {
+    GtkWidget* view = gtk_text_view_new();
+    g_object_ref_sink(view);
+    return view;
+  }();
+  return GObjectPtr<PangoContext>(gtk_widget_create_pango_context(model));
+}
+
+void ReaderPageLook::attachImages(const std::vector<ReaderInlineImage>& images, std::optional<ReaderSize> maximumSize) {
+  pictureList.clear();
+  const auto offsets = ReaderInlineImageLayout::placeholderBytes(content, images.size());
+  const double lineHeight = fontLineHeight();
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const auto& image = images[i];
+    const auto [width, height] =
+        ReaderInlineImageLayout::drawnSize(image.pixelWidth, image.pixelHeight, maximumSize, lineHeight);
+    auto texture = decodedTexture(image.data, width, height);
+    if (!texture) continue;
+    pictureList.push_back({offsets[i], width, height, std::move(texture)});
+  }
+}
+
+int ReaderPageLook::indentPixels() const {
+  return static_cast<int>(std::lround(indentEms * pango_font_description_get_size(font) / PANGO_SCALE));
+}
+
+int ReaderPageLook::lineSpacingPixels() const {
+  const double spacing = textStyle.lineSpacing;
+  return std::isfinite(spacing) ? static_cast<int>(std::lround(std::max(spacing, 0.0))) : 0;
+}
+
+double ReaderPageLook::fontLineHeight() const {
+  PangoFontMetrics* metrics = pango_context_get_metrics(context.get(), font, nullptr);
+  int height = pango_font_metrics_get_height(metrics);
+  if (height <= 0) height = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+  pango_font_metrics_unref(metrics);
+  return static_cast<double>(height) / PANGO_SCALE;
+}
+
+namespace {
+
+int letterSpacingUnits(double spacing) {
+  return std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
+}
+
+} // namespace
+
+GObjectPtr<PangoLayout> ReaderPageLook::paragraphLayout(std::size_t index, std::size_t from, int widthPixels) const {
+  const Paragraph& paragraph = paragraphList.at(index);
+  from = std::clamp(from, paragraph.start, paragraph.contentEnd);
+  const std::string_view slice = std::string_view(content).substr(from, paragraph.contentEnd - from);
+
+  GObjectPtr<PangoLayout> layout(pango_layout_new(context.get()));
+  PangoLayout* l = layout.get();
+  pango_layout_set_text(l, slice.data(), static_cast<int>(slice.size()));
+  pango_layout_set_font_description(l, font);
+  pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_width(l, std::max(widthPixels - textViewCursorSpace, 1) * PANGO_SCALE);
+  pango_layout_set_spacing(l, lineSpacingPixels() * PANGO_SCALE);
+  pango_layout_set_indent(l, (from == paragraph.start && paragraph.indented) ? indentPixels() * PANGO_SCALE : 0);
+
+  PangoAttrList* attributes = pango_attr_list_new();
+  PangoAttribute* fontAttribute = pango_attr_font_desc_new(font);
+  pango_attr_list_insert(attributes, fontAttribute);
+  if (const int spacing = letterSpacingUnits(textStyle.letterSpacing); spacing != 0)
+    pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(spacing));
+  for (const auto& picture : pictureList) {
+    if (picture.byteOffset < from || picture.byteOffset >= paragraph.contentEnd) continue;
+    PangoRectangle box{0, -picture.height * PANGO_SCALE, picture.width * PANGO_SCALE, picture.height * PANGO_SCALE};
+    PangoAttribute* shape = pango_attr_shape_new(&box, &box);
+    shape->start_index = static_cast<guint>(picture.byteOffset - from);
+    shape->end_index = shape->start_index + 3;
+    pango_attr_list_insert(attributes, shape);
+  }
+  pango_layout_set_attributes(l, attributes);
+  pango_attr_list_unref(attributes);
+  return layout;
+}
+
+std::size_t ReaderPageLook::shownEnd(std::size_t end) const {
+  end = std::min(end, content.size());
+  while (end > 0) {
+    std::size_t previous = end;
+    if (!isInvisible(text::previousCodePoint(content, previous))) break;
+    end = previous;
+  }
+  return end;
+}
+
+void ReaderPageLook::showIn(GtkTextView* view, std::size_t end) const {
+  const std::size_t shown = shownEnd(end);
+  const std::string_view text = std::string_view(content).substr(0, shown);
+  const int spacing = lineSpacingPixels();
+
+  gtk_text_view_set_editable(view, FALSE);
+  gtk_text_view_set_cursor_visible(view, FALSE);
+  gtk_text_view_set_wrap_mode(view, GTK_WRAP_WORD_CHAR);
+  gtk_text_view_set_justification(view, GTK_JUSTIFY_LEFT);
+  gtk_text_view_set_left_margin(view, 0);
+  gtk_text_view_set_right_margin(view, 0);
+  gtk_text_view_set_top_margin(view, 0);
+  gtk_text_view_set_bottom_margin(view, 0);
+  gtk_text_view_set_indent(view, 0);
+  gtk_text_view_set_pixels_above_lines(view, 0);
+  gtk_text_view_set_pixels_below_lines(view, spacing);
+  gtk_text_view_set_pixels_inside_wrap(view, spacing);
+
+  GtkTextBuffer* buffer = gtk_text_buffer_new(nullptr);
+  gtk_text_view_set_buffer(view, buffer);
+  g_object_unref(buffer);
+  gtk_text_buffer_set_text(buffer, text.data(), static_cast<int>(text.size()));
+
+  for (auto picture = pictureList.rbegin(); picture != pictureList.rend(); ++picture) {
+    if (picture->byteOffset >= shown) continue;
+    GtkTextIter at;
+    GtkTextIter after;
+    gtk_text_buffer_get_iter_at_offset(buffer, &at, characterOffset(content, picture->byteOffset));
+    after = at;
+    gtk_text_iter_forward_char(&after);
+    gtk_text_buffer_delete(buffer, &at, &after);
+    gtk_text_buffer_insert_paintable(buffer, &at, GDK_PAINTABLE(picture->texture.get()));
+  }
+
+  GdkRGBA foreground{static_cast<float>(textStyle.foreground.red), static_cast<float>(textStyle.foreground.green),
+                     static_cast<float>(textStyle.foreground.blue), static_cast<float>(textStyle.foreground.alpha)};
+  GtkTextTag* page = gtk_text_buffer_create_tag(buffer, nullptr, "font-desc", font, "foreground-rgba", &foreground,
+                                                "wrap-mode", GTK_WRAP_WORD_CHAR, "pixels-below-lines", spacing,
+                                                "pixels-inside-wrap", spacing, "pixels-above-lines", 0, nullptr);
+  if (const int letters = letterSpacingUnits(textStyle.letterSpacing); letters != 0)
+    g_object_set(page, "letter-spacing", letters, nullptr);
+  GtkTextIter start;
+  GtkTextIter finish;
+  gtk_text_buffer_get_bounds(buffer, &start, &finish);
+  gtk_text_buffer_apply_tag(buffer, page, &start, &finish);
+
+  GtkTextTag* indent = gtk_text_buffer_create_tag(buffer, nullptr, "indent", indentPixels(), nullptr);
+  for (const auto& paragraph : paragraphList) {
+    if (!paragraph.indented || paragraph.start >= shown) continue;
+    GtkTextIter from;
+    GtkTextIter to;
+    gtk_text_buffer_get_iter_at_offset(buffer, &from, characterOffset(content, paragraph.start));
+    gtk_text_buffer_get_iter_at_offset(buffer, &to, characterOffset(content, std::min(paragraph.end, shown)));
+    gtk_text_buffer_apply_tag(buffer, indent, &from, &to);
+  }
+
+  // The last shown line keeps no spacing below it (the rule pagination counts by).
+  GtkTextTag* last = gtk_text_buffer_create_tag(buffer, nullptr, "pixels-below-lines", 0, nullptr);
+  GtkTextIter lastLine = finish;
+  gtk_text_iter_set_line_offset(&lastLine, 0);
+  gtk_text_buffer_apply_tag(buffer, last, &lastLine, &finish);
+}
+
+} // namespace reader

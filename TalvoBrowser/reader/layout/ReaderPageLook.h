@@ -1,0 +1,100 @@
+#pragma once
+// The one description of how a page's text looks: font, colour, letter and
+// line spacing, the two-em paragraph indents and the inline pictures. It makes
+// the Pango layouts pagination measures with and sets up the GtkTextView that
+// shows a page, so both lay out the same lines.
+//
+// Pango lays out one paragraph per layout, as GtkTextView does; pixel values
+// are whole GTK logical pixels on both sides. The last line of what a view
+// shows carries no spacing below it: pagination counts a line as fitting when
+// its own bottom is inside the page.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glib-object.h>
+
+#include "reader/formats/ReaderDocument.h"
+#include "reader/layout/ReaderGeometryTypes.h"
+#include "reader/layout/ReaderTextStyle.h"
+
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _GtkTextView GtkTextView;
+typedef struct _GdkTexture GdkTexture;
+
+namespace reader {
+
+struct GObjectUnref {
+  void operator()(void* object) const {
+    if (object) g_object_unref(object);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+class ReaderPageLook {
+public:
+  // Byte offsets into text(): contents run to contentEnd, the paragraph with
+  // its break to end.
+  struct Paragraph {
+    std::size_t start = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+    bool indented = false;
+  };
+  struct Picture {
+    std::size_t byteOffset = 0; // of its U+FFFC
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<GdkTexture> texture;
+  };
+
+  ReaderPageLook(std::string text, const ReaderTextStyle& style, bool startsAtParagraphBoundary, bool firstLineIsTitle);
+  ~ReaderPageLook();
+  ReaderPageLook(ReaderPageLook&&) noexcept;
+  ReaderPageLook& operator=(ReaderPageLook&&) noexcept;
+
+  // Puts each decodable image on its placeholder, scaled into the maximum
+  // size (a default box when none). Images that do not decode leave their
+  // placeholder a plain character.
+  void attachImages(const std::vector<ReaderInlineImage>& images, std::optional<ReaderSize> maximumSize);
+
+  const std::string& text() const { return content; }
+  const ReaderTextStyle& style() const { return textStyle; }
+  const std::vector<Paragraph>& paragraphs() const { return paragraphList; }
+  const std::vector<Picture>& pictures() const { return pictureList; }
+  int indentPixels() const;
+  int lineSpacingPixels() const;
+  // The height of one line of the font (ascent and descent).
+  double fontLineHeight() const;
+
+  // A layout of paragraph `index` from byte `from` (inside it) to its content
+  // end; the first-line indent applies only from the paragraph's start.
+  GObjectPtr<PangoLayout> paragraphLayout(std::size_t index, std::size_t from, int widthPixels) const;
+
+  // Where the shown text of [0, end) stops: trailing blanks and breaks are
+  // not shown, so folded blank lines never make a page taller.
+  std::size_t shownEnd(std::size_t end) const;
+  // Shows [0, shownEnd(end)) in the view: text, tags and pictures, zero
+  // margins, word-or-character wrapping, not editable.
+  void showIn(GtkTextView* view, std::size_t end) const;
+  void showIn(GtkTextView* view) const { showIn(view, content.size()); }
+
+  // The Pango context a GtkTextView would lay out with (main thread, GTK up).
+  static GObjectPtr<PangoContext> textViewContext();
+
+private:
+  std::string content;
+  ReaderTextStyle textStyle;
+  std::vector<Paragraph> paragraphList;
+  std::vector<Picture> pictureList;
+  GObjectPtr<PangoContext> context;
+  PangoFontDescription* font = nullptr;
+};
+
+} // namespace reader

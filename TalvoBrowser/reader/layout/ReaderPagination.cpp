@@ -1,0 +1,194 @@
+#include "reader/layout/ReaderPagination.h"
+
+#include <glib.h>
+#include <pango/pango.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Utf16.h"
+#include "reader/layout/ReaderInlineImageLayout.h"
+#include "reader/text/Unicode.h"
+
+namespace reader {
+namespace {
+
+struct PageBox {
+  int width = 1;
+  double height = 1;
+};
+
+// Room for at least one line, whatever size the caller asks for.
+PageBox clampedBox(const ReaderPageLook& look, ReaderSize size) {
+  const double width = std::isfinite(size.width) ? std::max(size.width, 1.0) : 1.0;
+  const double lineHeight = look.fontLineHeight();
+  const double height = std::isfinite(size.height) ? std::max(size.height, lineHeight) : lineHeight;
+  return {static_cast<int>(std::floor(width)), height};
+}
+
+std::size_t paragraphHolding(const std::vector<ReaderPageLook::Paragraph>& paragraphs, std::size_t byte) {
+  const auto after = std::upper_bound(paragraphs.begin(), paragraphs.end(), byte,
+                                      [](std::size_t b, const ReaderPageLook::Paragraph& p) { return b < p.start; });
+  return after == paragraphs.begin() ? 0 : static_cast<std::size_t>(after - paragraphs.begin() - 1);
+}
+
+// Where the page that starts at byte `from` ends: after the last line whose
+// bottom lies inside the page. Lines follow each other as in a text view: a
+// paragraph takes its rounded layout height plus the line spacing below it.
+std::size_t pageEnd(const ReaderPageLook& look, std::size_t from, PageBox box) {
+  const auto& paragraphs = look.paragraphs();
+  const int spacing = look.lineSpacingPixels();
+  long top = 0;
+  bool placedLine = false;
+  for (std::size_t index = paragraphHolding(paragraphs, from); index < paragraphs.size(); ++index) {
+    const auto& paragraph = paragraphs[index];
+    const std::size_t begin = std::max(from, paragraph.start);
+    if (begin > paragraph.contentEnd) continue; // inside a CR LF pair: nothing to show
+    const auto layout = look.paragraphLayout(index, begin, box.width);
+    PangoLayoutIter* line = pango_layout_get_iter(layout.get());
+    std::optional<std::size_t> end;
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(line, nullptr, &logical);
+      const long bottom = top + PANGO_PIXELS(logical.y + logical.height);
+      if (static_cast<double>(bottom) > box.height) {
+        const std::size_t lineStart =
+            begin + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index);
+        if (placedLine) {
+          end = lineStart;
+          break;
+        }
+        // Not even one line fits: the page takes this line alone.
+        if (pango_layout_iter_next_line(line))
+          end = begin + static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index);
+        else
+          end = paragraph.end;
+        break;
+      }
+      placedLine = true;
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    if (end) return *end;
+    PangoRectangle extents;
+    pango_layout_get_extents(layout.get(), nullptr, &extents);
+    top += PANGO_PIXELS(extents.height) + spacing;
+  }
+  return look.text().size();
+}
+
+std::string_view utf16Slice(std::string_view text, Utf16Range range) {
+  const std::size_t from =
+      foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(range.location, 0)));
+  const std::size_t to =
+      foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(range.end(), 0)));
+  return text.substr(from, std::max(to, from) - from);
+}
+
+bool isInvisible(char32_t c) {
+  if (text::isWhitespaceOrNewline(c)) return true;
+  const auto type = g_unichar_type(static_cast<gunichar>(c));
+  return type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT; // U+200B and U+FEFF are format characters
+}
+
+} // namespace
+
+ReaderPageLook ReaderPagination::chunkLook(std::string_view text, const ReaderTextStyle& style,
+                                           const std::vector<ReaderInlineImage>& inlineImages, ReaderSize pageSize) {
+  ReaderPageLook look(std::string(text), style, true, style.firstLineIsTitle);
+  look.attachImages(inlineImages, pageSize);
+  return look;
+}
+
+ReaderPageLook ReaderPagination::pageLook(const ReaderPageSlice& page, const ReaderTextStyle& style,
+                                          ReaderSize pageSize) {
+  ReaderPageLook look(page.text, style, page.startsAtParagraphBoundary, page.firstLineIsTitle);
+  look.attachImages(page.inlineImages, pageSize);
+  return look;
+}
+
+std::int64_t ReaderPagination::fittingLength(const ReaderPageLook& look, std::int64_t from, ReaderSize pageSize) {
+  const std::string_view text = look.text();
+  const std::size_t start =
+      foundation::utf16OffsetToByte(text, static_cast<std::size_t>(std::max<std::int64_t>(from, 0)));
+  if (start >= text.size()) return 0;
+  const std::size_t end = pageEnd(look, start, clampedBox(look, pageSize));
+  return static_cast<std::int64_t>(foundation::utf16Length(text.substr(start, end - start)));
+}
+
+std::vector<Utf16Range> ReaderPagination::pageRanges(const ReaderPageLook& look, ReaderSize pageSize) {
+  const std::string_view text = look.text();
+  const PageBox box = clampedBox(look, pageSize);
+  std::vector<Utf16Range> ranges;
+  std::size_t start = 0;
+  std::int64_t location = 0;
+  while (start < text.size()) {
+    std::size_t end = pageEnd(look, start, box);
+    if (end <= start) end = text.size();
+    const auto length = static_cast<std::int64_t>(foundation::utf16Length(text.substr(start, end - start)));
+    ranges.push_back({location, length});
+    location += length;
+    start = end;
+  }
+  return mergingBlankPages(ranges, text);
+}
+
+std::vector<ReaderPageSlice> ReaderPagination::paginate(std::string_view text, std::int64_t chunkIndex,
+                                                        const ReaderTextStyle& style,
+                                                        const std::vector<ReaderInlineImage>& inlineImages,
+                                                        ReaderSize pageSize) {
+  if (text.empty()) return {ReaderPageSlice{chunkIndex, {0, 0}, {}, {}, true, style.firstLineIsTitle}};
+  const ReaderPageLook look = chunkLook(text, style, inlineImages, pageSize);
+  std::vector<ReaderPageSlice> pages;
+  for (const auto& range : pageRanges(look, pageSize)) {
+    pages.push_back(ReaderPageSlice{
+        .chunkIndex = chunkIndex,
+        .range = range,
+        .text = std::string(utf16Slice(text, range)),
+        .inlineImages = ReaderInlineImageLayout::images(range, text, inlineImages),
+        .startsAtParagraphBoundary = startsAtParagraphBoundary(text, range.location),
+        .firstLineIsTitle = range.location == 0 && style.firstLineIsTitle,
+    });
+  }
+  return pages;
+}
+
+bool ReaderPagination::startsAtParagraphBoundary(std::string_view text, std::int64_t offset) {
+  if (offset <= 0) return true;
+  const auto units = static_cast<std::int64_t>(foundation::utf16Length(text));
+  if (offset > units) return false;
+  const std::size_t byte = foundation::utf16OffsetToByte(text, static_cast<std::size_t>(offset));
+  // An offset between the two halves of a surrogate pair follows no break.
+  if (static_cast<std::int64_t>(foundation::byteToUtf16Offset(text, byte)) != offset || byte == 0) return false;
+  return text[byte - 1] == '\n' || text[byte - 1] == '\r';
+}
+
+bool ReaderPagination::hasVisibleCharacters(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size())
+    if (!isInvisible(text::nextCodePoint(text, i))) return true;
+  return false;
+}
+
+std::vector<Utf16Range> ReaderPagination::mergingBlankPages(const std::vector<Utf16Range>& ranges,
+                                                            std::string_view text) {
+  std::vector<Utf16Range> merged;
+  for (const auto& range : ranges) {
+    if (hasVisibleCharacters(utf16Slice(text, range))) {
+      merged.push_back(range);
+    } else if (!merged.empty()) {
+      merged.back().length = range.end() - merged.back().location;
+    }
+  }
+  if (merged.empty() && !text.empty()) merged.push_back({0, static_cast<std::int64_t>(foundation::utf16Length(text))});
+  return merged;
+}
+
+std::int64_t ReaderPagination::pageIndex(std::int64_t characterOffset, const std::vector<Utf16Range>& ranges) {
+  if (ranges.empty()) return 0;
+  const std::int64_t offset = std::max<std::int64_t>(characterOffset, 0);
+  for (std::size_t i = 0; i < ranges.size(); ++i)
+    if (ranges[i].contains(offset)) return static_cast<std::int64_t>(i);
+  return offset < ranges.back().end() ? 0 : static_cast<std::int64_t>(ranges.size() - 1);
+}
+
+} // namespace reader

@@ -1,0 +1,48 @@
+#pragma once
+// An invisible widget that reports its window's safe-area insets, turned into
+// leading and trailing by the layout direction. Desktop windows have no safe
+// area, so the insets are zero; they are still reported once per window, from
+// an idle callback, so the reader's inputs stay the same on every platform.
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+
+#include "runtime/MainLoop.h"
+
+namespace reader {
+
+struct ReaderEdgeInsets {
+  double top = 0;
+  double leading = 0;
+  double bottom = 0;
+  double trailing = 0;
+
+  bool operator==(const ReaderEdgeInsets&) const = default;
+  // Window insets (left and right) in the reading direction.
+  static ReaderEdgeInsets directional(double top, double left, double bottom, double right, bool rightToLeft);
+};
+
+class ReaderWindowSafeAreaReader : public Gtk::Widget {
+public:
+  using Resolve = std::function<void(const ReaderEdgeInsets&)>;
+
+  explicit ReaderWindowSafeAreaReader(Resolve resolve);
+
+  void update(Resolve resolve);
+  void refreshInsets();
+  const std::optional<ReaderEdgeInsets>& pendingOrResolvedInsets() const { return latest; }
+
+protected:
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                     int& naturalBaseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+  void on_map() override;
+
+private:
+  Resolve resolve;
+  std::optional<ReaderEdgeInsets> latest;
+  runtime::SourceHandle pendingReport;
+};
+
+} // namespace reader

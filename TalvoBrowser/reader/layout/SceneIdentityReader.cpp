@@ -1,0 +1,44 @@
+#include "reader/layout/SceneIdentityReader.h"
+
+namespace reader {
+
+SceneIdentityReader::SceneIdentityReader(Resolve resolve) : resolve(std::move(resolve)) {
+  set_can_target(false);
+  set_focusable(false);
+  gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+void SceneIdentityReader::update(Resolve next) {
+  resolve = std::move(next);
+  refreshIdentifier();
+}
+
+void SceneIdentityReader::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                        int& naturalBaseline) const {
+  minimum = natural = 0;
+  minimumBaseline = naturalBaseline = -1;
+}
+
+void SceneIdentityReader::on_map() {
+  Gtk::Widget::on_map();
+  refreshIdentifier(); // the last identifier is kept across windows
+}
+
+void SceneIdentityReader::refreshIdentifier() {
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
+  if (!root || !GTK_IS_WINDOW(root)) return;
+  GtkWidget* window = GTK_WIDGET(root);
+  int width = 0;
+  int height = 0;
+  gtk_widget_get_size_request(window, &width, &height);
+  if (width < minimumWindowWidth || height < minimumWindowHeight)
+    gtk_widget_set_size_request(window, std::max(width, minimumWindowWidth), std::max(height, minimumWindowHeight));
+  const auto* identifier = static_cast<const char*>(g_object_get_data(G_OBJECT(root), windowIdentifierKey));
+  if (!identifier || latest == identifier) return;
+  latest = identifier;
+  pendingReport = runtime::runWhenIdle([this, value = std::string(identifier)] {
+    if (resolve) resolve(value);
+  });
+}
+
+} // namespace reader

@@ -1,0 +1,40 @@
+#pragma once
+// An invisible widget that reports the persistent scene identifier of the
+// window it is shown in, and keeps that window at least 640 × 480. The
+// identifier is the one the browser window carries as object data.
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "runtime/MainLoop.h"
+
+namespace reader {
+
+class SceneIdentityReader : public Gtk::Widget {
+public:
+  using Resolve = std::function<void(const std::string&)>;
+  // The object-data key a browser window keeps its scene identifier under.
+  static constexpr const char* windowIdentifierKey = "talvo-scene-identifier";
+  static constexpr int minimumWindowWidth = 640;
+  static constexpr int minimumWindowHeight = 480;
+
+  explicit SceneIdentityReader(Resolve resolve);
+
+  void update(Resolve resolve);
+  void refreshIdentifier();
+  const std::optional<std::string>& pendingOrResolvedIdentifier() const { return latest; }
+
+protected:
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                     int& naturalBaseline) const override;
+  void on_map() override;
+
+private:
+  Resolve resolve;
+  std::optional<std::string> latest;
+  runtime::SourceHandle pendingReport;
+};
+
+} // namespace reader

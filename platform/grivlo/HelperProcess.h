@@ -1,0 +1,66 @@
+#pragma once
+// The browser's side of one game's helper process: starts it with a socket
+// and the shared block and nothing else, sends commands and reads answers
+// within each call's deadline, and ends and reaps it. Once a call fails in any
+// way (the helper gone, late, or saying something malformed) the helper is
+// ended and every later call fails at once.
+#include "grivlo/HelperProtocol.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace grivlo::helper {
+
+struct Answer {
+  Header header;
+  std::vector<std::uint8_t> payload;
+  bool done() const { return header.value == 1; }
+};
+
+class HelperProcess {
+public:
+  // Null when the program cannot be started.
+  static std::unique_ptr<HelperProcess> start();
+  // Asks the helper to quit, ends it when it does not, reaps it and removes
+  // the core's folder.
+  ~HelperProcess();
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
+
+  // A command without answer (setKeys, quit).
+  bool post(Command command, std::uint32_t value, std::span<const std::uint8_t> payload = {});
+  // A command and its checked answer; none once the helper has failed.
+  std::optional<Answer> call(Command command, std::uint32_t value, std::span<const std::uint8_t> payload = {},
+                             std::uint64_t requestedSize = 0);
+
+  bool failed() const { return pid_ <= 0; }
+  // Ends the helper now (SIGKILL) and reaps it.
+  void end();
+
+  const std::uint8_t* shared() const { return shared_; }
+  const std::filesystem::path& coreFolder() const { return coreFolder_; }
+  pid_t pid() const { return pid_; }
+
+  // The program run as the helper: $TALVO_GRIVLO_HELPER when set, else beside
+  // this library (the build tree) or in its installed place.
+  static std::filesystem::path program();
+
+private:
+  HelperProcess() = default;
+  bool sendAll(const std::uint8_t* data, std::size_t size, std::int64_t deadline);
+  bool receiveAll(std::uint8_t* data, std::size_t size, std::int64_t deadline);
+  bool send(Command command, std::uint32_t value, std::span<const std::uint8_t> payload, std::int64_t deadline);
+
+  pid_t pid_ = -1;
+  int channel = -1;
+  std::uint8_t* shared_ = nullptr;
+  std::filesystem::path coreFolder_;
+};
+
+} // namespace grivlo::helper

@@ -1,0 +1,196 @@
+#include "grivlo/HelperProtocol.h"
+
+#include <glib.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace grivlo::helper {
+namespace {
+
+constexpr std::uint32_t statusFailed = 0;
+constexpr std::uint32_t statusDone = 1;
+constexpr std::size_t sizeFieldBytes = 8;
+
+template <typename T>
+void put(std::uint8_t*& out, T value) {
+  std::memcpy(out, &value, sizeof value);
+  out += sizeof value;
+}
+
+template <typename T>
+T take(const std::uint8_t*& in) {
+  T value;
+  std::memcpy(&value, in, sizeof value);
+  in += sizeof value;
+  return value;
+}
+
+bool fitsFrame(std::uint32_t width, std::uint32_t height, bool pixelsValid) {
+  if (width > SharedLayout::maxFrameSide || height > SharedLayout::maxFrameSide) return false;
+  if (!pixelsValid) return true;
+  return width > 0 && height > 0 && std::size_t(width) * height * 4 <= SharedLayout::frameBytes;
+}
+
+std::uint64_t requestLimit(Command command) {
+  switch (command) {
+  case Command::create: return PayloadLimits::folder;
+  case Command::loadROM: return PayloadLimits::rom;
+  case Command::saveState:
+  case Command::saveBattery: return sizeFieldBytes;
+  case Command::loadState: return PayloadLimits::state;
+  case Command::loadBattery: return PayloadLimits::battery;
+  default: return 0;
+  }
+}
+
+bool knownCommand(std::uint32_t raw) {
+  return raw >= std::uint32_t(Command::create) && raw <= std::uint32_t(Command::quit);
+}
+
+} // namespace
+
+bool answers(Command command) { return command != Command::setKeys && command != Command::quit; }
+
+void writeHeader(const Header& header, std::uint8_t* out) {
+  put(out, header.command);
+  put(out, header.value);
+  put(out, header.length);
+}
+
+Header readHeader(std::span<const std::uint8_t, headerSize> bytes) {
+  const std::uint8_t* in = bytes.data();
+  Header header;
+  header.command = take<std::uint32_t>(in);
+  header.value = take<std::uint32_t>(in);
+  header.length = take<std::uint64_t>(in);
+  return header;
+}
+
+std::chrono::milliseconds deadlineFor(Command command) {
+  switch (command) {
+  case Command::create: return CallDeadlines::start;
+  case Command::loadROM: return CallDeadlines::loadROM;
+  case Command::setKeys: return CallDeadlines::input;
+  case Command::runFrame: return CallDeadlines::frame;
+  case Command::stateSize:
+  case Command::saveState:
+  case Command::loadState: return CallDeadlines::state;
+  case Command::batterySize:
+  case Command::saveBattery:
+  case Command::loadBattery: return CallDeadlines::battery;
+  case Command::quit: return CallDeadlines::quit;
+  }
+  return CallDeadlines::input;
+}
+
+std::optional<Header> checkedRequest(const Header& header) {
+  if (!knownCommand(header.command)) return std::nullopt;
+  const auto command = Command(header.command);
+  if (header.length > requestLimit(command)) return std::nullopt;
+  if ((command == Command::saveState || command == Command::saveBattery) && header.length != sizeFieldBytes)
+    return std::nullopt;
+  return header;
+}
+
+std::optional<Header> checkedAnswer(const Header& header, Command asked, std::uint64_t requestedSize) {
+  if (header.command != std::uint32_t(asked) || !answers(asked)) return std::nullopt;
+  if (header.value != statusFailed && header.value != statusDone) return std::nullopt;
+  const bool done = header.value == statusDone;
+  std::uint64_t allowed = 0;
+  bool exact = false;
+  switch (asked) {
+  case Command::create: allowed = PayloadLimits::text; break;
+  case Command::loadROM:
+    allowed = done ? gameReportSize : PayloadLimits::text;
+    exact = done;
+    break;
+  case Command::runFrame:
+    allowed = done ? frameReportSize : 0;
+    exact = true;
+    break;
+  case Command::stateSize:
+  case Command::batterySize:
+    if (!done) return std::nullopt;
+    allowed = sizeFieldBytes;
+    exact = true;
+    break;
+  case Command::saveState:
+  case Command::saveBattery: {
+    const std::uint64_t limit = asked == Command::saveState ? PayloadLimits::state : PayloadLimits::battery;
+    if (done && requestedSize > limit) return std::nullopt;
+    allowed = done ? requestedSize : 0;
+    exact = true;
+    break;
+  }
+  default:
+    allowed = 0;
+    exact = true;
+    break;
+  }
+  if (exact ? header.length != allowed : header.length > allowed) return std::nullopt;
+  return header;
+}
+
+void encode(const GameReport& report, std::uint8_t* out) {
+  put(out, report.fps);
+  put(out, report.aspect);
+  put(out, report.sampleRate);
+  put(out, report.width);
+  put(out, report.height);
+  put(out, report.pixelsValid);
+}
+
+void encode(const FrameReport& report, std::uint8_t* out) {
+  put(out, report.width);
+  put(out, report.height);
+  put(out, report.pixelsValid);
+  put(out, report.audioFrames);
+}
+
+void encodeSize(std::uint64_t size, std::uint8_t* out) { put(out, size); }
+
+std::optional<GameReport> decodeGameReport(std::span<const std::uint8_t> payload) {
+  if (payload.size() != gameReportSize) return std::nullopt;
+  const std::uint8_t* in = payload.data();
+  GameReport report;
+  report.fps = take<double>(in);
+  report.aspect = take<double>(in);
+  report.sampleRate = take<std::int32_t>(in);
+  report.width = take<std::uint32_t>(in);
+  report.height = take<std::uint32_t>(in);
+  report.pixelsValid = take<std::uint32_t>(in);
+  if (report.pixelsValid > 1 || !fitsFrame(report.width, report.height, report.pixelsValid)) return std::nullopt;
+  return report;
+}
+
+std::optional<FrameReport> decodeFrameReport(std::span<const std::uint8_t> payload) {
+  if (payload.size() != frameReportSize) return std::nullopt;
+  const std::uint8_t* in = payload.data();
+  FrameReport report;
+  report.width = take<std::uint32_t>(in);
+  report.height = take<std::uint32_t>(in);
+  report.pixelsValid = take<std::uint32_t>(in);
+  report.audioFrames = take<std::uint32_t>(in);
+  if (report.pixelsValid > 1 || !fitsFrame(report.width, report.height, report.pixelsValid)) return std::nullopt;
+  if (std::size_t(report.audioFrames) * 2 * sizeof(std::int16_t) > SharedLayout::audioBytes) return std::nullopt;
+  return report;
+}
+
+std::optional<std::uint64_t> decodeSize(std::span<const std::uint8_t> payload) {
+  if (payload.size() != sizeFieldBytes) return std::nullopt;
+  const std::uint8_t* in = payload.data();
+  return take<std::uint64_t>(in);
+}
+
+std::string decodeText(std::span<const std::uint8_t> payload) {
+  if (payload.empty()) return {};
+  const auto* begin = reinterpret_cast<const char*>(payload.data());
+  const std::size_t length = ::strnlen(begin, payload.size());
+  gchar* valid = g_utf8_make_valid(begin, static_cast<gssize>(length));
+  std::string text = valid;
+  g_free(valid);
+  return text;
+}
+
+} // namespace grivlo::helper

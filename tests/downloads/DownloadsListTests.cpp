@@ -1,0 +1,384 @@
+// The downloads list's rules (status line, source, availability, routing of
+// the open-or-retry action, the new-download address check) and its widgets
+// driven through their buttons, menu actions, alerts and the address field.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "downloads/list/BrowserDownloadsContent.h"
+#include "downloads/list/DownloadOpenRoute.h"
+#include "downloads/list/DownloadRowText.h"
+#include "downloads/list/DownloadsSectionButtons.h"
+#include "downloads/list/NewDownloadAddress.h"
+#include "downloads/list/TalvoNewDownloadOverlay.h"
+#include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
+
+namespace {
+
+using ostrel::BrowserDownloadRecord;
+using ostrel::BrowserDownloadStatus;
+using Status = BrowserDownloadStatus;
+
+foundation::URL url(const std::string& text) { return *foundation::URL::parse(text); }
+
+BrowserDownloadRecord record(Status status, std::string name = "file.bin",
+                             std::string source = "https://files.example/file.bin",
+                             std::optional<std::int64_t> downloaded = std::nullopt,
+                             std::optional<std::int64_t> total = std::nullopt, double progress = 0) {
+  return BrowserDownloadRecord(foundation::UUID(), std::move(name), url(source), std::nullopt, progress, downloaded,
+                               total, status, foundation::Date(0), std::nullopt, std::nullopt);
+}
+
+void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+struct ShownWidget {
+  Gtk::Window window;
+  explicit ShownWidget(Gtk::Widget& widget) {
+    window.set_default_size(800, 600);
+    window.set_child(widget);
+    window.present();
+    testsupport::spinUntil([&] { return widget.get_width() > 0; });
+  }
+  ~ShownWidget() { window.unset_child(); }
+};
+
+// The app language for one test.
+struct Language {
+  explicit Language(const std::string& tag) { runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag); }
+  ~Language() { runtime::UserDefaults::standard().remove(AppLanguage::storedTagKey); }
+};
+
+} // namespace
+
+TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) {
+  struct Case {
+    BrowserDownloadRecord record;
+    bool fileAvailable;
+    std::string tag;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "en", "Downloading · 1.5 MB"},
+      {record(Status::downloading, "a", "https://x.example/a", std::nullopt), false, "en", "Downloading"},
+      // A finished download counts its total, not what arrived.
+      {record(Status::completed, "a", "https://x.example/a", 10, 2'000), true, "en", "Completed · 2 kB"},
+      {record(Status::completed, "a", "https://x.example/a", 10, std::nullopt), true, "en", "Completed"},
+      {record(Status::completed, "a", "https://x.example/a", 10, 2'000), false, "en", "File removed · 2 kB"},
+      {record(Status::fileRemoved, "a", "https://x.example/a", 3'000, 9'000'000), false, "en", "File removed · 3 kB"},
+      {record(Status::failed, "a", "https://x.example/a", 0), false, "en", "Failed · 0 byte"},
+      {record(Status::cancelled, "a", "https://x.example/a", -1), false, "en", "Cancelled"},
+      {record(Status::paused, "a", "https://x.example/a", 2'500'000'000), false, "en", "Paused · 2.5 GB"},
+      // The app language decides, not the process locale.
+      {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "de", "Downloading · 1,5 MB"},
+      {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "zh-Hans", "正在下载 · 1.5 MB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(downloadrows::statusText(c.record, c.fileAvailable, c.tag), c.expected);
+  }
+}
+
+TEST(DownloadRowText, SourceAvailabilityAndDeleteTitleFollowTheRecord) {
+  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "file:///tmp/a.txt"), "en"), "Imported file");
+  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "https://Files.example:8080/a"), "en"),
+            "Files.example");
+  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "data:text/plain,hi"), "en"), "data:text/plain,hi");
+
+  struct Case {
+    Status status;
+    std::string source;
+    bool fileAvailable, primary, share;
+  };
+  const std::vector<Case> cases = {
+      {Status::completed, "https://x.example/a", true, true, true},
+      {Status::completed, "https://x.example/a", false, false, false},
+      {Status::failed, "https://x.example/a", false, true, false},
+      {Status::cancelled, "https://x.example/a", true, true, false},
+      {Status::fileRemoved, "https://x.example/a", false, true, false},
+      // An imported file cannot be fetched again.
+      {Status::failed, "file:///tmp/a", false, false, false},
+      {Status::downloading, "https://x.example/a", true, false, false},
+      {Status::paused, "https://x.example/a", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ostrel::toRaw(c.status)) + " " + c.source);
+    const auto r = record(c.status, "a", c.source);
+    EXPECT_EQ(downloadrows::canPerformPrimaryAction(r, c.fileAvailable), c.primary);
+    EXPECT_EQ(downloadrows::canShare(r, c.fileAvailable), c.share);
+  }
+  EXPECT_EQ(downloadrows::deleteTitleKey(Status::completed), "collection.deleteFileTitle");
+  for (const auto status : {Status::downloading, Status::paused, Status::failed, Status::cancelled, Status::fileRemoved})
+    EXPECT_EQ(downloadrows::deleteTitleKey(status), "collection.deleteRecordTitle");
+}
+
+TEST(DownloadOpenRoute, OpenOrRetryGoesWhereTheRecordSays) {
+  using namespace downloadrows;
+  EXPECT_TRUE(isReaderBook("Novel.TXT"));
+  EXPECT_TRUE(isReaderBook("pack.tar.zip"));
+  EXPECT_TRUE(isReaderBook("txt"));
+  EXPECT_TRUE(isReaderBook("comic.rar."));
+  EXPECT_FALSE(isReaderBook("book.epub"));
+  EXPECT_FALSE(isReaderBook("..."));
+  EXPECT_EQ(openRoute("Game.GBA"), DownloadOpenRoute::game);
+  EXPECT_EQ(openRoute("book.epub"), DownloadOpenRoute::file);
+  EXPECT_EQ(openRoute("gba"), DownloadOpenRoute::file);
+
+  const auto file = url("file:///downloads/x");
+  // A game still arriving is not opened; another paused file with a local copy is.
+  EXPECT_TRUE(std::holds_alternative<DoNothing>(primaryAction(record(Status::paused, "game.nes"), file)));
+  const auto pausedPDF = primaryAction(record(Status::paused, "notes.pdf"), file);
+  ASSERT_TRUE(std::holds_alternative<OpenDownloadedFile>(pausedPDF));
+  EXPECT_EQ(std::get<OpenDownloadedFile>(pausedPDF).file, file);
+  // No local file: nothing.
+  EXPECT_TRUE(std::holds_alternative<DoNothing>(primaryAction(record(Status::completed, "a.pdf"), std::nullopt)));
+  const auto retry = primaryAction(record(Status::failed, "a", "https://x.example/a?b=1"), std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<RetryDownload>(retry));
+  EXPECT_EQ(std::get<RetryDownload>(retry).address.string(), "https://x.example/a?b=1");
+  EXPECT_TRUE(std::holds_alternative<ImportedFileMissing>(
+      primaryAction(record(Status::cancelled, "a", "file:///tmp/a"), file)));
+}
+
+TEST(NewDownloadAddress, OnlyHttpAddressesWithAHostAndAUsablePortPass) {
+  struct Case {
+    std::string typed;
+    std::optional<std::string> accepted;
+  };
+  const std::vector<Case> cases = {
+      {"", std::nullopt},
+      {" \n\t", std::nullopt},
+      {"example.com/f.zip", std::nullopt},
+      {"ftp://x/f", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"about:blank", std::nullopt},
+      {"http://%20/x", std::nullopt},
+      {"http://%zz/x", std::nullopt},
+      {"http:///x", std::nullopt},
+      {"http://a b/x", std::nullopt},
+      {"http://x:0/f", std::nullopt},
+      {"http://x:65536/f", std::nullopt},
+      {"http://x:70000/f", std::nullopt},
+      {"HTTP://example.com/f", "HTTP://example.com/f"},
+      {"  https://example.com:8080/f.zip \n", "https://example.com:8080/f.zip"},
+      {"http://user@example.com:65535/", "http://user@example.com:65535/"},
+      {"http://[::1]:8080/a", "http://[::1]:8080/a"},
+      {"http://[::1]:0/a", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto url = validatedDownloadURL(c.typed);
+    ASSERT_EQ(url.has_value(), c.accepted.has_value());
+    if (url) {
+      EXPECT_EQ(url->string(), *c.accepted);
+    }
+  }
+}
+
+TEST(NewDownloadSheet, StartsOnlyAnAcceptableAddressAndNeverClosesItself) {
+  EXPECT_EQ(NewDownloadCardSize::forArea(900, 700).width, 560);
+  EXPECT_EQ(NewDownloadCardSize::forArea(900, 300).height, 250);
+  EXPECT_EQ(NewDownloadCardSize::forArea(400, 200).width, 364);
+  EXPECT_EQ(NewDownloadCardSize::forArea(30, 20).height, 0);
+
+  std::string address = "seed";
+  std::vector<std::string> started;
+  int dismissed = 0;
+  TalvoNewDownloadOverlay sheet("", [&](const std::string& text) { address = text; }, [&] { ++dismissed; },
+                                [&](const foundation::URL& url) { started.push_back(url.string()); });
+  ShownWidget shown(sheet);
+  auto& field = sheet.addressField();
+  TALVO_WAIT_UNTIL(gtk_widget_get_focus_child(GTK_WIDGET(field.gobj())) != nullptr);
+  EXPECT_FALSE(sheet.startButton().get_sensitive());
+  const auto pressReturn = [&] { g_signal_emit_by_name(field.gobj(), "activate"); };
+  field.set_text("ftp://x/f");
+  pressReturn();
+  EXPECT_TRUE(started.empty());
+  EXPECT_FALSE(sheet.startButton().get_sensitive());
+
+  field.set_text("  HTTP://example.com:8080/f.zip ");
+  EXPECT_EQ(address, "  HTTP://example.com:8080/f.zip ");
+  ASSERT_TRUE(sheet.startButton().get_sensitive());
+  pressReturn();
+  click(sheet.startButton());
+  EXPECT_EQ(started, (std::vector<std::string>{"HTTP://example.com:8080/f.zip", "HTTP://example.com:8080/f.zip"}));
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_EQ(field.get_text(), "  HTTP://example.com:8080/f.zip ");
+
+  auto* close = testsupport::findWidget(sheet, "downloads.newDownload.close");
+  ASSERT_TRUE(close);
+  click(*close);
+  EXPECT_EQ(dismissed, 1);
+}
+
+namespace {
+
+struct ListCalls {
+  std::vector<std::string> log;
+  std::map<foundation::UUID, foundation::URL> files;
+  BrowserDownloadsContentInputs inputs() {
+    BrowserDownloadsContentInputs in;
+    in.fileURL = [this](const foundation::UUID& id) -> std::optional<foundation::URL> {
+      const auto found = files.find(id);
+      if (found == files.end()) return std::nullopt;
+      return found->second;
+    };
+    in.togglePause = [this](const foundation::UUID&) { log.push_back("pause"); };
+    in.deleteDownload = [this](const foundation::UUID&) { log.push_back("delete"); };
+    in.retry = [this](const foundation::URL& url) { log.push_back("retry " + url.string()); };
+    in.openFile = [this](const foundation::URL& url) { log.push_back("open " + url.string()); };
+    in.share = [this](const foundation::URL& url) { log.push_back("share " + url.string()); };
+    return in;
+  }
+};
+
+DownloadRowView* rowOf(BrowserDownloadsContent& list, const foundation::UUID& id) {
+  for (auto* row : list.shownRows())
+    if (row->record()->id == id) return row;
+  return nullptr;
+}
+
+} // namespace
+
+TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
+  ListCalls calls;
+  auto done = record(Status::completed, "report.pdf", "https://files.example/report.pdf", 10, 2'000);
+  auto running = record(Status::downloading, "movie.mkv", "https://media.example/m", 500, 1'000, 0.5);
+  auto failed = record(Status::failed, "broken.zip", "https://files.example/broken.zip", 0);
+  auto imported = record(Status::cancelled, "mine.txt", "file:///home/me/mine.txt");
+  calls.files[done.id] = url("file:///downloads/report.pdf");
+
+  BrowserDownloadsContent list({}, calls.inputs());
+  ShownWidget shown(list);
+  EXPECT_TRUE(testsupport::findWidget(list, "downloads.empty")->get_visible());
+
+  list.update({done, running, failed, imported});
+  EXPECT_FALSE(testsupport::findWidget(list, "downloads.empty")->get_visible());
+  TALVO_WAIT_UNTIL(list.shownRows().size() == 4);
+  auto* doneRow = rowOf(list, done.id);
+  auto* runningRow = rowOf(list, running.id);
+  auto* failedRow = rowOf(list, failed.id);
+  auto* importedRow = rowOf(list, imported.id);
+  ASSERT_TRUE(doneRow && runningRow && failedRow && importedRow);
+  EXPECT_EQ(doneRow->get_name().raw(), "downloads.desktop.row." + done.id.uuidString());
+  EXPECT_EQ(doneRow->statusLine().get_text(), "Completed · 2 kB");
+  EXPECT_FALSE(doneRow->progressBar().get_visible());
+  EXPECT_TRUE(runningRow->progressBar().get_visible());
+  EXPECT_DOUBLE_EQ(runningRow->progressBar().get_fraction(), 0.5);
+  EXPECT_TRUE(runningRow->pauseButton().get_visible());
+  EXPECT_FALSE(runningRow->primaryButton().get_visible());
+  EXPECT_EQ(runningRow->pauseButton().get_tooltip_text(), "Pause Download");
+  EXPECT_EQ(failedRow->primaryButton().get_label(), "Retry");
+  EXPECT_FALSE(failedRow->shareButton().get_sensitive());
+  EXPECT_FALSE(importedRow->primaryButton().get_sensitive());
+
+  click(doneRow->primaryButton());
+  click(doneRow->shareButton());
+  click(runningRow->pauseButton());
+  click(failedRow->primaryButton());
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"open file:///downloads/report.pdf",
+                                                  "share file:///downloads/report.pdf", "pause",
+                                                  "retry https://files.example/broken.zip"}));
+
+  // The imported file's Retry, were it reached, says why it cannot be fetched.
+  list.performPrimaryAction(imported);
+  ASSERT_TRUE(list.openError().has_value());
+  EXPECT_EQ(*list.openError(), AppLanguage::localized("download.importedFileMissing"));
+  ASSERT_TRUE(list.alert());
+  list.alert()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!list.openError());
+
+  // A progress tick draws only that row again.
+  running.progress = 0.75;
+  running.bytesDownloaded = 750;
+  list.update({done, running, failed, imported});
+  TALVO_WAIT_UNTIL(rowOf(list, running.id) && rowOf(list, running.id)->progressBar().get_fraction() == 0.75);
+  EXPECT_EQ(rowOf(list, done.id), doneRow);
+  EXPECT_EQ(rowOf(list, running.id)->statusLine().get_text(), "Downloading · 750 byte");
+}
+
+TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
+  ListCalls calls;
+  auto paused = record(Status::paused, "movie.mkv", "https://media.example/m", 500, 1'000, 0.5);
+  auto done = record(Status::completed, "gone.pdf", "https://files.example/gone.pdf", 10, 20);  // no local file
+  BrowserDownloadsContent list({paused, done}, calls.inputs());
+  ShownWidget shown(list);
+  TALVO_WAIT_UNTIL(list.shownRows().size() == 2);
+  auto* pausedRow = rowOf(list, paused.id);
+  auto* doneRow = rowOf(list, done.id);
+  ASSERT_TRUE(pausedRow && doneRow);
+
+  using Item = DownloadRowView::MenuItem;
+  const auto describe = [](const std::vector<Item>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.titleKey + (item.enabled ? "" : " (off)"));
+    return out;
+  };
+  EXPECT_EQ(describe(pausedRow->menuItems()),
+            (std::vector<std::string>{"collection.open (off)", "collection.resumeDownload", "collection.share (off)",
+                                      "common.delete"}));
+  EXPECT_EQ(describe(doneRow->menuItems()),
+            (std::vector<std::string>{"collection.open (off)", "collection.share (off)", "common.delete"}));
+  EXPECT_EQ(doneRow->statusLine().get_text(), "File removed · 20 byte");
+
+  // Items go through the row's action group, as the menu's clicks do.
+  gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.pause", nullptr);
+  gtk_widget_activate_action(GTK_WIDGET(doneRow->gobj()), "row.share", nullptr);  // disabled: nothing
+  EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
+
+  // Delete asks with the record's title and the file name, and Cancel keeps it.
+  gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.delete", nullptr);
+  ASSERT_TRUE(list.alert());
+  EXPECT_EQ(list.alert()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteRecordTitle"));
+  EXPECT_EQ(list.alert()->property_secondary_text().get_value().raw(), "movie.mkv");
+  list.alert()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!list.deleteTarget());
+  EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
+
+  // A finished download asks with the file's title; Delete removes it.
+  click(doneRow->deleteButton());
+  ASSERT_TRUE(list.alert());
+  EXPECT_EQ(list.alert()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteFileTitle"));
+  list.alert()->response(Gtk::ResponseType::ACCEPT);
+  TALVO_WAIT_UNTIL(!list.deleteTarget());
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"pause", "delete"}));
+}
+
+TEST(DownloadsList, TextsFollowTheAppLanguage) {
+  ListCalls calls;
+  const auto done = record(Status::failed, "a.bin", "https://x.example/a", 1'500'000);
+  BrowserDownloadsContent list({done}, calls.inputs());
+  ShownWidget shown(list);
+  TALVO_WAIT_UNTIL(list.shownRows().size() == 1);
+  {
+    Language chinese("zh-Hans");
+    AppLanguage::signalChanged().emit();
+    TALVO_WAIT_UNTIL(list.shownRows().size() == 1 && list.shownRows()[0]->statusLine().get_text() == "失败 · 1.5 MB");
+    EXPECT_EQ(list.shownRows()[0]->primaryButton().get_label(), "重试");
+  }
+  AppLanguage::signalChanged().emit();
+  TALVO_WAIT_UNTIL(list.shownRows().size() == 1 && list.shownRows()[0]->statusLine().get_text() == "Failed · 1.5 MB");
+}
+
+TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
+  std::vector<std::string> log;
+  DownloadsSectionButtons buttons({
+      .newDownload = [&] { log.push_back("new"); },
+      .importLocalFile = [&] { log.push_back("import"); },
+      .wifiTransfer = {},
+      .clearDownloads = [&] { log.push_back("clear"); },
+  });
+  ShownWidget shown(buttons);
+  buttons.setState(false, false);
+  EXPECT_FALSE(buttons.clearButton().get_sensitive());
+  EXPECT_TRUE(buttons.addMenu().get_sensitive());
+  buttons.setState(true, true);
+  EXPECT_TRUE(buttons.clearButton().get_sensitive());
+  EXPECT_FALSE(buttons.addMenu().get_sensitive());
+  EXPECT_FALSE(buttons.item(2).get_sensitive());  // Wi-Fi: present, off
+  EXPECT_EQ(buttons.item(2).get_name().raw(), "downloads.add.wifi");
+  click(buttons.item(0));
+  click(buttons.item(1));
+  click(buttons.clearButton());
+  EXPECT_EQ(log, (std::vector<std::string>{"new", "import", "clear"}));
+}

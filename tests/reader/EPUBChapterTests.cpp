@@ -1,0 +1,240 @@
+// Chapter documents into text: titles, the markup passes, references, image
+// placeholders and their budget, the image header reader, and hostile markup.
+#include <gtest/gtest.h>
+
+#include "EPUBBookFiles.h"
+#include "foundation/Base64.h"
+#include "language/AppLanguage.h"
+#include "reader/formats/epub/EPUBChapterContent.h"
+#include "reader/formats/epub/EPUBImageSize.h"
+#include "reader/formats/epub/EPUBInlineImages.h"
+
+using namespace reader;
+using namespace epubbook;
+
+namespace {
+
+const std::string fffc(objectReplacementCharacter);
+
+EPUBChapterContent convert(const std::string& markup, const std::string& fallback = "file") {
+  return epubChapterContent(markup, fallback);
+}
+
+std::string dataURI(const std::string& type, const std::string& bytes) {
+  return "data:image/" + type + ";base64," + foundation::base64Encode(bytes);
+}
+
+} // namespace
+
+TEST(EPUBChapterText, MarkupPassesInOrder) {
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"paragraphs", "<body><p>One</p><p>Two</p></body>", "One\n\nTwo"},
+      {"line breaks and rules", "<body>a<br/>b<HR class='x'>c</body>", "a\nb\nc"},
+      {"removed elements",
+       "<body><script>x<y</script><STYLE>p{}</STYLE>kept<noscript>n</noscript>"
+       "<template><p>t</p></template></body>",
+       "kept"},
+      {"inline tags go", "<body><p>a <b>bold</b> <span class=\"s\">word</span></p></body>", "a bold word"},
+      {"references", "<body>&ldquo;x&rdquo; &lsquo;y&rsquo; a&mdash;b&ndash;c&hellip; &copy;</body>",
+       "\u201Cx\u201D \u2018y\u2019 a\u2014b\u2013c\u2026 &copy;"},
+      {"amp last", "<body>&amp;lt; &lt;p&gt; &quot;q&quot; &apos;</body>", "&lt; <p> \"q\" '"},
+      {"no-break spaces merge", "<body>a&nbsp;&nbsp; \t\u00A0b&ensp;&emsp;c</body>", "a b c"},
+      {"indents and blank lines", "<body><p>a</p>\n\n   \n<p>  b</p>\n\t\n<div>c</div></body>", "a\n\nb\n\nc"},
+      {"numeric references", "<body>&#x1F600;&#65;&#X42;&#xD800;&#1114112;&#99999999999;&#x;</body>",
+       "\U0001F600AB&#xD800;&#1114112;&#99999999999;&#x;"},
+      {"long zero padding", "<body>&#x0000000041;&#00000066;</body>", "AB"},
+      {"no body: the whole document", "<html><head><title>Head</title></head><p>x</p></html>", "Head\nx"},
+      {"unclosed tag stays", "<body>a <p b</body>", "a <p b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert(c.markup).text, c.text) << c.what;
+
+  // U+0000 from "&#0;" survives as a character.
+  EXPECT_EQ(convert("<body>a&#0;b</body>").text, std::string("a\0b", 3));
+}
+
+TEST(EPUBChapterText, TitlesComeFromTheFirstUsefulElement) {
+  EXPECT_EQ(convert("<h1>  </h1><h2>Second <i>level</i></h2><title>T</title>").title, "Second level");
+  EXPECT_EQ(convert("<head><title>From &amp; head</title></head><body><h1>Main</h1></body>").title, "Main");
+  EXPECT_EQ(convert("<title>T</title><body><h1></h1><h1>later</h1></body>").title, "T"); // only the first h1
+  EXPECT_EQ(convert("<body><p>none</p></body>", "chapter-3").title, "chapter-3");
+  EXPECT_EQ(convert("<body><p>none</p></body>", "").title, AppLanguage::localized("reader.untitledBook"));
+  EXPECT_EQ(convert("<h1>" + std::string(300, 'x') + "</h1>").title.size(), 240u);
+}
+
+TEST(EPUBChapterText, BytesDecodeAsUTF8ThenUTF16ThenLatin1) {
+  const auto utf16le = std::string("\xFF\xFE<\0b\0>\0\xE9\0<\0/\0b\0>\0", 18);
+  const auto utf16be = std::string("\xFE\xFF\0<\0b\0>\0\xE9\0<\0/\0b\0>", 18);
+  const auto utf16noMark = std::string("<\0b\0>\0\xE9\0<\0/\0b\0>\0", 16);
+  EXPECT_EQ(decodeEPUBMarkup("\xEF\xBB\xBF<p>\xC3\xA9</p>"), "<p>\u00E9</p>");
+  EXPECT_EQ(decodeEPUBMarkup(utf16le), "<b>\u00E9</b>");
+  EXPECT_EQ(decodeEPUBMarkup(utf16be), "<b>\u00E9</b>");
+  EXPECT_EQ(decodeEPUBMarkup(utf16noMark), "<b>\u00E9</b>");
+  // Odd length: not UTF-16 either, so Latin-1.
+  EXPECT_EQ(decodeEPUBMarkup("<p>caf\xE9</p>"), "<p>caf\u00E9</p>");
+  // An unpaired surrogate in even-length data: Latin-1 too.
+  EXPECT_EQ(decodeEPUBMarkup(std::string("\x00\xD8\x41\xE9", 4)), std::string("\0\u00D8A\u00E9", 6));
+}
+
+TEST(EPUBChapterText, ImageTagsBecomePlaceholdersWithTheirSources) {
+  const auto content =
+      convert("<body><p>before<img alt=\" A &amp; B \" src=\"../img/a.png\"/>after</p>"
+              "<svg><image xlink:href='b.gif' width='2'/></svg>"
+              "<IMG data-src=c.jpg alt=plain>"
+              "<img alt=\"only alt\"><img src=\"  \" alt=\"blank\">"
+              "<img src=\"\" data-src=\"d.webp\"><img  src = \"e&amp;f.png\" src=\"second.png\"></body>");
+  ASSERT_EQ(content.imageReferences.size(), 5u);
+  EXPECT_EQ(content.imageReferences[0], (EPUBChapterImageReference{"../img/a.png", "A & B"}));
+  EXPECT_EQ(content.imageReferences[1], (EPUBChapterImageReference{"b.gif", ""}));
+  EXPECT_EQ(content.imageReferences[2], (EPUBChapterImageReference{"c.jpg", "plain"}));
+  EXPECT_EQ(content.imageReferences[3].source, "d.webp");
+  EXPECT_EQ(content.imageReferences[4].source, "e&f.png");
+  EXPECT_EQ(content.text, "before\n" + fffc + "\nafter\n\n" + fffc + "\n\n" + fffc + "\n\n" + fffc + "\n\n" + fffc);
+
+  const auto longAlt = convert("<body><img src='a.png' alt='" + std::string(600, 'y') + "'></body>");
+  ASSERT_EQ(longAlt.imageReferences.size(), 1u);
+  EXPECT_EQ(longAlt.imageReferences[0].accessibilityLabel, std::string(500, 'y'));
+}
+
+TEST(EPUBChapterText, HostileMarkupStillConverts) {
+  std::string unclosed;
+  while (unclosed.size() < 2'097'152) unclosed += "<p";
+  const auto content = convert("<body>start " + unclosed);
+  EXPECT_TRUE(content.text.starts_with("start")) << content.text.substr(0, 40);
+
+  std::string headings;
+  while (headings.size() < 2'097'152) headings += "<h1><body><script>";
+  const auto open = convert(headings + "tail</h1");
+  EXPECT_EQ(open.title, "file");
+  EXPECT_TRUE(open.imageReferences.empty());
+
+  std::string images;
+  while (images.size() < 2'097'152) images += "<img src=\"a.png\" alt=\"x\">";
+  EXPECT_EQ(convert("<body>" + images + "</body>").imageReferences.size(), 2'097'152u / 25 + 1);
+}
+
+TEST(EPUBImageHeaders, TypesAndSizesReadWithoutDecoding) {
+  struct Case {
+    const char* what;
+    std::string data;
+    std::optional<EPUBImageHeader> size;
+  };
+  const Case cases[] = {
+      {"png", pngHeader(3, 2), EPUBImageHeader{EPUBImageType::png, 3, 2}},
+      {"gif", gifImage(5, 7), EPUBImageHeader{EPUBImageType::gif, 5, 7}},
+      {"jpeg", jpegHeader(640, 480), EPUBImageHeader{EPUBImageType::jpeg, 640, 480}},
+      {"webp lossy", webpLossy(30, 20), EPUBImageHeader{EPUBImageType::webp, 30, 20}},
+      {"webp lossless", webpLossless(16384, 1), EPUBImageHeader{EPUBImageType::webp, 16384, 1}},
+      {"webp extended", webpExtended(8192, 8192), EPUBImageHeader{EPUBImageType::webp, 8192, 8192}},
+      {"too wide", pngHeader(16385, 10), std::nullopt},
+      {"too many pixels", pngHeader(9000, 9000), std::nullopt},
+      {"area at the limit", pngHeader(8192, 8192), EPUBImageHeader{EPUBImageType::png, 8192, 8192}},
+      {"zero height", gifImage(4, 0), std::nullopt},
+      {"huge sides", pngHeader(0xFFFFFFFF, 0xFFFFFFFF), std::nullopt},
+      {"svg", svgImage(), std::nullopt},
+      {"truncated png", pngHeader(3, 2).substr(0, 20), std::nullopt},
+      {"jpeg without frame", jpegHeader(1, 1).substr(0, 20) + "\xFF\xD9", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(epubImagePixelSize(c.data), c.size) << c.what;
+}
+
+TEST(EPUBInlineImages, BudgetRefusalsAndAlternativeText) {
+  const auto png = pngHeader(4, 4);
+  std::vector<EPUBChapterImageReference> references;
+  std::string text;
+  for (int k = 0; k < 45; ++k) {
+    references.push_back({dataURI("png", png), "alt" + std::to_string(k)});
+    text += fffc;
+  }
+  EPUBImageBudget budget;
+  const EPUBEntryIndex none;
+  const auto attached = attachEPUBImages(text, references, "OEBPS/c.xhtml", nullptr, none, budget);
+  ASSERT_EQ(attached.images.size(), 40u);
+  EXPECT_EQ(attached.text, [&] {
+    std::string expected;
+    for (int k = 0; k < 40; ++k) expected += fffc;
+    return expected + "alt40alt41alt42alt43alt44";
+  }());
+  EXPECT_EQ(attached.images[0].id, "OEBPS/c.xhtml#embedded-1");
+  EXPECT_EQ(attached.images[39].id, "OEBPS/c.xhtml#embedded-40");
+  EXPECT_EQ(attached.images[0].accessibilityLabel, "alt0");
+  EXPECT_EQ(attached.images[0].pixelWidth, 4);
+  EXPECT_EQ(budget.imageCount, 40);
+  EXPECT_EQ(budget.imageBytes, 40 * static_cast<std::int64_t>(png.size()));
+
+  // The byte budget: 5 MiB images fill 20 MiB after four.
+  EPUBImageBudget bytes;
+  const auto large = pngHeader(10, 10) + std::string(5'242'880 - pngHeader(10, 10).size(), '\0');
+  const auto over = large + "x";
+  const std::vector<EPUBChapterImageReference> sized{
+      {dataURI("png", large), "1"}, {dataURI("png", over), "too big"}, {dataURI("png", large), "2"},
+      {dataURI("png", large), "3"}, {dataURI("png", large), "4"},      {dataURI("png", png), "no room"},
+  };
+  const auto filled = attachEPUBImages(fffc + fffc + fffc + fffc + fffc + fffc, sized, "c", nullptr, none, bytes);
+  EXPECT_EQ(filled.images.size(), 4u);
+  EXPECT_EQ(filled.text, fffc + "too big" + fffc + fffc + fffc + "no room");
+  EXPECT_EQ(bytes.imageBytes, 20'971'520);
+}
+
+TEST(EPUBInlineImages, SourcesThatDoNotLoad) {
+  const EPUBEntryIndex none;
+  struct Case {
+    const char* what;
+    std::string source;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"base64", dataURI("gif", gifImage(1, 1)), true},
+      {"upper-case scheme", "DATA:IMAGE/GIF;BASE64," + foundation::base64Encode(gifImage(1, 1)), true},
+      {"bad base64", "data:image/png;base64,iVBOR*w0K", false},
+      {"no comma", "data:image/png;base64", false},
+      {"not an image", "data:text/plain;base64," + foundation::base64Encode(pngHeader(1, 1)), false},
+      {"svg", dataURI("svg+xml", svgImage()), false},
+      {"a relative path without an archive", "a.png", false},
+  };
+  for (const auto& c : cases) {
+    EPUBImageBudget budget;
+    const auto attached = attachEPUBImages(fffc, {{c.source, "[alt]"}}, "c.xhtml", nullptr, none, budget);
+    EXPECT_EQ(attached.images.size(), c.shown ? 1u : 0u) << c.what;
+    EXPECT_EQ(attached.text, c.shown ? fffc : "[alt]") << c.what;
+    EXPECT_EQ(budget.imageCount, c.shown ? 1 : 0) << c.what;
+  }
+  // Without ";base64" the data is percent-decoded and taken as UTF-8 bytes:
+  // an SVG that way is still refused, and the GIF's high bytes are not valid UTF-8.
+  EPUBImageBudget budget;
+  const auto percent = attachEPUBImages(fffc, {{"data:image/svg+xml,%3Csvg%3E", ""}}, "c", nullptr, none, budget);
+  EXPECT_EQ(percent.text, "");
+  const auto plain = loadEPUBImageData("data:image/x,GIF89a%01%02%03%04", 1, "c", nullptr, none);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->data, std::string("GIF89a\x01\x02\x03\x04"));
+}
+
+TEST(EPUBInlineImages, PlaceholdersAndChunksStayInStep) {
+  const EPUBEntryIndex none;
+  EPUBImageBudget budget;
+  // A literal U+FFFC takes the reference of the next image; an extra one is dropped.
+  const auto source = dataURI("png", pngHeader(2, 2));
+  const auto attached = attachEPUBImages("a" + fffc + "b" + fffc + "c" + fffc, {{source, "1"}, {source, "2"}}, "c",
+                                         nullptr, none, budget);
+  EXPECT_EQ(attached.text, "a" + fffc + "b" + fffc + "c");
+  EXPECT_EQ(attached.images.size(), 2u);
+
+  // Alternative text that stands in for a refused image brings no placeholder of its own.
+  const auto refused =
+      attachEPUBImages(fffc + fffc, {{"missing.png", "x" + fffc + "y"}, {source, "2"}}, "c", nullptr, none, budget);
+  EXPECT_EQ(refused.text, "xy" + fffc);
+  EXPECT_EQ(refused.images.size(), 1u);
+
+  const std::vector<ReaderInlineImage> images{{"a", "", 1, 1, ""}, {"b", "", 1, 1, ""}, {"c", "", 1, 1, ""}};
+  const auto lists = epubImagesByChunk({fffc + "x" + fffc, "none", fffc + fffc}, images);
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_EQ(lists[0].size(), 2u);
+  EXPECT_TRUE(lists[1].empty());
+  ASSERT_EQ(lists[2].size(), 1u); // the list runs out
+  EXPECT_EQ(lists[2][0].id, "c");
+}

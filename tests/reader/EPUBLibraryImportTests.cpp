@@ -1,0 +1,62 @@
+// The bookshelf takes an EPUB only when the reader can load it, and takes the
+// title the loader gives.
+#include <gtest/gtest.h>
+
+#include "EPUBBookFiles.h"
+#include "reader/library/ReaderLibraryStore.h"
+#include "support/MainLoopWait.h"
+
+using namespace epubbook;
+namespace fs = std::filesystem;
+
+namespace {
+
+using ImportResult = ReaderLibraryStore::Result<ReaderBook>;
+
+void waitFor(const std::optional<ImportResult>& result) { TALVO_WAIT_UNTIL(result.has_value()); }
+
+ImportResult imported(ReaderLibraryStore& store, const fs::path& file) {
+  std::optional<ImportResult> result;
+  store.importBook(file, std::nullopt, [&](ImportResult value) { result = std::move(value); });
+  waitFor(result);
+  if (!result) return std::unexpected(ReaderLibraryFailure{ReaderLibraryError::missingFile});
+  return std::move(*result);
+}
+
+} // namespace
+
+TEST(EPUBLibraryImport, BooksTheReaderCannotLoadStayOffTheShelf) {
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder folder;
+  ReaderLibraryStore store(folder.path() / "lib");
+
+  Book other;
+  other.title = "  From Another Maker ";
+  other.chapters = {{"Text/c1.xhtml", xhtml("One", "<h1>One</h1><p>Text</p>")}};
+  const auto book = imported(store, folder.write("other.epub", other.bytes()));
+  ASSERT_TRUE(book) << book.error().raw();
+  EXPECT_EQ(book->title, "From Another Maker");
+
+  Book missingChapter = other;
+  missingChapter.title = "Missing";
+  auto entries = missingChapter.entries();
+  entries.pop_back();
+  Book blank = other;
+  blank.title = "Blank";
+  blank.chapters = {{"c.xhtml", "<body> </body>"}};
+  Book bomb = other;
+  bomb.title = "Bomb";
+  bomb.chapters = {{"c.xhtml", "<p>" + std::string(3'000'000, 'b') + "</p>"}};
+  const std::pair<const char*, std::string> refused[] = {
+      {"missing-chapter.epub", zipBytes(entries)},
+      {"blank.epub", blank.bytes()},
+      {"bomb.epub", declaringSize(bomb.bytes(), "OEBPS/c.xhtml", 1000)}, // inflates past 2 MiB
+  };
+  for (const auto& [name, bytes] : refused) {
+    auto result = imported(store, folder.write(name, bytes));
+    ASSERT_FALSE(result) << name;
+    EXPECT_FALSE(result.error().localizedDescription().empty()) << name;
+  }
+  EXPECT_EQ(store.books().size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "lib" / "files"), fs::directory_iterator()), 1);
+}

@@ -1,0 +1,204 @@
+// The library sheet's downloads section in a real window: the Downloads
+// command, a loopback download started from the new-download sheet, retry of a
+// failed record after the sheet has gone, delete and Clear all with their
+// questions, and local imports.
+#include "window/BrowserRootView.h"
+
+#include "downloads/list/BrowserDownloadsContent.h"
+#include "downloads/list/DownloadsSectionButtons.h"
+#include "downloads/list/TalvoNewDownloadOverlay.h"
+#include "downloads/model/BrowserDownloadManager.h"
+#include "language/AppLanguage.h"
+#include "ledrum/BrowserDownloadStore.h"
+#include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
+#include "support/TempTalvoHome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+using Status = ostrel::BrowserDownloadStatus;
+
+void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+LoopbackResponse attachment(const std::string& name, const std::string& body) {
+  auto file = LoopbackResponse::text(body);
+  file.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  return file;
+}
+
+struct DownloadsWindow : testsupport::ShownRootView {
+  explicit DownloadsWindow(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
+  BrowserDownloadManager& downloads() { return root->downloadManager(); }
+  BrowserDownloadsSection& section() { return root->downloadsSection(); }
+  bool showsDownloads() {
+    const auto& shown = root->collectionPresentation();
+    return shown && shown->kind == BrowserCollectionPresentation::Kind::downloads && section().shownList();
+  }
+  const ostrel::BrowserDownloadRecord* record(const std::string& name) {
+    for (const auto& each : downloads().downloads())
+      if (each.fileName == name) return &each;
+    return nullptr;
+  }
+  DownloadRowView* row(const foundation::UUID& id) {
+    auto* list = section().shownList();
+    if (!list) return nullptr;
+    for (auto* each : list->shownRows())
+      if (each->record()->id == id) return each;
+    return nullptr;
+  }
+  void load(const std::string& address) {
+    root->setAddressText(address);
+    root->submitAddress();
+    TALVO_WAIT_UNTIL(workspace().selectedPage() && workspace().selectedPage()->currentURL() &&
+                     !workspace().selectedPage()->isLoading());
+  }
+  // A download the window started: the sheet has gone, the question is answered.
+  void acceptDownload(const std::string& name) {
+    TALVO_WAIT_UNTIL(downloads().pendingConfirmation().has_value());
+    EXPECT_FALSE(root->collectionPresentation().has_value());
+    EXPECT_EQ(downloads().pendingConfirmation()->fileName, name);
+    downloads().resolveConfirmation(true);
+    TALVO_WAIT_UNTIL(record(name) && record(name)->status == Status::completed);
+  }
+};
+
+struct DownloadsWindowTest : ::testing::Test {
+  LoopbackServer server;
+  void SetUp() override {
+    runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+    ASSERT_TRUE(ledrum::BrowserDownloadStore().save({}));
+    server.handle("/page", LoopbackResponse::html("<title>Page</title><p>page</p>"));
+    server.handle("/report.pdf", attachment("report.pdf", "%PDF-1.4 report"));
+    server.handle("/again.bin", attachment("again.bin", "second time lucky"));
+  }
+};
+
+} // namespace
+
+TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClearAskFirst) {
+  // A failed download from an earlier run, and news nobody has seen.
+  const ostrel::BrowserDownloadRecord failed(foundation::UUID(), "again.bin",
+                                             *foundation::URL::parse(server.url("/again.bin")), std::nullopt, 0.2, 4,
+                                             20, Status::failed, foundation::Date(0), std::nullopt, std::nullopt);
+  ASSERT_TRUE(ledrum::BrowserDownloadStore().save({failed}));
+  runtime::UserDefaults::standard().setBool(BrowserDownloadManager::changeFlagKey, true);
+
+  DownloadsWindow shown("downloads-1");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.load(server.url("/page"));
+  ASSERT_TRUE(shown.downloads().hasDownloadChanges());
+
+  // The Downloads command opens the list; seeing it clears the news.
+  auto actions = shown.root->desktopBrowserActions();
+  ASSERT_TRUE(actions.showDownloads);
+  actions.showDownloads();
+  TALVO_WAIT_UNTIL(shown.showsDownloads() && shown.row(failed.id));
+  EXPECT_FALSE(shown.downloads().hasDownloadChanges());
+  EXPECT_FALSE(runtime::UserDefaults::standard().boolValue(BrowserDownloadManager::changeFlagKey, true));
+  auto* failedRow = shown.row(failed.id);
+  EXPECT_EQ(failedRow->statusLine().get_text(), "Failed · 4 byte");
+
+  // Retry: the sheet goes, then the address downloads again.
+  click(failedRow->primaryButton());
+  EXPECT_FALSE(shown.root->collectionPresentation().has_value());
+  EXPECT_FALSE(shown.downloads().pendingConfirmation().has_value());
+  TALVO_WAIT_UNTIL(shown.downloads().pendingConfirmation().has_value());
+  shown.downloads().resolveConfirmation(true);
+  // The started download brings the list back.
+  TALVO_WAIT_UNTIL(shown.showsDownloads());
+  TALVO_WAIT_UNTIL(shown.downloads().downloads().size() == 2 &&
+                   shown.downloads().downloads().front().status == Status::completed);
+  TALVO_WAIT_UNTIL(shown.row(shown.downloads().downloads().front().id));
+
+  // A new download from the add menu: an address typed in its sheet.
+  ASSERT_TRUE(shown.section().shownButtons());
+  click(shown.section().shownButtons()->item(0));
+  auto* sheet = shown.section().newDownloadOverlay();
+  ASSERT_TRUE(sheet);
+  sheet->addressField().set_text("  " + server.url("/report.pdf") + "\n");
+  g_signal_emit_by_name(sheet->addressField().gobj(), "activate");  // Return
+  EXPECT_FALSE(shown.section().newDownloadOverlay());
+  shown.acceptDownload("report.pdf");
+  TALVO_WAIT_UNTIL(shown.showsDownloads());
+  const auto report = shown.record("report.pdf")->id;
+  TALVO_WAIT_UNTIL(shown.row(report) && shown.row(report)->shareButton().get_sensitive());
+  const auto file = shown.downloads().fileURL(report);
+  ASSERT_TRUE(file && file->filePath());
+  EXPECT_TRUE(std::filesystem::exists(*file->filePath()));
+
+  // Delete asks; Cancel keeps the file, Delete removes it.
+  click(shown.row(report)->deleteButton());
+  ASSERT_TRUE(shown.section().shownList()->alert());
+  shown.section().shownList()->alert()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!shown.section().shownList()->deleteTarget());
+  EXPECT_TRUE(shown.record("report.pdf"));
+  click(shown.row(report)->deleteButton());
+  shown.section().shownList()->alert()->response(Gtk::ResponseType::ACCEPT);
+  TALVO_WAIT_UNTIL(!shown.record("report.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(*file->filePath()));
+
+  // Clear all asks, then everything goes and the notice shows.
+  auto& clear = shown.section().shownButtons()->clearButton();
+  ASSERT_TRUE(clear.get_sensitive());
+  click(clear);
+  ASSERT_TRUE(shown.section().alert());
+  shown.section().alert()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!shown.section().alert());
+  EXPECT_EQ(shown.downloads().downloads().size(), 2u);
+  click(clear);
+  ASSERT_TRUE(shown.section().alert());
+  shown.section().alert()->response(Gtk::ResponseType::ACCEPT);
+  TALVO_WAIT_UNTIL(shown.downloads().downloads().empty());
+  auto* empty = testsupport::findWidget(*shown.section().shownList(), "downloads.empty");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->get_visible());
+  EXPECT_FALSE(clear.get_sensitive());
+}
+
+TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
+  testsupport::TempFolder files;
+  const auto first = files.write("first.txt", "one");
+  const auto second = files.write("second.txt", "two");
+  const auto third = files.write("third.txt", "three");
+  DownloadsWindow shown("downloads-2");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->desktopBrowserActions().showDownloads();
+  TALVO_WAIT_UNTIL(shown.showsDownloads());
+
+  // Three picked: the first only; a second pick while it runs is dropped.
+  shown.section().handleImportResult(
+      {foundation::URL::fileURL(first.string()), foundation::URL::fileURL(second.string()),
+       foundation::URL::fileURL(third.string())});
+  EXPECT_TRUE(shown.section().isImporting());
+  ASSERT_TRUE(shown.section().importProgress());
+  EXPECT_FALSE(shown.section().shownButtons()->addMenu().get_sensitive());
+  shown.section().handleImportResult({foundation::URL::fileURL(second.string())});
+  TALVO_WAIT_UNTIL(!shown.section().isImporting());
+  EXPECT_FALSE(shown.section().importProgress());
+  ASSERT_EQ(shown.downloads().downloads().size(), 1u);
+  EXPECT_EQ(shown.downloads().downloads().front().fileName, "first.txt");
+  EXPECT_TRUE(shown.section().shownButtons()->addMenu().get_sensitive());
+  EXPECT_FALSE(shown.section().alert());
+
+  // A cancelled picker changes nothing.
+  shown.section().handleImportResult({});
+  EXPECT_FALSE(shown.section().isImporting());
+
+  // A file that is not there: the failure alert, closed by Done.
+  shown.section().handleImportResult({foundation::URL::fileURL((files.path() / "missing.txt").string())});
+  TALVO_WAIT_UNTIL(shown.section().alert());
+  EXPECT_EQ(shown.section().alert()->property_text().get_value().raw(), AppLanguage::localized("download.importFailedTitle"));
+  shown.section().alert()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!shown.section().alert());
+  EXPECT_EQ(shown.downloads().downloads().size(), 1u);
+}
