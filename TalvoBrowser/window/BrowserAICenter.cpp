@@ -2,6 +2,7 @@
 
 #include "ai/views/TalvoAICenterView.h"
 #include "language/AppLanguage.h"
+#include "window/BrowserAgentSessions.h"
 
 namespace {
 
@@ -33,7 +34,14 @@ BrowserAICenter::~BrowserAICenter() {
   // Chats go before the store they record into.
   if (auto* parent = dynamic_cast<Gtk::Box*>(tabLayer_.get_parent())) parent->remove(tabLayer_);
   while (auto* child = tabLayer_.get_first_child()) tabLayer_.remove(*child);
+  for (auto& [id, tab] : tabs) discardAgentBackgroundPage(tab.content.agentSession);
   tabs.clear();
+  dropAgentSession();
+}
+
+void BrowserAICenter::dropAgentSession() {
+  discardAgentBackgroundPage(aiAgentSession);
+  aiAgentSession.reset();
 }
 
 bool BrowserAICenter::selectedTabIsPrivate() const {
@@ -79,6 +87,8 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
                 tabLayer_));
           },
       .clientOptions = clientOptions,
+      .agentSession = aiAgentSession,
+      .openScriptManager = inputs.openScriptManager,
   });
   auto view = std::make_unique<TalvoAICenterView>(
       std::move(model), TalvoAICenterViewInputs{
@@ -99,7 +109,8 @@ void BrowserAICenter::openPageAI() {
   const auto tab = inputs.workspace.selectedTab();
   auto* page = inputs.workspace.selectedPage();
   if (!tab || !page || !page->currentURL() || hasAITab(tab->id)) return;
-  // The centre opens at once with the title and address; the text follows.
+  // The centre opens at once with the title and address; the text and the agent follow.
+  dropAgentSession();
   TalvoAIPageContext context(page->title(), *page->currentURL());
   aiPageContext = context;
   aiPageContextIsPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
@@ -116,11 +127,18 @@ void BrowserAICenter::openPageAI() {
                          context.links = std::move(snapshot.links);
                          context.sanitizedHTML = std::move(snapshot.html);
                          aiPageContext = context;
-                         if (auto* view = centerView()) view->model().updateContext(context);
+                         const auto privacy = aiPageContextIsPrivate ? ostrel::TabPrivacy::privateBrowsing
+                                                                     : ostrel::TabPrivacy::standard;
+                         aiAgentSession = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions);
+                         if (auto* view = centerView()) {
+                           view->model().updateContext(context);
+                           view->model().setAgentSession(aiAgentSession);
+                         }
                        }));
 }
 
 void BrowserAICenter::closeAICenter() {
+  dropAgentSession();
   aiPageContext.reset();
   inputs.updatePresentation([](BrowserPresentationState& state) { state.hasAIPageContext = false; });
 }
@@ -154,16 +172,21 @@ void BrowserAICenter::chatWithWeb() {
                          context.visibleText = std::move(snapshot.text);
                          context.links = std::move(snapshot.links);
                          context.sanitizedHTML = std::move(snapshot.html);
-                         openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate);
+                         const auto privacy =
+                             isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
+                         auto session = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions);
+                         openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate, std::move(session));
                        }));
 }
 
 void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
-                                    std::optional<std::string> prompt, std::optional<bool> isPrivate) {
+                                    std::optional<std::string> prompt, std::optional<bool> isPrivate,
+                                    std::shared_ptr<TalvoBrowserAgentSession> agentSession) {
   const bool makesPrivate = isPrivate.value_or(selectedTabIsPrivate());
   const auto privacy = makesPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
   // The content is in place before the tab is selected, so the page area shows the chat at once.
-  AITab entry{TalvoAITabContent{std::move(context), actionID, std::move(prompt), makesPrivate}, nullptr};
+  AITab entry{TalvoAITabContent{std::move(context), actionID, std::move(prompt), makesPrivate, std::move(agentSession)},
+              nullptr};
   const auto contentContext = entry.content.context;
   auto model = std::make_unique<TalvoAICenterModel>(TalvoAICenterModelInputs{
       .store = inputs.store,
@@ -178,6 +201,8 @@ void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<fo
           },
       .openActionInSplitScreen = {},
       .clientOptions = clientOptions,
+      .agentSession = entry.content.agentSession,
+      .openScriptManager = inputs.openScriptManager,
   });
   const auto newTab = inputs.workspace.addTab(privacy, false);
   entry.view = std::make_unique<TalvoAICenterView>(
@@ -211,6 +236,7 @@ void BrowserAICenter::clearAITabContent(const foundation::UUID& tabID) {
   auto found = tabs.find(tabID);
   if (found == tabs.end()) return;
   auto leaving = std::move(found->second.view);
+  discardAgentBackgroundPage(found->second.content.agentSession);
   tabs.erase(found);
   tabLayer_.remove(*leaving);
   // Its own button may be what led here: it goes once that event is over.

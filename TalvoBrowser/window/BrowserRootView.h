@@ -401,6 +401,7 @@ private:
       .openActionInSplitScreen = [this](const TalvoAIPageContext& context, const foundation::UUID& actionID) {
         aiSplits_.openAISplit(context, actionID, std::nullopt, std::nullopt);
       },
+      .openScriptManager = [this] { userScripts_.showUserScripts(); },
   }};
   BrowserAITasks aiTasks_{BrowserAITasksInputs{
       .workspace = *workspace_,
