@@ -3,6 +3,7 @@
 // keys in a private keyring (tests/support/with-test-keyring.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ai/AIFakeProvider.h"
@@ -132,8 +133,12 @@ TEST_F(AICenterWindowTest, ThePageToolOpensTheCentreAtOnceAndThePageTextFollows)
   // Once the page's text is in, the centre has the browsing agent: the prompt goes to it.
   ASSERT_TRUE(shown.ai().agentSession());
   TALVO_WAIT_UNTIL(shown.root->aiStore().history().size() == 1u);
-  EXPECT_NE(server.requests().back().body.find("\"tools\""), std::string::npos);
-  EXPECT_NE(server.requests().back().body.find("Loopback article"), std::string::npos);
+  // The model's last request, whatever the page fetched meanwhile.
+  const auto& requests = server.requests();
+  const auto asked = std::find_if(requests.rbegin(), requests.rend(), [](const auto& r) { return r.path == chatPath; });
+  ASSERT_NE(asked, requests.rend());
+  EXPECT_NE(asked->body.find("\"tools\""), std::string::npos);
+  EXPECT_NE(asked->body.find("Loopback article"), std::string::npos);
   EXPECT_EQ(shown.root->aiStore().history().front().pageTitle, "Loopback article");
 
   click(*dynamic_cast<Gtk::Button*>(findWidget(*center, "ai.center.close")));
