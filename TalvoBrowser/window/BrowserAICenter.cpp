@@ -179,6 +179,13 @@ void BrowserAICenter::chatWithWeb() {
                        }));
 }
 
+void BrowserAICenter::openCustomTaskTab(TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
+                                        nembra::WebPageModel& page, const foundation::UUID& tabID) {
+  const auto privacy = isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
+  auto session = makeAgentSession(inputs.workspace, context, privacy, page, tabID, clientOptions);
+  openAIChatTab(std::move(context), std::nullopt, instruction, isPrivate, std::move(session));
+}
+
 void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
                                     std::optional<std::string> prompt, std::optional<bool> isPrivate,
                                     std::shared_ptr<TalvoBrowserAgentSession> agentSession) {

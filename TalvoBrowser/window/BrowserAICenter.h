@@ -76,6 +76,9 @@ public:
   void openAIChatTab(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
                      std::optional<std::string> prompt, std::optional<bool> isPrivate,
                      std::shared_ptr<TalvoBrowserAgentSession> agentSession = nullptr);
+  // A custom task: a new AI tab about the tab's page whose agent runs the instruction.
+  void openCustomTaskTab(TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
+                         nembra::WebPageModel& page, const foundation::UUID& tabID);
   // The browsing agent of the centre over the page; none until the page's snapshot arrived.
   const std::shared_ptr<TalvoBrowserAgentSession>& agentSession() const { return aiAgentSession; }
   bool hasAITab(const foundation::UUID& tabID) const { return tabs.contains(tabID); }

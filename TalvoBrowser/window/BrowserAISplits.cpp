@@ -3,6 +3,7 @@
 #include "ai/views/TalvoAICenterView.h"
 #include "web/WebPageView.h"
 #include "window/BrowserAIPageCapture.h"
+#include "window/BrowserAgentSessions.h"
 
 BrowserAISplits::BrowserAISplits(BrowserAISplitsInputs in) : inputs(std::move(in)) {
   layer_.set_name("browser.aiSplits");
@@ -22,31 +23,31 @@ BrowserAISplits::~BrowserAISplits() {
 void BrowserAISplits::chatWithWebInSplit() {
   const auto request = selectedAIPageCapture(inputs.workspace);
   if (!request || (inputs.showsAIChat && inputs.showsAIChat(request->tabID))) return;
-  captureAIPageContext(inputs.workspace, lifetime, *request, [this, page = request->page](TalvoAIPageContext context) {
-    const auto tab = inputs.workspace.selectedTab();
-    const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
-    auto agent = inputs.makeAgentSession ? inputs.makeAgentSession(context, isPrivate, *page) : std::nullopt;
-    openAISplit(std::move(context), std::nullopt, std::nullopt, std::move(agent));
+  captureAIPageContext(inputs.workspace, lifetime, *request, [this](TalvoAIPageContext context) {
+    openAISplit(std::move(context), std::nullopt, std::nullopt);
   });
 }
 
 void BrowserAISplits::openAISplit(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
                                   std::optional<std::string> prompt,
-                                  std::optional<BrowserAIAgentSession> agentSession) {
+                                  std::shared_ptr<TalvoBrowserAgentSession> agentSession) {
   const auto tab = inputs.workspace.selectedTab();
-  const bool usable = tab && !(inputs.showsAIChat && inputs.showsAIChat(tab->id)) && inputs.workspace.page(tab->id);
+  auto* page = tab ? inputs.workspace.page(tab->id) : nullptr;
+  const bool usable = page && !(inputs.showsAIChat && inputs.showsAIChat(tab->id));
   if (!usable) {
     // Nobody keeps it: its background page goes now.
-    if (agentSession && agentSession->discardBackgroundPage) agentSession->discardBackgroundPage();
+    discardAgentBackgroundPage(agentSession);
     return;
   }
+  const bool isPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+  if (!agentSession && inputs.makeAgentSession)
+    agentSession = inputs.makeAgentSession(context, tab->privacy, *page, tab->id, clientOptions);
   // A new context is a new split with fresh state.
   if (auto found = splits.find(tab->id); found != splits.end()) {
     discardAgent(found->second);
     tearDown(found->second);
     splits.erase(found);
   }
-  const bool isPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
   splits.emplace(tab->id, Split{TalvoAISplitContent{std::move(context), actionID, std::move(prompt),
                                                     std::move(agentSession), isPrivate},
                                 nullptr, nullptr, nullptr});
@@ -137,11 +138,14 @@ void BrowserAISplits::build(Split& split, const TalvoAISplitPresentation& presen
                              context](const TalvoAIAction& action) { openAIActionInNewTab(action, tabID, context); },
       .openActionInSplitScreen = {},
       .clientOptions = clientOptions,
+      .agentSession = split.content.agentSession,
+      .openScriptManager = inputs.openScriptManager,
   });
   // Closing drops the view whose control led here: after the event.
   auto closeLater = [this, tabID] {
+    // Ahead of redraws, as the task cards' closures (TalvoTaskCardView::afterEvent).
     Glib::signal_idle().connect_once(sigc::track_obj([this, tabID] { closeAISplit(tabID); }, layer_),
-                                     Glib::PRIORITY_DEFAULT);
+                                     Glib::PRIORITY_HIGH_IDLE);
   };
   split.center = std::make_unique<TalvoAICenterView>(
       std::move(model), TalvoAICenterViewInputs{
@@ -172,8 +176,7 @@ void BrowserAISplits::tearDown(Split& split) {
 }
 
 void BrowserAISplits::discardAgent(Split& split) {
-  if (split.content.agentSession && split.content.agentSession->discardBackgroundPage)
-    split.content.agentSession->discardBackgroundPage();
+  discardAgentBackgroundPage(split.content.agentSession);
   split.content.agentSession.reset();
 }
 

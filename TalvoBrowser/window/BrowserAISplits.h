@@ -21,22 +21,16 @@
 #include "workspace/BrowserWorkspace.h"
 
 class TalvoAICenterView;
+class TalvoBrowserAgentSession;
 class WebPageView;
 struct WebPageViewInputs;
-
-// The browsing agent of one AI context as the window keeps it: the session
-// the pane's chat runs on and how to tear down its hidden background page.
-struct BrowserAIAgentSession {
-  std::shared_ptr<void> session;
-  std::function<void()> discardBackgroundPage;
-};
 
 // What a tab's AI pane works on and runs first.
 struct TalvoAISplitContent {
   TalvoAIPageContext context;
   std::optional<foundation::UUID> initialActionID;
   std::optional<std::string> initialPrompt;
-  std::optional<BrowserAIAgentSession> agentSession;
+  std::shared_ptr<TalvoBrowserAgentSession> agentSession;
   bool isPrivate = false;
 };
 
@@ -64,9 +58,13 @@ struct BrowserAISplitsInputs {
   // An action answered in a new AI tab.
   std::function<void(TalvoAIPageContext, std::optional<foundation::UUID>, std::optional<std::string>, bool)>
       openAIChatTab;
-  // The browsing agent for a new split's context; empty: the pane chats without one.
-  std::function<std::optional<BrowserAIAgentSession>(const TalvoAIPageContext&, bool, nembra::WebPageModel&)>
+  // The browsing agent for a new split's context on the tab's page; empty: the pane chats without one.
+  std::function<std::shared_ptr<TalvoBrowserAgentSession>(const TalvoAIPageContext&, ostrel::TabPrivacy,
+                                                          nembra::WebPageModel&, const foundation::UUID&,
+                                                          TalvoAIClientOptions)>
       makeAgentSession = {};
+  // The remix card's Open user scripts; empty leaves it doing nothing.
+  std::function<void()> openScriptManager = {};
 };
 
 class BrowserAISplits {
@@ -79,8 +77,9 @@ public:
   // Chat with the web beside the page: the selected page's snapshot, then its split.
   void chatWithWebInSplit();
   // Attaches the pane to the selected tab; nothing for an AI tab or a tab without a page.
+  // Without a session the split makes its own for the tab's page.
   void openAISplit(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
-                   std::optional<std::string> prompt, std::optional<BrowserAIAgentSession> agentSession);
+                   std::optional<std::string> prompt, std::shared_ptr<TalvoBrowserAgentSession> agentSession = nullptr);
   // The split's close and the pane's dismissal: the agent's background page goes, then the split.
   void closeAISplit(const foundation::UUID& tabID);
   // A link chosen in the pane loads in the page beside it; the split stays.

@@ -86,10 +86,11 @@ void BrowserAITasks::runCustomTask(const std::string& instruction) {
   if (!request || (inputs.showsAIChat && inputs.showsAIChat(request->tabID))) return;
   const auto tab = inputs.workspace.session().tab(request->tabID);
   const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
-  captureAIPageContext(inputs.workspace, lifetime, *request,
-                       [this, instruction, isPrivate, page = request->page](TalvoAIPageContext context) {
-                         inputs.openCustomTaskTab(std::move(context), instruction, isPrivate, *page);
-                       });
+  captureAIPageContext(
+      inputs.workspace, lifetime, *request,
+      [this, instruction, isPrivate, page = request->page, tabID = request->tabID](TalvoAIPageContext context) {
+        inputs.openCustomTaskTab(std::move(context), instruction, isPrivate, *page, tabID);
+      });
 }
 
 void BrowserAITasks::progressChanged() {

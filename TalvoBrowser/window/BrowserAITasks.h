@@ -23,8 +23,9 @@ struct BrowserAITasksInputs {
   std::function<void()> revealToolbar;
   // A tab that shows an AI chat has no page to work on.
   std::function<bool(const foundation::UUID&)> showsAIChat;
-  // A custom task: a new AI tab about the page whose chat starts with the instruction.
-  std::function<void(TalvoAIPageContext, const std::string&, bool, nembra::WebPageModel&)> openCustomTaskTab;
+  // A custom task: a new AI tab about the tab's page whose chat starts with the instruction.
+  std::function<void(TalvoAIPageContext, const std::string&, bool, nembra::WebPageModel&, const foundation::UUID&)>
+      openCustomTaskTab;
   // The built-in news-anchor task; empty leaves its row disabled.
   std::function<void()> runNewsAnchor = {};
 };

@@ -12,6 +12,7 @@
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
+#include "window/BrowserAgentSessions.h"
 #include "window/BrowserWindowTitle.h"
 #include "sitesettings/NightModeSetting.h"
 #include "translation/WebTranslationController.h"
@@ -83,6 +84,12 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
               [this](TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
                      std::optional<std::string> prompt,
                      bool isPrivate) { aiCenter_.openAIChatTab(std::move(context), actionID, std::move(prompt), isPrivate); },
+          .makeAgentSession =
+              [this](const TalvoAIPageContext& context, ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
+                     const foundation::UUID& tabID, TalvoAIClientOptions options) {
+                return makeAgentSession(*workspace_, context, privacy, page, tabID, options);
+              },
+          .openScriptManager = [this] { userScripts_.showUserScripts(); },
       }) {
   set_name("browser-root");
   set_hexpand(true);

@@ -399,7 +399,7 @@ private:
       .prepareAITab = [this] { prepareAITab(); },
       .closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); },
       .openActionInSplitScreen = [this](const TalvoAIPageContext& context, const foundation::UUID& actionID) {
-        aiSplits_.openAISplit(context, actionID, std::nullopt, std::nullopt);
+        aiSplits_.openAISplit(context, actionID, std::nullopt);
       },
       .openScriptManager = [this] { userScripts_.showUserScripts(); },
   }};
@@ -415,8 +415,8 @@ private:
       },
       .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
       .openCustomTaskTab = [this](TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
-                                  nembra::WebPageModel&) {
-        aiCenter_.openAIChatTab(std::move(context), std::nullopt, instruction, isPrivate);
+                                  nembra::WebPageModel& page, const foundation::UUID& tabID) {
+        aiCenter_.openCustomTaskTab(std::move(context), instruction, isPrivate, page, tabID);
       },
   }};
   BrowserSavedPages savedPages_{BrowserSavedPagesInputs{

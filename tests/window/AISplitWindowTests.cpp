@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "ai/AIFakeProvider.h"
 #include "ai/TalvoAIStore.h"
+#include "ai/agent/TalvoBrowserAgentSession.h"
 #include "ai/split/TalvoAISplitView.h"
 #include "ai/tasks/TalvoBrowserTaskProgressView.h"
 #include "ai/tasks/TalvoCustomTaskInputView.h"
@@ -17,6 +20,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "web/WebPageView.h"
+#include "window/BrowserAgentSessions.h"
 #include "window/SceneSnapshotKeeper.h"
 
 using foundation::UUID;
@@ -82,7 +86,33 @@ protected:
                                                     "<a href='/next.html'>Next</a>"));
     server.handle("/b.html", LoopbackResponse::html("<title>Page B</title><p>Owls hunt at night.</p>"));
     server.handle("/next.html", LoopbackResponse::html("<title>Next page</title><p>next</p>"));
-    server.handle(chatPath, aitest::eventStream({aitest::openAIEvent("Done."), "data: [DONE]\n\n"}));
+    // The chat streams; the browsing agent (its requests carry tools) gets whole answers: asked to
+    // read on, it first opens the page's link in its hidden page, then finishes.
+    server.handle(chatPath, [this](const testsupport::LoopbackRequest& request) {
+      if (request.body.find("\"tools\"") == std::string::npos)
+        return aitest::eventStream({aitest::openAIEvent("Done."), "data: [DONE]\n\n"});
+      const bool opensLink = request.body.find("Read on") != std::string::npos &&
+                             request.body.find("\"role\":\"tool\"") == std::string::npos;
+      using Json = nlohmann::json;
+      Json message = {{"content", "Done."}};
+      if (opensLink) {
+        Json function = {{"name", "open_url"}, {"arguments", Json{{"url", server.url("/next.html")}}.dump()}};
+        Json call = {{"id", "o1"}, {"type", "function"}, {"function", function}};
+        message = {{"content", nullptr}, {"tool_calls", Json::array({call})}};
+      }
+      Json choice = {{"message", message}};
+      auto answer = LoopbackResponse::text(Json{{"choices", Json::array({choice})}}.dump());
+      answer.contentType = "application/json";
+      return answer;
+    });
+  }
+
+  void addProvider(SplitWindow& shown) {
+    const TalvoAIProvider provider{
+        UUID::random(), TalvoAIProviderType::compatible, "Fake", server.httpsURL("/"), {"model-a"}, "model-a"};
+    bool saved = false;
+    shown.root->aiStore().saveProvider(provider, "sk-split", [&](auto result) { saved = result.has_value(); });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return saved; }));
   }
 };
 
@@ -146,14 +176,17 @@ TEST_F(AISplitWindowTest, EachTabKeepsItsOwnSplitAcrossTabSwitches) {
   EXPECT_EQ(shown.splits().splitView(second)->state().axis, TalvoAISplitAxis::stacked);
 }
 
-TEST_F(AISplitWindowTest, PaneLinksLoadBesideItAndClosingTheTabDropsTheAgentsPage) {
+TEST_F(AISplitWindowTest, PaneLinksLoadBesideItAndClosingTheTabDropsTheAgent) {
   SplitWindow shown("ai-split-3");
   auto& page = shown.openPage(server.url("/a.html"), "Page A");
   const auto tab = shown.selectedTabID();
-  int discarded = 0;
-  shown.splits().openAISplit(TalvoAIPageContext("Page A", *page.currentURL()), std::nullopt, std::nullopt,
-                             BrowserAIAgentSession{nullptr, [&] { ++discarded; }});
+  shown.splits().openAISplit(TalvoAIPageContext("Page A", *page.currentURL()), std::nullopt, std::nullopt);
   TALVO_WAIT_UNTIL(shown.splits().splitView(tab) && shown.splits().splitView(tab)->get_mapped());
+  // The split made the pane's agent for this tab's page.
+  auto* pane = shown.splits().centerView(tab);
+  ASSERT_NE(pane, nullptr);
+  std::weak_ptr<TalvoBrowserAgentSession> agent = pane->model().agentSession();
+  ASSERT_FALSE(agent.expired());
 
   shown.splits().openAISplitLink(url(server.url("/next.html")), tab);
   TALVO_WAIT_UNTIL(page.title() == "Next page" && !page.isLoading());
@@ -163,22 +196,56 @@ TEST_F(AISplitWindowTest, PaneLinksLoadBesideItAndClosingTheTabDropsTheAgentsPag
 
   shown.root->tabs().closeTab(tab);
   TALVO_WAIT_UNTIL(!shown.splits().hasSplit(tab));
-  EXPECT_EQ(discarded, 1);
+  EXPECT_TRUE(agent.expired()) << "nobody keeps a closed tab's agent";
+}
+
+TEST_F(AISplitWindowTest, ThePanesAgentOpensALinkInItsHiddenPageAndTheSplitsCloseDropsIt) {
+  if (!inKeyring()) GTEST_SKIP() << "needs tests/support/with-test-keyring.sh";
+  SplitWindow shown("ai-split-8");
+  addProvider(shown);
+  auto& page = shown.openPage(server.url("/a.html"), "Page A");
+  const auto tab = shown.selectedTabID();
+  auto& split = shown.openSplitFromToolbar();
+  auto* pane = shown.splits().centerView(tab);
+  ASSERT_NE(pane, nullptr);
+  const auto agent = pane->model().agentSession();
+  ASSERT_TRUE(agent);
+  ASSERT_NE(agent->browserToolbox(), nullptr);
+
+  // Asked through the pane's own composer and button.
+  pane->chat().composerField().get_buffer()->set_text("Read on from this page.");
+  click(pane->chat().sendButton());
+  TALVO_WAIT_UNTIL(!pane->model().isResponding() && server.requestCount(chatPath) == 2u);
+  EXPECT_TRUE(agent->browserToolbox()->hasBackgroundPage());
+  EXPECT_EQ(server.requestCount("/next.html"), 1u);
+  // The page beside the pane stayed where it was.
+  EXPECT_EQ(page.title(), "Page A");
+  EXPECT_TRUE(shown.webViewIsIn(page, split));
+
+  click(split.closeButton());
+  TALVO_WAIT_UNTIL(!shown.splits().hasSplit(tab));
+  EXPECT_FALSE(agent->browserToolbox()->hasBackgroundPage());
+  EXPECT_FALSE(agent->isRunning());
 }
 
 TEST_F(AISplitWindowTest, NoSplitOnAnAITabOrWithoutAPage) {
   SplitWindow shown("ai-split-4");
   auto& page = shown.openPage(server.url("/a.html"), "Page A");
+  const auto pageTab = shown.selectedTabID();
   const TalvoAIPageContext context("Page A", *page.currentURL());
   shown.root->aiCenter().openAIChatTab(context, std::nullopt, std::nullopt, false);
   const auto aiTab = shown.selectedTabID();
   ASSERT_TRUE(shown.root->aiCenter().hasAITab(aiTab));
-  int discarded = 0;
-  shown.splits().openAISplit(context, std::nullopt, std::nullopt, BrowserAIAgentSession{nullptr, [&] { ++discarded; }});
+  std::weak_ptr<TalvoBrowserAgentSession> agent;
+  {
+    auto session = makeAgentSession(shown.workspace(), context, ostrel::TabPrivacy::standard, page, pageTab, {});
+    agent = session;
+    shown.splits().openAISplit(context, std::nullopt, std::nullopt, std::move(session));
+  }
   settle();
   EXPECT_FALSE(shown.splits().hasSplit(aiTab));
-  // Nobody keeps the agent: its background page goes at once.
-  EXPECT_EQ(discarded, 1);
+  // Nobody keeps the agent.
+  EXPECT_TRUE(agent.expired());
   shown.root->configurableToolbar().toolbarActions().chatWithWebInSplitScreen();
   settle();
   EXPECT_FALSE(shown.splits().hasSplit(aiTab));
@@ -198,11 +265,7 @@ TEST_F(AISplitWindowTest, ANarrowPageAreaStacksTheNewSplitAndWideningKeepsIt) {
 TEST_F(AISplitWindowTest, TheTasksToolOpensTheMenuWhoseCustomTaskRunsInANewAITab) {
   if (!inKeyring()) GTEST_SKIP() << "needs tests/support/with-test-keyring.sh";
   SplitWindow shown("ai-split-6");
-  const TalvoAIProvider provider{
-      UUID::random(), TalvoAIProviderType::compatible, "Fake", server.httpsURL("/"), {"model-a"}, "model-a"};
-  bool saved = false;
-  shown.root->aiStore().saveProvider(provider, "sk-split", [&](auto result) { saved = result.has_value(); });
-  TALVO_WAIT_UNTIL(saved);
+  addProvider(shown);
   shown.openPage(server.url("/a.html"), "Page A");
   const auto pageTab = shown.selectedTabID();
 
@@ -224,9 +287,13 @@ TEST_F(AISplitWindowTest, TheTasksToolOpensTheMenuWhoseCustomTaskRunsInANewAITab
   auto* chat = shown.root->aiCenter().tabView(aiTab);
   ASSERT_NE(chat, nullptr);
   EXPECT_NE(chat->model().context().visibleText.find("Herons"), std::string::npos);
+  // The tab's agent runs the trimmed instruction.
+  ASSERT_TRUE(chat->model().agentSession());
   TALVO_WAIT_UNTIL(!chat->model().messages().empty() && !chat->model().isResponding());
   EXPECT_EQ(chat->model().messages().front().content, "List the birds on this page.");
-  EXPECT_EQ(server.requestCount(chatPath), 1U);
+  ASSERT_EQ(server.requestCount(chatPath), 1U);
+  EXPECT_NE(server.requests().back().body.find("\"tools\""), std::string::npos);
+  EXPECT_NE(server.requests().back().body.find("List the birds on this page."), std::string::npos);
 }
 
 TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
@@ -248,8 +315,7 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   settle();
   EXPECT_EQ(card->shownSteps(), (std::vector<std::string>{"Reading the links", "Chose 3 links"}));
   click(card->footerButton());
-  // The card's spinner keeps a loaded machine's main loop busy: give the closure time.
-  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress, std::chrono::seconds(90));
+  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress);
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress), nullptr);
 
@@ -261,7 +327,6 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->progress().status, TalvoBrowserTaskProgress::Status::done);
   click(card->footerButton());
-  // The card's spinner keeps a loaded machine's main loop busy: give the closure time.
-  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress, std::chrono::seconds(90));
+  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress);
   EXPECT_EQ(stops, 1);
 }
