@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,4 +153,18 @@ TEST(TaskProgressView, ControlsCancelWhileRunningAndDismissOnceEnded) {
   view.update({Status::done, "Task", {}, std::nullopt});
   EXPECT_TRUE(view.shownSteps().empty());
   EXPECT_EQ(view.detailLabel(), nullptr);
+}
+
+TEST(TaskProgressView, ARunningCardsCancelComesAheadOfItsRedraws) {
+  // The spinner asks for frame after frame; on a slow machine they run back to back,
+  // and a press that waited behind them would never be answered.
+  int cancels = 0;
+  ShownCard shown(std::make_unique<TalvoBrowserTaskProgressView>(
+      TalvoBrowserTaskProgress{Status::running, "Task", {"Reading"}, std::nullopt},
+      TalvoBrowserTaskProgressInputs{.cancel = [&] { ++cancels; }, .dismiss = [] {}}));
+  g_signal_emit_by_name(shown.view->footerButton().gobj(), "clicked");
+  std::optional<int> cancelsAtRedraw;
+  Glib::signal_idle().connect_once([&] { cancelsAtRedraw = cancels; }, GDK_PRIORITY_REDRAW);
+  TALVO_WAIT_UNTIL(cancelsAtRedraw.has_value());
+  EXPECT_EQ(*cancelsAtRedraw, 1);
 }

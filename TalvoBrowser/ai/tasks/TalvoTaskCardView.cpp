@@ -61,8 +61,10 @@ TalvoTaskCardView::~TalvoTaskCardView() = default;
 
 void TalvoTaskCardView::afterEvent(std::function<void()> action) {
   if (!action) return;
+  // Ahead of resizes and redraws: a spinning card repaints back to back on a slow
+  // machine. (glibmm leaves an idle asked for at PRIORITY_DEFAULT at the idle priority.)
   Glib::signal_idle().connect_once(sigc::track_obj([action = std::move(action)] { action(); }, *this),
-                                   Glib::PRIORITY_DEFAULT);
+                                   Glib::PRIORITY_HIGH_IDLE);
 }
 
 Gtk::Box& TalvoTaskCardView::footer() {
