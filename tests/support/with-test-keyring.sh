@@ -20,12 +20,9 @@ leftoverWaitSteps=600 # of 0.1 s
 
 # A process started for the command that is still alive. The engine's helpers
 # outlive the command for a moment and may still write into the cache folder.
+# One grep over every environment: a process per file is slow on a busy machine.
 hasLeftover() {
-  local environ
-  for environ in /proc/[0-9]*/environ; do
-    if grep -qzxF -- "$marker" "$environ" 2>/dev/null; then return 0; fi
-  done
-  return 1
+  grep -qszxF -- "$marker" /proc/[0-9]*/environ
 }
 
 cleanup() {
