@@ -2,6 +2,7 @@
 
 #include "ai/views/TalvoAICenterView.h"
 #include "language/AppLanguage.h"
+#include "window/BrowserAgentSessions.h"
 
 namespace {
 
@@ -33,7 +34,14 @@ BrowserAICenter::~BrowserAICenter() {
   // Chats go before the store they record into.
   if (auto* parent = dynamic_cast<Gtk::Box*>(tabLayer_.get_parent())) parent->remove(tabLayer_);
   while (auto* child = tabLayer_.get_first_child()) tabLayer_.remove(*child);
+  for (auto& [id, tab] : tabs) discardAgentBackgroundPage(tab.content.agentSession);
   tabs.clear();
+  dropAgentSession();
+}
+
+void BrowserAICenter::dropAgentSession() {
+  discardAgentBackgroundPage(aiAgentSession);
+  aiAgentSession.reset();
 }
 
 bool BrowserAICenter::selectedTabIsPrivate() const {
@@ -51,8 +59,10 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
       .isPrivate = isPrivate,
       .initialActionID = std::nullopt,
       .initialPrompt = std::nullopt,
-      // Answers beside the page arrive with the split view.
-      .supportedActionDisplays = {TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
+      .supportedActionDisplays = inputs.openActionInSplitScreen
+                                     ? std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab,
+                                                TalvoAIActionDisplay::splitScreen}
+                                     : std::set{TalvoAIActionDisplay::popup, TalvoAIActionDisplay::newTab},
       .openActionInNewTab =
           [this, isPrivate](const TalvoAIAction& action) {
             if (!aiPageContext) return;
@@ -65,8 +75,20 @@ std::unique_ptr<TalvoAICenterView> BrowserAICenter::makeOverlayView() {
                 },
                 tabLayer_));
           },
-      .openActionInSplitScreen = {},
+      .openActionInSplitScreen =
+          [this](const TalvoAIAction& action) {
+            if (!aiPageContext || action.display != TalvoAIActionDisplay::splitScreen) return;
+            const auto shown = *aiPageContext;
+            Glib::signal_idle().connect_once(sigc::track_obj(
+                [this, action, shown] {
+                  if (auto open = inputs.openActionInSplitScreen) open(shown, action.id);
+                  closeAICenter();
+                },
+                tabLayer_));
+          },
       .clientOptions = clientOptions,
+      .agentSession = aiAgentSession,
+      .openScriptManager = inputs.openScriptManager,
   });
   auto view = std::make_unique<TalvoAICenterView>(
       std::move(model), TalvoAICenterViewInputs{
@@ -87,7 +109,8 @@ void BrowserAICenter::openPageAI() {
   const auto tab = inputs.workspace.selectedTab();
   auto* page = inputs.workspace.selectedPage();
   if (!tab || !page || !page->currentURL() || hasAITab(tab->id)) return;
-  // The centre opens at once with the title and address; the text follows.
+  // The centre opens at once with the title and address; the text and the agent follow.
+  dropAgentSession();
   TalvoAIPageContext context(page->title(), *page->currentURL());
   aiPageContext = context;
   aiPageContextIsPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
@@ -104,11 +127,18 @@ void BrowserAICenter::openPageAI() {
                          context.links = std::move(snapshot.links);
                          context.sanitizedHTML = std::move(snapshot.html);
                          aiPageContext = context;
-                         if (auto* view = centerView()) view->model().updateContext(context);
+                         const auto privacy = aiPageContextIsPrivate ? ostrel::TabPrivacy::privateBrowsing
+                                                                     : ostrel::TabPrivacy::standard;
+                         aiAgentSession = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions);
+                         if (auto* view = centerView()) {
+                           view->model().updateContext(context);
+                           view->model().setAgentSession(aiAgentSession);
+                         }
                        }));
 }
 
 void BrowserAICenter::closeAICenter() {
+  dropAgentSession();
   aiPageContext.reset();
   inputs.updatePresentation([](BrowserPresentationState& state) { state.hasAIPageContext = false; });
 }
@@ -142,16 +172,28 @@ void BrowserAICenter::chatWithWeb() {
                          context.visibleText = std::move(snapshot.text);
                          context.links = std::move(snapshot.links);
                          context.sanitizedHTML = std::move(snapshot.html);
-                         openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate);
+                         const auto privacy =
+                             isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
+                         auto session = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions);
+                         openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate, std::move(session));
                        }));
 }
 
+void BrowserAICenter::openCustomTaskTab(TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
+                                        nembra::WebPageModel& page, const foundation::UUID& tabID) {
+  const auto privacy = isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
+  auto session = makeAgentSession(inputs.workspace, context, privacy, page, tabID, clientOptions);
+  openAIChatTab(std::move(context), std::nullopt, instruction, isPrivate, std::move(session));
+}
+
 void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
-                                    std::optional<std::string> prompt, std::optional<bool> isPrivate) {
+                                    std::optional<std::string> prompt, std::optional<bool> isPrivate,
+                                    std::shared_ptr<TalvoBrowserAgentSession> agentSession) {
   const bool makesPrivate = isPrivate.value_or(selectedTabIsPrivate());
   const auto privacy = makesPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
   // The content is in place before the tab is selected, so the page area shows the chat at once.
-  AITab entry{TalvoAITabContent{std::move(context), actionID, std::move(prompt), makesPrivate}, nullptr};
+  AITab entry{TalvoAITabContent{std::move(context), actionID, std::move(prompt), makesPrivate, std::move(agentSession)},
+              nullptr};
   const auto contentContext = entry.content.context;
   auto model = std::make_unique<TalvoAICenterModel>(TalvoAICenterModelInputs{
       .store = inputs.store,
@@ -166,6 +208,8 @@ void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<fo
           },
       .openActionInSplitScreen = {},
       .clientOptions = clientOptions,
+      .agentSession = entry.content.agentSession,
+      .openScriptManager = inputs.openScriptManager,
   });
   const auto newTab = inputs.workspace.addTab(privacy, false);
   entry.view = std::make_unique<TalvoAICenterView>(
@@ -199,6 +243,7 @@ void BrowserAICenter::clearAITabContent(const foundation::UUID& tabID) {
   auto found = tabs.find(tabID);
   if (found == tabs.end()) return;
   auto leaving = std::move(found->second.view);
+  discardAgentBackgroundPage(found->second.content.agentSession);
   tabs.erase(found);
   tabLayer_.remove(*leaving);
   // Its own button may be what led here: it goes once that event is over.

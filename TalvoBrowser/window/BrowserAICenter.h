@@ -22,6 +22,7 @@
 #include "workspace/BrowserWorkspace.h"
 
 class TalvoAICenterView;
+class TalvoBrowserAgentSession;
 
 struct BrowserAICenterInputs {
   BrowserWorkspace& workspace;
@@ -35,6 +36,10 @@ struct BrowserAICenterInputs {
   // A new AI tab: the address field empties, its error goes, the tab overview closes.
   std::function<void()> prepareAITab;
   std::function<void(const foundation::UUID&)> closeTab;
+  // An action answered beside the page; empty: the centre offers no such display.
+  std::function<void(const TalvoAIPageContext&, const foundation::UUID&)> openActionInSplitScreen = {};
+  // The remix card's Open user scripts; empty leaves it doing nothing.
+  std::function<void()> openScriptManager = {};
 };
 
 // What an AI tab shows: the page it is about and what it runs first.
@@ -43,6 +48,7 @@ struct TalvoAITabContent {
   std::optional<foundation::UUID> initialActionID;
   std::optional<std::string> initialPrompt;
   bool isPrivate = false;
+  std::shared_ptr<TalvoBrowserAgentSession> agentSession = nullptr;
 };
 
 class BrowserAICenter {
@@ -68,7 +74,13 @@ public:
   // and only if the page still shows the same address.
   void chatWithWeb();
   void openAIChatTab(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
-                     std::optional<std::string> prompt, std::optional<bool> isPrivate);
+                     std::optional<std::string> prompt, std::optional<bool> isPrivate,
+                     std::shared_ptr<TalvoBrowserAgentSession> agentSession = nullptr);
+  // A custom task: a new AI tab about the tab's page whose agent runs the instruction.
+  void openCustomTaskTab(TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
+                         nembra::WebPageModel& page, const foundation::UUID& tabID);
+  // The browsing agent of the centre over the page; none until the page's snapshot arrived.
+  const std::shared_ptr<TalvoBrowserAgentSession>& agentSession() const { return aiAgentSession; }
   bool hasAITab(const foundation::UUID& tabID) const { return tabs.contains(tabID); }
   void clearAITabContent(const foundation::UUID& tabID);
   TalvoAICenterView* tabView(const foundation::UUID& tabID);
@@ -94,6 +106,8 @@ private:
   BrowserAICenterInputs inputs;
   std::optional<TalvoAIPageContext> aiPageContext;
   bool aiPageContextIsPrivate = false;
+  std::shared_ptr<TalvoBrowserAgentSession> aiAgentSession;
+  void dropAgentSession();
   std::map<foundation::UUID, AITab> tabs;
   Gtk::Box tabLayer_{Gtk::Orientation::VERTICAL};
   TalvoAIClientOptions clientOptions;

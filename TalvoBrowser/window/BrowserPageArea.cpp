@@ -22,6 +22,16 @@ void BrowserPageArea::showHomeView(bool shows) {
 
 void BrowserPageArea::setAITabLayer(Gtk::Widget& layer) { area.append(layer); }
 
+void BrowserPageArea::setAISplitLayer(Gtk::Widget& layer) { area.append(layer); }
+
+WebPageView* BrowserPageArea::shownPageView() {
+  if (pageView) return pageView.get();
+  const auto tab = inputs.workspace.selectedTab();
+  if (tab && inputs.showsAISplit && inputs.splitPageView && inputs.showsAISplit(tab->id))
+    return inputs.splitPageView(tab->id);
+  return nullptr;
+}
+
 void BrowserPageArea::release() {
   showHomeView(false);
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
@@ -37,6 +47,7 @@ void BrowserPageArea::refresh() {
   // handlers: the workspace may be about to make the tab's page itself (with
   // a related view for a page opened by script).
   const bool showsAIChat = tab && inputs.showsAIChat && inputs.showsAIChat(tab->id);
+  const bool showsAISplit = tab && !showsAIChat && inputs.showsAISplit && inputs.showsAISplit(tab->id);
   nembra::WebPageModel* page = tab && !showsAIChat ? workspace.page(tab->id) : nullptr;
   if (tab && !page && !showsAIChat && !pendingPageCreation.isActive()) {
     pendingPageCreation = runtime::runWhenIdle([this] {
@@ -47,7 +58,7 @@ void BrowserPageArea::refresh() {
       }
     });
   }
-  if (inputs.isShowingInternalHomePage()) page = nullptr;
+  if (inputs.isShowingInternalHomePage() || showsAISplit) page = nullptr;
   if (!(page && tab && shownTab == tab->id && shownPage == page)) {
     dropPageView();
     if (shownPage && shownTab && workspace.page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
@@ -64,7 +75,8 @@ void BrowserPageArea::refresh() {
       shownPage = page;
     }
   }
-  showHomeView(!pageView && !showsAIChat);
+  showHomeView(!pageView && !showsAIChat && !showsAISplit);
+  if (inputs.refreshAISplits) inputs.refreshAISplits();
   inputs.refreshed();
 }
 
@@ -75,7 +87,7 @@ std::string BrowserPageArea::shownURL() const {
 }
 
 void BrowserPageArea::focusShownPage() {
-  if (pageView) gtk_widget_grab_focus(GTK_WIDGET(pageView->page().webView()));
+  if (auto* shown = shownPageView()) gtk_widget_grab_focus(GTK_WIDGET(shown->page().webView()));
   else if (auto* root = area.get_root()) gtk_root_set_focus(root->gobj(), nullptr);
 }
 

@@ -34,6 +34,11 @@ struct BrowserPageAreaInputs {
   std::function<void()> pageViewLeaving;
   // A tab that shows an AI chat in place of its page (it has no page view).
   std::function<bool(const foundation::UUID&)> showsAIChat = {};
+  // A tab whose page shows beside its AI pane: the split holds the page's view.
+  std::function<bool(const foundation::UUID&)> showsAISplit = {};
+  std::function<WebPageView*(const foundation::UUID&)> splitPageView = {};
+  // The splits follow once this area has let go of the page they take.
+  std::function<void()> refreshAISplits = {};
   // A fresh home page each time it comes on screen, and word when it goes.
   std::function<std::unique_ptr<Gtk::Widget>()> makeHomeView;
   std::function<void()> homeViewGone;
@@ -49,6 +54,8 @@ public:
   Gtk::Box& widget() { return area; }
   // The chats of AI tabs, shown in place of the page when the selected tab has one.
   void setAITabLayer(Gtk::Widget& layer);
+  // The splits of tabs whose page shows beside an AI pane.
+  void setAISplitLayer(Gtk::Widget& layer);
 
   // Shows the selected tab's page, making it first if the tab has none yet.
   void refresh();
@@ -57,7 +64,8 @@ public:
   // Drops the view and every followed page (the window is going).
   void release();
 
-  WebPageView* shownPageView() { return pageView.get(); }
+  // The selected tab's page view: the page area's own, or the one beside its AI pane.
+  WebPageView* shownPageView();
   // The home page shows in place of a page.
   bool isShowingHomePlaceholder() const { return homeView != nullptr; }
   Gtk::Widget* shownHomeView() { return homeView.get(); }

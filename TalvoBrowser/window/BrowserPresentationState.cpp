@@ -39,6 +39,7 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::webReadAloud, &BrowserPresentationState::isShowingWebReadAloud},
     {BrowserPanel::taskMenu, &BrowserPresentationState::isShowingTaskMenu},
     {BrowserPanel::customTask, &BrowserPresentationState::isShowingCustomTask},
+    {BrowserPanel::browserTaskProgress, &BrowserPresentationState::hasBrowserTaskProgress},
     {BrowserPanel::screenshotChoices, &BrowserPresentationState::isShowingScreenshotChoices},
     {BrowserPanel::screenshotResult, &BrowserPresentationState::hasScreenshotResult},
     {BrowserPanel::scanner, &BrowserPresentationState::isShowingScanner},

@@ -41,6 +41,7 @@ enum class BrowserPanel {
   webReadAloud,
   taskMenu,
   customTask,
+  browserTaskProgress, // the AI task's progress card
   screenshotChoices,
   screenshotResult, // progress, preview and error of a capture
   scanner,

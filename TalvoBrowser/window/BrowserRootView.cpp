@@ -12,6 +12,7 @@
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
+#include "window/BrowserAgentSessions.h"
 #include "window/BrowserWindowTitle.h"
 #include "sitesettings/NightModeSetting.h"
 #include "translation/WebTranslationController.h"
@@ -51,6 +52,9 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .refreshed = [this] { refreshChrome(); },
           .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
           .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
+          .showsAISplit = [this](const foundation::UUID& id) { return aiSplits_.showsSplit(id); },
+          .splitPageView = [this](const foundation::UUID& id) { return aiSplits_.pageView(id); },
+          .refreshAISplits = [this] { aiSplits_.refresh(); },
           .makeHomeView = [this] { return homePage_.makeHomeView(); },
           .homeViewGone = [this] { homePage_.homeViewGone(); },
       }),
@@ -65,6 +69,27 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .syncAddressText = [this] { syncAddressText(); },
           .prepareNewTabInput = [this] { prepareNewTabInput(); },
           .releaseViewsOf = [this](nembra::WebPageModel* page) { releaseViewsOf(page); },
+      }),
+      aiSplits_(BrowserAISplitsInputs{
+          .workspace = *workspace_,
+          .store = *aiStore_,
+          .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+          .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
+          .pageAreaWidth = [this] { return pageArea_.widget().get_width(); },
+          .refreshPageArea = [this] { refreshPageArea(); },
+          .syncAddressText = [this] { syncAddressText(); },
+          .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
+          .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
+          .openAIChatTab =
+              [this](TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
+                     std::optional<std::string> prompt,
+                     bool isPrivate) { aiCenter_.openAIChatTab(std::move(context), actionID, std::move(prompt), isPrivate); },
+          .makeAgentSession =
+              [this](const TalvoAIPageContext& context, ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
+                     const foundation::UUID& tabID, TalvoAIClientOptions options) {
+                return makeAgentSession(*workspace_, context, privacy, page, tabID, options);
+              },
+          .openScriptManager = [this] { userScripts_.showUserScripts(); },
       }) {
   set_name("browser-root");
   set_hexpand(true);
@@ -95,6 +120,7 @@ BrowserRootView::~BrowserRootView() {
   for (auto& connection : connections) connection.disconnect();
   observedPageConnection.disconnect();
   // Views go before the models and pages they show.
+  aiSplits_.closeAll();
   panelHost.clear();
   contextMenu_.release();
   downloadNotices.release();
@@ -116,6 +142,7 @@ void BrowserRootView::buildLayout() {
   downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea_.widget());
   pageOverlay.set_child(*downloadConfirmationHost);
   pageArea_.setAITabLayer(aiCenter_.tabLayer());
+  pageArea_.setAISplitLayer(aiSplits_.layer());
 
   noticeLayer.set_valign(Gtk::Align::END);
   noticeLayer.set_halign(Gtk::Align::CENTER);
@@ -446,6 +473,7 @@ void BrowserRootView::prepareAITab() {
 
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   pageArea_.releaseViewsOf(page);
+  aiSplits_.releaseViewsOf(page);
   if (findBarPage == page) refreshFindBar(nullptr);
   if (observedPage == page) observeSelectedPage(nullptr);
   if (toolbarPage == page) {

@@ -20,6 +20,8 @@
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserAdBlockSheet.h"
 #include "window/BrowserAICenter.h"
+#include "window/BrowserAISplits.h"
+#include "window/BrowserAITasks.h"
 #include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
@@ -154,6 +156,10 @@ public:
   BrowserTranslationPanels& translationPanels() { return translationPanels_; }
   // The AI centre over the page and the AI tabs (page tool "AI", chat with the web).
   BrowserAICenter& aiCenter() { return aiCenter_; }
+  // The AI pane beside a tab's page (chat with the web held down).
+  BrowserAISplits& aiSplits() { return aiSplits_; }
+  // The AI task menu (page tool "tasks"), the custom task and the task's progress card.
+  BrowserAITasks& aiTasks() { return aiTasks_; }
   // Pages saved for later and their list.
   BrowserSavedPages& savedPages() { return savedPages_; }
   // The screenshot choices, captures and preview.
@@ -268,6 +274,8 @@ private:
   BrowserPresentationState presentation_;
   BrowserPageArea pageArea_;
   BrowserTabCommands tabs_;
+  // Made with the page area: its panes are the tabs' page views.
+  BrowserAISplits aiSplits_;
   bool shellPanelPresented = false;
   std::string addressText_;
   std::optional<foundation::UUID> addressTabID;  // the tab whose address the field shows
@@ -393,6 +401,26 @@ private:
       .syncAddressText = [this] { syncAddressText(); },
       .prepareAITab = [this] { prepareAITab(); },
       .closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); },
+      .openActionInSplitScreen = [this](const TalvoAIPageContext& context, const foundation::UUID& actionID) {
+        aiSplits_.openAISplit(context, actionID, std::nullopt);
+      },
+      .openScriptManager = [this] { userScripts_.showUserScripts(); },
+  }};
+  BrowserAITasks aiTasks_{BrowserAITasksInputs{
+      .workspace = *workspace_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .refreshPanels = [this] { refreshPanels(); },
+      .revealToolbar = [this] {
+        clearKeyFocus();
+        notices_.resetPageScrollTracker();
+        notices_.setAddressToolbarHiddenByPageScroll(false);
+      },
+      .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
+      .openCustomTaskTab = [this](TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
+                                  nembra::WebPageModel& page, const foundation::UUID& tabID) {
+        aiCenter_.openCustomTaskTab(std::move(context), instruction, isPrivate, page, tabID);
+      },
   }};
   BrowserSavedPages savedPages_{BrowserSavedPagesInputs{
       .workspace = *workspace_,
@@ -543,6 +571,8 @@ private:
       .showSavedPages = [this] { savedPages_.showSavedPages(); },
       .showPageAI = [this] { aiCenter_.openPageAI(); },
       .chatWithWeb = [this] { aiCenter_.chatWithWeb(); },
+      .chatWithWebInSplitScreen = [this] { aiSplits_.chatWithWebInSplit(); },
+      .showTasks = [this] { aiTasks_.showTaskMenu(); },
       .saveEPUB = [this] { performPageTool(DesktopPageTool::exportEPUB); },
       .showSiteControls = [this] { siteControls_.showSiteControls(); },
   }};

@@ -262,6 +262,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   case DesktopPageTool::screenshot: screenshots_.showScreenshotChoices(); break;
   case DesktopPageTool::share: configurableToolbar_.shareCurrentPage(); break;
   case DesktopPageTool::boldWeight: pageSettings_.showWebBoldWeight(); break;
+  case DesktopPageTool::tasks: aiTasks_.showTaskMenu(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -285,7 +286,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
                                     DesktopPageTool::saveForLater, DesktopPageTool::screenshot,
                                     DesktopPageTool::share, DesktopPageTool::boldWeight,
-                                    DesktopPageTool::exportEPUB};
+                                    DesktopPageTool::exportEPUB, DesktopPageTool::tasks};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   return context;

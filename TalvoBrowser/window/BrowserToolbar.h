@@ -70,6 +70,9 @@ struct BrowserToolbarInputs {
   std::function<void()> showSavedPages = {};
   std::function<void()> showPageAI = {};
   std::function<void()> chatWithWeb = {};
+  // Held: the chat opens beside the page.
+  std::function<void()> chatWithWebInSplitScreen = {};
+  std::function<void()> showTasks = {};
   std::function<void()> saveEPUB = {};
   std::function<void()> showSiteControls = {};
 };

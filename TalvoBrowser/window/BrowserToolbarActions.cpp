@@ -69,9 +69,9 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.showSavedPages = inputs.showSavedPages;
   a.showPageAI = inputs.showPageAI;
   a.chatWithWeb = inputs.chatWithWeb;
+  a.chatWithWebInSplitScreen = inputs.chatWithWebInSplitScreen;
   a.saveEPUB = inputs.saveEPUB;
-  // The bookshelf, the AI pane beside the page and read-aloud
-  // are not part of this window yet.
+  // The bookshelf and read-aloud are not part of this window yet.
   a.newTab = [this] { inputs.tabs.newTab(); };
   a.closeCurrentTab = [this] {
     clearFocus();
@@ -97,7 +97,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.duplicateCurrentTab = [this] { duplicateCurrentTab(); };
   a.toggleDesktopMode = [this] { toggleDesktopMode(); };
   a.toggleNightMode = [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); };
-  a.showTasks = ifPanel(BrowserPanel::taskMenu, present([](State& s) { s.isShowingTaskMenu = true; }));
+  a.showTasks = ifPanel(BrowserPanel::taskMenu, inputs.showTasks);
   a.toggleWebBold = [this] { inputs.workspace.toggleGlobalWebBold(); };
   a.showWebBoldWeight = ifPanel(BrowserPanel::webBoldWeight, present([](State& s) { s.isShowingWebBoldWeight = true; }));
   a.translateCurrentPage = inputs.translateCurrentPage;

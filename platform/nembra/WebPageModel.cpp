@@ -563,6 +563,7 @@ void WebPageModel::rebuildUserContent() {
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   for (const auto& source : endScripts)
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  addRemixReplays(manager);
   sitePreferencesUserScript.reset();
   if (!sitePreferencesSource.empty()) {
     sitePreferencesUserScript.reset(webkit_user_script_new(sitePreferencesSource.c_str(),

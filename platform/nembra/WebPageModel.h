@@ -6,6 +6,7 @@
 #include "Sorvane/GObjectRef.h"
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
+#include "nembra/WebAIRemix.h"
 #include "nembra/WebFindRequests.h"
 #include "nembra/WebPageControllerInputBridge.h"
 #include "nembra/WebPageTranslation.h"
@@ -192,6 +193,21 @@ public:
   void evaluateScript(const std::string& functionBody, const nlohmann::json& arguments,
                       std::function<void(std::optional<nlohmann::json>)> completion);
 
+  // AI page remix. Patches are style elements our script world keeps; each
+  // operation refuses a page whose key differs from expectedPageKey. A
+  // replay is a script of this view that re-applies a patch after reloads of
+  // that page only; it survives the workspace's user-script pushes.
+  void aiRemixVisualSnapshot(std::function<void(std::optional<WebAIRemixVisualSnapshot>)> completion);
+  void applyAIRemixCSS(const std::string& patchID, const std::string& css, const std::string& expectedPageKey,
+                       std::function<void(WebAIRemixPatchResult)> completion);
+  void removeAIRemixCSS(const std::string& patchID, const std::string& expectedPageKey,
+                        std::function<void(WebAIRemixPatchResult)> completion);
+  void clearAIRemixCSS(const std::string& expectedPageKey, std::function<void(WebAIRemixPatchResult)> completion);
+  void installAIRemixRefreshReplay(const std::string& id, const std::string& expectedPageKey, const std::string& source);
+  void removeAIRemixRefreshReplay(const std::string& id);
+  void clearAIRemixRefreshReplays();
+  std::size_t aiRemixRefreshReplayCount() const { return remixReplays.size(); }
+
   // Translation of the top document (WebTranslationTarget).
   bool isPrivateBrowsing() const override { return browsingMode.isPrivate(); }
   void clearPageTranslation(std::function<void(int)> completion) override;
@@ -227,6 +243,7 @@ private:
 
   void buildView(const std::optional<WebViewConfiguration>& configuration);
   void rebuildUserContent();
+  void addRemixReplays(WebKitUserContentManager* manager) const;
   void applyPendingRules(sorvane::GObjectRef<WebKitUserContentFilter> filter, bool reload, std::uint64_t generation);
   void updateState();
   void setError(std::optional<WebPageLoadError> error);
@@ -300,6 +317,11 @@ private:
   bool findEngineGone = false;
 
   std::function<void(const WebPageContextElement&)> contextMenuHandler;
+
+  void runRemixPatchScript(const char* action, const std::string& patchID, const std::string& css,
+                           const std::string& expectedPageKey, std::function<void(WebAIRemixPatchResult)> completion);
+  // Replay id -> its page key and source.
+  std::map<std::string, std::pair<std::string, std::string>> remixReplays;
 };
 
 } // namespace nembra

@@ -13,12 +13,29 @@ shift
 
 scratch=$(mktemp -d)
 daemon=""
+# The command runs with this in its environment, and so do the helper processes
+# the web engine starts for it. Not exported: the script's own tools do not carry it.
+marker="TALVO_TEST_SCRATCH=$scratch"
+leftoverWaitSteps=600 # of 0.1 s
+
+# A process started for the command that is still alive. The engine's helpers
+# outlive the command for a moment and may still write into the cache folder.
+# One grep over every environment: a process per file is slow on a busy machine.
+hasLeftover() {
+  grep -qszxF -- "$marker" /proc/[0-9]*/environ
+}
+
 cleanup() {
   if [[ -n "$daemon" ]]; then
     kill "$daemon" 2>/dev/null || true
     wait "$daemon" 2>/dev/null || true
   fi
-  rm -rf "$scratch"
+  for _ in $(seq "$leftoverWaitSteps"); do
+    hasLeftover || break
+    sleep 0.1
+  done
+  # The command's own status stands: a folder that cannot go is only reported.
+  rm -rf "$scratch" 2>/dev/null || echo "with-test-keyring.sh: could not remove $scratch" >&2
 }
 trap cleanup EXIT
 
@@ -50,5 +67,5 @@ fi
 
 export TALVO_TEST_SECRET_SERVICE=keyring
 status=0
-"$@" || status=$?
+env "$marker" "$@" || status=$?
 exit "$status"

@@ -3,6 +3,7 @@
 // keys in a private keyring (tests/support/with-test-keyring.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ai/AIFakeProvider.h"
@@ -88,8 +89,14 @@ protected:
       runtime::UserDefaults::standard().remove(key);
     server.handle("/article.html", LoopbackResponse::html(article));
     server.handle("/next.html", LoopbackResponse::html("<title>Next page</title><p>next</p>"));
-    server.handle(chatPath, aitest::eventStream({aitest::openAIEvent("About "), aitest::openAIEvent("herons."),
-                                                 "data: [DONE]\n\n"}));
+    // The chat streams; the browsing agent (its requests carry tools) gets one whole answer.
+    server.handle(chatPath, [](const testsupport::LoopbackRequest& request) {
+      if (request.body.find("\"tools\"") == std::string::npos)
+        return aitest::eventStream({aitest::openAIEvent("About "), aitest::openAIEvent("herons."), "data: [DONE]\n\n"});
+      auto answer = LoopbackResponse::text(R"({"choices":[{"message":{"content":"About herons."}}]})");
+      answer.contentType = "application/json";
+      return answer;
+    });
   }
 
   void addProvider(AIWindow& shown) {
@@ -123,8 +130,15 @@ TEST_F(AICenterWindowTest, ThePageToolOpensTheCentreAtOnceAndThePageTextFollows)
   ASSERT_NE(composer, nullptr);
   composer->get_buffer()->set_text("What is it about?");
   click(*dynamic_cast<Gtk::Button*>(findWidget(*center, "ai.chat.send")));
+  // Once the page's text is in, the centre has the browsing agent: the prompt goes to it.
+  ASSERT_TRUE(shown.ai().agentSession());
   TALVO_WAIT_UNTIL(shown.root->aiStore().history().size() == 1u);
-  EXPECT_NE(server.requests().back().body.find("Distinct body words"), std::string::npos);
+  // The model's last request, whatever the page fetched meanwhile.
+  const auto& requests = server.requests();
+  const auto asked = std::find_if(requests.rbegin(), requests.rend(), [](const auto& r) { return r.path == chatPath; });
+  ASSERT_NE(asked, requests.rend());
+  EXPECT_NE(asked->body.find("\"tools\""), std::string::npos);
+  EXPECT_NE(asked->body.find("Loopback article"), std::string::npos);
   EXPECT_EQ(shown.root->aiStore().history().front().pageTitle, "Loopback article");
 
   click(*dynamic_cast<Gtk::Button*>(findWidget(*center, "ai.center.close")));

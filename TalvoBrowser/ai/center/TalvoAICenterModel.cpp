@@ -17,12 +17,15 @@ bool isCancellation(const TalvoAIStreamError& failure) {
 
 } // namespace
 
-TalvoAICenterModel::TalvoAICenterModel(TalvoAICenterModelInputs in) : inputs(std::move(in)) {}
+TalvoAICenterModel::TalvoAICenterModel(TalvoAICenterModelInputs in) : inputs(std::move(in)) {
+  connectSiteScriptConfirmation();
+}
 
 TalvoAICenterModel::~TalvoAICenterModel() {
   // Completions of a key read or a stream never reach a model that is gone.
   lifetime.end();
   stream.reset();
+  stopAgent();
 }
 
 void TalvoAICenterModel::updateContext(const TalvoAIPageContext& context) {
@@ -67,7 +70,7 @@ void TalvoAICenterModel::setHistorySearch(std::string text) {
 bool TalvoAICenterModel::canSendOrStop() const { return responding || !trimmed(promptText).empty(); }
 
 void TalvoAICenterModel::send(const std::string& text) {
-  // No browsing agent here yet: every prompt takes the chat road.
+  if (inputs.agentSession) return sendToAgent(text);
   sendChat(text, std::nullopt, std::nullopt, std::nullopt);
 }
 
@@ -169,6 +172,7 @@ void TalvoAICenterModel::stopResponse() {
   // A new token: whatever the stopped request still does changes nothing.
   ++currentToken;
   stream.reset();
+  stopAgent();
   if (responding && !conversation.empty()) {
     // The stopped answer ends as a cancellation: a blank bubble goes, no error line.
     responding = false;
@@ -184,13 +188,18 @@ void TalvoAICenterModel::sendOrStop() {
 }
 
 void TalvoAICenterModel::runQuickPrompt(const std::string& text, bool remix) {
-  if (remix) {
-    // The page remix needs the browsing agent, which this window has not got yet.
+  if (!remix) {
+    remixMode = false;
+    return send(text);
+  }
+  if (!inputs.agentSession) {
+    // The page remix needs the browsing agent.
     error = AppLanguage::localized("ai.remix.unavailable");
     stateChanged.emit();
     return;
   }
-  send(text);
+  remixMode = true;
+  sendToAgent(text);
 }
 
 void TalvoAICenterModel::runAction(const TalvoAIAction& action) {

@@ -20,8 +20,12 @@
 #include "ai/TalvoAIModels.h"
 #include "ai/TalvoAIStore.h"
 #include "ai/center/TalvoAICenterTab.h"
+#include "ai/agent/TalvoAIAgentTypes.h"
+#include "ai/agent/TalvoBrowserAgentToolbox.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+
+class TalvoBrowserAgentSession;
 
 struct TalvoAICenterModelInputs {
   TalvoAIStore& store;
@@ -36,6 +40,9 @@ struct TalvoAICenterModelInputs {
   std::function<void(const TalvoAIAction&)> openActionInSplitScreen = {};
   TalvoAICredentialStore credentials{};
   TalvoAIClientOptions clientOptions{};
+  // Present: prompts go to the browsing agent. It may also arrive later (setAgentSession).
+  std::shared_ptr<TalvoBrowserAgentSession> agentSession = nullptr;
+  std::function<void()> openScriptManager = {};
 };
 
 class TalvoAICenterModel {
@@ -77,6 +84,24 @@ public:
   // The store's whole-page actions whose display this presentation offers, in stored order.
   std::vector<TalvoAIAction> quickActions() const;
 
+  // The browsing agent and the page remix card (TalvoAICenterAgent.cpp).
+  void setAgentSession(std::shared_ptr<TalvoBrowserAgentSession> session);
+  const std::shared_ptr<TalvoBrowserAgentSession>& agentSession() const { return inputs.agentSession; }
+  void sendToAgent(const std::string& text);
+  bool isRemixMode() const { return remixMode; }
+  const std::optional<TalvoAIRemixPreview>& remixPreview() const { return preview; }
+  void saveRemix(const TalvoAIRemixPreview& shown);
+  void undoRemix(const TalvoAIRemixPreview& shown);
+  void clearRemix();
+  bool isUndoingRemix() const { return undoingRemix; }
+  bool isClearingRemix() const { return clearingRemix; }
+  void openScriptManager();
+  // A site script change the agent asked for, waiting for Allow or Decline.
+  const std::optional<TalvoAgentSiteScriptRequest>& siteScriptRequest() const { return pendingSiteScript; }
+  void answerSiteScript(bool allowed);
+  // The remix card and the site script card came, changed or went.
+  sigc::signal<void()> agentStateChanged;
+
   // Tab, prompt, error line, responding, search.
   sigc::signal<void()> stateChanged;
   // A message was added or removed.
@@ -110,6 +135,19 @@ private:
   // Each send and each Stop takes a new token; a late answer of an older one changes nothing.
   std::uint64_t currentToken = 0;
   std::unique_ptr<TalvoAIStream> stream;
+  bool remixMode = false;
+  std::optional<TalvoAIRemixPreview> preview;
+  bool undoingRemix = false;
+  bool clearingRemix = false;
+  std::optional<TalvoAgentSiteScriptRequest> pendingSiteScript;
+  std::function<void(bool)> siteScriptAnswer;
+  void beginAgentRun(std::string text, TalvoAIProvider provider, std::string key, std::uint64_t token);
+  void agentFinished(std::uint64_t token, const foundation::UUID& placeholderID, const TalvoAIProvider& provider,
+                     const std::optional<TalvoAIStreamError>& failure);
+  void connectSiteScriptConfirmation();
+  // Ends a running agent run and declines a waiting site script change.
+  void stopAgent();
+  void dropSiteScriptRequest();
   bool didRunInitial = false;
   runtime::SourceHandle initialRun;
   runtime::LifetimeToken lifetime;

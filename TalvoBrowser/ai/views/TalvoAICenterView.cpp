@@ -141,6 +141,8 @@ TalvoAICenterView::TalvoAICenterView(std::unique_ptr<TalvoAICenterModel> model, 
       Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
         // A hidden AI tab's centre leaves the key to the one shown.
         if (!get_mapped()) return false;
+        // Beside a page with nothing over it, the key is the window's (cards over the split).
+        if (!inputs.showsCloseButton && !isOverlayPresented()) return false;
         escape();
         return true;
       })));

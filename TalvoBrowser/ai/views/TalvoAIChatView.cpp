@@ -32,8 +32,10 @@ constexpr QuickChip quickChips[] = {
 
 } // namespace
 
-TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m) {
+TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m), remixCard_(m), siteScriptCard_(m) {
   set_name("ai.chat");
+  installTalvoAIAgentCardStyle();
   set_vexpand(true);
 
   emptyText.add_css_class("ai-muted");
@@ -129,6 +131,12 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orientat
   connections.push_back(model.textAppended.connect(
       [this](const foundation::UUID& id, const std::string& piece) { textAppended(id, piece); }));
   connections.push_back(model.store().signalActionsChanged().connect([this] { refreshChips(); }));
+  connections.push_back(model.agentStateChanged.connect([this] {
+    remixCard_.refresh();
+    siteScriptCard_.refresh();
+    // A card that comes or changes is brought into view; one that goes is not followed.
+    if (model.remixPreview() || model.siteScriptRequest()) scrollToEndOnNextLayout();
+  }));
   rebuildMessages();
   refreshChips();
   applyTexts();
@@ -165,6 +173,8 @@ void TalvoAIChatView::rebuildMessages() {
   while (auto* child = messageList.get_first_child()) messageList.remove(*child);
   bubbles = std::move(next);
   for (auto& each : bubbles) messageList.append(*each);
+  messageList.append(remixCard_);
+  messageList.append(siteScriptCard_);
   messageArea.set_visible_child(messages.empty() ? "empty" : "messages");
   scrollToEndOnNextLayout();
 }
@@ -221,5 +231,7 @@ void TalvoAIChatView::applyTexts() {
   emptyText.set_text(AppLanguage::localized("ai.chat.empty"));
   composerPlaceholder.set_text(AppLanguage::localized("ai.chat.placeholder"));
   for (auto& each : bubbles) each->applyTexts();
+  remixCard_.refresh();
+  siteScriptCard_.refresh();
   refreshChips();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/center/TalvoAICenterModel.h"
+#include "ai/views/TalvoAIAgentCards.h"
 #include "ai/views/TalvoAICenterParts.h"
 
 class TalvoAIChatView : public Gtk::Box {
@@ -24,6 +25,8 @@ public:
 
   TalvoAIMessageBubble* bubble(const foundation::UUID& id);
   Gtk::TextView& composerField() { return composer; }
+  TalvoAIRemixCard& remixCard() { return remixCard_; }
+  TalvoAISiteScriptCard& siteScriptCard() { return siteScriptCard_; }
   Gtk::Button& sendButton() { return send; }
 
 private:
@@ -37,6 +40,9 @@ private:
   Gtk::ScrolledWindow messageScroller;
   Gtk::Box messageList{Gtk::Orientation::VERTICAL, 12};
   std::vector<std::unique_ptr<TalvoAIMessageBubble>> bubbles;
+  // After the last message.
+  TalvoAIRemixCard remixCard_;
+  TalvoAISiteScriptCard siteScriptCard_;
   Gtk::Label errorLine;
   Gtk::Box bottom{Gtk::Orientation::VERTICAL, 10};
   Gtk::Label addressChip;

@@ -1,0 +1,185 @@
+#include "ai/agent/TalvoAgentNetworkGuard.h"
+
+#include <gio/gio.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/AsciiText.h"
+
+namespace talvoagent {
+
+namespace {
+
+std::string_view withoutBrackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// An optional sign and decimal digits.
+std::optional<long long> signedInteger(std::string_view part) {
+  if (part.empty()) return std::nullopt;
+  std::size_t start = (part.front() == '+' || part.front() == '-') ? 1 : 0;
+  if (start == part.size()) return std::nullopt;
+  for (std::size_t index = start; index < part.size(); ++index)
+    if (part[index] < '0' || part[index] > '9') return std::nullopt;
+  long long value = 0;
+  const auto digits = part.substr(start);
+  // Values are not range-checked: a huge number only has to stay a number.
+  if (digits.size() > 15) return part.front() == '-' ? -1 : 1'000'000'000'000'000LL;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return part.front() == '-' ? -value : value;
+}
+
+// One part of an IPv4 address as the web reads it: decimal, 0x hexadecimal or 0 octal.
+std::optional<std::uint64_t> ipv4Number(std::string_view part) {
+  if (part.empty()) return std::nullopt;
+  int base = 10;
+  if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+    base = 16;
+    part.remove_prefix(2);
+  } else if (part.size() >= 2 && part[0] == '0') {
+    base = 8;
+    part.remove_prefix(1);
+  }
+  if (part.empty()) return 0;
+  if (part.size() > 12) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value, base);
+  if (error != std::errc() || end != part.data() + part.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> parseIPv4(std::string_view host) {
+  auto parts = split(host, '.');
+  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  if (parts.empty() || parts.size() > 4) return std::nullopt;
+  std::vector<std::uint64_t> numbers;
+  for (const auto part : parts) {
+    auto number = ipv4Number(part);
+    if (!number) return std::nullopt;
+    numbers.push_back(*number);
+  }
+  for (std::size_t index = 0; index + 1 < numbers.size(); ++index)
+    if (numbers[index] > 255) return std::nullopt;
+  const std::size_t lastBits = 8 * (5 - numbers.size());
+  if (numbers.back() >= (std::uint64_t{1} << lastBits)) return std::nullopt;
+  std::uint64_t address = numbers.back();
+  for (std::size_t index = 0; index + 1 < numbers.size(); ++index) address += numbers[index] << (8 * (3 - index));
+  return static_cast<std::uint32_t>(address);
+}
+
+bool isLocalIPv4(std::uint32_t address) {
+  const auto a = address >> 24, b = (address >> 16) & 0xff;
+  return a == 0 || a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) ||
+         (a == 192 && b == 168);
+}
+
+bool isLocalIPv6(const std::array<std::uint8_t, 16>& bytes) {
+  bool allZeroFirstTen = true;
+  for (int index = 0; index < 10; ++index) allZeroFirstTen = allZeroFirstTen && bytes[index] == 0;
+  if (allZeroFirstTen && bytes[10] == 0xff && bytes[11] == 0xff) {
+    const std::uint32_t mapped = (std::uint32_t{bytes[12]} << 24) | (std::uint32_t{bytes[13]} << 16) |
+                                 (std::uint32_t{bytes[14]} << 8) | bytes[15];
+    return isLocalIPv4(mapped);
+  }
+  bool allZeroFirstFifteen = allZeroFirstTen && bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 &&
+                             bytes[13] == 0 && bytes[14] == 0;
+  if (allZeroFirstFifteen && (bytes[15] == 0 || bytes[15] == 1)) return true; // unspecified, loopback
+  if ((bytes[0] & 0xfe) == 0xfc) return true;                                 // unique-local
+  if (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80) return true;             // link-local
+  if (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0xc0) return true;             // old site-local
+  return false;
+}
+
+bool isLocalInetAddress(GInetAddress* address) {
+  const auto size = g_inet_address_get_native_size(address);
+  const auto* bytes = g_inet_address_to_bytes(address);
+  if (size == 4) {
+    return isLocalIPv4((std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                       (std::uint32_t{bytes[2]} << 8) | bytes[3]);
+  }
+  if (size == 16) {
+    std::array<std::uint8_t, 16> copy{};
+    for (std::size_t index = 0; index < copy.size(); ++index) copy[index] = bytes[index];
+    return isLocalIPv6(copy);
+  }
+  return true;
+}
+
+} // namespace
+
+bool isLocalNetworkHostText(std::string_view hostText) {
+  const std::string host = foundation::asciiLowercased(withoutBrackets(hostText));
+  if (host.empty()) return false;
+  if (host == "localhost" || host.ends_with(".local") || host == "::1") return true;
+  if (host.starts_with("fc") || host.starts_with("fd") || host.starts_with("fe80:")) return true;
+  std::vector<long long> numbers;
+  for (const auto part : split(host, '.')) {
+    if (part.empty()) continue;
+    if (auto number = signedInteger(part)) numbers.push_back(*number);
+  }
+  if (numbers.size() != 4) return false;
+  const auto a = numbers[0], b = numbers[1];
+  return a == 0 || a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) ||
+         (a == 192 && b == 168);
+}
+
+std::optional<bool> isLocalAddress(std::string_view hostText) {
+  const auto host = withoutBrackets(hostText);
+  if (host.empty()) return std::nullopt;
+  if (host.find(':') != std::string_view::npos) {
+    const std::string text(host);
+    GInetAddress* address = g_inet_address_new_from_string(text.c_str());
+    if (!address) return std::nullopt;
+    const bool local = isLocalInetAddress(address);
+    g_object_unref(address);
+    return local;
+  }
+  if (auto ipv4 = parseIPv4(host)) return isLocalIPv4(*ipv4);
+  return std::nullopt;
+}
+
+bool isLocalNetworkHost(const std::optional<std::string>& host) {
+  if (!host || host->empty()) return false;
+  return isLocalNetworkHostText(*host) || isLocalAddress(*host).value_or(false);
+}
+
+void resolvesToLocalNetwork(const std::string& host, GCancellable* cancellable,
+                            std::function<void(std::optional<bool>)> completion) {
+  using Completion = std::function<void(std::optional<bool>)>;
+  g_resolver_lookup_by_name_async(
+      g_resolver_get_default(), host.c_str(), cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Completion> done(static_cast<Completion*>(data));
+        GError* error = nullptr;
+        GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, &error);
+        if (error) {
+          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+          g_error_free(error);
+          if (!cancelled) (*done)(std::nullopt);
+          return;
+        }
+        const bool answered = addresses != nullptr;
+        bool local = false;
+        for (GList* item = addresses; item; item = item->next) local = local || isLocalInetAddress(G_INET_ADDRESS(item->data));
+        g_resolver_free_addresses(addresses);
+        (*done)(answered ? std::optional<bool>(local) : std::nullopt);
+      },
+      new Completion(std::move(completion)));
+}
+
+} // namespace talvoagent

@@ -1,0 +1,315 @@
+#include "ai/agent/TalvoBrowserAgentToolbox.h"
+
+#include <gio/gio.h>
+
+#include "ai/agent/TalvoAgentNetworkGuard.h"
+#include "ai/agent/TalvoAgentText.h"
+#include "browser-model/UnicodeText.h"
+#include "foundation/AsciiText.h"
+#include "foundation/URLComponents.h"
+#include "foundation/UUID.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string trimmed(std::string_view text) { return std::string(ostrel::text::trimmingWhiteSpace(text)); }
+
+// A string member's value, else the empty text.
+std::string argument(const Json& arguments, const char* key) {
+  const auto found = arguments.find(key);
+  return found != arguments.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+TalvoAIAgentToolOutcome text(std::string result) { return {std::move(result), std::nullopt, std::nullopt}; }
+
+std::string pageTextResult(std::string_view pageText, const char* fallback) {
+  const auto body = ostrel::text::trimmingWhiteSpace(pageText);
+  if (body.empty()) return fallback;
+  return talvoagent::firstCharacters(body, TalvoBrowserAgentToolbox::pageTextCharacters);
+}
+
+std::string linksDocument(const std::vector<WebAIPageLink>& links) {
+  Json list = Json::array();
+  for (std::size_t index = 0; index < links.size() && index < TalvoBrowserAgentToolbox::maximumLinks; ++index)
+    list.push_back(Json{{"text", links[index].text}, {"href", links[index].href}});
+  try {
+    return list.dump();
+  } catch (const Json::exception&) {
+    return "[]";
+  }
+}
+
+std::optional<std::string> hostOf(const foundation::URL& url) { return url.lowercasedHost(); }
+
+} // namespace
+
+TalvoBrowserAgentToolbox::TalvoBrowserAgentToolbox(TalvoBrowserAgentToolboxInputs in)
+    : inputs(std::move(in)), remixSessionID(foundation::UUID::random().uuidString()) {
+  if (auto key = urlKey(inputs.context.url().string()); !key.empty()) observedKeys.insert(std::move(key));
+  for (const auto& link : inputs.context.links)
+    if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
+}
+
+TalvoBrowserAgentToolbox::~TalvoBrowserAgentToolbox() {
+  lifetime.end();
+  cancelRunning();
+  discardBackgroundPage();
+}
+
+// ---- documents and keys ------------------------------------------------------
+
+std::string TalvoBrowserAgentToolbox::document(const Json& object) {
+  if (!object.is_object()) return R"({"ok":false,"code":"ENCODING_FAILED"})";
+  try {
+    return object.dump();
+  } catch (const Json::exception&) {
+    return R"({"ok":false,"code":"ENCODING_FAILED"})";
+  }
+}
+
+std::string TalvoBrowserAgentToolbox::errorDocument(std::string_view code, std::string_view message) {
+  return document(Json{{"code", code}, {"message", message}, {"ok", false}});
+}
+
+std::optional<foundation::URL> TalvoBrowserAgentToolbox::agentURL(std::string_view input) {
+  auto components = foundation::URLComponents::parse(ostrel::text::trimmingWhiteSpace(input));
+  if (!components || !components->scheme) return std::nullopt;
+  const auto scheme = foundation::asciiLowercased(*components->scheme);
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  if (!components->percentEncodedHost || components->percentEncodedHost->empty()) return std::nullopt;
+  if (components->percentEncodedUser || components->percentEncodedPassword) return std::nullopt;
+  components->percentEncodedFragment.reset();
+  return components->url();
+}
+
+std::string TalvoBrowserAgentToolbox::urlKey(std::string_view input) {
+  const auto url = agentURL(input);
+  return url ? url->string() : std::string();
+}
+
+// ---- dispatch ----------------------------------------------------------------
+
+void TalvoBrowserAgentToolbox::execute(const TalvoAIAgentToolCall& call, bool allowed, Completion completion) {
+  const std::string raw = call.arguments.empty() ? "{}" : call.arguments;
+  const auto arguments = Json::parse(raw, nullptr, false);
+  if (arguments.is_discarded() || !arguments.is_object()) return completion(text("error: invalid JSON arguments"));
+  const std::string& name = call.name;
+  if (name == "get_initial_page_links") return completion(text(linksDocument(inputs.context.links)));
+  if (name == "read_initial_page")
+    return completion(text(pageTextResult(inputs.context.visibleText, "error: no initial page text captured")));
+  if (name == "read_initial_html")
+    return completion(text(pageTextResult(inputs.context.sanitizedHTML, "error: no initial page HTML captured")));
+  if (name == "open_url") return openURL(argument(arguments, "url"), std::move(completion));
+  if (name == "read_current_page") return readCurrentPage(std::move(completion));
+  if (name == "get_page_links") return getPageLinks(std::move(completion));
+  if (name == "note") {
+    auto note = trimmed(argument(arguments, "text"));
+    if (note.empty()) return completion(text("error: missing text"));
+    return completion({"ok", std::move(note), std::nullopt});
+  }
+  if (name == "speak")
+    return completion(speak(trimmed(argument(arguments, "text")), trimmed(argument(arguments, "title"))));
+  if (name == "inspect_page") return inspectPage(std::move(completion));
+  if (name == "inject_css")
+    return injectCSS(trimmed(argument(arguments, "patch_id")), trimmed(argument(arguments, "css")),
+                     trimmed(argument(arguments, "context_hash")), allowed, std::move(completion));
+  if (name == "remove_patch")
+    return removePatch(trimmed(argument(arguments, "patch_id")), trimmed(argument(arguments, "context_hash")), allowed,
+                       std::move(completion));
+  if (name == "clear_all_patches")
+    return clearAllPatches(trimmed(argument(arguments, "context_hash")), allowed, std::move(completion));
+  if (name == "get_domain_javascript" || name == "get_domain_css") {
+    const bool script = name == "get_domain_javascript";
+    const auto preferences =
+        inputs.workspace.sitePreferences ? inputs.workspace.sitePreferences(inputs.context.url()) : nembra::WebSitePreferences{};
+    const auto& saved = script ? preferences.postLoadJavaScript : preferences.customCSS;
+    if (saved && !saved->empty()) return completion(text(*saved));
+    return completion(text(script ? "(no post-load JavaScript saved for this host)" : "(no custom CSS saved for this host)"));
+  }
+  if (name == "set_domain_javascript") return setDomainJavaScript(trimmed(argument(arguments, "code")), allowed, std::move(completion));
+  if (name == "set_domain_css") return setDomainCSS(trimmed(argument(arguments, "code")), allowed, std::move(completion));
+  if (name == "finish") {
+    auto summary = trimmed(argument(arguments, "summary"));
+    if (summary.empty()) return completion(text("error: missing summary"));
+    return completion({"ok", std::nullopt, std::move(summary)});
+  }
+  completion(text("error: unknown tool " + name));
+}
+
+void TalvoBrowserAgentToolbox::cancelRunning() {
+  ++runGeneration;
+  if (loadPoll.isActive()) {
+    // A page that was still loading for the cancelled call goes with it.
+    loadPoll.cancel();
+    discardBackgroundPage();
+  }
+  if (lookup) {
+    g_cancellable_cancel(lookup);
+    g_object_unref(lookup);
+    lookup = nullptr;
+  }
+}
+
+void TalvoBrowserAgentToolbox::discardBackgroundPage() {
+  if (!backgroundPage) return;
+  auto page = std::move(backgroundPage);
+  page->prepareForDestruction();
+}
+
+// ---- reading pages -----------------------------------------------------------
+
+void TalvoBrowserAgentToolbox::readCurrentPage(Completion completion) {
+  if (!backgroundPage) return completion(text("error: no page loaded"));
+  const auto generation = runGeneration;
+  backgroundPage->visibleText(static_cast<int>(pageTextCharacters),
+                              lifetime.guard([this, generation, completion](std::string body) {
+                                if (!isCurrent(generation)) return;
+                                completion(text(pageTextResult(body, "error: loaded page body is empty")));
+                              }));
+}
+
+void TalvoBrowserAgentToolbox::getPageLinks(Completion completion) {
+  if (!backgroundPage) return completion(text("error: no page loaded"));
+  const auto generation = runGeneration;
+  backgroundPage->aiPageSnapshot(0, static_cast<int>(maximumLinks), 0,
+                                 lifetime.guard([this, generation, completion](nembra::WebAIPageSnapshot snapshot) {
+                                   if (!isCurrent(generation)) return;
+                                   for (const auto& link : snapshot.links)
+                                     if (auto key = urlKey(link.href); !key.empty()) observedKeys.insert(std::move(key));
+                                   completion(text(linksDocument(snapshot.links)));
+                                 }));
+}
+
+// ---- opening links -----------------------------------------------------------
+
+void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion completion) {
+  const auto url = agentURL(input);
+  if (!url) return completion(text("error: invalid HTTP(S) URL"));
+  if (!observedKeys.contains(url->string())) return completion(text("error: URL was not returned by an inspected page"));
+  const bool sourceIsLocal = talvoagent::isLocalNetworkHost(hostOf(inputs.context.url()));
+  const auto host = hostOf(*url);
+  if (!sourceIsLocal && talvoagent::isLocalNetworkHost(host))
+    return completion(text("error: a public page cannot navigate the agent into a local network"));
+  // A name may still point into the local network: it is resolved first.
+  if (sourceIsLocal || !host || talvoagent::isLocalAddress(*host)) return startLoad(*url, std::move(completion));
+  const auto generation = runGeneration;
+  if (lookup) g_object_unref(lookup);
+  lookup = g_cancellable_new();
+  talvoagent::resolvesToLocalNetwork(
+      *host, lookup, lifetime.guard([this, generation, url = *url, completion](std::optional<bool> local) {
+        if (!isCurrent(generation)) return;
+        if (!local) return completion(text("error: failed to load " + url.string()));
+        if (*local) return completion(text("error: a public page cannot navigate the agent into a local network"));
+        startLoad(url, completion);
+      }));
+}
+
+void TalvoBrowserAgentToolbox::startLoad(const foundation::URL& url, Completion completion) {
+  discardBackgroundPage();
+  if (inputs.workspace.makeDetachedPage) backgroundPage = inputs.workspace.makeDetachedPage(url, inputs.privacy);
+  if (!backgroundPage) return completion(text("error: failed to load " + url.string()));
+  backgroundPage->load(url);
+  pollLoad(url, std::chrono::steady_clock::now() + inputs.loadTimeout, std::move(completion));
+}
+
+void TalvoBrowserAgentToolbox::pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline,
+                                        Completion completion) {
+  const auto generation = runGeneration;
+  loadPoll = runtime::runEvery(inputs.loadPollInterval, [this, generation, requested, deadline, completion] {
+    if (!isCurrent(generation)) return false;
+    if (backgroundPage && backgroundPage->isLoading() && std::chrono::steady_clock::now() < deadline) return true;
+    // The handle goes before the completion, which may start the next load.
+    runtime::postWhenIdle(lifetime.guard([this, generation, requested, completion] {
+      if (isCurrent(generation)) finishLoad(requested, completion);
+    }));
+    return false;
+  });
+}
+
+void TalvoBrowserAgentToolbox::finishLoad(const foundation::URL& requested, Completion completion) {
+  auto failed = [&] {
+    discardBackgroundPage();
+    completion(text("error: failed to load " + requested.string()));
+  };
+  if (!backgroundPage || backgroundPage->isLoading() || backgroundPage->errorMessage()) return failed();
+  const auto current = backgroundPage->currentURL();
+  if (!current || !agentURL(current->string())) return failed();
+  const auto finalURL = *agentURL(current->string());
+  const bool sourceIsLocal = talvoagent::isLocalNetworkHost(hostOf(inputs.context.url()));
+  const auto host = hostOf(finalURL);
+  auto blocked = [&] {
+    discardBackgroundPage();
+    completion(text("error: redirect into a local network was blocked"));
+  };
+  if (!sourceIsLocal && talvoagent::isLocalNetworkHost(host)) return blocked();
+  if (sourceIsLocal || !host || talvoagent::isLocalAddress(*host))
+    return completion(text("ok: loaded " + finalURL.string()));
+  const auto generation = runGeneration;
+  if (lookup) g_object_unref(lookup);
+  lookup = g_cancellable_new();
+  talvoagent::resolvesToLocalNetwork(
+      *host, lookup, lifetime.guard([this, generation, requested, finalURL, completion](std::optional<bool> local) {
+        if (!isCurrent(generation)) return;
+        if (!local) {
+          discardBackgroundPage();
+          return completion(text("error: failed to load " + requested.string()));
+        }
+        if (*local) {
+          discardBackgroundPage();
+          return completion(text("error: redirect into a local network was blocked"));
+        }
+        completion(text("ok: loaded " + finalURL.string()));
+      }));
+}
+
+// ---- speech and site rules -----------------------------------------------------
+
+TalvoAIAgentToolOutcome TalvoBrowserAgentToolbox::speak(const std::string& spoken, const std::string& title) {
+  if (spoken.empty()) return text("error: missing text");
+  // Read-aloud has no engine for the agent yet.
+  if (!inputs.speak) return text("error: speech is not available yet");
+  const auto queued = talvoagent::firstCharacters(spoken, maximumSpeechCharacters);
+  inputs.speak(queued, title.empty() ? std::nullopt : std::optional(title));
+  return text("ok: queued " + std::to_string(talvoagent::characterCount(queued)) + " characters for speech");
+}
+
+std::optional<std::string> TalvoBrowserAgentToolbox::siteRuleRefusal(const std::string& code, bool allowed) const {
+  if (!allowed) return "error: the user did not explicitly request a site modification";
+  if (inputs.privacy == ostrel::TabPrivacy::privateBrowsing) return "error: private browsing cannot persist a domain rule";
+  if (talvoagent::exceedsCharacters(code, maximumSiteRuleCharacters))
+    return "error: site rule exceeds " + std::to_string(maximumSiteRuleCharacters) + " characters";
+  return std::nullopt;
+}
+
+void TalvoBrowserAgentToolbox::setDomainJavaScript(const std::string& code, bool allowed, Completion completion) {
+  if (auto refusal = siteRuleRefusal(code, allowed)) return completion(text(*refusal));
+  constexpr const char* declined = "error: the user declined the site modification";
+  if (!confirmSiteScript || !inputs.workspace.sitePreferences || !inputs.workspace.setSitePreferences)
+    return completion(text(declined));
+  // Nothing is stored until the user has seen the site and the whole script and agreed.
+  const auto generation = runGeneration;
+  TalvoAgentSiteScriptRequest request{hostOf(inputs.context.url()).value_or(""), code};
+  confirmSiteScript(request, lifetime.guard([this, generation, code, completion](bool confirmed) {
+    if (!isCurrent(generation)) return;
+    if (!confirmed) return completion(text("error: the user declined the site modification"));
+    auto preferences = inputs.workspace.sitePreferences(inputs.context.url());
+    preferences.postLoadJavaScript = code.empty() ? std::nullopt : std::optional(code);
+    inputs.workspace.setSitePreferences(preferences, inputs.context.url());
+    if (code.empty()) return completion(text("ok: cleared saved JavaScript"));
+    completion(text("ok: saved " + std::to_string(talvoagent::characterCount(code)) + " characters of JavaScript"));
+  }));
+}
+
+void TalvoBrowserAgentToolbox::setDomainCSS(const std::string& code, bool allowed, Completion completion) {
+  if (auto refusal = siteRuleRefusal(code, allowed)) return completion(text(*refusal));
+  // Host CSS becomes a remix patch the user can keep, not a stored site rule.
+  const auto generation = runGeneration;
+  inspectPage(lifetime.guard([this, generation, code, completion](TalvoAIAgentToolOutcome inspected) {
+    if (!isCurrent(generation)) return;
+    if (inspected.text.find(R"("ok":false)") != std::string::npos) return completion(std::move(inspected));
+    if (!latestContextHash)
+      return completion(text(mutationFailure("CONTEXT_REQUIRED", "inspect_page is required", "", 0)));
+    injectCSS("site-style", code, *latestContextHash, true, completion);
+  }));
+}

@@ -1,0 +1,146 @@
+#pragma once
+// Runs the browsing agent's tool calls on pages: reading the user's page and
+// its links, opening observed links in one hidden page (kept out of the
+// local network when the user's page is public), notes, speech, finish, the
+// site's saved rules, and the page remix tools with the remix state the AI
+// centre's card works on. Made for one page; main thread only. Every failure
+// is a result text for the model, never an error of the run.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "ai/TalvoAIModels.h"
+#include "ai/agent/TalvoAIAgentTypes.h"
+#include "ai/agent/TalvoAgentPage.h"
+#include "runtime/LifetimeToken.h"
+#include "runtime/MainLoop.h"
+
+typedef struct _GCancellable GCancellable;
+
+// A replacement of the site's post-load JavaScript waiting for the user's word.
+struct TalvoAgentSiteScriptRequest {
+  std::string site; // the host of the user's page
+  std::string code; // the whole script; empty clears the saved one
+  bool operator==(const TalvoAgentSiteScriptRequest&) const = default;
+};
+
+struct TalvoBrowserAgentToolboxInputs {
+  TalvoAIPageContext context;
+  ostrel::TabPrivacy privacy = ostrel::TabPrivacy::standard;
+  TalvoAgentWorkspace workspace;
+  std::shared_ptr<TalvoAgentPage> sourcePage;
+  // Empty: speech is not available.
+  std::function<void(const std::string& text, const std::optional<std::string>& title)> speak = {};
+  std::chrono::milliseconds loadTimeout = std::chrono::seconds(20);
+  std::chrono::milliseconds loadPollInterval = std::chrono::milliseconds(100);
+};
+
+// What the agent session runs its tool calls through.
+class TalvoAIAgentToolExecuting {
+public:
+  using Completion = std::function<void(TalvoAIAgentToolOutcome)>;
+  virtual ~TalvoAIAgentToolExecuting() = default;
+  // The completion runs once (possibly before this returns) unless cancelRunning() comes first.
+  virtual void execute(const TalvoAIAgentToolCall& call, bool allowsPageTransformation, Completion completion) = 0;
+  virtual void cancelRunning() = 0;
+};
+
+class TalvoBrowserAgentToolbox final : public TalvoAIAgentToolExecuting {
+public:
+  using SiteScriptConfirmation = std::function<void(const TalvoAgentSiteScriptRequest&, std::function<void(bool)>)>;
+
+  static constexpr std::size_t maximumLinks = 50;
+  static constexpr std::size_t pageTextCharacters = 8000;
+  static constexpr std::size_t maximumSpeechCharacters = 64'000;
+  static constexpr std::size_t maximumSiteRuleCharacters = 64'000;
+  static constexpr int inspectTextLength = 6000;
+  static constexpr int inspectLinkCount = 30;
+  static constexpr int inspectHTMLLength = 8000;
+
+  explicit TalvoBrowserAgentToolbox(TalvoBrowserAgentToolboxInputs inputs);
+  ~TalvoBrowserAgentToolbox();
+  TalvoBrowserAgentToolbox(const TalvoBrowserAgentToolbox&) = delete;
+  TalvoBrowserAgentToolbox& operator=(const TalvoBrowserAgentToolbox&) = delete;
+
+  void execute(const TalvoAIAgentToolCall& call, bool allowsPageTransformation, Completion completion) override;
+  // Ends the tool that runs: its completion never comes; a page still loading goes.
+  void cancelRunning() override;
+  void discardBackgroundPage();
+  // Who confirms a site script change; none declines every change.
+  void setSiteScriptConfirmation(SiteScriptConfirmation confirmation) { confirmSiteScript = std::move(confirmation); }
+
+  // The AI centre's remix card.
+  bool saveRemixAsUserScript(const std::string& patchID);
+  void undoRemix(const std::string& patchID, std::function<void(bool)> completion);
+  void clearRemix(std::function<void(bool)> completion);
+  const std::optional<TalvoAIRemixPreview>& latestRemixPreview() const { return latestPreview; }
+
+  const TalvoAIPageContext& context() const { return inputs.context; }
+  bool hasBackgroundPage() const { return backgroundPage != nullptr; }
+  const std::set<std::string>& observedURLKeys() const { return observedKeys; }
+  std::size_t pendingRemixCount() const { return pendingRemixCSS.size(); }
+
+  // The key of a URL text the agent may open ("" when it is none): trimmed,
+  // http(s), a host, no user or password, the fragment dropped.
+  static std::string urlKey(std::string_view text);
+  static std::optional<foundation::URL> agentURL(std::string_view text);
+  // Result documents: sorted keys, no white space.
+  static std::string document(const nlohmann::json& object);
+  static std::string errorDocument(std::string_view code, std::string_view message);
+  // Bearer tokens, three-part tokens, assigned secrets, e-mail addresses and phone numbers masked.
+  static std::string redactSecrets(std::string_view text);
+
+private:
+  struct RemixContext {
+    TalvoAgentPage* page;
+    foundation::URL url;
+    std::string pageKey;
+  };
+
+  bool isCurrent(std::uint64_t generation) const { return generation == runGeneration; }
+  void openURL(const std::string& text, Completion completion);
+  void startLoad(const foundation::URL& url, Completion completion);
+  void pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline, Completion completion);
+  void finishLoad(const foundation::URL& requested, Completion completion);
+  void readCurrentPage(Completion completion);
+  void getPageLinks(Completion completion);
+  TalvoAIAgentToolOutcome speak(const std::string& text, const std::string& title);
+  void setDomainJavaScript(const std::string& code, bool allowed, Completion completion);
+  void setDomainCSS(const std::string& code, bool allowed, Completion completion);
+  std::optional<std::string> siteRuleRefusal(const std::string& code, bool allowed) const;
+
+  // Remix tools.
+  void inspectPage(Completion completion);
+  void verifyPendingPatch(TalvoAgentPage& page, const std::string& pageKey,
+                          std::function<void(std::optional<nlohmann::json>)> completion);
+  void injectCSS(const std::string& patchID, const std::string& css, const std::string& contextHash, bool allowed,
+                 Completion completion);
+  void removePatch(const std::string& patchID, const std::string& contextHash, bool allowed, Completion completion);
+  void clearAllPatches(const std::string& contextHash, bool allowed, Completion completion);
+  std::optional<RemixContext> remixContext(const std::string& contextHash) const;
+  static std::string mutationFailure(std::string_view code, std::string_view message, std::string_view patchID,
+                                     int styleCount);
+
+  TalvoBrowserAgentToolboxInputs inputs;
+  SiteScriptConfirmation confirmSiteScript;
+  std::unique_ptr<TalvoAgentPage> backgroundPage;
+  std::set<std::string> observedKeys;
+  std::string remixSessionID;
+  std::optional<std::string> latestContextHash;
+  std::optional<int> latestDocumentRevision;
+  std::map<std::string, UserScriptRecord> pendingRemixScripts;
+  std::map<std::string, std::string> pendingRemixCSS;
+  std::optional<std::string> latestPendingPatchID;
+  std::optional<TalvoAIRemixPreview> latestPreview;
+
+  std::uint64_t runGeneration = 0;
+  runtime::SourceHandle loadPoll;
+  GCancellable* lookup = nullptr;
+  runtime::LifetimeToken lifetime;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// Cards the browsing agent adds below the chat: the page remix card (preview
+// with Save, Undo and Clear; once saved, Open user scripts) and the question
+// before the agent may replace the site's JavaScript, which shows the site
+// and the whole script. They draw the model and hand every action to it.
+#include <gtkmm.h>
+
+#include <string>
+
+#include "ai/center/TalvoAICenterModel.h"
+
+class TalvoAIRemixCard : public Gtk::Box {
+public:
+  explicit TalvoAIRemixCard(TalvoAICenterModel& model);
+  // Shows the model's preview; hidden without one.
+  void refresh();
+
+  Gtk::Button& saveButton() { return save; }
+  Gtk::Button& undoButton() { return undo; }
+  Gtk::Button& clearButton() { return clear; }
+  Gtk::Button& openScriptsButton() { return openScripts; }
+
+private:
+  TalvoAICenterModel& model;
+  Gtk::Label title, summary, note, status;
+  Gtk::Box actions{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Button save, undo, clear, openScripts;
+};
+
+class TalvoAISiteScriptCard : public Gtk::Box {
+public:
+  explicit TalvoAISiteScriptCard(TalvoAICenterModel& model);
+  void refresh();
+
+  Gtk::Button& allowButton() { return allow; }
+  Gtk::Button& declineButton() { return decline; }
+  std::string shownScript() const { return script.get_buffer()->get_text(); }
+
+private:
+  TalvoAICenterModel& model;
+  Gtk::Label title, message;
+  Gtk::ScrolledWindow scriptScroller;
+  Gtk::TextView script;
+  Gtk::Box buttons{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Button allow, decline;
+};
+
+void installTalvoAIAgentCardStyle();

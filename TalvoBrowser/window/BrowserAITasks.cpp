@@ -1,0 +1,101 @@
+#include "window/BrowserAITasks.h"
+
+#include "ai/tasks/TalvoBrowserTaskProgressView.h"
+#include "ai/tasks/TalvoCustomTaskInputView.h"
+#include "ai/tasks/TalvoTaskMenuView.h"
+#include "window/BrowserAIPageCapture.h"
+
+BrowserAITasks::BrowserAITasks(BrowserAITasksInputs in) : inputs(std::move(in)) {
+  auto& registry = inputs.panels.registry();
+  registry.add<TalvoTaskMenuView>(BrowserPanel::taskMenu,
+                                  {
+                                      .make =
+                                          [this] {
+                                            return std::make_unique<TalvoTaskMenuView>(TalvoTaskMenuInputs{
+                                                .bottomPadding = menuBottomPadding,
+                                                .runNewsAnchor = inputs.runNewsAnchor,
+                                                .showCustomTask = [this] { showCustomTask(); },
+                                                .dismiss = [this] { closeTaskMenu(); },
+                                            });
+                                          },
+                                  });
+  registry.add<TalvoCustomTaskInputView>(
+      BrowserPanel::customTask,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoCustomTaskInputView>(TalvoCustomTaskInputs{
+                    .run = [this](const std::string& instruction) { startCustomTask(instruction); },
+                    .dismiss = [this] { closeCustomTask(); },
+                });
+              },
+      });
+  registry.add<TalvoBrowserTaskProgressView>(BrowserPanel::browserTaskProgress,
+                                             {
+                                                 .make = [this]() -> std::unique_ptr<TalvoBrowserTaskProgressView> {
+                                                   if (!host.progress()) return nullptr;
+                                                   return std::make_unique<TalvoBrowserTaskProgressView>(
+                                                       *host.progress(),
+                                                       TalvoBrowserTaskProgressInputs{
+                                                           .cancel = [this] { cancelBrowserTask(); },
+                                                           .dismiss = [this] { dismissBrowserTaskProgress(); },
+                                                       });
+                                                 },
+                                                 .update =
+                                                     [this](TalvoBrowserTaskProgressView& view) {
+                                                       if (host.progress()) view.update(*host.progress());
+                                                     },
+                                             });
+  progressConnection = host.progressChanged.connect([this] { progressChanged(); });
+}
+
+BrowserAITasks::~BrowserAITasks() {
+  lifetime.end();
+  progressConnection.disconnect();
+}
+
+void BrowserAITasks::showTaskMenu() {
+  if (inputs.revealToolbar) inputs.revealToolbar();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTaskMenu = true; });
+}
+
+void BrowserAITasks::closeTaskMenu() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTaskMenu = false; });
+}
+
+void BrowserAITasks::showCustomTask() {
+  // The input takes the menu's place in one step.
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingTaskMenu = false;
+    state.isShowingCustomTask = true;
+  });
+}
+
+void BrowserAITasks::closeCustomTask() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingCustomTask = false; });
+}
+
+void BrowserAITasks::startCustomTask(const std::string& instruction) {
+  closeCustomTask();
+  runCustomTask(instruction);
+}
+
+void BrowserAITasks::runCustomTask(const std::string& instruction) {
+  if (instruction.empty() || !inputs.openCustomTaskTab) return;
+  const auto request = selectedAIPageCapture(inputs.workspace);
+  if (!request || (inputs.showsAIChat && inputs.showsAIChat(request->tabID))) return;
+  const auto tab = inputs.workspace.session().tab(request->tabID);
+  const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+  captureAIPageContext(
+      inputs.workspace, lifetime, *request,
+      [this, instruction, isPrivate, page = request->page, tabID = request->tabID](TalvoAIPageContext context) {
+        inputs.openCustomTaskTab(std::move(context), instruction, isPrivate, *page, tabID);
+      });
+}
+
+void BrowserAITasks::progressChanged() {
+  const bool shown = host.progress().has_value();
+  inputs.updatePresentation([shown](BrowserPresentationState& state) { state.hasBrowserTaskProgress = shown; });
+  // A shown card follows the new value.
+  inputs.panels.updateShown();
+}

@@ -1,0 +1,44 @@
+#include "window/BrowserAgentSessions.h"
+
+#include "ai/agent/TalvoAgentWebPage.h"
+
+TalvoAgentWorkspace agentWorkspace(BrowserWorkspace& workspace) {
+  return {
+      .makeDetachedPage = [&workspace](const foundation::URL& url,
+                                       ostrel::TabPrivacy privacy) -> std::unique_ptr<TalvoAgentPage> {
+        auto page = workspace.makeDetachedPage(url, privacy);
+        if (!page) return nullptr;
+        return std::make_unique<TalvoAgentWebPage>(std::move(page));
+      },
+      .sitePreferences = [&workspace](const foundation::URL& url) { return workspace.sitePreferences(url); },
+      .setSitePreferences = [&workspace](const nembra::WebSitePreferences& preferences,
+                                         const foundation::URL& url) { workspace.setSitePreferences(preferences, url); },
+      .installUserScript = [&workspace](const UserScriptRecord& record, const std::optional<UserScriptScope>& scope,
+                                        bool reload) { workspace.installUserScript(record, scope, reload); },
+  };
+}
+
+std::shared_ptr<TalvoBrowserAgentSession> makeAgentSession(BrowserWorkspace& workspace, const TalvoAIPageContext& context,
+                                                           ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
+                                                           const foundation::UUID& tabID,
+                                                           TalvoAIClientOptions clientOptions) {
+  auto source = std::make_shared<TalvoAgentWebPage>([&workspace, tabID, raw = &page]() -> nembra::WebPageModel* {
+    return workspace.page(tabID) == raw ? raw : nullptr;
+  });
+  auto toolbox = std::make_unique<TalvoBrowserAgentToolbox>(TalvoBrowserAgentToolboxInputs{
+      .context = context,
+      .privacy = privacy,
+      .workspace = agentWorkspace(workspace),
+      .sourcePage = std::move(source),
+      // Read-aloud for the agent comes with the read-aloud engine.
+      .speak = {},
+  });
+  return std::make_shared<TalvoBrowserAgentSession>(std::move(toolbox),
+                                                    TalvoBrowserAgentSession::clientModelCall(clientOptions), context);
+}
+
+void discardAgentBackgroundPage(const std::shared_ptr<TalvoBrowserAgentSession>& session) {
+  if (!session) return;
+  session->cancel();
+  session->discardBackgroundPage();
+}

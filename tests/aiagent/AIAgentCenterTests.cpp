@@ -1,0 +1,207 @@
+// The AI centre with a browsing agent, through its own controls: prompts go
+// to the agent, the remix card's Save, Undo and Clear (and Open user scripts
+// once saved), a private page's card, and the site script question that Stop
+// declines. The model is scripted; the pages are fakes.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "ai/AICenterFixture.h"
+#include "aiagent/FakeAgentPage.h"
+#include "ai/agent/TalvoBrowserAgentSession.h"
+#include "ai/views/TalvoAICenterView.h"
+#include "app/Shortcuts.h"
+#include "language/AppLanguage.h"
+#include "support/FindWidget.h"
+
+using aicentertest::AICenterFixture;
+using testsupport::findWidget;
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Plays the model: inspects, applies the patch with the hash it was given, inspects again, finishes.
+struct RemixScript {
+  std::string css = "body{background:#111}";
+  bool askForSiteScript = false;
+  int calls = 0;
+
+  TalvoAIAgentReply reply(const std::vector<TalvoAIAgentMessage>& history) {
+    ++calls;
+    const auto& last = history.back();
+    if (askForSiteScript)
+      return {"", {{"s", "set_domain_javascript", R"J({"code":"console.log(\"hi\")"})J"}}};
+    if (last.role == TalvoAIAgentMessage::Role::user) return {"", {{"i1", "inspect_page", "{}"}}};
+    const auto parsed = Json::parse(last.content.value_or("{}"), nullptr, false);
+    // Plain results ("ok", "error: ...") are no objects.
+    const auto result = parsed.is_object() ? parsed : Json::object();
+    if (result.contains("verified_patch")) return {"", {{"f", "finish", R"({"summary":"Darker."})"}}};
+    if (result.value("code", "") == "OK" && result.contains("context_hash"))
+      return {"", {{"j", "inject_css",
+                    Json{{"patch_id", "dark"}, {"css", css}, {"context_hash", result["context_hash"]}}.dump()}}};
+    return {"", {{"i2", "inspect_page", "{}"}}};
+  }
+};
+
+class AIAgentCenterTest : public AICenterFixture {
+protected:
+  std::shared_ptr<aiagenttest::FakePageState> page = std::make_shared<aiagenttest::FakePageState>();
+  RemixScript script;
+  std::vector<UserScriptRecord> installed;
+  int scriptManagerOpened = 0;
+  std::shared_ptr<TalvoBrowserAgentSession> session;
+  std::unique_ptr<TalvoAICenterView> view;
+  std::unique_ptr<Gtk::Window> window;
+
+  void TearDown() override {
+    if (window) window->unset_child();
+    view.reset();
+    window.reset();
+    session.reset();
+  }
+
+  void show(ostrel::TabPrivacy privacy = ostrel::TabPrivacy::standard) {
+    const auto provider = fakeProvider();
+    saveProvider(provider, "sk-test");
+    page->currentURL = pageContext().url();
+    page->snapshot.text = "Story";
+    auto toolbox = std::make_unique<TalvoBrowserAgentToolbox>(TalvoBrowserAgentToolboxInputs{
+        .context = pageContext(),
+        .privacy = privacy,
+        .workspace = {.makeDetachedPage = {},
+                      .sitePreferences = [](const foundation::URL&) { return nembra::WebSitePreferences{}; },
+                      .setSitePreferences = [](const nembra::WebSitePreferences&, const foundation::URL&) {},
+                      .installUserScript = [this](const UserScriptRecord& record, const std::optional<UserScriptScope>&,
+                                                  bool) { installed.push_back(record); }},
+        .sourcePage = std::make_shared<aiagenttest::FakeAgentPage>(page),
+    });
+    session = std::make_shared<TalvoBrowserAgentSession>(
+        std::move(toolbox),
+        [this](const TalvoAIProvider&, const std::string&, const std::vector<TalvoAIAgentMessage>& history,
+               TalvoAIAgentClient::Completion completion) -> std::shared_ptr<void> {
+          auto reply = script.reply(history);
+          runtime::postWhenIdle([completion, reply] { completion(reply); });
+          return nullptr;
+        },
+        pageContext());
+    auto model = std::make_unique<TalvoAICenterModel>(TalvoAICenterModelInputs{
+        .store = *store,
+        .context = pageContext(),
+        .isPrivate = privacy == ostrel::TabPrivacy::privateBrowsing,
+        .supportedActionDisplays = {TalvoAIActionDisplay::popup},
+        .agentSession = session,
+        .openScriptManager = [this] { ++scriptManagerOpened; },
+    });
+    view = std::make_unique<TalvoAICenterView>(std::move(model), TalvoAICenterViewInputs{.dismiss = [] {},
+                                                                                          .openURL = {},
+                                                                                          .showsCloseButton = true,
+                                                                                          .isModalPresentation = true});
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(900, 760);
+    window->set_child(*view);
+    window->present();
+    view->start();
+  }
+
+  Gtk::Button& control(const std::string& name) {
+    auto* found = dynamic_cast<Gtk::Button*>(findWidget(*view, name));
+    if (!found) throw std::runtime_error("no control " + name);
+    return *found;
+  }
+  bool shows(const std::string& name) {
+    auto* found = findWidget(*view, name);
+    return found && found->is_drawable();
+  }
+  void remixFromTheChip() {
+    click(control("ai.quick.rewrite"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && script.calls > 0; }));
+  }
+  std::string errorLine() { return view->model().errorMessage().value_or(""); }
+};
+
+TEST_F(AIAgentCenterTest, TheRemixChipShowsTheCardAndSaveKeepsIt) {
+  show();
+  remixFromTheChip();
+  EXPECT_EQ(page->styles["dark"], "body{background:#111}");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.remix.card"); }));
+  EXPECT_TRUE(view->model().isRemixMode());
+  EXPECT_TRUE(control("ai.remix.save").get_sensitive());
+  EXPECT_FALSE(shows("ai.remix.openScripts"));
+  const auto& messages = view->model().messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].content, AppLanguage::localized("ai.remix.startPrompt"));
+  EXPECT_TRUE(messages[1].content.ends_with("\n\n---\n\nDarker.")) << messages[1].content;
+
+  click(control("ai.remix.save"));
+  ASSERT_EQ(installed.size(), 1u);
+  EXPECT_TRUE(view->model().remixPreview()->isSaved);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.remix.openScripts"); }));
+  EXPECT_FALSE(shows("ai.remix.undo"));
+  click(control("ai.remix.openScripts"));
+  EXPECT_EQ(scriptManagerOpened, 1);
+  EXPECT_EQ(store->history().size(), 1u);
+}
+
+TEST_F(AIAgentCenterTest, UndoIsOffWhileItRunsThenTheCardGoes) {
+  page->deferRemix = true;
+  show();
+  remixFromTheChip();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.remix.card"); }));
+  click(control("ai.remix.undo"));
+  EXPECT_FALSE(control("ai.remix.undo").get_sensitive());
+  EXPECT_TRUE(control("ai.remix.clear").get_sensitive());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().remixPreview(); }));
+  EXPECT_TRUE(page->styles.empty());
+  EXPECT_FALSE(shows("ai.remix.card"));
+  EXPECT_EQ(errorLine(), "");
+}
+
+TEST_F(AIAgentCenterTest, APrivatePagesRemixCannotBeSavedAndAFailedClearKeepsTheCard) {
+  show(ostrel::TabPrivacy::privateBrowsing);
+  remixFromTheChip();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.remix.card"); }));
+  EXPECT_FALSE(control("ai.remix.save").get_sensitive());
+  EXPECT_TRUE(control("ai.remix.undo").get_sensitive());
+  page->exists = false; // the tab went
+  click(control("ai.remix.clear"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isClearingRemix(); }));
+  EXPECT_EQ(errorLine(), AppLanguage::localized("ai.remix.changeFailed"));
+  EXPECT_TRUE(shows("ai.remix.card"));
+  EXPECT_TRUE(store->history().empty());
+}
+
+TEST_F(AIAgentCenterTest, StopDuringTheSiteScriptQuestionDeclinesIt) {
+  script.askForSiteScript = true;
+  show();
+  view->model().setPrompt("Change the site script to log hi");
+  click(view->chat().sendButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.siteScript.card"); }));
+  EXPECT_EQ(view->chat().siteScriptCard().shownScript(), "console.log(\"hi\")");
+  // Stop: the question goes and the agent hears no.
+  click(view->chat().sendButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !shows("ai.agent.siteScript.card"); }));
+  EXPECT_FALSE(view->model().isResponding());
+  EXPECT_FALSE(session->isRunning());
+  // The conversation stays one a provider accepts: the stopped call has its answer.
+  ASSERT_FALSE(session->history().empty());
+  EXPECT_EQ(session->history().back().toolName, "set_domain_javascript");
+  EXPECT_EQ(session->history().back().content, "error: the user declined the site modification");
+}
+
+TEST_F(AIAgentCenterTest, AllowingTheSiteScriptAnswersTheAgent) {
+  script.askForSiteScript = true;
+  show();
+  view->model().setPrompt("Change the site script to log hi");
+  click(view->chat().sendButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.siteScript.allow"); }));
+  script.askForSiteScript = false;
+  click(control("ai.agent.siteScript.allow"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding(); }));
+  bool answered = false;
+  for (const auto& message : session->history())
+    if (message.toolName == "set_domain_javascript") answered = message.content == "ok: saved 17 characters of JavaScript";
+  EXPECT_TRUE(answered);
+}
+
+} // namespace

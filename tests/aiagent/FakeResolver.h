@@ -1,0 +1,31 @@
+#pragma once
+// Replaces the default GResolver for one test: names answer with the
+// addresses given, every other name is not found. Nothing leaves the machine.
+#include <gio/gio.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace aiagenttest {
+
+struct FakeResolverAnswers {
+  std::map<std::string, std::vector<std::string>> addresses;
+  int lookups = 0;
+};
+
+class FakeResolver {
+public:
+  explicit FakeResolver(std::map<std::string, std::vector<std::string>> addresses);
+  ~FakeResolver();
+  FakeResolver(const FakeResolver&) = delete;
+  FakeResolver& operator=(const FakeResolver&) = delete;
+
+  int lookups() const { return answers.lookups; }
+
+private:
+  FakeResolverAnswers answers;
+  GResolver* previous = nullptr;
+};
+
+} // namespace aiagenttest
