@@ -179,8 +179,7 @@ void EmulatorPlayerView::buildGameArea() {
   gameArea.set_child(*picture);
   // A resize releases every held button, once per size change, after the layout.
   picture->sizeChanged.connect([this] {
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { session_->resetInputs(); }, *this),
-                                     Glib::PRIORITY_DEFAULT);
+    Glib::signal_timeout().connect_once(sigc::track_obj([this] { session_->resetInputs(); }, *this), 0);
   });
 
   loading.set_spacing(layout.loadingSpacing);
