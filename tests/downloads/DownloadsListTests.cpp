@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "DownloadsListFixture.h"
 #include "downloads/list/BrowserDownloadsContent.h"
 #include "downloads/list/DownloadOpenRoute.h"
 #include "downloads/list/DownloadRowText.h"
@@ -17,36 +18,14 @@
 
 namespace {
 
-using ostrel::BrowserDownloadRecord;
+using namespace downloadslist;
 using ostrel::BrowserDownloadStatus;
-using Status = BrowserDownloadStatus;
-
-foundation::URL url(const std::string& text) { return *foundation::URL::parse(text); }
-
-BrowserDownloadRecord record(Status status, std::string name = "file.bin",
-                             std::string source = "https://files.example/file.bin",
-                             std::optional<std::int64_t> downloaded = std::nullopt,
-                             std::optional<std::int64_t> total = std::nullopt, double progress = 0) {
-  return BrowserDownloadRecord(foundation::UUID(), std::move(name), url(source), std::nullopt, progress, downloaded,
-                               total, status, foundation::Date(0), std::nullopt, std::nullopt);
-}
-
-void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-
-struct ShownWidget {
-  Gtk::Window window;
-  explicit ShownWidget(Gtk::Widget& widget) {
-    window.set_default_size(800, 600);
-    window.set_child(widget);
-    window.present();
-    testsupport::spinUntil([&] { return widget.get_width() > 0; });
-  }
-  ~ShownWidget() { window.unset_child(); }
-};
 
 // The app language for one test.
 struct Language {
-  explicit Language(const std::string& tag) { runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag); }
+  explicit Language(const std::string& tag) {
+    runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag);
+  }
   ~Language() { runtime::UserDefaults::standard().remove(AppLanguage::storedTagKey); }
 };
 
@@ -84,7 +63,8 @@ TEST(DownloadRowText, SourceAvailabilityAndDeleteTitleFollowTheRecord) {
   EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "file:///tmp/a.txt"), "en"), "Imported file");
   EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "https://Files.example:8080/a"), "en"),
             "Files.example");
-  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "data:text/plain,hi"), "en"), "data:text/plain,hi");
+  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "data:text/plain,hi"), "en"),
+            "data:text/plain,hi");
 
   struct Case {
     Status status;
@@ -109,7 +89,8 @@ TEST(DownloadRowText, SourceAvailabilityAndDeleteTitleFollowTheRecord) {
     EXPECT_EQ(downloadrows::canShare(r, c.fileAvailable), c.share);
   }
   EXPECT_EQ(downloadrows::deleteTitleKey(Status::completed), "collection.deleteFileTitle");
-  for (const auto status : {Status::downloading, Status::paused, Status::failed, Status::cancelled, Status::fileRemoved})
+  for (const auto status :
+       {Status::downloading, Status::paused, Status::failed, Status::cancelled, Status::fileRemoved})
     EXPECT_EQ(downloadrows::deleteTitleKey(status), "collection.deleteRecordTitle");
 }
 
@@ -184,8 +165,9 @@ TEST(NewDownloadSheet, StartsOnlyAnAcceptableAddressAndNeverClosesItself) {
   std::string address = "seed";
   std::vector<std::string> started;
   int dismissed = 0;
-  TalvoNewDownloadOverlay sheet("", [&](const std::string& text) { address = text; }, [&] { ++dismissed; },
-                                [&](const foundation::URL& url) { started.push_back(url.string()); });
+  TalvoNewDownloadOverlay sheet(
+      "", [&](const std::string& text) { address = text; }, [&] { ++dismissed; },
+      [&](const foundation::URL& url) { started.push_back(url.string()); });
   ShownWidget shown(sheet);
   auto& field = sheet.addressField();
   TALVO_WAIT_UNTIL(gtk_widget_get_focus_child(GTK_WIDGET(field.gobj())) != nullptr);
@@ -210,35 +192,6 @@ TEST(NewDownloadSheet, StartsOnlyAnAcceptableAddressAndNeverClosesItself) {
   click(*close);
   EXPECT_EQ(dismissed, 1);
 }
-
-namespace {
-
-struct ListCalls {
-  std::vector<std::string> log;
-  std::map<foundation::UUID, foundation::URL> files;
-  BrowserDownloadsContentInputs inputs() {
-    BrowserDownloadsContentInputs in;
-    in.fileURL = [this](const foundation::UUID& id) -> std::optional<foundation::URL> {
-      const auto found = files.find(id);
-      if (found == files.end()) return std::nullopt;
-      return found->second;
-    };
-    in.togglePause = [this](const foundation::UUID&) { log.push_back("pause"); };
-    in.deleteDownload = [this](const foundation::UUID&) { log.push_back("delete"); };
-    in.retry = [this](const foundation::URL& url) { log.push_back("retry " + url.string()); };
-    in.openFile = [this](const foundation::URL& url) { log.push_back("open " + url.string()); };
-    in.share = [this](const foundation::URL& url) { log.push_back("share " + url.string()); };
-    return in;
-  }
-};
-
-DownloadRowView* rowOf(BrowserDownloadsContent& list, const foundation::UUID& id) {
-  for (auto* row : list.shownRows())
-    if (row->record()->id == id) return row;
-  return nullptr;
-}
-
-} // namespace
 
 TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   ListCalls calls;
@@ -276,9 +229,9 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   click(doneRow->shareButton());
   click(runningRow->pauseButton());
   click(failedRow->primaryButton());
-  EXPECT_EQ(calls.log, (std::vector<std::string>{"open file:///downloads/report.pdf",
-                                                  "share file:///downloads/report.pdf", "pause",
-                                                  "retry https://files.example/broken.zip"}));
+  EXPECT_EQ(calls.log,
+            (std::vector<std::string>{"open file:///downloads/report.pdf", "share file:///downloads/report.pdf",
+                                      "pause", "retry https://files.example/broken.zip"}));
 
   // The imported file's Retry, were it reached, says why it cannot be fetched.
   list.performPrimaryAction(imported);
@@ -300,7 +253,7 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
 TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   ListCalls calls;
   auto paused = record(Status::paused, "movie.mkv", "https://media.example/m", 500, 1'000, 0.5);
-  auto done = record(Status::completed, "gone.pdf", "https://files.example/gone.pdf", 10, 20);  // no local file
+  auto done = record(Status::completed, "gone.pdf", "https://files.example/gone.pdf", 10, 20); // no local file
   BrowserDownloadsContent list({paused, done}, calls.inputs());
   ShownWidget shown(list);
   TALVO_WAIT_UNTIL(list.shownRows().size() == 2);
@@ -323,7 +276,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
 
   // Items go through the row's action group, as the menu's clicks do.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.pause", nullptr);
-  gtk_widget_activate_action(GTK_WIDGET(doneRow->gobj()), "row.share", nullptr);  // disabled: nothing
+  gtk_widget_activate_action(GTK_WIDGET(doneRow->gobj()), "row.share", nullptr); // disabled: nothing
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
 
   // Delete asks with the record's title and the file name, and Cancel keeps it.
@@ -375,7 +328,7 @@ TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
   buttons.setState(true, true);
   EXPECT_TRUE(buttons.clearButton().get_sensitive());
   EXPECT_FALSE(buttons.addMenu().get_sensitive());
-  EXPECT_FALSE(buttons.item(2).get_sensitive());  // Wi-Fi: present, off
+  EXPECT_FALSE(buttons.item(2).get_sensitive()); // Wi-Fi: present, off
   EXPECT_EQ(buttons.item(2).get_name().raw(), "downloads.add.wifi");
   click(buttons.item(0));
   click(buttons.item(1));

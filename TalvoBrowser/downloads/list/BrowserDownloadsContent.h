@@ -35,13 +35,16 @@ struct BrowserDownloadsContentInputs {
 };
 
 class DownloadRowView;
+// The list's item for one record; a progress tick changes its values in place.
+class DownloadRowItem;
 
 class BrowserDownloadsContent : public Gtk::Box {
 public:
   BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads, BrowserDownloadsContentInputs inputs);
   ~BrowserDownloadsContent() override;
 
-  // New records: only the rows whose record or file changed are drawn again.
+  // New records: a record already listed keeps its item, and a row showing a
+  // record that changed takes the new values in place (its widgets stay).
   void update(std::vector<ostrel::BrowserDownloadRecord> downloads);
   const std::vector<ostrel::BrowserDownloadRecord>& downloads() const { return records; }
 
@@ -70,6 +73,8 @@ private:
   friend class DownloadRowView;
   void build();
   void applyTexts();
+  void replaceRows(std::vector<ostrel::BrowserDownloadRecord>& downloads,
+                   std::vector<std::optional<foundation::URL>>& nextFiles);
   void refreshEmptiness();
   void showAlert(const std::string& title, const std::string& message, bool deleteQuestion);
   void closeAlert();
@@ -77,6 +82,8 @@ private:
   BrowserDownloadsContentInputs inputs;
   std::vector<ostrel::BrowserDownloadRecord> records;
   std::vector<std::optional<foundation::URL>> files;
+  // The store's items, in the records' order.
+  std::vector<Glib::RefPtr<DownloadRowItem>> items;
   std::optional<ostrel::BrowserDownloadRecord> deleteTarget_;
   std::optional<std::string> openError_;
   std::unique_ptr<Gtk::MessageDialog> alert_;
@@ -88,11 +95,13 @@ private:
   sigc::connection languageChanged;
 };
 
-// One row; bound to a record by the list as rows scroll into view.
+// One row; the list hands it an item as rows scroll into view, and it follows
+// that item's changes until it is handed another one or none.
 class DownloadRowView : public Gtk::Box {
 public:
   explicit DownloadRowView(BrowserDownloadsContent& owner);
   ~DownloadRowView() override;
+  void show(const Glib::RefPtr<DownloadRowItem>& item);
   void bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& file);
 
   const ostrel::BrowserDownloadRecord* record() const { return bound ? &*bound : nullptr; }
@@ -113,10 +122,26 @@ public:
   void popupMenu(double x, double y);
 
 private:
+  void showItemValues();
   void rebuildMenu();
   void buildMenu();
 
+  // What the row shows apart from its progress: while it stays, a tick sets
+  // only the status line and the bar.
+  struct Look {
+    foundation::UUID id;
+    std::string fileName;
+    foundation::URL source;
+    ostrel::BrowserDownloadStatus status;
+    bool fileAvailable;
+    std::string languageTag;
+    bool operator==(const Look&) const = default;
+  };
+
   BrowserDownloadsContent& owner;
+  std::optional<Look> look;
+  Glib::RefPtr<DownloadRowItem> shown;
+  sigc::connection shownChanged;
   std::optional<ostrel::BrowserDownloadRecord> bound;
   std::optional<foundation::URL> file;
   Gtk::Image icon;
@@ -130,5 +155,6 @@ private:
   Gtk::Button shareButton_;
   Gtk::Button remove;
   Glib::RefPtr<Gio::SimpleActionGroup> menuActions;
-  Gtk::PopoverMenu menu;
+  // Made when it first opens: most rows never show it.
+  std::unique_ptr<Gtk::PopoverMenu> menu;
 };
