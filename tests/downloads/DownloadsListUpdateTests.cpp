@@ -83,7 +83,7 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
     std::int64_t bytes;
     double progress;
     std::string statusLine;
-    std::string pauseTooltip; // empty: the pause button is hidden
+    std::string pauseTooltip;  // empty: the pause button is hidden
   };
   const std::vector<Step> steps = {
       {Status::downloading, 750, 0.75, "Downloading · 750 byte", "Pause Download"},

@@ -73,8 +73,6 @@ private:
   friend class DownloadRowView;
   void build();
   void applyTexts();
-  void replaceRows(std::vector<ostrel::BrowserDownloadRecord>& downloads,
-                   std::vector<std::optional<foundation::URL>>& nextFiles);
   void refreshEmptiness();
   void showAlert(const std::string& title, const std::string& message, bool deleteQuestion);
   void closeAlert();
