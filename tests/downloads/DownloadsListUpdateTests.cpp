@@ -237,6 +237,8 @@ TEST(DownloadsListTicks, RowsTheListHandsOnAsItScrollsFollowOnlyTheRecordTheySho
   records.erase(records.begin() + recordCount / 4);
   tick();
   scrollTo(records.front(), 0);
+  TALVO_WAIT_UNTIL(std::all_of(records.begin(), records.begin() + runningCount,
+                               [&](const auto& running) { return rowOf(list, running.id) != nullptr; }));
   expectRowsShowTheirRecords(list, calls,
                              std::vector<BrowserDownloadRecord>(records.begin(), records.begin() + runningCount));
   tick();
