@@ -58,6 +58,16 @@ void expectRowsShowTheirRecords(BrowserDownloadsContent& list, ListCalls& calls,
   for (const auto& record : expectedOnScreen) EXPECT_TRUE(rowOf(list, record.id)) << record.fileName << " has no row";
 }
 
+// Rows on screen that still wait for their parts (the list builds a row's
+// widgets only once it is in view).
+int emptyRowsInView(Gtk::Widget& widget) {
+  if (auto* row = dynamic_cast<DownloadRowView*>(&widget)) return row->get_mapped() && !row->isBuilt() ? 1 : 0;
+  int count = 0;
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    count += emptyRowsInView(*child);
+  return count;
+}
+
 void advance(BrowserDownloadRecord& record, std::int64_t bytes) {
   record.bytesDownloaded = record.bytesDownloaded.value_or(0) + bytes;
   record.progress = std::min(1.0, static_cast<double>(*record.bytesDownloaded) / 10'000);
@@ -219,6 +229,7 @@ TEST(DownloadsListTicks, RowsTheListHandsOnAsItScrollsFollowOnlyTheRecordTheySho
                                 (adjustment->get_upper() - adjustment->get_page_size() - adjustment->get_lower()));
       return rowOf(list, target.id) != nullptr;
     }()));
+    TALVO_WAIT_UNTIL(emptyRowsInView(list) == 0);
   };
   const auto tick = [&] {
     for (int i = 0; i < runningCount; ++i) advance(records[i], 1'000);

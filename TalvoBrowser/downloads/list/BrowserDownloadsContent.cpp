@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "app/icons/SystemSymbol.h"
@@ -18,6 +19,7 @@ constexpr int listSidePadding = 24;
 constexpr int rowVerticalPadding = 7;
 constexpr int rowSpacing = 12;
 constexpr int iconSize = 22;
+constexpr int unbuiltRowHeight = 64;
 constexpr const char* rowNamePrefix = "downloads.desktop.row.";
 constexpr const char* menuGroup = "row";
 
@@ -66,13 +68,16 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, rowSpacing), owner(owner_) {
   set_margin_top(rowVerticalPadding);
   set_margin_bottom(rowVerticalPadding);
+  // The list makes rows for a couple of hundred records around the ones in view,
+  // maps them all at first and measures them all: until it is in view after a
+  // layout, a row is an empty box of a usual row's height.
+  set_size_request(-1, unbuiltRowHeight);
   gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
 
   showSymbol(icon, SystemSymbol::document, iconSize);
   icon.add_css_class("talvo-downloads-icon");
   icon.set_valign(Gtk::Align::CENTER);
   gtk_accessible_update_state(GTK_ACCESSIBLE(icon.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-  append(icon);
 
   details.set_hexpand(true);
   details.set_valign(Gtk::Align::CENTER);
@@ -92,7 +97,6 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
   status.set_wrap(true);
   progress.set_name("downloads.desktop.progress");
   details.append(progress);
-  append(details);
 
   pause.set_name("downloads.desktop.pause");
   primary.set_name("downloads.desktop.primary");
@@ -103,9 +107,8 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
   for (auto* button : {&pause, &primary, &shareButton_, &remove}) {
     button->add_css_class("flat");
     button->set_valign(Gtk::Align::CENTER);
-    // Shown by the first bind, after their texts are set.
+    // Shown once their texts are set.
     button->set_visible(false);
-    append(*button);
   }
   // Each handler works on copies: what it calls may update the list, and this row with it.
   pause.signal_clicked().connect([this] {
@@ -139,7 +142,29 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
   add_controller(secondary);
 }
 
+void DownloadRowView::on_map() {
+  Gtk::Box::on_map();
+  if (!built) owner.rowMapped(*this);
+}
+
+void DownloadRowView::on_unmap() {
+  owner.rowUnmapped(*this);
+  Gtk::Box::on_unmap();
+}
+
+void DownloadRowView::ensureBuilt() {
+  if (built) return;
+  built = true;
+  owner.rowUnmapped(*this);
+  set_size_request(-1, -1);
+  append(icon);
+  append(details);
+  for (auto* button : {&pause, &primary, &shareButton_, &remove}) append(*button);
+  if (bound) showValues();
+}
+
 DownloadRowView::~DownloadRowView() {
+  owner.rowUnmapped(*this);
   shownChanged.disconnect();
   if (menu) menu->unparent();
 }
@@ -164,13 +189,21 @@ void DownloadRowView::showItemValues() {
 }
 
 void DownloadRowView::bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& local) {
+  bound = record;
+  file = local;
+  const Glib::ustring rowName = rowNamePrefix + record.id.uuidString();
+  // A new name restyles the row and everything in it.
+  if (get_name() != rowName) set_name(rowName);
+  if (built) showValues();
+}
+
+void DownloadRowView::showValues() {
   using namespace downloadrows;
-  const bool available = local.has_value();
+  const auto& record = *bound;
+  const bool available = file.has_value();
   const std::string tag = AppLanguage::currentTag();
   Look next{record.id, record.fileName, record.sourceURL, record.status, available, tag};
   const bool sameLook = look == next;
-  bound = record;
-  file = local;
   status.set_text(statusText(record, available, tag));
   const bool running = isRunningStatus(record.status);
   if (running) {
@@ -180,14 +213,11 @@ void DownloadRowView::bind(const ostrel::BrowserDownloadRecord& record, const st
   if (sameLook) return;
 
   look = std::move(next);
-  const Glib::ustring rowName = rowNamePrefix + record.id.uuidString();
-  // A new name restyles the row and everything in it.
-  if (get_name() != rowName) set_name(rowName);
   name.set_text(record.fileName);
   source.set_text(sourceLabel(record, tag));
   progress.set_visible(running);
-  if (running) setAccessibleLabel(progress, AppLanguage::localized("collection.downloadProgress"));
   if (running) {
+    setAccessibleLabel(progress, AppLanguage::localized("collection.downloadProgress"));
     const bool paused = record.status == ostrel::BrowserDownloadStatus::paused;
     const Glib::ustring icon = std::string(themeIconName(paused ? SystemSymbol::play : SystemSymbol::pause));
     if (pause.get_icon_name() != icon) pause.set_icon_name(icon);
@@ -297,6 +327,7 @@ BrowserDownloadsContent::BrowserDownloadsContent(std::vector<ostrel::BrowserDown
 
 BrowserDownloadsContent::~BrowserDownloadsContent() {
   languageChanged.disconnect();
+  stopFollowingLayout();
   closeAlert();
   gone.emit();
 }
@@ -336,6 +367,42 @@ void BrowserDownloadsContent::build() {
   emptyNotice.set_vexpand(true);
   emptyNotice.set_hexpand(true);
   append(emptyNotice);
+}
+
+void BrowserDownloadsContent::on_realize() {
+  Gtk::Box::on_realize();
+  // Connected after the window's own handler: it runs once the list has placed
+  // its rows, and rows it builds make the frame lay out again before painting.
+  if (auto clock = get_frame_clock()) {
+    layoutClock = clock->gobj();
+    layoutDone = g_signal_connect_swapped(layoutClock, "layout", G_CALLBACK(+[](BrowserDownloadsContent* self) {
+                                            self->buildMappedRows();
+                                          }),
+                                          this);
+  }
+  buildMappedRows();
+}
+
+void BrowserDownloadsContent::on_unrealize() {
+  stopFollowingLayout();
+  Gtk::Box::on_unrealize();
+}
+
+void BrowserDownloadsContent::stopFollowingLayout() {
+  if (layoutClock && layoutDone) g_signal_handler_disconnect(layoutClock, layoutDone);
+  layoutClock = nullptr;
+  layoutDone = 0;
+}
+
+void BrowserDownloadsContent::rowMapped(DownloadRowView& row) { mappedUnbuilt.insert(&row); }
+
+void BrowserDownloadsContent::rowUnmapped(DownloadRowView& row) { mappedUnbuilt.erase(&row); }
+
+void BrowserDownloadsContent::buildMappedRows() {
+  // Rows the list placed out of view were unmapped by now.
+  const auto rows = std::exchange(mappedUnbuilt, {});
+  for (auto* row : rows)
+    if (row->get_mapped()) row->ensureBuilt();
 }
 
 void BrowserDownloadsContent::applyTexts() {
@@ -412,7 +479,7 @@ std::vector<DownloadRowView*> BrowserDownloadsContent::shownRows() const {
   std::vector<DownloadRowView*> rows;
   std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
     if (auto* row = dynamic_cast<DownloadRowView*>(&widget)) {
-      if (row->record() && row->get_mapped()) rows.push_back(row);
+      if (row->record() && row->get_mapped() && row->isBuilt()) rows.push_back(row);
       return;
     }
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collect(*child);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "browser-model/BrowserDownloadRecord.h"
@@ -69,9 +70,17 @@ public:
   // Rows drawn now (the list builds only those in view).
   std::vector<DownloadRowView*> shownRows() const;
 
+protected:
+  void on_realize() override;
+  void on_unrealize() override;
+
 private:
   friend class DownloadRowView;
   void build();
+  void rowMapped(DownloadRowView& row);
+  void rowUnmapped(DownloadRowView& row);
+  void buildMappedRows();
+  void stopFollowingLayout();
   void applyTexts();
   void refreshEmptiness();
   void showAlert(const std::string& title, const std::string& message, bool deleteQuestion);
@@ -86,11 +95,16 @@ private:
   std::optional<std::string> openError_;
   std::unique_ptr<Gtk::MessageDialog> alert_;
 
+  // Rows mapped before they were built; those still mapped after the frame's
+  // layout are in view. Declared before the list: its rows leave this set as they go.
+  std::unordered_set<DownloadRowView*> mappedUnbuilt;
   Glib::RefPtr<Gio::ListStore<Glib::Object>> store;
   Gtk::ListView list;
   Gtk::ScrolledWindow scroller;
   Gtk::Label emptyNotice;
   sigc::connection languageChanged;
+  GdkFrameClock* layoutClock = nullptr;
+  gulong layoutDone = 0;
 };
 
 // One row; the list hands it an item as rows scroll into view, and it follows
@@ -103,6 +117,8 @@ public:
   void bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& file);
 
   const ostrel::BrowserDownloadRecord* record() const { return bound ? &*bound : nullptr; }
+  // Its parts have joined it: it has been in view.
+  bool isBuilt() const { return built; }
   Gtk::Label& statusLine() { return status; }
   Gtk::ProgressBar& progressBar() { return progress; }
   Gtk::Button& pauseButton() { return pause; }
@@ -119,8 +135,15 @@ public:
   void activateMenuItem(const std::string& action);
   void popupMenu(double x, double y);
 
+protected:
+  void on_map() override;
+  void on_unmap() override;
+
 private:
+  friend class BrowserDownloadsContent;
+  void ensureBuilt();
   void showItemValues();
+  void showValues();
   void rebuildMenu();
   void buildMenu();
 
@@ -137,6 +160,8 @@ private:
   };
 
   BrowserDownloadsContent& owner;
+  // The parts join the row when it first shows.
+  bool built = false;
   std::optional<Look> look;
   Glib::RefPtr<DownloadRowItem> shown;
   sigc::connection shownChanged;
