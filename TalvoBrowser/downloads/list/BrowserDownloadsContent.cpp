@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "app/icons/SystemSymbol.h"
@@ -144,18 +143,35 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
 
 void DownloadRowView::on_map() {
   Gtk::Box::on_map();
-  if (!built) owner.rowMapped(*this);
+  if (built || layoutClock) return;
+  // Connected after the window's own handler: it runs once the list has placed
+  // its rows, and building makes the frame lay out again before it paints.
+  layoutClock = get_frame_clock();
+  if (!layoutClock) return;
+  laidOut = g_signal_connect_swapped(layoutClock->gobj(), "layout", G_CALLBACK(+[](DownloadRowView* row) {
+                                       row->stopWaitingForLayout();
+                                       // Rows the list placed out of view were unmapped by now.
+                                       if (row->get_mapped()) row->ensureBuilt();
+                                     }),
+                                     this);
+  // A row mapped while the list lays out joins the next round of this frame's layout.
+  layoutClock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
 }
 
 void DownloadRowView::on_unmap() {
-  owner.rowUnmapped(*this);
+  stopWaitingForLayout();
   Gtk::Box::on_unmap();
+}
+
+void DownloadRowView::stopWaitingForLayout() {
+  if (layoutClock) g_signal_handler_disconnect(layoutClock->gobj(), laidOut);
+  layoutClock.reset();
+  laidOut = 0;
 }
 
 void DownloadRowView::ensureBuilt() {
   if (built) return;
   built = true;
-  owner.rowUnmapped(*this);
   set_size_request(-1, -1);
   append(icon);
   append(details);
@@ -164,7 +180,7 @@ void DownloadRowView::ensureBuilt() {
 }
 
 DownloadRowView::~DownloadRowView() {
-  owner.rowUnmapped(*this);
+  stopWaitingForLayout();
   shownChanged.disconnect();
   if (menu) menu->unparent();
 }
@@ -327,7 +343,6 @@ BrowserDownloadsContent::BrowserDownloadsContent(std::vector<ostrel::BrowserDown
 
 BrowserDownloadsContent::~BrowserDownloadsContent() {
   languageChanged.disconnect();
-  stopFollowingLayout();
   closeAlert();
   gone.emit();
 }
@@ -367,42 +382,6 @@ void BrowserDownloadsContent::build() {
   emptyNotice.set_vexpand(true);
   emptyNotice.set_hexpand(true);
   append(emptyNotice);
-}
-
-void BrowserDownloadsContent::on_realize() {
-  Gtk::Box::on_realize();
-  // Connected after the window's own handler: it runs once the list has placed
-  // its rows, and rows it builds make the frame lay out again before painting.
-  if (auto clock = get_frame_clock()) {
-    layoutClock = clock->gobj();
-    layoutDone = g_signal_connect_swapped(layoutClock, "layout", G_CALLBACK(+[](BrowserDownloadsContent* self) {
-                                            self->buildMappedRows();
-                                          }),
-                                          this);
-  }
-  buildMappedRows();
-}
-
-void BrowserDownloadsContent::on_unrealize() {
-  stopFollowingLayout();
-  Gtk::Box::on_unrealize();
-}
-
-void BrowserDownloadsContent::stopFollowingLayout() {
-  if (layoutClock && layoutDone) g_signal_handler_disconnect(layoutClock, layoutDone);
-  layoutClock = nullptr;
-  layoutDone = 0;
-}
-
-void BrowserDownloadsContent::rowMapped(DownloadRowView& row) { mappedUnbuilt.insert(&row); }
-
-void BrowserDownloadsContent::rowUnmapped(DownloadRowView& row) { mappedUnbuilt.erase(&row); }
-
-void BrowserDownloadsContent::buildMappedRows() {
-  // Rows the list placed out of view were unmapped by now.
-  const auto rows = std::exchange(mappedUnbuilt, {});
-  for (auto* row : rows)
-    if (row->get_mapped()) row->ensureBuilt();
 }
 
 void BrowserDownloadsContent::applyTexts() {

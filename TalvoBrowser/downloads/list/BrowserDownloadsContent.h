@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "browser-model/BrowserDownloadRecord.h"
@@ -70,17 +69,9 @@ public:
   // Rows drawn now (the list builds only those in view).
   std::vector<DownloadRowView*> shownRows() const;
 
-protected:
-  void on_realize() override;
-  void on_unrealize() override;
-
 private:
   friend class DownloadRowView;
   void build();
-  void rowMapped(DownloadRowView& row);
-  void rowUnmapped(DownloadRowView& row);
-  void buildMappedRows();
-  void stopFollowingLayout();
   void applyTexts();
   void refreshEmptiness();
   void showAlert(const std::string& title, const std::string& message, bool deleteQuestion);
@@ -95,16 +86,11 @@ private:
   std::optional<std::string> openError_;
   std::unique_ptr<Gtk::MessageDialog> alert_;
 
-  // Rows mapped before they were built; those still mapped after the frame's
-  // layout are in view. Declared before the list: its rows leave this set as they go.
-  std::unordered_set<DownloadRowView*> mappedUnbuilt;
   Glib::RefPtr<Gio::ListStore<Glib::Object>> store;
   Gtk::ListView list;
   Gtk::ScrolledWindow scroller;
   Gtk::Label emptyNotice;
   sigc::connection languageChanged;
-  GdkFrameClock* layoutClock = nullptr;
-  gulong layoutDone = 0;
 };
 
 // One row; the list hands it an item as rows scroll into view, and it follows
@@ -140,8 +126,8 @@ protected:
   void on_unmap() override;
 
 private:
-  friend class BrowserDownloadsContent;
   void ensureBuilt();
+  void stopWaitingForLayout();
   void showItemValues();
   void showValues();
   void rebuildMenu();
@@ -160,8 +146,12 @@ private:
   };
 
   BrowserDownloadsContent& owner;
-  // The parts join the row when it first shows.
+  // The parts join the row once it is in view after a layout: the list makes
+  // rows for a couple of hundred records around the ones in view and maps them
+  // all at first.
   bool built = false;
+  Glib::RefPtr<Gdk::FrameClock> layoutClock;
+  gulong laidOut = 0;
   std::optional<Look> look;
   Glib::RefPtr<DownloadRowItem> shown;
   sigc::connection shownChanged;
