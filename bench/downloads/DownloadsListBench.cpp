@@ -112,7 +112,8 @@ int main() {
     const auto start = Clock::now();
     BrowserDownloadsContent list(records, {});
     window.set_child(list);
-    untilDrawn(window, list, "downloads.desktop.row.");
+    // A row's status line joins the row when the row is built for view.
+    untilDrawn(window, list, "downloads.desktop.status");
     const double first = std::chrono::duration<double>(Clock::now() - start).count();
     // The tick: each running record moves on.
     auto next = records;

@@ -1,6 +1,8 @@
 #include "downloads/list/BrowserDownloadsContent.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
@@ -16,6 +18,7 @@ constexpr int listSidePadding = 24;
 constexpr int rowVerticalPadding = 7;
 constexpr int rowSpacing = 12;
 constexpr int iconSize = 22;
+constexpr int unbuiltRowHeight = 64;
 constexpr const char* rowNamePrefix = "downloads.desktop.row.";
 constexpr const char* menuGroup = "row";
 
@@ -24,29 +27,39 @@ struct RowValues {
   std::optional<foundation::URL> file;
 };
 
-class RowObject : public Glib::Object {
-public:
-  static Glib::RefPtr<RowObject> create(RowValues values) {
-    return Glib::make_refptr_for_instance<RowObject>(new RowObject(std::move(values)));
-  }
-  RowValues values;
-
-protected:
-  explicit RowObject(RowValues given) : Glib::ObjectBase(typeid(RowObject)), values(std::move(given)) {}
-};
-
 void setAccessibleValueText(Gtk::Widget& widget, const std::string& text) {
   gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, text.c_str(), -1);
 }
 
-void labelIconButton(Gtk::Button& button, const std::string& key, const std::string& fileName) {
+// GTK asks the X server where the pointer is each time a shown widget's
+// tooltip is set: a button takes its text while still hidden, and an
+// unchanged text is not set again.
+void showButton(Gtk::Button& button, bool visible, const std::string& tooltip) {
+  if (visible && button.get_tooltip_text().raw() != tooltip) button.set_tooltip_text(tooltip);
+  button.set_visible(visible);
+}
+
+void showIconButton(Gtk::Button& button, bool visible, const std::string& key, const std::string& fileName) {
   const std::string text = AppLanguage::localized(key);
-  button.set_tooltip_text(text);
+  showButton(button, visible, text);
   setAccessibleLabel(button, text);
   setAccessibleValueText(button, fileName);
 }
 
 } // namespace
+
+class DownloadRowItem : public Glib::Object {
+public:
+  static Glib::RefPtr<DownloadRowItem> create(RowValues values) {
+    return Glib::make_refptr_for_instance<DownloadRowItem>(new DownloadRowItem(std::move(values)));
+  }
+  RowValues values;
+  // The values changed in place; the row showing the item, if any, follows.
+  sigc::signal<void()> changed;
+
+protected:
+  explicit DownloadRowItem(RowValues given) : Glib::ObjectBase(typeid(DownloadRowItem)), values(std::move(given)) {}
+};
 
 // Row ------------------------------------------------------------------------
 
@@ -54,13 +67,16 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, rowSpacing), owner(owner_) {
   set_margin_top(rowVerticalPadding);
   set_margin_bottom(rowVerticalPadding);
+  // The list makes rows for a couple of hundred records around the ones in view,
+  // maps them all at first and measures them all: until it is in view after a
+  // layout, a row is an empty box of a usual row's height.
+  set_size_request(-1, unbuiltRowHeight);
   gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
 
   showSymbol(icon, SystemSymbol::document, iconSize);
   icon.add_css_class("talvo-downloads-icon");
   icon.set_valign(Gtk::Align::CENTER);
   gtk_accessible_update_state(GTK_ACCESSIBLE(icon.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-  append(icon);
 
   details.set_hexpand(true);
   details.set_valign(Gtk::Align::CENTER);
@@ -80,7 +96,6 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
   status.set_wrap(true);
   progress.set_name("downloads.desktop.progress");
   details.append(progress);
-  append(details);
 
   pause.set_name("downloads.desktop.pause");
   primary.set_name("downloads.desktop.primary");
@@ -91,17 +106,28 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
   for (auto* button : {&pause, &primary, &shareButton_, &remove}) {
     button->add_css_class("flat");
     button->set_valign(Gtk::Align::CENTER);
-    append(*button);
+    // Shown once their texts are set.
+    button->set_visible(false);
   }
+  // Each handler works on copies: what it calls may update the list, and this row with it.
   pause.signal_clicked().connect([this] {
-    if (bound && owner.inputs.togglePause) owner.inputs.togglePause(bound->id);
+    if (!bound || !owner.inputs.togglePause) return;
+    const auto id = bound->id;
+    owner.inputs.togglePause(id);
   });
   primary.signal_clicked().connect([this] {
-    if (bound) owner.performPrimaryAction(*bound);
+    if (!bound) return;
+    const auto record = *bound;
+    owner.performPrimaryAction(record);
   });
-  shareButton_.signal_clicked().connect([this] { owner.shareDownload(file); });
+  shareButton_.signal_clicked().connect([this] {
+    const auto shared = file;
+    owner.shareDownload(shared);
+  });
   remove.signal_clicked().connect([this] {
-    if (bound) owner.requestDelete(*bound);
+    if (!bound) return;
+    const auto record = *bound;
+    owner.requestDelete(record);
   });
 
   menuActions = Gio::SimpleActionGroup::create();
@@ -109,50 +135,122 @@ DownloadRowView::DownloadRowView(BrowserDownloadsContent& owner_)
     menuActions->add_action(action, [this, action = std::string(action)] { activateMenuItem(action); });
   }
   insert_action_group(menuGroup, menuActions);
-  menu.set_parent(*this);
-  menu.set_has_arrow(false);
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
   secondary->signal_pressed().connect([this](int, double x, double y) { popupMenu(x, y); });
   add_controller(secondary);
 }
 
-DownloadRowView::~DownloadRowView() { menu.unparent(); }
+void DownloadRowView::on_map() {
+  Gtk::Box::on_map();
+  if (built || layoutClock) return;
+  // Connected after the window's own handler: it runs once the list has placed
+  // its rows, and building makes the frame lay out again before it paints.
+  layoutClock = get_frame_clock();
+  if (!layoutClock) return;
+  laidOut = g_signal_connect_swapped(layoutClock->gobj(), "layout", G_CALLBACK(+[](DownloadRowView* row) {
+                                       row->stopWaitingForLayout();
+                                       // Rows the list placed out of view were unmapped by now.
+                                       if (row->get_mapped()) row->ensureBuilt();
+                                     }),
+                                     this);
+  // A row mapped while the list lays out joins the next round of this frame's layout.
+  layoutClock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+}
+
+void DownloadRowView::on_unmap() {
+  stopWaitingForLayout();
+  Gtk::Box::on_unmap();
+}
+
+void DownloadRowView::stopWaitingForLayout() {
+  if (layoutClock) g_signal_handler_disconnect(layoutClock->gobj(), laidOut);
+  layoutClock.reset();
+  laidOut = 0;
+}
+
+void DownloadRowView::ensureBuilt() {
+  if (built) return;
+  built = true;
+  set_size_request(-1, -1);
+  append(icon);
+  append(details);
+  for (auto* button : {&pause, &primary, &shareButton_, &remove}) append(*button);
+  if (bound) showValues();
+}
+
+DownloadRowView::~DownloadRowView() {
+  stopWaitingForLayout();
+  shownChanged.disconnect();
+  if (menu) menu->unparent();
+}
+
+void DownloadRowView::show(const Glib::RefPtr<DownloadRowItem>& item) {
+  shownChanged.disconnect();
+  shown = item;
+  if (!shown) {
+    // Let go of the record: a click on a row between two items does nothing.
+    bound.reset();
+    file.reset();
+    if (menu) menu->popdown();
+    return;
+  }
+  // The row is a trackable: the slot goes with it, and with the item's signal.
+  shownChanged = shown->changed.connect(sigc::mem_fun(*this, &DownloadRowView::showItemValues));
+  showItemValues();
+}
+
+void DownloadRowView::showItemValues() {
+  if (shown) bind(shown->values.record, shown->values.file);
+}
 
 void DownloadRowView::bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& local) {
-  using namespace downloadrows;
   bound = record;
   file = local;
-  const bool available = local.has_value();
-  const std::string tag = AppLanguage::currentTag();
-  set_name(rowNamePrefix + record.id.uuidString());
-  name.set_text(record.fileName);
-  source.set_text(sourceLabel(record, tag));
-  status.set_text(statusText(record, available, tag));
+  const Glib::ustring rowName = rowNamePrefix + record.id.uuidString();
+  // A new name restyles the row and everything in it.
+  if (get_name() != rowName) set_name(rowName);
+  if (built) showValues();
+}
 
+void DownloadRowView::showValues() {
+  using namespace downloadrows;
+  const auto& record = *bound;
+  const bool available = file.has_value();
+  const std::string tag = AppLanguage::currentTag();
+  Look next{record.id, record.fileName, record.sourceURL, record.status, available, tag};
+  const bool sameLook = look == next;
+  status.set_text(statusText(record, available, tag));
   const bool running = isRunningStatus(record.status);
-  progress.set_visible(running);
   if (running) {
     progress.set_fraction(std::clamp(record.progress, 0.0, 1.0));
-    setAccessibleLabel(progress, AppLanguage::localized("collection.downloadProgress"));
     setAccessibleValueText(progress, percentText(record.progress, tag));
   }
-  pause.set_visible(running);
-  primary.set_visible(!running);
+  if (sameLook) return;
+
+  look = std::move(next);
+  name.set_text(record.fileName);
+  source.set_text(sourceLabel(record, tag));
+  progress.set_visible(running);
   if (running) {
+    setAccessibleLabel(progress, AppLanguage::localized("collection.downloadProgress"));
     const bool paused = record.status == ostrel::BrowserDownloadStatus::paused;
-    showSymbol(pause, paused ? SystemSymbol::play : SystemSymbol::pause);
-    labelIconButton(pause, paused ? "collection.resumeDownload" : "collection.pauseDownload", record.fileName);
+    const Glib::ustring icon = std::string(themeIconName(paused ? SystemSymbol::play : SystemSymbol::pause));
+    if (pause.get_icon_name() != icon) pause.set_icon_name(icon);
+    showIconButton(pause, true, paused ? "collection.resumeDownload" : "collection.pauseDownload", record.fileName);
   } else {
+    pause.set_visible(false);
+  }
+  if (!running) {
     const std::string title = AppLanguage::localized(primaryTitleKey(record.status));
     primary.set_label(title);
-    primary.set_tooltip_text(title);
     setAccessibleValueText(primary, record.fileName);
     primary.set_sensitive(canPerformPrimaryAction(record, available));
   }
+  showButton(primary, !running, primary.get_label());
   shareButton_.set_sensitive(canShare(record, available));
-  labelIconButton(shareButton_, "collection.share", record.fileName);
-  labelIconButton(remove, "common.delete", record.fileName);
+  showIconButton(shareButton_, true, "collection.share", record.fileName);
+  showIconButton(remove, true, "common.delete", record.fileName);
   rebuildMenu();
 }
 
@@ -183,33 +281,45 @@ void DownloadRowView::buildMenu() {
   auto actionsSection = Gio::Menu::create();
   auto deleteSection = Gio::Menu::create();
   for (const auto& item : menuItems()) {
-    auto entry = Gio::MenuItem::create(AppLanguage::localized(item.titleKey), std::string(menuGroup) + "." + item.action);
+    auto entry =
+        Gio::MenuItem::create(AppLanguage::localized(item.titleKey), std::string(menuGroup) + "." + item.action);
     (item.action == "delete" ? deleteSection : actionsSection)->append_item(entry);
     if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(menuActions->lookup_action(item.action)))
       action->set_enabled(item.enabled);
   }
   model->append_section(actionsSection);
   model->append_section(deleteSection);
-  menu.set_menu_model(model);
+  if (!menu) {
+    menu = std::make_unique<Gtk::PopoverMenu>();
+    menu->set_parent(*this);
+    menu->set_has_arrow(false);
+  }
+  menu->set_menu_model(model);
 }
 
 void DownloadRowView::activateMenuItem(const std::string& action) {
   if (!bound) return;
   const auto items = menuItems();
-  const auto item = std::find_if(items.begin(), items.end(), [&](const MenuItem& each) { return each.action == action; });
+  const auto item =
+      std::find_if(items.begin(), items.end(), [&](const MenuItem& each) { return each.action == action; });
   if (item == items.end() || !item->enabled) return;
   const auto record = *bound;
-  if (action == "primary") owner.performPrimaryAction(record);
-  else if (action == "pause" && owner.inputs.togglePause) owner.inputs.togglePause(record.id);
-  else if (action == "share") owner.shareDownload(file);
-  else if (action == "delete") owner.requestDelete(record);
+  const auto shared = file;
+  if (action == "primary")
+    owner.performPrimaryAction(record);
+  else if (action == "pause" && owner.inputs.togglePause)
+    owner.inputs.togglePause(record.id);
+  else if (action == "share")
+    owner.shareDownload(shared);
+  else if (action == "delete")
+    owner.requestDelete(record);
 }
 
 void DownloadRowView::popupMenu(double x, double y) {
   if (!bound) return;
   buildMenu();
-  menu.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-  menu.popup();
+  menu->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  menu->popup();
 }
 
 // List -----------------------------------------------------------------------
@@ -226,10 +336,8 @@ BrowserDownloadsContent::BrowserDownloadsContent(std::vector<ostrel::BrowserDown
   applyTexts();
   languageChanged = AppLanguage::signalChanged().connect([this] {
     applyTexts();
-    // Status words and sizes follow the language: every row is drawn again.
-    std::vector<Glib::RefPtr<Glib::Object>> rows;
-    for (std::size_t i = 0; i < records.size(); ++i) rows.push_back(RowObject::create({records[i], files[i]}));
-    store->splice(0, store->get_n_items(), rows);
+    // Status words and sizes follow the language: the shown rows take them in place.
+    for (const auto& item : items) item->changed.emit();
   });
 }
 
@@ -249,10 +357,14 @@ void BrowserDownloadsContent::build() {
     item->set_selectable(false);
     item->set_child(*Gtk::make_managed<DownloadRowView>(*this));
   });
+  // The list hands a row widget from item to item as it scrolls and as the
+  // store changes: the row follows only the item it is bound to now.
   factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto row = std::dynamic_pointer_cast<RowObject>(item->get_item());
-    auto* view = dynamic_cast<DownloadRowView*>(item->get_child());
-    if (row && view) view->bind(row->values.record, row->values.file);
+    if (auto* view = dynamic_cast<DownloadRowView*>(item->get_child()))
+      view->show(std::dynamic_pointer_cast<DownloadRowItem>(item->get_item()));
+  });
+  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (auto* view = dynamic_cast<DownloadRowView*>(item->get_child())) view->show({});
   });
   list.set_name("downloads.list");
   list.add_css_class("talvo-downloads-list");
@@ -272,7 +384,9 @@ void BrowserDownloadsContent::build() {
   append(emptyNotice);
 }
 
-void BrowserDownloadsContent::applyTexts() { emptyNotice.set_text(AppLanguage::localized("collection.downloadsEmpty")); }
+void BrowserDownloadsContent::applyTexts() {
+  emptyNotice.set_text(AppLanguage::localized("collection.downloadsEmpty"));
+}
 
 void BrowserDownloadsContent::refreshEmptiness() {
   const bool empty = records.empty();
@@ -281,43 +395,61 @@ void BrowserDownloadsContent::refreshEmptiness() {
 }
 
 void BrowserDownloadsContent::update(std::vector<ostrel::BrowserDownloadRecord> downloads) {
-  const bool sameRows = downloads.size() == records.size() &&
-                        std::equal(downloads.begin(), downloads.end(), records.begin(),
-                                   [](const auto& a, const auto& b) { return a.id == b.id; });
-  // The local file is asked again for records that changed (a tick asks only the running ones).
+  std::unordered_map<foundation::UUID, std::size_t> listed;
+  listed.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) listed.try_emplace(records[i].id, i);
+
+  // A record already listed keeps its item; the local file is asked again only for records that changed.
   std::vector<std::optional<foundation::URL>> nextFiles;
+  std::vector<Glib::RefPtr<DownloadRowItem>> nextItems;
+  std::vector<bool> changed;
   nextFiles.reserve(downloads.size());
-  for (std::size_t i = 0; i < downloads.size(); ++i) {
-    if (sameRows && downloads[i] == records[i]) nextFiles.push_back(files[i]);
-    else nextFiles.push_back(inputs.fileURL ? inputs.fileURL(downloads[i].id) : std::nullopt);
-  }
-  if (sameRows) {
-    // A progress tick: only the rows that changed are bound again.
-    for (std::size_t i = 0; i < downloads.size(); ++i) {
-      if (downloads[i] == records[i] && nextFiles[i] == files[i]) continue;
-      store->splice(static_cast<guint>(i), 1, {RowObject::create({downloads[i], nextFiles[i]})});
+  nextItems.reserve(downloads.size());
+  changed.reserve(downloads.size());
+  for (const auto& record : downloads) {
+    const auto found = listed.find(record.id);
+    if (found == listed.end()) {
+      nextFiles.push_back(inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt);
+      nextItems.push_back(DownloadRowItem::create({record, nextFiles.back()}));
+      changed.push_back(false);
+      continue;
     }
-  } else {
-    // Only the changed middle is replaced, so the list keeps its scroll place.
-    std::size_t prefix = 0;
-    while (prefix < downloads.size() && prefix < records.size() && downloads[prefix] == records[prefix] &&
-           nextFiles[prefix] == files[prefix])
-      ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < downloads.size() - prefix && suffix < records.size() - prefix &&
-           downloads[downloads.size() - 1 - suffix] == records[records.size() - 1 - suffix] &&
-           nextFiles[downloads.size() - 1 - suffix] == files[records.size() - 1 - suffix])
-      ++suffix;
-    std::vector<Glib::RefPtr<Glib::Object>> inserted;
-    for (std::size_t i = prefix; i < downloads.size() - suffix; ++i)
-      inserted.push_back(RowObject::create({downloads[i], nextFiles[i]}));
-    store->splice(static_cast<guint>(prefix), static_cast<guint>(records.size() - prefix - suffix), inserted);
+    const std::size_t old = found->second;
+    // Each item goes to one record, should an id come twice.
+    listed.erase(found);
+    const bool same = records[old] == record;
+    nextFiles.push_back(same ? files[old] : (inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt));
+    nextItems.push_back(items[old]);
+    changed.push_back(!same || nextFiles.back() != files[old]);
   }
+
+  // The store changes only where items came, went or moved, so the list keeps its
+  // scroll place and every other row its widgets.
+  std::size_t prefix = 0;
+  while (prefix < nextItems.size() && prefix < items.size() && nextItems[prefix] == items[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < nextItems.size() - prefix && suffix < items.size() - prefix &&
+         nextItems[nextItems.size() - 1 - suffix] == items[items.size() - 1 - suffix])
+    ++suffix;
+  const bool reordered = prefix != nextItems.size() || nextItems.size() != items.size();
+  // The old items stay referenced here until the store has let go of them.
+  auto previous = std::exchange(items, std::move(nextItems));
   records = std::move(downloads);
   files = std::move(nextFiles);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (changed[i]) items[i]->values = {records[i], files[i]};
+  if (reordered) {
+    std::vector<Glib::RefPtr<Glib::Object>> inserted(items.begin() + static_cast<std::ptrdiff_t>(prefix),
+                                                     items.end() - static_cast<std::ptrdiff_t>(suffix));
+    store->splice(static_cast<guint>(prefix), static_cast<guint>(previous.size() - prefix - suffix), inserted);
+  }
+  // A tick: the rows showing these items take the new values in place.
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (changed[i]) items[i]->changed.emit();
+
   // A record that went away takes its question with it.
-  if (deleteTarget_ && std::none_of(records.begin(), records.end(),
-                                    [&](const auto& record) { return record.id == deleteTarget_->id; }))
+  if (deleteTarget_ &&
+      std::none_of(records.begin(), records.end(), [&](const auto& record) { return record.id == deleteTarget_->id; }))
     cancelDelete();
   refreshEmptiness();
 }
@@ -326,7 +458,7 @@ std::vector<DownloadRowView*> BrowserDownloadsContent::shownRows() const {
   std::vector<DownloadRowView*> rows;
   std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
     if (auto* row = dynamic_cast<DownloadRowView*>(&widget)) {
-      if (row->record() && row->get_mapped()) rows.push_back(row);
+      if (row->record() && row->get_mapped() && row->isBuilt()) rows.push_back(row);
       return;
     }
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collect(*child);
@@ -344,9 +476,12 @@ void BrowserDownloadsContent::performPrimaryAction(const ostrel::BrowserDownload
     showAlert(AppLanguage::localized("reader.importFailedTitle"),
               AppLanguage::localized("download.importedFileMissing"), false);
   } else if (const auto* open = std::get_if<OpenDownloadedFile>(&action)) {
-    if (open->route == DownloadOpenRoute::readerBook && inputs.openReaderBook) inputs.openReaderBook(record, open->file);
-    else if (open->route == DownloadOpenRoute::game && inputs.openGame) inputs.openGame(open->file);
-    else if (inputs.openFile) inputs.openFile(open->file);
+    if (open->route == DownloadOpenRoute::readerBook && inputs.openReaderBook)
+      inputs.openReaderBook(record, open->file);
+    else if (open->route == DownloadOpenRoute::game && inputs.openGame)
+      inputs.openGame(open->file);
+    else if (inputs.openFile)
+      inputs.openFile(open->file);
   }
 }
 
@@ -383,8 +518,8 @@ void BrowserDownloadsContent::showOpenFailure() {
 void BrowserDownloadsContent::showAlert(const std::string& title, const std::string& message, bool deleteQuestion) {
   closeAlert();
   if (!deleteQuestion) openError_ = message;
-  alert_ = std::make_unique<Gtk::MessageDialog>(title, false, deleteQuestion ? Gtk::MessageType::QUESTION
-                                                                             : Gtk::MessageType::ERROR,
+  alert_ = std::make_unique<Gtk::MessageDialog>(title, false,
+                                                deleteQuestion ? Gtk::MessageType::QUESTION : Gtk::MessageType::ERROR,
                                                 Gtk::ButtonsType::NONE, true);
   alert_->set_name(deleteQuestion ? "downloads.deleteAlert" : "downloads.errorAlert");
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) alert_->set_transient_for(*window);
@@ -400,9 +535,12 @@ void BrowserDownloadsContent::showAlert(const std::string& title, const std::str
     // The dialog is in its own handler: it goes on the next turn.
     Glib::signal_idle().connect_once(sigc::track_obj(
         [this, deleteQuestion, response] {
-          if (!deleteQuestion) dismissError();
-          else if (response == Gtk::ResponseType::ACCEPT) confirmDelete();
-          else cancelDelete();
+          if (!deleteQuestion)
+            dismissError();
+          else if (response == Gtk::ResponseType::ACCEPT)
+            confirmDelete();
+          else
+            cancelDelete();
         },
         *this));
   });

@@ -35,13 +35,16 @@ struct BrowserDownloadsContentInputs {
 };
 
 class DownloadRowView;
+// The list's item for one record; a progress tick changes its values in place.
+class DownloadRowItem;
 
 class BrowserDownloadsContent : public Gtk::Box {
 public:
   BrowserDownloadsContent(std::vector<ostrel::BrowserDownloadRecord> downloads, BrowserDownloadsContentInputs inputs);
   ~BrowserDownloadsContent() override;
 
-  // New records: only the rows whose record or file changed are drawn again.
+  // New records: a record already listed keeps its item, and a row showing a
+  // record that changed takes the new values in place (its widgets stay).
   void update(std::vector<ostrel::BrowserDownloadRecord> downloads);
   const std::vector<ostrel::BrowserDownloadRecord>& downloads() const { return records; }
 
@@ -77,6 +80,8 @@ private:
   BrowserDownloadsContentInputs inputs;
   std::vector<ostrel::BrowserDownloadRecord> records;
   std::vector<std::optional<foundation::URL>> files;
+  // The store's items, in the records' order.
+  std::vector<Glib::RefPtr<DownloadRowItem>> items;
   std::optional<ostrel::BrowserDownloadRecord> deleteTarget_;
   std::optional<std::string> openError_;
   std::unique_ptr<Gtk::MessageDialog> alert_;
@@ -88,14 +93,18 @@ private:
   sigc::connection languageChanged;
 };
 
-// One row; bound to a record by the list as rows scroll into view.
+// One row; the list hands it an item as rows scroll into view, and it follows
+// that item's changes until it is handed another one or none.
 class DownloadRowView : public Gtk::Box {
 public:
   explicit DownloadRowView(BrowserDownloadsContent& owner);
   ~DownloadRowView() override;
+  void show(const Glib::RefPtr<DownloadRowItem>& item);
   void bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& file);
 
   const ostrel::BrowserDownloadRecord* record() const { return bound ? &*bound : nullptr; }
+  // Its parts have joined it: it has been in view.
+  bool isBuilt() const { return built; }
   Gtk::Label& statusLine() { return status; }
   Gtk::ProgressBar& progressBar() { return progress; }
   Gtk::Button& pauseButton() { return pause; }
@@ -112,11 +121,40 @@ public:
   void activateMenuItem(const std::string& action);
   void popupMenu(double x, double y);
 
+protected:
+  void on_map() override;
+  void on_unmap() override;
+
 private:
+  void ensureBuilt();
+  void stopWaitingForLayout();
+  void showItemValues();
+  void showValues();
   void rebuildMenu();
   void buildMenu();
 
+  // What the row shows apart from its progress: while it stays, a tick sets
+  // only the status line and the bar.
+  struct Look {
+    foundation::UUID id;
+    std::string fileName;
+    foundation::URL source;
+    ostrel::BrowserDownloadStatus status;
+    bool fileAvailable;
+    std::string languageTag;
+    bool operator==(const Look&) const = default;
+  };
+
   BrowserDownloadsContent& owner;
+  // The parts join the row once it is in view after a layout: the list makes
+  // rows for a couple of hundred records around the ones in view and maps them
+  // all at first.
+  bool built = false;
+  Glib::RefPtr<Gdk::FrameClock> layoutClock;
+  gulong laidOut = 0;
+  std::optional<Look> look;
+  Glib::RefPtr<DownloadRowItem> shown;
+  sigc::connection shownChanged;
   std::optional<ostrel::BrowserDownloadRecord> bound;
   std::optional<foundation::URL> file;
   Gtk::Image icon;
@@ -130,5 +168,6 @@ private:
   Gtk::Button shareButton_;
   Gtk::Button remove;
   Glib::RefPtr<Gio::SimpleActionGroup> menuActions;
-  Gtk::PopoverMenu menu;
+  // Made when it first opens: most rows never show it.
+  std::unique_ptr<Gtk::PopoverMenu> menu;
 };
