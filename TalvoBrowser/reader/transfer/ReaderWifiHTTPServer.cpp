@@ -308,7 +308,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
       answer(id, readerwifihttp::methodNotAllowed, std::string(readerwifihttp::notFoundPage));
       return;
     }
-    auto upload = parseReaderWifiMultipartUpload(request, settings.target);
+    auto upload = parseReaderWifiMultipartUpload(std::move(request), settings.target);
     if (!upload) {
       answerError(id, errorText(upload.error(), settings.languageTag));
       return;

@@ -138,8 +138,15 @@ std::string readerWifiSanitizedFileName(std::string_view given) {
   return cleaned.substr(begin, end - begin);
 }
 
-std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(const ReaderWifiRequest& request,
-                                                                                       ReaderWifiImportTarget target) {
+namespace {
+
+struct FoundFile {
+  std::string fileName;
+  std::size_t contentStart;
+  std::size_t contentEnd;
+};
+
+std::expected<FoundFile, ReaderWifiImportError> findFile(const ReaderWifiRequest& request, ReaderWifiImportTarget target) {
   const auto boundary = boundaryOf(request.header("content-type"));
   if (!boundary) return std::unexpected(ReaderWifiImportError::invalidRequest);
   const std::string opening = "--" + *boundary;
@@ -166,6 +173,27 @@ std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartU
     if (!readerWifiAccepts(fileName, target)) return std::unexpected(ReaderWifiImportError::unsupportedFormat);
     if (*contentEnd - contentStart > ReaderWifiLimits::maximumFileBytes)
       return std::unexpected(ReaderWifiImportError::requestTooLarge);
-    return ReaderWifiUpload{std::move(fileName), std::string(body.substr(contentStart, *contentEnd - contentStart))};
+    return FoundFile{std::move(fileName), contentStart, *contentEnd};
   }
+}
+
+} // namespace
+
+std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(const ReaderWifiRequest& request,
+                                                                                       ReaderWifiImportTarget target) {
+  auto found = findFile(request, target);
+  if (!found) return std::unexpected(found.error());
+  return ReaderWifiUpload{std::move(found->fileName),
+                          request.body.substr(found->contentStart, found->contentEnd - found->contentStart)};
+}
+
+std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(ReaderWifiRequest&& request,
+                                                                                       ReaderWifiImportTarget target) {
+  auto found = findFile(request, target);
+  if (!found) return std::unexpected(found.error());
+  // The content stays where it is: a fresh 50 MiB copy costs more than the whole parse.
+  std::string data = std::move(request.body);
+  data.erase(found->contentEnd);
+  data.erase(0, found->contentStart);
+  return ReaderWifiUpload{std::move(found->fileName), std::move(data)};
 }

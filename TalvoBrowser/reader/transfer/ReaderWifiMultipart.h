@@ -21,6 +21,9 @@ struct ReaderWifiUpload {
 
 std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(const ReaderWifiRequest& request,
                                                                                        ReaderWifiImportTarget target);
+// The same, keeping the request's buffer for the file's content instead of copying it.
+std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(ReaderWifiRequest&& request,
+                                                                                       ReaderWifiImportTarget target);
 
 // Where a part's content ends: the first closing delimiter at or after `start`
 // that a line break or "--" follows. None when there is none.

@@ -125,12 +125,16 @@ ReaderWifiRequestReader::Outcome ReaderWifiRequestReader::evaluate() {
     // A request that says it is larger than the cap is refused before its body comes.
     if (*bodyStart > maximumBytes || head->contentLength > maximumBytes - *bodyStart)
       return fail(ReaderWifiImportError::requestTooLarge);
+    // One allocation for the whole request rather than a copy at every doubling.
+    buffer.reserve(*bodyStart + head->contentLength);
   }
   if (buffer.size() - *bodyStart < head->contentLength) return NeedMore{};
+  // The body keeps the buffer: copying tens of megabytes costs more than reading them.
+  buffer.erase(*bodyStart + head->contentLength);
+  buffer.erase(0, *bodyStart);
   ReaderWifiRequest request{std::move(head->method), std::move(head->path), std::move(head->headers),
-                            buffer.substr(*bodyStart, head->contentLength)};
-  buffer.clear();
-  buffer.shrink_to_fit();
+                            std::move(buffer)};
+  buffer = {};
   handedOut = true;
   return request;
 }
