@@ -30,6 +30,7 @@
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
 #include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
@@ -163,6 +164,8 @@ public:
   BrowserLibrarySheet& librarySheet() { return librarySheet_; }
   // The library sheet's downloads section.
   BrowserDownloadsSection& downloadsSection() { return downloadsSection_; }
+  // The Wi-Fi transfer of books into the bookshelf and its sheet.
+  BrowserReaderWifiTransfer& readerWifiTransfer() { return readerWifiTransfer_; }
   // The site controls and the add-to-home sheet.
   BrowserSiteControls& siteControls() { return siteControls_; }
   // The user-agent, web font and bold weight panels.
@@ -429,6 +432,16 @@ private:
       .showNotice = [this](const std::string& key) { notices_.showConfirmationToast(key); },
       .openWithDesktop = {},  // the desktop's default application
       .share = [this](const foundation::URL& file) { shareFile(file); },
+  }};
+  BrowserReaderWifiTransfer readerWifiTransfer_{BrowserReaderWifiTransferInputs{
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .importBook = [this](const std::filesystem::path& file, auto done) {
+        readerLibrary_->importBook(file, std::nullopt, [done](auto result) {
+          if (result) done({});
+          else done(std::unexpected(result.error().localizedDescription()));
+        });
+      },
   }};
   BrowserPageSettingsPanels pageSettings_{BrowserPageSettingsPanelsInputs{
       .workspace = *workspace_,

@@ -25,6 +25,10 @@ std::string named(ReaderWifiImportTarget target, std::string_view suffix) {
 
 } // namespace
 
+ReaderWifiTransferValues ReaderWifiTransferValues::of(const ReaderWifiImportService& service) {
+  return {service.target(), service.isReady(), service.statusText(), service.importedCount()};
+}
+
 ReaderWifiTransferPanelSize ReaderWifiTransferPanelSize::forArea(int width, int height) {
   return {std::clamp(width - panelInset, 0, panelMaximumWidth), std::clamp(height - panelInset, 0, panelMaximumHeight)};
 }
@@ -165,6 +169,7 @@ void ReaderWifiTransferView::apply() {
   const bool books = target == ReaderWifiImportTarget::books;
   set_name(named(target, ".wifiTransferSheet"));
   panel.set_name(named(target, ".wifiTransferSheet.panel"));
+  backdrop.set_name(named(target, ".wifiTransferSheet.backdrop"));
   address.set_name(named(target, ".wifiAddress"));
   copy.set_name(named(target, ".wifiCopy"));
   close.set_name(named(target, ".wifiClose"));

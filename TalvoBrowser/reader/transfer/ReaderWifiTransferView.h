@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/icons/TalvoIcon.h"
+#include "reader/transfer/ReaderWifiImportService.h"
 #include "reader/transfer/ReaderWifiImportTarget.h"
 
 struct ReaderWifiTransferValues {
@@ -18,6 +19,8 @@ struct ReaderWifiTransferValues {
   std::string statusText;
   int importedCount = 0;
   bool operator==(const ReaderWifiTransferValues&) const = default;
+  // What the sheet shows of a service now.
+  static ReaderWifiTransferValues of(const ReaderWifiImportService& service);
 };
 
 // The panel: the area less 18 on each side, at most 560 by 520, never negative.
