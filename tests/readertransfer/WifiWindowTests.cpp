@@ -131,3 +131,15 @@ TEST_F(WifiWindowTest, ClosingTheWindowStopsTheServer) {
   }
   EXPECT_EQ(roundTrip(page->port, get(page->root)), "connect failed");
 }
+
+TEST(WifiPanelOrder, TheSheetLiesAboveSearchSettingsAndUnderTheWindowsPanels) {
+  BrowserPresentationState state;
+  state.isShowingTabs = true;
+  state.isShowingWifiTransfer = true;
+  state.isShowingSearchSettings = true;
+  EXPECT_EQ(visiblePanels(state),
+            (std::vector<BrowserPanel>{BrowserPanel::searchSettings, BrowserPanel::wifiTransfer, BrowserPanel::tabs}));
+  EXPECT_FALSE(isPageInteractive(state));
+  dismissPanel(state, BrowserPanel::wifiTransfer);
+  EXPECT_FALSE(state.isShowingWifiTransfer);
+}

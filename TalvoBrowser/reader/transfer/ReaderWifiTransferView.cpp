@@ -114,11 +114,12 @@ void ReaderWifiTransferView::build() {
   completeMark.add_css_class("talvo-wifi-mark");
   completeMark.set_size_request(markFrame, markFrame);
   completeMark.set_valign(Gtk::Align::CENTER);
-  doneIcon.set_hexpand(true);
-  doneIcon.set_vexpand(true);
+  completeMark.set_halign(Gtk::Align::START);
+  completeMark.set_hexpand(false);
+  // Centred in the ring without asking the rows above for room.
   doneIcon.set_halign(Gtk::Align::CENTER);
   doneIcon.set_valign(Gtk::Align::CENTER);
-  completeMark.append(doneIcon);
+  completeMark.set_center_widget(doneIcon);
   gtk_accessible_update_state(GTK_ACCESSIBLE(completeMark.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   completeRow.append(completeMark);
   completeTitle.add_css_class("talvo-wifi-headline");

@@ -71,7 +71,7 @@ private:
   Gtk::Box body{Gtk::Orientation::VERTICAL, 14};
   Gtk::Label enterAddress;
   Gtk::Box completeRow{Gtk::Orientation::HORIZONTAL, 16};
-  Gtk::Box completeMark;
+  Gtk::CenterBox completeMark;
   TalvoIcon doneIcon{TalvoIconAsset::done, 32};
   Gtk::Box completeTexts{Gtk::Orientation::VERTICAL, 5};
   Gtk::Label completeTitle;
