@@ -41,6 +41,8 @@ struct BrowserDownloadsSectionInputs {
   std::function<void(const std::filesystem::path&, std::function<void(bool)>)> openWithDesktop;
   // Offers a file through the share sheet.
   std::function<void(const foundation::URL&)> share;
+  // Plays a finished game file; empty: it goes to the desktop.
+  std::function<void(const foundation::URL&)> openGame = {};
 };
 
 class BrowserDownloadsSection {

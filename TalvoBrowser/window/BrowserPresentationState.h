@@ -53,6 +53,7 @@ enum class BrowserPanel {
   epubAppend,
   epubProgress,
   toolbarConfiguration, // the toolbar editor, over the whole window
+  desktopEmulator,      // the game player, over the whole window
 };
 
 struct BrowserPresentationState {

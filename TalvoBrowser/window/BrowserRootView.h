@@ -24,6 +24,7 @@
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserDownloadsSection.h"
+#include "window/BrowserEmulatorCover.h"
 #include "window/BrowserEPUBExport.h"
 #include "window/BrowserHomePage.h"
 #include "window/BrowserLibrarySheet.h"
@@ -164,8 +165,13 @@ public:
   BrowserLibrarySheet& librarySheet() { return librarySheet_; }
   // The library sheet's downloads section.
   BrowserDownloadsSection& downloadsSection() { return downloadsSection_; }
+<<<<<<< HEAD
   // The Wi-Fi transfer of books into the bookshelf and its sheet.
   BrowserReaderWifiTransfer& readerWifiTransfer() { return readerWifiTransfer_; }
+=======
+  // The game player over the whole window.
+  BrowserEmulatorCover& emulatorCover() { return emulatorCover_; }
+>>>>>>> main
   // The site controls and the add-to-home sheet.
   BrowserSiteControls& siteControls() { return siteControls_; }
   // The user-agent, web font and bold weight panels.
@@ -432,6 +438,17 @@ private:
       .showNotice = [this](const std::string& key) { notices_.showConfirmationToast(key); },
       .openWithDesktop = {},  // the desktop's default application
       .share = [this](const foundation::URL& file) { shareFile(file); },
+      .openGame = [this](const foundation::URL& file) { emulatorCover_.openGameFile(file); },
+  }};
+  BrowserEmulatorCover emulatorCover_{BrowserEmulatorCoverInputs{
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .hideContent = [this](bool hidden) {
+        for (Gtk::Widget* content : {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(),
+                                     static_cast<Gtk::Widget*>(&noticeLayer)})
+          if (content)
+            gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
+      },
   }};
   BrowserReaderWifiTransfer readerWifiTransfer_{BrowserReaderWifiTransferInputs{
       .panels = panelHost,
