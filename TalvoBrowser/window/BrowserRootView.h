@@ -165,13 +165,10 @@ public:
   BrowserLibrarySheet& librarySheet() { return librarySheet_; }
   // The library sheet's downloads section.
   BrowserDownloadsSection& downloadsSection() { return downloadsSection_; }
-<<<<<<< HEAD
   // The Wi-Fi transfer of books into the bookshelf and its sheet.
   BrowserReaderWifiTransfer& readerWifiTransfer() { return readerWifiTransfer_; }
-=======
   // The game player over the whole window.
   BrowserEmulatorCover& emulatorCover() { return emulatorCover_; }
->>>>>>> main
   // The site controls and the add-to-home sheet.
   BrowserSiteControls& siteControls() { return siteControls_; }
   // The user-agent, web font and bold weight panels.
