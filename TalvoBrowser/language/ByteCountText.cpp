@@ -66,3 +66,10 @@ std::string percentText(double fraction, std::string_view languageTag) {
   if (auto text = utf8(formatted, status)) return *text;
   return std::to_string(static_cast<long long>(std::lround(fraction * 100))) + "%";
 }
+
+std::string countText(std::int64_t count, std::string_view languageTag) {
+  UErrorCode status = U_ZERO_ERROR;
+  const auto formatted = icu::number::NumberFormatter::withLocale(localeOf(languageTag)).formatInt(count, status);
+  if (auto text = utf8(formatted, status)) return *text;
+  return std::to_string(count);
+}

@@ -2,11 +2,13 @@
 // Sizes and fractions as people read them, in the app language's locale
 // rather than the process's: byte counts in decimal units (1 kB is 1,000
 // bytes; bytes and kilobytes whole, megabytes with one decimal, gigabytes
-// with two) and percentages.
+// with two), counts and percentages.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 std::string byteCountText(std::uint64_t bytes, std::string_view languageTag);
+// A whole number with the language's grouping and digits (1,234).
+std::string countText(std::int64_t count, std::string_view languageTag);
 // 0.5 reads as fifty per cent.
 std::string percentText(double fraction, std::string_view languageTag);

@@ -25,7 +25,15 @@ std::string_view importErrorKey(DownloadImportError error) {
 
 } // namespace
 
-BrowserDownloadsSection::BrowserDownloadsSection(BrowserDownloadsSectionInputs given) : inputs(std::move(given)) {
+BrowserDownloadsSection::BrowserDownloadsSection(BrowserDownloadsSectionInputs given)
+    : inputs(std::move(given)),
+      wifi({.layers = inputs.layers,
+            .importDownload = [this](const std::filesystem::path& file, auto done) {
+              inputs.downloads.importFile(foundation::URL::fileURL(file.string()), [done](auto result) {
+                if (result) done({});
+                else done(std::unexpected(AppLanguage::localized(importErrorKey(result.error()))));
+              });
+            }}) {
   if (!inputs.openWithDesktop) inputs.openWithDesktop = downloadlaunch::openWithDesktop;
   connections.push_back(inputs.downloads.downloadsChanged.connect([this] { downloadsChanged(); }));
   // A download that finishes while the list shows leaves no news behind.
@@ -69,7 +77,7 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     auto made = std::make_unique<DownloadsSectionButtons>(DownloadsSectionButtonsActions{
         .newDownload = [this] { showNewDownload(); },
         .importLocalFile = [this] { beginLocalImport(); },
-        .wifiTransfer = {},  // arrives with the Wi-Fi transfer
+        .wifiTransfer = [this] { wifi.show(); },
         .clearDownloads = [this] { requestClearDownloads(); },
     });
     buttons = made.get();
@@ -83,11 +91,13 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
 }
 
 void BrowserDownloadsSection::enteredBackground() {
-  // The Wi-Fi transfer, once there, stops here; nothing else of the sheet runs.
+  // The Wi-Fi transfer is all of the sheet that runs in the background.
+  wifi.stopWifiTransfer();
 }
 
 void BrowserDownloadsSection::sheetGone() {
   list = nullptr;
+  wifi.stopWifiTransfer();
   closeNewDownload();
   showProgressCard(false);
   isCopyingDownload = false;

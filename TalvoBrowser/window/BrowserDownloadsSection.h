@@ -19,6 +19,7 @@
 #include "library/BrowserCollectionView.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "window/BrowserDownloadsWifiTransfer.h"
 
 class BrowserDownloadManager;
 class BrowserDownloadsContent;
@@ -83,6 +84,8 @@ public:
   bool isImporting() const { return isCopyingDownload; }
   Gtk::MessageDialog* alert() const { return alert_.get(); }
   Gtk::FileChooserNative* fileChooser() const { return chooser.get(); }
+  // The sheet's own Wi-Fi transfer into the downloads.
+  BrowserDownloadsWifiTransfer& wifiTransfer() { return wifi; }
 
 private:
   void downloadsChanged();
@@ -94,6 +97,7 @@ private:
   Gtk::Window* window() const;
 
   BrowserDownloadsSectionInputs inputs;
+  BrowserDownloadsWifiTransfer wifi;
   BrowserDownloadsContent* list = nullptr;
   DownloadsSectionButtons* buttons = nullptr;
   std::unique_ptr<TalvoNewDownloadOverlay> newDownload;

@@ -14,6 +14,7 @@ using Flag = bool BrowserPresentationState::*;
 // Sized by its rows, so adding a panel is one line.
 constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::searchSettings, &BrowserPresentationState::isShowingSearchSettings},
+    {BrowserPanel::wifiTransfer, &BrowserPresentationState::isShowingWifiTransfer},
     {BrowserPanel::tabs, &BrowserPresentationState::isShowingTabs},
     {BrowserPanel::httpAuthentication, &BrowserPresentationState::hasHTTPAuthenticationRequest},
     {BrowserPanel::moreMenu, &BrowserPresentationState::isShowingMoreMenu},

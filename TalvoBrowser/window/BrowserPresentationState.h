@@ -15,6 +15,7 @@
 // earlier one.
 enum class BrowserPanel {
   searchSettings, // a layer of the page area, under the window's own panels
+  wifiTransfer,   // a layer of the page area, above search settings
   tabs,
   collection, // the library: a cover over the page area while collectionPresentation is set
   httpAuthentication,

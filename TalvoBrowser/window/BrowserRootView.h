@@ -33,6 +33,7 @@
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
 #include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
@@ -170,6 +171,8 @@ public:
   BrowserLibrarySheet& librarySheet() { return librarySheet_; }
   // The library sheet's downloads section.
   BrowserDownloadsSection& downloadsSection() { return downloadsSection_; }
+  // The Wi-Fi transfer of books into the bookshelf and its sheet.
+  BrowserReaderWifiTransfer& readerWifiTransfer() { return readerWifiTransfer_; }
   // The game player over the whole window.
   BrowserEmulatorCover& emulatorCover() { return emulatorCover_; }
   // The site controls and the add-to-home sheet.
@@ -470,6 +473,16 @@ private:
                                      static_cast<Gtk::Widget*>(&noticeLayer)})
           if (content)
             gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
+      },
+  }};
+  BrowserReaderWifiTransfer readerWifiTransfer_{BrowserReaderWifiTransferInputs{
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .importBook = [this](const std::filesystem::path& file, auto done) {
+        readerLibrary_->importBook(file, std::nullopt, [done](auto result) {
+          if (result) done({});
+          else done(std::unexpected(result.error().localizedDescription()));
+        });
       },
   }};
   BrowserPageSettingsPanels pageSettings_{BrowserPageSettingsPanelsInputs{

@@ -1,0 +1,407 @@
+#include "reader/transfer/ReaderWifiHTTPServer.h"
+
+#include <gio/gio.h>
+#include <sys/random.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "language/AppLanguage.h"
+#include "reader/transfer/ReaderWifiHTTPResponse.h"
+#include "reader/transfer/ReaderWifiRequest.h"
+#include "reader/transfer/ReaderWifiTransferPage.h"
+
+namespace {
+
+constexpr std::size_t receiveChunkBytes = 65'536;
+constexpr std::size_t tokenBytes = 16;
+constexpr std::string_view loopbackAddress = "127.0.0.1";
+constexpr std::string_view importedEnglish = "Imported: ";
+constexpr std::string_view importedChinese = "已导入：";
+
+std::string randomToken() {
+  std::array<std::uint8_t, tokenBytes> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const auto got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got > 0) filled += static_cast<std::size_t>(got);
+  }
+  std::string token;
+  for (const auto byte : bytes) token += fmt::format("{:02x}", byte);
+  return token;
+}
+
+std::string messageOf(GError* error) { return error && error->message ? error->message : "unknown"; }
+
+} // namespace
+
+// Everything below runs on the server's thread, except start, stop, post and
+// the members they name.
+struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPServer::Core> {
+  enum class Phase { reading, awaitingOwner, answering, draining };
+
+  struct Connection {
+    std::uint64_t id = 0;
+    GSocketConnection* stream = nullptr;
+    GCancellable* cancellable = nullptr;
+    GSource* timer = nullptr;
+    Phase phase = Phase::reading;
+    std::optional<ReaderWifiRequestReader> reader;
+    bool chinese = false;
+  };
+
+  // One asynchronous operation on a connection; the buffer lives as long as the operation.
+  struct Operation {
+    Core* core;
+    std::uint64_t id;
+    std::shared_ptr<std::vector<char>> buffer;
+    std::string bytes;
+  };
+
+  Settings settings;
+  StatusHandler statusChanged;
+  UploadHandler uploadReceived;
+  std::string token = randomToken();
+  GMainContext* context = g_main_context_new();
+  GMainLoop* loop = g_main_loop_new(context, FALSE);
+  std::thread thread;
+  std::atomic<bool> stopRequested = false;
+  // Server thread only:
+  GSocketService* service = nullptr;
+  bool accepting = true;
+  std::map<std::uint64_t, Connection> connections;
+  std::uint64_t nextID = 1;
+  std::size_t outstanding = 0;
+
+  ~Core() {
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+  }
+
+  void run() {
+    g_main_context_push_thread_default(context);
+    if (!stopRequested && listen()) g_main_loop_run(loop);
+    shutdown();
+    g_main_context_pop_thread_default(context);
+  }
+
+  // Runs the callable on the server's thread, never in the caller's; nothing
+  // runs once the server has stopped.
+  void post(std::function<void()> callable) {
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(callable)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, context);
+    g_source_unref(source);
+  }
+
+  bool listen() {
+    const auto address = settings.address ? settings.address() : std::nullopt;
+    if (!address) {
+      statusChanged(std::unexpected(ReaderWifiServerFailure{ReaderWifiServerFailure::Reason::noAddress, {}}));
+      return false;
+    }
+    service = g_socket_service_new();
+    g_signal_connect(service, "incoming", G_CALLBACK(+[](GSocketService*, GSocketConnection* stream, GObject*,
+                                                          gpointer self) -> gboolean {
+                       static_cast<Core*>(self)->accept(stream);
+                       return TRUE;
+                     }),
+                     this);
+    GError* error = nullptr;
+    const auto port = bind(*address, 0, &error);
+    if (!port) {
+      const std::string message = messageOf(error);
+      g_clear_error(&error);
+      statusChanged(std::unexpected(ReaderWifiServerFailure{ReaderWifiServerFailure::Reason::listenFailed, message}));
+      return false;
+    }
+    // A browser on this computer reaches the page too; other networks do not.
+    if (*address != loopbackAddress && !bind(std::string(loopbackAddress), *port, &error)) {
+      g_warning("Wi-Fi transfer: no loopback listener: %s", messageOf(error).c_str());
+      g_clear_error(&error);
+    }
+    statusChanged(fmt::format("http://{}:{}/{}/", *address, *port, token));
+    return true;
+  }
+
+  std::optional<std::uint16_t> bind(const std::string& address, std::uint16_t port, GError** error) {
+    GInetAddress* inet = g_inet_address_new_from_string(address.c_str());
+    if (!inet) {
+      g_set_error(error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not an IPv4 address: %s", address.c_str());
+      return std::nullopt;
+    }
+    GSocketAddress* wanted = g_inet_socket_address_new(inet, port);
+    g_object_unref(inet);
+    GSocketAddress* effective = nullptr;
+    const bool bound = g_socket_listener_add_address(G_SOCKET_LISTENER(service), wanted, G_SOCKET_TYPE_STREAM,
+                                                     G_SOCKET_PROTOCOL_TCP, nullptr, &effective, error);
+    g_object_unref(wanted);
+    if (!bound) return std::nullopt;
+    const auto given = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
+    g_object_unref(effective);
+    return given;
+  }
+
+  void shutdown() {
+    if (service) {
+      g_socket_service_stop(service);
+      g_socket_listener_close(G_SOCKET_LISTENER(service));
+    }
+    while (!connections.empty()) close(connections.begin()->first);
+    // Cancelled operations still report; their data goes with them.
+    while (outstanding > 0) g_main_context_iteration(context, TRUE);
+    while (g_main_context_pending(context)) g_main_context_iteration(context, FALSE);
+    if (service) g_object_unref(service);
+    service = nullptr;
+  }
+
+  Connection* find(std::uint64_t id) {
+    const auto found = connections.find(id);
+    return found == connections.end() ? nullptr : &found->second;
+  }
+
+  void accept(GSocketConnection* stream) {
+    Connection connection;
+    connection.id = nextID++;
+    connection.stream = G_SOCKET_CONNECTION(g_object_ref(stream));
+    connection.cancellable = g_cancellable_new();
+    connection.reader.emplace(settings.limits.maximumRequestBytes);
+    const auto id = connection.id;
+    connections.emplace(id, std::move(connection));
+    if (connections.size() >= settings.limits.maximumConnections && accepting) {
+      g_socket_service_stop(service);
+      accepting = false;
+    }
+    armTimer(id, settings.limits.silence);
+    receive(id);
+  }
+
+  void close(std::uint64_t id) {
+    auto* connection = find(id);
+    if (!connection) return;
+    g_cancellable_cancel(connection->cancellable);
+    disarmTimer(*connection);
+    g_io_stream_close(G_IO_STREAM(connection->stream), nullptr, nullptr);
+    g_object_unref(connection->stream);
+    g_object_unref(connection->cancellable);
+    connections.erase(id);
+    if (!accepting && service && connections.size() < settings.limits.maximumConnections) {
+      g_socket_service_start(service);
+      accepting = true;
+    }
+  }
+
+  void disarmTimer(Connection& connection) {
+    if (!connection.timer) return;
+    g_source_destroy(connection.timer);
+    g_source_unref(connection.timer);
+    connection.timer = nullptr;
+  }
+
+  // The connection closes when the time passes before the next arming.
+  void armTimer(std::uint64_t id, std::chrono::seconds after) {
+    auto* connection = find(id);
+    if (!connection) return;
+    disarmTimer(*connection);
+    connection->timer = g_timeout_source_new(static_cast<guint>(std::chrono::milliseconds(after).count()));
+    auto* expiry = new Operation{this, id, nullptr, {}};
+    g_source_set_callback(
+        connection->timer,
+        [](gpointer data) -> gboolean {
+          const auto* operation = static_cast<Operation*>(data);
+          if (auto* expired = operation->core->find(operation->id)) {
+            // The source is running: destroying it here is allowed, unref it after.
+            GSource* timer = std::exchange(expired->timer, nullptr);
+            operation->core->close(operation->id);
+            g_source_unref(timer);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        expiry, [](gpointer data) { delete static_cast<Operation*>(data); });
+    g_source_attach(connection->timer, context);
+  }
+
+  void receive(std::uint64_t id) {
+    auto* connection = find(id);
+    if (!connection) return;
+    auto* operation = new Operation{this, id, std::make_shared<std::vector<char>>(receiveChunkBytes), {}};
+    ++outstanding;
+    g_input_stream_read_async(g_io_stream_get_input_stream(G_IO_STREAM(connection->stream)),
+                              operation->buffer->data(), operation->buffer->size(), G_PRIORITY_DEFAULT,
+                              connection->cancellable, &Core::received, operation);
+  }
+
+  static void received(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Operation> operation(static_cast<Operation*>(data));
+    Core& core = *operation->core;
+    --core.outstanding;
+    GError* error = nullptr;
+    const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    const bool failed = count < 0;
+    if (failed) {
+      g_debug("Wi-Fi transfer: receive failed: %s", messageOf(error).c_str());
+      g_clear_error(&error);
+    }
+    auto* connection = core.find(operation->id);
+    if (!connection) return;
+    if (connection->phase == Phase::draining) {
+      if (count > 0) core.receive(operation->id);
+      else core.close(operation->id);
+      return;
+    }
+    if (connection->phase != Phase::reading) return;
+    core.armTimer(operation->id, core.settings.limits.silence);
+    auto outcome = count > 0 ? connection->reader->append({operation->buffer->data(), static_cast<std::size_t>(count)})
+                             : connection->reader->finish();
+    if (std::holds_alternative<ReaderWifiRequestReader::NeedMore>(outcome)) {
+      core.receive(operation->id);
+      return;
+    }
+    // What went wrong before a whole request came is told in English.
+    if (const auto* problem = std::get_if<ReaderWifiImportError>(&outcome)) {
+      core.answerError(operation->id, errorText(*problem, core.settings.languageTag));
+      return;
+    }
+    core.route(operation->id, std::get<ReaderWifiRequest>(std::move(outcome)));
+  }
+
+  static std::string errorText(ReaderWifiImportError error, const std::string& tag) {
+    return AppLanguage::localizedIn(tag, localizationKey(error));
+  }
+
+  void route(std::uint64_t id, ReaderWifiRequest request) {
+    auto* connection = find(id);
+    if (!connection) return;
+    connection->chinese = readerwifihttp::prefersChinese(request.header("accept-language"));
+    const std::string root = "/" + token + "/";
+    const bool isRoot = request.path == root || request.path == "/" + token;
+    const auto origin = request.header("origin");
+    if ((!isRoot && !request.path.starts_with(root)) ||
+        (!origin.empty() && origin != "http://" + std::string(request.header("host")))) {
+      answer(id, readerwifihttp::forbidden, std::string(readerwifihttp::forbiddenPage));
+      return;
+    }
+    if (!isRoot) {
+      answer(id, readerwifihttp::notFound, std::string(readerwifihttp::notFoundPage));
+      return;
+    }
+    if (request.method == "GET") {
+      answer(id, readerwifihttp::ok, readerwifipage::html(connection->chinese, std::nullopt, settings.target));
+      return;
+    }
+    if (request.method != "POST") {
+      answer(id, readerwifihttp::methodNotAllowed, std::string(readerwifihttp::notFoundPage));
+      return;
+    }
+    auto upload = parseReaderWifiMultipartUpload(std::move(request), settings.target);
+    if (!upload) {
+      answerError(id, errorText(upload.error(), settings.languageTag));
+      return;
+    }
+    connection->phase = Phase::awaitingOwner;
+    // The owner may take as long as it needs.
+    disarmTimer(*connection);
+    uploadReceived(std::move(*upload), completion(id));
+  }
+
+  UploadCompletion completion(std::uint64_t id);
+
+  void finishUpload(std::uint64_t id, const std::expected<std::string, std::string>& result) {
+    auto* connection = find(id);
+    if (!connection || connection->phase != Phase::awaitingOwner) return;
+    if (!result) {
+      answerError(id, result.error());
+      return;
+    }
+    const std::string message = std::string(connection->chinese ? importedChinese : importedEnglish) + *result;
+    answer(id, readerwifihttp::ok,
+           readerwifipage::html(connection->chinese, ReaderWifiTransferPageNotice{message, false}, settings.target));
+  }
+
+  void answerError(std::uint64_t id, const std::string& message) {
+    auto* connection = find(id);
+    if (!connection) return;
+    answer(id, readerwifihttp::badRequest,
+           readerwifipage::html(connection->chinese, ReaderWifiTransferPageNotice{message, true}, settings.target));
+  }
+
+  void answer(std::uint64_t id, std::string_view status, const std::string& body) {
+    auto* connection = find(id);
+    if (!connection) return;
+    connection->phase = Phase::answering;
+    armTimer(id, settings.limits.silence);
+    auto* operation = new Operation{this, id, nullptr, readerwifihttp::response(status, body)};
+    ++outstanding;
+    g_output_stream_write_all_async(g_io_stream_get_output_stream(G_IO_STREAM(connection->stream)),
+                                    operation->bytes.data(), operation->bytes.size(), G_PRIORITY_DEFAULT,
+                                    connection->cancellable, &Core::answered, operation);
+  }
+
+  static void answered(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Operation> operation(static_cast<Operation*>(data));
+    Core& core = *operation->core;
+    --core.outstanding;
+    GError* error = nullptr;
+    if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, &error)) {
+      g_debug("Wi-Fi transfer: answer not sent: %s", messageOf(error).c_str());
+      g_clear_error(&error);
+      core.close(operation->id);
+      return;
+    }
+    auto* connection = core.find(operation->id);
+    if (!connection) return;
+    // Shut for writing and read what the peer still sends, so that closing
+    // does not reset the connection before the browser has read the answer.
+    g_socket_shutdown(g_socket_connection_get_socket(connection->stream), FALSE, TRUE, nullptr);
+    connection->phase = Phase::draining;
+    core.armTimer(operation->id, core.settings.limits.drain);
+    core.receive(operation->id);
+  }
+};
+
+ReaderWifiHTTPServer::UploadCompletion ReaderWifiHTTPServer::Core::completion(std::uint64_t id) {
+  return [weak = weak_from_this(), id](std::expected<std::string, std::string> result) {
+    // Posted work runs only while the loop runs, which it does only while the core lives.
+    if (auto core = weak.lock())
+      core->post([self = core.get(), id, result = std::move(result)] { self->finishUpload(id, result); });
+  };
+}
+
+ReaderWifiHTTPServer::ReaderWifiHTTPServer(Settings settings, StatusHandler statusChanged, UploadHandler uploadReceived)
+    : core(std::make_shared<Core>()) {
+  core->settings = std::move(settings);
+  core->statusChanged = std::move(statusChanged);
+  core->uploadReceived = std::move(uploadReceived);
+}
+
+ReaderWifiHTTPServer::~ReaderWifiHTTPServer() { stop(); }
+
+void ReaderWifiHTTPServer::start() {
+  if (core->thread.joinable()) return;
+  core->thread = std::thread([core = core.get()] { core->run(); });
+}
+
+void ReaderWifiHTTPServer::stop() {
+  if (!core->thread.joinable()) return;
+  core->stopRequested = true;
+  // A quit before the loop runs would be lost; a posted one is seen once it runs.
+  core->post([loop = core->loop] { g_main_loop_quit(loop); });
+  core->thread.join();
+}
+
+const std::string& ReaderWifiHTTPServer::token() const { return core->token; }

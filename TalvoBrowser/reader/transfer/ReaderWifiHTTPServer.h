@@ -1,0 +1,71 @@
+#pragma once
+// The small web server behind the Wi-Fi transfer: HTTP/1.1 over TCP on the
+// chosen local address and on loopback, one request per connection, on a
+// thread and main context of its own. Its pages live under a random token
+// ("http://<address>:<port>/<token>/"); a request without the token, or whose
+// Origin is not the page's own, is refused. It serves the upload page, parses
+// each multipart upload, hands the file to its owner and answers once the
+// owner reports the outcome. A server runs once: after a failure or a stop its
+// owner makes a new one. Dropping it stops it.
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "reader/transfer/ReaderWifiImportError.h"
+#include "reader/transfer/ReaderWifiImportTarget.h"
+#include "reader/transfer/ReaderWifiLocalAddress.h"
+#include "reader/transfer/ReaderWifiMultipart.h"
+
+// Why a server could not start.
+struct ReaderWifiServerFailure {
+  enum class Reason { noAddress, listenFailed };
+  Reason reason;
+  std::string systemMessage; // for the log only
+};
+
+struct ReaderWifiServerLimits {
+  std::size_t maximumConnections = 16; // accepting pauses while this many are open
+  std::chrono::seconds silence{30};    // a connection that sends nothing this long is closed
+  std::chrono::seconds drain{2};       // after an answer, what the peer still sends is read this long
+  std::size_t maximumRequestBytes = ReaderWifiLimits::maximumRequestBytes;
+};
+
+class ReaderWifiHTTPServer {
+public:
+  // Success: the page's address. Called on the server's thread.
+  using StatusHandler = std::function<void(std::expected<std::string, ReaderWifiServerFailure>)>;
+  // The owner's outcome for one upload: the stored file's name, or the text
+  // the browser shows. Callable from any thread, at most once.
+  using UploadCompletion = std::function<void(std::expected<std::string, std::string>)>;
+  // Called on the server's thread.
+  using UploadHandler = std::function<void(ReaderWifiUpload, UploadCompletion)>;
+
+  struct Settings {
+    ReaderWifiImportTarget target = ReaderWifiImportTarget::books;
+    // The language of the error texts (the app language, taken on the main thread).
+    std::string languageTag = "en";
+    ReaderWifiAddressProvider address;
+    ReaderWifiServerLimits limits;
+  };
+
+  ReaderWifiHTTPServer(Settings settings, StatusHandler statusChanged, UploadHandler uploadReceived);
+  ~ReaderWifiHTTPServer();
+  ReaderWifiHTTPServer(const ReaderWifiHTTPServer&) = delete;
+  ReaderWifiHTTPServer& operator=(const ReaderWifiHTTPServer&) = delete;
+
+  // Starts the thread, which binds and reports its address or its failure.
+  void start();
+  // Closes the listener and every connection and waits for the thread. Safe to repeat.
+  void stop();
+
+  // The path segment that every page address carries (32 hex digits).
+  const std::string& token() const;
+
+  struct Core;
+
+private:
+  std::shared_ptr<Core> core;
+};

@@ -1,0 +1,27 @@
+#include "reader/transfer/ReaderWifiImportError.h"
+
+#include "language/AppLanguage.h"
+
+std::string_view toRaw(ReaderWifiImportError error) {
+  switch (error) {
+  case ReaderWifiImportError::invalidRequest: return "invalidRequest";
+  case ReaderWifiImportError::requestTooLarge: return "requestTooLarge";
+  case ReaderWifiImportError::serviceStopped: return "serviceStopped";
+  case ReaderWifiImportError::unsupportedFormat: return "unsupportedFormat";
+  case ReaderWifiImportError::storageFailed: return "storageFailed";
+  }
+  return "invalidRequest";
+}
+
+std::string_view localizationKey(ReaderWifiImportError error) {
+  switch (error) {
+  case ReaderWifiImportError::invalidRequest: return "reader.wifiInvalidRequest";
+  case ReaderWifiImportError::requestTooLarge: return "reader.wifiRequestTooLarge";
+  case ReaderWifiImportError::serviceStopped: return "reader.wifiServiceStopped";
+  case ReaderWifiImportError::unsupportedFormat: return "reader.unsupportedFormat";
+  case ReaderWifiImportError::storageFailed: return "reader.wifiStorageFailed";
+  }
+  return "reader.wifiInvalidRequest";
+}
+
+std::string localizedMessage(ReaderWifiImportError error) { return AppLanguage::localized(localizationKey(error)); }

@@ -1,0 +1,34 @@
+#pragma once
+// Turns the body of a multipart/form-data POST into the one file it carries:
+// the boundary from the content type, the first part with a file name, the
+// name cleaned of paths and control characters, then the format and size
+// checks, in that order. Pure: reads only its arguments, any thread.
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "reader/transfer/ReaderWifiImportError.h"
+#include "reader/transfer/ReaderWifiImportTarget.h"
+#include "reader/transfer/ReaderWifiRequest.h"
+
+struct ReaderWifiUpload {
+  std::string fileName; // never empty, ".", ".." and without path separators or control characters
+  std::string data;
+  bool operator==(const ReaderWifiUpload&) const = default;
+};
+
+std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(const ReaderWifiRequest& request,
+                                                                                       ReaderWifiImportTarget target);
+// The same, keeping the request's buffer for the file's content instead of copying it.
+std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(ReaderWifiRequest&& request,
+                                                                                       ReaderWifiImportTarget target);
+
+// Where a part's content ends: the first closing delimiter at or after `start`
+// that a line break or "--" follows. None when there is none.
+std::optional<std::size_t> readerWifiPartContentEnd(std::string_view body, std::size_t start, std::string_view delimiter);
+
+// The last path component of a name, repaired when its UTF-8 was read as
+// Latin-1, without control or format characters and trimmed.
+std::string readerWifiSanitizedFileName(std::string_view name);

@@ -1,0 +1,66 @@
+#pragma once
+// One HTTP request as the Wi-Fi server reads it, and the reader that builds it
+// from the bytes of one connection. Pure: no I/O, any thread.
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "reader/transfer/ReaderWifiImportError.h"
+
+struct ReaderWifiRequest {
+  std::string method;                         // upper-cased
+  std::string path;                           // the target up to its first "?"
+  std::map<std::string, std::string> headers; // names lower-cased; the last of a repeated one
+  std::string body;                           // exactly content-length bytes
+
+  // The header's value, or "" when absent.
+  std::string_view header(std::string_view name) const;
+  bool operator==(const ReaderWifiRequest&) const = default;
+};
+
+// A request head without its body: what the first CR LF CR LF closes.
+struct ReaderWifiRequestHead {
+  std::string method;
+  std::string path;
+  std::map<std::string, std::string> headers;
+  std::size_t contentLength = 0;
+};
+
+// The head's text (without the blank line). None when it is not UTF-8, the
+// request line has fewer than two words, or the content length is negative.
+// A length that is absent, empty or not a number counts as 0.
+std::optional<ReaderWifiRequestHead> parseReaderWifiRequestHead(std::string_view head);
+
+// Gathers one request from the bytes of a connection as they arrive. The
+// search for the head's end resumes where the last one stopped, so a request
+// costs one pass over its bytes however it is cut.
+class ReaderWifiRequestReader {
+public:
+  struct NeedMore {};
+  using Outcome = std::variant<NeedMore, ReaderWifiRequest, ReaderWifiImportError>;
+
+  explicit ReaderWifiRequestReader(std::size_t maximumBytes);
+
+  // Appends the bytes and says whether a request is complete. The request
+  // comes out once; after it, further bytes are ignored (NeedMore). After an
+  // error, every call gives the error again.
+  Outcome append(std::string_view bytes);
+  // The peer finished sending: what it sent is all there is.
+  Outcome finish();
+  std::size_t bufferedBytes() const { return buffer.size(); }
+
+private:
+  Outcome evaluate();
+  Outcome fail(ReaderWifiImportError error);
+
+  std::size_t maximumBytes;
+  std::string buffer;
+  std::size_t headSearchFrom = 0;
+  std::optional<std::size_t> bodyStart;
+  std::optional<ReaderWifiRequestHead> head;
+  std::optional<ReaderWifiImportError> failure;
+  bool handedOut = false;
+};

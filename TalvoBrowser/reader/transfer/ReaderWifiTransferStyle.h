@@ -1,0 +1,3 @@
+#pragma once
+// The Wi-Fi transfer sheet's look, in the light and dark palettes.
+void installReaderWifiTransferStyle();

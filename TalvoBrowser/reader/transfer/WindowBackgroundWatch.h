@@ -1,0 +1,30 @@
+#pragma once
+// Tells once when the window that holds a widget goes to the background:
+// minimised or hidden. Focus moving to another window is not that.
+#include <gtkmm.h>
+
+#include <functional>
+
+class WindowBackgroundWatch {
+public:
+  explicit WindowBackgroundWatch(std::function<void()> enteredBackground);
+  ~WindowBackgroundWatch();
+  WindowBackgroundWatch(const WindowBackgroundWatch&) = delete;
+  WindowBackgroundWatch& operator=(const WindowBackgroundWatch&) = delete;
+
+  // Watches the widget's window from now on (call once the widget is mapped).
+  void watch(Gtk::Widget& widget);
+  void stop();
+
+  static bool isBackground(GdkToplevelState state, bool windowVisible);
+
+private:
+  void changed();
+
+  std::function<void()> enteredBackground;
+  Gtk::Window* window = nullptr;
+  GdkToplevel* toplevel = nullptr;
+  gulong toplevelHandler = 0;
+  sigc::connection visibility;
+  bool inBackground = false;
+};

@@ -1,0 +1,51 @@
+#include "window/BrowserReaderWifiTransfer.h"
+
+#include "reader/transfer/ReaderWifiTransferView.h"
+
+BrowserReaderWifiTransfer::BrowserReaderWifiTransfer(BrowserReaderWifiTransferInputs in) : inputs(std::move(in)) {
+  inputs.panels.registry().add<ReaderWifiTransferView>(
+      BrowserPanel::wifiTransfer, {
+                                      .make =
+                                          [this] {
+                                            auto view = std::make_unique<ReaderWifiTransferView>(
+                                                ReaderWifiTransferValues::of(service_), [this] { startWifiTransfer(); },
+                                                [this] { stopWifiTransfer(); });
+                                            view->signal_map().connect(
+                                                sigc::track_obj([this, shown = view.get()] { background.watch(*shown); },
+                                                                *view));
+                                            // However the sheet goes (closed, the window hidden or
+                                            // closing), the transfer goes with it; the background
+                                            // watch then hides the sheet as well.
+                                            view->signal_unmap().connect(
+                                                sigc::track_obj([this] { service_.stop(); }, *view));
+                                            return view;
+                                          },
+                                      .update =
+                                          [this](ReaderWifiTransferView& view) {
+                                            view.update(ReaderWifiTransferValues::of(service_));
+                                          },
+                                  });
+  serviceChanged = service_.changed.connect([this] {
+    if (auto* view = dynamic_cast<ReaderWifiTransferView*>(inputs.panels.shownPanel(BrowserPanel::wifiTransfer)))
+      view->update(ReaderWifiTransferValues::of(service_));
+  });
+}
+
+BrowserReaderWifiTransfer::~BrowserReaderWifiTransfer() {
+  serviceChanged.disconnect();
+  background.stop();
+}
+
+void BrowserReaderWifiTransfer::show() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWifiTransfer = true; });
+}
+
+void BrowserReaderWifiTransfer::startWifiTransfer() {
+  service_.start(ReaderWifiImportTarget::books, inputs.importBook);
+}
+
+void BrowserReaderWifiTransfer::stopWifiTransfer() {
+  background.stop();
+  service_.stop();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWifiTransfer = false; });
+}

@@ -1,0 +1,78 @@
+// libFuzzer harness for what a browser on the network sends the Wi-Fi
+// transfer: the request bytes, cut into pieces where the first byte says, then
+// the multipart body of what came out, for both targets, and the file-name
+// cleaning on its own. Aborts on a broken promise: the reader never keeps more
+// than the cap, an upload's name is never empty, "." or ".." and holds no
+// slash, backslash or control character, and its content is no larger than
+// the per-file limit and lies inside the body.
+#include "reader/transfer/ReaderWifiMultipart.h"
+#include "reader/transfer/ReaderWifiRequest.h"
+
+#include <glib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <variant>
+
+#define WIFI_FUZZ_CHECK(condition, message)                \
+  do {                                                     \
+    if (!(condition)) {                                    \
+      std::fprintf(stderr, "check failed: %s\n", message); \
+      std::abort();                                        \
+    }                                                      \
+  } while (0)
+
+namespace {
+
+constexpr std::size_t fuzzCap = 4096;
+
+void checkUpload(const ReaderWifiRequest& request, ReaderWifiImportTarget target) {
+  const auto upload = parseReaderWifiMultipartUpload(request, target);
+  if (!upload) return;
+  const auto& name = upload->fileName;
+  WIFI_FUZZ_CHECK(!name.empty() && name != "." && name != "..", "unusable name accepted");
+  WIFI_FUZZ_CHECK(name.find('/') == std::string::npos && name.find('\\') == std::string::npos, "path in name");
+  for (const unsigned char c : name) WIFI_FUZZ_CHECK(c >= 0x20 && c != 0x7f, "control character in name");
+  WIFI_FUZZ_CHECK(g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr), "name is not UTF-8");
+  WIFI_FUZZ_CHECK(upload->data.size() <= ReaderWifiLimits::maximumFileBytes, "file over the limit");
+  WIFI_FUZZ_CHECK(request.body.find(upload->data) != std::string::npos, "content not from the body");
+  WIFI_FUZZ_CHECK(readerWifiAccepts(name, target), "format not checked");
+  // The moving parse gives the same upload.
+  auto copy = request;
+  const auto moved = parseReaderWifiMultipartUpload(std::move(copy), target);
+  WIFI_FUZZ_CHECK(moved && *moved == *upload, "moving parse differs");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t step = 1 + data[0] % 64;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  ReaderWifiRequestReader reader(fuzzCap);
+  ReaderWifiRequestReader::Outcome outcome = ReaderWifiRequestReader::NeedMore{};
+  for (std::size_t at = 0; at < bytes.size(); at += step) {
+    outcome = reader.append(bytes.substr(at, step));
+    WIFI_FUZZ_CHECK(reader.bufferedBytes() <= fuzzCap + 1, "reader kept more than the cap");
+    if (!std::holds_alternative<ReaderWifiRequestReader::NeedMore>(outcome)) break;
+  }
+  if (std::holds_alternative<ReaderWifiRequestReader::NeedMore>(outcome)) outcome = reader.finish();
+  WIFI_FUZZ_CHECK(!std::holds_alternative<ReaderWifiRequestReader::NeedMore>(outcome), "finish left it open");
+
+  // The whole input as a body too, under a fixed boundary and the one the request named.
+  ReaderWifiRequest direct{"POST", "/", {{"content-type", "multipart/form-data; boundary=B"}}, std::string(bytes)};
+  checkUpload(direct, ReaderWifiImportTarget::books);
+  checkUpload(direct, ReaderWifiImportTarget::downloads);
+  if (const auto* request = std::get_if<ReaderWifiRequest>(&outcome)) {
+    WIFI_FUZZ_CHECK(request->body.size() <= fuzzCap, "body over the cap");
+    checkUpload(*request, ReaderWifiImportTarget::books);
+    checkUpload(*request, ReaderWifiImportTarget::downloads);
+  }
+
+  const auto cleaned = readerWifiSanitizedFileName(bytes);
+  WIFI_FUZZ_CHECK(g_utf8_validate(cleaned.data(), static_cast<gssize>(cleaned.size()), nullptr), "cleaned name not UTF-8");
+  WIFI_FUZZ_CHECK(cleaned.find('/') == std::string::npos, "slash in cleaned name");
+  return 0;
+}

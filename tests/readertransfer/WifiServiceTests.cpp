@@ -1,0 +1,272 @@
+// The Wi-Fi transfer end to end over loopback: the service with its server on
+// 127.0.0.1 (through the address seam), raw-socket clients, uploads kept in
+// private folders while a handler imports them, and stops that win over work
+// still in flight.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "WifiClient.h"
+#include "language/AppLanguage.h"
+#include "reader/transfer/ReaderWifiImportService.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+using namespace wifitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> loopback() { return std::string("127.0.0.1"); }
+
+// A handler that keeps each upload's file and holds its answer until the test releases it.
+struct HeldImports {
+  struct Held {
+    fs::path file;
+    std::string bytes;
+    std::function<void(ReaderWifiImportService::UploadResult)> done;
+  };
+  std::vector<Held> held;
+
+  ReaderWifiImportService::UploadHandler handler() {
+    return [this](const fs::path& file, auto done) {
+      std::ifstream in(file, std::ios::binary);
+      held.push_back({file, std::string(std::istreambuf_iterator<char>(in), {}), std::move(done)});
+    };
+  }
+};
+
+class WifiServiceTest : public ::testing::Test {
+protected:
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder shelf;
+
+  // Copies every upload onto the "shelf" at once.
+  ReaderWifiImportService::UploadHandler copyToShelf() {
+    return [this](const fs::path& file, auto done) {
+      seenFiles.push_back(file);
+      std::error_code error;
+      fs::copy_file(file, shelf.path() / file.filename(), fs::copy_options::overwrite_existing, error);
+      if (error) done(std::unexpected(std::string("copy failed")));
+      else done({});
+    };
+  }
+
+  PageAddress startedAt(ReaderWifiImportService& service, ReaderWifiImportTarget target,
+                        ReaderWifiImportService::UploadHandler handler) {
+    service.start(target, std::move(handler));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return service.state().phase != ReaderWifiImportService::Phase::starting; }));
+    EXPECT_TRUE(service.isReady()) << service.statusText();
+    const auto address = pageAddress(service.statusText());
+    EXPECT_TRUE(address) << service.statusText();
+    return address.value_or(PageAddress{});
+  }
+
+  std::vector<fs::path> seenFiles;
+};
+
+} // namespace
+
+TEST_F(WifiServiceTest, ServesThePageAndImportsUploads) {
+  ReaderWifiImportService service(loopback);
+  EXPECT_EQ(service.statusText(), AppLanguage::localized("reader.wifiStarting"));
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+
+  const auto english = roundTrip(page.port, get(page.root + "?lang=zh"));
+  EXPECT_EQ(statusLine(english), "HTTP/1.1 200 OK");
+  EXPECT_NE(english.find("Wi-Fi Book Transfer"), std::string::npos);
+  EXPECT_NE(english.find("Connection: close\r\n"), std::string::npos);
+  EXPECT_NE(english.find("Content-Security-Policy: default-src 'none';"), std::string::npos);
+  EXPECT_NE(roundTrip(page.port, get(page.root, "Accept-Language: zh-TW\r\n")).find("WiFi 传书"), std::string::npos);
+  EXPECT_NE(roundTrip(page.port, get(page.root, "Accept-Language: en-US,zh;q=0.9\r\n")).find("Wi-Fi Book Transfer"),
+            std::string::npos);
+
+  auto reply = roundTripLater(page.port, post(page.root, "Novel.TXT", "chapter one"));
+  const auto text = answered(reply);
+  EXPECT_EQ(statusLine(text), "HTTP/1.1 200 OK");
+  EXPECT_EQ(notice(text), "Imported: Novel.TXT");
+  EXPECT_EQ(service.importedCount(), 1);
+  std::ifstream stored(shelf.path() / "Novel.TXT");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "chapter one");
+  // The private copy went once the handler had it.
+  ASSERT_EQ(seenFiles.size(), 1u);
+  EXPECT_TRUE(seenFiles[0].parent_path().filename().string().starts_with("reader-wifi-"));
+  EXPECT_FALSE(fs::exists(seenFiles[0].parent_path()));
+
+  service.stop();
+  EXPECT_EQ(service.state().phase, ReaderWifiImportService::Phase::idle);
+  EXPECT_EQ(service.importedCount(), 0);
+  EXPECT_EQ(roundTrip(page.port, get(page.root)), "connect failed");
+}
+
+TEST_F(WifiServiceTest, RefusesWhatIsNotAnUploadOfItsOwnPage) {
+  ReaderWifiImportService service(loopback);
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  const std::string host = "127.0.0.1:" + std::to_string(page.port);
+  const std::string otherToken = "/0123456789abcdef0123456789abcdef/";
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string status;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"no token", get("/"), "HTTP/1.1 403 Forbidden", ""},
+      {"another token", get(otherToken), "HTTP/1.1 403 Forbidden", ""},
+      {"index under the token", get(page.root + "index.html"), "HTTP/1.1 404 Not Found", ""},
+      {"lower-case get", "get " + page.root + " HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", ""},
+      {"head", "HEAD " + page.root + " HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", ""},
+      {"foreign origin", get(page.root, "Host: " + host + "\r\nOrigin: http://evil.example\r\n"),
+       "HTTP/1.1 403 Forbidden", ""},
+      {"own origin", "GET " + page.root + " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host + "\r\n\r\n",
+       "HTTP/1.1 200 OK", ""},
+      {"pdf for books", post(page.root, "a.pdf", "x"), "HTTP/1.1 400 Bad Request",
+       AppLanguage::localized("reader.unsupportedFormat")},
+      {"post without a length", "POST " + page.root + " HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request",
+       AppLanguage::localized("reader.wifiInvalidRequest")},
+      {"negative length", "POST " + page.root + " HTTP/1.1\r\nContent-Length: -5\r\n\r\n", "HTTP/1.1 400 Bad Request",
+       AppLanguage::localized("reader.wifiInvalidRequest")},
+      {"length over the cap", "POST " + page.root + " HTTP/1.1\r\nContent-Length: 54525952\r\n\r\n",
+       "HTTP/1.1 400 Bad Request", AppLanguage::localized("reader.wifiRequestTooLarge")},
+      {"second request ignored", get(page.root) + get("/"), "HTTP/1.1 200 OK", ""},
+  };
+  for (const auto& c : cases) {
+    auto reply = roundTripLater(page.port, c.request);
+    const auto text = answered(reply);
+    EXPECT_EQ(statusLine(text), c.status) << c.name;
+    EXPECT_EQ(notice(text), c.notice) << c.name;
+    EXPECT_EQ(text.find("HTTP/1.1", 1), std::string::npos) << c.name << ": one answer per connection";
+  }
+  EXPECT_EQ(service.importedCount(), 0);
+  EXPECT_TRUE(fs::is_empty(shelf.path()));
+}
+
+TEST_F(WifiServiceTest, HandlerFailuresReachTheBrowserAndCountNothing) {
+  ReaderWifiImportService service(loopback);
+  const auto page = startedAt(service, ReaderWifiImportTarget::downloads, [](const fs::path&, auto done) {
+    done(std::unexpected(std::string("The shelf is full <really>")));
+  });
+  ASSERT_NE(page.port, 0);
+  auto reply = roundTripLater(page.port, post(page.root, "a.pdf", "x", "Accept-Language: zh-CN\r\n"));
+  const auto text = answered(reply);
+  EXPECT_EQ(statusLine(text), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(notice(text), "The shelf is full &lt;really&gt;");
+  EXPECT_NE(text.find("WiFi 传入"), std::string::npos);
+  EXPECT_EQ(service.importedCount(), 0);
+}
+
+TEST_F(WifiServiceTest, EqualNamesAtOnceAreBothKeptAndCounted) {
+  ReaderWifiImportService service(loopback);
+  HeldImports imports;
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, imports.handler());
+  ASSERT_NE(page.port, 0);
+  auto first = roundTripLater(page.port, post(page.root, "same.epub", "one"));
+  auto second = roundTripLater(page.port, post(page.root, "same.epub", "two"));
+  TALVO_WAIT_UNTIL(imports.held.size() == 2);
+  EXPECT_NE(imports.held[0].file.parent_path(), imports.held[1].file.parent_path());
+  std::set<std::string> contents{imports.held[0].bytes, imports.held[1].bytes};
+  EXPECT_EQ(contents, (std::set<std::string>{"one", "two"}));
+  const auto folder = imports.held[0].file.parent_path();
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  for (auto& held : imports.held) held.done({});
+  EXPECT_EQ(notice(answered(first)), "Imported: same.epub");
+  EXPECT_EQ(notice(answered(second)), "Imported: same.epub");
+  EXPECT_EQ(service.importedCount(), 2);
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(WifiServiceTest, StopDuringASlowImportAnswersNothingAndCountsNothing) {
+  ReaderWifiImportService service(loopback);
+  HeldImports imports;
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, imports.handler());
+  ASSERT_NE(page.port, 0);
+  auto reply = roundTripLater(page.port, post(page.root, "slow.txt", "x"));
+  TALVO_WAIT_UNTIL(imports.held.size() == 1);
+  service.stop();
+  // The server is gone: the browser's connection closes without an answer.
+  EXPECT_EQ(answered(reply), "");
+  imports.held[0].done({});
+  EXPECT_EQ(service.importedCount(), 0);
+  EXPECT_FALSE(fs::exists(imports.held[0].file.parent_path()));
+
+  // Started again at once, the new server's address is what shows.
+  service.start(ReaderWifiImportTarget::books, copyToShelf());
+  service.stop();
+  const auto again = startedAt(service, ReaderWifiImportTarget::downloads, copyToShelf());
+  EXPECT_NE(again.root, page.root);
+  EXPECT_EQ(service.target(), ReaderWifiImportTarget::downloads);
+  // A second start while one runs changes nothing.
+  service.start(ReaderWifiImportTarget::books, copyToShelf());
+  EXPECT_EQ(service.target(), ReaderWifiImportTarget::downloads);
+  EXPECT_TRUE(service.isReady());
+}
+
+TEST_F(WifiServiceTest, NoAddressFailsUntilStopped) {
+  ReaderWifiImportService service([] { return std::optional<std::string>(); });
+  service.start(ReaderWifiImportTarget::books, copyToShelf());
+  TALVO_WAIT_UNTIL(service.state().phase == ReaderWifiImportService::Phase::failed);
+  EXPECT_EQ(service.statusText(), AppLanguage::localized("reader.wifiInvalidRequest"));
+  service.start(ReaderWifiImportTarget::downloads, copyToShelf());
+  EXPECT_EQ(service.state().phase, ReaderWifiImportService::Phase::failed);
+  EXPECT_EQ(service.target(), ReaderWifiImportTarget::books);
+  service.stop();
+  EXPECT_EQ(service.state().phase, ReaderWifiImportService::Phase::idle);
+  EXPECT_FALSE(service.hasServer());
+}
+
+TEST_F(WifiServiceTest, AcceptingPausesAtTheConnectionLimit) {
+  ReaderWifiServerLimits limits;
+  limits.maximumConnections = 4;
+  ReaderWifiImportService service(loopback, limits);
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < limits.maximumConnections; ++i) idle.push_back(connectLoopback(page.port));
+  for (const int fd : idle) ASSERT_GE(fd, 0);
+  // One more is not refused: it waits until a place is free.
+  auto waiting = roundTripLater(page.port, get(page.root));
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  EXPECT_FALSE(isReady(waiting));
+  close(idle.back());
+  idle.pop_back();
+  EXPECT_EQ(statusLine(answered(waiting)), "HTTP/1.1 200 OK");
+  for (const int fd : idle) close(fd);
+}
+
+TEST_F(WifiServiceTest, SilentConnectionsCloseAndADroppedServiceClosesItsSockets) {
+  ReaderWifiServerLimits limits;
+  limits.silence = std::chrono::seconds(1);
+  testsupport::TempFolder unused;
+  int silent = -1;
+  {
+    ReaderWifiImportService quick(loopback, limits);
+    const auto page = startedAt(quick, ReaderWifiImportTarget::books, copyToShelf());
+    ASSERT_NE(page.port, 0);
+    auto closed = std::async(std::launch::async, [port = page.port] {
+      const int fd = connectLoopback(port);
+      return fd >= 0 && readAll(fd).empty() && (close(fd), true);
+    });
+    TALVO_WAIT_UNTIL(closed.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    EXPECT_TRUE(closed.get());
+  }
+  std::future<std::string> dropped;
+  {
+    ReaderWifiImportService service(loopback);
+    const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+    ASSERT_NE(page.port, 0);
+    silent = connectLoopback(page.port);
+    ASSERT_GE(silent, 0);
+    dropped = std::async(std::launch::async, [silent] { return readAll(silent); });
+    // Gone without stop: its sockets close with it.
+  }
+  TALVO_WAIT_UNTIL(isReady(dropped));
+  EXPECT_EQ(dropped.get(), "");
+  close(silent);
+}
