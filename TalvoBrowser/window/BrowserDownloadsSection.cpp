@@ -56,6 +56,11 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     rows.retry = [this](const foundation::URL& url) { startDownload(url); };
     // Books and games go to the desktop until the reader and the player take them.
     rows.openFile = [this](const foundation::URL& file) { openDownloadedFile(file); };
+    if (inputs.openReaderBook) {
+      rows.openReaderBook = [this](const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
+        if (const auto path = file.filePath()) inputs.openReaderBook(*path, record.fileName);
+      };
+    }
     rows.share = inputs.share;
     auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(), std::move(rows));
     list = made.get();

@@ -49,6 +49,8 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::epubExport, &BrowserPresentationState::isShowingEPUBExport},
     {BrowserPanel::epubAppend, &BrowserPresentationState::isShowingEPUBAppend},
     {BrowserPanel::epubProgress, &BrowserPresentationState::isExportingEPUB},
+    {BrowserPanel::readerImportSheet, &BrowserPresentationState::isShowingReaderImportSheet},
+    {BrowserPanel::wifiTransfer, &BrowserPresentationState::isShowingWifiTransfer},
     {BrowserPanel::toolbarConfiguration, &BrowserPresentationState::isShowingToolbarConfiguration},
 });
 

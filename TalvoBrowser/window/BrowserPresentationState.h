@@ -51,6 +51,8 @@ enum class BrowserPanel {
   epubExport,
   epubAppend,
   epubProgress,
+  readerImportSheet, // how a book comes in, over the whole browsing area
+  wifiTransfer,
   toolbarConfiguration, // the toolbar editor, over the whole window
 };
 

@@ -30,8 +30,16 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
     for (const auto& tab : workspace_->session().tabs())
       if (auto* page = workspace_->page(tab.id)) releaseViewsOf(page);
     workspace_->closeAllTabs();
-    closeTabOverview();
+    // A failure keeps the overview open with the alert; the tabs stay closed.
+    if (readerImport_.closeAllReaderWindows()) closeTabOverview();
   };
+  configuration.readerWindows = readerImport_.readerWindows();
+  configuration.selectedReaderBookID = epubExport_.shownReaderBookID();
+  configuration.readerCoverIndex = [this](const foundation::UUID& id) { return readerImport_.readerCoverIndex(id); };
+  configuration.selectReader = [this](const foundation::UUID& id) {
+    if (readerImport_.selectReader(id)) closeTabOverview();
+  };
+  configuration.closeReader = [this](const foundation::UUID& id) { readerImport_.closeReader(id); };
   return configuration;
 }
 

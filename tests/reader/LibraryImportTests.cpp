@@ -104,7 +104,10 @@ TEST_F(Shelf, RefusesWhatTheReaderCannotOpenAndLeavesNothingBehind) {
 TEST_F(Shelf, TextOverThirtyTwoMebibytesIsTooLarge) {
   ReaderLibraryStore store(library());
   constexpr std::size_t limit = 33'554'432;
-  std::string line = "Words of a long book that goes on.\n";
+  // Long paragraphs: the size is what counts, not the number of lines.
+  std::string line;
+  while (line.size() < 8000) line += "Words of a long book that goes on. ";
+  line += "\n";
   std::string big;
   big.reserve(limit + 1);
   while (big.size() + line.size() <= limit) big += line;
