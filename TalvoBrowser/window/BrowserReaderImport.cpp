@@ -20,14 +20,15 @@ void BrowserReaderImport::registerPanels() {
   inputs.panels.registry().add<ReaderHomeImportMethodSheet>(
       BrowserPanel::readerImportSheet,
       {
-          .make = [this] {
-            return std::make_unique<ReaderHomeImportMethodSheet>(ReaderHomeImportMethodActions{
-                .newDownload = {},
-                .localImport = [this] { beginDesktopReaderImport(); },
-                .wifiTransfer = [this] { switchReaderImportToWifiTransfer(); },
-                .dismiss = [this] { closeReaderImportSheet(); },
-            });
-          },
+          .make =
+              [this] {
+                return std::make_unique<ReaderHomeImportMethodSheet>(ReaderHomeImportMethodActions{
+                    .newDownload = {},
+                    .localImport = [this] { beginDesktopReaderImport(); },
+                    .wifiTransfer = [this] { switchReaderImportToWifiTransfer(); },
+                    .dismiss = [this] { closeReaderImportSheet(); },
+                });
+              },
       });
 }
 
@@ -64,8 +65,10 @@ void BrowserReaderImport::handleReaderImportResult(const ReaderBookPick& pick, b
   }
   if (pick.files.empty()) return;
   const auto pickGeneration = bumpReaderImportGeneration();
-  if (isEPUB) importPickedEPUB(pick.files.front(), pickGeneration);
-  else importPickedBook(pick.files.front(), pickGeneration);
+  if (isEPUB)
+    importPickedEPUB(pick.files.front(), pickGeneration);
+  else
+    importPickedBook(pick.files.front(), pickGeneration);
 }
 
 void BrowserReaderImport::importPickedBook(const fs::path& file, std::int64_t pickGeneration) {
@@ -96,12 +99,12 @@ void BrowserReaderImport::importDownloadFile(const fs::path& file, const std::st
       file, fileName, lifetime.guard([this, importGeneration, closedAt](ReaderLibraryStore::Result<ReaderBook> book) {
         if (!book) return importFailed(book.error(), importGeneration);
         // The sheet has gone for the hand-over time before the reader comes up.
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt);
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt);
         const auto rest = std::max(std::chrono::milliseconds(0), sheetHandOverDelay - waited);
         std::erase_if(handOvers, [](const runtime::SourceHandle& handle) { return !handle.isActive(); });
-        handOvers.push_back(runtime::runAfter(rest, [this, book = *book, importGeneration] {
-          openImportedBook(book, importGeneration, false);
-        }));
+        handOvers.push_back(runtime::runAfter(
+            rest, [this, book = *book, importGeneration] { openImportedBook(book, importGeneration, false); }));
       }));
 }
 

@@ -9,8 +9,10 @@ struct Filter {
   const char* mimeType;
 };
 // In the order the chooser offers them: text, EPUB, ZIP, RAR.
-constexpr Filter bookFilters[] = {
-    {"*.txt", "text/plain"}, {"*.epub", "application/epub+zip"}, {"*.zip", "application/zip"}, {"*.rar", "application/vnd.rar"}};
+constexpr Filter bookFilters[] = {{"*.txt", "text/plain"},
+                                  {"*.epub", "application/epub+zip"},
+                                  {"*.zip", "application/zip"},
+                                  {"*.rar", "application/vnd.rar"}};
 
 GtkFileFilter* makeFilter(ReaderBookFilePicker::Kind kind) {
   GtkFileFilter* filter = gtk_file_filter_new();
@@ -37,9 +39,9 @@ void ReaderBookFilePicker::present(Gtk::Window* parent, Kind kind, Completion do
     if (previous) previous(ReaderBookPick{{}, ReaderBookPick::userCancelledCode});
   }
   completion = std::move(done);
-  chooser = gtk_file_chooser_native_new(AppLanguage::localized("reader.localImport").c_str(),
-                                        parent ? parent->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
-                                        nullptr);
+  chooser =
+      gtk_file_chooser_native_new(AppLanguage::localized("reader.localImport").c_str(),
+                                  parent ? parent->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
   GtkFileFilter* filter = makeFilter(kind);

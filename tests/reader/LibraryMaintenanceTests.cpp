@@ -79,7 +79,8 @@ TEST_F(Shelf, ShareCopiesAreHardLinksReusedAndKeyedByContent) {
   EXPECT_EQ(shared->filename(), "My Notes.txt");
   EXPECT_EQ(shared->parent_path(), store.shareCacheDirectory(book) / *book.contentFingerprint);
   EXPECT_EQ(runtime::readWholeFile(*shared).value(), runtime::readWholeFile(store.storedFileURL(book)).value());
-  struct stat stored {}, copy {};
+  struct stat stored {
+  }, copy{};
   ::stat(store.storedFileURL(book).c_str(), &stored);
   ::stat(shared->c_str(), &copy);
   EXPECT_EQ(stored.st_ino, copy.st_ino) << "a hard link, not a copy";

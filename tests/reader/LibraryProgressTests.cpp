@@ -27,7 +27,8 @@ TEST_F(Shelf, PositionsAreClampedAndWrittenOnlyWhenTheyChange) {
     std::int64_t chunk, total;
     std::optional<std::int64_t> stored; // none: refused
   };
-  for (const auto& c : {Case{7, 5, 4}, Case{-3, 5, 0}, Case{2, 5, 2}, Case{0, 0, std::nullopt}, Case{1, -1, std::nullopt}}) {
+  for (const auto& c :
+       {Case{7, 5, 4}, Case{-3, 5, 0}, Case{2, 5, 2}, Case{0, 0, std::nullopt}, Case{1, -1, std::nullopt}}) {
     const auto saved = store.updateReadingProgress({std::nullopt, c.chunk, c.total, {}, std::nullopt}, book.id);
     ASSERT_EQ(saved.has_value(), c.stored.has_value()) << c.chunk << " of " << c.total;
     if (!c.stored) {

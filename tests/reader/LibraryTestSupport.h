@@ -9,8 +9,8 @@
 #include <string>
 
 #include "EPUBBookFiles.h"
-#include "foundation/AsciiText.h"
 #include "TestArchives.h"
+#include "foundation/AsciiText.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/FileStorage.h"
 #include "support/MainLoopWait.h"

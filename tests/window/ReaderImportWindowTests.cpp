@@ -17,7 +17,12 @@ namespace fs = std::filesystem;
 
 std::string textBook(const std::string& tag) { return "Chapter 1\nA text book called " + tag + ".\n"; }
 
-struct ImportWindow : testsupport::ShownRootView {
+// The temporary home comes before the window, whose shelf lives in it.
+struct TemporaryHome {
+  testsupport::TempTalvoHome home;
+};
+
+struct ImportWindow : TemporaryHome, testsupport::ShownRootView {
   ImportWindow() : testsupport::ShownRootView("reader-import-scene") {}
 
   ReaderLibraryStore& library() { return root->readerLibrary(); }
@@ -25,6 +30,12 @@ struct ImportWindow : testsupport::ShownRootView {
   const std::optional<ReaderPresentationRequest>& reader() { return root->epubExport().readerPresentation(); }
   bool showsReaderOf(const std::string& title) { return reader() && reader()->presentation.title == title; }
 
+  static guint chosenCount(GtkFileChooserNative* chooser) {
+    GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(chooser));
+    const guint count = files ? g_list_model_get_n_items(files) : 0;
+    if (files) g_object_unref(files);
+    return count;
+  }
   // Answers the chooser that is up, as the desktop's dialog would.
   void answerChooser(const std::optional<fs::path>& file) {
     TALVO_WAIT_UNTIL(import().picker().shown() != nullptr);
@@ -34,6 +45,8 @@ struct ImportWindow : testsupport::ShownRootView {
       GFile* chosen = g_file_new_for_path(file->c_str());
       gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), chosen, nullptr);
       g_object_unref(chosen);
+      // The dialog selects the file once it has listed the folder.
+      TALVO_WAIT_UNTIL(chosenCount(chooser) == 1);
     }
     g_signal_emit_by_name(chooser, "response", file ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
   }
@@ -46,7 +59,6 @@ struct ImportWindow : testsupport::ShownRootView {
     g_signal_emit_by_name(control->gobj(), "clicked");
   }
 
-  testsupport::TempTalvoHome home;
   testsupport::TempFolder folder;
 };
 
@@ -65,8 +77,9 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   EXPECT_FALSE(window.root->epubExport().readerImportError()) << "a cancel is silent";
   EXPECT_FALSE(window.root->presentation().isImportingDesktopReaderBook);
 
-  for (const auto& [name, bytes, title] : {std::tuple{"Notes.TXT", textBook("notes"), "Notes"},
-                                           std::tuple{"tales.zip", epubbook::zipBytes({{"t.txt", "Zipped text."}}), "tales"}}) {
+  for (const auto& [name, bytes, title] :
+       {std::tuple{"Notes.TXT", textBook("notes"), "Notes"},
+        std::tuple{"tales.zip", epubbook::zipBytes({{"t.txt", "Zipped text."}}), "tales"}}) {
     window.root->desktopBrowserActions().importBook();
     window.answerChooser(window.folder.write(name, bytes));
     TALVO_WAIT_UNTIL(window.showsReaderOf(title));

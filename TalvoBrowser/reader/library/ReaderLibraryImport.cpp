@@ -102,7 +102,8 @@ ReaderLibraryStore::Result<std::optional<std::string>> ReaderLibraryStore::valid
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::unexpected(fileFailure(errno));
     if (static_cast<std::uintmax_t>(info.st_size) > reader::ReaderDocument::maximumTextBytes)
-      return std::unexpected(ReaderLibraryFailure{reader::ReaderLoadError::of(reader::ReaderDocumentError::fileTooLarge)});
+      return std::unexpected(
+          ReaderLibraryFailure{reader::ReaderLoadError::of(reader::ReaderDocumentError::fileTooLarge)});
     // Read, never mapped: a file changed by someone else must not fault us.
     auto bytes = runtime::readWholeFile(file, reader::ReaderDocument::maximumTextBytes);
     if (!bytes) {
@@ -223,9 +224,9 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
           fs::remove(target, error);
           return std::unexpected(validated.error());
         }
-        std::string bookTitle = *validated ? std::move(**validated)
-                                           : title(fileName ? std::string_view(*fileName)
-                                                            : std::string_view(file.filename().native()));
+        std::string bookTitle =
+            *validated ? std::move(**validated)
+                       : title(fileName ? std::string_view(*fileName) : std::string_view(file.filename().native()));
         return Copied{ReaderBook::make(id, std::move(bookTitle), storedName, format, fingerprint), target};
       },
       lifetime.guard([this, format, fingerprint, completion = std::move(completion)](Result<Copied> copied) {

@@ -47,8 +47,8 @@ ReaderLibraryStore::stageFilesForRemoval(const std::vector<ReaderBook>& targets)
     const fs::path stored = storedFileURL(book);
     std::error_code error;
     if (!fs::exists(stored, error)) continue;
-    const fs::path staging = storageDirectory_ / (std::string(deletingPrefix) + foundation::UUID::random().uuidString() +
-                                                  "-" + book.id.uuidString());
+    const fs::path staging = storageDirectory_ / (std::string(deletingPrefix) +
+                                                  foundation::UUID::random().uuidString() + "-" + book.id.uuidString());
     fs::rename(stored, staging, error);
     if (error) {
       restoreStagedFiles(staged);
@@ -212,14 +212,17 @@ std::string ReaderLibraryStore::shareFileName(const ReaderBook& book) {
   std::string cleaned;
   for (std::size_t i = 0; i < base.size();) {
     const char32_t c = reader::text::nextCodePoint(base, i);
-    if (c == U'/') reader::text::appendCodePoint(cleaned, U'\uFF0F');
-    else if (isControl(c)) cleaned += ' ';
-    else reader::text::appendCodePoint(cleaned, c);
+    if (c == U'/')
+      reader::text::appendCodePoint(cleaned, U'\uFF0F');
+    else if (isControl(c))
+      cleaned += ' ';
+    else
+      reader::text::appendCodePoint(cleaned, c);
   }
   std::string name(reader::text::trimWhitespace(cleaned));
   if (name.empty() || name == "." || name == "..") name = AppLanguage::localized("reader.untitledBook");
-  const std::size_t limit =
-      std::max<std::size_t>(1, maximumShareFileNameBytes > suffix.size() ? maximumShareFileNameBytes - suffix.size() : 0);
+  const std::size_t limit = std::max<std::size_t>(
+      1, maximumShareFileNameBytes > suffix.size() ? maximumShareFileNameBytes - suffix.size() : 0);
   if (name.size() > limit) name = std::string(graphemePrefix(name, limit));
   return name + suffix;
 }

@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     if (args.size() >= 5) progress.characterOffset = std::stoll(args[4]);
     if (args.size() == 6) progress.archiveEntryPath = args[5];
     const auto before = store.readingProgress(*id);
-    if (auto saved = store.updateReadingProgress(progress, *id); !saved) return print(failureJson(saved.error()), false);
+    if (auto saved = store.updateReadingProgress(progress, *id); !saved)
+      return print(failureJson(saved.error()), false);
     const auto it = std::ranges::find(store.books(), *id, &ReaderBook::id);
     return print(Json{{"written", before != store.readingProgress(*id)}, {"book", bookJson(store, *it)}}, true);
   }

@@ -65,7 +65,8 @@ ReaderHomeImportMethodSheet::ReaderHomeImportMethodSheet(ReaderHomeImportMethodA
   header.append(cancel);
   header.set_valign(Gtk::Align::CENTER);
 
-  if (downloads) addRow({"collection.newDownloadTitle", "downloads.add.newTask", actions.newDownload}, TalvoIconAsset::download);
+  if (downloads)
+    addRow({"collection.newDownloadTitle", "downloads.add.newTask", actions.newDownload}, TalvoIconAsset::download);
   addRow({"reader.localImport", downloads ? "downloads.add.local" : "reader.homeImport.local", actions.localImport},
          TalvoIconAsset::readerLocalImport);
   addRow({downloads ? "download.wifiTransfer" : "reader.wifiTransfer",
@@ -103,9 +104,8 @@ ReaderHomeImportMethodSheet::ReaderHomeImportMethodSheet(ReaderHomeImportMethodA
   applyTexts();
   applyScheme();
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
-  schemeChanged = palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) {
-    applyScheme();
-  });
+  schemeChanged =
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyScheme(); });
 }
 
 ReaderHomeImportMethodSheet::~ReaderHomeImportMethodSheet() {
