@@ -37,6 +37,27 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::string_view prefix(std::string_view utf8, std::size_t count) {
+  if (utf8.size() <= count) return utf8;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UText, decltype(&utext_close)> text(
+      utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status), &utext_close);
+  if (U_FAILURE(status)) return utf8.substr(0, count);
+  std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks(
+      ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
+  if (U_FAILURE(status)) return utf8.substr(0, count);
+  ubrk_setUText(breaks.get(), text.get(), &status);
+  if (U_FAILURE(status)) return utf8.substr(0, count);
+  ubrk_first(breaks.get());
+  std::size_t end = 0;
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    const int32_t next = ubrk_next(breaks.get());
+    if (next == UBRK_DONE) return utf8;
+    end = static_cast<std::size_t>(next);
+  }
+  return utf8.substr(0, end);
+}
+
 std::size_t characterCount(std::string_view utf8) {
   if (utf8.empty()) return 0;
   bool asciiOnly = true;

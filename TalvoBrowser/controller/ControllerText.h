@@ -14,4 +14,7 @@ std::string_view trimmed(std::string_view text);
 // counts each undecodable byte as one character.
 std::size_t characterCount(std::string_view utf8);
 
+// The first `count` user-perceived characters of the text (all of it when shorter).
+std::string_view prefix(std::string_view utf8, std::size_t count);
+
 } // namespace controllertext

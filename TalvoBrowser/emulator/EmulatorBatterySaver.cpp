@@ -60,6 +60,13 @@ void EmulatorBatterySaver::closeRuntime(std::function<void()> done) {
   });
 }
 
+void EmulatorBatterySaver::whenDone(std::function<void()> done) {
+  add([done = std::move(done)](std::function<void()> finished) {
+    if (done) done();
+    finished();
+  });
+}
+
 void EmulatorBatterySaver::add(Job job) {
   jobs.push_back(std::move(job));
   if (!running) runNext();

@@ -30,6 +30,8 @@ public:
   void save(EmulatorSaveStore store);
   // Closes the engine after the saves asked for so far.
   void closeRuntime(std::function<void()> done = {});
+  // Runs once everything asked for so far has finished.
+  void whenDone(std::function<void()> done);
   bool isIdle() const { return !running && jobs.empty(); }
   // Battery files written so far.
   std::int64_t writes() const { return written; }

@@ -110,6 +110,9 @@ public:
   // Ends the session for good: input released, a last battery save, then the
   // engine closes and the sound stops.
   void stop();
+  // Runs once the battery saves asked for so far have written and, after a
+  // stop, the engine has closed; the session itself may be gone by then.
+  void whenSavesFinished(std::function<void()> done) { batterySaver->whenDone(std::move(done)); }
 
   void setDesktopInputMask(std::uint32_t mask);
   void applyControllerTransitions(const std::vector<ControllerKeyTransition>& transitions);

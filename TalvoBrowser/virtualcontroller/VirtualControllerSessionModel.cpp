@@ -1,5 +1,7 @@
+// The model's state, visibility, profile choice, sheets and opacity.
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 
+#include "controller/ControllerText.h"
 #include "runtime/UserDefaults.h"
 #include "virtualcontroller/VirtualControllerLocalization.h"
 
@@ -7,10 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// Turbo toggles are compared with this slack, so a rate that divides the frame
-// time evenly toggles on the frame it should despite rounding.
-constexpr double turboToggleTolerance = 1e-12;
 
 VirtualControllerOverlayConfiguration initialConfiguration() {
   VirtualControllerOverlayConfiguration configuration;
@@ -21,35 +19,57 @@ VirtualControllerOverlayConfiguration initialConfiguration() {
   return configuration;
 }
 
-bool profileHasOnlyHoldButtons(const ControllerProfile& profile) {
+bool hasOnlyHoldButtons(const ControllerProfile& profile) {
   return std::all_of(profile.buttons.begin(), profile.buttons.end(),
                      [](const ControllerButtonProfile& button) { return button.trigger == ControllerTrigger::hold; });
 }
 
 } // namespace
 
+std::string_view toRaw(VirtualControllerSettingsPage page) {
+  return page == VirtualControllerSettingsPage::mappings ? "mappings" : "profiles";
+}
+
+std::string_view toRaw(VirtualControllerJoystickDirection direction) {
+  switch (direction) {
+  case VirtualControllerJoystickDirection::up: return "up";
+  case VirtualControllerJoystickDirection::down: return "down";
+  case VirtualControllerJoystickDirection::left: return "left";
+  case VirtualControllerJoystickDirection::right: return "right";
+  }
+  return "up";
+}
+
 VirtualControllerSessionModel::VirtualControllerSessionModel(ControllerProfileStore& profileStore,
-                                                             runtime::UserDefaults& selectionDefaults)
+                                                             runtime::UserDefaults& selectionDefaults,
+                                                             Dependencies dependencies)
     : profileStore(profileStore), selectionDefaults(selectionDefaults),
+      turboScheduler(dependencies.turboScheduler ? std::move(dependencies.turboScheduler)
+                                                 : VirtualControllerTurboScheduler::mainLoop()),
+      newID(dependencies.newID ? std::move(dependencies.newID) : [] { return foundation::UUID::random(); }),
       engine([this](const std::vector<ControllerKeyTransition>& batch) { handleTransitions(batch); }),
       configuration_(initialConfiguration()),
-      profile_(ControllerProfile::builtInDefault(false, ControllerProfile::builtInLetters())) {}
+      profile_(ControllerProfile::builtInDefault(false, ControllerProfile::builtInLetters())), bindingID(newID()) {}
 
-bool VirtualControllerSessionModel::usesConsoleKeys() const {
+VirtualControllerSessionModel::~VirtualControllerSessionModel() {
+  turboTasks.clear();
+  if (bridge_) clearBridgeCallbacks(*bridge_);
+  bridgeGoing.disconnect();
+  engine.setOnTransitions(nullptr);
+}
+
+// ---- queries ---------------------------------------------------------------
+
+bool VirtualControllerSessionModel::isNativeMode() const {
   return profileScope_ != ControllerProfileScope::browser && static_cast<bool>(nativeReceive);
 }
 
-std::vector<ControllerKey> VirtualControllerSessionModel::availableConsoleKeys() const {
-  using B = ControllerConsoleButton;
-  std::vector<ControllerKey> keys;
-  for (const auto button : {B::up, B::down, B::left, B::right}) keys.push_back(ControllerKey::console(button));
-  for (const auto button : actionButtons(profileScope_)) keys.push_back(ControllerKey::console(button));
-  return keys;
-}
-
 bool VirtualControllerSessionModel::canSendInput() const {
-  return configuration_.isVisible && configuration_.isEnabled && appIsActive_ && !isEditingLayout() &&
-         usesConsoleKeys() && engine.sessionID().has_value();
+  if (!configuration_.isVisible || !configuration_.isEnabled || !appIsActive_ || showsOpacitySheet_ ||
+      settingsPage_ || isEditing())
+    return false;
+  if (isNativeMode()) return true;
+  return bridge_ && bridge_->status().isReady() && engine.sessionID().has_value();
 }
 
 std::string VirtualControllerSessionModel::selectedProfileKey() const {
@@ -58,7 +78,7 @@ std::string VirtualControllerSessionModel::selectedProfileKey() const {
   return key;
 }
 
-std::string VirtualControllerSessionModel::keyLabel(const ControllerKey& key) {
+std::string VirtualControllerSessionModel::keyDisplayName(const ControllerKey& key) {
   const std::string& code = key.code;
   if (code == "Space") return "Space";
   if (code == "Escape") return "Esc";
@@ -70,35 +90,29 @@ std::string VirtualControllerSessionModel::keyLabel(const ControllerKey& key) {
   return key.key;
 }
 
-void VirtualControllerSessionModel::setLanguageTag(std::string_view tag) {
-  configuration_.languageTag = VirtualControllerLocalization::normalizedLanguageTag(tag);
-  refreshStatus();
-  publish();
-}
-
-void VirtualControllerSessionModel::attachNative(ControllerProfileScope scope, NativeReceiver receive) {
-  if (!isEmulatorScope(scope)) return;
-  const bool wasVisible = configuration_.isVisible;
-  hide();
-  resetInput(ControllerReleaseReason::tabChanged);
-  profileScope_ = scope;
-  nativeReceive = std::move(receive);
-  loadNormalProfilesIfNeeded();
-  normalSelectedProfileID = foundation::UUID::parse(selectionDefaults.stringValue(selectedProfileKey()));
-  setExpandedControlsEnabled(true);
-  applyProfile(preferredProfile());
-  if (wasVisible)
-    show();
-  else
-    beginSessionIfPossible();
-  publish();
-}
+// ---- visibility and activity ----------------------------------------------
 
 void VirtualControllerSessionModel::setAppActive(bool active) {
   if (active == appIsActive_) return;
   appIsActive_ = active;
   if (!active) releaseAll(ControllerReleaseReason::inactive, "inactive");
+  if (bridge_) bridge_->setActive(active && configuration_.isVisible);
   if (active) beginSessionIfPossible();
+  refreshStatus();
+  publish();
+}
+
+void VirtualControllerSessionModel::hide() {
+  if (!configuration_.isVisible && !engine.sessionID() && !pendingSessionID_) return;
+  configuration_.isVisible = false;
+  awaitingInitialFrame_ = false;
+  opacitySheetSnapshot.reset();
+  opacitySheetResolved = true;
+  setShowsOpacitySheet(false);
+  setSettingsPage(std::nullopt);
+  if (editSnapshot_) cancelLayoutEditing();
+  releaseAll(ControllerReleaseReason::hidden, "hidden");
+  if (bridge_) bridge_->setActive(false);
   refreshStatus();
   publish();
 }
@@ -107,247 +121,61 @@ void VirtualControllerSessionModel::show() {
   if (configuration_.isVisible) return;
   lastInputError_.reset();
   configuration_.isVisible = true;
+  awaitingInitialFrame_ = true;
+  awaitedPreviousFrameID.reset();
+  if (bridge_) {
+    bridge_->refreshCurrentDocumentRegistration();
+    bridge_->setActive(appIsActive_);
+  }
   beginSessionIfPossible();
   refreshStatus();
   publish();
 }
 
-void VirtualControllerSessionModel::hide() {
-  if (!configuration_.isVisible && !engine.sessionID()) return;
-  configuration_.isVisible = false;
-  releaseAll(ControllerReleaseReason::hidden, "hidden");
+void VirtualControllerSessionModel::setLanguageTag(std::string_view tag) {
+  configuration_.languageTag = VirtualControllerLocalization::normalizedLanguageTag(tag);
   refreshStatus();
   publish();
 }
 
-void VirtualControllerSessionModel::releaseAll(ControllerReleaseReason reason, std::string_view) {
-  if (resetting) return;
+// ---- basic and expanded controls -------------------------------------------
+
+void VirtualControllerSessionModel::showBasicControls() {
+  const VirtualControllerOverlayConfiguration basic;
+  configuration_.buttons = basic.buttons;
+  configuration_.layouts = VirtualControllerOverlayConfiguration::defaultLayouts();
+  configuration_.opacity = modeOpacity();
+  configuration_.directionMode = ControllerDirectionMode::joystick;
+  configuration_.buttonOrientation = ControllerButtonOrientation::portrait;
+}
+
+void VirtualControllerSessionModel::setExpandedControlsEnabled(bool enabled) {
+  if (enabled == expandedControlsEnabled_) return;
+  flushOpacity();
+  releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
   resetting = true;
-  resetInput(reason);
-  configuration_.isEnabled = false;
-  configuration_.sessionID = "unbound";
-  resetting = false;
-  refreshStatus();
-  publish();
-}
-
-void VirtualControllerSessionModel::beginSessionIfPossible() {
-  if (resetting || !usesConsoleKeys() || !configuration_.isVisible || !appIsActive_ || isEditingLayout() ||
-      engine.sessionID())
-    return;
-  const auto id = foundation::UUID::random();
-  engine.beginSession(id);
-  configuration_.sessionID = id.uuidString();
-  configuration_.isEnabled = true;
-  lastInputError_.reset();
-  refreshStatus();
-  publish();
-}
-
-void VirtualControllerSessionModel::advanceNativeTurbo(double elapsed) {
-  if (!usesConsoleKeys() || !canSendInput()) return;
-  if (!std::isfinite(elapsed) || elapsed <= 0 || elapsed > maximumTurboStep) return;
-  std::vector<std::string> controls;
-  for (const auto& [control, group] : nativeTurboGroups_) controls.push_back(control);
-  for (const auto& control : controls) {
-    const auto found = nativeTurboGroups_.find(control);
-    if (found == nativeTurboGroups_.end()) continue;
-    NativeTurboGroup& group = found->second;
-    if (engine.sessionID() != group.sessionID) {
-      const auto sources = group.sources;
-      for (const auto& source : sources) {
-        stopTurbo(source);
-        engine.release(source);
-      }
-      continue;
-    }
-    group.phaseProgress += 2 * group.rate * elapsed;
-    if (group.phaseProgress + turboToggleTolerance < 1) continue;
-    group.pressed = !group.pressed;
-    group.phaseProgress = std::max(0.0, std::fmod(group.phaseProgress - 1, 1.0));
-    const NativeTurboGroup snapshot = group;
-    for (const auto& source : snapshot.sources) {
-      if (!canSendInput() || engine.sessionID() != snapshot.sessionID) return;
-      if (snapshot.pressed) {
-        if (auto pressed = engine.press(source, snapshot.binding); !pressed) {
-          reportInputError(pressed.error());
-          return;
-        }
-      } else {
-        engine.release(source);
-      }
-    }
-  }
-}
-
-std::expected<void, ControllerInputError>
-VirtualControllerSessionModel::pressNativeTurbo(std::string_view controlID, std::string_view sourceID,
-                                                const ControllerBinding& binding, double rate) {
-  using Kind = ControllerInputError::Kind;
-  const auto fail = [](Kind kind) { return std::unexpected(ControllerInputError::of(kind)); };
-  if (!std::isfinite(rate) || rate < ControllerButtonProfile::minimumTurboRate ||
-      rate > ControllerButtonProfile::maximumTurboRate || !binding.isValid())
-    return fail(Kind::invalidBinding);
-  if (sourceID.empty() || sourceID.size() > ControllerInputEngine::maximumSourceIDBytes)
-    return fail(Kind::invalidSourceIdentifier);
-  if (!engine.sessionID()) return fail(Kind::noActiveSession);
-  if (const auto mapped = nativeTurboSourceControls.find(sourceID); mapped != nativeTurboSourceControls.end()) {
-    if (mapped->second == controlID) return {};
-    return fail(Kind::invalidSourceIdentifier);
-  }
-  if (nativeTurboSourceControls.size() >= maximumNativeTurboSources) return fail(Kind::sourceCapacity);
-  const std::string control(controlID);
-  NativeTurboGroup group;
-  if (const auto existing = nativeTurboGroups_.find(control); existing != nativeTurboGroups_.end()) {
-    group = existing->second;
-    if (group.sessionID != *engine.sessionID() || group.binding != binding || group.rate != rate)
-      return fail(Kind::invalidBinding);
+  opacitySheetSnapshot.reset();
+  opacitySheetResolved = true;
+  setShowsOpacitySheet(false);
+  setSettingsPage(std::nullopt);
+  restoreEditSnapshot();
+  expandedControlsEnabled_ = enabled;
+  legacyKeyCodeEnabled_ = false;
+  configuration_.allowsExpandedControls = enabled;
+  configuration_.allowsEditing = enabled;
+  configuration_.allowsMappings = enabled;
+  configuration_.allowsProfiles = enabled;
+  configuration_.allowsButtonOrientation = enabled && profileScope_ == ControllerProfileScope::browser;
+  if (enabled) {
+    loadNormalProfilesIfNeeded();
+    applyPreferredProfile();
   } else {
-    group = {*engine.sessionID(), binding, rate, {}, true, 0};
+    showBasicControls();
   }
-  group.sources.insert(std::string(sourceID));
-  const bool pressed = group.pressed;
-  nativeTurboGroups_[control] = std::move(group);
-  nativeTurboSourceControls.emplace(std::string(sourceID), control);
-  if (pressed) return engine.press(sourceID, binding);
-  return {};
-}
-
-void VirtualControllerSessionModel::handle(const VirtualControllerOverlayEvent& event) {
-  using Event = VirtualControllerOverlayEvent;
-  if (const auto* button = std::get_if<Event::ButtonChanged>(&event.value)) {
-    if (!button->isPressed) {
-      stopTurbo(button->sourceID);
-      engine.release(button->sourceID);
-      return;
-    }
-    pressButton(*button);
-  } else if (const auto* stick = std::get_if<Event::JoystickChanged>(&event.value)) {
-    moveStick(*stick);
-  } else if (const auto* release = std::get_if<Event::ReleaseAll>(&event.value)) {
-    stopAllTurbo();
-    engine.releaseAll(releaseReasonFromRaw(release->reason).value_or(ControllerReleaseReason::touchCancelled));
-    heldCodes_ = engine.pressedCodes();
-    std::sort(heldCodes_.begin(), heldCodes_.end());
-    publish();
-  } else if (std::holds_alternative<Event::HideRequested>(event.value)) {
-    hide();
-  }
-  // Editing, sheets and layout events belong to the controller's settings screens.
-}
-
-void VirtualControllerSessionModel::pressButton(const VirtualControllerOverlayEvent::ButtonChanged& event) {
-  if (!canSendInput() || !expandedControlsEnabled_) return;
-  const auto button =
-      std::find_if(profile_.buttons.begin(), profile_.buttons.end(),
-                   [&](const ControllerButtonProfile& candidate) { return candidate.id == event.controlID; });
-  if (button == profile_.buttons.end()) return;
-  const auto result = button->turboEnabled
-                          ? pressNativeTurbo(event.controlID, event.sourceID, button->binding, button->turboRate)
-                          : engine.press(event.sourceID, button->binding);
-  if (!result) reportInputError(result.error());
-}
-
-void VirtualControllerSessionModel::moveStick(const VirtualControllerOverlayEvent::JoystickChanged& event) {
-  if (!std::isfinite(event.x) || !std::isfinite(event.y)) {
-    reportInputError(ControllerInputError::of(ControllerInputError::Kind::invalidAxes));
-    return;
-  }
-  if (event.x == 0 && event.y == 0) {
-    engine.release(event.sourceID);
-    return;
-  }
-  if (!canSendInput() || !expandedControlsEnabled_) return;
-  const auto result = profile_.directionMode == ControllerDirectionMode::dpad
-                          ? engine.setDirectionPad(event.sourceID, event.x, event.y, profile_.joystickBindings)
-                          : engine.setJoystick(event.sourceID, event.x, event.y, profile_.joystickBindings,
-                                               profile_.joystickParameters);
-  if (!result) reportInputError(result.error());
-}
-
-void VirtualControllerSessionModel::handleTransitions(const std::vector<ControllerKeyTransition>& batch) {
-  heldCodes_ = engine.pressedCodes();
-  std::sort(heldCodes_.begin(), heldCodes_.end());
-  if (!batch.empty() && nativeReceive) nativeReceive(batch);
+  resetting = false;
+  beginSessionIfPossible();
+  refreshStatus();
   publish();
-}
-
-void VirtualControllerSessionModel::resetInput(ControllerReleaseReason reason) {
-  stopAllTurbo();
-  // The native road hears the key-ups of a release: the emulator must see them.
-  engine.releaseAll(reason);
-  engine.beginSession(std::nullopt);
-  heldCodes_.clear();
-}
-
-void VirtualControllerSessionModel::stopTurbo(std::string_view sourceID) {
-  const auto mapped = nativeTurboSourceControls.find(sourceID);
-  if (mapped == nativeTurboSourceControls.end()) return;
-  const std::string control = mapped->second;
-  nativeTurboSourceControls.erase(mapped);
-  const auto group = nativeTurboGroups_.find(control);
-  if (group == nativeTurboGroups_.end()) return;
-  group->second.sources.erase(std::string(sourceID));
-  if (group->second.sources.empty()) nativeTurboGroups_.erase(group);
-}
-
-void VirtualControllerSessionModel::stopAllTurbo() {
-  nativeTurboGroups_.clear();
-  nativeTurboSourceControls.clear();
-}
-
-void VirtualControllerSessionModel::reportInputError(const ControllerInputError& error) {
-  using Kind = ControllerInputError::Kind;
-  switch (error.kind) {
-  case Kind::invalidSourceIdentifier: lastInputError_ = "invalid-source"; break;
-  case Kind::sourceCapacity: lastInputError_ = "source-capacity"; break;
-  case Kind::invalidAxes: lastInputError_ = "invalid-axes"; break;
-  default: lastInputError_ = "input-state-error"; break;
-  }
-  releaseAll(ControllerReleaseReason::bridgeFailure, "input-state-error");
-}
-
-void VirtualControllerSessionModel::refreshStatus() {
-  const auto text = [&](std::string_view key) {
-    return VirtualControllerLocalization::string(key, configuration_.languageTag);
-  };
-  std::optional<std::string> status;
-  if (!configuration_.isVisible)
-    status.reset();
-  else if (!appIsActive_)
-    status = text("controller.controllerPaused");
-  else if (isEditingLayout())
-    status.reset();
-  else if (profileError_)
-    status = text("controller.controllerSettingsNotSavedOpenSettingsToRetry");
-  else if (lastInputError_)
-    status = text("controller.webpageInputUnavailableReopenTheController");
-  configuration_.status = status;
-}
-
-void VirtualControllerSessionModel::loadNormalProfilesIfNeeded() {
-  if (normalProfilesLoaded) return;
-  if (!profileStore.loadNormalProfiles()) profileError_ = "profile-load-failed";
-  normalSelectedProfileID = foundation::UUID::parse(selectionDefaults.stringValue(selectedProfileKey()));
-  normalProfilesLoaded = true;
-}
-
-ControllerProfile VirtualControllerSessionModel::preferredProfile() const {
-  std::vector<ControllerProfile> candidates;
-  for (auto& profile : profileStore.profiles(profileScope_, false))
-    if (profileHasOnlyHoldButtons(profile)) candidates.push_back(std::move(profile));
-  if (normalSelectedProfileID) {
-    for (const auto& candidate : candidates)
-      if (candidate.id == *normalSelectedProfileID && !candidate.matchRule) return candidate;
-  }
-  for (const auto& candidate : candidates)
-    if (!candidate.matchRule) return candidate;
-  return ControllerProfile::defaultProfiles(profileScope_).front();
-}
-
-void VirtualControllerSessionModel::applyProfile(ControllerProfile profile) {
-  profile_ = std::move(profile);
-  syncConfigurationFromProfile();
 }
 
 void VirtualControllerSessionModel::syncConfigurationFromProfile() {
@@ -369,16 +197,293 @@ void VirtualControllerSessionModel::syncConfigurationFromProfile() {
   configuration_.allowsButtonOrientation = profileScope_ == ControllerProfileScope::browser && expandedControlsEnabled_;
 }
 
-void VirtualControllerSessionModel::setExpandedControlsEnabled(bool enabled) {
-  if (enabled == expandedControlsEnabled_) return;
+// ---- profile choice --------------------------------------------------------
+
+std::optional<foundation::UUID> VirtualControllerSessionModel::storedSelection() const {
+  return foundation::UUID::parse(selectionDefaults.stringValue(selectedProfileKey()));
+}
+
+void VirtualControllerSessionModel::loadNormalProfilesIfNeeded() {
+  if (isPrivate_ || normalProfilesLoaded) return;
+  if (!profileStore.loadNormalProfiles()) profileError_ = "profile-load-failed";
+  normalSelectedProfileID = storedSelection();
+  normalProfilesLoaded = true;
+}
+
+void VirtualControllerSessionModel::applyPreferredProfile() {
+  applyProfile(preferredProfile());
+  refreshAvailableProfiles();
+}
+
+ControllerProfile VirtualControllerSessionModel::preferredProfile() const {
+  std::vector<ControllerProfile> candidates;
+  for (auto& profile : profileStore.profiles(profileScope_, isPrivate_))
+    if (hasOnlyHoldButtons(profile)) candidates.push_back(std::move(profile));
+
+  if (pageMatchContext_) {
+    const std::string address = pageMatchContext_->origin + pageMatchContext_->pathPrefix.value_or("/");
+    if (const auto url = foundation::URL::parse(address)) {
+      const auto origin = ControllerMatchRule::normalizedOrigin(*url);
+      const std::string path = ControllerMatchRule::normalizedPathPrefix(url->path());
+      const ControllerProfile* best = nullptr;
+      std::size_t bestLength = 0;
+      for (const auto& candidate : candidates) {
+        const auto& rule = candidate.matchRule;
+        if (!rule || !rule->isValid() || origin != rule->origin) continue;
+        const auto& prefix = rule->pathPrefix;
+        const bool pathFits = !prefix || *prefix == "/" || path == *prefix || path.starts_with(*prefix + "/");
+        if (!pathFits) continue;
+        const std::size_t length = prefix ? controllertext::characterCount(*prefix) : 0;
+        if (!best || length > bestLength) {
+          best = &candidate;
+          bestLength = length;
+        }
+      }
+      if (best) return *best;
+    }
+  }
+  const auto& selected = isPrivate_ ? privateSelectedProfileID : normalSelectedProfileID;
+  if (selected) {
+    for (const auto& candidate : candidates)
+      if (candidate.id == *selected && !candidate.matchRule) return candidate;
+  }
+  for (const auto& candidate : candidates)
+    if (!candidate.matchRule) return candidate;
+  return ControllerProfile::defaultProfiles(profileScope_).front();
+}
+
+void VirtualControllerSessionModel::applyProfile(ControllerProfile profile) {
+  if (!editSnapshot_) {
+    if (const auto pending = pendingOpacity(profile.id)) {
+      profile.opacity = *pending;
+      opacityNeedsSaving = true;
+    } else {
+      opacityNeedsSaving = false;
+    }
+  } else {
+    opacityNeedsSaving = false;
+  }
+  profile_ = std::move(profile);
+  syncConfigurationFromProfile();
+}
+
+void VirtualControllerSessionModel::refreshAvailableProfiles() {
+  availableProfiles_ = profileStore.profiles(profileScope_, isPrivate_);
+}
+
+void VirtualControllerSessionModel::reportProfileError(const ControllerProfileStoreFailure& failure) {
+  const auto error = failure.profileError();
+  if (error == ControllerProfileError::invalidProfile)
+    profileError_ = "invalid-profile";
+  else if (error == ControllerProfileError::profileCapacity)
+    profileError_ = "profile-capacity";
+  else if (error == ControllerProfileError::snapshotTooLarge)
+    profileError_ = "profile-storage-limit";
+  else
+    profileError_ = "profile-storage-failed";
+}
+
+std::optional<ControllerMatchRule>
+VirtualControllerSessionModel::matchContext(const std::optional<foundation::URL>& url) const {
+  if (!url) return std::nullopt;
+  auto origin = ControllerMatchRule::normalizedOrigin(*url);
+  if (!origin) return std::nullopt;
+  ControllerMatchRule rule{std::move(*origin), ControllerMatchRule::normalizedPathPrefix(url->path())};
+  if (!rule.isValid()) return std::nullopt;
+  return rule;
+}
+
+void VirtualControllerSessionModel::applyMatchingProfile(const std::optional<foundation::URL>& url) {
+  auto context = matchContext(url);
+  if (context == pageMatchContext_) return;
+  pageMatchContext_ = std::move(context);
+  const bool hadLegacyKeyCode = std::exchange(legacyKeyCodeEnabled_, false);
+  if (!expandedControlsEnabled_) {
+    publish();
+    return;
+  }
+  if (editSnapshot_) {
+    editingContextChanged_ = true;
+    publish();
+    return;
+  }
+  auto preferred = preferredProfile();
+  if (preferred.id == profile_.id) {
+    if (!hadLegacyKeyCode) {
+      publish();
+      return;
+    }
+    releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
+  } else {
+    flushOpacity();
+    releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
+    applyProfile(std::move(preferred));
+  }
+  beginSessionIfPossible();
+  publish();
+}
+
+void VirtualControllerSessionModel::discardPrivateProfiles() {
+  profileStore.removePrivateProfiles();
+  pendingPrivateOpacity.clear();
+  privateSelectedProfileID.reset();
+  privateOpacity = defaultOpacity;
+  if (!isPrivate_) return;
   releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
-  expandedControlsEnabled_ = enabled;
-  configuration_.allowsExpandedControls = enabled;
-  configuration_.allowsEditing = enabled;
-  configuration_.allowsMappings = enabled;
-  configuration_.allowsProfiles = enabled;
-  configuration_.allowsButtonOrientation = enabled && profileScope_ == ControllerProfileScope::browser;
-  if (enabled) loadNormalProfilesIfNeeded();
+  resetting = true;
+  legacyKeyCodeEnabled_ = false;
+  opacitySheetSnapshot.reset();
+  opacitySheetResolved = true;
+  setShowsOpacitySheet(false);
+  setSettingsPage(std::nullopt);
+  restoreEditSnapshot();
+  if (!expandedControlsEnabled_)
+    configuration_.opacity = privateOpacity;
+  else
+    applyPreferredProfile();
+  resetting = false;
+  beginSessionIfPossible();
+  publish();
+}
+
+// ---- sheets ----------------------------------------------------------------
+
+void VirtualControllerSessionModel::setShowsOpacitySheet(bool shows) {
+  if (shows == showsOpacitySheet_) return;
+  showsOpacitySheet_ = shows;
+  if (!shows) {
+    beginSessionIfPossible();
+  } else {
+    if (!opacitySheetSnapshot) takeOpacitySnapshot();
+    opacitySheetResolved = false;
+    releaseAll(ControllerReleaseReason::editing, "opacity-settings");
+  }
+  publish();
+}
+
+void VirtualControllerSessionModel::setSettingsPage(std::optional<VirtualControllerSettingsPage> page) {
+  if (page == settingsPage_) return;
+  settingsPage_ = page;
+  if (page)
+    releaseAll(ControllerReleaseReason::editing, "controller-settings");
+  else
+    beginSessionIfPossible();
+  publish();
+}
+
+void VirtualControllerSessionModel::closeSettings() {
+  setSettingsPage(std::nullopt);
+  mappingControlID_.reset();
   beginSessionIfPossible();
   refreshStatus();
+  publish();
+}
+
+// ---- opacity ---------------------------------------------------------------
+
+void VirtualControllerSessionModel::setOpacity(double value) {
+  if (!std::isfinite(value)) return;
+  const double opacity = std::clamp(value, ControllerProfile::minimumOpacity, ControllerProfile::maximumOpacity);
+  opacitySheetResolved = false;
+  configuration_.opacity = opacity;
+  if (expandedControlsEnabled_) {
+    profile_.opacity = opacity;
+    opacityNeedsSaving = true;
+    if (!editSnapshot_) setPendingOpacity(opacity, profile_.id);
+  } else {
+    modeOpacity() = opacity;
+  }
+  refreshStatus();
+  publish();
+}
+
+void VirtualControllerSessionModel::setPendingOpacity(double value, const foundation::UUID& id) {
+  auto& pending = pendingOpacities();
+  if (!pending.contains(id) && pending.size() >= maximumPendingOpacities) {
+    profileError_ = "profile-storage-limit";
+    return;
+  }
+  pending[id] = value;
+}
+
+void VirtualControllerSessionModel::removePendingOpacity(const foundation::UUID& id) { pendingOpacities().erase(id); }
+
+std::optional<double> VirtualControllerSessionModel::pendingOpacity(const foundation::UUID& id) const {
+  const auto& pending = pendingOpacities();
+  const auto found = pending.find(id);
+  if (found == pending.end()) return std::nullopt;
+  return found->second;
+}
+
+void VirtualControllerSessionModel::takeOpacitySnapshot() {
+  opacitySheetSnapshot =
+      OpacitySheetSnapshot{profile_.id, configuration_.opacity, opacityNeedsSaving, pendingOpacity(profile_.id),
+                           profileError_};
+}
+
+bool VirtualControllerSessionModel::hasUnsavedOpacityChange() const {
+  return expandedControlsEnabled_ && opacityNeedsSaving && !editSnapshot_;
+}
+
+bool VirtualControllerSessionModel::saveOpacity() {
+  if (auto saved = profileStore.save(profile_, isPrivate_); !saved) {
+    reportProfileError(saved.error());
+    return false;
+  }
+  removePendingOpacity(profile_.id);
+  opacityNeedsSaving = false;
+  profileError_.reset();
+  refreshAvailableProfiles();
+  return true;
+}
+
+void VirtualControllerSessionModel::flushOpacity() {
+  if (expandedControlsEnabled_ && opacityNeedsSaving && !editSnapshot_) saveOpacity();
+}
+
+bool VirtualControllerSessionModel::finishOpacitySheet() {
+  if (hasUnsavedOpacityChange() && !saveOpacity()) {
+    setShowsOpacitySheet(true);
+    refreshStatus();
+    publish();
+    return false;
+  }
+  opacitySheetResolved = true;
+  opacitySheetSnapshot.reset();
+  setShowsOpacitySheet(false);
+  beginSessionIfPossible();
+  refreshStatus();
+  publish();
+  return true;
+}
+
+void VirtualControllerSessionModel::cancelOpacitySheet() {
+  if (opacitySheetSnapshot && opacitySheetSnapshot->profileID == profile_.id) {
+    const auto snapshot = *opacitySheetSnapshot;
+    configuration_.opacity = snapshot.opacity;
+    if (expandedControlsEnabled_) {
+      profile_.opacity = snapshot.opacity;
+      opacityNeedsSaving = snapshot.needsSaving;
+      if (snapshot.pendingOpacity)
+        pendingOpacities()[profile_.id] = *snapshot.pendingOpacity;
+      else
+        removePendingOpacity(profile_.id);
+    } else {
+      modeOpacity() = snapshot.opacity;
+    }
+    profileError_ = snapshot.profileError;
+  }
+  opacitySheetResolved = true;
+  opacitySheetSnapshot.reset();
+  setShowsOpacitySheet(false);
+  beginSessionIfPossible();
+  refreshStatus();
+  publish();
+}
+
+void VirtualControllerSessionModel::opacitySheetDismissed() {
+  if (!opacitySheetResolved && configuration_.isVisible && !resetting)
+    finishOpacitySheet();
+  else
+    beginSessionIfPossible();
 }

@@ -54,8 +54,9 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     rows.togglePause = [this](const foundation::UUID& id) { toggleDownloadPause(id); };
     rows.deleteDownload = [this](const foundation::UUID& id) { inputs.downloads.deleteDownload(id); };
     rows.retry = [this](const foundation::URL& url) { startDownload(url); };
-    // Books and games go to the desktop until the reader and the player take them.
+    // Books go to the desktop until the reader takes them.
     rows.openFile = [this](const foundation::URL& file) { openDownloadedFile(file); };
+    rows.openGame = inputs.openGame;
     if (inputs.openReaderBook) {
       rows.openReaderBook = [this](const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
         if (const auto path = file.filePath()) inputs.openReaderBook(*path, record.fileName);

@@ -52,6 +52,7 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::readerImportSheet, &BrowserPresentationState::isShowingReaderImportSheet},
     {BrowserPanel::wifiTransfer, &BrowserPresentationState::isShowingWifiTransfer},
     {BrowserPanel::toolbarConfiguration, &BrowserPresentationState::isShowingToolbarConfiguration},
+    {BrowserPanel::desktopEmulator, &BrowserPresentationState::hasDesktopEmulatorGame},
 });
 
 } // namespace

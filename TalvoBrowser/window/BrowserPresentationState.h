@@ -54,6 +54,7 @@ enum class BrowserPanel {
   readerImportSheet, // how a book comes in, over the whole browsing area
   wifiTransfer,
   toolbarConfiguration, // the toolbar editor, over the whole window
+  desktopEmulator,      // the game player, over the whole window
 };
 
 struct BrowserPresentationState {

@@ -24,6 +24,7 @@
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserDownloadsSection.h"
+#include "window/BrowserEmulatorCover.h"
 #include "window/BrowserEPUBExport.h"
 #include "window/BrowserHomePage.h"
 #include "window/BrowserLibrarySheet.h"
@@ -166,6 +167,8 @@ public:
   BrowserLibrarySheet& librarySheet() { return librarySheet_; }
   // The library sheet's downloads section.
   BrowserDownloadsSection& downloadsSection() { return downloadsSection_; }
+  // The game player over the whole window.
+  BrowserEmulatorCover& emulatorCover() { return emulatorCover_; }
   // The site controls and the add-to-home sheet.
   BrowserSiteControls& siteControls() { return siteControls_; }
   // The user-agent, web font and bold weight panels.
@@ -452,8 +455,19 @@ private:
       .showNotice = [this](const std::string& key) { notices_.showConfirmationToast(key); },
       .openWithDesktop = {},  // the desktop's default application
       .share = [this](const foundation::URL& file) { shareFile(file); },
+      .openGame = [this](const foundation::URL& file) { emulatorCover_.openGameFile(file); },
       .openReaderBook = [this](const std::filesystem::path& file, const std::string& fileName) {
         readerImport_.importDownloadFile(file, fileName);
+      },
+  }};
+  BrowserEmulatorCover emulatorCover_{BrowserEmulatorCoverInputs{
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .hideContent = [this](bool hidden) {
+        for (Gtk::Widget* content : {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(),
+                                     static_cast<Gtk::Widget*>(&noticeLayer)})
+          if (content)
+            gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
       },
   }};
   BrowserPageSettingsPanels pageSettings_{BrowserPageSettingsPanelsInputs{

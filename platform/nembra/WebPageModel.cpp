@@ -50,10 +50,13 @@ struct WebPageModel::Signals {
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* page = self(data);
     if (event == WEBKIT_LOAD_STARTED) {
+      if (page->controllerInput) page->controllerInput->mainFrameLoadStarted();
       page->setError(std::nullopt);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
+      if (page->controllerInput) page->controllerInput->mainFrameCommitted();
       page->navigationCommitted();
     } else if (event == WEBKIT_LOAD_FINISHED) {
+      if (page->controllerInput) page->controllerInput->mainFrameLoadEnded();
       page->cancelLoadTimeout();
       if (page->transitionSnapshot) {
         page->transitionSnapshot.reset();
@@ -82,6 +85,7 @@ struct WebPageModel::Signals {
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    if (self(data)->controllerInput) self(data)->controllerInput->contentTerminated();
     self(data)->setError(WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
   }
 
@@ -247,6 +251,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   // Only our own script world can report text added to the page.
   webkit_user_content_manager_register_script_message_handler(userContent.get(), translationMessageName, scriptWorldName);
   connect(userContent.get(), "script-message-received::talvoTranslation", G_CALLBACK(Signals::translationMessage));
+  controllerInput = std::make_unique<WebPageControllerInputBridge>(userContent.get());
   connectFindController();
   rebuildUserContent();
 }
@@ -256,6 +261,7 @@ void WebPageModel::prepareForDestruction() {
   destroyed = true;
   translationTargetGoing.emit();
   lifetime.end();
+  controllerInput.reset();
   cancelLoadTimeout();
   for (auto pending : std::exchange(authentications, {})) {
     g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
@@ -548,6 +554,7 @@ void WebPageModel::rebuildUserContent() {
     webkit_user_script_unref(script);
   };
   addScript(pageResource("scroll-reporter.js"), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  if (controllerInput) controllerInput->addScript(manager);
   if (acceleration != 100) {
     addScript(pageResource("acceleration.js") + "(" + std::to_string(acceleration) + ");",
               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);

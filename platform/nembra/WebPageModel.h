@@ -7,6 +7,7 @@
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/WebFindRequests.h"
+#include "nembra/WebPageControllerInputBridge.h"
 #include "nembra/WebPageTranslation.h"
 #include "nembra/WebPageValues.h"
 #include "nembra/WebSitePreferences.h"
@@ -115,6 +116,8 @@ public:
   // The agent the page was given: its site's own, else the custom one; none for defaultUserAgent.
   std::optional<std::string> appliedCustomUserAgent() const { return siteUserAgent ? siteUserAgent : userAgentOverride; }
   WebKitWebView* webView() const { return view.get(); }
+  // On-screen controller input into the page; none once the page is torn down.
+  WebControllerInputBridge* controllerInputBridge() const { return controllerInput.get(); }
   // The pending sign-in challenges, oldest first.
   std::vector<WebHTTPAuthenticationRequest> pendingHTTPAuthentications() const;
 
@@ -248,6 +251,7 @@ private:
   sorvane::GObjectRef<WebKitWebView> view;
   sorvane::GObjectRef<WebKitUserContentManager> userContent;
   std::vector<gulong> handlerIDs;
+  std::unique_ptr<WebPageControllerInputBridge> controllerInput;
   runtime::LifetimeToken lifetime;
   bool destroyed = false;
 

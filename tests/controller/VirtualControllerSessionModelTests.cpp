@@ -41,26 +41,26 @@ protected:
 };
 
 TEST_F(VirtualControllerNativeTest, BindsToAConsoleAndOffersItsKeys) {
-  EXPECT_FALSE(model.usesConsoleKeys());
+  EXPECT_FALSE(model.isNativeMode());
   model.attachNative(ControllerProfileScope::browser, [](const auto&) {});
-  EXPECT_FALSE(model.usesConsoleKeys()) << "the browser scope is no native road";
+  EXPECT_FALSE(model.isNativeMode()) << "the browser scope is no native road";
 
   attach(ControllerProfileScope::emulatorNES);
-  EXPECT_TRUE(model.usesConsoleKeys());
+  EXPECT_TRUE(model.isNativeMode());
   EXPECT_TRUE(model.expandedControlsEnabled());
   EXPECT_EQ(model.profile().scope, ControllerProfileScope::emulatorNES);
-  EXPECT_EQ(model.availableConsoleKeys().size(), 8u);
+  EXPECT_EQ(model.consoleKeyChoices().size(), 8u);
   EXPECT_EQ(model.selectedProfileKey(), "talvo.virtualController.selectedProfileID.v1.emulator.nes");
   EXPECT_FALSE(model.configuration().isVisible);
   EXPECT_EQ(model.configuration().sessionID, "unbound") << "no session while hidden";
 
   attach(ControllerProfileScope::emulatorGBA);
-  const auto keys = model.availableConsoleKeys();
+  const auto keys = model.consoleKeyChoices();
   ASSERT_EQ(keys.size(), 10u);
   EXPECT_EQ(keys[6], ControllerKey::console(ControllerConsoleButton::l));
-  EXPECT_EQ(VirtualControllerSessionModel::keyLabel(ControllerKey::letter('j')), "J");
-  EXPECT_EQ(VirtualControllerSessionModel::keyLabel(ControllerKey::controlLeft()), "Ctrl");
-  EXPECT_EQ(VirtualControllerSessionModel::keyLabel(keys[4]), "A");
+  EXPECT_EQ(VirtualControllerSessionModel::keyDisplayName(ControllerKey::letter('j')), "J");
+  EXPECT_EQ(VirtualControllerSessionModel::keyDisplayName(ControllerKey::controlLeft()), "Ctrl");
+  EXPECT_EQ(VirtualControllerSessionModel::keyDisplayName(keys[4]), "A");
 }
 
 TEST_F(VirtualControllerNativeTest, PressesReachTheReceiverAndEveryReleaseSendsTheKeyUps) {

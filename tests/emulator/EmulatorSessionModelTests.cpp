@@ -104,7 +104,7 @@ TEST_F(EmulatorSessionTest, LoadsOnceRunsFramesAndStopsWithALastBatterySave) {
   EXPECT_EQ(session->store()->romHash, EmulatorSaveStore::hexString(EmulatorSaveStore::sha256(romBytes)));
   EXPECT_EQ(session->store()->coreVersion, session->info()->version);
   EXPECT_EQ(session->controller().profileScope(), ControllerProfileScope::emulatorGBA);
-  EXPECT_TRUE(session->controller().usesConsoleKeys());
+  EXPECT_TRUE(session->controller().isNativeMode());
   EXPECT_FALSE(session->error());
   EXPECT_TRUE(session->availableSlots().empty());
 

@@ -26,10 +26,6 @@ constexpr int pickerWidth = 360; // within the picker's 480 at most
 constexpr int closeIconSize = 26;
 constexpr int clearIconSize = 21;
 
-void setAccessibleHidden(Gtk::Widget& widget, bool hidden) {
-  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden ? TRUE : FALSE, -1);
-}
-
 } // namespace
 
 TalvoAICenterView::TalvoAICenterView(std::unique_ptr<TalvoAICenterModel> model, TalvoAICenterViewInputs in)

@@ -1,4 +1,5 @@
 #include "app/scene/TalvoBrowserApp.h"
+#include "gameplayer/EmulatorSaveGuard.h"
 
 #include <glib.h>
 
@@ -74,7 +75,8 @@ void TalvoBrowserApp::on_startup() {
   add_action("quit", [this] {
     beginQuitting();
     for (auto* window : get_windows()) window->close();
-    quit();
+    // A game closed just now still writes its last battery save.
+    gameplayer::EmulatorSaveGuard::whenIdle([this] { quit(); });
   });
   DesktopBrowserCommands::installAccelerators(*this);
   languageConnection = AppLanguage::signalChanged().connect([this] { applyLanguage(); });

@@ -8,3 +8,5 @@ void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 void setAccessibleDescription(Gtk::Widget& widget, const std::string& description);
 void setAccessibleModal(Gtk::Widget& widget, bool modal);
 void setAccessibleSelected(Gtk::Widget& widget, bool selected);
+// Leaves the widget and its children out of the accessibility tree.
+void setAccessibleHidden(Gtk::Widget& widget, bool hidden);

@@ -8,10 +8,6 @@ namespace {
 // A very long name is cut rather than growing the card past the window.
 constexpr int subjectLineLimit = 6;
 
-void setAccessibleHidden(Gtk::Widget& widget, bool hidden) {
-  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden ? TRUE : FALSE, -1);
-}
-
 void wrapInCard(Gtk::Label& label) {
   label.set_wrap(true);
   label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);

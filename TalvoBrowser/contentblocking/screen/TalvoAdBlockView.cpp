@@ -34,10 +34,6 @@ const char* pageName(AdBlockScreen screen) {
   return settingsPageName;
 }
 
-void setAccessibleHidden(Gtk::Widget& widget, bool hidden) {
-  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden ? TRUE : FALSE, -1);
-}
-
 PanelSize layerSize(int areaWidth, int areaHeight) {
   const AdBlockPanelSize panel = adBlockPanelSize(areaWidth, areaHeight);
   if (panel.width == 0 || panel.height == 0) return {};

@@ -26,10 +26,6 @@ int searchSettingsRowHeight(double rowFontSize) {
 
 namespace {
 
-void setAccessibleHidden(Gtk::Widget& widget, bool hidden) {
-  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden ? TRUE : FALSE, -1);
-}
-
 // Rows that the list no longer shows go once the current event is over: one
 // of them may be the widget whose click led here.
 template <typename Row>

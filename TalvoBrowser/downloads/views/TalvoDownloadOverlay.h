@@ -1,0 +1,107 @@
+#pragma once
+// A modal card for one download over a dimmed backdrop: the action card
+// (Open, Share, Delete) or, once Delete was chosen, the delete confirmation.
+// The view keeps no state and never closes itself: each trigger calls exactly
+// one closure once, and the presenter changes or ends the presentation. No
+// screen shows it yet.
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+
+#include "app/icons/TalvoIcon.h"
+#include "browser-model/BrowserDownloadRecord.h"
+#include "foundation/URL.h"
+
+// Which card to show, for which record.
+struct DownloadOverlay {
+  enum class Card { actions, deleteConfirmation };
+
+  Card card;
+  ostrel::BrowserDownloadRecord record;
+
+  static DownloadOverlay actions(ostrel::BrowserDownloadRecord record) { return {Card::actions, std::move(record)}; }
+  static DownloadOverlay deletion(ostrel::BrowserDownloadRecord record) {
+    return {Card::deleteConfirmation, std::move(record)};
+  }
+};
+
+struct TalvoDownloadOverlayActions {
+  std::function<void()> dismiss;       // backdrop, Cancel
+  std::function<void()> open;          // Open row
+  std::function<void()> share;         // Share row, only with a local file
+  std::function<void()> requestDelete; // Delete row
+  std::function<void()> confirmDelete; // Confirm
+};
+
+class TalvoDownloadOverlay : public Gtk::Widget {
+public:
+  static constexpr int actionCardWidth = 300;
+  static constexpr int confirmationSideMargin = 32;
+
+  TalvoDownloadOverlay(DownloadOverlay presentation, std::optional<foundation::URL> localFile,
+                       TalvoDownloadOverlayActions actions);
+  ~TalvoDownloadOverlay() override;
+
+  // Switches the card in place, without a transition.
+  void update(DownloadOverlay presentation, std::optional<foundation::URL> localFile);
+
+  const DownloadOverlay& presentation() const { return shown; }
+  Gtk::Widget& actionCard() { return actionsBox; }
+  Gtk::Widget& confirmationCard() { return confirmBox; }
+  Gtk::Button& openRow() { return openButton; }
+  // A button while there is a file, else a dimmed row that takes no press.
+  Gtk::Widget& shareRow() { return localFile ? static_cast<Gtk::Widget&>(shareButton) : inertShare; }
+  Gtk::Button& deleteRow() { return deleteButton; }
+  Gtk::Widget& divider() { return rule; }
+  Gtk::Label& confirmationTitle() { return title; }
+  Gtk::Label& fileNameLabel() { return fileName; }
+  Gtk::Button& cancelButton() { return cancel; }
+  Gtk::Button& confirmButton() { return confirm; }
+  // The card's own hit area: the card, or for the confirmation the card with its side margins.
+  Gdk::Rectangle hitArea() const { return cardHitArea; }
+
+protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+  void build();
+  void buildRow(Gtk::Widget& row, Gtk::Box& layout, TalvoIconAsset icon, Gtk::Label& label, const char* colourClass);
+  void applyValues();
+  void applyTexts();
+  void backdropReleased(double x, double y);
+  void call(const std::function<void()>& action);
+  Gtk::Widget& shownCard();
+
+  DownloadOverlay shown;
+  std::optional<foundation::URL> localFile;
+  TalvoDownloadOverlayActions actions;
+
+  Gtk::Box actionsBox{Gtk::Orientation::VERTICAL};
+  Gtk::Button openButton;
+  Gtk::Box openLayout{Gtk::Orientation::HORIZONTAL, 22};
+  Gtk::Label openLabel;
+  Gtk::Button shareButton;
+  Gtk::Box shareLayout{Gtk::Orientation::HORIZONTAL, 22};
+  Gtk::Label shareLabel;
+  Gtk::Box inertShare{Gtk::Orientation::HORIZONTAL, 22};
+  Gtk::Label inertShareLabel;
+  Gtk::Box rule;
+  Gtk::Button deleteButton;
+  Gtk::Box deleteLayout{Gtk::Orientation::HORIZONTAL, 22};
+  Gtk::Label deleteLabel;
+
+  Gtk::Box confirmBox{Gtk::Orientation::VERTICAL};
+  Gtk::Label title;
+  Gtk::Label fileName;
+  Gtk::Box buttonRow{Gtk::Orientation::HORIZONTAL, 14};
+  Gtk::Button cancel;
+  Gtk::Button confirm;
+
+  Gdk::Rectangle cardHitArea;
+  sigc::connection languageChanged;
+};

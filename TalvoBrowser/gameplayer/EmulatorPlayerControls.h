@@ -1,0 +1,68 @@
+#pragma once
+// The player's controls: the close and menu buttons and the playback group
+// (pause or resume, sound, slot picker, save, load). They keep no state:
+// update() sets them from the session's values and every press calls out.
+// None takes the keys on a click, so the game keeps them.
+#include <gtkmm.h>
+
+#include <array>
+#include <functional>
+
+#include "gameplayer/EmulatorPlayerRules.h"
+
+namespace gameplayer {
+
+struct EmulatorPlayerControlActions {
+  std::function<void()> close;
+  std::function<void()> togglePause;
+  std::function<void()> toggleMute;
+  std::function<void(std::int64_t slot)> selectSlot;
+  std::function<void()> save;
+  std::function<void()> load;
+  std::function<void()> showLicenses;
+};
+
+class EmulatorPlayerControls {
+public:
+  static constexpr std::int64_t slotCount = 3;
+
+  explicit EmulatorPlayerControls(EmulatorPlayerControlActions actions);
+
+  void update(const EmulatorPlayerSessionValues& values);
+  void applyTexts();
+
+  Gtk::Button& closeButton() { return close; }
+  Gtk::MenuButton& menuButton() { return menu; }
+  // pause, sound, slot picker, save, load; a row of its own.
+  Gtk::Box& playbackControls() { return playback; }
+  Gtk::Button& pauseButton() { return pause; }
+  Gtk::Button& soundButton() { return sound; }
+  Gtk::Button& saveButton() { return save; }
+  Gtk::Button& loadButton() { return load; }
+  Gtk::Box& slotPicker() { return slotSegments; }
+  Gtk::ToggleButton& slotButton(std::int64_t slot) { return slots[std::size_t(slot - 1)]; }
+  Gtk::Button& menuItem(std::size_t index) { return menuItems[index]; }
+  Gtk::Popover& menuPopover() { return popover; }
+
+private:
+  void press(const std::function<void()>& action, bool closesMenu);
+
+  EmulatorPlayerControlActions actions;
+  EmulatorPlayerControlStates states;
+  EmulatorPlayerSessionValues values;
+  bool updating = false;
+  Gtk::Button close;
+  Gtk::MenuButton menu;
+  Gtk::Popover popover;
+  Gtk::Box menuColumn{Gtk::Orientation::VERTICAL};
+  std::array<Gtk::Button, 5> menuItems;
+  Gtk::Box playback{Gtk::Orientation::HORIZONTAL};
+  Gtk::Button pause, sound, save, load;
+  Gtk::Image pauseIcon, soundIcon, saveIcon, loadIcon;
+  Gtk::Box slotColumn{Gtk::Orientation::VERTICAL};
+  Gtk::Label slotCaption;
+  Gtk::Box slotSegments{Gtk::Orientation::HORIZONTAL};
+  std::array<Gtk::ToggleButton, slotCount> slots;
+};
+
+} // namespace gameplayer

@@ -1,0 +1,483 @@
+#include "gameplayer/EmulatorPlayerView.h"
+
+#include "app/compat/TextSize.h"
+#include "app/style/Accessibility.h"
+#include "app/style/WidgetCss.h"
+#include "export/ShareSheet.h"
+#include "gameplayer/DesktopEmulatorInputView.h"
+#include "gameplayer/EmulatorLicenseNotices.h"
+#include "gameplayer/EmulatorLicenseView.h"
+#include "gameplayer/EmulatorPictureView.h"
+#include "gameplayer/EmulatorSaveGuard.h"
+#include "gameplayer/ManetteGamepadSource.h"
+#include "language/AppLanguage.h"
+#include "palvik/TalvoPalette.h"
+
+namespace gameplayer {
+
+namespace {
+
+struct PlayerLayout {
+  int rowSpacing = 8;
+  int titleSpacing = 2;
+  int spacerMinimum = 4;
+  int headerSide = 8;
+  int headerBottom = 4;
+  int loadingSpacing = 18;
+  int statusTop = 48;
+  int statusPadding = 8;
+  int hintSpacing = 3;
+  int hintSide = 16;
+  int hintVertical = 8;
+  int failedButtonSpacing = 12;
+  double headerBrandOpacity = 0.32;
+  double hintBrandOpacity = 0.2;
+  double statusBackgroundOpacity = 0.6;
+  double sheetDimOpacity = 0.45;
+};
+constexpr PlayerLayout layout;
+
+constexpr const char* playerClass = "talvo-emulator-player";
+
+palvik::Rgba withOpacity(palvik::Rgba color, double opacity) {
+  color.alpha = opacity;
+  return color;
+}
+
+std::string playerCss() {
+  // Night colours in any desktop theme: the game sits on black.
+  const auto brand = TalvoPalette::brand.resolved(PaletteLook::night);
+  const auto panel = TalvoPalette::panel.resolved(PaletteLook::night);
+  const auto muted = TalvoPalette::mutedText.resolved(PaletteLook::night);
+  return TalvoPalette::scopedCss(PaletteLook::night, playerClass) +
+         ".talvo-emulator-player { background-color: black; color: white; }\n"
+         ".talvo-emulator-player label { color: white; }\n"
+         ".talvo-emulator-player .talvo-emulator-muted { color: " +
+         muted.css() +
+         "; }\n"
+         ".talvo-emulator-player .talvo-emulator-header { background-color: " +
+         withOpacity(brand, layout.headerBrandOpacity).css() +
+         "; }\n"
+         ".talvo-emulator-player .talvo-emulator-hint { background-color: " +
+         withOpacity(brand, layout.hintBrandOpacity).css() +
+         "; }\n"
+         ".talvo-emulator-player .talvo-emulator-control, .talvo-emulator-player .talvo-emulator-control image,"
+         " .talvo-emulator-player menubutton.talvo-emulator-control > button { color: white; }\n"
+         ".talvo-emulator-player .talvo-emulator-status { background-color: " +
+         palvik::Rgba{0, 0, 0, layout.statusBackgroundOpacity}.css() +
+         "; padding: " + std::to_string(layout.statusPadding) +
+         "px; }\n"
+         ".talvo-emulator-player .talvo-emulator-dim { background-color: " +
+         palvik::Rgba{0, 0, 0, layout.sheetDimOpacity}.css() +
+         "; }\n"
+         ".talvo-emulator-player .talvo-emulator-sheet { background-color: " +
+         panel.css() +
+         "; border-radius: 12px; }\n"
+         ".talvo-emulator-player spinner { color: white; }\n";
+}
+
+} // namespace
+
+EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
+    : inputs(std::move(given)), controls_(EmulatorPlayerControlActions{
+                                    .close = [this] { closePlayer(); },
+                                    .togglePause = [this] { session_->togglePause(); },
+                                    .toggleMute = [this] { session_->toggleMute(); },
+                                    .selectSlot = [this](std::int64_t slot) { session_->setSelectedSlot(slot); },
+                                    .save = [this] { session_->saveSelectedSlot(); },
+                                    .load = [this] { session_->loadSelectedSlot(); },
+                                    .showLicenses = [this] { setShowsLicenses(true); },
+                                }) {
+  if (!inputs.makeSession)
+    inputs.makeSession = [](const emulator::EmulatorGame& game) {
+      return std::make_unique<emulator::EmulatorSessionModel>(game);
+    };
+  if (!inputs.gamepads) {
+    gamepadSource = std::make_unique<ManetteGamepadSource>();
+    inputs.gamepads = [this]() -> const GamepadList& { return gamepadSource->pads(); };
+  }
+  if (!inputs.licensesFolder) inputs.licensesFolder = emulatorLicensesFolder();
+
+  set_name("emulator.player");
+  add_css_class(playerClass);
+  applyWidgetCss(*this, playerCss());
+  set_hexpand(true);
+  set_vexpand(true);
+  set_child(column);
+  // The overlay's layout manager allocates it: a zero-height probe across the screen learns its width.
+  widthProbe.set_hexpand(true);
+  widthProbe.allocated.connect([this](int width) { screenWidthChanged(width); });
+  column.append(widthProbe);
+  buildHeader();
+  buildGameArea();
+  buildHint();
+  placePlaybackControls(false);
+  session_ = inputs.makeSession(inputs.game);
+  attachSession();
+  applyTexts();
+  languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+}
+
+EmulatorPlayerView::~EmulatorPlayerView() {
+  lifetime.end();
+  languageConnection.disconnect();
+  phaseConnection.disconnect();
+  closeAlert();
+  // Keys go before the session they report to.
+  inputView_.reset();
+  stopSession();
+}
+
+void EmulatorPlayerView::buildHeader() {
+  header.add_css_class("talvo-emulator-header");
+  header.set_margin_start(0);
+  firstRow.set_spacing(layout.rowSpacing);
+  firstRow.set_valign(Gtk::Align::CENTER);
+  header.set_name("emulator.header");
+  titleBlock.set_spacing(layout.titleSpacing);
+  titleBlock.set_valign(Gtk::Align::CENTER);
+  fileName.add_css_class("heading");
+  fileName.set_xalign(0);
+  fileName.set_single_line_mode(true);
+  fileName.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  fileName.set_name("emulator.fileName");
+  fileName.set_text(inputs.game.fileName);
+  consoleName.add_css_class("caption");
+  consoleName.add_css_class("talvo-emulator-muted");
+  consoleName.set_xalign(0);
+  consoleName.set_name("emulator.console");
+  consoleName.set_text(std::string(consoleDisplayName(inputs.game.system)));
+  titleBlock.append(fileName);
+  titleBlock.append(consoleName);
+  spacer.set_hexpand(true);
+  spacer.set_size_request(layout.spacerMinimum, -1);
+  wideSlot.set_valign(Gtk::Align::CENTER);
+  firstRow.append(controls_.closeButton());
+  firstRow.append(titleBlock);
+  firstRow.append(spacer);
+  firstRow.append(wideSlot);
+  firstRow.append(controls_.menuButton());
+  secondRow.set_halign(Gtk::Align::CENTER);
+  header.append(firstRow);
+  header.append(secondRow);
+  for (Gtk::Box* row : {&firstRow, &secondRow}) {
+    row->set_margin_start(layout.headerSide);
+    row->set_margin_end(layout.headerSide);
+  }
+  header.set_margin_bottom(0);
+  header.set_spacing(0);
+  secondRow.set_margin_bottom(layout.headerBottom);
+  firstRow.set_margin_bottom(layout.headerBottom);
+  column.append(header);
+}
+
+void EmulatorPlayerView::buildGameArea() {
+  gameArea.set_name("emulator.gameArea");
+  gameArea.set_hexpand(true);
+  gameArea.set_vexpand(true);
+  picture = std::make_unique<EmulatorPictureView>();
+  gameArea.set_child(*picture);
+  // A resize releases every held button, once per size change, after the layout.
+  picture->sizeChanged.connect([this] {
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { session_->resetInputs(); }, *this),
+                                     Glib::PRIORITY_DEFAULT);
+  });
+
+  loading.set_spacing(layout.loadingSpacing);
+  loading.set_halign(Gtk::Align::CENTER);
+  loading.set_valign(Gtk::Align::CENTER);
+  loading.set_name("emulator.loading");
+  loading.set_can_target(false);
+  spinner.set_size_request(32, 32);
+  loading.append(spinner);
+  loading.append(loadingLabel);
+  gameArea.add_overlay(loading);
+
+  failed.set_spacing(layout.loadingSpacing);
+  failed.set_halign(Gtk::Align::CENTER);
+  failed.set_valign(Gtk::Align::CENTER);
+  failed.set_name("emulator.failed");
+  failedTitle.add_css_class("title-3");
+  failedMessage.set_wrap(true);
+  failedMessage.set_justify(Gtk::Justification::CENTER);
+  failedMessage.add_css_class("talvo-emulator-muted");
+  failedButtons.set_spacing(layout.failedButtonSpacing);
+  failedButtons.set_halign(Gtk::Align::CENTER);
+  closeButton_.set_name("emulator.failedClose");
+  closeButton_.signal_clicked().connect([this] { closePlayer(); });
+  retryButton_.set_name("emulator.retry");
+  retryButton_.add_css_class("suggested-action");
+  retryButton_.signal_clicked().connect([this] { retry(); });
+  failedButtons.append(closeButton_);
+  failedButtons.append(retryButton_);
+  failed.append(failedTitle);
+  failed.append(failedMessage);
+  failed.append(failedButtons);
+  failed.set_visible(false);
+  gameArea.add_overlay(failed);
+
+  inputView_ = std::make_unique<DesktopEmulatorInputView>(
+      DesktopEmulatorInputCallbacks{
+          .onInput = [this](std::uint32_t mask) { session_->setDesktopInputMask(mask); },
+          .onWindowFocus = [this](bool focused) { session_->setDesktopWindowFocused(focused); },
+          .onTogglePause = [this] { session_->togglePause(); },
+      },
+      inputs.gamepads);
+  gameArea.add_overlay(*inputView_);
+
+  // The on-screen controller draws here once it exists; until then clicks pass through.
+  controllerLayer.set_name("emulator.controllerOverlay");
+  controllerLayer.set_can_target(false);
+  gameArea.add_overlay(controllerLayer);
+
+  status.set_name("emulator.status");
+  status.add_css_class("caption");
+  status.add_css_class("talvo-emulator-status");
+  status.set_halign(Gtk::Align::START);
+  status.set_valign(Gtk::Align::START);
+  status.set_margin_top(layout.statusTop);
+  status.set_can_target(false);
+  status.set_visible(false);
+  gameArea.add_overlay(status);
+  column.append(gameArea);
+}
+
+void EmulatorPlayerView::buildHint() {
+  hint.set_name("emulator.keyboardHint");
+  hint.add_css_class("talvo-emulator-hint");
+  hint.set_spacing(layout.hintSpacing);
+  hint.set_hexpand(true);
+  for (Gtk::Label* line : {&hintKeys, &hintFocus}) {
+    line->add_css_class("caption");
+    line->set_xalign(0);
+    line->set_wrap(true);
+    line->set_margin_start(layout.hintSide);
+    line->set_margin_end(layout.hintSide);
+    hint.append(*line);
+  }
+  hintFocus.add_css_class("talvo-emulator-muted");
+  hintKeys.set_margin_top(layout.hintVertical);
+  hintFocus.set_margin_bottom(layout.hintVertical);
+  column.append(hint);
+}
+
+void EmulatorPlayerView::applyTexts() {
+  controls_.applyTexts();
+  loadingLabel.set_text(AppLanguage::localized("emulator.loading"));
+  failedTitle.set_text(AppLanguage::localized("emulator.invalidROM"));
+  closeButton_.set_label(AppLanguage::localized("common.close"));
+  retryButton_.set_label(AppLanguage::localized("emulator.retry"));
+  hintKeys.set_text(AppLanguage::localized("emulator.keyboardHint.console"));
+  hintFocus.set_text(AppLanguage::localized("emulator.keyboardFocus"));
+  setAccessibleLabel(*picture, std::string(consoleDisplayName(inputs.game.system)));
+  sessionChanged();
+}
+
+void EmulatorPlayerView::attachSession() {
+  sessionConnection = session_->signalChanged().connect([this] { sessionChanged(); });
+  imageConnection = session_->signalImageChanged().connect([this] { pictureChanged(); });
+  loadFailed = false;
+  failureText.clear();
+  picture->setPicture(std::nullopt, std::nullopt);
+}
+
+void EmulatorPlayerView::stopSession() {
+  sessionConnection.disconnect();
+  imageConnection.disconnect();
+  if (!session_) return;
+  const bool wasStarted = started;
+  session_->stop();
+  if (wasStarted) {
+    // The program stays up until the last battery save has written and the engine closed.
+    EmulatorSaveGuard::hold();
+    session_->whenSavesFinished([] { EmulatorSaveGuard::release(); });
+  }
+}
+
+void EmulatorPlayerView::on_map() {
+  Gtk::Overlay::on_map();
+  if (!started) {
+    started = true;
+    session_->start();
+  }
+  followScenePhase();
+}
+
+void EmulatorPlayerView::followScenePhase() {
+  phaseConnection.disconnect();
+  auto* native = get_native();
+  if (!native) return;
+  auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(native->get_surface());
+  if (!toplevel) return;
+  minimized = (toplevel->get_state() & Gdk::Toplevel::State::MINIMIZED) != Gdk::Toplevel::State{};
+  // The phase at appearance causes no call; each change does.
+  phaseConnection = toplevel->property_state().signal_changed().connect([this, weak = std::weak_ptr(toplevel)] {
+    auto surface = weak.lock();
+    if (!surface) return;
+    const bool now = (surface->get_state() & Gdk::Toplevel::State::MINIMIZED) != Gdk::Toplevel::State{};
+    if (minimized == now) return;
+    minimized = now;
+    session_->setActive(!now);
+  });
+}
+
+void EmulatorPlayerView::screenWidthChanged(int width) {
+  const bool wide = gameplayer::usesWideHeader(width, currentDynamicTypeSize());
+  if (wide == wideHeader) return;
+  wideHeader = wide;
+  // Moving widgets in the middle of a layout pass would upset it.
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { placePlaybackControls(wideHeader); }, *this));
+}
+
+void EmulatorPlayerView::placePlaybackControls(bool wide) {
+  auto& group = controls_.playbackControls();
+  Gtk::Box& target = wide ? wideSlot : secondRow;
+  if (group.get_parent() == &target) return;
+  if (auto* parent = dynamic_cast<Gtk::Box*>(group.get_parent())) parent->remove(group);
+  target.append(group);
+  secondRow.set_visible(!wide);
+  wideSlot.set_visible(wide);
+}
+
+EmulatorPlayerSessionValues EmulatorPlayerView::sessionValues() const {
+  const auto& s = *session_;
+  return {s.isReady(), s.isPaused(), s.isBusy(), s.isMuted(), s.selectedSlot(), s.availableSlots()};
+}
+
+bool EmulatorPlayerView::acceptsDesktopInput() const {
+  return gameplayer::acceptsDesktopInput({
+      .isReady = session_->isReady(),
+      .isBusy = session_->isBusy(),
+      .hasError = session_->error().has_value(),
+      .showsLicenses = licenseSheet != nullptr,
+      .showsControllerSheet = opacitySheet || settingsSheet,
+  });
+}
+
+void EmulatorPlayerView::refreshInput() {
+  if (inputView_) inputView_->configure(acceptsDesktopInput(), !session_->isPaused(), session_->desktopInputReset());
+}
+
+void EmulatorPlayerView::sessionChanged() {
+  if (!session_) return;
+  const auto& s = *session_;
+  // A failure before the game was ready is final for this session.
+  if (s.error() && !s.isReady() && !s.image()) {
+    loadFailed = true;
+    failureText = *s.error();
+  }
+  if (s.isReady()) loadFailed = false;
+  controls_.update(sessionValues());
+  const bool hasPicture = picture->hasPicture();
+  loading.set_visible(!hasPicture && !loadFailed);
+  if (loading.get_visible())
+    spinner.start();
+  else
+    spinner.stop();
+  failed.set_visible(!hasPicture && loadFailed);
+  failedMessage.set_text(failureText);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(picture->gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
+                                 AppLanguage::localized(s.isPaused() ? "emulator.paused" : "emulator.playing").c_str(),
+                                 -1);
+  status.set_visible(s.status().has_value());
+  if (s.status()) status.set_text(*s.status());
+  refreshInput();
+  if (s.error()) {
+    if (alertText != s.error()) showAlert(*s.error());
+  } else {
+    closeAlert();
+  }
+}
+
+void EmulatorPlayerView::pictureChanged() {
+  const bool hadPicture = picture->hasPicture();
+  picture->setPicture(session_->image(), session_->displayAspectRatio());
+  if (hadPicture != picture->hasPicture()) sessionChanged();
+}
+
+void EmulatorPlayerView::showAlert(const std::string& text) {
+  closeAlert();
+  alertText = text;
+  alert = std::make_unique<Gtk::MessageDialog>(AppLanguage::localized("emulator.errorTitle"), false,
+                                               Gtk::MessageType::ERROR, Gtk::ButtonsType::NONE, true);
+  alert->set_name("emulator.errorAlert");
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) alert->set_transient_for(*window);
+  alert->set_secondary_text(text);
+  alert->add_button(AppLanguage::localized("common.done"), Gtk::ResponseType::CANCEL);
+  // Any answer, or the window manager closing it, clears the error.
+  alert->signal_response().connect(lifetime.guard([this](int) {
+    closeAlert();
+    if (session_) session_->setError(std::nullopt);
+  }));
+  alert->present();
+}
+
+void EmulatorPlayerView::closeAlert() {
+  alertText.reset();
+  if (!alert) return;
+  auto closing = std::shared_ptr<Gtk::MessageDialog>(std::move(alert));
+  closing->hide();
+  // It may be answering right now: let go of it after this turn.
+  Glib::signal_idle().connect_once([closing] {});
+}
+
+void EmulatorPlayerView::closePlayer() {
+  inputView_->configure(false, false, session_->desktopInputReset());
+  session_->stop();
+  if (inputs.onClose) inputs.onClose();
+}
+
+void EmulatorPlayerView::retry() {
+  closeAlert();
+  stopSession();
+  session_ = inputs.makeSession(inputs.game);
+  attachSession();
+  sessionChanged();
+  if (started) session_->start();
+}
+
+void EmulatorPlayerView::setShowsLicenses(bool shown) {
+  if (shown == (licenseSheet != nullptr)) return;
+  if (shown) {
+    licenseSheet = std::make_unique<EmulatorLicenseView>(
+        inputs.licensesFolder,
+        [this] {
+          // The sheet's own button is answering: let it return first.
+          Glib::signal_idle().connect_once(sigc::track_obj([this] { setShowsLicenses(false); }, *this));
+        },
+        [this](const std::filesystem::path& archive) {
+          if (inputs.shareFile) return inputs.shareFile(archive);
+          if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
+            ShareSheet::present(*window, Glib::filename_to_uri(archive.string()));
+        });
+    licenseSheet->add_css_class("talvo-emulator-dim");
+    licenseSheet->set_halign(Gtk::Align::FILL);
+    licenseSheet->set_valign(Gtk::Align::FILL);
+    add_overlay(*licenseSheet);
+    licenseSheet->doneButton().grab_focus();
+  } else {
+    remove_overlay(*licenseSheet);
+    licenseSheet.reset();
+    if (inputView_) inputView_->activateIfPossible();
+  }
+  refreshInput();
+}
+
+void EmulatorPlayerView::setControllerSheet(bool opacity, bool settings) {
+  opacitySheet = opacity;
+  settingsSheet = settings;
+  const bool shown = opacity || settings;
+  if (shown && !controllerSheet) {
+    auto card = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    card->set_name("emulator.controllerSheet");
+    card->add_css_class("talvo-emulator-dim");
+    add_overlay(*card);
+    controllerSheet = std::move(card);
+  } else if (!shown && controllerSheet) {
+    remove_overlay(*controllerSheet);
+    controllerSheet.reset();
+  }
+  refreshInput();
+}
+
+} // namespace gameplayer

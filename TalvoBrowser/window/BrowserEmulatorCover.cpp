@@ -1,0 +1,57 @@
+#include "window/BrowserEmulatorCover.h"
+
+#include <filesystem>
+
+#include "gameplayer/EmulatorPlayerView.h"
+
+BrowserEmulatorCover::BrowserEmulatorCover(BrowserEmulatorCoverInputs in) : inputs(std::move(in)) { registerPanel(); }
+
+void BrowserEmulatorCover::registerPanel() {
+  inputs.panels.registry().add<gameplayer::EmulatorPlayerView>(
+      BrowserPanel::desktopEmulator,
+      {
+          .make = [this]() -> std::unique_ptr<gameplayer::EmulatorPlayerView> {
+            if (!game) return nullptr;
+            return std::make_unique<gameplayer::EmulatorPlayerView>(gameplayer::EmulatorPlayerViewInputs{
+                .game = *game,
+                // The player's own button is answering: it goes once that has returned.
+                .onClose =
+                    [this] {
+                      Glib::signal_idle().connect_once(sigc::track_obj([this] { closeDesktopEmulator(); }, *this));
+                    },
+            });
+          },
+          // Another game gets a player of its own.
+          .isCurrent =
+              [this](const gameplayer::EmulatorPlayerView& player) { return game && player.game().id == game->id; },
+      });
+}
+
+void BrowserEmulatorCover::openGameFile(const foundation::URL& file) {
+  const auto path = file.filePath();
+  if (!path) return;
+  if (auto made = emulator::EmulatorGame::make(file, std::filesystem::path(*path).filename().string()))
+    openDesktopEmulatorGame(*made);
+}
+
+void BrowserEmulatorCover::openDesktopEmulatorGame(const emulator::EmulatorGame& next) {
+  game = next;
+  inputs.panels.dropIfStale(BrowserPanel::desktopEmulator);
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.collectionPresentation.reset();
+    state.hasReaderPresentation = false;
+    state.hasDesktopEmulatorGame = true;
+  });
+  if (inputs.hideContent) inputs.hideContent(true);
+}
+
+void BrowserEmulatorCover::closeDesktopEmulator() {
+  if (!game) return;
+  game.reset();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasDesktopEmulatorGame = false; });
+  if (inputs.hideContent) inputs.hideContent(false);
+}
+
+gameplayer::EmulatorPlayerView* BrowserEmulatorCover::shownPlayer() const {
+  return dynamic_cast<gameplayer::EmulatorPlayerView*>(inputs.panels.shownPanel(BrowserPanel::desktopEmulator));
+}

@@ -1,0 +1,272 @@
+// The player screen over the real cores in a real window, driven with real
+// keys through the X server (the suite has a display of its own). The test ROM
+// writes the pad it reads into battery memory, so a battery save shows what
+// the game got.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <gdk/x11/gdkx.h>
+
+#include "TestRoms.h"
+#include "app/compat/TextSize.h"
+#include "gameplayer/DesktopEmulatorInputView.h"
+#include "gameplayer/EmulatorLicenseView.h"
+#include "gameplayer/EmulatorPictureView.h"
+#include "gameplayer/EmulatorPlayerView.h"
+#include "gameplayer/EmulatorSaveGuard.h"
+#include "language/AppLanguage.h"
+#include "runtime/AudioSinkSetting.h"
+#include "runtime/FileStorage.h"
+#include "runtime/UserDefaults.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gameplayer {
+namespace {
+
+namespace fs = std::filesystem;
+namespace Mask = emulator::EmulatorKeyMask;
+
+void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+bool xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Glib::Pid pid = 0;
+  try {
+    Glib::spawn_async("", argv, Glib::SpawnFlags::SEARCH_PATH | Glib::SpawnFlags::DO_NOT_REAP_CHILD, {}, &pid);
+  } catch (const Glib::Error& error) {
+    ADD_FAILURE() << "xdotool: " << error.what();
+    return false;
+  }
+  auto status = std::make_shared<std::optional<int>>();
+  Glib::signal_child_watch().connect(
+      [status](Glib::Pid child, int result) {
+        Glib::spawn_close_pid(child);
+        *status = result;
+      },
+      pid);
+  return testsupport::spinUntil([&] { return status->has_value(); }) && g_spawn_check_wait_status(**status, nullptr);
+}
+
+bool clickOn(Gtk::Widget& widget) {
+  auto* native = widget.get_native();
+  const graphene_point_t middle{float(widget.get_width()) / 2, float(widget.get_height()) / 2};
+  graphene_point_t inNative{};
+  if (!native || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native->gobj()), &middle, &inNative)) return false;
+  double surfaceX = 0, surfaceY = 0;
+  gtk_native_get_surface_transform(native->gobj(), &surfaceX, &surfaceY);
+  const auto window = std::to_string(gdk_x11_surface_get_xid(native->get_surface()->gobj()));
+  return xdotool({"mousemove", "--window", window, std::to_string(int(inNative.x + surfaceX)),
+                  std::to_string(int(inNative.y + surfaceY)), "click", "1"});
+}
+
+class EmulatorPlayerViewTest : public ::testing::Test {
+protected:
+  EmulatorPlayerViewTest() {
+    g_setenv(std::string(runtime::AudioSinkSetting::environmentVariable).c_str(), "fakesink", TRUE);
+    runtime::UserDefaults::resetStandard();
+  }
+  ~EmulatorPlayerViewTest() override {
+    if (window) window->unset_child();
+    player.reset();
+    window.reset();
+    testsupport::spinUntil([] { return EmulatorSaveGuard::pending() == 0; });
+    runtime::UserDefaults::resetStandard();
+  }
+
+  emulator::EmulatorGame writeGame(const std::string& name, const std::string& rom) {
+    const fs::path path = home.path() / name;
+    EXPECT_TRUE(runtime::writeFileAtomically(path, rom));
+    return *emulator::EmulatorGame::make(foundation::URL::fileURL(path.string()), name);
+  }
+
+  void show(const emulator::EmulatorGame& game, int width = 900) {
+    fs::create_directories(home.path() / "licenses");
+    player = std::make_unique<EmulatorPlayerView>(EmulatorPlayerViewInputs{
+        .game = game,
+        .onClose = [this] { ++closed; },
+        .gamepads = [this]() -> const GamepadList& { return pads; },
+        .licensesFolder = home.path() / "licenses",
+        .shareFile = [this](const fs::path& file) { shared.push_back(file); },
+    });
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(width, 640);
+    window->set_child(*player);
+    window->present();
+  }
+
+  void waitForPlay() {
+    TALVO_WAIT_UNTIL(player->session().isReady() && player->session().image());
+    TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
+    ASSERT_TRUE(clickOn(player->inputView()));
+    TALVO_WAIT_UNTIL(player->inputView().state().isFocused() && player->inputView().state().isAvailable());
+    // The window's focus has reached the session.
+    TALVO_WAIT_UNTIL(player->session().canRun());
+  }
+
+  // The keys the game read, from a battery save made now.
+  std::uint32_t keysTheGameRead() {
+    auto& session = player->session();
+    const auto frames = session.frames();
+    if (!testsupport::spinUntil([&] { return session.frames() >= frames + 5; })) return 0xFFFFFFFF;
+    session.saveBattery();
+    if (!testsupport::spinUntil([&] { return session.batterySavesIdle(); })) return 0xFFFFFFFF;
+    const auto battery = session.store()->read(std::nullopt);
+    if (!battery || battery->size() < 2) return 0xFFFFFFFF;
+    return std::uint32_t((*battery)[0]) | (std::uint32_t((*battery)[1]) << 8);
+  }
+
+  testsupport::TempTalvoHome home;
+  GamepadList pads;
+  std::unique_ptr<EmulatorPlayerView> player;
+  std::unique_ptr<Gtk::Window> window;
+  int closed = 0;
+  std::vector<fs::path> shared;
+};
+
+TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfterTheLastSave) {
+  show(writeGame("Game.gba", testroms::gameBoyAdvanceRom()));
+  waitForPlay();
+  auto& session = player->session();
+
+  // Held keys reach the game. A window without a window manager may see its focus
+  // bounce once while it settles, which rightly releases every key: press again then.
+  std::uint32_t read = 0;
+  for (int attempt = 0; attempt < 3 && (read & (Mask::up | Mask::a)) != (Mask::up | Mask::a); ++attempt) {
+    ASSERT_TRUE(xdotool({"keyup", "w", "keyup", "j"}));
+    TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+    ASSERT_TRUE(xdotool({"keydown", "w", "keydown", "j"}));
+    if (!testsupport::spinUntil([&] { return session.desktopInputMask() == (Mask::up | Mask::a); })) continue;
+    const auto resets = session.desktopInputReset();
+    read = keysTheGameRead();
+    if (session.desktopInputReset() != resets) read = 0;
+  }
+  EXPECT_EQ(read & (Mask::up | Mask::a), Mask::up | Mask::a);
+  ASSERT_TRUE(xdotool({"keyup", "w", "keyup", "j"}));
+  TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+
+  // Control blocks: W held through Ctrl+W counts again only after it was let go.
+  ASSERT_TRUE(xdotool({"keydown", "w"}));
+  TALVO_WAIT_UNTIL(session.desktopInputMask() == Mask::up);
+  ASSERT_TRUE(xdotool({"keydown", "ctrl"}));
+  TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+  ASSERT_TRUE(xdotool({"keyup", "ctrl"}));
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(session.desktopInputMask(), 0u);
+  ASSERT_TRUE(xdotool({"keyup", "w", "keydown", "w"}));
+  TALVO_WAIT_UNTIL(session.desktopInputMask() == Mask::up);
+  ASSERT_TRUE(xdotool({"keyup", "w"}));
+
+  // Space pauses and resumes; a held key does not count across it.
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  TALVO_WAIT_UNTIL(session.isPaused());
+  EXPECT_EQ(std::string(player->controls().pauseButton().get_tooltip_text()),
+            AppLanguage::localized("emulator.resume"));
+  const auto pausedFrames = session.frames();
+  testsupport::spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(session.frames(), pausedFrames) << "no frame runs while paused";
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  TALVO_WAIT_UNTIL(!session.isPaused());
+
+  // A gamepad plays too, once seen neutral.
+  pads.push_back({.id = "pad", .mapped = true});
+  TALVO_WAIT_UNTIL(player->inputView().state().selectedGamepad() == std::optional<std::string>("pad"));
+  pads[0].set(GamepadButton::east, true);
+  TALVO_WAIT_UNTIL(session.desktopInputMask() == Mask::b);
+  pads.clear();
+  TALVO_WAIT_UNTIL(session.desktopInputMask() == 0u);
+
+  // Close: the session stops, the presenter is told, the program is held until the save is written.
+  click(player->controls().closeButton());
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(session.isStopped());
+  window->unset_child();
+  player.reset();
+  TALVO_WAIT_UNTIL(EmulatorSaveGuard::pending() == 0);
+}
+
+TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
+  show(writeGame("Game.nes", testroms::nesRom()), 1000);
+  waitForPlay();
+  auto& session = player->session();
+  auto& controls = player->controls();
+  TALVO_WAIT_UNTIL(player->usesWideHeader());
+  EXPECT_FALSE(controls.loadButton().get_sensitive()) << "no slot saved yet";
+  EXPECT_EQ(std::string(controls.slotButton(1).get_label()), "1");
+
+  controls.slotButton(2).set_active(true);
+  EXPECT_EQ(session.selectedSlot(), 2);
+  click(controls.saveButton());
+  EXPECT_TRUE(session.isBusy());
+  EXPECT_FALSE(controls.saveButton().get_sensitive());
+  EXPECT_FALSE(player->acceptsDesktopInput());
+  TALVO_WAIT_UNTIL(!session.isBusy() && session.availableSlots().contains(2));
+  EXPECT_TRUE(controls.loadButton().get_sensitive());
+  EXPECT_TRUE(player->statusBadge().get_visible());
+  EXPECT_EQ(std::string(player->statusBadge().get_text()), AppLanguage::localized("emulator.saved"));
+  EXPECT_FALSE(player->statusBadge().get_can_target());
+
+  controls.slotButton(3).set_active(true);
+  EXPECT_FALSE(controls.loadButton().get_sensitive());
+  EXPECT_FALSE(controls.menuItem(3).get_sensitive());
+  controls.slotButton(2).set_active(true);
+  click(controls.menuItem(3));
+  TALVO_WAIT_UNTIL(!session.isBusy() && session.status() == AppLanguage::localized("emulator.loaded"));
+  EXPECT_FALSE(session.error());
+
+  // The licence sheet switches the keys off until it goes.
+  click(controls.menuItem(4));
+  ASSERT_TRUE(player->licenseView());
+  EXPECT_FALSE(player->inputView().state().isAvailable());
+  click(player->licenseView()->doneButton());
+  TALVO_WAIT_UNTIL(!player->licenseView());
+  EXPECT_TRUE(player->inputView().state().isAvailable());
+}
+
+TEST_F(EmulatorPlayerViewTest, NarrowWindowsPutThePlaybackControlsOnASecondRow) {
+  show(writeGame("Game.gb", testroms::gameBoyRom()), 600);
+  TALVO_WAIT_UNTIL(player->get_width() > 0);
+  EXPECT_FALSE(player->usesWideHeader());
+  window->set_size_request(1000, 640);
+  TALVO_WAIT_UNTIL(player->usesWideHeader());
+  // In the first row, beside the close button.
+  TALVO_WAIT_UNTIL(player->controls().playbackControls().get_parent() &&
+                   player->controls().playbackControls().get_parent()->get_parent() ==
+                       player->controls().closeButton().get_parent());
+}
+
+TEST_F(EmulatorPlayerViewTest, ABrokenGameKeepsItsFailedStateUntilRetryWorks) {
+  const auto game = writeGame("Broken.gba", std::string(64, 'x'));
+  show(game);
+  auto& first = player->session();
+  TALVO_WAIT_UNTIL(first.error().has_value());
+  ASSERT_TRUE(player->errorAlert());
+  EXPECT_TRUE(player->showsFailedState());
+  EXPECT_TRUE(player->failedStatus().get_visible());
+  EXPECT_FALSE(player->loadingStatus().get_visible());
+  EXPECT_FALSE(player->inputView().state().isAvailable());
+
+  player->errorAlert()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!first.error().has_value());
+  EXPECT_FALSE(player->errorAlert());
+  EXPECT_TRUE(player->failedStatus().get_visible()) << "never the spinner again";
+  EXPECT_FALSE(player->loadingStatus().get_visible());
+
+  // The file is fixed meanwhile: Retry plays it in a new session.
+  ASSERT_TRUE(runtime::writeFileAtomically(game.url.filePath().value(), testroms::gameBoyAdvanceRom()));
+  click(player->retryButton());
+  EXPECT_NE(&player->session(), &first);
+  TALVO_WAIT_UNTIL(player->session().isReady());
+  EXPECT_FALSE(player->showsFailedState());
+  TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
+  EXPECT_FALSE(player->failedStatus().get_visible());
+}
+
+} // namespace
+} // namespace gameplayer

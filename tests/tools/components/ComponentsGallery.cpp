@@ -1,0 +1,287 @@
+// The components that no screen places yet, one page each: the fullscreen
+// controls over a stand-in page, the orientation picker, a list of swipe
+// download rows and the download action overlay. Every handler call is
+// printed on stdout, one line each, so a person (or a script driving the
+// window) can follow them. The gallery plays the host: it shows the chosen
+// orientation, flips pause and resume, and walks the overlay's presentation.
+//
+//   talvo-components-gallery [--page fullscreen|orientation|rows|overlay]
+//   (LANGUAGE=zh_CN for Chinese; GTK_THEME=Adwaita:dark for the dark scheme)
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "downloads/views/TalvoDownloadOverlay.h"
+#include "downloads/views/TalvoSwipeDownloadRow.h"
+#include "export/ShareSheet.h"
+#include "panels/TalvoOrientationView.h"
+#include "panels/fullscreen/TalvoFullscreenControls.h"
+
+using ostrel::BrowserDownloadRecord;
+using ostrel::BrowserDownloadStatus;
+
+namespace {
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::function<void()> saying(std::string line) {
+  return [line = std::move(line)] { say(line); };
+}
+
+BrowserDownloadRecord record(std::string name, std::string source, BrowserDownloadStatus status, double progress,
+                             std::optional<std::int64_t> done, std::optional<std::int64_t> total) {
+  return BrowserDownloadRecord(foundation::UUID::random(), std::move(name), *foundation::URL::parse(source),
+                               std::nullopt, progress, done, total, status, foundation::Date::now(), std::nullopt,
+                               std::nullopt);
+}
+
+// A stand-in page under the overlays: something to see through them.
+Gtk::Widget& standInPage(const std::string& text) {
+  auto* page = Gtk::make_managed<Gtk::Label>(text);
+  page->set_wrap(true);
+  page->set_valign(Gtk::Align::START);
+  page->set_xalign(0);
+  page->set_hexpand(true);
+  page->set_margin(24);
+  auto* frame = Gtk::make_managed<Gtk::Box>();
+  frame->append(*page);
+  frame->set_hexpand(true);
+  frame->set_vexpand(true);
+  frame->add_css_class("view");
+  return *frame;
+}
+
+const char* loremPage =
+    "A page that fills the screen. The ball floats over it: drag it anywhere, click it for the menu. "
+    "Escape or Ctrl+[ is the back command, and so is a drag that starts at the window's left edge.";
+
+std::string temporaryFile(const std::string& name, std::size_t bytes) {
+  const std::string path = Glib::build_filename(Glib::get_tmp_dir(), "talvo-gallery-" + name);
+  std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+  return path;
+}
+
+class Gallery {
+public:
+  explicit Gallery(Gtk::Window& window) : window(window) {
+    stack.set_transition_type(Gtk::StackTransitionType::NONE);
+    switcher.set_stack(stack);
+    switcher.set_halign(Gtk::Align::CENTER);
+    layout.append(switcher);
+    stack.set_vexpand(true);
+    layout.append(stack);
+    addFullscreen();
+    addOrientation();
+    addRows();
+    addOverlay();
+    window.set_child(layout);
+  }
+
+  void show(const std::string& page) {
+    if (stack.get_child_by_name(page)) stack.set_visible_child(page);
+  }
+
+private:
+  void addFullscreen() {
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    overlay->set_child(standInPage(loremPage));
+    controls = Gtk::make_managed<TalvoFullscreenControls>(TalvoFullscreenControlsInputs{
+        .exitFullscreen = saying("fullscreen: exitFullscreen"),
+        .showOrientation = saying("fullscreen: showOrientation"),
+        .goHome = saying("fullscreen: goHome"),
+        .goBack = saying("fullscreen: goBack"),
+        .reload = saying("fullscreen: reload"),
+        .showDownloads = saying("fullscreen: showDownloads"),
+        .accelerationPercent = 125,
+        .showAcceleration = saying("fullscreen: showAcceleration"),
+        .showVirtualController = saying("fullscreen: showVirtualController"),
+    });
+    overlay->add_overlay(*controls);
+    stack.add(*overlay, "fullscreen", "Fullscreen controls");
+  }
+
+  void addOrientation() {
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    auto* page = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    page->append(standInPage("The orientation picker reports the chosen mode; this page stands in for the window."));
+    auto* again = Gtk::make_managed<Gtk::Button>("Show the picker");
+    again->set_name("gallery.showPicker");
+    again->set_halign(Gtk::Align::CENTER);
+    page->append(*again);
+    overlay->set_child(*page);
+    picker = Gtk::make_managed<TalvoOrientationView>(
+        ScreenOrientationMode::automatic,
+        [this](ScreenOrientationMode mode) {
+          say("orientation: select " + std::string(toRaw(mode)));
+          // The gallery stores the choice, as a window would, so the ring follows.
+          picker->setMode(mode);
+        },
+        [this] {
+          say("orientation: dismiss");
+          picker->set_visible(false);
+        });
+    again->signal_clicked().connect([this] { picker->set_visible(true); });
+    overlay->add_overlay(*picker);
+    stack.add(*overlay, "orientation", "Orientation picker");
+  }
+
+  void addRows() {
+    const std::string file = temporaryFile("report.pdf", 1536 * 1024);
+    rowRecords = {
+        record("movie.mkv", "https://media.example.org/films/movie.mkv", BrowserDownloadStatus::downloading, 0.42,
+               std::nullopt, std::nullopt),
+        record("archive.tar.gz", "https://files.example.org/archive.tar.gz", BrowserDownloadStatus::downloading, 0.3,
+               3 * 1024 * 1024, 10 * 1024 * 1024),
+        record("photo.jpeg", "https://images.example.org/photo.jpeg", BrowserDownloadStatus::paused, 0.6, 600 * 1024,
+               1000 * 1024),
+        record("report.pdf", "https://docs.example.org/report.pdf", BrowserDownloadStatus::completed, 1, std::nullopt,
+               std::nullopt),
+        record("README", "file:///home/user/README", BrowserDownloadStatus::completed, 1, std::nullopt, std::nullopt),
+        record("...", "https://example.org/", BrowserDownloadStatus::failed, 0, 1023, std::nullopt),
+    };
+    rowFiles = {std::nullopt, std::nullopt, std::nullopt, foundation::URL::fileURL(file), std::nullopt, std::nullopt};
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+    list->set_margin(20);
+    for (std::size_t i = 0; i < rowRecords.size(); ++i) {
+      auto* row =
+          Gtk::make_managed<TalvoSwipeDownloadRow>(rowRecords[i], rowFiles[i], rowActions(i), "collection.share");
+      row->set_name("gallery.row." + std::to_string(i));
+      list->append(*row);
+      rows.push_back(row);
+    }
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*list);
+    stack.add(*scroller, "rows", "Swipe download rows");
+  }
+
+  TalvoSwipeDownloadRowActions rowActions(std::size_t i) {
+    const std::string name = "row " + rowRecords[i].fileName + ": ";
+    return {
+        .open = saying(name + "open"),
+        .remove = saying(name + "delete"),
+        .longPress = saying(name + "longPress"),
+        .togglePause =
+            [this, i, name] {
+              say(name + "togglePause");
+              // The gallery plays the download manager.
+              auto& shown = rowRecords[i];
+              shown.status = shown.status == BrowserDownloadStatus::paused ? BrowserDownloadStatus::downloading
+                                                                           : BrowserDownloadStatus::paused;
+              rows[i]->update(shown, rowFiles[i], rowActions(i));
+            },
+    };
+  }
+
+  void addOverlay() {
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    auto* page = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    page->append(standInPage("The download action overlay for one record: open, share or delete it."));
+    auto* withFile = Gtk::make_managed<Gtk::Button>("Actions for a downloaded file");
+    withFile->set_name("gallery.overlayWithFile");
+    auto* withoutFile = Gtk::make_managed<Gtk::Button>("Actions without a local file");
+    withoutFile->set_name("gallery.overlayWithoutFile");
+    for (auto* button : {withFile, withoutFile}) {
+      button->set_halign(Gtk::Align::CENTER);
+      page->append(*button);
+    }
+    overlay->set_child(*page);
+    const auto file = foundation::URL::fileURL(temporaryFile("holiday-photos-2026.zip", 4096));
+    overlayRecord = record("holiday-photos-2026.zip", "https://files.example.org/holiday-photos-2026.zip",
+                           BrowserDownloadStatus::completed, 1, 4096, 4096);
+    auto end = [this] { overlayView->set_visible(false); };
+    overlayView = Gtk::make_managed<TalvoDownloadOverlay>(
+        DownloadOverlay::actions(overlayRecord), file,
+        TalvoDownloadOverlayActions{
+            .dismiss =
+                [end] {
+                  say("overlay: dismiss");
+                  end();
+                },
+            .open =
+                [end] {
+                  say("overlay: open");
+                  end();
+                },
+            .share =
+                [this, end] {
+                  say("overlay: share");
+                  end();
+                  if (overlayFile) ShareSheet::present(window, overlayFile->string());
+                },
+            .requestDelete =
+                [this] {
+                  say("overlay: requestDelete");
+                  overlayView->update(DownloadOverlay::deletion(overlayRecord), overlayFile);
+                },
+            .confirmDelete =
+                [end] {
+                  say("overlay: confirmDelete");
+                  end();
+                },
+        });
+    overlayFile = file;
+    withFile->signal_clicked().connect([this, file] { present(file); });
+    withoutFile->signal_clicked().connect([this] { present(std::nullopt); });
+    overlay->add_overlay(*overlayView);
+    stack.add(*overlay, "overlay", "Download action overlay");
+  }
+
+  void present(std::optional<foundation::URL> file) {
+    overlayFile = file;
+    overlayView->update(DownloadOverlay::actions(overlayRecord), file);
+    overlayView->set_visible(true);
+  }
+
+  Gtk::Window& window;
+  Gtk::Box layout{Gtk::Orientation::VERTICAL};
+  Gtk::StackSwitcher switcher;
+  Gtk::Stack stack;
+  TalvoFullscreenControls* controls = nullptr;
+  TalvoOrientationView* picker = nullptr;
+  std::vector<BrowserDownloadRecord> rowRecords;
+  std::vector<std::optional<foundation::URL>> rowFiles;
+  std::vector<TalvoSwipeDownloadRow*> rows;
+  BrowserDownloadRecord overlayRecord =
+      record("", "https://example.org/", BrowserDownloadStatus::completed, 1, std::nullopt, std::nullopt);
+  std::optional<foundation::URL> overlayFile;
+  TalvoDownloadOverlay* overlayView = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string page = "fullscreen";
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
+  }
+  if (!gtk_init_check()) {
+    std::fprintf(stderr, "no display\n");
+    return 1;
+  }
+  Gtk::init_gtkmm_internals();
+  auto loop = Glib::MainLoop::create();
+  Gtk::Window window;
+  window.set_title("TalvoBrowser components");
+  window.set_default_size(1000, 720);
+  auto gallery = std::make_unique<Gallery>(window);
+  gallery->show(page);
+  window.signal_close_request().connect(
+      [&] {
+        loop->quit();
+        return false;
+      },
+      false);
+  window.present();
+  loop->run();
+  window.unset_child();
+  return 0;
+}
