@@ -65,6 +65,11 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     // Books go to the desktop until the reader takes them.
     rows.openFile = [this](const foundation::URL& file) { openDownloadedFile(file); };
     rows.openGame = inputs.openGame;
+    if (inputs.openReaderBook) {
+      rows.openReaderBook = [this](const ostrel::BrowserDownloadRecord& record, const foundation::URL& file) {
+        if (const auto path = file.filePath()) inputs.openReaderBook(*path, record.fileName);
+      };
+    }
     rows.share = inputs.share;
     auto made = std::make_unique<BrowserDownloadsContent>(inputs.downloads.downloads(), std::move(rows));
     list = made.get();

@@ -43,6 +43,8 @@ struct BrowserDownloadsSectionInputs {
   std::function<void(const foundation::URL&)> share;
   // Plays a finished game file; empty: it goes to the desktop.
   std::function<void(const foundation::URL&)> openGame = {};
+  // A finished book download (rar, txt, zip) and its file name; empty: the desktop opens it.
+  std::function<void(const std::filesystem::path&, const std::string&)> openReaderBook = {};
 };
 
 class BrowserDownloadsSection {

@@ -101,6 +101,12 @@ public:
   void closeReader();
   void clearEPUBExportError();
   void clearReaderImportError();
+  // The window's import alert, for every way a book comes in.
+  void showReaderImportError(std::string message) { setImportError(std::move(message)); }
+  // The book of the reader shown now, if any.
+  std::optional<foundation::UUID> shownReaderBookID() const {
+    return reader ? reader->presentation.bookID : std::nullopt;
+  }
 
 private:
   void registerPanels();

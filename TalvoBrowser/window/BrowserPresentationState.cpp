@@ -51,6 +51,7 @@ constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
     {BrowserPanel::epubExport, &BrowserPresentationState::isShowingEPUBExport},
     {BrowserPanel::epubAppend, &BrowserPresentationState::isShowingEPUBAppend},
     {BrowserPanel::epubProgress, &BrowserPresentationState::isExportingEPUB},
+    {BrowserPanel::readerImportSheet, &BrowserPresentationState::isShowingReaderImportSheet},
     {BrowserPanel::toolbarConfiguration, &BrowserPresentationState::isShowingToolbarConfiguration},
     {BrowserPanel::desktopEmulator, &BrowserPresentationState::hasDesktopEmulatorGame},
 });

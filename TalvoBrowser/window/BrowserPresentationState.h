@@ -53,6 +53,7 @@ enum class BrowserPanel {
   epubExport,
   epubAppend,
   epubProgress,
+  readerImportSheet, // how a book comes in, over the whole browsing area
   toolbarConfiguration, // the toolbar editor, over the whole window
   desktopEmulator,      // the game player, over the whole window
 };

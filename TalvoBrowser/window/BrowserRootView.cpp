@@ -212,6 +212,8 @@ void BrowserRootView::connectModels() {
   connections.push_back(downloadManager_->pendingFailureNoticeChanged.connect([this] { downloadNotices.refresh(); }));
   connections.push_back(downloadManager_->latestStartedDownloadIDChanged.connect([this] { downloadStarted(); }));
   connections.push_back(incomingURLs.appended.connect([this] { drainIncomingURLs(); }));
+  // The tab overview lists the reader windows the shelf records.
+  connections.push_back(readerLibrary_->booksChanged.connect([this] { panelHost.updateShown(); }));
   connections.push_back(notices_.confirmationToastChanged.connect([this] { refreshNotices(); }));
   connections.push_back(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
   connections.push_back(notices_.inputErrorChanged.connect([this] {
@@ -340,8 +342,10 @@ void BrowserRootView::drainIncomingURLs() {
 void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
   auto route = ::routeIncomingURL(url);
   switch (route.kind) {
-  case IncomingURLRoute::Kind::ignored:
-  case IncomingURLRoute::Kind::file: return;  // books go to the reader import, which this window has not got yet
+  case IncomingURLRoute::Kind::ignored: return;
+  case IncomingURLRoute::Kind::file:
+    if (const auto path = route.url ? route.url->filePath() : std::nullopt) readerImport_.openIncomingFile(*path);
+    return;
   case IncomingURLRoute::Kind::webPage:
     updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = false; });
     tabs_.openURLInNewTab(*route.url);

@@ -33,6 +33,7 @@
 #include "window/BrowserMoreMenu.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderImport.h"
 #include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
 #include "window/BrowserScreenshots.h"
@@ -151,6 +152,8 @@ public:
   BrowserClearData& clearData() { return clearData_; }
   // EPUB books from the page: the sheet, the forms, the save dialog, the recent books.
   BrowserEPUBExport& epubExport() { return epubExport_; }
+  // Books coming in: the chooser, incoming files, downloads, the import sheet, reader windows.
+  BrowserReaderImport& readerImport() { return readerImport_; }
   // The native home page, its settings sheet and the default-browser choice.
   BrowserHomePage& homePage() { return homePage_; }
   // The translation panels and the toolbar's translate actions.
@@ -366,8 +369,23 @@ private:
           [this](const std::string& name, auto answered) {
             EPUBSaveLocationDialog::ask(dynamic_cast<Gtk::Window*>(get_root()), name, std::move(answered));
           },
-      .openEPUBPicker = {},  // the EPUB file importer comes with the bookshelf
+      .openEPUBPicker = [this] { readerImport_.beginEPUBImport(); },
       .imageTLSDatabase = nullptr,
+  }};
+  BrowserReaderImport readerImport_{BrowserReaderImportInputs{
+      .library = *readerLibrary_,
+      .panels = panelHost,
+      .window = [this] { return dynamic_cast<Gtk::Window*>(get_root()); },
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      // The reader screen takes the book from here once it exists.
+      .openBook = [this](const ReaderBook& book, bool resumes) { return epubExport_.openBook(book, resumes); },
+      .shownReaderBookID = [this] { return epubExport_.shownReaderBookID(); },
+      .closeReader = [this] { epubExport_.closeReader(); },
+      .unhideRecentEPUBBook = [this](const foundation::UUID& id) { epubExport_.unhideRecentEPUBBook(id); },
+      .showImportError = [this](std::string message) { epubExport_.showReaderImportError(std::move(message)); },
+      .closeLibrarySheet = [this] { librarySheet_.close(); },
+      .stopWifiTransfer = [this] { readerWifiTransfer_.stopWifiTransfer(); },
   }};
   BrowserHomePage homePage_{BrowserHomePageInputs{
       .workspace = *workspace_,
@@ -382,6 +400,11 @@ private:
       .dismissAddressInput = [this] {
         if (presentation_.isShowingAddressInput) dismissAddressInput();
       },
+      .openBook = [this](const ReaderBook& book) {
+        if (auto opened = epubExport_.openBook(book, false); !opened)
+          epubExport_.showReaderImportError(opened.error().localizedDescription());
+      },
+      .beginReaderImport = [this] { readerImport_.showReaderImportSheet(); },
       .clearFocus = [this] {
         if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
       },
@@ -464,6 +487,9 @@ private:
       .openWithDesktop = {},  // the desktop's default application
       .share = [this](const foundation::URL& file) { shareFile(file); },
       .openGame = [this](const foundation::URL& file) { emulatorCover_.openGameFile(file); },
+      .openReaderBook = [this](const std::filesystem::path& file, const std::string& fileName) {
+        readerImport_.importDownloadFile(file, fileName);
+      },
   }};
   BrowserEmulatorCover emulatorCover_{BrowserEmulatorCoverInputs{
       .panels = panelHost,
@@ -479,7 +505,7 @@ private:
       .panels = panelHost,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .importBook = [this](const std::filesystem::path& file, auto done) {
-        readerLibrary_->importBook(file, std::nullopt, [done](auto result) {
+        readerImport_.importBook(file, [done](auto result) {
           if (result) done({});
           else done(std::unexpected(result.error().localizedDescription()));
         });

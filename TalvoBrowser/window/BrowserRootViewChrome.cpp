@@ -216,6 +216,10 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       librarySheet_.showHistory();
     };
   }
+  actions.importBook = [this] {
+    dismissAddressInput();
+    readerImport_.beginDesktopReaderImport();
+  };
   actions.showSettings = [this] {
     dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });

@@ -16,13 +16,20 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
   WindowOverviewConfiguration configuration;
   configuration.tabs = workspace_->session().tabs();
   configuration.selectedTabID = workspace_->session().selectedTabID();
+  // Leaving for a tab leaves the reader in front (its window stays listed).
   configuration.selectTab = [this](const foundation::UUID& id) {
+    readerImport_.closeReaderImportPanels();
     tabs_.selectTab(id);
     closeTabOverview();
+    if (epubExport_.readerPresentation()) epubExport_.closeReader();
   };
   configuration.closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); };
-  configuration.newTab = [this] { tabs_.newTab(); };
+  configuration.newTab = [this] {
+    if (epubExport_.readerPresentation()) epubExport_.closeReader();
+    tabs_.newTab();
+  };
   configuration.newPrivateTab = [this] {
+    if (epubExport_.readerPresentation()) epubExport_.closeReader();
     workspace_->addTab(ostrel::TabPrivacy::privateBrowsing, true);
     prepareNewTabInput();
   };
@@ -30,8 +37,16 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
     for (const auto& tab : workspace_->session().tabs())
       if (auto* page = workspace_->page(tab.id)) releaseViewsOf(page);
     workspace_->closeAllTabs();
-    closeTabOverview();
+    // A failure keeps the overview open with the alert; the tabs stay closed.
+    if (readerImport_.closeAllReaderWindows()) closeTabOverview();
   };
+  configuration.readerWindows = readerImport_.readerWindows();
+  configuration.selectedReaderBookID = epubExport_.shownReaderBookID();
+  configuration.readerCoverIndex = [this](const foundation::UUID& id) { return readerImport_.readerCoverIndex(id); };
+  configuration.selectReader = [this](const foundation::UUID& id) {
+    if (readerImport_.selectReader(id)) closeTabOverview();
+  };
+  configuration.closeReader = [this](const foundation::UUID& id) { readerImport_.closeReader(id); };
   return configuration;
 }
 

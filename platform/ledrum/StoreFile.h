@@ -110,6 +110,17 @@ public:
     return {};
   }
 
+  // update() in two steps, for a change that may fail or find nothing to do:
+  // the file's value now (a damaged file is set aside first), then the
+  // changed value written over it.
+  std::expected<Value, StoreError> current() { return readCurrent(/*writeBackSalvage=*/false); }
+  std::expected<void, StoreError> replace(const Value& value) {
+    if (auto written = write(value, false); !written) return written;
+    base.reset();
+    lastWrittenIsBase = true;
+    return {};
+  }
+
   // The file's value now, without changing what this store knows.
   Value peek() {
     auto current = readCurrent(/*writeBackSalvage=*/true);

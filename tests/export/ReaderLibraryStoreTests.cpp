@@ -85,14 +85,14 @@ TEST_F(ReaderLibrary, ImportsAnEPUBOnceAndWritesTheIndex) {
 TEST_F(ReaderLibrary, RefusesWhatIsNotABook) {
   ReaderLibraryStore store(library());
   const std::pair<std::string, std::string> files[] = {
-      {"notes.txt", "text is for the later importer"},
+      {"notes.pdf", "no book format"},
       {"broken.epub", "not a zip"},
       {"nopackage.epub", archive({{"mimetype", "application/epub+zip"}})},
   };
   for (const auto& [name, bytes] : files) {
     EXPECT_FALSE(import(store, folder.write(name, bytes))) << name;
   }
-  EXPECT_EQ(std::get<ReaderLibraryError>(import(store, folder.path() / "notes.txt").error().reason),
+  EXPECT_EQ(std::get<ReaderLibraryError>(import(store, folder.path() / "notes.pdf").error().reason),
             ReaderLibraryError::unsupportedFormat);
   EXPECT_TRUE(store.books().empty());
   EXPECT_FALSE(fs::exists(library() / "files") && !fs::is_empty(library() / "files"));

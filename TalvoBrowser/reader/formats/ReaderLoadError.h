@@ -32,6 +32,7 @@ struct ReaderLoadError {
   std::string localizedDescription() const;
   // For logs: the kind, the case and the library's own message.
   std::string toRaw() const;
+  bool operator==(const ReaderLoadError&) const = default;
 };
 
 } // namespace reader

@@ -7,16 +7,24 @@
 ReaderBook ReaderBook::make(foundation::UUID id, std::string title, std::string storedFileName, ReaderBookFormat format,
                             std::optional<std::string> contentFingerprint) {
   if (title.empty()) title = AppLanguage::localized("reader.untitledBook");
-  const double milliseconds = std::floor(foundation::Date::now().timeIntervalSince1970() * 1000);
   return ReaderBook{id,
                     std::move(title),
                     std::move(storedFileName),
                     format,
-                    foundation::Date(milliseconds / 1000),
+                    wholeMillisecondsNow(),
                     std::nullopt,
                     std::move(contentFingerprint),
                     std::nullopt,
                     std::nullopt};
+}
+
+foundation::Date wholeMillisecondsNow() {
+  const double milliseconds = std::floor(foundation::Date::now().timeIntervalSince1970() * 1000);
+  return foundation::Date(milliseconds / 1000);
+}
+
+std::int64_t indexMilliseconds(foundation::Date date) {
+  return static_cast<std::int64_t>(std::llround(date.timeIntervalSince1970() * 1000));
 }
 
 foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ReaderBook& book) {
@@ -25,11 +33,16 @@ foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const Reader
   object.encode("title", book.title);
   object.encode("storedFileName", book.storedFileName);
   object.encode("format", std::string(toRaw(book.format)));
-  object.encode("addedAt", book.addedAt);
-  object.encodeIfPresent("readingProgress", book.readingProgress);
+  object.encode("addedAt", indexMilliseconds(book.addedAt));
+  if (book.readingProgress) {
+    // The position's own coding would write its date as a double ("…000.0").
+    auto progress = encoder.child("readingProgress").encode(*book.readingProgress);
+    progress["updatedAt"] = indexMilliseconds(book.readingProgress->updatedAt);
+    object.encode("readingProgress", progress);
+  }
   object.encodeIfPresent("contentFingerprint", book.contentFingerprint);
-  object.encodeIfPresent("windowOpenedAt", book.windowOpenedAt);
-  object.encodeIfPresent("windowLastAccessedAt", book.windowLastAccessedAt);
+  if (book.windowOpenedAt) object.encode("windowOpenedAt", indexMilliseconds(*book.windowOpenedAt));
+  if (book.windowLastAccessedAt) object.encode("windowLastAccessedAt", indexMilliseconds(*book.windowLastAccessedAt));
   return object.take();
 }
 

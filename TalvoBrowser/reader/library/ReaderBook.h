@@ -1,5 +1,6 @@
 #pragma once
 // One book on the shelf, as the index "books-v1.json" records it.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,11 @@ struct ReaderBook {
 
   bool operator==(const ReaderBook&) const = default;
 };
+
+// Now, cut down to a whole millisecond: every date of the index is one.
+foundation::Date wholeMillisecondsNow();
+// The index writes dates as whole milliseconds since 1970, as JSON integers.
+std::int64_t indexMilliseconds(foundation::Date date);
 
 foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const ReaderBook& book);
 ReaderBook jsonDecode(const foundation::JsonDecoder& decoder, std::type_identity<ReaderBook>);

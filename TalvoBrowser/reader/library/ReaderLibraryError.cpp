@@ -28,6 +28,7 @@ std::string ReaderLibraryFailure::localizedDescription() const {
       return AppLanguage::localized(error == runtime::FileError::notFound ? "reader.missingFile" : "reader.saveFailed");
     }
     std::string operator()(const TalvoEPUBWriteFailure& failure) const { return ::localizedDescription(failure); }
+    std::string operator()(const reader::ReaderLoadError& error) const { return error.localizedDescription(); }
   };
   return std::visit(Describe{}, reason);
 }
@@ -40,6 +41,7 @@ std::string ReaderLibraryFailure::raw() const {
       return "file error " + std::to_string(static_cast<int>(error));
     }
     std::string operator()(const TalvoEPUBWriteFailure& failure) const { return std::string(toRaw(failure.kind)); }
+    std::string operator()(const reader::ReaderLoadError& error) const { return error.toRaw(); }
   };
   return std::visit(Raw{}, reason);
 }

@@ -6,6 +6,7 @@
 
 #include "export/epub/TalvoEPUBWriter.h"
 #include "ledrum/StoreError.h"
+#include "reader/formats/ReaderLoadError.h"
 #include "runtime/FileStorage.h"
 
 enum class ReaderLibraryError { emptyTitle, missingFile, unsupportedFormat };
@@ -15,7 +16,8 @@ std::string_view localizationKey(ReaderLibraryError error);
 
 // What an import, replacement or opening may end with.
 struct ReaderLibraryFailure {
-  std::variant<ReaderLibraryError, ledrum::StoreError, runtime::FileError, TalvoEPUBWriteFailure> reason;
+  std::variant<ReaderLibraryError, ledrum::StoreError, runtime::FileError, TalvoEPUBWriteFailure, reader::ReaderLoadError>
+      reason;
 
   // The text shown to the user, in the app language.
   std::string localizedDescription() const;

@@ -1,15 +1,8 @@
 #include "reader/library/ReaderLibraryStore.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <cmath>
-#include <fstream>
 
-#include "language/AppLanguage.h"
-#include "ledrum/ListMerge.h"
 #include "ledrum/StoreFile.h"
-#include "reader/formats/epub/EPUBDocumentLoader.h"
 #include "reader/text/Unicode.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
@@ -19,9 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t indexVersion = 1;
-constexpr std::size_t fingerprintReadBytes = 1'048'576;
 constexpr std::size_t uuidTextLength = 36;
-constexpr std::string_view validatingPrefix = ".validating-";
 
 const foundation::CodingOptions& indexCoding() {
   static const foundation::CodingOptions options{foundation::DateCoding::millisecondsSince1970};
@@ -64,14 +55,15 @@ struct ReaderLibraryIndexTraits {
     return foundation::Json{{"books", std::move(*list)}, {"version", indexVersion}};
   }
 
-  static Value merge(const Value& base, const Value& ours, const Value& theirs) {
-    return ledrum::detail::mergeByIdentity(base, ours, theirs, [](const ReaderBook& book) { return book.id; });
-  }
+  // Saves go through mutate(), which re-reads the file itself.
+  static Value merge(const Value&, const Value& ours, const Value&) { return ours; }
 };
 
 ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
     : storageDirectory_(storageDirectory ? std::move(*storageDirectory) : runtime::AppFolders::data() / folderName),
       index(std::make_unique<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>>(storageDirectory_ / indexFileName)) {
+  // Start-up repair: books whose files are gone leave the shelf, titles made
+  // from "<UUID>-name" keep the name.
   const auto loaded = index->load();
   std::vector<ReaderBook> kept;
   for (auto book : loaded) {
@@ -80,15 +72,58 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
     book.title = normalizedTitle(book.title);
     kept.push_back(std::move(book));
   }
-  const bool changed = kept != loaded;
-  books_ = std::move(kept);
-  if (changed) (void)index->save(books_);
+  books_ = kept;
+  if (kept == loaded) return;
+  // The same repair applied to what is on disk now; a failure is left for the next start.
+  (void)mutate([this](std::vector<ReaderBook>& books) -> Result<Change> {
+    std::vector<ReaderBook> repaired;
+    for (auto book : books) {
+      std::error_code error;
+      if (!fs::exists(storedFileURL(book), error)) continue;
+      book.title = normalizedTitle(book.title);
+      repaired.push_back(std::move(book));
+    }
+    if (repaired == books) return Change::none;
+    books = std::move(repaired);
+    return Change::changed;
+  });
 }
 
 ReaderLibraryStore::~ReaderLibraryStore() { lifetime.end(); }
 
+std::optional<ledrum::StoreIssue> ReaderLibraryStore::lastIssue() const { return index->lastIssue(); }
+
+ReaderLibraryStore::Result<std::vector<ReaderBook>> ReaderLibraryStore::currentIndex() {
+  auto current = index->current();
+  if (!current) return std::unexpected(ReaderLibraryFailure{current.error()});
+  return std::move(*current);
+}
+
+ReaderLibraryStore::Result<ReaderLibraryStore::Change> ReaderLibraryStore::mutate(const Mutation& change) {
+  auto current = currentIndex();
+  if (!current) return std::unexpected(current.error());
+  auto changed = change(*current);
+  if (!changed) return std::unexpected(changed.error());
+  if (*changed == Change::changed) {
+    if (auto written = index->replace(*current); !written) return std::unexpected(ReaderLibraryFailure{written.error()});
+  }
+  // Also when nothing was written: what other windows saved shows here now.
+  publish(std::move(*current));
+  return *changed;
+}
+
+void ReaderLibraryStore::publish(std::vector<ReaderBook> books) {
+  if (books == books_) return;
+  books_ = std::move(books);
+  booksChanged.emit();
+}
+
+fs::path ReaderLibraryStore::storedFileURL(const ReaderBook& book, const fs::path& storageDirectory) {
+  return storageDirectory / filesFolderName / book.storedFileName;
+}
+
 fs::path ReaderLibraryStore::storedFileURL(const ReaderBook& book) const {
-  return storageDirectory_ / filesFolderName / book.storedFileName;
+  return storedFileURL(book, storageDirectory_);
 }
 
 ReaderLibraryStore::Result<fs::path> ReaderLibraryStore::fileURL(const ReaderBook& book) const {
@@ -112,13 +147,6 @@ std::string ReaderLibraryStore::title(std::string_view fromFileName) {
   return normalizedTitle(reader::text::trimWhitespace(name.filename().stem().string()));
 }
 
-ReaderLibraryStore::Result<void> ReaderLibraryStore::save(std::vector<ReaderBook> books) {
-  if (auto saved = index->save(books); !saved) return std::unexpected(ReaderLibraryFailure{saved.error()});
-  books_ = std::move(books);
-  booksChanged.emit();
-  return {};
-}
-
 std::optional<ReaderBook> ReaderLibraryStore::existingBook(ReaderBookFormat format,
                                                            const std::string& contentFingerprint) const {
   for (const auto& book : books_)
@@ -126,206 +154,86 @@ std::optional<ReaderBook> ReaderLibraryStore::existingBook(ReaderBookFormat form
   return std::nullopt;
 }
 
-ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::moveToFront(const ReaderBook& book) {
-  const auto it = std::ranges::find(books_, book.id, &ReaderBook::id);
-  if (it == books_.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
-  if (it == books_.begin()) return *it;
-  auto books = books_;
-  auto moved = books.begin() + (it - books_.begin());
-  std::rotate(books.begin(), moved, moved + 1);
-  const ReaderBook front = books.front();
-  if (auto saved = save(std::move(books)); !saved) return std::unexpected(saved.error());
-  return front;
+ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::moveToFront(const foundation::UUID& id) {
+  std::optional<ReaderBook> front;
+  auto moved = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
+    const auto it = std::ranges::find(books, id, &ReaderBook::id);
+    if (it == books.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
+    if (it == books.begin()) {
+      front = *it;
+      return Change::none;
+    }
+    std::rotate(books.begin(), it, it + 1);
+    front = books.front();
+    return Change::changed;
+  });
+  if (!moved) return std::unexpected(moved.error());
+  return *front;
 }
 
-std::string ReaderLibraryStore::contentFingerprintOfData(std::string_view data) {
-  gchar* digest =
-      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(data.data()), data.size());
-  std::string text(digest);
-  g_free(digest);
-  return text;
-}
-
-ReaderLibraryStore::Result<std::string> ReaderLibraryStore::contentFingerprint(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::unexpected(ReaderLibraryFailure{runtime::FileError::notFound});
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  std::string block(fingerprintReadBytes, '\0');
-  while (stream) {
-    stream.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto read = stream.gcount();
-    if (read <= 0) break;
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(block.data()), static_cast<gssize>(read));
-  }
-  const bool failed = stream.bad();
-  std::string text = g_checksum_get_string(checksum);
-  g_checksum_free(checksum);
-  if (failed) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
-  return text;
-}
-
-ReaderLibraryStore::Result<std::string> ReaderLibraryStore::validatedEPUBTitle(const fs::path& file,
-                                                                               std::string_view fallbackTitle) {
-  std::error_code error;
-  const auto size = fs::file_size(file, error);
-  if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::notFound});
-  if (size > maximumEPUBFileBytes)
-    return std::unexpected(ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::fileTooLarge}});
-  // A book is one the reader can open: the whole load, chapters and images included.
-  auto document = reader::EPUBDocumentLoader::loadDocument(file, fallbackTitle);
-  if (!document) {
-    if (const auto* documentError = std::get_if<reader::ReaderDocumentError>(&document.error().reason))
-      return std::unexpected(ReaderLibraryFailure{TalvoEPUBWriteFailure::of(*documentError)});
-    const auto& archive = std::get<reader::EPUBArchiveError>(document.error().reason);
-    return std::unexpected(
-        ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::archiveError, archive.zipError}});
-  }
-  return std::move(document->title);
-}
-
-void ReaderLibraryStore::importBook(const fs::path& file, std::optional<std::string> fileName,
-                                    Completion<ReaderBook> completion) {
-  const auto format = readerBookFormat(file);
-  std::error_code error;
-  if (!format || *format != ReaderBookFormat::epub || !fs::is_regular_file(file, error)) {
-    runtime::runInBackground([] { return 0; }, lifetime.guard([completion = std::move(completion)](int) {
-      completion(std::unexpected(failure(ReaderLibraryError::unsupportedFormat)));
-    }));
-    return;
-  }
-  runtime::runInBackground(
-      [file] { return contentFingerprint(file); },
-      lifetime.guard([this, format = *format, file, fileName = std::move(fileName),
-                      completion = std::move(completion)](Result<std::string> fingerprint) mutable {
-        if (!fingerprint) {
-          completion(std::unexpected(fingerprint.error()));
-          return;
-        }
-        finishImport(format, std::move(*fingerprint), file, std::move(fileName), std::move(completion));
-      }));
-}
-
-void ReaderLibraryStore::finishImport(ReaderBookFormat format, std::string fingerprint, const fs::path& file,
-                                      std::optional<std::string> fileName, Completion<ReaderBook> completion) {
-  if (auto existing = existingBook(format, fingerprint)) {
-    completion(moveToFront(*existing));
-    return;
-  }
-  struct Copied {
-    ReaderBook book;
-    fs::path storedFile;
-  };
-  const fs::path files = storageDirectory_ / filesFolderName;
-  runtime::runInBackground(
-      [file, files, format, fingerprint, fileName]() -> Result<Copied> {
-        std::error_code error;
-        fs::create_directories(files, error);
-        if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
-        const auto id = foundation::UUID::random();
-        const std::string storedName = id.uuidString() + "." + std::string(storedExtension(format));
-        const fs::path target = files / storedName;
-        fs::copy_file(file, target, error);
-        if (error) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
-        auto bookTitle = validatedEPUBTitle(target, ReaderLibraryStore::title(target.filename().string()));
-        if (!bookTitle) {
-          fs::remove(target, error);
-          return std::unexpected(bookTitle.error());
-        }
-        (void)fileName; // an EPUB's title comes from the book itself
-        return Copied{ReaderBook::make(id, std::move(*bookTitle), storedName, format, fingerprint), target};
-      },
-      lifetime.guard([this, format, fingerprint, completion = std::move(completion)](Result<Copied> copied) {
-        if (!copied) {
-          completion(std::unexpected(copied.error()));
-          return;
-        }
-        std::error_code error;
-        if (auto existing = existingBook(format, fingerprint)) {
-          // Another import of the same content finished first.
-          fs::remove(copied->storedFile, error);
-          completion(moveToFront(*existing));
-          return;
-        }
-        auto books = books_;
-        books.insert(books.begin(), copied->book);
-        if (auto saved = save(std::move(books)); !saved) {
-          fs::remove(copied->storedFile, error);
-          completion(std::unexpected(saved.error()));
-          return;
-        }
-        completion(copied->book);
-      }));
-}
-
-void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion) {
-  const bool onShelf = std::ranges::find(books_, book.id, &ReaderBook::id) != books_.end();
-  if (book.format != ReaderBookFormat::epub || !onShelf) {
-    runtime::runInBackground([] { return 0; }, lifetime.guard([completion = std::move(completion)](int) {
-      completion(std::unexpected(failure(ReaderLibraryError::missingFile)));
-    }));
-    return;
-  }
-  struct Replaced {
-    std::string title;
-    std::string fingerprint;
-    std::shared_ptr<const std::string> backup;
-  };
-  const fs::path target = storedFileURL(book);
-  runtime::runInBackground(
-      [target, data = std::move(data)]() -> Result<Replaced> {
-        auto backup = runtime::readWholeFile(target);
-        if (!backup) return std::unexpected(ReaderLibraryFailure{backup.error()});
-        const fs::path copy =
-            target.parent_path() / (std::string(validatingPrefix) + foundation::UUID::random().uuidString() + ".epub");
-        if (auto written = runtime::writeFileAtomically(copy, data); !written)
-          return std::unexpected(ReaderLibraryFailure{written.error()});
-        auto bookTitle = validatedEPUBTitle(copy, ReaderLibraryStore::title(copy.filename().string()));
-        std::error_code error;
-        fs::remove(copy, error);
-        if (!bookTitle) return std::unexpected(bookTitle.error());
-        const std::string fingerprint = contentFingerprintOfData(data);
-        if (auto written = runtime::writeFileAtomically(target, data); !written) {
-          (void)runtime::writeFileAtomically(target, *backup);
-          return std::unexpected(ReaderLibraryFailure{written.error()});
-        }
-        return Replaced{std::move(*bookTitle), fingerprint, std::make_shared<const std::string>(std::move(*backup))};
-      },
-      lifetime.guard([this, id = book.id, target, completion = std::move(completion)](Result<Replaced> replaced) {
-        if (!replaced) {
-          completion(std::unexpected(replaced.error()));
-          return;
-        }
-        auto books = books_;
-        const auto it = std::ranges::find(books, id, &ReaderBook::id);
-        if (it == books.end()) {
-          completion(std::unexpected(failure(ReaderLibraryError::missingFile)));
-          return;
-        }
-        it->title = replaced->title.empty() ? AppLanguage::localized("reader.untitledBook") : replaced->title;
-        it->contentFingerprint = replaced->fingerprint;
-        it->windowLastAccessedAt = foundation::Date::now();
-        const ReaderBook updated = *it;
-        if (auto saved = save(std::move(books)); !saved) {
-          // The index still describes the old file: put it back.
-          runtime::runInBackground(
-              [target, backup = replaced->backup] { (void)runtime::writeFileAtomically(target, *backup); }, [] {});
-          completion(std::unexpected(saved.error()));
-          return;
-        }
-        completion(updated);
-      }));
-}
+// --- Positions and reader windows -------------------------------------------
 
 ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::markWindowOpened(const foundation::UUID& id) {
-  auto books = books_;
-  const auto it = std::ranges::find(books, id, &ReaderBook::id);
-  if (it == books.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
-  const auto now = foundation::Date::now();
-  if (!it->windowOpenedAt) it->windowOpenedAt = now;
-  it->windowLastAccessedAt = now;
-  const ReaderBook updated = *it;
-  if (auto saved = save(std::move(books)); !saved) return std::unexpected(saved.error());
-  return updated;
+  std::optional<ReaderBook> updated;
+  auto opened = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
+    const auto it = std::ranges::find(books, id, &ReaderBook::id);
+    if (it == books.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
+    const auto now = wholeMillisecondsNow();
+    if (!it->windowOpenedAt) it->windowOpenedAt = now;
+    it->windowLastAccessedAt = now;
+    updated = *it;
+    return Change::changed;
+  });
+  if (!opened) return std::unexpected(opened.error());
+  return *updated;
+}
+
+ReaderLibraryStore::Result<void> ReaderLibraryStore::markWindowClosed(const foundation::UUID& id) {
+  auto closed = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
+    const auto it = std::ranges::find(books, id, &ReaderBook::id);
+    if (it == books.end()) return Change::none;
+    it->windowOpenedAt.reset();
+    it->windowLastAccessedAt.reset();
+    return Change::changed;
+  });
+  if (!closed) return std::unexpected(closed.error());
+  return {};
+}
+
+ReaderLibraryStore::Result<void> ReaderLibraryStore::markAllWindowsClosed() {
+  auto closed = mutate([](std::vector<ReaderBook>& books) -> Result<Change> {
+    if (std::ranges::none_of(books, [](const ReaderBook& book) { return book.windowOpenedAt.has_value(); }))
+      return Change::none;
+    for (auto& book : books) {
+      book.windowOpenedAt.reset();
+      book.windowLastAccessedAt.reset();
+    }
+    return Change::changed;
+  });
+  if (!closed) return std::unexpected(closed.error());
+  return {};
+}
+
+namespace {
+
+foundation::Date activityDate(const ReaderBook& book) {
+  if (book.windowLastAccessedAt) return *book.windowLastAccessedAt;
+  if (book.windowOpenedAt) return *book.windowOpenedAt;
+  return book.addedAt;
+}
+
+} // namespace
+
+bool ReaderLibraryStore::isMoreRecentlyActive(const ReaderBook& book, const ReaderBook& other) {
+  return activityDate(book) > activityDate(other);
+}
+
+std::vector<ReaderBook> ReaderLibraryStore::booksWithOpenWindows() const {
+  std::vector<ReaderBook> open;
+  for (const auto& book : books_)
+    if (book.windowOpenedAt) open.push_back(book);
+  std::ranges::stable_sort(open, isMoreRecentlyActive);
+  return open;
 }
 
 ReaderLibraryStore::Result<ReaderPresentation> ReaderLibraryStore::presentation(const ReaderBook& book) const {
@@ -338,4 +246,35 @@ ReaderLibraryStore::Result<ReaderPresentation> ReaderLibraryStore::presentation(
   case ReaderBookFormat::zip: return ReaderPresentation::archive(*file, book.title, ReaderArchiveFormat::zip, book.id);
   }
   return std::unexpected(failure(ReaderLibraryError::missingFile));
+}
+
+std::optional<reader::ReaderReadingProgress> ReaderLibraryStore::readingProgress(const foundation::UUID& id) const {
+  const auto it = std::ranges::find(books_, id, &ReaderBook::id);
+  if (it == books_.end()) return std::nullopt;
+  return it->readingProgress;
+}
+
+ReaderLibraryStore::Result<void> ReaderLibraryStore::updateReadingProgress(const reader::ReaderReadingProgress& progress,
+                                                                           const foundation::UUID& id) {
+  const std::int64_t chunk = std::min(progress.totalChunks - 1, std::max<std::int64_t>(progress.chunkIndex, 0));
+  auto saved = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
+    const auto it = std::ranges::find(books, id, &ReaderBook::id);
+    if (it == books.end() || progress.totalChunks < 1) return std::unexpected(failure(ReaderLibraryError::missingFile));
+    if (const auto& old = it->readingProgress;
+        old && old->archiveEntryPath == progress.archiveEntryPath && old->chunkIndex == chunk &&
+        old->totalChunks == progress.totalChunks && old->characterOffset == progress.characterOffset)
+      return Change::none;
+    it->readingProgress = reader::ReaderReadingProgress{progress.archiveEntryPath, chunk, progress.totalChunks,
+                                                         wholeMillisecondsNow(), progress.characterOffset};
+    return Change::changed;
+  });
+  if (!saved) return std::unexpected(saved.error());
+  return {};
+}
+
+void ReaderLibraryStore::completeLater(Completion<ReaderBook> completion, Result<ReaderBook> result) {
+  runtime::runInBackground([] { return 0; },
+                           lifetime.guard([completion = std::move(completion), result = std::move(result)](int) {
+                             completion(result);
+                           }));
 }

@@ -1,11 +1,10 @@
 #pragma once
 // The bookshelf: the books in shelf order, their files in "files", and the
 // index "books-v1.json" that records them. One store per window over the same
-// folder; every change re-reads the index and merges what other windows saved,
-// and an index that cannot be read is moved aside before anything is written
-// over it. Main thread; file work runs on worker threads.
-//
-// For now it imports and rewrites EPUB books only.
+// folder; every change re-reads the index, applies its one change to what is
+// on disk (so other windows' imports and removals stay), saves, and only then
+// publishes. An index that cannot be read is moved aside before anything is
+// written over it. Main thread; file work runs on worker threads.
 #include <sigc++/signal.h>
 
 #include <expected>
@@ -15,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "ledrum/StoreError.h"
 #include "reader/library/ReaderBook.h"
 #include "reader/library/ReaderLibraryError.h"
 #include "reader/library/ReaderPresentation.h"
@@ -34,12 +35,19 @@ public:
   static constexpr std::string_view folderName = "ReaderLibrary";
   static constexpr std::string_view indexFileName = "books-v1.json";
   static constexpr std::string_view filesFolderName = "files";
+  static constexpr std::string_view shareCacheFolderName = "share-cache";
+  static constexpr std::string_view deletingPrefix = ".deleting-";
+  static constexpr std::string_view validatingPrefix = ".validating-";
   static constexpr std::size_t maximumEPUBFileBytes = 134'217'728;
+  static constexpr std::size_t fingerprintReadBytes = 1'048'576;
+  static constexpr std::size_t maximumShareFileNameBytes = 240;
 
   template <class T>
   using Result = std::expected<T, ReaderLibraryFailure>;
   template <class T>
   using Completion = std::function<void(Result<T>)>;
+  // A file moved aside during a removal: (stored file, staging name).
+  using StagedFile = std::pair<std::filesystem::path, std::filesystem::path>;
 
   // None: the folder "ReaderLibrary" in the application's data folder.
   explicit ReaderLibraryStore(std::optional<std::filesystem::path> storageDirectory = std::nullopt);
@@ -51,36 +59,87 @@ public:
   const std::filesystem::path& storageDirectory() const { return storageDirectory_; }
   // After every change of books().
   sigc::signal<void()> booksChanged;
+  // The index this store found unreadable and moved aside, if any.
+  std::optional<ledrum::StoreIssue> lastIssue() const;
 
+  // --- Files and titles ---------------------------------------------------
   // The book's file; missingFile when it is not there.
   Result<std::filesystem::path> fileURL(const ReaderBook& book) const;
   std::filesystem::path storedFileURL(const ReaderBook& book) const;
+  static std::filesystem::path storedFileURL(const ReaderBook& book, const std::filesystem::path& storageDirectory);
   // A title made of a UUID, a hyphen and a name keeps the name.
   static std::string normalizedTitle(std::string_view title);
+  // The last path component without its extension, trimmed and cleaned.
   static std::string title(std::string_view fromFileName);
 
-  // Adds a book file (EPUB) at the front of the shelf, or moves the book with
-  // the same content there. The completion comes later, on the main loop.
+  // --- Import -------------------------------------------------------------
+  // Adds an EPUB, RAR, ZIP or text file at the front of the shelf, or moves
+  // the book with the same content and format there. The file name, when the
+  // caller knows one (a download's), gives the title of non-EPUB books. The
+  // completion comes later, on the main loop.
   void importBook(const std::filesystem::path& file, std::optional<std::string> fileName,
                   Completion<ReaderBook> completion);
-  // Replaces an EPUB's content; the old file comes back when anything fails.
-  void updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion);
-  // The book has an open reader window from now on.
-  Result<ReaderBook> markWindowOpened(const foundation::UUID& id);
-  Result<ReaderPresentation> presentation(const ReaderBook& book) const;
-
   // The first book of that format with that content, if any.
   std::optional<ReaderBook> existingBook(ReaderBookFormat format, const std::string& contentFingerprint) const;
+  // Lower-case SHA-256, read in 1 MiB blocks (worker thread).
   static Result<std::string> contentFingerprint(const std::filesystem::path& file);
   static std::string contentFingerprintOfData(std::string_view data);
+  // Opens a stored file the way the reader will (worker thread): the EPUB's
+  // title, nothing for the other formats.
+  static Result<std::optional<std::string>> validateBookFile(const std::filesystem::path& file,
+                                                              ReaderBookFormat format);
   // Loads an EPUB the way the reader opens it and gives its title.
   static Result<std::string> validatedEPUBTitle(const std::filesystem::path& file, std::string_view fallbackTitle);
 
+  // --- Positions and reader windows ----------------------------------------
+  // The book has an open reader window from now on.
+  Result<ReaderBook> markWindowOpened(const foundation::UUID& id);
+  // An unknown book does nothing; a known one is written even when it was closed.
+  Result<void> markWindowClosed(const foundation::UUID& id);
+  Result<void> markAllWindowsClosed();
+  // Books with open windows, most recently active first (shelf order on ties).
+  std::vector<ReaderBook> booksWithOpenWindows() const;
+  static bool isMoreRecentlyActive(const ReaderBook& book, const ReaderBook& other);
+  Result<ReaderPresentation> presentation(const ReaderBook& book) const;
+  std::optional<reader::ReaderReadingProgress> readingProgress(const foundation::UUID& id) const;
+  // Clamps the chunk; nothing is written when only the time would change.
+  Result<void> updateReadingProgress(const reader::ReaderReadingProgress& progress, const foundation::UUID& id);
+
+  // --- Maintenance ----------------------------------------------------------
+  Result<void> renameBook(const foundation::UUID& id, std::string_view title);
+  Result<void> removeBook(const ReaderBook& book);
+  // Files are moved aside first and come back when the index cannot be saved.
+  Result<void> removeBooks(const std::vector<ReaderBook>& books);
+  Result<std::vector<StagedFile>> stageFilesForRemoval(const std::vector<ReaderBook>& books) const;
+  static void restoreStagedFiles(const std::vector<StagedFile>& staged);
+  // Replaces an EPUB's content; the old file comes back when anything fails.
+  void updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion);
+
+  // --- Share copies ---------------------------------------------------------
+  // A file with a readable name and the book's bytes: a hard link, else a copy.
+  Result<std::filesystem::path> shareURL(const ReaderBook& book) const;
+  std::filesystem::path shareCacheDirectory(const ReaderBook& book) const;
+  static std::string shareCacheKey(const ReaderBook& book, const std::filesystem::path& file);
+  // At most 240 bytes of UTF-8; the extension's letter case is kept.
+  static std::string shareFileName(const ReaderBook& book);
+
 private:
-  Result<void> save(std::vector<ReaderBook> books);
-  Result<ReaderBook> moveToFront(const ReaderBook& book);
-  void finishImport(ReaderBookFormat format, std::string fingerprint, const std::filesystem::path& file,
-                    std::optional<std::string> fileName, Completion<ReaderBook> completion);
+  // What a change of the list did: nothing to write, or written.
+  enum class Change { none, changed };
+  using Mutation = std::function<Result<Change>(std::vector<ReaderBook>&)>;
+  // Re-reads the index, applies the change to what is on disk, writes it and
+  // then publishes it. A failed write publishes nothing.
+  Result<Change> mutate(const Mutation& change);
+  // The index as it is on disk now (a damaged one is moved aside first).
+  Result<std::vector<ReaderBook>> currentIndex();
+  void publish(std::vector<ReaderBook> books);
+  void continueImport(ReaderBookFormat format, std::string fingerprint, const std::filesystem::path& file,
+                      std::optional<std::string> fileName, Completion<ReaderBook> completion);
+  void copyAndAdd(ReaderBookFormat format, std::string fingerprint, const std::filesystem::path& file,
+                  std::optional<std::string> fileName, Completion<ReaderBook> completion);
+  Result<ReaderBook> moveToFront(const foundation::UUID& id);
+  // Completes on the next turn of the main loop, never inside the call.
+  void completeLater(Completion<ReaderBook> completion, Result<ReaderBook> result);
 
   std::filesystem::path storageDirectory_;
   std::unique_ptr<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>> index;

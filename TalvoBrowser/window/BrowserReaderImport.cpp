@@ -1,0 +1,195 @@
+#include "window/BrowserReaderImport.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include "reader/library/views/ReaderHomeImportMethodSheet.h"
+#include "tabs/WindowOverviewModels.h"
+
+namespace fs = std::filesystem;
+
+BrowserReaderImport::BrowserReaderImport(BrowserReaderImportInputs in) : inputs(std::move(in)) { registerPanels(); }
+
+BrowserReaderImport::~BrowserReaderImport() {
+  lifetime.end();
+  filePicker.close();
+}
+
+void BrowserReaderImport::registerPanels() {
+  inputs.panels.registry().add<ReaderHomeImportMethodSheet>(
+      BrowserPanel::readerImportSheet,
+      {
+          .make =
+              [this] {
+                return std::make_unique<ReaderHomeImportMethodSheet>(ReaderHomeImportMethodActions{
+                    .newDownload = {},
+                    .localImport = [this] { beginDesktopReaderImport(); },
+                    .wifiTransfer = [this] { switchReaderImportToWifiTransfer(); },
+                    .dismiss = [this] { closeReaderImportSheet(); },
+                });
+              },
+      });
+}
+
+// --- Pickers -------------------------------------------------------------------
+
+void BrowserReaderImport::beginDesktopReaderImport() {
+  closeReaderImportSheet();
+  // The sheet goes first; the chooser comes up on the next turn of the loop.
+  presentPicker(ReaderBookFilePicker::Kind::book);
+}
+
+void BrowserReaderImport::beginEPUBImport() { presentPicker(ReaderBookFilePicker::Kind::epub); }
+
+void BrowserReaderImport::presentPicker(ReaderBookFilePicker::Kind kind) {
+  pendingPicker = runtime::runWhenIdle([this, kind] {
+    const bool isEPUB = kind == ReaderBookFilePicker::Kind::epub;
+    inputs.updatePresentation([isEPUB](BrowserPresentationState& state) {
+      (isEPUB ? state.isImportingEPUB : state.isImportingDesktopReaderBook) = true;
+    });
+    filePicker.present(inputs.window ? inputs.window() : nullptr, kind, [this, isEPUB](ReaderBookPick pick) {
+      inputs.updatePresentation([isEPUB](BrowserPresentationState& state) {
+        (isEPUB ? state.isImportingEPUB : state.isImportingDesktopReaderBook) = false;
+      });
+      handleReaderImportResult(pick, isEPUB);
+    });
+  });
+}
+
+void BrowserReaderImport::handleReaderImportResult(const ReaderBookPick& pick, bool isEPUB) {
+  if (pick.errorCode == ReaderBookPick::userCancelledCode) return;
+  if (pick.errorCode != 0) {
+    g_message("book chooser failed with %d", pick.errorCode);
+    return;
+  }
+  if (pick.files.empty()) return;
+  const auto pickGeneration = bumpReaderImportGeneration();
+  if (isEPUB)
+    importPickedEPUB(pick.files.front(), pickGeneration);
+  else
+    importPickedBook(pick.files.front(), pickGeneration);
+}
+
+void BrowserReaderImport::importPickedBook(const fs::path& file, std::int64_t pickGeneration) {
+  inputs.library.importBook(file, std::nullopt,
+                            lifetime.guard([this, pickGeneration](ReaderLibraryStore::Result<ReaderBook> book) {
+                              if (!book) return importFailed(book.error(), pickGeneration);
+                              openImportedBook(*book, pickGeneration, false);
+                            }));
+}
+
+void BrowserReaderImport::importPickedEPUB(const fs::path& file, std::int64_t pickGeneration) {
+  inputs.library.importBook(file, std::nullopt,
+                            lifetime.guard([this, pickGeneration](ReaderLibraryStore::Result<ReaderBook> book) {
+                              if (!book) return importFailed(book.error(), pickGeneration);
+                              openImportedBook(*book, pickGeneration, true);
+                            }));
+}
+
+void BrowserReaderImport::openIncomingFile(const fs::path& file) {
+  importPickedBook(file, bumpReaderImportGeneration());
+}
+
+void BrowserReaderImport::importDownloadFile(const fs::path& file, const std::string& fileName) {
+  const auto importGeneration = bumpReaderImportGeneration();
+  const auto closedAt = std::chrono::steady_clock::now();
+  if (inputs.closeLibrarySheet) inputs.closeLibrarySheet();
+  inputs.library.importBook(
+      file, fileName, lifetime.guard([this, importGeneration, closedAt](ReaderLibraryStore::Result<ReaderBook> book) {
+        if (!book) return importFailed(book.error(), importGeneration);
+        // The sheet has gone for the hand-over time before the reader comes up.
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt);
+        const auto rest = std::max(std::chrono::milliseconds(0), sheetHandOverDelay - waited);
+        std::erase_if(handOvers, [](const runtime::SourceHandle& handle) { return !handle.isActive(); });
+        handOvers.push_back(runtime::runAfter(
+            rest, [this, book = *book, importGeneration] { openImportedBook(book, importGeneration, false); }));
+      }));
+}
+
+void BrowserReaderImport::importBook(const fs::path& file, ReaderLibraryStore::Completion<ReaderBook> completion) {
+  inputs.library.importBook(file, std::nullopt, std::move(completion));
+}
+
+void BrowserReaderImport::openImportedBook(const ReaderBook& book, std::int64_t importGeneration, bool unhides) {
+  if (importGeneration != generation) return; // a newer import took over; the book stays on the shelf
+  if (unhides && inputs.unhideRecentEPUBBook) inputs.unhideRecentEPUBBook(book.id);
+  if (!inputs.openBook) return;
+  if (auto opened = inputs.openBook(book, false); !opened && importGeneration == generation)
+    inputs.showImportError(opened.error().localizedDescription());
+}
+
+void BrowserReaderImport::importFailed(const ReaderLibraryFailure& error, std::int64_t importGeneration) {
+  g_message("book import failed: %s", error.raw().c_str());
+  if (importGeneration == generation) inputs.showImportError(error.localizedDescription());
+}
+
+// --- Import method sheet ---------------------------------------------------------
+
+void BrowserReaderImport::showReaderImportSheet() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingReaderImportSheet = true; });
+}
+
+void BrowserReaderImport::closeReaderImportSheet() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingReaderImportSheet = false; });
+}
+
+void BrowserReaderImport::switchReaderImportToWifiTransfer() {
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingReaderImportSheet = false;
+    state.isShowingWifiTransfer = true;
+  });
+}
+
+void BrowserReaderImport::closeReaderImportPanels() {
+  const bool wifi = inputs.presentation().isShowingWifiTransfer;
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingReaderImportSheet = false; });
+  if (!wifi) return;
+  if (inputs.stopWifiTransfer) inputs.stopWifiTransfer();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWifiTransfer = false; });
+}
+
+// --- Reader windows of the tab overview ----------------------------------------------
+
+std::vector<OverviewReaderBook> BrowserReaderImport::readerWindows() const {
+  std::vector<OverviewReaderBook> windows;
+  for (const auto& book : inputs.library.booksWithOpenWindows())
+    windows.push_back({book.id, book.title, book.addedAt, book.windowOpenedAt, book.windowLastAccessedAt});
+  return windows;
+}
+
+std::int64_t BrowserReaderImport::readerCoverIndex(const foundation::UUID& id) const {
+  const auto& books = inputs.library.books();
+  const auto it = std::ranges::find(books, id, &ReaderBook::id);
+  return it == books.end() ? 0 : static_cast<std::int64_t>(it - books.begin());
+}
+
+bool BrowserReaderImport::selectReader(const foundation::UUID& id) {
+  const auto& books = inputs.library.books();
+  const auto it = std::ranges::find(books, id, &ReaderBook::id);
+  if (it == books.end() || !inputs.openBook) return false;
+  // Resumes the archive entry that was open.
+  if (auto opened = inputs.openBook(ReaderBook(*it), true); !opened) {
+    inputs.showImportError(opened.error().localizedDescription());
+    return false;
+  }
+  return true;
+}
+
+void BrowserReaderImport::closeReader(const foundation::UUID& id) {
+  if (auto closed = inputs.library.markWindowClosed(id); !closed) {
+    inputs.showImportError(closed.error().localizedDescription());
+    return;
+  }
+  if (inputs.shownReaderBookID && inputs.shownReaderBookID() == id && inputs.closeReader) inputs.closeReader();
+}
+
+bool BrowserReaderImport::closeAllReaderWindows() {
+  if (auto closed = inputs.library.markAllWindowsClosed(); !closed) {
+    inputs.showImportError(closed.error().localizedDescription());
+    return false;
+  }
+  if (inputs.shownReaderBookID && inputs.shownReaderBookID() && inputs.closeReader) inputs.closeReader();
+  return true;
+}

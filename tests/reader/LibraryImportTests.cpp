@@ -1,0 +1,226 @@
+// Importing books of the four formats: validation by format, titles, the
+// duplicate rule, adoption of old books without a fingerprint, the race of two
+// imports of one file, and a library folder that cannot be written.
+#include <sys/stat.h>
+
+#include "LibraryTestSupport.h"
+
+using namespace librarytest;
+
+TEST_F(Shelf, ImportsEachFormatWithItsTitleAndStoredName) {
+  ReaderLibraryStore store(library());
+  const auto text = imported(store, "Notes.TXT", textBytes());
+  EXPECT_EQ(text.format, ReaderBookFormat::text);
+  EXPECT_EQ(text.title, "Notes");
+  EXPECT_EQ(text.storedFileName, text.id.uuidString() + ".txt");
+
+  const auto zip = imported(store, "stories.zip", zipBytes());
+  EXPECT_EQ(zip.format, ReaderBookFormat::zip);
+  EXPECT_EQ(zip.title, "stories");
+
+  const auto rar = imported(store, "tales.rar", rarBytes({{"tales.txt", "Once upon a time there was a book."}}));
+  EXPECT_EQ(rar.format, ReaderBookFormat::rar);
+  EXPECT_EQ(rar.storedFileName, rar.id.uuidString() + ".rar");
+
+  const auto epub = imported(store, "file-name.epub", epubBytes("The Metadata Title"));
+  EXPECT_EQ(epub.title, "The Metadata Title");
+
+  // Newest first; every file is in "files" under its id.
+  ASSERT_EQ(store.books().size(), 4u);
+  EXPECT_EQ(store.books()[0].id, epub.id);
+  EXPECT_EQ(store.books()[3].id, text.id);
+  for (const auto& book : store.books()) {
+    EXPECT_TRUE(fs::exists(store.storedFileURL(book))) << book.title;
+    ASSERT_TRUE(book.contentFingerprint);
+    EXPECT_EQ(*book.contentFingerprint,
+              ReaderLibraryStore::contentFingerprintOfData(runtime::readWholeFile(store.storedFileURL(book)).value()));
+  }
+  ReaderLibraryStore reopened(library());
+  EXPECT_EQ(reopened.books(), store.books());
+}
+
+TEST_F(Shelf, TitlesComeFromTheDownloadsFileNameAndFallBack) {
+  ReaderLibraryStore store(library());
+  // The downloads list passes the download's name; the file on disk may be called anything.
+  auto report = import(store, folder.write("download-7", textBytes("report")), "Report 2024.txt");
+  EXPECT_FALSE(report) << "the file itself has no book extension";
+  report = import(store, folder.write("d7.txt", textBytes("report")), "Report 2024.txt");
+  ASSERT_TRUE(report) << report.error().raw();
+  EXPECT_EQ(report->title, "Report 2024");
+
+  auto blank = import(store, folder.write("   .txt", textBytes("blank")));
+  ASSERT_TRUE(blank) << blank.error().raw();
+  EXPECT_EQ(blank->title, "Untitled Book");
+
+  const std::string uuid = foundation::UUID::random().uuidString();
+  auto named = import(store, folder.write(uuid + "-Kept Name.txt", textBytes("uuid")));
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->title, "Kept Name");
+
+  // An EPUB without a metadata title takes its stored file's name: its id.
+  epubbook::Book untitled;
+  untitled.title = "  ";
+  untitled.chapters = {{"c1.xhtml", epubbook::xhtml("One", "<p>Words here.</p>")}};
+  auto epub = import(store, folder.write("untitled.epub", untitled.bytes()));
+  ASSERT_TRUE(epub) << epub.error().raw();
+  EXPECT_EQ(epub->title, epub->id.uuidString());
+}
+
+TEST_F(Shelf, RefusesWhatTheReaderCannotOpenAndLeavesNothingBehind) {
+  ReaderLibraryStore store(library());
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::optional<ReaderLibraryError> libraryError;
+  };
+  const Case cases[] = {
+      {"notes.text", textBytes(), ReaderLibraryError::unsupportedFormat},
+      {"notes.pdf", textBytes(), ReaderLibraryError::unsupportedFormat},
+      {"noextension", textBytes(), ReaderLibraryError::unsupportedFormat},
+      {"pictures.rar", rarBytes({{"cover.jpg", "not text"}}), std::nullopt},
+      {"pictures.zip", epubbook::zipBytes({{"cover.png", "png"}}), std::nullopt},
+      {"broken.zip", "not a zip at all", std::nullopt},
+      {"broken.epub", "not a zip at all", std::nullopt},
+      {"binary.txt", std::string("\x00\x01\x02\x03\xff\xfe\x00\x00", 8) + std::string(4000, '\0'), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto result = import(store, folder.write(c.name, c.bytes));
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_FALSE(result.error().localizedDescription().empty()) << c.name;
+    if (c.libraryError) {
+      EXPECT_EQ(std::get<ReaderLibraryError>(result.error().reason), *c.libraryError) << c.name;
+    }
+  }
+  EXPECT_TRUE(store.books().empty());
+  EXPECT_EQ(storedFileCount(), 0u);
+  EXPECT_FALSE(fs::exists(indexFile()));
+
+  // A missing source is the file system's error, not a format question.
+  const auto missing = import(store, folder.path() / "gone.txt");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(std::get<runtime::FileError>(missing.error().reason), runtime::FileError::notFound);
+}
+
+TEST_F(Shelf, TextOverThirtyTwoMebibytesIsTooLarge) {
+  ReaderLibraryStore store(library());
+  constexpr std::size_t limit = 33'554'432;
+  // Long paragraphs: the size is what counts, not the number of lines.
+  std::string line;
+  while (line.size() < 8000) line += "Words of a long book that goes on. ";
+  line += "\n";
+  std::string big;
+  big.reserve(limit + 1);
+  while (big.size() + line.size() <= limit) big += line;
+  big.append(limit - big.size(), 'x');
+  ASSERT_EQ(big.size(), limit);
+  const auto atLimit = import(store, folder.write("exact.txt", big));
+  EXPECT_TRUE(atLimit) << atLimit.error().raw();
+
+  big += 'y';
+  const auto over = import(store, folder.write("over.txt", big));
+  ASSERT_FALSE(over);
+  const auto* load = std::get_if<reader::ReaderLoadError>(&over.error().reason);
+  ASSERT_NE(load, nullptr);
+  EXPECT_TRUE(load->is(reader::ReaderDocumentError::fileTooLarge));
+  EXPECT_EQ(storedFileCount(), 1u);
+}
+
+TEST_F(Shelf, SameContentIsOneBookPerFormat) {
+  ReaderLibraryStore store(library());
+  // Bytes that open both as an EPUB and as a ZIP of text.
+  epubbook::Book both;
+  both.title = "Twice";
+  both.chapters = {{"c1.xhtml", epubbook::xhtml("One", "<p>Words here.</p>")}};
+  both.extra = {{"notes.txt", "Plain text notes inside the archive."}};
+  const std::string epub = both.bytes();
+  auto first = imported(store, "a.epub", epub);
+  ASSERT_TRUE(store.markWindowOpened(first.id));
+  ASSERT_TRUE(store.updateReadingProgress({std::nullopt, 2, 5, {}, 10}, first.id));
+  const auto before = store.books().front();
+  imported(store, "other.txt", textBytes());
+
+  auto again = imported(store, "copy of a.epub", epub);
+  EXPECT_EQ(again, before) << "title, progress and window dates stay";
+  EXPECT_EQ(store.books().front().id, first.id);
+  EXPECT_EQ(storedFileCount(), 2u);
+
+  // The same bytes as a ZIP are another book.
+  auto asZip = imported(store, "a.zip", epub);
+  EXPECT_NE(asZip.id, first.id);
+  EXPECT_EQ(store.books().size(), 3u);
+}
+
+TEST_F(Shelf, AnOldBookWithoutFingerprintIsAdoptedNotCopied) {
+  auto book = [&] {
+    ReaderLibraryStore store(library());
+    auto old = imported(store, "old.txt", textBytes("old"));
+    imported(store, "newer.txt", textBytes("newer"));
+    return old;
+  }();
+  // An index written before fingerprints existed.
+  auto text = indexText();
+  const std::string key = "\"contentFingerprint\":\"" + *book.contentFingerprint + "\",";
+  ASSERT_NE(text.find(key), std::string::npos);
+  text.erase(text.find(key), key.size());
+  runtime::writeFileAtomically(indexFile(), text).value();
+
+  ReaderLibraryStore store(library());
+  ASSERT_FALSE(store.books()[1].contentFingerprint);
+  auto adopted = imported(store, "same bytes again.txt", textBytes("old"));
+  EXPECT_EQ(adopted.id, book.id);
+  EXPECT_EQ(adopted.contentFingerprint, book.contentFingerprint);
+  EXPECT_EQ(store.books().front().id, book.id);
+  EXPECT_EQ(storedFileCount(), 2u);
+  EXPECT_NE(indexText().find(key), std::string::npos);
+}
+
+TEST_F(Shelf, TwoImportsOfOneFileAtOnceEndWithOneBook) {
+  ReaderLibraryStore store(library());
+  const auto file = folder.write("race.txt", textBytes("race"));
+  std::optional<ImportResult> first, second;
+  store.importBook(file, std::nullopt, [&](ImportResult result) { first = std::move(result); });
+  store.importBook(file, std::nullopt, [&](ImportResult result) { second = std::move(result); });
+  waitFor(first);
+  waitFor(second);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(*first && *second);
+  EXPECT_EQ((*first)->id, (*second)->id);
+  EXPECT_EQ(store.books().size(), 1u);
+  EXPECT_EQ(storedFileCount(), 1u);
+}
+
+TEST_F(Shelf, AnotherWindowsImportsAndRemovalsStay) {
+  ReaderLibraryStore first(library());
+  ReaderLibraryStore second(library());
+  const auto a = imported(first, "a.txt", textBytes("a"));
+  const auto b = imported(second, "b.txt", textBytes("b"));
+  EXPECT_EQ(second.books().size(), 2u) << "the second window's import kept the first's";
+  ASSERT_TRUE(first.removeBook(b));
+  ASSERT_TRUE(second.markWindowOpened(a.id));
+  ReaderLibraryStore third(library());
+  ASSERT_EQ(third.books().size(), 1u) << "the second window's save did not bring the removed book back";
+  EXPECT_EQ(third.books()[0].id, a.id);
+  EXPECT_TRUE(third.books()[0].windowOpenedAt);
+}
+
+TEST_F(Shelf, AReadOnlyLibraryFolderChangesNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  ReaderLibraryStore store(library());
+  const auto book = imported(store, "a.txt", textBytes("a"));
+  const auto shelf = store.books();
+  const auto index = indexText();
+  fs::permissions(library(), fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(library() / "files", fs::perms::owner_read | fs::perms::owner_exec);
+
+  EXPECT_FALSE(import(store, folder.write("b.txt", textBytes("b"))));
+  EXPECT_FALSE(store.renameBook(book.id, "New"));
+  EXPECT_FALSE(store.removeBook(book));
+  EXPECT_FALSE(store.markWindowOpened(book.id));
+  EXPECT_FALSE(store.updateReadingProgress({std::nullopt, 1, 3, {}, std::nullopt}, book.id));
+  EXPECT_EQ(store.books(), shelf);
+  EXPECT_EQ(indexText(), index);
+  EXPECT_TRUE(fs::exists(store.storedFileURL(book)));
+
+  fs::permissions(library(), fs::perms::owner_all);
+  fs::permissions(library() / "files", fs::perms::owner_all);
+}

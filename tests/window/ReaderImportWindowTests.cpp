@@ -1,0 +1,193 @@
+// Books coming into a window as a person brings them: Import Book's chooser
+// (answered through its response), files handed to the program, the import
+// method sheet's rows, and the reader windows of the tab overview.
+#include <gtest/gtest.h>
+
+#include "../reader/EPUBBookFiles.h"
+#include "reader/library/views/ReaderHomeImportMethodSheet.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
+#include "support/TempTalvoHome.h"
+#include "tabs/WindowOverviewModels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string textBook(const std::string& tag) { return "Chapter 1\nA text book called " + tag + ".\n"; }
+
+// The temporary home comes before the window, whose shelf lives in it.
+struct TemporaryHome {
+  testsupport::TempTalvoHome home;
+};
+
+struct ImportWindow : TemporaryHome, testsupport::ShownRootView {
+  ImportWindow() : testsupport::ShownRootView("reader-import-scene") {}
+
+  ReaderLibraryStore& library() { return root->readerLibrary(); }
+  BrowserReaderImport& import() { return root->readerImport(); }
+  const std::optional<ReaderPresentationRequest>& reader() { return root->epubExport().readerPresentation(); }
+  bool showsReaderOf(const std::string& title) { return reader() && reader()->presentation.title == title; }
+
+  static guint chosenCount(GtkFileChooserNative* chooser) {
+    GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(chooser));
+    const guint count = files ? g_list_model_get_n_items(files) : 0;
+    if (files) g_object_unref(files);
+    return count;
+  }
+  // Answers the chooser that is up, as the desktop's dialog would.
+  void answerChooser(const std::optional<fs::path>& file) {
+    TALVO_WAIT_UNTIL(import().picker().shown() != nullptr);
+    GtkFileChooserNative* chooser = import().picker().shown();
+    ASSERT_NE(chooser, nullptr);
+    if (file) {
+      GFile* chosen = g_file_new_for_path(file->c_str());
+      gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), chosen, nullptr);
+      g_object_unref(chosen);
+      // The dialog selects the file once it has listed the folder.
+      TALVO_WAIT_UNTIL(chosenCount(chooser) == 1);
+    }
+    g_signal_emit_by_name(chooser, "response", file ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+  }
+  Gtk::Widget* sheet() { return root->panels().shownPanel(BrowserPanel::readerImportSheet); }
+  void click(const std::string& name) {
+    Gtk::Widget* shown = nullptr;
+    TALVO_WAIT_UNTIL((shown = sheet()) && testsupport::findWidget(*shown, name));
+    auto* control = shown ? testsupport::findWidget(*shown, name) : nullptr;
+    ASSERT_NE(control, nullptr) << name;
+    g_signal_emit_by_name(control->gobj(), "clicked");
+  }
+
+  testsupport::TempFolder folder;
+};
+
+} // namespace
+
+TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing) {
+  ImportWindow window;
+  const auto actions = window.root->desktopBrowserActions();
+  ASSERT_TRUE(actions.importBook) << "Import Book is enabled";
+
+  actions.importBook();
+  window.answerChooser(std::nullopt);
+  testsupport::spinFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(window.library().books().empty());
+  EXPECT_FALSE(window.reader());
+  EXPECT_FALSE(window.root->epubExport().readerImportError()) << "a cancel is silent";
+  EXPECT_FALSE(window.root->presentation().isImportingDesktopReaderBook);
+
+  for (const auto& [name, bytes, title] :
+       {std::tuple{"Notes.TXT", textBook("notes"), "Notes"},
+        std::tuple{"tales.zip", epubbook::zipBytes({{"t.txt", "Zipped text."}}), "tales"}}) {
+    window.root->desktopBrowserActions().importBook();
+    window.answerChooser(window.folder.write(name, bytes));
+    TALVO_WAIT_UNTIL(window.showsReaderOf(title));
+    ASSERT_TRUE(window.reader());
+    EXPECT_EQ(window.reader()->presentation.bookID, window.library().books().front().id);
+    EXPECT_TRUE(window.library().books().front().windowOpenedAt);
+  }
+
+  // A file the reader cannot open reaches the import alert.
+  window.root->desktopBrowserActions().importBook();
+  window.answerChooser(window.folder.write("empty.zip", epubbook::zipBytes({{"cover.png", "png"}})));
+  TALVO_WAIT_UNTIL(window.root->epubExport().readerImportError().has_value());
+  EXPECT_EQ(window.library().books().size(), 2u);
+}
+
+TEST(ReaderImportWindow, TwoFilesHandedOverAtOnceAreBothImportedAndOnlyTheSecondOpens) {
+  ImportWindow window;
+  const auto first = window.folder.write("first.txt", textBook("first"));
+  const auto second = window.folder.write("second.txt", textBook("second"));
+  window.queue.append(*foundation::URL::parse(g_filename_to_uri(first.c_str(), nullptr, nullptr)));
+  window.queue.append(*foundation::URL::parse(g_filename_to_uri(second.c_str(), nullptr, nullptr)));
+  window.appended.emit();
+  TALVO_WAIT_UNTIL(window.library().books().size() == 2 && window.showsReaderOf("second"));
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  ASSERT_TRUE(window.reader());
+  EXPECT_EQ(window.reader()->presentation.title, "second");
+  const auto open = window.library().booksWithOpenWindows();
+  ASSERT_EQ(open.size(), 1u) << "the first book was imported but not opened";
+  EXPECT_EQ(open[0].title, "second");
+}
+
+TEST(ReaderImportWindow, ImportSheetRowsCloseItAndGoOn) {
+  ImportWindow window;
+  window.import().showReaderImportSheet();
+  TALVO_WAIT_UNTIL(window.sheet() != nullptr);
+  auto* sheet = dynamic_cast<ReaderHomeImportMethodSheet*>(window.sheet());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_FALSE(sheet->isDownloadsVariant());
+  EXPECT_EQ(sheet->rows().size(), 2u);
+  EXPECT_EQ(sheet->listMaximumHeight(), 150);
+  ASSERT_NE(testsupport::findWidget(*sheet, "reader.homeImport.sheet"), nullptr);
+
+  // Local import: the sheet goes, the chooser comes.
+  window.click("reader.homeImport.local");
+  EXPECT_FALSE(window.root->presentation().isShowingReaderImportSheet);
+  window.answerChooser(window.folder.write("from sheet.txt", textBook("sheet")));
+  TALVO_WAIT_UNTIL(window.showsReaderOf("from sheet"));
+
+  // Wi-Fi: the sheet goes and the transfer sheet's place is taken.
+  window.import().showReaderImportSheet();
+  window.click("reader.homeImport.wifi");
+  EXPECT_FALSE(window.root->presentation().isShowingReaderImportSheet);
+  EXPECT_TRUE(window.root->presentation().isShowingWifiTransfer);
+  window.import().closeReaderImportPanels();
+  EXPECT_FALSE(window.root->presentation().isShowingWifiTransfer);
+
+  // Cancel closes it.
+  window.import().showReaderImportSheet();
+  window.click("reader.homeImport.cancel");
+  TALVO_WAIT_UNTIL(window.sheet() == nullptr);
+  EXPECT_FALSE(window.root->presentation().isShowingReaderImportSheet);
+}
+
+TEST(ReaderImportWindow, TabOverviewListsReaderWindowsAndClosesThem) {
+  ImportWindow window;
+  for (const char* name : {"one", "two"}) {
+    window.import().openIncomingFile(window.folder.write(std::string(name) + ".txt", textBook(name)));
+    TALVO_WAIT_UNTIL(window.showsReaderOf(name));
+  }
+  auto windows = window.import().readerWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].title, "two") << "newest first";
+  const auto one = windows[1].id, two = windows[0].id;
+  EXPECT_EQ(window.import().readerCoverIndex(two), 0);
+  EXPECT_EQ(window.import().readerCoverIndex(foundation::UUID::random()), 0);
+
+  // Reopening one brings it to the front and resumes its entry.
+  ASSERT_TRUE(window.import().selectReader(one));
+  ASSERT_TRUE(window.reader());
+  EXPECT_TRUE(window.reader()->resumesArchiveEntry);
+  EXPECT_EQ(window.import().readerWindows()[0].id, one);
+  EXPECT_FALSE(window.import().selectReader(foundation::UUID::random()));
+
+  // Closing the one not shown leaves the reader; closing the shown one closes it.
+  window.import().closeReader(two);
+  ASSERT_TRUE(window.reader());
+  EXPECT_EQ(window.import().readerWindows().size(), 1u);
+  window.import().closeReader(one);
+  EXPECT_FALSE(window.reader());
+  EXPECT_TRUE(window.import().readerWindows().empty());
+
+  // Closing all: every reader window of the shelf.
+  window.import().selectReader(one);
+  window.import().selectReader(two);
+  ASSERT_TRUE(window.import().closeAllReaderWindows());
+  EXPECT_FALSE(window.reader());
+  EXPECT_TRUE(window.library().booksWithOpenWindows().empty());
+}
+
+TEST(ReaderImportWindow, ADownloadedBookImportsUnderItsFileNameAndOpensAfterTheSheetWent) {
+  ImportWindow window;
+  window.root->librarySheet().showBookmarks();
+  TALVO_WAIT_UNTIL(window.root->collectionPresentation().has_value());
+  // The download's file on disk may have any name; the record's name gives the title.
+  const auto file = window.folder.write("download-1.txt", textBook("report"));
+  window.import().importDownloadFile(file, "Report 2024.txt");
+  EXPECT_FALSE(window.root->collectionPresentation().has_value()) << "the sheet closes first";
+  TALVO_WAIT_UNTIL(window.showsReaderOf("Report 2024"));
+  ASSERT_EQ(window.library().books().size(), 1u);
+  EXPECT_EQ(window.library().books()[0].format, ReaderBookFormat::text);
+}
