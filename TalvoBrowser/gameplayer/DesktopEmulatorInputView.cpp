@@ -71,7 +71,7 @@ void DesktopEmulatorInputView::on_map() {
     state_.poll();
     return true;
   });
-  Glib::signal_timeout().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this), 0);
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this), Glib::PRIORITY_DEFAULT);
   followFocus();
 }
 
@@ -99,13 +99,12 @@ void DesktopEmulatorInputView::reportFocus() {
   reportedFocus = focused;
   // After the event that changed it, and only while the view is there.
   // Next turn at the priority of events: idle time is scarce while the game runs frames.
-  // (An idle source keeps idle priority whatever glibmm is given: a 0 ms timeout runs at default priority.)
-  Glib::signal_timeout().connect_once(sigc::track_obj(
-                                          [this, focused] {
-                                            if (callbacks.onWindowFocus) callbacks.onWindowFocus(focused);
-                                          },
-                                          *this),
-                                      0);
+  Glib::signal_idle().connect_once(sigc::track_obj(
+                                       [this, focused] {
+                                         if (callbacks.onWindowFocus) callbacks.onWindowFocus(focused);
+                                       },
+                                       *this),
+                                   Glib::PRIORITY_DEFAULT);
 }
 
 void DesktopEmulatorInputView::activateIfPossible() {
@@ -117,7 +116,7 @@ void DesktopEmulatorInputView::configure(bool isAvailable, bool isPlaying, std::
   const bool becameAvailable = isAvailable && !wasAvailable;
   wasAvailable = isAvailable;
   if (becameAvailable)
-    Glib::signal_timeout().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this), 0);
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { activateIfPossible(); }, *this), Glib::PRIORITY_DEFAULT);
 }
 
 bool DesktopEmulatorInputView::keyPressed(guint, guint keycode, Gdk::ModifierType modifiers) {

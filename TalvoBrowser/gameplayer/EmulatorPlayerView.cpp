@@ -179,7 +179,8 @@ void EmulatorPlayerView::buildGameArea() {
   gameArea.set_child(*picture);
   // A resize releases every held button, once per size change, after the layout.
   picture->sizeChanged.connect([this] {
-    Glib::signal_timeout().connect_once(sigc::track_obj([this] { session_->resetInputs(); }, *this), 0);
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { session_->resetInputs(); }, *this),
+                                     Glib::PRIORITY_DEFAULT);
   });
 
   loading.set_spacing(layout.loadingSpacing);
