@@ -264,6 +264,10 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameKeepsItsFailedStateUntilRetryWorks) {
   EXPECT_NE(&player->session(), &first);
   TALVO_WAIT_UNTIL(player->session().isReady());
   EXPECT_FALSE(player->showsFailedState());
+  // Frames run only while the window has the focus, which another suite's
+  // window on the shared display may have taken meanwhile.
+  window->present();
+  ASSERT_TRUE(clickOn(player->inputView()));
   TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
   EXPECT_FALSE(player->failedStatus().get_visible());
 }

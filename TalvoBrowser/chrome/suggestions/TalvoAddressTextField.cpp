@@ -49,8 +49,9 @@ void TalvoAddressTextField::setFocusRequest(std::int64_t request) {
   if (lastFocusRequest == request) return;
   lastFocusRequest = request;
   needsFocus = true;
-  // After the caller's update has finished.
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this));
+  // After the caller's update has finished, ahead of redraws (keys typed
+  // right away must land here).
+  Glib::signal_timeout().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this), 0);
 }
 
 void TalvoAddressTextField::focusIfNeeded() {

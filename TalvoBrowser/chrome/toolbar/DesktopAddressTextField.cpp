@@ -66,9 +66,11 @@ void DesktopAddressTextField::setFocusRequest(std::int64_t request) {
   if (lastFocusRequest == request) return;
   lastFocusRequest = request;
   if (!is_sensitive()) return;
-  // Deferred so the caller's update has finished; held weakly.
+  // Deferred so the caller's update has finished; held weakly. At default
+  // priority, not idle: keys typed right after Ctrl+L must find the caret
+  // here even while a loading page keeps GTK redrawing.
   needsFocus = true;
-  Glib::signal_idle().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this));
+  Glib::signal_timeout().connect_once(sigc::track_obj([this] { focusIfNeeded(); }, *this), 0);
 }
 
 void DesktopAddressTextField::focusIfNeeded() {
