@@ -12,10 +12,6 @@ using ostrel::BrowserDownloadStatus;
 
 namespace swipedownloadrow {
 
-bool isActive(BrowserDownloadStatus status) {
-  return status == BrowserDownloadStatus::downloading || status == BrowserDownloadStatus::paused;
-}
-
 std::string sourceLine(const BrowserDownloadRecord& record, std::string_view languageTag) {
   if (record.sourceURL.isFileURL()) return AppLanguage::localizedIn(languageTag, "download.importedFile");
   return record.sourceURL.string();

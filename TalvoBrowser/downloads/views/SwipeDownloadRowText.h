@@ -14,9 +14,6 @@
 
 namespace swipedownloadrow {
 
-// downloading and paused: the row shows a progress bar and pause or resume.
-bool isActive(ostrel::BrowserDownloadStatus status);
-
 // "download.importedFile" for an imported file, else the whole address.
 std::string sourceLine(const ostrel::BrowserDownloadRecord& record, std::string_view languageTag);
 

@@ -5,6 +5,7 @@
 
 #include "app/compat/CompatibleShareLink.h"
 #include "app/style/Accessibility.h"
+#include "downloads/list/DownloadRowText.h"
 #include "downloads/views/SwipeDownloadRowText.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
@@ -200,7 +201,7 @@ void TalvoSwipeDownloadRow::applyValues() {
   status.set_text(swipedownloadrow::statusText(
       shown, [this] { return swipedownloadrow::localFileSize(localFile); }, language));
 
-  const bool active = swipedownloadrow::isActive(shown.status);
+  const bool active = downloadrows::isRunningStatus(shown.status);
   const bool paused = shown.status == BrowserDownloadStatus::paused;
   progress.set_visible(active);
   progress.set_fraction(std::clamp(std::isfinite(shown.progress) ? shown.progress : 0.0, 0.0, 1.0));
