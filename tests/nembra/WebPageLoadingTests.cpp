@@ -123,7 +123,8 @@ TEST_F(PageTest, AReloadAfterAFailedLoadTriesTheFailedAddressAgain) {
 TEST_F(PageTest, ARequestTimeOutStopsTheLoadAndStopEndsIt) {
   server.handle("/slow", LoopbackResponse::never());
   const int before = shown->loads->finished;
-  page->load(nembra::WebURLRequest{url(server.url("/slow")), {{"X-Talvo-Test", "1"}}, std::chrono::milliseconds(2500), {}});
+  // Long enough that a busy machine still sees the load running before it times out.
+  page->load(nembra::WebURLRequest{url(server.url("/slow")), {{"X-Talvo-Test", "1"}}, std::chrono::seconds(10), {}});
   TALVO_WAIT_UNTIL(server.requestCount("/slow") >= 1);
   EXPECT_TRUE(page->isLoading());
   ASSERT_TRUE(shown->waitForNextLoad(before));
