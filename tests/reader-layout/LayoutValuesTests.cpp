@@ -4,6 +4,7 @@
 #include "reader/layout/ReaderPaginationCache.h"
 #include "reader/layout/ReaderReservedRegions.h"
 #include "reader/screen/ReaderFontFamily.h"
+#include "reader/screen/ReaderBackgroundTexture.h"
 #include "reader/screen/ReaderTheme.h"
 
 namespace {
@@ -111,6 +112,29 @@ TEST(Themes, ElevenThemesWithTheirColours) {
     // Only night is dark.
     EXPECT_EQ(background.red + background.green + background.blue < 1.5, theme == ReaderTheme::night);
   }
+}
+
+TEST(Themes, BackgroundTexturesByRawValue) {
+  EXPECT_EQ(allReaderBackgroundTextures.size(), 10u);
+  for (const auto raw : {-2, 9, 100}) EXPECT_FALSE(readerBackgroundTextureFromRaw(raw)) << raw;
+  EXPECT_EQ(readerBackgroundTextureFromRaw(-1), ReaderBackgroundTexture::followTheme);
+  EXPECT_EQ(readerBackgroundTextureFromRaw(8), ReaderBackgroundTexture::desert);
+
+  const auto follow = ReaderBackgroundTexture::followTheme;
+  EXPECT_FALSE(assetName(follow));
+  EXPECT_FALSE(baseColor(follow));
+  EXPECT_FALSE(matchingTheme(follow));
+  EXPECT_EQ(fallbackColor(follow).alpha, 0);
+  EXPECT_EQ(titleKey(follow), "reader.background.followTheme");
+  EXPECT_EQ(noteKey(ReaderBackgroundTexture::desert), "reader.background.desertNote");
+
+  EXPECT_EQ(assetName(ReaderBackgroundTexture::mistBlue), "reader_bg_mist_blue");
+  EXPECT_EQ(fallbackColor(ReaderBackgroundTexture::nightSky), ReaderColor::rgb255(17, 23, 32));
+  EXPECT_EQ(baseColor(ReaderBackgroundTexture::nightSky), ReaderColor::rgb255(220, 225, 215));
+  EXPECT_EQ(matchingTheme(ReaderBackgroundTexture::mistBlue), ReaderTheme::blue);
+  EXPECT_EQ(matchingTheme(ReaderBackgroundTexture::waterfall), ReaderTheme::blue);
+  for (const auto texture : allReaderBackgroundTextures)
+    EXPECT_EQ(readerBackgroundTextureFromRaw(toRaw(texture)), texture);
 }
 
 TEST(FontFamilies, RawValuesFilesAndLocations) {
