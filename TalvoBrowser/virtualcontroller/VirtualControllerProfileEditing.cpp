@@ -42,7 +42,8 @@ bool VirtualControllerSessionModel::canDeleteProfile() const {
                       [&](const ControllerProfile& preset) { return preset.id == profile_.id; });
 }
 
-const ControllerBinding& VirtualControllerSessionModel::directionBinding(VirtualControllerJoystickDirection direction) const {
+const ControllerBinding&
+VirtualControllerSessionModel::directionBinding(VirtualControllerJoystickDirection direction) const {
   const auto& bindings = profile_.joystickBindings;
   switch (direction) {
   case VirtualControllerJoystickDirection::up: return bindings.up;

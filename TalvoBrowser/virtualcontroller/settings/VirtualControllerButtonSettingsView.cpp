@@ -19,13 +19,14 @@ constexpr int rowSpacing = 6;
 VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(VirtualControllerSessionModel& model,
                                                                          std::string id, std::function<void()> dismiss)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model(model), buttonID_(std::move(id)), dismiss(std::move(dismiss)),
-      rateScale({ControllerButtonProfile::minimumTurboRate, ControllerButtonProfile::maximumTurboRate,
-                 controllersettings::turboRateStep},
-                [this](double value) {
-                  turboRate_ = value;
-                  update();
-                },
-                [this](double) { turboRateEditingEnded(); }),
+      rateScale(
+          {ControllerButtonProfile::minimumTurboRate, ControllerButtonProfile::maximumTurboRate,
+           controllersettings::turboRateStep},
+          [this](double value) {
+            turboRate_ = value;
+            update();
+          },
+          [this](double) { turboRateEditingEnded(); }),
       sizeSection(model, buttonID_, {}), errorSection(model) {
   set_name("virtualController.buttonSettings." + buttonID_);
   bar.set_spacing(rowSpacing);

@@ -18,7 +18,8 @@ VirtualControllerCommitScale::VirtualControllerCommitScale(Range range, std::fun
   // Seen before the slider's own gestures take the press, so the release is never missed.
   GtkEventController* legacy = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(legacy, GTK_PHASE_CAPTURE);
-  g_signal_connect(legacy, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer self) -> gboolean {
+  g_signal_connect(legacy, "event",
+                   G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer self) -> gboolean {
                      const auto type = gdk_event_get_event_type(event);
                      if (type == GDK_BUTTON_RELEASE || type == GDK_TOUCH_END || type == GDK_KEY_RELEASE)
                        static_cast<VirtualControllerCommitScale*>(self)->finish();

@@ -66,7 +66,8 @@ VirtualControllerKeyPicker::VirtualControllerKeyPicker(VirtualControllerSessionM
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->add_css_class("flat");
     button->set_name("virtualController.keyExample." + std::to_string(i));
-    button->signal_clicked().connect([this, i] { entry.set_text(controllersettings::exampleExpressions(consoleMode())[i]); });
+    button->signal_clicked().connect(
+        [this, i] { entry.set_text(controllersettings::exampleExpressions(consoleMode())[i]); });
     examples.append(*button);
     exampleButtons.push_back(button);
   }

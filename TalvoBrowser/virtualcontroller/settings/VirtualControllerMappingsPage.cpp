@@ -33,16 +33,16 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
                                                              VirtualControllerMappingsPageActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, pageSpacing), model(model), actions(std::move(actions)),
       stickSize(model, std::string(VirtualControllerSessionModel::joystickControlID), {}),
-      deadzoneScale({ControllerJoystickParameters::minimumDeadzone, ControllerJoystickParameters::maximumDeadzone,
-                     controllersettings::deadzoneStep},
-                    [this](double value) {
-                      deadzone_ = value;
-                      deadzoneLabel.set_text(
-                          VirtualControllerLocalization::string("controller.centerDeadZone",
-                                                                this->model.configuration().languageTag) +
-                          " " + controllersettings::deadzonePercentText(deadzone_));
-                    },
-                    [this](double) { commitDeadzone(); }) {
+      deadzoneScale(
+          {ControllerJoystickParameters::minimumDeadzone, ControllerJoystickParameters::maximumDeadzone,
+           controllersettings::deadzoneStep},
+          [this](double value) {
+            deadzone_ = value;
+            deadzoneLabel.set_text(VirtualControllerLocalization::string("controller.centerDeadZone",
+                                                                         this->model.configuration().languageTag) +
+                                   " " + controllersettings::deadzonePercentText(deadzone_));
+          },
+          [this](double) { commitDeadzone(); }) {
   set_name("virtualController.mappingsPage");
   append(stickSize);
 
@@ -275,15 +275,16 @@ void VirtualControllerMappingsPage::update() {
   noButtons.set_text(text(l10nKey("controller.onlyTheStickIsShownAddAnActionButtonToChooseItsNameAndBinding")));
   addButton.set_label(text(l10nKey("controller.addActionButton")));
   addButton.set_sensitive(!model.addButtonUnavailableReason());
-  gtk_accessible_update_property(
-      GTK_ACCESSIBLE(addButton.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text(l10nKey("controller.addActionButton")).c_str(),
-      GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-      text(model.buttonCount() >= controllersettings::actionButtonLimit
-               ? l10nKey("controller.theActionButtonLimitIsReachedRemoveAButtonFirst")
-               : l10nKey("controller.addAButtonThenChangeItsNameAndBinding"))
-          .c_str(),
-      -1);
-  buttonSection.setFooter(text(l10nKey("controller.dragTheSelectedControlSUpperRightArrowInEditLayoutToResizeItPrope")));
+  gtk_accessible_update_property(GTK_ACCESSIBLE(addButton.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 text(l10nKey("controller.addActionButton")).c_str(),
+                                 GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 text(model.buttonCount() >= controllersettings::actionButtonLimit
+                                          ? l10nKey("controller.theActionButtonLimitIsReachedRemoveAButtonFirst")
+                                          : l10nKey("controller.addAButtonThenChangeItsNameAndBinding"))
+                                     .c_str(),
+                                 -1);
+  buttonSection.setFooter(
+      text(l10nKey("controller.dragTheSelectedControlSUpperRightArrowInEditLayoutToResizeItPrope")));
 
   compatibilitySection.set_visible(!native);
   compatibilitySection.setHeader(text(l10nKey("controller.compatibility")));

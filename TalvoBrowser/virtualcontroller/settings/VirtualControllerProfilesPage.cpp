@@ -134,5 +134,6 @@ void VirtualControllerProfilesPage::update() {
   newSection.setFooter(text(l10nKey("controller.copiesTheCurrentLayoutAndKeysChooseASiteMatchSeparately")));
   newName.set_placeholder_text(text(l10nKey("controller.newProfileName")));
   create.set_label(text(l10nKey("controller.createFromCurrentConfiguration")));
-  create.set_sensitive(model.canCreateProfile() && controllersettings::isAcceptableProfileName(newName.get_text().raw()));
+  create.set_sensitive(model.canCreateProfile() &&
+                       controllersettings::isAcceptableProfileName(newName.get_text().raw()));
 }

@@ -17,7 +17,9 @@ struct VirtualControllerKeyTarget {
   VirtualControllerJoystickDirection direction = VirtualControllerJoystickDirection::up;
 
   static VirtualControllerKeyTarget button(std::string id) { return {std::move(id), {}}; }
-  static VirtualControllerKeyTarget stick(VirtualControllerJoystickDirection direction) { return {std::nullopt, direction}; }
+  static VirtualControllerKeyTarget stick(VirtualControllerJoystickDirection direction) {
+    return {std::nullopt, direction};
+  }
   // "button-<id>" or "direction-<raw value>".
   std::string identity() const;
   bool operator==(const VirtualControllerKeyTarget&) const = default;

@@ -129,10 +129,11 @@ void VirtualControllerSettingsView::setKeyTarget(std::optional<VirtualController
   if (!keyTarget_) return;
   const auto shown = *keyTarget_;
   auto picker = std::make_unique<VirtualControllerKeyPicker>(
-      model, keyPickerTitle(shown), [this, shown](const ControllerBinding& binding) { return saveKeyBinding(binding, shown); },
+      model, keyPickerTitle(shown),
+      [this, shown](const ControllerBinding& binding) { return saveKeyBinding(binding, shown); },
       [this] { setKeyTarget(std::nullopt); }, keyPickerExpression(shown));
-  keyPicker = std::make_unique<VirtualControllerModalSheet>(*this, std::move(picker),
-                                                            [this] { setKeyTarget(std::nullopt); });
+  keyPicker =
+      std::make_unique<VirtualControllerModalSheet>(*this, std::move(picker), [this] { setKeyTarget(std::nullopt); });
   keyPicker->set_name("virtualController.keyPickerSheet." + shown.identity());
   keyPicker->present();
 }
@@ -143,7 +144,7 @@ void VirtualControllerSettingsView::setPropertyTarget(std::optional<std::string>
   VirtualControllerModalSheet::closeSoon(std::move(buttonSettings));
   if (!propertyTarget_) return;
   auto page = std::make_unique<VirtualControllerButtonSettingsView>(model, *propertyTarget_,
-                                                                   [this] { setPropertyTarget(std::nullopt); });
+                                                                    [this] { setPropertyTarget(std::nullopt); });
   buttonSettings = std::make_unique<VirtualControllerModalSheet>(*this, std::move(page),
                                                                  [this] { setPropertyTarget(std::nullopt); });
   buttonSettings->present();
@@ -157,10 +158,10 @@ void VirtualControllerSettingsView::update() {
   const auto& tag = model.configuration().languageTag;
   const auto text = [&](std::string_view key) { return VirtualControllerLocalization::string(key, tag); };
   const bool profilesShown = model.settingsPage() == VirtualControllerSettingsPage::profiles;
-  title.set_text(profilesShown ? text(l10nKey("controller.controllerProfiles")) : text(l10nKey("controller.keySettings")));
+  title.set_text(profilesShown ? text(l10nKey("controller.controllerProfiles"))
+                               : text(l10nKey("controller.keySettings")));
   done.set_label(text(l10nKey("controller.done")));
-  disabledNotice.set_text(
-      text(l10nKey("controller.completeTheDirectionAndJGameCheckBeforeEnablingTheFullController")));
+  disabledNotice.set_text(text(l10nKey("controller.completeTheDirectionAndJGameCheckBeforeEnablingTheFullController")));
   const std::string_view page =
       !model.expandedControlsEnabled() ? disabledPageName : (profilesShown ? profilesPageName : mappingsPageName);
   if (stack.get_visible_child_name().raw() != page) stack.set_visible_child(std::string(page));
