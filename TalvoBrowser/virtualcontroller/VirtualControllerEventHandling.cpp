@@ -99,7 +99,7 @@ void VirtualControllerSessionModel::moveStick(const VirtualControllerOverlayEven
   else if (profile_.directionMode == ControllerDirectionMode::dpad)
     result = engine.setDirectionPad(event.sourceID, event.x, event.y, profile_.joystickBindings);
   else
-    result =
-        engine.setJoystick(event.sourceID, event.x, event.y, profile_.joystickBindings, profile_.joystickParameters);
+    result = engine.setJoystick(event.sourceID, event.x, event.y, profile_.joystickBindings,
+                                profile_.joystickParameters);
   if (!result) reportInputError(result.error());
 }

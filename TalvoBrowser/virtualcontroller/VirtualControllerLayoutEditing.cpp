@@ -9,16 +9,15 @@ namespace {
 ControllerLayout profileLayout(const VirtualControllerOverlayLayout& layout) {
   ControllerLayout result;
   result.joystick = {layout.joystick.x, layout.joystick.y, layout.joystick.diameter};
-  for (const auto& [id, placement] : layout.buttons)
-    result.buttons[id] = {placement.x, placement.y, placement.diameter};
+  for (const auto& [id, placement] : layout.buttons) result.buttons[id] = {placement.x, placement.y, placement.diameter};
   return result;
 }
 
 // Buttons beyond the reference profile's go on a grid of three columns.
 ControllerPlacement gridPlacement(std::size_t index) {
   constexpr double columnStep = 0.25, firstColumn = 0.25, rowStep = 0.13, firstRow = 0.2, diameter = 44;
-  return {static_cast<double>(index % 3) * columnStep + firstColumn,
-          static_cast<double>(index / 3) * rowStep + firstRow, diameter};
+  return {static_cast<double>(index % 3) * columnStep + firstColumn, static_cast<double>(index / 3) * rowStep + firstRow,
+          diameter};
 }
 
 } // namespace
@@ -157,8 +156,9 @@ bool VirtualControllerSessionModel::commitProfileEdit(const std::function<void(C
   }
   ControllerProfile edited = profile_;
   change(edited);
-  const bool holdOnly = std::all_of(edited.buttons.begin(), edited.buttons.end(),
-                                    [](const auto& button) { return button.trigger == ControllerTrigger::hold; });
+  const bool holdOnly = std::all_of(edited.buttons.begin(), edited.buttons.end(), [](const auto& button) {
+    return button.trigger == ControllerTrigger::hold;
+  });
   if (!edited.isValid() || !holdOnly) {
     profileError_ = "invalid-profile";
     refreshStatus();
@@ -253,7 +253,8 @@ ControllerLayout VirtualControllerSessionModel::defaultLayout(ControllerOrientat
   ControllerLayout result;
   result.joystick = layout.joystick;
   for (std::size_t i = 0; i < buttonIDs.size(); ++i) {
-    const auto placement = i < source.buttons.size() ? layout.buttons.find(source.buttons[i].id) : layout.buttons.end();
+    const auto placement =
+        i < source.buttons.size() ? layout.buttons.find(source.buttons[i].id) : layout.buttons.end();
     result.buttons[buttonIDs[i]] = placement != layout.buttons.end() ? placement->second : gridPlacement(i);
   }
   return result;

@@ -19,8 +19,8 @@ std::string_view toRaw(VirtualControllerOverlayConfiguration::Mode mode) {
   return mode == VirtualControllerOverlayConfiguration::Mode::playing ? "playing" : "editing";
 }
 
-const VirtualControllerOverlayLayout&
-VirtualControllerOverlayLayouts::layout(VirtualControllerOverlayOrientation orientation) const {
+const VirtualControllerOverlayLayout& VirtualControllerOverlayLayouts::layout(
+    VirtualControllerOverlayOrientation orientation) const {
   return orientation == VirtualControllerOverlayOrientation::portrait ? portrait : landscape;
 }
 

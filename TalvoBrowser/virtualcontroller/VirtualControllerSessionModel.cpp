@@ -71,8 +71,8 @@ bool VirtualControllerSessionModel::isNativeMode() const {
 }
 
 bool VirtualControllerSessionModel::canSendInput() const {
-  if (!configuration_.isVisible || !configuration_.isEnabled || !appIsActive_ || showsOpacitySheet_ || settingsPage_ ||
-      isEditing())
+  if (!configuration_.isVisible || !configuration_.isEnabled || !appIsActive_ || showsOpacitySheet_ ||
+      settingsPage_ || isEditing())
     return false;
   if (isNativeMode()) return true;
   return bridge_ && bridge_->status().isReady() && engine.sessionID().has_value();
@@ -422,8 +422,9 @@ std::optional<double> VirtualControllerSessionModel::pendingOpacity(const founda
 }
 
 void VirtualControllerSessionModel::takeOpacitySnapshot() {
-  opacitySheetSnapshot = OpacitySheetSnapshot{profile_.id, configuration_.opacity, opacityNeedsSaving,
-                                              pendingOpacity(profile_.id), profileError_};
+  opacitySheetSnapshot =
+      OpacitySheetSnapshot{profile_.id, configuration_.opacity, opacityNeedsSaving, pendingOpacity(profile_.id),
+                           profileError_};
 }
 
 bool VirtualControllerSessionModel::hasUnsavedOpacityChange() const {

@@ -16,8 +16,8 @@ class MainLoopTurboScheduler final : public VirtualControllerTurboScheduler {
 public:
   std::unique_ptr<VirtualControllerTurboTimer> repeat(std::chrono::nanoseconds interval,
                                                       std::function<bool()> step) override {
-    const auto milliseconds =
-        std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(interval));
+    const auto milliseconds = std::max(std::chrono::milliseconds(1),
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(interval));
     return std::make_unique<MainLoopTurboTimer>(runtime::runEvery(milliseconds, std::move(step)));
   }
 };

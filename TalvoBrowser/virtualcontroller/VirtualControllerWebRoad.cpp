@@ -232,8 +232,9 @@ void VirtualControllerSessionModel::handleTransitions(const std::vector<Controll
     std::vector<nembra::WebControllerKeyEvent> events;
     events.reserve(batch.size());
     for (const auto& transition : batch)
-      events.push_back({transition.sessionID, transition.sequence, transition.code, transition.key, transition.location,
-                        transition.kind == ControllerKeyTransition::Kind::down, transition.modifiers.rawValue});
+      events.push_back({transition.sessionID, transition.sequence, transition.code, transition.key,
+                        transition.location, transition.kind == ControllerKeyTransition::Kind::down,
+                        transition.modifiers.rawValue});
     bridge_->send(events);
   } else {
     resetInput(ControllerReleaseReason::bridgeFailure);
