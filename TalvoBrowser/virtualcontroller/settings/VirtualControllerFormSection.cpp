@@ -3,7 +3,7 @@
 namespace {
 
 constexpr int sectionSpacing = 4;
-constexpr int rowPadding = 8;
+constexpr int rowPadding = 6;
 
 } // namespace
 
@@ -13,7 +13,6 @@ VirtualControllerFormSection::VirtualControllerFormSection() : Gtk::Box(Gtk::Ori
   header_.set_wrap(true);
   header_.set_visible(false);
   rows_.set_selection_mode(Gtk::SelectionMode::NONE);
-  rows_.add_css_class("rich-list");
   frame.set_child(rows_);
   footer_.add_css_class("caption");
   footer_.add_css_class("dim-label");
