@@ -103,6 +103,10 @@ std::optional<double> VirtualControllerSessionModel::newButtonDiameter() const {
   return emulatorButtonDiameter;
 }
 
+void VirtualControllerSessionModel::setAnchorShuffle(std::function<void(std::vector<std::string>&)> shuffle) {
+  if (shuffle) shuffleAnchors = std::move(shuffle);
+}
+
 bool VirtualControllerSessionModel::canPlaceBeside(std::string_view anchorID) const {
   const auto diameter = newButtonDiameter();
   return placementBeside(anchorID, profile_.portrait, layoutViewport(ControllerOrientation::portrait), diameter) &&

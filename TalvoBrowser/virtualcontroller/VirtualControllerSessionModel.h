@@ -50,9 +50,6 @@ public:
   struct Dependencies {
     std::shared_ptr<VirtualControllerTurboScheduler> turboScheduler;
     std::function<foundation::UUID()> newID;
-    // Puts the ids of existing buttons in the order a new button tries them as
-    // neighbours; a uniform shuffle when empty.
-    std::function<void(std::vector<std::string>&)> shuffleAnchors;
   };
 
   // The selected profile's id per scope: this key, then "." and the scope's raw value.
@@ -252,6 +249,9 @@ public:
 
   // New button placement: plain computations on one layout and its area.
   bool canPlaceBeside(std::string_view anchorID) const;
+  // Puts the ids of existing buttons in the order a new button tries them as
+  // neighbours (tests fix it); a uniform shuffle by default.
+  void setAnchorShuffle(std::function<void(std::vector<std::string>&)> shuffle);
   // None in the browser scope (the neighbour's size is taken), 62 points for consoles.
   std::optional<double> newButtonDiameter() const;
   // Both orientations' places for a new button, or none when either has no room.

@@ -15,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void spinPending() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
+  while (g_main_context_iteration(nullptr, FALSE)) {}
 }
 
 // One window for the whole run, as a host has: each opening builds the

@@ -38,9 +38,9 @@ std::string readAll(const fs::path& path) {
 class VirtualControllerEditingTest : public ::testing::Test {
 protected:
   VirtualControllerEditingTest()
-      : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"),
-        model(store, defaults,
-              {.turboScheduler = nullptr, .newID = nullptr, .shuffleAnchors = [](std::vector<std::string>&) {}}) {}
+      : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {
+    model.setAnchorShuffle([](std::vector<std::string>&) {});
+  }
 
   void enableBrowser() { model.setExpandedControlsEnabled(true); }
   void attachConsole(ControllerProfileScope scope) {

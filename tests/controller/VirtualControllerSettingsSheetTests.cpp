@@ -58,9 +58,9 @@ std::optional<std::pair<std::string, std::pair<int, int>>> screenPoint(Gtk::Widg
 class VirtualControllerSettingsSheetTest : public ::testing::Test {
 protected:
   VirtualControllerSettingsSheetTest()
-      : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"),
-        model(store, defaults,
-              {.turboScheduler = nullptr, .newID = nullptr, .shuffleAnchors = [](std::vector<std::string>&) {}}) {}
+      : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {
+    model.setAnchorShuffle([](std::vector<std::string>&) {});
+  }
   ~VirtualControllerSettingsSheetTest() override {
     if (window) {
       window->unset_child();
