@@ -36,6 +36,7 @@
 #include "window/BrowserReaderImport.h"
 #include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
+#include "window/BrowserScanner.h"
 #include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
@@ -145,9 +146,6 @@ public:
   BrowserAdBlockSheet& adBlock() { return adBlock_; }
   // Paging by clicks on regions of the page: the toolbar's touch and direction slots.
   BrowserTouchPaging& touchPaging() { return touchPaging_; }
-  void toggleTouchPaging() { touchPaging_.toggleTouchPaging(); }
-  void showTouchPagingSettingsFromToolbar();
-  void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
   // EPUB books from the page: the sheet, the forms, the save dialog, the recent books.
@@ -201,11 +199,8 @@ public:
   void closeTabOverview();
   void closeSearchSettings();
 
-  // The QR scanner: a scanned web address loads in the selected tab, any
-  // other text is copied.
-  void showScanner();
-  void closeScanner();
-  void handleScanResult(const std::string& text);
+  // The QR scanner.
+  BrowserScanner& scanner() { return scanner_; }
 
 private:
   // URLs from outside and control requests.
@@ -456,6 +451,16 @@ private:
       .syncAddressText = [this] { syncAddressText(); },
       .savingChanged = [this] { refreshChrome(); },
   }};
+  BrowserScanner scanner_{BrowserScannerInputs{
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .openAddress = [this](const std::string& text) {
+        setAddressText(text);
+        submitAddress();
+      },
+      .copyText = [this](const std::string& text) { get_clipboard()->set_text(text); },
+  }};
   BrowserScreenshots screenshots_{BrowserScreenshotsInputs{
       .workspace = *workspace_,
       .panels = panelHost,
@@ -565,6 +570,7 @@ private:
         contextMenu_.presentWebContextMenu(element);
       },
       .refreshChrome = [this] { refreshChrome(); },
+      .clearKeyFocus = [this] { clearKeyFocus(); },
   }};
   BrowserToolbar configurableToolbar_{BrowserToolbarInputs{
       .workspace = *workspace_,
@@ -590,9 +596,8 @@ private:
       .showDownloads = [this] { showDownloads(); },
       .newWindow = [this] { newWindow(); },
       .showFindPage = [this] { desktopBrowserActions().findInPage(); },
-      .showScanner = [this] { showScanner(); },
+      .showScanner = [this] { scanner_.showScanner(); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
-      .showTouchPagingSettings = [this] { showTouchPagingSettingsFromToolbar(); },
       .rotateScreen = [this] {
         suspendAutomaticFlashOrientation();
         orientationController.resetMode(snapshots.sceneIdentifier());
