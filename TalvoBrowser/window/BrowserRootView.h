@@ -28,6 +28,7 @@
 #include "window/BrowserDownloadsSection.h"
 #include "window/BrowserEmulatorCover.h"
 #include "window/BrowserEPUBExport.h"
+#include "window/BrowserFindBar.h"
 #include "window/BrowserHomePage.h"
 #include "window/BrowserLibrarySheet.h"
 #include "window/BrowserMoreMenu.h"
@@ -190,7 +191,7 @@ public:
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
   // The list under the address field while the user types.
   BrowserAddressSuggestions& addressSuggestions() { return *addressSuggestions_; }
-  TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
+  TalvoFindInPageBar* findInPageBar() { return findBar.bar(); }
 
   // What the page area shows now.
   BrowserPageArea& pageArea() { return pageArea_; }
@@ -218,7 +219,6 @@ private:
   bool isWebContentActive();
   DesktopBrowserCommandContext desktopCommandContext();
   void toggleBookmarkForCurrentPage();
-  void closeFindInPage();
   void buildLayout();
   // The address field and the window title follow a change of the selected tab.
   void followSelectedTab();
@@ -226,7 +226,6 @@ private:
   void refreshPageArea();
   void refreshNotices();
   void refreshChrome();
-  void refreshFindBar(nembra::WebPageModel* page);
   Gtk::Box& findBarPlace();
   void clearKeyFocus();
   void refreshPanels();
@@ -287,9 +286,13 @@ private:
   Gtk::Box chromeColumn{Gtk::Orientation::VERTICAL};
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
-  std::unique_ptr<TalvoFindInPageBar> findBar;
+  BrowserFindBar findBar{BrowserFindBarInputs{
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .place = [this]() -> Gtk::Box& { return findBarPlace(); },
+      .holdsKeys = [this](Gtk::Widget& widget) { return keysAreIn(widget); },
+      .focusShownPage = [this] { focusShownPage(); },
+  }};
   std::unique_ptr<BrowserAddressSuggestions> addressSuggestions_;
-  nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
