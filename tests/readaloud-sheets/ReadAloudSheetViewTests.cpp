@@ -46,6 +46,11 @@ TEST(ReadAloudTimerSheet, RowsReportTheirValuesTheChoiceIsMarkedAndEscapeCloses)
   // The card sits at the bottom centre whatever the inset.
   TALVO_WAIT_UNTIL(view.card().panelRect().width > 0);
   EXPECT_EQ(view.card().panelRect(), readerTTSBottomCardFrame(800, 900));
+  // Presses beside the card reach what lies under the sheet; on the card they stay in it.
+  EXPECT_EQ(view.pick(10, 10), nullptr);
+  auto* onCard = view.pick(400, 900 - 18 - 20);
+  ASSERT_NE(onCard, nullptr);
+  EXPECT_TRUE(onCard->is_ancestor(view) || onCard == &view);
   for (int value : {-1, 15, 30, 60, 90, 0})
     EXPECT_EQ(isSelected(buttonNamed(view, "reader.tts.timer." + std::to_string(value))), value == 30) << value;
   EXPECT_EQ(view.cancelButton().get_label().raw(), AppLanguage::localized("common.cancel"));

@@ -46,6 +46,8 @@ TEST(ReadAloudVoiceSheet, SectionsMarksAndChoosingAVoiceKeepTheSheetOpen) {
   Calls calls;
   ShownSheet shown(makeSheet(calls, sheettest::fakeVoices(), "en-US"));
   auto& sheet = *shown.view;
+  // Above the sheet presses go through to the panel's backdrop.
+  EXPECT_EQ(sheet.pick(10, 10), nullptr);
   EXPECT_EQ(sheet.shownItems(),
             (std::vector<std::string>{"reader.tts.detectedLanguage", "reader.tts.naturalVoices", "voice:en-us-premium",
                                       "voice:en-gb-enhanced", "reader.tts.standardVoices", "voice:en-us-novelty",
@@ -125,6 +127,9 @@ TEST(ReadAloudVoiceSheet, TheGuideOpensItsFixedPageRefreshesOnceAndTakesEscape) 
   click(sheet.downloadEntry());
   auto* guide = sheet.guide();
   ASSERT_NE(guide, nullptr);
+  aitasktest::settle();
+  // The guide covers the whole area, the part above the sheet too.
+  EXPECT_NE(sheet.pick(10, 10), nullptr);
   EXPECT_FALSE(sheet.isSearchFocused());
   EXPECT_FALSE(sheet.closeButton().get_sensitive()) << "Close waits while the guide is shown";
 

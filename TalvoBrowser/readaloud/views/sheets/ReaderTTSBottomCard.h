@@ -30,6 +30,10 @@ public:
   const ReaderTTSRect& panelRect() const { return placement.childRect(); }
   Gtk::ScrolledWindow& scroller() { return scroll; }
 
+protected:
+  // Presses beside the card go through to what lies beneath (the panel's backdrop).
+  bool contains_vfunc(double, double) const override { return false; }
+
 private:
   int inset;
   Gtk::Box column{Gtk::Orientation::VERTICAL, ReaderTTSBottomCardMetrics::contentSpacing};

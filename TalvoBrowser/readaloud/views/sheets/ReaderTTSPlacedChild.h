@@ -29,6 +29,8 @@ protected:
   void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
                      int& natural_baseline) const override;
   void size_allocate_vfunc(int width, int height, int baseline) override;
+  // Only the child takes presses; the rest of the area lets them through.
+  bool contains_vfunc(double, double) const override { return false; }
 
 private:
   Gtk::Widget& child;

@@ -43,6 +43,10 @@ public:
   Gtk::Button& cancelButton() { return cancel; }
   std::int64_t currentChapterID() const;
 
+protected:
+  // Presses beside the card go through to what lies beneath (the panel's backdrop).
+  bool contains_vfunc(double, double) const override { return false; }
+
 private:
   void applyTexts();
   void applyValues();

@@ -27,8 +27,10 @@ button.reader-tts-speed.selected { color: rgb(255,122,92); background-color: rgb
 .reader-tts-speed-row { color: rgba(255,255,255,0.86); font-size: 15px; font-weight: 900; min-height: 58px; }
 .reader-tts-speed-badge { min-width: 70px; min-height: 36px; border-radius: 999px; font-size: 18px; font-weight: 900;
   color: rgb(255,122,92); background-color: rgba(255,255,255,0.10); }
-.reader-tts-speed-row scale highlight { background-color: rgb(255,122,92); }
-.reader-tts-speed-row scale slider { background-color: rgb(255,122,92); }
+.reader-tts-speed-row scale trough highlight { background: rgb(255,122,92); border-color: rgb(255,122,92); }
+.reader-tts-speed-row scale trough slider { background: rgb(255,122,92); border-color: rgb(255,122,92);
+  box-shadow: none; outline-color: rgba(255,122,92,0.5); }
+.reader-tts-speed-row scale trough { background: rgba(255,255,255,0.2); }
 .reader-tts-playlist-card { background-color: rgba(255,255,255,0.98); border-radius: 30px;
   box-shadow: 0 0 28px rgba(0,0,0,0.28); }
 .reader-tts-playlist-header { font-size: 17px; font-weight: 900; color: rgb(17,24,32); padding: 24px 0; }
@@ -51,7 +53,7 @@ button.reader-tts-chapter.current { color: rgb(232,93,63); font-weight: 900; }
 .reader-tts-section-title { font-size: 13px; font-weight: 900; }
 .reader-tts-count { font-size: 11px; font-weight: 900; color: rgb(118,128,140); background-color: rgb(241,244,248);
   border-radius: 999px; padding: 3px 7px; }
-.reader-tts-detected-name { color: @accent_color; }
+.reader-tts-detected-name { color: rgb(53,132,228); }
 .reader-tts-note { font-size: 13px; font-weight: 600; color: rgb(118,128,140); }
 .reader-tts-no-match { font-size: 14px; font-weight: 700; color: rgb(118,128,140); }
 .reader-tts-no-voices { font-size: 15px; font-weight: 700; color: rgb(118,128,140); }

@@ -43,6 +43,10 @@ public:
   // The preset button of the value; nullptr when there is none.
   Gtk::Button* presetButton(int value);
 
+protected:
+  // Presses beside the card go through to what lies beneath (the panel's backdrop).
+  bool contains_vfunc(double, double) const override { return false; }
+
 private:
   void applyTexts();
   void applySpeed();

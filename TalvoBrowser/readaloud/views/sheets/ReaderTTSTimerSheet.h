@@ -40,6 +40,10 @@ public:
   Gtk::Button& cancelButton() { return cancel; }
   ReaderTTSBottomCard& card() { return *bottomCard; }
 
+protected:
+  // Presses beside the card go through to what lies beneath (the panel's backdrop).
+  bool contains_vfunc(double, double) const override { return false; }
+
 private:
   struct Row {
     Gtk::Button button;

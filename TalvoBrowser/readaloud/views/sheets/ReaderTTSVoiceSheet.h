@@ -67,6 +67,10 @@ public:
   const std::vector<std::string>& shownItems() const { return items; }
   Gtk::Button* voiceRow(const std::string& id);
 
+protected:
+  // Presses beside the card go through to what lies beneath (the panel's backdrop).
+  bool contains_vfunc(double, double) const override { return false; }
+
 private:
   struct VoiceRow;
   void rebuildList();
