@@ -32,6 +32,7 @@
 #include "window/BrowserHomePage.h"
 #include "window/BrowserLibrarySheet.h"
 #include "window/BrowserMoreMenu.h"
+#include "window/BrowserNewsAnchorTask.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderImport.h"
@@ -163,6 +164,7 @@ public:
   BrowserAISplits& aiSplits() { return aiSplits_; }
   // The AI task menu (page tool "tasks"), the custom task and the task's progress card.
   BrowserAITasks& aiTasks() { return aiTasks_; }
+  BrowserNewsAnchorTask& newsAnchorTask() { return newsAnchor_; }
   // Pages saved for later and their list.
   BrowserSavedPages& savedPages() { return savedPages_; }
   // The screenshot choices, captures and preview.
@@ -444,6 +446,19 @@ private:
       .openCustomTaskTab = [this](TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
                                   nembra::WebPageModel& page, const foundation::UUID& tabID) {
         aiCenter_.openCustomTaskTab(std::move(context), instruction, isPrivate, page, tabID);
+      },
+      // The menu closes, then the task starts.
+      .runNewsAnchor = [this] {
+        aiTasks_.closeTaskMenu();
+        newsAnchor_.start();
+      },
+  }};
+  BrowserNewsAnchorTask newsAnchor_{BrowserNewsAnchorTaskInputs{
+      .workspace = *workspace_,
+      .aiStore = *aiStore_,
+      .host = aiTasks_.task(),
+      .startReading = [this](const BrowserNewsAnchorReading& reading) {
+        startNewsAnchorSpeech(*webSpeechController_, reading);
       },
   }};
   BrowserSavedPages savedPages_{BrowserSavedPagesInputs{
