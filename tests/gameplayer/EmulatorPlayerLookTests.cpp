@@ -50,10 +50,13 @@ TEST(EmulatorPlayerLookTest, ControlsAndTextsStayLightOnALightDesktopTheme) {
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*player));
 
   auto& controls = player->controls();
-  for (Gtk::Widget* control : {static_cast<Gtk::Widget*>(&controls.closeButton()), &controls.pauseButton()}) {
-    ASSERT_TRUE(control);
+  for (Gtk::Button* control : {&controls.closeButton(), &controls.pauseButton(), &controls.soundButton(),
+                               &controls.saveButton(), &controls.loadButton()}) {
     EXPECT_TRUE(isLight(colourOf(*control))) << control->get_name();
-    if (auto* child = control->get_first_child()) EXPECT_TRUE(isLight(colourOf(*child))) << control->get_name();
+    // The icon inside takes the button's colour.
+    auto* icon = control->get_first_child();
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(isLight(colourOf(*icon))) << control->get_name();
   }
   player->session().stop();
   window.unset_child();

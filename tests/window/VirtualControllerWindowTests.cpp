@@ -21,7 +21,8 @@ namespace {
 using testsupport::LoopbackResponse;
 using Event = VirtualControllerOverlayEvent;
 
-// Logs every key event of the page into #log, "<type> <code> <key> <trusted>" a line.
+// Logs every key event of the page into #log, "<type> <code> <key> <trusted>" a line
+// (the controller dispatches DOM events, which are never trusted).
 const char* gamePage = R"html(<html><head><title>game</title><script>
 for (const type of ['keydown', 'keyup'])
   window.addEventListener(type, (e) => {
@@ -50,7 +51,7 @@ protected:
     root().submitAddress();
     return testsupport::spinUntil([&] {
       auto* page = workspace().selectedPage();
-      return page && page->currentURL() && page->currentURL()->absoluteString() == server.url(path) &&
+      return page && page->currentURL() && page->currentURL()->string() == server.url(path) &&
              !page->isLoading();
     });
   }
@@ -115,7 +116,7 @@ TEST_F(VirtualControllerWindowTest, TheViewMenuCommandShowsTheControllerAndItsJB
   model().handle({Event::ButtonChanged{"j", "button/1", false}});
   EXPECT_TRUE(testsupport::spinUntil([&] {
     const auto text = log();
-    return text.find("keydown KeyJ j true\n") != std::string::npos && text.find("keyup KeyJ j true\n") != std::string::npos;
+    return text.find("keydown KeyJ j false\n") != std::string::npos && text.find("keyup KeyJ j false\n") != std::string::npos;
   })) << log();
 
   menuAction()->change_state(Glib::Variant<bool>::create(false));
