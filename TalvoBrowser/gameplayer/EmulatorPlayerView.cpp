@@ -33,6 +33,8 @@ struct PlayerLayout {
   double hintBrandOpacity = 0.2;
   double statusBackgroundOpacity = 0.6;
   double sheetDimOpacity = 0.45;
+  double buttonFaceOpacity = 0.14;
+  double checkedButtonFaceOpacity = 0.34;
 };
 constexpr PlayerLayout layout;
 
@@ -73,7 +75,17 @@ std::string playerCss() {
          ".talvo-emulator-player .talvo-emulator-sheet { background-color: " +
          panel.css() +
          "; border-radius: 12px; }\n"
-         ".talvo-emulator-player spinner { color: white; }\n";
+         ".talvo-emulator-player spinner { color: white; }\n"
+         // Buttons with a face (the slot picker, the menu) and the menu's popover get night faces too.
+         ".talvo-emulator-player button:not(.flat):not(.suggested-action), .talvo-emulator-player menubutton > button"
+         " { background-image: none; box-shadow: none; color: white; background-color: " +
+         palvik::Rgba{1, 1, 1, layout.buttonFaceOpacity}.css() +
+         "; }\n"
+         ".talvo-emulator-player button:checked { background-color: " +
+         palvik::Rgba{1, 1, 1, layout.checkedButtonFaceOpacity}.css() +
+         "; }\n"
+         ".talvo-emulator-player popover > contents, .talvo-emulator-player popover > arrow { background-color: " +
+         panel.css() + "; color: white; }\n";
 }
 
 // One style sheet per display: a provider given to the player alone styles
