@@ -121,6 +121,12 @@ void BrowserVirtualController::refresh() {
   publishedCommand = commandState();
 }
 
+nembra::WebPageModel* BrowserVirtualController::madeSelectedPage() const {
+  // Never the workspace's selectedPage(): that makes the page, and pages are made by the page area when it is time.
+  const auto tab = inputs.workspace.selectedTab();
+  return tab ? inputs.workspace.page(tab->id) : nullptr;
+}
+
 void BrowserVirtualController::attachSelectedPage() {
   auto& workspace = inputs.workspace;
   const auto tab = workspace.selectedTab();
@@ -187,7 +193,7 @@ void BrowserVirtualController::sizeChanged() {
 
 bool BrowserVirtualController::layerPresent() {
   const auto& state = inputs.presentation();
-  return model_->configuration().isVisible && inputs.workspace.selectedPage() != nullptr &&
+  return model_->configuration().isVisible && madeSelectedPage() != nullptr &&
          !state.isShowingAddressInput && !state.isShowingTabs && !state.isShowingHomeBookshelf;
 }
 
@@ -226,7 +232,7 @@ std::optional<bool> BrowserVirtualController::commandState() {
 std::optional<DesktopControllerCommand> BrowserVirtualController::command() {
   if (!layer_) return std::nullopt;
   auto* covering = inputs.coveringController ? inputs.coveringController() : nullptr;
-  if (!covering && !(inputs.workspace.selectedPage() && inputs.showsWebPage && inputs.showsWebPage()))
+  if (!covering && !(madeSelectedPage() && inputs.showsWebPage && inputs.showsWebPage()))
     return std::nullopt;
   const auto& shownModel = covering ? *covering : *model_;
   return DesktopControllerCommand{shownModel.configuration().isVisible, [this] { toggleShown(); }};

@@ -72,6 +72,8 @@ public:
   Gtk::Widget* overlayWidget();
 
 private:
+  // The selected tab's page if it has been made; nothing is made here.
+  nembra::WebPageModel* madeSelectedPage() const;
   void attachSelectedPage();
   void followPresentation(const BrowserPresentationState& state);
   void followPrivacy();
