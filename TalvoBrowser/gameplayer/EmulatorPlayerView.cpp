@@ -2,7 +2,6 @@
 
 #include "app/compat/TextSize.h"
 #include "app/style/Accessibility.h"
-#include "app/style/WidgetCss.h"
 #include "export/ShareSheet.h"
 #include "gameplayer/DesktopEmulatorInputView.h"
 #include "gameplayer/EmulatorLicenseNotices.h"
@@ -37,10 +36,13 @@ struct PlayerLayout {
   double hintBrandOpacity = 0.2;
   double statusBackgroundOpacity = 0.6;
   double sheetDimOpacity = 0.45;
+  double buttonFaceOpacity = 0.14;
+  double checkedButtonFaceOpacity = 0.34;
 };
 constexpr PlayerLayout layout;
 
 constexpr const char* playerClass = "talvo-emulator-player";
+constexpr const char* playerStyleKey = "talvo-emulator-player-style";
 
 palvik::Rgba withOpacity(palvik::Rgba color, double opacity) {
   color.alpha = opacity;
@@ -76,7 +78,29 @@ std::string playerCss() {
          ".talvo-emulator-player .talvo-emulator-sheet { background-color: " +
          panel.css() +
          "; border-radius: 12px; }\n"
-         ".talvo-emulator-player spinner { color: white; }\n";
+         ".talvo-emulator-player spinner { color: white; }\n"
+         // Buttons with a face (the slot picker, the menu) and the menu's popover get night faces too.
+         ".talvo-emulator-player button:not(.flat):not(.suggested-action), .talvo-emulator-player menubutton > button"
+         " { background-image: none; box-shadow: none; color: white; background-color: " +
+         palvik::Rgba{1, 1, 1, layout.buttonFaceOpacity}.css() +
+         "; }\n"
+         ".talvo-emulator-player button:checked { background-color: " +
+         palvik::Rgba{1, 1, 1, layout.checkedButtonFaceOpacity}.css() +
+         "; }\n"
+         ".talvo-emulator-player popover > contents, .talvo-emulator-player popover > arrow { background-color: " +
+         panel.css() + "; color: white; }\n";
+}
+
+// One style sheet per display: a provider given to the player alone styles
+// the player and none of its controls, which then take the desktop theme's
+// colours (dark icons on the black of a light theme).
+void installPlayerStyle() {
+  auto display = Gdk::Display::get_default();
+  if (!display || g_object_get_data(G_OBJECT(display->gobj()), playerStyleKey)) return;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(playerCss());
+  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+  g_object_set_data_full(G_OBJECT(display->gobj()), playerStyleKey, g_object_ref(provider->gobj()), g_object_unref);
 }
 
 } // namespace
@@ -103,7 +127,7 @@ EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
 
   set_name("emulator.player");
   add_css_class(playerClass);
-  applyWidgetCss(*this, playerCss());
+  installPlayerStyle();
   set_hexpand(true);
   set_vexpand(true);
   set_child(column);

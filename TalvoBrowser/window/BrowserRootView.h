@@ -49,6 +49,7 @@
 #include "window/BrowserTouchPaging.h"
 #include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
+#include "window/BrowserVirtualController.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -181,6 +182,8 @@ public:
   BrowserEmulatorCover& emulatorCover() { return emulatorCover_; }
   // The site controls and the add-to-home sheet.
   BrowserSiteControls& siteControls() { return siteControls_; }
+  // The on-screen controller over the page and its View menu command.
+  BrowserVirtualController& virtualController() { return virtualController_; }
   // The user-agent, web font and bold weight panels.
   BrowserPageSettingsPanels& pageSettings() { return pageSettings_; }
 
@@ -523,6 +526,16 @@ private:
           if (content)
             gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
       },
+  }};
+  BrowserVirtualController virtualController_{BrowserVirtualControllerInputs{
+      .workspace = *workspace_,
+      .pageOverlay = pageOverlay,
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .showsWebPage = [this] { return isWebContentActive(); },
+      .coveringController = [this] { return emulatorCover_.shownController(); },
+      .commandsChanged = [this] { publishCommandContext(); },
+      // The controller's drawing is wired once its overlay exists.
+      .makeOverlay = {},
   }};
   BrowserReaderWifiTransfer readerWifiTransfer_{BrowserReaderWifiTransferInputs{
       .panels = panelHost,

@@ -90,6 +90,7 @@ void BrowserRootView::refreshChrome() {
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
   if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
   touchPaging_.refresh();
+  virtualController_.refresh();
   publishCommandContext();
 }
 
@@ -259,6 +260,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
                                     DesktopPageTool::exportEPUB, DesktopPageTool::tasks};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
+  context.onScreenController = virtualController_.command();
   return context;
 }
 
