@@ -1,0 +1,144 @@
+#include "virtualcontroller/views/VirtualControllerActionView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "virtualcontroller/views/VirtualControllerControlLook.h"
+#include "virtualcontroller/views/VirtualControllerOverlayGeometry.h"
+
+namespace {
+
+// The title's box as shares of the button, and its font's size limits.
+constexpr double labelLeft = 0.14;
+constexpr double labelTop = 0.17;
+constexpr double labelWidth = 0.72;
+constexpr double labelHeight = 0.66;
+constexpr double fontShare = 0.34;
+constexpr double smallestFont = 10;
+constexpr double largestFont = 22;
+constexpr int titleLines = 2;
+
+} // namespace
+
+VirtualControllerActionView::VirtualControllerActionView(std::string controlID, VirtualControllerIDMaker newID)
+    : VirtualControllerControlView("VirtualControllerActionView"), presses_(std::move(controlID), std::move(newID)) {
+  label.set_text(title_);
+  label.set_justify(Gtk::Justification::CENTER);
+  label.set_wrap(true);
+  label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label.set_lines(titleLines);
+  label.set_ellipsize(Pango::EllipsizeMode::END);
+  label.set_can_target(false);
+  label.set_parent(*this);
+  label.add_css_class("talvo-virtual-controller-title");
+  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, releasedValue.c_str(), -1);
+}
+
+VirtualControllerActionView::~VirtualControllerActionView() {
+  onPress = nullptr;
+  label.unparent();
+}
+
+void VirtualControllerActionView::setTitle(const std::string& title) {
+  title_ = title;
+  label.set_text(title_);
+}
+
+void VirtualControllerActionView::setAccessibilityValues(const std::string& pressed, const std::string& released) {
+  pressedValue = pressed;
+  releasedValue = released;
+  const std::string& value = hasActivePress() ? pressedValue : releasedValue;
+  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, value.c_str(), -1);
+}
+
+void VirtualControllerActionView::releaseAllPresses() {
+  accessibilityRelease.cancel();
+  report(presses_.releaseAll());
+  refreshPressState();
+}
+
+bool VirtualControllerActionView::accessibilityActivate() {
+  if (isEditing()) return onEditorActivate ? onEditorActivate() : false;
+  if (!inputEnabled()) return false;
+  auto press = presses_.beginAccessibilityPress();
+  if (!press) return false;
+  report({*press});
+  refreshPressState();
+  accessibilityRelease =
+      runtime::runAfter(accessibilityPressLength, sigc::track_obj([this] { releaseAllPresses(); }, *this));
+  return true;
+}
+
+bool VirtualControllerActionView::playPointer(const VirtualControllerPointerEvent& event) {
+  switch (event.phase) {
+  case VirtualControllerPointerPhase::began:
+    if (!inputEnabled()) return true;
+    report(presses_.begin(event.sequence));
+    break;
+  case VirtualControllerPointerPhase::moved:
+    report(presses_.move(event.sequence, overlaygeometry::insideCircle(get_width(), get_height(), event.x, event.y)));
+    break;
+  case VirtualControllerPointerPhase::ended:
+  case VirtualControllerPointerPhase::cancelled:
+    report(presses_.end(event.sequence));
+    break;
+  }
+  refreshPressState();
+  return true;
+}
+
+bool VirtualControllerActionView::playKey(guint) { return false; }
+
+void VirtualControllerActionView::report(const std::vector<VirtualControllerPressReport>& reports) {
+  for (const auto& each : reports) {
+    if (onPress) onPress(controlID(), each.sourceID, each.isPressed);
+  }
+}
+
+void VirtualControllerActionView::refreshPressState() {
+  const std::string& value = hasActivePress() ? pressedValue : releasedValue;
+  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, value.c_str(), -1);
+  queue_draw();
+}
+
+void VirtualControllerActionView::size_allocate_vfunc(int width, int height, int baseline) {
+  const double size = std::clamp(fontShare * width, smallestFont, largestFont);
+  if (size != labelFontSize) {
+    labelFontSize = size;
+    Pango::AttrList attributes;
+    auto fontSize = Pango::Attribute::create_attr_size_absolute(static_cast<int>(size * PANGO_SCALE));
+    attributes.insert(fontSize);
+    auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
+    attributes.insert(weight);
+    label.set_attributes(attributes);
+  }
+  const int labelX = static_cast<int>(std::lround(labelLeft * width));
+  const int labelY = static_cast<int>(std::lround(labelTop * height));
+  Gtk::Allocation box(labelX, labelY, static_cast<int>(labelWidth * width), static_cast<int>(labelHeight * height));
+  int minimumHeight = 0, naturalHeight = 0, ignored = 0;
+  label.measure(Gtk::Orientation::VERTICAL, box.get_width(), minimumHeight, naturalHeight, ignored, ignored);
+  // The text sits in the middle of its box, as tall as it needs up to the box.
+  const int shown = std::min(naturalHeight, box.get_height());
+  box.set_y(labelY + (box.get_height() - shown) / 2);
+  box.set_height(shown);
+  label.size_allocate(box, baseline);
+}
+
+void VirtualControllerActionView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  const double width = get_width();
+  const double height = get_height();
+  if (width <= 2 || height <= 2) return;
+  auto cr = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), get_height()));
+  cr->save();
+  cr->translate(width / 2, height / 2);
+  cr->scale((width - 2) / 2, (height - 2) / 2);
+  cr->arc(0, 0, 1, 0, 2 * M_PI);
+  cr->restore();
+  controllook::setColor(cr, {0, 0, 0, visualOpacity()});
+  cr->fill_preserve();
+  const bool emphasised = isSelected() || hasActivePress();
+  controllook::setColor(cr, emphasised ? controllook::selectionBlue : controllook::rimWhite);
+  cr->set_line_width(emphasised ? controllook::emphasisedRimWidth : controllook::rimWidth);
+  cr->stroke();
+  snapshot_child(label, snapshot);
+}
