@@ -19,6 +19,9 @@
 #include "gameplayer/EmulatorWidthProbe.h"
 #include "runtime/LifetimeToken.h"
 
+class VirtualControllerOverlay;
+class VirtualControllerSessionModel;
+
 namespace gameplayer {
 
 class DesktopEmulatorInputView;
@@ -38,6 +41,8 @@ struct EmulatorPlayerViewInputs {
   std::optional<std::filesystem::path> licensesFolder = std::nullopt;
   // Offers a source archive; the share sheet when empty.
   std::function<void(const std::filesystem::path&)> shareFile = {};
+  // The controller's settings sheet for its model; a placeholder card when empty.
+  std::function<std::unique_ptr<Gtk::Widget>(VirtualControllerSessionModel&)> makeControllerSettings = {};
 };
 
 class EmulatorPlayerView : public Gtk::Overlay {
@@ -58,7 +63,8 @@ public:
 
   bool showsLicenses() const { return licenseSheet != nullptr; }
   void setShowsLicenses(bool shown);
-  // The on-screen controller's two sheets: placeholders until its settings exist.
+  // The on-screen controller's two sheets are up: desktop input pauses. The
+  // opacity sheet is the overlay's own window; the settings sheet lies over the screen.
   void setControllerSheet(bool opacitySheet, bool settingsSheet);
   bool acceptsDesktopInput() const;
   bool usesWideHeader() const { return wideHeader; }
@@ -71,6 +77,8 @@ public:
   Gtk::MessageDialog* errorAlert() const { return alert.get(); }
   EmulatorLicenseView* licenseView() const { return licenseSheet.get(); }
   Gtk::Label& statusBadge() { return status; }
+  VirtualControllerOverlay& controllerOverlay() { return *controllerOverlay_; }
+  Gtk::Widget* controllerSheetView() const { return controllerSheet.get(); }
   Gtk::Widget& loadingStatus() { return loading; }
   Gtk::Widget& failedStatus() { return failed; }
   Gtk::Button& retryButton() { return retryButton_; }
@@ -85,6 +93,8 @@ private:
   void buildHint();
   void applyTexts();
   void attachSession();
+  void attachControllerOverlay();
+  void detachControllerOverlay();
   void stopSession();
   void sessionChanged();
   void pictureChanged();
@@ -130,7 +140,7 @@ private:
   Gtk::Button closeButton_;
   Gtk::Button retryButton_;
   std::unique_ptr<DesktopEmulatorInputView> inputView_;
-  Gtk::Box controllerLayer;
+  std::unique_ptr<VirtualControllerOverlay> controllerOverlay_;
   Gtk::Label status;
   Gtk::Box hint{Gtk::Orientation::VERTICAL};
   Gtk::Label hintKeys;

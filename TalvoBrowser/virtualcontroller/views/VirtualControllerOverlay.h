@@ -18,11 +18,11 @@ class VirtualControllerOpacitySheetPresenter;
 
 struct VirtualControllerOverlayInputs {
   // Changes the configuration before it is drawn (the game player's paused status); none keeps it.
-  std::function<VirtualControllerOverlayConfiguration(VirtualControllerOverlayConfiguration)> adjustConfiguration;
+  std::function<VirtualControllerOverlayConfiguration(VirtualControllerOverlayConfiguration)> adjustConfiguration = {};
   // The overlay presents the opacity sheet over its window while the model asks for it.
   bool presentsOpacitySheet = true;
   // Makes source ids' fresh parts; random UUIDs when empty.
-  std::function<std::string()> newID;
+  std::function<std::string()> newID = {};
 };
 
 class VirtualControllerOverlay : public Gtk::Widget {
