@@ -422,4 +422,54 @@ TEST_F(VirtualControllerOverlayTest, DrawnControlsSitWhereTheirFramesSay) {
   EXPECT_GT(brightness(light, button.midX(), button.midY() + button.height * 0.4), 180) << "opacity lightens the fill";
 }
 
+TEST_F(VirtualControllerOverlayTest, KeysOnAFocusedControlPressBrieflyOrEditIt) {
+  show(makeVirtualControllerOverlay(model));
+  auto* button = content().buttonView(firstButton());
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(clickAt(content(), 400, 300)); // the window takes the keyboard
+  button->grab_focus();
+  TALVO_WAIT_UNTIL(button->has_focus());
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  // A short press: down, then up by itself.
+  TALVO_WAIT_UNTIL(received.size() == 2u);
+  EXPECT_EQ(received[0].kind, Kind::down);
+  EXPECT_EQ(received[1], (Received{Kind::up, received[0].code}));
+
+  model.beginLayoutEdit();
+  ASSERT_TRUE(waitForLayout());
+  const auto before = *content().frameOf(firstButton());
+  button->grab_focus();
+  TALVO_WAIT_UNTIL(button->has_focus());
+  ASSERT_TRUE(xdotool({"key", "Left", "key", "minus"}));
+  TALVO_WAIT_UNTIL(content().frameOf(firstButton())->width < before.width);
+  const auto after = *content().frameOf(firstButton());
+  EXPECT_NEAR(after.midX(), before.midX() - 12, 1);
+  EXPECT_NEAR(after.width, std::max(44.0, before.width - 4), 0.5);
+  EXPECT_EQ(received.size(), 2u) << "editing keys send no input";
+
+  // The menu key lists the eight editing actions.
+  ASSERT_TRUE(xdotool({"key", "Menu"}));
+  auto* menu = content().contextMenu();
+  ASSERT_TRUE(menu);
+  TALVO_WAIT_UNTIL(menu->get_mapped());
+  EXPECT_EQ(g_menu_model_get_n_items(G_MENU_MODEL(menu->get_menu_model()->gobj())), 8);
+}
+
+TEST_F(VirtualControllerOverlayTest, ANewLanguageRelabelsTheChromeAtOnce) {
+  show(makeVirtualControllerOverlay(model));
+  model.beginLayoutEdit();
+  ASSERT_TRUE(waitForLayout());
+  EXPECT_EQ(std::string(content().saveButton().get_label()), "Save");
+  model.setLanguageTag("zh-Hans");
+  EXPECT_EQ(std::string(content().saveButton().get_label()), "保存");
+  EXPECT_EQ(std::string(content().editingTitle().get_text()), "正在编辑布局，输入已暂停");
+  auto menu = content().toolsMenu();
+  bool found = false;
+  for (int i = 0; i < menu->get_n_items(); ++i) {
+    auto label = menu->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
+    if (label && Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get() == "透明度") found = true;
+  }
+  EXPECT_TRUE(found) << "the menu's entries are relabelled";
+}
+
 } // namespace
