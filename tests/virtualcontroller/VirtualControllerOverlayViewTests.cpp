@@ -208,7 +208,8 @@ TEST_F(VirtualControllerOverlayTest, TheEditorMovesAButtonAndTheResizeHandleGrow
   EXPECT_NEAR(moved.midY(), before.midY() - 60, 2);
   EXPECT_EQ(content().selectedControl(), std::optional<std::string>(id));
   EXPECT_TRUE(received.empty()) << "editing sends no input";
-  ASSERT_TRUE(content().resizeHandle().get_visible());
+  ASSERT_TRUE(content().resizeHandleFrame().has_value());
+  EXPECT_TRUE(content().resizeHandle().isActive());
 
   // Dragging the handle up and right grows the button around its centre, up to 100 points.
   const auto handle = *content().resizeHandleFrame();
@@ -366,7 +367,7 @@ TEST_F(VirtualControllerOverlayTest, LandscapeButtonsTurnInAPortraitWindow) {
   events.clear();
   window->set_default_size(700, 400);
   TALVO_WAIT_UNTIL(!host.rotatesControls());
-  EXPECT_FALSE(releaseReasons(events).empty());
+  TALVO_WAIT_UNTIL(!releaseReasons(events).empty());
   EXPECT_EQ(releaseReasons(events).front(), "geometry-changed");
 }
 

@@ -22,26 +22,16 @@ constexpr int titleLines = 2;
 
 VirtualControllerActionView::VirtualControllerActionView(std::string controlID, VirtualControllerIDMaker newID)
     : VirtualControllerControlView("VirtualControllerActionView"), presses_(std::move(controlID), std::move(newID)) {
-  label.set_text(title_);
-  label.set_justify(Gtk::Justification::CENTER);
-  label.set_wrap(true);
-  label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-  label.set_lines(titleLines);
-  label.set_ellipsize(Pango::EllipsizeMode::END);
-  label.set_can_target(false);
-  label.set_parent(*this);
-  label.add_css_class("talvo-virtual-controller-title");
   gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, releasedValue.c_str(), -1);
 }
 
 VirtualControllerActionView::~VirtualControllerActionView() {
   onPress = nullptr;
-  label.unparent();
 }
 
 void VirtualControllerActionView::setTitle(const std::string& title) {
   title_ = title;
-  label.set_text(title_);
+  queue_draw();
 }
 
 void VirtualControllerActionView::setAccessibilityValues(const std::string& pressed, const std::string& released) {
@@ -101,29 +91,6 @@ void VirtualControllerActionView::refreshPressState() {
   queue_draw();
 }
 
-void VirtualControllerActionView::size_allocate_vfunc(int width, int height, int baseline) {
-  const double size = std::clamp(fontShare * width, smallestFont, largestFont);
-  if (size != labelFontSize) {
-    labelFontSize = size;
-    Pango::AttrList attributes;
-    auto fontSize = Pango::Attribute::create_attr_size_absolute(static_cast<int>(size * PANGO_SCALE));
-    attributes.insert(fontSize);
-    auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
-    attributes.insert(weight);
-    label.set_attributes(attributes);
-  }
-  const int labelX = static_cast<int>(std::lround(labelLeft * width));
-  const int labelY = static_cast<int>(std::lround(labelTop * height));
-  Gtk::Allocation box(labelX, labelY, static_cast<int>(labelWidth * width), static_cast<int>(labelHeight * height));
-  int minimumHeight = 0, naturalHeight = 0, ignored = 0;
-  label.measure(Gtk::Orientation::VERTICAL, box.get_width(), minimumHeight, naturalHeight, ignored, ignored);
-  // The text sits in the middle of its box, as tall as it needs up to the box.
-  const int shown = std::min(naturalHeight, box.get_height());
-  box.set_y(labelY + (box.get_height() - shown) / 2);
-  box.set_height(shown);
-  label.size_allocate(box, baseline);
-}
-
 void VirtualControllerActionView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   const double width = get_width();
   const double height = get_height();
@@ -140,5 +107,24 @@ void VirtualControllerActionView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapsho
   controllook::setColor(cr, emphasised ? controllook::selectionBlue : controllook::rimWhite);
   cr->set_line_width(emphasised ? controllook::emphasisedRimWidth : controllook::rimWidth);
   cr->stroke();
-  snapshot_child(label, snapshot);
+
+  // The title: semibold, sized by the button, at most two lines in the middle of its box.
+  const double fontSize = std::clamp(fontShare * width, smallestFont, largestFont);
+  auto layout = create_pango_layout(title_);
+  Pango::FontDescription font = layout->get_context()->get_font_description();
+  font.set_weight(Pango::Weight::SEMIBOLD);
+  font.set_absolute_size(fontSize * PANGO_SCALE);
+  layout->set_font_description(font);
+  layout->set_alignment(Pango::Alignment::CENTER);
+  layout->set_wrap(Pango::WrapMode::WORD_CHAR);
+  layout->set_ellipsize(Pango::EllipsizeMode::END);
+  layout->set_width(static_cast<int>(labelWidth * width * PANGO_SCALE));
+  layout->set_height(-titleLines);
+  int textWidth = 0, textHeight = 0;
+  layout->get_pixel_size(textWidth, textHeight);
+  const double boxHeight = labelHeight * height;
+  const double shown = std::min<double>(textHeight, boxHeight);
+  cr->move_to(labelLeft * width, labelTop * height + (boxHeight - shown) / 2);
+  cr->set_source_rgba(1, 1, 1, 1);
+  layout->show_in_cairo_context(cr);
 }

@@ -25,14 +25,13 @@ public:
   PressCallback onPress;
 
   const std::string& title() const { return title_; }
-  // Shown at once in the title label.
+  // Drawn at once, at most two lines in the button's middle.
   void setTitle(const std::string& title);
   void setAccessibilityValues(const std::string& pressed, const std::string& released);
   // Ends every press the button holds, reporting each release.
   void releaseAllPresses();
   bool hasActivePress() const { return presses_.hasActivePress(); }
   const VirtualControllerButtonPresses& presses() const { return presses_; }
-  Gtk::Label& titleLabel() { return label; }
 
   bool accessibilityActivate() override;
 
@@ -40,7 +39,6 @@ protected:
   bool playPointer(const VirtualControllerPointerEvent& event) override;
   bool playKey(guint keyval) override;
   void inputDisabled() override { releaseAllPresses(); }
-  void size_allocate_vfunc(int width, int height, int baseline) override;
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
@@ -51,7 +49,5 @@ private:
   std::string title_ = "J";
   std::string pressedValue = "Pressed";
   std::string releasedValue = "Released";
-  Gtk::Label label;
-  double labelFontSize = 0;
   runtime::SourceHandle accessibilityRelease;
 };

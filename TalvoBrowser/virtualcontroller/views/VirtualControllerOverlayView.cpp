@@ -153,7 +153,6 @@ VirtualControllerOverlayView::VirtualControllerOverlayView(std::function<std::st
 
   resizeHandle_ = std::make_unique<VirtualControllerResizeHandleView>();
   resizeHandle_->set_name("virtualController.resizeHandle");
-  resizeHandle_->set_visible(false);
   resizeHandle_->onIncrement = [this] {
     if (selectedControl_) adjustControl(*selectedControl_, 0, 0, geometry::sizeStep);
   };
@@ -196,7 +195,21 @@ VirtualControllerOverlayView::~VirtualControllerOverlayView() {
 }
 
 void VirtualControllerOverlayView::emit(Event::Value value) {
-  if (onEvent_) onEvent_(Event{std::move(value)});
+  if (!onEvent_) return;
+  if (allocating) {
+    // What the receiver does in answer may resize other widgets: not in the middle of a layout.
+    deferredEvents.push_back(Event{std::move(value)});
+    if (!deferredEventsFlush.isActive())
+      deferredEventsFlush = runtime::runAfter(std::chrono::milliseconds(0), sigc::track_obj(
+                                                                                 [this] {
+                                                                                   auto events = std::exchange(deferredEvents, {});
+                                                                                   for (auto& event : events)
+                                                                                     if (onEvent_) onEvent_(event);
+                                                                                 },
+                                                                                 *this));
+    return;
+  }
+  onEvent_(Event{std::move(value)});
 }
 
 std::string VirtualControllerOverlayView::localized(std::string_view key) const {
@@ -265,7 +278,19 @@ void VirtualControllerOverlayView::applyNow(const Configuration& next) {
   setUpJoystick();
   syncButtonViews();
   rebuildTools();
+  updateChrome();
   queue_allocate();
+}
+
+void VirtualControllerOverlayView::updateChrome() {
+  const bool editing = isEditingMode();
+  editingTitle_.set_visible(editing);
+  editingActions_.set_visible(editing);
+  groupHandle_.set_visible(editing && buttonViews.size() >= 2);
+  const auto& status = configuration_.status;
+  statusLabel_.set_visible(status && !status->empty());
+  statusLabel_.set_text(status ? virtualcontrollertexts::prefix(*status, statusCharacters) : "");
+  setAccessibleLabel(statusLabel_, status.value_or(""));
 }
 
 void VirtualControllerOverlayView::setUpJoystick() {
@@ -559,19 +584,12 @@ void VirtualControllerOverlayView::layoutPass(double width, double height) {
     view->setSelected(editing && selectedControl_ == id);
   }
 
-  editingTitle_.set_visible(editing);
-  editingActions_.set_visible(editing);
-  groupHandle_.set_visible(editing && buttonViews.size() >= 2);
-  const auto& status = configuration_.status;
-  statusLabel_.set_visible(status && !status->empty());
-  statusLabel_.set_text(status ? virtualcontrollertexts::prefix(*status, statusCharacters) : "");
-  setAccessibleLabel(statusLabel_, status.value_or(""));
-
   resizeHandleFrame_.reset();
   const bool handleShown = configuration_.isVisible && editing && selectedControl_ &&
                            width >= geometry::handleSide && height >= geometry::handleSide &&
                            hasControl(*selectedControl_);
-  resizeHandle_->set_visible(handleShown);
+  // Shown and hidden without a change of visibility: this runs inside the allocation.
+  resizeHandle_->setActive(handleShown);
   if (handleShown) {
     const auto placed = geometry::resizeHandlePlacement(controlFrames.at(*selectedControl_), bounds);
     resizeHandleFrame_ = placed.frame;
@@ -597,7 +615,7 @@ void VirtualControllerOverlayView::allocateChildren() {
   allocateAt(editingActions_, chrome.editingActions);
   if (chrome.groupHandle) allocateAt(groupHandle_, *chrome.groupHandle);
   allocateAt(statusLabel_, chrome.status);
-  if (resizeHandleFrame_) allocateAt(*resizeHandle_, *resizeHandleFrame_);
+  allocateAt(*resizeHandle_, resizeHandleFrame_.value_or(VirtualControllerRect{}));
   contextMenu_->present();
 }
 

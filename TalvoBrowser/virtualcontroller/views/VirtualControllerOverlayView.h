@@ -124,6 +124,7 @@ private:
   void setUpJoystick();
   void syncButtonViews();
   void rebuildTools();
+  void updateChrome();
   void buildActions();
   void layoutPass(double width, double height);
   void allocateChildren();
@@ -186,6 +187,8 @@ private:
   std::optional<ViewportSnapshot> reportedViewportSnapshot;
   runtime::SourceHandle viewportReport;
   runtime::SourceHandle deferredApply;
+  std::vector<VirtualControllerOverlayEvent> deferredEvents;
+  runtime::SourceHandle deferredEventsFlush;
   sigc::connection windowActivity;
   gulong rootHandler = 0;
 };

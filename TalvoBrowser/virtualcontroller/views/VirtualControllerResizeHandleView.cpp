@@ -14,7 +14,7 @@ constexpr double borderWidth = 1.5;
 
 VirtualControllerResizeHandleView::VirtualControllerResizeHandleView()
     : Glib::ObjectBase("VirtualControllerResizeHandleView") {
-  set_focusable(true);
+  set_focusable(false);
   attachPointerInput(*this, [this](const VirtualControllerPointerEvent& event) {
     return onPointer ? onPointer(event) : false;
   });
@@ -37,6 +37,13 @@ VirtualControllerResizeHandleView::VirtualControllerResizeHandleView()
 
 VirtualControllerResizeHandleView::~VirtualControllerResizeHandleView() = default;
 
+void VirtualControllerResizeHandleView::setActive(bool shown) {
+  if (shown == active) return;
+  active = shown;
+  set_focusable(shown);
+  queue_draw();
+}
+
 void VirtualControllerResizeHandleView::setCenters(VirtualControllerPoint glyph, VirtualControllerPoint control) {
   if (glyph == glyphCenter_ && control == controlCenter) return;
   glyphCenter_ = glyph;
@@ -49,7 +56,7 @@ std::vector<std::vector<VirtualControllerPoint>> VirtualControllerResizeHandleVi
 }
 
 bool VirtualControllerResizeHandleView::contains_vfunc(double x, double y) const {
-  return overlaygeometry::resizeHandleTakes(get_width(), get_height(), controlCenter, x, y);
+  return active && overlaygeometry::resizeHandleTakes(get_width(), get_height(), controlCenter, x, y);
 }
 
 void VirtualControllerResizeHandleView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,
@@ -59,6 +66,7 @@ void VirtualControllerResizeHandleView::measure_vfunc(Gtk::Orientation, int, int
 }
 
 void VirtualControllerResizeHandleView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  if (!active) return;
   // The glyph may stand off the handle's middle when the handle was pushed inside the overlay.
   const double left = glyphCenter_.x - glyphSide / 2;
   const double top = glyphCenter_.y - glyphSide / 2;

@@ -20,6 +20,9 @@ public:
   std::function<void()> onDecrement;
   std::function<bool(const VirtualControllerPointerEvent&)> onPointer;
 
+  // An inactive handle draws nothing and takes no points (the overlay's layout decides).
+  void setActive(bool active);
+  bool isActive() const { return active; }
   // Both in the handle's own coordinates.
   void setCenters(VirtualControllerPoint glyph, VirtualControllerPoint control);
   VirtualControllerPoint glyphCenter() const { return glyphCenter_; }
@@ -37,4 +40,5 @@ protected:
 private:
   VirtualControllerPoint glyphCenter_{22, 22};
   VirtualControllerPoint controlCenter{0, 0};
+  bool active = false;
 };
