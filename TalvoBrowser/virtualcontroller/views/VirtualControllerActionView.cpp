@@ -108,17 +108,26 @@ void VirtualControllerActionView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapsho
   cr->set_line_width(emphasised ? controllook::emphasisedRimWidth : controllook::rimWidth);
   cr->stroke();
 
-  // The title: semibold, sized by the button, at most two lines in the middle of its box.
-  const double fontSize = std::clamp(fontShare * width, smallestFont, largestFont);
+  // The title: semibold, sized by the button and shrunk (down to 10 points) to
+  // fit its box on one line; what still does not fit wraps to a second line.
+  const double boxWidth = labelWidth * width;
+  double fontSize = std::clamp(fontShare * width, smallestFont, largestFont);
   auto layout = create_pango_layout(title_);
   Pango::FontDescription font = layout->get_context()->get_font_description();
   font.set_weight(Pango::Weight::SEMIBOLD);
   font.set_absolute_size(fontSize * PANGO_SCALE);
   layout->set_font_description(font);
+  int lineWidth = 0, lineHeight = 0;
+  layout->get_pixel_size(lineWidth, lineHeight);
+  if (lineWidth > boxWidth && lineWidth > 0) {
+    fontSize = std::max(smallestFont, fontSize * boxWidth / lineWidth);
+    font.set_absolute_size(fontSize * PANGO_SCALE);
+    layout->set_font_description(font);
+  }
   layout->set_alignment(Pango::Alignment::CENTER);
   layout->set_wrap(Pango::WrapMode::WORD_CHAR);
   layout->set_ellipsize(Pango::EllipsizeMode::END);
-  layout->set_width(static_cast<int>(labelWidth * width * PANGO_SCALE));
+  layout->set_width(static_cast<int>(boxWidth * PANGO_SCALE));
   layout->set_height(-titleLines);
   int textWidth = 0, textHeight = 0;
   layout->get_pixel_size(textWidth, textHeight);

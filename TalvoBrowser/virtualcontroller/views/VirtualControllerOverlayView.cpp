@@ -416,7 +416,6 @@ void VirtualControllerOverlayView::rebuildTools() {
   gtk_accessible_update_property(
       GTK_ACCESSIBLE(tools_.gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
       localized(editing ? l10nKey("controller.editingLayout") : l10nKey("controller.gameMode")).c_str(), -1);
-  tools_.set_tooltip_text(localized(l10nKey("controller.virtualController")));
 
   const std::string prefix = std::string(actionGroupName) + ".";
   auto item = [&](std::string_view key, const char* action, const char* icon) {
