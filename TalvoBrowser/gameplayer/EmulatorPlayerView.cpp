@@ -13,6 +13,8 @@
 #include "virtualcontroller/views/VirtualControllerOverlay.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
+#include "runtime/MainLoop.h"
+#include "virtualcontroller/settings/VirtualControllerSettingsView.h"
 
 namespace gameplayer {
 
@@ -26,6 +28,7 @@ struct PlayerLayout {
   int headerBottom = 4;
   int loadingSpacing = 18;
   int statusTop = 48;
+  int controllerSheetWidth = 440;
   int statusPadding = 8;
   int hintSpacing = 3;
   int hintSide = 16;
@@ -494,20 +497,20 @@ void EmulatorPlayerView::setControllerSheet(bool opacity, bool settings) {
   const bool changed = opacity != opacitySheet || settings != settingsSheet;
   opacitySheet = opacity;
   settingsSheet = settings;
+  // The opacity sheet is the on-screen controller's own window; the settings sheet lies over the screen.
+  if (controllerSheet && !settings) {
+    remove_overlay(*controllerSheet);
+    // Done ends the sheet from one of its own handlers: free it once that has returned.
+    runtime::deleteWhenIdle(controllerSheet.release());
+  }
   if (settings && !controllerSheet) {
-    std::unique_ptr<Gtk::Widget> sheet;
-    if (inputs.makeControllerSettings) sheet = inputs.makeControllerSettings(session_->controller());
-    if (!sheet) {
-      auto card = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
-      card->set_name("emulator.controllerSheet");
-      sheet = std::move(card);
-    }
-    sheet->add_css_class("talvo-emulator-dim");
+    auto sheet = controllerSettingsSheetContent(session_->controller());
+    sheet->set_size_request(layout.controllerSheetWidth, -1);
+    sheet->set_halign(Gtk::Align::CENTER);
+    sheet->set_valign(Gtk::Align::FILL);
+    sheet->set_name("emulator.controllerSheet");
     add_overlay(*sheet);
     controllerSheet = std::move(sheet);
-  } else if (!settings && controllerSheet) {
-    remove_overlay(*controllerSheet);
-    controllerSheet.reset();
   }
   if (changed) refreshInput();
 }

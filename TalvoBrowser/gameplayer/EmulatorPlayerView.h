@@ -20,7 +20,6 @@
 #include "runtime/LifetimeToken.h"
 
 class VirtualControllerOverlay;
-class VirtualControllerSessionModel;
 
 namespace gameplayer {
 
@@ -41,8 +40,6 @@ struct EmulatorPlayerViewInputs {
   std::optional<std::filesystem::path> licensesFolder = std::nullopt;
   // Offers a source archive; the share sheet when empty.
   std::function<void(const std::filesystem::path&)> shareFile = {};
-  // The controller's settings sheet for its model; a placeholder card when empty.
-  std::function<std::unique_ptr<Gtk::Widget>(VirtualControllerSessionModel&)> makeControllerSettings = {};
 };
 
 class EmulatorPlayerView : public Gtk::Overlay {

@@ -28,6 +28,7 @@
 #include "window/BrowserDownloadsSection.h"
 #include "window/BrowserEmulatorCover.h"
 #include "window/BrowserEPUBExport.h"
+#include "window/BrowserFindBar.h"
 #include "window/BrowserHomePage.h"
 #include "window/BrowserLibrarySheet.h"
 #include "window/BrowserMoreMenu.h"
@@ -36,6 +37,7 @@
 #include "window/BrowserReaderImport.h"
 #include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
+#include "window/BrowserScanner.h"
 #include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
@@ -145,9 +147,6 @@ public:
   BrowserAdBlockSheet& adBlock() { return adBlock_; }
   // Paging by clicks on regions of the page: the toolbar's touch and direction slots.
   BrowserTouchPaging& touchPaging() { return touchPaging_; }
-  void toggleTouchPaging() { touchPaging_.toggleTouchPaging(); }
-  void showTouchPagingSettingsFromToolbar();
-  void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
   // EPUB books from the page: the sheet, the forms, the save dialog, the recent books.
@@ -192,7 +191,7 @@ public:
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
   // The list under the address field while the user types.
   BrowserAddressSuggestions& addressSuggestions() { return *addressSuggestions_; }
-  TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
+  TalvoFindInPageBar* findInPageBar() { return findBar.bar(); }
 
   // What the page area shows now.
   BrowserPageArea& pageArea() { return pageArea_; }
@@ -201,11 +200,8 @@ public:
   void closeTabOverview();
   void closeSearchSettings();
 
-  // The QR scanner: a scanned web address loads in the selected tab, any
-  // other text is copied.
-  void showScanner();
-  void closeScanner();
-  void handleScanResult(const std::string& text);
+  // The QR scanner.
+  BrowserScanner& scanner() { return scanner_; }
 
 private:
   // URLs from outside and control requests.
@@ -223,7 +219,6 @@ private:
   bool isWebContentActive();
   DesktopBrowserCommandContext desktopCommandContext();
   void toggleBookmarkForCurrentPage();
-  void closeFindInPage();
   void buildLayout();
   // The address field and the window title follow a change of the selected tab.
   void followSelectedTab();
@@ -231,7 +226,6 @@ private:
   void refreshPageArea();
   void refreshNotices();
   void refreshChrome();
-  void refreshFindBar(nembra::WebPageModel* page);
   Gtk::Box& findBarPlace();
   void clearKeyFocus();
   void refreshPanels();
@@ -292,9 +286,13 @@ private:
   Gtk::Box chromeColumn{Gtk::Orientation::VERTICAL};
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
-  std::unique_ptr<TalvoFindInPageBar> findBar;
+  BrowserFindBar findBar{BrowserFindBarInputs{
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .place = [this]() -> Gtk::Box& { return findBarPlace(); },
+      .holdsKeys = [this](Gtk::Widget& widget) { return keysAreIn(widget); },
+      .focusShownPage = [this] { focusShownPage(); },
+  }};
   std::unique_ptr<BrowserAddressSuggestions> addressSuggestions_;
-  nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
@@ -456,6 +454,16 @@ private:
       .syncAddressText = [this] { syncAddressText(); },
       .savingChanged = [this] { refreshChrome(); },
   }};
+  BrowserScanner scanner_{BrowserScannerInputs{
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .openAddress = [this](const std::string& text) {
+        setAddressText(text);
+        submitAddress();
+      },
+      .copyText = [this](const std::string& text) { get_clipboard()->set_text(text); },
+  }};
   BrowserScreenshots screenshots_{BrowserScreenshotsInputs{
       .workspace = *workspace_,
       .panels = panelHost,
@@ -565,6 +573,7 @@ private:
         contextMenu_.presentWebContextMenu(element);
       },
       .refreshChrome = [this] { refreshChrome(); },
+      .clearKeyFocus = [this] { clearKeyFocus(); },
   }};
   BrowserToolbar configurableToolbar_{BrowserToolbarInputs{
       .workspace = *workspace_,
@@ -590,9 +599,8 @@ private:
       .showDownloads = [this] { showDownloads(); },
       .newWindow = [this] { newWindow(); },
       .showFindPage = [this] { desktopBrowserActions().findInPage(); },
-      .showScanner = [this] { showScanner(); },
+      .showScanner = [this] { scanner_.showScanner(); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
-      .showTouchPagingSettings = [this] { showTouchPagingSettingsFromToolbar(); },
       .rotateScreen = [this] {
         suspendAutomaticFlashOrientation();
         orientationController.resetMode(snapshots.sceneIdentifier());

@@ -1,7 +1,7 @@
 // The overlay's arithmetic and the ownership of presses, as plain functions
 // and classes fed with sequence ids: frames and clamps, the editor's moves and
 // resizes, the resize handle's place, button presses with their cap and
-// releases, the stick's axes, and the texts of error codes.
+// releases, the stick's axes, and the overlay's texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -244,12 +244,7 @@ TEST(VirtualControllerStick, OneSequenceDrivesItAndTheCentreAlwaysReports) {
   EXPECT_FALSE(drive.begin(5, shape, 90, 50)) << "a pushed stick takes no pointer";
 }
 
-TEST(VirtualControllerTexts, ErrorCodesMatchExactlyAndCutsKeepCharacters) {
-  EXPECT_EQ(virtualcontrollertexts::profileErrorKey("profile-capacity"), "controller.upToProfilesCanBeSaved");
-  EXPECT_EQ(virtualcontrollertexts::profileErrorKey("button-capacity"),
-            "controller.theActionButtonLimitIsReachedRemoveAButtonFirst.fbfec4");
-  for (const char* unknown : {"invalid-layout", "Profile-Capacity", " profile-capacity", ""})
-    EXPECT_EQ(virtualcontrollertexts::profileErrorKey(unknown), "controller.settingsCouldNotBeSavedCheckAndTryAgain");
+TEST(VirtualControllerTexts, CutsKeepCharactersAndPointsAreLocaleFree) {
   EXPECT_EQ(virtualcontrollertexts::prefix("abcdefghijklmnopqrstuvwxyz", 20), "abcdefghijklmnopqrst");
   EXPECT_EQ(virtualcontrollertexts::prefix("跳跃跳跃跳跃跳跃跳跃跳跃跳跃跳跃跳跃跳跃跳跃", 20), "跳跃跳跃跳跃跳跃跳跃跳跃跳跃跳跃跳跃跳跃");
   EXPECT_EQ(virtualcontrollertexts::points(98, "en"), "98 points");

@@ -6,7 +6,7 @@
 #include "language/LocalizationKey.h"
 #include "runtime/MainLoop.h"
 #include "virtualcontroller/views/VirtualControllerOverlayGeometry.h"
-#include "virtualcontroller/views/VirtualControllerProfileErrorSection.h"
+#include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
 #include "virtualcontroller/views/VirtualControllerTexts.h"
 
 namespace {

@@ -10,8 +10,7 @@
 #include <memory>
 
 #include "virtualcontroller/VirtualControllerSessionModel.h"
-
-class VirtualControllerProfileErrorSection;
+#include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
 
 class VirtualControllerOpacitySheet : public Gtk::Window {
 public:

@@ -24,8 +24,7 @@ void install() {
       " padding: 0 6px; }\n"
       ".talvo-virtual-controller-bar-button { color: white; background: rgba(0,0,0,0.75); border-radius: 12px;"
       " box-shadow: none; min-height: 0; padding: 0 4px; }\n"
-      ".talvo-virtual-controller-bar-button label { color: white; }\n"
-      ".talvo-virtual-controller-error { color: @error_color; }\n");
+      ".talvo-virtual-controller-bar-button label { color: white; }\n");
   Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
