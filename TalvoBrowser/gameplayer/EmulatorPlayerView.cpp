@@ -9,6 +9,7 @@
 #include "gameplayer/EmulatorPictureView.h"
 #include "gameplayer/EmulatorSaveGuard.h"
 #include "gameplayer/ManetteGamepadSource.h"
+#include "virtualcontroller/views/VirtualControllerOverlay.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
 #include "runtime/MainLoop.h"
@@ -150,8 +151,9 @@ EmulatorPlayerView::~EmulatorPlayerView() {
   languageConnection.disconnect();
   phaseConnection.disconnect();
   closeAlert();
-  // Keys go before the session they report to.
+  // Keys and the on-screen controller go before the session they report to.
   inputView_.reset();
+  detachControllerOverlay();
   stopSession();
 }
 
@@ -252,11 +254,6 @@ void EmulatorPlayerView::buildGameArea() {
       inputs.gamepads);
   gameArea.add_overlay(*inputView_);
 
-  // The on-screen controller draws here once it exists; until then clicks pass through.
-  controllerLayer.set_name("emulator.controllerOverlay");
-  controllerLayer.set_can_target(false);
-  gameArea.add_overlay(controllerLayer);
-
   status.set_name("emulator.status");
   status.add_css_class("caption");
   status.add_css_class("talvo-emulator-status");
@@ -267,6 +264,7 @@ void EmulatorPlayerView::buildGameArea() {
   status.set_visible(false);
   gameArea.add_overlay(status);
   column.append(gameArea);
+  // The on-screen controller lies between the keyboard layer and the status badge; it comes with each session.
 }
 
 void EmulatorPlayerView::buildHint() {
@@ -301,11 +299,36 @@ void EmulatorPlayerView::applyTexts() {
 }
 
 void EmulatorPlayerView::attachSession() {
+  attachControllerOverlay();
   sessionConnection = session_->signalChanged().connect([this] { sessionChanged(); });
   imageConnection = session_->signalImageChanged().connect([this] { pictureChanged(); });
   loadFailed = false;
   failureText.clear();
   picture->setPicture(std::nullopt, std::nullopt);
+}
+
+void EmulatorPlayerView::detachControllerOverlay() {
+  // The overlay reports to the session's controller: it goes first.
+  if (controllerSheet) {
+    remove_overlay(*controllerSheet);
+    controllerSheet.reset();
+  }
+  if (!controllerOverlay_) return;
+  gameArea.remove_overlay(*controllerOverlay_);
+  controllerOverlay_.reset();
+}
+
+void EmulatorPlayerView::attachControllerOverlay() {
+  detachControllerOverlay();
+  controllerOverlay_ = makeVirtualControllerOverlay(
+      session_->controller(), {.adjustConfiguration = [this](VirtualControllerOverlayConfiguration configuration) {
+        // The paused game says so on the controller's status line.
+        if (session_ && session_->isPaused()) configuration.status = AppLanguage::localized("emulator.paused");
+        return configuration;
+      }});
+  controllerOverlay_->set_name("emulator.controllerOverlay");
+  gameArea.add_overlay(*controllerOverlay_);
+  controllerOverlay_->insert_before(gameArea, status);
 }
 
 void EmulatorPlayerView::stopSession() {
@@ -408,8 +431,9 @@ void EmulatorPlayerView::sessionChanged() {
                                  -1);
   status.set_visible(s.status().has_value());
   if (s.status()) status.set_text(*s.status());
-  if (session_->controller().settingsPage().has_value() != settingsSheet)
-    setControllerSheet(opacitySheet, session_->controller().settingsPage().has_value());
+  if (controllerOverlay_) controllerOverlay_->refresh();
+  auto& controller = session_->controller();
+  setControllerSheet(controller.showsOpacitySheet(), controller.settingsPage().has_value());
   refreshInput();
   if (s.error()) {
     if (alertText != s.error()) showAlert(*s.error());
@@ -459,6 +483,7 @@ void EmulatorPlayerView::closePlayer() {
 void EmulatorPlayerView::retry() {
   closeAlert();
   stopSession();
+  detachControllerOverlay();
   session_ = inputs.makeSession(inputs.game);
   attachSession();
   sessionChanged();
@@ -493,31 +518,25 @@ void EmulatorPlayerView::setShowsLicenses(bool shown) {
 }
 
 void EmulatorPlayerView::setControllerSheet(bool opacity, bool settings) {
-  const bool kindChanged = settings != settingsSheet;
+  const bool changed = opacity != opacitySheet || settings != settingsSheet;
   opacitySheet = opacity;
   settingsSheet = settings;
-  const bool shown = opacity || settings;
-  if (controllerSheet && (!shown || kindChanged)) {
+  // The opacity sheet is the on-screen controller's own window; the settings sheet lies over the screen.
+  if (controllerSheet && !settings) {
     remove_overlay(*controllerSheet);
     // Done ends the sheet from one of its own handlers: free it once that has returned.
     runtime::deleteWhenIdle(controllerSheet.release());
   }
-  if (shown && !controllerSheet) {
-    std::unique_ptr<Gtk::Widget> sheet;
-    if (settings) {
-      sheet = controllerSettingsSheetContent(session_->controller());
-      sheet->set_size_request(layout.controllerSheetWidth, -1);
-      sheet->set_halign(Gtk::Align::CENTER);
-      sheet->set_valign(Gtk::Align::FILL);
-    } else {
-      sheet = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
-      sheet->add_css_class("talvo-emulator-dim");
-    }
+  if (settings && !controllerSheet) {
+    auto sheet = controllerSettingsSheetContent(session_->controller());
+    sheet->set_size_request(layout.controllerSheetWidth, -1);
+    sheet->set_halign(Gtk::Align::CENTER);
+    sheet->set_valign(Gtk::Align::FILL);
     sheet->set_name("emulator.controllerSheet");
     add_overlay(*sheet);
     controllerSheet = std::move(sheet);
   }
-  refreshInput();
+  if (changed) refreshInput();
 }
 
 } // namespace gameplayer

@@ -19,6 +19,8 @@
 #include "gameplayer/EmulatorWidthProbe.h"
 #include "runtime/LifetimeToken.h"
 
+class VirtualControllerOverlay;
+
 namespace gameplayer {
 
 class DesktopEmulatorInputView;
@@ -58,7 +60,8 @@ public:
 
   bool showsLicenses() const { return licenseSheet != nullptr; }
   void setShowsLicenses(bool shown);
-  // The on-screen controller's two sheets: the settings sheet, and a placeholder for opacity.
+  // The on-screen controller's two sheets are up: desktop input pauses. The
+  // opacity sheet is the overlay's own window; the settings sheet lies over the screen.
   void setControllerSheet(bool opacitySheet, bool settingsSheet);
   bool acceptsDesktopInput() const;
   bool usesWideHeader() const { return wideHeader; }
@@ -71,6 +74,8 @@ public:
   Gtk::MessageDialog* errorAlert() const { return alert.get(); }
   EmulatorLicenseView* licenseView() const { return licenseSheet.get(); }
   Gtk::Label& statusBadge() { return status; }
+  VirtualControllerOverlay& controllerOverlay() { return *controllerOverlay_; }
+  Gtk::Widget* controllerSheetView() const { return controllerSheet.get(); }
   Gtk::Widget& loadingStatus() { return loading; }
   Gtk::Widget& failedStatus() { return failed; }
   Gtk::Button& retryButton() { return retryButton_; }
@@ -85,6 +90,8 @@ private:
   void buildHint();
   void applyTexts();
   void attachSession();
+  void attachControllerOverlay();
+  void detachControllerOverlay();
   void stopSession();
   void sessionChanged();
   void pictureChanged();
@@ -130,7 +137,7 @@ private:
   Gtk::Button closeButton_;
   Gtk::Button retryButton_;
   std::unique_ptr<DesktopEmulatorInputView> inputView_;
-  Gtk::Box controllerLayer;
+  std::unique_ptr<VirtualControllerOverlay> controllerOverlay_;
   Gtk::Label status;
   Gtk::Box hint{Gtk::Orientation::VERTICAL};
   Gtk::Label hintKeys;

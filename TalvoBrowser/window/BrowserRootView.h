@@ -534,8 +534,7 @@ private:
       .showsWebPage = [this] { return isWebContentActive(); },
       .coveringController = [this] { return emulatorCover_.shownController(); },
       .commandsChanged = [this] { publishCommandContext(); },
-      // The controller's drawing is wired once its overlay exists.
-      .makeOverlay = {},
+      .makeOverlay = standardVirtualControllerOverlay(),
   }};
   BrowserReaderWifiTransfer readerWifiTransfer_{BrowserReaderWifiTransferInputs{
       .panels = panelHost,

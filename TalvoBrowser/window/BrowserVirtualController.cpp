@@ -4,6 +4,13 @@
 
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "virtualcontroller/views/VirtualControllerOverlay.h"
+
+VirtualControllerOverlayFactory standardVirtualControllerOverlay() {
+  return [](VirtualControllerSessionModel& model) -> std::unique_ptr<Gtk::Widget> {
+    return makeVirtualControllerOverlay(model);
+  };
+}
 
 // The page's layer for the controller's widget: as large as the page area,
 // never a target itself, so clicks on its empty parts reach the page; the

@@ -27,6 +27,8 @@ class BrowserControllerLayer;
 
 // Builds the on-screen controller's widget for a session model.
 using VirtualControllerOverlayFactory = std::function<std::unique_ptr<Gtk::Widget>(VirtualControllerSessionModel&)>;
+// The controller's own overlay: controls, tools menu, layout editor and opacity sheet.
+VirtualControllerOverlayFactory standardVirtualControllerOverlay();
 
 struct BrowserVirtualControllerInputs {
   BrowserWorkspace& workspace;

@@ -133,7 +133,7 @@ constexpr std::array<Row, 123> rows{{
     {TalvoIconAsset::skipForward15, "tq_ic_skip_forward_15", ""},
     {TalvoIconAsset::userAgent, "tq_ic_user_agent", "avatar-default"},
     {TalvoIconAsset::vConsole, "tq_ic_vconsole", "utilities-terminal"},
-    {TalvoIconAsset::virtualController, "tq_ic_virtual_controller", "input-gaming"},
+    {TalvoIconAsset::virtualController, "tq_ic_virtual_controller", ""},
     {TalvoIconAsset::viewColumn, "material_ic_view_column", ""},
 }};
 
