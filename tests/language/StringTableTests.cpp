@@ -83,4 +83,18 @@ TEST(StringTables, FilesAreFlatTablesOfKnownLanguagesWithoutConflicts) {
               stringtables::languages().end());
 }
 
+// Simplified Chinese is the second complete language: a text added in English
+// alone would show in English inside a Chinese window.
+TEST(StringTables, EveryEnglishTextHasASimplifiedChineseText) {
+  std::set<std::string> english;
+  std::set<std::string> chinese;
+  for (const auto& file : stringtables::files()) {
+    if (!file.entries) continue;
+    auto& keys = file.tag == "en" ? english : chinese;
+    if (file.tag != "en" && file.tag != "zh-Hans") continue;
+    for (const auto& [key, text] : *file.entries) keys.insert(key);
+  }
+  for (const auto& key : english) EXPECT_TRUE(chinese.contains(key)) << "\"" << key << "\" has no Chinese text";
+}
+
 } // namespace
