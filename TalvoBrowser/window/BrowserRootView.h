@@ -46,6 +46,7 @@
 #include "window/BrowserTouchPaging.h"
 #include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
+#include "window/BrowserWebReadAloud.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -182,6 +183,8 @@ public:
   BrowserSiteControls& siteControls() { return siteControls_; }
   // The user-agent, web font and bold weight panels.
   BrowserPageSettingsPanels& pageSettings() { return pageSettings_; }
+  // Reading the page aloud: its panel, the floating pill and the agent's speak hook.
+  BrowserWebReadAloud& webReadAloud() { return webReadAloud_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -431,6 +434,10 @@ private:
         aiSplits_.openAISplit(context, actionID, std::nullopt);
       },
       .openScriptManager = [this] { userScripts_.showUserScripts(); },
+      .speakAgentText = [this](const std::string& text, const std::optional<std::string>& title,
+                               const foundation::URL& url, bool isPrivate) {
+        webReadAloud_.speakAgentText(text, title, url, isPrivate);
+      },
   }};
   BrowserAITasks aiTasks_{BrowserAITasksInputs{
       .workspace = *workspace_,
@@ -518,7 +525,15 @@ private:
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
       .refreshChrome = [this] { refreshChrome(); },
   }};
-  // Reading aloud is wired once its screen exists.
+  BrowserWebReadAloud webReadAloud_{BrowserWebReadAloudInputs{
+      .workspace = *workspace_,
+      .controller = *webSpeechController_,
+      .panels = panelHost,
+      .notices = notices_,
+      .pageOverlay = pageOverlay,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+  }};
   BrowserSiteControls siteControls_{BrowserSiteControlsInputs{
       .workspace = *workspace_,
       .panels = panelHost,
@@ -544,6 +559,7 @@ private:
         translationPanels_.showSiteTranslation(url, page);
       },
       .showAI = [this](const foundation::URL&, nembra::WebPageModel&) { aiCenter_.openPageAI(); },
+      .readAloud = [this] { webReadAloud_.showSiteReadAloud(); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
@@ -614,6 +630,8 @@ private:
       .showTasks = [this] { aiTasks_.showTaskMenu(); },
       .saveEPUB = [this] { performPageTool(DesktopPageTool::exportEPUB); },
       .showSiteControls = [this] { siteControls_.showSiteControls(); },
+      .readAloud = [this] { webReadAloud_.readAloud(); },
+      .showReadAloudSettings = [this] { webReadAloud_.showReadAloudSettings(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;
