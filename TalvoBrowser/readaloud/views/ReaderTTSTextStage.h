@@ -21,12 +21,12 @@ namespace readaloud {
 using ReaderTTSCoverFactory = std::function<std::unique_ptr<Gtk::Widget>(const std::string& title, int coverIndex)>;
 
 struct ReaderTTSStageValues {
-  std::string title;
-  std::vector<std::string> chunks;
-  std::vector<reader::ReaderNavigationChapter> chapters;
+  std::string title = {};
+  std::vector<std::string> chunks = {};
+  std::vector<reader::ReaderNavigationChapter> chapters = {};
   int coverIndex = 0;
   TalvoReaderTTSTextLayout layout = TalvoReaderTTSTextLayout::continuous;
-  ReaderTTSInsets insets;
+  ReaderTTSInsets insets = {};
 };
 
 class ReaderTTSTextStage : public Gtk::Box {

@@ -96,10 +96,11 @@ TalvoReaderTTSFloatingControl::TalvoReaderTTSFloatingControl(TalvoReaderTTSFloat
 
   controllerConnection = inputs.controller.changed.connect([this] { refresh(); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  applyTexts();
   if (auto settings = Gtk::Settings::get_default())
     animationsConnection =
         settings->property_gtk_enable_animations().signal_changed().connect([this] { refresh(); });
-  applyTexts();
+  refresh();
 }
 
 TalvoReaderTTSFloatingControl::~TalvoReaderTTSFloatingControl() {
@@ -143,8 +144,11 @@ void TalvoReaderTTSFloatingControl::resetPlace() {
 
 void TalvoReaderTTSFloatingControl::refresh() {
   const bool speaking = inputs.controller.isSpeaking();
-  playIcon.setAsset(speaking ? TalvoIconAsset::pause : TalvoIconAsset::play);
-  applyTexts();
+  if (shownSpeaking != speaking) {
+    shownSpeaking = speaking;
+    playIcon.setAsset(speaking ? TalvoIconAsset::pause : TalvoIconAsset::play);
+    applyTexts();
+  }
   const bool turns = speaking && animationsEnabled();
   if (turns && !turnTick) {
     turnTick = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {

@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <optional>
 
 #include "app/icons/TalvoIcon.h"
 #include "readaloud/controller/ReaderSpeechController.h"
@@ -18,7 +19,7 @@ struct TalvoReaderTTSFloatingControlInputs {
   std::function<void()> open;
   std::function<void()> stop;
   ReaderTTSSize pillSize{132, 48};
-  ReaderTTSInsets insets;
+  ReaderTTSInsets insets = {};
   // Seconds on a monotonic clock; the main loop's when empty.
   std::function<double()> clock = {};
 };
@@ -72,6 +73,7 @@ private:
   Gtk::Box leadingSpace, trailingSpace;
   Glib::RefPtr<Gtk::GestureDrag> drag;
   guint turnTick = 0;
+  std::optional<bool> shownSpeaking;
   sigc::connection controllerConnection, languageConnection, animationsConnection;
 };
 

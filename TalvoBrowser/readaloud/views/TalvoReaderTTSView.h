@@ -25,12 +25,12 @@ namespace readaloud {
 
 struct TalvoReaderTTSValues {
   std::optional<TalvoReaderPanel> panel = TalvoReaderPanel::tts;
-  std::string title;
-  std::vector<std::string> chunks;
-  std::vector<reader::ReaderNavigationChapter> chapters;
+  std::string title = {};
+  std::vector<std::string> chunks = {};
+  std::vector<reader::ReaderNavigationChapter> chapters = {};
   int coverIndex = 0;
   TalvoReaderTTSTextLayout textLayout = TalvoReaderTTSTextLayout::continuous;
-  ReaderTTSInsets insets;
+  ReaderTTSInsets insets = {};
   ReaderTTSGradient background = readerTTSPanelGradient();
 };
 
@@ -38,10 +38,10 @@ struct TalvoReaderTTSActions {
   // Writes the panel binding; none closes the panel.
   std::function<void(std::optional<TalvoReaderPanel>)> setPanel;
   // Writes the caller's chunk index (the playlist's choice).
-  std::function<void(int)> setCurrentChunkIndex;
+  std::function<void(int)> setCurrentChunkIndex = {};
   // Empty: the bookshelf button is disabled.
-  std::function<void()> openBookshelf;
-  std::function<void()> startReading;
+  std::function<void()> openBookshelf = {};
+  std::function<void()> startReading = {};
   ReaderTTSCoverFactory makeCover = {};
   TalvoReaderTTSSheetFactories sheets = {};
 };
