@@ -533,6 +533,7 @@ private:
       .pageOverlay = pageOverlay,
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .activeChanged = [this] { refreshChrome(); },
   }};
   BrowserSiteControls siteControls_{BrowserSiteControlsInputs{
       .workspace = *workspace_,

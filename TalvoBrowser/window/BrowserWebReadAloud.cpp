@@ -14,7 +14,7 @@ std::string BrowserWebReadAloud::displayTitle(const std::string& title) {
 }
 
 std::vector<reader::ReaderNavigationChapter> BrowserWebReadAloud::chapters(const std::string& displayTitle,
-                                                                          std::size_t chunkCount) {
+                                                                           std::size_t chunkCount) {
   if (chunkCount == 0) return {};
   return {{displayTitle, 0}};
 }
@@ -46,7 +46,12 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
   });
   pill_->set_visible(false);
   inputs.pageOverlay.add_overlay(*pill_);
-  controllerConnection = inputs.controller.changed.connect([this] { refreshPill(); });
+  controllerConnection = inputs.controller.changed.connect([this] {
+    refreshPill();
+    if (inputs.controller.isActive() == wasActive) return;
+    wasActive = inputs.controller.isActive();
+    if (inputs.activeChanged) inputs.activeChanged();
+  });
 }
 
 BrowserWebReadAloud::~BrowserWebReadAloud() {
@@ -134,8 +139,10 @@ void BrowserWebReadAloud::showWebReadAloudPanel() {
 
 void BrowserWebReadAloud::setPanel(std::optional<TalvoReaderPanel> panel) {
   panel_ = panel;
-  if (!panel) inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebReadAloud = false; });
-  else refreshPanel();
+  if (!panel)
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebReadAloud = false; });
+  else
+    refreshPanel();
   refreshPill();
 }
 

@@ -15,15 +15,12 @@
 #include "readaloud/views/TalvoReaderPanel.h"
 #include "readaloud/views/TalvoReaderTTSFloatingControl.h"
 #include "readaloud/views/TalvoReaderTTSSheets.h"
+#include "readaloud/views/TalvoReaderTTSView.h"
 #include "runtime/LifetimeToken.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/BrowserWorkspace.h"
-
-namespace readaloud {
-class TalvoReaderTTSView;
-}
 
 struct BrowserWebReadAloudInputs {
   BrowserWorkspace& workspace;
@@ -34,6 +31,8 @@ struct BrowserWebReadAloudInputs {
   Gtk::Overlay& pageOverlay;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;
+  // Reading started or ended: the toolbar's read-aloud button follows.
+  std::function<void()> activeChanged = {};
   // The panel's sheets; an empty one shows the backdrop alone.
   readaloud::TalvoReaderTTSSheetFactories sheets = {};
 };
@@ -96,6 +95,7 @@ private:
   std::vector<std::string> chunks_;
   int currentChunkIndex_ = 0;
   bool sessionIsPrivate = false;
+  bool wasActive = false;
   std::optional<TalvoReaderPanel> panel_ = TalvoReaderPanel::tts;
   std::unique_ptr<readaloud::TalvoReaderTTSFloatingControl> pill_;
   sigc::connection controllerConnection;

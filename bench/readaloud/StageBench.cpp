@@ -93,10 +93,10 @@ int main() {
   }
   std::sort(stageTimes.begin(), stageTimes.end());
   std::sort(labelTimes.begin(), labelTimes.end());
-  const double stage = stageTimes[runs / 2], labels = labelTimes[runs / 2];
+  const double stageTime = stageTimes[runs / 2], labels = labelTimes[runs / 2];
   std::printf("stage of %zu rows (%zu characters), first frame: %.1f ms (target under 100 ms: %s)\n", chunks.size(),
-              pageCharacters, stage * 1e3, stage < 0.1 ? "met" : "MISSED");
-  std::printf("plain labels in a box, same texts: %.1f ms; ratio stage / labels: %.2f\n", labels * 1e3, stage / labels);
+              pageCharacters, stageTime * 1e3, stageTime < 0.1 ? "met" : "MISSED");
+  std::printf("plain labels in a box, same texts: %.1f ms; ratio stage / labels: %.2f\n", labels * 1e3, stageTime / labels);
 
   // Re-marking: the controller moves word by word through the chunks; each move redraws the marks.
   ReaderTTSTextStage stage(controller, {.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}}, nullptr);

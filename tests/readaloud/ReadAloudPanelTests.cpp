@@ -38,7 +38,8 @@ protected:
     ASSERT_TRUE(testsupport::spinUntil([&] { return widget.get_mapped() && widget.get_width() > 0; }));
   }
 
-  std::unique_ptr<TalvoReaderTTSView> makePanel(ReaderSpeechController& controller, TalvoReaderTTSSheetFactories sheets = {}) {
+  std::unique_ptr<TalvoReaderTTSView> makePanel(ReaderSpeechController& controller,
+                                                TalvoReaderTTSSheetFactories sheets = {}) {
     return std::make_unique<TalvoReaderTTSView>(
         controller,
         TalvoReaderTTSValues{.panel = panel, .title = "Page", .chunks = pageChunks, .chapters = {{"Page", 0}}},

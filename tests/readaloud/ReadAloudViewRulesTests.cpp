@@ -23,7 +23,7 @@ TEST(ReaderTTSProgress, DrawsClampedProgressWithThePillRidingTheTrack) {
   };
   const Case cases[] = {
       {0.25, std::nullopt, 400, 100, 75}, {1.4, std::nullopt, 400, 400, 300}, {-0.2, std::nullopt, 400, 0, 0},
-      {NAN, std::nullopt, 400, 0, 0},     {0.25, 0.5, 400, 200, 150},        {0.5, std::nullopt, 60, 30, 0},
+      {NAN, std::nullopt, 400, 0, 0},     {0.25, 0.5, 400, 200, 150},         {0.5, std::nullopt, 60, 30, 0},
   };
   for (const auto& c : cases) {
     const auto geometry = progressGeometry(displayedProgress(c.progress, c.drag), c.width, 100);
@@ -43,14 +43,10 @@ TEST(ReaderTTSProgress, TheDragPreviewReadsTheTotalBackOrKeepsTheControllersText
     std::string shown;
   };
   const Case cases[] = {
-      {"01:10/05:00", 0.4, "02:00/05:00"},
-      {"01:10/05:00", std::nullopt, "01:10/05:00"},
-      {"00:00/01:00:00", 0.5, "30:00/01:00:00"},
-      {"01:02:03/1:00:00:00", 0.5, "01:02:03/1:00:00:00"},
-      {"00:10/00:00", 0.5, "00:10/00:00"},
-      {"00:10/00:20/00:30", 0.5, "00:10/00:20/00:30"},
-      {"00:10/ 1:x:30 ", 0.5, "00:45/01:30"},
-      {"garbage", 0.5, "garbage"},
+      {"01:10/05:00", 0.4, "02:00/05:00"},       {"01:10/05:00", std::nullopt, "01:10/05:00"},
+      {"00:00/01:00:00", 0.5, "30:00/01:00:00"}, {"01:02:03/1:00:00:00", 0.5, "01:02:03/1:00:00:00"},
+      {"00:10/00:00", 0.5, "00:10/00:00"},       {"00:10/00:20/00:30", 0.5, "00:10/00:20/00:30"},
+      {"00:10/ 1:x:30 ", 0.5, "00:45/01:30"},    {"garbage", 0.5, "garbage"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(timeLabelText(c.text, c.drag, displayedProgress(0.1, c.drag)), c.shown) << c.text;
@@ -73,8 +69,8 @@ TEST(ReaderTTSFloatingPill, KeepsItsCentreInsideTheSafeAreaWithTheBottomMargin) 
     ReaderTTSPoint wanted, shown;
   };
   const Case cases[] = {
-      {window, {-500, -500}, {74, 32}},       // past the leading and top edges
-      {window, {5000, 5000}, {726, 520}},     // past the trailing and bottom ones
+      {window, {-500, -500}, {74, 32}},          // past the leading and top edges
+      {window, {5000, 5000}, {726, 520}},        // past the trailing and bottom ones
       {{{100, 600}, {}}, {300, 300}, {74, 300}}, // narrower than the pill: the minimum wins
       {{{800, 100}, {}}, {300, 300}, {300, 32}}, // too short
   };
@@ -143,9 +139,12 @@ TEST(ReaderTTSStageRules, FollowsTheSpokenChunkOrParagraph) {
 }
 
 TEST(ReaderTTSControlsRules, ThePlayButtonFollowsSpeakingThenActive) {
-  EXPECT_EQ(ReaderTTSControls::playPauseLook(true, true), (ReaderTTSPlayPauseLook{TalvoIconAsset::pause, "reader.tts.pause", false}));
-  EXPECT_EQ(ReaderTTSControls::playPauseLook(false, true), (ReaderTTSPlayPauseLook{TalvoIconAsset::play, "reader.tts.resume", false}));
-  EXPECT_EQ(ReaderTTSControls::playPauseLook(false, false), (ReaderTTSPlayPauseLook{TalvoIconAsset::play, "reader.readAloud", true}));
+  EXPECT_EQ(ReaderTTSControls::playPauseLook(true, true),
+            (ReaderTTSPlayPauseLook{TalvoIconAsset::pause, "reader.tts.pause", false}));
+  EXPECT_EQ(ReaderTTSControls::playPauseLook(false, true),
+            (ReaderTTSPlayPauseLook{TalvoIconAsset::play, "reader.tts.resume", false}));
+  EXPECT_EQ(ReaderTTSControls::playPauseLook(false, false),
+            (ReaderTTSPlayPauseLook{TalvoIconAsset::play, "reader.readAloud", true}));
   EXPECT_EQ(ReaderTTSControls::bottomPadding(0), 30);
   EXPECT_EQ(ReaderTTSControls::bottomPadding(40), 44);
   EXPECT_DOUBLE_EQ(TalvoReaderTTSView::voiceSheetHeight(1000, 20), 640);

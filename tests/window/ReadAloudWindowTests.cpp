@@ -81,8 +81,9 @@ TEST_F(ReadAloudWindowTest, ThePageToolOpensThePanelOnTheChunksAndItsWidgetsDriv
   TALVO_WAIT_UNTIL(!shown.readAloud().chunks().empty());
   const auto chunks = shown.readAloud().chunks();
   for (const auto& chunk : chunks) EXPECT_LE(g_utf8_strlen(chunk.c_str(), -1), 1200);
-  EXPECT_EQ(std::count_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.find("www") != std::string::npos; }),
-            3) << "3,000 characters without punctuation make three chunks";
+  EXPECT_EQ(
+      std::count_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.find("www") != std::string::npos; }), 3)
+      << "3,000 characters without punctuation make three chunks";
   EXPECT_FALSE(shown.speech().isActive()) << "the panel opens without speaking";
 
   auto* panel = shown.panel();

@@ -130,9 +130,10 @@ void ReaderTTSControls::refresh() {
 }
 
 void ReaderTTSControls::applyTexts() {
-  const std::pair<ControlButton*, const char*> titled[] = {
-      {&playlist, "reader.tts.playlist"}, {&timer, "reader.tts.timer"}, {&speed, "reader.tts.speed"},
-      {&bookshelf, "reader.tts.bookshelf"}};
+  const std::pair<ControlButton*, const char*> titled[] = {{&playlist, "reader.tts.playlist"},
+                                                           {&timer, "reader.tts.timer"},
+                                                           {&speed, "reader.tts.speed"},
+                                                           {&bookshelf, "reader.tts.bookshelf"}};
   for (auto [control, key] : titled) {
     control->title.set_text(AppLanguage::localized(key));
     setAccessibleLabel(control->button, AppLanguage::localized(key));

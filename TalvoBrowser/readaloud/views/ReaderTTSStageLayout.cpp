@@ -14,14 +14,15 @@ int ReaderTTSStageLayout::displayChunkIndex(int currentChunkIndex, int chunkCoun
 int ReaderTTSStageLayout::currentParagraphIndex(const ReaderTTSStagePosition& position,
                                                 const std::vector<std::string>& chunks) {
   if (!position.isActive || chunks.empty()) return -1;
-  const auto& chunk = chunks[static_cast<std::size_t>(
-      displayChunkIndex(position.currentChunkIndex, static_cast<int>(chunks.size())))];
+  const auto& chunk =
+      chunks[static_cast<std::size_t>(displayChunkIndex(position.currentChunkIndex, static_cast<int>(chunks.size())))];
   const auto index =
       ReaderSpeechParagraph::indexContaining(position.characterOffset, ReaderSpeechParagraph::paragraphs(chunk));
   return index ? static_cast<int>(*index) : -1;
 }
 
-std::string ReaderTTSStageLayout::chapterTitle(int chunkIndex, const std::vector<reader::ReaderNavigationChapter>& chapters,
+std::string ReaderTTSStageLayout::chapterTitle(int chunkIndex,
+                                               const std::vector<reader::ReaderNavigationChapter>& chapters,
                                                const std::string& title) {
   const reader::ReaderNavigationChapter* found = nullptr;
   for (const auto& chapter : chapters)

@@ -20,11 +20,11 @@ class PlainCover : public Gtk::DrawingArea {
 public:
   explicit PlainCover(int coverIndex) {
     static constexpr std::array<std::array<double, 3>, 6> colours{{{0.78, 0.33, 0.27},
-                                                                  {0.22, 0.49, 0.62},
-                                                                  {0.35, 0.55, 0.33},
-                                                                  {0.83, 0.62, 0.25},
-                                                                  {0.52, 0.36, 0.62},
-                                                                  {0.42, 0.42, 0.46}}};
+                                                                   {0.22, 0.49, 0.62},
+                                                                   {0.35, 0.55, 0.33},
+                                                                   {0.83, 0.62, 0.25},
+                                                                   {0.52, 0.36, 0.62},
+                                                                   {0.42, 0.42, 0.46}}};
     const auto colour = colours[static_cast<std::size_t>(std::abs(coverIndex)) % colours.size()];
     set_draw_func([colour](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
       constexpr double radius = 4, spine = 6;
@@ -153,8 +153,8 @@ void ReaderTTSTextStage::rebuildRows() {
 }
 
 void ReaderTTSTextStage::refreshHeader() {
-  const int shownChunk = ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(),
-                                                                 static_cast<int>(values.chunks.size()));
+  const int shownChunk =
+      ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), static_cast<int>(values.chunks.size()));
   auto chapter = ReaderTTSStageLayout::chapterTitle(shownChunk, values.chapters, values.title);
   if (chapter != shownChapter || chapterLabel.get_text().empty()) {
     shownChapter = chapter;
@@ -220,10 +220,12 @@ void ReaderTTSTextStage::scrollToTarget() {
   graphene_rect_t bounds;
   auto adjustment = scroller.get_vadjustment();
   // A row made a moment ago has no place yet: try again on the next frame.
-  if (!gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) || bounds.size.height <= 0) {
+  if (!gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) ||
+      bounds.size.height <= 0) {
     if (!scrollTick) {
       scrollStart = 0;
-      scrollTick = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return animateScroll(clock); });
+      scrollTick =
+          add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return animateScroll(clock); });
     }
     return;
   }
@@ -244,7 +246,8 @@ bool ReaderTTSTextStage::animateScroll(const Glib::RefPtr<Gdk::FrameClock>& cloc
     // The first frame learns where the row is, then the ease-out runs from there.
     graphene_rect_t bounds;
     auto* shown = target ? row(target->index) : nullptr;
-    if (!shown || !gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) || bounds.size.height <= 0)
+    if (!shown || !gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) ||
+        bounds.size.height <= 0)
       return true;
     auto adjustment = scroller.get_vadjustment();
     scrollFrom = adjustment->get_value();

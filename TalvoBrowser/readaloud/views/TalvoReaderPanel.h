@@ -20,8 +20,8 @@ enum class TalvoReaderPanel {
 
 // The read-aloud panel's content for a panel value.
 enum class ReaderTTSPanelContent {
-  controls,  // the main panel
-  backdrop,  // a sheet value (with or without a sheet to show over it)
+  controls, // the main panel
+  backdrop, // a sheet value (with or without a sheet to show over it)
 };
 
 inline ReaderTTSPanelContent readerTTSPanelContent(TalvoReaderPanel panel) {

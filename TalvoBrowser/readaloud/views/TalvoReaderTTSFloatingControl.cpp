@@ -65,9 +65,10 @@ TalvoReaderTTSFloatingControl::TalvoReaderTTSFloatingControl(TalvoReaderTTSFloat
     const char* name;
     const char* style;
   };
-  for (auto [button, icon, name, style] : {Place{menu, *menuIcon, "reader.tts.openMenu", "tts-floating-menu"},
-                                           Place{playPause, playIcon, "reader.tts.floatingPlayPause", "tts-floating-play"},
-                                           Place{stopButton_, stopIcon, "reader.tts.stop", "tts-floating-stop"}}) {
+  for (auto [button, icon, name, style] :
+       {Place{menu, *menuIcon, "reader.tts.openMenu", "tts-floating-menu"},
+        Place{playPause, playIcon, "reader.tts.floatingPlayPause", "tts-floating-play"},
+        Place{stopButton_, stopIcon, "reader.tts.stop", "tts-floating-stop"}}) {
     button.set_name(name);
     button.add_css_class(style);
     button.set_child(icon);
@@ -98,8 +99,7 @@ TalvoReaderTTSFloatingControl::TalvoReaderTTSFloatingControl(TalvoReaderTTSFloat
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
   if (auto settings = Gtk::Settings::get_default())
-    animationsConnection =
-        settings->property_gtk_enable_animations().signal_changed().connect([this] { refresh(); });
+    animationsConnection = settings->property_gtk_enable_animations().signal_changed().connect([this] { refresh(); });
   refresh();
 }
 
@@ -152,8 +152,8 @@ void TalvoReaderTTSFloatingControl::refresh() {
   const bool turns = speaking && animationsEnabled();
   if (turns && !turnTick) {
     turnTick = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-      menuIcon->angle =
-          TalvoReaderTTSFloatingGeometry::rotationDegrees(g_get_real_time() / microsecondsPerSecond - referenceDateOffset);
+      menuIcon->angle = TalvoReaderTTSFloatingGeometry::rotationDegrees(g_get_real_time() / microsecondsPerSecond -
+                                                                        referenceDateOffset);
       menuIcon->queue_draw();
       return true;
     });

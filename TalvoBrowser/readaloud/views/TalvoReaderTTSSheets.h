@@ -29,9 +29,9 @@ struct TalvoReaderTTSSheetContext {
   // The voice sheet's height: 0.84 of the panel, at most 620, plus the bottom inset.
   double voiceSheetHeight = 0;
   // Choices, each carried out as the panel's table says.
-  std::function<void(int chunkIndex)> choosePlaylistChunk; // jump, caller's index, back to the panel
-  std::function<void(int minutes)> chooseSleepTimer;        // set, back to the panel
-  std::function<void(int speed)> chooseSpeed;               // set; the sheet stays
+  std::function<void(int chunkIndex)> choosePlaylistChunk;     // jump, caller's index, back to the panel
+  std::function<void(int minutes)> chooseSleepTimer;           // set, back to the panel
+  std::function<void(int speed)> chooseSpeed;                  // set; the sheet stays
   std::function<void(const std::string& voiceID)> chooseVoice; // select; the sheet stays
   std::function<void()> refreshVoices;
   std::function<void()> close; // back to the panel

@@ -16,10 +16,10 @@ double TalvoReaderTTSView::voiceSheetHeight(double panelHeight, double bottomIns
 TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoReaderTTSValues values,
                                        TalvoReaderTTSActions given)
     : controller(speech), current(std::move(values)), actions(std::move(given)),
-      textStage(speech,
-                {current.title, current.chunks, current.chapters, current.coverIndex, current.textLayout,
-                 current.insets},
-                actions.makeCover),
+      textStage(
+          speech,
+          {current.title, current.chunks, current.chapters, current.coverIndex, current.textLayout, current.insets},
+          actions.makeCover),
       controlsBlock(ReaderTTSControlsInputs{
           .controller = speech,
           .showPanel = [this](TalvoReaderPanel panel) { setPanel(panel); },
@@ -81,8 +81,12 @@ TalvoReaderTTSView::~TalvoReaderTTSView() {
 }
 
 void TalvoReaderTTSView::update(TalvoReaderTTSValues values) {
+  const bool newBackground = values.background != current.background || !backgroundApplied;
   current = std::move(values);
-  applyWidgetCss(*this, ".tts-panel { background-image: " + readerTTSGradientCss(current.background) + "; }");
+  if (newBackground) {
+    applyWidgetCss(*this, ".tts-panel { background-image: " + readerTTSGradientCss(current.background) + "; }");
+    backgroundApplied = true;
+  }
   textStage.update(
       {current.title, current.chunks, current.chapters, current.coverIndex, current.textLayout, current.insets});
   statusBand.set_size_request(-1, static_cast<int>(std::max(current.insets.top, 0.0)));
@@ -96,7 +100,8 @@ void TalvoReaderTTSView::refresh() {
   textStage.follow();
   if (current.panel == TalvoReaderPanel::tts) controlsBlock.refresh();
   if (sheet && sheetPanel) {
-    if (const auto* factory = factoryFor(sheetPanel); factory && factory->update) factory->update(*sheet, sheetContext());
+    if (const auto* factory = factoryFor(sheetPanel); factory && factory->update)
+      factory->update(*sheet, sheetContext());
   }
 }
 

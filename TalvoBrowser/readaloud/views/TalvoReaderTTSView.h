@@ -91,6 +91,7 @@ private:
   Gtk::Box sheetLayer;
   std::unique_ptr<Gtk::Widget> sheet;
   std::optional<TalvoReaderPanel> sheetPanel;
+  bool backgroundApplied = false;
   Gtk::Button close;
   TalvoIcon closeIcon{TalvoIconAsset::close, closeIconSize};
   sigc::connection controllerConnection, languageConnection, activeConnection;
