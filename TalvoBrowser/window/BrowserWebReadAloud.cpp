@@ -19,6 +19,26 @@ std::vector<reader::ReaderNavigationChapter> BrowserWebReadAloud::chapters(const
   return {{displayTitle, 0}};
 }
 
+namespace {
+
+// What the panel shows of the window's reading.
+readaloud::TalvoReaderTTSValues panelValues(const std::optional<TalvoReaderPanel>& panel, const std::string& title,
+                                            const std::vector<std::string>& chunks) {
+  const auto shownTitle = BrowserWebReadAloud::displayTitle(title);
+  return {
+      .panel = panel,
+      .title = shownTitle,
+      .chunks = chunks,
+      .chapters = BrowserWebReadAloud::chapters(shownTitle, chunks.size()),
+      .coverIndex = 0,
+      .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
+      .insets = {},
+      .background = readaloud::readerTTSPanelGradient(),
+  };
+}
+
+} // namespace
+
 BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(std::move(in)) {
   inputs.panels.registry().add<TalvoReaderTTSView>(
       BrowserPanel::webReadAloud,
@@ -26,7 +46,7 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
           .make =
               [this] {
                 return std::make_unique<TalvoReaderTTSView>(
-                    inputs.controller, panelValues(),
+                    inputs.controller, panelValues(panel_, title_, chunks_),
                     readaloud::TalvoReaderTTSActions{
                         .setPanel = [this](std::optional<TalvoReaderPanel> panel) { setPanel(panel); },
                         .setCurrentChunkIndex = [this](int index) { currentChunkIndex_ = index; },
@@ -36,7 +56,7 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
                         .sheets = inputs.sheets,
                     });
               },
-          .update = [this](TalvoReaderTTSView& view) { view.update(panelValues()); },
+          .update = [this](TalvoReaderTTSView& view) { view.update(panelValues(panel_, title_, chunks_)); },
       });
   // Made once and kept under the panels, which come later into the overlay.
   pill_ = std::make_unique<readaloud::TalvoReaderTTSFloatingControl>(readaloud::TalvoReaderTTSFloatingControlInputs{
@@ -60,19 +80,6 @@ BrowserWebReadAloud::~BrowserWebReadAloud() {
   inputs.pageOverlay.remove_overlay(*pill_);
 }
 
-readaloud::TalvoReaderTTSValues BrowserWebReadAloud::panelValues() const {
-  const auto shownTitle = displayTitle(title_);
-  return {
-      .panel = panel_,
-      .title = shownTitle,
-      .chunks = chunks_,
-      .chapters = chapters(shownTitle, chunks_.size()),
-      .coverIndex = 0,
-      .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
-      .insets = {},
-      .background = readaloud::readerTTSPanelGradient(),
-  };
-}
 
 bool BrowserWebReadAloud::selectedTabIsPrivate() const {
   const auto tab = inputs.workspace.selectedTab();

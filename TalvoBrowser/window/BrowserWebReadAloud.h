@@ -15,7 +15,6 @@
 #include "readaloud/views/TalvoReaderPanel.h"
 #include "readaloud/views/TalvoReaderTTSFloatingControl.h"
 #include "readaloud/views/TalvoReaderTTSSheets.h"
-#include "readaloud/views/TalvoReaderTTSView.h"
 #include "runtime/LifetimeToken.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -87,7 +86,6 @@ private:
   bool selectedTabIsPrivate() const;
   void refreshPill();
   void refreshPanel();
-  readaloud::TalvoReaderTTSValues panelValues() const;
 
   BrowserWebReadAloudInputs inputs;
   std::optional<foundation::URL> url_;

@@ -85,6 +85,9 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
   headerLines.append(titleLine);
   content.append(header);
   scroller.set_child(content);
+  scroller.get_hadjustment()->signal_changed().connect([this] { followWidth(); });
+  content.set_margin_start(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
+  content.set_margin_end(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
 
   cover = makeCover ? makeCover(values.title, values.coverIndex) : nullptr;
   if (!cover) cover = std::make_unique<PlainCover>(values.coverIndex);
@@ -127,15 +130,20 @@ void ReaderTTSTextStage::rebuildRows() {
       texts.push_back(std::move(paragraph.text));
   }
   rowsChunk = shownChunk;
-  if (texts == rowTexts && rows.size() == texts.size() && !rows.empty()) return;
+  if (texts == rowTexts) return;
+  pendingRows = {};
   for (auto& row : rows) content.remove(*row);
   rows.clear();
   marked = -1;
   rowTexts = std::move(texts);
+  makeRows(std::min(rowTexts.size(), firstRows));
+  makeRemainingRowsWhenIdle();
+}
+
+void ReaderTTSTextStage::makeRows(std::size_t count) {
   const bool web = values.layout == TalvoReaderTTSTextLayout::continuous;
   const auto hint = AppLanguage::localized("reader.tts.startParagraph");
-  rows.reserve(rowTexts.size());
-  for (std::size_t i = 0; i < rowTexts.size(); ++i) {
+  for (std::size_t i = rows.size(); i < std::min(count, rowTexts.size()); ++i) {
     auto row = std::make_unique<Gtk::Button>();
     auto* label = Gtk::make_managed<Gtk::Label>(rowTexts[i]);
     label->set_xalign(0);
@@ -152,6 +160,15 @@ void ReaderTTSTextStage::rebuildRows() {
   }
 }
 
+void ReaderTTSTextStage::makeRemainingRowsWhenIdle() {
+  if (rows.size() >= rowTexts.size()) return;
+  // A long page costs its first rows before the first frame; the rest come between frames.
+  pendingRows = runtime::runWhenIdle([this] {
+    makeRows(rows.size() + rowsPerIdle);
+    makeRemainingRowsWhenIdle();
+  });
+}
+
 void ReaderTTSTextStage::refreshHeader() {
   const int shownChunk =
       ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), static_cast<int>(values.chunks.size()));
@@ -165,7 +182,8 @@ void ReaderTTSTextStage::refreshHeader() {
 }
 
 Gtk::Button* ReaderTTSTextStage::row(int index) {
-  if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
+  if (index < 0 || index >= static_cast<int>(rowTexts.size())) return nullptr;
+  makeRows(static_cast<std::size_t>(index) + 1);
   return rows[static_cast<std::size_t>(index)].get();
 }
 
@@ -263,12 +281,12 @@ bool ReaderTTSTextStage::animateScroll(const Glib::RefPtr<Gdk::FrameClock>& cloc
   return false;
 }
 
-void ReaderTTSTextStage::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::Box::size_allocate_vfunc(width, height, baseline);
-  const double wanted = ReaderTTSStageLayout::horizontalPadding(width);
+void ReaderTTSTextStage::followWidth() {
+  // The viewport's width is the horizontal adjustment's page size, known once it is allocated.
+  const double wanted = ReaderTTSStageLayout::horizontalPadding(scroller.get_hadjustment()->get_page_size());
   if (wanted == padding) return;
   padding = wanted;
-  // Margins change outside the allocation that asked for them.
+  // Margins change outside the allocation that reported the width.
   Glib::signal_idle().connect_once(sigc::track_obj(
                                        [this] {
                                          content.set_margin_start(static_cast<int>(padding));

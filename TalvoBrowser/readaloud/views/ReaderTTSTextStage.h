@@ -14,6 +14,7 @@
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "readaloud/views/ReaderTTSGeometry.h"
 #include "readaloud/views/ReaderTTSStageLayout.h"
+#include "runtime/MainLoop.h"
 
 namespace readaloud {
 
@@ -39,6 +40,9 @@ public:
   // Room kept under the text for the controls block.
   static constexpr int controlsReserve = 226;
   static constexpr double scrollSeconds = 0.24;
+  // Rows made at once; the rest follow a few at a time when the main loop is idle.
+  static constexpr std::size_t firstRows = 8;
+  static constexpr std::size_t rowsPerIdle = 6;
 
   ReaderTTSTextStage(ReaderSpeechController& controller, ReaderTTSStageValues values, ReaderTTSCoverFactory makeCover);
   ~ReaderTTSTextStage() override;
@@ -49,19 +53,21 @@ public:
   void follow();
 
   Gtk::ScrolledWindow& viewport() { return scroller; }
-  std::size_t rowCount() const { return rows.size(); }
+  std::size_t rowCount() const { return rowTexts.size(); }
+  // The row, made now if it is still waiting.
   Gtk::Button* row(int index);
+  std::size_t madeRowCount() const { return rows.size(); }
   // The marked row, -1 when none.
   int markedRow() const { return marked; }
   std::optional<ReaderTTSScrollTarget> followedTarget() const { return target; }
   const std::string& chapterLine() const { return shownChapter; }
   bool showsTitleLine() const { return titleLine.get_visible(); }
 
-protected:
-  void size_allocate_vfunc(int width, int height, int baseline) override;
-
 private:
   void rebuildRows();
+  void makeRows(std::size_t count);
+  void makeRemainingRowsWhenIdle();
+  void followWidth();
   void refreshHeader();
   void mark(int index);
   void startRow(int index);
@@ -89,6 +95,7 @@ private:
   double padding = -1;
   bool followedOnce = false;
   guint scrollTick = 0;
+  runtime::SourceHandle pendingRows;
   double scrollFrom = 0, scrollTo = 0;
   gint64 scrollStart = 0;
 };
