@@ -82,7 +82,18 @@ void ReaderTTSChapterProgress::step(int direction) {
 }
 
 void ReaderTTSChapterProgress::refreshPill() {
-  pill.set_text(pillText());
+  const auto text = pillText();
+  // A text wider than the pill shrinks to about four fifths before it is cut.
+  int textWidth = 0, textHeight = 0;
+  pill.create_pango_layout(text)->get_pixel_size(textWidth, textHeight);
+  const double scale = textWidth > labelWidth ? std::max(labelWidth / textWidth, shrunkenFontScale) : 1.0;
+  Pango::AttrList attributes;
+  if (scale < 1.0) {
+    auto attribute = Pango::Attribute::create_attr_scale(scale);
+    attributes.insert(attribute);
+  }
+  pill.set_attributes(attributes);
+  pill.set_text(text);
   setAccessibleLabel(*this, AppLanguage::localized("reader.tts.progress"));
   // The value people hear is the controller's, also while a drag previews another.
   setAccessibleDescription(*this, progressText);
@@ -103,16 +114,6 @@ void ReaderTTSChapterProgress::measure_vfunc(Gtk::Orientation orientation, int, 
 
 void ReaderTTSChapterProgress::size_allocate_vfunc(int width, int, int) {
   const auto geometry = progressGeometry(displayed(), width, labelWidth);
-  // The pill's text shrinks to about four fifths before it is cut.
-  int textWidth = 0, ignored = 0, baseline = 0;
-  pill.measure(Gtk::Orientation::HORIZONTAL, -1, ignored, textWidth, baseline, baseline);
-  const double scale = textWidth > labelWidth ? std::max(labelWidth / textWidth, shrunkenFontScale) : 1.0;
-  auto attributes = Pango::AttrList();
-  if (scale < 1.0) {
-    auto attribute = Pango::Attribute::create_attr_scale(scale);
-    attributes.insert(attribute);
-  }
-  pill.set_attributes(attributes);
   pill.size_allocate(Gdk::Rectangle(static_cast<int>(geometry.pillOffset), 0, static_cast<int>(labelWidth), pillHeight),
                      -1);
 }

@@ -88,12 +88,13 @@ TalvoReaderTTSFloatingControl::TalvoReaderTTSFloatingControl(TalvoReaderTTSFloat
   playPause.signal_clicked().connect([this] { performUnlessSuppressed([this] { inputs.controller.togglePause(); }); });
   stopButton_.signal_clicked().connect([this] { performUnlessSuppressed(inputs.stop); });
 
-  // The drag sees every press on the pill, the buttons' too, and lets the buttons have them.
+  // The drag sees every press on the pill, the buttons' too, and lets the buttons have them. It sits on
+  // the layer, which does not move with the pill, so its translation is the pointer's.
   drag = Gtk::GestureDrag::create();
   drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   drag->signal_drag_update().connect([this](double dx, double dy) { dragMoved(dx, dy); });
   drag->signal_drag_end().connect([this](double dx, double dy) { dragEnded(dx, dy); });
-  pill.add_controller(drag);
+  add_controller(drag);
 
   controllerConnection = inputs.controller.changed.connect([this] { refresh(); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
