@@ -12,6 +12,8 @@
 #include "gameplayer/ManetteGamepadSource.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
+#include "runtime/MainLoop.h"
+#include "virtualcontroller/settings/VirtualControllerSettingsView.h"
 
 namespace gameplayer {
 
@@ -25,6 +27,7 @@ struct PlayerLayout {
   int headerBottom = 4;
   int loadingSpacing = 18;
   int statusTop = 48;
+  int controllerSheetWidth = 440;
   int statusPadding = 8;
   int hintSpacing = 3;
   int hintSide = 16;
@@ -381,6 +384,8 @@ void EmulatorPlayerView::sessionChanged() {
                                  -1);
   status.set_visible(s.status().has_value());
   if (s.status()) status.set_text(*s.status());
+  if (session_->controller().settingsPage().has_value() != settingsSheet)
+    setControllerSheet(opacitySheet, session_->controller().settingsPage().has_value());
   refreshInput();
   if (s.error()) {
     if (alertText != s.error()) showAlert(*s.error());
@@ -464,18 +469,29 @@ void EmulatorPlayerView::setShowsLicenses(bool shown) {
 }
 
 void EmulatorPlayerView::setControllerSheet(bool opacity, bool settings) {
+  const bool kindChanged = settings != settingsSheet;
   opacitySheet = opacity;
   settingsSheet = settings;
   const bool shown = opacity || settings;
-  if (shown && !controllerSheet) {
-    auto card = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    card->set_name("emulator.controllerSheet");
-    card->add_css_class("talvo-emulator-dim");
-    add_overlay(*card);
-    controllerSheet = std::move(card);
-  } else if (!shown && controllerSheet) {
+  if (controllerSheet && (!shown || kindChanged)) {
     remove_overlay(*controllerSheet);
-    controllerSheet.reset();
+    // Done ends the sheet from one of its own handlers: free it once that has returned.
+    runtime::deleteWhenIdle(controllerSheet.release());
+  }
+  if (shown && !controllerSheet) {
+    std::unique_ptr<Gtk::Widget> sheet;
+    if (settings) {
+      sheet = controllerSettingsSheetContent(session_->controller());
+      sheet->set_size_request(layout.controllerSheetWidth, -1);
+      sheet->set_halign(Gtk::Align::CENTER);
+      sheet->set_valign(Gtk::Align::FILL);
+    } else {
+      sheet = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
+      sheet->add_css_class("talvo-emulator-dim");
+    }
+    sheet->set_name("emulator.controllerSheet");
+    add_overlay(*sheet);
+    controllerSheet = std::move(sheet);
   }
   refreshInput();
 }
