@@ -129,7 +129,8 @@ void BrowserAICenter::openPageAI() {
                          aiPageContext = context;
                          const auto privacy = aiPageContextIsPrivate ? ostrel::TabPrivacy::privateBrowsing
                                                                      : ostrel::TabPrivacy::standard;
-                         aiAgentSession = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions);
+                         aiAgentSession = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions,
+                                         inputs.speakAgentText);
                          if (auto* view = centerView()) {
                            view->model().updateContext(context);
                            view->model().setAgentSession(aiAgentSession);
@@ -174,7 +175,8 @@ void BrowserAICenter::chatWithWeb() {
                          context.sanitizedHTML = std::move(snapshot.html);
                          const auto privacy =
                              isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
-                         auto session = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions);
+                         auto session = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions,
+                                         inputs.speakAgentText);
                          openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate, std::move(session));
                        }));
 }
@@ -182,7 +184,8 @@ void BrowserAICenter::chatWithWeb() {
 void BrowserAICenter::openCustomTaskTab(TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
                                         nembra::WebPageModel& page, const foundation::UUID& tabID) {
   const auto privacy = isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
-  auto session = makeAgentSession(inputs.workspace, context, privacy, page, tabID, clientOptions);
+  auto session = makeAgentSession(inputs.workspace, context, privacy, page, tabID, clientOptions,
+                                         inputs.speakAgentText);
   openAIChatTab(std::move(context), std::nullopt, instruction, isPrivate, std::move(session));
 }
 

@@ -18,6 +18,7 @@
 #include "ai/TalvoAIStore.h"
 #include "runtime/LifetimeToken.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserAgentSessions.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/BrowserWorkspace.h"
 
@@ -40,6 +41,8 @@ struct BrowserAICenterInputs {
   std::function<void(const TalvoAIPageContext&, const foundation::UUID&)> openActionInSplitScreen = {};
   // The remix card's Open user scripts; empty leaves it doing nothing.
   std::function<void()> openScriptManager = {};
+  // The agent's speak tool; empty leaves the agent without speech.
+  AgentSpeakHook speakAgentText = {};
 };
 
 // What an AI tab shows: the page it is about and what it runs first.

@@ -21,7 +21,7 @@ TalvoAgentWorkspace agentWorkspace(BrowserWorkspace& workspace) {
 std::shared_ptr<TalvoBrowserAgentSession> makeAgentSession(BrowserWorkspace& workspace, const TalvoAIPageContext& context,
                                                            ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
                                                            const foundation::UUID& tabID,
-                                                           TalvoAIClientOptions clientOptions) {
+                                                           TalvoAIClientOptions clientOptions, AgentSpeakHook speak) {
   auto source = std::make_shared<TalvoAgentWebPage>([&workspace, tabID, raw = &page]() -> nembra::WebPageModel* {
     return workspace.page(tabID) == raw ? raw : nullptr;
   });
@@ -30,8 +30,10 @@ std::shared_ptr<TalvoBrowserAgentSession> makeAgentSession(BrowserWorkspace& wor
       .privacy = privacy,
       .workspace = agentWorkspace(workspace),
       .sourcePage = std::move(source),
-      // Read-aloud for the agent comes with the read-aloud engine.
-      .speak = {},
+      .speak = speak ? [speak, url = context.url(), isPrivate = privacy == ostrel::TabPrivacy::privateBrowsing](
+                           const std::string& text, const std::optional<std::string>& title) {
+        speak(text, title, url, isPrivate);
+      } : std::function<void(const std::string&, const std::optional<std::string>&)>{},
   });
   return std::make_shared<TalvoBrowserAgentSession>(std::move(toolbox),
                                                     TalvoBrowserAgentSession::clientModelCall(clientOptions), context);

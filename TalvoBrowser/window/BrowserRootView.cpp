@@ -87,7 +87,11 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .makeAgentSession =
               [this](const TalvoAIPageContext& context, ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
                      const foundation::UUID& tabID, TalvoAIClientOptions options) {
-                return makeAgentSession(*workspace_, context, privacy, page, tabID, options);
+                return makeAgentSession(*workspace_, context, privacy, page, tabID, options,
+                                        [this](const std::string& text, const std::optional<std::string>& title,
+                                               const foundation::URL& url, bool isPrivate) {
+                                          webReadAloud_.speakAgentText(text, title, url, isPrivate);
+                                        });
               },
           .openScriptManager = [this] { userScripts_.showUserScripts(); },
       }) {

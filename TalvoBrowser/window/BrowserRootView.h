@@ -50,6 +50,7 @@
 #include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
 #include "window/BrowserVirtualController.h"
+#include "window/BrowserWebReadAloud.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -186,6 +187,8 @@ public:
   BrowserVirtualController& virtualController() { return virtualController_; }
   // The user-agent, web font and bold weight panels.
   BrowserPageSettingsPanels& pageSettings() { return pageSettings_; }
+  // Reading the page aloud: its panel, the floating pill and the agent's speak hook.
+  BrowserWebReadAloud& webReadAloud() { return webReadAloud_; }
 
   // The title of the window: the selected tab's, with the program's name.
   std::string windowTitle() const;
@@ -434,6 +437,10 @@ private:
         aiSplits_.openAISplit(context, actionID, std::nullopt);
       },
       .openScriptManager = [this] { userScripts_.showUserScripts(); },
+      .speakAgentText = [this](const std::string& text, const std::optional<std::string>& title,
+                               const foundation::URL& url, bool isPrivate) {
+        webReadAloud_.speakAgentText(text, title, url, isPrivate);
+      },
   }};
   BrowserAITasks aiTasks_{BrowserAITasksInputs{
       .workspace = *workspace_,
@@ -553,7 +560,16 @@ private:
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
       .refreshChrome = [this] { refreshChrome(); },
   }};
-  // Reading aloud is wired once its screen exists.
+  BrowserWebReadAloud webReadAloud_{BrowserWebReadAloudInputs{
+      .workspace = *workspace_,
+      .controller = *webSpeechController_,
+      .panels = panelHost,
+      .notices = notices_,
+      .pageOverlay = pageOverlay,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .activeChanged = [this] { refreshChrome(); },
+  }};
   BrowserSiteControls siteControls_{BrowserSiteControlsInputs{
       .workspace = *workspace_,
       .panels = panelHost,
@@ -579,6 +595,7 @@ private:
         translationPanels_.showSiteTranslation(url, page);
       },
       .showAI = [this](const foundation::URL&, nembra::WebPageModel&) { aiCenter_.openPageAI(); },
+      .readAloud = [this] { webReadAloud_.showSiteReadAloud(); },
   }};
   BrowserContextMenuHandling contextMenu_{BrowserContextMenuInputs{
       .overlay = pageOverlay,
@@ -649,6 +666,8 @@ private:
       .showTasks = [this] { aiTasks_.showTaskMenu(); },
       .saveEPUB = [this] { performPageTool(DesktopPageTool::exportEPUB); },
       .showSiteControls = [this] { siteControls_.showSiteControls(); },
+      .readAloud = [this] { webReadAloud_.readAloud(); },
+      .showReadAloudSettings = [this] { webReadAloud_.showReadAloudSettings(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

@@ -36,6 +36,7 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
   // The last panel gone, the keys go back to the page (their button went insensitive meanwhile).
   if (panelsClosed) Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   if (panelsChanged) refreshPanels();
+  webReadAloud_.presentationChanged();
   refreshNotices();
   refreshChrome();
 }
@@ -234,6 +235,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   case DesktopPageTool::share: configurableToolbar_.shareCurrentPage(); break;
   case DesktopPageTool::boldWeight: pageSettings_.showWebBoldWeight(); break;
   case DesktopPageTool::tasks: aiTasks_.showTaskMenu(); break;
+  case DesktopPageTool::readAloud: webReadAloud_.showReadAloudSettings(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -257,7 +259,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
                                     DesktopPageTool::saveForLater, DesktopPageTool::screenshot,
                                     DesktopPageTool::share, DesktopPageTool::boldWeight,
-                                    DesktopPageTool::exportEPUB, DesktopPageTool::tasks};
+                                    DesktopPageTool::exportEPUB, DesktopPageTool::tasks,
+                                    DesktopPageTool::readAloud};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   context.onScreenController = virtualController_.command();

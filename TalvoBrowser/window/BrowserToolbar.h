@@ -74,6 +74,9 @@ struct BrowserToolbarInputs {
   std::function<void()> showTasks = {};
   std::function<void()> saveEPUB = {};
   std::function<void()> showSiteControls = {};
+  // Page read-aloud: read at once, or open its panel (held).
+  std::function<void()> readAloud = {};
+  std::function<void()> showReadAloudSettings = {};
 };
 
 // Reports its width when it changes: the window's layout follows it.

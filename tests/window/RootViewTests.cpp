@@ -226,7 +226,8 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   shown.root->performPageTool(DesktopPageTool::bookmark);
   EXPECT_EQ(shown.workspace().bookmarks().size(), 1u);
   EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "bookmark.saved");
-  EXPECT_FALSE(context->unavailablePageTools.empty());
+  // Every page tool has its screen in the window now.
+  EXPECT_TRUE(context->unavailablePageTools.empty());
 
   // Find in page shows its bar for the page and closes it again.
   context->actions->findInPage();

@@ -267,7 +267,7 @@ void TalvoBrowserAgentToolbox::finishLoad(const foundation::URL& requested, Comp
 
 TalvoAIAgentToolOutcome TalvoBrowserAgentToolbox::speak(const std::string& spoken, const std::string& title) {
   if (spoken.empty()) return text("error: missing text");
-  // Read-aloud has no engine for the agent yet.
+  // A toolbox made without a window to speak in.
   if (!inputs.speak) return text("error: speech is not available yet");
   const auto queued = talvoagent::firstCharacters(spoken, maximumSpeechCharacters);
   inputs.speak(queued, title.empty() ? std::nullopt : std::optional(title));

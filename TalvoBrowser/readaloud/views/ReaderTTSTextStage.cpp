@@ -1,0 +1,299 @@
+#include "readaloud/views/ReaderTTSTextStage.h"
+
+#include "app/style/Accessibility.h"
+#include "language/AppLanguage.h"
+#include "readaloud/text/ReaderSpeechParagraph.h"
+
+#include <array>
+#include <cmath>
+
+namespace readaloud {
+
+namespace {
+
+constexpr int headerBottomPadding = 12;
+constexpr int headerTrailingPadding = 48;
+constexpr double microsecondsPerSecond = 1e6;
+
+// A plain cover until the bookshelf's own is handed in: a coloured book with a spine.
+class PlainCover : public Gtk::DrawingArea {
+public:
+  explicit PlainCover(int coverIndex) {
+    static constexpr std::array<std::array<double, 3>, 6> colours{{{0.78, 0.33, 0.27},
+                                                                   {0.22, 0.49, 0.62},
+                                                                   {0.35, 0.55, 0.33},
+                                                                   {0.83, 0.62, 0.25},
+                                                                   {0.52, 0.36, 0.62},
+                                                                   {0.42, 0.42, 0.46}}};
+    const auto colour = colours[static_cast<std::size_t>(std::abs(coverIndex)) % colours.size()];
+    set_draw_func([colour](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+      constexpr double radius = 4, spine = 6;
+      cr->begin_new_sub_path();
+      cr->arc(width - radius, radius, radius, -M_PI / 2, 0);
+      cr->arc(width - radius, height - radius, radius, 0, M_PI / 2);
+      cr->arc(radius, height - radius, radius, M_PI / 2, M_PI);
+      cr->arc(radius, radius, radius, M_PI, 3 * M_PI / 2);
+      cr->close_path();
+      cr->set_source_rgb(colour[0], colour[1], colour[2]);
+      cr->fill();
+      cr->set_source_rgba(0, 0, 0, 0.18);
+      cr->rectangle(0, 0, spine, height);
+      cr->fill();
+    });
+  }
+};
+
+bool animationsEnabled() {
+  auto settings = Gtk::Settings::get_default();
+  return !settings || settings->property_gtk_enable_animations().get_value();
+}
+
+} // namespace
+
+ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTSStageValues initial,
+                                       ReaderTTSCoverFactory coverFactory)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), controller(speech), values(std::move(initial)),
+      makeCover(std::move(coverFactory)) {
+  set_name("reader.tts.textStage");
+  set_hexpand(true);
+  set_vexpand(true);
+  topSpacer.set_can_target(false);
+  append(topSpacer);
+  scroller.set_name("reader.tts.textViewport");
+  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller.set_vexpand(true);
+  scroller.set_overflow(Gtk::Overflow::HIDDEN);
+  append(scroller);
+
+  content.set_margin_top(contentTopPadding);
+  content.set_margin_bottom(contentBottomPadding);
+  header.set_margin_bottom(headerBottomPadding);
+  headerLines.set_margin_end(headerTrailingPadding);
+  headerLines.set_valign(Gtk::Align::CENTER);
+  headerLines.set_hexpand(true);
+  chapterLabel.add_css_class("tts-chapter-line");
+  chapterLabel.set_xalign(0);
+  chapterLabel.set_wrap(true);
+  chapterLabel.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  chapterLabel.set_lines(2);
+  chapterLabel.set_ellipsize(Pango::EllipsizeMode::END);
+  titleLine.add_css_class("tts-title-line");
+  titleLine.set_xalign(0);
+  titleLine.set_single_line_mode(true);
+  titleLine.set_ellipsize(Pango::EllipsizeMode::END);
+  headerLines.append(chapterLabel);
+  headerLines.append(titleLine);
+  content.append(header);
+  scroller.set_child(content);
+  scroller.get_hadjustment()->signal_changed().connect([this] { followWidth(); });
+  content.set_margin_start(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
+  content.set_margin_end(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
+
+  cover = makeCover ? makeCover(values.title, values.coverIndex) : nullptr;
+  if (!cover) cover = std::make_unique<PlainCover>(values.coverIndex);
+  cover->set_size_request(coverWidth, coverHeight);
+  cover->set_valign(Gtk::Align::CENTER);
+  header.append(*cover);
+  header.append(headerLines);
+
+  update(values);
+}
+
+ReaderTTSTextStage::~ReaderTTSTextStage() {
+  if (scrollTick) remove_tick_callback(scrollTick);
+}
+
+void ReaderTTSTextStage::update(ReaderTTSStageValues next) {
+  const bool textsChanged = next.chunks != values.chunks || next.layout != values.layout;
+  values = std::move(next);
+  topSpacer.set_size_request(-1, static_cast<int>(std::max(values.insets.top, 0.0)));
+  set_margin_bottom(static_cast<int>(values.insets.bottom) + controlsReserve);
+  if (textsChanged || rows.empty()) {
+    rowsChunk = -1;
+    rebuildRows();
+  }
+  follow();
+}
+
+ReaderTTSStagePosition ReaderTTSTextStage::position() const {
+  return {controller.isActive(), controller.currentChunkIndex(), controller.characterOffset()};
+}
+
+void ReaderTTSTextStage::rebuildRows() {
+  const int chunkCount = static_cast<int>(values.chunks.size());
+  const int shownChunk = ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), chunkCount);
+  std::vector<std::string> texts;
+  if (values.layout == TalvoReaderTTSTextLayout::continuous) {
+    texts = values.chunks;
+  } else if (chunkCount > 0) {
+    for (auto& paragraph : ReaderSpeechParagraph::paragraphs(values.chunks[static_cast<std::size_t>(shownChunk)]))
+      texts.push_back(std::move(paragraph.text));
+  }
+  rowsChunk = shownChunk;
+  if (texts == rowTexts) return;
+  pendingRows = {};
+  for (auto& row : rows) content.remove(*row);
+  rows.clear();
+  marked = -1;
+  rowTexts = std::move(texts);
+  makeRows(std::min(rowTexts.size(), firstRows));
+  makeRemainingRowsWhenIdle();
+}
+
+void ReaderTTSTextStage::makeRows(std::size_t count) {
+  const bool web = values.layout == TalvoReaderTTSTextLayout::continuous;
+  const auto hint = AppLanguage::localized("reader.tts.startParagraph");
+  for (std::size_t i = rows.size(); i < std::min(count, rowTexts.size()); ++i) {
+    auto row = std::make_unique<Gtk::Button>();
+    auto* label = Gtk::make_managed<Gtk::Label>(rowTexts[i]);
+    label->set_xalign(0);
+    label->set_wrap(true);
+    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    label->set_hexpand(true);
+    row->set_child(*label);
+    row->add_css_class("tts-row");
+    row->set_name((web ? "reader.tts.webParagraph." : "reader.tts.paragraph.") + std::to_string(i));
+    setAccessibleDescription(*row, hint);
+    row->signal_clicked().connect([this, index = static_cast<int>(i)] { startRow(index); });
+    content.append(*row);
+    rows.push_back(std::move(row));
+  }
+}
+
+void ReaderTTSTextStage::makeRemainingRowsWhenIdle() {
+  if (rows.size() >= rowTexts.size()) return;
+  // A long page costs its first rows before the first frame; the rest come between frames.
+  pendingRows = runtime::runWhenIdle([this] {
+    makeRows(rows.size() + rowsPerIdle);
+    makeRemainingRowsWhenIdle();
+  });
+}
+
+void ReaderTTSTextStage::refreshHeader() {
+  const int shownChunk =
+      ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), static_cast<int>(values.chunks.size()));
+  auto chapter = ReaderTTSStageLayout::chapterTitle(shownChunk, values.chapters, values.title);
+  if (chapter != shownChapter || chapterLabel.get_text().empty()) {
+    shownChapter = chapter;
+    chapterLabel.set_text(shownChapter);
+  }
+  titleLine.set_text(values.title);
+  titleLine.set_visible(shownChapter != values.title);
+}
+
+Gtk::Button* ReaderTTSTextStage::row(int index) {
+  if (index < 0 || index >= static_cast<int>(rowTexts.size())) return nullptr;
+  makeRows(static_cast<std::size_t>(index) + 1);
+  return rows[static_cast<std::size_t>(index)].get();
+}
+
+void ReaderTTSTextStage::mark(int index) {
+  if (index == marked) return;
+  if (auto* old = row(marked)) {
+    old->remove_css_class("current");
+    setAccessibleSelected(*old, false);
+  }
+  marked = row(index) ? index : -1;
+  if (auto* now = row(marked)) {
+    now->add_css_class("current");
+    setAccessibleSelected(*now, true);
+  }
+}
+
+void ReaderTTSTextStage::follow() {
+  const auto now = position();
+  const int chunkCount = static_cast<int>(values.chunks.size());
+  if (values.layout == TalvoReaderTTSTextLayout::currentChunk &&
+      ReaderTTSStageLayout::displayChunkIndex(now.currentChunkIndex, chunkCount) != rowsChunk)
+    rebuildRows();
+  refreshHeader();
+  if (values.layout == TalvoReaderTTSTextLayout::continuous)
+    mark(now.isActive ? ReaderTTSStageLayout::displayChunkIndex(now.currentChunkIndex, chunkCount) : -1);
+  else
+    mark(ReaderTTSStageLayout::currentParagraphIndex(now, values.chunks));
+  // Scrolls only when the row to follow changes, never when the panel opens.
+  const auto next = ReaderTTSStageLayout::scrollTarget(values.layout, now, values.chunks);
+  const bool first = !followedOnce;
+  followedOnce = true;
+  if (next == target) return;
+  target = next;
+  if (!first && target) scrollToTarget();
+}
+
+void ReaderTTSTextStage::startRow(int index) {
+  if (values.layout == TalvoReaderTTSTextLayout::continuous) {
+    controller.jumpToChunk(index);
+    return;
+  }
+  if (rowsChunk < 0 || rowsChunk >= static_cast<int>(values.chunks.size())) return;
+  const auto paragraphs = ReaderSpeechParagraph::paragraphs(values.chunks[static_cast<std::size_t>(rowsChunk)]);
+  if (index < 0 || index >= static_cast<int>(paragraphs.size())) return;
+  controller.seekToCharacterOffset(paragraphs[static_cast<std::size_t>(index)].range.location);
+}
+
+void ReaderTTSTextStage::scrollToTarget() {
+  if (!target) return;
+  auto* shown = row(target->index);
+  if (!shown) return;
+  graphene_rect_t bounds;
+  auto adjustment = scroller.get_vadjustment();
+  // A row made a moment ago has no place yet: try again on the next frame.
+  if (!gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) ||
+      bounds.size.height <= 0) {
+    if (!scrollTick) {
+      scrollStart = 0;
+      scrollTick =
+          add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return animateScroll(clock); });
+    }
+    return;
+  }
+  scrollFrom = adjustment->get_value();
+  scrollTo = ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height, adjustment->get_page_size(),
+                                                      adjustment->get_upper());
+  if (!animationsEnabled() || !get_mapped()) {
+    adjustment->set_value(scrollTo);
+    return;
+  }
+  scrollStart = 0;
+  if (!scrollTick)
+    scrollTick = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return animateScroll(clock); });
+}
+
+bool ReaderTTSTextStage::animateScroll(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  if (scrollStart == 0) {
+    // The first frame learns where the row is, then the ease-out runs from there.
+    graphene_rect_t bounds;
+    auto* shown = target ? row(target->index) : nullptr;
+    if (!shown || !gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) ||
+        bounds.size.height <= 0)
+      return true;
+    auto adjustment = scroller.get_vadjustment();
+    scrollFrom = adjustment->get_value();
+    scrollTo = ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height,
+                                                        adjustment->get_page_size(), adjustment->get_upper());
+    scrollStart = clock->get_frame_time();
+  }
+  const double t = std::min((clock->get_frame_time() - scrollStart) / microsecondsPerSecond / scrollSeconds, 1.0);
+  const double eased = 1 - std::pow(1 - t, 3);
+  scroller.get_vadjustment()->set_value(scrollFrom + (scrollTo - scrollFrom) * eased);
+  if (t < 1) return true;
+  scrollTick = 0;
+  return false;
+}
+
+void ReaderTTSTextStage::followWidth() {
+  // The viewport's width is the horizontal adjustment's page size, known once it is allocated.
+  const double wanted = ReaderTTSStageLayout::horizontalPadding(scroller.get_hadjustment()->get_page_size());
+  if (wanted == padding) return;
+  padding = wanted;
+  // Margins change outside the allocation that reported the width.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+                                       [this] {
+                                         content.set_margin_start(static_cast<int>(padding));
+                                         content.set_margin_end(static_cast<int>(padding));
+                                       },
+                                       *this),
+                                   Glib::PRIORITY_HIGH_IDLE);
+}
+
+} // namespace readaloud

@@ -1,0 +1,207 @@
+#include "readaloud/views/TalvoReaderTTSView.h"
+
+#include "app/style/Accessibility.h"
+#include "app/style/KeyShortcuts.h"
+#include "app/style/WidgetCss.h"
+#include "language/AppLanguage.h"
+
+#include <algorithm>
+
+namespace readaloud {
+
+double TalvoReaderTTSView::voiceSheetHeight(double panelHeight, double bottomInset) {
+  return std::min(panelHeight * voiceSheetShare, voiceSheetMaximum) + bottomInset;
+}
+
+TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoReaderTTSValues values,
+                                       TalvoReaderTTSActions given)
+    : controller(speech), current(std::move(values)), actions(std::move(given)),
+      textStage(
+          speech,
+          {current.title, current.chunks, current.chapters, current.coverIndex, current.textLayout, current.insets},
+          actions.makeCover),
+      controlsBlock(ReaderTTSControlsInputs{
+          .controller = speech,
+          .showPanel = [this](TalvoReaderPanel panel) { setPanel(panel); },
+          .openBookshelf = actions.openBookshelf,
+          .startReading = actions.startReading,
+      }) {
+  installReaderTTSStyle();
+  set_name("reader.tts.panel");
+  add_css_class("tts-panel");
+  set_hexpand(true);
+  set_vexpand(true);
+  set_child(textStage);
+
+  statusBand.add_css_class("tts-status-band");
+  statusBand.set_valign(Gtk::Align::START);
+  statusBand.set_can_target(false);
+  setAccessibleHidden(statusBand, true);
+  add_overlay(statusBand);
+
+  add_overlay(controlsBlock);
+
+  backdrop.set_name("reader.tts.dismissPanelBackdrop");
+  backdrop.add_css_class("tts-backdrop");
+  backdrop.set_hexpand(true);
+  backdrop.set_vexpand(true);
+  backdrop.signal_clicked().connect([this] {
+    // A search field in the sheet lets go of the keys first.
+    if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+    setPanel(TalvoReaderPanel::tts);
+  });
+  add_overlay(backdrop);
+
+  sheetLayer.set_name("reader.tts.sheetLayer");
+  add_overlay(sheetLayer);
+
+  close.set_name("reader.tts.closeStage");
+  close.set_child(closeIcon);
+  close.set_size_request(closeButtonSize, closeButtonSize);
+  close.set_halign(Gtk::Align::END);
+  close.set_valign(Gtk::Align::START);
+  close.signal_clicked().connect([this] { setPanel(std::nullopt); });
+  add_overlay(close);
+  dismissOnEscape(*this, [this] {
+    if (get_mapped() && current.panel == TalvoReaderPanel::tts) setPanel(std::nullopt);
+  });
+
+  controllerConnection = controller.changed.connect([this] { refresh(); });
+  languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  signal_map().connect([this] { followWindowActivity(); });
+  signal_unmap().connect([this] { activeConnection.disconnect(); });
+  applyTexts();
+  update(current);
+}
+
+TalvoReaderTTSView::~TalvoReaderTTSView() {
+  controllerConnection.disconnect();
+  languageConnection.disconnect();
+  activeConnection.disconnect();
+}
+
+void TalvoReaderTTSView::update(TalvoReaderTTSValues values) {
+  const bool newBackground = values.background != current.background || !backgroundApplied;
+  current = std::move(values);
+  if (newBackground) {
+    applyWidgetCss(*this, ".tts-panel { background-image: " + readerTTSGradientCss(current.background) + "; }");
+    backgroundApplied = true;
+  }
+  textStage.update(
+      {current.title, current.chunks, current.chapters, current.coverIndex, current.textLayout, current.insets});
+  statusBand.set_size_request(-1, static_cast<int>(std::max(current.insets.top, 0.0)));
+  controlsBlock.setBottomInset(current.insets.bottom);
+  close.set_margin_top(static_cast<int>(current.insets.top) + closeTopPadding);
+  close.set_margin_end(static_cast<int>(current.insets.trailing) + closeTrailingPadding);
+  refreshLayers();
+}
+
+void TalvoReaderTTSView::refresh() {
+  textStage.follow();
+  if (current.panel == TalvoReaderPanel::tts) controlsBlock.refresh();
+  if (sheet && sheetPanel) {
+    if (const auto* factory = factoryFor(sheetPanel); factory && factory->update)
+      factory->update(*sheet, sheetContext());
+  }
+}
+
+void TalvoReaderTTSView::refreshLayers() {
+  const bool main = current.panel == TalvoReaderPanel::tts;
+  controlsBlock.set_visible(main);
+  close.set_visible(main);
+  backdrop.set_visible(!main);
+  if (main) controlsBlock.refresh();
+  refreshSheet();
+}
+
+const TalvoReaderTTSSheetFactory* TalvoReaderTTSView::factoryFor(std::optional<TalvoReaderPanel> panel) const {
+  if (!panel) return nullptr;
+  switch (*panel) {
+  case TalvoReaderPanel::ttsPlaylist: return &actions.sheets.playlist;
+  case TalvoReaderPanel::ttsTimer: return &actions.sheets.timer;
+  case TalvoReaderPanel::ttsSpeed: return &actions.sheets.speed;
+  case TalvoReaderPanel::ttsVoices: return &actions.sheets.voices;
+  default: return nullptr;
+  }
+}
+
+void TalvoReaderTTSView::refreshSheet() {
+  const auto* factory = factoryFor(current.panel);
+  const bool wanted = factory && factory->make;
+  if (sheet && (!wanted || sheetPanel != current.panel)) {
+    sheetLayer.remove(*sheet);
+    sheet.reset();
+    sheetPanel.reset();
+  }
+  if (wanted && !sheet) {
+    sheet = factory->make(sheetContext());
+    if (sheet) {
+      sheetPanel = current.panel;
+      sheet->set_hexpand(true);
+      sheet->set_vexpand(true);
+      sheetLayer.append(*sheet);
+    }
+  } else if (sheet && factory->update) {
+    factory->update(*sheet, sheetContext());
+  }
+  // The layer takes no pointer without a sheet, so the backdrop under it gets the press.
+  sheetLayer.set_can_target(static_cast<bool>(sheet));
+  sheetLayer.set_visible(static_cast<bool>(sheet));
+}
+
+TalvoReaderTTSSheetContext TalvoReaderTTSView::sheetContext() {
+  const int count = static_cast<int>(current.chunks.size());
+  return {
+      .controller = controller,
+      .title = current.title,
+      .chunks = current.chunks,
+      .chapters = current.chapters,
+      .displayedChunkIndex = ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), count),
+      .insets = current.insets,
+      .voiceSheetHeight = voiceSheetHeight(get_height(), current.insets.bottom),
+      .choosePlaylistChunk =
+          [this](int index) {
+            controller.jumpToChunk(index);
+            if (actions.setCurrentChunkIndex) actions.setCurrentChunkIndex(index);
+            setPanel(TalvoReaderPanel::tts);
+          },
+      .chooseSleepTimer =
+          [this](int minutes) {
+            controller.setSleepTimer(minutes);
+            setPanel(TalvoReaderPanel::tts);
+          },
+      .chooseSpeed = [this](int speed) { controller.setSpeed(speed); },
+      .chooseVoice = [this](const std::string& id) { controller.selectVoice(id); },
+      .refreshVoices = [this] { refreshVoices(); },
+      .close = [this] { setPanel(TalvoReaderPanel::tts); },
+  };
+}
+
+void TalvoReaderTTSView::setPanel(std::optional<TalvoReaderPanel> panel) {
+  if (current.panel != panel) {
+    current.panel = panel;
+    refreshLayers();
+  }
+  // Last: the binding's owner may retire this view in answer.
+  if (actions.setPanel) actions.setPanel(panel);
+}
+
+void TalvoReaderTTSView::refreshVoices() { controller.refreshVoices(); }
+
+void TalvoReaderTTSView::followWindowActivity() {
+  activeConnection.disconnect();
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (!window) return;
+  // The window coming to the front stands for the app becoming active: voices may have changed meanwhile.
+  activeConnection = window->property_is_active().signal_changed().connect([this, window] {
+    if (window->is_active()) refreshVoices();
+  });
+}
+
+void TalvoReaderTTSView::applyTexts() {
+  setAccessibleLabel(close, AppLanguage::localized("common.close"));
+  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  setAccessibleLabel(backdrop, AppLanguage::localized("common.close"));
+}
+
+} // namespace readaloud

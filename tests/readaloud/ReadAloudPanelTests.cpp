@@ -1,0 +1,227 @@
+// The read-aloud panel and the floating pill as real widgets in a shown
+// window, over a speech controller with the scripted engine.
+#include "SpeechControllerFixture.h"
+
+#include "readaloud/views/TalvoReaderTTSFloatingControl.h"
+#include "readaloud/views/TalvoReaderTTSView.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
+
+#include <gtkmm.h>
+
+using namespace readaloudtest;
+using namespace readaloud;
+
+namespace {
+
+void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+const std::vector<std::string> pageChunks{"The first part of the page.", "The second part follows.",
+                                          "The third part ends it."};
+
+class ReadAloudPanelTest : public SpeechControllerTest {
+protected:
+  void TearDown() override {
+    if (window) {
+      window->unset_child();
+      window.reset();
+    }
+    SpeechControllerTest::TearDown();
+  }
+
+  // The widget in a shown window of the size.
+  void show(Gtk::Widget& widget, int width = 900, int height = 700) {
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(width, height);
+    window->set_child(widget);
+    window->present();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return widget.get_mapped() && widget.get_width() > 0; }));
+  }
+
+  std::unique_ptr<TalvoReaderTTSView> makePanel(ReaderSpeechController& controller,
+                                                TalvoReaderTTSSheetFactories sheets = {}) {
+    return std::make_unique<TalvoReaderTTSView>(
+        controller,
+        TalvoReaderTTSValues{.panel = panel, .title = "Page", .chunks = pageChunks, .chapters = {{"Page", 0}}},
+        TalvoReaderTTSActions{
+            .setPanel = [this](std::optional<TalvoReaderPanel> value) { panel = value; },
+            .setCurrentChunkIndex = [this](int index) { chosenChunk = index; },
+            .openBookshelf = {},
+            .startReading = [this] { ++startReadingCount; },
+            .sheets = std::move(sheets),
+        });
+  }
+
+  std::unique_ptr<Gtk::Window> window;
+  std::optional<TalvoReaderPanel> panel = TalvoReaderPanel::tts;
+  std::optional<int> chosenChunk;
+  int startReadingCount = 0;
+};
+
+} // namespace
+
+TEST_F(ReadAloudPanelTest, ARowClickReadsFromThereAndTheMarkFollowsTheController) {
+  auto& controller = make();
+  auto view = makePanel(controller);
+  show(*view);
+  auto& stage = view->stage();
+  ASSERT_EQ(stage.rowCount(), 3u);
+  EXPECT_EQ(stage.markedRow(), -1) << "nothing is marked while no session runs";
+  // A row without a session asks the controller, which ignores it.
+  click(*stage.row(2));
+  EXPECT_FALSE(controller.isActive());
+
+  controller.start(pageChunks, {{"Page", 0}}, 0, 0, "Page", 0);
+  EXPECT_EQ(stage.markedRow(), 0);
+  auto* row = testsupport::findWidget(*view, "reader.tts.webParagraph.2");
+  ASSERT_NE(row, nullptr);
+  click(*row);
+  EXPECT_EQ(controller.currentChunkIndex(), 2);
+  EXPECT_EQ(stage.markedRow(), 2);
+  EXPECT_TRUE(stage.row(2)->has_css_class("current"));
+  EXPECT_FALSE(stage.row(0)->has_css_class("current"));
+  engine->deliverPending();
+  settle();
+  EXPECT_EQ(engine->last().text, pageChunks[2]);
+  // The one chapter carries the page title: the title line stays hidden.
+  EXPECT_EQ(stage.chapterLine(), "Page");
+  EXPECT_FALSE(stage.showsTitleLine());
+  EXPECT_FALSE(testsupport::findWidget(*view, "reader.tts.bookshelfButton")->get_sensitive());
+}
+
+TEST_F(ReadAloudPanelTest, CloseLeavesSpeechRunningAndEscapeDoesTheSame) {
+  auto& controller = make();
+  controller.start(pageChunks, {}, 0, 0, "Page", 0);
+  auto view = makePanel(controller);
+  show(*view);
+  ASSERT_TRUE(view->closeButton().get_visible());
+  EXPECT_FALSE(view->backdropButton().get_visible());
+  click(view->closeButton());
+  EXPECT_EQ(panel, std::nullopt);
+  EXPECT_TRUE(controller.isActive());
+  EXPECT_TRUE(controller.isSpeaking());
+}
+
+TEST_F(ReadAloudPanelTest, SheetValuesShowTheBackdropAndTheSheetsChoicesLeadBackAsTheTableSays) {
+  auto& controller = make();
+  controller.start(pageChunks, {}, 0, 0, "Page", 0);
+  int speedSheetsMade = 0;
+  std::optional<TalvoReaderTTSSheetContext> lastContext;
+  TalvoReaderTTSSheetFactories sheets;
+  sheets.speed.make = [&](const TalvoReaderTTSSheetContext& context) {
+    ++speedSheetsMade;
+    lastContext.emplace(context);
+    auto sheet = std::make_unique<Gtk::Label>("speed sheet");
+    sheet->set_name("test.speedSheet");
+    return sheet;
+  };
+  sheets.playlist.make = [&](const TalvoReaderTTSSheetContext& context) {
+    lastContext.emplace(context);
+    return std::make_unique<Gtk::Label>("playlist");
+  };
+  auto view = makePanel(controller, sheets);
+  show(*view);
+
+  // The timer sheet has no view yet: the backdrop alone, which leads back.
+  click(*testsupport::findWidget(*view, "reader.tts.timerButton"));
+  EXPECT_EQ(panel, TalvoReaderPanel::ttsTimer);
+  EXPECT_TRUE(view->backdropButton().get_visible());
+  EXPECT_FALSE(view->closeButton().get_visible());
+  EXPECT_FALSE(view->controls().get_visible());
+  EXPECT_EQ(view->shownSheet(), nullptr);
+  click(view->backdropButton());
+  EXPECT_EQ(panel, TalvoReaderPanel::tts);
+  EXPECT_TRUE(view->controls().get_visible());
+
+  // A speed choice keeps its sheet.
+  click(*testsupport::findWidget(*view, "reader.tts.speedButton"));
+  ASSERT_NE(testsupport::findWidget(*view, "test.speedSheet"), nullptr);
+  ASSERT_TRUE(lastContext.has_value());
+  lastContext->chooseSpeed(150);
+  EXPECT_EQ(controller.speedValue(), 150);
+  EXPECT_EQ(panel, TalvoReaderPanel::ttsSpeed);
+  EXPECT_EQ(speedSheetsMade, 1);
+  lastContext->close();
+  EXPECT_EQ(panel, TalvoReaderPanel::tts);
+  EXPECT_EQ(view->shownSheet(), nullptr);
+
+  // A playlist choice jumps, writes the caller's index, then returns.
+  click(*testsupport::findWidget(*view, "reader.tts.playlistButton"));
+  ASSERT_NE(view->shownSheet(), nullptr);
+  lastContext->choosePlaylistChunk(1);
+  EXPECT_EQ(controller.currentChunkIndex(), 1);
+  EXPECT_EQ(chosenChunk, 1);
+  EXPECT_EQ(panel, TalvoReaderPanel::tts);
+}
+
+TEST_F(ReadAloudPanelTest, PlayStartsReadingWithoutASessionAndPausesOne) {
+  auto& controller = make();
+  auto view = makePanel(controller);
+  show(*view);
+  auto& play = view->controls().playPauseButton();
+  click(play);
+  EXPECT_EQ(startReadingCount, 1);
+  controller.start(pageChunks, {}, 0, 0, "Page", 0);
+  click(play);
+  EXPECT_TRUE(controller.isPausedByUser());
+  EXPECT_EQ(startReadingCount, 1);
+  click(play);
+  EXPECT_FALSE(controller.isPausedByUser());
+}
+
+TEST_F(ReadAloudPanelTest, TheProgressBarSeeksOnceOnReleaseAndStepsWithArrowKeys) {
+  auto& controller = make();
+  std::vector<std::string> long_(1, std::string(2100, 'a'));
+  controller.start(long_, {}, 0, 0, "Page", 0);
+  auto view = makePanel(controller);
+  show(*view, 500, 700);
+  auto& bar = view->controls().progress();
+  const double width = bar.get_width();
+  ASSERT_GT(width, 0);
+  bar.dragTo(width * 0.4);
+  EXPECT_EQ(controller.characterOffset(), 0) << "nothing moves before the release";
+  EXPECT_EQ(bar.pillText(), "02:00/05:00");
+  bar.endDragAt(width * 0.4);
+  EXPECT_FALSE(bar.dragProgress().has_value());
+  EXPECT_NEAR(controller.characterOffset(), 840, 1);
+  bar.step(1);
+  EXPECT_NEAR(controller.characterOffset(), 945, 1);
+  bar.step(-1);
+  bar.step(-1);
+  EXPECT_NEAR(controller.characterOffset(), 735, 1);
+}
+
+TEST_F(ReadAloudPanelTest, APillDraggedFromStopDoesNotStopAndItsButtonsWorkOtherwise) {
+  auto& controller = make();
+  controller.start(pageChunks, {}, 0, 0, "Page", 0);
+  double clock = 100;
+  int opened = 0, stopped = 0;
+  TalvoReaderTTSFloatingControl pill({
+      .controller = controller,
+      .open = [&] { ++opened; },
+      .stop = [&] { ++stopped; },
+      .clock = [&] { return clock; },
+  });
+  show(pill, 800, 600);
+  EXPECT_EQ(pill.pillCenter(), (ReaderTTSPoint{74, 472}));
+  EXPECT_TRUE(pill.isTurning() || !Gtk::Settings::get_default()->property_gtk_enable_animations().get_value());
+
+  pill.dragMoved(20, 0);
+  pill.dragEnded(20, 0);
+  click(pill.stopButton());
+  EXPECT_EQ(stopped, 0) << "a drag that began on stop moves the pill only";
+  EXPECT_EQ(pill.pillCenter(), (ReaderTTSPoint{94, 472}));
+
+  clock += TalvoReaderTTSFloatingGeometry::suppressionSeconds;
+  click(pill.playPauseButton());
+  EXPECT_TRUE(controller.isPausedByUser());
+  EXPECT_FALSE(pill.isTurning());
+  click(pill.menuButton());
+  EXPECT_EQ(opened, 1);
+  click(pill.stopButton());
+  EXPECT_EQ(stopped, 1);
+
+  // Outside the pill the page keeps the pointer.
+  EXPECT_TRUE(pill.contains(94, 472));
+  EXPECT_FALSE(pill.contains(400, 300));
+}
