@@ -188,14 +188,3 @@ void BrowserNewsAnchorTask::start() {
                     });
 }
 
-std::string newsAnchorDisplayTitle(std::string_view pageTitle) {
-  const auto trimmed = ostrel::text::trimmingWhiteSpace(pageTitle);
-  return trimmed.empty() ? AppLanguage::localized("webReadAloud.currentPage") : std::string(trimmed);
-}
-
-void startNewsAnchorSpeech(readaloud::ReaderSpeechController& controller, const BrowserNewsAnchorReading& reading) {
-  if (reading.chunks.empty()) return;
-  controller.setPrivateSession(reading.isPrivate);
-  controller.updateLanguage(reading.chunks.front());
-  controller.start(reading.chunks, reading.chapters, 0, 0, newsAnchorDisplayTitle(reading.pageTitle), 0);
-}

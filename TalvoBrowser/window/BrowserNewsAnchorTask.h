@@ -42,10 +42,6 @@ namespace readaloud {
 class ReaderSpeechController;
 }
 
-// The page title trimmed, or the localized "current page" when that is empty.
-std::string newsAnchorDisplayTitle(std::string_view pageTitle);
-// Starts the controller at the first article's first chunk, its language detected from that chunk.
-void startNewsAnchorSpeech(readaloud::ReaderSpeechController& controller, const BrowserNewsAnchorReading& reading);
 
 class BrowserNewsAnchorTask {
 public:

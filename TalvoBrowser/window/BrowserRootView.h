@@ -50,6 +50,7 @@
 #include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
 #include "window/BrowserVirtualController.h"
+#include "readaloud/views/sheets/ReaderTTSPanelSheets.h"
 #include "window/BrowserWebReadAloud.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -468,7 +469,7 @@ private:
       .aiStore = *aiStore_,
       .host = aiTasks_.task(),
       .startReading = [this](const BrowserNewsAnchorReading& reading) {
-        startNewsAnchorSpeech(*webSpeechController_, reading);
+        webReadAloud_.readArticles(reading.url, reading.pageTitle, reading.chunks, reading.chapters, reading.isPrivate);
       },
   }};
   BrowserSavedPages savedPages_{BrowserSavedPagesInputs{
@@ -569,6 +570,7 @@ private:
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
       .activeChanged = [this] { refreshChrome(); },
+      .sheets = readerTTSPanelSheets(),
   }};
   BrowserSiteControls siteControls_{BrowserSiteControlsInputs{
       .workspace = *workspace_,

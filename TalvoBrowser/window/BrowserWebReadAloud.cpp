@@ -23,13 +23,13 @@ namespace {
 
 // What the panel shows of the window's reading.
 readaloud::TalvoReaderTTSValues panelValues(const std::optional<TalvoReaderPanel>& panel, const std::string& title,
-                                            const std::vector<std::string>& chunks) {
-  const auto shownTitle = BrowserWebReadAloud::displayTitle(title);
+                                            const std::vector<std::string>& chunks,
+                                            std::vector<reader::ReaderNavigationChapter> chapters) {
   return {
       .panel = panel,
-      .title = shownTitle,
+      .title = BrowserWebReadAloud::displayTitle(title),
       .chunks = chunks,
-      .chapters = BrowserWebReadAloud::chapters(shownTitle, chunks.size()),
+      .chapters = std::move(chapters),
       .coverIndex = 0,
       .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
       .insets = {},
@@ -46,7 +46,7 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
           .make =
               [this] {
                 return std::make_unique<TalvoReaderTTSView>(
-                    inputs.controller, panelValues(panel_, title_, chunks_),
+                    inputs.controller, panelValues(panel_, title_, chunks_, shownChapters()),
                     readaloud::TalvoReaderTTSActions{
                         .setPanel = [this](std::optional<TalvoReaderPanel> panel) { setPanel(panel); },
                         .setCurrentChunkIndex = [this](int index) { currentChunkIndex_ = index; },
@@ -56,7 +56,7 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
                         .sheets = inputs.sheets,
                     });
               },
-          .update = [this](TalvoReaderTTSView& view) { view.update(panelValues(panel_, title_, chunks_)); },
+          .update = [this](TalvoReaderTTSView& view) { view.update(panelValues(panel_, title_, chunks_, shownChapters())); },
       });
   // Made once and kept under the panels, which come later into the overlay.
   pill_ = std::make_unique<readaloud::TalvoReaderTTSFloatingControl>(readaloud::TalvoReaderTTSFloatingControlInputs{
@@ -97,6 +97,7 @@ void BrowserWebReadAloud::startWebReadAloud(bool speak) {
   url_ = url;
   title_ = page->title();
   chunks_.clear();
+  chapters_.clear();
   currentChunkIndex_ = 0;
   sessionIsPrivate = selectedTabIsPrivate();
   refreshPanel();
@@ -124,7 +125,27 @@ void BrowserWebReadAloud::startFromPageText(const std::string& text, nembra::Web
 void BrowserWebReadAloud::startSession() {
   const auto shownTitle = displayTitle(title_);
   inputs.controller.setPrivateSession(sessionIsPrivate);
-  inputs.controller.start(chunks_, chapters(shownTitle, chunks_.size()), 0, 0, shownTitle, 0);
+  inputs.controller.start(chunks_, shownChapters(), 0, 0, shownTitle, 0);
+}
+
+std::vector<reader::ReaderNavigationChapter> BrowserWebReadAloud::shownChapters() const {
+  if (!chapters_.empty()) return chapters_;
+  return chapters(displayTitle(title_), chunks_.size());
+}
+
+void BrowserWebReadAloud::readArticles(const foundation::URL& url, const std::string& pageTitle,
+                                       std::vector<std::string> chunks,
+                                       std::vector<reader::ReaderNavigationChapter> chapters, bool isPrivate) {
+  if (chunks.empty()) return;
+  url_ = url;
+  title_ = pageTitle;
+  chunks_ = std::move(chunks);
+  chapters_ = std::move(chapters);
+  currentChunkIndex_ = 0;
+  sessionIsPrivate = isPrivate;
+  inputs.controller.updateLanguage(chunks_.front());
+  startSession();
+  refreshPanel();
 }
 
 void BrowserWebReadAloud::readAloud() {
@@ -160,6 +181,7 @@ void BrowserWebReadAloud::speakAgentText(const std::string& text, const std::opt
   const auto chapterTitle = title && !title->empty() ? *title : AppLanguage::localized(agentTitleKey);
   if (inputs.controller.isActive()) {
     inputs.controller.enqueue(chunks, chapterTitle);
+    if (!chapters_.empty()) chapters_.push_back({chapterTitle, static_cast<std::int64_t>(chunks_.size())});
     chunks_.insert(chunks_.end(), chunks.begin(), chunks.end());
     refreshPanel();
     return;
@@ -167,6 +189,7 @@ void BrowserWebReadAloud::speakAgentText(const std::string& text, const std::opt
   url_ = url;
   title_ = chapterTitle;
   chunks_ = std::move(chunks);
+  chapters_.clear();
   currentChunkIndex_ = 0;
   sessionIsPrivate = isPrivate;
   inputs.controller.updateLanguage(chunks_.front());

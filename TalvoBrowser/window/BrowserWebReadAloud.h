@@ -69,6 +69,10 @@ public:
   // The agent's speak tool: a new session, or one more chapter of the running one.
   void speakAgentText(const std::string& text, const std::optional<std::string>& title, const foundation::URL& url,
                       bool isPrivate);
+  // Articles read as one session, one chapter each (the news-anchor task); the
+  // front page's address stands for them, so reading that page again restarts them.
+  void readArticles(const foundation::URL& url, const std::string& pageTitle, std::vector<std::string> chunks,
+                    std::vector<reader::ReaderNavigationChapter> chapters, bool isPrivate);
   // The window's presentation changed: the pill follows.
   void presentationChanged() { refreshPill(); }
 
@@ -83,6 +87,7 @@ public:
 private:
   void startFromPageText(const std::string& text, nembra::WebPageModel* page, const foundation::URL& url, bool speak);
   void startSession();
+  std::vector<reader::ReaderNavigationChapter> shownChapters() const;
   bool selectedTabIsPrivate() const;
   void refreshPill();
   void refreshPanel();
@@ -91,6 +96,8 @@ private:
   std::optional<foundation::URL> url_;
   std::string title_;
   std::vector<std::string> chunks_;
+  // Empty: the page is one chapter under its title.
+  std::vector<reader::ReaderNavigationChapter> chapters_;
   int currentChunkIndex_ = 0;
   bool sessionIsPrivate = false;
   bool wasActive = false;

@@ -119,8 +119,8 @@ TEST(NewsAnchorRules, OnlyWebAddressesLoadAndTheTitleLeadsTheText) {
     EXPECT_EQ(BrowserNewsAnchorTask::articleAddress(href).has_value(), loads) << href;
   }
   EXPECT_EQ(BrowserNewsAnchorTask::articleText("Herons", "They wade."), "Herons. They wade.");
-  EXPECT_EQ(newsAnchorDisplayTitle("  Front \n"), "Front");
-  EXPECT_EQ(newsAnchorDisplayTitle(" \t"), loc("webReadAloud.currentPage"));
+  EXPECT_EQ(BrowserWebReadAloud::displayTitle("  Front \n"), "Front");
+  EXPECT_EQ(BrowserWebReadAloud::displayTitle(" \t"), loc("webReadAloud.currentPage"));
 }
 
 TEST_F(NewsAnchorWindowTest, TheMenuRowRunsTheTaskAndSpeechStartsWithOneChapterPerArticle) {
