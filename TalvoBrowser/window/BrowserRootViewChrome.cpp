@@ -240,6 +240,7 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     configurableToolbar_.showToolbarConfiguration();
   };
   actions.showSiteControls = [this] { siteControls_.showSiteControls(); };
+  actions.showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); };
   actions.showDownloads = [this] {
     dismissAddressInput();
     showDownloads();

@@ -75,6 +75,7 @@ struct BrowserToolbarInputs {
   std::function<void()> showTasks = {};
   std::function<void()> saveEPUB = {};
   std::function<void()> showSiteControls = {};
+  std::function<void()> showBookshelf = {};
 };
 
 // Reports its width when it changes: the window's layout follows it.

@@ -71,7 +71,8 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.chatWithWeb = inputs.chatWithWeb;
   a.chatWithWebInSplitScreen = inputs.chatWithWebInSplitScreen;
   a.saveEPUB = inputs.saveEPUB;
-  // The bookshelf and read-aloud are not part of this window yet.
+  a.showBookshelf = inputs.showBookshelf;
+  // Read-aloud is not part of this window yet.
   a.newTab = [this] { inputs.tabs.newTab(); };
   a.closeCurrentTab = [this] {
     clearFocus();
