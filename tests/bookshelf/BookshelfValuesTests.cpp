@@ -97,8 +97,8 @@ TEST(ReaderBookshelfGridMetrics, ColumnsOf108To160FitSixteenApart) {
       {100, 1, 108},       // too narrow for one: one of the minimum width
       {108, 1, 108},       {231, 1, 160}, {232, 2, 108},
       {336, 2, 160},       // the rest stays free on the trailing side
-      {1116, 9, 110.222222222222},
-      {1180 - 64, 9, 110.222222222222},
+      {1180 - 64, 9, 988.0 / 9},  // the widest column: nine of them
+      {700 - 64, 5, 114.4},
   };
   for (const auto& c : cases) {
     const auto m = ReaderBookshelfGridMetrics::forWidth(c.width, 30);

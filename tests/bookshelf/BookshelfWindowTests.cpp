@@ -11,6 +11,7 @@
 #include "home/TalvoHomeView.h"
 #include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
 #include "runtime/AppFolders.h"
+#include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"

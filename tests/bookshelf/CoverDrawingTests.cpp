@@ -53,15 +53,15 @@ double runWidth(Surface& s, int y, int from, double scale) {
 TEST(ReaderBookCoverArt, OutlineIsAnEleventhOfTheWidthAndNeverUnder2Point4) {
   EXPECT_DOUBLE_EQ(readerBookCoverArtLineWidth(34), 0.11 * 34);
   EXPECT_DOUBLE_EQ(readerBookCoverArtLineWidth(18), 2.4);
-  // The key's upright bits, measured across a row below the shank, at eight pixels a point.
-  constexpr double scale = 8;
+  // The key's upright bits, measured across a row below the shank, at sixteen pixels a point.
+  constexpr double scale = 16;
   for (const double size : {34.0, 18.0}) {
     Surface s(static_cast<int>(size * scale), static_cast<int>(size * scale));
     cairo_scale(s.cr.get(), scale, scale);
     drawReaderBookCoverArt(s.cr.get(), ReaderBookCoverStyle::Art::key, ink, none, size, size);
     const int row = static_cast<int>(0.85 * size * scale);
     const int from = static_cast<int>((0.70 * size - 2.5) * scale);
-    EXPECT_NEAR(runWidth(s, row, from, scale), size == 34 ? 3.74 : 2.4, 2 / scale) << size;
+    EXPECT_NEAR(runWidth(s, row, from, scale), size == 34 ? 3.74 : 2.4, 3 / scale) << size;
   }
 }
 
