@@ -6,6 +6,7 @@
 
 #include "app/compat/TextSize.h"
 #include "app/style/Accessibility.h"
+#include "home/HomeLayoutWidgets.h"
 #include "language/AppLanguage.h"
 #include "reader/bookshelf/views/ReaderBookshelfStyle.h"
 
@@ -38,6 +39,27 @@ void setupLabel(Gtk::Label& label, const Tile& measures) {
 
 } // namespace
 
+// A box lays out through its layout manager, never its own allocation
+// handler: this empty last child hears each placement of the card instead.
+class HomeBookshelfView::LayoutProbe : public Gtk::Widget {
+public:
+  explicit LayoutProbe(std::function<void(int)> allocated) : allocated(std::move(allocated)) {
+    set_can_target(false);
+    set_can_focus(false);
+  }
+
+protected:
+  void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override {
+    minimum = natural = 0;
+    minimum_baseline = natural_baseline = -1;
+  }
+  void size_allocate_vfunc(int width, int, int) override { allocated(width); }
+
+private:
+  std::function<void(int)> allocated;
+};
+
 ReaderBookTile::ReaderBookTile(ReaderLibraryStore& library, const ReaderBook& book, std::size_t coverIndex,
                                const Tile& measures, std::function<void()> open)
     : cover_(book.title, static_cast<std::int64_t>(coverIndex), false), actions_(*this, library, book) {
@@ -50,7 +72,7 @@ ReaderBookTile::ReaderBookTile(ReaderLibraryStore& library, const ReaderBook& bo
   column.append(cover_);
   setupLabel(label, measures);
   label.set_text(book.title);
-  column.append(label);
+  column.append(homeMaxWidth(label, measures.labelWidth));
   set_child(column);
   setAccessibleLabel(*this, book.title);
   setAccessibleDescription(*this, AppLanguage::localized("reader.openBookHint"));
@@ -70,14 +92,13 @@ AddReaderBookTile::AddReaderBookTile(const Tile& measures, std::function<void()>
   face.set_halign(Gtk::Align::CENTER);
   plus.set_text("+");
   plus.set_markup("<span font_weight=\"light\" size=\"25.5pt\">+</span>");
-  plus.set_vexpand(true);
-  plus.set_valign(Gtk::Align::CENTER);
-  face.append(plus);
+  face.set_orientation(Gtk::Orientation::VERTICAL);
+  face.set_center_widget(plus);
   column.append(face);
   setupLabel(label, measures);
   const auto text = AppLanguage::localized("home.addBook");
   label.set_text(text);
-  column.append(label);
+  column.append(homeMaxWidth(label, measures.labelWidth));
   set_child(column);
   setAccessibleLabel(*this, text);
   set_tooltip_text(text);
@@ -87,7 +108,8 @@ AddReaderBookTile::AddReaderBookTile(const Tile& measures, std::function<void()>
 }
 
 HomeBookshelfView::HomeBookshelfView(ReaderLibraryStore& library, HomeBookshelfCardInputs in)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), library(library), inputs(std::move(in)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL), library(library), inputs(std::move(in)),
+      probe(std::make_unique<LayoutProbe>([this](int width) { placed(width); })) {
   installReaderBookshelfStyle(Gdk::Display::get_default());
   set_name(identifier);
   add_css_class("home-bookshelf");
@@ -131,6 +153,7 @@ HomeBookshelfView::HomeBookshelfView(ReaderLibraryStore& library, HomeBookshelfC
   empty.set_margin_top(emptyTopSpace);
   empty.set_wrap(true);
   append(empty);
+  append(*probe);
 
   // The store publishes from inside the book actions' own calls: follow once they return.
   connections.push_back(library.booksChanged.connect([this] {
@@ -147,12 +170,11 @@ HomeBookshelfView::HomeBookshelfView(ReaderLibraryStore& library, HomeBookshelfC
 }
 
 HomeBookshelfView::~HomeBookshelfView() {
+  remove(*probe);
   for (auto& connection : connections) connection.disconnect();
 }
 
-double HomeBookshelfView::availableWidth() const {
-  return inputs.availableWidth ? inputs.availableWidth() : static_cast<double>(get_width());
-}
+double HomeBookshelfView::availableWidth() const { return pageWidth; }
 
 void HomeBookshelfView::applyTexts() {
   title.set_text(AppLanguage::localized("home.bookshelf"));
@@ -185,10 +207,11 @@ void HomeBookshelfView::rebuild() {
   empty.set_visible(books.empty());
 }
 
-void HomeBookshelfView::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::Box::size_allocate_vfunc(width, height, baseline);
+void HomeBookshelfView::placed(int width) {
+  // Read while placed: measuring may ask the page at other widths.
+  pageWidth = inputs.availableWidth ? inputs.availableWidth() : static_cast<double>(width);
   // Crossing 700 px of page width changes the row: built again before the next frame.
-  const bool wide = Tile::isWide(availableWidth());
+  const bool wide = Tile::isWide(pageWidth);
   if (wide != builtWide && !rebuildPending) {
     rebuildPending = true;
     Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this), Glib::PRIORITY_HIGH_IDLE);

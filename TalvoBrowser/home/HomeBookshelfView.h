@@ -39,7 +39,7 @@ public:
 
 private:
   Gtk::Box column{Gtk::Orientation::VERTICAL};
-  Gtk::Box face{Gtk::Orientation::VERTICAL};
+  Gtk::CenterBox face;
   Gtk::Label plus;
   Gtk::Label label;
 };
@@ -59,10 +59,9 @@ public:
   // Builds the row again from the store, the width and the text size.
   void rebuild();
 
-protected:
-  void size_allocate_vfunc(int width, int height, int baseline) override;
-
 private:
+  class LayoutProbe;
+  void placed(int width);
   void applyTexts();
   double availableWidth() const;
 
@@ -76,8 +75,11 @@ private:
   Gtk::Label empty;
   std::vector<ReaderBookTile*> tiles_;
   AddReaderBookTile* addTile_ = nullptr;
+  // The page's width as the last layout placed the card; what the row is built for.
+  double pageWidth = 0;
   bool builtWide = false;
   bool builtForAccessibility = false;
   bool rebuildPending = false;
+  std::unique_ptr<LayoutProbe> probe;
   std::vector<sigc::connection> connections;
 };

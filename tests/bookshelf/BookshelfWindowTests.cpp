@@ -11,7 +11,6 @@
 #include "home/TalvoHomeView.h"
 #include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
 #include "runtime/AppFolders.h"
-#include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
@@ -27,7 +26,6 @@ namespace fs = std::filesystem;
 struct ShelfOnDisk {
   testsupport::TempTalvoHome home;
   explicit ShelfOnDisk(const std::vector<std::string>& titles) {
-    runtime::UserDefaults::resetStandard();
     bookshelftest::writeShelf(runtime::AppFolders::data() / ReaderLibraryStore::folderName, titles);
   }
 };
@@ -87,7 +85,7 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
   for (std::size_t index = 0; index < 3; ++index) {
     auto* card = window.card(index);
     ASSERT_NE(card, nullptr) << index;
-    EXPECT_EQ(card->get_name(), "reader.homeBookshelf.book." + std::to_string(index));
+    EXPECT_EQ(std::string(card->get_name()), "reader.homeBookshelf.book." + std::to_string(index));
     EXPECT_EQ(card->book().id, window.library().books()[index].id);
     EXPECT_EQ(card->cover().index(), static_cast<std::int64_t>(index));
     EXPECT_EQ(std::string(card->titleLabel().get_text()), window.library().books()[index].title) << "shown verbatim";
@@ -146,8 +144,8 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   click(testsupport::findWidget(*first->actions().deleteDialog(), "reader.bookActions.confirmDelete"), "confirm");
   TALVO_WAIT_UNTIL(window.library().books().size() == 2);
   TALVO_WAIT_UNTIL(window.card(0) && window.card(0)->book().title == "Second, Renamed" && window.card(2) == nullptr);
-  EXPECT_EQ(window.card(0)->get_name(), "reader.homeBookshelf.book.0");
-  EXPECT_EQ(window.card(1)->get_name(), "reader.homeBookshelf.book.1");
+  EXPECT_EQ(std::string(window.card(0)->get_name()), "reader.homeBookshelf.book.0");
+  EXPECT_EQ(std::string(window.card(1)->get_name()), "reader.homeBookshelf.book.1");
 
   // Cancel leaves the shelf alone.
   window.card(1)->actions().confirmDeletion();
@@ -161,7 +159,7 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
   TALVO_WAIT_UNTIL(window.homeTitles() == (std::vector<std::string>{"Second, Renamed", "Third"}));
   const auto& tile = *window.homeCard()->tiles()[0];
-  EXPECT_EQ(tile.get_name(), "home.bookshelf.book." + window.library().books()[0].id.uuidString());
+  EXPECT_EQ(std::string(tile.get_name()), "home.bookshelf.book." + window.library().books()[0].id.uuidString());
 }
 
 TEST(BookshelfWindow, AMissingFileHasNoShareAndARenameOfAGoneBookRaisesTheLibraryAlert) {
@@ -231,7 +229,9 @@ TEST(BookshelfWindow, AThousandBooksBuildOnlyTheCardsInViewAndTheHomeCardItsFirs
   BookshelfWindow window(bookshelftest::numberedTitles(1000));
   TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
   TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
-  EXPECT_EQ(window.homeTitles().size(), 7u) << "the window is 1000 wide";
+  // The window is 1000 wide: the row takes seven once the page knows its width.
+  TALVO_WAIT_UNTIL(window.homeTitles().size() == 7u);
+  EXPECT_TRUE(window.homeCard()->isWide());
   window.openShelfFromToolbar();
   auto& grid = window.shelf()->grid();
   TALVO_WAIT_UNTIL(grid.metrics().columns > 1);
@@ -243,7 +243,7 @@ TEST(BookshelfWindow, AThousandBooksBuildOnlyTheCardsInViewAndTheHomeCardItsFirs
   auto adjustment = window.shelf()->scroller().get_vadjustment();
   adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
   TALVO_WAIT_UNTIL(grid.isAddTileShown() && grid.card(999) != nullptr);
-  EXPECT_EQ(grid.card(999)->get_name(), "reader.homeBookshelf.book.999");
+  EXPECT_EQ(std::string(grid.card(999)->get_name()), "reader.homeBookshelf.book.999");
   EXPECT_LE(grid.madeCardCount(), made + grid.metrics().columns * 2);
 }
 

@@ -64,9 +64,13 @@ ReaderBookActions::ReaderBookActions(Gtk::Widget& target, ReaderLibraryStore& li
 
 ReaderBookActions::~ReaderBookActions() {
   lifetime.end();
-  if (keys) target.remove_controller(keys);
-  if (secondaryClick) target.remove_controller(secondaryClick);
-  if (menu_) menu_->unparent();
+  // A managed view is gone on the C side first: its controllers and children went with it.
+  GtkWidget* widget = target.gobj();
+  if (widget && GTK_IS_WIDGET(widget)) {
+    if (keys) target.remove_controller(keys);
+    if (secondaryClick) target.remove_controller(secondaryClick);
+    if (menu_) menu_->unparent();
+  }
   releaseLater(std::move(renameDialog_));
   releaseLater(std::move(deleteDialog_));
   releaseLater(std::move(errorAlert_));

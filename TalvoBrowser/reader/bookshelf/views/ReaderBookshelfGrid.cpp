@@ -40,8 +40,8 @@ void ReaderBookshelfGrid::followScrolling(Glib::RefPtr<Gtk::Adjustment> adjustme
   vertical = std::move(adjustment);
   topInContent = std::move(top);
   if (!vertical) return;
-  connections.push_back(vertical->signal_value_changed().connect([this] { queue_allocate(); }));
-  connections.push_back(vertical->signal_changed().connect([this] { queue_allocate(); }));
+  connections.push_back(vertical->signal_value_changed().connect([this] { scrolled(); }));
+  connections.push_back(vertical->signal_changed().connect([this] { scrolled(); }));
 }
 
 void ReaderBookshelfGrid::applyTexts() {
@@ -94,8 +94,7 @@ std::unique_ptr<ReaderBookshelfCard> ReaderBookshelfGrid::takeCard() {
   return card;
 }
 
-void ReaderBookshelfGrid::size_allocate_vfunc(int width, int height, int) {
-  metrics_ = metricsFor(width);
+std::pair<std::size_t, std::size_t> ReaderBookshelfGrid::cellsInView(double height) const {
   const std::size_t cells = books_.size() + 1;
   // The rows that show: all of them when nothing scrolls the grid.
   double top = 0, bottom = height;
@@ -105,10 +104,22 @@ void ReaderBookshelfGrid::size_allocate_vfunc(int width, int height, int) {
     bottom = top + vertical->get_page_size();
   }
   const double rowStride = metrics_.rowHeight + Page::rowSpacing;
+  if (!(rowStride > 0)) return {0, 0};
   const double firstRow = std::max(0.0, std::floor(top / rowStride) - overscanRows);
   const double lastRow = std::max(firstRow, std::ceil(bottom / rowStride) + overscanRows);
-  const std::size_t first = std::min(cells, static_cast<std::size_t>(firstRow) * metrics_.columns);
-  const std::size_t last = std::min(cells, static_cast<std::size_t>(lastRow) * metrics_.columns);
+  return {std::min(cells, static_cast<std::size_t>(firstRow) * metrics_.columns),
+          std::min(cells, static_cast<std::size_t>(lastRow) * metrics_.columns)};
+}
+
+void ReaderBookshelfGrid::scrolled() {
+  // Queued only for a change: the viewport tells its adjustment about every layout.
+  if (cellsInView(get_height()) != placedCells) queue_allocate();
+}
+
+void ReaderBookshelfGrid::size_allocate_vfunc(int width, int height, int) {
+  metrics_ = metricsFor(width);
+  const auto [first, last] = cellsInView(height);
+  placedCells = {first, last};
 
   // Cards that left the view (or whose book left the shelf) wait for reuse.
   for (auto it = shown.begin(); it != shown.end();) {

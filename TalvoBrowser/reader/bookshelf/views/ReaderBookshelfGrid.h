@@ -50,6 +50,10 @@ private:
   double titleHeight() const;
   ReaderBookshelfGridMetrics metricsFor(double width) const;
   std::unique_ptr<ReaderBookshelfCard> takeCard();
+  // The cells [first, last) that the view shows now (with a row either side).
+  std::pair<std::size_t, std::size_t> cellsInView(double height) const;
+  // Scrolling re-places the cells only when other ones come into view.
+  void scrolled();
 
   ReaderBookshelfGridInputs inputs;
   std::vector<ReaderBook> books_;
@@ -59,6 +63,7 @@ private:
   std::unique_ptr<ReaderBookshelfAddTile> addTile_;
   bool addTileShown = false;
   std::size_t madeCards = 0;
+  std::pair<std::size_t, std::size_t> placedCells{0, 0};
   Glib::RefPtr<Gtk::Adjustment> vertical;
   std::function<double()> topInContent;
   std::vector<sigc::connection> connections;
