@@ -86,7 +86,7 @@ Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
   edit->append_section(clipboardSection());
   appendSection(*edit, S::address, shown);
   bar->append_submenu(AppLanguage::localized("desktop.menu.edit"), edit);
-  bar->append_submenu(AppLanguage::localized("desktop.menu.view"), submenu({S::pageCommands, S::find, S::toolbar}, shown));
+  bar->append_submenu(AppLanguage::localized("desktop.menu.view"), submenu({S::pageCommands, S::find, S::toolbar, S::controller}, shown));
   bar->append_submenu(AppLanguage::localized("desktop.pageTools"), submenu({S::pageTools}, shown));
   bar->append_submenu(AppLanguage::localized("desktop.library"), submenu({S::library}, shown));
   bar->append_submenu(AppLanguage::localized("desktop.games"), submenu({S::games}, shown));
@@ -148,10 +148,10 @@ DesktopCommandActions::DesktopCommandActions(Gio::ActionMap& actions, Hooks hook
   for (const auto& info : desktopMenuCommands()) {
     Glib::RefPtr<Gio::SimpleAction> action;
     const auto command = info.command;
-    if (command == DesktopMenuCommand::toggleBold) {
+    if (command == DesktopMenuCommand::toggleBold || command == DesktopMenuCommand::onScreenController) {
       // The shown state is the published one; a click only sends the toggle.
       action = Gio::SimpleAction::create_bool(std::string(info.actionName), false);
-      action->signal_change_state().connect([this](const Glib::VariantBase&) { activate(DesktopMenuCommand::toggleBold); });
+      action->signal_change_state().connect([this, command](const Glib::VariantBase&) { activate(command); });
     } else {
       action = Gio::SimpleAction::create(std::string(info.actionName));
       action->signal_activate().connect([this, command](const Glib::VariantBase&) { activate(command); });

@@ -2,7 +2,6 @@
 
 #include "app/compat/TextSize.h"
 #include "app/style/Accessibility.h"
-#include "app/style/WidgetCss.h"
 #include "export/ShareSheet.h"
 #include "gameplayer/DesktopEmulatorInputView.h"
 #include "gameplayer/EmulatorLicenseNotices.h"
@@ -12,6 +11,8 @@
 #include "gameplayer/ManetteGamepadSource.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
+#include "runtime/MainLoop.h"
+#include "virtualcontroller/settings/VirtualControllerSettingsView.h"
 
 namespace gameplayer {
 
@@ -25,6 +26,7 @@ struct PlayerLayout {
   int headerBottom = 4;
   int loadingSpacing = 18;
   int statusTop = 48;
+  int controllerSheetWidth = 440;
   int statusPadding = 8;
   int hintSpacing = 3;
   int hintSide = 16;
@@ -34,10 +36,13 @@ struct PlayerLayout {
   double hintBrandOpacity = 0.2;
   double statusBackgroundOpacity = 0.6;
   double sheetDimOpacity = 0.45;
+  double buttonFaceOpacity = 0.14;
+  double checkedButtonFaceOpacity = 0.34;
 };
 constexpr PlayerLayout layout;
 
 constexpr const char* playerClass = "talvo-emulator-player";
+constexpr const char* playerStyleKey = "talvo-emulator-player-style";
 
 palvik::Rgba withOpacity(palvik::Rgba color, double opacity) {
   color.alpha = opacity;
@@ -73,7 +78,29 @@ std::string playerCss() {
          ".talvo-emulator-player .talvo-emulator-sheet { background-color: " +
          panel.css() +
          "; border-radius: 12px; }\n"
-         ".talvo-emulator-player spinner { color: white; }\n";
+         ".talvo-emulator-player spinner { color: white; }\n"
+         // Buttons with a face (the slot picker, the menu) and the menu's popover get night faces too.
+         ".talvo-emulator-player button:not(.flat):not(.suggested-action), .talvo-emulator-player menubutton > button"
+         " { background-image: none; box-shadow: none; color: white; background-color: " +
+         palvik::Rgba{1, 1, 1, layout.buttonFaceOpacity}.css() +
+         "; }\n"
+         ".talvo-emulator-player button:checked { background-color: " +
+         palvik::Rgba{1, 1, 1, layout.checkedButtonFaceOpacity}.css() +
+         "; }\n"
+         ".talvo-emulator-player popover > contents, .talvo-emulator-player popover > arrow { background-color: " +
+         panel.css() + "; color: white; }\n";
+}
+
+// One style sheet per display: a provider given to the player alone styles
+// the player and none of its controls, which then take the desktop theme's
+// colours (dark icons on the black of a light theme).
+void installPlayerStyle() {
+  auto display = Gdk::Display::get_default();
+  if (!display || g_object_get_data(G_OBJECT(display->gobj()), playerStyleKey)) return;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(playerCss());
+  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+  g_object_set_data_full(G_OBJECT(display->gobj()), playerStyleKey, g_object_ref(provider->gobj()), g_object_unref);
 }
 
 } // namespace
@@ -100,7 +127,7 @@ EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
 
   set_name("emulator.player");
   add_css_class(playerClass);
-  applyWidgetCss(*this, playerCss());
+  installPlayerStyle();
   set_hexpand(true);
   set_vexpand(true);
   set_child(column);
@@ -381,6 +408,8 @@ void EmulatorPlayerView::sessionChanged() {
                                  -1);
   status.set_visible(s.status().has_value());
   if (s.status()) status.set_text(*s.status());
+  if (session_->controller().settingsPage().has_value() != settingsSheet)
+    setControllerSheet(opacitySheet, session_->controller().settingsPage().has_value());
   refreshInput();
   if (s.error()) {
     if (alertText != s.error()) showAlert(*s.error());
@@ -464,18 +493,29 @@ void EmulatorPlayerView::setShowsLicenses(bool shown) {
 }
 
 void EmulatorPlayerView::setControllerSheet(bool opacity, bool settings) {
+  const bool kindChanged = settings != settingsSheet;
   opacitySheet = opacity;
   settingsSheet = settings;
   const bool shown = opacity || settings;
-  if (shown && !controllerSheet) {
-    auto card = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    card->set_name("emulator.controllerSheet");
-    card->add_css_class("talvo-emulator-dim");
-    add_overlay(*card);
-    controllerSheet = std::move(card);
-  } else if (!shown && controllerSheet) {
+  if (controllerSheet && (!shown || kindChanged)) {
     remove_overlay(*controllerSheet);
-    controllerSheet.reset();
+    // Done ends the sheet from one of its own handlers: free it once that has returned.
+    runtime::deleteWhenIdle(controllerSheet.release());
+  }
+  if (shown && !controllerSheet) {
+    std::unique_ptr<Gtk::Widget> sheet;
+    if (settings) {
+      sheet = controllerSettingsSheetContent(session_->controller());
+      sheet->set_size_request(layout.controllerSheetWidth, -1);
+      sheet->set_halign(Gtk::Align::CENTER);
+      sheet->set_valign(Gtk::Align::FILL);
+    } else {
+      sheet = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
+      sheet->add_css_class("talvo-emulator-dim");
+    }
+    sheet->set_name("emulator.controllerSheet");
+    add_overlay(*sheet);
+    controllerSheet = std::move(sheet);
   }
   refreshInput();
 }

@@ -58,7 +58,7 @@ public:
 
   bool showsLicenses() const { return licenseSheet != nullptr; }
   void setShowsLicenses(bool shown);
-  // The on-screen controller's two sheets: placeholders until its settings exist.
+  // The on-screen controller's two sheets: the settings sheet, and a placeholder for opacity.
   void setControllerSheet(bool opacitySheet, bool settingsSheet);
   bool acceptsDesktopInput() const;
   bool usesWideHeader() const { return wideHeader; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -47,6 +48,10 @@ VirtualControllerSessionModel::VirtualControllerSessionModel(ControllerProfileSt
       turboScheduler(dependencies.turboScheduler ? std::move(dependencies.turboScheduler)
                                                  : VirtualControllerTurboScheduler::mainLoop()),
       newID(dependencies.newID ? std::move(dependencies.newID) : [] { return foundation::UUID::random(); }),
+      shuffleAnchors([](std::vector<std::string>& ids) {
+        static std::mt19937 generator{std::random_device{}()};
+        std::shuffle(ids.begin(), ids.end(), generator);
+      }),
       engine([this](const std::vector<ControllerKeyTransition>& batch) { handleTransitions(batch); }),
       configuration_(initialConfiguration()),
       profile_(ControllerProfile::builtInDefault(false, ControllerProfile::builtInLetters())), bindingID(newID()) {}

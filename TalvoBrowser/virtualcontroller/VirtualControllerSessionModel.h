@@ -74,6 +74,30 @@ public:
     bool operator==(const LayoutViewport&) const = default;
   };
 
+  // A point in the control area, in points from its top left corner.
+  struct LayoutPoint {
+    double x = 0;
+    double y = 0;
+  };
+
+  // Where a new action button goes in each orientation.
+  struct NewButtonPlacements {
+    ControllerPlacement portrait;
+    ControllerPlacement landscape;
+  };
+
+  // The search for a free place: gap to every other control, the squared-point
+  // tolerance of the gap test, candidates per ring and rings tried.
+  static constexpr double placementGap = 6;
+  static constexpr double placementTolerance = 0.000001;
+  static constexpr int ringDirections = 64;
+  static constexpr int maximumRings = 8;
+  static constexpr double fallbackButtonDiameter = 56;
+  static constexpr double emulatorButtonDiameter = 62;
+  static constexpr std::string_view referenceButtonID = "key-j";
+  static constexpr std::string_view newButtonIDPrefix = "action-";
+  static constexpr std::string_view defaultActionButtonName = "J";
+
   struct OpacitySheetSnapshot {
     foundation::UUID profileID;
     double opacity = defaultOpacity;
@@ -197,6 +221,53 @@ public:
   static ControllerLayout defaultLayout(ControllerOrientation orientation, const ControllerProfile& profile,
                                         const std::vector<std::string>& buttonIDs);
 
+  // Profile editing. A refusal sets profileError and, where there is a result, gives false.
+  bool canCreateProfile() const;
+  bool canDeleteProfile() const;
+  bool canMatchCurrentPage() const { return pageMatchContext_.has_value(); }
+  std::size_t buttonCount() const { return profile_.buttons.size(); }
+  // "expanded-controls-disabled", "button-capacity" or none.
+  std::optional<std::string> addButtonUnavailableReason() const;
+  const ControllerBinding& directionBinding(VirtualControllerJoystickDirection direction) const;
+  void createProfile(std::string_view name);
+  void renameProfile(std::string_view name);
+  void selectProfile(const foundation::UUID& id);
+  void deleteProfile();
+  void matchCurrentPage(bool includingPath);
+  bool removeSiteMatch();
+  bool setDeadzone(double deadzone);
+  bool setDirectionBinding(const ControllerBinding& binding, VirtualControllerJoystickDirection direction);
+  void applyDirectionPreset(bool arrowKeys);
+
+  // Button editing.
+  bool addButton(std::string_view displayName, const ControllerBinding& binding);
+  bool renameButton(std::string_view id, std::string_view name);
+  bool setButtonBinding(const ControllerBinding& binding, std::string_view buttonID);
+  bool setTurbo(std::string_view buttonID, bool enabled, std::optional<double> rate);
+  bool removeButton(std::string_view id);
+  bool insertButton(std::string_view id, std::string_view displayName, const ControllerBinding& binding);
+
+  // New button placement: plain computations on one layout and its area.
+  bool canPlaceBeside(std::string_view anchorID) const;
+  // Puts the ids of existing buttons in the order a new button tries them as
+  // neighbours (tests fix it); a uniform shuffle by default.
+  void setAnchorShuffle(std::function<void(std::vector<std::string>&)> shuffle);
+  // None in the browser scope (the neighbour's size is taken), 62 points for consoles.
+  std::optional<double> newButtonDiameter() const;
+  // Both orientations' places for a new button, or none when either has no room.
+  std::optional<NewButtonPlacements> newButtonPlacements() const;
+  static std::optional<ControllerPlacement> placementBeside(std::string_view anchorID, const ControllerLayout& layout,
+                                                            LayoutViewport viewport, std::optional<double> diameter);
+  static std::optional<ControllerPlacement> newButtonPlacement(const ControllerLayout& layout,
+                                                               ControllerOrientation orientation,
+                                                               const std::optional<std::string>& anchorID,
+                                                               LayoutViewport viewport, std::optional<double> diameter);
+  static std::optional<ControllerPlacement> ringPlacement(LayoutPoint center, double distance,
+                                                          const ControllerLayout& layout, LayoutViewport viewport,
+                                                          double diameter);
+  static std::optional<ControllerPlacement> freePlacement(LayoutPoint point, const ControllerLayout& layout,
+                                                          LayoutViewport viewport, double diameter);
+
 private:
   // Web road.
   void handleBridgeStatus(const nembra::WebControllerInputStatus& status);
@@ -230,6 +301,9 @@ private:
   void showBasicControls();
   void restoreEditSnapshot();
   bool commitProfileEdit(const std::function<void(ControllerProfile&)>& change);
+  void rememberSelectedProfile(const foundation::UUID& id);
+  // Sets profileError to the code and publishes; false for the callers' result.
+  bool refuse(std::string_view code);
   std::optional<ControllerMatchRule> matchContext(const std::optional<foundation::URL>& url) const;
   std::optional<foundation::UUID> storedSelection() const;
   // Opacity.
@@ -253,6 +327,7 @@ private:
   runtime::UserDefaults& selectionDefaults;
   std::shared_ptr<VirtualControllerTurboScheduler> turboScheduler;
   std::function<foundation::UUID()> newID;
+  std::function<void(std::vector<std::string>&)> shuffleAnchors;
   ControllerInputEngine engine;
 
   VirtualControllerOverlayConfiguration configuration_;

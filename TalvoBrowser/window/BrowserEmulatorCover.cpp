@@ -55,3 +55,8 @@ void BrowserEmulatorCover::closeDesktopEmulator() {
 gameplayer::EmulatorPlayerView* BrowserEmulatorCover::shownPlayer() const {
   return dynamic_cast<gameplayer::EmulatorPlayerView*>(inputs.panels.shownPanel(BrowserPanel::desktopEmulator));
 }
+
+VirtualControllerSessionModel* BrowserEmulatorCover::shownController() const {
+  auto* player = shownPlayer();
+  return player ? &player->session().controller() : nullptr;
+}

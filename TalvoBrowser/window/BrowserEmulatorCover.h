@@ -16,6 +16,7 @@
 namespace gameplayer {
 class EmulatorPlayerView;
 }
+class VirtualControllerSessionModel;
 
 struct BrowserEmulatorCoverInputs {
   BrowserPanelHost& panels;
@@ -35,6 +36,8 @@ public:
 
   const std::optional<emulator::EmulatorGame>& desktopEmulatorGame() const { return game; }
   gameplayer::EmulatorPlayerView* shownPlayer() const;
+  // The on-screen controller of the game shown, if one is.
+  VirtualControllerSessionModel* shownController() const;
 
 private:
   void registerPanel();

@@ -126,7 +126,7 @@ BrowserRootView::~BrowserRootView() {
   downloadNotices.release();
   if (downloadConfirmationHost) pageOverlay.unset_child();
   downloadConfirmationHost.reset();
-  findBar.reset();
+  findBar.release();
   addressSuggestions_.reset();
   toolbar.update(nullptr, {}, {});
   pageArea_.release();
@@ -478,7 +478,7 @@ void BrowserRootView::prepareAITab() {
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   pageArea_.releaseViewsOf(page);
   aiSplits_.releaseViewsOf(page);
-  if (findBarPage == page) refreshFindBar(nullptr);
+  findBar.releasePage(page);
   if (observedPage == page) observeSelectedPage(nullptr);
   if (toolbarPage == page) {
     toolbarPage = nullptr;

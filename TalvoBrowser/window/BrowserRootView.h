@@ -28,15 +28,18 @@
 #include "window/BrowserDownloadsSection.h"
 #include "window/BrowserEmulatorCover.h"
 #include "window/BrowserEPUBExport.h"
+#include "window/BrowserFindBar.h"
 #include "window/BrowserHomePage.h"
 #include "window/BrowserLibrarySheet.h"
 #include "window/BrowserMoreMenu.h"
+#include "window/BrowserNewsAnchorTask.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderBookshelf.h"
 #include "window/BrowserReaderImport.h"
 #include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
+#include "window/BrowserScanner.h"
 #include "window/BrowserScreenshots.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/BrowserPageArea.h"
@@ -47,6 +50,7 @@
 #include "window/BrowserTouchPaging.h"
 #include "window/BrowserTranslationPanels.h"
 #include "window/BrowserUserScripts.h"
+#include "window/BrowserVirtualController.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -146,9 +150,6 @@ public:
   BrowserAdBlockSheet& adBlock() { return adBlock_; }
   // Paging by clicks on regions of the page: the toolbar's touch and direction slots.
   BrowserTouchPaging& touchPaging() { return touchPaging_; }
-  void toggleTouchPaging() { touchPaging_.toggleTouchPaging(); }
-  void showTouchPagingSettingsFromToolbar();
-  void toggleTouchPagingDirection() { touchPaging_.toggleTouchPagingDirection(); }
   // The clear-data sheet and the clearing it runs.
   BrowserClearData& clearData() { return clearData_; }
   // EPUB books from the page: the sheet, the forms, the save dialog, the recent books.
@@ -167,6 +168,7 @@ public:
   BrowserAISplits& aiSplits() { return aiSplits_; }
   // The AI task menu (page tool "tasks"), the custom task and the task's progress card.
   BrowserAITasks& aiTasks() { return aiTasks_; }
+  BrowserNewsAnchorTask& newsAnchorTask() { return newsAnchor_; }
   // Pages saved for later and their list.
   BrowserSavedPages& savedPages() { return savedPages_; }
   // The screenshot choices, captures and preview.
@@ -183,6 +185,8 @@ public:
   BrowserEmulatorCover& emulatorCover() { return emulatorCover_; }
   // The site controls and the add-to-home sheet.
   BrowserSiteControls& siteControls() { return siteControls_; }
+  // The on-screen controller over the page and its View menu command.
+  BrowserVirtualController& virtualController() { return virtualController_; }
   // The user-agent, web font and bold weight panels.
   BrowserPageSettingsPanels& pageSettings() { return pageSettings_; }
 
@@ -195,7 +199,7 @@ public:
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
   // The list under the address field while the user types.
   BrowserAddressSuggestions& addressSuggestions() { return *addressSuggestions_; }
-  TalvoFindInPageBar* findInPageBar() { return findBar.get(); }
+  TalvoFindInPageBar* findInPageBar() { return findBar.bar(); }
 
   // What the page area shows now.
   BrowserPageArea& pageArea() { return pageArea_; }
@@ -204,11 +208,8 @@ public:
   void closeTabOverview();
   void closeSearchSettings();
 
-  // The QR scanner: a scanned web address loads in the selected tab, any
-  // other text is copied.
-  void showScanner();
-  void closeScanner();
-  void handleScanResult(const std::string& text);
+  // The QR scanner.
+  BrowserScanner& scanner() { return scanner_; }
 
 private:
   // URLs from outside and control requests.
@@ -226,7 +227,6 @@ private:
   bool isWebContentActive();
   DesktopBrowserCommandContext desktopCommandContext();
   void toggleBookmarkForCurrentPage();
-  void closeFindInPage();
   void buildLayout();
   // The address field and the window title follow a change of the selected tab.
   void followSelectedTab();
@@ -234,7 +234,6 @@ private:
   void refreshPageArea();
   void refreshNotices();
   void refreshChrome();
-  void refreshFindBar(nembra::WebPageModel* page);
   Gtk::Box& findBarPlace();
   void clearKeyFocus();
   void refreshPanels();
@@ -295,9 +294,13 @@ private:
   Gtk::Box chromeColumn{Gtk::Orientation::VERTICAL};
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
-  std::unique_ptr<TalvoFindInPageBar> findBar;
+  BrowserFindBar findBar{BrowserFindBarInputs{
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .place = [this]() -> Gtk::Box& { return findBarPlace(); },
+      .holdsKeys = [this](Gtk::Widget& widget) { return keysAreIn(widget); },
+      .focusShownPage = [this] { focusShownPage(); },
+  }};
   std::unique_ptr<BrowserAddressSuggestions> addressSuggestions_;
-  nembra::WebPageModel* findBarPage = nullptr;
   Gtk::Overlay pageOverlay;
   std::unique_ptr<DesktopDownloadConfirmationHost> downloadConfirmationHost;
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
@@ -468,6 +471,19 @@ private:
                                   nembra::WebPageModel& page, const foundation::UUID& tabID) {
         aiCenter_.openCustomTaskTab(std::move(context), instruction, isPrivate, page, tabID);
       },
+      // The menu closes, then the task starts.
+      .runNewsAnchor = [this] {
+        aiTasks_.closeTaskMenu();
+        newsAnchor_.start();
+      },
+  }};
+  BrowserNewsAnchorTask newsAnchor_{BrowserNewsAnchorTaskInputs{
+      .workspace = *workspace_,
+      .aiStore = *aiStore_,
+      .host = aiTasks_.task(),
+      .startReading = [this](const BrowserNewsAnchorReading& reading) {
+        startNewsAnchorSpeech(*webSpeechController_, reading);
+      },
   }};
   BrowserSavedPages savedPages_{BrowserSavedPagesInputs{
       .workspace = *workspace_,
@@ -476,6 +492,16 @@ private:
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .syncAddressText = [this] { syncAddressText(); },
       .savingChanged = [this] { refreshChrome(); },
+  }};
+  BrowserScanner scanner_{BrowserScannerInputs{
+      .panels = panelHost,
+      .notices = notices_,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .openAddress = [this](const std::string& text) {
+        setAddressText(text);
+        submitAddress();
+      },
+      .copyText = [this](const std::string& text) { get_clipboard()->set_text(text); },
   }};
   BrowserScreenshots screenshots_{BrowserScreenshotsInputs{
       .workspace = *workspace_,
@@ -521,6 +547,16 @@ private:
           if (content)
             gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
       },
+  }};
+  BrowserVirtualController virtualController_{BrowserVirtualControllerInputs{
+      .workspace = *workspace_,
+      .pageOverlay = pageOverlay,
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .showsWebPage = [this] { return isWebContentActive(); },
+      .coveringController = [this] { return emulatorCover_.shownController(); },
+      .commandsChanged = [this] { publishCommandContext(); },
+      // The controller's drawing is wired once its overlay exists.
+      .makeOverlay = {},
   }};
   BrowserReaderWifiTransfer readerWifiTransfer_{BrowserReaderWifiTransferInputs{
       .panels = panelHost,
@@ -586,6 +622,7 @@ private:
         contextMenu_.presentWebContextMenu(element);
       },
       .refreshChrome = [this] { refreshChrome(); },
+      .clearKeyFocus = [this] { clearKeyFocus(); },
   }};
   BrowserToolbar configurableToolbar_{BrowserToolbarInputs{
       .workspace = *workspace_,
@@ -611,9 +648,8 @@ private:
       .showDownloads = [this] { showDownloads(); },
       .newWindow = [this] { newWindow(); },
       .showFindPage = [this] { desktopBrowserActions().findInPage(); },
-      .showScanner = [this] { showScanner(); },
+      .showScanner = [this] { scanner_.showScanner(); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
-      .showTouchPagingSettings = [this] { showTouchPagingSettingsFromToolbar(); },
       .rotateScreen = [this] {
         suspendAutomaticFlashOrientation();
         orientationController.resetMode(snapshots.sceneIdentifier());

@@ -3,14 +3,11 @@
 #include "window/BrowserRootView.h"
 
 #include <algorithm>
+#include <array>
 
 #include "chrome/commands/DesktopWindowCommandState.h"
-
-#include <algorithm>
-#include <array>
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "web/WebPageView.h"
-#include "web/find/TalvoFindInPageBar.h"
 
 namespace {
 
@@ -88,10 +85,12 @@ void BrowserRootView::refreshChrome() {
     addressSuggestions_->update(presentation_.isShowingAddressInput,
                                 tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
   configurableToolbar_.refresh(chromeShown);
-  refreshFindBar(presentation_.isShowingFindInPage ? page : nullptr);
+  findBar.refresh(presentation_.isShowingFindInPage ? page : nullptr, presentation_.findInPageInitialQuery,
+                  isDesktopChromeEnabled(presentation_) && !shellPanelPresented);
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
   if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
   touchPaging_.refresh();
+  virtualController_.refresh();
   publishCommandContext();
 }
 
@@ -122,32 +121,6 @@ void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
   if (page) observedPageConnection = page->currentURLChanged.connect([this] { refreshPageArea(); });
 }
 
-void BrowserRootView::refreshFindBar(nembra::WebPageModel* page) {
-  if (findBar && findBarPage != page) {
-    // Keys typed into the bar go back to the page, not to the next toolbar button.
-    if (keysAreIn(*findBar)) focusShownPage();
-    if (auto* parent = dynamic_cast<Gtk::Box*>(findBar->get_parent())) parent->remove(*findBar);
-    findBar.reset();
-    findBarPage = nullptr;
-  }
-  if (page && !findBar) {
-    findBar = std::make_unique<TalvoFindInPageBar>(*page, presentation_.findInPageInitialQuery,
-                                                   [this] { closeFindInPage(); });
-    findBarPage = page;
-    findBarPlace().append(*findBar);
-  }
-  // The bar follows the chrome across a change of layout.
-  if (findBar && findBar->get_parent() != &findBarPlace()) {
-    if (auto* parent = dynamic_cast<Gtk::Box*>(findBar->get_parent())) parent->remove(*findBar);
-    findBarPlace().append(*findBar);
-  }
-  if (findBar) {
-    const bool enabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
-    findBar->set_sensitive(enabled);
-    findBar->set_can_focus(enabled);
-  }
-}
-
 Gtk::Box& BrowserRootView::findBarPlace() {
   // In the touch layout the bar takes the address toolbar's place at the bottom.
   if (configurableToolbar_.layout() == BrowserChromeLayout::touch) return configurableToolbar_.touchFindBarPlace();
@@ -156,12 +129,6 @@ Gtk::Box& BrowserRootView::findBarPlace() {
 
 void BrowserRootView::clearKeyFocus() {
   if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
-}
-
-void BrowserRootView::closeFindInPage() {
-  // The bar's own close handler is on the stack: let it return before the bar goes.
-  Glib::signal_idle().connect_once(sigc::track_obj(
-      [this] { updatePresentation([](BrowserPresentationState& state) { state.isShowingFindInPage = false; }); }, *this));
 }
 
 DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
@@ -198,7 +165,7 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
       state.findInPageInitialQuery.clear();
       state.isShowingFindInPage = true;
     });
-    if (findBar) findBar->queryField().grab_focus();
+    findBar.focusQuery();
   };
   if (panelHost.hasContent(BrowserPanel::tabs)) {
     actions.showTabs = [this] {
@@ -294,6 +261,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
                                     DesktopPageTool::exportEPUB, DesktopPageTool::tasks};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
+  context.onScreenController = virtualController_.command();
   return context;
 }
 

@@ -3,14 +3,11 @@
 
 #include <algorithm>
 
-#include "browser-model/UnicodeText.h"
-#include "language/AppLanguage.h"
 #include "search/settings/TalvoSearchSettingsView.h"
 #include "tabs/TabOverviewView.h"
 #include "web/auth/TalvoHTTPAuthenticationView.h"
 #include "web/redirect/ExternalRedirectManager.h"
 #include "web/redirect/TalvoExternalRedirectPrompt.h"
-#include "web/scanner/TalvoQRScannerView.h"
 
 WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
   WindowOverviewConfiguration configuration;
@@ -54,37 +51,10 @@ void BrowserRootView::closeTabOverview() {
   updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
 }
 
-void BrowserRootView::showTouchPagingSettingsFromToolbar() {
-  // The keys leave the toolbar button that opened the panel.
-  if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
-  touchPaging_.showSettings();
-}
-
 void BrowserRootView::closeSearchSettings() {
   updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = false; });
   ++addressInputFocusRequest;
   refreshChrome();
-}
-
-void BrowserRootView::showScanner() {
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingScanner = true; });
-}
-
-void BrowserRootView::closeScanner() {
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingScanner = false; });
-}
-
-void BrowserRootView::handleScanResult(const std::string& scanned) {
-  const std::string text(ostrel::text::trimmingWhiteSpace(scanned));
-  closeScanner();
-  // Only http, https or a bare host with a dot is opened; any other scheme is copied.
-  if (looksLikeWebAddress(text)) {
-    setAddressText(text);
-    submitAddress();
-    return;
-  }
-  get_clipboard()->set_text(text);
-  notices_.showScanToast(AppLanguage::localized("scan.copied"));
 }
 
 namespace {
@@ -132,12 +102,6 @@ void BrowserRootView::registerPanels() {
     .isCurrent = [this](const TalvoHTTPAuthenticationView& sheet) {
       const auto& request = workspace_->requestedHTTPAuthentication();
       return request && sheet.request().id == request->id;
-    },
-  });
-  registry.add<TalvoQRScannerView>(BrowserPanel::scanner, {
-    .make = [this] {
-      return std::make_unique<TalvoQRScannerView>([this] { closeScanner(); },
-                                                  [this](const std::string& text) { handleScanResult(text); });
     },
   });
   registry.add<TalvoExternalRedirectPrompt>(BrowserPanel::externalRedirect, {

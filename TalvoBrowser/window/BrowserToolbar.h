@@ -54,7 +54,6 @@ struct BrowserToolbarInputs {
   std::function<void()> showFindPage;
   std::function<void()> showScanner;
   std::function<void()> toggleBookmark;
-  std::function<void()> showTouchPagingSettings;
   std::function<void()> rotateScreen;
   std::function<void()> clearKeyFocus;
   std::function<bool()> isReadAloudActive;

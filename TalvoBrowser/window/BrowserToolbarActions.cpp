@@ -84,7 +84,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.showFindPage = inputs.showFindPage;
   // Fullscreen and the refresh button's held press stay empty.
   a.toggleTouchPaging = [this] { inputs.touchPaging.toggleTouchPaging(); };
-  a.showTouchPagingSettings = inputs.showTouchPagingSettings;
+  a.showTouchPagingSettings = [this] { inputs.touchPaging.showSettingsFromToolbar(); };
   a.toggleTouchPagingDirection = [this] { inputs.touchPaging.toggleTouchPagingDirection(); };
   a.shareCurrentPage = [this] { shareCurrentPage(); };
   a.copyCurrentPageLink = [this] { copyCurrentPageLink(); };

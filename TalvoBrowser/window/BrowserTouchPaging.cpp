@@ -49,6 +49,11 @@ void BrowserTouchPaging::showSettings() {
   inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTouchPagingSettings = true; });
 }
 
+void BrowserTouchPaging::showSettingsFromToolbar() {
+  if (inputs.clearKeyFocus) inputs.clearKeyFocus();
+  showSettings();
+}
+
 void BrowserTouchPaging::closeSettings() {
   inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTouchPagingSettings = false; });
 }

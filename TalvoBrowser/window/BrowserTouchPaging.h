@@ -35,6 +35,8 @@ struct BrowserTouchPagingInputs {
   std::function<void(const nembra::WebPageContextElement&)> presentContextMenu;
   // The toolbar follows the switch and the direction.
   std::function<void()> refreshChrome;
+  // The keys leave whatever holds them (the toolbar button that opened the settings).
+  std::function<void()> clearKeyFocus;
 };
 
 class BrowserTouchPaging {
@@ -50,6 +52,8 @@ public:
   void toggleTouchPaging();
   void toggleTouchPagingDirection();
   void showSettings();
+  // From the toolbar: the keys leave the button that opened the panel.
+  void showSettingsFromToolbar();
   void closeSettings();
   // The window has started: a hint when paging is on.
   void windowStarted();

@@ -1,6 +1,7 @@
 #include "window/ReaderBookFilePicker.h"
 
 #include "language/AppLanguage.h"
+#include "language/LocalizationKey.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ constexpr Filter bookFilters[] = {{"*.txt", "text/plain"},
 
 GtkFileFilter* makeFilter(ReaderBookFilePicker::Kind kind) {
   GtkFileFilter* filter = gtk_file_filter_new();
+  // Without a name the chooser's filter list shows a blank entry.
+  const auto name = AppLanguage::localized(kind == ReaderBookFilePicker::Kind::epub ? l10nKey("reader.import.epubFilter")
+                                                                                   : l10nKey("reader.import.bookFilter"));
+  gtk_file_filter_set_name(filter, name.c_str());
   for (const auto& entry : bookFilters) {
     if (kind == ReaderBookFilePicker::Kind::epub && std::string_view(entry.pattern) != "*.epub") continue;
     // Patterns in both cases: "Notes.TXT" is a book too.

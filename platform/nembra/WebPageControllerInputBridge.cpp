@@ -1,6 +1,7 @@
 #include "nembra/WebPageControllerInputBridge.h"
 
 #include "nembra/PageResources.h"
+#include "nembra/WebControllerPageMessage.h"
 
 #include <algorithm>
 #include <array>
@@ -15,34 +16,9 @@ struct sorvane::GObjectRefTraits<WebKitScriptMessageReply> {
 
 namespace nembra {
 
+static_assert(WebPageControllerInputBridge::maximumFailureMessageBytes == WebControllerPageMessage::maximumFailureBytes);
+
 namespace {
-
-// Frame keys are 32 lower-case hexadecimal digits made by our script.
-bool isFrameKey(const std::string& text) {
-  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
-// The reasons a page may give for releasing input itself.
-bool isPageReleaseReason(const std::string& reason) {
-  static constexpr std::array<std::string_view, 4> reasons{"blur", "hidden-page", "pagehide", "frame-gone"};
-  return std::find(reasons.begin(), reasons.end(), reason) != reasons.end();
-}
-
-std::optional<std::string> stringField(const nlohmann::json& object, const char* name) {
-  const auto field = object.find(name);
-  if (field == object.end() || !field->is_string()) return std::nullopt;
-  return field->get<std::string>();
-}
-
-// Cuts UTF-8 text to at most `bytes` bytes without splitting a character.
-std::string utf8Prefix(const std::string& text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
 
 gboolean messageReceived(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<WebPageControllerInputBridge*>(data);
@@ -164,26 +140,23 @@ void WebPageControllerInputBridge::pageReleased(const std::string& reason) {
 
 bool WebPageControllerInputBridge::receive(const std::string& text, WebKitScriptMessageReply* reply) {
   if (!userContent) return false;
-  const auto message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object()) return false;
-  const auto kind = stringField(message, "kind");
-  const auto frameKey = stringField(message, "frame");
-  if (!kind || !frameKey || !isFrameKey(*frameKey)) return false;
+  auto parsed = parseWebControllerPageMessage(text);
+  if (!parsed) return false;
+  auto& message = *parsed;
+  using Kind = WebControllerPageMessage::Kind;
 
-  if (*kind == "wait") {
-    const auto top = message.find("top");
-    if (top == message.end() || !top->is_boolean()) return false;
-    auto [entry, added] = frames.try_emplace(*frameKey);
+  if (message.kind == Kind::wait) {
+    auto [entry, added] = frames.try_emplace(message.frame);
     Frame& frame = entry->second;
     if (frame.waiting) answer(frame.waiting.get(), "[]");
     frame.waiting = sorvane::GObjectRef<WebKitScriptMessageReply>::retain(reply);
     if (added) {
-      frame.isTop = top->get<bool>();
-      if (frame.isTop && topFrame != *frameKey) {
-        topFrame = *frameKey;
+      frame.isTop = message.isTop;
+      if (frame.isTop && topFrame != message.frame) {
+        topFrame = message.frame;
         auto next = status_;
         if (next.state == WebControllerInputStatus::State::idle) next.state = WebControllerInputStatus::State::registered;
-        if (!next.sessionID) next.frameID = *frameKey;
+        if (!next.sessionID) next.frameID = message.frame;
         publish(std::move(next));
         if (!hasSession() && onReady) onReady();
       }
@@ -193,41 +166,51 @@ bool WebPageControllerInputBridge::receive(const std::string& text, WebKitScript
   }
 
   answer(reply, "null");
-  if (!frames.contains(*frameKey)) return true;
-  if (*kind == "probe") {
-    const auto token = stringField(message, "token");
-    if (!token || !probeToken || *token != *probeToken || !pendingSession) return true;
+  if (!frames.contains(message.frame)) return true;
+  switch (message.kind) {
+  case Kind::probe:
+    if (!message.token || !probeToken || *message.token != *probeToken || !pendingSession) return true;
     probeToken.reset();
-    targetFrame = *frameKey;
-    enqueue(*frameKey, {{"begin", {{"session", pendingSession->uuidString()}, {"legacyKeyCode", pendingLegacyKeyCode}}}});
-  } else if (*kind == "ready") {
-    const auto session = stringField(message, "session");
-    if (!session || !pendingSession || targetFrame != *frameKey || *session != pendingSession->uuidString()) return true;
+    targetFrame = message.frame;
+    enqueue(message.frame,
+            {{"begin", {{"session", pendingSession->uuidString()}, {"legacyKeyCode", pendingLegacyKeyCode}}}});
+    break;
+  case Kind::ready: {
+    if (!message.session || !pendingSession || targetFrame != message.frame ||
+        *message.session != pendingSession->uuidString())
+      return true;
     auto next = status_;
     next.state = WebControllerInputStatus::State::ready;
     next.sessionID = std::exchange(pendingSession, std::nullopt);
-    next.frameID = *frameKey;
+    next.frameID = message.frame;
     publish(std::move(next));
-  } else if (*kind == "release") {
-    const auto reason = stringField(message, "reason");
-    if (!reason || !isPageReleaseReason(*reason) || targetFrame != *frameKey || !hasSession()) return true;
+    break;
+  }
+  case Kind::release: {
+    if (!message.reason || targetFrame != message.frame || !hasSession()) return true;
     // The top document hides for the one a load brings.
-    const bool leavesForLoad = *reason == "pagehide" && navigating && frames.at(*frameKey).isTop;
-    pageReleased(leavesForLoad ? "navigation" : *reason);
-  } else if (*kind == "failed") {
-    if (targetFrame != *frameKey && topFrame != *frameKey) return true;
-    const auto failure = stringField(message, "message");
+    const bool leavesForLoad = *message.reason == "pagehide" && navigating && frames.at(message.frame).isTop;
+    pageReleased(leavesForLoad ? "navigation" : *message.reason);
+    break;
+  }
+  case Kind::failed: {
+    if (targetFrame != message.frame && topFrame != message.frame) return true;
     targetFrame.reset();
     pendingSession.reset();
     probeToken.reset();
     auto next = status_;
     next.state = WebControllerInputStatus::State::failed;
     next.sessionID.reset();
-    next.failureMessage = utf8Prefix(failure.value_or(""), maximumFailureMessageBytes);
+    next.failureMessage = std::move(message.failureMessage);
     publish(std::move(next));
-  } else if (*kind == "focus") {
+    break;
+  }
+  case Kind::focus:
     // The user came back to the page: input may resume.
     if (!hasSession() && onReady) onReady();
+    break;
+  case Kind::wait:
+  case Kind::other: break;
   }
   return true;
 }

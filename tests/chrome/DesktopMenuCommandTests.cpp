@@ -93,7 +93,7 @@ TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) 
       EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
     }
   }
-  EXPECT_EQ(desktopMenuCommands().size(), 30u);
+  EXPECT_EQ(desktopMenuCommands().size(), 31u);
 }
 
 TEST(DesktopMenuCommands, WithoutContextOnlyNewWindowIsEnabledAndPageSectionsAreAbsent) {
@@ -103,6 +103,9 @@ TEST(DesktopMenuCommands, WithoutContextOnlyNewWindowIsEnabledAndPageSectionsAre
       const auto section = desktopMenuCommandInfo(item.command).section;
       const bool pageSection = section == DesktopMenuSection::pageCommands || section == DesktopMenuSection::pageTools;
       EXPECT_EQ(item.isPresent, !pageSection) << int(item.command);
+      if (item.command == C::onScreenController) {
+        EXPECT_EQ(item.toggleState, false);
+      }
     }
   }
   EXPECT_EQ(desktopMenuTitleKey(C::find, nullptr), "toolbar.action.findPage");
@@ -125,6 +128,7 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
     std::set<C> s;
     for (const auto& info : desktopMenuCommands()) s.insert(info.command);
     s.erase(C::stop); // the loaded page is not loading
+    s.erase(C::onScreenController); // the window offers it with a context of its own
     return s;
   }();
   auto without = [](std::set<C> s, std::initializer_list<C> removed) {
@@ -245,11 +249,39 @@ TEST(DesktopMenuCommands, BoldToggleShowsThePublishedState) {
     for (const auto& item : evaluateDesktopMenu(&context, loadedPage(), {})) {
       if (item.command == C::toggleBold) {
         EXPECT_EQ(item.toggleState, bold);
-      } else {
+      } else if (item.command != C::onScreenController) {
         EXPECT_FALSE(item.toggleState.has_value());
       }
     }
   }
+}
+
+TEST(DesktopMenuCommands, TheControllerCommandFollowsTheWindowsOwnOfferAlsoWhileCommandsAreOff) {
+  Recorder recorder;
+  auto context = readyContext(recorder);
+  int toggles = 0;
+  auto controllerItem = [&] {
+    for (const auto& item : evaluateDesktopMenu(&context, loadedPage(), {}))
+      if (item.command == C::onScreenController) return item;
+    return DesktopMenuItemState{};
+  };
+  EXPECT_FALSE(controllerItem().isEnabled);
+  EXPECT_FALSE(performDesktopMenuCommand(C::onScreenController, &context, loadedPage(), {}, {}));
+
+  // A game covering the window turns the browser's commands off, not this one.
+  context.isEnabled = false;
+  context.actions.reset();
+  for (bool shown : {false, true}) {
+    context.onScreenController = DesktopControllerCommand{shown, [&] { ++toggles; }};
+    const auto item = controllerItem();
+    EXPECT_TRUE(item.isPresent);
+    EXPECT_TRUE(item.isEnabled);
+    EXPECT_EQ(item.toggleState, shown);
+    EXPECT_TRUE(performDesktopMenuCommand(C::onScreenController, &context, std::nullopt, {}, {}));
+  }
+  EXPECT_EQ(toggles, 2);
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_EQ(desktopMenuTitleKey(C::onScreenController, &context), "desktop.menu.onScreenController");
 }
 
 } // namespace

@@ -42,18 +42,22 @@ TEST(EPUBArchiveIndex, ThousandEntriesAreTheLimitAndPathsShareNormalizedKeys) {
   std::vector<Entry> entries;
   entries.push_back({"dir/", ""});
   for (int k = 1; k < 1000; ++k) entries.push_back({"f" + std::to_string(k), "x"});
-  const auto full = opened(zipBytes(entries));
+  // The archive reads from the bytes: they outlive it.
+  const std::string fullBytes = zipBytes(entries);
+  const auto full = opened(fullBytes);
   const auto index = full.indexEntries();
   ASSERT_TRUE(index);
   EXPECT_EQ(index->size(), 999u); // the directory counts but is not indexed
 
   entries.push_back({"one-more", "x"});
-  const auto over = opened(zipBytes(entries)).indexEntries();
+  const std::string overBytes = zipBytes(entries);
+  const auto over = opened(overBytes).indexEntries();
   ASSERT_FALSE(over);
   EXPECT_EQ(documentError(over.error()), ReaderDocumentError::invalidArchive);
 
   // "/a/b.txt" and "a\b.txt" both key as "a/b.txt"; the later one wins.
-  const auto shared = opened(zipBytes({{"/a/b.txt", "first"}, {"a\\b.txt", "second"}}));
+  const std::string sharedBytes = zipBytes({{"/a/b.txt", "first"}, {"a\\b.txt", "second"}});
+  const auto shared = opened(sharedBytes);
   const auto keyed = shared.indexEntries();
   ASSERT_TRUE(keyed);
   ASSERT_EQ(keyed->size(), 1u);

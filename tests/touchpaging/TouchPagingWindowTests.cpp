@@ -93,7 +93,7 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
   auto& page = view.page();
   EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
 
-  shown.root->toggleTouchPaging();
+  shown.root->touchPaging().toggleTouchPaging();
   EXPECT_TRUE(WebTouchPagingSettings::isEnabled());
   auto* bridge = shown.root->touchPaging().bridge();
   ASSERT_NE(bridge, nullptr);
@@ -129,11 +129,11 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
   EXPECT_DOUBLE_EQ(settledScrollY(page), afterDown);
 
   // The direction switch is read at every click.
-  shown.root->toggleTouchPagingDirection();
+  shown.root->touchPaging().toggleTouchPagingDirection();
   EXPECT_TRUE(WebTouchPagingSettings::isDirectionSwitched());
   EXPECT_TRUE(clickRegion(*bridge, 20, h - 20));
   TALVO_WAIT_UNTIL(settledScrollY(page) == afterTwo);
-  shown.root->toggleTouchPagingDirection();
+  shown.root->touchPaging().toggleTouchPagingDirection();
   EXPECT_TRUE(clickRegion(*bridge, 20, h - 20));
   TALVO_WAIT_UNTIL(settledScrollY(page) == afterDown);
 
@@ -162,7 +162,7 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
 TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsUp) {
   ShownWindow shown("touch-2");
   auto& view = open(shown);
-  shown.root->showTouchPagingSettingsFromToolbar();
+  shown.root->touchPaging().showSettingsFromToolbar();
   EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
   auto* panel = dynamic_cast<TalvoTouchPagingView*>(shown.root->panels().shownPanel(BrowserPanel::touchPagingSettings));
   ASSERT_NE(panel, nullptr);
@@ -197,14 +197,14 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
 
   // A press held while the panel opens ends quietly with the regions.
   ASSERT_TRUE(bridge->pressBegan(5, 5));
-  shown.root->showTouchPagingSettingsFromToolbar();
+  shown.root->touchPaging().showSettingsFromToolbar();
   EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
   testsupport::spinFor(std::chrono::milliseconds(700));
 
   // Switched off: the regions and hint go.
   shown.root->touchPaging().closeSettings();
   ASSERT_NE(shown.root->touchPaging().bridge(), nullptr);
-  shown.root->toggleTouchPaging();
+  shown.root->touchPaging().toggleTouchPaging();
   EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
   EXPECT_FALSE(shown.root->touchPaging().isShowingHint());
 }

@@ -272,7 +272,7 @@ TEST_F(AISplitWindowTest, TheTasksToolOpensTheMenuWhoseCustomTaskRunsInANewAITab
   shown.root->performPageTool(DesktopPageTool::tasks);
   auto* menu = dynamic_cast<TalvoTaskMenuView*>(shown.root->panels().shownPanel(BrowserPanel::taskMenu));
   ASSERT_NE(menu, nullptr);
-  EXPECT_FALSE(menu->newsAnchorRow().get_sensitive());
+  EXPECT_TRUE(menu->newsAnchorRow().get_sensitive()) << "the window runs the news anchor";
   click(menu->customTaskRow());
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::customTask));
   EXPECT_FALSE(shown.root->presentation().isShowingTaskMenu);

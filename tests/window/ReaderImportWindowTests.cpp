@@ -41,6 +41,11 @@ struct ImportWindow : TemporaryHome, testsupport::ShownRootView {
     TALVO_WAIT_UNTIL(import().picker().shown() != nullptr);
     GtkFileChooserNative* chooser = import().picker().shown();
     ASSERT_NE(chooser, nullptr);
+    // The chooser's filter list shows the filter by its name.
+    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+    ASSERT_NE(filter, nullptr);
+    const char* filterName = gtk_file_filter_get_name(filter);
+    EXPECT_TRUE(filterName && *filterName);
     if (file) {
       GFile* chosen = g_file_new_for_path(file->c_str());
       gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), chosen, nullptr);

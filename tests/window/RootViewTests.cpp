@@ -568,7 +568,7 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   ShownWindow shown("scene-29");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   auto scanner = [&] { return dynamic_cast<TalvoQRScannerView*>(shown.root->panels().shownPanel(BrowserPanel::scanner)); };
-  shown.root->showScanner();
+  shown.root->scanner().showScanner();
   EXPECT_TRUE(shown.root->presentation().isShowingScanner);
   ASSERT_NE(scanner(), nullptr);
   EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
@@ -583,9 +583,9 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   const auto tabURL = shown.workspace().selectedTab()->url;
   for (const std::string text : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,<b>x</b>",
                                  "talvo://open?url=http%3A%2F%2F127.0.0.1%2F", "two words.com", "   "}) {
-    shown.root->showScanner();
+    shown.root->scanner().showScanner();
     if (const auto toast = shown.root->notices().scanToast()) shown.root->notices().expireScanToast(*toast);
-    shown.root->handleScanResult(" " + text + "\n");
+    shown.root->scanner().handleScanResult(" " + text + "\n");
     EXPECT_FALSE(shown.root->presentation().isShowingScanner) << text;
     const std::string trimmed(ostrel::text::trimmingWhiteSpace(text));
     EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied")) << text;
@@ -595,8 +595,8 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
 
   // A web address loads in the selected tab, through the address field.
   const std::size_t tabs = shown.workspace().session().tabs().size();
-  shown.root->showScanner();
-  shown.root->handleScanResult("  " + server.url("/two") + "\n");
+  shown.root->scanner().showScanner();
+  shown.root->scanner().handleScanResult("  " + server.url("/two") + "\n");
   EXPECT_FALSE(shown.root->presentation().isShowingScanner);
   EXPECT_EQ(shown.root->addressText(), server.url("/two"));
   TALVO_WAIT_UNTIL(server.requestCount("/two") == 1);

@@ -53,6 +53,13 @@ struct DesktopReaderCommandPublication {
   DesktopReaderCommandContext context;
 };
 
+// The View menu's on-screen controller command: shows or hides the controller
+// of the game covering the window, else the window's own.
+struct DesktopControllerCommand {
+  bool isShown = false;
+  std::function<void()> toggle;
+};
+
 struct DesktopBrowserCommandContext {
   std::optional<DesktopBrowserActions> actions; // absent while the window has no selected page
   nembra::WebPageModel* page = nullptr;         // the selected page, owned by the window's workspace
@@ -65,4 +72,6 @@ struct DesktopBrowserCommandContext {
   std::optional<DesktopReaderCommandContext> readerContext;
   // Page tools whose screens the window cannot show: their items stay disabled.
   std::vector<DesktopPageTool> unavailablePageTools;
+  // Absent while the window neither shows a web page nor is covered by a game.
+  std::optional<DesktopControllerCommand> onScreenController;
 };

@@ -12,7 +12,7 @@ using C = DesktopMenuCommand;
 using S = DesktopMenuSection;
 using T = DesktopPageTool;
 
-constexpr std::array<DesktopMenuCommandInfo, 30> table{{
+constexpr std::array<DesktopMenuCommandInfo, 31> table{{
     {C::settings, S::application, "desktop-settings", "<Primary>comma", std::nullopt},
     {C::newWindow, S::newItems, "desktop-new-window", "<Primary>n", std::nullopt},
     {C::newTab, S::newItems, "desktop-new-tab", "<Primary>t", std::nullopt},
@@ -24,6 +24,7 @@ constexpr std::array<DesktopMenuCommandInfo, 30> table{{
     {C::stop, S::pageCommands, "desktop-stop", "<Primary>period", std::nullopt},
     {C::find, S::find, "desktop-find", "<Primary>f", std::nullopt},
     {C::toolbarConfiguration, S::toolbar, "desktop-toolbar-configuration", "", std::nullopt},
+    {C::onScreenController, S::controller, "desktop-on-screen-controller", "", std::nullopt},
     {C::saveBookmark, S::pageTools, "desktop-tool-bookmark", "", T::bookmark},
     {C::savePage, S::pageTools, "desktop-tool-save-page", "<Primary>s", T::saveForLater},
     {C::saveEPUB, S::pageTools, "desktop-tool-epub", "", T::exportEPUB},
@@ -116,6 +117,7 @@ std::string_view desktopMenuTitleKey(DesktopMenuCommand command, const DesktopBr
   case C::savedPages: return l10nKey("savedPages.title");
   case C::acceleration: return l10nKey("menu.acceleration");
   case C::toolbarConfiguration: return l10nKey("toolbar.configuration");
+  case C::onScreenController: return l10nKey("desktop.menu.onScreenController");
   }
   return {};
 }
@@ -157,6 +159,8 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
   case C::refresh: return ready && context->isWebContentActive && page && page->hasCurrentURL;
   case C::stop: return ready && context->isWebContentActive && page && page->isLoading;
   case C::acceleration: return ready && context->isWebContentActive;
+  // Also while a game covers the window and the browser's commands are off.
+  case C::onScreenController: return context && context->onScreenController && context->onScreenController->toggle;
   default: break;
   }
   if (info.tool) {
@@ -179,6 +183,8 @@ std::vector<DesktopMenuItemState> evaluateDesktopMenu(const DesktopBrowserComman
                               isDesktopMenuSectionPresent(info.section, context),
                               isDesktopMenuCommandEnabled(info.command, context, page, environment), std::nullopt};
     if (info.command == C::toggleBold) item.toggleState = context && context->isBoldEnabled;
+    if (info.command == C::onScreenController)
+      item.toggleState = context && context->onScreenController && context->onScreenController->isShown;
     items.push_back(item);
   }
   return items;
@@ -204,6 +210,7 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
     else call(context->actions->findInPage);
     return true;
   case C::stop: call(stopPage); return true;
+  case C::onScreenController: call(context->onScreenController->toggle); return true;
   default: break;
   }
   if (info.tool) {

@@ -43,11 +43,24 @@ enum class DesktopMenuCommand {
   acceleration,
   gameDownloads,
   toolbarConfiguration,
+  onScreenController,
 };
 
 // Where an item sits. Page commands and page tools are shown only while the
 // key window has a page or a context respectively.
-enum class DesktopMenuSection { application, newItems, close, address, pageCommands, find, toolbar, pageTools, library, games };
+enum class DesktopMenuSection {
+  application,
+  newItems,
+  close,
+  address,
+  pageCommands,
+  find,
+  toolbar,
+  controller,
+  pageTools,
+  library,
+  games
+};
 
 struct DesktopMenuCommandInfo {
   DesktopMenuCommand command;
@@ -87,7 +100,7 @@ struct DesktopMenuItemState {
   std::string_view titleKey;
   bool isPresent = false;
   bool isEnabled = false;
-  std::optional<bool> toggleState; // the bold toggle shows isBoldEnabled
+  std::optional<bool> toggleState; // the bold and controller toggles show their published state
 
   bool operator==(const DesktopMenuItemState&) const = default;
 };

@@ -1,0 +1,75 @@
+#pragma once
+// The settings of one action button: turbo and its rate, size, name, keys and
+// deletion. Every change is one call on the model; only the typed name and the
+// rate while the slider is held stay local.
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "controller/ControllerProfile.h"
+#include "virtualcontroller/settings/VirtualControllerCommitScale.h"
+#include "virtualcontroller/settings/VirtualControllerFormSection.h"
+#include "virtualcontroller/settings/VirtualControllerModalSheet.h"
+#include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
+#include "virtualcontroller/settings/VirtualControllerSizeSection.h"
+
+class VirtualControllerSessionModel;
+
+class VirtualControllerButtonSettingsView : public Gtk::Box {
+public:
+  // dismiss leaves the page (after a rename or deletion, and from Cancel).
+  VirtualControllerButtonSettingsView(VirtualControllerSessionModel& model, std::string buttonID,
+                                      std::function<void()> dismiss);
+  ~VirtualControllerButtonSettingsView() override;
+
+  const std::string& buttonID() const { return buttonID_; }
+  const ControllerButtonProfile* button() const;
+  double turboRate() const { return turboRate_; }
+  bool showsKeys() const { return keyPicker != nullptr; }
+  VirtualControllerModalSheet* keyPickerSheet() const { return keyPicker.get(); }
+  // The slider let go at its current value.
+  void turboRateEditingEnded();
+
+private:
+  void loadButtonState();
+  void update();
+  void setShowsKeys(bool shows);
+
+  VirtualControllerSessionModel& model;
+  std::string buttonID_;
+  std::function<void()> dismiss;
+  std::string name;
+  double turboRate_ = 10;
+
+  Gtk::Box bar{Gtk::Orientation::HORIZONTAL};
+  Gtk::Button cancel;
+  Gtk::Label title;
+  Gtk::ScrolledWindow scroller;
+  Gtk::Box form{Gtk::Orientation::VERTICAL};
+  Gtk::Box buttonParts{Gtk::Orientation::VERTICAL};
+  VirtualControllerFormSection turboSection;
+  Gtk::Switch turboSwitch;
+  Gtk::Label turboSwitchLabel;
+  Gtk::Box rateBox{Gtk::Orientation::VERTICAL};
+  VirtualControllerCommitScale rateScale;
+  Gtk::Label frequency;
+  Gtk::Label interval;
+  VirtualControllerSizeSection sizeSection;
+  VirtualControllerFormSection nameSection;
+  Gtk::Entry nameField;
+  Gtk::Button saveName;
+  VirtualControllerFormSection keySection;
+  Gtk::Label bindingLabel;
+  Gtk::Button chooseKeys;
+  Gtk::Label triggerLabel;
+  VirtualControllerFormSection deleteSection;
+  Gtk::Button deleteButton;
+  Gtk::Label removedNotice;
+  VirtualControllerProfileErrorSection errorSection;
+  VirtualControllerFormSection editingSection;
+  std::unique_ptr<VirtualControllerModalSheet> keyPicker;
+  sigc::connection changed;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// Edits one binding: a typed combination, taps in the list of keys or one of
+// three examples. Save hands the binding to the presenter, which closes the
+// picker when the model took it; the picker never closes itself.
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controller/ControllerBinding.h"
+#include "virtualcontroller/settings/VirtualControllerFormSection.h"
+#include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
+
+class VirtualControllerSessionModel;
+
+class VirtualControllerKeyPicker : public Gtk::Box {
+public:
+  VirtualControllerKeyPicker(VirtualControllerSessionModel& model, std::string title,
+                             std::function<bool(const ControllerBinding&)> save, std::function<void()> cancel,
+                             std::string keyExpression);
+  ~VirtualControllerKeyPicker() override;
+
+  bool consoleMode() const;
+  std::optional<ControllerBinding> parsedBinding() const;
+  std::string keyExpression() const { return entry.get_text(); }
+
+  Gtk::Button& saveButton() { return save_; }
+  Gtk::Button& cancelButton() { return cancel_; }
+  Gtk::Entry& expressionField() { return entry; }
+
+private:
+  struct KeyRow {
+    ControllerKey key;
+    Gtk::Button* button = nullptr;
+    Gtk::Image* checkmark = nullptr;
+  };
+  void update();
+  void rebuildKeyRows();
+  void toggle(const ControllerKey& key);
+  std::vector<ControllerKey> consoleKeys() const;
+
+  VirtualControllerSessionModel& model;
+  std::string title;
+  std::function<bool(const ControllerBinding&)> saveAction;
+  std::function<void()> cancelAction;
+
+  Gtk::Box bar{Gtk::Orientation::HORIZONTAL};
+  Gtk::Button cancel_;
+  Gtk::Label titleLabel;
+  Gtk::Button save_;
+  Gtk::ScrolledWindow scroller;
+  Gtk::Box form{Gtk::Orientation::VERTICAL};
+  VirtualControllerFormSection entrySection;
+  Gtk::Entry entry;
+  Gtk::Label entryError;
+  VirtualControllerFormSection selectedSection;
+  Gtk::Label selectedKeys;
+  Gtk::Box examples{Gtk::Orientation::HORIZONTAL};
+  std::vector<Gtk::Button*> exampleButtons;
+  VirtualControllerFormSection availableSection;
+  std::vector<KeyRow> keyRows;
+  bool rowsInConsoleMode = false;
+  VirtualControllerProfileErrorSection errorSection;
+  VirtualControllerFormSection editingSection;
+  Gtk::Label editingNote;
+  sigc::connection changed;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The mappings page: stick size, direction mode, button orientation, the
+// stick's keys and dead zone, the action buttons, the legacy key code switch
+// and the way into the layout editor.
+#include <gtkmm.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "virtualcontroller/settings/VirtualControllerCommitScale.h"
+#include "virtualcontroller/settings/VirtualControllerFormSection.h"
+#include "virtualcontroller/settings/VirtualControllerSettingsRules.h"
+#include "virtualcontroller/settings/VirtualControllerSizeSection.h"
+
+class VirtualControllerSessionModel;
+
+struct VirtualControllerMappingsPageActions {
+  std::function<void(const VirtualControllerKeyTarget&)> chooseKeys;
+  std::function<void(const std::string& buttonID)> openButton;
+};
+
+class VirtualControllerMappingsPage : public Gtk::Box {
+public:
+  VirtualControllerMappingsPage(VirtualControllerSessionModel& model, VirtualControllerMappingsPageActions actions);
+  ~VirtualControllerMappingsPage() override;
+
+  double deadzone() const { return deadzone_; }
+  void setDeadzone(double value);
+  // The slider let go: the model takes the value or the slider returns to the stored one.
+  void commitDeadzone();
+  void addActionButton();
+  void update();
+
+private:
+  struct ButtonRow {
+    std::string id;
+    Gtk::Button* link = nullptr;
+    Gtk::Label* name = nullptr;
+    Gtk::Label* summary = nullptr;
+    Gtk::Label* binding = nullptr;
+  };
+  void rebuildButtonRows();
+
+  VirtualControllerSessionModel& model;
+  VirtualControllerMappingsPageActions actions;
+  double deadzone_ = 0.18;
+
+  VirtualControllerSizeSection stickSize;
+  VirtualControllerFormSection directionSection;
+  Gtk::Label directionModeLabel;
+  Gtk::DropDown directionMode;
+  Glib::RefPtr<Gtk::StringList> directionModeNames;
+  Gtk::Box orientationRow{Gtk::Orientation::HORIZONTAL};
+  Gtk::Label orientationLabel;
+  Gtk::DropDown orientation;
+  Glib::RefPtr<Gtk::StringList> orientationNames;
+  Gtk::ListBoxRow* orientationListRow = nullptr;
+  Gtk::Box presets{Gtk::Orientation::HORIZONTAL};
+  Gtk::ListBoxRow* presetListRow = nullptr;
+  Gtk::Button wasd;
+  Gtk::Button arrows;
+  struct DirectionRow {
+    VirtualControllerJoystickDirection direction;
+    Gtk::Label* title = nullptr;
+    Gtk::Label* binding = nullptr;
+  };
+  std::vector<DirectionRow> directionRows;
+  Gtk::Box deadzoneBox{Gtk::Orientation::VERTICAL};
+  Gtk::Label deadzoneLabel;
+  VirtualControllerCommitScale deadzoneScale;
+  Gtk::Label dpadHint;
+  VirtualControllerFormSection buttonSection;
+  Gtk::Box buttonHeader{Gtk::Orientation::HORIZONTAL};
+  Gtk::Label buttonHeaderTitle;
+  Gtk::Label buttonCount;
+  Gtk::Label noButtons;
+  Gtk::ListBoxRow* noButtonsRow = nullptr;
+  Gtk::Box buttonList{Gtk::Orientation::VERTICAL};
+  Gtk::ListBoxRow* buttonListRow = nullptr;
+  std::vector<ButtonRow> buttonRows;
+  Gtk::Button addButton;
+  VirtualControllerFormSection compatibilitySection;
+  Gtk::Switch legacyKeyCode;
+  Gtk::Label legacyKeyCodeLabel;
+  VirtualControllerFormSection editSection;
+  Gtk::Button editLayout;
+  bool updating = false;
+  sigc::connection changed;
+};

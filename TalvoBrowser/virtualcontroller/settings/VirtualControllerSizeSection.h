@@ -1,0 +1,29 @@
+#pragma once
+// How to resize one control: a hint, a button that leaves the sheet for the
+// layout editor (enabled while the control exists) and a note.
+#include <gtkmm.h>
+
+#include <string>
+
+#include "virtualcontroller/settings/VirtualControllerFormSection.h"
+
+class VirtualControllerSessionModel;
+
+class VirtualControllerSizeSection : public VirtualControllerFormSection {
+public:
+  // controlID: an action button's id, or "joystick"; title: already localised.
+  VirtualControllerSizeSection(VirtualControllerSessionModel& model, std::string controlID, std::string title);
+  ~VirtualControllerSizeSection() override;
+
+  void update();
+  bool controlExists() const;
+  Gtk::Button& resizeButton() { return resize; }
+
+private:
+  VirtualControllerSessionModel& model;
+  std::string controlID;
+  Gtk::Label hint;
+  Gtk::Button resize;
+  Gtk::Label note;
+  sigc::connection changed;
+};

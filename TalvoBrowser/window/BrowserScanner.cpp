@@ -1,0 +1,34 @@
+#include "window/BrowserScanner.h"
+
+#include "browser-model/UnicodeText.h"
+#include "language/AppLanguage.h"
+#include "web/scanner/TalvoQRScannerView.h"
+
+BrowserScanner::BrowserScanner(BrowserScannerInputs inputs_) : inputs(std::move(inputs_)) {
+  inputs.panels.registry().add<TalvoQRScannerView>(BrowserPanel::scanner, {
+    .make = [this] {
+      return std::make_unique<TalvoQRScannerView>([this] { closeScanner(); },
+                                                  [this](const std::string& text) { handleScanResult(text); });
+    },
+  });
+}
+
+void BrowserScanner::showScanner() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingScanner = true; });
+}
+
+void BrowserScanner::closeScanner() {
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingScanner = false; });
+}
+
+void BrowserScanner::handleScanResult(const std::string& scanned) {
+  const std::string text(ostrel::text::trimmingWhiteSpace(scanned));
+  closeScanner();
+  // Only http, https or a bare host with a dot is opened; any other scheme is copied.
+  if (looksLikeWebAddress(text)) {
+    inputs.openAddress(text);
+    return;
+  }
+  inputs.copyText(text);
+  inputs.notices.showScanToast(AppLanguage::localized("scan.copied"));
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The window's QR scanner: a scanned web address loads in the selected tab,
+// any other text is copied.
+#include <functional>
+#include <string>
+
+#include "window/BrowserNotices.h"
+#include "window/BrowserPresentationState.h"
+#include "window/panels/BrowserPanelHost.h"
+
+struct BrowserScannerInputs {
+  BrowserPanelHost& panels;
+  BrowserNotices& notices;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  // Loads typed text in the selected tab, as the address field does.
+  std::function<void(const std::string&)> openAddress;
+  std::function<void(const std::string&)> copyText;
+};
+
+class BrowserScanner {
+public:
+  // Adds the scanner's row to the host's registry.
+  explicit BrowserScanner(BrowserScannerInputs inputs);
+
+  void showScanner();
+  void closeScanner();
+  void handleScanResult(const std::string& text);
+
+private:
+  BrowserScannerInputs inputs;
+};

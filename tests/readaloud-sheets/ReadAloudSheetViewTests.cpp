@@ -1,0 +1,201 @@
+// The timer, speed and playlist sheets in a shown window: their rows and
+// buttons as a person presses them, the marks they show, and Escape.
+#include <gtest/gtest.h>
+
+#include "language/AppLanguage.h"
+#include "readaloud-sheets/SheetFixtures.h"
+#include "readaloud/views/sheets/ReaderTTSPlaylistLayout.h"
+#include "readaloud/views/sheets/ReaderTTSPlaylistSheet.h"
+#include "readaloud/views/sheets/ReaderTTSSpeedSheet.h"
+#include "readaloud/views/sheets/ReaderTTSTimerSheet.h"
+#include "support/FindWidget.h"
+
+using aitasktest::click;
+using reader::ReaderNavigationChapter;
+using sheettest::ShownSheet;
+
+namespace {
+
+Gtk::Button& buttonNamed(Gtk::Widget& root, const std::string& name) {
+  auto* button = dynamic_cast<Gtk::Button*>(testsupport::findWidget(root, name));
+  if (!button) throw std::runtime_error("no button " + name);
+  return *button;
+}
+
+bool isSelected(Gtk::Widget& widget) { return widget.has_css_class("selected"); }
+
+std::vector<ReaderNavigationChapter> numberedChapters(int count, int chunksEach) {
+  std::vector<ReaderNavigationChapter> chapters;
+  for (int i = 0; i < count; ++i) chapters.push_back({"Chapter " + std::to_string(i + 1), i * chunksEach});
+  return chapters;
+}
+
+} // namespace
+
+TEST(ReadAloudTimerSheet, RowsReportTheirValuesTheChoiceIsMarkedAndEscapeCloses) {
+  std::vector<int> chosen;
+  int closed = 0;
+  ShownSheet shown(std::make_unique<ReaderTTSTimerSheet>(ReaderTTSTimerSheetInputs{
+      .selection = 30,
+      .bottomInset = 20,
+      .select = [&](int minutes) { chosen.push_back(minutes); },
+      .close = [&] { ++closed; },
+      .choices = ReaderTTSTimerSheet::standardChoices(),
+  }));
+  auto& view = *shown.view;
+  // The card sits at the bottom centre whatever the inset.
+  TALVO_WAIT_UNTIL(view.card().panelRect().width > 0);
+  EXPECT_EQ(view.card().panelRect(), readerTTSBottomCardFrame(800, 900));
+  // Presses beside the card reach what lies under the sheet; on the card they stay in it.
+  EXPECT_EQ(view.pick(10, 10), nullptr);
+  auto* onCard = view.pick(400, 900 - 18 - 20);
+  ASSERT_NE(onCard, nullptr);
+  EXPECT_TRUE(onCard->is_ancestor(view) || onCard == &view);
+  for (int value : {-1, 15, 30, 60, 90, 0})
+    EXPECT_EQ(isSelected(buttonNamed(view, "reader.tts.timer." + std::to_string(value))), value == 30) << value;
+  EXPECT_EQ(view.cancelButton().get_label().raw(), AppLanguage::localized("common.cancel"));
+
+  click(buttonNamed(view, "reader.tts.timer.-1"));
+  click(buttonNamed(view, "reader.tts.timer.0"));
+  click(buttonNamed(view, "reader.tts.timer.90"));
+  EXPECT_EQ(chosen, (std::vector<int>{-1, 0, 90}));
+  EXPECT_EQ(closed, 0);
+
+  // A value that matches no row marks none.
+  view.setSelection(45);
+  for (int value : {-1, 15, 30, 60, 90, 0})
+    EXPECT_FALSE(isSelected(buttonNamed(view, "reader.tts.timer." + std::to_string(value))));
+
+  click(view.cancelButton());
+  EXPECT_EQ(closed, 1);
+  shown.escape();
+  EXPECT_EQ(closed, 2);
+}
+
+TEST(ReadAloudSpeedSheet, PresetsAndSliderReportSpeedsTheSheetFollowsAndEscapeCloses) {
+  std::vector<int> chosen;
+  int closed = 0;
+  ShownSheet shown(std::make_unique<ReaderTTSSpeedSheet>(ReaderTTSSpeedSheetInputs{
+                       .speed = 100,
+                       .bottomInset = 0,
+                       .select = [&](int speed) { chosen.push_back(speed); },
+                       .close = [&] { ++closed; },
+                       .speeds = ReaderTTSSpeedSheet::standardSpeeds(),
+                   }),
+                   400, 300);
+  auto& view = *shown.view;
+  EXPECT_EQ(view.badge().get_text().raw(), "1.0x");
+  ASSERT_NE(view.presetButton(250), nullptr);
+  EXPECT_EQ(view.presetButton(250)->get_label().raw(), "2.5x");
+  EXPECT_TRUE(isSelected(*view.presetButton(100)));
+
+  click(*view.presetButton(250));
+  EXPECT_EQ(chosen, std::vector<int>{250});
+  // The controller publishes the new speed; the sheet stays and follows.
+  view.setSpeed(250);
+  EXPECT_EQ(view.badge().get_text().raw(), "2.5x");
+  EXPECT_TRUE(isSelected(*view.presetButton(250)));
+  EXPECT_FALSE(isSelected(*view.presetButton(100)));
+  EXPECT_DOUBLE_EQ(view.slider().get_value(), 250);
+  EXPECT_EQ(chosen.size(), 1U) << "a published speed is not a choice";
+
+  // A drag reports each step it reaches, snapped to 50.
+  for (double value : {262.0, 280.0, 171.0}) {
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view.slider().gobj(), "change-value", GTK_SCROLL_JUMP, value, &handled);
+    EXPECT_TRUE(handled);
+  }
+  EXPECT_EQ(chosen, (std::vector<int>{250, 300, 150}));
+  EXPECT_DOUBLE_EQ(view.slider().get_value(), 150);
+
+  click(view.closeButton());
+  shown.escape();
+  EXPECT_EQ(closed, 2);
+}
+
+TEST(ReadAloudPlaylistSheet, TheCurrentChapterIsMarkedAndCentredAndARowJumpsToItsFirstChunk) {
+  std::vector<std::int64_t> chosen;
+  int closed = 0;
+  ReaderTTSPlaylistSheetInputs inputs{
+      .title = "Book",
+      .chunks = {},
+      .chapters = numberedChapters(200, 3),
+      .currentIndex = 301, // inside chapter 101, first chunk 300
+      .bottomInset = 0,
+      .select = [&](std::int64_t chunk) { chosen.push_back(chunk); },
+      .close = [&] { ++closed; },
+  };
+  ShownSheet shown(std::make_unique<ReaderTTSPlaylistSheet>(inputs), 800, 700);
+  auto& view = *shown.view;
+  auto& list = view.list();
+  EXPECT_EQ(view.currentChapterID(), 300);
+  TALVO_WAIT_UNTIL(!list.pendingCentredRow() && list.visibleRow(100));
+  const int height = list.get_child()->get_height();
+  TALVO_WAIT_UNTIL(list.get_vadjustment()->get_value() == readerTTSPlaylistCentredOffset(100, 200, height));
+  auto* current = list.visibleRow(100);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->get_name().raw(), "reader.tts.playlist.chapter.300");
+  EXPECT_TRUE(current->has_css_class("current"));
+  // The row's middle is the list's middle.
+  double x = 0, y = 0;
+  ASSERT_TRUE(current->translate_coordinates(*list.get_child(), 0, 27, x, y));
+  EXPECT_NEAR(y, height / 2.0, 1.0);
+
+  auto* neighbour = list.visibleRow(101);
+  ASSERT_NE(neighbour, nullptr);
+  EXPECT_FALSE(neighbour->has_css_class("current"));
+  click(*neighbour);
+  EXPECT_EQ(chosen, std::vector<std::int64_t>{303}) << "the chapter's first chunk, not its row";
+
+  // Scrolling by hand stays; an update with the same chapters and chapter neither reloads nor scrolls.
+  const int reloads = list.reloadCount();
+  list.get_vadjustment()->set_value(0);
+  inputs.select = [&](std::int64_t chunk) { chosen.push_back(-chunk); };
+  inputs.currentIndex = 302;
+  view.update(inputs);
+  testsupport::spinFor(std::chrono::milliseconds(250));
+  EXPECT_EQ(list.reloadCount(), reloads);
+  EXPECT_EQ(list.get_vadjustment()->get_value(), 0);
+  ASSERT_NE(list.visibleRow(0), nullptr);
+  click(*list.visibleRow(0));
+  EXPECT_EQ(chosen.back(), 0) << "the new closure";
+
+  // A new current chapter re-centres.
+  inputs.currentIndex = 597;
+  view.update(inputs);
+  TALVO_WAIT_UNTIL(list.get_vadjustment()->get_value() == readerTTSPlaylistCentredOffset(199, 200, height) &&
+                   list.visibleRow(199));
+  EXPECT_TRUE(list.visibleRow(199)->has_css_class("current"));
+
+  click(view.cancelButton());
+  shown.escape();
+  EXPECT_EQ(closed, 2);
+}
+
+TEST(ReadAloudPlaylistSheet, DuplicateStartsAreAllCurrentAndNoChaptersShowAnEmptyList) {
+  ReaderTTSPlaylistSheetInputs inputs{
+      .title = "Page",
+      .chunks = {"a", "b", "c"},
+      .chapters = {{"Intro", 0}, {"Same A", 2}, {"Same B", 2}},
+      .currentIndex = 0, // before nothing: the first chapter
+      .bottomInset = 34,
+      .select = {},
+      .close = {},
+  };
+  inputs.currentIndex = 2;
+  ShownSheet shown(std::make_unique<ReaderTTSPlaylistSheet>(inputs), 600, 500);
+  auto& list = shown.view->list();
+  TALVO_WAIT_UNTIL(!list.pendingCentredRow() && list.visibleRow(2));
+  EXPECT_FALSE(list.visibleRow(0)->has_css_class("current"));
+  EXPECT_TRUE(list.visibleRow(1)->has_css_class("current"));
+  EXPECT_TRUE(list.visibleRow(2)->has_css_class("current"));
+  const int height = list.get_child()->get_height();
+  EXPECT_EQ(list.get_vadjustment()->get_value(), readerTTSPlaylistCentredOffset(1, 3, height)) << "the first of them";
+
+  inputs.chapters.clear();
+  shown.view->update(inputs);
+  EXPECT_EQ(shown.view->currentChapterID(), 0);
+  testsupport::spinFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(list.visibleRow(0), nullptr);
+  EXPECT_FALSE(list.pendingCentredRow());
+}
