@@ -62,6 +62,8 @@ TalvoHomeView::~TalvoHomeView() {
   if (allView) content.remove(*allView);
   allView.reset();
   homeScroller.unset_child();
+  if (bookshelfCard) column.remove(*bookshelfCard);
+  bookshelfCard.reset();
   widthColumn.reset();
 }
 
@@ -134,6 +136,10 @@ void TalvoHomeView::build() {
   grid->set_name("home.grid");
   grid->set_margin_top(static_cast<int>(HomePageLayout::gridTopPadding));
   column.append(*grid);
+  if (inputs.makeBookshelfCard) {
+    bookshelfCard = inputs.makeBookshelfCard([this] { return widthColumn ? widthColumn->givenWidth() : 0.0; });
+    if (bookshelfCard) column.append(*bookshelfCard);
+  }
 
   widthColumn = std::make_unique<HomeWidthColumn>(column, [](double width) {
     return HomeWidthColumn::Frame{HomePageLayout::contentMaxWidth(width), HomePageLayout::sidePadding,

@@ -49,6 +49,8 @@ struct TalvoHomeViewInputs {
   std::function<void(const ReaderBook&)> openBook = {};
   std::function<void()> importBook = {};
   std::function<void()> showBookshelf = {};
+  // The bookshelf card under the shortcuts, given the page's width; none without it.
+  std::function<std::unique_ptr<Gtk::Widget>(std::function<double()> availableWidth)> makeBookshelfCard = {};
   // Whether the editor, the action panel or the share sheet is up.
   std::function<void(bool)> modalPresentationChanged = {};
   // Shows the share sheet for the text; `closed` runs when it goes.
@@ -99,6 +101,7 @@ public:
   AllShortcutsView* allShortcuts() { return allView.get(); }
   ShortcutContextMenu* contextMenu() { return contextView.get(); }
   ShortcutEditorView* editor() { return editorView.get(); }
+  Gtk::Widget* bookshelf() { return bookshelfCard.get(); }
 
 private:
   void build();
@@ -135,6 +138,7 @@ private:
   Gtk::Button showAll;
   std::unique_ptr<HomeTileGrid> grid;
   std::unique_ptr<HomeWidthColumn> widthColumn;
+  std::unique_ptr<Gtk::Widget> bookshelfCard;
   Gtk::Button* addButton = nullptr;
   Gtk::Label* addLabel = nullptr;
   std::unique_ptr<AllShortcutsView> allView;

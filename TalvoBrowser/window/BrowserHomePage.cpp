@@ -50,6 +50,11 @@ std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
     inputs.dismissAddressInput();
     if (inputs.showReaderBookshelf) inputs.showReaderBookshelf();
   };
+  if (inputs.makeBookshelfCard)
+    home.makeBookshelfCard = [this, openBook = home.openBook, importBook = home.importBook,
+                              showAll = home.showBookshelf](std::function<double()> width) {
+      return inputs.makeBookshelfCard(HomeBookshelfCardInputs{std::move(width), openBook, importBook, showAll});
+    };
   home.modalPresentationChanged = [this](bool modal) { setModal(modal); };
   home.share = [this](const std::string& text, std::function<void()> closed) {
     auto* window = dynamic_cast<Gtk::Window*>(inputs.window.get_root());

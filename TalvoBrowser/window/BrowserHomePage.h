@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "home/HomeBookshelfCardInputs.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -33,6 +34,8 @@ struct BrowserHomePageInputs {
   std::function<void(const ReaderBook&)> openBook = {};
   std::function<void()> beginReaderImport = {};
   std::function<void()> showReaderBookshelf = {};
+  // The bookshelf card of the home page; none without it.
+  std::function<std::unique_ptr<Gtk::Widget>(HomeBookshelfCardInputs)> makeBookshelfCard = {};
   // Ends editing in any text field of the window.
   std::function<void()> clearFocus = {};
   // The desktop's default-browser choice; GIO's by default.

@@ -99,8 +99,7 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.dismiss = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
   };
-  // The bookshelf has no screen in this window yet: left empty, its entry is
-  // disabled.
+  actions.showReaderLibrary = inputs.showReaderBookshelf;
   return actions;
 }
 

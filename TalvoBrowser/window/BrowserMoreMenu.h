@@ -44,6 +44,7 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showUserAgent;
   // The web font panel.
   std::function<void()> showWebFontSettings;
+  std::function<void()> showReaderBookshelf = {};
 };
 
 class BrowserMoreMenu {

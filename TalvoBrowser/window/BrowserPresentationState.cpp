@@ -13,6 +13,7 @@ using Flag = bool BrowserPresentationState::*;
 // document) that the window mirrors into the state.
 // Sized by its rows, so adding a panel is one line.
 constexpr auto panelFlags = std::to_array<std::pair<BrowserPanel, Flag>>({
+    {BrowserPanel::homeBookshelf, &BrowserPresentationState::isShowingHomeBookshelf},
     {BrowserPanel::searchSettings, &BrowserPresentationState::isShowingSearchSettings},
     {BrowserPanel::wifiTransfer, &BrowserPresentationState::isShowingWifiTransfer},
     {BrowserPanel::tabs, &BrowserPresentationState::isShowingTabs},

@@ -14,6 +14,7 @@
 // The window's overlay panels, in stacking order: a later one lies above an
 // earlier one.
 enum class BrowserPanel {
+  homeBookshelf,  // the bookshelf page in place of the page content
   searchSettings, // a layer of the page area, under the window's own panels
   wifiTransfer,   // a layer of the page area, above search settings
   tabs,

@@ -35,6 +35,7 @@
 #include "window/BrowserNewsAnchorTask.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderBookshelf.h"
 #include "window/BrowserReaderImport.h"
 #include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
@@ -157,6 +158,8 @@ public:
   BrowserEPUBExport& epubExport() { return epubExport_; }
   // Books coming in: the chooser, incoming files, downloads, the import sheet, reader windows.
   BrowserReaderImport& readerImport() { return readerImport_; }
+  // The bookshelf page and the home page's bookshelf card.
+  BrowserReaderBookshelf& readerBookshelf() { return readerBookshelf_; }
   // The native home page, its settings sheet and the default-browser choice.
   BrowserHomePage& homePage() { return homePage_; }
   // The translation panels and the toolbar's translate actions.
@@ -339,6 +342,10 @@ private:
       .showLibrary = [this] { librarySheet_.showBookmarks(); },
       .showUserAgent = [this] { pageSettings_.showUserAgent(); },
       .showWebFontSettings = [this] { pageSettings_.showWebFontSettings(); },
+      .showReaderBookshelf = [this] {
+        updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+        readerBookshelf_.showReaderBookshelf();
+      },
   }};
   BrowserUserScripts userScripts_{BrowserUserScriptsInputs{
       .workspace = *workspace_,
@@ -394,6 +401,18 @@ private:
       .closeLibrarySheet = [this] { librarySheet_.close(); },
       .stopWifiTransfer = [this] { readerWifiTransfer_.stopWifiTransfer(); },
   }};
+  BrowserReaderBookshelf readerBookshelf_{BrowserReaderBookshelfInputs{
+      .library = *readerLibrary_,
+      .panels = panelHost,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .dismissAddressInput = [this] {
+        if (presentation_.isShowingAddressInput) dismissAddressInput();
+      },
+      .goHome = [this] { goHome(); },
+      .importBook = [this] { readerImport_.showReaderImportSheet(); },
+      .openBook = [this](const ReaderBook& book) { return epubExport_.openBook(book, false); },
+      .showImportError = [this](std::string message) { epubExport_.showReaderImportError(std::move(message)); },
+  }};
   BrowserHomePage homePage_{BrowserHomePageInputs{
       .workspace = *workspace_,
       .panels = panelHost,
@@ -412,6 +431,8 @@ private:
           epubExport_.showReaderImportError(opened.error().localizedDescription());
       },
       .beginReaderImport = [this] { readerImport_.showReaderImportSheet(); },
+      .showReaderBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
+      .makeBookshelfCard = [this](HomeBookshelfCardInputs card) { return readerBookshelf_.makeHomeCard(std::move(card)); },
       .clearFocus = [this] {
         if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
       },
@@ -670,6 +691,7 @@ private:
       .showSiteControls = [this] { siteControls_.showSiteControls(); },
       .readAloud = [this] { webReadAloud_.readAloud(); },
       .showReadAloudSettings = [this] { webReadAloud_.showReadAloudSettings(); },
+      .showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
   }};
   nembra::WebPageModel* observedPage = nullptr;
   sigc::connection observedPageConnection;

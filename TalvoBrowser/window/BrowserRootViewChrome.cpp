@@ -208,6 +208,7 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     configurableToolbar_.showToolbarConfiguration();
   };
   actions.showSiteControls = [this] { siteControls_.showSiteControls(); };
+  actions.showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); };
   actions.showDownloads = [this] {
     dismissAddressInput();
     showDownloads();

@@ -77,6 +77,7 @@ struct BrowserToolbarInputs {
   // Page read-aloud: read at once, or open its panel (held).
   std::function<void()> readAloud = {};
   std::function<void()> showReadAloudSettings = {};
+  std::function<void()> showBookshelf = {};
 };
 
 // Reports its width when it changes: the window's layout follows it.

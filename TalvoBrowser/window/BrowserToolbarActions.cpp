@@ -73,7 +73,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.saveEPUB = inputs.saveEPUB;
   a.readAloud = inputs.readAloud;
   a.showReadAloudSettings = inputs.showReadAloudSettings;
-  // The bookshelf is not part of this window yet.
+  a.showBookshelf = inputs.showBookshelf;
   a.newTab = [this] { inputs.tabs.newTab(); };
   a.closeCurrentTab = [this] {
     clearFocus();

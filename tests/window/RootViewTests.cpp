@@ -392,8 +392,7 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   TALVO_WAIT_UNTIL(shown.workspace().isNightModeEnabled() != night);
   EXPECT_EQ(NightModeSetting::isEnabled(), !night);  // kept for the next start and the other windows
 
-  // Entries of screens this window cannot show are off.
-  EXPECT_FALSE(menu->entry(MoreMenuEntry::bookshelf)->get_sensitive());
+  EXPECT_TRUE(menu->entry(MoreMenuEntry::bookshelf)->get_sensitive());
   EXPECT_TRUE(menu->entry(MoreMenuEntry::webFont)->get_sensitive());
   EXPECT_TRUE(menu->entry(MoreMenuEntry::translate)->get_sensitive());
   EXPECT_TRUE(menu->entry(MoreMenuEntry::clearData)->get_sensitive());

@@ -4,7 +4,9 @@
 //   talvo-reader-probe stream FILE [TITLE]   one line per delivered snapshot
 //   talvo-reader-probe zip-list FILE         the text entries of a ZIP book
 //   talvo-reader-probe rar-list FILE         the text entries of a RAR book
+//   talvo-reader-probe cover-title TEXT      the title a generated cover shows
 // EPUB books: see EPUBProbe.cpp.
+#include "CoverTitleProbe.h"
 #include "EPUBProbe.h"
 #include "ProbeLoading.h"
 #include "reader/formats/ReaderDocument.h"
@@ -17,6 +19,7 @@
 
 int main(int argc, char** argv) {
   if (const auto status = runEPUBProbe(argc, argv)) return *status;
+  if (const auto status = runCoverTitleProbe(argc, argv)) return *status;
   if (argc >= 3) {
     const std::string command = argv[1];
     if (command == "stream") return readerprobe::stream(argv[2], argc >= 4 ? argv[3] : "");

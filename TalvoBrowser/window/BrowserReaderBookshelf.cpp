@@ -1,0 +1,38 @@
+#include "window/BrowserReaderBookshelf.h"
+
+#include "home/HomeBookshelfView.h"
+#include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
+
+BrowserReaderBookshelf::BrowserReaderBookshelf(BrowserReaderBookshelfInputs in) : inputs(std::move(in)) {
+  inputs.panels.registry().add<ReaderHomeBookshelfView>(BrowserPanel::homeBookshelf, {
+    .make = [this] {
+      return std::make_unique<ReaderHomeBookshelfView>(inputs.library, ReaderHomeBookshelfInputs{
+          .onBack = [this] { inputs.goHome(); },
+          .importBook = [this] { inputs.importBook(); },
+          .openBook = [this](const ReaderBook& book) { openBookFromBookshelf(book); },
+      });
+    },
+  });
+}
+
+BrowserReaderBookshelf::~BrowserReaderBookshelf() = default;
+
+void BrowserReaderBookshelf::showReaderBookshelf() {
+  if (inputs.dismissAddressInput) inputs.dismissAddressInput();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = true; });
+  // Keys start on the page, so Tab, the arrows and the book keys reach its cards.
+  if (auto* view = shownView()) view->backButton().grab_focus();
+}
+
+void BrowserReaderBookshelf::openBookFromBookshelf(const ReaderBook& book) {
+  if (!inputs.openBook) return;
+  if (auto opened = inputs.openBook(book); !opened) inputs.showImportError(opened.error().localizedDescription());
+}
+
+std::unique_ptr<Gtk::Widget> BrowserReaderBookshelf::makeHomeCard(HomeBookshelfCardInputs card) {
+  return std::make_unique<HomeBookshelfView>(inputs.library, std::move(card));
+}
+
+ReaderHomeBookshelfView* BrowserReaderBookshelf::shownView() {
+  return dynamic_cast<ReaderHomeBookshelfView*>(inputs.panels.shownPanel(BrowserPanel::homeBookshelf));
+}

@@ -1,0 +1,250 @@
+// The bookshelf in a real window: the toolbar's button brings it up in place
+// of the page, its cards stand for the store's books in order and open them,
+// rename and delete go through the cards' own menus and dialogs, the home
+// page's card follows every change, the add tiles open the import sheet and
+// Back returns to the home page. A shelf of a thousand books builds only the
+// cards in view.
+#include <gtest/gtest.h>
+
+#include "BookshelfTestShelf.h"
+#include "home/HomeBookshelfView.h"
+#include "home/TalvoHomeView.h"
+#include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
+#include "runtime/AppFolders.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
+#include "support/ShownRootView.h"
+#include "support/TempTalvoHome.h"
+#include "window/SceneSnapshotKeeper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shelf is written before the window opens its store over it.
+struct ShelfOnDisk {
+  testsupport::TempTalvoHome home;
+  explicit ShelfOnDisk(const std::vector<std::string>& titles) {
+    bookshelftest::writeShelf(runtime::AppFolders::data() / ReaderLibraryStore::folderName, titles);
+  }
+};
+
+struct BookshelfWindow : ShelfOnDisk, testsupport::ShownRootView {
+  explicit BookshelfWindow(const std::vector<std::string>& titles, Size size = {1000, 760})
+      : ShelfOnDisk(titles), ShownRootView("bookshelf-scene", size) {}
+
+  ReaderLibraryStore& library() { return root->readerLibrary(); }
+  ReaderHomeBookshelfView* shelf() { return root->readerBookshelf().shownView(); }
+  TalvoHomeView* homeView() { return dynamic_cast<TalvoHomeView*>(root->pageArea().shownHomeView()); }
+  HomeBookshelfView* homeCard() { return homeView() ? dynamic_cast<HomeBookshelfView*>(homeView()->bookshelf()) : nullptr; }
+  std::vector<std::string> shelfTitles() {
+    std::vector<std::string> titles;
+    for (const auto& book : library().books()) titles.push_back(book.title);
+    return titles;
+  }
+  std::vector<std::string> homeTitles() {
+    std::vector<std::string> titles;
+    if (auto* card = homeCard())
+      for (auto* tile : card->tiles()) titles.push_back(tile->book().title);
+    return titles;
+  }
+  ReaderBookshelfCard* card(std::size_t position) {
+    auto* view = shelf();
+    return view ? view->grid().card(position) : nullptr;
+  }
+  void openShelfFromToolbar() {
+    auto* button = testsupport::findWidget(*root, "desktop.bookshelf");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->get_sensitive()) << "the toolbar's bookshelf button is on";
+    g_signal_emit_by_name(button->gobj(), "clicked");
+    TALVO_WAIT_UNTIL(shelf() != nullptr && card(0) != nullptr && card(0)->get_mapped());
+  }
+};
+
+void click(Gtk::Widget* widget, const char* what) {
+  ASSERT_NE(widget, nullptr) << what;
+  ASSERT_TRUE(widget->get_sensitive()) << what;
+  g_signal_emit_by_name(widget->gobj(), "clicked");
+}
+
+Gtk::Widget* menuItem(ReaderBookActions& actions, const char* name) {
+  return actions.menu() ? testsupport::findWidget(*actions.menu(), name) : nullptr;
+}
+
+TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHome) {
+  BookshelfWindow window({"Winter Tales - An Author", "《Spring》", "Summer"});
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
+  EXPECT_EQ(window.homeTitles(), window.shelfTitles());
+  EXPECT_TRUE(window.homeCard()->showAllButton().get_visible());
+  EXPECT_FALSE(window.homeCard()->emptyLabel().get_visible());
+
+  window.openShelfFromToolbar();
+  EXPECT_TRUE(window.root->presentation().isShowingHomeBookshelf);
+  for (std::size_t index = 0; index < 3; ++index) {
+    auto* card = window.card(index);
+    ASSERT_NE(card, nullptr) << index;
+    EXPECT_EQ(std::string(card->get_name()), "reader.homeBookshelf.book." + std::to_string(index));
+    EXPECT_EQ(card->book().id, window.library().books()[index].id);
+    EXPECT_EQ(card->cover().index(), static_cast<std::int64_t>(index));
+    EXPECT_EQ(std::string(card->titleLabel().get_text()), window.library().books()[index].title) << "shown verbatim";
+  }
+  EXPECT_TRUE(window.shelf()->grid().isAddTileShown());
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(*window.shelf()));
+
+  // The command's back (the toolbar's and Alt+Left's) returns to the home page.
+  const auto actions = window.root->desktopBrowserActions();
+  ASSERT_TRUE(actions.goBack);
+  actions.goBack();
+  TALVO_WAIT_UNTIL(!window.root->presentation().isShowingHomeBookshelf && window.shelf() == nullptr);
+  EXPECT_NE(window.homeView(), nullptr);
+
+  // The home card's Show All comes back to it; its back button leaves it.
+  TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
+  click(&window.homeCard()->showAllButton(), "show all");
+  TALVO_WAIT_UNTIL(window.shelf() != nullptr);
+  click(&window.shelf()->backButton(), "back");
+  TALVO_WAIT_UNTIL(window.shelf() == nullptr);
+}
+
+TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows) {
+  BookshelfWindow window({"First", "Second", "Third"});
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  window.openShelfFromToolbar();
+
+  // Rename the second book: Save stays off while the name is blank.
+  auto* second = window.card(1);
+  ASSERT_NE(second, nullptr);
+  second->actions().showMenu();
+  click(menuItem(second->actions(), "reader.bookActions.rename"), "rename item");
+  TALVO_WAIT_UNTIL(second->actions().renameDialog() != nullptr);
+  auto* field = second->actions().renameEntry();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(std::string(field->get_text()), "Second") << "prefilled with the title";
+  auto* save = testsupport::findWidget(*second->actions().renameDialog(), "reader.bookActions.save");
+  ASSERT_NE(save, nullptr);
+  field->set_text("  \n ");
+  EXPECT_FALSE(save->get_sensitive());
+  field->set_text("  Second, Renamed  ");
+  EXPECT_TRUE(save->get_sensitive());
+  click(save, "save");
+  TALVO_WAIT_UNTIL(window.library().books()[1].title == "Second, Renamed");
+  TALVO_WAIT_UNTIL(window.card(1) && std::string(window.card(1)->titleLabel().get_text()) == "Second, Renamed");
+  EXPECT_FALSE(second->actions().isRenaming());
+
+  // Delete the first: the message names the book; the next takes its place and number.
+  auto* first = window.card(0);
+  first->actions().showMenu();
+  EXPECT_NE(menuItem(first->actions(), "reader.bookActions.share"), nullptr) << "its file is there";
+  click(menuItem(first->actions(), "reader.bookActions.delete"), "delete item");
+  TALVO_WAIT_UNTIL(first->actions().deleteDialog() != nullptr);
+  EXPECT_NE(std::string(first->actions().deleteDialog()->property_secondary_text().get_value()).find("First"),
+            std::string::npos);
+  click(testsupport::findWidget(*first->actions().deleteDialog(), "reader.bookActions.confirmDelete"), "confirm");
+  TALVO_WAIT_UNTIL(window.library().books().size() == 2);
+  TALVO_WAIT_UNTIL(window.card(0) && window.card(0)->book().title == "Second, Renamed" && window.card(2) == nullptr);
+  EXPECT_EQ(std::string(window.card(0)->get_name()), "reader.homeBookshelf.book.0");
+  EXPECT_EQ(std::string(window.card(1)->get_name()), "reader.homeBookshelf.book.1");
+
+  // Cancel leaves the shelf alone.
+  window.card(1)->actions().confirmDeletion();
+  TALVO_WAIT_UNTIL(window.card(1)->actions().deleteDialog() != nullptr);
+  window.card(1)->actions().deleteDialog()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!window.card(1)->actions().isConfirmingDeletion());
+  EXPECT_EQ(window.library().books().size(), 2u);
+
+  // The home card shows the new list.
+  window.root->desktopBrowserActions().goBack();
+  TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
+  TALVO_WAIT_UNTIL(window.homeTitles() == (std::vector<std::string>{"Second, Renamed", "Third"}));
+  const auto& tile = *window.homeCard()->tiles()[0];
+  EXPECT_EQ(std::string(tile.get_name()), "home.bookshelf.book." + window.library().books()[0].id.uuidString());
+}
+
+TEST(BookshelfWindow, AMissingFileHasNoShareAndARenameOfAGoneBookRaisesTheLibraryAlert) {
+  BookshelfWindow window({"Kept", "Vanishing"});
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  window.openShelfFromToolbar();
+  auto* vanishing = window.card(1);
+  ASSERT_NE(vanishing, nullptr);
+  fs::remove(window.library().storedFileURL(window.library().books()[1]));
+  vanishing->actions().showMenu();
+  EXPECT_NE(menuItem(vanishing->actions(), "reader.bookActions.delete"), nullptr);
+  EXPECT_NE(menuItem(vanishing->actions(), "reader.bookActions.rename"), nullptr);
+  EXPECT_EQ(menuItem(vanishing->actions(), "reader.bookActions.share"), nullptr);
+  vanishing->actions().menu()->popdown();
+
+  // Another window takes the book away while this one renames it.
+  auto* kept = window.card(0);
+  kept->actions().beginRename();
+  TALVO_WAIT_UNTIL(kept->actions().renameDialog() != nullptr);
+  const ReaderBook gone = window.library().books()[0];
+  ReaderLibraryStore other(window.library().storageDirectory());
+  ASSERT_TRUE(other.removeBook(gone));
+  kept->actions().setRenameText("New Name");
+  click(testsupport::findWidget(*kept->actions().renameDialog(), "reader.bookActions.save"), "save");
+  TALVO_WAIT_UNTIL(kept->actions().errorAlert() != nullptr);
+  EXPECT_FALSE(kept->actions().isRenaming()) << "the rename dialog closed first";
+  ASSERT_TRUE(kept->actions().errorMessage());
+  EXPECT_EQ(*kept->actions().errorMessage(), ReaderLibraryFailure{ReaderLibraryError::missingFile}.localizedDescription());
+  kept->actions().errorAlert()->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(!kept->actions().errorMessage());
+}
+
+TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
+  BookshelfWindow window({});
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
+  EXPECT_TRUE(window.homeCard()->tiles().empty());
+  EXPECT_FALSE(window.homeCard()->showAllButton().get_visible());
+  EXPECT_TRUE(window.homeCard()->emptyLabel().get_visible());
+  click(window.homeCard()->addTile(), "home add tile");
+  TALVO_WAIT_UNTIL(window.root->presentation().isShowingReaderImportSheet);
+  window.root->readerImport().closeReaderImportSheet();
+  TALVO_WAIT_UNTIL(!window.root->presentation().isShowingReaderImportSheet);
+
+  auto* button = testsupport::findWidget(*window.root, "desktop.bookshelf");
+  click(button, "toolbar bookshelf");
+  TALVO_WAIT_UNTIL(window.shelf() != nullptr && window.shelf()->grid().isAddTileShown());
+  EXPECT_TRUE(window.shelf()->grid().shownCards().empty()) << "an empty shelf shows the add tile alone";
+  click(&window.shelf()->grid().addTile(), "shelf add tile");
+  TALVO_WAIT_UNTIL(window.root->presentation().isShowingReaderImportSheet);
+  window.root->readerImport().closeReaderImportSheet();
+
+  // A book that arrives shows at once, and its card opens it.
+  testsupport::TempFolder folder;
+  std::optional<ReaderLibraryStore::Result<ReaderBook>> imported;
+  window.library().importBook(folder.write("Arrived.txt", "Chapter 1\nText.\n"), std::nullopt,
+                              [&](auto result) { imported = std::move(result); });
+  TALVO_WAIT_UNTIL(imported.has_value() && window.card(0) != nullptr);
+  ASSERT_TRUE(*imported);
+  click(window.card(0), "card");
+  TALVO_WAIT_UNTIL(window.root->epubExport().readerPresentation().has_value());
+  EXPECT_EQ(window.root->epubExport().readerPresentation()->presentation.title, "Arrived");
+  EXPECT_FALSE(window.root->presentation().isShowingHomeBookshelf);
+}
+
+TEST(BookshelfWindow, AThousandBooksBuildOnlyTheCardsInViewAndTheHomeCardItsFirstSeven) {
+  BookshelfWindow window(bookshelftest::numberedTitles(1000));
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
+  // The window is 1000 wide: the row takes seven once the page knows its width.
+  TALVO_WAIT_UNTIL(window.homeTitles().size() == 7u);
+  EXPECT_TRUE(window.homeCard()->isWide());
+  window.openShelfFromToolbar();
+  auto& grid = window.shelf()->grid();
+  TALVO_WAIT_UNTIL(grid.metrics().columns > 1);
+  const std::size_t visibleRows = 700 / static_cast<std::size_t>(grid.metrics().rowHeight) + 1;
+  EXPECT_LE(grid.madeCardCount(), (visibleRows + 2) * grid.metrics().columns);
+  EXPECT_FALSE(grid.isAddTileShown());
+  // Scrolling to the end brings the last book and the add tile, reusing cards.
+  const std::size_t made = grid.madeCardCount();
+  auto adjustment = window.shelf()->scroller().get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  TALVO_WAIT_UNTIL(grid.isAddTileShown() && grid.card(999) != nullptr);
+  EXPECT_EQ(std::string(grid.card(999)->get_name()), "reader.homeBookshelf.book.999");
+  EXPECT_LE(grid.madeCardCount(), made + grid.metrics().columns * 2);
+}
+
+} // namespace
