@@ -51,6 +51,12 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   errorBack = ReaderBackButton::make(dismiss);
   errorLayer.add_overlay(*errorBack);
 
+  sizeProbe.set_can_target(false);
+  sizeProbe.set_hexpand(true);
+  sizeProbe.set_vexpand(true);
+  sizeProbe.signal_resize().connect([this](int width, int height) { resized(width, height); });
+  add_overlay(sizeProbe);
+
   content.add(loadingLayer, "loading");
   content.add(errorLayer, "error");
   content.add(pages, "pages");
@@ -115,8 +121,7 @@ void TextReaderView::updateTextScale() {
   readerModel->setTextScale(dpi > 0 ? dpi / unscaledXftDpi : 1.0);
 }
 
-void TextReaderView::size_allocate_vfunc(int width, int height, int baseline) {
-  Gtk::Overlay::size_allocate_vfunc(width, height, baseline);
+void TextReaderView::resized(int width, int height) {
   const ReaderSize size{static_cast<double>(width), static_cast<double>(height)};
   if (size == containerSize) return;
   containerSize = size;
@@ -159,7 +164,8 @@ void TextReaderView::updateSaveAlert() {
     }
     return;
   }
-  if (saveAlert) return;
+  // A reader on its way out (its window closing) leaves no alert behind.
+  if (saveAlert || !get_mapped()) return;
   saveAlert = std::make_unique<Gtk::MessageDialog>(AppLanguage::localized("reader.progressSaveFailed"), false,
                                                    Gtk::MessageType::ERROR, Gtk::ButtonsType::NONE, true);
   saveAlert->set_name("reader.progressSaveFailed");

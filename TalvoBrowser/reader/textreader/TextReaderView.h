@@ -34,10 +34,8 @@ public:
   // The shown layer: "loading", "error" or "pages".
   Glib::ustring shownLayer() const { return content.get_visible_child_name(); }
 
-protected:
-  void size_allocate_vfunc(int width, int height, int baseline) override;
-
 private:
+  void resized(int width, int height);
   void refresh();
   void applyTexts();
   void updateTextScale();
@@ -58,6 +56,8 @@ private:
   std::unique_ptr<Gtk::Button> errorBack;
   TextReaderPageArea pages;
   std::unique_ptr<Gtk::MessageDialog> saveAlert;
+  // Tells the screen's size (the overlay's layout does not).
+  Gtk::DrawingArea sizeProbe;
   WindowBackgroundWatch backgroundWatch;
   ReaderSize containerSize;
 
