@@ -18,7 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr std::size_t bookBytes = 32 * 1024 * 1024 - 4096;
+// A smaller book (in MiB) may be named as the only argument.
+std::size_t bookBytes = 32 * 1024 * 1024 - 4096;
 constexpr reader::ReaderSize window{1000, 800};
 
 fs::path writeBook(const fs::path& folder) {
@@ -41,8 +42,9 @@ double milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 } // namespace
 
 int main(int argc, char** argv) {
-  auto app = Gtk::Application::create("org.talvo.bench.textreader");
+  if (argc > 1) bookBytes = std::stoul(argv[1]) * 1024 * 1024 - 4096;
   gtk_init();
+  Glib::init();
   const fs::path folder = fs::temp_directory_path() / ("talvo-first-page-" + std::to_string(getpid()));
   fs::create_directories(folder);
   g_setenv("TALVO_HOME", folder.c_str(), TRUE);
@@ -51,7 +53,8 @@ int main(int argc, char** argv) {
   reader::TextReaderInputs inputs;
   inputs.source = reader::TextReaderSource::file(book, "big book");
   runtime::UserDefaults defaults(folder / "defaults.json");
-  reader::TextReaderModel model(std::move(inputs), defaults);
+  auto owned = std::make_unique<reader::TextReaderModel>(std::move(inputs), defaults);
+  auto& model = *owned;
   model.setScreenGeometry(model.spreadGeometry(window));
 
   std::optional<Clock::time_point> firstSnapshot;
@@ -75,13 +78,14 @@ int main(int argc, char** argv) {
   const auto pages = reader::ReaderPagination::paginate(*text, model.currentChunkIndex(), style, {}, page);
   const double alone = milliseconds(Clock::now() - start);
   const double shown = milliseconds(*firstPage - *firstSnapshot);
-  std::printf("32 MiB text book: first page %.1f ms after the first snapshot (%zu chunks in it, %s)\n", shown,
+  std::printf("%zu-byte text book: first page %.1f ms after the first snapshot (%zu chunks in it, %s)\n", bookBytes, shown,
               model.document()->chunks.size(), model.document()->isComplete ? "complete" : "still loading");
   std::printf("paginating that chunk alone: %.1f ms (%zu pages); ratio %.2f; target: first page within 2000 ms\n",
               alone, pages.size(), shown / std::max(alone, 0.001));
-  model.handleDisappear();
+  std::fflush(stdout);
+  owned.reset(); // cancels the load
+  // The load's worker must end before the process does.
+  while (reader::ReaderDocumentStream::runningWorkers() > 0) g_main_context_iteration(nullptr, TRUE);
   fs::remove_all(folder);
-  (void)argc;
-  (void)argv;
   return shown <= 2000 ? 0 : 1;
 }
