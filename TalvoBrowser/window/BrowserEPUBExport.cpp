@@ -12,7 +12,6 @@
 #include "nembra/WebPageModel.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
-#include "window/BrowserReaderPlaceholder.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +46,7 @@ BrowserEPUBExport::~BrowserEPUBExport() {
 }
 
 void BrowserEPUBExport::syncPresentation() {
+  if (inputs.readerPresentationChanged) inputs.readerPresentationChanged();
   const bool sheet = operation.has_value(), form = exporting.has_value(), append = appending.has_value();
   const bool busy = running, open = reader.has_value(), alert = exportError || importError;
   inputs.updatePresentation([&](BrowserPresentationState& state) {
@@ -432,15 +432,4 @@ void BrowserEPUBExport::registerPanels() {
                                             {
                                                 .make = [] { return std::make_unique<TalvoEPUBExportProgressView>(); },
                                             });
-  registry.add<BrowserReaderPlaceholder>(
-      BrowserPanel::readerPresentation,
-      {
-          .make = [this]() -> std::unique_ptr<BrowserReaderPlaceholder> {
-            if (!reader) return nullptr;
-            return std::make_unique<BrowserReaderPlaceholder>(reader->id(), reader->presentation.title,
-                                                              [this] { closeReader(); });
-          },
-          .isCurrent =
-              [this](const BrowserReaderPlaceholder& view) { return reader && view.presentationID() == reader->id(); },
-      });
 }

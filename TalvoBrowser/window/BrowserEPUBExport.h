@@ -2,7 +2,7 @@
 // The window's EPUB capture: the sheet the page tool opens, the new-book and
 // append forms, the progress card, the save dialog and what follows it, the
 // recent books and the ones hidden from that list, and opening a library
-// book (the reader shows a placeholder cover until the reader screen lands).
+// book (the reader cover shows it).
 // Failures go to the window's two alerts ("epub.errorTitle",
 // "reader.importFailedTitle").
 #include <gtkmm.h>
@@ -50,6 +50,8 @@ struct BrowserEPUBExportInputs {
   EPUBSaveLocationDialog::Chooser chooseSaveLocation;
   // Empty: the open tab's file row stays disabled (no EPUB file importer yet).
   std::function<void()> openEPUBPicker;
+  // The presented reader was opened, replaced or closed.
+  std::function<void()> readerPresentationChanged;
   // Tests trust their own loopback certificate; null: the system's.
   GTlsDatabase* imageTLSDatabase = nullptr;
 };

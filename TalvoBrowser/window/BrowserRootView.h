@@ -36,6 +36,7 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderBookshelf.h"
+#include "window/BrowserReaderCover.h"
 #include "window/BrowserReaderImport.h"
 #include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
@@ -160,6 +161,7 @@ public:
   BrowserReaderImport& readerImport() { return readerImport_; }
   // The bookshelf page and the home page's bookshelf card.
   BrowserReaderBookshelf& readerBookshelf() { return readerBookshelf_; }
+  BrowserReaderCover& readerCover() { return readerCover_; }
   // The native home page, its settings sheet and the default-browser choice.
   BrowserHomePage& homePage() { return homePage_; }
   // The translation panels and the toolbar's translate actions.
@@ -384,7 +386,15 @@ private:
             EPUBSaveLocationDialog::ask(dynamic_cast<Gtk::Window*>(get_root()), name, std::move(answered));
           },
       .openEPUBPicker = [this] { readerImport_.beginEPUBImport(); },
+      .readerPresentationChanged = [this] { readerCover_.readerPresentationChanged(); },
       .imageTLSDatabase = nullptr,
+  }};
+  BrowserReaderCover readerCover_{BrowserReaderCoverInputs{
+      .library = *readerLibrary_,
+      .panels = panelHost,
+      .request = [this]() -> const std::optional<ReaderPresentationRequest>& { return epubExport_.readerPresentation(); },
+      .closeReader = [this] { epubExport_.closeReader(); },
+      .commandsChanged = [this] { publishCommandContext(); },
   }};
   BrowserReaderImport readerImport_{BrowserReaderImportInputs{
       .library = *readerLibrary_,

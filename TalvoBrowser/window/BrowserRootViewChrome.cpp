@@ -255,7 +255,9 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   inputs.isSavingPageArchive = savedPages_.isSavingPageArchive();
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
-  auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::nullopt);
+  // The reader shown over the window takes Close over (Ctrl+W closes the book).
+  auto readerContext = presentation_.hasReaderPresentation ? readerCover_.readerContext() : std::nullopt;
+  auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::move(readerContext));
   constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
                                     DesktopPageTool::saveForLater, DesktopPageTool::screenshot,

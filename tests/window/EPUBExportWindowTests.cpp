@@ -171,7 +171,7 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_EQ(imageReferers.back(), server.url("/article"));
   const auto first = TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(saved).value()).value();
   EXPECT_TRUE(first.contains("EPUB/images/chapter1-image1.png"));
-  shown.click(BrowserPanel::readerPresentation, "reader.placeholder.close");
+  epub.closeReader();
 
   // The second page goes into the same book from the sheet's recent list.
   shown.load(server.url("/second"), "Second page");

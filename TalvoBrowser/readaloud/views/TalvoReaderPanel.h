@@ -1,22 +1,6 @@
 #pragma once
-// Which of the reader's panels lies over the page; read-aloud uses the main
-// panel (tts) and its four sheets. Held as an optional: none closes the panel.
-#include <optional>
-
-enum class TalvoReaderPanel {
-  guide,
-  controls,
-  catalog,
-  settings,
-  fontPicker,
-  backgroundPicker,
-  autoPageSettings,
-  tts,
-  ttsPlaylist,
-  ttsTimer,
-  ttsSpeed,
-  ttsVoices,
-};
+// Read-aloud uses the reader's main panel value (tts) and its four sheets.
+#include "reader/bookshelf/ReaderPanels.h"
 
 // The read-aloud panel's content for a panel value.
 enum class ReaderTTSPanelContent {

@@ -1,0 +1,86 @@
+#include "reader/textreader/ReaderScriptConversion.h"
+
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace reader {
+
+struct ReaderScriptTransforms::State {
+  std::unique_ptr<icu::Transliterator> toTraditional;
+  std::unique_ptr<icu::Transliterator> toSimplified;
+  std::shared_future<void> made;
+  std::mutex use; // a transliterator is not safe on two threads at once
+};
+
+namespace {
+
+std::unique_ptr<icu::Transliterator> make(const char* id) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Transliterator> made(
+      icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
+  if (U_FAILURE(status)) return nullptr;
+  return made;
+}
+
+} // namespace
+
+ReaderScriptTransforms::ReaderScriptTransforms() : state(std::make_shared<State>()) {
+  std::promise<void> done;
+  state->made = done.get_future().share();
+  // The worker holds the state, so it may finish after everyone else let go.
+  std::thread([state = state, done = std::move(done)]() mutable {
+    state->toTraditional = make(toTraditionalID);
+    state->toSimplified = make(toSimplifiedID);
+    done.set_value();
+  }).detach();
+}
+
+ReaderScriptTransforms& ReaderScriptTransforms::shared() {
+  // Kept for the whole process: the worker may still run at exit.
+  static auto* transforms = new ReaderScriptTransforms();
+  return *transforms;
+}
+
+std::optional<std::string> ReaderScriptTransforms::convert(std::string_view text, ReaderScriptVariant variant) {
+  state->made.wait();
+  auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  auto converted = source;
+  {
+    std::lock_guard lock(state->use);
+    auto& transform = variant == ReaderScriptVariant::traditional ? state->toTraditional : state->toSimplified;
+    if (!transform) return std::nullopt;
+    transform->transliterate(converted);
+  }
+  if (converted.isEmpty() && !source.isEmpty()) return std::nullopt;
+  if (converted.length() != source.length()) return std::nullopt;
+  std::string out;
+  converted.toUTF8String(out);
+  return out;
+}
+
+std::shared_ptr<const std::string> ReaderScriptConversionCache::text(const foundation::UUID& document,
+                                                                      std::int64_t chunk, ReaderScriptVariant variant,
+                                                                      const std::shared_ptr<const std::string>& original) {
+  Key key{document.uuidString(), chunk, variant};
+  if (auto found = entries.find(key); found != entries.end()) {
+    order.remove(key);
+    order.push_back(key);
+    return found->second;
+  }
+  auto converted = ReaderScriptTransforms::shared().convert(*original, variant);
+  auto stored = converted ? std::make_shared<const std::string>(std::move(*converted)) : original;
+  entries.emplace(key, stored);
+  order.push_back(key);
+  while (entries.size() > std::max<std::size_t>(capacity, 1)) {
+    entries.erase(order.front());
+    order.pop_front();
+  }
+  return stored;
+}
+
+} // namespace reader

@@ -1,0 +1,208 @@
+#pragma once
+// The state of one text reader screen and what changes it: loading the book
+// as a series of document snapshots, restoring and saving the reading
+// position, the stored settings (shared live by every reader and window),
+// paginating the current chunk through the screen's cache and turning pages,
+// and the close command the screen offers the window. Main thread.
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chrome/commands/DesktopReaderCommandCollector.h"
+#include "reader/formats/ReaderDocument.h"
+#include "reader/formats/ReaderDocumentStream.h"
+#include "reader/layout/ReaderPagePosition.h"
+#include "reader/layout/ReaderPaginationCache.h"
+#include "reader/layout/ReaderSpreadGeometry.h"
+#include "reader/layout/ReaderTextStyle.h"
+#include "reader/screen/ReaderFontManager.h"
+#include "reader/textreader/ReaderScriptConversion.h"
+#include "reader/textreader/TextReaderSettings.h"
+#include "reader/textreader/TextReaderSource.h"
+#include "runtime/LifetimeToken.h"
+#include "runtime/MainLoop.h"
+#include "runtime/UserDefaults.h"
+
+namespace readaloud {
+class ReaderSpeechController;
+}
+
+namespace reader {
+
+// Stores a position; the error is the text the save alert shows.
+using TextReaderProgressSaver = std::function<std::expected<void, std::string>(const ReaderReadingProgress&)>;
+
+struct TextReaderInputs {
+  TextReaderSource source;
+  std::optional<ReaderReadingProgress> initialProgress;
+  std::optional<std::string> archiveEntryPath;
+  std::optional<std::string> sourceIdentifier; // document sources only
+  TextReaderProgressSaver onProgressChange;     // none: nothing is saved
+  bool isInBookshelf = false;
+  std::int64_t coverIndex = 0;
+  std::function<void()> openBookshelf;
+  std::function<void()> openDownloads;
+  bool desktopCommandsEnabled = false;
+  std::function<void(bool)> onDesktopOverlayChange;
+  DesktopReaderCommandReporter desktopCommandReporter; // none: nothing is published
+  std::function<void()> dismiss;
+};
+
+class TextReaderModel : public sigc::trackable {
+public:
+  // A position stays this long unchanged before it is written.
+  static constexpr std::chrono::milliseconds progressSaveDelay{500};
+  // Page-area metrics.
+  static constexpr double topPageInset = 64;
+  static constexpr double bottomPageInsetMinimum = 42;
+  static constexpr double minimumSpreadGap = 30;
+  static constexpr double minimumTwoPageWidth = 400;
+  static constexpr double twoPageLineCharacters = 14;
+  static constexpr double minimumPageWidth = 120;
+
+  TextReaderModel(TextReaderInputs inputs, runtime::UserDefaults& defaults);
+  ~TextReaderModel();
+  TextReaderModel(const TextReaderModel&) = delete;
+  TextReaderModel& operator=(const TextReaderModel&) = delete;
+
+  // --- Lifecycle ----------------------------------------------------------
+  // Publishes the commands, normalises the settings and starts the load (once).
+  void handleAppear();
+  // Withdraws the commands, cancels the pending save and saves at once.
+  void handleDisappear();
+  // The window went to the background or the application ends: saves at once.
+  void handleEnterBackground();
+  bool hasAppeared() const { return appeared; }
+
+  // --- Loading --------------------------------------------------------------
+  std::string sourceKey() const { return inputs.source.sourceKey(inputs.sourceIdentifier); }
+  std::string bookmarkKey() const { return sourceKey() + "#" + inputs.archiveEntryPath.value_or(""); }
+  void applyDocument(ReaderDocument snapshot);
+  void restoreInitialPosition(const ReaderDocument& document);
+  // The chunk in the script the reader chose (unchanged for books without conversion).
+  std::shared_ptr<const std::string> scriptConvertedText(std::int64_t chunk);
+
+  // --- Settings -------------------------------------------------------------
+  const TextReaderSettings& settings() const { return stored; }
+  runtime::UserDefaults& defaults() { return store; }
+  // Desktop text scaling against 96 dpi; 1 when unknown.
+  void setTextScale(double scale);
+  double textScale() const { return scale; }
+
+  // --- Pagination -------------------------------------------------------------
+  // The spread for a container (no safe areas or reserved regions on the desktop).
+  ReaderSpreadGeometry spreadGeometry(ReaderSize container) const;
+  std::int64_t preferredSpreadCount(double availableWidth) const;
+  // The geometry the pages are shown in; pagination follows it.
+  void setScreenGeometry(const ReaderSpreadGeometry& geometry);
+  const ReaderSpreadGeometry& screenGeometry() const { return geometry; }
+  std::string paginationLayoutID(ReaderSize viewport, std::int64_t spreadCount) const;
+  ReaderTextStyle textStyle() const;
+  void repaginateCurrentChunk();
+  std::vector<ReaderPageSlice> pages(std::int64_t chunk);
+  std::optional<std::vector<ReaderPageSlice>> cachedPages(std::int64_t chunk);
+  std::optional<ReaderPageTarget> adjacentPageTarget(bool forward);
+  void applyPageTarget(const ReaderPageTarget& target);
+  // One page (two with a two-page spread) forward or back, across chunks.
+  bool turnPage(bool forward);
+  void goToChunk(std::int64_t index);
+  // The pages shown side by side now.
+  std::vector<ReaderPageSlice> currentSpreadPages() const;
+
+  // --- Saving -------------------------------------------------------------------
+  void scheduleProgressSave();
+  void saveProgressNow();
+  void clearProgressSaveError();
+
+  // --- Commands ---------------------------------------------------------------
+  DesktopReaderCommandContext desktopCommandContext();
+  bool desktopCommandsAvailable() const;
+  void publishDesktopCommands();
+  void dismiss();
+
+  // --- State ------------------------------------------------------------------
+  const std::optional<ReaderDocument>& document() const { return shownDocument; }
+  const std::optional<std::string>& errorMessage() const { return loadError; }
+  const std::optional<std::string>& progressSaveError() const { return saveError; }
+  std::int64_t currentChunkIndex() const { return chunkIndex; }
+  std::int64_t currentPageIndex() const { return pageIndex; }
+  std::int64_t currentCharacterOffset() const { return characterOffset; }
+  const std::vector<ReaderPageSlice>& currentPages() const { return pagesNow; }
+  bool paginationReady() const { return ready; }
+  std::int64_t paginationSpreadCount() const { return spreadCount; }
+  const TextReaderInputs& readerInputs() const { return inputs; }
+  bool isSpeechActive() const;
+
+  // Anything shown changed (document, pages, settings, error, alert).
+  sigc::signal<void()> changed;
+
+private:
+  void startLoading();
+  void finishLoading(std::optional<std::string> failure);
+  void settingsChanged();
+  void syncCharacterOffsetWithPage();
+  void setPageIndex(std::int64_t index);
+  void setChunkIndex(std::int64_t index);
+  void refreshPaginationSoon();
+  void refreshPaginationIfNeeded();
+  std::int64_t chunkCount() const;
+  std::int64_t chunkLength(std::int64_t chunk);
+  bool firstLineIsChapterTitle(std::int64_t chunk) const;
+  ReaderScriptVariant scriptVariant() const;
+  std::vector<bool> desktopCommandSignature() const;
+
+  TextReaderInputs inputs;
+  runtime::UserDefaults& store;
+  TextReaderSettings stored;
+  double scale = 1;
+
+  // Owned per screen.
+  ReaderFontManager fontManager;
+  ReaderPaginationCache paginationCache{ReaderPaginationCache::readerEntryCount};
+  ReaderScriptConversionCache scriptCache;
+  std::unique_ptr<readaloud::ReaderSpeechController> speechController; // made when read-aloud starts
+
+  // Loading.
+  std::unique_ptr<ReaderDocumentStream> loadStream;
+  std::optional<ReaderDocument> shownDocument;
+  std::optional<std::string> loadError;
+
+  // Position and pages.
+  std::int64_t chunkIndex = 0;
+  std::int64_t pageIndex = 0;
+  std::int64_t characterOffset = 0;
+  std::vector<ReaderPageSlice> pagesNow;
+  std::vector<ReaderPageSlice> nextChunkPages;
+  bool ready = false;
+  ReaderSize paginationViewport;
+  std::int64_t spreadCount = 1;
+  std::optional<std::int64_t> pendingPageIndex;
+  ReaderPaginationLayoutAnchor layoutAnchor;
+  std::string paginationLayoutIDNow;
+  ReaderSpreadGeometry geometry;
+  std::int64_t pageTurnToken = 0;
+  mutable std::optional<std::pair<ReaderFont, double>> fontLineHeightMemo;
+
+  // Saving and commands.
+  runtime::SourceHandle progressSaveTask;
+  runtime::SourceHandle paginationTask;
+  std::optional<std::string> saveError;
+  foundation::UUID desktopCommandOwnerID = foundation::UUID::random();
+  bool isDesktopCommandPublisherActive = false;
+  std::vector<bool> publishedSignature;
+  bool appeared = false;
+  bool loadStarted = false;
+
+  sigc::connection defaultsChanged;
+  sigc::connection fontsChanged;
+  runtime::LifetimeToken lifetime;
+};
+
+} // namespace reader

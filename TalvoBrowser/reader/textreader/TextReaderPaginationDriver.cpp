@@ -1,0 +1,278 @@
+// The current chunk cut into pages for the screen's geometry, through the
+// screen's cache; the position kept across layout changes; page turns across
+// chunks.
+#include "reader/textreader/TextReaderModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "reader/formats/ReaderDocument.h"
+#include "reader/layout/ReaderPageLook.h"
+#include "reader/layout/ReaderPagination.h"
+
+namespace reader {
+
+namespace {
+
+std::vector<Utf16Range> rangesOf(const std::vector<ReaderPageSlice>& pages) {
+  std::vector<Utf16Range> ranges;
+  ranges.reserve(pages.size());
+  for (const auto& page : pages) ranges.push_back(page.range);
+  return ranges;
+}
+
+std::string rounded(double value) { return std::to_string(std::llround(value)); }
+
+std::int64_t clampIndex(std::int64_t index, std::size_t count) {
+  return std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(static_cast<std::int64_t>(count) - 1, 0));
+}
+
+// Trimmed of white space and line breaks (ASCII and the Unicode breaks).
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view blanks = " \t\n\v\f\r";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+} // namespace
+
+std::int64_t TextReaderModel::preferredSpreadCount(double availableWidth) const {
+  const double margin = std::max(stored.pageMargin, 0.0);
+  const double gutter = std::max(2 * margin, minimumSpreadGap);
+  const double pageWidth = std::max((availableWidth - 2 * margin - gutter) / 2, 1.0);
+  const double fontSize = stored.effectiveFontSize(scale);
+  const double lineWidth = twoPageLineCharacters * std::max(fontSize, 1.0) +
+                           (twoPageLineCharacters - 1) * std::max(stored.letterSpacing, 0.0);
+  return pageWidth >= std::max(lineWidth, minimumTwoPageWidth) ? 2 : 1;
+}
+
+ReaderSpreadGeometry TextReaderModel::spreadGeometry(ReaderSize container) const {
+  const double margin = std::max(stored.pageMargin, 0.0);
+  const ReaderSpreadGeometry::Insets insets{margin, margin, topPageInset, bottomPageInsetMinimum};
+  const double gap = std::max(2 * margin, minimumSpreadGap);
+  const double minimumWidth =
+      std::max(6 * stored.effectiveFontSize(scale) + 5 * stored.letterSpacing, minimumPageWidth);
+  return ReaderSpreadGeometry::make(container, preferredSpreadCount(container.width), insets, gap, minimumWidth, {}, {});
+}
+
+void TextReaderModel::setScreenGeometry(const ReaderSpreadGeometry& next) {
+  if (next == geometry) return;
+  geometry = next;
+  refreshPaginationSoon();
+}
+
+ReaderTextStyle TextReaderModel::textStyle() const {
+  ReaderTextStyle style;
+  style.font = fontManager.font(stored.storedFontFamily(), stored.effectiveFontSize(scale));
+  style.foreground = stored.pageTextColor();
+  style.letterSpacing = stored.letterSpacing;
+  if (!fontLineHeightMemo || fontLineHeightMemo->first != style.font) {
+    ReaderTextStyle plain = style;
+    fontLineHeightMemo.emplace(style.font, ReaderPageLook("", plain, true, false).fontLineHeight());
+  }
+  style.lineSpacing = std::max(style.font.pixelSize * stored.lineHeight - fontLineHeightMemo->second, 0.0);
+  return style;
+}
+
+std::string TextReaderModel::paginationLayoutID(ReaderSize viewport, std::int64_t spreads) const {
+  if (!shownDocument) return {};
+  const bool traditional = shownDocument->supportsChineseConversion && stored.usesTraditionalChinese;
+  const auto font = fontManager.font(stored.storedFontFamily(), stored.effectiveFontSize(scale));
+  return shownDocument->id.uuidString() + ":" + rounded(viewport.width) + "x" + rounded(viewport.height) + ":" +
+         rounded(stored.effectiveFontSize(scale) * 100) + ":" + rounded(stored.lineHeight * 100) + ":" +
+         rounded(stored.letterSpacing * 100) + ":" + rounded(stored.pageMargin * 100) + ":" + std::to_string(spreads) +
+         ":" + font.family + ":" + (traditional ? "traditional" : "simplified");
+}
+
+void TextReaderModel::refreshPaginationSoon() {
+  // Yields once, so a burst of changes (a resize) settles before paginating.
+  paginationTask = runtime::runAfter(std::chrono::milliseconds(0), lifetime.guard([this] { refreshPaginationIfNeeded(); }));
+}
+
+void TextReaderModel::refreshPaginationIfNeeded() {
+  if (!shownDocument) return;
+  const auto viewport = geometry.viewport;
+  if (!(viewport.width > 0) || !(viewport.height > 0)) return;
+  const auto layout = paginationLayoutID(viewport, geometry.spreadCount);
+  if (!ready || paginationViewport != viewport || spreadCount != geometry.spreadCount || pagesNow.empty() ||
+      pagesNow.front().chunkIndex != chunkIndex || paginationLayoutIDNow != layout)
+    repaginateCurrentChunk();
+}
+
+void TextReaderModel::repaginateCurrentChunk() {
+  if (!shownDocument) return;
+  if (chunkIndex < 0 || chunkIndex >= chunkCount()) {
+    pagesNow.clear();
+    ready = false;
+    changed.emit();
+    return;
+  }
+  const auto viewport = geometry.viewport;
+  const auto spreads = geometry.spreadCount;
+  const auto layout = paginationLayoutID(viewport, spreads);
+  // The text on screen stays on screen when the layout changes under it.
+  const bool layoutChanged = !paginationLayoutIDNow.empty() && paginationLayoutIDNow != layout && !pagesNow.empty() &&
+                             pagesNow.front().chunkIndex == chunkIndex;
+  if (layoutChanged && !pendingPageIndex)
+    layoutAnchor.captureIfNeeded(pageIndex, rangesOf(pagesNow), spreadCount, characterOffset);
+
+  ready = false;
+  paginationViewport = viewport;
+  spreadCount = spreads;
+  paginationCache.activate(layout);
+  paginationLayoutIDNow = layout;
+
+  auto pages = this->pages(chunkIndex);
+  std::int64_t index = 0;
+  if (pendingPageIndex) {
+    index = clampIndex(*pendingPageIndex, pages.size());
+    pendingPageIndex.reset();
+  } else if (layoutAnchor.offset) {
+    index = ReaderPagination::pageIndex(*layoutAnchor.offset, rangesOf(pages));
+    if (spreads >= 2) index = std::max<std::int64_t>(index - spreads / 2, 0);
+  } else {
+    index = ReaderPagination::pageIndex(characterOffset, rangesOf(pages));
+  }
+  pagesNow = std::move(pages);
+  nextChunkPages = cachedPages(chunkIndex + 1).value_or(std::vector<ReaderPageSlice>{});
+  if (spreads >= 2 && static_cast<std::int64_t>(pagesNow.size()) - index < spreads) nextChunkPages = this->pages(chunkIndex + 1);
+  ready = true;
+  setPageIndex(index);
+  syncCharacterOffsetWithPage();
+  changed.emit();
+}
+
+std::vector<ReaderPageSlice> TextReaderModel::pages(std::int64_t chunk) {
+  if (chunk < 0 || chunk >= chunkCount()) return {};
+  const auto layout = paginationLayoutID(paginationViewport, spreadCount);
+  return paginationCache.pages(chunk, layout, [&] {
+    const auto text = scriptConvertedText(chunk);
+    auto style = textStyle();
+    style.firstLineIsTitle = firstLineIsChapterTitle(chunk);
+    return ReaderPagination::paginate(*text, chunk, style, shownDocument->inlineImages(chunk), paginationViewport);
+  });
+}
+
+std::optional<std::vector<ReaderPageSlice>> TextReaderModel::cachedPages(std::int64_t chunk) {
+  if (chunk < 0 || chunk >= chunkCount()) return std::nullopt;
+  return paginationCache.cachedPages(chunk, paginationLayoutID(paginationViewport, spreadCount));
+}
+
+bool TextReaderModel::firstLineIsChapterTitle(std::int64_t chunk) const {
+  const auto& chapters = shownDocument->chapters;
+  const auto chapter = std::ranges::find_if(chapters, [&](const auto& c) { return c.chunkIndex == chunk; });
+  if (chapter == chapters.end()) return false;
+  const std::string_view text = shownDocument->chunks[static_cast<std::size_t>(chunk)];
+  std::size_t end = text.find_first_of("\n\v\f\r");
+  for (const std::string_view separator : {"\u0085", "\u2028", "\u2029"})
+    end = std::min(end, text.find(separator));
+  return lowered(trimmed(text.substr(0, end))) == lowered(trimmed(chapter->title));
+}
+
+void TextReaderModel::setChunkIndex(std::int64_t index) {
+  if (index == chunkIndex) return;
+  chunkIndex = index;
+  scheduleProgressSave();
+}
+
+void TextReaderModel::setPageIndex(std::int64_t index) {
+  if (index == pageIndex) return;
+  pageIndex = index;
+  syncCharacterOffsetWithPage();
+  scheduleProgressSave();
+}
+
+void TextReaderModel::syncCharacterOffsetWithPage() {
+  if (pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(pagesNow.size())) return;
+  characterOffset = layoutAnchor.offset ? *layoutAnchor.offset : pagesNow[static_cast<std::size_t>(pageIndex)].range.location;
+}
+
+std::optional<ReaderPageTarget> TextReaderModel::adjacentPageTarget(bool forward) {
+  if (!shownDocument) return std::nullopt;
+  const std::int64_t steps = spreadCount >= 2 ? spreadCount : 1;
+  ReaderPageTarget target{chunkIndex, pageIndex, pagesNow};
+  for (std::int64_t step = 0; step < steps; ++step) {
+    const auto count = static_cast<std::int64_t>(target.pages.size());
+    if (forward && target.pageIndex < count - 1) {
+      ++target.pageIndex;
+    } else if (!forward && target.pageIndex > 0) {
+      --target.pageIndex;
+    } else {
+      const auto next = target.chunkIndex + (forward ? 1 : -1);
+      auto nextPages = pages(next);
+      if (nextPages.empty()) {
+        if (step == 0) return std::nullopt;
+        return target;
+      }
+      target.chunkIndex = next;
+      target.pageIndex = forward ? 0 : static_cast<std::int64_t>(nextPages.size()) - 1;
+      target.pages = std::move(nextPages);
+    }
+  }
+  return target;
+}
+
+void TextReaderModel::applyPageTarget(const ReaderPageTarget& target) {
+  layoutAnchor.clear();
+  if (target.chunkIndex == chunkIndex) {
+    setPageIndex(clampIndex(target.pageIndex, pagesNow.size()));
+  } else {
+    pagesNow = target.pages;
+    setChunkIndex(target.chunkIndex);
+    pageIndex = clampIndex(target.pageIndex, pagesNow.size());
+    nextChunkPages = cachedPages(chunkIndex + 1).value_or(std::vector<ReaderPageSlice>{});
+    pendingPageIndex.reset();
+    ready = true;
+  }
+  if (spreadCount >= 2 && static_cast<std::int64_t>(pagesNow.size()) - pageIndex < spreadCount)
+    nextChunkPages = pages(chunkIndex + 1);
+  syncCharacterOffsetWithPage();
+  ++pageTurnToken;
+  changed.emit();
+}
+
+bool TextReaderModel::turnPage(bool forward) {
+  if (!ready || !shownDocument || pagesNow.empty() || !(paginationViewport.width > 0) ||
+      !(paginationViewport.height > 0))
+    return false;
+  auto target = adjacentPageTarget(forward);
+  if (!target) return false;
+  applyPageTarget(*target);
+  return true;
+}
+
+void TextReaderModel::goToChunk(std::int64_t index) {
+  if (!shownDocument) return;
+  layoutAnchor.clear();
+  const auto target = clampIndex(index, shownDocument->chunks.size());
+  pendingPageIndex.reset();
+  characterOffset = 0;
+  ready = false;
+  if (target != chunkIndex) {
+    setChunkIndex(target);
+    refreshPaginationSoon();
+  } else if (paginationViewport.width > 0 && paginationViewport.height > 0) {
+    repaginateCurrentChunk();
+  }
+  changed.emit();
+}
+
+std::vector<ReaderPageSlice> TextReaderModel::currentSpreadPages() const {
+  std::vector<ReaderPageSlice> spread;
+  if (pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(pagesNow.size()) || spreadCount <= 0) return spread;
+  for (auto i = pageIndex; i < static_cast<std::int64_t>(pagesNow.size()) && static_cast<std::int64_t>(spread.size()) < spreadCount; ++i)
+    spread.push_back(pagesNow[static_cast<std::size_t>(i)]);
+  for (std::size_t i = 0; i < nextChunkPages.size() && static_cast<std::int64_t>(spread.size()) < spreadCount; ++i)
+    spread.push_back(nextChunkPages[i]);
+  return spread;
+}
+
+} // namespace reader

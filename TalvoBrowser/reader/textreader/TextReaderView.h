@@ -1,0 +1,71 @@
+#pragma once
+// The text reader screen: the page colour, then the loading view, the error
+// message or the pages of the book, with the save alert above. It appears
+// when mapped and disappears when unmapped (leaving the window, or the window
+// closing); a minimised or hidden window and the application's end save the
+// position at once. Page Down and Right turn forward, Page Up and Left back.
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "reader/textreader/ReaderCenterMessage.h"
+#include "reader/textreader/TextReaderModel.h"
+#include "reader/textreader/TextReaderPageArea.h"
+#include "reader/transfer/WindowBackgroundWatch.h"
+
+namespace reader {
+
+class TextReaderView : public Gtk::Overlay {
+public:
+  explicit TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& defaults = runtime::UserDefaults::standard());
+  ~TextReaderView() override;
+
+  TextReaderModel& model() { return *readerModel; }
+  void handleDisappear() { readerModel->handleDisappear(); }
+  void handleEnterBackground() { readerModel->handleEnterBackground(); }
+
+  // The pieces the screen is made of (tests find them here too).
+  Gtk::Widget& loadingView() { return loadingLayer; }
+  Gtk::Button& readerBackButton() { return *loadingBack; }
+  Gtk::Widget& errorView() { return errorLayer; }
+  ReaderCenterMessage& centerMessage() { return message; }
+  TextReaderPageArea& pageArea() { return pages; }
+  Gtk::MessageDialog* progressSaveAlert() { return saveAlert.get(); }
+  // The shown layer: "loading", "error" or "pages".
+  Glib::ustring shownLayer() const { return content.get_visible_child_name(); }
+
+private:
+  void resized(int width, int height);
+  void refresh();
+  void applyTexts();
+  void updateTextScale();
+  void updateSaveAlert();
+  bool keyPressed(guint keyval, Gdk::ModifierType state);
+
+  std::unique_ptr<TextReaderModel> readerModel;
+  std::unique_ptr<Gtk::Widget> background;
+  TextReaderSettings backgroundSettings;
+  Gtk::Stack content;
+  Gtk::Overlay loadingLayer;
+  Gtk::Box loadingBox{Gtk::Orientation::VERTICAL, 12};
+  Gtk::Spinner spinner;
+  Gtk::Label loadingLabel;
+  std::unique_ptr<Gtk::Button> loadingBack;
+  Gtk::Overlay errorLayer;
+  ReaderCenterMessage message{"", ReaderCenterMessage::warningSymbol};
+  std::unique_ptr<Gtk::Button> errorBack;
+  TextReaderPageArea pages;
+  std::unique_ptr<Gtk::MessageDialog> saveAlert;
+  // Tells the screen's size (the overlay's layout does not).
+  Gtk::DrawingArea sizeProbe;
+  WindowBackgroundWatch backgroundWatch;
+  ReaderSize containerSize;
+
+  sigc::connection modelChanged;
+  sigc::connection languageChanged;
+  sigc::connection scaleChanged;
+  sigc::connection applicationShutdown;
+  runtime::SourceHandle pendingRefresh;
+};
+
+} // namespace reader

@@ -1,0 +1,51 @@
+#include "window/BrowserReaderCover.h"
+
+#include "reader/textreader/ReaderPresentationView.h"
+
+BrowserReaderCover::BrowserReaderCover(BrowserReaderCoverInputs in) : inputs(std::move(in)) {
+  commands.onChange = lifetime.guard([this] {
+    if (inputs.commandsChanged) inputs.commandsChanged();
+  });
+  registerPanel();
+}
+
+BrowserReaderCover::~BrowserReaderCover() {
+  lifetime.end();
+  commands.onChange = nullptr;
+}
+
+void BrowserReaderCover::readerPresentationChanged() {
+  const auto& request = inputs.request();
+  commands.setPresentation(request ? std::optional<std::string>(request->id()) : std::nullopt);
+}
+
+ReaderPresentationView* BrowserReaderCover::shownView() const {
+  return dynamic_cast<ReaderPresentationView*>(inputs.panels.shownPanel(BrowserPanel::readerPresentation));
+}
+
+void BrowserReaderCover::registerPanel() {
+  inputs.panels.registry().add<ReaderPresentationView>(
+      BrowserPanel::readerPresentation,
+      {
+          .make = [this]() -> std::unique_ptr<ReaderPresentationView> {
+            const auto& request = inputs.request();
+            if (!request) return nullptr;
+            readerPresentationChanged();
+            return std::make_unique<ReaderPresentationView>(ReaderPresentationInputs{
+                .presentation = request->presentation,
+                .library = &inputs.library,
+                .resumesArchiveEntry = request->resumesArchiveEntry,
+                .dismiss = lifetime.guard([this] { inputs.closeReader(); }),
+                .openBookshelf = {},
+                .onDesktopOverlayChange = {},
+                .desktopCommandReporter = commands.reporterFor(request->id()),
+            });
+          },
+          .isCurrent =
+              [this](const ReaderPresentationView& view) {
+                const auto& request = inputs.request();
+                return request && view.presentation() == request->presentation &&
+                       view.resumesArchiveEntry() == request->resumesArchiveEntry;
+              },
+      });
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The reader over the whole window: the presentation view for the book the
+// window opened, and the bridge that turns the reader's close command into the
+// window's Close (Ctrl+W) while it is shown.
+#include <functional>
+#include <optional>
+
+#include "chrome/commands/DesktopReaderCommandCollector.h"
+#include "reader/library/ReaderLibraryStore.h"
+#include "runtime/LifetimeToken.h"
+#include "window/BrowserEPUBExport.h"
+#include "window/panels/BrowserPanelHost.h"
+
+class ReaderPresentationView;
+
+struct BrowserReaderCoverInputs {
+  ReaderLibraryStore& library;
+  BrowserPanelHost& panels;
+  // The presented reader, if any (the window's EPUB and book opening keeps it).
+  std::function<const std::optional<ReaderPresentationRequest>&()> request;
+  std::function<void()> closeReader;
+  // The reader's commands changed: the window publishes its context again.
+  std::function<void()> commandsChanged;
+};
+
+class BrowserReaderCover {
+public:
+  explicit BrowserReaderCover(BrowserReaderCoverInputs inputs);
+  ~BrowserReaderCover();
+  BrowserReaderCover(const BrowserReaderCover&) = delete;
+  BrowserReaderCover& operator=(const BrowserReaderCover&) = delete;
+
+  // A reader was presented, replaced or closed.
+  void readerPresentationChanged();
+  // Close (and later Find) of the reader shown now.
+  std::optional<DesktopReaderCommandContext> readerContext() const { return commands.readerContext(false); }
+  ReaderPresentationView* shownView() const;
+
+private:
+  void registerPanel();
+
+  BrowserReaderCoverInputs inputs;
+  DesktopReaderCommandCollector commands;
+  runtime::LifetimeToken lifetime;
+};

@@ -1,0 +1,474 @@
+// The text reader as a person meets it in a window: books from the shelf
+// (a text file, an EPUB from the project's writer, an entry of a ZIP book)
+// open over the page, turn with Page Down across chunks, close with the
+// window's Close and reopen where they were left. Settings are put right when
+// a reader appears and follow every window; a burst of page turns is written
+// once; a library that cannot be written shows the save alert.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+#include "../reader/TestArchives.h"
+#include "chrome/commands/DesktopMenuCommand.h"
+#include "chrome/menu/DesktopCommandFocus.h"
+#include "export/epub/TalvoEPUBWriter.h"
+#include "reader/archive/ArchiveReaderView.h"
+#include "reader/textreader/ReaderPresentationView.h"
+#include "reader/textreader/TextReaderView.h"
+#include "runtime/FileStorage.h"
+#include "sitesettings/NightModeSetting.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
+#include "support/ShownRootView.h"
+#include "support/TempTalvoHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using reader::TextReaderSettingKeys;
+using reader::TextReaderView;
+
+// Chapters long enough for several chunks of several pages each.
+std::string longTextBook() {
+  std::string text;
+  for (int chapter = 1; chapter <= 6; ++chapter) {
+    text += "Chapter " + std::to_string(chapter) + "\n";
+    for (int paragraph = 0; paragraph < 40; ++paragraph)
+      text += "Paragraph " + std::to_string(paragraph) + " of chapter " + std::to_string(chapter) +
+              " tells a little more of the story, line after line, so the pages fill up.\n";
+  }
+  return text;
+}
+
+struct TemporaryHome {
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder files;
+  TemporaryHome() { runtime::UserDefaults::resetStandard(); }
+  ~TemporaryHome() { runtime::UserDefaults::resetStandard(); }
+};
+
+struct ReaderWindow : TemporaryHome, testsupport::ShownRootView {
+  explicit ReaderWindow(const std::string& scene = "text-reader-scene") : testsupport::ShownRootView(scene) {}
+
+  ReaderLibraryStore& library() { return root->readerLibrary(); }
+
+  ReaderBook import(const fs::path& file) {
+    std::optional<ReaderLibraryStore::Result<ReaderBook>> result;
+    library().importBook(file, std::nullopt, [&](ReaderLibraryStore::Result<ReaderBook> done) { result = done; });
+    EXPECT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }));
+    if (!result || !*result) {
+      ADD_FAILURE() << "import failed";
+      return {};
+    }
+    return **result;
+  }
+  void open(const ReaderBook& book, bool resumes = false) {
+    auto opened = root->epubExport().openBook(book, resumes);
+    ASSERT_TRUE(opened.has_value());
+    TALVO_WAIT_UNTIL(presentation() != nullptr);
+  }
+  ReaderPresentationView* presentation() { return root->readerCover().shownView(); }
+  TextReaderView* reader() {
+    auto* shown = presentation();
+    return shown ? shown->textReader() : nullptr;
+  }
+  // The pages of the shown chunk are on screen.
+  void waitForPages() {
+    TALVO_WAIT_UNTIL(reader() && reader()->model().paginationReady() &&
+                     !reader()->pageArea().pageViews().empty());
+  }
+  // Through the reader's own key controller, as the keyboard reaches it.
+  bool pressKey(guint key) {
+    bool handled = false;
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(reader()->gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+      auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+      if (GTK_IS_EVENT_CONTROLLER_KEY(object)) {
+        gboolean done = FALSE;
+        g_signal_emit_by_name(object, "key-pressed", key, 0u, GdkModifierType(0), &done);
+        handled = handled || done;
+      }
+      g_object_unref(object);
+    }
+    g_object_unref(controllers);
+    return handled;
+  }
+  // The window's Close, as Ctrl+W reaches it through the menu commands.
+  bool closeWithWindowCommand() {
+    const auto* context = published();
+    if (!context || !context->readerContext) return false;
+    return performDesktopMenuCommand(DesktopMenuCommand::close, context, std::nullopt, {}, {});
+  }
+  // What the window offers the menu bar now.
+  const DesktopBrowserCommandContext* published() {
+    DesktopCommandFocus::shared().setKeyWindow(window.get());
+    return DesktopCommandFocus::shared().keyContext();
+  }
+  std::string shownText() {
+    std::string text;
+    for (auto* view : reader()->pageArea().pageViews()) text += view->get_buffer()->get_text().raw();
+    return text;
+  }
+};
+
+fs::path writeFile(const testsupport::TempFolder& folder, const std::string& name, const std::string& bytes) {
+  return folder.write(name, bytes);
+}
+
+std::string epubBook() {
+  nembra::WebEPUBDocumentSnapshot page;
+  page.title = "Harbour notes";
+  page.url = *foundation::URL::parse("https://example.org/harbour");
+  using Block = nembra::WebEPUBDocumentSnapshot::Block;
+  page.blocks.push_back({Block::Kind::heading, "Harbour notes", std::nullopt});
+  for (int i = 0; i < 30; ++i)
+    page.blocks.push_back({Block::Kind::paragraph, "The boats came in at dawn, one after another, number " +
+                                                       std::to_string(i) + ".",
+                           std::nullopt});
+  auto book = TalvoEPUBWriter::makeBook("Harbour book", "Harbour notes", "harbour-id", page, {});
+  EXPECT_TRUE(book.has_value());
+  return book ? *book : std::string();
+}
+
+TEST(WindowTextReader, TextBookTurnsAcrossChunksClosesWithTheWindowAndReopensThere) {
+  ReaderWindow window;
+  const auto book = window.import(writeFile(window.files, "long story.txt", longTextBook()));
+  window.open(book);
+  ASSERT_NE(window.reader(), nullptr);
+  window.waitForPages();
+  auto& model = window.reader()->model();
+  ASSERT_TRUE(model.document().has_value());
+  ASSERT_GT(model.document()->chunks.size(), 2u);
+  EXPECT_EQ(window.reader()->shownLayer(), "pages");
+  EXPECT_NE(window.shownText().find("Chapter 1"), std::string::npos);
+
+  // Page Down until the second chunk shows, then one page more.
+  for (int turns = 0; turns < 500 && model.currentChunkIndex() == 0; ++turns) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+  ASSERT_EQ(model.currentChunkIndex(), 1);
+  EXPECT_EQ(model.currentPageIndex(), 0);
+  ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+  ASSERT_TRUE(window.pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(window.pressKey(GDK_KEY_Left));
+  window.waitForPages();
+  const auto chunk = model.currentChunkIndex();
+  const auto page = model.currentPageIndex();
+  const auto offset = model.currentCharacterOffset();
+  const auto text = window.shownText();
+  const auto chunks = static_cast<std::int64_t>(model.document()->chunks.size());
+  EXPECT_GT(offset, 0);
+
+  EXPECT_TRUE(window.closeWithWindowCommand());
+  EXPECT_FALSE(window.root->epubExport().readerPresentation().has_value());
+  TALVO_WAIT_UNTIL(window.presentation() == nullptr);
+  const auto saved = window.library().readingProgress(book.id);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->chunkIndex, chunk);
+  EXPECT_EQ(saved->characterOffset, offset);
+  EXPECT_EQ(saved->totalChunks, chunks);
+  TALVO_WAIT_UNTIL(window.published() && !window.published()->readerContext.has_value());
+
+  window.open(book);
+  window.waitForPages();
+  auto& reopened = window.reader()->model();
+  EXPECT_EQ(reopened.currentChunkIndex(), chunk);
+  EXPECT_EQ(reopened.currentPageIndex(), page);
+  EXPECT_EQ(reopened.currentCharacterOffset(), offset);
+  EXPECT_EQ(window.shownText(), text);
+  // Page Up from the first page of a chunk goes back into the one before.
+  for (int turns = 0; turns <= page; ++turns) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Up));
+  EXPECT_EQ(reopened.currentChunkIndex(), chunk - 1);
+}
+
+TEST(WindowTextReader, EPUBFromTheWriterAndAZipEntryOpenInTheReader) {
+  ReaderWindow window;
+  const auto epub = window.import(writeFile(window.files, "harbour.epub", epubBook()));
+  window.open(epub);
+  window.waitForPages();
+  EXPECT_NE(window.shownText().find("The boats came in at dawn"), std::string::npos);
+  ASSERT_TRUE(window.closeWithWindowCommand());
+  TALVO_WAIT_UNTIL(window.presentation() == nullptr);
+
+  const auto zipPath = window.files.path() / "stories.zip";
+  readertest::writeZip(zipPath, {{"first.txt", "The first story starts on a quiet morning.\n"},
+                                 {"second.txt", "The second story is about a lighthouse keeper.\n"}});
+  const auto zip = window.import(zipPath);
+  window.open(zip);
+  auto* archive = window.presentation()->archiveReader();
+  ASSERT_NE(archive, nullptr);
+  Gtk::Widget* entry = nullptr;
+  TALVO_WAIT_UNTIL((entry = testsupport::findWidget(*archive, "reader.archive.entry.1")) != nullptr);
+  ASSERT_NE(entry, nullptr);
+  gtk_widget_activate(entry->gobj());
+  window.waitForPages();
+  EXPECT_NE(window.shownText().find("lighthouse keeper"), std::string::npos);
+  EXPECT_EQ(window.reader()->model().bookmarkKey(), window.reader()->model().sourceKey() + "#second.txt");
+
+  // Closing the entry saves its position with the entry's path.
+  window.reader()->handleDisappear();
+  const auto saved = window.library().readingProgress(zip.id);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->archiveEntryPath, "second.txt");
+}
+
+// Stored values a reader finds, and what they are once it appeared.
+struct StoredSettingsCase {
+  const char* name;
+  std::function<void(runtime::UserDefaults&)> store;
+  std::function<void(const reader::TextReaderSettings&)> expect;
+};
+
+TEST(WindowTextReader, StoredSettingsArePutRightWhenAReaderAppears) {
+  const double notANumber = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<StoredSettingsCase> cases{
+      {"too large, night theme, unknown texture, mode and family",
+       [](runtime::UserDefaults& d) {
+         d.setDouble(TextReaderSettingKeys::fontSize.key, 50);
+         d.setInteger(TextReaderSettingKeys::theme, 5);
+         d.setInteger(TextReaderSettingKeys::backgroundTexture, 9);
+         d.setInteger(TextReaderSettingKeys::pageTurnMode, 7);
+         d.setString(TextReaderSettingKeys::fontFamily, "No Such Family");
+       },
+       [](const reader::TextReaderSettings& s) {
+         EXPECT_EQ(s.fontSize, 42);
+         EXPECT_EQ(s.themeRawValue, 1);
+         EXPECT_TRUE(s.isNightModeEnabled);
+         EXPECT_EQ(s.backgroundTextureRawValue, -1);
+         EXPECT_EQ(s.pageTurnModeRawValue, 0);
+         EXPECT_EQ(s.fontFamilyRawValue, "system");
+         EXPECT_EQ(s.displayedTheme(), reader::ReaderTheme::night);
+       }},
+      {"too small, theme past the last",
+       [](runtime::UserDefaults& d) {
+         d.setDouble(TextReaderSettingKeys::fontSize.key, 10);
+         d.setInteger(TextReaderSettingKeys::theme, 11);
+       },
+       [](const reader::TextReaderSettings& s) {
+         EXPECT_EQ(s.fontSize, 12);
+         EXPECT_EQ(s.themeRawValue, 1);
+         EXPECT_FALSE(s.isNightModeEnabled);
+       }},
+      {"not numbers",
+       [notANumber](runtime::UserDefaults& d) {
+         d.setDouble(TextReaderSettingKeys::fontSize.key, notANumber);
+         d.setDouble(TextReaderSettingKeys::lineHeight.key, notANumber);
+         d.setDouble(TextReaderSettingKeys::pageMargin.key, 100);
+       },
+       [](const reader::TextReaderSettings& s) {
+         EXPECT_EQ(s.fontSize, 25);
+         EXPECT_DOUBLE_EQ(s.lineHeight, 1.87);
+         EXPECT_EQ(s.pageMargin, 36);
+       }},
+      {"the first earlier default appearance",
+       [](runtime::UserDefaults& d) {
+         d.setDouble(TextReaderSettingKeys::fontSize.key, 20);
+         d.setDouble(TextReaderSettingKeys::lineHeight.key, 1.45);
+         d.setDouble(TextReaderSettingKeys::letterSpacing.key, 0);
+         d.setDouble(TextReaderSettingKeys::pageMargin.key, 22);
+         d.setDouble(TextReaderSettingKeys::brightness.key, 0.8);
+         d.setBool(TextReaderSettingKeys::followsSystemBrightness, true);
+         d.setInteger(TextReaderSettingKeys::theme, 4);
+         d.setInteger(TextReaderSettingKeys::backgroundTexture, 1);
+       },
+       [](const reader::TextReaderSettings& s) {
+         EXPECT_EQ(s.fontSize, 25);
+         EXPECT_DOUBLE_EQ(s.lineHeight, 1.87);
+         EXPECT_EQ(s.themeRawValue, 1);
+         EXPECT_EQ(s.backgroundTextureRawValue, -1);
+         EXPECT_EQ(s.appearanceDefaultsVersion, 2);
+       }},
+      {"the second earlier set but one value, with the version already moved",
+       [](runtime::UserDefaults& d) {
+         d.setDouble(TextReaderSettingKeys::fontSize.key, 19);
+         d.setDouble(TextReaderSettingKeys::lineHeight.key, 2.23);
+         d.setDouble(TextReaderSettingKeys::letterSpacing.key, 0.5);
+         d.setDouble(TextReaderSettingKeys::pageMargin.key, 20);
+         d.setDouble(TextReaderSettingKeys::brightness.key, 0.31);
+         d.setBool(TextReaderSettingKeys::followsSystemBrightness, false);
+         d.setInteger(TextReaderSettingKeys::theme, 4);
+         d.setInteger(TextReaderSettingKeys::backgroundTexture, -1);
+         d.setInteger(TextReaderSettingKeys::appearanceDefaultsVersion, 2);
+       },
+       [](const reader::TextReaderSettings& s) {
+         EXPECT_EQ(s.fontSize, 19);
+         EXPECT_EQ(s.themeRawValue, 4);
+         EXPECT_EQ(s.displayedTheme(), reader::ReaderTheme::wheat);
+       }},
+  };
+  ReaderWindow window;
+  const auto book = window.import(writeFile(window.files, "short.txt", "Chapter 1\nA short book.\n"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& defaults = runtime::UserDefaults::standard();
+    for (const char* key : {TextReaderSettingKeys::fontSize.key, TextReaderSettingKeys::lineHeight.key,
+                            TextReaderSettingKeys::letterSpacing.key, TextReaderSettingKeys::pageMargin.key,
+                            TextReaderSettingKeys::brightness.key, TextReaderSettingKeys::theme,
+                            TextReaderSettingKeys::backgroundTexture, TextReaderSettingKeys::pageTurnMode,
+                            TextReaderSettingKeys::fontFamily, TextReaderSettingKeys::followsSystemBrightness,
+                            TextReaderSettingKeys::appearanceDefaultsVersion, TextReaderSettingKeys::nightMode})
+      defaults.remove(key);
+    c.store(defaults);
+    window.open(book);
+    window.waitForPages();
+    c.expect(reader::TextReaderSettings::read(defaults));
+    c.expect(window.reader()->model().settings());
+    ASSERT_TRUE(window.closeWithWindowCommand());
+    TALVO_WAIT_UNTIL(window.presentation() == nullptr);
+  }
+}
+
+TEST(WindowTextReader, NightModeFromAnotherWindowReachesTheOpenReader) {
+  ReaderWindow window;
+  testsupport::ShownRootView second("text-reader-second-scene");
+  const auto book = window.import(writeFile(window.files, "night.txt", "Chapter 1\nA book for the night.\n"));
+  window.open(book);
+  window.waitForPages();
+  auto& model = window.reader()->model();
+  EXPECT_EQ(model.settings().displayedTheme(), reader::ReaderTheme::paper);
+  NightModeSetting::setEnabled(true);
+  TALVO_WAIT_UNTIL(model.settings().isNightModeEnabled);
+  EXPECT_EQ(model.settings().displayedTheme(), reader::ReaderTheme::night);
+  EXPECT_EQ(model.settings().pageBackgroundColor(), reader::backgroundColor(reader::ReaderTheme::night));
+  EXPECT_EQ(model.textStyle().foreground, reader::textColor(reader::ReaderTheme::night));
+}
+
+TEST(WindowTextReader, TenPageTurnsInABurstAreWrittenOnce) {
+  ReaderWindow window;
+  const auto book = window.import(writeFile(window.files, "burst.txt", longTextBook()));
+  window.open(book);
+  window.waitForPages();
+  auto& model = window.reader()->model();
+  int writes = 0;
+  auto counting = window.library().booksChanged.connect([&writes] { ++writes; });
+  // No main-loop turn runs between the presses, so they all fall inside one delay.
+  for (int turn = 0; turn < 10; ++turn) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+  const auto chunk = model.currentChunkIndex();
+  const auto offset = model.currentCharacterOffset();
+  TALVO_WAIT_UNTIL(writes >= 1);
+  testsupport::spinFor(std::chrono::milliseconds(1200)); // nothing more follows
+  counting.disconnect();
+  EXPECT_EQ(writes, 1);
+  const auto saved = window.library().readingProgress(book.id);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->chunkIndex, chunk);
+  EXPECT_EQ(saved->characterOffset, offset);
+}
+
+TEST(WindowTextReader, SavedPositionsPastTheEndOrNegativeOpenTheLastChunk) {
+  ReaderWindow window;
+  const auto book = window.import(writeFile(window.files, "shrunk.txt", longTextBook()));
+  reader::ReaderReadingProgress stale;
+  stale.chunkIndex = 999;
+  stale.totalChunks = 1000;
+  stale.characterOffset = -40;
+  ASSERT_TRUE(window.library().updateReadingProgress(stale, book.id).has_value());
+  window.open(book);
+  window.waitForPages();
+  auto& model = window.reader()->model();
+  ASSERT_TRUE(model.document().has_value());
+  EXPECT_EQ(model.currentChunkIndex(), static_cast<std::int64_t>(model.document()->chunks.size()) - 1);
+  EXPECT_EQ(model.currentPageIndex(), 0);
+  EXPECT_EQ(model.currentCharacterOffset(), 0);
+}
+
+TEST(WindowTextReader, ALibraryThatCannotBeWrittenShowsTheSaveAlert) {
+  ReaderWindow window;
+  const auto book = window.import(writeFile(window.files, "locked.txt", longTextBook()));
+  window.open(book);
+  window.waitForPages();
+  const auto folder = window.library().storageDirectory();
+  const auto index = folder / "books-v1.json";
+  // A folder nobody may write; the superuser is kept out by a folder where the index goes.
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  if (geteuid() == 0) {
+    fs::remove(index);
+    fs::create_directories(index / "blocked");
+  }
+  ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+  auto* reader = window.reader();
+  TALVO_WAIT_UNTIL(reader->progressSaveAlert() != nullptr);
+  fs::permissions(folder, fs::perms::owner_all);
+  auto* alert = reader->progressSaveAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->get_name(), "reader.progressSaveFailed");
+  ASSERT_TRUE(reader->model().progressSaveError().has_value());
+  // While the alert is up the reader does not take the window's Close.
+  TALVO_WAIT_UNTIL(window.published() && window.published()->readerContext &&
+                   !window.published()->readerContext->isEnabled);
+  alert->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(reader->progressSaveAlert() == nullptr);
+  EXPECT_FALSE(reader->model().progressSaveError().has_value());
+  TALVO_WAIT_UNTIL(window.published() && window.published()->readerContext &&
+                   window.published()->readerContext->isEnabled);
+}
+
+// Snapshots as a progressive load hands them in, straight into a screen's model.
+reader::ReaderDocument snapshot(const foundation::UUID& id, int chunks, bool complete) {
+  reader::ReaderDocument document;
+  document.id = id;
+  document.title = "Loading";
+  for (int i = 0; i < chunks; ++i) document.chunks.push_back("Chunk " + std::to_string(i) + " text.");
+  document.isComplete = complete;
+  return document;
+}
+
+TEST(WindowTextReader, SnapshotsWaitForTheSavedChunkAndAnotherLoadReplacesTheBook) {
+  TemporaryHome home;
+  runtime::UserDefaults defaults(home.files.path() / "defaults.json");
+  reader::TextReaderInputs inputs;
+  inputs.source = reader::TextReaderSource::file(home.files.path() / "never-read.txt", "Loading");
+  reader::ReaderReadingProgress saved;
+  saved.chunkIndex = 5;
+  saved.characterOffset = 4;
+  inputs.initialProgress = saved;
+  reader::TextReaderModel model(inputs, defaults);
+
+  const auto load = foundation::UUID::random();
+  model.applyDocument(snapshot(load, 3, false));
+  EXPECT_FALSE(model.document().has_value()) << "the saved chunk is not there yet";
+  model.applyDocument(snapshot(load, 6, false));
+  ASSERT_TRUE(model.document().has_value());
+  EXPECT_EQ(model.currentChunkIndex(), 5);
+  EXPECT_EQ(model.currentCharacterOffset(), 4);
+  model.applyDocument(snapshot(load, 9, true));
+  EXPECT_EQ(model.document()->chunks.size(), 9u);
+  EXPECT_EQ(model.currentChunkIndex(), 5);
+
+  // Another load with fewer chunks replaces the book and keeps the chunk inside it.
+  model.applyDocument(snapshot(foundation::UUID::random(), 2, true));
+  EXPECT_EQ(model.document()->chunks.size(), 2u);
+  EXPECT_EQ(model.currentChunkIndex(), 1);
+  EXPECT_FALSE(model.paginationReady());
+
+  // A complete book that never reaches the saved chunk opens its last one.
+  reader::TextReaderModel shrunk(inputs, defaults);
+  shrunk.applyDocument(snapshot(load, 4, true));
+  ASSERT_TRUE(shrunk.document().has_value());
+  EXPECT_EQ(shrunk.currentChunkIndex(), 3);
+}
+
+TEST(WindowTextReader, BooksThatSupportItShowInTheChosenScript) {
+  TemporaryHome home;
+  runtime::UserDefaults defaults(home.files.path() / "defaults.json");
+  reader::TextReaderInputs inputs;
+  inputs.source = reader::TextReaderSource::file(home.files.path() / "never-read.txt", "Script");
+  reader::TextReaderModel model(inputs, defaults);
+  auto book = snapshot(foundation::UUID::random(), 0, true);
+  book.chunks.push_back("這是繁體中文書。後來發生了");
+  book.supportsChineseConversion = true;
+  model.applyDocument(book);
+  EXPECT_EQ(*model.scriptConvertedText(0), "这是繁体中文书。后来发生了");
+  defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
+  EXPECT_EQ(*model.scriptConvertedText(0), "這是繁體中文書。後來發生了");
+
+  // Without support the text stays as the file has it.
+  auto plain = snapshot(foundation::UUID::random(), 0, true);
+  plain.chunks.push_back("这是简体中文书。");
+  model.applyDocument(plain);
+  EXPECT_EQ(*model.scriptConvertedText(0), "这是简体中文书。");
+}
+
+} // namespace
