@@ -50,7 +50,8 @@ TEST_F(MenuBarTest, WithoutKeyWindowOnlyNewWindowWorks) {
   const auto bar = DesktopBrowserCommands("").menuModel();
   EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.view")),
             (std::vector<std::string>{AppLanguage::localized("toolbar.action.findPage"),
-                                      AppLanguage::localized("toolbar.configuration")}));
+                                      AppLanguage::localized("toolbar.configuration"),
+                                      AppLanguage::localized("desktop.menu.onScreenController")}));
   EXPECT_TRUE(labels(submenuTitled(bar, "desktop.pageTools")).empty());
 }
 

@@ -69,9 +69,11 @@ TEST_F(Shelf, OpenWindowsAreListedNewestFirstAndCloseOneOrAll) {
   EXPECT_TRUE(sameTime(modificationTime(indexFile()), before)) << "nothing open: nothing written";
 
   const auto openedA = store.markWindowOpened(a.id).value();
-  ASSERT_TRUE(store.markWindowOpened(b.id));
-  // Opening again keeps the first date and moves the book forward.
-  TALVO_WAIT_UNTIL(wholeMillisecondsNow() > *openedA.windowLastAccessedAt);
+  const auto openedB = store.markWindowOpened(b.id);
+  ASSERT_TRUE(openedB);
+  // Opening again keeps the first date and moves the book forward: a later
+  // millisecond than b's, so the two dates cannot tie.
+  TALVO_WAIT_UNTIL(wholeMillisecondsNow() > *openedB->windowLastAccessedAt);
   const auto again = store.markWindowOpened(a.id).value();
   EXPECT_EQ(again.windowOpenedAt, openedA.windowOpenedAt);
   EXPECT_GT(*again.windowLastAccessedAt, *openedA.windowLastAccessedAt);

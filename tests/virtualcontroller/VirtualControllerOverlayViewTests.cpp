@@ -6,6 +6,8 @@
 // Save decide, configurations release held input with their reasons, and the
 // drawn pixels sit where the frames say.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <gtkmm.h>
 
 #include <cmath>
@@ -249,6 +251,21 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
     Gtk::Widget* entry = nullptr;
     TALVO_WAIT_UNTIL((entry = findByText(GTK_WIDGET(popover->gobj()), "Opacity")) != nullptr);
     ASSERT_TRUE(entry);
+    // The entry's text takes the menu's colour, not the controls' white (which vanished on a light menu).
+    GtkWidget* label = nullptr;
+    const std::function<void(GtkWidget*)> findLabel = [&](GtkWidget* widget) {
+      for (GtkWidget* child = gtk_widget_get_first_child(widget); child && !label;
+           child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_LABEL(child)) label = child;
+        else findLabel(child);
+      }
+    };
+    findLabel(entry->gobj());
+    ASSERT_TRUE(label);
+    GdkRGBA entryColor{}, labelColor{};
+    gtk_style_context_get_color(gtk_widget_get_style_context(entry->gobj()), &entryColor);
+    gtk_style_context_get_color(gtk_widget_get_style_context(label), &labelColor);
+    EXPECT_TRUE(gdk_rgba_equal(&entryColor, &labelColor));
     TALVO_WAIT_UNTIL(entry->get_width() > 0 && entry->get_height() > 0);
     ASSERT_TRUE(clickOn(*entry));
     TALVO_WAIT_UNTIL(model.showsOpacitySheet() && overlay->opacitySheet() && overlay->opacitySheet()->sheet() &&

@@ -124,6 +124,31 @@ TEST_F(ReadAloudWindowTest, ThePageToolOpensThePanelOnTheChunksAndItsWidgetsDriv
   shown.speech().stop();
 }
 
+TEST_F(ReadAloudWindowTest, ThePanelsButtonsOpenTheirSheetsAndAChoiceSetsTheReading) {
+  ShownWindow shown("scene-read-aloud-sheets");
+  shown.load(server.url("/article"));
+  shown.root->performPageTool(DesktopPageTool::readAloud);
+  TALVO_WAIT_UNTIL(!shown.readAloud().chunks().empty());
+  auto* panel = shown.panel();
+  ASSERT_NE(panel, nullptr);
+
+  // The timer sheet: a row sets the timer and leads back to the panel.
+  click(shown.button(*panel, "reader.tts.timerButton"));
+  TALVO_WAIT_UNTIL(panel->shownSheet() != nullptr);
+  ASSERT_NE(panel->shownSheet(), nullptr);
+  EXPECT_EQ(panel->shownSheet()->get_name(), "reader.tts.timerSheet");
+  click(shown.button(*panel->shownSheet(), "reader.tts.timer.30"));
+  EXPECT_EQ(shown.speech().sleepTimerMinutes(), 30);
+  TALVO_WAIT_UNTIL(shown.readAloud().panel() == TalvoReaderPanel::tts);
+
+  // The speed sheet shows the controller's speed and closes back to the panel.
+  click(shown.button(*panel, "reader.tts.speedButton"));
+  TALVO_WAIT_UNTIL(panel->shownSheet() != nullptr && panel->shownSheet()->get_name() == "reader.tts.speedSheet");
+  ASSERT_NE(panel->shownSheet(), nullptr);
+  click(shown.button(*panel->shownSheet(), "reader.tts.speedClose"));
+  TALVO_WAIT_UNTIL(shown.readAloud().panel() == TalvoReaderPanel::tts);
+}
+
 TEST_F(ReadAloudWindowTest, AnEmptyPageSaysItHasNoText) {
   ShownWindow shown("scene-read-aloud-empty");
   shown.load(server.url("/empty"));

@@ -12,6 +12,8 @@ void install() {
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(
       ".talvo-virtual-controller label, .talvo-virtual-controller-title { color: white; }\n"
+      // The tools menu's entries keep the theme's colours on its own surface.
+      ".talvo-virtual-controller popover label { color: inherit; }\n"
       ".talvo-virtual-controller-tools { color: white; background-color: rgba(0,0,0,0.7); border-radius: 22px;"
       " min-width: 0; min-height: 0; padding: 0; }\n"
       ".talvo-virtual-controller-tools > button { color: white; background: none; border-radius: 22px;"
