@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/AsciiText.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/layout/ReaderPageLook.h"
 #include "reader/layout/ReaderPagination.h"
@@ -27,19 +28,8 @@ std::int64_t clampIndex(std::int64_t index, std::size_t count) {
   return std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(static_cast<std::int64_t>(count) - 1, 0));
 }
 
-// Trimmed of white space and line breaks (ASCII and the Unicode breaks).
 std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view blanks = " \t\n\v\f\r";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  return foundation::trimmingCharacters(text, foundation::asciiWhiteSpace);
 }
 
 } // namespace
@@ -174,7 +164,7 @@ bool TextReaderModel::firstLineIsChapterTitle(std::int64_t chunk) const {
   std::size_t end = text.find_first_of("\n\v\f\r");
   for (const std::string_view separator : {"\u0085", "\u2028", "\u2029"})
     end = std::min(end, text.find(separator));
-  return lowered(trimmed(text.substr(0, end))) == lowered(trimmed(chapter->title));
+  return foundation::equalsIgnoringAsciiCase(trimmed(text.substr(0, end)), trimmed(chapter->title));
 }
 
 void TextReaderModel::setChunkIndex(std::int64_t index) {

@@ -24,13 +24,8 @@ std::size_t findBytes(std::string_view text, std::string_view pattern, std::size
   return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmedBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// Spaces and tabs around header names and values.
+std::string_view trimmedBlanks(std::string_view text) { return foundation::trimmingCharacters(text, " \t"); }
 
 std::vector<std::string_view> pieces(std::string_view text, char separator) {
   std::vector<std::string_view> result;

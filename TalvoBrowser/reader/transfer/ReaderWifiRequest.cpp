@@ -14,13 +14,8 @@ namespace {
 constexpr std::string_view headEnd = "\r\n\r\n";
 constexpr std::string_view lineEnd = "\r\n";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// Spaces and tabs around header names and values.
+std::string_view trimmed(std::string_view text) { return foundation::trimmingCharacters(text, " \t"); }
 
 // A decimal with an optional sign; nullopt when it is not one. Too large counts as not a number.
 std::optional<long long> decimal(std::string_view text) {
