@@ -58,7 +58,7 @@ ReaderWifiTransferView::~ReaderWifiTransferView() {
 void ReaderWifiTransferView::build() {
   backdrop.add_css_class("talvo-wifi-backdrop");
   backdrop.set_parent(*this);
-  gtk_accessible_update_state(GTK_ACCESSIBLE(backdrop.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  setAccessibleHidden(backdrop, true);
   auto backdropClicks = Gtk::GestureClick::create();
   backdropClicks->signal_released().connect([this](int, double, double) {
     if (dismiss) dismiss();
@@ -80,7 +80,7 @@ void ReaderWifiTransferView::build() {
   heading.set_hexpand(true);
   transferIcon.add_css_class("talvo-wifi-icon");
   transferIcon.set_valign(Gtk::Align::CENTER);
-  gtk_accessible_update_state(GTK_ACCESSIBLE(transferIcon.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  setAccessibleHidden(transferIcon, true);
   heading.append(transferIcon);
   titles.set_hexpand(true);
   titles.set_valign(Gtk::Align::CENTER);
@@ -120,7 +120,7 @@ void ReaderWifiTransferView::build() {
   doneIcon.set_halign(Gtk::Align::CENTER);
   doneIcon.set_valign(Gtk::Align::CENTER);
   completeMark.set_center_widget(doneIcon);
-  gtk_accessible_update_state(GTK_ACCESSIBLE(completeMark.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  setAccessibleHidden(completeMark, true);
   completeRow.append(completeMark);
   completeTitle.add_css_class("talvo-wifi-headline");
   completeTitle.set_xalign(0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/style/Accessibility.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistLayout.h"
 #include "readaloud/views/sheets/ReaderTTSSheetStyle.h"
 
@@ -37,7 +38,7 @@ struct RowWidget {
   void configure(const reader::ReaderNavigationChapter& chapter, bool isCurrent) {
     if (title.get_text().raw() != chapter.title) {
       title.set_text(chapter.title);
-      setReaderTTSAccessibleLabel(button, chapter.title);
+      setAccessibleLabel(button, chapter.title);
     }
     indicator.set_text(isCurrent ? currentMark : "");
     const auto name = "reader.tts.playlist.chapter." + std::to_string(chapter.chunkIndex);

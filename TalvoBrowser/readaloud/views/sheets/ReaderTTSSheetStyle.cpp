@@ -1,5 +1,7 @@
 #include "readaloud/views/sheets/ReaderTTSSheetStyle.h"
 
+#include "app/style/Accessibility.h"
+
 #include "palvik/PalvikStyle.h"
 
 namespace {
@@ -122,10 +124,5 @@ void markReaderTTSSelected(Gtk::Widget& widget, bool selected, const char* cssCl
     widget.add_css_class(cssClass);
   else
     widget.remove_css_class(cssClass);
-  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected ? TRUE : FALSE,
-                              -1);
-}
-
-void setReaderTTSAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+  setAccessibleSelected(widget, selected);
 }

@@ -21,7 +21,5 @@ void setUpReaderTTSCapsuleButton(Gtk::Button& button, ReaderTTSCapsuleStyle styl
 void setUpReaderTTSSheetTitle(Gtk::Label& label, const char* cssClass);
 // Marks a row or button as the selected one for assistive technologies and the style.
 void markReaderTTSSelected(Gtk::Widget& widget, bool selected, const char* cssClass = "selected");
-// The label assistive technologies read for the widget.
-void setReaderTTSAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 // Escape anywhere in the window runs the action while the widget is shown.
 void addReaderTTSEscapeShortcut(Gtk::Widget& widget, std::function<void()> action);

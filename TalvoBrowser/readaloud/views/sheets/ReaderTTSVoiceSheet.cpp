@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/style/Accessibility.h"
 #include "app/icons/SystemSymbol.h"
 #include "app/icons/TalvoIcon.h"
 #include "language/AppLanguage.h"
@@ -284,8 +285,8 @@ void ReaderTTSVoiceSheet::applyTexts() {
   downloadTitle.set_text(AppLanguage::localized("reader.tts.downloadNaturalVoices"));
   entry.set_placeholder_text(AppLanguage::localized("reader.tts.searchVoices"));
   clear.set_tooltip_text(AppLanguage::localized("reader.tts.clearSearch"));
-  setReaderTTSAccessibleLabel(clear, AppLanguage::localized("reader.tts.clearSearch"));
-  setReaderTTSAccessibleLabel(keyboardDismiss, AppLanguage::localized("common.done"));
+  setAccessibleLabel(clear, AppLanguage::localized("reader.tts.clearSearch"));
+  setAccessibleLabel(keyboardDismiss, AppLanguage::localized("common.done"));
   close.set_label(AppLanguage::localized("common.close"));
 }
 
