@@ -210,6 +210,8 @@ ReaderTTSVoiceSheet::~ReaderTTSVoiceSheet() {
 }
 
 void ReaderTTSVoiceSheet::update(ReaderTTSVoiceSheetValues values) {
+  // The panel passes its values on every word it reads: rebuild only for a change.
+  if (values == inputs.values) return;
   const bool sizeChanged = values.height != inputs.values.height;
   inputs.values = std::move(values);
   searchIndex = {};

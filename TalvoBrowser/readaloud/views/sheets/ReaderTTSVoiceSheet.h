@@ -27,6 +27,8 @@ struct ReaderTTSVoiceSheetValues {
   std::string currentLanguageIdentifier;
   // The sheet's whole height: min(0.84 x the panel's height, 620) + the bottom inset.
   int height = 0;
+
+  bool operator==(const ReaderTTSVoiceSheetValues&) const = default;
 };
 
 struct ReaderTTSVoiceSheetInputs {
