@@ -63,6 +63,26 @@ void TextReaderModel::setTextScale(double newScale) {
 
 bool TextReaderModel::isSpeechActive() const { return speechController && speechController->isActive(); }
 
+// --- Overlays ----------------------------------------------------------------
+
+void TextReaderModel::setPanel(std::optional<TalvoReaderPanel> value) {
+  if (openPanel == value) return;
+  openPanel = value;
+  overlaysChanged.emit();
+}
+
+void TextReaderModel::setAutoPaging(bool value) {
+  if (autoPaging == value) return;
+  autoPaging = value;
+  overlaysChanged.emit();
+}
+
+void TextReaderModel::setReaderFindVisible(bool value) {
+  if (findVisible == value) return;
+  findVisible = value;
+  overlaysChanged.emit();
+}
+
 // --- Saving ----------------------------------------------------------------
 
 void TextReaderModel::scheduleProgressSave() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chrome/commands/DesktopReaderCommandCollector.h"
+#include "reader/bookshelf/ReaderPanels.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/ReaderDocumentStream.h"
 #include "reader/layout/ReaderPagePosition.h"
@@ -140,8 +141,19 @@ public:
   const TextReaderInputs& readerInputs() const { return inputs; }
   bool isSpeechActive() const;
 
+  // --- Overlays -----------------------------------------------------------------
+  // What lies over the page: the open panel (none while reading), automatic
+  // paging and the find bar. Each change emits overlaysChanged, not changed.
+  const std::optional<TalvoReaderPanel>& panel() const { return openPanel; }
+  void setPanel(std::optional<TalvoReaderPanel> value);
+  bool isAutoPaging() const { return autoPaging; }
+  void setAutoPaging(bool value);
+  bool isReaderFindVisible() const { return findVisible; }
+  void setReaderFindVisible(bool value);
+
   // Anything shown changed (document, pages, settings, error, alert).
   sigc::signal<void()> changed;
+  sigc::signal<void()> overlaysChanged;
 
 private:
   void startLoading();
@@ -199,6 +211,11 @@ private:
   std::vector<bool> publishedSignature;
   bool appeared = false;
   bool loadStarted = false;
+
+  // Overlays.
+  std::optional<TalvoReaderPanel> openPanel;
+  bool autoPaging = false;
+  bool findVisible = false;
 
   sigc::connection defaultsChanged;
   sigc::connection fontsChanged;
