@@ -151,9 +151,18 @@ public:
   bool isReaderFindVisible() const { return findVisible; }
   void setReaderFindVisible(bool value);
 
+  // --- Page highlights ------------------------------------------------------------
+  // Ranges drawn behind a page's text, relative to the page's start (UTF-16).
+  std::vector<Utf16Range> findHighlightRanges(const ReaderPageSlice& page) const;
+  std::optional<Utf16Range> activeFindMatchRange(const ReaderPageSlice& page) const;
+  std::optional<Utf16Range> speechHighlightRange(const ReaderPageSlice& page) const;
+  ReaderColor speechHighlightColor() const;
+
   // Anything shown changed (document, pages, settings, error, alert).
   sigc::signal<void()> changed;
   sigc::signal<void()> overlaysChanged;
+  // The ranges above changed; the pages redraw without repaginating.
+  sigc::signal<void()> highlightsChanged;
 
 private:
   void startLoading();
