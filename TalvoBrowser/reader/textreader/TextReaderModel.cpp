@@ -83,6 +83,10 @@ void TextReaderModel::setReaderFindVisible(bool value) {
   overlaysChanged.emit();
 }
 
+void TextReaderModel::searchSelection(const std::string&) {
+  // In-book find is not built yet: the menu item does nothing.
+}
+
 // --- Page highlights -----------------------------------------------------------
 // Nothing is searched or spoken with highlights yet.
 

@@ -151,6 +151,9 @@ public:
   bool isReaderFindVisible() const { return findVisible; }
   void setReaderFindVisible(bool value);
 
+  // The page's "search selection" menu item: opens find with the selected text.
+  void searchSelection(const std::string& text);
+
   // --- Page highlights ------------------------------------------------------------
   // Ranges drawn behind a page's text, relative to the page's start (UTF-16).
   std::vector<Utf16Range> findHighlightRanges(const ReaderPageSlice& page) const;
