@@ -25,6 +25,7 @@
 #include "reader/layout/ReaderTextStyle.h"
 #include "reader/screen/ReaderFontManager.h"
 #include "reader/textreader/ReaderScriptConversion.h"
+#include "reader/textreader/TextReaderAutoPaging.h"
 #include "reader/textreader/TextReaderSettings.h"
 #include "reader/textreader/TextReaderSource.h"
 #include "runtime/LifetimeToken.h"
@@ -167,6 +168,12 @@ public:
   // The ranges above changed; the pages redraw without repaginating.
   sigc::signal<void()> highlightsChanged;
 
+  // --- Automatic paging -----------------------------------------------------------
+  // The cover turns and scroll rows; it follows setAutoPaging and the stored
+  // mode and speed by itself.
+  TextReaderAutoPaging& autoPageSession() { return *autoPager; }
+  const TextReaderAutoPaging& autoPageSession() const { return *autoPager; }
+
 private:
   void startLoading();
   void finishLoading(std::optional<std::string> failure);
@@ -232,6 +239,10 @@ private:
   sigc::connection defaultsChanged;
   sigc::connection fontsChanged;
   runtime::LifetimeToken lifetime;
+
+  // --- Automatic paging -----------------------------------------------------------
+  // Last: it watches the signals above and goes first.
+  std::unique_ptr<TextReaderAutoPaging> autoPager = std::make_unique<TextReaderAutoPaging>(*this);
 };
 
 } // namespace reader
