@@ -37,6 +37,9 @@ ReaderDocument bookOf(int chunks, bool complete, foundation::UUID id = foundatio
   return document;
 }
 
+using Position = std::pair<std::int64_t, std::int64_t>;
+Position at(std::int64_t chunk, std::int64_t page) { return {chunk, page}; }
+
 struct PagingReader : ::testing::Test {
   testsupport::TempTalvoHome home;
   testsupport::ManualGestureClock clock;
@@ -66,13 +69,12 @@ struct PagingReader : ::testing::Test {
     defaults().setInteger(TextReaderSettingKeys::autoPageMode, toRaw(mode));
     testsupport::runQueuedWork();
   }
-  std::pair<std::int64_t, std::int64_t> position() const {
+  Position position() const {
     return {model->currentChunkIndex(), model->currentPageIndex()};
   }
   // Turns by hand to the last page of the loaded text.
   void goToEnd() {
-    while (model->turnPage(true)) {
-    }
+    while (model->turnPage(true)) {}
   }
 };
 
@@ -85,10 +87,10 @@ TEST_F(PagingReader, CoverTurnsOneSpreadAfterTheIntervalOfTheSpeed) {
   EXPECT_DOUBLE_EQ(*paging().coverStartedAt(), clock.now);
   EXPECT_DOUBLE_EQ(paging().coverDuration(), 11.0) << "speed 5, the default";
   clock.advance(10.9);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(0, 0));
+  EXPECT_EQ(position(), at(0, 0));
   const double turnAt = clock.now + 0.1;
   clock.advance(0.2);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(0, 1));
+  EXPECT_EQ(position(), at(0, 1));
   ASSERT_TRUE(paging().coverStartedAt().has_value()) << "the next interval began after the drawn turn";
   EXPECT_NEAR(*paging().coverStartedAt(), turnAt, 1e-3);
   EXPECT_TRUE(model->isAutoPaging());
@@ -98,8 +100,8 @@ TEST_F(PagingReader, SpeedChangesRestartTheIntervalAndBadStoredSpeedsReadAsTheNe
   open(bookOf(3, true));
   model->setAutoPaging(true);
   clock.advance(8);
-  const std::pair<double, double> cases[] = {{10, 5.0}, {16, 3.125}, {20, 3.125}, {0, 15.8},
-                                             {std::numeric_limits<double>::quiet_NaN(), 15.8}};
+  const std::pair<double, double> cases[] = {
+      {10, 5.0}, {16, 3.125}, {20, 3.125}, {0, 15.8}, {std::numeric_limits<double>::quiet_NaN(), 15.8}};
   for (const auto& [speed, interval] : cases) {
     setSpeed(speed);
     ASSERT_TRUE(paging().coverStartedAt().has_value()) << speed;
@@ -108,9 +110,9 @@ TEST_F(PagingReader, SpeedChangesRestartTheIntervalAndBadStoredSpeedsReadAsTheNe
   }
   // Only the newest interval turns: the replaced waits find a newer run.
   clock.advance(15.7);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(0, 0));
+  EXPECT_EQ(position(), at(0, 0));
   clock.advance(0.2);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(0, 1));
+  EXPECT_EQ(position(), at(0, 1));
 }
 
 TEST_F(PagingReader, CoverPagesToTheEndOfACompleteBookAndSwitchesItselfOff) {
@@ -139,7 +141,7 @@ TEST_F(PagingReader, AtTheLastLoadedPageOfALoadingBookCoverWaitsForMoreText) {
   clock.advance(0.2);
   ASSERT_TRUE(paging().coverStartedAt().has_value());
   clock.advance(11.1);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(1, 0));
+  EXPECT_EQ(position(), at(1, 0));
 }
 
 TEST_F(PagingReader, StartingOnTheLastSpreadOfACompleteBookStopsInEitherMode) {
@@ -164,7 +166,7 @@ TEST_F(PagingReader, SwitchingToScrollDuringAnIntervalTurnsNothingAndPreparesRow
   EXPECT_EQ(paging().scrollItems().front().target.pageIndex, 0);
   EXPECT_FALSE(paging().coverStartedAt().has_value());
   clock.advance(20);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(0, 0)) << "the old interval's wake-up is ignored";
+  EXPECT_EQ(position(), at(0, 0)) << "the old interval's wake-up is ignored";
 }
 
 TEST_F(PagingReader, ScrollCallbacksOfAnOldSessionAreIgnoredAndTheEndOfTheBookStops) {
@@ -177,7 +179,8 @@ TEST_F(PagingReader, ScrollCallbacksOfAnOldSessionAreIgnoredAndTheEndOfTheBookSt
   EXPECT_FALSE(paging().scrollHasMore()) << "a small complete book fits in the first rows";
   paging().autoScrollDidShowItem(1, session - 1);
   paging().autoScrollReachedEnd(session - 1);
-  EXPECT_FALSE(paging().scrollPosition().target.has_value());
+  ASSERT_TRUE(paging().scrollPosition().target.has_value()) << "a session starts at the current page";
+  EXPECT_EQ(*paging().scrollPosition().target, rows[0].target);
   EXPECT_TRUE(model->isAutoPaging());
   paging().autoScrollDidShowItem(static_cast<std::int64_t>(rows.size()) + 3, session);
   EXPECT_EQ(paging().scrollPosition().target->pageIndex, 0) << "an index outside the rows changes nothing";
@@ -185,7 +188,7 @@ TEST_F(PagingReader, ScrollCallbacksOfAnOldSessionAreIgnoredAndTheEndOfTheBookSt
   EXPECT_EQ(*paging().scrollPosition().target, rows[1].target);
   paging().autoScrollReachedEnd(session);
   EXPECT_FALSE(model->isAutoPaging());
-  EXPECT_EQ(position(), std::make_pair(rows[1].target.chunkIndex, rows[1].target.pageIndex))
+  EXPECT_EQ(position(), at(rows[1].target.chunkIndex, rows[1].target.pageIndex))
       << "stopping makes the row on screen the reading position";
 }
 
@@ -231,7 +234,7 @@ TEST_F(PagingReader, ALayoutChangeWhileScrollingResumesFromTheRowOnScreen) {
   const auto row = paging().scrollItems().at(2).target;
   paging().autoScrollDidShowItem(2, session);
   EXPECT_TRUE(paging().prepareForLayoutChange(1));
-  EXPECT_EQ(position(), std::make_pair(row.chunkIndex, row.pageIndex));
+  EXPECT_EQ(position(), at(row.chunkIndex, row.pageIndex));
   EXPECT_TRUE(paging().scrollItems().empty());
   EXPECT_GT(paging().scrollSessionID(), session);
   paging().restartAutoPaging(false);
@@ -252,7 +255,7 @@ TEST_F(PagingReader, TwoPagesSideBySideRunCoverWhateverModeIsStored) {
   model->setAutoPaging(true);
   EXPECT_TRUE(paging().scrollItems().empty());
   clock.advance(11.1);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(0, 2)) << "one two-page spread";
+  EXPECT_EQ(position(), at(0, 2)) << "one two-page spread";
 }
 
 TEST_F(PagingReader, CoverTurnsWaitForAPendingCurlAndEndWithTheReader) {
@@ -261,11 +264,11 @@ TEST_F(PagingReader, CoverTurnsWaitForAPendingCurlAndEndWithTheReader) {
   paging().setCurlCommandPending([&] { return curling; });
   model->setAutoPaging(true);
   clock.advance(30);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(0, 0));
+  EXPECT_EQ(position(), at(0, 0));
   EXPECT_TRUE(model->isAutoPaging());
   curling = false;
   clock.advance(11.5);
-  EXPECT_EQ(position(), std::make_pair<std::int64_t, std::int64_t>(0, 1));
+  EXPECT_EQ(position(), at(0, 1));
   model.reset();
   clock.advance(30); // the model's pending waits must not run
   SUCCEED();

@@ -43,11 +43,12 @@ ReaderAutoScrollPageSource bookOf(std::vector<int> counts, std::vector<bool> kno
 } // namespace
 
 TEST(AutoPagingTables, CoverIntervalFollowsTheSpeedTableAndReadsBadSpeedsAsTheNearestEnd) {
-  const std::pair<double, double> table[] = {{1, 15.8},     {2, 14.6},  {3, 13.4},    {4, 12.2},  {5, 11.0},
-                                             {6, 9.8},      {7, 8.6},   {8, 7.4},     {9, 6.2},   {10, 5.0},
-                                             {11, 4.6875},  {12, 4.375}, {13, 4.0625}, {14, 3.75}, {15, 3.4375},
-                                             {16, 3.125},   {0, 15.8},  {-3, 15.8},   {20, 3.125}, {0.5, 15.8}};
-  for (const auto& [speed, seconds] : table) EXPECT_NEAR(TextReaderAutoPaging::coverInterval(speed), seconds, 1e-9) << speed;
+  const std::pair<double, double> table[] = {{1, 15.8},    {2, 14.6},   {3, 13.4},    {4, 12.2},   {5, 11.0},
+                                             {6, 9.8},     {7, 8.6},    {8, 7.4},     {9, 6.2},    {10, 5.0},
+                                             {11, 4.6875}, {12, 4.375}, {13, 4.0625}, {14, 3.75},  {15, 3.4375},
+                                             {16, 3.125},  {0, 15.8},   {-3, 15.8},   {20, 3.125}, {0.5, 15.8}};
+  for (const auto& [speed, seconds] : table)
+    EXPECT_NEAR(TextReaderAutoPaging::coverInterval(speed), seconds, 1e-9) << speed;
   EXPECT_NEAR(TextReaderAutoPaging::coverInterval(std::numeric_limits<double>::quiet_NaN()), 15.8, 1e-9);
   EXPECT_NEAR(TextReaderAutoPaging::coverInterval(std::numeric_limits<double>::infinity()), 3.125, 1e-9);
 }
@@ -61,8 +62,8 @@ TEST(AutoPagingTables, ScrollSpeedIsTwentyPointsPerStepCappedAtSixteen) {
 TEST(CoverProgressVeil, ProgressIsClampedAndNeedsAStartAndADuration) {
   ReaderAutoPageCoverProgressValues values{100.0, 10, ReaderTheme::paper};
   EXPECT_DOUBLE_EQ(autoPageCoverProgress(values, 105), 0.5);
-  EXPECT_DOUBLE_EQ(autoPageCoverProgress(values, 90), 0);   // started in the future
-  EXPECT_DOUBLE_EQ(autoPageCoverProgress(values, 130), 1);  // ran out long ago
+  EXPECT_DOUBLE_EQ(autoPageCoverProgress(values, 90), 0);  // started in the future
+  EXPECT_DOUBLE_EQ(autoPageCoverProgress(values, 130), 1); // ran out long ago
   EXPECT_TRUE(autoPageCoverClockRuns(values));
   for (const auto& idle : {ReaderAutoPageCoverProgressValues{std::nullopt, 10, ReaderTheme::paper},
                            ReaderAutoPageCoverProgressValues{100.0, 0, ReaderTheme::paper},
@@ -109,12 +110,18 @@ TEST(PageCurlGeometry, StripsCoverTheCurledColumnsOnceWithTheBackMirrored) {
     bool seenBack = false;
     for (std::size_t i = 0; i < frame.strips.size(); ++i) {
       const auto& strip = frame.strips[i];
-      if (i > 0) EXPECT_NEAR(strip.sourceStart, frame.strips[i - 1].sourceEnd, 1e-9) << "no gap, no overlap";
+      if (i > 0) {
+        EXPECT_NEAR(strip.sourceStart, frame.strips[i - 1].sourceEnd, 1e-9) << "no gap, no overlap";
+      }
       // A strip lands where the cylinder puts both its edges.
-      EXPECT_NEAR(strip.destinationStart, curlColumnPosition(strip.sourceStart - frame.axis, frame.axis, frame.radius), 1e-6);
-      EXPECT_NEAR(strip.destinationEnd(), curlColumnPosition(strip.sourceEnd - frame.axis, frame.axis, frame.radius), 1e-6);
-      if (strip.isBack()) seenBack = true;
-      else EXPECT_FALSE(seenBack) << "fronts come before backs, so backs are drawn over them";
+      EXPECT_NEAR(strip.destinationStart, curlColumnPosition(strip.sourceStart - frame.axis, frame.axis, frame.radius),
+                  1e-6);
+      EXPECT_NEAR(strip.destinationEnd(), curlColumnPosition(strip.sourceEnd - frame.axis, frame.axis, frame.radius),
+                  1e-6);
+      if (strip.isBack())
+        seenBack = true;
+      else
+        EXPECT_FALSE(seenBack) << "fronts come before backs, so backs are drawn over them";
     }
     EXPECT_LE(frame.sheetRightEdge, frame.axis + frame.radius + 1e-9);
   }
@@ -177,7 +184,7 @@ TEST(AutoScrollMotion, AsksForMoreOncePerRowCountAndSnapsHalfAPoint) {
   ReaderAutoScrollMotion snap;
   snap.setRowCount(5);
   snap.setRowHeight(100);
-  snap.setPointsPerSecond(995);
+  snap.setPointsPerSecond(1990); // one capped step: 99.5 points
   snap.startSession(0);
   snap.frame(1, 100);
   EXPECT_EQ(snap.frame(1.1, 100).shownRow, 1) << "99.5 points counts as the next row";

@@ -97,7 +97,9 @@ void ReaderAutoPageCoverProgress::updateClock() {
 }
 
 void ReaderAutoPageCoverProgress::onFrame(double time) {
-  if (lastRedraw && time - *lastRedraw < 1 / redrawRate) return;
+  // Frame times carry rounding: a frame a hair early still counts as due.
+  constexpr double tolerance = 1e-4;
+  if (lastRedraw && time - *lastRedraw < 1 / redrawRate - tolerance) return;
   lastRedraw = time;
   lastDrawnTime = time;
   queue_draw();

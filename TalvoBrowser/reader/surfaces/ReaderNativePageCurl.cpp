@@ -317,9 +317,15 @@ void ReaderNativePageCurl::finishTurn() {
   turn.reset();
   ticks.reset();
   queue_draw();
+  // A command that came during the curl runs once after it, even when the
+  // screen clears its command as it applies this turn.
+  std::optional<ReaderNativeCurlCommand> waiting;
+  if (values.command && values.command->id != handledCommandID) waiting = values.command;
   if (values.turnCompleted) values.turnCompleted(forward);
-  // The screen's update normally follows; a command or taps that waited for
-  // this curl go now if it did not.
+  if (waiting && !turn && waiting->id != handledCommandID) {
+    handledCommandID = waiting->id;
+    startTurn(waiting->forward);
+  }
   handleCommand();
   processQueuedTurns();
 }
@@ -354,13 +360,17 @@ Glib::RefPtr<Gdk::Texture> ReaderNativePageCurl::renderPage(const std::string& i
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   if (!node) return {};
   const float scale = static_cast<float>(std::max(get_scale_factor(), 1));
-  GskTransform* transform = gsk_transform_scale(nullptr, scale, scale);
-  GskRenderNode* scaled = gsk_transform_node_new(node, transform);
-  gsk_transform_unref(transform);
-  gsk_render_node_unref(node);
+  if (scale != 1) {
+    // Rendered at the display's pixel size, drawn back at the page's size.
+    GskTransform* transform = gsk_transform_scale(nullptr, scale, scale);
+    GskRenderNode* scaled = gsk_transform_node_new(node, transform);
+    gsk_transform_unref(transform);
+    gsk_render_node_unref(node);
+    node = scaled;
+  }
   graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, width * scale, height * scale);
-  GdkTexture* texture = gsk_renderer_render_texture(renderer, scaled, &viewport);
-  gsk_render_node_unref(scaled);
+  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+  gsk_render_node_unref(node);
   return texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
 }
 

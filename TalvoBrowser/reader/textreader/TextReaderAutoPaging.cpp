@@ -36,6 +36,7 @@ double TextReaderAutoPaging::coverInterval(double speed) {
 TextReaderAutoPaging::TextReaderAutoPaging(TextReaderModel& owner) : model(owner) { observeModel(); }
 
 TextReaderAutoPaging::~TextReaderAutoPaging() {
+  lifetime.end();
   ++runNumber;
   overlaysConnection.disconnect();
   changedConnection.disconnect();
@@ -123,11 +124,9 @@ bool TextReaderAutoPaging::stillValid(std::uint64_t run, ReaderAutoPageMode mode
 
 void TextReaderAutoPaging::after(std::chrono::milliseconds delay, std::uint64_t run, Step step) {
   // A replaced run's wake-up finds a newer run number and does nothing.
-  pendingWait = clock.after(delay, sigc::track_obj(
-                                       [this, run, step = std::move(step)] {
-                                         if (run == runNumber) step();
-                                       },
-                                       *this));
+  pendingWait = clock.after(delay, lifetime.guard([this, run, step = std::move(step)] {
+    if (run == runNumber) step();
+  }));
 }
 
 void TextReaderAutoPaging::stopPaging() {
@@ -204,12 +203,10 @@ void TextReaderAutoPaging::turnCoverPage(std::uint64_t run) {
 }
 
 void TextReaderAutoPaging::waitForRenderPass(std::uint64_t run) {
-  auto resume = sigc::track_obj(
-      [this, run] {
-        if (!stillValid(run, ReaderAutoPageMode::cover)) return;
-        runCoverLoop(run);
-      },
-      *this);
+  std::function<void()> resume = lifetime.guard([this, run] {
+    if (!stillValid(run, ReaderAutoPageMode::cover)) return;
+    runCoverLoop(run);
+  });
   if (renderPass)
     renderPass(std::move(resume));
   else

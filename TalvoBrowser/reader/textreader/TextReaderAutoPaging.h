@@ -21,6 +21,7 @@
 #include "reader/bookshelf/ReaderPanels.h"
 #include "reader/layout/ReaderPagePosition.h"
 #include "reader/surfaces/ReaderAutoScrollItem.h"
+#include "runtime/LifetimeToken.h"
 
 namespace reader {
 
@@ -129,6 +130,7 @@ private:
   double observedSpeed = 5;
   sigc::connection overlaysConnection;
   sigc::connection changedConnection;
+  runtime::LifetimeToken lifetime;
 };
 
 } // namespace reader
