@@ -69,9 +69,7 @@ struct PagingReader : ::testing::Test {
     defaults().setInteger(TextReaderSettingKeys::autoPageMode, toRaw(mode));
     testsupport::runQueuedWork();
   }
-  Position position() const {
-    return {model->currentChunkIndex(), model->currentPageIndex()};
-  }
+  Position position() const { return {model->currentChunkIndex(), model->currentPageIndex()}; }
   // Turns by hand to the last page of the loaded text.
   void goToEnd() {
     while (model->turnPage(true)) {}

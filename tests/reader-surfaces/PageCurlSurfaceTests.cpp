@@ -7,6 +7,7 @@
 
 #include "ManualFrames.h"
 #include "SurfaceWindow.h"
+#include "reader/layout/ReaderPagination.h"
 #include "reader/surfaces/ReaderCurlBackdropCache.h"
 #include "reader/surfaces/ReaderNativePageCurl.h"
 
@@ -211,4 +212,60 @@ TEST_F(PageCurlSurface, AMissingPictureLeavesThePlainColourAndBackdropsAreKeyedB
   EXPECT_EQ(screen.curl.backdropKeyOf("page-4"),
             "bg-1:" + std::to_string(pageWidth * scale) + ":" + std::to_string(pageHeight * scale));
   EXPECT_EQ(ReaderCurlBackdropCache::shared().size(), 1u);
+}
+
+namespace {
+
+// A real reader page: the text of a chunk laid out by the paginator, in the
+// page's text view over the paper colour.
+ReaderNativeCurlPage textPage(int index, const std::vector<ReaderPageSlice>& pages, const ReaderTextStyle& style,
+                              ReaderColor paper) {
+  const auto& slice = pages[static_cast<std::size_t>(index) % pages.size()];
+  return {"text-" + std::to_string(index), {"paper", paper, std::nullopt}, [slice, style] {
+            auto view = std::make_unique<Gtk::TextView>();
+            view->set_can_focus(false);
+            auto provider = Gtk::CssProvider::create();
+            provider->load_from_data("textview, textview > text { background-color: transparent; }");
+            view->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            ReaderPagination::pageLook(slice, style, {pageWidth, pageHeight}).showIn(view->gobj());
+            return view;
+          }};
+}
+
+} // namespace
+
+TEST(PageCurlTextPages, ATextPageCurlsWithItsOwnTextFaintAndMirroredOnTheBack) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "The river ran past the mill, and the miller counted the sacks one by one. ";
+  ReaderTextStyle style;
+  style.font = {"Sans", 22};
+  style.foreground = ReaderColor::rgb255(40, 30, 20);
+  style.lineSpacing = 8;
+  const auto pages = ReaderPagination::paginate(text, 0, style, {}, {pageWidth, pageHeight});
+  ASSERT_GE(pages.size(), 2u);
+  const auto paper = ReaderColor::rgb255(245, 238, 220);
+
+  auto frames = std::make_shared<ManualFrames>();
+  ReaderNativePageCurl curl(frames);
+  ReaderNativePageCurlValues values;
+  values.currentPage = textPage(0, pages, style, paper);
+  values.nextPage = textPage(1, pages, style, paper);
+  values.tapAction = [](ReaderPoint, ReaderSize) { return ReaderNativeCurlTapAction::next; };
+  curl.update(values);
+  SurfaceWindow window(curl, pageWidth, pageHeight);
+  curl.handleTap({350, 300});
+  frames->frameAfter(0.001);
+  frames->frameAfter(ReaderNativePageCurl::turnDuration() * 0.45);
+  auto pixels = window.render(curl);
+  const auto frame = curlFrame(pageWidth, curl.turnProgress(), curlRadius(pageWidth), ReaderNativePageCurl::stripWidth);
+  // Over the flat back (left of the axis, right of where the sheet's edge lies)
+  // the text shows through: darker than the paper, far lighter than the ink.
+  const int backFrom = static_cast<int>(frame.strips.back().destinationEnd()) + 4;
+  const int backTo = static_cast<int>(frame.axis) - 4;
+  ASSERT_LT(backFrom, backTo);
+  int darkest = 255;
+  for (int x = backFrom; x < backTo; ++x)
+    for (int y = 20; y < pageHeight - 20; y += 2) darkest = std::min(darkest, pixels.at(x, y)[0]);
+  EXPECT_LT(darkest, 200) << "the mirrored text shows through";
+  EXPECT_GT(darkest, 110) << "but only faintly";
 }
