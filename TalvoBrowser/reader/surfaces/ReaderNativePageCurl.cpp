@@ -143,6 +143,74 @@ private:
   std::optional<std::string> appliedKey;
 };
 
+// A page's picture cut into columns of the strip width, sharing one copy of
+// the pixels: a strip draws only its own column, so a frame copies each
+// pixel of the page about once, however many strips it has.
+class ReaderNativePageCurl::ColumnPicture {
+public:
+  ColumnPicture(GdkTexture* texture, double columnPoints, int scale)
+      : pixelWidth(gdk_texture_get_width(texture)), pixelHeight(gdk_texture_get_height(texture)),
+        columnPixels(std::max(static_cast<int>(std::lround(columnPoints * scale)), 1)), scale(scale),
+        columnWidth(columnPoints) {
+    stride = static_cast<gsize>(pixelWidth) * 4;
+    std::vector<guint8> data(stride * static_cast<gsize>(pixelHeight));
+    gdk_texture_download(texture, data.data(), stride);
+    pixels = Glib::Bytes::create(data.data(), data.size());
+    columns.resize(static_cast<std::size_t>((pixelWidth + columnPixels - 1) / columnPixels));
+  }
+
+  long count() const { return static_cast<long>(columns.size()); }
+  double pointHeight() const { return static_cast<double>(pixelHeight) / scale; }
+  // The column's place on the page, in points, with one pixel of its
+  // neighbours each side: a strip at a fractional place then blends with
+  // real page pixels at its edges, not with nothing.
+  graphene_rect_t bounds(long k) const {
+    const auto [x, w] = pixelSpan(k);
+    return grect(static_cast<double>(x) / scale, 0, static_cast<double>(w) / scale, pointHeight());
+  }
+  GdkTexture* column(long k) {
+    auto& slot = columns[static_cast<std::size_t>(k)];
+    if (!slot) {
+      const auto [x, w] = pixelSpan(k);
+      const gsize size = stride * static_cast<gsize>(pixelHeight - 1) + static_cast<gsize>(w) * 4;
+      GBytes* part = g_bytes_new_from_bytes(pixels->gobj(), static_cast<gsize>(x) * 4, size);
+      slot = Glib::wrap(gdk_memory_texture_new(w, pixelHeight, GDK_MEMORY_DEFAULT, part, stride));
+      g_bytes_unref(part);
+    }
+    return slot->gobj();
+  }
+  // Draws the columns that meet [from, to) in place, clipped to that range.
+  void drawRange(GtkSnapshot* snapshot, double from, double to) {
+    if (!(to > from)) return;
+    const auto clip = grect(from, 0, to - from, pointHeight());
+    gtk_snapshot_push_clip(snapshot, &clip);
+    const long first = std::max(0L, static_cast<long>(std::floor(from / columnWidth)));
+    const long last = std::min(count() - 1, static_cast<long>(std::ceil(to / columnWidth)));
+    for (long k = first; k <= last; ++k) {
+      const auto box = bounds(k);
+      gtk_snapshot_append_texture(snapshot, column(k), &box);
+    }
+    gtk_snapshot_pop(snapshot);
+  }
+
+private:
+  std::pair<int, int> pixelSpan(long k) const {
+    constexpr int padding = 1;
+    const int x = std::max(static_cast<int>(k) * columnPixels - padding, 0);
+    const int end = std::min((static_cast<int>(k) + 1) * columnPixels + padding, pixelWidth);
+    return {x, end - x};
+  }
+
+  int pixelWidth;
+  int pixelHeight;
+  int columnPixels;
+  int scale;
+  double columnWidth;
+  gsize stride = 0;
+  Glib::RefPtr<Glib::Bytes> pixels;
+  std::vector<Glib::RefPtr<Gdk::Texture>> columns;
+};
+
 ReaderNativePageCurl::ReaderNativePageCurl(std::shared_ptr<ReaderFrameSource> source) : frames(std::move(source)) {
   set_name("reader.nativePageCurl");
   set_overflow(Gtk::Overflow::HIDDEN);
@@ -347,7 +415,7 @@ void ReaderNativePageCurl::on_unmap() {
 
 // --- Drawing ----------------------------------------------------------------------
 
-Glib::RefPtr<Gdk::Texture> ReaderNativePageCurl::renderPage(const std::string& id) {
+std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::renderPage(const std::string& id) {
   auto it = views.find(id);
   auto* native = get_native();
   if (it == views.end() || !native) return {};
@@ -371,7 +439,10 @@ Glib::RefPtr<Gdk::Texture> ReaderNativePageCurl::renderPage(const std::string& i
   graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, width * scale, height * scale);
   GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
   gsk_render_node_unref(node);
-  return texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
+  if (!texture) return {};
+  auto picture = std::make_shared<ColumnPicture>(texture, stripWidth, static_cast<int>(scale));
+  g_object_unref(texture);
+  return picture;
 }
 
 void ReaderNativePageCurl::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
@@ -387,91 +458,65 @@ void ReaderNativePageCurl::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& sna
 }
 
 void ReaderNativePageCurl::drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  GtkSnapshot* s = snapshot->gobj();
   const double width = get_width();
   const double height = get_height();
   const auto frame = curlFrame(width, turn->progress, curlRadius(width), stripWidth);
-  const auto page = grect(0, 0, width, height);
 
-  // The page underneath, with the sheet's shadow falling on it.
-  {
-    const auto box_ = page;
-    gtk_snapshot_append_texture(snapshot->gobj(), (turn->under)->gobj(), &box_);
-  }
-  if (frame.strips.size() > 0 && frame.sheetRightEdge < width) {
-    const double shadowStart = std::max(frame.sheetRightEdge, 0.0);
-    const double shadowEnd = std::min(shadowStart + shadowWidth, width);
-    if (shadowEnd > shadowStart) {
-      appendHorizontalGradient(snapshot, shadowStart, shadowEnd, height, {0, 0, 0, shadowOpacity}, {0, 0, 0, 0});
-    }
-  }
+  // The page underneath where the sheet leaves it free, with the sheet's shadow.
+  turn->under->drawRange(s, 0, std::min(frame.sheetLeftEdge, width));
+  turn->under->drawRange(s, std::max(frame.sheetRightEdge, 0.0), width);
+  const double shadowStart = std::max(frame.sheetRightEdge, 0.0);
+  const double shadowEnd = std::min(shadowStart + shadowWidth, width);
+  if (!frame.strips.empty() && shadowEnd > shadowStart)
+    appendHorizontalGradient(snapshot, shadowStart, shadowEnd, height, {0, 0, 0, shadowOpacity}, {0, 0, 0, 0});
 
   // The sheet's flat part stays where it is.
-  if (frame.flatWidth > 0) {
-    {
-      const auto box_ = grect(0, 0, frame.flatWidth, height);
-      gtk_snapshot_push_clip(snapshot->gobj(), &box_);
-    }
-    {
-      const auto box_ = page;
-      gtk_snapshot_append_texture(snapshot->gobj(), (turn->sheet)->gobj(), &box_);
-    }
-    gtk_snapshot_pop(snapshot->gobj());
-  }
+  turn->sheet->drawRange(s, 0, frame.flatWidth);
 
-  // The curve: each strip one affine transform of a page picture; the front's
-  // light falls off towards the rim.
-  bool frontShaded = false;
-  auto shadeFront = [&] {
-    if (frontShaded) return;
-    frontShaded = true;
-    const double from = std::max(frame.axis, 0.0);
-    const double to = frame.sheetRightEdge;
-    if (to > from)
-      appendHorizontalGradient(snapshot, frame.axis, frame.axis + frame.radius, height, {0, 0, 0, 0},
-                               {0, 0, 0, curveShadeOpacity});
-  };
-  for (const auto& strip : frame.strips) {
-    if (strip.isBack()) shadeFront();
+  // The curve: each strip one affine transform of one column of a page.
+  auto drawStrip = [&](const ReaderCurlStrip& strip, ColumnPicture& picture) {
     const double left = std::min(strip.destinationStart, strip.destinationEnd());
     const double right = std::max(strip.destinationStart, strip.destinationEnd());
-    // Slightly wider, so neighbouring strips leave no hairline between them.
-    const auto box = grect(left - 0.25, 0, right - left + 0.5, height);
-    {
-      const auto box_ = box;
-      gtk_snapshot_push_clip(snapshot->gobj(), &box_);
-    }
+    // A quarter point wider each side, so neighbouring strips leave no hairline.
+    const auto clip = grect(left - 0.25, 0, right - left + 0.5, height);
+    gtk_snapshot_push_clip(s, &clip);
+    gtk_snapshot_save(s);
+    const graphene_point_t to = GRAPHENE_POINT_INIT(static_cast<float>(strip.destinationStart), 0);
+    gtk_snapshot_translate(s, &to);
+    gtk_snapshot_scale(s, static_cast<float>(strip.scale), 1);
+    const graphene_point_t from = GRAPHENE_POINT_INIT(static_cast<float>(-strip.sourceStart), 0);
+    gtk_snapshot_translate(s, &from);
+    const long k = std::clamp(strip.column(stripWidth), 0L, picture.count() - 1);
+    const auto box = picture.bounds(k);
+    gtk_snapshot_append_texture(s, picture.column(k), &box);
+    gtk_snapshot_restore(s);
+    gtk_snapshot_pop(s);
+  };
+  double backLeft = width;
+  double backRight = 0;
+  for (const auto& strip : frame.strips) {
     if (strip.isBack()) {
-      const auto color_ = rgba(turn->backColor);
-      const auto box_ = box;
-      gtk_snapshot_append_color(snapshot->gobj(), color_.gobj(), &box_);
+      backLeft = std::min({backLeft, strip.destinationStart, strip.destinationEnd()});
+      backRight = std::max({backRight, strip.destinationStart, strip.destinationEnd()});
+      continue;
     }
-    gtk_snapshot_save(snapshot->gobj());
-    {
-      const graphene_point_t by_ = GRAPHENE_POINT_INIT(static_cast<float>(strip.destinationStart), 0);
-      gtk_snapshot_translate(snapshot->gobj(), &by_);
-    }
-    gtk_snapshot_scale(snapshot->gobj(), static_cast<float>(strip.scale), 1);
-    {
-      const graphene_point_t by_ = GRAPHENE_POINT_INIT(static_cast<float>(-strip.sourceStart), 0);
-      gtk_snapshot_translate(snapshot->gobj(), &by_);
-    }
-    if (strip.isBack()) {
-      gtk_snapshot_push_opacity(snapshot->gobj(), backOpacity);
-      {
-        const auto box_ = page;
-        gtk_snapshot_append_texture(snapshot->gobj(), (turn->back ? turn->back : turn->sheet)->gobj(), &box_);
-      }
-      gtk_snapshot_pop(snapshot->gobj());
-    } else {
-      {
-        const auto box_ = page;
-        gtk_snapshot_append_texture(snapshot->gobj(), (turn->sheet)->gobj(), &box_);
-      }
-    }
-    gtk_snapshot_restore(snapshot->gobj());
-    gtk_snapshot_pop(snapshot->gobj());
+    drawStrip(strip, *turn->sheet);
   }
-  shadeFront();
+  // The front's light falls off towards the rim.
+  if (frame.sheetRightEdge > std::max(frame.axis, 0.0))
+    appendHorizontalGradient(snapshot, frame.axis, frame.axis + frame.radius, height, {0, 0, 0, 0},
+                             {0, 0, 0, curveShadeOpacity});
+  // The back: the page colour, and over it the page left behind, mirrored and faint.
+  if (backRight > backLeft) {
+    const auto paper = rgba(turn->backColor);
+    const auto box = grect(backLeft, 0, backRight - backLeft, height);
+    gtk_snapshot_append_color(s, paper.gobj(), &box);
+    gtk_snapshot_push_opacity(s, backOpacity);
+    for (const auto& strip : frame.strips)
+      if (strip.isBack()) drawStrip(strip, turn->back ? *turn->back : *turn->sheet);
+    gtk_snapshot_pop(s);
+  }
 }
 
 } // namespace reader

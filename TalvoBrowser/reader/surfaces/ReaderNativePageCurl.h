@@ -95,6 +95,7 @@ protected:
 
 private:
   class PageView;
+  class ColumnPicture;
   struct Turn {
     bool forward = true;
     std::string sheetID;
@@ -103,9 +104,9 @@ private:
     std::string targetID;
     std::optional<double> startTime;
     double progress = 0; // of the sheet's curl: 0 flat, 1 away
-    Glib::RefPtr<Gdk::Texture> sheet;
-    Glib::RefPtr<Gdk::Texture> under;
-    Glib::RefPtr<Gdk::Texture> back;
+    std::shared_ptr<ColumnPicture> sheet;
+    std::shared_ptr<ColumnPicture> under;
+    std::shared_ptr<ColumnPicture> back;
     ReaderColor backColor;
   };
 
@@ -118,7 +119,7 @@ private:
   void startTurn(bool forward);
   void onFrame(double time);
   void finishTurn();
-  Glib::RefPtr<Gdk::Texture> renderPage(const std::string& id);
+  std::shared_ptr<ColumnPicture> renderPage(const std::string& id);
   void drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
 
   std::shared_ptr<ReaderFrameSource> frames;

@@ -37,20 +37,18 @@ ReaderCurlFrame curlFrame(double pageWidth, double progress, double radius, doub
   frame.axis = axis;
   frame.radius = r;
   frame.flatWidth = std::clamp(axis, 0.0, width);
-  frame.sheetRightEdge = std::min(axis + r, width);
   const double step = std::max(stripWidth, minimumStrip);
   const double quarter = std::numbers::pi * r / 2;
-  const double half = std::numbers::pi * r;
 
-  auto addCurved = [&](double from, double to, bool front) {
-    // Columns [from, to) of the page, measured from the left edge.
+  // Strips follow a grid of columns from the page's left edge, so each one is
+  // drawn from one column of the page's picture.
+  auto nextGridLine = [&](double x) { return (std::floor(x / step + 1e-9) + 1) * step; };
+  auto addStrips = [&](double from, double to, bool front) {
     double start = from;
     while (start < to - 1e-9) {
-      const double end = std::min(start + step, to);
-      const double u0 = start - axis;
-      const double u1 = end - axis;
-      const double d0 = curlColumnPosition(u0, axis, r);
-      const double d1 = curlColumnPosition(u1, axis, r);
+      const double end = std::min(nextGridLine(start), to);
+      const double d0 = curlColumnPosition(start - axis, axis, r);
+      const double d1 = curlColumnPosition(end - axis, axis, r);
       ReaderCurlStrip strip;
       strip.sourceStart = start;
       strip.sourceEnd = end;
@@ -66,21 +64,19 @@ ReaderCurlFrame curlFrame(double pageWidth, double progress, double radius, doub
   const double curledFrom = std::max(axis, 0.0);
   if (curledFrom < width) {
     const double frontEnd = std::min(axis + quarter, width);
-    if (frontEnd > curledFrom) addCurved(curledFrom, frontEnd, true);
+    if (frontEnd > curledFrom) addStrips(curledFrom, frontEnd, true);
     const double backFrom = std::max(frontEnd, curledFrom);
-    const double backEnd = std::min(axis + half, width);
-    if (backEnd > backFrom) addCurved(backFrom, backEnd, false);
-    const double flatBackFrom = std::max(axis + half, curledFrom);
-    if (width > flatBackFrom) {
-      // Flat on top of the cylinder: one mirrored strip.
-      ReaderCurlStrip strip;
-      strip.sourceStart = flatBackFrom;
-      strip.sourceEnd = width;
-      strip.destinationStart = curlColumnPosition(flatBackFrom - axis, axis, r);
-      strip.scale = -1;
-      frame.strips.push_back(strip);
-    }
+    // Round the top of the cylinder, then flat on top of it.
+    if (width > backFrom) addStrips(backFrom, width, false);
   }
+  // What the sheet covers on screen: the flat part from the left edge, and the curl.
+  frame.sheetLeftEdge = frame.flatWidth > 0 ? 0 : width;
+  frame.sheetRightEdge = frame.flatWidth;
+  for (const auto& strip : frame.strips) {
+    frame.sheetLeftEdge = std::min({frame.sheetLeftEdge, strip.destinationStart, strip.destinationEnd()});
+    frame.sheetRightEdge = std::max({frame.sheetRightEdge, strip.destinationStart, strip.destinationEnd()});
+  }
+  if (frame.strips.empty() && frame.flatWidth <= 0) frame.sheetLeftEdge = frame.sheetRightEdge = 0;
   return frame;
 }
 

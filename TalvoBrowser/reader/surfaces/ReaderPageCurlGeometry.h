@@ -3,9 +3,10 @@
 // axis and wraps right of it around a cylinder of radius r: a column u past
 // the axis is drawn at axis + r·sin(u/r) while u < πr (its front seen while
 // u < πr/2, its back after), then flat on top at axis − (u − πr), back up.
-// A frame is cut into vertical strips, each drawn with one affine transform
-// of the page's picture: a positive scale shows the front, a negative one the
-// mirrored back. Plain arithmetic in page points.
+// A frame is cut into vertical strips along a grid of columns, each drawn
+// with one affine transform of one column of the page's picture: a positive
+// scale shows the front, a negative one the mirrored back. Plain arithmetic
+// in page points.
 #include <vector>
 
 namespace reader {
@@ -18,6 +19,8 @@ struct ReaderCurlStrip {
 
   bool isBack() const { return scale < 0; }
   double destinationEnd() const { return destinationStart + (sourceEnd - sourceStart) * scale; }
+  // The grid column the strip lies in.
+  long column(double stripWidth) const { return static_cast<long>(sourceStart / stripWidth + 1e-9); }
 };
 
 struct ReaderCurlFrame {
@@ -26,7 +29,9 @@ struct ReaderCurlFrame {
   // Columns left of this are drawn flat where they are.
   double flatWidth = 0;
   std::vector<ReaderCurlStrip> strips; // left to right in the page, front strips first
-  // The right edge of the curled sheet on screen; the revealed page's shadow starts here.
+  // The part of the screen the sheet covers; the page underneath shows
+  // outside it, and the sheet's shadow falls on it right of the right edge.
+  double sheetLeftEdge = 0;
   double sheetRightEdge = 0;
 };
 
