@@ -224,6 +224,24 @@ TEST_F(PagingReader, ALongBookAppendsThirtyTwoRowsPerRequest) {
   EXPECT_EQ(paging().scrollItems().size(), 80u);
 }
 
+TEST_F(PagingReader, TheReaderGoingAwayKeepsTheRowOnScreenAndEndsTheTask) {
+  open(bookOf(3, true));
+  setMode(ReaderAutoPageMode::scroll);
+  model->setAutoPaging(true);
+  const auto row = paging().scrollItems().at(3).target;
+  paging().autoScrollDidShowItem(3, paging().scrollSessionID());
+  paging().endWithReader();
+  EXPECT_EQ(position(), at(row.chunkIndex, row.pageIndex));
+  EXPECT_FALSE(paging().isRunning());
+
+  setMode(ReaderAutoPageMode::cover);
+  paging().restartAutoPaging(true);
+  const auto before = position();
+  paging().endWithReader();
+  clock.advance(30);
+  EXPECT_EQ(position(), before) << "no turn after the reader went";
+}
+
 TEST_F(PagingReader, ALayoutChangeWhileScrollingResumesFromTheRowOnScreen) {
   open(bookOf(3, true));
   setMode(ReaderAutoPageMode::scroll);

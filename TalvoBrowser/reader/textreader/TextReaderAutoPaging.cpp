@@ -238,6 +238,13 @@ void TextReaderAutoPaging::commitAutoScrollPosition() {
   model.applyPageTarget(target);
 }
 
+void TextReaderAutoPaging::endWithReader() {
+  commitAutoScrollPosition();
+  ++runNumber;
+  running = false;
+  pendingWait.cancel();
+}
+
 bool TextReaderAutoPaging::prepareForLayoutChange(std::int64_t newSpreadCount) {
   if (model.isAutoPaging() && effectiveMode() == ReaderAutoPageMode::scroll) commitAutoScrollPosition();
   const bool wasRunning = model.isAutoPaging();

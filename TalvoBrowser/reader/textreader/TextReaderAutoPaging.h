@@ -73,6 +73,8 @@ public:
   void resetAutoPageState();
   // Makes the row the strip shows the reading position.
   void commitAutoScrollPosition();
+  // The screen goes away: the strip's row becomes the position and the task ends.
+  void endWithReader();
   // Before a repagination whose layout changed under the shown pages: commits
   // the strip's row, and for a session that must start again from the new
   // pages ends it and resets. True when paging must then restart.
