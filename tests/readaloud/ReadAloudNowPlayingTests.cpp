@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 using namespace readaloudtest;
 using readaloud::MprisNowPlayingService;
@@ -24,6 +26,42 @@ namespace {
 
 // 700 UTF-16 units: 100 seconds at normal speed.
 const std::string sevenHundred = std::string(699, 'a') + "\n";
+
+// A desktop media client run as its own process while the main loop answers
+// its calls: its standard output, or none when it failed or is not installed.
+std::optional<std::string> runMediaClient(std::vector<const char*> arguments) {
+  arguments.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_newv(
+      arguments.data(), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE), &error);
+  if (!process) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  struct Result {
+    bool done = false;
+    bool ok = false;
+    std::string out;
+  } result;
+  g_subprocess_communicate_utf8_async(
+      process, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto* result = static_cast<Result*>(data);
+        gchar* out = nullptr;
+        result->ok = g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), async, &out, nullptr, nullptr) &&
+                     g_subprocess_get_successful(G_SUBPROCESS(source));
+        result->out = out ? out : "";
+        g_free(out);
+        result->done = true;
+      },
+      &result);
+  const bool finished = testsupport::spinUntil([&] { return result.done; });
+  if (!finished) g_subprocess_force_exit(process);
+  testsupport::spinUntil([&] { return result.done; });
+  g_object_unref(process);
+  if (!result.ok) return std::nullopt;
+  return result.out;
+}
 
 class NowPlayingTest : public SpeechControllerTest {
 protected:
@@ -146,8 +184,9 @@ TEST_F(NowPlayingTest, PlayerPropertiesAndMetadataReachAPeer) {
   g_variant_unref(artists);
   EXPECT_FALSE(peer.boolean("CanGoPrevious"));
   EXPECT_TRUE(peer.boolean("CanGoNext"));
+  // Play and pause stay possible while playing: clients skip a player that says otherwise.
   EXPECT_TRUE(peer.boolean("CanPause"));
-  EXPECT_FALSE(peer.boolean("CanPlay"));
+  EXPECT_TRUE(peer.boolean("CanPlay"));
   EXPECT_TRUE(peer.boolean("CanSeek"));
   // The artwork is a file of our cache, named without the title.
   const std::string art = metadataString(peer, "mpris:artUrl");
@@ -162,6 +201,7 @@ TEST_F(NowPlayingTest, PeerCommandsDriveTheOwner) {
   TALVO_WAIT_UNTIL(book.isPausedByUser());
   EXPECT_EQ(peer.string("PlaybackStatus"), "Paused");
   EXPECT_TRUE(peer.boolean("CanPlay"));
+  EXPECT_TRUE(peer.boolean("CanPause"));
   EXPECT_EQ(peer.call("Play"), "");
   TALVO_WAIT_UNTIL(!book.isPausedByUser());
   EXPECT_EQ(peer.call("Next"), "");
@@ -278,6 +318,14 @@ TEST_F(NowPlayingTest, ArtworkIsDrawnOncePerCoverAndGoesWithTheSession) {
   EXPECT_FALSE(std::filesystem::exists(art));
 }
 
+TEST_F(NowPlayingTest, ArtworkIsTheBooksGeneratedCover) {
+  // The cover shows the title and the index's look; both change the picture.
+  const auto cover = ReaderNowPlayingArtwork::png(3, "Moby Dick");
+  EXPECT_NE(cover, ReaderNowPlayingArtwork::png(3, "Walden"));
+  EXPECT_NE(cover, ReaderNowPlayingArtwork::png(4, "Moby Dick"));
+  EXPECT_EQ(cover, ReaderNowPlayingArtwork::png(13, "Moby Dick")) << "ten looks, by index";
+}
+
 TEST_F(NowPlayingTest, ArtworkImagesArePngsOfTheirSize) {
   for (const auto& [bytes, size] : {std::pair{ReaderNowPlayingArtwork::png(3, "Title"), 492},
                                     std::pair{ReaderNowPlayingArtwork::fallbackPng(), 300}}) {
@@ -310,4 +358,31 @@ TEST_F(NowPlayingTest, ASecondProcessTakesAnInstanceName) {
   MprisNowPlayingService second(nowPlaying, other.bus());
   TALVO_WAIT_UNTIL(!second.ownedName().empty());
   EXPECT_EQ(second.ownedName(), std::string(MprisNowPlayingService::busName) + ".instance" + std::to_string(getpid()));
+}
+
+TEST_F(NowPlayingTest, AStandardClientReadsAndDrivesThePlayerWhilePlayingAndPaused) {
+  gchar* client = g_find_program_in_path("playerctl");
+  if (!client) GTEST_SKIP() << "playerctl is not installed (scripts/setup installs it)";
+  g_free(client);
+  auto& book = startBook("Moby Dick", 2);
+  const auto title = [] {
+    return runMediaClient({"playerctl", "--player=TalvoBrowser", "metadata", "xesam:title"}).value_or("(failed)");
+  };
+  EXPECT_EQ(title(), "Moby Dick\n") << "while playing";
+  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "play-pause"}));
+  TALVO_WAIT_UNTIL(book.isPausedByUser());
+  EXPECT_EQ(title(), "Moby Dick\n") << "while paused";
+  EXPECT_EQ(runMediaClient({"playerctl", "--player=TalvoBrowser", "status"}).value_or(""), "Paused\n");
+  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "play-pause"}));
+  TALVO_WAIT_UNTIL(!book.isPausedByUser());
+  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "next"}));
+  TALVO_WAIT_UNTIL(book.currentChunkIndex() == 1);
+  EXPECT_EQ(runMediaClient({"playerctl", "--player=TalvoBrowser", "metadata", "xesam:artist"}).value_or(""), "Two\n");
+  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "position", "50"}));
+  TALVO_WAIT_UNTIL(book.characterOffset() == 350);
+  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "stop"}));
+  TALVO_WAIT_UNTIL(!book.isActive());
+  EXPECT_EQ(runMediaClient({"playerctl", "--player=TalvoBrowser", "status"}).value_or(""), "Stopped\n");
+  // With nothing read there is nothing to show.
+  EXPECT_FALSE(runMediaClient({"playerctl", "--player=TalvoBrowser", "metadata"}));
 }

@@ -1,11 +1,11 @@
 #include "readaloud/nowplaying/ReaderNowPlayingArtwork.h"
 
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "runtime/FileStorage.h"
 
 #include <cairo.h>
 #include <glib.h>
 
-#include <array>
 #include <memory>
 
 namespace readaloud {
@@ -18,20 +18,10 @@ struct Rgb {
 
 constexpr Rgb coverBackground{0.13, 0.12, 0.24};
 constexpr Rgb fallbackBackground{0.24, 0.2, 0.65};
-// The book sits at 96 x 128 in a 164 x 164 frame, drawn at three pixels a point.
+// The generated cover sits at 96 x 128 points in a 164 x 164 frame, drawn at three pixels a point.
 constexpr double pixelsPerPoint = 3;
-constexpr double bookWidth = 96 * pixelsPerPoint;
-constexpr double bookHeight = 128 * pixelsPerPoint;
-constexpr double spineWidth = 10 * pixelsPerPoint;
-// Cover colours, picked by the cover index.
-constexpr std::array<Rgb, 6> coverColours{{
-    {0.78, 0.33, 0.27},
-    {0.22, 0.49, 0.62},
-    {0.35, 0.55, 0.33},
-    {0.83, 0.62, 0.25},
-    {0.52, 0.36, 0.62},
-    {0.42, 0.42, 0.46},
-}};
+constexpr double coverWidthPoints = 96;
+constexpr double coverHeightPoints = 128;
 // The fallback's book glyph: the rectangle it fills in the 300 x 300 square.
 constexpr double glyphX = 60, glyphY = 70, glyphWidth = 180, glyphHeight = 160;
 constexpr std::size_t hashedNameLength = 32;
@@ -52,18 +42,16 @@ std::string encode(cairo_surface_t* surface) {
   return bytes;
 }
 
-void drawBook(cairo_t* cr, int coverIndex, double size) {
+void drawCover(cairo_t* cr, int coverIndex, const std::string& title, double size) {
   fill(cr, coverBackground);
   cairo_paint(cr);
-  const double left = (size - bookWidth) / 2;
-  const double top = (size - bookHeight) / 2;
-  fill(cr, coverColours[static_cast<std::size_t>(coverIndex) % coverColours.size()]);
-  cairo_rectangle(cr, left, top, bookWidth, bookHeight);
-  cairo_fill(cr);
-  // A darker spine so the square reads as a book.
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
-  cairo_rectangle(cr, left, top, spineWidth, bookHeight);
-  cairo_fill(cr);
+  cairo_save(cr);
+  cairo_translate(cr, (size - coverWidthPoints * pixelsPerPoint) / 2, (size - coverHeightPoints * pixelsPerPoint) / 2);
+  cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);
+  drawReaderBookCover(
+      cr, ReaderBookCoverDrawing{.title = title, .index = coverIndex, .usesWindowLayout = false, .fontFamily = {}},
+      coverWidthPoints, coverHeightPoints);
+  cairo_restore(cr);
 }
 
 void drawGlyph(cairo_t* cr) {
@@ -98,11 +86,12 @@ std::string ReaderNowPlayingArtwork::fallbackPng() {
   return encode(surface.get());
 }
 
-std::string ReaderNowPlayingArtwork::png(int coverIndex, const std::string& /*title*/) {
+std::string ReaderNowPlayingArtwork::png(int coverIndex, const std::string& title) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, coverPixels, coverPixels), cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return fallbackPng();
   Context cr(cairo_create(surface.get()), cairo_destroy);
-  drawBook(cr.get(), coverIndex < 0 ? 0 : coverIndex, coverPixels);
+  drawCover(cr.get(), coverIndex < 0 ? 0 : coverIndex, title, coverPixels);
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fallbackPng();
   cairo_surface_flush(surface.get());
   std::string bytes = encode(surface.get());
   return bytes.empty() ? fallbackPng() : bytes;
