@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +82,13 @@ protected:
                      cover);
     engine->started();
     return controller;
+  }
+
+  // The name this process's player holds. Suites share one session bus in CI,
+  // so another process may hold the plain name and this one an instance name.
+  std::string ownBusName() {
+    testsupport::spinUntil([&] { return !nowPlaying.mprisBusName().empty(); });
+    return nowPlaying.mprisBusName();
   }
 
   GVariant* metadataEntry(MprisTestPeer& peer, const char* key) {
@@ -163,9 +171,9 @@ TEST_F(NowPlayingTest, ForcedJumpsAreReportedAsSeeks) {
 }
 
 TEST_F(NowPlayingTest, PlayerPropertiesAndMetadataReachAPeer) {
-  MprisTestPeer peer(MprisNowPlayingService::busName);
-  ASSERT_TRUE(peer.isConnected());
   startBook("Moby Dick", 2);
+  MprisTestPeer peer(ownBusName());
+  ASSERT_TRUE(peer.isConnected());
   EXPECT_EQ(peer.string("Identity", "org.mpris.MediaPlayer2"), "Talvo Browser");
   EXPECT_FALSE(peer.boolean("CanQuit", "org.mpris.MediaPlayer2"));
   EXPECT_FALSE(peer.boolean("CanRaise", "org.mpris.MediaPlayer2"));
@@ -195,8 +203,8 @@ TEST_F(NowPlayingTest, PlayerPropertiesAndMetadataReachAPeer) {
 }
 
 TEST_F(NowPlayingTest, PeerCommandsDriveTheOwner) {
-  MprisTestPeer peer(MprisNowPlayingService::busName);
   auto& book = startBook();
+  MprisTestPeer peer(ownBusName());
   EXPECT_EQ(peer.call("PlayPause"), "");
   TALVO_WAIT_UNTIL(book.isPausedByUser());
   EXPECT_EQ(peer.string("PlaybackStatus"), "Paused");
@@ -337,10 +345,10 @@ TEST_F(NowPlayingTest, ArtworkImagesArePngsOfTheirSize) {
 }
 
 TEST_F(NowPlayingTest, APrivateSessionSendsNeitherItsTitleNorACover) {
-  MprisTestPeer peer(MprisNowPlayingService::busName);
   auto& page = make();
   page.setPrivateSession(true);
   page.start({sevenHundred}, {{"Secret article", 0}}, 0, 0, "Secret page", 0);
+  MprisTestPeer peer(ownBusName());
   EXPECT_FALSE(nowPlaying.artworkFile());
   EXPECT_EQ(metadataString(peer, "xesam:title"), AppLanguage::localized("tabs.privateTitle"));
   EXPECT_EQ(metadataString(peer, "mpris:artUrl"), "");
@@ -351,38 +359,58 @@ TEST_F(NowPlayingTest, APrivateSessionSendsNeitherItsTitleNorACover) {
 }
 
 TEST_F(NowPlayingTest, ASecondProcessTakesAnInstanceName) {
-  startBook(); // the process's service holds the plain name
-  MprisTestPeer other(MprisNowPlayingService::busName);
+  startBook();
+  const std::string plain = MprisNowPlayingService::busName;
+  const std::string own = ownBusName();
+  if (own != plain) GTEST_SKIP() << "another process on this bus holds " << plain << "; this one took " << own;
+  // A second player of this process id on its own connection stands for another process.
+  MprisTestPeer other(plain);
   ASSERT_TRUE(other.isConnected());
   TALVO_WAIT_UNTIL(other.string("Identity", "org.mpris.MediaPlayer2") == "Talvo Browser");
   MprisNowPlayingService second(nowPlaying, other.bus());
   TALVO_WAIT_UNTIL(!second.ownedName().empty());
-  EXPECT_EQ(second.ownedName(), std::string(MprisNowPlayingService::busName) + ".instance" + std::to_string(getpid()));
+  EXPECT_EQ(second.ownedName(), plain + ".instance" + std::to_string(getpid()));
 }
 
 TEST_F(NowPlayingTest, AStandardClientReadsAndDrivesThePlayerWhilePlayingAndPaused) {
-  gchar* client = g_find_program_in_path("playerctl");
-  if (!client) GTEST_SKIP() << "playerctl is not installed (scripts/setup installs it)";
-  g_free(client);
+  gchar* installed = g_find_program_in_path("playerctl");
+  if (!installed) GTEST_SKIP() << "playerctl is not installed (scripts/setup installs it)";
+  g_free(installed);
   auto& book = startBook("Moby Dick", 2);
-  const auto title = [] {
-    return runMediaClient({"playerctl", "--player=TalvoBrowser", "metadata", "xesam:title"}).value_or("(failed)");
+  const std::string prefix = "org.mpris.MediaPlayer2.";
+  const std::string own = ownBusName();
+  ASSERT_EQ(own.rfind(prefix, 0), 0u) << own;
+  const std::string player = own.substr(prefix.size());
+  // An instance name selects this process alone. The plain name also matches other suites' instance
+  // names on the shared bus, so they are left out (leaving out a plain name would leave out its instances).
+  const bool isInstance = player.find('.') != std::string::npos;
+  const auto client = [&](std::vector<const char*> arguments) {
+    std::string others;
+    std::istringstream players(isInstance ? "" : runMediaClient({"playerctl", "--list-all"}).value_or(""));
+    for (std::string name; std::getline(players, name);)
+      if (name != player) others += (others.empty() ? "" : ",") + name;
+    const std::string selected = "--player=" + player, ignored = "--ignore-player=" + others;
+    std::vector<const char*> command{"playerctl", selected.c_str()};
+    if (!others.empty()) command.push_back(ignored.c_str());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runMediaClient(command);
   };
+  const auto title = [&] { return client({"metadata", "xesam:title"}).value_or("(failed)"); };
   EXPECT_EQ(title(), "Moby Dick\n") << "while playing";
-  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "play-pause"}));
+  ASSERT_TRUE(client({"play-pause"}));
   TALVO_WAIT_UNTIL(book.isPausedByUser());
   EXPECT_EQ(title(), "Moby Dick\n") << "while paused";
-  EXPECT_EQ(runMediaClient({"playerctl", "--player=TalvoBrowser", "status"}).value_or(""), "Paused\n");
-  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "play-pause"}));
+  EXPECT_EQ(client({"status"}).value_or(""), "Paused\n");
+  ASSERT_TRUE(client({"play-pause"}));
   TALVO_WAIT_UNTIL(!book.isPausedByUser());
-  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "next"}));
+  ASSERT_TRUE(client({"next"}));
   TALVO_WAIT_UNTIL(book.currentChunkIndex() == 1);
-  EXPECT_EQ(runMediaClient({"playerctl", "--player=TalvoBrowser", "metadata", "xesam:artist"}).value_or(""), "Two\n");
-  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "position", "50"}));
+  EXPECT_EQ(client({"metadata", "xesam:artist"}).value_or(""), "Two\n");
+  ASSERT_TRUE(client({"position", "50"}));
   TALVO_WAIT_UNTIL(book.characterOffset() == 350);
-  ASSERT_TRUE(runMediaClient({"playerctl", "--player=TalvoBrowser", "stop"}));
+  ASSERT_TRUE(client({"stop"}));
   TALVO_WAIT_UNTIL(!book.isActive());
-  EXPECT_EQ(runMediaClient({"playerctl", "--player=TalvoBrowser", "status"}).value_or(""), "Stopped\n");
+  EXPECT_EQ(client({"status"}).value_or(""), "Stopped\n");
   // With nothing read there is nothing to show.
-  EXPECT_FALSE(runMediaClient({"playerctl", "--player=TalvoBrowser", "metadata"}));
+  EXPECT_FALSE(client({"metadata"}));
 }
