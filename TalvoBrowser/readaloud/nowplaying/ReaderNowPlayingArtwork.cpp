@@ -4,8 +4,10 @@
 #include "runtime/FileStorage.h"
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace readaloud {
@@ -31,14 +33,38 @@ using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
 void fill(cairo_t* cr, Rgb colour) { cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue); }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
+// PNG at zlib's fastest level: a cover is written at every change of book, and
+// cairo's own writer spends most of the time compressing.
+constexpr const char* pngCompression = "1";
 
 std::string encode(cairo_surface_t* surface) {
-  std::string bytes;
-  if (cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS) return {};
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24) return {};
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  if (!pixbuf) return {};
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < height; ++y) {
+    const auto* source = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    guchar* target = pixels + static_cast<std::ptrdiff_t>(y) * rowstride;
+    for (int x = 0; x < width; ++x) {
+      // Cairo keeps a pixel as one native 32-bit word, 0xXXRRGGBB.
+      const std::uint32_t pixel = source[x];
+      *target++ = static_cast<guchar>(pixel >> 16);
+      *target++ = static_cast<guchar>(pixel >> 8);
+      *target++ = static_cast<guchar>(pixel);
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  const bool saved =
+      gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, "compression", pngCompression, nullptr);
+  g_object_unref(pixbuf);
+  std::string bytes = saved ? std::string(buffer, size) : std::string();
+  g_free(buffer);
   return bytes;
 }
 
