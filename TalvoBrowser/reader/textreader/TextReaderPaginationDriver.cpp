@@ -229,15 +229,7 @@ void TextReaderModel::applyPageTarget(const ReaderPageTarget& target) {
   changed.emit();
 }
 
-bool TextReaderModel::turnPage(bool forward) {
-  if (!ready || !shownDocument || pagesNow.empty() || !(paginationViewport.width > 0) ||
-      !(paginationViewport.height > 0))
-    return false;
-  auto target = adjacentPageTarget(forward);
-  if (!target) return false;
-  applyPageTarget(*target);
-  return true;
-}
+bool TextReaderModel::turnPage(bool forward) { return turnPage(forward, true); }
 
 void TextReaderModel::goToChunk(std::int64_t index) {
   if (!shownDocument) return;
