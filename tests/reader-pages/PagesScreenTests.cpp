@@ -17,7 +17,7 @@ namespace {
 using namespace reader;
 using Keys = TextReaderSettingKeys;
 
-ReaderDocument book(int chunks = 4) {
+ReaderDocument book(int chunks = 4, int chunksPerChapter = 1) {
   ReaderDocument document;
   document.id = foundation::UUID::random();
   document.title = "Pages";
@@ -27,7 +27,7 @@ ReaderDocument book(int chunks = 4) {
       text += "Paragraph " + std::to_string(p) + " of part " + std::to_string(c + 1) +
               " runs on for a while, so that every page of the book is full of words to read.\n";
     document.chunks.push_back(text);
-    document.chapters.push_back({"Chapter " + std::to_string(c + 1), c});
+    if (c % chunksPerChapter == 0) document.chapters.push_back({"Chapter " + std::to_string(c + 1), c});
   }
   return document;
 }
@@ -39,10 +39,10 @@ struct ShownReader {
   Gtk::Window window;
   std::unique_ptr<TextReaderView> view;
 
-  explicit ShownReader(int width = 1000, int height = 760, bool guideSeen = true) {
+  explicit ShownReader(int width = 1000, int height = 760, bool guideSeen = true, ReaderDocument document = book()) {
     defaults.setBool(Keys::operationGuideSeen, guideSeen);
     TextReaderInputs inputs;
-    inputs.source = TextReaderSource::inMemory(book());
+    inputs.source = TextReaderSource::inMemory(std::move(document));
     view = std::make_unique<TextReaderView>(inputs, defaults);
     window.set_decorated(false);
     window.set_default_size(width, height);
@@ -161,6 +161,7 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
     EXPECT_EQ(shown.position(), start);
     // A turn during a running transition ends it and starts the next.
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+    EXPECT_EQ(shown.view->pageArea().isTurning(), mode.animates);
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Left));
     EXPECT_EQ(shown.position(), start);
     TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
@@ -286,6 +287,24 @@ TEST(PagesScreen, VerticalDragsTurnWhenFarEnoughAndSnapBackOtherwise) {
   touchpad.scrolled(-20, 0);
   touchpad.finished();
   EXPECT_EQ(shown.position().second, start.second + 1);
+}
+
+TEST(PagesScreen, ChapterPagesAreEstimatedUntilTheNeighboursArePaginated) {
+  ShownReader shown(600, 700, true, book(4, 2));
+  shown.waitForPages();
+  auto& model = shown.model();
+  const auto first = static_cast<std::int64_t>(model.currentPages().size());
+  ASSERT_GT(first, 1);
+  // The prefetch at idle time makes the chapter's second chunk known.
+  const auto second = static_cast<std::int64_t>(model.pages(1).size());
+  TALVO_WAIT_UNTIL(model.chapterPageInfo().totalPages == first + second);
+  EXPECT_EQ(model.chapterPageInfo(), (ReaderChapterPageInfo{0, 1, first + second}));
+  ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  EXPECT_EQ(model.chapterPageInfo().currentPage, 2);
+  // Into the second chapter: its own count starts again.
+  for (int turns = 0; turns < 1000 && model.currentChunkIndex() < 2; ++turns) ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  EXPECT_EQ(model.chapterPageInfo().navigationIndex, 1);
+  EXPECT_EQ(model.chapterPageInfo().currentPage, 1);
 }
 
 // The bottom of the last line a text view holds.

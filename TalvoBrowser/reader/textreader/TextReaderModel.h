@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -207,6 +208,10 @@ public:
   bool verticalDragIsActive() const { return verticalActive; }
   sigc::signal<void()> verticalDragChanged;
 
+  // The current chapter, the page within it and its pages (chunks not paginated
+  // yet count as the average of those that are); (0, 1, 1) without pages.
+  const ReaderChapterPageInfo& chapterPageInfo() const { return chapterInfo; }
+
   // The operation guide covers the page until it is dismissed once.
   void showOperationGuideIfNeeded();
   void dismissOperationGuide();
@@ -291,6 +296,14 @@ private:
   std::chrono::milliseconds verticalEasing{0};
   bool verticalActive = false;
   runtime::SourceHandle verticalDragSettleTask;
+  // Neighbour chunks paginated at idle time, one per main-loop turn.
+  void prefetchNeighbourChunks();
+  void prefetchStep(std::string layoutID, std::int64_t around, std::vector<std::int64_t> candidates);
+  void updateChapterPageInfo();
+  runtime::SourceHandle paginationPrefetchTask;
+  std::map<std::int64_t, std::int64_t> pageCountCache;
+  std::string pageCountLayoutID;
+  ReaderChapterPageInfo chapterInfo{0, 1, 1};
 
   runtime::LifetimeToken lifetime;
 };
