@@ -75,6 +75,7 @@ public:
   bool previousSpreadIsEmpty() const { return rows[0].cells.empty(); }
   // Jumps a running transition to its end.
   void finishTurn();
+  Gtk::Spinner& loadingSpinner() { return spinner; }
   Gtk::Widget* gutter() { return gutterBox.get_visible() ? &gutterBox : nullptr; }
 
 private:

@@ -1,5 +1,7 @@
 #include "reader/textreader/TextReaderView.h"
 
+#include <fmt/format.h>
+
 #include "language/AppLanguage.h"
 #include "reader/textreader/TextReaderPageBackground.h"
 
@@ -49,6 +51,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   pageInputs.highlights = [this](const ReaderPageSlice& page) { return highlights(page); };
   pageInputs.gutterTapped = [this] { readerModel->gutterTapped(); };
   pages = std::make_unique<TextReaderPageArea>(std::move(pageInputs));
+  pages->loadingSpinner().get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   touchpad.attach(*pages);
 
   backgroundSettings = readerModel->settings();
@@ -56,6 +59,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   set_child(*background);
 
   spinner.set_size_request(loadingSpinnerSize, loadingSpinnerSize);
+  spinner.get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   spinner.set_spinning(true);
   loadingLabel.set_opacity(loadingTextOpacity);
   loadingLabel.set_name("reader.loading");
@@ -173,6 +177,12 @@ void TextReaderView::refresh() {
 
   auto ink = colouredText(settings.pageTextColor());
   loadingLabel.set_attributes(ink);
+  if (spinnerInkColor != settings.pageTextColor()) {
+    spinnerInkColor = settings.pageTextColor();
+    const auto& c = *spinnerInkColor;
+    spinnerInk->load_from_data(fmt::format("spinner {{ color: rgba({},{},{},{:.3f}); }}", std::lround(c.red * 255),
+                                           std::lround(c.green * 255), std::lround(c.blue * 255), c.alpha));
+  }
   if (model.document()) {
     content.set_visible_child("pages");
     showPages();

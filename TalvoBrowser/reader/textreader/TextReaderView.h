@@ -61,6 +61,9 @@ private:
   Gtk::Box loadingBox{Gtk::Orientation::VERTICAL, 12};
   Gtk::Spinner spinner;
   Gtk::Label loadingLabel;
+  // The spinners are tinted with the page's text colour.
+  Glib::RefPtr<Gtk::CssProvider> spinnerInk = Gtk::CssProvider::create();
+  std::optional<ReaderColor> spinnerInkColor;
   std::unique_ptr<Gtk::Button> loadingBack;
   Gtk::Overlay errorLayer;
   ReaderCenterMessage message{"", ReaderCenterMessage::warningSymbol};

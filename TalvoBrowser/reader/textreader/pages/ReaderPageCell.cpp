@@ -40,6 +40,7 @@ ReaderPageCell::ReaderPageCell(const ReaderPageCellActions& pageActions)
       }) {
   installPageStyle();
   set_overflow(Gtk::Overflow::HIDDEN);
+  set_focusable(false);
   set_valign(Gtk::Align::START);
   set_halign(Gtk::Align::START);
   text.set_name("reader.selectableText");
@@ -49,7 +50,7 @@ ReaderPageCell::ReaderPageCell(const ReaderPageCellActions& pageActions)
   text.set_focusable(false);
   text.set_valign(Gtk::Align::START);
   text.set_halign(Gtk::Align::START);
-  append(text);
+  text.set_parent(*this);
 
   // Raw presses and releases: the text view's own gestures claim the
   // pointer for selecting, which would cancel a gesture of ours.
@@ -91,11 +92,28 @@ ReaderPageCell::ReaderPageCell(const ReaderPageCellActions& pageActions)
     auto buffer = text.get_buffer();
     buffer->select_range(buffer->begin(), buffer->end());
   });
-  text.insert_action_group("page", menuActions);
+  insert_action_group("page", menuActions);
 }
 
 ReaderPageCell::~ReaderPageCell() {
   if (menu) menu->unparent();
+  text.unparent();
+}
+
+void ReaderPageCell::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                   int& minimumBaseline, int& naturalBaseline) const {
+  minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? pageWidth : pageHeight;
+  minimumBaseline = naturalBaseline = -1;
+}
+
+void ReaderPageCell::size_allocate_vfunc(int width, int height, int) {
+  int minimum = 0;
+  int natural = 0;
+  int ignored = 0;
+  text.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+  // The text view gets what it asks for; the cell clips it to the page.
+  text.size_allocate(Gtk::Allocation(0, 0, width, std::max(minimum, height)), -1);
+  if (menu && menu->get_visible()) menu->present();
 }
 
 void ReaderPageCell::show(const ReaderPageSlice& page, const ReaderTextStyle& style, ReaderSize pageSize) {
@@ -107,7 +125,11 @@ void ReaderPageCell::show(const ReaderPageSlice& page, const ReaderTextStyle& st
   shownText = page.text;
   const int width = std::max(static_cast<int>(std::lround(pageSize.width)), 1);
   const int height = std::max(static_cast<int>(std::lround(pageSize.height)), 1);
-  set_size_request(width, height);
+  if (width != pageWidth || height != pageHeight) {
+    pageWidth = width;
+    pageHeight = height;
+    queue_resize();
+  }
   text.set_size_request(width, -1);
   ReaderPagination::pageLook(page, style, pageSize).showIn(text.gobj());
   applyHighlights();
@@ -178,7 +200,7 @@ bool ReaderPageCell::openSelectionMenu(double x, double y) {
     menu = std::make_unique<Gtk::PopoverMenu>();
     menu->set_name("reader.selectionMenu");
     menu->set_has_arrow(false);
-    menu->set_parent(text);
+    menu->set_parent(*this);
   }
   menu->set_menu_model(model);
   const Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);

@@ -41,7 +41,7 @@ struct ReaderPageCellActions {
   std::function<void(ReaderSize translation, ReaderSize predicted, ReaderPoint location)> dragEnded;
 };
 
-class ReaderPageCell : public Gtk::Box {
+class ReaderPageCell : public Gtk::Widget {
 public:
   explicit ReaderPageCell(const ReaderPageCellActions& actions);
   ~ReaderPageCell() override;
@@ -71,6 +71,14 @@ public:
   // The raw pointer events the cell sees before the text view does.
   bool legacyEvent(GdkEvent* event);
 
+protected:
+  // Always exactly the page size: a text view still estimating its lines must
+  // not make the cell taller and lie over its neighbours.
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                     int& naturalBaseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+
 private:
   void applyHighlights();
   void searchSelectedText();
@@ -83,6 +91,8 @@ private:
   std::string shownID;
   std::optional<ReaderTextStyle> shownStyle;
   ReaderSize shownSize;
+  int pageWidth = 1;
+  int pageHeight = 1;
   std::string shownText;
   ReaderPageHighlights highlights;
   ReaderPageTapRecognizer taps;
