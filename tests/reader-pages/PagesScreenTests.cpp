@@ -326,6 +326,11 @@ TEST(PagesScreen, EveryCellAsThePageAreaFramesItHoldsItsWholePage) {
     shown.waitForPages();
     const auto viewport = shown.model().screenGeometry().viewport;
     ASSERT_EQ(shown.model().screenGeometry().spreadCount, 2);
+    // Only the current spread shows: the neighbours lie outside the clip.
+    const auto& g = shown.model().screenGeometry();
+    TALVO_WAIT_UNTIL(shown.view->pageArea().spreadClip().get_height() == static_cast<int>(std::lround(viewport.height)));
+    EXPECT_EQ(shown.view->pageArea().spreadClip().get_width(),
+              static_cast<int>(std::lround(2 * viewport.width + g.gap)));
     for (int spread = 0; spread < 6; ++spread) {
       const auto pages = shown.model().currentSpreadPages();
       auto cells = shown.view->pageArea().currentCells();

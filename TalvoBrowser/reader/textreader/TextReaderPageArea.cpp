@@ -26,8 +26,8 @@ TextReaderPageArea::TextReaderPageArea(TextReaderPageAreaInputs in) : inputs(std
   oldSpread.set_can_shrink(true);
   oldSpread.set_keep_aspect_ratio(false);
   oldSpread.set_visible(false);
-  clip.put(oldSpread, 0, 0);
-  clip.put(stack, 0, 0);
+  clip.place(oldSpread, {});
+  clip.place(stack, {});
   put(clip, 0, 0);
 
   coverBackdrop.set_can_target(false);
@@ -55,6 +55,8 @@ TextReaderPageArea::TextReaderPageArea(TextReaderPageAreaInputs in) : inputs(std
 
 TextReaderPageArea::~TextReaderPageArea() {
   if (tickID) remove_tick_callback(tickID);
+  clip.removeChild(oldSpread);
+  clip.removeChild(stack);
   for (auto& [id, cell] : cells) stack.remove(*cell);
   if (curlSurface && curlSurface->get_parent() == this) remove(*curlSurface);
 }
@@ -84,9 +86,8 @@ void TextReaderPageArea::show(const TextReaderPageAreaState& state) {
   const auto& g = state.geometry;
   const double width = spreadWidth();
   const double height = g.viewport.height;
-  clip.set_size_request(pixels(width), pixels(height));
+  clip.setSize(pixels(width), pixels(height));
   move(clip, g.contentOrigin.x, g.contentOrigin.y);
-  oldSpread.set_size_request(pixels(width), pixels(height));
   stack.set_size_request(pixels(width), pixels(3 * height));
   coverBackdrop.set_size_request(pixels(width), pixels(height));
   stack.move(coverBackdrop, 0, height);
@@ -200,19 +201,19 @@ void TextReaderPageArea::applyAnimation() {
       const double side = animation->rightToLeft ? -sign : sign;
       x = side * (1 - e) * width;
       oldSpread.set_opacity(1 - e);
-      clip.move(oldSpread, 0, 0);
+      clip.place(oldSpread, {0, 0, width, height});
     } else {
       // Forward: the new spread rises from the bottom, the old one leaves at the top.
       const double e = easeInOut(animation->progress);
       y += sign * (1 - e) * height;
       oldSpread.set_opacity(1);
-      clip.move(oldSpread, 0, -sign * e * height);
+      clip.place(oldSpread, {0, -sign * e * height, width, height});
     }
     neighboursShown = false;
   }
   for (int r : {0, 2})
     for (auto* cell : rows[r].cells) cell->set_child_visible(neighboursShown);
-  clip.move(stack, x, y);
+  clip.place(stack, {x, y, width, 3 * height});
 }
 
 bool TextReaderPageArea::tick(const Glib::RefPtr<Gdk::FrameClock>& clock) {

@@ -24,6 +24,7 @@
 #include "reader/layout/ReaderTextStyle.h"
 #include "reader/textreader/pages/ReaderPageCell.h"
 #include "reader/textreader/pages/ReaderPageTransition.h"
+#include "reader/textreader/pages/ReaderSpreadClip.h"
 
 namespace reader {
 
@@ -76,6 +77,8 @@ public:
   // Jumps a running transition to its end.
   void finishTurn();
   Gtk::Spinner& loadingSpinner() { return spinner; }
+  // The window onto the spreads: exactly one spread.
+  Gtk::Widget& spreadClip() { return clip; }
   Gtk::Widget* gutter() { return gutterBox.get_visible() ? &gutterBox : nullptr; }
 
 private:
@@ -104,7 +107,7 @@ private:
   TextReaderPageAreaState shown;
   bool hasShown = false;
   std::vector<std::string> shownIDs;
-  Gtk::Fixed clip;
+  ReaderSpreadClip clip;
   Gtk::Picture oldSpread;
   Gtk::Fixed stack;
   Gtk::DrawingArea coverBackdrop;
