@@ -6,6 +6,7 @@
 // views. Both peers run in the same process. Run under xvfb-run, pinned to
 // two cores with taskset.
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 #include <pango/pango.h>
 
 #include <algorithm>
@@ -93,6 +94,7 @@ double plainLayout(const std::string& text, const reader::ReaderTextStyle& style
 
 int main() {
   gtk_init();
+  Gtk::init_gtkmm_internals();
   Glib::init();
   const fs::path folder = fs::temp_directory_path() / ("talvo-page-turn-" + std::to_string(getpid()));
   fs::create_directories(folder);
