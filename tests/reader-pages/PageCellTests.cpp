@@ -67,7 +67,7 @@ TEST(PageCell, ShowsThePageAsTheSharedLookAndSizesItToThePage) {
   // UTF-16 ranges after the emoji (two units, one character) land on the right characters.
   ReaderPageHighlights highlights;
   highlights.matches = {{0, 4}, {13, 3}, {90, 4}}; // "Page", "and", one past the end of the text
-  highlights.speech = Utf16Range{5, 4};           // "text"
+  highlights.speech = Utf16Range{5, 4};            // "text"
   highlights.activeMatch = Utf16Range{13, 3};
   highlights.speechColor = {0.9, 0.8, 0.7, 1};
   shown.cell.setHighlights(highlights);

@@ -131,54 +131,86 @@ TEST(PageRules, TheClickGuardRefusesWhatIsNoPageTap) {
     std::size_t taps;
   };
   const std::vector<Case> cases{
-      {"control-click", [](Recognizer& r) { r.click({10, 10}, GDK_CONTROL_MASK); }, 0},
-      {"shift, alt and super", [](Recognizer& r) {
+      {"control-click",
+       [](Recognizer& r) {
+         r.click({10, 10}, GDK_CONTROL_MASK);
+       },
+       0},
+      {"shift, alt and super",
+       [](Recognizer& r) {
          for (auto m : {GDK_SHIFT_MASK, GDK_ALT_MASK, GDK_SUPER_MASK}) r.click({10, 10}, m);
-       }, 0},
-      {"caps lock does not matter", [](Recognizer& r) { r.click({10, 10}, GDK_LOCK_MASK); }, 1},
-      {"double click", [](Recognizer& r) {
+       },
+       0},
+      {"caps lock does not matter",
+       [](Recognizer& r) {
+         r.click({10, 10}, GDK_LOCK_MASK);
+       },
+       1},
+      {"double click",
+       [](Recognizer& r) {
          r.click({10, 10});
          r.clock.advance(0.1);
          r.click({11, 11});
-       }, 0},
-      {"triple click", [](Recognizer& r) {
+       },
+       0},
+      {"triple click",
+       [](Recognizer& r) {
          r.click({10, 10});
          r.clock.advance(0.1);
          r.click({10, 10});
          r.clock.advance(0.1);
          r.click({10, 10});
-       }, 0},
-      {"two clicks far apart are two taps", [](Recognizer& r) {
+       },
+       0},
+      {"two clicks far apart are two taps",
+       [](Recognizer& r) {
          r.click({10, 10});
          r.clock.advance(0.1);
          r.click({200, 10});
-       }, 2},
-      {"clicks slower than the double-click time", [](Recognizer& r) {
+       },
+       2},
+      {"clicks slower than the double-click time",
+       [](Recognizer& r) {
          r.click({10, 10});
          r.clock.advance(0.5);
          r.click({10, 10});
-       }, 2},
-      {"a click into selected text clears it, no tap", [](Recognizer& r) { r.click({10, 10}, GdkModifierType(0), true); }, 0},
-      {"a drag that selects", [](Recognizer& r) {
+       },
+       2},
+      {"a click into selected text clears it, no tap",
+       [](Recognizer& r) {
+         r.click({10, 10}, GdkModifierType(0), true);
+       },
+       0},
+      {"a drag that selects",
+       [](Recognizer& r) {
          r.recognizer.pressed({{10, 10}});
          r.recognizer.released({120, 10}, true);
-       }, 0},
-      {"a drag past the threshold", [](Recognizer& r) {
+       },
+       0},
+      {"a drag past the threshold",
+       [](Recognizer& r) {
          r.recognizer.pressed({{10, 10}});
          r.recognizer.released({10, 19}, false);
-       }, 0},
-      {"a control", [](Recognizer& r) {
+       },
+       0},
+      {"a control",
+       [](Recognizer& r) {
          r.recognizer.pressed({{10, 10}, GdkModifierType(0), true});
          r.recognizer.released({10, 10}, false);
-       }, 0},
-      {"a link", [](Recognizer& r) {
+       },
+       0},
+      {"a link",
+       [](Recognizer& r) {
          r.recognizer.pressed({{10, 10}, GdkModifierType(0), false, true});
          r.recognizer.released({10, 10}, false);
-       }, 0},
-      {"cancelled while waiting", [](Recognizer& r) {
+       },
+       0},
+      {"cancelled while waiting",
+       [](Recognizer& r) {
          r.click({10, 10});
          r.recognizer.cancel();
-       }, 0},
+       },
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

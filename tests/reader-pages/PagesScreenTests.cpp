@@ -130,8 +130,8 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
     bool animates;
   };
   // 7 is no mode: direct. Curl without its surface completes at once.
-  for (const auto mode : {ModeCase{0, false}, ModeCase{1, true}, ModeCase{3, true}, ModeCase{2, false},
-                          ModeCase{7, false}}) {
+  for (const auto mode :
+       {ModeCase{0, false}, ModeCase{1, true}, ModeCase{3, true}, ModeCase{2, false}, ModeCase{7, false}}) {
     SCOPED_TRACE(mode.raw);
     shown.defaults.setInteger(Keys::pageTurnMode, mode.raw);
     TALVO_WAIT_UNTIL(shown.model().settings().pageTurnModeRawValue == mode.raw);
@@ -202,7 +202,8 @@ TEST(PagesScreen, TurnsBeyondEitherEndAreIgnored) {
   EXPECT_TRUE(shown.model().pageTurnForward()) << "a refused turn keeps the last direction";
   EXPECT_FALSE(shown.model().canTurnBackward());
   const auto chunks = static_cast<std::int64_t>(shown.model().document()->chunks.size());
-  for (int turns = 0; turns < 1000 && shown.model().canTurnForward(); ++turns) ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  for (int turns = 0; turns < 1000 && shown.model().canTurnForward(); ++turns)
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
   EXPECT_EQ(shown.model().currentChunkIndex(), chunks - 1);
   const auto last = shown.position();
   EXPECT_FALSE(shown.model().turnPage(true, true));
@@ -302,7 +303,8 @@ TEST(PagesScreen, ChapterPagesAreEstimatedUntilTheNeighboursArePaginated) {
   ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
   EXPECT_EQ(model.chapterPageInfo().currentPage, 2);
   // Into the second chapter: its own count starts again.
-  for (int turns = 0; turns < 1000 && model.currentChunkIndex() < 2; ++turns) ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  for (int turns = 0; turns < 1000 && model.currentChunkIndex() < 2; ++turns)
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
   EXPECT_EQ(model.chapterPageInfo().navigationIndex, 1);
   EXPECT_EQ(model.chapterPageInfo().currentPage, 1);
 }
@@ -328,7 +330,8 @@ TEST(PagesScreen, EveryCellAsThePageAreaFramesItHoldsItsWholePage) {
     ASSERT_EQ(shown.model().screenGeometry().spreadCount, 2);
     // Only the current spread shows: the neighbours lie outside the clip.
     const auto& g = shown.model().screenGeometry();
-    TALVO_WAIT_UNTIL(shown.view->pageArea().spreadClip().get_height() == static_cast<int>(std::lround(viewport.height)));
+    TALVO_WAIT_UNTIL(shown.view->pageArea().spreadClip().get_height() ==
+                     static_cast<int>(std::lround(viewport.height)));
     EXPECT_EQ(shown.view->pageArea().spreadClip().get_width(),
               static_cast<int>(std::lround(2 * viewport.width + g.gap)));
     for (int spread = 0; spread < 6; ++spread) {

@@ -96,7 +96,8 @@ void TextReaderPageArea::show(const TextReaderPageAreaState& state) {
   spinner.set_visible(waiting);
   spinner.set_spinning(waiting);
   if (waiting)
-    move(spinner, g.contentOrigin.x + width / 2 - spinnerSize / 2.0, g.contentOrigin.y + height / 2 - spinnerSize / 2.0);
+    move(spinner, g.contentOrigin.x + width / 2 - spinnerSize / 2.0,
+         g.contentOrigin.y + height / 2 - spinnerSize / 2.0);
 
   const bool curlShown = state.curlActive && curlSurface;
   clip.set_visible(!curlShown);
@@ -128,8 +129,7 @@ void TextReaderPageArea::show(const TextReaderPageAreaState& state) {
     animation = Animation{state.transition, state.turnForward, state.rightToLeft, 0, 0};
     oldSpread.set_visible(true);
     coverBackdrop.set_visible(state.transition == ReaderPageTransition::cover);
-    if (!tickID)
-      tickID = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return tick(clock); });
+    if (!tickID) tickID = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return tick(clock); });
   }
   placeRows();
 }
@@ -211,8 +211,9 @@ void TextReaderPageArea::applyAnimation() {
     }
     neighboursShown = false;
   }
-  for (int r : {0, 2})
-    for (auto* cell : rows[r].cells) cell->set_child_visible(neighboursShown);
+  // During a transition the old spread's picture stands in for the neighbours.
+  for (int r = 0; r < 3; ++r)
+    for (auto* cell : rows[r].cells) cell->set_child_visible(r == 1 || neighboursShown);
   clip.place(stack, {x, y, width, 3 * height});
 }
 
@@ -220,7 +221,8 @@ bool TextReaderPageArea::tick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   const gint64 now = clock->get_frame_time();
   if (offsetMove) {
     if (offsetMove->start == 0) offsetMove->start = now;
-    const double t = static_cast<double>(now - offsetMove->start) / (static_cast<double>(offsetMove->duration.count()) * 1000);
+    const double t =
+        static_cast<double>(now - offsetMove->start) / (static_cast<double>(offsetMove->duration.count()) * 1000);
     verticalOffset = offsetMove->from + (offsetMove->to - offsetMove->from) * easeOut(t);
     if (t >= 1) offsetMove.reset();
     if (!animation) applyAnimation();
@@ -232,7 +234,7 @@ bool TextReaderPageArea::tick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   }
   if (animation->start == 0) animation->start = now;
   const auto duration = animation->transition == ReaderPageTransition::cover ? ReaderPageTransitionTiming::cover
-                                                                              : ReaderPageTransitionTiming::vertical;
+                                                                             : ReaderPageTransitionTiming::vertical;
   animation->progress = static_cast<double>(now - animation->start) / (static_cast<double>(duration.count()) * 1000);
   if (animation->progress >= 1) {
     finishTurn();

@@ -110,9 +110,8 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   modelChanged = readerModel->changed.connect([this] { refresh(); });
   overlaysChangedConnection = readerModel->overlaysChanged.connect([this] { overlaysUpdated(); });
   highlightsChangedConnection = readerModel->highlightsChanged.connect([this] { pages->refreshHighlights(); });
-  verticalDragConnection = readerModel->verticalDragChanged.connect([this] {
-    pages->setVerticalOffset(readerModel->verticalDragOffset(), readerModel->verticalDragEasing());
-  });
+  verticalDragConnection = readerModel->verticalDragChanged.connect(
+      [this] { pages->setVerticalOffset(readerModel->verticalDragOffset(), readerModel->verticalDragEasing()); });
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   if (auto settings = Gtk::Settings::get_default()) {
     scaleChanged = settings->property_gtk_xft_dpi().signal_changed().connect([this] { updateTextScale(); });

@@ -53,7 +53,8 @@ ReaderOperationGuide::ReaderOperationGuide(std::function<void()> dismissAction) 
     cr->paint();
     const auto f = Layout::frames({static_cast<double>(width), static_cast<double>(height)});
     cr->set_source_rgba(1, 1, 1, Layout::lineOpacity);
-    for (const auto& line : {f.leftLine, f.rightLine, f.menuBottomLine}) cr->rectangle(line.x, line.y, line.width, line.height);
+    for (const auto& line : {f.leftLine, f.rightLine, f.menuBottomLine})
+      cr->rectangle(line.x, line.y, line.width, line.height);
     cr->fill();
   });
   backdrop.signal_resize().connect([this](int width, int height) { layOut(width, height); });
@@ -84,8 +85,7 @@ ReaderOperationGuide::ReaderOperationGuide(std::function<void()> dismissAction) 
 
   auto css = Gtk::CssProvider::create();
   css->load_from_data(".talvo-guide-icon { color: white; }");
-  for (auto& icon : icons)
-    icon->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  for (auto& icon : icons) icon->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   // Any click, wherever it lands, dismisses the guide.
   auto click = Gtk::GestureClick::create();

@@ -100,8 +100,8 @@ ReaderPageCell::~ReaderPageCell() {
   text.unparent();
 }
 
-void ReaderPageCell::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
-                                   int& minimumBaseline, int& naturalBaseline) const {
+void ReaderPageCell::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                   int& naturalBaseline) const {
   minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? pageWidth : pageHeight;
   minimumBaseline = naturalBaseline = -1;
 }
@@ -164,7 +164,8 @@ void ReaderPageCell::applyHighlights() {
   const auto shownCharacters = buffer->end().get_offset();
   auto apply = [&](GtkTextTag* tag, const Utf16Range& range) {
     if (range.location < 0 || range.length < 0 || range.end() > length) return;
-    auto from = static_cast<int>(foundation::utf16OffsetToCodePoint(shownText, static_cast<std::size_t>(range.location)));
+    auto from =
+        static_cast<int>(foundation::utf16OffsetToCodePoint(shownText, static_cast<std::size_t>(range.location)));
     auto to = static_cast<int>(foundation::utf16OffsetToCodePoint(shownText, static_cast<std::size_t>(range.end())));
     from = std::min(from, shownCharacters);
     to = std::min(to, shownCharacters);
@@ -222,7 +223,8 @@ bool ReaderPageCell::legacyEvent(GdkEvent* raw) {
   const bool press = type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN;
   const bool release = type == GDK_BUTTON_RELEASE || type == GDK_TOUCH_END;
   if (!press && !release) return false;
-  if ((type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE) && gdk_button_event_get_button(raw) != GDK_BUTTON_PRIMARY)
+  if ((type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE) &&
+      gdk_button_event_get_button(raw) != GDK_BUTTON_PRIMARY)
     return false;
   double ex = 0;
   double ey = 0;
