@@ -60,8 +60,8 @@ double toNextFrame(Gtk::Widget& widget, const std::function<void()>& action) {
   auto clock = widget.get_frame_clock();
   bool painted = false;
   const auto start = Clock::now();
-  auto connection = g_signal_connect_swapped(clock->gobj(), "after-paint",
-                                             G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
+  auto connection =
+      g_signal_connect_swapped(clock->gobj(), "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
   action();
   widget.queue_draw();
   spinUntil([&] { return painted; });
