@@ -74,13 +74,31 @@ std::shared_ptr<const std::string> ReaderScriptConversionCache::text(const found
   }
   auto converted = ReaderScriptTransforms::shared().convert(*original, variant);
   auto stored = converted ? std::make_shared<const std::string>(std::move(*converted)) : original;
-  entries.emplace(key, stored);
+  keep(key, stored);
+  return stored;
+}
+
+void ReaderScriptConversionCache::keep(const Key& key, std::shared_ptr<const std::string> converted) {
+  entries.emplace(key, std::move(converted));
   order.push_back(key);
   while (entries.size() > std::max<std::size_t>(capacity, 1)) {
     entries.erase(order.front());
     order.pop_front();
   }
-  return stored;
+}
+
+std::shared_ptr<const std::string> ReaderScriptConversionCache::cached(const foundation::UUID& document,
+                                                                        std::int64_t chunk,
+                                                                        ReaderScriptVariant variant) const {
+  const auto found = entries.find(Key{document.uuidString(), chunk, variant});
+  return found == entries.end() ? nullptr : found->second;
+}
+
+void ReaderScriptConversionCache::store(const foundation::UUID& document, std::int64_t chunk,
+                                        ReaderScriptVariant variant, std::shared_ptr<const std::string> converted) {
+  Key key{document.uuidString(), chunk, variant};
+  if (!converted || entries.contains(key)) return;
+  keep(key, std::move(converted));
 }
 
 } // namespace reader

@@ -53,8 +53,16 @@ public:
   std::shared_ptr<const std::string> text(const foundation::UUID& document, std::int64_t chunk,
                                           ReaderScriptVariant variant, const std::shared_ptr<const std::string>& original);
   std::size_t count() const { return entries.size(); }
+  // The converted chunk when it is kept, without converting it.
+  std::shared_ptr<const std::string> cached(const foundation::UUID& document, std::int64_t chunk,
+                                            ReaderScriptVariant variant) const;
+  // Keeps a chunk converted elsewhere (the find worker); a kept one stays.
+  void store(const foundation::UUID& document, std::int64_t chunk, ReaderScriptVariant variant,
+             std::shared_ptr<const std::string> converted);
 
 private:
+  void keep(const std::tuple<std::string, std::int64_t, ReaderScriptVariant>& key,
+            std::shared_ptr<const std::string> converted);
   using Key = std::tuple<std::string, std::int64_t, ReaderScriptVariant>;
   std::size_t capacity;
   std::map<Key, std::shared_ptr<const std::string>> entries;
