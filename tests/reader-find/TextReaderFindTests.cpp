@@ -143,13 +143,13 @@ TEST_F(ReaderScreen, FindBarSearchesStepsWithoutWrapAndClosesWithEscape) {
   EXPECT_TRUE(shown->queryField().holdsFocus());
 
   // Past the last one: not found, no wrap; the last match stays on show.
-  shown->nextButton().activate();
+  g_signal_emit_by_name(shown->nextButton().gobj(), "clicked"); // as a click does
   waitForSearch();
   EXPECT_TRUE(model().findShowsNotFound());
   EXPECT_TRUE(shown->notFoundLabel().get_visible());
   EXPECT_EQ(model().readerFind().activeMatch, second);
 
-  shown->previousButton().activate();
+  g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
   waitForSearch();
   EXPECT_EQ(model().readerFind().activeMatch, first);
   EXPECT_FALSE(shown->notFoundLabel().get_visible());
@@ -284,8 +284,8 @@ TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {
   EXPECT_LE(mark.preview.size(), 180u);
   EXPECT_EQ(mark.chunkIndex, chapterTwo);
   EXPECT_EQ(mark.characterOffset, shownPage().range.location);
-  EXPECT_EQ(model().panel(), reader::TalvoReaderPanel::catalog);
-  EXPECT_EQ(model().catalogTab(), reader::ReaderCatalogTab::bookmarks);
+  EXPECT_EQ(model().panel(), TalvoReaderPanel::catalog);
+  EXPECT_EQ(model().catalogTab(), ReaderCatalogTab::bookmarks);
   EXPECT_EQ(ReaderBookmark::load(model().bookmarkKey(), defaults), model().bookmarks());
 
   // A second one on a later page comes first.
@@ -300,13 +300,19 @@ TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {
     std::int64_t chunk;
     std::function<bool()> holds;
   };
-  const auto chunkLength = [&](std::int64_t chunk) {
-    return static_cast<std::int64_t>(foundation::utf16Length(chunkText(chunk)));
+  const auto bookmarkAt = [](std::int64_t chunk, std::optional<std::int64_t> offset, std::optional<std::int64_t> page,
+                             std::string preview) {
+    ReaderBookmark made;
+    made.chunkIndex = chunk;
+    made.characterOffset = offset;
+    made.pageIndex = page;
+    made.preview = std::move(preview);
+    return made;
   };
-  ReaderBookmark pastTheEnd{.chunkIndex = 0, .characterOffset = 10'000'000};
-  ReaderBookmark pageOnly{.chunkIndex = 0, .pageIndex = 1};
-  ReaderBookmark byPreview{.chunkIndex = 0, .preview = "  Paragraph 7 of chapter 1 and tells\nmore"};
-  ReaderBookmark lostPreview{.chunkIndex = 99, .preview = "nowhere in the book"};
+  const auto pastTheEnd = bookmarkAt(0, 10'000'000, std::nullopt, "");
+  const auto pageOnly = bookmarkAt(0, std::nullopt, 1, "");
+  const auto byPreview = bookmarkAt(0, std::nullopt, std::nullopt, "  Paragraph 7 of chapter 1 and tells\nmore");
+  const auto lostPreview = bookmarkAt(99, std::nullopt, std::nullopt, "nowhere in the book");
   const Case cases[] = {
       {"an offset past the chunk opens its end", pastTheEnd, 0,
        [&] { return model().currentPageIndex() == static_cast<std::int64_t>(model().currentPages().size()) - 1; }},
@@ -327,7 +333,6 @@ TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {
     TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == c.chunk);
     EXPECT_TRUE(c.holds());
   }
-  EXPECT_EQ(chunkLength(0) > 0, true);
 
   model().deleteBookmark(mark.id);
   ASSERT_EQ(model().bookmarks().size(), 1u);

@@ -83,9 +83,8 @@ TalvoReaderFindBar::TalvoReaderFindBar(TalvoReaderFindBarValues values, TalvoRea
   field.cancel = [this] { closeBar(); };
   field.signal_changed().connect([this] {
     if (syncingText) return;
-    const std::string text = field.get_text();
-    shown.query = text;
-    if (actions.queryChanged) actions.queryChanged(text);
+    // The screen's answer comes back through update().
+    if (actions.queryChanged) actions.queryChanged(field.get_text());
   });
   auto focus = Gtk::EventControllerFocus::create();
   focus->signal_enter().connect([this] { setQueryFocused(true); });
