@@ -17,6 +17,11 @@ struct StartPosition {
   std::int64_t offset = 0;
 };
 
+ReaderScriptVariant scriptOf(ReaderFindTextVariant variant) {
+  return variant == ReaderFindTextVariant::traditional ? ReaderScriptVariant::traditional
+                                                       : ReaderScriptVariant::simplified;
+}
+
 } // namespace
 
 ReaderFindController::~ReaderFindController() {
@@ -28,9 +33,7 @@ ReaderFindRequest::SharedText ReaderFindController::convert(const ReaderFindRequ
                                                             ReaderFindTextVariant variant) {
   if (!chunk) return std::make_shared<const std::string>();
   if (variant == ReaderFindTextVariant::original) return chunk;
-  const auto script = variant == ReaderFindTextVariant::traditional ? ReaderScriptVariant::traditional
-                                                                    : ReaderScriptVariant::simplified;
-  auto converted = ReaderScriptTransforms::shared().convert(*chunk, script);
+  auto converted = ReaderScriptTransforms::shared().convert(*chunk, scriptOf(variant));
   if (!converted) return chunk;
   return std::make_shared<const std::string>(std::move(*converted));
 }
@@ -43,12 +46,23 @@ std::optional<ReaderFindMatch> ReaderFindController::findMatch(const ReaderFindR
   const ReaderFindMatcher matcher(request.query);
   if (matcher.isEmpty()) return std::nullopt;
 
+  // A transform of the search's own once a second chunk needs converting.
+  ReaderScriptTransforms::Converter converter;
+  std::int64_t conversions = 0;
   auto textOf = [&](std::int64_t chunk) {
     const auto index = static_cast<std::size_t>(chunk);
     if (index < request.convertedChunks.size() && request.convertedChunks[index])
       return request.convertedChunks[index];
     const auto& original = request.chunks[index];
-    auto text = convert(original, request.textVariant);
+    if (!original || request.textVariant == ReaderFindTextVariant::original) return convert(original, request.textVariant);
+    ReaderFindRequest::SharedText text;
+    if (++conversions == 1) {
+      text = convert(original, request.textVariant);
+    } else {
+      if (!converter) converter = ReaderScriptTransforms::shared().makeConverter(scriptOf(request.textVariant));
+      auto done = converter(*original);
+      text = done ? std::make_shared<const std::string>(std::move(*done)) : original;
+    }
     if (text != original && converted) converted(chunk, text);
     return text;
   };

@@ -6,6 +6,7 @@
 // original is not used: offsets and bookmarks then hold in both scripts.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -33,6 +34,12 @@ public:
   // yields nothing or changes the UTF-16 length. Waits for the worker the
   // first time. Any thread.
   std::optional<std::string> convert(std::string_view text, ReaderScriptVariant variant);
+
+  // A converter with a transform of its own, for one worker's run of many
+  // chunks: it waits on no lock (the shared transforms take one per call) and
+  // gives the same results as convert().
+  using Converter = std::function<std::optional<std::string>(std::string_view)>;
+  Converter makeConverter(ReaderScriptVariant variant);
 
   struct State;
 
