@@ -407,4 +407,20 @@ TEST_F(ReaderScreen, ReadAloudStartsAtTheShownPageAndItsParagraphIsHighlightedAn
   EXPECT_FALSE(model().speechHighlightRange(shownPage()).has_value());
 }
 
+TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";
+  open(text);
+  ASSERT_TRUE(model().document()->supportsChineseConversion);
+  ASSERT_GE(model().document()->chunks.size(), 3u) << "chunks the pages never converted are converted for speaking";
+  model().startReadAloud();
+  TALVO_WAIT_UNTIL(model().speech() && model().speech()->isActive());
+  const auto& spoken = model().speech()->chunks();
+  ASSERT_FALSE(spoken.empty());
+  for (const auto& chunk : spoken) {
+    EXPECT_NE(chunk.find("这是一本关于读书的书"), std::string::npos);
+    EXPECT_EQ(chunk.find("這是"), std::string::npos);
+  }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // steps, resetting the reading settings, reading aloud with the spoken
 // paragraph highlighted and followed, and the window overview.
 #include <algorithm>
+#include <thread>
 
 #include "foundation/Date.h"
 #include "foundation/Utf16.h"
@@ -201,12 +202,48 @@ void TextReaderModel::startReadAloud() {
   const bool onPage = pageIndex >= 0 && pageIndex < static_cast<std::int64_t>(pagesNow.size()) &&
                       pagesNow[static_cast<std::size_t>(pageIndex)].chunkIndex == chunkIndex;
   const auto offset = onPage ? pagesNow[static_cast<std::size_t>(pageIndex)].range.location : characterOffset;
-  std::vector<std::string> texts;
-  texts.reserve(shownDocument->chunks.size());
-  for (std::int64_t chunk = 0; chunk < chunkCount(); ++chunk) texts.push_back(*scriptConvertedText(chunk));
+  const auto generation = ++speechStartGeneration;
+  const auto count = static_cast<std::size_t>(chunkCount());
+
+  // Spoken as shown: in the chosen script, the chunks converted already taken as they are.
+  std::vector<std::shared_ptr<const std::string>> texts(count);
+  std::vector<std::size_t> missing;
+  const auto script = scriptVariant();
+  for (std::size_t i = 0; i < count; ++i) {
+    texts[i] = shownDocument->supportsChineseConversion
+                   ? scriptCache.cached(shownDocument->id, static_cast<std::int64_t>(i), script)
+                   : shownDocument->chunks.shared(i);
+    if (!texts[i]) missing.push_back(i);
+  }
+  const auto plain = [](const std::vector<std::shared_ptr<const std::string>>& shared) {
+    std::vector<std::string> out;
+    out.reserve(shared.size());
+    for (const auto& text : shared) out.push_back(*text);
+    return out;
+  };
+  if (missing.empty()) return beginReadAloud(plain(texts), chunkIndex, offset);
+
+  // A whole book converts on a worker; the reading starts when it is done,
+  // unless another start or the screen's end came first.
+  for (const auto i : missing) texts[i] = shownDocument->chunks.shared(i);
+  auto finish = lifetime.guard([this, generation, chunk = chunkIndex, offset, plain](
+                                   std::vector<std::shared_ptr<const std::string>> converted) {
+    if (generation != speechStartGeneration || !shownDocument || !appeared) return;
+    beginReadAloud(plain(converted), chunk, offset);
+  });
+  std::thread([texts = std::move(texts), missing = std::move(missing), script, finish = std::move(finish)]() mutable {
+    auto converter = ReaderScriptTransforms::shared().makeConverter(script);
+    for (const auto i : missing) {
+      if (auto done = converter(*texts[i])) texts[i] = std::make_shared<const std::string>(std::move(*done));
+    }
+    runtime::postToMainLoop([texts = std::move(texts), finish = std::move(finish)]() mutable { finish(std::move(texts)); });
+  }).detach();
+}
+
+void TextReaderModel::beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset) {
   ensureSpeechController();
-  speechController->start(std::move(texts), shownDocument->chapters, static_cast<int>(chunkIndex),
-                          static_cast<int>(offset), shownDocument->title, static_cast<int>(inputs.coverIndex));
+  speechController->start(std::move(texts), shownDocument->chapters, static_cast<int>(chunk), static_cast<int>(offset),
+                          shownDocument->title, static_cast<int>(inputs.coverIndex));
 }
 
 void TextReaderModel::handleSpeechChange() {

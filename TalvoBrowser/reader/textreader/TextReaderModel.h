@@ -333,6 +333,8 @@ private:
 
   // --- Actions --------------------------------------------------------------------
   void ensureSpeechController();
+  void beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset);
+  std::uint64_t speechStartGeneration = 0;
   void handleSpeechChange();
   void updateSpeechHighlight();
   std::vector<ReaderBookmark> bookmarkList;
