@@ -13,6 +13,7 @@
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
+#include "tabs/TabOverviewView.h"
 
 namespace {
 
@@ -68,9 +69,11 @@ protected:
     runtime::UserDefaults::resetStandard();
   }
 
-  void open(const std::string& text = book()) {
+  void open(const std::string& text = book(),
+            std::function<std::optional<WindowOverviewConfiguration>()> windowOverview = {}) {
     reader::TextReaderInputs inputs;
     inputs.source = reader::TextReaderSource::file(files.write("zebra.txt", text), "Zebra Book");
+    inputs.windowOverview = std::move(windowOverview);
     view = Gtk::make_managed<TextReaderView>(std::move(inputs), defaults);
     model().setSpeechControllerFactory([this] {
       auto engine = std::make_unique<readaloudtest::FakeSpeechEngine>();
@@ -405,6 +408,38 @@ TEST_F(ReaderScreen, ReadAloudStartsAtTheShownPageAndItsParagraphIsHighlightedAn
   speech->stop();
   EXPECT_FALSE(model().speechParagraphHighlight().has_value());
   EXPECT_FALSE(model().speechHighlightRange(shownPage()).has_value());
+}
+
+TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
+  bool tabSelected = false;
+  open(book(), [&]() -> std::optional<WindowOverviewConfiguration> {
+    WindowOverviewConfiguration configuration;
+    configuration.tabs = {ostrel::BrowserTab::fresh("Home", ostrel::TabPrivacy::standard)};
+    configuration.selectTab = [&](const foundation::UUID&) { tabSelected = true; };
+    return configuration;
+  });
+  model().openFind();
+  model().showWindowOverview();
+  auto* overview = dynamic_cast<TabOverviewView*>(testsupport::findWidget(*view, "reader.windowOverview")
+                                                       ? testsupport::findWidget(*view, "reader.windowOverview")
+                                                             ->get_first_child()
+                                                       : nullptr);
+  ASSERT_NE(overview, nullptr);
+  EXPECT_TRUE(overview->get_visible());
+  EXPECT_FALSE(model().findShouldFocusOnAppearance(model().readerFindFocusGeneration()))
+      << "the find field leaves the keyboard to the overview";
+  g_signal_emit_by_name(overview->closeButton().gobj(), "clicked");
+  EXPECT_FALSE(model().isShowingWindowOverview());
+  EXPECT_FALSE(tabSelected);
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(testsupport::findWidget(*view, "reader.windowOverview")->get_first_child(), nullptr);
+
+  // A reader without an overview offers none.
+  reader::TextReaderInputs plain;
+  plain.source = reader::TextReaderSource::inMemory(*model().document());
+  TextReaderModel bare(std::move(plain), defaults);
+  bare.showWindowOverview();
+  EXPECT_FALSE(bare.isShowingWindowOverview());
 }
 
 TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {

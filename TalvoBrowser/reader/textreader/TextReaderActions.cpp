@@ -304,7 +304,7 @@ void TextReaderModel::updateSpeechHighlight() {
 // --- Window overview -----------------------------------------------------------------
 
 void TextReaderModel::showWindowOverview() {
-  if (windowOverviewShown) return;
+  if (windowOverviewShown || !inputs.windowOverview) return;
   windowOverviewShown = true;
   overlaysChanged.emit();
 }

@@ -33,6 +33,7 @@
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "runtime/UserDefaults.h"
+#include "tabs/WindowOverviewModels.h"
 
 namespace readaloud {
 class ReaderSpeechController;
@@ -57,6 +58,8 @@ struct TextReaderInputs {
   std::function<void(bool)> onDesktopOverlayChange;
   DesktopReaderCommandReporter desktopCommandReporter; // none: nothing is published
   std::function<void()> dismiss;
+  // The window's tab and window overview, shown over the reader (none: not offered).
+  std::function<std::optional<WindowOverviewConfiguration>()> windowOverview;
 };
 
 class TextReaderModel : public sigc::trackable {

@@ -3,6 +3,7 @@
 #include "language/AppLanguage.h"
 #include "reader/textreader/TextReaderFindBarLayer.h"
 #include "reader/textreader/TextReaderPageBackground.h"
+#include "reader/textreader/TextReaderWindowOverviewLayer.h"
 
 namespace reader {
 
@@ -65,6 +66,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   content.set_vexpand(true);
   add_overlay(content);
   add_overlay(*Gtk::make_managed<TextReaderFindBarLayer>(*readerModel));
+  add_overlay(*Gtk::make_managed<TextReaderWindowOverviewLayer>(*readerModel));
 
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(
