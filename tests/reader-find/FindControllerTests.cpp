@@ -15,7 +15,8 @@ using reader::ReaderFindRequest;
 ReaderFindRequest request(std::string query, std::optional<ReaderFindMatch> current = std::nullopt) {
   ReaderFindRequest made;
   made.query = std::move(query);
-  for (const char* chunk : {"alpha beta", "gamma beta delta"}) made.chunks.push_back(std::make_shared<const std::string>(chunk));
+  for (const char* chunk : {"alpha beta", "gamma beta delta"})
+    made.chunks.push_back(std::make_shared<const std::string>(chunk));
   made.currentMatch = current;
   return made;
 }

@@ -38,15 +38,15 @@ TEST(FindMatching, FoldsCaseAndAccentsButNotWidth) {
   const Case cases[] = {
       {"e", "café", Utf16Range{3, 1}},
       {"CAFE", "un café noir", Utf16Range{3, 4}},
-      {"cafe", "cafe\u0301!", Utf16Range{0, 5}},        // the decomposed accent belongs to the match
+      {"cafe", "cafe\u0301!", Utf16Range{0, 5}}, // the decomposed accent belongs to the match
       {"straße", "STRASSE", Utf16Range{0, 7}},
-      {"ss", "Maß", Utf16Range{2, 1}},                     // one letter folding to two
-      {"s", "Maß", std::nullopt},                           // half of a letter is no match
-      {"\xEF\xBC\xA1", "A", std::nullopt},                  // full-width A against A
+      {"ss", "Maß", Utf16Range{2, 1}},     // one letter folding to two
+      {"s", "Maß", std::nullopt},          // half of a letter is no match
+      {"\xEF\xBC\xA1", "A", std::nullopt}, // full-width A against A
       {"A", "\xEF\xBC\xA1", std::nullopt},
       {"\xEF\xBC\xA1", "x\xEF\xBD\x81", Utf16Range{1, 1}}, // full-width, folded case
       {"word", "😀😀 Word", Utf16Range{5, 4}},               // emoji take two units each
-      {"\xCC\x81", "café", std::nullopt},                   // a lone accent matches nothing
+      {"\xCC\x81", "café", std::nullopt},                  // a lone accent matches nothing
       {"书", "读书", Utf16Range{1, 1}},
   };
   for (const auto& c : cases) {
@@ -74,8 +74,7 @@ TEST(FindController, StepsMoveAwayFromTheShownMatchAndNeverWrap) {
   };
   const Case cases[] = {
       {"first in the book", request("one", book), ReaderFindMatch{0, {0, 3}}},
-      {"after the shown one, same chunk", request("one", book, ReaderFindMatch{0, {0, 3}}),
-       ReaderFindMatch{0, {8, 3}}},
+      {"after the shown one, same chunk", request("one", book, ReaderFindMatch{0, {0, 3}}), ReaderFindMatch{0, {8, 3}}},
       {"into a later chunk", request("one", book, ReaderFindMatch{0, {8, 3}}), ReaderFindMatch{2, {0, 3}}},
       {"past the last: no wrap", request("one", book, ReaderFindMatch{2, {0, 3}}), std::nullopt},
       {"backwards inside the chunk", request("one", book, ReaderFindMatch{0, {8, 3}}, true),

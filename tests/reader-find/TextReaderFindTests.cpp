@@ -323,8 +323,7 @@ TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {
       {"a preview opens where it is found", byPreview, 0,
        [&] {
          const auto at = chunkText(0).find("Paragraph 7 of chapter 1");
-         return shownPage().range.contains(
-             static_cast<std::int64_t>(foundation::byteToUtf16Offset(chunkText(0), at)));
+         return shownPage().range.contains(static_cast<std::int64_t>(foundation::byteToUtf16Offset(chunkText(0), at)));
        }},
       {"a preview not found opens the chunk's start (chunk clamped)", lostPreview,
        static_cast<std::int64_t>(model().document()->chunks.size()) - 1,
@@ -420,10 +419,10 @@ TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
   });
   model().openFind();
   model().showWindowOverview();
-  auto* overview = dynamic_cast<TabOverviewView*>(testsupport::findWidget(*view, "reader.windowOverview")
-                                                       ? testsupport::findWidget(*view, "reader.windowOverview")
-                                                             ->get_first_child()
-                                                       : nullptr);
+  auto* overview =
+      dynamic_cast<TabOverviewView*>(testsupport::findWidget(*view, "reader.windowOverview")
+                                         ? testsupport::findWidget(*view, "reader.windowOverview")->get_first_child()
+                                         : nullptr);
   ASSERT_NE(overview, nullptr);
   EXPECT_TRUE(overview->get_visible());
   EXPECT_FALSE(model().findShouldFocusOnAppearance(model().readerFindFocusGeneration()))

@@ -51,10 +51,10 @@ std::optional<ReaderFindMatch> ReaderFindController::findMatch(const ReaderFindR
   std::int64_t conversions = 0;
   auto textOf = [&](std::int64_t chunk) {
     const auto index = static_cast<std::size_t>(chunk);
-    if (index < request.convertedChunks.size() && request.convertedChunks[index])
-      return request.convertedChunks[index];
+    if (index < request.convertedChunks.size() && request.convertedChunks[index]) return request.convertedChunks[index];
     const auto& original = request.chunks[index];
-    if (!original || request.textVariant == ReaderFindTextVariant::original) return convert(original, request.textVariant);
+    if (!original || request.textVariant == ReaderFindTextVariant::original)
+      return convert(original, request.textVariant);
     ReaderFindRequest::SharedText text;
     if (++conversions == 1) {
       text = convert(original, request.textVariant);
@@ -73,8 +73,7 @@ std::optional<ReaderFindMatch> ReaderFindController::findMatch(const ReaderFindR
   const auto startText = textOf(start.chunk);
   if (current && current->chunkIndex == start.chunk) {
     const auto anchor = request.backwards ? current->range.location : current->range.end();
-    if (anchor >= 0)
-      start.offset = std::min(anchor, static_cast<std::int64_t>(foundation::utf16Length(*startText)));
+    if (anchor >= 0) start.offset = std::min(anchor, static_cast<std::int64_t>(foundation::utf16Length(*startText)));
   }
 
   if (request.backwards) {
@@ -140,13 +139,12 @@ void ReaderFindController::startWorker(std::shared_ptr<const ReaderFindRequest> 
     // The conversions are worth keeping even when the search was superseded.
     if (!convertedChunks.empty())
       runtime::postToMainLoop([variant = request->textVariant, convertedChunks = std::move(convertedChunks),
-                             handBack = std::move(handBack)]() mutable {
-      for (auto& [chunk, text] : convertedChunks) handBack(chunk, variant, std::move(text));
-    });
+                               handBack = std::move(handBack)]() mutable {
+        for (auto& [chunk, text] : convertedChunks) handBack(chunk, variant, std::move(text));
+      });
     if (flag->load()) return;
-    runtime::postToMainLoop([deliver = std::move(deliver), query = request->query, match]() mutable {
-      deliver(std::move(query), match);
-    });
+    runtime::postToMainLoop(
+        [deliver = std::move(deliver), query = request->query, match]() mutable { deliver(std::move(query), match); });
   }).detach();
 }
 

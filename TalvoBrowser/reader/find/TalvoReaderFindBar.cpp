@@ -193,15 +193,16 @@ void TalvoReaderFindBar::applyColours() {
   const auto theme = shown.theme;
   const auto foreground = cssColor(primaryForeground(theme));
   const auto secondary = cssColor(secondaryColor(theme));
-  applyWidgetCss(*this, "box { background-color: " + cssColor(barBackground(theme)) + "; padding: " +
-                            std::to_string(topPadding) + "px " + std::to_string(sidePadding) + "px " +
+  applyWidgetCss(*this, "box { background-color: " + cssColor(barBackground(theme)) +
+                            "; padding: " + std::to_string(topPadding) + "px " + std::to_string(sidePadding) + "px " +
                             std::to_string(bottomPadding) + "px " + std::to_string(sidePadding) + "px; }");
   applyWidgetCss(fieldBox, "box { background-color: " + cssColor(fieldBackground(theme)) +
                                "; border-radius: " + std::to_string(fieldCornerRadius) + "px; }");
   applyWidgetCss(field, "entry { background: none; border: none; box-shadow: none; outline: none; color: " +
-                            foreground + "; caret-color: " + cssColor(caretColor) + "; } entry > text > selection { "
-                            "background-color: " + cssColor(ReaderColor{caretColor.red, caretColor.green,
-                                                                          caretColor.blue, 0.35}) +
+                            foreground + "; caret-color: " + cssColor(caretColor) +
+                            "; } entry > text > selection { "
+                            "background-color: " +
+                            cssColor(ReaderColor{caretColor.red, caretColor.green, caretColor.blue, 0.35}) +
                             "; } entry > text > placeholder { color: " + secondary + "; }");
   applyWidgetCss(spinner, "spinner { color: " + secondary + "; }");
   applyWidgetCss(notFound, "label { color: " + secondary + "; font-size: " + std::to_string(notFoundFontSize) +
@@ -209,8 +210,7 @@ void TalvoReaderFindBar::applyColours() {
   for (auto* button : {&previousControl, &nextControl, &closeControl})
     applyWidgetCss(*button, "button { color: " + foreground +
                                 "; background: none; border: none; box-shadow: none; padding: 0; min-width: " +
-                                std::to_string(buttonSide) + "px; min-height: " + std::to_string(buttonSide) +
-                                "px; }");
+                                std::to_string(buttonSide) + "px; min-height: " + std::to_string(buttonSide) + "px; }");
 }
 
 void TalvoReaderFindBar::setQueryFocused(bool focused) {

@@ -76,8 +76,8 @@ void TextReaderModel::addBookmark() {
   if (!shownDocument || chunkIndex < 0 || chunkIndex >= chunkCount()) return;
   const bool onPage = pageIndex >= 0 && pageIndex < static_cast<std::int64_t>(pagesNow.size());
   const auto chunkText = onPage ? nullptr : scriptConvertedText(chunkIndex);
-  const std::string_view source = onPage ? std::string_view(pagesNow[static_cast<std::size_t>(pageIndex)].text)
-                                         : std::string_view(*chunkText);
+  const std::string_view source =
+      onPage ? std::string_view(pagesNow[static_cast<std::size_t>(pageIndex)].text) : std::string_view(*chunkText);
   auto lines = trimmedLines(source);
 
   std::string title = shownDocument->title;
@@ -226,17 +226,18 @@ void TextReaderModel::startReadAloud() {
   // A whole book converts on a worker; the reading starts when it is done,
   // unless another start or the screen's end came first.
   for (const auto i : missing) texts[i] = shownDocument->chunks.shared(i);
-  auto finish = lifetime.guard([this, generation, chunk = chunkIndex, offset, plain](
-                                   std::vector<std::shared_ptr<const std::string>> converted) {
-    if (generation != speechStartGeneration || !shownDocument || !appeared) return;
-    beginReadAloud(plain(converted), chunk, offset);
-  });
+  auto finish = lifetime.guard(
+      [this, generation, chunk = chunkIndex, offset, plain](std::vector<std::shared_ptr<const std::string>> converted) {
+        if (generation != speechStartGeneration || !shownDocument || !appeared) return;
+        beginReadAloud(plain(converted), chunk, offset);
+      });
   std::thread([texts = std::move(texts), missing = std::move(missing), script, finish = std::move(finish)]() mutable {
     auto converter = ReaderScriptTransforms::shared().makeConverter(script);
     for (const auto i : missing) {
       if (auto done = converter(*texts[i])) texts[i] = std::make_shared<const std::string>(std::move(*done));
     }
-    runtime::postToMainLoop([texts = std::move(texts), finish = std::move(finish)]() mutable { finish(std::move(texts)); });
+    runtime::postToMainLoop(
+        [texts = std::move(texts), finish = std::move(finish)]() mutable { finish(std::move(texts)); });
   }).detach();
 }
 

@@ -156,7 +156,8 @@ void TextReaderModel::documentGrew(std::size_t previousChunkCount) {
   const auto count = shownDocument->chunks.size();
   if (findVisible && !isBlankFindQuery(findSession.query) && !findSession.activeMatch)
     runFind(findSession.query, false, false);
-  else if (shownDocument->isComplete) findChanged.emit(); // the bar may now say "not found"
+  else if (shownDocument->isComplete)
+    findChanged.emit(); // the bar may now say "not found"
   if (isSpeechActive() && count > previousChunkCount) {
     std::vector<std::string> added;
     for (auto chunk = static_cast<std::int64_t>(previousChunkCount); chunk < static_cast<std::int64_t>(count); ++chunk)

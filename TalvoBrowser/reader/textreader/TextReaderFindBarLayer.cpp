@@ -44,12 +44,10 @@ void TextReaderFindBarLayer::sync() {
       .previous = [this] { model.stepFind(true); },
       .next = [this] { model.stepFind(false); },
       .close = [this] { model.closeFind(); },
-      .focusOnAppearance = [this](const foundation::UUID& generation) {
-        return model.findShouldFocusOnAppearance(generation);
-      },
-      .focusChanged = [this](bool focused, const foundation::UUID& generation) {
-        model.findFocusChanged(focused, generation);
-      },
+      .focusOnAppearance =
+          [this](const foundation::UUID& generation) { return model.findShouldFocusOnAppearance(generation); },
+      .focusChanged = [this](bool focused,
+                             const foundation::UUID& generation) { model.findFocusChanged(focused, generation); },
   };
   shownBar = std::make_unique<TalvoReaderFindBar>(values(), std::move(actions), model.readerFindFocusGeneration());
   append(*shownBar);
