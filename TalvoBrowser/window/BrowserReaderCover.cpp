@@ -39,6 +39,7 @@ void BrowserReaderCover::registerPanel() {
                 .openBookshelf = {},
                 .onDesktopOverlayChange = {},
                 .desktopCommandReporter = commands.reporterFor(request->id()),
+                .windowOverview = {},
             });
           },
           .isCurrent =

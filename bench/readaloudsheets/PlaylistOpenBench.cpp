@@ -39,7 +39,6 @@ int main() {
     const auto created = Clock::now();
     auto sheet = std::make_unique<ReaderTTSPlaylistSheet>(
         ReaderTTSPlaylistSheetInputs{.title = "Book",
-                                     .chunks = {},
                                      .chapters = chapters,
                                      .currentIndex = static_cast<std::int64_t>(currentRow) * 2,
                                      .bottomInset = 0,

@@ -54,6 +54,7 @@ ReaderPresentationView::ReaderPresentationView(ReaderPresentationInputs in) : in
       readerInputs.desktopCommandsEnabled = request.desktopCommandsEnabled;
       readerInputs.desktopCommandReporter = inputs.desktopCommandReporter;
       readerInputs.dismiss = request.dismiss;
+      readerInputs.windowOverview = inputs.windowOverview;
       auto reader = makeTextReader(std::move(readerInputs));
       shownTextReader = reader.get();
       // The entry reader goes when the archive reader closes the entry.
@@ -83,6 +84,7 @@ ReaderPresentationView::ReaderPresentationView(ReaderPresentationInputs in) : in
   readerInputs.onDesktopOverlayChange = inputs.onDesktopOverlayChange;
   readerInputs.desktopCommandReporter = inputs.desktopCommandReporter;
   readerInputs.dismiss = inputs.dismiss;
+  readerInputs.windowOverview = inputs.windowOverview;
   text = makeTextReader(std::move(readerInputs));
   shownTextReader = text.get();
   append(*text);

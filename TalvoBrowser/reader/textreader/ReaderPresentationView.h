@@ -29,6 +29,8 @@ struct ReaderPresentationInputs {
   std::function<void()> openBookshelf; // none: the reader offers no bookshelf
   std::function<void(bool)> onDesktopOverlayChange;
   DesktopReaderCommandReporter desktopCommandReporter;
+  // The window's overview, shown over the reader (none: not offered).
+  std::function<std::optional<WindowOverviewConfiguration>()> windowOverview;
 };
 
 class ReaderPresentationView : public Gtk::Box {

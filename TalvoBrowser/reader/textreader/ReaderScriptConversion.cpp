@@ -27,6 +27,20 @@ std::unique_ptr<icu::Transliterator> make(const char* id) {
   return made;
 }
 
+// The transform's result, when it is usable: something for something, and
+// the same UTF-16 length (so offsets hold in both scripts).
+std::optional<std::string> checkedResult(const icu::UnicodeString& source, const icu::UnicodeString& converted) {
+  if (converted.isEmpty() && !source.isEmpty()) return std::nullopt;
+  if (converted.length() != source.length()) return std::nullopt;
+  std::string out;
+  converted.toUTF8String(out);
+  return out;
+}
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
 } // namespace
 
 ReaderScriptTransforms::ReaderScriptTransforms() : state(std::make_shared<State>()) {
@@ -48,7 +62,7 @@ ReaderScriptTransforms& ReaderScriptTransforms::shared() {
 
 std::optional<std::string> ReaderScriptTransforms::convert(std::string_view text, ReaderScriptVariant variant) {
   state->made.wait();
-  auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  auto source = fromUtf8(text);
   auto converted = source;
   {
     std::lock_guard lock(state->use);
@@ -56,11 +70,33 @@ std::optional<std::string> ReaderScriptTransforms::convert(std::string_view text
     if (!transform) return std::nullopt;
     transform->transliterate(converted);
   }
-  if (converted.isEmpty() && !source.isEmpty()) return std::nullopt;
-  if (converted.length() != source.length()) return std::nullopt;
-  std::string out;
-  converted.toUTF8String(out);
-  return out;
+  return checkedResult(source, converted);
+}
+
+ReaderScriptTransforms::Converter ReaderScriptTransforms::makeConverter(ReaderScriptVariant variant) {
+  state->made.wait();
+  std::shared_ptr<icu::Transliterator> own;
+  {
+    std::lock_guard lock(state->use);
+    auto& transform = variant == ReaderScriptVariant::traditional ? state->toTraditional : state->toSimplified;
+    // Built from the rules, the copy owns its rule data; a plain clone shares
+    // it and takes the library's lock on every call.
+    if (transform) {
+      icu::UnicodeString rules;
+      transform->toRules(rules, false);
+      UParseError where;
+      UErrorCode status = U_ZERO_ERROR;
+      own.reset(icu::Transliterator::createFromRules(transform->getID(), rules, UTRANS_FORWARD, where, status));
+      if (U_FAILURE(status)) own.reset(transform->clone());
+    }
+  }
+  return [own](std::string_view text) -> std::optional<std::string> {
+    if (!own) return std::nullopt;
+    auto source = fromUtf8(text);
+    auto converted = source;
+    own->transliterate(converted);
+    return checkedResult(source, converted);
+  };
 }
 
 std::shared_ptr<const std::string> ReaderScriptConversionCache::text(const foundation::UUID& document,
@@ -74,13 +110,31 @@ std::shared_ptr<const std::string> ReaderScriptConversionCache::text(const found
   }
   auto converted = ReaderScriptTransforms::shared().convert(*original, variant);
   auto stored = converted ? std::make_shared<const std::string>(std::move(*converted)) : original;
-  entries.emplace(key, stored);
+  keep(key, stored);
+  return stored;
+}
+
+void ReaderScriptConversionCache::keep(const Key& key, std::shared_ptr<const std::string> converted) {
+  entries.emplace(key, std::move(converted));
   order.push_back(key);
   while (entries.size() > std::max<std::size_t>(capacity, 1)) {
     entries.erase(order.front());
     order.pop_front();
   }
-  return stored;
+}
+
+std::shared_ptr<const std::string> ReaderScriptConversionCache::cached(const foundation::UUID& document,
+                                                                        std::int64_t chunk,
+                                                                        ReaderScriptVariant variant) const {
+  const auto found = entries.find(Key{document.uuidString(), chunk, variant});
+  return found == entries.end() ? nullptr : found->second;
+}
+
+void ReaderScriptConversionCache::store(const foundation::UUID& document, std::int64_t chunk,
+                                        ReaderScriptVariant variant, std::shared_ptr<const std::string> converted) {
+  Key key{document.uuidString(), chunk, variant};
+  if (!converted || entries.contains(key)) return;
+  keep(key, std::move(converted));
 }
 
 } // namespace reader

@@ -6,6 +6,7 @@
 // original is not used: offsets and bookmarks then hold in both scripts.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -34,6 +35,12 @@ public:
   // first time. Any thread.
   std::optional<std::string> convert(std::string_view text, ReaderScriptVariant variant);
 
+  // A converter with a transform of its own, for one worker's run of many
+  // chunks: it waits on no lock (the shared transforms take one per call) and
+  // gives the same results as convert().
+  using Converter = std::function<std::optional<std::string>(std::string_view)>;
+  Converter makeConverter(ReaderScriptVariant variant);
+
   struct State;
 
 private:
@@ -53,8 +60,16 @@ public:
   std::shared_ptr<const std::string> text(const foundation::UUID& document, std::int64_t chunk,
                                           ReaderScriptVariant variant, const std::shared_ptr<const std::string>& original);
   std::size_t count() const { return entries.size(); }
+  // The converted chunk when it is kept, without converting it.
+  std::shared_ptr<const std::string> cached(const foundation::UUID& document, std::int64_t chunk,
+                                            ReaderScriptVariant variant) const;
+  // Keeps a chunk converted elsewhere (the find worker); a kept one stays.
+  void store(const foundation::UUID& document, std::int64_t chunk, ReaderScriptVariant variant,
+             std::shared_ptr<const std::string> converted);
 
 private:
+  void keep(const std::tuple<std::string, std::int64_t, ReaderScriptVariant>& key,
+            std::shared_ptr<const std::string> converted);
   using Key = std::tuple<std::string, std::int64_t, ReaderScriptVariant>;
   std::size_t capacity;
   std::map<Key, std::shared_ptr<const std::string>> entries;

@@ -89,9 +89,11 @@ void TextReaderModel::applyDocument(ReaderDocument snapshot) {
   if (shownDocument && shownDocument->id == snapshot.id &&
       snapshot.chunks.size() >= shownDocument->chunks.size()) {
     // More of the same load: the chunks already shown stay as they are.
+    const auto previousCount = shownDocument->chunks.size();
     shownDocument = std::move(snapshot);
     chunkIndex = std::min(chunkIndex, std::max<std::int64_t>(count - 1, 0));
     changed.emit();
+    documentGrew(previousCount);
     return;
   }
   if (!shownDocument) {
@@ -109,6 +111,7 @@ void TextReaderModel::applyDocument(ReaderDocument snapshot) {
   nextChunkPages.clear();
   refreshPaginationSoon();
   changed.emit();
+  refreshFindAfterDocumentChange();
 }
 
 void TextReaderModel::restoreInitialPosition(const ReaderDocument& document) {

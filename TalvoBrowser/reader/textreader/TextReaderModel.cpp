@@ -83,23 +83,7 @@ void TextReaderModel::setReaderFindVisible(bool value) {
   overlaysChanged.emit();
 }
 
-void TextReaderModel::searchSelection(const std::string&) {
-  // In-book find is not built yet: the menu item does nothing.
-}
-
-// --- Page highlights -----------------------------------------------------------
-// Nothing is searched or spoken with highlights yet.
-
-std::vector<Utf16Range> TextReaderModel::findHighlightRanges(const ReaderPageSlice&) const { return {}; }
-
-std::optional<Utf16Range> TextReaderModel::activeFindMatchRange(const ReaderPageSlice&) const { return std::nullopt; }
-
-std::optional<Utf16Range> TextReaderModel::speechHighlightRange(const ReaderPageSlice&) const { return std::nullopt; }
-
-ReaderColor TextReaderModel::speechHighlightColor() const {
-  const double opacity = stored.displayedTheme() == ReaderTheme::night ? 0.22 : 1.0;
-  return ReaderColor{243 / 255.0, 222 / 255.0, 197 / 255.0, opacity};
-}
+// Selection search and the page highlights live with find (TextReaderFind.cpp).
 
 // --- Saving ----------------------------------------------------------------
 

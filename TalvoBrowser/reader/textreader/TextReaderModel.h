@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "chrome/commands/DesktopReaderCommandCollector.h"
+#include "readaloud/text/ReaderSpeechParagraph.h"
 #include "reader/bookshelf/ReaderPanels.h"
+#include "reader/bookshelf/marks/ReaderBookmark.h"
+#include "reader/find/ReaderFindController.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/ReaderDocumentStream.h"
 #include "reader/layout/ReaderPagePosition.h"
@@ -34,6 +37,7 @@
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "runtime/UserDefaults.h"
+#include "tabs/WindowOverviewModels.h"
 
 namespace readaloud {
 class ReaderSpeechController;
@@ -58,6 +62,8 @@ struct TextReaderInputs {
   std::function<void(bool)> onDesktopOverlayChange;
   DesktopReaderCommandReporter desktopCommandReporter; // none: nothing is published
   std::function<void()> dismiss;
+  // The window's tab and window overview, shown over the reader (none: not offered).
+  std::function<std::optional<WindowOverviewConfiguration>()> windowOverview;
 };
 
 class TextReaderModel : public sigc::trackable {
@@ -223,6 +229,74 @@ public:
   TextReaderAutoPaging& autoPageSession() { return *autoPager; }
   const TextReaderAutoPaging& autoPageSession() const { return *autoPager; }
 
+  // --- Find ---------------------------------------------------------------------
+  // The find bar's query and the match on show (a UTF-16 range of the chunk as
+  // shown), searched through the screen's controller on a worker.
+  const ReaderFindSession& readerFind() const { return findSession; }
+  const ReaderFindController& findController() const { return *readerFindController; }
+  const foundation::UUID& readerFindFocusGeneration() const { return findFocusGeneration; }
+  bool readerFindWantsFocusOnAppearance() const { return findWantsFocusOnAppearance; }
+  bool isReaderFindQueryFocused() const { return findQueryFocused; }
+  // Shows an empty find bar whose field takes the focus (a new generation each time).
+  void openFind();
+  // A new query searches forward from the book's start after the typing delay.
+  void setFindQuery(const std::string& query);
+  void runFind(const std::string& query, bool backwards, bool debounced);
+  void stepFind(bool backwards);
+  void closeFind();
+  void dismissFindKeyboard();
+  bool findShouldFocusOnAppearance(const foundation::UUID& generation) const;
+  void findFocusChanged(bool focused, const foundation::UUID& generation);
+  bool isFindSearching() const;
+  bool findShowsNotFound() const;
+  // Shows the page holding the active match (the later page when it runs over a break).
+  void revealActiveFindMatch();
+  // The book grew or was replaced: an open search runs again.
+  void refreshFindAfterDocumentChange();
+  // More chunks of the same load arrived: a search that found nothing yet
+  // runs again over them, and read-aloud gets them.
+  void documentGrew(std::size_t previousChunkCount);
+  ReaderFindTextVariant findTextVariant() const;
+  // The find session, its searching state or its result changed.
+  sigc::signal<void()> findChanged;
+
+  // --- Actions --------------------------------------------------------------------
+  // What the chrome's buttons, catalog and settings call.
+  const std::vector<ReaderBookmark>& bookmarks();
+  ReaderCatalogTab catalogTab() const { return shownCatalogTab; }
+  void setCatalogTab(ReaderCatalogTab tab);
+  // A bookmark at the shown page, first in the list; opens the catalog's bookmarks.
+  void addBookmark();
+  void openBookmark(const ReaderBookmark& bookmark);
+  void deleteBookmark(const foundation::UUID& id);
+  // Where a bookmark's first preview line starts in a chunk's text (0 when absent).
+  static std::int64_t bookmarkPreviewOffset(const ReaderBookmark& bookmark, std::string_view chunkText);
+  // The chapter holding the current chunk (-1 before the first chapter).
+  std::int64_t currentChapterIndex() const;
+  bool canMoveToPreviousChapter() const;
+  bool canMoveToNextChapter() const;
+  void goToPreviousChapter() { stepChapter(-1); }
+  void goToNextChapter() { stepChapter(1); }
+  void stepChapter(std::int64_t step);
+  // Default appearance, night mode off, direct turns and cover paging; the
+  // font family, paging speed and script stay.
+  void resetReadingSettings();
+  // Reads the book aloud from the shown page's first character, in the script shown.
+  void startReadAloud();
+  readaloud::ReaderSpeechController* speech() { return speechController.get(); }
+  // Tests give a controller over a scripted engine.
+  using SpeechControllerFactory = std::function<std::unique_ptr<readaloud::ReaderSpeechController>()>;
+  void setSpeechControllerFactory(SpeechControllerFactory factory) { makeSpeechController = std::move(factory); }
+  const std::optional<readaloud::ReaderSpeechParagraphHighlight>& speechParagraphHighlight() const {
+    return speechParagraph;
+  }
+  // The tab and window overview over the reader.
+  bool isShowingWindowOverview() const { return windowOverviewShown; }
+  void showWindowOverview();
+  void closeWindowOverview();
+  // The bookmark list or the catalog tab changed.
+  sigc::signal<void()> bookmarksChanged;
+
 private:
   void startLoading();
   void finishLoading(std::optional<std::string> failure);
@@ -313,6 +387,50 @@ private:
   ReaderChapterPageInfo chapterInfo{0, 1, 1};
 
   runtime::LifetimeToken lifetime;
+
+  // --- Find ---------------------------------------------------------------------
+  // Disconnects when it goes, before the objects it listens to.
+  struct ScopedConnection {
+    sigc::connection connection;
+    ScopedConnection() = default;
+    explicit ScopedConnection(sigc::connection made) : connection(std::move(made)) {}
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(sigc::connection made) {
+      connection.disconnect();
+      connection = std::move(made);
+      return *this;
+    }
+    ~ScopedConnection() { connection.disconnect(); }
+  };
+  void handleFindResultChange();
+  void handleSettingsChangeForFind();
+  std::optional<Utf16Range> pageIntersection(const ReaderPageSlice& page, std::int64_t chunk, Utf16Range range) const;
+  std::unique_ptr<ReaderFindController> readerFindController = std::make_unique<ReaderFindController>();
+  ReaderFindSession findSession;
+  foundation::UUID findFocusGeneration = foundation::UUID::random();
+  bool findWantsFocusOnAppearance = false;
+  bool findQueryFocused = false;
+  std::optional<foundation::UUID> handledFindResult;
+  bool findScriptIsTraditional = stored.usesTraditionalChinese;
+  ScopedConnection findControllerChanged{readerFindController->changed.connect([this] { handleFindResultChange(); })};
+  ScopedConnection findSettingsWatch{changed.connect([this] { handleSettingsChangeForFind(); })};
+
+  // --- Actions --------------------------------------------------------------------
+  void ensureSpeechController();
+  void beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset);
+  std::uint64_t speechStartGeneration = 0;
+  void handleSpeechChange();
+  void updateSpeechHighlight();
+  std::vector<ReaderBookmark> bookmarkList;
+  bool bookmarksLoaded = false;
+  ReaderCatalogTab shownCatalogTab = ReaderCatalogTab::catalog;
+  SpeechControllerFactory makeSpeechController;
+  std::optional<readaloud::ReaderSpeechParagraphHighlight> speechParagraph;
+  bool speechWasActive = false;
+  int speechChunkSeen = -1;
+  int speechOffsetSeen = -1;
+  ScopedConnection speechChanged;
+  bool windowOverviewShown = false;
 
   // --- Automatic paging -----------------------------------------------------------
   // Last: it watches the signals above and goes first.

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "language/AppLanguage.h"
+#include "reader/textreader/TextReaderFindBarLayer.h"
 #include "reader/textreader/TextReaderPageBackground.h"
+#include "reader/textreader/TextReaderWindowOverviewLayer.h"
 
 namespace reader {
 
@@ -87,6 +89,8 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   content.set_hexpand(true);
   content.set_vexpand(true);
   add_overlay(content);
+  add_overlay(*Gtk::make_managed<TextReaderFindBarLayer>(*readerModel));
+  add_overlay(*Gtk::make_managed<TextReaderWindowOverviewLayer>(*readerModel));
 
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(

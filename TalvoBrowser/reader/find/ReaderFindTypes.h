@@ -1,0 +1,56 @@
+#pragma once
+// The values of in-book find: which script the chunks are searched in, a
+// match, a request (value copies, handed to the worker), a completed search's
+// result and the query and match the reader shows.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/UUID.h"
+#include "reader/layout/ReaderPageSlice.h"
+
+namespace reader {
+
+enum class ReaderFindTextVariant { original, simplified, traditional };
+
+struct ReaderFindMatch {
+  std::int64_t chunkIndex = 0;
+  Utf16Range range; // in the chunk as converted for the search's variant
+
+  bool operator==(const ReaderFindMatch&) const = default;
+};
+
+struct ReaderFindRequest {
+  using SharedText = std::shared_ptr<const std::string>;
+
+  std::string query; // as typed: neither trimmed nor converted
+  std::vector<SharedText> chunks;
+  // Per chunk, its text in the variant's script when the screen already has
+  // it (none: the worker converts it). Shorter than `chunks` is fine.
+  std::vector<SharedText> convertedChunks;
+  std::optional<ReaderFindMatch> currentMatch;
+  bool backwards = false;
+  ReaderFindTextVariant textVariant = ReaderFindTextVariant::original;
+};
+
+struct ReaderFindResult {
+  foundation::UUID id; // new for every completed search
+  std::string query;
+  std::optional<ReaderFindMatch> match;
+
+  bool operator==(const ReaderFindResult&) const = default;
+};
+
+struct ReaderFindSession {
+  std::string query;
+  std::optional<ReaderFindMatch> activeMatch;
+
+  bool operator==(const ReaderFindSession&) const = default;
+};
+
+// The query trimmed of white space and line breaks is empty.
+bool isBlankFindQuery(std::string_view query);
+
+} // namespace reader

@@ -1,0 +1,460 @@
+// Find, bookmarks, chapter steps, reset and read-aloud on the real text
+// reader screen: a text book from a temporary folder shown in a window, the
+// find bar's own widgets driven with key events and activation, the bookmark
+// store in a temporary home, and a speech controller over a scripted engine.
+#include <gtest/gtest.h>
+
+#include "../readaloud/FakeSpeechEngine.h"
+#include "../readaloud/ManualSpeechScheduler.h"
+#include "foundation/Utf16.h"
+#include "readaloud/controller/ReaderSpeechController.h"
+#include "reader/find/TalvoReaderFindBar.h"
+#include "reader/textreader/TextReaderView.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+#include "tabs/TabOverviewView.h"
+
+namespace {
+
+using reader::ReaderFindMatch;
+using reader::TalvoReaderFindBar;
+using reader::TextReaderModel;
+using reader::TextReaderSettingKeys;
+using reader::TextReaderView;
+
+// Six chapters of several pages; "zebra" twice, in chapters 2 and 5.
+std::string book() {
+  std::string text;
+  for (int chapter = 1; chapter <= 6; ++chapter) {
+    text += "Chapter " + std::to_string(chapter) + "\n";
+    for (int paragraph = 0; paragraph < 30; ++paragraph) {
+      text += "Paragraph " + std::to_string(paragraph) + " of chapter " + std::to_string(chapter);
+      if ((chapter == 2 && paragraph == 12) || (chapter == 5 && paragraph == 3)) text += " meets a Zebra";
+      text += " and tells a little more of the story, line after line, so that the pages fill up.\n";
+    }
+  }
+  return text;
+}
+
+// Emits a key through the widget's own key controllers, as the keyboard reaches it.
+bool pressKey(Gtk::Widget& widget, guint key) {
+  bool handled = false;
+  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+  for (guint i = 0; i < g_list_model_get_n_items(controllers) && !handled; ++i) {
+    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_EVENT_CONTROLLER_KEY(object)) {
+      gboolean done = FALSE;
+      g_signal_emit_by_name(object, "key-pressed", key, 0u, GdkModifierType(0), &done);
+      handled = done;
+    }
+    g_object_unref(object);
+  }
+  g_object_unref(controllers);
+  return handled;
+}
+
+std::string textOf(const std::string& chunk, reader::Utf16Range range) {
+  const auto start = foundation::utf16OffsetToByte(chunk, static_cast<std::size_t>(range.location));
+  const auto end = foundation::utf16OffsetToByte(chunk, static_cast<std::size_t>(range.end()));
+  return chunk.substr(start, end - start);
+}
+
+class ReaderScreen : public ::testing::Test {
+protected:
+  void SetUp() override { runtime::UserDefaults::resetStandard(); }
+  void TearDown() override {
+    if (window) window->destroy();
+    window.reset();
+    runtime::UserDefaults::resetStandard();
+  }
+
+  void open(const std::string& text = book(),
+            std::function<std::optional<WindowOverviewConfiguration>()> windowOverview = {}) {
+    reader::TextReaderInputs inputs;
+    inputs.source = reader::TextReaderSource::file(files.write("zebra.txt", text), "Zebra Book");
+    inputs.windowOverview = std::move(windowOverview);
+    view = Gtk::make_managed<TextReaderView>(std::move(inputs), defaults);
+    model().setSpeechControllerFactory([this] {
+      auto engine = std::make_unique<readaloudtest::FakeSpeechEngine>();
+      speechEngine = engine.get();
+      return std::make_unique<readaloud::ReaderSpeechController>(
+          readaloud::ReaderSpeechControllerDependencies{std::move(engine), scheduler});
+    });
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(700, 560);
+    window->set_child(*view);
+    window->present();
+    TALVO_WAIT_UNTIL(model().document() && model().document()->isComplete && model().paginationReady() &&
+                     !view->pageArea().pageViews().empty());
+  }
+
+  TextReaderModel& model() { return view->model(); }
+  TalvoReaderFindBar* bar() {
+    return dynamic_cast<TalvoReaderFindBar*>(testsupport::findWidget(*view, "reader.find.bar"));
+  }
+  const std::string& chunkText(std::int64_t chunk) { return *model().scriptConvertedText(chunk); }
+  std::string activeMatchText() {
+    const auto& match = model().readerFind().activeMatch;
+    return match ? textOf(chunkText(match->chunkIndex), match->range) : std::string();
+  }
+  const reader::ReaderPageSlice& shownPage() {
+    return model().currentPages()[static_cast<std::size_t>(model().currentPageIndex())];
+  }
+  std::int64_t chunkOfChapter(int chapter) {
+    return model().document()->chapters[static_cast<std::size_t>(chapter)].chunkIndex;
+  }
+  void waitForSearch() { TALVO_WAIT_UNTIL(!model().isFindSearching()); }
+
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder files;
+  runtime::UserDefaults defaults{files.path() / "defaults.json"};
+  std::unique_ptr<Gtk::Window> window;
+  TextReaderView* view = nullptr;
+  std::shared_ptr<readaloudtest::ManualSpeechScheduler> scheduler =
+      std::make_shared<readaloudtest::ManualSpeechScheduler>();
+  readaloudtest::FakeSpeechEngine* speechEngine = nullptr;
+};
+
+TEST_F(ReaderScreen, FindBarSearchesStepsWithoutWrapAndClosesWithEscape) {
+  open();
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  auto* shown = bar();
+  ASSERT_NE(shown, nullptr);
+  TALVO_WAIT_UNTIL(shown->queryField().holdsFocus());
+  EXPECT_TRUE(model().isReaderFindQueryFocused());
+  EXPECT_FALSE(shown->previousButton().is_sensitive()) << "nothing to step with an empty query";
+
+  shown->queryField().set_text("zebra");
+  EXPECT_TRUE(shown->searchingIndicator().get_visible());
+  waitForSearch();
+  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
+  EXPECT_EQ(activeMatchText(), "Zebra");
+  const auto first = *model().readerFind().activeMatch;
+  EXPECT_EQ(model().currentChunkIndex(), first.chunkIndex);
+  EXPECT_TRUE(shownPage().range.contains(first.range.location)) << "the match's page is shown";
+  EXPECT_EQ(model().currentCharacterOffset(), first.range.location);
+  EXPECT_FALSE(shown->searchingIndicator().get_visible());
+
+  // Return steps on at once, keeping the focus in the field.
+  ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Return));
+  waitForSearch();
+  const auto second = *model().readerFind().activeMatch;
+  EXPECT_GT(second.chunkIndex, first.chunkIndex);
+  EXPECT_EQ(activeMatchText(), "Zebra");
+  EXPECT_TRUE(shown->queryField().holdsFocus());
+
+  // Past the last one: not found, no wrap; the last match stays on show.
+  g_signal_emit_by_name(shown->nextButton().gobj(), "clicked"); // as a click does
+  waitForSearch();
+  EXPECT_TRUE(model().findShowsNotFound());
+  EXPECT_TRUE(shown->notFoundLabel().get_visible());
+  EXPECT_EQ(model().readerFind().activeMatch, second);
+
+  g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
+  waitForSearch();
+  EXPECT_EQ(model().readerFind().activeMatch, first);
+  EXPECT_FALSE(shown->notFoundLabel().get_visible());
+
+  ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Escape));
+  EXPECT_FALSE(model().isReaderFindVisible());
+  EXPECT_EQ(model().readerFind(), reader::ReaderFindSession{});
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(bar(), nullptr);
+}
+
+TEST_F(ReaderScreen, BlankQueriesSearchNothingAndOpeningAgainBuildsANewBar) {
+  open();
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  bar()->queryField().set_text("zebra");
+  waitForSearch();
+  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
+
+  bar()->queryField().set_text("   ");
+  EXPECT_FALSE(model().findController().isSearching());
+  EXPECT_FALSE(model().readerFind().activeMatch.has_value()) << "the match is cleared";
+  EXPECT_FALSE(bar()->nextButton().is_sensitive());
+  EXPECT_FALSE(pressKey(bar()->queryField(), GDK_KEY_Return) && model().findController().isSearching());
+  EXPECT_FALSE(model().findController().isSearching());
+
+  // A second opening is a new bar that asks for the focus again.
+  auto* before = bar();
+  const auto generation = model().readerFindFocusGeneration();
+  model().openFind();
+  EXPECT_NE(model().readerFindFocusGeneration(), generation);
+  TALVO_WAIT_UNTIL(bar() && bar() != before && bar()->get_mapped());
+  TALVO_WAIT_UNTIL(bar()->queryField().holdsFocus());
+  EXPECT_EQ(bar()->queryField().get_text(), "");
+}
+
+TEST_F(ReaderScreen, SelectionSearchRunsAtOnceAndLeavesTheFocusAlone) {
+  open();
+  model().searchSelection(" \n\t ");
+  EXPECT_FALSE(model().isReaderFindVisible());
+
+  model().searchSelection("zebra");
+  EXPECT_TRUE(model().isReaderFindVisible());
+  EXPECT_TRUE(model().findController().isSearching()) << "no typing delay";
+  waitForSearch();
+  EXPECT_EQ(activeMatchText(), "Zebra");
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  ASSERT_NE(bar(), nullptr);
+  EXPECT_FALSE(bar()->queryField().holdsFocus());
+  EXPECT_FALSE(model().isReaderFindQueryFocused());
+  EXPECT_EQ(bar()->queryField().get_text(), "zebra");
+}
+
+TEST_F(ReaderScreen, AMatchOverAPageBreakShowsTheLaterPageAndBothPagesHighlightTheirPart) {
+  std::string text;
+  for (int word = 0; word < 2000; ++word) text += "w" + std::to_string(10000 + word) + (word % 12 == 11 ? "\n" : " ");
+  open(text);
+  const auto pages = model().currentPages();
+  ASSERT_GE(pages.size(), 2u);
+  const auto breakAt = pages[1].range.location;
+  const auto query = textOf(chunkText(0), {breakAt - 3, 6});
+  model().openFind();
+  model().runFind(query, false, false);
+  waitForSearch();
+  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
+  EXPECT_EQ(model().readerFind().activeMatch->range, (reader::Utf16Range{breakAt - 3, 6}));
+  EXPECT_EQ(model().currentPageIndex(), 1);
+  EXPECT_EQ(model().activeFindMatchRange(pages[0]), (reader::Utf16Range{breakAt - 3 - pages[0].range.location, 3}));
+  EXPECT_EQ(model().activeFindMatchRange(pages[1]), (reader::Utf16Range{0, 3}));
+  EXPECT_EQ(model().findHighlightRanges(pages[2]), std::vector<reader::Utf16Range>{});
+}
+
+TEST_F(ReaderScreen, WhileTheBookLoadsTheBarSearchesAndSaysNotFoundOnlyOnceComplete) {
+  open();
+  TextReaderModel& screen = model();
+  screen.openFind();
+  // A load in progress: the same book again, incomplete, with one chunk less.
+  auto partial = *screen.document();
+  partial.id = foundation::UUID::random();
+  partial.isComplete = false;
+  auto complete = partial;
+  complete.isComplete = true;
+  complete.chunks.push_back("The last chunk finally holds a quagga.");
+  screen.applyDocument(partial);
+  screen.runFind("quagga", false, false);
+  TALVO_WAIT_UNTIL(!screen.findController().isSearching());
+  EXPECT_TRUE(screen.isFindSearching()) << "the book is not complete yet";
+  EXPECT_FALSE(screen.findShowsNotFound());
+  screen.applyDocument(complete);
+  waitForSearch();
+  ASSERT_TRUE(screen.readerFind().activeMatch.has_value());
+  EXPECT_EQ(screen.readerFind().activeMatch->chunkIndex, static_cast<std::int64_t>(complete.chunks.size()) - 1);
+  screen.runFind("okapi", false, false);
+  waitForSearch();
+  EXPECT_TRUE(screen.findShowsNotFound());
+}
+
+TEST_F(ReaderScreen, ChineseBooksAreSearchedInTheScriptShownAndSearchedAgainOnASwitch) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";
+  text += "最後一段說到了龍。\n";
+  open(text);
+  ASSERT_TRUE(model().document()->supportsChineseConversion);
+  model().openFind();
+  model().runFind("读书", false, false);
+  waitForSearch();
+  EXPECT_EQ(activeMatchText(), "读书") << "ranges refer to the converted text";
+  EXPECT_EQ(model().findTextVariant(), reader::ReaderFindTextVariant::simplified);
+
+  // The same query, now against traditional text: found nowhere, and never converted.
+  model().runFind("读书", false, false);
+  defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
+  EXPECT_EQ(model().findTextVariant(), reader::ReaderFindTextVariant::traditional);
+  waitForSearch();
+  EXPECT_FALSE(model().readerFind().activeMatch.has_value());
+  EXPECT_TRUE(model().findShowsNotFound());
+  model().runFind("讀書", false, false);
+  waitForSearch();
+  EXPECT_EQ(activeMatchText(), "讀書");
+}
+
+TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {
+  open();
+  const auto chapterTwo = chunkOfChapter(1);
+  model().goToChunk(chapterTwo);
+  TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == chapterTwo);
+  model().addBookmark();
+  ASSERT_EQ(model().bookmarks().size(), 1u);
+  const auto mark = model().bookmarks().front();
+  EXPECT_EQ(mark.title, "Chapter 2");
+  EXPECT_TRUE(mark.preview.starts_with("Paragraph 0 of chapter 2")) << "the heading is left out: " << mark.preview;
+  EXPECT_LE(mark.preview.size(), 180u);
+  EXPECT_EQ(mark.chunkIndex, chapterTwo);
+  EXPECT_EQ(mark.characterOffset, shownPage().range.location);
+  EXPECT_EQ(model().panel(), TalvoReaderPanel::catalog);
+  EXPECT_EQ(model().catalogTab(), ReaderCatalogTab::bookmarks);
+  EXPECT_EQ(ReaderBookmark::load(model().bookmarkKey(), defaults), model().bookmarks());
+
+  // A second one on a later page comes first.
+  model().turnPage(true);
+  model().addBookmark();
+  ASSERT_EQ(model().bookmarks().size(), 2u);
+  EXPECT_EQ(model().bookmarks().front().pageIndex, 1);
+
+  struct Case {
+    const char* name;
+    ReaderBookmark bookmark;
+    std::int64_t chunk;
+    std::function<bool()> holds;
+  };
+  const auto bookmarkAt = [](std::int64_t chunk, std::optional<std::int64_t> offset, std::optional<std::int64_t> page,
+                             std::string preview) {
+    ReaderBookmark made;
+    made.chunkIndex = chunk;
+    made.characterOffset = offset;
+    made.pageIndex = page;
+    made.preview = std::move(preview);
+    return made;
+  };
+  const auto pastTheEnd = bookmarkAt(0, 10'000'000, std::nullopt, "");
+  const auto pageOnly = bookmarkAt(0, std::nullopt, 1, "");
+  const auto byPreview = bookmarkAt(0, std::nullopt, std::nullopt, "  Paragraph 7 of chapter 1 and tells\nmore");
+  const auto lostPreview = bookmarkAt(99, std::nullopt, std::nullopt, "nowhere in the book");
+  const Case cases[] = {
+      {"an offset past the chunk opens its end", pastTheEnd, 0,
+       [&] { return model().currentPageIndex() == static_cast<std::int64_t>(model().currentPages().size()) - 1; }},
+      {"a page index alone opens that page", pageOnly, 0, [&] { return model().currentPageIndex() == 1; }},
+      {"a preview opens where it is found", byPreview, 0,
+       [&] {
+         const auto at = chunkText(0).find("Paragraph 7 of chapter 1");
+         return shownPage().range.contains(static_cast<std::int64_t>(foundation::byteToUtf16Offset(chunkText(0), at)));
+       }},
+      {"a preview not found opens the chunk's start (chunk clamped)", lostPreview,
+       static_cast<std::int64_t>(model().document()->chunks.size()) - 1,
+       [&] { return model().currentPageIndex() == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model().openBookmark(c.bookmark);
+    TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == c.chunk);
+    EXPECT_TRUE(c.holds());
+  }
+
+  model().deleteBookmark(mark.id);
+  ASSERT_EQ(model().bookmarks().size(), 1u);
+  EXPECT_NE(model().bookmarks().front().id, mark.id);
+  EXPECT_EQ(ReaderBookmark::load(model().bookmarkKey(), defaults).size(), 1u);
+}
+
+TEST_F(ReaderScreen, ChapterStepsStopAtBothEndsAndResetKeepsFontSpeedAndScript) {
+  open();
+  const auto chapters = static_cast<int>(model().document()->chapters.size());
+  ASSERT_GE(chapters, 6);
+  EXPECT_FALSE(model().canMoveToPreviousChapter());
+  model().goToPreviousChapter();
+  EXPECT_EQ(model().currentChunkIndex(), 0);
+  model().goToNextChapter();
+  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(1));
+  model().goToChunk(chunkOfChapter(chapters - 1));
+  EXPECT_FALSE(model().canMoveToNextChapter());
+  model().goToNextChapter();
+  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(chapters - 1));
+  model().goToPreviousChapter();
+  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(chapters - 2));
+
+  defaults.setString(TextReaderSettingKeys::fontFamily, "notoSerifCJK");
+  defaults.setDouble(TextReaderSettingKeys::autoPageSpeed, 9);
+  defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
+  defaults.setDouble(TextReaderSettingKeys::fontSize.key, 31);
+  defaults.setBool(TextReaderSettingKeys::nightMode, true);
+  defaults.setInteger(TextReaderSettingKeys::pageTurnMode, 2);
+  defaults.setInteger(TextReaderSettingKeys::autoPageMode, 0);
+  model().resetReadingSettings();
+  const auto& settings = model().settings();
+  EXPECT_EQ(settings.fontSize, 25);
+  EXPECT_FALSE(settings.isNightModeEnabled);
+  EXPECT_EQ(settings.pageTurnModeRawValue, 0);
+  EXPECT_EQ(settings.autoPageModeRawValue, 1);
+  EXPECT_EQ(settings.themeRawValue, 1);
+  EXPECT_EQ(settings.fontFamilyRawValue, "notoSerifCJK");
+  EXPECT_EQ(settings.autoPageSpeed, 9);
+  EXPECT_TRUE(settings.usesTraditionalChinese);
+}
+
+TEST_F(ReaderScreen, ReadAloudStartsAtTheShownPageAndItsParagraphIsHighlightedAndFollowed) {
+  open();
+  model().turnPage(true);
+  ASSERT_EQ(model().currentPageIndex(), 1);
+  const auto page = shownPage();
+  model().startReadAloud();
+  auto* speech = model().speech();
+  ASSERT_NE(speech, nullptr);
+  ASSERT_TRUE(speech->isActive());
+  EXPECT_EQ(speech->currentChunkIndex(), 0);
+  EXPECT_EQ(speech->characterOffset(), page.range.location);
+  ASSERT_TRUE(model().speechParagraphHighlight().has_value());
+  EXPECT_TRUE(model().speechHighlightRange(page).has_value());
+  EXPECT_EQ(model().currentPageIndex(), 1) << "the spoken text is in view: no turn";
+
+  // The voice moves on to a later page: the page follows.
+  const auto& pages = model().currentPages();
+  ASSERT_GE(pages.size(), 4u);
+  const auto later = pages[3].range.location + 5;
+  speech->seekToCharacterOffset(static_cast<int>(later));
+  EXPECT_EQ(model().currentPageIndex(), 3);
+  const auto highlight = model().speechHighlightRange(shownPage());
+  ASSERT_TRUE(highlight.has_value());
+  EXPECT_EQ(model().speechHighlightColor().alpha, 1.0);
+  defaults.setBool(TextReaderSettingKeys::nightMode, true);
+  EXPECT_DOUBLE_EQ(model().speechHighlightColor().alpha, 0.22);
+
+  speech->stop();
+  EXPECT_FALSE(model().speechParagraphHighlight().has_value());
+  EXPECT_FALSE(model().speechHighlightRange(shownPage()).has_value());
+}
+
+TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
+  bool tabSelected = false;
+  open(book(), [&]() -> std::optional<WindowOverviewConfiguration> {
+    WindowOverviewConfiguration configuration;
+    configuration.tabs = {ostrel::BrowserTab::fresh("Home", ostrel::TabPrivacy::standard)};
+    configuration.selectTab = [&](const foundation::UUID&) { tabSelected = true; };
+    return configuration;
+  });
+  model().openFind();
+  model().showWindowOverview();
+  auto* overview =
+      dynamic_cast<TabOverviewView*>(testsupport::findWidget(*view, "reader.windowOverview")
+                                         ? testsupport::findWidget(*view, "reader.windowOverview")->get_first_child()
+                                         : nullptr);
+  ASSERT_NE(overview, nullptr);
+  EXPECT_TRUE(overview->get_visible());
+  EXPECT_FALSE(model().findShouldFocusOnAppearance(model().readerFindFocusGeneration()))
+      << "the find field leaves the keyboard to the overview";
+  g_signal_emit_by_name(overview->closeButton().gobj(), "clicked");
+  EXPECT_FALSE(model().isShowingWindowOverview());
+  EXPECT_FALSE(tabSelected);
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(testsupport::findWidget(*view, "reader.windowOverview")->get_first_child(), nullptr);
+
+  // A reader without an overview offers none.
+  reader::TextReaderInputs plain;
+  plain.source = reader::TextReaderSource::inMemory(*model().document());
+  TextReaderModel bare(std::move(plain), defaults);
+  bare.showWindowOverview();
+  EXPECT_FALSE(bare.isShowingWindowOverview());
+}
+
+TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";
+  open(text);
+  ASSERT_TRUE(model().document()->supportsChineseConversion);
+  ASSERT_GE(model().document()->chunks.size(), 3u) << "chunks the pages never converted are converted for speaking";
+  model().startReadAloud();
+  TALVO_WAIT_UNTIL(model().speech() && model().speech()->isActive());
+  const auto& spoken = model().speech()->chunks();
+  ASSERT_FALSE(spoken.empty());
+  for (const auto& chunk : spoken) {
+    EXPECT_NE(chunk.find("这是一本关于读书的书"), std::string::npos);
+    EXPECT_EQ(chunk.find("這是"), std::string::npos);
+  }
+}
+
+} // namespace
