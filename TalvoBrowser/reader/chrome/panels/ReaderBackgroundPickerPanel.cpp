@@ -75,7 +75,7 @@ Gtk::Button& ReaderBackgroundPickerPanel::makeTile(ReaderBackgroundTexture textu
   layers.add_overlay(*slot.shade);
 
   slot.text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-  slot.text->set_halign(Gtk::Align::START);
+  slot.text->set_halign(Gtk::Align::FILL);
   slot.text->set_valign(Gtk::Align::END);
   slot.text->set_margin_start(12);
   slot.text->set_margin_end(12);

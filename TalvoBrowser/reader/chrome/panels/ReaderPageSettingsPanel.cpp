@@ -154,7 +154,7 @@ Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRo
     row.endText->set_wrap(true);
     row.endText->set_xalign(0);
     content.append(*row.endText);
-    content.append(makeIcon(TalvoIconAsset::nextDown, 10, "rotate(-90deg)"));
+    content.append(makeIcon(TalvoIconAsset::nextDown, 10, ReaderIconTurn::pointingRight));
     opener.set_child(content);
     describe(opener, "reader.changeFont");
     setAccessibleDescription(opener, AppLanguage::localized("reader.changeFont"));
@@ -246,7 +246,7 @@ Gtk::Widget& ReaderPageSettingsPanel::buildActionRow() {
   const auto actionLabel = [](TalvoIconAsset icon, bool mirrored, Gtk::Label*& text) -> Gtk::Widget& {
     auto& stack = *Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
     stack.set_valign(Gtk::Align::CENTER);
-    stack.append(makeIcon(icon, 22, mirrored ? "scale(-1, 1)" : ""));
+    stack.append(makeIcon(icon, 22, mirrored ? ReaderIconTurn::mirrored : ReaderIconTurn::none));
     text = &makeText(13, "bold");
     text->set_ellipsize(Pango::EllipsizeMode::END);
     stack.append(*text);

@@ -34,11 +34,16 @@ void setForeground(Gtk::Widget& widget, ReaderColor colour, std::string_view ext
   applyWidgetCss(widget, "* { color: " + cssColor(colour) + "; " + std::string(extra) + " }");
 }
 
-TalvoIcon& makeIcon(TalvoIconAsset asset, int size, std::string_view transform) {
+TalvoIcon& makeIcon(TalvoIconAsset asset, int size, ReaderIconTurn turn) {
   auto& icon = *Gtk::make_managed<TalvoIcon>(asset, size);
   icon.set_halign(Gtk::Align::CENTER);
   icon.set_valign(Gtk::Align::CENTER);
-  if (!transform.empty()) applyWidgetCss(icon, "* { transform: " + std::string(transform) + "; }");
+  const auto half = std::to_string(size / 2.0) + "px";
+  if (turn == ReaderIconTurn::pointingRight)
+    applyWidgetCss(icon, "* { transform: translate(" + half + ", " + half + ") rotate(-90deg) translate(-" + half +
+                             ", -" + half + "); }");
+  if (turn == ReaderIconTurn::mirrored)
+    applyWidgetCss(icon, "* { transform: translate(" + std::to_string(size) + "px, 0) scale(-1, 1); }");
   return icon;
 }
 

@@ -19,7 +19,9 @@ void styleText(Gtk::Label& label, double size, std::string_view weight, const Re
 Gtk::Label& makeText(double size, std::string_view weight);
 // The widget's own foreground colour (icons and texts inside inherit it).
 void setForeground(Gtk::Widget& widget, ReaderColor colour, std::string_view extra = {});
-TalvoIcon& makeIcon(TalvoIconAsset asset, int size, std::string_view transform = {});
+// Icons turn about their centre: GTK's CSS transforms turn about the corner.
+enum class ReaderIconTurn { none, pointingRight, mirrored };
+TalvoIcon& makeIcon(TalvoIconAsset asset, int size, ReaderIconTurn turn = ReaderIconTurn::none);
 // n capsules 20 × 2, 3 apart, in the foreground colour.
 Gtk::Widget& makeLineBars(int count);
 // Selected state: the accessibility value "common.on"/"common.off" and the selected trait.

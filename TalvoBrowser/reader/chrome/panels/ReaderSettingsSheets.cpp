@@ -1,5 +1,7 @@
 #include "reader/chrome/panels/ReaderSettingsSheets.h"
 
+#include <algorithm>
+
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
 #include "reader/chrome/ReaderPanelDismissButton.h"
@@ -113,10 +115,11 @@ Gtk::Widget& addPageSettingsFrame(SheetHost& host, const ReaderSettingsSheetInpu
       card,
       [insets = inputs.safeAreaInsets](int width, int height) {
         const auto i = insets ? insets() : ReaderSheetInsets{};
-        const double gap = pageSettingsSheetTopGap(i.top);
-        const double sheetHeight = pageSettingsSheetHeight(height, i.top, i.bottom);
-        return ReaderSheetPlacement{centredSheetRect(width, Limits::sheetMaximumWidth, gap, sheetHeight + i.bottom),
-                                    Gdk::Rectangle(0, 0, width, static_cast<int>(gap))};
+        // The spacer above grows: the sheet rests on the bottom edge.
+        const double sheetHeight = pageSettingsSheetHeight(height, i.top, i.bottom) + i.bottom;
+        const double top = std::max(height - sheetHeight, pageSettingsSheetTopGap(i.top));
+        return ReaderSheetPlacement{centredSheetRect(width, Limits::sheetMaximumWidth, top, sheetHeight),
+                                    Gdk::Rectangle(0, 0, width, static_cast<int>(top))};
       },
       [panel = inputs.panel] { panel.write(std::nullopt); });
   host.addRefresh([&card, &dismiss, &panel, &title, inputs] {

@@ -88,7 +88,7 @@ ReaderThemeBackgroundRows::ReaderThemeBackgroundRows(ReaderThemeBackgroundRowsIn
   gallery.set_margin_end(12);
   setForeground(gallery, withOpacity(ReaderColor::rgb255(127, 144, 153), 0.18));
   layers.add_overlay(gallery);
-  auto& chevron = makeIcon(TalvoIconAsset::nextDown, 16, "rotate(-90deg)");
+  auto& chevron = makeIcon(TalvoIconAsset::nextDown, 16, ReaderIconTurn::pointingRight);
   chevron.set_halign(Gtk::Align::END);
   chevron.set_margin_end(3);
   setForeground(chevron, ReaderColor::rgb255(122, 135, 144));
