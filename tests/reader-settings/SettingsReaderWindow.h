@@ -12,6 +12,7 @@
 #include "reader/chrome/panels/ReaderSettingsSheets.h"
 #include "reader/textreader/TextReaderSettingBindings.h"
 #include "reader/textreader/TextReaderView.h"
+#include "support/FindWidget.h"
 
 namespace settingstest {
 
@@ -50,11 +51,23 @@ public:
   Gtk::Window& shownWindow() { return *window; }
   Gtk::Widget* shownSheet() { return sheet.get(); }
   reader::ReaderSettingsSheetInputs sheetInputs() {
-    return bindings->sheetInputs([this] { ++resets; }, [this] { ++speechStops; });
+    auto inputs = bindings->sheetInputs([this] { ++resets; }, [this] { ++speechStops; });
+    inputs.layoutAdjustmentChanged = [this, pass = inputs.layoutAdjustmentChanged](bool started) {
+      ++(started ? adjustmentStarts : adjustmentEnds);
+      pass(started);
+    };
+    return inputs;
+  }
+  // A control of the shown sheet by its widget name.
+  template <typename Widget = Gtk::Widget>
+  Widget* control(std::string_view name) {
+    return dynamic_cast<Widget*>(testsupport::findWidget(*window, name));
   }
 
   int resets = 0;
   int speechStops = 0;
+  int adjustmentStarts = 0;
+  int adjustmentEnds = 0;
   std::unique_ptr<reader::TextReaderSettingBindings> bindings;
 
 private:

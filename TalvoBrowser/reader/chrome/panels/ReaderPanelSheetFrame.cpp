@@ -20,7 +20,7 @@ ReaderPanelSheetFrame::ReaderPanelSheetFrame(Gtk::Widget& sheet, Placement place
   sheet.set_parent(*this);
   if (tapAction) {
     auto tap = Gtk::GestureClick::create();
-    tap->signal_released().connect([action = std::move(tapAction)](int presses, double, double) {
+    tap->signal_pressed().connect([action = std::move(tapAction)](int presses, double, double) {
       if (presses == 1) action();
     });
     tapBox.add_controller(tap);

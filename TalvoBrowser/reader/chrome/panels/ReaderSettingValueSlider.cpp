@@ -23,7 +23,7 @@ void groupWithOwnGestures(Gtk::Widget& widget, GtkGesture* ours) {
 
 void tintSlider(Gtk::Widget& widget, const std::string& colour) {
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-    if (child->get_css_name() == "highlight") applyWidgetCss(*child, "* { background: " + colour + "; border: none; }");
+    if (child->get_css_name() == "highlight") applyWidgetCss(*child, "* { background: " + colour + "; }");
     tintSlider(*child, colour);
   }
 }

@@ -45,6 +45,12 @@ public:
   void refresh() {
     for (auto& step : steps) step();
   }
+  // Frames unparent their children themselves: the host owns them, unmanaged.
+  template <typename... Args>
+  ReaderPanelSheetFrame& makeFrame(Args&&... args) {
+    frames.push_back(std::make_unique<ReaderPanelSheetFrame>(std::forward<Args>(args)...));
+    return *frames.back();
+  }
 
 protected:
   // Only the sheets take input; the chrome's own tap-outside layer lies below.
@@ -63,6 +69,7 @@ protected:
 private:
   std::vector<sigc::connection> connections;
   std::vector<std::function<void()>> steps;
+  std::vector<std::unique_ptr<ReaderPanelSheetFrame>> frames;
 };
 
 // The page settings sheet: a tap area above it, then the scrolling sheet
@@ -111,7 +118,7 @@ Gtk::Widget& addPageSettingsFrame(SheetHost& host, const ReaderSettingsSheetInpu
   scroller.set_child(content);
   card.append(scroller);
 
-  auto& frame = *Gtk::make_managed<ReaderPanelSheetFrame>(
+  auto& frame = host.makeFrame(
       card,
       [insets = inputs.safeAreaInsets](int width, int height) {
         const auto i = insets ? insets() : ReaderSheetInsets{};
@@ -165,7 +172,7 @@ std::unique_ptr<Gtk::Widget> makeReaderFontPickerSheet(const ReaderSettingsSheet
   catcher.set_hexpand(true);
   catcher.set_vexpand(true);
   auto tap = Gtk::GestureClick::create();
-  tap->signal_released().connect([panel = inputs.panel](int presses, double, double) {
+  tap->signal_pressed().connect([panel = inputs.panel](int presses, double, double) {
     if (presses == 1) panel.write(TalvoReaderPanel::settings);
   });
   catcher.add_controller(tap);
@@ -177,7 +184,7 @@ std::unique_ptr<Gtk::Widget> makeReaderFontPickerSheet(const ReaderSettingsSheet
       .manager = inputs.fontManager,
       .close = [panel = inputs.panel] { panel.write(TalvoReaderPanel::settings); },
   });
-  auto& frame = *Gtk::make_managed<ReaderPanelSheetFrame>(picker, [](int width, int height) {
+  auto& frame = host->makeFrame(picker, [](int width, int height) {
     const double sheetHeight = fontPickerSheetHeight(height);
     return ReaderSheetPlacement{centredSheetRect(width, Limits::sheetMaximumWidth, height - sheetHeight, sheetHeight),
                                 std::nullopt};
@@ -202,7 +209,7 @@ std::unique_ptr<Gtk::Widget> makeReaderBackgroundPickerSheet(const ReaderSetting
   });
   picker.set_vexpand(true);
   card.append(picker);
-  auto& frame = *Gtk::make_managed<ReaderPanelSheetFrame>(card, [insets = inputs.safeAreaInsets](int width, int height) {
+  auto& frame = host->makeFrame(card, [insets = inputs.safeAreaInsets](int width, int height) {
     const auto i = insets ? insets() : ReaderSheetInsets{};
     const double sheetHeight = backgroundPickerSheetHeight(height, i.bottom);
     return ReaderSheetPlacement{centredSheetRect(width, Limits::sheetMaximumWidth, height - sheetHeight, sheetHeight),
@@ -237,7 +244,7 @@ std::unique_ptr<Gtk::Widget> makeReaderAutoPageSettingsSheet(const ReaderSetting
       .close = [panel = inputs.panel] { panel.write(std::nullopt); },
   });
   scroller.set_child(panel);
-  auto& frame = *Gtk::make_managed<ReaderPanelSheetFrame>(scroller, [](int width, int height) {
+  auto& frame = host->makeFrame(scroller, [](int width, int height) {
     const auto size = autoPageCardSize(width, height);
     return ReaderSheetPlacement{
         centredSheetRect(width, size.width, height - autoPageCardBottomGap - size.height, size.height), std::nullopt};

@@ -64,7 +64,9 @@ bool isThemeSwatchSelected(ReaderTheme swatch, ReaderTheme currentTheme, bool ni
 ReaderThemeBackgroundRows::ReaderThemeBackgroundRows(ReaderThemeBackgroundRowsInputs given)
     : Gtk::Box(Gtk::Orientation::VERTICAL, rowGap), inputs(std::move(given)) {
   set_name("reader.pageSettings.themes");
-  auto* first = Gtk::make_managed<ThemeFirstRow>();
+  // Not managed: it unparents its children itself, which needs a live widget.
+  firstRowOwner = std::make_unique<ThemeFirstRow>();
+  auto* first = static_cast<ThemeFirstRow*>(firstRowOwner.get());
   first->set_size_request(-1, rowHeight);
   for (auto theme : firstRowThemes) first->add(makeSwatch(theme));
 
@@ -94,12 +96,11 @@ ReaderThemeBackgroundRows::ReaderThemeBackgroundRows(ReaderThemeBackgroundRowsIn
   setForeground(chevron, ReaderColor::rgb255(122, 135, 144));
   layers.add_overlay(chevron);
   auto& dot = *Gtk::make_managed<Gtk::Box>();
-  dot.set_size_request(8, 8);
+  // An 8-point dot moved 2 right and 3 up, cut by the corner: its lower-left 6 × 5 shows.
+  dot.set_size_request(6, 5);
   dot.set_halign(Gtk::Align::END);
   dot.set_valign(Gtk::Align::START);
-  dot.set_margin_end(-2);
-  dot.set_margin_top(-3);
-  applyWidgetCss(dot, "* { background: rgb(255,73,58); border-radius: 4px; min-width: 8px; min-height: 8px; }");
+  applyWidgetCss(dot, "* { background: rgb(255,73,58); border-radius: 0 0 0 5px; min-width: 6px; min-height: 5px; }");
   layers.add_overlay(dot);
   for (auto* overlay : {static_cast<Gtk::Widget*>(&text), static_cast<Gtk::Widget*>(&gallery),
                         static_cast<Gtk::Widget*>(&chevron), static_cast<Gtk::Widget*>(&dot)})

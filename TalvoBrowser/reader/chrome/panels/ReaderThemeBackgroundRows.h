@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "reader/chrome/panels/ReaderPanelPalette.h"
 #include "reader/chrome/panels/ReaderSettingBinding.h"
@@ -48,6 +49,7 @@ private:
   ReaderThemeBackgroundRowsInputs inputs;
   std::array<Gtk::Button*, 11> swatches{};
   std::array<Gtk::Widget*, 11> swatchMarks{};
+  std::unique_ptr<Gtk::Widget> firstRowOwner;
   Gtk::Widget* firstRow = nullptr;
   Gtk::Button* background = nullptr;
 };
