@@ -53,17 +53,16 @@ protected:
   std::unique_ptr<settingstest::SettingsReaderWindow> shown;
 };
 
-// Emits a signal on the capture-phase drag gesture of a slider, as a press or release does.
+// Emits a signal on the slider's own drag gesture, as a press or release on the thumb does.
 void emitOnEditGesture(Gtk::Widget& scale, const char* signal) {
   GListModel* controllers = gtk_widget_observe_controllers(scale.gobj());
   for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
     auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-    if (GTK_IS_GESTURE_DRAG(object) &&
-        gtk_event_controller_get_propagation_phase(GTK_EVENT_CONTROLLER(object)) == GTK_PHASE_CAPTURE)
-      g_signal_emit_by_name(object, signal, nullptr);
+    if (GTK_IS_GESTURE_DRAG(object)) g_signal_emit_by_name(object, signal, nullptr);
     g_object_unref(object);
   }
   g_object_unref(controllers);
+  testsupport::runQueuedWork();
 }
 
 bool moveSlider(Gtk::Widget& scale, double value) {

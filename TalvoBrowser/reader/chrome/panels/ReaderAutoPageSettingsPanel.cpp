@@ -128,7 +128,8 @@ void ReaderAutoPageSettingsPanel::refresh() {
   for (auto child = slider.get_first_child(); child; child = child->get_next_sibling())
     for (auto inner = child->get_first_child(); inner; inner = inner->get_next_sibling())
       if (inner->get_css_name() == "highlight")
-        applyWidgetCss(*inner, "* { background: " + cssColor(withOpacity(palette.primary, 0.42)) + "; }");
+        applyWidgetCss(*inner, "* { background: " + cssColor(withOpacity(palette.primary, 0.42)) +
+                                     "; border-color: " + cssColor(withOpacity(palette.primary, 0.42)) + "; }");
 
   const auto mode = inputs.mode();
   const bool scrollAllowed = !inputs.allowsScroll || inputs.allowsScroll();

@@ -153,6 +153,7 @@ Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRo
     row.endText = &makeText(12, "500");
     row.endText->set_wrap(true);
     row.endText->set_xalign(0);
+    row.endText->set_valign(Gtk::Align::CENTER);
     content.append(*row.endText);
     content.append(makeIcon(TalvoIconAsset::nextDown, 10, ReaderIconTurn::pointingRight));
     opener.set_child(content);

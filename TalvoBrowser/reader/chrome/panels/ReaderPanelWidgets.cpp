@@ -30,20 +30,33 @@ Gtk::Label& makeText(double size, std::string_view weight) {
   return label;
 }
 
+namespace {
+// The turn an icon was made with; its colour is set later in the same style sheet.
+const char* turnKey = "reader-panel-icon-turn";
+
+std::string turnOf(Gtk::Widget& widget) {
+  const auto* turn = static_cast<const char*>(g_object_get_data(G_OBJECT(widget.gobj()), turnKey));
+  return turn ? std::string(turn) : std::string();
+}
+} // namespace
+
 void setForeground(Gtk::Widget& widget, ReaderColor colour, std::string_view extra) {
-  applyWidgetCss(widget, "* { color: " + cssColor(colour) + "; " + std::string(extra) + " }");
+  applyWidgetCss(widget, "* { color: " + cssColor(colour) + "; " + std::string(extra) + turnOf(widget) + " }");
 }
 
 TalvoIcon& makeIcon(TalvoIconAsset asset, int size, ReaderIconTurn turn) {
   auto& icon = *Gtk::make_managed<TalvoIcon>(asset, size);
   icon.set_halign(Gtk::Align::CENTER);
   icon.set_valign(Gtk::Align::CENTER);
-  const auto half = std::to_string(size / 2.0) + "px";
+  const auto half = std::to_string(size / 2) + "px";
+  std::string transform;
   if (turn == ReaderIconTurn::pointingRight)
-    applyWidgetCss(icon, "* { transform: translate(" + half + ", " + half + ") rotate(-90deg) translate(-" + half +
-                             ", -" + half + "); }");
-  if (turn == ReaderIconTurn::mirrored)
-    applyWidgetCss(icon, "* { transform: translate(" + std::to_string(size) + "px, 0) scale(-1, 1); }");
+    transform = "transform: translate(" + half + ", " + half + ") rotate(-90deg) translate(-" + half + ", -" + half + ");";
+  if (turn == ReaderIconTurn::mirrored) transform = "transform: translate(" + std::to_string(size) + "px, 0) scale(-1, 1);";
+  if (!transform.empty()) {
+    g_object_set_data_full(G_OBJECT(icon.gobj()), turnKey, g_strdup(transform.c_str()), g_free);
+    applyWidgetCss(icon, "* { " + transform + " }");
+  }
   return icon;
 }
 

@@ -1,6 +1,7 @@
 #include "reader/chrome/panels/ReaderSettingValueSlider.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
@@ -9,21 +10,22 @@
 namespace reader {
 namespace {
 
-// The range's own gestures claim the press; grouped with them ours is not
-// cancelled, so it sees the whole interaction.
-void groupWithOwnGestures(Gtk::Widget& widget, GtkGesture* ours) {
+// The range's own press and drag gestures, whose start and end are the edit's.
+std::vector<GtkGesture*> ownGestures(Gtk::Widget& widget) {
+  std::vector<GtkGesture*> gestures;
   GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
   for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
     auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-    if (GTK_IS_GESTURE(object) && GTK_GESTURE(object) != ours) gtk_gesture_group(GTK_GESTURE(object), ours);
+    if (GTK_IS_GESTURE(object)) gestures.push_back(GTK_GESTURE(object));
     g_object_unref(object);
   }
   g_object_unref(controllers);
+  return gestures;
 }
 
 void tintSlider(Gtk::Widget& widget, const std::string& colour) {
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-    if (child->get_css_name() == "highlight") applyWidgetCss(*child, "* { background: " + colour + "; }");
+    if (child->get_css_name() == "highlight") applyWidgetCss(*child, "* { background: " + colour + "; border-color: " + colour + "; }");
     tintSlider(*child, colour);
   }
 }
@@ -54,12 +56,15 @@ ReaderSettingValueSlider::ReaderSettingValueSlider(ReaderSettingValueSliderInput
       false);
   set_child(slider);
 
-  editGesture = Gtk::GestureDrag::create();
-  editGesture->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  editGesture->signal_begin().connect([this](Gdk::EventSequence*) { setEditing(true); });
-  editGesture->signal_end().connect([this](Gdk::EventSequence*) { setEditing(false); });
-  slider.add_controller(editGesture);
-  groupWithOwnGestures(slider, GTK_GESTURE(editGesture->gobj()));
+  // A gesture of our own would be cancelled when the range claims the press
+  // (or, grouped with the range's, stop its drag): the range's own gestures
+  // tell the start, and the edit ends once none of them is active any more.
+  for (auto* gesture : ownGestures(slider)) {
+    g_signal_connect_swapped(gesture, "begin", G_CALLBACK(+[](ReaderSettingValueSlider* self) { self->setEditing(true); }),
+                             this);
+    g_signal_connect_swapped(gesture, "end", G_CALLBACK(+[](ReaderSettingValueSlider* self) { self->editMayHaveEnded(); }),
+                             this);
+  }
 
   badgeBox.add_css_class("reader-setting-slider-badge");
   badgeBox.set_size_request(badgeSide, badgeSide);
@@ -79,6 +84,23 @@ ReaderSettingValueSlider::ReaderSettingValueSlider(ReaderSettingValueSliderInput
 
   setAccent(inputs.accent);
   refresh();
+}
+
+ReaderSettingValueSlider::~ReaderSettingValueSlider() {
+  // The range may end its gestures while it goes: nothing reaches this object then.
+  for (auto* gesture : ownGestures(slider)) g_signal_handlers_disconnect_by_data(gesture, this);
+}
+
+void ReaderSettingValueSlider::editMayHaveEnded() {
+  // The gesture that ends still counts its point while it reports the end.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+                                       [this] {
+                                         for (auto* gesture : ownGestures(slider))
+                                           if (gtk_gesture_is_active(gesture)) return;
+                                         setEditing(false);
+                                       },
+                                       *this),
+                                   Glib::PRIORITY_HIGH_IDLE);
 }
 
 void ReaderSettingValueSlider::setEditing(bool value) {

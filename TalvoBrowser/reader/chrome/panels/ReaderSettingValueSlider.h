@@ -29,6 +29,7 @@ public:
   static constexpr int badgeSide = 40;
 
   explicit ReaderSettingValueSlider(ReaderSettingValueSliderInputs inputs);
+  ~ReaderSettingValueSlider() override;
 
   // Reads the binding again (the value may have changed elsewhere).
   void refresh();
@@ -42,12 +43,12 @@ public:
 private:
   bool placeBadge(Gtk::Widget* child, Gdk::Rectangle& allocation);
   void setEditing(bool value);
+  void editMayHaveEnded();
 
   ReaderSettingValueSliderInputs inputs;
   Gtk::Scale slider{Gtk::Orientation::HORIZONTAL};
   Gtk::Box badgeBox;
   Gtk::Label label;
-  Glib::RefPtr<Gtk::GestureDrag> editGesture;
   bool editing = false;
 };
 
