@@ -110,8 +110,10 @@ Gtk::Button& ReaderFontPickerPanel::makeRow(ReaderFontFamily family) {
   slot.badgeBox->set_size_request(30, 30);
   slot.badgeBox->set_valign(Gtk::Align::CENTER);
   slot.badgeBox->set_margin_start(4);
+  slot.badgeBox->set_hexpand(false);
+  slot.badgeBox->set_halign(Gtk::Align::END);
   auto& layers = *Gtk::make_managed<Gtk::Overlay>();
-  layers.set_hexpand(true);
+  layers.set_size_request(30, 30);
   slot.spinner = Gtk::make_managed<Gtk::Spinner>();
   slot.spinner->set_name("reader.fontPicker.spinner");
   slot.spinner->set_halign(Gtk::Align::CENTER);

@@ -151,9 +151,9 @@ Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRo
     auto& opener = plainButton("reader.pageSettings.fontPicker");
     auto& content = *Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     row.endText = &makeText(12, "500");
-    row.endText->set_wrap(true);
     row.endText->set_xalign(0);
     row.endText->set_valign(Gtk::Align::CENTER);
+    content.set_halign(Gtk::Align::START);
     content.append(*row.endText);
     content.append(makeIcon(TalvoIconAsset::nextDown, 10, ReaderIconTurn::pointingRight));
     opener.set_child(content);
@@ -171,9 +171,10 @@ Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRo
     end = row.endText;
   }
   end->set_size_request(rowEndWidth, -1);
-  end->set_halign(Gtk::Align::START);
+  end->set_hexpand(true);
   auto& endBox = *Gtk::make_managed<Gtk::Box>();
   endBox.set_size_request(rowEndWidth, -1);
+  endBox.set_hexpand(false); // the slider takes the row's spare width
   endBox.append(*end);
   box.append(endBox);
   return box;

@@ -1,5 +1,7 @@
 #include "reader/chrome/panels/ReaderPanelWidgets.h"
 
+#include <algorithm>
+
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
@@ -31,32 +33,63 @@ Gtk::Label& makeText(double size, std::string_view weight) {
 }
 
 namespace {
-// The turn an icon was made with; its colour is set later in the same style sheet.
-const char* turnKey = "reader-panel-icon-turn";
 
-std::string turnOf(Gtk::Widget& widget) {
-  const auto* turn = static_cast<const char*>(g_object_get_data(G_OBJECT(widget.gobj()), turnKey));
-  return turn ? std::string(turn) : std::string();
-}
+// An icon drawn turned about its centre.
+class TurnedIcon : public TalvoIcon {
+public:
+  TurnedIcon(TalvoIconAsset asset, int size, ReaderIconTurn turn) : TalvoIcon(asset, size), turn(turn) {}
+
+protected:
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+    const float width = static_cast<float>(get_width()), height = static_cast<float>(get_height());
+    auto* shot = snapshot->gobj();
+    if (turn == ReaderIconTurn::mirrored) return drawMirrored(snapshot);
+    gtk_snapshot_save(shot);
+    graphene_point_t centre = GRAPHENE_POINT_INIT(width / 2, height / 2);
+    gtk_snapshot_translate(shot, &centre);
+    if (turn == ReaderIconTurn::pointingRight) gtk_snapshot_rotate(shot, -90);
+    if (turn == ReaderIconTurn::mirrored) gtk_snapshot_scale(shot, -1, 1);
+    graphene_point_t back = GRAPHENE_POINT_INIT(-width / 2, -height / 2);
+    gtk_snapshot_translate(shot, &back);
+    TalvoIcon::snapshot_vfunc(snapshot);
+    gtk_snapshot_restore(shot);
+  }
+
+private:
+  // A mirroring snapshot transform leaves the drawing culled: the shape is flipped in Cairo instead.
+  void drawMirrored(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const int width = get_width(), height = get_height(), side = std::min(width, height);
+    if (side <= 0) return;
+    const int scale = get_scale_factor();
+    auto shape = mask(asset(), side * scale, get_display());
+    if (!shape) return;
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    auto cr = Cairo::RefPtr<Cairo::Context>(new Cairo::Context(gtk_snapshot_append_cairo(snapshot->gobj(), &bounds), true));
+    cr->translate(width, 0);
+    cr->scale(-1, 1);
+    cr->translate((width - side) / 2.0, (height - side) / 2.0);
+    cr->scale(1.0 / scale, 1.0 / scale);
+    Gdk::Cairo::set_source_pixbuf(cr, shape, 0, 0);
+    auto pattern = cr->get_source();
+    const Gdk::RGBA color = get_style_context()->get_color();
+    cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
+    cr->mask(pattern);
+  }
+
+  ReaderIconTurn turn;
+};
+
 } // namespace
 
 void setForeground(Gtk::Widget& widget, ReaderColor colour, std::string_view extra) {
-  applyWidgetCss(widget, "* { color: " + cssColor(colour) + "; " + std::string(extra) + turnOf(widget) + " }");
+  applyWidgetCss(widget, "* { color: " + cssColor(colour) + "; " + std::string(extra) + " }");
 }
 
 TalvoIcon& makeIcon(TalvoIconAsset asset, int size, ReaderIconTurn turn) {
-  auto& icon = *Gtk::make_managed<TalvoIcon>(asset, size);
+  auto& icon = turn == ReaderIconTurn::none ? *Gtk::make_managed<TalvoIcon>(asset, size)
+                                            : *Gtk::make_managed<TurnedIcon>(asset, size, turn);
   icon.set_halign(Gtk::Align::CENTER);
   icon.set_valign(Gtk::Align::CENTER);
-  const auto half = std::to_string(size / 2) + "px";
-  std::string transform;
-  if (turn == ReaderIconTurn::pointingRight)
-    transform = "transform: translate(" + half + ", " + half + ") rotate(-90deg) translate(-" + half + ", -" + half + ");";
-  if (turn == ReaderIconTurn::mirrored) transform = "transform: translate(" + std::to_string(size) + "px, 0) scale(-1, 1);";
-  if (!transform.empty()) {
-    g_object_set_data_full(G_OBJECT(icon.gobj()), turnKey, g_strdup(transform.c_str()), g_free);
-    applyWidgetCss(icon, "* { " + transform + " }");
-  }
   return icon;
 }
 

@@ -19,7 +19,7 @@ void styleText(Gtk::Label& label, double size, std::string_view weight, const Re
 Gtk::Label& makeText(double size, std::string_view weight);
 // The widget's own foreground colour (icons and texts inside inherit it).
 void setForeground(Gtk::Widget& widget, ReaderColor colour, std::string_view extra = {});
-// Icons turn about their centre: GTK's CSS transforms turn about the corner.
+// Icons drawn turned about their centre.
 enum class ReaderIconTurn { none, pointingRight, mirrored };
 TalvoIcon& makeIcon(TalvoIconAsset asset, int size, ReaderIconTurn turn = ReaderIconTurn::none);
 // n capsules 20 × 2, 3 apart, in the foreground colour.
