@@ -297,6 +297,13 @@ public:
   // The bookmark list or the catalog tab changed.
   sigc::signal<void()> bookmarksChanged;
 
+  // --- Setting bindings ---------------------------------------------------------
+  // Keeps the middle of the visible pages as the layout anchor (once until the
+  // next page turn) so a layout change brings the same text back on screen.
+  void captureLayoutAnchorIfNeeded();
+  std::optional<std::int64_t> layoutAnchorOffset() const { return layoutAnchor.offset; }
+  ReaderFontManager& readerFontManager() { return fontManager; }
+
 private:
   void startLoading();
   void finishLoading(std::optional<std::string> failure);
