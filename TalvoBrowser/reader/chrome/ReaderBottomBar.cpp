@@ -143,8 +143,9 @@ void ReaderBottomBar::selectChapter(std::int64_t index) {
 void ReaderBottomBar::update(const TalvoReaderChromeInputs& inputs) {
   current = inputs;
   const auto primary = primaryColor(inputs.theme);
-  previousChapter.set_sensitive(inputs.canMoveToPreviousChapter);
-  nextChapter.set_sensitive(inputs.canMoveToNextChapter);
+  // An action not given leaves its control disabled.
+  previousChapter.set_sensitive(inputs.canMoveToPreviousChapter && inputs.previousChapter);
+  nextChapter.set_sensitive(inputs.canMoveToNextChapter && inputs.nextChapter);
   slider.update(inputs.chapters, inputs.chapterPageInfo.navigationIndex, withAlpha(primary, trackOpacity),
                 withAlpha(primary, inactiveTrackOpacity), [this](std::int64_t index) { selectChapter(index); });
   bookshelf.set_visible(static_cast<bool>(inputs.openBookshelf));

@@ -158,6 +158,10 @@ void ReaderControlsOverlay::update(const TalvoReaderChromeInputs& inputs) {
   inBookshelf.set_visible(inputs.isInBookshelf);
   downloads.set_visible(static_cast<bool>(inputs.openDownloads));
   script.set_visible(inputs.supportsChineseConversion);
+  // An action not given leaves its button disabled.
+  bookmark.set_sensitive(static_cast<bool>(inputs.addBookmark));
+  search.set_sensitive(static_cast<bool>(inputs.openSearch));
+  readAloud.set_sensitive(inputs.startSpeech || inputs.isSpeechActive);
   setAccessibleSelected(readAloud, inputs.isSpeechActive);
   bar.update(inputs);
   applyTexts();

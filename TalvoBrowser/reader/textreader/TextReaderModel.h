@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/widget.h>
+
 #include "chrome/commands/DesktopReaderCommandCollector.h"
 #include "reader/bookshelf/ReaderPanels.h"
 #include "reader/formats/ReaderDocument.h"
@@ -54,6 +56,9 @@ struct TextReaderInputs {
   std::function<void(bool)> onDesktopOverlayChange;
   DesktopReaderCommandReporter desktopCommandReporter; // none: nothing is published
   std::function<void()> dismiss;
+  // The downloads list shown inside the reader; none: the downloads action
+  // goes to openDownloads, or there is none.
+  std::function<std::unique_ptr<Gtk::Widget>()> desktopDownloadsContent;
 };
 
 class TextReaderModel : public sigc::trackable {
@@ -167,6 +172,20 @@ public:
   // The ranges above changed; the pages redraw without repaginating.
   sigc::signal<void()> highlightsChanged;
 
+  // --- Desktop commands and downloads ---
+  // Find is offered while the commands are and a book is shown without read-aloud.
+  bool desktopFindAvailable() const;
+  // The Find command: opens the find bar, or asks its field for the keys again.
+  void desktopFind();
+  // The chrome's downloads button: the list inside the reader, else the host's
+  // downloads screen; empty when there is neither.
+  std::function<void()> downloadsAction();
+  bool isShowingDesktopDownloads() const { return showingDesktopDownloads; }
+  void showDesktopDownloads();
+  void closeDesktopDownloads();
+  // The find bar's field should take the keys (it is already shown).
+  sigc::signal<void()> readerFindFocusRequested;
+
 private:
   void startLoading();
   void finishLoading(std::optional<std::string> failure);
@@ -232,6 +251,9 @@ private:
   sigc::connection defaultsChanged;
   sigc::connection fontsChanged;
   runtime::LifetimeToken lifetime;
+
+  // --- Desktop commands and downloads ---
+  bool showingDesktopDownloads = false;
 };
 
 } // namespace reader

@@ -1,6 +1,7 @@
 #include "reader/textreader/TextReaderView.h"
 
 #include "language/AppLanguage.h"
+#include "reader/textreader/TextReaderChromeInputs.h"
 #include "reader/textreader/TextReaderPageBackground.h"
 
 namespace reader {
@@ -63,6 +64,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   content.set_hexpand(true);
   content.set_vexpand(true);
   add_overlay(content);
+  add_overlay(*Gtk::make_managed<TextReaderChrome>(*readerModel));
 
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(
