@@ -5,8 +5,8 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
-#include "reader/chrome/ReaderChromeLayer.h"
 #include "language/AppLanguage.h"
+#include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
 
 namespace reader {
@@ -69,8 +69,9 @@ void ReaderToolItem::setLook(ReaderColor color, bool selected) {
                         "color: " +
                             css + "; }");
   applyWidgetCss(title, "label { font-size: 11px; }");
-  applyWidgetCss(count, "label { border: 1.2px solid " + css + "; border-radius: 5px; font-size: 11px; "
-                        "font-weight: bold; }");
+  applyWidgetCss(count, "label { border: 1.2px solid " + css +
+                            "; border-radius: 5px; font-size: 11px; "
+                            "font-weight: bold; }");
   setAccessibleSelected(*this, selected);
 }
 
@@ -107,18 +108,11 @@ ReaderBottomBar::ReaderBottomBar() : Gtk::Box(Gtk::Orientation::VERTICAL), slide
     runChromeAction(current.setCatalogTab, ReaderCatalogTab::catalog);
     runChromeAction(current.setPanel, TalvoReaderPanel::catalog);
   });
-  nightMode.signal_clicked().connect([this] {
-    runChromeAction(current.setNightModeEnabled, !current.isNightModeEnabled);
-  });
-  bookshelf.signal_clicked().connect([this] {
-    runChromeAction(current.openBookshelf);
-  });
-  pageSettings.signal_clicked().connect([this] {
-    runChromeAction(current.setPanel, TalvoReaderPanel::settings);
-  });
-  windows.signal_clicked().connect([this] {
-    runChromeAction(current.openWindows);
-  });
+  nightMode.signal_clicked().connect(
+      [this] { runChromeAction(current.setNightModeEnabled, !current.isNightModeEnabled); });
+  bookshelf.signal_clicked().connect([this] { runChromeAction(current.openBookshelf); });
+  pageSettings.signal_clicked().connect([this] { runChromeAction(current.setPanel, TalvoReaderPanel::settings); });
+  windows.signal_clicked().connect([this] { runChromeAction(current.openWindows); });
   append(toolRow);
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();

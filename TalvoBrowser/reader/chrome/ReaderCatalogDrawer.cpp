@@ -18,9 +18,7 @@ ReaderCatalogDrawer::ReaderCatalogDrawer() : outside("reader.catalog.outside", {
   catalog.set_hexpand(false);
   row.append(catalog);
   outside.set_hexpand(true);
-  outside.setTapped([this] {
-    runChromeAction(current.setPanel, std::nullopt);
-  });
+  outside.setTapped([this] { runChromeAction(current.setPanel, std::nullopt); });
   row.append(outside);
   add_overlay(row);
   actions.set_visible(false);

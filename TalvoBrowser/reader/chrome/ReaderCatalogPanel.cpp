@@ -5,9 +5,9 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
-#include "reader/chrome/ReaderChromeLayer.h"
 #include "foundation/Date.h"
 #include "language/AppLanguage.h"
+#include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderStatusText.h"
 
 namespace reader {
@@ -19,6 +19,7 @@ constexpr int cardListInset = 18;
 constexpr int moreButtonWidth = 48;
 constexpr int moreButtonHeight = 54;
 constexpr double previewOpacity = 0.78;
+constexpr int summaryHorizontalPadding = 14 + 4;
 
 // Rules that reach the rows the list makes (a widget's own style sheet does not).
 void installCatalogCss() {
@@ -41,7 +42,8 @@ ReaderColor rgb(int r, int g, int b) { return ReaderColor::rgb255(r, g, b); }
 void styleLabel(Gtk::Label& label, const ReaderColor& color, int size, Pango::Weight weight) {
   const auto channel = [](double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); };
   PangoAttrList* list = pango_attr_list_new();
-  pango_attr_list_insert(list, pango_attr_foreground_new(channel(color.red), channel(color.green), channel(color.blue)));
+  pango_attr_list_insert(list,
+                         pango_attr_foreground_new(channel(color.red), channel(color.green), channel(color.blue)));
   if (color.alpha < 1) pango_attr_list_insert(list, pango_attr_foreground_alpha_new(channel(color.alpha)));
   pango_attr_list_insert(list, pango_attr_size_new_absolute(size * PANGO_SCALE));
   pango_attr_list_insert(list, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
@@ -55,8 +57,8 @@ ReaderCatalogColors ReaderCatalogColors::forTheme(ReaderTheme theme) {
   if (theme == ReaderTheme::night)
     return {rgb(230, 231, 234), rgb(154, 159, 168), rgb(23, 26, 31), rgb(52, 135, 255),
             rgb(69, 74, 82),    rgb(255, 77, 94),   rgb(35, 38, 43)};
-  return {rgb(13, 17, 23),  rgb(118, 128, 140), rgb(248, 250, 252), rgb(20, 115, 255),
-          rgb(203, 210, 220), rgb(255, 59, 79), rgb(240, 241, 244)};
+  return {rgb(13, 17, 23),    rgb(118, 128, 140), rgb(248, 250, 252), rgb(20, 115, 255),
+          rgb(203, 210, 220), rgb(255, 59, 79),   rgb(240, 241, 244)};
 }
 
 double ReaderCatalogPanel::centredScrollOffset(std::size_t row, double pageSize, double contentHeight) {
@@ -79,9 +81,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
   title.set_ellipsize(Pango::EllipsizeMode::END);
   title.set_single_line_mode(true);
   header.append(title);
-  dismiss = std::make_unique<ReaderPanelDismissButton>(ReaderSurfaceStyle{}, [this] {
-    runChromeAction(act.close);
-  });
+  dismiss = std::make_unique<ReaderPanelDismissButton>(ReaderSurfaceStyle{}, [this] { runChromeAction(act.close); });
   dismiss->set_name("reader.catalog.close");
   header.append(*dismiss);
   append(header);
@@ -107,9 +107,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
     column->append(underline);
     button.set_child(*column);
     applyWidgetCss(button, "button { background: none; border: none; box-shadow: none; padding: 0; }");
-    button.signal_clicked().connect([this, tab] {
-      runChromeAction(act.setTab, tab);
-    });
+    button.signal_clicked().connect([this, tab] { runChromeAction(act.setTab, tab); });
     tabBar.append(button);
   };
   makeTab(chaptersTabButton, chaptersTabTitle, chaptersTabUnderline, "reader.catalog.tab.chapters",
@@ -155,7 +153,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
         currentCatalogChapter(shown.chapters, shown.currentChunkIndex, shown.title).chunkIndex == chapter.chunkIndex;
     label->set_text(chapter.title);
     styleLabel(*label, isCurrent ? colors.currentChapter : colors.text, 16,
-                                         isCurrent ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
+               isCurrent ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
     row->set_name("reader.catalog.chapter." + std::to_string(chapter.chunkIndex));
   });
   auto selection = Gtk::NoSelection::create(chapterTitles);
@@ -201,7 +199,10 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
   content.set_vexpand(true);
   append(content);
 
-  languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  languageChanged = AppLanguage::signalChanged().connect([this] {
+    cardBookmarks.clear(); // the day words follow the language
+    applyTexts();
+  });
   applyTexts();
 }
 
@@ -214,7 +215,6 @@ void ReaderCatalogPanel::applyTexts() {
   noBookmarks.set_text(AppLanguage::localized("reader.noBookmarks"));
   const auto current = currentCatalogChapter(shown.chapters, shown.currentChunkIndex, shown.title);
   currentReading.set_text(AppLanguage::localized("reader.currentReadingAt", current.title));
-  cardBookmarks.clear(); // day words follow the language
   rebuildBookmarks();
 }
 
@@ -266,7 +266,8 @@ void ReaderCatalogPanel::centreCurrentChapter() {
   const double pageSize = adjustment->get_page_size();
   const double needed = static_cast<double>(shown.chapters.size()) * chapterRowHeight;
   // Not laid out yet: the range's next change comes back here.
-  if (pageSize <= 0 || adjustment->get_upper() + 0.5 < std::min(needed, static_cast<double>(*row + 1) * chapterRowHeight))
+  if (pageSize <= 0 ||
+      adjustment->get_upper() + 0.5 < std::min(needed, static_cast<double>(*row + 1) * chapterRowHeight))
     return;
   adjustment->set_value(centredScrollOffset(*row, pageSize, adjustment->get_upper()));
   centredRow = row;
@@ -292,7 +293,8 @@ void ReaderCatalogPanel::restyle() {
   if (styledTheme == shown.theme) return;
   styledTheme = shown.theme;
   const auto colors = ReaderCatalogColors::forTheme(shown.theme);
-  applyWidgetCss(*this, "box { background: " + cssColor(colors.background) + "; box-shadow: 0 0 14px rgba(0,0,0,0.18); }");
+  applyWidgetCss(*this,
+                 "box { background: " + cssColor(colors.background) + "; box-shadow: 0 0 14px rgba(0,0,0,0.18); }");
   styleLabel(title, colors.text, 18, Pango::Weight::HEAVY);
   styleLabel(currentReading, colors.text, 13, Pango::Weight::BOLD);
   applyWidgetCss(currentReading, "label { padding: 0 24px; border: 1px solid " + cssColor(colors.divider) + "; }");
@@ -323,8 +325,9 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   card->set_overflow(Gtk::Overflow::HIDDEN);
   applyWidgetCss(*card, "box { background: " + cssColor(colors.bookmarkCard) + "; border-radius: 14px; }");
   auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+  // The column's width includes its own padding.
   const int summaryWidth = static_cast<int>(bookmarkActionsFrom(shown.panelWidth));
-  summary->set_size_request(summaryWidth, -1);
+  summary->set_size_request(std::max(summaryWidth - summaryHorizontalPadding, 0), -1);
   summary->set_margin_start(14);
   summary->set_margin_top(14);
   summary->set_margin_end(4);
@@ -334,9 +337,9 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   auto* icon = Gtk::make_managed<TalvoIcon>(TalvoIconAsset::bookmark, 18);
   applyWidgetCss(*icon, "widget { color: rgb(125,201,246); }");
   dateLine->append(*icon);
-  auto* date = Gtk::make_managed<Gtk::Label>(
-      bookmarkDateText(bookmark.createdAt.timeIntervalSince1970(), foundation::Date::now().timeIntervalSince1970(),
-                       AppLanguage::currentTag()));
+  auto* date = Gtk::make_managed<Gtk::Label>(bookmarkDateText(bookmark.createdAt.timeIntervalSince1970(),
+                                                              foundation::Date::now().timeIntervalSince1970(),
+                                                              AppLanguage::currentTag()));
   date->set_name("reader.bookmark.date");
   date->set_margin_start(8);
   date->set_single_line_mode(true);
@@ -376,9 +379,7 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   more->set_child(*dots);
   applyWidgetCss(*more, "button { background: none; border: none; box-shadow: none; padding: 8px 14px 0 0; }");
   setAccessibleLabel(*more, AppLanguage::localized("reader.bookmarkMore"));
-  more->signal_clicked().connect([this, bookmark] {
-    runChromeAction(act.showActions, bookmark);
-  });
+  more->signal_clicked().connect([this, bookmark] { runChromeAction(act.showActions, bookmark); });
   card->append(*more);
 
   auto tap = Gtk::GestureClick::create();

@@ -105,7 +105,8 @@ std::int64_t ReaderChapterSlider::selectedIndex() const {
 }
 
 void ReaderChapterSlider::update(const std::vector<ReaderNavigationChapter>& chapters, std::int64_t activeIndex,
-                                 ReaderColor track, ReaderColor inactiveTrack, std::function<void(std::int64_t)> select) {
+                                 ReaderColor track, ReaderColor inactiveTrack,
+                                 std::function<void(std::int64_t)> select) {
   selectAction = std::move(select);
   const bool countChanged = chapters.size() != chapterList.size();
   const bool activeChanged = activeIndex != active;
@@ -117,7 +118,8 @@ void ReaderChapterSlider::update(const std::vector<ReaderNavigationChapter>& cha
   }
   applyWidgetCss(scale, "scale { padding: 0; } scale trough { background: none; border: none; box-shadow: none; "
                         "min-height: 4px; } scale highlight { background: " +
-                            cssColor(track) + "; border: none; min-height: 4px; } scale slider { min-width: 18px; "
+                            cssColor(track) +
+                            "; border: none; min-height: 4px; } scale slider { min-width: 18px; "
                             "min-height: 18px; margin: -8px; }");
   const auto count = static_cast<std::int64_t>(chapterList.size());
   // Fewer than two chapters: nothing to scrub.
@@ -135,7 +137,8 @@ void ReaderChapterSlider::syncThumb() {
   // A held thumb stays where the hand keeps it.
   if (dragging || chapterList.size() < 2) return;
   settingValue = true;
-  scale.set_value(static_cast<double>(std::clamp<std::int64_t>(active, 0, static_cast<std::int64_t>(chapterList.size()) - 1)));
+  scale.set_value(
+      static_cast<double>(std::clamp<std::int64_t>(active, 0, static_cast<std::int64_t>(chapterList.size()) - 1)));
   settingValue = false;
   refreshBubble();
 }

@@ -3,8 +3,8 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
-#include "reader/chrome/ReaderChromeLayer.h"
 #include "language/AppLanguage.h"
+#include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
 
 namespace reader {
@@ -82,9 +82,7 @@ ReaderControlsOverlay::ReaderControlsOverlay() : ReaderPassThroughBox(Gtk::Orien
   inBookshelf.set_name("reader.inBookshelf");
   top.append(inBookshelf);
   makeBarGlyph(downloads, "reader.downloads", TalvoIconAsset::download);
-  downloads.signal_clicked().connect([this] {
-    runChromeAction(current.openDownloads);
-  });
+  downloads.signal_clicked().connect([this] { runChromeAction(current.openDownloads); });
   top.append(downloads);
   append(top);
 
@@ -101,15 +99,10 @@ ReaderControlsOverlay::ReaderControlsOverlay() : ReaderPassThroughBox(Gtk::Orien
   makeRound(script, "reader.scriptToggle", std::nullopt);
   script.set_child(scriptGlyph);
   makeRound(readAloud, "reader.readAloud", TalvoIconAsset::readerListenHeadphones);
-  bookmark.signal_clicked().connect([this] {
-    runChromeAction(current.addBookmark);
-  });
-  search.signal_clicked().connect([this] {
-    runChromeAction(current.openSearch);
-  });
-  script.signal_clicked().connect([this] {
-    runChromeAction(current.setUsesTraditionalChinese, !current.usesTraditionalChinese);
-  });
+  bookmark.signal_clicked().connect([this] { runChromeAction(current.addBookmark); });
+  search.signal_clicked().connect([this] { runChromeAction(current.openSearch); });
+  script.signal_clicked().connect(
+      [this] { runChromeAction(current.setUsesTraditionalChinese, !current.usesTraditionalChinese); });
   readAloud.signal_clicked().connect([this] { readAloudAction(); });
   for (auto* button : {&bookmark, &search, &script, &readAloud}) actions.append(*button);
   append(actions);
@@ -180,8 +173,8 @@ void ReaderControlsOverlay::update(const TalvoReaderChromeInputs& inputs) {
   const auto primary = ReaderBottomBar::primaryColor(inputs.theme);
   const auto background = cssColor(barBackgroundColor(inputs.theme));
   const auto divider = cssColor(chromeDividerColor(inputs.theme));
-  applyWidgetCss(top, "box { background: " + background + "; padding: 0 " + pad(barPadding) + "; box-shadow: inset 0 -1px " +
-                          divider + "; color: " + cssColor(primary) + "; }");
+  applyWidgetCss(top, "box { background: " + background + "; padding: 0 " + pad(barPadding) +
+                          "; box-shadow: inset 0 -1px " + divider + "; color: " + cssColor(primary) + "; }");
   applyWidgetCss(bottom, "box { background: " + background + "; padding: 0 " + pad(barPadding) +
                              "; box-shadow: inset 0 1px " + divider + "; color: " + cssColor(primary) + "; }");
   auto label = primary;

@@ -2,8 +2,8 @@
 
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
-#include "reader/chrome/ReaderChromeLayer.h"
 #include "language/AppLanguage.h"
+#include "reader/chrome/ReaderChromeLayer.h"
 
 namespace reader {
 
@@ -33,9 +33,7 @@ ReaderDesktopPageControls::ReaderDesktopPageControls(ReaderPageActions actions, 
   previous.signal_clicked().connect([this] {
     if (pageActions.canTurnBackward) runChromeAction(pageActions.previous);
   });
-  menu.signal_clicked().connect([this] {
-    runChromeAction(menuAction);
-  });
+  menu.signal_clicked().connect([this] { runChromeAction(menuAction); });
   next.signal_clicked().connect([this] {
     if (pageActions.canTurnForward) runChromeAction(pageActions.next);
   });

@@ -90,9 +90,7 @@ ReaderPassiveStatus::ReaderPassiveStatus(ReaderBatteryProvider& provider, std::f
   titleLabel.set_hexpand(true);
   buttonContent.append(titleLabel);
   button.set_child(buttonContent);
-  button.signal_clicked().connect([this] {
-    runChromeAction(back);
-  });
+  button.signal_clicked().connect([this] { runChromeAction(back); });
   append(button);
 
   spacer.set_vexpand(true);
@@ -152,8 +150,8 @@ void ReaderPassiveStatus::update(const ReaderPassiveStatusValues& values, std::f
                          "font-size: 14px; font-weight: 500; color: " +
                              cssColor(color) + "; margin: " + px(top) + " " + px(trailing) + " 0 " + px(leading) +
                              "; }");
-  applyWidgetCss(line, "box { font-size: 13px; font-weight: 500; margin: 5px " + px(trailing) + " " + px(bottom) +
-                           " " + px(leading) + "; }");
+  applyWidgetCss(line, "box { font-size: 13px; font-weight: 500; margin: 5px " + px(trailing) + " " + px(bottom) + " " +
+                           px(leading) + "; }");
   refreshLine();
 }
 

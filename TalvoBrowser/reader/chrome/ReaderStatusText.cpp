@@ -62,9 +62,8 @@ std::string trimmed(const std::string& text) {
 double readingFraction(const ReaderChapterPageInfo& info, std::int64_t chapterCount) {
   if (chapterCount < 1) return 0;
   const double pages = static_cast<double>(std::max<std::int64_t>(info.totalPages, 1));
-  const double fraction =
-      (static_cast<double>(info.navigationIndex) + static_cast<double>(info.currentPage) / pages) /
-      static_cast<double>(chapterCount);
+  const double fraction = (static_cast<double>(info.navigationIndex) + static_cast<double>(info.currentPage) / pages) /
+                          static_cast<double>(chapterCount);
   if (std::isnan(fraction)) return 0;
   return std::clamp(fraction, 0.0, 1.0);
 }
@@ -137,8 +136,7 @@ ReaderNavigationChapter currentCatalogChapter(const std::vector<ReaderNavigation
   return chapters[*row];
 }
 
-std::string bookmarkDateText(double created, double now, const std::string& languageTag,
-                             const std::string& timeZone) {
+std::string bookmarkDateText(double created, double now, const std::string& languageTag, const std::string& timeZone) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale locale = icu::Locale::forLanguageTag(languageTag, status);
   status = U_ZERO_ERROR;

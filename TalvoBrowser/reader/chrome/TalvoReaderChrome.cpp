@@ -132,7 +132,8 @@ void TalvoReaderChrome::size_allocate_vfunc(int width, int height, int baseline)
   geometryRefresh = runtime::runAfter(std::chrono::milliseconds(0), sigc::track_obj(
                                                                         [this] {
                                                                           drawer.update(current, allocatedWidth);
-                                                                          if (settingsWidget) placeSheet(*settingsWidget);
+                                                                          if (settingsWidget)
+                                                                            placeSheet(*settingsWidget);
                                                                         },
                                                                         *this));
 }
@@ -162,7 +163,8 @@ void TalvoReaderChrome::apply(const std::optional<TalvoReaderPanel>& previousPan
   controlsLayer_.setShown(controlsShown);
 
   const bool catalogShown = in.panel == TalvoReaderPanel::catalog;
-  if (catalogShown || first) drawer.update(in, allocatedWidth > 0 ? allocatedWidth : ReaderCatalogDrawer::maximumPanelWidth);
+  if (catalogShown || first)
+    drawer.update(in, allocatedWidth > 0 ? allocatedWidth : ReaderCatalogDrawer::maximumPanelWidth);
   catalogLayer_.setShown(catalogShown);
 
   placePanelContent(previousPanel);

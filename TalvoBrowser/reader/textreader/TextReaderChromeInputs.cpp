@@ -10,9 +10,9 @@
 
 namespace reader {
 
-ReaderChapterPageInfo textReaderChapterPageInfo(const ReaderDocument& document, std::int64_t chunkIndex,
-                                                std::int64_t pageIndex,
-                                                const std::function<std::optional<std::int64_t>(std::int64_t)>& pageCounts) {
+ReaderChapterPageInfo
+textReaderChapterPageInfo(const ReaderDocument& document, std::int64_t chunkIndex, std::int64_t pageIndex,
+                          const std::function<std::optional<std::int64_t>(std::int64_t)>& pageCounts) {
   const auto chunkCount = static_cast<std::int64_t>(document.chunks.size());
   if (chunkCount == 0) return {0, 1, 1};
   const auto& chapters = document.chapters;
