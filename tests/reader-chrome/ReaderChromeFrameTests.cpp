@@ -290,7 +290,8 @@ TEST(TalvoReaderChrome, NarrowWindowGivesTheCatalogTheWholeWidth) {
   drawer.update(h.chrome->inputs(), 280);
   EXPECT_FALSE(drawer.outsideArea().get_visible());
   int requested = 0;
-  drawer.panel().get_size_request(requested, std::ignore);
+  int unusedHeight = 0;
+  drawer.panel().get_size_request(requested, unusedHeight);
   EXPECT_EQ(requested, 280);
 }
 

@@ -79,6 +79,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
   title.set_hexpand(true);
   title.set_xalign(0);
   title.set_ellipsize(Pango::EllipsizeMode::END);
+  title.set_max_width_chars(1); // the drawer gives the width, not the text
   title.set_single_line_mode(true);
   header.append(title);
   dismiss = std::make_unique<ReaderPanelDismissButton>(ReaderSurfaceStyle{}, [this] { runChromeAction(act.close); });
@@ -100,6 +101,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
     column->set_size_request(-1, 44);
     column->set_valign(Gtk::Align::CENTER);
     label.set_ellipsize(Pango::EllipsizeMode::END);
+    label.set_max_width_chars(1);
     label.set_single_line_mode(true);
     underline.set_size_request(28, 3);
     underline.set_halign(Gtk::Align::CENTER);
@@ -119,6 +121,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
   currentReading.set_name("reader.catalog.currentReading");
   currentReading.set_xalign(0);
   currentReading.set_ellipsize(Pango::EllipsizeMode::END);
+  currentReading.set_max_width_chars(1);
   currentReading.set_single_line_mode(true);
   currentReading.set_size_request(-1, 58);
   chapterPage.append(currentReading);
@@ -133,6 +136,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_xalign(0);
     label->set_ellipsize(Pango::EllipsizeMode::END);
+    label->set_max_width_chars(1);
     label->set_single_line_mode(true);
     row->set_child(*label);
     row->signal_clicked().connect([this, weak = Glib::RefPtr<Gtk::ListItem>(item)] {
@@ -168,7 +172,8 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
   chapterScroll.set_margin_bottom(26);
   // Centring waits for the list's size; it follows each change of the range.
   chapterScroll.get_vadjustment()->signal_changed().connect([this] {
-    if (!centredRow) centreCurrentChapter();
+    // The list ignores a new value while it lays itself out: centre just after.
+    if (!centredRow) centring = runtime::runAfter(std::chrono::milliseconds(0), [this] { centreCurrentChapter(); });
   });
   chapterScroll.signal_map().connect([this] {
     centredRow.reset();
@@ -349,6 +354,7 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   auto* bookmarkTitle = Gtk::make_managed<Gtk::Label>(bookmark.title);
   bookmarkTitle->set_xalign(0);
   bookmarkTitle->set_ellipsize(Pango::EllipsizeMode::END);
+  bookmarkTitle->set_max_width_chars(1);
   bookmarkTitle->set_single_line_mode(true);
   styleLabel(*bookmarkTitle, colors.text, 13, Pango::Weight::BOLD);
   summary->append(*bookmarkTitle);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reader/chrome/ReaderPanelDismissButton.h"
+#include "runtime/MainLoop.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
 
 namespace reader {
@@ -104,6 +105,7 @@ private:
   std::vector<ReaderBookmark> cardBookmarks;
   double cardsWidth = -1;
   std::optional<ReaderTheme> cardsTheme;
+  runtime::SourceHandle centring;
   sigc::connection languageChanged;
 };
 

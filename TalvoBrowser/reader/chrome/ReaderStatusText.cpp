@@ -99,6 +99,11 @@ std::string readerClockText(double seconds, const std::string& languageTag, cons
       while (kept.length() > 0 &&
              (kept.charAt(kept.length() - 1) == u'\u202F' || kept.charAt(kept.length() - 1) == u'\u00A0'))
         kept.truncate(kept.length() - 1);
+      // Two digits for the hour whatever the locale's own pattern has.
+      for (const char16_t hour : {u'h', u'H', u'k', u'K'}) {
+        const int32_t at = kept.indexOf(hour);
+        if (at >= 0 && (at + 1 >= kept.length() || kept.charAt(at + 1) != hour)) kept.insert(at, hour);
+      }
       if (kept.length() > 0) pattern = kept;
     }
   }

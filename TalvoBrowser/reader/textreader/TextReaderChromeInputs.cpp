@@ -83,7 +83,11 @@ TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryPr
                                            })));
   add_controller(keys);
 
-  modelChanged = model.changed.connect([this] { refresh(); });
+  modelChanged = model.changed.connect([this] {
+    // A book that finished loading offers Find.
+    model.publishDesktopCommands();
+    refresh();
+  });
   overlaysChanged = model.overlaysChanged.connect([this] {
     // Which panel is open decides whether the window's commands reach the reader.
     model.publishDesktopCommands();
