@@ -116,11 +116,18 @@ void ReaderChapterSlider::update(const std::vector<ReaderNavigationChapter>& cha
     inactiveColor = inactiveTrack;
     capsule.queue_draw();
   }
-  applyWidgetCss(scale, "scale { padding: 0; } scale trough { background: none; border: none; box-shadow: none; "
-                        "min-height: 4px; } scale highlight { background: " +
-                            cssColor(track) +
-                            "; border: none; min-height: 4px; } scale slider { min-width: 18px; "
-                            "min-height: 18px; margin: -8px; }");
+  // The trough, its highlight and the thumb are widgets of their own: each takes its rule.
+  const auto filled = cssColor(track);
+  std::function<void(Gtk::Widget&)> style = [&](Gtk::Widget& widget) {
+    const std::string node = gtk_widget_get_css_name(widget.gobj());
+    if (node == "trough")
+      applyWidgetCss(widget, "trough { background: none; border: none; box-shadow: none; min-height: 4px; }");
+    if (node == "highlight")
+      applyWidgetCss(widget, "highlight { background: " + filled + "; border: none; min-height: 4px; }");
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) style(*child);
+  };
+  applyWidgetCss(scale, "scale { padding: 0; }");
+  style(scale);
   const auto count = static_cast<std::int64_t>(chapterList.size());
   // Fewer than two chapters: nothing to scrub.
   scale.set_visible(count >= 2);

@@ -111,7 +111,8 @@ ReaderControlsOverlay::ReaderControlsOverlay() : ReaderPassThroughBox(Gtk::Orien
   bottom.set_valign(Gtk::Align::END);
   bottom.set_size_request(-1, bottomPanelMinimumHeight);
   bar.set_valign(Gtk::Align::END);
-  bar.set_vexpand(true);
+  bar.set_vexpand(false);
+  bottom.set_vexpand(false);
   bottom.append(bar);
   append(bottom);
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
