@@ -123,7 +123,7 @@ void ReaderChapterSlider::update(const std::vector<ReaderNavigationChapter>& cha
     if (node == "trough")
       applyWidgetCss(widget, "trough { background: none; border: none; box-shadow: none; min-height: 4px; }");
     if (node == "highlight")
-      applyWidgetCss(widget, "highlight { background: " + filled + "; border: none; min-height: 4px; }");
+      applyWidgetCss(widget, "highlight { background: " + filled + "; border: none; margin: 0; min-width: 0; min-height: 4px; }");
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) style(*child);
   };
   applyWidgetCss(scale, "scale { padding: 0; }");
