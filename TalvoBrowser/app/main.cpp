@@ -1,5 +1,6 @@
 #include "app/scene/TalvoBrowserApp.h"
 #include "emulator/EmulatorValidationMode.h"
+#include "reader/formats/ReaderDocumentStream.h"
 
 #include <langinfo.h>
 
@@ -18,5 +19,11 @@ int main(int argc, char** argv) {
   // No option of the application: it must be gone before GApplication parses argv.
   emulator::EmulatorValidationMode::takeLaunchArgument(argc, argv);
   auto application = TalvoBrowserApp::create();
-  return application->run(argc, argv);
+  const int status = application->run(argc, argv);
+  // Closing the windows cancels their book loads; a worker still inside a
+  // chapter scan must end before the libraries it uses are torn down.
+  application.reset();
+  constexpr std::chrono::seconds bookLoadEndWait{3};
+  reader::ReaderDocumentStream::waitForWorkers(bookLoadEndWait);
+  return status;
 }

@@ -57,7 +57,6 @@ int main(int argc, char** argv) {
         chapters.push_back(
             {(argc > 2 ? "第 " + std::to_string(i + 1) + " 章 新闻" : "Chapter " + std::to_string(i + 1)), i * 4});
       sheet = std::make_unique<ReaderTTSPlaylistSheet>(ReaderTTSPlaylistSheetInputs{.title = "Book",
-                                                                                    .chunks = {},
                                                                                     .chapters = chapters,
                                                                                     .currentIndex = 81,
                                                                                     .bottomInset = 0,

@@ -118,7 +118,6 @@ TEST(ReadAloudPlaylistSheet, TheCurrentChapterIsMarkedAndCentredAndARowJumpsToIt
   int closed = 0;
   ReaderTTSPlaylistSheetInputs inputs{
       .title = "Book",
-      .chunks = {},
       .chapters = numberedChapters(200, 3),
       .currentIndex = 301, // inside chapter 101, first chunk 300
       .bottomInset = 0,
@@ -175,7 +174,6 @@ TEST(ReadAloudPlaylistSheet, TheCurrentChapterIsMarkedAndCentredAndARowJumpsToIt
 TEST(ReadAloudPlaylistSheet, DuplicateStartsAreAllCurrentAndNoChaptersShowAnEmptyList) {
   ReaderTTSPlaylistSheetInputs inputs{
       .title = "Page",
-      .chunks = {"a", "b", "c"},
       .chapters = {{"Intro", 0}, {"Same A", 2}, {"Same B", 2}},
       .currentIndex = 0, // before nothing: the first chapter
       .bottomInset = 34,

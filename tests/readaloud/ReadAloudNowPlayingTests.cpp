@@ -11,7 +11,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <sstream>
 #include <unistd.h>
+#include <vector>
 
 using namespace readaloudtest;
 using readaloud::MprisNowPlayingService;
@@ -24,6 +27,42 @@ namespace {
 
 // 700 UTF-16 units: 100 seconds at normal speed.
 const std::string sevenHundred = std::string(699, 'a') + "\n";
+
+// A desktop media client run as its own process while the main loop answers
+// its calls: its standard output, or none when it failed or is not installed.
+std::optional<std::string> runMediaClient(std::vector<const char*> arguments) {
+  arguments.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_newv(
+      arguments.data(), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE), &error);
+  if (!process) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  struct Result {
+    bool done = false;
+    bool ok = false;
+    std::string out;
+  } result;
+  g_subprocess_communicate_utf8_async(
+      process, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto* result = static_cast<Result*>(data);
+        gchar* out = nullptr;
+        result->ok = g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), async, &out, nullptr, nullptr) &&
+                     g_subprocess_get_successful(G_SUBPROCESS(source));
+        result->out = out ? out : "";
+        g_free(out);
+        result->done = true;
+      },
+      &result);
+  const bool finished = testsupport::spinUntil([&] { return result.done; });
+  if (!finished) g_subprocess_force_exit(process);
+  testsupport::spinUntil([&] { return result.done; });
+  g_object_unref(process);
+  if (!result.ok) return std::nullopt;
+  return result.out;
+}
 
 class NowPlayingTest : public SpeechControllerTest {
 protected:
@@ -43,6 +82,13 @@ protected:
                      cover);
     engine->started();
     return controller;
+  }
+
+  // The name this process's player holds. Suites share one session bus in CI,
+  // so another process may hold the plain name and this one an instance name.
+  std::string ownBusName() {
+    testsupport::spinUntil([&] { return !nowPlaying.mprisBusName().empty(); });
+    return nowPlaying.mprisBusName();
   }
 
   GVariant* metadataEntry(MprisTestPeer& peer, const char* key) {
@@ -125,9 +171,9 @@ TEST_F(NowPlayingTest, ForcedJumpsAreReportedAsSeeks) {
 }
 
 TEST_F(NowPlayingTest, PlayerPropertiesAndMetadataReachAPeer) {
-  MprisTestPeer peer(MprisNowPlayingService::busName);
-  ASSERT_TRUE(peer.isConnected());
   startBook("Moby Dick", 2);
+  MprisTestPeer peer(ownBusName());
+  ASSERT_TRUE(peer.isConnected());
   EXPECT_EQ(peer.string("Identity", "org.mpris.MediaPlayer2"), "Talvo Browser");
   EXPECT_FALSE(peer.boolean("CanQuit", "org.mpris.MediaPlayer2"));
   EXPECT_FALSE(peer.boolean("CanRaise", "org.mpris.MediaPlayer2"));
@@ -146,8 +192,9 @@ TEST_F(NowPlayingTest, PlayerPropertiesAndMetadataReachAPeer) {
   g_variant_unref(artists);
   EXPECT_FALSE(peer.boolean("CanGoPrevious"));
   EXPECT_TRUE(peer.boolean("CanGoNext"));
+  // Play and pause stay possible while playing: clients skip a player that says otherwise.
   EXPECT_TRUE(peer.boolean("CanPause"));
-  EXPECT_FALSE(peer.boolean("CanPlay"));
+  EXPECT_TRUE(peer.boolean("CanPlay"));
   EXPECT_TRUE(peer.boolean("CanSeek"));
   // The artwork is a file of our cache, named without the title.
   const std::string art = metadataString(peer, "mpris:artUrl");
@@ -156,12 +203,13 @@ TEST_F(NowPlayingTest, PlayerPropertiesAndMetadataReachAPeer) {
 }
 
 TEST_F(NowPlayingTest, PeerCommandsDriveTheOwner) {
-  MprisTestPeer peer(MprisNowPlayingService::busName);
   auto& book = startBook();
+  MprisTestPeer peer(ownBusName());
   EXPECT_EQ(peer.call("PlayPause"), "");
   TALVO_WAIT_UNTIL(book.isPausedByUser());
   EXPECT_EQ(peer.string("PlaybackStatus"), "Paused");
   EXPECT_TRUE(peer.boolean("CanPlay"));
+  EXPECT_TRUE(peer.boolean("CanPause"));
   EXPECT_EQ(peer.call("Play"), "");
   TALVO_WAIT_UNTIL(!book.isPausedByUser());
   EXPECT_EQ(peer.call("Next"), "");
@@ -278,6 +326,14 @@ TEST_F(NowPlayingTest, ArtworkIsDrawnOncePerCoverAndGoesWithTheSession) {
   EXPECT_FALSE(std::filesystem::exists(art));
 }
 
+TEST_F(NowPlayingTest, ArtworkIsTheBooksGeneratedCover) {
+  // The cover shows the title and the index's look; both change the picture.
+  const auto cover = ReaderNowPlayingArtwork::png(3, "Moby Dick");
+  EXPECT_NE(cover, ReaderNowPlayingArtwork::png(3, "Walden"));
+  EXPECT_NE(cover, ReaderNowPlayingArtwork::png(4, "Moby Dick"));
+  EXPECT_EQ(cover, ReaderNowPlayingArtwork::png(13, "Moby Dick")) << "ten looks, by index";
+}
+
 TEST_F(NowPlayingTest, ArtworkImagesArePngsOfTheirSize) {
   for (const auto& [bytes, size] : {std::pair{ReaderNowPlayingArtwork::png(3, "Title"), 492},
                                     std::pair{ReaderNowPlayingArtwork::fallbackPng(), 300}}) {
@@ -289,10 +345,10 @@ TEST_F(NowPlayingTest, ArtworkImagesArePngsOfTheirSize) {
 }
 
 TEST_F(NowPlayingTest, APrivateSessionSendsNeitherItsTitleNorACover) {
-  MprisTestPeer peer(MprisNowPlayingService::busName);
   auto& page = make();
   page.setPrivateSession(true);
   page.start({sevenHundred}, {{"Secret article", 0}}, 0, 0, "Secret page", 0);
+  MprisTestPeer peer(ownBusName());
   EXPECT_FALSE(nowPlaying.artworkFile());
   EXPECT_EQ(metadataString(peer, "xesam:title"), AppLanguage::localized("tabs.privateTitle"));
   EXPECT_EQ(metadataString(peer, "mpris:artUrl"), "");
@@ -303,11 +359,58 @@ TEST_F(NowPlayingTest, APrivateSessionSendsNeitherItsTitleNorACover) {
 }
 
 TEST_F(NowPlayingTest, ASecondProcessTakesAnInstanceName) {
-  startBook(); // the process's service holds the plain name
-  MprisTestPeer other(MprisNowPlayingService::busName);
+  startBook();
+  const std::string plain = MprisNowPlayingService::busName;
+  const std::string own = ownBusName();
+  if (own != plain) GTEST_SKIP() << "another process on this bus holds " << plain << "; this one took " << own;
+  // A second player of this process id on its own connection stands for another process.
+  MprisTestPeer other(plain);
   ASSERT_TRUE(other.isConnected());
   TALVO_WAIT_UNTIL(other.string("Identity", "org.mpris.MediaPlayer2") == "Talvo Browser");
   MprisNowPlayingService second(nowPlaying, other.bus());
   TALVO_WAIT_UNTIL(!second.ownedName().empty());
-  EXPECT_EQ(second.ownedName(), std::string(MprisNowPlayingService::busName) + ".instance" + std::to_string(getpid()));
+  EXPECT_EQ(second.ownedName(), plain + ".instance" + std::to_string(getpid()));
+}
+
+TEST_F(NowPlayingTest, AStandardClientReadsAndDrivesThePlayerWhilePlayingAndPaused) {
+  gchar* installed = g_find_program_in_path("playerctl");
+  if (!installed) GTEST_SKIP() << "playerctl is not installed (scripts/setup installs it)";
+  g_free(installed);
+  auto& book = startBook("Moby Dick", 2);
+  const std::string prefix = "org.mpris.MediaPlayer2.";
+  const std::string own = ownBusName();
+  ASSERT_EQ(own.rfind(prefix, 0), 0u) << own;
+  const std::string player = own.substr(prefix.size());
+  // An instance name selects this process alone. The plain name also matches other suites' instance
+  // names on the shared bus, so they are left out (leaving out a plain name would leave out its instances).
+  const bool isInstance = player.find('.') != std::string::npos;
+  const auto client = [&](std::vector<const char*> arguments) {
+    std::string others;
+    std::istringstream players(isInstance ? "" : runMediaClient({"playerctl", "--list-all"}).value_or(""));
+    for (std::string name; std::getline(players, name);)
+      if (name != player) others += (others.empty() ? "" : ",") + name;
+    const std::string selected = "--player=" + player, ignored = "--ignore-player=" + others;
+    std::vector<const char*> command{"playerctl", selected.c_str()};
+    if (!others.empty()) command.push_back(ignored.c_str());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runMediaClient(command);
+  };
+  const auto title = [&] { return client({"metadata", "xesam:title"}).value_or("(failed)"); };
+  EXPECT_EQ(title(), "Moby Dick\n") << "while playing";
+  ASSERT_TRUE(client({"play-pause"}));
+  TALVO_WAIT_UNTIL(book.isPausedByUser());
+  EXPECT_EQ(title(), "Moby Dick\n") << "while paused";
+  EXPECT_EQ(client({"status"}).value_or(""), "Paused\n");
+  ASSERT_TRUE(client({"play-pause"}));
+  TALVO_WAIT_UNTIL(!book.isPausedByUser());
+  ASSERT_TRUE(client({"next"}));
+  TALVO_WAIT_UNTIL(book.currentChunkIndex() == 1);
+  EXPECT_EQ(client({"metadata", "xesam:artist"}).value_or(""), "Two\n");
+  ASSERT_TRUE(client({"position", "50"}));
+  TALVO_WAIT_UNTIL(book.characterOffset() == 350);
+  ASSERT_TRUE(client({"stop"}));
+  TALVO_WAIT_UNTIL(!book.isActive());
+  EXPECT_EQ(client({"status"}).value_or(""), "Stopped\n");
+  // With nothing read there is nothing to show.
+  EXPECT_FALSE(client({"metadata"}));
 }

@@ -114,4 +114,14 @@ TEST_F(DocumentStream, DroppingTheStreamDeliversNothingMore) {
   EXPECT_FALSE(called);
 }
 
+// The process end drops its streams and waits without a main loop: a long
+// scan stops at its next cancellation check.
+TEST_F(DocumentStream, WaitingForWorkersAfterDroppingALongLoadEndsWithNoneRunning) {
+  auto stream = ReaderDocumentStream::data(readertest::chapterBook(300, 4000), "long", std::nullopt, {});
+  EXPECT_EQ(ReaderDocumentStream::runningWorkers(), 1);
+  stream.reset();
+  EXPECT_TRUE(ReaderDocumentStream::waitForWorkers(std::chrono::seconds(30)));
+  EXPECT_EQ(ReaderDocumentStream::runningWorkers(), 0);
+}
+
 } // namespace

@@ -238,8 +238,9 @@ GVariant* MprisNowPlayingService::property(const std::string& interface, const s
   if (state) {
     if (name == "CanGoNext") enabled = state->chapterIndex + 1 < state->chapterCount;
     if (name == "CanGoPrevious") enabled = state->chapterIndex > 0;
-    if (name == "CanPlay") enabled = !state->isPlaying;
-    if (name == "CanPause") enabled = state->isPlaying;
+    // MPRIS clients read these as "there is something to play or pause", whatever the status:
+    // a player that cannot play while playing is skipped by them (metadata, play-pause).
+    if (name == "CanPlay" || name == "CanPause") enabled = true;
     if (name == "CanSeek") enabled = state->duration > 0;
   }
   return g_variant_new_boolean(enabled);

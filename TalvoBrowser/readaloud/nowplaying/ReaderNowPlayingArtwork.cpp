@@ -1,11 +1,13 @@
 #include "readaloud/nowplaying/ReaderNowPlayingArtwork.h"
 
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "runtime/FileStorage.h"
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
-#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace readaloud {
@@ -18,20 +20,10 @@ struct Rgb {
 
 constexpr Rgb coverBackground{0.13, 0.12, 0.24};
 constexpr Rgb fallbackBackground{0.24, 0.2, 0.65};
-// The book sits at 96 x 128 in a 164 x 164 frame, drawn at three pixels a point.
+// The generated cover sits at 96 x 128 points in a 164 x 164 frame, drawn at three pixels a point.
 constexpr double pixelsPerPoint = 3;
-constexpr double bookWidth = 96 * pixelsPerPoint;
-constexpr double bookHeight = 128 * pixelsPerPoint;
-constexpr double spineWidth = 10 * pixelsPerPoint;
-// Cover colours, picked by the cover index.
-constexpr std::array<Rgb, 6> coverColours{{
-    {0.78, 0.33, 0.27},
-    {0.22, 0.49, 0.62},
-    {0.35, 0.55, 0.33},
-    {0.83, 0.62, 0.25},
-    {0.52, 0.36, 0.62},
-    {0.42, 0.42, 0.46},
-}};
+constexpr double coverWidthPoints = 96;
+constexpr double coverHeightPoints = 128;
 // The fallback's book glyph: the rectangle it fills in the 300 x 300 square.
 constexpr double glyphX = 60, glyphY = 70, glyphWidth = 180, glyphHeight = 160;
 constexpr std::size_t hashedNameLength = 32;
@@ -41,29 +33,51 @@ using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
 void fill(cairo_t* cr, Rgb colour) { cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue); }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
+// PNG at zlib's fastest level: a cover is written at every change of book, and
+// cairo's own writer spends most of the time compressing.
+constexpr const char* pngCompression = "1";
 
 std::string encode(cairo_surface_t* surface) {
-  std::string bytes;
-  if (cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS) return {};
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24) return {};
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  if (!pixbuf) return {};
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < height; ++y) {
+    const auto* source = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    guchar* target = pixels + static_cast<std::ptrdiff_t>(y) * rowstride;
+    for (int x = 0; x < width; ++x) {
+      // Cairo keeps a pixel as one native 32-bit word, 0xXXRRGGBB.
+      const std::uint32_t pixel = source[x];
+      *target++ = static_cast<guchar>(pixel >> 16);
+      *target++ = static_cast<guchar>(pixel >> 8);
+      *target++ = static_cast<guchar>(pixel);
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  const bool saved =
+      gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, "compression", pngCompression, nullptr);
+  g_object_unref(pixbuf);
+  std::string bytes = saved ? std::string(buffer, size) : std::string();
+  g_free(buffer);
   return bytes;
 }
 
-void drawBook(cairo_t* cr, int coverIndex, double size) {
+void drawCover(cairo_t* cr, int coverIndex, const std::string& title, double size) {
   fill(cr, coverBackground);
   cairo_paint(cr);
-  const double left = (size - bookWidth) / 2;
-  const double top = (size - bookHeight) / 2;
-  fill(cr, coverColours[static_cast<std::size_t>(coverIndex) % coverColours.size()]);
-  cairo_rectangle(cr, left, top, bookWidth, bookHeight);
-  cairo_fill(cr);
-  // A darker spine so the square reads as a book.
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
-  cairo_rectangle(cr, left, top, spineWidth, bookHeight);
-  cairo_fill(cr);
+  cairo_save(cr);
+  cairo_translate(cr, (size - coverWidthPoints * pixelsPerPoint) / 2, (size - coverHeightPoints * pixelsPerPoint) / 2);
+  cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);
+  drawReaderBookCover(
+      cr, ReaderBookCoverDrawing{.title = title, .index = coverIndex, .usesWindowLayout = false, .fontFamily = {}},
+      coverWidthPoints, coverHeightPoints);
+  cairo_restore(cr);
 }
 
 void drawGlyph(cairo_t* cr) {
@@ -98,11 +112,12 @@ std::string ReaderNowPlayingArtwork::fallbackPng() {
   return encode(surface.get());
 }
 
-std::string ReaderNowPlayingArtwork::png(int coverIndex, const std::string& /*title*/) {
+std::string ReaderNowPlayingArtwork::png(int coverIndex, const std::string& title) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, coverPixels, coverPixels), cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return fallbackPng();
   Context cr(cairo_create(surface.get()), cairo_destroy);
-  drawBook(cr.get(), coverIndex < 0 ? 0 : coverIndex, coverPixels);
+  drawCover(cr.get(), coverIndex < 0 ? 0 : coverIndex, title, coverPixels);
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return fallbackPng();
   cairo_surface_flush(surface.get());
   std::string bytes = encode(surface.get());
   return bytes.empty() ? fallbackPng() : bytes;

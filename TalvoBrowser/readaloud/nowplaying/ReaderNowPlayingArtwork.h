@@ -1,6 +1,6 @@
 #pragma once
-// The cover that desktop media controls show, drawn with cairo into a PNG in
-// the cache folder. The file name is hashed from the cover index and title, so
+// The cover that desktop media controls show: the bookshelf's generated cover
+// of the book on a dark square, drawn with cairo into a PNG in the cache folder. The file name is hashed from the cover index and title, so
 // a title never becomes part of a path.
 #include <filesystem>
 #include <optional>

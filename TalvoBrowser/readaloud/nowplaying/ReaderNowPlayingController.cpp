@@ -98,6 +98,8 @@ void ReaderNowPlayingController::update(ReaderNowPlayingPlayback& publisher, boo
   if (jumped) seeked.emit(lastState_->elapsed);
 }
 
+std::string ReaderNowPlayingController::mprisBusName() const { return service ? service->ownedName() : std::string(); }
+
 double ReaderNowPlayingController::position() const {
   if (!lastState_) return 0;
   double seconds = lastState_->elapsed;

@@ -15,6 +15,7 @@ typedef struct _GstDevice GstDevice;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace readaloud {
 
@@ -51,6 +52,9 @@ public:
   double position() const;
   // The drawn cover of the current publication; none for a private session.
   const std::optional<std::filesystem::path>& artworkFile() const { return artworkFile_; }
+  // The name the MPRIS service holds on the session bus; empty before the
+  // first claim, without a session bus, or until the bus has given one.
+  std::string mprisBusName() const;
   // Bumped by every claim and release; commands queued under an older one are dropped.
   std::uint64_t sessionID() const { return session; }
 

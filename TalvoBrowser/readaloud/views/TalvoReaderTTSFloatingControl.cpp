@@ -143,6 +143,12 @@ void TalvoReaderTTSFloatingControl::resetPlace() {
   queue_allocate();
 }
 
+void TalvoReaderTTSFloatingControl::setInsets(ReaderTTSInsets insets) {
+  if (insets == inputs.insets) return;
+  inputs.insets = insets;
+  queue_allocate();
+}
+
 void TalvoReaderTTSFloatingControl::refresh() {
   const bool speaking = inputs.controller.isSpeaking();
   if (shownSpeaking != speaking) {

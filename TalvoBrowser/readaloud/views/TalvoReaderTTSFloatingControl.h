@@ -38,6 +38,8 @@ public:
   void refresh();
   // Forgets where a drag put the pill.
   void resetPlace();
+  // The safe-area insets of the area it is placed in changed.
+  void setInsets(ReaderTTSInsets insets);
 
   // The pill's centre in the widget now.
   ReaderTTSPoint pillCenter() const;

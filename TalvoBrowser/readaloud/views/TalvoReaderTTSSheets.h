@@ -19,10 +19,9 @@ namespace readaloud {
 
 struct TalvoReaderTTSSheetContext {
   ReaderSpeechController& controller;
-  // What the panel shows.
+  // What the panel shows. The context lives for one call: the chapters are the panel's own.
   std::string title;
-  std::vector<std::string> chunks;
-  std::vector<reader::ReaderNavigationChapter> chapters;
+  const std::vector<reader::ReaderNavigationChapter>& chapters;
   // The controller's chunk clamped to the list.
   int displayedChunkIndex = 0;
   ReaderTTSInsets insets;

@@ -154,7 +154,6 @@ TalvoReaderTTSSheetContext TalvoReaderTTSView::sheetContext() {
   return {
       .controller = controller,
       .title = current.title,
-      .chunks = current.chunks,
       .chapters = current.chapters,
       .displayedChunkIndex = ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), count),
       .insets = current.insets,

@@ -39,6 +39,16 @@ bool ReaderDocumentStream::isFinished() const { return state->finished; }
 
 int ReaderDocumentStream::runningWorkers() { return workers.load(); }
 
+bool ReaderDocumentStream::waitForWorkers(std::chrono::milliseconds timeout) {
+  constexpr std::chrono::milliseconds poll{5};
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (workers.load() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(poll);
+  }
+  return true;
+}
+
 std::unique_ptr<ReaderDocumentStream> ReaderDocumentStream::run(Producer producer, Handlers handlers) {
   std::unique_ptr<ReaderDocumentStream> stream(new ReaderDocumentStream(std::move(handlers)));
   auto state = stream->state;

@@ -8,6 +8,7 @@
 #include "reader/formats/ReaderLoadError.h"
 #include "runtime/Cancellable.h"
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -56,6 +57,11 @@ public:
 
   // Workers still running in this process (tests wait for 0 before they end).
   static int runningWorkers();
+  // Waits, without the main loop, until every worker ended or the time ran
+  // out; true when none runs. The process end calls it after the windows
+  // (and with them every stream) are gone, so no worker outlives the
+  // libraries it uses.
+  static bool waitForWorkers(std::chrono::milliseconds timeout);
 
 private:
   struct State;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,9 +27,12 @@
 #include "reader/layout/ReaderSpreadGeometry.h"
 #include "reader/layout/ReaderTextStyle.h"
 #include "reader/screen/ReaderFontManager.h"
+#include "reader/surfaces/ReaderNativeCurlCommand.h"
 #include "reader/textreader/ReaderScriptConversion.h"
+#include "reader/textreader/TextReaderAutoPaging.h"
 #include "reader/textreader/TextReaderSettings.h"
 #include "reader/textreader/TextReaderSource.h"
+#include "reader/textreader/pages/ReaderPageTransition.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "runtime/UserDefaults.h"
@@ -172,6 +176,58 @@ public:
   // The ranges above changed; the pages redraw without repaginating.
   sigc::signal<void()> highlightsChanged;
 
+  // --- Pages ----------------------------------------------------------------------
+  // A turn in the stored mode: direct applies at once; cover and vertical
+  // apply with their transition; curl issues a curl command that the curl
+  // surface completes (at once while no curl surface is attached). Ignored
+  // while pages are not ready, a curl turn runs or no page lies that way.
+  bool turnPage(bool forward, bool animated);
+  void turnBackward() { turnPage(false, true); }
+  void turnForward() { turnPage(true, true); }
+  bool canTurnBackward() const;
+  bool canTurnForward() const;
+  // Bumped by every applied page target; the shown transition goes with it.
+  std::int64_t turnToken() const { return pageTurnToken; }
+  bool pageTurnForward() const { return lastTurnForward; }
+  ReaderPageTransition pageTurnTransition() const { return turnTransition; }
+  ReaderPageTurnMode pageTurnMode() const { return stored.pageTurnMode(); }
+  // The curl surface: its pending command, whether one is attached, its end of a turn.
+  const std::optional<ReaderNativeCurlCommand>& nativeCurlCommand() const { return curlCommand; }
+  void setCurlSurfaceAttached(bool attached);
+  bool curlSurfaceAttached() const { return curlAttached; }
+  void nativeCurlTurnCompleted(bool forward);
+  // The curl surface stands in for the pages: curl mode while not paging automatically.
+  bool curlActive() const { return pageTurnMode() == ReaderPageTurnMode::curl && !autoPaging; }
+  // The spreads a turn back or forward would show (empty at either end).
+  std::vector<ReaderPageSlice> previousSpreadPages();
+  std::vector<ReaderPageSlice> nextSpreadPages();
+
+  // Gestures of the page cells, in page points; ignored while a panel is
+  // open or the find bar shows.
+  void pageDragChanged(ReaderSize translation, ReaderPoint location);
+  void pageDragEnded(ReaderSize translation, ReaderSize predictedTranslation, ReaderPoint location);
+  void pageTapped(std::int64_t slot, std::int64_t spreadCount, ReaderPoint location, ReaderSize pageSize, double gap);
+  void gutterTapped();
+  // The spread stack's vertical offset and how long the page area eases to it.
+  double verticalDragOffset() const { return verticalOffset; }
+  std::chrono::milliseconds verticalDragEasing() const { return verticalEasing; }
+  bool verticalDragIsActive() const { return verticalActive; }
+  sigc::signal<void()> verticalDragChanged;
+
+  // The current chapter, the page within it and its pages (chunks not paginated
+  // yet count as the average of those that are); (0, 1, 1) without pages.
+  const ReaderChapterPageInfo& chapterPageInfo() const { return chapterInfo; }
+
+  // The operation guide covers the page until it is dismissed once.
+  void showOperationGuideIfNeeded();
+  void dismissOperationGuide();
+
+  // --- Automatic paging -----------------------------------------------------------
+  // The cover turns and scroll rows; it follows setAutoPaging and the stored
+  // mode and speed by itself.
+  TextReaderAutoPaging& autoPageSession() { return *autoPager; }
+  const TextReaderAutoPaging& autoPageSession() const { return *autoPager; }
+
   // --- Desktop commands and downloads ---
   // Find is offered while the commands are and a book is shown without read-aloud.
   bool desktopFindAvailable() const;
@@ -250,10 +306,39 @@ private:
 
   sigc::connection defaultsChanged;
   sigc::connection fontsChanged;
+
+  // --- Pages ----------------------------------------------------------------------
+  bool pageGesturesAllowed() const;
+  std::vector<ReaderPageSlice> spreadPages(const ReaderPageTarget& target);
+  void applyTurn(const ReaderPageTarget& target, ReaderPageTransition transition);
+  void setVerticalDrag(double offset, std::chrono::milliseconds easing);
+  void verticalDragEnded(double dy, double predictedDy);
+  void snapBackVerticalDrag();
+  bool lastTurnForward = true;
+  ReaderPageTransition turnTransition = ReaderPageTransition::none;
+  std::optional<ReaderNativeCurlCommand> curlCommand;
+  bool curlAttached = false;
+  double verticalOffset = 0;
+  std::chrono::milliseconds verticalEasing{0};
+  bool verticalActive = false;
+  runtime::SourceHandle verticalDragSettleTask;
+  // Neighbour chunks paginated at idle time, one per main-loop turn.
+  void prefetchNeighbourChunks();
+  void prefetchStep(std::string layoutID, std::int64_t around, std::vector<std::int64_t> candidates);
+  void updateChapterPageInfo();
+  runtime::SourceHandle paginationPrefetchTask;
+  std::map<std::int64_t, std::int64_t> pageCountCache;
+  std::string pageCountLayoutID;
+  ReaderChapterPageInfo chapterInfo{0, 1, 1};
+
   runtime::LifetimeToken lifetime;
 
   // --- Desktop commands and downloads ---
   bool showingDesktopDownloads = false;
+
+  // --- Automatic paging -----------------------------------------------------------
+  // Last: it watches the signals above and goes first.
+  std::unique_ptr<TextReaderAutoPaging> autoPager = std::make_unique<TextReaderAutoPaging>(*this);
 };
 
 } // namespace reader

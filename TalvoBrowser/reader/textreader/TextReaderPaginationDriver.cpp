@@ -135,9 +135,15 @@ void TextReaderModel::repaginateCurrentChunk() {
   nextChunkPages = cachedPages(chunkIndex + 1).value_or(std::vector<ReaderPageSlice>{});
   if (spreads >= 2 && static_cast<std::int64_t>(pagesNow.size()) - index < spreads) nextChunkPages = this->pages(chunkIndex + 1);
   ready = true;
+  if (pageCountLayoutID != layout) {
+    pageCountLayoutID = layout;
+    pageCountCache.clear();
+  }
+  pageCountCache[chunkIndex] = static_cast<std::int64_t>(pagesNow.size());
   setPageIndex(index);
   syncCharacterOffsetWithPage();
   changed.emit();
+  prefetchNeighbourChunks();
 }
 
 std::vector<ReaderPageSlice> TextReaderModel::pages(std::int64_t chunk) {
@@ -183,6 +189,84 @@ void TextReaderModel::setPageIndex(std::int64_t index) {
 void TextReaderModel::syncCharacterOffsetWithPage() {
   if (pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(pagesNow.size())) return;
   characterOffset = layoutAnchor.offset ? *layoutAnchor.offset : pagesNow[static_cast<std::size_t>(pageIndex)].range.location;
+  updateChapterPageInfo();
+}
+
+void TextReaderModel::prefetchNeighbourChunks() {
+  paginationPrefetchTask.cancel();
+  if (!shownDocument) return;
+  prefetchStep(paginationLayoutID(paginationViewport, spreadCount), chunkIndex, {chunkIndex + 1, chunkIndex - 1});
+}
+
+void TextReaderModel::prefetchStep(std::string layoutID, std::int64_t around, std::vector<std::int64_t> candidates) {
+  paginationPrefetchTask = runtime::runWhenIdle(lifetime.guard([this, layoutID, around, candidates]() mutable {
+    while (!candidates.empty()) {
+      const auto candidate = candidates.front();
+      candidates.erase(candidates.begin());
+      // A setting changed since the prefetch began: its pages would be stale.
+      if (!shownDocument || candidate < 0 || candidate >= chunkCount() ||
+          paginationLayoutID(paginationViewport, spreadCount) != layoutID)
+        continue;
+      auto computed = pages(candidate);
+      if (pageCountLayoutID == layoutID) pageCountCache[candidate] = static_cast<std::int64_t>(computed.size());
+      if (candidate == around + 1 && chunkIndex == around && nextChunkPages.empty()) {
+        nextChunkPages = std::move(computed);
+        changed.emit();
+      } else {
+        updateChapterPageInfo();
+      }
+      break;
+    }
+    // One chunk per main-loop turn, so input and drawing come between.
+    if (!candidates.empty()) prefetchStep(std::move(layoutID), around, std::move(candidates));
+  }));
+}
+
+void TextReaderModel::updateChapterPageInfo() {
+  if (!shownDocument || !(paginationViewport.width > 0) || !(paginationViewport.height > 0)) {
+    chapterInfo = {0, 1, 1};
+    return;
+  }
+  const auto layout = paginationLayoutID(paginationViewport, spreadCount);
+  if (pageCountLayoutID != layout) {
+    pageCountLayoutID = layout;
+    pageCountCache.clear();
+  }
+  pageCountCache[chunkIndex] = static_cast<std::int64_t>(pagesNow.size());
+  std::int64_t sum = 0;
+  for (const auto& [chunk, count] : pageCountCache) sum += count;
+  const auto average = std::max<std::int64_t>(sum / static_cast<std::int64_t>(pageCountCache.size()), 1);
+  const auto chunks = chunkCount();
+  if (chunks == 0) {
+    chapterInfo = {0, 1, 1};
+    return;
+  }
+  const auto& chapters = shownDocument->chapters;
+  std::int64_t navigation = 0;
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < chapters.size(); ++i)
+    if (chapters[i].chunkIndex <= chunkIndex) found = i;
+  if (found) navigation = static_cast<std::int64_t>(*found);
+  std::int64_t start = chapters.empty() ? 0 : chapters[found.value_or(0)].chunkIndex;
+  std::int64_t end = chapters.empty() || static_cast<std::size_t>(navigation) + 1 >= chapters.size()
+                         ? chunks
+                         : chapters[static_cast<std::size_t>(navigation) + 1].chunkIndex;
+  end = std::min(std::max(end, start + 1), chunks);
+  std::int64_t before = 0;
+  std::int64_t total = 0;
+  if (start >= end) {
+    total = 1;
+  } else {
+    const auto chunk = std::clamp(chunkIndex, start, end - 1);
+    for (auto k = start; k < end; ++k) {
+      const auto known = pageCountCache.find(k);
+      const auto n = known != pageCountCache.end() ? std::max<std::int64_t>(known->second, 1) : average;
+      if (k < chunk) before += n;
+      total += n;
+    }
+  }
+  total = std::max<std::int64_t>(total, 1);
+  chapterInfo = {navigation, std::min(before + std::max<std::int64_t>(pageIndex, 0) + 1, total), total};
 }
 
 std::optional<ReaderPageTarget> TextReaderModel::adjacentPageTarget(bool forward) {
@@ -211,6 +295,7 @@ std::optional<ReaderPageTarget> TextReaderModel::adjacentPageTarget(bool forward
 }
 
 void TextReaderModel::applyPageTarget(const ReaderPageTarget& target) {
+  const bool chunkChanged = target.chunkIndex != chunkIndex;
   layoutAnchor.clear();
   if (target.chunkIndex == chunkIndex) {
     setPageIndex(clampIndex(target.pageIndex, pagesNow.size()));
@@ -227,17 +312,10 @@ void TextReaderModel::applyPageTarget(const ReaderPageTarget& target) {
   syncCharacterOffsetWithPage();
   ++pageTurnToken;
   changed.emit();
+  if (chunkChanged) prefetchNeighbourChunks();
 }
 
-bool TextReaderModel::turnPage(bool forward) {
-  if (!ready || !shownDocument || pagesNow.empty() || !(paginationViewport.width > 0) ||
-      !(paginationViewport.height > 0))
-    return false;
-  auto target = adjacentPageTarget(forward);
-  if (!target) return false;
-  applyPageTarget(*target);
-  return true;
-}
+bool TextReaderModel::turnPage(bool forward) { return turnPage(forward, true); }
 
 void TextReaderModel::goToChunk(std::int64_t index) {
   if (!shownDocument) return;

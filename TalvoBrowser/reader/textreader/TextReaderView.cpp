@@ -1,5 +1,7 @@
 #include "reader/textreader/TextReaderView.h"
 
+#include <fmt/format.h>
+
 #include "language/AppLanguage.h"
 #include "reader/textreader/TextReaderChromeInputs.h"
 #include "reader/textreader/TextReaderPageBackground.h"
@@ -24,7 +26,10 @@ Pango::AttrList colouredText(const ReaderColor& color) {
 } // namespace
 
 TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& defaults)
-    : backgroundWatch([this] { readerModel->handleEnterBackground(); }) {
+    : touchpad({.changed = [this](ReaderSize translation) { readerModel->pageDragChanged(translation, {}); },
+                .ended = [this](ReaderSize translation,
+                                ReaderSize predicted) { readerModel->pageDragEnded(translation, predicted, {}); }}),
+      backgroundWatch([this] { readerModel->handleEnterBackground(); }) {
   set_name("reader.text");
   set_hexpand(true);
   set_vexpand(true);
@@ -32,11 +37,30 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   readerModel = std::make_unique<TextReaderModel>(std::move(inputs), defaults);
   const auto dismiss = [this] { readerModel->dismiss(); };
 
+  TextReaderPageAreaInputs pageInputs;
+  pageInputs.cell.searchSelection = [this](const std::string& text) { readerModel->searchSelection(text); };
+  pageInputs.cell.tapEnded = [this](std::int64_t slot, ReaderPoint location) {
+    const auto& geometry = readerModel->screenGeometry();
+    readerModel->pageTapped(slot, geometry.spreadCount, location, geometry.viewport, geometry.gap);
+  };
+  pageInputs.cell.dragChanged = [this](ReaderSize translation, ReaderPoint location) {
+    readerModel->pageDragChanged(translation, location);
+  };
+  pageInputs.cell.dragEnded = [this](ReaderSize translation, ReaderSize predicted, ReaderPoint location) {
+    readerModel->pageDragEnded(translation, predicted, location);
+  };
+  pageInputs.highlights = [this](const ReaderPageSlice& page) { return highlights(page); };
+  pageInputs.gutterTapped = [this] { readerModel->gutterTapped(); };
+  pages = std::make_unique<TextReaderPageArea>(std::move(pageInputs));
+  pages->loadingSpinner().get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  touchpad.attach(*pages);
+
   backgroundSettings = readerModel->settings();
   background = makeReadingBackground(backgroundSettings);
   set_child(*background);
 
   spinner.set_size_request(loadingSpinnerSize, loadingSpinnerSize);
+  spinner.get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   spinner.set_spinning(true);
   loadingLabel.set_opacity(loadingTextOpacity);
   loadingLabel.set_name("reader.loading");
@@ -60,7 +84,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
 
   content.add(loadingLayer, "loading");
   content.add(errorLayer, "error");
-  content.add(pages, "pages");
+  content.add(*pages, "pages");
   content.set_hexpand(true);
   content.set_vexpand(true);
   add_overlay(content);
@@ -77,6 +101,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
 
   signal_map().connect([this] {
     readerModel->handleAppear();
+    readerModel->showOperationGuideIfNeeded();
     backgroundWatch.watch(*this);
     Glib::signal_idle().connect_once(sigc::track_obj([this] { grab_focus(); }, *this), Glib::PRIORITY_HIGH_IDLE);
   });
@@ -85,6 +110,10 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
     readerModel->handleDisappear();
   });
   modelChanged = readerModel->changed.connect([this] { refresh(); });
+  overlaysChangedConnection = readerModel->overlaysChanged.connect([this] { overlaysUpdated(); });
+  highlightsChangedConnection = readerModel->highlightsChanged.connect([this] { pages->refreshHighlights(); });
+  verticalDragConnection = readerModel->verticalDragChanged.connect(
+      [this] { pages->setVerticalOffset(readerModel->verticalDragOffset(), readerModel->verticalDragEasing()); });
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   if (auto settings = Gtk::Settings::get_default()) {
     scaleChanged = settings->property_gtk_xft_dpi().signal_changed().connect([this] { updateTextScale(); });
@@ -99,6 +128,10 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
 
 TextReaderView::~TextReaderView() {
   modelChanged.disconnect();
+  overlaysChangedConnection.disconnect();
+  highlightsChangedConnection.disconnect();
+  verticalDragConnection.disconnect();
+  if (guide) remove_overlay(*guide);
   languageChanged.disconnect();
   scaleChanged.disconnect();
   applicationShutdown.disconnect();
@@ -115,6 +148,7 @@ void TextReaderView::applyTexts() {
     button->set_tooltip_text(back);
     setAccessibleLabel(*button, back);
   }
+  if (guide) guide->applyTexts();
 }
 
 void TextReaderView::updateTextScale() {
@@ -144,9 +178,15 @@ void TextReaderView::refresh() {
 
   auto ink = colouredText(settings.pageTextColor());
   loadingLabel.set_attributes(ink);
+  if (spinnerInkColor != settings.pageTextColor()) {
+    spinnerInkColor = settings.pageTextColor();
+    const auto& c = *spinnerInkColor;
+    spinnerInk->load_from_data(fmt::format("spinner {{ color: rgba({},{},{},{:.3f}); }}", std::lround(c.red * 255),
+                                           std::lround(c.green * 255), std::lround(c.blue * 255), c.alpha));
+  }
   if (model.document()) {
     content.set_visible_child("pages");
-    pages.show(model.currentSpreadPages(), model.screenGeometry(), model.textStyle(), model.paginationReady());
+    showPages();
   } else if (model.errorMessage()) {
     message.setMessage(*model.errorMessage());
     content.set_visible_child("error");
@@ -186,13 +226,65 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   const bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
   switch (keyval) {
   case GDK_KEY_Page_Down:
-  case GDK_KEY_KP_Page_Down: readerModel->turnPage(true); return true;
+  case GDK_KEY_KP_Page_Down: readerModel->turnPage(true, true); return true;
   case GDK_KEY_Page_Up:
-  case GDK_KEY_KP_Page_Up: readerModel->turnPage(false); return true;
-  case GDK_KEY_Right: readerModel->turnPage(!rightToLeft); return true;
-  case GDK_KEY_Left: readerModel->turnPage(rightToLeft); return true;
+  case GDK_KEY_KP_Page_Up: readerModel->turnPage(false, true); return true;
+  case GDK_KEY_Right: readerModel->turnPage(!rightToLeft, true); return true;
+  case GDK_KEY_Left: readerModel->turnPage(rightToLeft, true); return true;
+  case GDK_KEY_Escape:
+    if (!readerModel->panel()) return false;
+    if (readerModel->panel() == TalvoReaderPanel::guide) {
+      readerModel->dismissOperationGuide();
+    } else {
+      readerModel->setPanel(std::nullopt);
+    }
+    return true;
   default: return false;
   }
+}
+
+void TextReaderView::showPages() {
+  auto& model = *readerModel;
+  TextReaderPageAreaState state;
+  state.ready = model.paginationReady();
+  state.geometry = model.screenGeometry();
+  state.style = model.textStyle();
+  if (state.ready) {
+    state.current = model.currentSpreadPages();
+    state.previous = model.previousSpreadPages();
+    state.next = model.nextSpreadPages();
+  }
+  state.turnToken = model.turnToken();
+  state.turnForward = model.pageTurnForward();
+  state.transition = model.pageTurnTransition();
+  state.rightToLeft = get_direction() == Gtk::TextDirection::RTL;
+  state.curlActive = model.curlActive();
+  state.gutterTakesTaps = !model.curlActive() || !model.curlSurfaceAttached();
+  state.pageColor = model.settings().pageBackgroundColor();
+  pages->show(state);
+}
+
+ReaderPageHighlights TextReaderView::highlights(const ReaderPageSlice& page) const {
+  const auto& model = *readerModel;
+  return {model.findHighlightRanges(page), model.activeFindMatchRange(page), model.speechHighlightRange(page),
+          model.speechHighlightColor()};
+}
+
+void TextReaderView::overlaysUpdated() {
+  const bool guideShown = readerModel->panel() == TalvoReaderPanel::guide;
+  if (guideShown && !guide) {
+    guide = std::make_unique<ReaderOperationGuide>([this] {
+      // The guide goes from inside its own click handler.
+      Glib::signal_idle().connect_once(sigc::track_obj([this] { readerModel->dismissOperationGuide(); }, *this),
+                                       Glib::PRIORITY_HIGH_IDLE);
+    });
+    add_overlay(*guide);
+  } else if (!guideShown && guide) {
+    remove_overlay(*guide);
+    guide.reset();
+  }
+  // Curl mode shows the curl surface only while automatic paging is off.
+  if (readerModel->document()) showPages();
 }
 
 } // namespace reader

@@ -3,7 +3,10 @@
 // message or the pages of the book, with the save alert above. It appears
 // when mapped and disappears when unmapped (leaving the window, or the window
 // closing); a minimised or hidden window and the application's end save the
-// position at once. Page Down and Right turn forward, Page Up and Left back.
+// position at once. Page Down and Right turn forward, Page Up and Left back
+// (mirrored right to left); Escape closes an open panel. Clicks on the page's
+// zones, touch and touchpad swipes turn too; the operation guide covers the
+// page until its first dismissal.
 #include <gtkmm.h>
 
 #include <memory>
@@ -11,6 +14,8 @@
 #include "reader/textreader/ReaderCenterMessage.h"
 #include "reader/textreader/TextReaderModel.h"
 #include "reader/textreader/TextReaderPageArea.h"
+#include "reader/textreader/pages/ReaderOperationGuide.h"
+#include "reader/textreader/pages/ReaderTouchpadSwipe.h"
 #include "reader/transfer/WindowBackgroundWatch.h"
 
 namespace reader {
@@ -29,7 +34,10 @@ public:
   Gtk::Button& readerBackButton() { return *loadingBack; }
   Gtk::Widget& errorView() { return errorLayer; }
   ReaderCenterMessage& centerMessage() { return message; }
-  TextReaderPageArea& pageArea() { return pages; }
+  TextReaderPageArea& pageArea() { return *pages; }
+  // The first-use guide while it is shown.
+  ReaderOperationGuide* operationGuide() { return guide.get(); }
+  ReaderTouchpadSwipe& touchpadSwipe() { return touchpad; }
   Gtk::MessageDialog* progressSaveAlert() { return saveAlert.get(); }
   // The shown layer: "loading", "error" or "pages".
   Glib::ustring shownLayer() const { return content.get_visible_child_name(); }
@@ -41,6 +49,9 @@ private:
   void updateTextScale();
   void updateSaveAlert();
   bool keyPressed(guint keyval, Gdk::ModifierType state);
+  void showPages();
+  void overlaysUpdated();
+  ReaderPageHighlights highlights(const ReaderPageSlice& page) const;
 
   std::unique_ptr<TextReaderModel> readerModel;
   std::unique_ptr<Gtk::Widget> background;
@@ -50,11 +61,16 @@ private:
   Gtk::Box loadingBox{Gtk::Orientation::VERTICAL, 12};
   Gtk::Spinner spinner;
   Gtk::Label loadingLabel;
+  // The spinners are tinted with the page's text colour.
+  Glib::RefPtr<Gtk::CssProvider> spinnerInk = Gtk::CssProvider::create();
+  std::optional<ReaderColor> spinnerInkColor;
   std::unique_ptr<Gtk::Button> loadingBack;
   Gtk::Overlay errorLayer;
   ReaderCenterMessage message{"", ReaderCenterMessage::warningSymbol};
   std::unique_ptr<Gtk::Button> errorBack;
-  TextReaderPageArea pages;
+  std::unique_ptr<TextReaderPageArea> pages;
+  std::unique_ptr<ReaderOperationGuide> guide;
+  ReaderTouchpadSwipe touchpad;
   std::unique_ptr<Gtk::MessageDialog> saveAlert;
   // Tells the screen's size (the overlay's layout does not).
   Gtk::DrawingArea sizeProbe;
@@ -62,6 +78,9 @@ private:
   ReaderSize containerSize;
 
   sigc::connection modelChanged;
+  sigc::connection overlaysChangedConnection;
+  sigc::connection highlightsChangedConnection;
+  sigc::connection verticalDragConnection;
   sigc::connection languageChanged;
   sigc::connection scaleChanged;
   sigc::connection applicationShutdown;

@@ -15,7 +15,6 @@ int bottomInset(const TalvoReaderTTSSheetContext& context) { return static_cast<
 ReaderTTSPlaylistSheetInputs playlistInputs(const TalvoReaderTTSSheetContext& context) {
   return ReaderTTSPlaylistSheetInputs{
       .title = context.title,
-      .chunks = context.chunks,
       .chapters = context.chapters,
       .currentIndex = context.displayedChunkIndex,
       .bottomInset = bottomInset(context),

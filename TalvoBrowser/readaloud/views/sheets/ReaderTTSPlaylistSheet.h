@@ -15,7 +15,6 @@
 struct ReaderTTSPlaylistSheetInputs {
   // Stands in for the current chapter when there are none.
   std::string title;
-  std::vector<std::string> chunks;
   std::vector<reader::ReaderNavigationChapter> chapters;
   std::int64_t currentIndex = 0;
   int bottomInset = 0;

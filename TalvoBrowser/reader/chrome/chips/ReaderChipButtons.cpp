@@ -1,0 +1,91 @@
+#include "reader/chrome/chips/ReaderChipButtons.h"
+
+#include "app/style/Accessibility.h"
+#include "language/AppLanguage.h"
+
+namespace reader {
+
+namespace {
+
+constexpr const char* startKey = "reader.tts.startFromPage";
+constexpr const char* autoPageKey = "reader.autoPage.settings";
+
+void setUpChipButton(Gtk::Button& button, const char* name) {
+  installReaderChipStyle();
+  button.set_name(name);
+  button.add_css_class("reader-chip-button");
+  button.set_focus_on_click(false);
+  button.set_halign(Gtk::Align::CENTER);
+  button.set_valign(Gtk::Align::END);
+}
+
+void setUpChipLabel(Gtk::Label& label) {
+  label.set_ellipsize(Pango::EllipsizeMode::END);
+  label.set_single_line_mode(true);
+  label.set_lines(1);
+  label.set_hexpand(true);
+  label.set_xalign(0.5f);
+}
+
+} // namespace
+
+ReaderStartFromPageChip::ReaderStartFromPageChip(std::function<void()> start) {
+  setUpChipButton(*this, startKey);
+  setUpChipLabel(label);
+  icon.set_size_request(iconSize, iconSize);
+  icon.set_valign(Gtk::Align::CENTER);
+  capsule_.set_valign(Gtk::Align::CENTER);
+  // The icon and the text sit together in the middle of a chip wider than both.
+  content.set_halign(Gtk::Align::CENTER);
+  label.set_hexpand(false);
+  content.append(icon);
+  content.append(label);
+  capsule_.setChild(content);
+  set_child(capsule_);
+  signal_clicked().connect([this] {
+    if (action) action();
+  });
+  languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  applyTexts();
+  setAction(std::move(start));
+}
+
+ReaderStartFromPageChip::~ReaderStartFromPageChip() { languageConnection.disconnect(); }
+
+void ReaderStartFromPageChip::setAction(std::function<void()> start) {
+  action = std::move(start);
+  set_sensitive(static_cast<bool>(action));
+}
+
+void ReaderStartFromPageChip::applyTexts() {
+  const auto text = AppLanguage::localized(startKey);
+  label.set_text(text);
+  setAccessibleLabel(*this, text);
+}
+
+ReaderAutoPageChip::ReaderAutoPageChip(std::function<void()> open) : action(std::move(open)) {
+  setUpChipButton(*this, "reader.autoPage.settingsChip");
+  setUpChipLabel(label);
+  // The whole 44 px rectangle is the button; the capsule is drawn at its bottom.
+  hitArea.set_size_request(-1, hitHeight);
+  capsule_.set_valign(Gtk::Align::END);
+  capsule_.set_vexpand(true);
+  capsule_.setChild(label);
+  hitArea.append(capsule_);
+  set_child(hitArea);
+  signal_clicked().connect([this] {
+    if (action) action();
+  });
+  languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  applyTexts();
+}
+
+ReaderAutoPageChip::~ReaderAutoPageChip() { languageConnection.disconnect(); }
+
+void ReaderAutoPageChip::applyTexts() {
+  const auto text = AppLanguage::localized(autoPageKey);
+  label.set_text(text);
+  setAccessibleLabel(*this, text);
+}
+
+} // namespace reader

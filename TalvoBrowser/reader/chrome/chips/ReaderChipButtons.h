@@ -1,0 +1,61 @@
+#pragma once
+// The two chips near the bottom of the page. The start chip reads aloud
+// anew from the page shown; the automatic-paging chip opens its settings and
+// takes presses in a 44 px tall area although its capsule is 24 px tall.
+#include <gtkmm.h>
+
+#include <functional>
+
+#include "app/icons/TalvoIcon.h"
+#include "reader/chrome/chips/ReaderChipLook.h"
+
+namespace reader {
+
+class ReaderStartFromPageChip : public Gtk::Button {
+public:
+  static constexpr int minimumWidth = 116;
+  static constexpr int maximumWidth = 128;
+  static constexpr int iconSize = 11;
+  static constexpr int spacing = 4; // between the icon and the text
+
+  explicit ReaderStartFromPageChip(std::function<void()> start);
+  ~ReaderStartFromPageChip() override;
+
+  // Empty: the chip stays disabled.
+  void setAction(std::function<void()> start);
+  const ReaderChipCapsule& capsule() const { return capsule_; }
+
+private:
+  void applyTexts();
+
+  std::function<void()> action;
+  // Children before their parents: a parent lets go of them first.
+  TalvoIcon icon{TalvoIconAsset::play, iconSize};
+  Gtk::Label label;
+  Gtk::Box content{Gtk::Orientation::HORIZONTAL, spacing};
+  ReaderChipCapsule capsule_{minimumWidth, maximumWidth};
+  sigc::connection languageConnection;
+};
+
+class ReaderAutoPageChip : public Gtk::Button {
+public:
+  static constexpr int minimumWidth = 98;
+  static constexpr int maximumWidth = 112;
+  static constexpr int hitHeight = 44;
+
+  explicit ReaderAutoPageChip(std::function<void()> open);
+  ~ReaderAutoPageChip() override;
+
+  const ReaderChipCapsule& capsule() const { return capsule_; }
+
+private:
+  void applyTexts();
+
+  std::function<void()> action;
+  Gtk::Label label;
+  ReaderChipCapsule capsule_{minimumWidth, maximumWidth};
+  Gtk::Box hitArea{Gtk::Orientation::VERTICAL, 0};
+  sigc::connection languageConnection;
+};
+
+} // namespace reader

@@ -1,0 +1,522 @@
+#include "reader/surfaces/ReaderNativePageCurl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "reader/bookshelf/background/ReaderReadingBackground.h"
+#include "reader/surfaces/ReaderCurlBackdropCache.h"
+
+namespace reader {
+
+namespace {
+
+Gdk::RGBA rgba(const ReaderColor& color, double alpha = 1) {
+  Gdk::RGBA value;
+  value.set_rgba(static_cast<float>(color.red), static_cast<float>(color.green), static_cast<float>(color.blue),
+                 static_cast<float>(color.alpha * alpha));
+  return value;
+}
+
+graphene_rect_t grect(double x, double y, double w, double h) {
+  return GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+}
+
+// The colour with the picture over it, scaled to fill (aspect kept, centred), at pixel size.
+Glib::RefPtr<Gdk::Texture> renderBackdrop(const ReaderColor& color, const Glib::RefPtr<Gdk::Texture>& picture,
+                                          int pixelWidth, int pixelHeight) {
+  auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, pixelWidth, pixelHeight);
+  auto cr = Cairo::Context::create(surface);
+  cr->set_source_rgb(color.red, color.green, color.blue);
+  cr->paint();
+  const int w = picture->get_width();
+  const int h = picture->get_height();
+  if (w > 0 && h > 0) {
+    auto image = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32, w, h);
+    image->flush();
+    gdk_texture_download(picture->gobj(), image->get_data(), static_cast<gsize>(image->get_stride()));
+    image->mark_dirty();
+    const double scale = std::max(static_cast<double>(pixelWidth) / w, static_cast<double>(pixelHeight) / h);
+    cr->translate((pixelWidth - w * scale) / 2, (pixelHeight - h * scale) / 2);
+    cr->scale(scale, scale);
+    cr->set_source(image, 0, 0);
+    cr->paint();
+  }
+  surface->flush();
+  auto bytes = Glib::Bytes::create(surface->get_data(), static_cast<gsize>(surface->get_stride()) * pixelHeight);
+  return Glib::wrap(gdk_memory_texture_new(pixelWidth, pixelHeight, GDK_MEMORY_DEFAULT, bytes->gobj(),
+                                           static_cast<gsize>(surface->get_stride())));
+}
+
+void appendHorizontalGradient(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double from, double to, double height,
+                              const ReaderColor& start, const ReaderColor& end) {
+  const Gdk::RGBA a = rgba(start);
+  const Gdk::RGBA b = rgba(end);
+  const GskColorStop stops[2] = {{0.f, *a.gobj()}, {1.f, *b.gobj()}};
+  const auto bounds = grect(std::min(from, to), 0, std::fabs(to - from), height);
+  const graphene_point_t startPoint{static_cast<float>(from), 0};
+  const graphene_point_t endPoint{static_cast<float>(to), 0};
+  gtk_snapshot_append_linear_gradient(snapshot->gobj(), &bounds, &startPoint, &endPoint, stops, 2);
+}
+
+// Darkest shade of the curve's front near its rim, and of the shadow on the revealed page.
+constexpr double curveShadeOpacity = 0.22;
+constexpr double shadowOpacity = 0.28;
+
+} // namespace
+
+// One page: its backdrop under its content, filling the surface.
+class ReaderNativePageCurl::PageView : public Gtk::Widget {
+public:
+  PageView(const ReaderNativeCurlPage& page, const PictureLoader& pictures)
+      : background(page.background), pictures(pictures) {
+    set_name("reader.nativePageCurl.page");
+    set_can_target(false);
+    if (page.makeContent) content = page.makeContent();
+    if (content) content->set_parent(*this);
+  }
+  ~PageView() override {
+    if (content) content->unparent();
+  }
+
+  void setBackground(const ReaderNativeCurlBackground& next) {
+    if (next == background) return;
+    const bool newID = next.id != background.id;
+    background = next;
+    if (newID) appliedKey.reset();
+    queue_draw();
+  }
+  const ReaderNativeCurlBackground& pageBackground() const { return background; }
+  const std::optional<std::string>& backdropKey() const { return appliedKey; }
+
+protected:
+  void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                     int& naturalBaseline) const override {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+  }
+  void size_allocate_vfunc(int width, int height, int baseline) override {
+    if (content) content->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+  }
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+    const int width = get_width();
+    const int height = get_height();
+    if (width > 0 && height > 0) {
+      if (auto backdrop = this->backdrop(width, height)) {
+        const auto box_ = grect(0, 0, width, height);
+        gtk_snapshot_append_texture(snapshot->gobj(), (backdrop)->gobj(), &box_);
+      } else {
+        const auto color_ = rgba(background.color);
+        const auto box_ = grect(0, 0, width, height);
+        gtk_snapshot_append_color(snapshot->gobj(), color_.gobj(), &box_);
+      }
+    }
+    if (content) snapshot_child(*content, snapshot);
+  }
+
+private:
+  Glib::RefPtr<Gdk::Texture> backdrop(int width, int height) {
+    if (!background.imageName) {
+      appliedKey = background.id;
+      return {};
+    }
+    const int scale = std::max(get_scale_factor(), 1);
+    const auto key = ReaderCurlBackdropCache::key(background.id, width * scale, height * scale);
+    auto& cache = ReaderCurlBackdropCache::shared();
+    if (auto cached = cache.find(key)) {
+      appliedKey = key;
+      return cached;
+    }
+    // A missing picture is tried once per key; the page keeps its plain colour.
+    if (appliedKey == key) return {};
+    appliedKey = key;
+    auto picture =
+        pictures ? pictures(*background.imageName) : ReaderReadingBackground::bundledPicture(*background.imageName);
+    if (!picture) return {};
+    auto rendered = renderBackdrop(background.color, picture, width * scale, height * scale);
+    cache.insert(key, rendered);
+    return rendered;
+  }
+
+  ReaderNativeCurlBackground background;
+  const PictureLoader& pictures;
+  std::unique_ptr<Gtk::Widget> content;
+  std::optional<std::string> appliedKey;
+};
+
+// A page's picture cut into columns of the strip width, sharing one copy of
+// the pixels: a strip draws only its own column, so a frame copies each
+// pixel of the page about once, however many strips it has.
+class ReaderNativePageCurl::ColumnPicture {
+public:
+  ColumnPicture(GdkTexture* texture, double columnPoints, int scale)
+      : pixelWidth(gdk_texture_get_width(texture)), pixelHeight(gdk_texture_get_height(texture)),
+        columnPixels(std::max(static_cast<int>(std::lround(columnPoints * scale)), 1)), scale(scale),
+        columnWidth(columnPoints) {
+    stride = static_cast<gsize>(pixelWidth) * 4;
+    std::vector<guint8> data(stride * static_cast<gsize>(pixelHeight));
+    gdk_texture_download(texture, data.data(), stride);
+    pixels = Glib::Bytes::create(data.data(), data.size());
+    columns.resize(static_cast<std::size_t>((pixelWidth + columnPixels - 1) / columnPixels));
+  }
+
+  long count() const { return static_cast<long>(columns.size()); }
+  double pointHeight() const { return static_cast<double>(pixelHeight) / scale; }
+  // The column's place on the page, in points, with one pixel of its
+  // neighbours each side: a strip at a fractional place then blends with
+  // real page pixels at its edges, not with nothing.
+  graphene_rect_t bounds(long k) const {
+    const auto [x, w] = pixelSpan(k);
+    return grect(static_cast<double>(x) / scale, 0, static_cast<double>(w) / scale, pointHeight());
+  }
+  GdkTexture* column(long k) {
+    auto& slot = columns[static_cast<std::size_t>(k)];
+    if (!slot) {
+      const auto [x, w] = pixelSpan(k);
+      const gsize size = stride * static_cast<gsize>(pixelHeight - 1) + static_cast<gsize>(w) * 4;
+      GBytes* part = g_bytes_new_from_bytes(pixels->gobj(), static_cast<gsize>(x) * 4, size);
+      slot = Glib::wrap(gdk_memory_texture_new(w, pixelHeight, GDK_MEMORY_DEFAULT, part, stride));
+      g_bytes_unref(part);
+    }
+    return slot->gobj();
+  }
+  // Draws the columns that meet [from, to) in place, clipped to that range.
+  void drawRange(GtkSnapshot* snapshot, double from, double to) {
+    if (!(to > from)) return;
+    const auto clip = grect(from, 0, to - from, pointHeight());
+    gtk_snapshot_push_clip(snapshot, &clip);
+    const long first = std::max(0L, static_cast<long>(std::floor(from / columnWidth)));
+    const long last = std::min(count() - 1, static_cast<long>(std::ceil(to / columnWidth)));
+    for (long k = first; k <= last; ++k) {
+      const auto box = bounds(k);
+      gtk_snapshot_append_texture(snapshot, column(k), &box);
+    }
+    gtk_snapshot_pop(snapshot);
+  }
+
+private:
+  std::pair<int, int> pixelSpan(long k) const {
+    constexpr int padding = 1;
+    const int x = std::max(static_cast<int>(k) * columnPixels - padding, 0);
+    const int end = std::min((static_cast<int>(k) + 1) * columnPixels + padding, pixelWidth);
+    return {x, end - x};
+  }
+
+  int pixelWidth;
+  int pixelHeight;
+  int columnPixels;
+  int scale;
+  double columnWidth;
+  gsize stride = 0;
+  Glib::RefPtr<Glib::Bytes> pixels;
+  std::vector<Glib::RefPtr<Gdk::Texture>> columns;
+};
+
+ReaderNativePageCurl::ReaderNativePageCurl(std::shared_ptr<ReaderFrameSource> source) : frames(std::move(source)) {
+  set_name("reader.nativePageCurl");
+  set_overflow(Gtk::Overflow::HIDDEN);
+  set_hexpand(true);
+  set_vexpand(true);
+  click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_PRIMARY);
+  click->signal_released().connect([this](int, double x, double y) { handleTap({x, y}); });
+  add_controller(click);
+  drag = Gtk::GestureDrag::create();
+  drag->signal_drag_end().connect([this](double dx, double dy) {
+    // A drag never moves the page; the screen may take it as a swipe.
+    if (values.dragEnded && values.gesturesEnabled) values.dragEnded(dx, dy);
+  });
+  add_controller(drag);
+}
+
+ReaderNativePageCurl::~ReaderNativePageCurl() {
+  ticks.reset();
+  for (auto& [id, view] : views) view->unparent();
+}
+
+void ReaderNativePageCurl::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                         int& naturalBaseline) const {
+  minimum = natural = 0;
+  minimumBaseline = naturalBaseline = -1;
+}
+
+void ReaderNativePageCurl::size_allocate_vfunc(int width, int height, int baseline) {
+  // Every kept page is laid out at the page size, ready before a turn needs it.
+  for (auto& [id, view] : views) view->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+std::vector<std::string> ReaderNativePageCurl::keptPageIDs() const {
+  std::vector<std::string> ids;
+  for (const auto& [id, view] : views) ids.push_back(id);
+  return ids;
+}
+
+std::string ReaderNativePageCurl::backdropKeyOf(const std::string& pageID) const {
+  auto it = views.find(pageID);
+  return it == views.end() ? std::string() : it->second->backdropKey().value_or("");
+}
+
+double ReaderNativePageCurl::turnProgress() const { return turn ? turn->progress : 0; }
+
+// --- Updates ---------------------------------------------------------------------
+
+void ReaderNativePageCurl::update(ReaderNativePageCurlValues next) {
+  values = std::move(next);
+  syncDisplayedPage();
+  preparePages();
+  handleCommand();
+  processQueuedTurns();
+  queue_draw();
+}
+
+ReaderNativePageCurl::PageView* ReaderNativePageCurl::viewFor(const ReaderNativeCurlPage& page) {
+  auto it = views.find(page.id);
+  if (it != views.end()) {
+    it->second->setBackground(page.background);
+    return it->second.get();
+  }
+  auto view = std::make_unique<PageView>(page, pictures);
+  view->set_parent(*this);
+  auto* raw = view.get();
+  views.emplace(page.id, std::move(view));
+  queue_allocate();
+  return raw;
+}
+
+void ReaderNativePageCurl::preparePages() {
+  std::vector<std::string> keep;
+  for (const auto* page : {values.previousPage ? &*values.previousPage : nullptr, &values.currentPage,
+                           values.nextPage ? &*values.nextPage : nullptr}) {
+    if (!page) continue;
+    viewFor(*page);
+    keep.push_back(page->id);
+  }
+  // A running curl keeps its pages until it ends.
+  if (turn)
+    for (const auto& id : {turn->sheetID, turn->underID, turn->backID}) keep.push_back(id);
+  for (auto it = views.begin(); it != views.end();) {
+    if (std::ranges::find(keep, it->first) == keep.end()) {
+      it->second->unparent();
+      it = views.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void ReaderNativePageCurl::syncDisplayedPage() {
+  if (turn) return;
+  // A new current page without a turn (a jump) replaces the shown one at once.
+  shownID = values.currentPage.id;
+}
+
+void ReaderNativePageCurl::handleCommand() {
+  if (!values.command || values.command->id == handledCommandID || turn) return;
+  handledCommandID = values.command->id;
+  startTurn(values.command->forward);
+}
+
+void ReaderNativePageCurl::processQueuedTurns() {
+  while (!turn && !queuedTurns.empty()) {
+    const bool forward = queuedTurns.front();
+    queuedTurns.erase(queuedTurns.begin());
+    // A queued turn towards a missing page is dropped.
+    if (!(forward ? values.nextPage : values.previousPage)) continue;
+    startTurn(forward);
+    return;
+  }
+}
+
+// --- Taps and turns ------------------------------------------------------------------
+
+void ReaderNativePageCurl::handleTap(ReaderPoint location) {
+  if (!values.gesturesEnabled || !values.tapAction) return;
+  switch (values.tapAction(location, {static_cast<double>(get_width()), static_cast<double>(get_height())})) {
+  case ReaderNativeCurlTapAction::previous: return requestTurn(false);
+  case ReaderNativeCurlTapAction::next: return requestTurn(true);
+  case ReaderNativeCurlTapAction::showControls:
+    if (!turn && values.controlsRequested) values.controlsRequested();
+    return;
+  case ReaderNativeCurlTapAction::none: return;
+  }
+}
+
+void ReaderNativePageCurl::requestTurn(bool forward) {
+  if (turn) {
+    queuedTurns.push_back(forward);
+    return;
+  }
+  startTurn(forward);
+}
+
+void ReaderNativePageCurl::startTurn(bool forward) {
+  if (turn) return;
+  const auto& target = forward ? values.nextPage : values.previousPage;
+  if (!target) return;
+  viewFor(*target);
+  Turn next;
+  next.forward = forward;
+  next.targetID = target->id;
+  next.backID = values.currentPage.id;
+  next.backColor = values.currentPage.background.color;
+  // Forward: the current sheet curls away from the next page. Backward: the
+  // previous sheet uncurls over the current page (the same frames, reversed).
+  next.sheetID = forward ? values.currentPage.id : target->id;
+  next.underID = forward ? target->id : values.currentPage.id;
+  next.progress = forward ? 0 : 1;
+  turn = std::move(next);
+  ticks = frames->start(*this, [this](double time) { onFrame(time); });
+  queue_allocate();
+  queue_draw();
+}
+
+void ReaderNativePageCurl::onFrame(double time) {
+  if (!turn) return;
+  if (!turn->startTime) turn->startTime = time;
+  const double linear = std::clamp((time - *turn->startTime) / turnDuration(), 0.0, 1.0);
+  const double eased = curlEasing(linear);
+  turn->progress = turn->forward ? eased : 1 - eased;
+  queue_draw();
+  if (linear >= 1) finishTurn();
+}
+
+void ReaderNativePageCurl::finishTurn() {
+  const bool forward = turn->forward;
+  shownID = turn->targetID;
+  turn.reset();
+  ticks.reset();
+  queue_draw();
+  // A command that came during the curl runs once after it, even when the
+  // screen clears its command as it applies this turn.
+  std::optional<ReaderNativeCurlCommand> waiting;
+  if (values.command && values.command->id != handledCommandID) waiting = values.command;
+  if (values.turnCompleted) values.turnCompleted(forward);
+  if (waiting && !turn && waiting->id != handledCommandID) {
+    handledCommandID = waiting->id;
+    startTurn(waiting->forward);
+  }
+  handleCommand();
+  processQueuedTurns();
+}
+
+void ReaderNativePageCurl::interruptTurn() {
+  if (!turn) return;
+  turn.reset();
+  ticks.reset();
+  syncDisplayedPage();
+  preparePages();
+  processQueuedTurns();
+  queue_draw();
+}
+
+void ReaderNativePageCurl::on_unmap() {
+  interruptTurn();
+  Gtk::Widget::on_unmap();
+}
+
+// --- Drawing ----------------------------------------------------------------------
+
+std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::renderPage(const std::string& id) {
+  auto it = views.find(id);
+  auto* native = get_native();
+  if (it == views.end() || !native) return {};
+  GskRenderer* renderer = gtk_native_get_renderer(native->gobj());
+  const int width = get_width();
+  const int height = get_height();
+  if (!renderer || width <= 0 || height <= 0) return {};
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gtk_widget_snapshot_child(gobj(), it->second->gobj(), snapshot);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  if (!node) return {};
+  const float scale = static_cast<float>(std::max(get_scale_factor(), 1));
+  if (scale != 1) {
+    // Rendered at the display's pixel size, drawn back at the page's size.
+    GskTransform* transform = gsk_transform_scale(nullptr, scale, scale);
+    GskRenderNode* scaled = gsk_transform_node_new(node, transform);
+    gsk_transform_unref(transform);
+    gsk_render_node_unref(node);
+    node = scaled;
+  }
+  graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, width * scale, height * scale);
+  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+  gsk_render_node_unref(node);
+  if (!texture) return {};
+  auto picture = std::make_shared<ColumnPicture>(texture, stripWidth, static_cast<int>(scale));
+  g_object_unref(texture);
+  return picture;
+}
+
+void ReaderNativePageCurl::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  if (turn) {
+    // Rendered once per turn; every frame after draws these.
+    if (!turn->sheet) turn->sheet = renderPage(turn->sheetID);
+    if (!turn->under) turn->under = renderPage(turn->underID);
+    if (!turn->back) turn->back = turn->backID == turn->sheetID ? turn->sheet : renderPage(turn->backID);
+    if (turn->sheet && turn->under) return drawTurn(snapshot);
+  }
+  auto it = views.find(shownID);
+  if (it != views.end()) snapshot_child(*it->second, snapshot);
+}
+
+void ReaderNativePageCurl::drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  GtkSnapshot* s = snapshot->gobj();
+  const double width = get_width();
+  const double height = get_height();
+  const auto frame = curlFrame(width, turn->progress, curlRadius(width), stripWidth);
+
+  // The page underneath where the sheet leaves it free, with the sheet's shadow.
+  turn->under->drawRange(s, 0, std::min(frame.sheetLeftEdge, width));
+  turn->under->drawRange(s, std::max(frame.sheetRightEdge, 0.0), width);
+  const double shadowStart = std::max(frame.sheetRightEdge, 0.0);
+  const double shadowEnd = std::min(shadowStart + shadowWidth, width);
+  if (!frame.strips.empty() && shadowEnd > shadowStart)
+    appendHorizontalGradient(snapshot, shadowStart, shadowEnd, height, {0, 0, 0, shadowOpacity}, {0, 0, 0, 0});
+
+  // The sheet's flat part stays where it is.
+  turn->sheet->drawRange(s, 0, frame.flatWidth);
+
+  // The curve: each strip one affine transform of one column of a page.
+  auto drawStrip = [&](const ReaderCurlStrip& strip, ColumnPicture& picture) {
+    const double left = std::min(strip.destinationStart, strip.destinationEnd());
+    const double right = std::max(strip.destinationStart, strip.destinationEnd());
+    // A quarter point wider each side, so neighbouring strips leave no hairline.
+    const auto clip = grect(left - 0.25, 0, right - left + 0.5, height);
+    gtk_snapshot_push_clip(s, &clip);
+    gtk_snapshot_save(s);
+    const graphene_point_t to = GRAPHENE_POINT_INIT(static_cast<float>(strip.destinationStart), 0);
+    gtk_snapshot_translate(s, &to);
+    gtk_snapshot_scale(s, static_cast<float>(strip.scale), 1);
+    const graphene_point_t from = GRAPHENE_POINT_INIT(static_cast<float>(-strip.sourceStart), 0);
+    gtk_snapshot_translate(s, &from);
+    const long k = std::clamp(strip.column(stripWidth), 0L, picture.count() - 1);
+    const auto box = picture.bounds(k);
+    gtk_snapshot_append_texture(s, picture.column(k), &box);
+    gtk_snapshot_restore(s);
+    gtk_snapshot_pop(s);
+  };
+  double backLeft = width;
+  double backRight = 0;
+  for (const auto& strip : frame.strips) {
+    if (strip.isBack()) {
+      backLeft = std::min({backLeft, strip.destinationStart, strip.destinationEnd()});
+      backRight = std::max({backRight, strip.destinationStart, strip.destinationEnd()});
+      continue;
+    }
+    drawStrip(strip, *turn->sheet);
+  }
+  // The front's light falls off towards the rim.
+  if (frame.sheetRightEdge > std::max(frame.axis, 0.0))
+    appendHorizontalGradient(snapshot, frame.axis, frame.axis + frame.radius, height, {0, 0, 0, 0},
+                             {0, 0, 0, curveShadeOpacity});
+  // The back: the page colour, and over it the page left behind, mirrored and faint.
+  if (backRight > backLeft) {
+    const auto paper = rgba(turn->backColor);
+    const auto box = grect(backLeft, 0, backRight - backLeft, height);
+    gtk_snapshot_append_color(s, paper.gobj(), &box);
+    gtk_snapshot_push_opacity(s, backOpacity);
+    for (const auto& strip : frame.strips)
+      if (strip.isBack()) drawStrip(strip, turn->back ? *turn->back : *turn->sheet);
+    gtk_snapshot_pop(s);
+  }
+}
+
+} // namespace reader

@@ -1,0 +1,138 @@
+#pragma once
+// The page-curl surface: shows the current page and turns to the page before
+// or after with a double-sided curl whose back shows the page being left,
+// mirrored and faint. It never moves the reading position itself: it reports
+// each finished turn and the screen hands it new pages. Taps ask the screen's
+// tap closure; taps made during a curl queue one turn each; a command turns
+// once per id, after a running curl if it came during one. At a turn's start
+// the two pages are rendered once to textures; each frame draws them as
+// vertical strips with affine transforms only.
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reader/layout/ReaderGeometryTypes.h"
+#include "reader/layout/ReaderTextStyle.h"
+#include "reader/surfaces/ReaderFrameSource.h"
+#include "reader/surfaces/ReaderNativeCurlCommand.h"
+#include "reader/surfaces/ReaderPageCurlGeometry.h"
+
+namespace reader {
+
+struct ReaderNativeCurlBackground {
+  std::string id; // equal ids: the same colour and picture
+  ReaderColor color;
+  std::optional<std::string> imageName;
+
+  bool operator==(const ReaderNativeCurlBackground&) const = default;
+};
+
+struct ReaderNativeCurlPage {
+  std::string id; // equal ids: the same page; its view is kept
+  ReaderNativeCurlBackground background;
+  // Builds the page's content (called once per id).
+  std::function<std::unique_ptr<Gtk::Widget>()> makeContent;
+};
+
+struct ReaderNativePageCurlValues {
+  ReaderNativeCurlPage currentPage;
+  std::optional<ReaderNativeCurlPage> previousPage;
+  std::optional<ReaderNativeCurlPage> nextPage;
+  std::optional<ReaderNativeCurlCommand> command;
+  bool gesturesEnabled = true;
+  std::function<ReaderNativeCurlTapAction(ReaderPoint location, ReaderSize size)> tapAction;
+  std::function<void()> controlsRequested;
+  std::function<void(bool forward)> turnCompleted;
+  // A drag over the page ended with this translation (the screen decides on a swipe).
+  std::function<void(double dx, double dy)> dragEnded;
+};
+
+class ReaderNativePageCurl : public Gtk::Widget {
+public:
+  // The curl of a page, before the 1.75 times faster run.
+  static constexpr double baseDuration = 0.7;
+  static constexpr double speedUp = 1.75;
+  static constexpr double backOpacity = 0.46;
+  static constexpr double shadowWidth = 28;
+  static constexpr double stripWidth = 3;
+
+  using PictureLoader = std::function<Glib::RefPtr<Gdk::Texture>(std::string_view name)>;
+
+  explicit ReaderNativePageCurl(std::shared_ptr<ReaderFrameSource> frames = ReaderFrameSource::display());
+  ~ReaderNativePageCurl() override;
+
+  void update(ReaderNativePageCurlValues values);
+  // Pictures for backgrounds; the program's bundled ones when not set.
+  void setPictureLoader(PictureLoader loader) { pictures = std::move(loader); }
+
+  // What a tap at that point does (also what the click gesture calls).
+  void handleTap(ReaderPoint location);
+  // Ends a running curl without finishing it: nothing is reported and the
+  // current page shows again (also when the surface leaves the screen).
+  void interruptTurn();
+
+  bool isTurning() const { return turn.has_value(); }
+  double turnProgress() const;
+  std::string shownPageID() const { return shownID; }
+  std::size_t queuedTurnCount() const { return queuedTurns.size(); }
+  // The page views kept now (previous, current and next at most).
+  std::vector<std::string> keptPageIDs() const;
+  std::string backdropKeyOf(const std::string& pageID) const;
+
+  static double turnDuration() { return baseDuration / speedUp; }
+
+protected:
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+  void on_unmap() override;
+
+private:
+  class PageView;
+  class ColumnPicture;
+  struct Turn {
+    bool forward = true;
+    std::string sheetID;
+    std::string underID;
+    std::string backID;
+    std::string targetID;
+    std::optional<double> startTime;
+    double progress = 0; // of the sheet's curl: 0 flat, 1 away
+    std::shared_ptr<ColumnPicture> sheet;
+    std::shared_ptr<ColumnPicture> under;
+    std::shared_ptr<ColumnPicture> back;
+    ReaderColor backColor;
+  };
+
+  PageView* viewFor(const ReaderNativeCurlPage& page);
+  void preparePages();
+  void syncDisplayedPage();
+  void handleCommand();
+  void processQueuedTurns();
+  void requestTurn(bool forward);
+  void startTurn(bool forward);
+  void onFrame(double time);
+  void finishTurn();
+  std::shared_ptr<ColumnPicture> renderPage(const std::string& id);
+  void drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
+
+  std::shared_ptr<ReaderFrameSource> frames;
+  PictureLoader pictures;
+  ReaderNativePageCurlValues values;
+  std::map<std::string, std::unique_ptr<PageView>> views;
+  std::string shownID;
+  std::optional<foundation::UUID> handledCommandID;
+  std::vector<bool> queuedTurns;
+  std::optional<Turn> turn;
+  std::unique_ptr<ReaderFrameSource::Ticks> ticks;
+  Glib::RefPtr<Gtk::GestureClick> click;
+  Glib::RefPtr<Gtk::GestureDrag> drag;
+};
+
+} // namespace reader

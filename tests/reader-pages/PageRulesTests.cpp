@@ -1,0 +1,224 @@
+// The page's plain rules with the tables they were given: swipes, the start
+// and release of a vertical drag, the tap zones of one and two pages, and the
+// click guard's tap recognition with a clock the test moves.
+#include <gtest/gtest.h>
+
+#include "reader/textreader/pages/ReaderPageGestures.h"
+#include "reader/textreader/pages/ReaderPageTapRecognizer.h"
+#include "reader/textreader/pages/ReaderPageTransition.h"
+#include "support/ManualGestureClock.h"
+
+namespace {
+
+using namespace reader;
+
+TEST(PageRules, SwipesTurnOnlyWhenClearlyHorizontalAndFarEnough) {
+  struct Case {
+    ReaderSize translation;
+    ReaderSize predicted;
+    ReaderSwipeDirection expected;
+  };
+  const Case cases[] = {
+      {{-29, 0}, {-29, 0}, ReaderSwipeDirection::none},
+      {{-30, 24}, {-30, 24}, ReaderSwipeDirection::forward},
+      {{-30, 25}, {-30, 25}, ReaderSwipeDirection::none},
+      {{30, 0}, {30, 0}, ReaderSwipeDirection::backward},
+      // A short movement with a far predicted end turns, with the end's sign.
+      {{-10, 0}, {-80, 0}, ReaderSwipeDirection::forward},
+      {{10, 2}, {60, 4}, ReaderSwipeDirection::backward},
+      // The vertical side counts its larger value too.
+      {{-40, 5}, {-40, 40}, ReaderSwipeDirection::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.translation.width << "," << c.translation.height << " / "
+                                      << c.predicted.width << "," << c.predicted.height);
+    EXPECT_EQ(readerSwipeDirection(c.translation, c.predicted), c.expected);
+  }
+}
+
+TEST(PageRules, VerticalDragsStartCommitAndDamp) {
+  EXPECT_FALSE(verticalDragStarts({0, 10}));
+  EXPECT_TRUE(verticalDragStarts({0, 10.5}));
+  EXPECT_FALSE(verticalDragStarts({27, 30}));
+  EXPECT_TRUE(verticalDragStarts({27, 32}));
+  EXPECT_TRUE(verticalDragStarts({0, -11}));
+
+  EXPECT_DOUBLE_EQ(verticalDragOffset(50, true), 50);
+  EXPECT_DOUBLE_EQ(verticalDragOffset(50, false), 50 * 0.28);
+  // A slow release after 40 points snaps back; a flick predicted to 80 commits.
+  EXPECT_FALSE(verticalDragCommits(-40, -40, true));
+  EXPECT_TRUE(verticalDragCommits(-40, -80, true));
+  EXPECT_TRUE(verticalDragCommits(44, 44, true));
+  EXPECT_FALSE(verticalDragCommits(200, 400, false));
+
+  const auto predicted = predictedTranslation({-10, 5}, {-500, 100});
+  EXPECT_DOUBLE_EQ(predicted.width, -70);
+  EXPECT_DOUBLE_EQ(predicted.height, 17);
+}
+
+TEST(PageRules, TapZonesSpanTheWholeSpread) {
+  struct Case {
+    std::int64_t slot;
+    std::int64_t spreadCount;
+    ReaderPoint location;
+    double gap;
+    ReaderPageTapAction expected;
+  };
+  const ReaderSize page{300, 600};
+  const Case cases[] = {
+      {0, 1, {99, 10}, 0, ReaderPageTapAction::backward},
+      {0, 1, {100, 480}, 0, ReaderPageTapAction::controls},
+      {0, 1, {100, 481}, 0, ReaderPageTapAction::forward},
+      {0, 1, {200, 10}, 0, ReaderPageTapAction::forward},
+      // Two pages 32 apart: the spread is 632 wide.
+      {1, 2, {50, 100}, 32, ReaderPageTapAction::controls},
+      {1, 2, {100, 100}, 32, ReaderPageTapAction::forward},
+      {0, 2, {200, 100}, 32, ReaderPageTapAction::backward},
+      {1, 2, {50, 590}, 32, ReaderPageTapAction::forward},
+      // A slot past the spread counts as its last page; no spread count as one page.
+      {5, 2, {10, 10}, 32, ReaderPageTapAction::controls},
+      {0, 0, {250, 10}, -4, ReaderPageTapAction::forward},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "slot " << c.slot << " of " << c.spreadCount << " at " << c.location.x << ","
+                                      << c.location.y);
+    EXPECT_EQ(pagedTapAction(c.slot, c.spreadCount, c.location, page, c.gap, false), c.expected);
+  }
+  EXPECT_EQ(pagedTapAction(0, 1, {10, 10}, page, 0, true), ReaderPageTapAction::autoPageSettings);
+}
+
+TEST(PageRules, ModesGiveTheirTransitionsAndEasingsEndWhereTheyShould) {
+  EXPECT_EQ(pageTransition(ReaderPageTurnMode::direct), ReaderPageTransition::none);
+  EXPECT_EQ(pageTransition(ReaderPageTurnMode::cover), ReaderPageTransition::cover);
+  EXPECT_EQ(pageTransition(ReaderPageTurnMode::curl), ReaderPageTransition::none);
+  EXPECT_EQ(pageTransition(ReaderPageTurnMode::vertical), ReaderPageTransition::vertical);
+  for (auto ease : {easeOut, easeInOut}) {
+    EXPECT_DOUBLE_EQ(ease(0), 0);
+    EXPECT_DOUBLE_EQ(ease(1), 1);
+    EXPECT_DOUBLE_EQ(ease(2), 1);
+    EXPECT_GT(ease(0.6), ease(0.4));
+  }
+}
+
+// A recognizer on a clock the test moves; every tap it reports is kept.
+struct Recognizer {
+  testsupport::ManualGestureClock clock;
+  std::vector<ReaderPoint> taps;
+  ReaderPageTapRecognizer recognizer{[this](ReaderPoint at) { taps.push_back(at); }, clock.clock(),
+                                     ReaderPageTapRecognizer::Timing{std::chrono::milliseconds(400), 5, 8}};
+
+  void click(ReaderPoint at, GdkModifierType modifiers = GdkModifierType(0), bool selection = false) {
+    recognizer.pressed({at, modifiers, false, false, selection});
+    recognizer.released(at, selection);
+  }
+};
+
+TEST(PageRules, ASingleClickCountsOnceTheDoubleClickTimePassed) {
+  Recognizer r;
+  r.click({10, 20});
+  EXPECT_TRUE(r.taps.empty()) << "a second click could still come";
+  r.clock.advance(0.39);
+  EXPECT_TRUE(r.taps.empty());
+  r.clock.advance(0.02);
+  ASSERT_EQ(r.taps.size(), 1u);
+  EXPECT_EQ(r.taps[0], (ReaderPoint{10, 20}));
+}
+
+TEST(PageRules, TheClickGuardRefusesWhatIsNoPageTap) {
+  struct Case {
+    const char* name;
+    std::function<void(Recognizer&)> act;
+    std::size_t taps;
+  };
+  const std::vector<Case> cases{
+      {"control-click",
+       [](Recognizer& r) {
+         r.click({10, 10}, GDK_CONTROL_MASK);
+       },
+       0},
+      {"shift, alt and super",
+       [](Recognizer& r) {
+         for (auto m : {GDK_SHIFT_MASK, GDK_ALT_MASK, GDK_SUPER_MASK}) r.click({10, 10}, m);
+       },
+       0},
+      {"caps lock does not matter",
+       [](Recognizer& r) {
+         r.click({10, 10}, GDK_LOCK_MASK);
+       },
+       1},
+      {"double click",
+       [](Recognizer& r) {
+         r.click({10, 10});
+         r.clock.advance(0.1);
+         r.click({11, 11});
+       },
+       0},
+      {"triple click",
+       [](Recognizer& r) {
+         r.click({10, 10});
+         r.clock.advance(0.1);
+         r.click({10, 10});
+         r.clock.advance(0.1);
+         r.click({10, 10});
+       },
+       0},
+      {"two clicks far apart are two taps",
+       [](Recognizer& r) {
+         r.click({10, 10});
+         r.clock.advance(0.1);
+         r.click({200, 10});
+       },
+       2},
+      {"clicks slower than the double-click time",
+       [](Recognizer& r) {
+         r.click({10, 10});
+         r.clock.advance(0.5);
+         r.click({10, 10});
+       },
+       2},
+      {"a click into selected text clears it, no tap",
+       [](Recognizer& r) {
+         r.click({10, 10}, GdkModifierType(0), true);
+       },
+       0},
+      {"a drag that selects",
+       [](Recognizer& r) {
+         r.recognizer.pressed({{10, 10}});
+         r.recognizer.released({120, 10}, true);
+       },
+       0},
+      {"a drag past the threshold",
+       [](Recognizer& r) {
+         r.recognizer.pressed({{10, 10}});
+         r.recognizer.released({10, 19}, false);
+       },
+       0},
+      {"a control",
+       [](Recognizer& r) {
+         r.recognizer.pressed({{10, 10}, GdkModifierType(0), true});
+         r.recognizer.released({10, 10}, false);
+       },
+       0},
+      {"a link",
+       [](Recognizer& r) {
+         r.recognizer.pressed({{10, 10}, GdkModifierType(0), false, true});
+         r.recognizer.released({10, 10}, false);
+       },
+       0},
+      {"cancelled while waiting",
+       [](Recognizer& r) {
+         r.click({10, 10});
+         r.recognizer.cancel();
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recognizer r;
+    c.act(r);
+    r.clock.advance(1);
+    EXPECT_EQ(r.taps.size(), c.taps);
+  }
+}
+
+} // namespace

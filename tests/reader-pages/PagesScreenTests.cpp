@@ -1,0 +1,357 @@
+// The reader screen's pages as a person meets them: a book in memory opens
+// in a real TextReaderView in a shown window, the guide covers it until a
+// click, two pages stand side by side when the window is wide, clicks on the
+// zones and the keys turn them in every mode, the text in view stays through
+// a resize and a font change, a vertical drag turns or snaps back, and every
+// page cell as the page area frames it holds exactly its page.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "reader/textreader/TextReaderView.h"
+#include "support/GesturePresses.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+namespace {
+
+using namespace reader;
+using Keys = TextReaderSettingKeys;
+
+ReaderDocument book(int chunks = 4, int chunksPerChapter = 1) {
+  ReaderDocument document;
+  document.id = foundation::UUID::random();
+  document.title = "Pages";
+  for (int c = 0; c < chunks; ++c) {
+    std::string text = "Chapter " + std::to_string(c + 1) + "\n";
+    for (int p = 0; p < 30; ++p)
+      text += "Paragraph " + std::to_string(p) + " of part " + std::to_string(c + 1) +
+              " runs on for a while, so that every page of the book is full of words to read.\n";
+    document.chunks.push_back(text);
+    if (c % chunksPerChapter == 0) document.chapters.push_back({"Chapter " + std::to_string(c + 1), c});
+  }
+  return document;
+}
+
+struct ShownReader {
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder files;
+  runtime::UserDefaults defaults{files.path() / "defaults.json"};
+  Gtk::Window window;
+  std::unique_ptr<TextReaderView> view;
+
+  explicit ShownReader(int width = 1000, int height = 760, bool guideSeen = true, ReaderDocument document = book()) {
+    defaults.setBool(Keys::operationGuideSeen, guideSeen);
+    TextReaderInputs inputs;
+    inputs.source = TextReaderSource::inMemory(std::move(document));
+    view = std::make_unique<TextReaderView>(inputs, defaults);
+    window.set_decorated(false);
+    window.set_default_size(width, height);
+    window.set_child(*view);
+    window.present();
+  }
+  ~ShownReader() {
+    window.unset_child();
+    view.reset();
+    window.destroy();
+  }
+
+  TextReaderModel& model() { return view->model(); }
+  void waitForPages() {
+    TALVO_WAIT_UNTIL(model().paginationReady() && !view->pageArea().currentCells().empty() &&
+                     view->pageArea().currentCells().front()->get_width() > 0);
+  }
+  // A click as the cell's event controller hands it on; taps count after the double-click time.
+  void click(std::size_t cell, double x, double y) {
+    auto cells = view->pageArea().currentCells();
+    ASSERT_LT(cell, cells.size());
+    cells[cell]->pointerPressed(x, y, GdkModifierType(0));
+    cells[cell]->pointerReleased(x, y);
+    TALVO_WAIT_UNTIL(!cells[cell]->tapRecognizer().hasPendingTap());
+    testsupport::runQueuedWork();
+  }
+  bool pressKey(guint key) {
+    bool handled = false;
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view->gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+      auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+      if (GTK_IS_EVENT_CONTROLLER_KEY(object)) {
+        gboolean done = FALSE;
+        g_signal_emit_by_name(object, "key-pressed", key, 0u, GdkModifierType(0), &done);
+        handled = handled || done;
+      }
+      g_object_unref(object);
+    }
+    g_object_unref(controllers);
+    return handled;
+  }
+  // The chunk and page index as one position in reading order.
+  std::pair<std::int64_t, std::int64_t> position() { return {model().currentChunkIndex(), model().currentPageIndex()}; }
+  std::string shownText() {
+    std::string text;
+    for (auto* v : view->pageArea().pageViews()) text += v->get_buffer()->get_text().raw();
+    return text;
+  }
+  // Whether the UTF-16 offset of the current chunk lies on a shown page.
+  bool showsOffset(std::int64_t offset) {
+    for (const auto& page : model().currentSpreadPages())
+      if (page.chunkIndex == model().currentChunkIndex() && page.range.contains(offset)) return true;
+    return false;
+  }
+};
+
+TEST(PagesScreen, TheGuideCoversTheFirstReaderUntilAClick) {
+  ShownReader shown(1000, 760, false);
+  shown.waitForPages();
+  TALVO_WAIT_UNTIL(shown.view->operationGuide() != nullptr);
+  EXPECT_EQ(shown.model().panel(), TalvoReaderPanel::guide);
+  // A click on the page zones does nothing while the guide is up.
+  const auto before = shown.position();
+  shown.model().pageTapped(0, 2, {400, 10}, shown.model().screenGeometry().viewport, 32);
+  EXPECT_EQ(shown.position(), before);
+
+  pressAt(*shown.view->operationGuide(), 500, 700);
+  TALVO_WAIT_UNTIL(shown.view->operationGuide() == nullptr);
+  EXPECT_FALSE(shown.model().panel().has_value());
+  EXPECT_TRUE(shown.defaults.boolValue(Keys::operationGuideSeen));
+}
+
+TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
+  ShownReader shown;
+  shown.waitForPages();
+  const auto& geometry = shown.model().screenGeometry();
+  ASSERT_EQ(geometry.spreadCount, 2);
+  ASSERT_EQ(shown.view->pageArea().currentCells().size(), 2u);
+  ASSERT_NE(shown.view->pageArea().gutter(), nullptr);
+  const double width = geometry.viewport.width;
+  const double height = geometry.viewport.height;
+
+  struct ModeCase {
+    std::int64_t raw;
+    bool animates;
+  };
+  // 7 is no mode: direct. Curl without its surface completes at once.
+  for (const auto mode :
+       {ModeCase{0, false}, ModeCase{1, true}, ModeCase{3, true}, ModeCase{2, false}, ModeCase{7, false}}) {
+    SCOPED_TRACE(mode.raw);
+    shown.defaults.setInteger(Keys::pageTurnMode, mode.raw);
+    TALVO_WAIT_UNTIL(shown.model().settings().pageTurnModeRawValue == mode.raw);
+    const auto start = shown.position();
+    const auto token = shown.model().turnToken();
+
+    // The right third of the second page turns forward by a whole spread.
+    shown.click(1, width - 20, 20);
+    EXPECT_EQ(shown.model().turnToken(), token + 1);
+    EXPECT_TRUE(shown.model().pageTurnForward());
+    EXPECT_FALSE(shown.model().nativeCurlCommand().has_value());
+    const auto forward = shown.position();
+    EXPECT_TRUE(forward.first > start.first || forward.second == start.second + 2);
+    if (mode.animates) {
+      TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+    } else {
+      EXPECT_FALSE(shown.view->pageArea().isTurning());
+    }
+    // The left third of the first page turns back to where it was.
+    shown.click(0, 20, 20);
+    EXPECT_EQ(shown.position(), start);
+    EXPECT_FALSE(shown.model().pageTurnForward());
+    // Keys: Right and Page Down forward, Left and Page Up back.
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Right));
+    EXPECT_EQ(shown.position(), forward);
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Up));
+    EXPECT_EQ(shown.position(), start);
+    // A turn during a running transition ends it and starts the next.
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+    EXPECT_EQ(shown.view->pageArea().isTurning(), mode.animates);
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Left));
+    EXPECT_EQ(shown.position(), start);
+    TALVO_WAIT_UNTIL(!shown.view->pageArea().isTurning());
+  }
+
+  // The middle third above 80% of the height opens the controls; below, it turns.
+  const auto start = shown.position();
+  shown.click(0, width - 10, 0.8 * height);
+  EXPECT_EQ(shown.model().panel(), TalvoReaderPanel::controls);
+  EXPECT_EQ(shown.position(), start);
+  shown.click(1, width - 20, 20);
+  EXPECT_EQ(shown.position(), start) << "taps wait while a panel is open";
+  ASSERT_TRUE(shown.pressKey(GDK_KEY_Escape));
+  EXPECT_FALSE(shown.model().panel().has_value());
+  shown.click(1, 10, 0.8 * height + 2);
+  EXPECT_NE(shown.position(), start);
+
+  // The gutter opens the controls too.
+  pressAt(*shown.view->pageArea().gutter(), 4, 50);
+  auto* gutter = shown.view->pageArea().gutter();
+  GListModel* controllers = gtk_widget_observe_controllers(gutter->gobj());
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_GESTURE_CLICK(object)) g_signal_emit_by_name(object, "released", 1, 4.0, 50.0);
+    g_object_unref(object);
+  }
+  g_object_unref(controllers);
+  EXPECT_EQ(shown.model().panel(), TalvoReaderPanel::controls);
+}
+
+TEST(PagesScreen, TurnsBeyondEitherEndAreIgnored) {
+  ShownReader shown(600, 700);
+  shown.waitForPages();
+  EXPECT_EQ(shown.model().screenGeometry().spreadCount, 1);
+  const auto token = shown.model().turnToken();
+  EXPECT_FALSE(shown.model().turnPage(false, true));
+  EXPECT_EQ(shown.model().turnToken(), token);
+  EXPECT_TRUE(shown.model().pageTurnForward()) << "a refused turn keeps the last direction";
+  EXPECT_FALSE(shown.model().canTurnBackward());
+  const auto chunks = static_cast<std::int64_t>(shown.model().document()->chunks.size());
+  for (int turns = 0; turns < 1000 && shown.model().canTurnForward(); ++turns)
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  EXPECT_EQ(shown.model().currentChunkIndex(), chunks - 1);
+  const auto last = shown.position();
+  EXPECT_FALSE(shown.model().turnPage(true, true));
+  EXPECT_EQ(shown.position(), last);
+  EXPECT_TRUE(shown.view->pageArea().nextSpreadIsEmpty());
+}
+
+TEST(PagesScreen, TheTextInViewStaysThroughResizeAndFontChange) {
+  ShownReader shown(1000, 760);
+  shown.waitForPages();
+  for (int turns = 0; turns < 3; ++turns) ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  const auto spread = shown.model().currentSpreadPages();
+  ASSERT_EQ(spread.size(), 2u);
+  ASSERT_EQ(spread[0].chunkIndex, spread[1].chunkIndex);
+  const auto middle = (spread[0].range.location + spread[1].range.end()) / 2;
+
+  // Narrower: one page, holding the middle of the old spread.
+  shown.window.set_default_size(560, 760);
+  TALVO_WAIT_UNTIL(shown.model().screenGeometry().spreadCount == 1 && shown.model().paginationReady() &&
+                   shown.model().paginationSpreadCount() == 1);
+  EXPECT_TRUE(shown.showsOffset(middle));
+  // A larger font keeps it in view too.
+  const auto layout = shown.model().paginationLayoutID(shown.model().screenGeometry().viewport, 1);
+  shown.defaults.setDouble(Keys::fontSize.key, 34);
+  TALVO_WAIT_UNTIL(shown.model().paginationLayoutID(shown.model().screenGeometry().viewport, 1) != layout &&
+                   shown.model().paginationReady() &&
+                   shown.view->pageArea().shownPageIDs().front() == shown.model().currentSpreadPages().front().id());
+  EXPECT_TRUE(shown.showsOffset(middle));
+  // The page cells show the new pages.
+  EXPECT_EQ(shown.shownText().substr(0, 20), shown.model().currentSpreadPages().front().text.substr(0, 20));
+
+  // The layout ID rounds the viewport: 412.3 and 412.4 are one layout, 412.6 another.
+  const auto& model = shown.model();
+  EXPECT_EQ(model.paginationLayoutID({412.3, 700}, 1), model.paginationLayoutID({412.4, 700}, 1));
+  EXPECT_NE(model.paginationLayoutID({412.4, 700}, 1), model.paginationLayoutID({412.6, 700}, 1));
+}
+
+TEST(PagesScreen, VerticalDragsTurnWhenFarEnoughAndSnapBackOtherwise) {
+  ShownReader shown(600, 700);
+  shown.waitForPages();
+  auto& model = shown.model();
+  const auto start = shown.position();
+
+  // Pulling down on the very first page: damped, and always back.
+  model.pageDragChanged({0, 10}, {});
+  EXPECT_FALSE(model.verticalDragIsActive());
+  model.pageDragChanged({0, 50}, {});
+  EXPECT_TRUE(model.verticalDragIsActive());
+  EXPECT_DOUBLE_EQ(model.verticalDragOffset(), 50 * 0.28);
+  EXPECT_DOUBLE_EQ(shown.view->pageArea().shownVerticalOffset(), 50 * 0.28);
+  model.pageDragEnded({0, 200}, {0, 400}, {});
+  TALVO_WAIT_UNTIL(!model.verticalDragIsActive());
+  EXPECT_EQ(shown.position(), start);
+  EXPECT_DOUBLE_EQ(model.verticalDragOffset(), 0);
+
+  // A slow upward drag of 40 points snaps back; a flick predicted to 80 turns.
+  model.pageDragChanged({0, -40}, {});
+  EXPECT_DOUBLE_EQ(model.verticalDragOffset(), -40);
+  model.pageDragEnded({0, -40}, {0, -40}, {});
+  TALVO_WAIT_UNTIL(!model.verticalDragIsActive());
+  EXPECT_EQ(shown.position(), start);
+  model.pageDragChanged({0, -40}, {});
+  model.pageDragEnded({0, -40}, {0, -80}, {});
+  EXPECT_EQ(shown.position(), start) << "the page turns when the settle ends";
+  TALVO_WAIT_UNTIL(!model.verticalDragIsActive());
+  EXPECT_EQ(shown.position(), (std::pair<std::int64_t, std::int64_t>{start.first, start.second + 1}));
+  TALVO_WAIT_UNTIL(shown.view->pageArea().shownVerticalOffset() == 0);
+
+  // Horizontal swipes: leftward forward, rightward back; not while a panel is open.
+  model.pageDragEnded({-30, 24}, {-30, 24}, {});
+  EXPECT_EQ(shown.position().second, start.second + 2);
+  model.pageDragEnded({-30, 25}, {-30, 25}, {});
+  EXPECT_EQ(shown.position().second, start.second + 2);
+  model.setPanel(TalvoReaderPanel::catalog);
+  model.pageDragEnded({60, 0}, {60, 0}, {});
+  EXPECT_EQ(shown.position().second, start.second + 2);
+  model.setPanel(std::nullopt);
+  // A touchpad's two-finger swipe to the right goes back.
+  auto& touchpad = shown.view->touchpadSwipe();
+  touchpad.began();
+  touchpad.scrolled(-20, 1);
+  touchpad.scrolled(-20, 0);
+  touchpad.finished();
+  EXPECT_EQ(shown.position().second, start.second + 1);
+}
+
+TEST(PagesScreen, ChapterPagesAreEstimatedUntilTheNeighboursArePaginated) {
+  ShownReader shown(600, 700, true, book(4, 2));
+  shown.waitForPages();
+  auto& model = shown.model();
+  const auto first = static_cast<std::int64_t>(model.currentPages().size());
+  ASSERT_GT(first, 1);
+  // The prefetch at idle time makes the chapter's second chunk known.
+  const auto second = static_cast<std::int64_t>(model.pages(1).size());
+  TALVO_WAIT_UNTIL(model.chapterPageInfo().totalPages == first + second);
+  EXPECT_EQ(model.chapterPageInfo(), (ReaderChapterPageInfo{0, 1, first + second}));
+  ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  EXPECT_EQ(model.chapterPageInfo().currentPage, 2);
+  // Into the second chapter: its own count starts again.
+  for (int turns = 0; turns < 1000 && model.currentChunkIndex() < 2; ++turns)
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+  EXPECT_EQ(model.chapterPageInfo().navigationIndex, 1);
+  EXPECT_EQ(model.chapterPageInfo().currentPage, 1);
+}
+
+// The bottom of the last line a text view holds.
+int textBottom(Gtk::TextView& view) {
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(gtk_text_view_get_buffer(view.gobj()), &end);
+  int y = 0;
+  int height = 0;
+  gtk_text_view_get_line_yrange(view.gobj(), &end, &y, &height);
+  return y + height;
+}
+
+TEST(PagesScreen, EveryCellAsThePageAreaFramesItHoldsItsWholePage) {
+  for (const double margin : {8.0, 16.0, 36.0}) {
+    SCOPED_TRACE(margin);
+    ShownReader shown(1280, 800);
+    shown.defaults.setDouble(Keys::pageMargin.key, margin);
+    TALVO_WAIT_UNTIL(shown.model().settings().pageMargin == margin);
+    shown.waitForPages();
+    const auto viewport = shown.model().screenGeometry().viewport;
+    ASSERT_EQ(shown.model().screenGeometry().spreadCount, 2);
+    // Only the current spread shows: the neighbours lie outside the clip.
+    const auto& g = shown.model().screenGeometry();
+    TALVO_WAIT_UNTIL(shown.view->pageArea().spreadClip().get_height() ==
+                     static_cast<int>(std::lround(viewport.height)));
+    EXPECT_EQ(shown.view->pageArea().spreadClip().get_width(),
+              static_cast<int>(std::lround(2 * viewport.width + g.gap)));
+    for (int spread = 0; spread < 6; ++spread) {
+      const auto pages = shown.model().currentSpreadPages();
+      auto cells = shown.view->pageArea().currentCells();
+      ASSERT_EQ(cells.size(), pages.size());
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(pages[i].id());
+        auto& text = cells[i]->textView();
+        // Laid out at the page width, every line of the page inside the page height.
+        TALVO_WAIT_UNTIL(text.get_width() == static_cast<int>(std::lround(viewport.width)) &&
+                         text.get_height() >= textBottom(text) && textBottom(text) > 0);
+        EXPECT_LE(textBottom(text), viewport.height);
+        EXPECT_EQ(cells[i]->get_width(), static_cast<int>(std::lround(viewport.width)));
+        EXPECT_EQ(cells[i]->get_height(), static_cast<int>(std::lround(viewport.height)));
+        EXPECT_EQ(cells[i]->pageID(), pages[i].id());
+      }
+      ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+    }
+  }
+}
+
+} // namespace
