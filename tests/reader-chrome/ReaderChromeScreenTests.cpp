@@ -46,6 +46,8 @@ struct ReaderScreen {
 
   ReaderScreen() {
     runtime::UserDefaults::resetStandard();
+    // A reader seen before: the operation guide does not cover the page.
+    runtime::UserDefaults::standard().setBool(TextReaderSettingKeys::operationGuideSeen, true);
     TextReaderInputs inputs;
     inputs.source = TextReaderSource::inMemory(fourChapterBook());
     inputs.sourceIdentifier = "four-parts";
@@ -177,20 +179,4 @@ TEST(TextReaderChrome, NightModeAndBookmarksGoThroughTheStore) {
   drawer.panel().chooseChapter(3);
   EXPECT_EQ(screen.model().currentChunkIndex(), 3);
   EXPECT_FALSE(screen.model().panel().has_value());
-}
-
-TEST(TextReaderChromeInputs, ChapterPageInfoCountsThePagesOfTheChapter) {
-  ReaderDocument document;
-  document.chunks = ReaderChunkList(std::vector<std::string>(6, "text"));
-  document.chapters = {{"One", 0}, {"Two", 2}, {"Three", 5}};
-  // Chunk 3 of chapter "Two" (chunks 2-4): chunk 2 has 4 pages, chunk 4 unknown (average 4, with chunk 3's 4).
-  const auto counts = [](std::int64_t chunk) -> std::optional<std::int64_t> {
-    if (chunk == 2 || chunk == 3) return 4;
-    return std::nullopt;
-  };
-  EXPECT_EQ(textReaderChapterPageInfo(document, 3, 1, counts), (ReaderChapterPageInfo{1, 6, 12}));
-  EXPECT_EQ(textReaderChapterPageInfo(document, 5, 0, counts), (ReaderChapterPageInfo{2, 1, 1}));
-  document.chapters.clear();
-  EXPECT_EQ(textReaderChapterPageInfo(document, 0, 0, counts).navigationIndex, 0);
-  EXPECT_EQ(textReaderChapterPageInfo(ReaderDocument{}, 0, 0, counts), (ReaderChapterPageInfo{0, 1, 1}));
 }

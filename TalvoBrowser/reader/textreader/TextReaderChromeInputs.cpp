@@ -1,7 +1,6 @@
 #include "reader/textreader/TextReaderChromeInputs.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
@@ -9,49 +8,6 @@
 #include "reader/chrome/ReaderStatusText.h"
 
 namespace reader {
-
-ReaderChapterPageInfo
-textReaderChapterPageInfo(const ReaderDocument& document, std::int64_t chunkIndex, std::int64_t pageIndex,
-                          const std::function<std::optional<std::int64_t>(std::int64_t)>& pageCounts) {
-  const auto chunkCount = static_cast<std::int64_t>(document.chunks.size());
-  if (chunkCount == 0) return {0, 1, 1};
-  const auto& chapters = document.chapters;
-  std::int64_t navigationIndex = 0;
-  std::int64_t start = 0;
-  std::int64_t end = chunkCount;
-  if (!chapters.empty()) {
-    const auto row = currentCatalogChapterRow(chapters, chunkIndex).value_or(0);
-    navigationIndex = static_cast<std::int64_t>(row);
-    start = chapters[row].chunkIndex;
-    end = row + 1 < chapters.size() ? chapters[row + 1].chunkIndex : chunkCount;
-  }
-  end = std::min(std::max(end, start + 1), chunkCount);
-  if (start >= end) return {navigationIndex, 1, 1};
-  const auto chunk = std::clamp(chunkIndex, start, end - 1);
-  std::vector<std::optional<std::int64_t>> counts;
-  counts.reserve(static_cast<std::size_t>(end - start));
-  std::int64_t known = 0;
-  std::int64_t knownSum = 0;
-  for (auto k = start; k < end; ++k) {
-    auto count = pageCounts(k);
-    if (count) {
-      count = std::max<std::int64_t>(*count, 1);
-      ++known;
-      knownSum += *count;
-    }
-    counts.push_back(count);
-  }
-  const std::int64_t average = known > 0 ? std::max<std::int64_t>(knownSum / known, 1) : 1;
-  std::int64_t before = 0;
-  std::int64_t total = 0;
-  for (auto k = start; k < end; ++k) {
-    const auto n = counts[static_cast<std::size_t>(k - start)].value_or(average);
-    if (k < chunk) before += n;
-    total += n;
-  }
-  total = std::max<std::int64_t>(total, 1);
-  return {navigationIndex, std::min(before + std::max<std::int64_t>(pageIndex, 0) + 1, total), total};
-}
 
 TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryProvider& battery)
     : TalvoReaderChrome({}, battery), model(readerModel) {
@@ -183,31 +139,19 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
     in.title = document->title;
     in.chapters = document->chapters;
     in.supportsChineseConversion = document->supportsChineseConversion;
-    const auto pageCount = static_cast<std::int64_t>(m.currentPages().size());
-    const auto shownChunk = m.currentChunkIndex();
-    in.chapterPageInfo = textReaderChapterPageInfo(*document, shownChunk, m.currentPageIndex(),
-                                                   [&m, shownChunk, pageCount](std::int64_t chunk) {
-                                                     if (chunk == shownChunk && pageCount > 0)
-                                                       return std::optional<std::int64_t>(pageCount);
-                                                     auto pages = m.cachedPages(chunk);
-                                                     if (!pages) return std::optional<std::int64_t>();
-                                                     return std::optional<std::int64_t>(pages->size());
-                                                   });
+    in.chapterPageInfo = m.chapterPageInfo();
     const auto chapterIndex = in.chapterPageInfo.navigationIndex;
     const auto chapterCount = static_cast<std::int64_t>(document->chapters.size());
     in.canMoveToPreviousChapter = chapterIndex - 1 >= 0 && chapterIndex - 1 < chapterCount;
     in.canMoveToNextChapter = chapterIndex + 1 < chapterCount;
-    const bool canTurn = m.paginationReady();
-    in.pageActions.canTurnBackward = canTurn && (m.currentPageIndex() > 0 || m.currentChunkIndex() > 0);
-    in.pageActions.canTurnForward =
-        canTurn && (m.currentPageIndex() + 1 < pageCount ||
-                    m.currentChunkIndex() + 1 < static_cast<std::int64_t>(document->chunks.size()));
+    in.pageActions.canTurnBackward = m.canTurnBackward();
+    in.pageActions.canTurnForward = m.canTurnForward();
   } else {
     in.title = inputs.source.title;
     in.chapterPageInfo = {0, 1, 1};
   }
-  in.pageActions.previous = [&m] { m.turnPage(false); };
-  in.pageActions.next = [&m] { m.turnPage(true); };
+  in.pageActions.previous = [&m] { m.turnBackward(); };
+  in.pageActions.next = [&m] { m.turnForward(); };
   // Until the reader's own bookmark jump lands, a bookmark opens at its chunk.
   in.openBookmark = [&m](const ReaderBookmark& bookmark) { m.goToChunk(bookmark.chunkIndex); };
   in.removeBookmark = [this](const foundation::UUID& id) { removeBookmark(id); };

@@ -13,13 +13,6 @@
 
 namespace reader {
 
-// The chapter counter of the shown page: the chapter it lies in, the page in
-// that chapter and the chapter's pages. pageCounts gives the page count of a
-// chunk when known; unknown chunks count as the average of the known ones.
-ReaderChapterPageInfo
-textReaderChapterPageInfo(const ReaderDocument& document, std::int64_t chunkIndex, std::int64_t pageIndex,
-                          const std::function<std::optional<std::int64_t>(std::int64_t)>& pageCounts);
-
 class TextReaderChrome : public TalvoReaderChrome {
 public:
   explicit TextReaderChrome(TextReaderModel& model, ReaderBatteryProvider& battery = ReaderBatteryProvider::system());
