@@ -25,7 +25,7 @@ void spin() { g_main_context_iteration(g_main_context_default(), TRUE); }
 // True once the row at the given index has been laid out inside the list.
 bool rowNamed(Gtk::Widget& root, const std::string& name) {
   for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-    if (child->get_name() == name && child->get_mapped()) return true;
+    if (child->get_name().raw() == name && child->get_mapped()) return true;
     if (rowNamed(*child, name)) return true;
   }
   return false;
@@ -38,7 +38,7 @@ double openCatalog(Gtk::Window& window, const std::vector<reader::ReaderNavigati
   inputs.title = "Book";
   inputs.chapters = chapters;
   inputs.currentChunkIndex = static_cast<std::int64_t>(currentRow) * 2;
-  inputs.catalogTab = reader::ReaderCatalogTab::catalog;
+  inputs.catalogTab = ReaderCatalogTab::catalog;
   drawer->update(inputs, 900);
   window.set_child(*drawer);
   const std::string name = "reader.catalog.chapter." + std::to_string(currentRow * 2);
