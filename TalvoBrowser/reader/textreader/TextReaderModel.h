@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/widget.h>
+
 #include "chrome/commands/DesktopReaderCommandCollector.h"
 #include "readaloud/text/ReaderSpeechParagraph.h"
 #include "reader/bookshelf/ReaderPanels.h"
@@ -64,6 +66,9 @@ struct TextReaderInputs {
   std::function<void()> dismiss;
   // The window's tab and window overview, shown over the reader (none: not offered).
   std::function<std::optional<WindowOverviewConfiguration>()> windowOverview;
+  // The downloads list shown inside the reader; none: the downloads action
+  // goes to openDownloads, or there is none.
+  std::function<std::unique_ptr<Gtk::Widget>()> desktopDownloadsContent;
 };
 
 class TextReaderModel : public sigc::trackable {
@@ -303,6 +308,19 @@ public:
   void captureLayoutAnchorIfNeeded();
   std::optional<std::int64_t> layoutAnchorOffset() const { return layoutAnchor.offset; }
   ReaderFontManager& readerFontManager() { return fontManager; }
+  // --- Desktop commands and downloads ---
+  // Find is offered while the commands are and a book is shown without read-aloud.
+  bool desktopFindAvailable() const;
+  // The Find command: opens the find bar, or asks its field for the keys again.
+  void desktopFind();
+  // The chrome's downloads button: the list inside the reader, else the host's
+  // downloads screen; empty when there is neither.
+  std::function<void()> downloadsAction();
+  bool isShowingDesktopDownloads() const { return showingDesktopDownloads; }
+  void showDesktopDownloads();
+  void closeDesktopDownloads();
+  // The find bar's field should take the keys (it is already shown).
+  sigc::signal<void()> readerFindFocusRequested;
 
 private:
   void startLoading();
@@ -438,6 +456,8 @@ private:
   int speechOffsetSeen = -1;
   ScopedConnection speechChanged;
   bool windowOverviewShown = false;
+  // --- Desktop commands and downloads ---
+  bool showingDesktopDownloads = false;
 
   // --- Automatic paging -----------------------------------------------------------
   // Last: it watches the signals above and goes first.
