@@ -23,6 +23,21 @@ ReaderPresentationView* BrowserReaderCover::shownView() const {
   return dynamic_cast<ReaderPresentationView*>(inputs.panels.shownPanel(BrowserPanel::readerPresentation));
 }
 
+std::function<std::optional<WindowOverviewConfiguration>()> BrowserReaderCover::overviewProvider() {
+  if (!inputs.overviewConfiguration) return {};
+  return lifetime.guard([this]() -> std::optional<WindowOverviewConfiguration> {
+    // Every way out of the overview leaves the reader too.
+    return inputs.overviewConfiguration().dismissing(lifetime.guard([this] {
+      if (inputs.request()) inputs.closeReader();
+    }));
+  });
+}
+
+std::function<void()> BrowserReaderCover::bookshelfAction() {
+  if (!inputs.showBookshelf) return {};
+  return lifetime.guard([this] { inputs.showBookshelf(); });
+}
+
 void BrowserReaderCover::registerPanel() {
   inputs.panels.registry().add<ReaderPresentationView>(
       BrowserPanel::readerPresentation,
@@ -36,10 +51,11 @@ void BrowserReaderCover::registerPanel() {
                 .library = &inputs.library,
                 .resumesArchiveEntry = request->resumesArchiveEntry,
                 .dismiss = lifetime.guard([this] { inputs.closeReader(); }),
-                .openBookshelf = {},
+                .openBookshelf = bookshelfAction(),
                 .onDesktopOverlayChange = {},
                 .desktopCommandReporter = commands.reporterFor(request->id()),
-                .windowOverview = {},
+                .windowOverview = overviewProvider(),
+                .desktopDownloadsContent = inputs.downloadsContent,
             });
           },
           .isCurrent =

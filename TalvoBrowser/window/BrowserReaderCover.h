@@ -2,12 +2,16 @@
 // The reader over the whole window: the presentation view for the book the
 // window opened, and the bridge that turns the reader's close command into the
 // window's Close (Ctrl+W) while it is shown.
+#include <gtkmm/widget.h>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "chrome/commands/DesktopReaderCommandCollector.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/LifetimeToken.h"
+#include "tabs/WindowOverviewModels.h"
 #include "window/BrowserEPUBExport.h"
 #include "window/panels/BrowserPanelHost.h"
 
@@ -21,6 +25,12 @@ struct BrowserReaderCoverInputs {
   std::function<void()> closeReader;
   // The reader's commands changed: the window publishes its context again.
   std::function<void()> commandsChanged;
+  // The window's downloads list, shown inside the reader by its downloads button.
+  std::function<std::unique_ptr<Gtk::Widget>()> downloadsContent = {};
+  // The window's overview; over the reader every action in it also closes the reader.
+  std::function<WindowOverviewConfiguration()> overviewConfiguration = {};
+  // Shows the window's bookshelf; the reader closes first.
+  std::function<void()> showBookshelf = {};
 };
 
 class BrowserReaderCover {
@@ -38,6 +48,8 @@ public:
 
 private:
   void registerPanel();
+  std::function<std::optional<WindowOverviewConfiguration>()> overviewProvider();
+  std::function<void()> bookshelfAction();
 
   BrowserReaderCoverInputs inputs;
   DesktopReaderCommandCollector commands;

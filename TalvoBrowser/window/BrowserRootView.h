@@ -395,6 +395,9 @@ private:
       .request = [this]() -> const std::optional<ReaderPresentationRequest>& { return epubExport_.readerPresentation(); },
       .closeReader = [this] { epubExport_.closeReader(); },
       .commandsChanged = [this] { publishCommandContext(); },
+      .downloadsContent = [this] { return downloadsSection_.section().makeContent(); },
+      .overviewConfiguration = [this] { return overviewConfiguration(); },
+      .showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
   }};
   BrowserReaderImport readerImport_{BrowserReaderImportInputs{
       .library = *readerLibrary_,

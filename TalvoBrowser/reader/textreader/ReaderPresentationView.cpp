@@ -55,6 +55,7 @@ ReaderPresentationView::ReaderPresentationView(ReaderPresentationInputs in) : in
       readerInputs.desktopCommandReporter = inputs.desktopCommandReporter;
       readerInputs.dismiss = request.dismiss;
       readerInputs.windowOverview = inputs.windowOverview;
+      readerInputs.desktopDownloadsContent = inputs.desktopDownloadsContent;
       auto reader = makeTextReader(std::move(readerInputs));
       shownTextReader = reader.get();
       // The entry reader goes when the archive reader closes the entry.
@@ -85,6 +86,7 @@ ReaderPresentationView::ReaderPresentationView(ReaderPresentationInputs in) : in
   readerInputs.desktopCommandReporter = inputs.desktopCommandReporter;
   readerInputs.dismiss = inputs.dismiss;
   readerInputs.windowOverview = inputs.windowOverview;
+  readerInputs.desktopDownloadsContent = inputs.desktopDownloadsContent;
   text = makeTextReader(std::move(readerInputs));
   shownTextReader = text.get();
   append(*text);
