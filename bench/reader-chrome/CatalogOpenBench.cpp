@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "reader/chrome/ReaderCatalogDrawer.h"
 
@@ -21,6 +22,19 @@ constexpr int rowHeight = reader::ReaderCatalogPanel::chapterRowHeight;
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void spin() { g_main_context_iteration(g_main_context_default(), TRUE); }
+
+// Runs the main loop until `done`; a view that never gets there ends the run
+// with what it shows instead of waiting for an event that never comes.
+template <typename Done, typename Describe> void spinUntil(Done done, Describe describe) {
+  const auto giveUp = Clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (Clock::now() > giveUp) {
+      describe();
+      std::exit(1);
+    }
+    g_main_context_iteration(g_main_context_default(), FALSE);
+  }
+}
 
 // True once the row at the given index has been laid out inside the list.
 bool rowNamed(Gtk::Widget& root, const std::string& name) {
@@ -43,7 +57,12 @@ double openCatalog(Gtk::Window& window, const std::vector<reader::ReaderNavigati
   window.set_child(*drawer);
   const std::string name = "reader.catalog.chapter." + std::to_string(currentRow * 2);
   auto adjustment = drawer->panel().chapterScroller().get_vadjustment();
-  while (!rowNamed(*drawer, name) || adjustment->get_value() <= 0) spin();
+  spinUntil([&] { return rowNamed(*drawer, name) && adjustment->get_value() > 0; },
+            [&] {
+              std::printf("catalog never centred: row shown %d, value %.0f, upper %.0f, page %.0f\n",
+                          rowNamed(*drawer, name), adjustment->get_value(), adjustment->get_upper(),
+                          adjustment->get_page_size());
+            });
   const double elapsed = milliseconds(Clock::now() - start);
   window.unset_child();
   return elapsed;
@@ -71,17 +90,22 @@ double openPlainList(Gtk::Window& window) {
   scroller->set_child(*list);
   window.set_child(*scroller);
   auto adjustment = scroller->get_vadjustment();
-  const double target = currentRow * rowHeight;
   bool scrolled = false;
   const std::string name = "plain." + std::to_string(currentRow);
-  while (!scrolled || !rowNamed(*scroller, name)) {
-    if (!scrolled && adjustment->get_upper() > target + adjustment->get_page_size() &&
-        adjustment->get_page_size() > 0) {
-      adjustment->set_value(target - adjustment->get_page_size() / 2);
-      scrolled = true;
-    }
-    spin();
-  }
+  spinUntil(
+      [&] {
+        // The list's own row padding makes its rows taller than the label: centre by the rows it lays out.
+        const double target = currentRow * adjustment->get_upper() / chapterCount;
+        if (!scrolled && adjustment->get_upper() >= chapterCount * rowHeight && adjustment->get_page_size() > 0) {
+          adjustment->set_value(target - adjustment->get_page_size() / 2);
+          scrolled = true;
+        }
+        return scrolled && rowNamed(*scroller, name);
+      },
+      [&] {
+        std::printf("plain list never showed its row: scrolled %d, value %.0f, upper %.0f, page %.0f\n", scrolled,
+                    adjustment->get_value(), adjustment->get_upper(), adjustment->get_page_size());
+      });
   const double elapsed = milliseconds(Clock::now() - start);
   window.unset_child();
   return elapsed;
@@ -90,6 +114,7 @@ double openPlainList(Gtk::Window& window) {
 } // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   gtk_init();
   Gtk::init_gtkmm_internals();
   std::vector<reader::ReaderNavigationChapter> chapters;
