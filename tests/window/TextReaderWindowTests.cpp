@@ -15,8 +15,10 @@
 #include "../reader/TestArchives.h"
 #include "chrome/commands/DesktopMenuCommand.h"
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "downloads/list/BrowserDownloadsContent.h"
 #include "export/epub/TalvoEPUBWriter.h"
 #include "reader/archive/ArchiveReaderView.h"
+#include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/FileStorage.h"
@@ -476,3 +478,73 @@ TEST(WindowTextReader, BooksThatSupportItShowInTheChosenScript) {
 }
 
 } // namespace
+
+// The chrome's way out to the window: the downloads list inside the reader,
+// the window overview over it and the bookshelf, each through its button.
+struct ReaderChromeWindow : ReaderWindow {
+  ReaderBook book;
+  ReaderChromeWindow() {
+    book = import(writeFile(files, "long story.txt", longTextBook()));
+    open(book);
+    waitForPages();
+  }
+  Gtk::Widget* shownControl(const std::string& name) {
+    Gtk::Widget* found = nullptr;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return (found = testsupport::findWidget(*reader(), name)) != nullptr && found->get_mapped(); }))
+        << name;
+    return found;
+  }
+  void press(Gtk::Widget* control) {
+    ASSERT_NE(control, nullptr);
+    gtk_widget_activate(GTK_WIDGET(control->gobj()));
+  }
+  void showControls() { reader()->model().setPanel(TalvoReaderPanel::controls); }
+  void waitUntilClosed() {
+    TALVO_WAIT_UNTIL(!root->epubExport().readerPresentation().has_value() && presentation() == nullptr);
+  }
+};
+
+TEST(WindowTextReader, DownloadsButtonShowsTheWindowsDownloadsInsideTheReaderAndBackLeavesThem) {
+  ReaderChromeWindow window;
+  window.showControls();
+  window.press(window.shownControl("reader.downloads"));
+  auto* sheet = window.shownControl("reader.downloads.sheet");
+  ASSERT_NE(sheet, nullptr);
+  const auto containsDownloadsList = [](Gtk::Widget& root) {
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+      if (dynamic_cast<BrowserDownloadsContent*>(child)) return true;
+    return false;
+  };
+  EXPECT_TRUE(containsDownloadsList(*sheet));
+  EXPECT_TRUE(window.reader()->model().isShowingDesktopDownloads());
+  // The reader stays presented under the list.
+  EXPECT_NE(window.presentation(), nullptr);
+
+  window.press(window.shownControl("reader.downloads.close"));
+  TALVO_WAIT_UNTIL(!sheet->get_mapped());
+  EXPECT_FALSE(containsDownloadsList(*sheet));
+  EXPECT_FALSE(window.reader()->model().isShowingDesktopDownloads());
+  EXPECT_NE(window.presentation(), nullptr);
+}
+
+TEST(WindowTextReader, NewTabFromTheOverviewOverTheReaderClosesTheReader) {
+  ReaderChromeWindow window;
+  const auto tabs = window.root->workspace().session().tabs().size();
+  window.reader()->model().showWindowOverview();
+  // The book's own reader window is listed in the overview.
+  window.shownControl("tabs.desktop.reader-" + window.book.id.uuidString());
+  window.press(window.shownControl("tabs.new"));
+  window.waitUntilClosed();
+  EXPECT_EQ(window.root->workspace().session().tabs().size(), tabs + 1);
+}
+
+TEST(WindowTextReader, BookshelfItemClosesTheReaderAndShowsTheBookshelf) {
+  ReaderChromeWindow window;
+  window.showControls();
+  window.press(window.shownControl("reader.bookshelf"));
+  window.waitUntilClosed();
+  EXPECT_TRUE(window.root->presentation().isShowingHomeBookshelf);
+  ReaderHomeBookshelfView* shelf = nullptr;
+  TALVO_WAIT_UNTIL((shelf = window.root->readerBookshelf().shownView()) != nullptr && shelf->get_mapped());
+}
