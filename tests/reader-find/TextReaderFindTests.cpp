@@ -218,7 +218,8 @@ TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThro
     auto cells = view->pageArea().currentCells();
     graphene_rect_t page;
     graphene_rect_t found;
-    if (cells.empty() || !gtk_widget_compute_bounds(GTK_WIDGET(cells.back()->gobj()), GTK_WIDGET(view->gobj()), &page) ||
+    if (cells.empty() ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(cells.back()->gobj()), GTK_WIDGET(view->gobj()), &page) ||
         !gtk_widget_compute_bounds(GTK_WIDGET(bar()->gobj()), GTK_WIDGET(view->gobj()), &found))
       return false;
     return page.size.height > 0 && page.origin.y + page.size.height <= found.origin.y + 0.5;

@@ -159,6 +159,16 @@ TEST_F(ReaderScreen, CurlModeCurlsByKeyClickAndSwipeAndClearsTheCommand) {
   EXPECT_EQ(model().panel(), TalvoReaderPanel::controls);
   emitOnController(curl, GTK_TYPE_GESTURE_CLICK, "released", 1, w - 20, h / 2);
   EXPECT_FALSE(curl.isTurning());
+
+  // New pages for a new page size (the find bar takes the foot): the curl
+  // page shows them, not the old page's text in the new size.
+  model().setPanel(std::nullopt);
+  const double fullHeight = model().screenGeometry().viewport.height;
+  model().openFind();
+  TALVO_WAIT_UNTIL(model().paginationReady() && model().screenGeometry().viewport.height < fullHeight);
+  testsupport::runQueuedWork();
+  ASSERT_FALSE(model().currentSpreadPages().empty());
+  EXPECT_NE(curl.shownPageID().find(model().currentSpreadPages().front().id()), std::string::npos);
 }
 
 TEST_F(ReaderScreen, CoverPagingTurnsSpreadsAfterTheIntervalOnThePagesAndWaitsForThePaint) {

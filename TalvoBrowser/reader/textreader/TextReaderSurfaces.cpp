@@ -178,7 +178,10 @@ ReaderNativeCurlPage TextReaderSurfaces::curlPage(const ReaderPageTarget& target
   identity.chunkIndex = target.chunkIndex;
   identity.pageIndex = target.pageIndex;
   identity.spreadCount = geometry.spreadCount;
+  // The pages' own ids too: pages of the old layout may still be shown in a new
+  // geometry for a moment, and must not be kept once the new pages come.
   identity.layoutID = model.paginationLayoutID(geometry.viewport, geometry.spreadCount);
+  for (const auto& page : spread) identity.layoutID += "|" + page.id();
   identity.contentRect = {geometry.contentOrigin.x, geometry.contentOrigin.y, containerSize.width,
                           containerSize.height};
   identity.themeRawValue = static_cast<std::int64_t>(settings.displayedTheme());
