@@ -266,3 +266,26 @@ TEST_F(ReaderScreen, ALayoutChangeWhileScrollingStartsAgainFromTheRowOnScreen) {
   EXPECT_EQ(strip.visibleRow(), 0) << "the strip starts the new session at its top";
   EXPECT_TRUE(strip.get_mapped());
 }
+
+TEST_F(ReaderScreen, ACurlCutShortByPagingOrLeavingStillTurnsAndLetsLaterTurnsThrough) {
+  open(600, 700, toRaw(ReaderPageTurnMode::curl));
+  auto& curl = view->surfaces().pageCurl();
+  TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
+  const auto start = position();
+
+  ASSERT_TRUE(pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(curl.isTurning());
+  model().setAutoPaging(true);
+  testsupport::runQueuedWork();
+  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_EQ(position(), Position(start.first, start.second + 1));
+  model().setAutoPaging(false);
+  testsupport::runQueuedWork();
+
+  ASSERT_TRUE(pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(model().nativeCurlCommand().has_value());
+  window.unset_child(); // the reader leaves the window
+  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_EQ(position(), Position(start.first, start.second + 2));
+  EXPECT_TRUE(model().turnPage(true, true)) << "turns are not blocked by the cut curl";
+}

@@ -64,11 +64,16 @@ TextReaderSurfaces::TextReaderSurfaces(TextReaderModel& owner, TextReaderPageAre
   // A cover turn waits until the turned spread is on screen.
   session.setRenderPass([this](std::function<void()> done) { frames->afterNextPaint(screen, std::move(done)); });
   highlightsConnection = model.highlightsChanged.connect([this] { refreshHighlights(); });
+  // Curl pages carry the query: a keystroke draws them again.
+  findConnection = model.findChanged.connect([this] {
+    if (model.curlActive()) apply();
+  });
   build();
 }
 
 TextReaderSurfaces::~TextReaderSurfaces() {
   highlightsConnection.disconnect();
+  findConnection.disconnect();
   auto& session = model.autoPageSession();
   session.setCurlCommandPending({});
   session.setRenderPass({});
@@ -138,6 +143,10 @@ void TextReaderSurfaces::apply() {
       values.turnCompleted = [this](bool forward) { model.nativeCurlTurnCompleted(forward); };
       values.dragEnded = [this](double dx, double dy) { swipe({dx, dy}, {dx, dy}); };
       curl->update(std::move(values));
+    } else if (const auto& pending = model.nativeCurlCommand()) {
+      // The curl went from the screen (paging started, another mode) before it
+      // finished: the turn asked for is made, or no turn could be made again.
+      model.nativeCurlTurnCompleted(pending->forward);
     }
 
     if (autoScrollShown()) {

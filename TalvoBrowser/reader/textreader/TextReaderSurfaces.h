@@ -62,6 +62,7 @@ private:
   std::unique_ptr<ReaderNativePageCurl> curl;
   std::unique_ptr<ReaderContinuousAutoScrollSurface> scroll;
   sigc::connection highlightsConnection;
+  sigc::connection findConnection;
 };
 
 } // namespace reader

@@ -118,6 +118,8 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   });
   signal_unmap().connect([this] {
     backgroundWatch.stop();
+    // A curl cut short by leaving still makes its turn; a pending one would block every later turn.
+    if (const auto& pending = readerModel->nativeCurlCommand()) readerModel->nativeCurlTurnCompleted(pending->forward);
     readerModel->handleDisappear();
   });
   modelChanged = readerModel->changed.connect([this] { refresh(); });
