@@ -47,7 +47,11 @@ std::string longTextBook() {
 struct TemporaryHome {
   testsupport::TempTalvoHome home;
   testsupport::TempFolder files;
-  TemporaryHome() { runtime::UserDefaults::resetStandard(); }
+  TemporaryHome() {
+    runtime::UserDefaults::resetStandard();
+    // The first-use guide holds back the window's commands; these tests start past it.
+    runtime::UserDefaults::standard().setBool(reader::TextReaderSettingKeys::operationGuideSeen, true);
+  }
   ~TemporaryHome() { runtime::UserDefaults::resetStandard(); }
 };
 

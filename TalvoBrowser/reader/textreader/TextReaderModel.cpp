@@ -121,7 +121,11 @@ void TextReaderModel::clearProgressSaveError() {
 
 // --- Commands ---------------------------------------------------------------
 
-bool TextReaderModel::desktopCommandsAvailable() const { return inputs.desktopCommandsEnabled && !saveError; }
+bool TextReaderModel::desktopCommandsAvailable() const {
+  // The controls leave the commands on; every other panel or overlay takes them.
+  const bool panelAllows = !openPanel || openPanel == TalvoReaderPanel::controls;
+  return inputs.desktopCommandsEnabled && panelAllows && !saveError && !showingDesktopDownloads;
+}
 
 DesktopReaderCommandContext TextReaderModel::desktopCommandContext() {
   DesktopReaderCommandContext context;
@@ -130,11 +134,12 @@ DesktopReaderCommandContext TextReaderModel::desktopCommandContext() {
   context.close = lifetime.guard([this] {
     if (desktopCommandsAvailable()) dismiss();
   });
+  if (desktopFindAvailable()) context.find = lifetime.guard([this] { desktopFind(); });
   return context;
 }
 
 std::vector<bool> TextReaderModel::desktopCommandSignature() const {
-  return {inputs.desktopCommandsEnabled, desktopCommandsAvailable(), false};
+  return {inputs.desktopCommandsEnabled, desktopCommandsAvailable(), desktopFindAvailable()};
 }
 
 void TextReaderModel::publishDesktopCommands() {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/widget.h>
+
 #include "chrome/commands/DesktopReaderCommandCollector.h"
 #include "readaloud/text/ReaderSpeechParagraph.h"
 #include "reader/bookshelf/ReaderPanels.h"
@@ -64,6 +66,9 @@ struct TextReaderInputs {
   std::function<void()> dismiss;
   // The window's tab and window overview, shown over the reader (none: not offered).
   std::function<std::optional<WindowOverviewConfiguration>()> windowOverview;
+  // The downloads list shown inside the reader; none: the downloads action
+  // goes to openDownloads, or there is none.
+  std::function<std::unique_ptr<Gtk::Widget>()> desktopDownloadsContent;
 };
 
 class TextReaderModel : public sigc::trackable {
@@ -297,6 +302,26 @@ public:
   // The bookmark list or the catalog tab changed.
   sigc::signal<void()> bookmarksChanged;
 
+  // --- Setting bindings ---------------------------------------------------------
+  // Keeps the middle of the visible pages as the layout anchor (once until the
+  // next page turn) so a layout change brings the same text back on screen.
+  void captureLayoutAnchorIfNeeded();
+  std::optional<std::int64_t> layoutAnchorOffset() const { return layoutAnchor.offset; }
+  ReaderFontManager& readerFontManager() { return fontManager; }
+  // --- Desktop commands and downloads ---
+  // Find is offered while the commands are and a book is shown without read-aloud.
+  bool desktopFindAvailable() const;
+  // The Find command: opens the find bar, or asks its field for the keys again.
+  void desktopFind();
+  // The chrome's downloads button: the list inside the reader, else the host's
+  // downloads screen; empty when there is neither.
+  std::function<void()> downloadsAction();
+  bool isShowingDesktopDownloads() const { return showingDesktopDownloads; }
+  void showDesktopDownloads();
+  void closeDesktopDownloads();
+  // The find bar's field should take the keys (it is already shown).
+  sigc::signal<void()> readerFindFocusRequested;
+
 private:
   void startLoading();
   void finishLoading(std::optional<std::string> failure);
@@ -431,6 +456,8 @@ private:
   int speechOffsetSeen = -1;
   ScopedConnection speechChanged;
   bool windowOverviewShown = false;
+  // --- Desktop commands and downloads ---
+  bool showingDesktopDownloads = false;
 
   // --- Automatic paging -----------------------------------------------------------
   // Last: it watches the signals above and goes first.

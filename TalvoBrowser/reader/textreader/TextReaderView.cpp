@@ -4,6 +4,7 @@
 
 #include "language/AppLanguage.h"
 #include "reader/textreader/TextReaderFindBarLayer.h"
+#include "reader/textreader/TextReaderChromeInputs.h"
 #include "reader/textreader/TextReaderPageBackground.h"
 #include "reader/textreader/TextReaderWindowOverviewLayer.h"
 
@@ -99,6 +100,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   content.set_vexpand(true);
   add_overlay(content);
   add_overlay(*Gtk::make_managed<TextReaderFindBarLayer>(*readerModel));
+  add_overlay(*Gtk::make_managed<TextReaderChrome>(*readerModel));
   add_overlay(*Gtk::make_managed<TextReaderWindowOverviewLayer>(*readerModel));
 
   auto keys = Gtk::EventControllerKey::create();

@@ -1,0 +1,98 @@
+#include "reader/chrome/ReaderCatalogDrawer.h"
+
+namespace reader {
+
+ReaderCatalogDrawer::ReaderCatalogDrawer() : outside("reader.catalog.outside", {}) {
+  set_name("reader.catalog.drawer");
+  set_hexpand(true);
+  set_vexpand(true);
+  dim.set_hexpand(true);
+  dim.set_vexpand(true);
+  dim.set_can_target(false);
+  dim.set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cairo, int w, int h) {
+    cairo->set_source_rgba(0, 0, 0, dimOpacity);
+    cairo->rectangle(0, 0, w, h);
+    cairo->fill();
+  });
+  set_child(dim);
+  catalog.set_hexpand(false);
+  row.append(catalog);
+  outside.set_hexpand(true);
+  outside.setTapped([this] { runChromeAction(current.setPanel, std::nullopt); });
+  row.append(outside);
+  add_overlay(row);
+  actions.set_visible(false);
+  add_overlay(actions);
+}
+
+void ReaderCatalogDrawer::clearActionBookmark() {
+  if (!chosen) return;
+  chosen.reset();
+  refresh();
+}
+
+void ReaderCatalogDrawer::showActions(const ReaderBookmark& bookmark) {
+  chosen = bookmark;
+  refresh();
+}
+
+void ReaderCatalogDrawer::update(const TalvoReaderChromeInputs& inputs, double containerWidth) {
+  current = inputs;
+  width = panelWidth(containerWidth);
+  refresh();
+}
+
+void ReaderCatalogDrawer::refresh() {
+  catalog.set_size_request(static_cast<int>(width), -1);
+  // No room left beside the panel: no outside area to click.
+  outside.set_visible(width > 0 && width >= maximumPanelWidth);
+  const auto close = [this] {
+    if (auto setPanel = current.setPanel) setPanel(std::nullopt);
+  };
+  catalog.update(
+      ReaderCatalogPanelValues{
+          .title = current.title,
+          .theme = current.theme,
+          .chapters = current.chapters,
+          .currentChunkIndex = current.currentChunkIndex,
+          .bookmarks = current.bookmarks,
+          .tab = current.catalogTab,
+          .panelWidth = width,
+          .hasActionBookmark = chosen.has_value(),
+      },
+      ReaderCatalogPanelActions{
+          .setCurrentChunkIndex = current.setCurrentChunkIndex,
+          .setTab = current.setCatalogTab,
+          .showActions = [this](const ReaderBookmark& bookmark) { showActions(bookmark); },
+          .openBookmark =
+              [this, close](const ReaderBookmark& bookmark) {
+                auto open = current.openBookmark;
+                if (open) open(bookmark);
+                close();
+              },
+          .close = close,
+      });
+  actions.set_visible(chosen.has_value());
+  actions.setAvailableWidth(get_width() > 0 ? get_width() : ReaderBookmarkActionDialog::maximumCardWidth);
+  if (!chosen) return;
+  // Each action works on the bookmark held when the dialog was built.
+  const auto bookmark = *chosen;
+  actions.update(current.theme, ReaderBookmarkActions{
+                                    .jump =
+                                        [this, bookmark, close] {
+                                          auto open = current.openBookmark;
+                                          clearActionBookmark();
+                                          if (open) open(bookmark);
+                                          close();
+                                        },
+                                    .remove =
+                                        [this, bookmark] {
+                                          auto remove = current.removeBookmark;
+                                          clearActionBookmark();
+                                          if (remove) remove(bookmark.id);
+                                        },
+                                    .cancel = [this] { clearActionBookmark(); },
+                                });
+}
+
+} // namespace reader

@@ -1,0 +1,48 @@
+#pragma once
+// The catalog as a drawer at the leading edge: the page dimmed, the catalog
+// panel min(width, 314) wide, the rest an empty area whose click closes the
+// drawer, and the bookmark action dialog on top while a bookmark is chosen.
+// The chosen bookmark is the only thing the chrome itself remembers.
+#include <gtkmm.h>
+
+#include <optional>
+
+#include "reader/chrome/ReaderBookmarkActionDialog.h"
+#include "reader/chrome/ReaderCatalogPanel.h"
+#include "reader/chrome/ReaderChromeLayer.h"
+#include "reader/chrome/TalvoReaderChromeInputs.h"
+
+namespace reader {
+
+class ReaderCatalogDrawer : public Gtk::Overlay {
+public:
+  static constexpr double maximumPanelWidth = 314;
+  static constexpr double dimOpacity = 0.24;
+  static double panelWidth(double containerWidth) { return std::min(containerWidth, maximumPanelWidth); }
+
+  ReaderCatalogDrawer();
+  void update(const TalvoReaderChromeInputs& inputs, double containerWidth);
+
+  // The dialog never outlives the drawer: the chrome clears it when the panel changes.
+  void clearActionBookmark();
+  const std::optional<ReaderBookmark>& actionBookmark() const { return chosen; }
+  void showActions(const ReaderBookmark& bookmark);
+
+  ReaderCatalogPanel& panel() { return catalog; }
+  ReaderTapCatcher& outsideArea() { return outside; }
+  ReaderBookmarkActionDialog& dialog() { return actions; }
+
+private:
+  void refresh();
+
+  TalvoReaderChromeInputs current;
+  double width = maximumPanelWidth;
+  std::optional<ReaderBookmark> chosen;
+  Gtk::DrawingArea dim;
+  Gtk::Box row{Gtk::Orientation::HORIZONTAL};
+  ReaderCatalogPanel catalog;
+  ReaderTapCatcher outside;
+  ReaderBookmarkActionDialog actions;
+};
+
+} // namespace reader

@@ -1,0 +1,112 @@
+#pragma once
+// The catalog at the reader's leading edge: the book title with a close
+// button, the chapters and bookmarks tabs, then the chapter list headed by the
+// chapter being read (centred on it whenever shown) or the bookmark cards.
+// It keeps nothing: the tab, the position and the bookmark asked about are
+// the drawer's.
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "reader/chrome/ReaderPanelDismissButton.h"
+#include "runtime/MainLoop.h"
+#include "reader/chrome/TalvoReaderChromeInputs.h"
+
+namespace reader {
+
+struct ReaderCatalogPanelValues {
+  std::string title;
+  ReaderTheme theme = ReaderTheme::paper;
+  std::vector<ReaderNavigationChapter> chapters;
+  std::int64_t currentChunkIndex = 0;
+  std::vector<ReaderBookmark> bookmarks;
+  ReaderCatalogTab tab = ReaderCatalogTab::catalog;
+  double panelWidth = 314;
+  bool hasActionBookmark = false;
+};
+
+struct ReaderCatalogPanelActions {
+  std::function<void(std::int64_t)> setCurrentChunkIndex;
+  std::function<void(ReaderCatalogTab)> setTab;
+  std::function<void(const ReaderBookmark&)> showActions;
+  std::function<void(const ReaderBookmark&)> openBookmark;
+  std::function<void()> close;
+};
+
+// The catalog's colours: night, else one fixed light set.
+struct ReaderCatalogColors {
+  ReaderColor text, secondaryText, background, accent, divider, currentChapter, bookmarkCard;
+  static ReaderCatalogColors forTheme(ReaderTheme theme);
+};
+
+class ReaderCatalogPanel : public Gtk::Box {
+public:
+  static constexpr int chapterRowHeight = 52;
+  static constexpr double actionZoneWidth = 84;
+
+  ReaderCatalogPanel();
+  ~ReaderCatalogPanel() override;
+  void update(ReaderCatalogPanelValues values, ReaderCatalogPanelActions actions);
+
+  // Left of this x a click on a card opens the bookmark; from it on, asks for its actions.
+  static double bookmarkActionsFrom(double panelWidth) { return std::max(0.0, panelWidth - actionZoneWidth); }
+  // Where the list is scrolled to centre a row (clamped to the scroll range).
+  static double centredScrollOffset(std::size_t row, double pageSize, double contentHeight);
+
+  void handleBookmarkTap(const ReaderBookmark& bookmark, double x);
+  void chooseChapter(std::size_t row);
+  // Centres the current chapter (the list is shown and laid out).
+  void centreCurrentChapter();
+
+  Gtk::Label& titleLabel() { return title; }
+  ReaderPanelDismissButton& closeButton() { return *dismiss; }
+  Gtk::Button& chaptersTab() { return chaptersTabButton; }
+  Gtk::Button& bookmarksTab() { return bookmarksTabButton; }
+  Gtk::Label& currentReadingLine() { return currentReading; }
+  Gtk::ListView& chapterList() { return chapters; }
+  Gtk::ScrolledWindow& chapterScroller() { return chapterScroll; }
+  Gtk::Label& noBookmarksLabel() { return noBookmarks; }
+  Gtk::Box& bookmarkCards() { return cards; }
+  const ReaderCatalogPanelValues& values() const { return shown; }
+
+private:
+  void applyTexts();
+  void rebuildChapterModel();
+  void rebuildBookmarks();
+  void restyle();
+  Gtk::Widget* makeBookmarkCard(const ReaderBookmark& bookmark);
+
+  ReaderCatalogPanelValues shown;
+  ReaderCatalogPanelActions act;
+  std::optional<std::size_t> centredRow;
+  std::optional<ReaderTheme> styledTheme;
+  Gtk::Box header{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Label title;
+  std::unique_ptr<ReaderPanelDismissButton> dismiss;
+  Gtk::Box tabBar{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Button chaptersTabButton;
+  Gtk::Button bookmarksTabButton;
+  Gtk::Label chaptersTabTitle;
+  Gtk::Label bookmarksTabTitle;
+  Gtk::Box chaptersTabUnderline;
+  Gtk::Box bookmarksTabUnderline;
+  Gtk::Stack content;
+  Gtk::Box chapterPage{Gtk::Orientation::VERTICAL};
+  Gtk::Label currentReading;
+  Gtk::ScrolledWindow chapterScroll;
+  Glib::RefPtr<Gtk::StringList> chapterTitles;
+  Gtk::ListView chapters;
+  Gtk::Label noBookmarks;
+  Gtk::ScrolledWindow bookmarkScroll;
+  Gtk::Box cards{Gtk::Orientation::VERTICAL, 14};
+  std::vector<ReaderBookmark> cardBookmarks;
+  double cardsWidth = -1;
+  std::optional<ReaderTheme> cardsTheme;
+  runtime::SourceHandle centring;
+  sigc::connection languageChanged;
+};
+
+} // namespace reader

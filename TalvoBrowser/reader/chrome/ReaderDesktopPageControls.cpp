@@ -1,0 +1,79 @@
+#include "reader/chrome/ReaderDesktopPageControls.h"
+
+#include "app/style/Accessibility.h"
+#include "app/style/WidgetCss.h"
+#include "language/AppLanguage.h"
+#include "reader/chrome/ReaderChromeLayer.h"
+
+namespace reader {
+
+ReaderColor ReaderDesktopPageControls::foregroundColor(ReaderTheme theme) {
+  return chromeColor(theme, ReaderColor::rgb255(167, 173, 184), 0.62);
+}
+
+ReaderColor ReaderDesktopPageControls::fillColor(ReaderTheme theme) {
+  return chromeColor(theme, ReaderColor::rgb255(36, 40, 48), 0.07);
+}
+
+ReaderDesktopPageControls::ReaderDesktopPageControls(ReaderPageActions actions, ReaderSurfaceStyle style,
+                                                     std::function<void()> openMenu) {
+  set_name("reader.desktop.pageControls");
+  set_halign(Gtk::Align::CENTER);
+  set_valign(Gtk::Align::END);
+  const auto setUp = [](Gtk::Button& button, const char* name, const char* icon) {
+    button.set_name(name);
+    button.set_icon_name(icon);
+    button.set_has_frame(false);
+    button.set_focus_on_click(false);
+    button.set_size_request(buttonWidth, buttonHeight);
+  };
+  setUp(previous, "reader.desktop.previousPage", "go-previous-symbolic");
+  setUp(menu, "reader.desktop.controls", "view-more-horizontal-symbolic");
+  setUp(next, "reader.desktop.nextPage", "go-next-symbolic");
+  previous.signal_clicked().connect([this] {
+    if (pageActions.canTurnBackward) runChromeAction(pageActions.previous);
+  });
+  menu.signal_clicked().connect([this] { runChromeAction(menuAction); });
+  next.signal_clicked().connect([this] {
+    if (pageActions.canTurnForward) runChromeAction(pageActions.next);
+  });
+  append(previous);
+  append(menu);
+  append(next);
+  languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  applyTexts();
+  update(std::move(actions), style, std::move(openMenu));
+}
+
+void ReaderDesktopPageControls::applyTexts() {
+  const std::pair<Gtk::Button*, const char*> keys[] = {
+      {&previous, "reader.previous"}, {&menu, "reader.guide.menu"}, {&next, "reader.next"}};
+  for (const auto& [button, key] : keys) {
+    const auto text = AppLanguage::localized(key);
+    setAccessibleLabel(*button, text);
+    button->set_tooltip_text(text);
+  }
+}
+
+void ReaderDesktopPageControls::update(ReaderPageActions actions, ReaderSurfaceStyle style,
+                                       std::function<void()> openMenu) {
+  pageActions = std::move(actions);
+  menuAction = std::move(openMenu);
+  previous.set_sensitive(pageActions.canTurnBackward);
+  previous.set_opacity(pageActions.canTurnBackward ? 1.0 : disabledOpacity);
+  next.set_sensitive(pageActions.canTurnForward);
+  next.set_opacity(pageActions.canTurnForward ? 1.0 : disabledOpacity);
+  if (styledTheme == style.theme) return;
+  styledTheme = style.theme;
+  const auto foreground = cssColor(foregroundColor(style.theme));
+  applyWidgetCss(*this, "box { border-radius: 14px; background: " + cssColor(fillColor(style.theme)) +
+                            "; box-shadow: inset 0 0 0 0.5px " + cssColor(chromeDividerColor(style.theme)) +
+                            "; color: " + foreground + "; font-size: 13px; font-weight: 500; }");
+  for (auto* button : {&previous, &menu, &next}) {
+    applyWidgetCss(*button, "button { padding: 0; margin: 0; min-height: 0; min-width: 0; border: none; "
+                            "box-shadow: none; background: none; color: " +
+                                foreground + "; } button:disabled { color: " + foreground + "; }");
+  }
+}
+
+} // namespace reader

@@ -1,0 +1,82 @@
+#pragma once
+// The thin status over the page while reading: at the top the chapter title
+// with a back arrow (back to the bookshelf, or closing the reader), along the
+// bottom the battery glyph, the clock, and the chapter's page counter with the
+// book's progress. Only the title button takes clicks; the rest lets them
+// through to the page. The clock is redrawn every 30 s.
+#include <gtkmm.h>
+
+#include <functional>
+#include <string>
+
+#include "reader/chrome/ReaderBatteryProvider.h"
+#include "reader/chrome/ReaderChromeLayer.h"
+#include "reader/chrome/TalvoReaderChromeInputs.h"
+#include "runtime/MainLoop.h"
+
+class TalvoIcon;
+
+namespace reader {
+
+// The battery glyph: a 22 × 11 body with a fill growing from the leading
+// edge, and a 2 × 5 terminal.
+class ReaderBatteryIndicator : public Gtk::DrawingArea {
+public:
+  ReaderBatteryIndicator();
+  void setValues(int percent, ReaderColor tint);
+  int percent() const { return shownPercent; }
+
+private:
+  int shownPercent = 0;
+  ReaderColor tint;
+};
+
+struct ReaderPassiveStatusValues {
+  ReaderEdgeInsets safeAreaInsets;
+  std::string title;
+  ReaderChapterPageInfo chapterPageInfo;
+  std::int64_t chapterCount = 0;
+  ReaderTheme theme = ReaderTheme::paper;
+  bool operator==(const ReaderPassiveStatusValues&) const = default;
+};
+
+class ReaderPassiveStatus : public ReaderPassThroughBox {
+public:
+  static constexpr double textOpacity = 0.54;
+  static constexpr auto clockInterval = std::chrono::seconds(30);
+
+  ReaderPassiveStatus(ReaderBatteryProvider& battery, std::function<void()> backToBookshelf);
+  ~ReaderPassiveStatus() override;
+
+  void update(const ReaderPassiveStatusValues& values, std::function<void()> backToBookshelf);
+
+  Gtk::Button& bookshelfButton() { return button; }
+  Gtk::Label& clockLabel() { return clock; }
+  Gtk::Label& progressLabel() { return progress; }
+  ReaderBatteryIndicator& batteryIndicator() { return battery; }
+
+private:
+  void refreshLine();
+  void applyTexts();
+
+  ReaderBatteryProvider& batteryProvider;
+  std::function<void()> back;
+  ReaderPassiveStatusValues shown;
+  bool hasValues = false;
+  Gtk::Button button;
+  Gtk::Box buttonContent{Gtk::Orientation::HORIZONTAL, 4};
+  TalvoIcon* backIcon = nullptr;
+  Gtk::Label titleLabel;
+  ReaderPassThroughBox spacer{Gtk::Orientation::VERTICAL};
+  Gtk::Box line{Gtk::Orientation::HORIZONTAL};
+  Gtk::Box leftColumn{Gtk::Orientation::HORIZONTAL, 7};
+  Gtk::Box middleColumn;
+  ReaderBatteryIndicator battery;
+  Gtk::Label clock;
+  Gtk::Label progress;
+  runtime::SourceHandle clockTimer;
+  sigc::connection batteryChanged;
+  sigc::connection languageChanged;
+};
+
+} // namespace reader

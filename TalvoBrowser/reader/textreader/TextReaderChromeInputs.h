@@ -1,0 +1,47 @@
+#pragma once
+// The text reader's chrome: builds the chrome's inputs from the reader's
+// model on every change (settings as setters into the stored settings, the
+// position, the bookmarks of the book, the screen's actions) and shows the
+// downloads list inside the reader when the chrome asks for it.
+#include <gtkmm.h>
+
+#include <memory>
+#include <vector>
+
+#include "reader/chrome/TalvoReaderChrome.h"
+#include "reader/textreader/TextReaderModel.h"
+
+namespace reader {
+
+class TextReaderChrome : public TalvoReaderChrome {
+public:
+  explicit TextReaderChrome(TextReaderModel& model, ReaderBatteryProvider& battery = ReaderBatteryProvider::system());
+  ~TextReaderChrome() override;
+
+  TalvoReaderChromeInputs makeInputs();
+  // The downloads list while it shows inside the reader.
+  Gtk::Widget* downloadsContent() const { return downloads.get(); }
+  Gtk::Button& downloadsCloseButton() { return downloadsClose; }
+
+private:
+  void refresh();
+  void reloadBookmarks();
+  void removeBookmark(const foundation::UUID& id);
+  void refreshDownloads();
+
+  TextReaderModel& model;
+  ReaderCatalogTab catalogTab = ReaderCatalogTab::catalog;
+  std::vector<ReaderBookmark> bookmarks;
+  ReaderChromeLayer downloadsLayer;
+  Gtk::Box downloadsSheet{Gtk::Orientation::VERTICAL};
+  Gtk::Box downloadsHeader{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Button downloadsClose;
+  Gtk::Label downloadsTitle;
+  std::unique_ptr<Gtk::Widget> downloads;
+  sigc::connection modelChanged;
+  sigc::connection overlaysChanged;
+  sigc::connection bookmarksChanged;
+  sigc::connection languageChanged;
+};
+
+} // namespace reader

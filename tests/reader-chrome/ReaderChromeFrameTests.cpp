@@ -1,0 +1,376 @@
+// The chrome in a real window, driven through its widgets: the layer that
+// closes a panel, the page pill, the controls' actions, the status line's
+// battery, the chapter slider's edit, and the catalog drawer with its
+// chapters, bookmark cards and action dialog. The reader screen is stood in
+// for by a small state that rebuilds the inputs on every write, as it does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../aitasks/ControllerSignals.h"
+#include "language/AppLanguage.h"
+#include "reader/chrome/TalvoReaderChrome.h"
+#include "support/FindWidget.h"
+#include "support/GesturePresses.h"
+#include "support/MainLoopWait.h"
+
+using namespace reader;
+
+namespace {
+
+// Activates a control once its layer has faded in far enough to map it.
+inline void activateShown(Gtk::Widget& control) {
+  ASSERT_TRUE(testsupport::spinUntil([&] { return control.get_mapped(); }));
+  control.activate();
+}
+
+ReaderBookmark bookmark(const char* title, std::int64_t chunk) {
+  ReaderBookmark mark;
+  mark.id = foundation::UUID::random();
+  mark.title = title;
+  mark.preview = "Preview of " + std::string(title);
+  mark.chunkIndex = chunk;
+  mark.createdAt = foundation::Date::now();
+  return mark;
+}
+
+std::vector<ReaderNavigationChapter> chapters(int count) {
+  std::vector<ReaderNavigationChapter> list;
+  for (int i = 0; i < count; ++i) list.push_back({"Chapter " + std::to_string(i + 1), i * 2});
+  return list;
+}
+
+struct ChromeHarness {
+  std::optional<TalvoReaderPanel> panel;
+  std::int64_t chunk = 0;
+  ReaderCatalogTab tab = ReaderCatalogTab::bookmarks;
+  bool night = false;
+  bool speaking = false;
+  bool traditional = false;
+  std::vector<ReaderBookmark> marks;
+  std::vector<ReaderNavigationChapter> list = chapters(4);
+  int speechStarts = 0;
+  int dismissals = 0;
+  int turnsBack = 0;
+  std::vector<std::string> opened;
+  std::vector<foundation::UUID> removed;
+  ReaderFixedBatteryProvider battery{-1};
+  Gtk::Window window;
+  std::unique_ptr<TalvoReaderChrome> chrome;
+
+  explicit ChromeHarness(int width = 800, int height = 700) {
+    window.set_default_size(width, height);
+    chrome = std::make_unique<TalvoReaderChrome>(inputs(), battery);
+    window.set_child(*chrome);
+    window.present();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return chrome->get_mapped() && chrome->get_width() > 0; }));
+    testsupport::runQueuedWork();
+  }
+  ~ChromeHarness() { window.unset_child(); }
+
+  void refresh() { chrome->update(inputs()); }
+
+  TalvoReaderChromeInputs inputs() {
+    TalvoReaderChromeInputs in;
+    in.panel = panel;
+    in.setPanel = [this](std::optional<TalvoReaderPanel> value) {
+      panel = value;
+      refresh();
+    };
+    in.currentChunkIndex = chunk;
+    in.setCurrentChunkIndex = [this](std::int64_t value) {
+      chunk = value;
+      refresh();
+    };
+    in.theme = night ? ReaderTheme::night : ReaderTheme::paper;
+    in.isNightModeEnabled = night;
+    in.setNightModeEnabled = [this](bool on) {
+      night = on;
+      refresh();
+    };
+    in.bookmarks = marks;
+    in.catalogTab = tab;
+    in.setCatalogTab = [this](ReaderCatalogTab value) {
+      tab = value;
+      refresh();
+    };
+    in.usesTraditionalChinese = traditional;
+    in.setUsesTraditionalChinese = [this](bool on) {
+      traditional = on;
+      refresh();
+    };
+    in.supportsChineseConversion = true;
+    in.isSpeechActive = speaking;
+    in.title = "The Book";
+    in.chapters = list;
+    in.chapterPageInfo = {1, 3, 12};
+    in.dismiss = [this] { ++dismissals; };
+    in.startSpeech = [this] {
+      ++speechStarts;
+      speaking = true;
+      refresh();
+    };
+    in.pageActions = {.canTurnBackward = false,
+                      .canTurnForward = false,
+                      .previous = [this] { ++turnsBack; },
+                      .next = [this] { ++turnsBack; }};
+    in.openBookmark = [this](const ReaderBookmark& mark) { opened.push_back(mark.title); };
+    in.removeBookmark = [this](const foundation::UUID& id) {
+      removed.push_back(id);
+      std::erase_if(marks, [&](const ReaderBookmark& mark) { return mark.id == id; });
+      refresh();
+    };
+    return in;
+  }
+
+  template <typename Widget = Gtk::Widget>
+  Widget* find(const char* name) {
+    return dynamic_cast<Widget*>(testsupport::findWidget(*chrome, name));
+  }
+  void settle() {
+    testsupport::runQueuedWork();
+    testsupport::spinFor(std::chrono::milliseconds(250)); // the layers' fade
+  }
+};
+
+} // namespace
+
+TEST(TalvoReaderChrome, TapOutsideClosesTheControlsAndThePillOpensThem) {
+  ChromeHarness h;
+  ASSERT_TRUE(h.chrome->desktopPageControlsLayer().isShown());
+  EXPECT_TRUE(h.chrome->passiveStatusLayer().isShown());
+
+  // Both arrows are off: clicks on them do nothing; the menu opens the controls.
+  auto& pill = h.chrome->desktopPageControls();
+  EXPECT_FALSE(pill.previousButton().get_sensitive());
+  EXPECT_NEAR(pill.nextButton().get_opacity(), ReaderDesktopPageControls::disabledOpacity, 0.01);
+  activateShown(pill.previousButton());
+  activateShown(pill.menuButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return h.panel == TalvoReaderPanel::controls; }));
+  EXPECT_EQ(h.turnsBack, 0);
+  h.settle();
+  EXPECT_FALSE(h.chrome->desktopPageControlsLayer().isShown());
+  EXPECT_FALSE(h.chrome->passiveStatusLayer().isShown());
+  EXPECT_TRUE(h.chrome->controlsLayer().isShown());
+
+  // The near-transparent layer under the bars takes the click and closes them.
+  auto& catcher = h.chrome->tapOutsideLayer();
+  ASSERT_TRUE(catcher.get_mapped());
+  pressAt(catcher, catcher.get_width() / 2.0, catcher.get_height() / 2.0);
+  EXPECT_FALSE(h.panel.has_value());
+  h.settle();
+  EXPECT_TRUE(h.chrome->desktopPageControlsLayer().isShown());
+
+  // Escape closes the controls too.
+  h.panel = TalvoReaderPanel::controls;
+  h.refresh();
+  aitasktest::triggerShortcut(*h.chrome, GDK_KEY_Escape);
+  EXPECT_FALSE(h.panel.has_value());
+}
+
+TEST(TalvoReaderChrome, ControlsActionsReadAloudScriptAndNightMode) {
+  ChromeHarness h;
+  h.panel = TalvoReaderPanel::controls;
+  h.refresh();
+  h.settle();
+  auto& controls = h.chrome->controls();
+
+  // Script: the glyph names the script it switches to.
+  auto* glyph = dynamic_cast<Gtk::Label*>(controls.scriptButton().get_child());
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->get_text().raw(), AppLanguage::localized("繁"));
+  activateShown(controls.scriptButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return h.traditional; }));
+  EXPECT_EQ(glyph->get_text().raw(), AppLanguage::localized("简"));
+
+  // Night mode toggles and the item follows.
+  activateShown(controls.bottomBar().nightModeItem());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return h.night; }));
+  activateShown(controls.bottomBar().nightModeItem());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !h.night; }));
+
+  // Back closes the reader; with no downloads action there is no button.
+  activateShown(controls.backButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return h.dismissals == 1; }));
+  EXPECT_FALSE(controls.downloadsButton().get_visible());
+  EXPECT_FALSE(controls.bottomBar().bookshelfItem().get_visible());
+
+  // Read-aloud starts speech once, then only opens its panel.
+  activateShown(controls.readAloudButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return h.panel == TalvoReaderPanel::tts; }));
+  EXPECT_EQ(h.speechStarts, 1);
+  h.panel = TalvoReaderPanel::controls;
+  h.refresh();
+  h.settle();
+  activateShown(controls.readAloudButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return h.panel == TalvoReaderPanel::tts; }));
+  EXPECT_EQ(h.speechStarts, 1);
+  // No read-aloud content built here: only the layer that closes it.
+  EXPECT_EQ(h.chrome->panelContent(), nullptr);
+  EXPECT_TRUE(h.chrome->tapOutsideRevealer().isShown());
+}
+
+TEST(TalvoReaderChrome, BatteryGlyphFollowsTheProvider) {
+  ChromeHarness h;
+  auto& status = h.chrome->passiveStatus();
+  EXPECT_FALSE(status.batteryIndicator().get_visible());
+  h.battery.setLevel(0.999);
+  EXPECT_TRUE(status.batteryIndicator().get_visible());
+  EXPECT_EQ(status.batteryIndicator().percent(), 99);
+  h.battery.setLevel(std::nan(""));
+  EXPECT_FALSE(status.batteryIndicator().get_visible());
+  EXPECT_EQ(status.progressLabel().get_text().raw(), "3/12  31.25%");
+  EXPECT_EQ(status.bookshelfButton().get_name().raw(), "reader.passiveBookshelf");
+  activateShown(status.bookshelfButton());
+  EXPECT_TRUE(testsupport::spinUntil([&] { return h.dismissals == 1; })); // no bookshelf: closes
+}
+
+TEST(TalvoReaderChrome, ChapterSliderSelectsOnceOnReleaseAndHoldsItsThumb) {
+  ChromeHarness h;
+  h.list = chapters(6);
+  h.panel = TalvoReaderPanel::controls;
+  h.refresh();
+  auto& slider = h.chrome->controls().bottomBar().chapterSlider();
+  EXPECT_DOUBLE_EQ(slider.sliderValue(), 1); // the info's chapter
+
+  slider.beginEdit();
+  slider.setSliderValue(2.5);
+  EXPECT_EQ(h.chunk, 0); // nothing while the thumb moves
+  EXPECT_EQ(slider.previewCounter().get_text().raw(), AppLanguage::localized("%lld/%lld", 4, 6));
+  h.refresh(); // the reader moves meanwhile: the held thumb stays
+  EXPECT_DOUBLE_EQ(slider.sliderValue(), 2.5);
+  slider.endEdit();
+  EXPECT_EQ(h.chunk, 6); // chapter index 3 starts at chunk 6
+
+  // One chapter: only the track, no slider.
+  h.list = chapters(1);
+  h.refresh();
+  EXPECT_FALSE(slider.scaleWidget().get_visible());
+}
+
+TEST(TalvoReaderChrome, CatalogOpensOnChaptersChoosesAndCloses) {
+  ChromeHarness h;
+  h.panel = TalvoReaderPanel::controls;
+  h.chunk = 3;
+  h.refresh();
+  h.settle();
+  activateShown(h.chrome->controls().bottomBar().catalogItem());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return h.panel == TalvoReaderPanel::catalog; }));
+  EXPECT_EQ(h.tab, ReaderCatalogTab::catalog);
+  h.settle();
+  auto& panel = h.chrome->catalogDrawer().panel();
+  EXPECT_EQ(panel.currentReadingLine().get_text().raw(),
+            AppLanguage::localized("reader.currentReadingAt", "Chapter 2"));
+  EXPECT_EQ(panel.get_width(), 314);
+  ASSERT_TRUE(h.chrome->catalogDrawer().outsideArea().get_visible());
+
+  auto* row = h.find<Gtk::Button>("reader.catalog.chapter.4");
+  ASSERT_NE(row, nullptr);
+  activateShown(*row);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !h.panel.has_value(); }));
+  EXPECT_EQ(h.chunk, 4);
+
+  // The empty area beside the panel closes the drawer.
+  h.panel = TalvoReaderPanel::catalog;
+  h.refresh();
+  h.settle();
+  auto& outside = h.chrome->catalogDrawer().outsideArea();
+  pressAt(outside, 10, 10);
+  EXPECT_FALSE(h.panel.has_value());
+}
+
+TEST(TalvoReaderChrome, NarrowWindowGivesTheCatalogTheWholeWidth) {
+  ChromeHarness h;
+  h.panel = TalvoReaderPanel::catalog;
+  h.refresh();
+  h.settle();
+  auto& drawer = h.chrome->catalogDrawer();
+  EXPECT_TRUE(drawer.outsideArea().get_visible());
+  // A reader narrower than the panel (a window's decorations keep this one wider).
+  drawer.update(h.chrome->inputs(), 280);
+  EXPECT_FALSE(drawer.outsideArea().get_visible());
+  int requested = 0;
+  int unusedHeight = 0;
+  drawer.panel().get_size_request(requested, unusedHeight);
+  EXPECT_EQ(requested, 280);
+}
+
+TEST(TalvoReaderChrome, BookmarkCardsAndTheirDialog) {
+  ChromeHarness h;
+  h.marks = {bookmark("Newest", 2), bookmark("Older", 0)};
+  const auto older = h.marks[1];
+  h.panel = TalvoReaderPanel::catalog;
+  h.tab = ReaderCatalogTab::bookmarks;
+  h.refresh();
+  h.settle();
+  auto& drawer = h.chrome->catalogDrawer();
+  auto& panel = drawer.panel();
+
+  // Left of the action zone a tap opens the bookmark and closes the drawer.
+  panel.handleBookmarkTap(h.marks[0], 229);
+  EXPECT_EQ(h.opened, std::vector<std::string>{"Newest"});
+  EXPECT_FALSE(h.panel.has_value());
+
+  // The more button asks for the actions; cancel changes nothing.
+  h.panel = TalvoReaderPanel::catalog;
+  h.refresh();
+  auto* more = h.find<Gtk::Button>(("reader.bookmark.more." + older.id.uuidString()).c_str());
+  ASSERT_NE(more, nullptr);
+  activateShown(*more);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return drawer.actionBookmark().has_value(); }));
+  EXPECT_FALSE(panel.closeButton().get_sensitive()); // the dialog is on top
+  auto& backdrop = drawer.dialog().backdrop();
+  pressAt(backdrop, 5, 5);
+  EXPECT_FALSE(drawer.actionBookmark().has_value());
+  EXPECT_EQ(h.panel, TalvoReaderPanel::catalog);
+  EXPECT_EQ(h.marks.size(), 2u);
+
+  // Delete removes exactly that bookmark, also after the list changed; the drawer stays.
+  panel.handleBookmarkTap(older, 230);
+  ASSERT_TRUE(drawer.actionBookmark().has_value());
+  h.marks.insert(h.marks.begin(), bookmark("Newer still", 5));
+  h.refresh();
+  activateShown(drawer.dialog().deleteButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return h.removed.size() == 1; }));
+  EXPECT_EQ(h.removed[0], older.id);
+  EXPECT_EQ(h.panel, TalvoReaderPanel::catalog);
+  EXPECT_FALSE(drawer.dialog().get_visible());
+
+  // Leaving the catalog discards a dialog; coming back shows none.
+  panel.handleBookmarkTap(h.marks[0], 300);
+  ASSERT_TRUE(drawer.actionBookmark().has_value());
+  h.panel = TalvoReaderPanel::controls;
+  h.refresh();
+  h.panel = TalvoReaderPanel::catalog;
+  h.refresh();
+  EXPECT_FALSE(drawer.actionBookmark().has_value());
+
+  // Jump opens it and closes the drawer.
+  panel.handleBookmarkTap(h.marks[0], 300);
+  activateShown(drawer.dialog().jumpButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !h.panel.has_value(); }));
+  EXPECT_EQ(h.opened.back(), "Newer still");
+
+  // No bookmarks: only the notice.
+  h.marks.clear();
+  h.panel = TalvoReaderPanel::catalog;
+  h.refresh();
+  EXPECT_TRUE(panel.noBookmarksLabel().get_mapped() || panel.noBookmarksLabel().get_child_visible());
+}
+
+TEST(TalvoReaderChrome, CatalogCentresTheCurrentChapterOfALongBook) {
+  ChromeHarness h(800, 700);
+  h.list = chapters(5000);
+  h.chunk = 2 * 2500 + 1; // inside chapter index 2500
+  h.tab = ReaderCatalogTab::catalog;
+  h.panel = TalvoReaderPanel::catalog;
+  h.refresh();
+  auto& scroller = h.chrome->catalogDrawer().panel().chapterScroller();
+  auto adjustment = scroller.get_vadjustment();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return adjustment->get_page_size() > 0 && adjustment->get_value() > 0; }));
+  const double expected =
+      ReaderCatalogPanel::centredScrollOffset(2500, adjustment->get_page_size(), adjustment->get_upper());
+  EXPECT_NEAR(adjustment->get_value(), expected, 1);
+  // The current row is built: it is in view.
+  EXPECT_TRUE(testsupport::spinUntil([&] { return h.find<Gtk::Button>("reader.catalog.chapter.5000") != nullptr; }));
+}

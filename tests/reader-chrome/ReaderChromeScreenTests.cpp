@@ -1,0 +1,182 @@
+// The chrome over a real text reader: the status line and page pill over a
+// book, the window's Close and Find commands as the open panel changes, the
+// downloads list shown inside the reader, night mode written to the settings
+// and a bookmark deleted from the store through the catalog's dialog.
+#include <gtest/gtest.h>
+
+#include "reader/chrome/TalvoReaderChrome.h"
+#include "reader/textreader/TextReaderChromeInputs.h"
+#include "reader/textreader/TextReaderView.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+using namespace reader;
+
+namespace {
+
+// Activates a control once its layer has faded in far enough to map it.
+inline void activateShown(Gtk::Widget& control) {
+  ASSERT_TRUE(testsupport::spinUntil([&] { return control.get_mapped(); }));
+  control.activate();
+}
+
+ReaderDocument fourChapterBook() {
+  ReaderDocument document;
+  document.id = foundation::UUID::random();
+  document.title = "Four Parts";
+  std::vector<std::string> chunks;
+  for (int chapter = 0; chapter < 4; ++chapter) {
+    std::string text = "Part " + std::to_string(chapter + 1) + "\n";
+    for (int line = 0; line < 30; ++line) text += "A line of the story that fills the page a little more.\n";
+    chunks.push_back(text);
+    document.chapters.push_back({"Part " + std::to_string(chapter + 1), chapter});
+  }
+  document.chunks = ReaderChunkList(chunks);
+  return document;
+}
+
+struct ReaderScreen {
+  testsupport::TempTalvoHome home;
+  std::optional<DesktopReaderCommandContext> published;
+  int dismissals = 0;
+  std::vector<bool> overlayChanges;
+  Gtk::Window window;
+  std::unique_ptr<TextReaderView> view;
+
+  ReaderScreen() {
+    runtime::UserDefaults::resetStandard();
+    // A reader seen before: the operation guide does not cover the page.
+    runtime::UserDefaults::standard().setBool(TextReaderSettingKeys::operationGuideSeen, true);
+    TextReaderInputs inputs;
+    inputs.source = TextReaderSource::inMemory(fourChapterBook());
+    inputs.sourceIdentifier = "four-parts";
+    inputs.isInBookshelf = true;
+    inputs.desktopCommandsEnabled = true;
+    inputs.dismiss = [this] { ++dismissals; };
+    inputs.onDesktopOverlayChange = [this](bool shown) { overlayChanges.push_back(shown); };
+    inputs.desktopCommandReporter = [this](DesktopReaderCommandLayer, const foundation::UUID&,
+                                           std::optional<DesktopReaderCommandContext> context) {
+      published = std::move(context);
+    };
+    inputs.desktopDownloadsContent = [] {
+      auto list = std::make_unique<Gtk::Label>("downloads");
+      list->set_name("test.downloadsList");
+      return list;
+    };
+    view = std::make_unique<TextReaderView>(std::move(inputs));
+    window.set_default_size(900, 700);
+    window.set_child(*view);
+    window.present();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return model().document() && model().paginationReady(); }));
+    testsupport::runQueuedWork();
+  }
+  ~ReaderScreen() {
+    window.unset_child();
+    view.reset();
+    runtime::UserDefaults::resetStandard();
+  }
+  TextReaderModel& model() { return view->model(); }
+  TextReaderChrome& chrome() {
+    auto* chrome = dynamic_cast<TextReaderChrome*>(testsupport::findWidget(*view, "reader.chrome"));
+    EXPECT_NE(chrome, nullptr);
+    return *chrome;
+  }
+};
+
+} // namespace
+
+TEST(TextReaderChrome, StatusPillAndTheWindowsCommandsFollowThePanel) {
+  ReaderScreen screen;
+  auto& chrome = screen.chrome();
+  EXPECT_TRUE(chrome.passiveStatusLayer().isShown());
+  const auto progress = chrome.passiveStatus().progressLabel().get_text();
+  EXPECT_TRUE(progress.raw().starts_with("1/")) << progress;
+  EXPECT_TRUE(progress.raw().ends_with("%")) << progress;
+
+  ASSERT_TRUE(screen.published.has_value());
+  EXPECT_TRUE(screen.published->isEnabled);
+  EXPECT_TRUE(screen.published->find.has_value());
+
+  // The pill's menu opens the controls; the commands stay on.
+  activateShown(chrome.desktopPageControls().menuButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().panel() == TalvoReaderPanel::controls; }));
+  EXPECT_TRUE(screen.published->isEnabled);
+
+  // The page settings take them: an earlier Close does nothing now.
+  auto staleClose = screen.published->close;
+  activateShown(chrome.controls().bottomBar().pageSettingsItem());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().panel() == TalvoReaderPanel::settings; }));
+  EXPECT_FALSE(screen.published->isEnabled);
+  EXPECT_FALSE(screen.published->find.has_value());
+  staleClose();
+  EXPECT_EQ(screen.dismissals, 0);
+
+  // Back with the controls, Find opens the find bar and closes the panel.
+  screen.model().setPanel(TalvoReaderPanel::controls);
+  ASSERT_TRUE(screen.published->isEnabled);
+  ASSERT_TRUE(screen.published->find.has_value());
+  (*screen.published->find)();
+  EXPECT_TRUE(screen.model().isReaderFindVisible());
+  EXPECT_FALSE(screen.model().panel().has_value());
+  EXPECT_FALSE(chrome.layers().desktopPageControls); // the find bar owns the bottom
+  screen.published->close();
+  EXPECT_EQ(screen.dismissals, 1);
+}
+
+TEST(TextReaderChrome, DownloadsShowInsideTheReaderAndTakeTheCommands) {
+  ReaderScreen screen;
+  auto& chrome = screen.chrome();
+  screen.model().setPanel(TalvoReaderPanel::controls);
+  auto& downloads = chrome.controls().downloadsButton();
+  ASSERT_TRUE(downloads.get_visible());
+  activateShown(downloads);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().isShowingDesktopDownloads(); }));
+  EXPECT_FALSE(screen.model().panel().has_value());
+  EXPECT_EQ(screen.overlayChanges, std::vector<bool>{true});
+  ASSERT_NE(chrome.downloadsContent(), nullptr);
+  EXPECT_EQ(chrome.downloadsContent()->get_name().raw(), "test.downloadsList");
+  EXPECT_FALSE(screen.published->isEnabled);
+
+  activateShown(chrome.downloadsCloseButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !screen.model().isShowingDesktopDownloads(); }));
+  EXPECT_EQ(chrome.downloadsContent(), nullptr);
+  EXPECT_TRUE(screen.published->isEnabled);
+}
+
+TEST(TextReaderChrome, NightModeAndBookmarksGoThroughTheStore) {
+  ReaderScreen screen;
+  auto& defaults = runtime::UserDefaults::standard();
+  ReaderBookmark first;
+  first.id = foundation::UUID::random();
+  first.title = "First";
+  first.chunkIndex = 2;
+  first.createdAt = foundation::Date::now();
+  ReaderBookmark second = first;
+  second.id = foundation::UUID::random();
+  second.title = "Second";
+  ReaderBookmark::save({second, first}, screen.model().bookmarkKey(), defaults);
+
+  auto& chrome = screen.chrome();
+  screen.model().setPanel(TalvoReaderPanel::controls);
+  activateShown(chrome.controls().bottomBar().nightModeItem());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return defaults.boolValue(TextReaderSettingKeys::nightMode); }));
+  EXPECT_EQ(chrome.inputs().theme, ReaderTheme::night);
+
+  ASSERT_EQ(chrome.inputs().bookmarks.size(), 2u);
+  auto& drawer = chrome.catalogDrawer();
+  screen.model().setPanel(TalvoReaderPanel::catalog);
+  drawer.panel().handleBookmarkTap(first, 300);
+  ASSERT_TRUE(drawer.actionBookmark().has_value());
+  activateShown(drawer.dialog().deleteButton());
+  ASSERT_TRUE(
+      testsupport::spinUntil([&] { return ReaderBookmark::load(screen.model().bookmarkKey(), defaults).size() == 1; }));
+  EXPECT_EQ(ReaderBookmark::load(screen.model().bookmarkKey(), defaults)[0].title, "Second");
+  EXPECT_EQ(chrome.inputs().bookmarks.size(), 1u);
+  EXPECT_EQ(screen.model().panel(), TalvoReaderPanel::catalog);
+
+  // A chapter from the catalog moves the reader and closes it.
+  drawer.panel().chooseChapter(3);
+  EXPECT_EQ(screen.model().currentChunkIndex(), 3);
+  EXPECT_FALSE(screen.model().panel().has_value());
+}
