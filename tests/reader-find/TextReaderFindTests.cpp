@@ -206,6 +206,50 @@ TEST_F(ReaderScreen, SelectionSearchRunsAtOnceAndLeavesTheFocusAlone) {
   EXPECT_EQ(bar()->queryField().get_text(), "zebra");
 }
 
+TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThroughALayoutChange) {
+  open();
+  const double fullHeight = model().screenGeometry().viewport.height;
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  TALVO_WAIT_UNTIL(model().paginationReady() &&
+                   model().screenGeometry().viewport.height == fullHeight - TalvoReaderFindBar::barHeight);
+  // On screen: the page ends above the bar's top edge.
+  const auto pageBottomAboveBar = [&] {
+    auto cells = view->pageArea().currentCells();
+    graphene_rect_t page;
+    graphene_rect_t found;
+    if (cells.empty() ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(cells.back()->gobj()), GTK_WIDGET(view->gobj()), &page) ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(bar()->gobj()), GTK_WIDGET(view->gobj()), &found))
+      return false;
+    return page.size.height > 0 && page.origin.y + page.size.height <= found.origin.y + 0.5;
+  };
+  TALVO_WAIT_UNTIL(pageBottomAboveBar());
+
+  model().runFind("zebra", false, false);
+  waitForSearch();
+  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
+  const auto match = *model().readerFind().activeMatch;
+  const auto matchShown = [&] {
+    for (const auto& page : model().currentSpreadPages())
+      if (model().activeFindMatchRange(page)) return true;
+    return false;
+  };
+  EXPECT_TRUE(matchShown());
+  // Larger type: the match stays on the new pages.
+  const auto layout = model().paginationLayoutID(model().screenGeometry().viewport, 1);
+  defaults.setDouble(TextReaderSettingKeys::fontSize.key, model().settings().fontSize + 6);
+  TALVO_WAIT_UNTIL(model().paginationReady() &&
+                   model().paginationLayoutID(model().screenGeometry().viewport, 1) != layout &&
+                   !model().currentPages().empty() && model().currentPages().front().chunkIndex == match.chunkIndex);
+  testsupport::runQueuedWork();
+  EXPECT_EQ(model().currentChunkIndex(), match.chunkIndex);
+  EXPECT_TRUE(matchShown());
+
+  model().closeFind();
+  TALVO_WAIT_UNTIL(model().screenGeometry().viewport.height == fullHeight);
+}
+
 TEST_F(ReaderScreen, AMatchOverAPageBreakShowsTheLaterPageAndBothPagesHighlightTheirPart) {
   std::string text;
   for (int word = 0; word < 2000; ++word) text += "w" + std::to_string(10000 + word) + (word % 12 == 11 ? "\n" : " ");

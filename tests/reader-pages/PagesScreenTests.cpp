@@ -129,7 +129,9 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
     std::int64_t raw;
     bool animates;
   };
-  // 7 is no mode: direct. Curl without its surface completes at once.
+  // 7 is no mode: direct. Curl without its surface completes at once (the
+  // surface's own turns are in the surfaces' suite).
+  shown.model().setCurlSurfaceAttached(false);
   for (const auto mode :
        {ModeCase{0, false}, ModeCase{1, true}, ModeCase{3, true}, ModeCase{2, false}, ModeCase{7, false}}) {
     SCOPED_TRACE(mode.raw);

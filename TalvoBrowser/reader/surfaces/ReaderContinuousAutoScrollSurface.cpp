@@ -14,6 +14,23 @@ std::vector<std::string> rowIDs(const std::vector<ReaderAutoScrollItem>& items) 
   return ids;
 }
 
+// A block that owns its rows: each row leaves the box before it goes, so
+// rows that own widgets of their own let go of them in order.
+class RowBlock : public Gtk::Box {
+public:
+  RowBlock() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {}
+  ~RowBlock() override {
+    for (auto& row : rows) remove(*row);
+  }
+  void add(std::unique_ptr<Gtk::Widget> row) {
+    append(*row);
+    rows.push_back(std::move(row));
+  }
+
+private:
+  std::vector<std::unique_ptr<Gtk::Widget>> rows;
+};
+
 } // namespace
 
 ReaderContinuousAutoScrollSurface::ReaderContinuousAutoScrollSurface(std::shared_ptr<ReaderFrameSource> source)
@@ -93,7 +110,7 @@ void ReaderContinuousAutoScrollSurface::ensureBlocks() {
   bool built = false;
   for (auto index = visibleBlock; index <= lastBlock; ++index) {
     if (blocks.contains(index)) continue;
-    auto box = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    auto box = std::make_unique<RowBlock>();
     box->set_can_target(false);
     const auto first = index * autoScrollBlockRows;
     const auto end = std::min(first + autoScrollBlockRows, rows);
@@ -101,7 +118,7 @@ void ReaderContinuousAutoScrollSurface::ensureBlocks() {
       auto view = values.render(values.items[static_cast<std::size_t>(row)].spread);
       if (!view) view = std::make_unique<Gtk::Box>();
       view->set_size_request(-1, static_cast<int>(std::max(values.viewportHeight, 1.0)));
-      box->append(*Gtk::manage(view.release()));
+      box->add(std::move(view));
     }
     box->set_parent(*this);
     blocks.emplace(index, std::move(box));

@@ -223,7 +223,7 @@ ReaderNativePageCurl::ReaderNativePageCurl(std::shared_ptr<ReaderFrameSource> so
   drag = Gtk::GestureDrag::create();
   drag->signal_drag_end().connect([this](double dx, double dy) {
     // A drag never moves the page; the screen may take it as a swipe.
-    if (values.dragEnded && values.gesturesEnabled) values.dragEnded(dx, dy);
+    if (auto ended = values.dragEnded; ended && values.gesturesEnabled) ended(dx, dy);
   });
   add_controller(drag);
 }
@@ -334,7 +334,7 @@ void ReaderNativePageCurl::handleTap(ReaderPoint location) {
   case ReaderNativeCurlTapAction::previous: return requestTurn(false);
   case ReaderNativeCurlTapAction::next: return requestTurn(true);
   case ReaderNativeCurlTapAction::showControls:
-    if (!turn && values.controlsRequested) values.controlsRequested();
+    if (auto controls = values.controlsRequested; !turn && controls) controls();
     return;
   case ReaderNativeCurlTapAction::none: return;
   }
@@ -389,7 +389,8 @@ void ReaderNativePageCurl::finishTurn() {
   // screen clears its command as it applies this turn.
   std::optional<ReaderNativeCurlCommand> waiting;
   if (values.command && values.command->id != handledCommandID) waiting = values.command;
-  if (values.turnCompleted) values.turnCompleted(forward);
+  // A copy: the screen hands new values (and callbacks) while it applies the turn.
+  if (auto completed = values.turnCompleted) completed(forward);
   if (waiting && !turn && waiting->id != handledCommandID) {
     handledCommandID = waiting->id;
     startTurn(waiting->forward);

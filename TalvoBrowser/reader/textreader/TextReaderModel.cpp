@@ -41,6 +41,7 @@ void TextReaderModel::handleDisappear() {
   publishedSignature.clear();
   progressSaveTask.cancel();
   if (speechController) speechController->stop();
+  autoPageSession().endWithReader();
   saveProgressNow();
 }
 

@@ -59,6 +59,7 @@ TextReaderPageArea::~TextReaderPageArea() {
   clip.removeChild(stack);
   for (auto& [id, cell] : cells) stack.remove(*cell);
   if (curlSurface && curlSurface->get_parent() == this) remove(*curlSurface);
+  if (autoScrollSurface && autoScrollSurface->get_parent() == this) remove(*autoScrollSurface);
 }
 
 double TextReaderPageArea::spreadWidth() const {
@@ -99,9 +100,14 @@ void TextReaderPageArea::show(const TextReaderPageAreaState& state) {
     move(spinner, g.contentOrigin.x + width / 2 - spinnerSize / 2.0,
          g.contentOrigin.y + height / 2 - spinnerSize / 2.0);
 
-  const bool curlShown = state.curlActive && curlSurface;
-  clip.set_visible(!curlShown);
+  const bool scrollShown = state.autoScrollShown && autoScrollSurface && !waiting;
+  const bool curlShown = state.curlActive && curlSurface && !scrollShown;
+  clip.set_visible(!curlShown && !scrollShown);
   if (curlSurface) curlSurface->set_visible(curlShown);
+  if (autoScrollSurface) {
+    autoScrollSurface->set_visible(scrollShown);
+    if (scrollShown) move(*autoScrollSurface, g.contentOrigin.x, g.contentOrigin.y);
+  }
 
   std::multimap<std::string, std::unique_ptr<ReaderPageCell>> unused = std::move(cells);
   cells.clear();
@@ -267,7 +273,21 @@ void TextReaderPageArea::setCurlSurface(Gtk::Widget* surface) {
   if (surface == curlSurface) return;
   if (curlSurface && curlSurface->get_parent() == this) remove(*curlSurface);
   curlSurface = surface;
-  if (curlSurface) put(*curlSurface, 0, 0);
+  if (curlSurface) {
+    curlSurface->set_visible(false);
+    put(*curlSurface, 0, 0);
+  }
+  if (hasShown) show(shown);
+}
+
+void TextReaderPageArea::setAutoScrollSurface(Gtk::Widget* surface) {
+  if (surface == autoScrollSurface) return;
+  if (autoScrollSurface && autoScrollSurface->get_parent() == this) remove(*autoScrollSurface);
+  autoScrollSurface = surface;
+  if (autoScrollSurface) {
+    autoScrollSurface->set_visible(false);
+    put(*autoScrollSurface, 0, 0);
+  }
   if (hasShown) show(shown);
 }
 

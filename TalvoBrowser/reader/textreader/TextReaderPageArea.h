@@ -7,7 +7,8 @@
 //
 // The curl surface plugs in with setCurlSurface: while one is set and curl is
 // active it replaces the stack; without one the stack stays and a curl turn
-// completes at once (the model decides).
+// completes at once (the model decides). The automatic-scrolling strip plugs
+// in the same way and takes the spread's place while it runs.
 #include <gtkmm.h>
 
 #include <chrono>
@@ -45,6 +46,8 @@ struct TextReaderPageAreaState {
   bool gutterTakesTaps = true;
   // Under a page that covers the old one while it slides in.
   ReaderColor pageColor;
+  // The automatic-scrolling strip stands in for the spreads.
+  bool autoScrollShown = false;
 };
 
 struct TextReaderPageAreaInputs {
@@ -66,6 +69,8 @@ public:
   void refreshHighlights();
   // Not owned; none puts the page stack back.
   void setCurlSurface(Gtk::Widget* surface);
+  // Not owned; shown over the spread's place while the state says so.
+  void setAutoScrollSurface(Gtk::Widget* surface);
 
   // The cells and text views of the current spread, left to right.
   std::vector<ReaderPageCell*> currentCells();
@@ -115,6 +120,7 @@ private:
   Gtk::Box gutterBox;
   Gtk::Spinner spinner;
   Gtk::Widget* curlSurface = nullptr;
+  Gtk::Widget* autoScrollSurface = nullptr;
   // Every live cell, by page ID (a page shown twice takes its own).
   std::multimap<std::string, std::unique_ptr<ReaderPageCell>> cells;
   double verticalOffset = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "foundation/AsciiText.h"
+#include "reader/find/TalvoReaderFindBar.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/layout/ReaderPageLook.h"
 #include "reader/layout/ReaderPagination.h"
@@ -46,7 +47,9 @@ std::int64_t TextReaderModel::preferredSpreadCount(double availableWidth) const 
 
 ReaderSpreadGeometry TextReaderModel::spreadGeometry(ReaderSize container) const {
   const double margin = std::max(stored.pageMargin, 0.0);
-  const ReaderSpreadGeometry::Insets insets{margin, margin, topPageInset, bottomPageInsetMinimum};
+  // The find bar lies over the page's foot: the last line stays above it.
+  const double bottom = bottomPageInsetMinimum + (findVisible ? TalvoReaderFindBar::barHeight : 0);
+  const ReaderSpreadGeometry::Insets insets{margin, margin, topPageInset, bottom};
   const double gap = std::max(2 * margin, minimumSpreadGap);
   const double minimumWidth =
       std::max(6 * stored.effectiveFontSize(scale) + 5 * stored.letterSpacing, minimumPageWidth);
@@ -111,6 +114,8 @@ void TextReaderModel::repaginateCurrentChunk() {
   // The text on screen stays on screen when the layout changes under it.
   const bool layoutChanged = !paginationLayoutIDNow.empty() && paginationLayoutIDNow != layout && !pagesNow.empty() &&
                              pagesNow.front().chunkIndex == chunkIndex;
+  // Automatic paging resumes from the text on screen once the new pages are in.
+  const bool restartPaging = layoutChanged && autoPageSession().prepareForLayoutChange(spreads);
   if (layoutChanged && !pendingPageIndex)
     layoutAnchor.captureIfNeeded(pageIndex, rangesOf(pagesNow), spreadCount, characterOffset);
 
@@ -143,6 +148,12 @@ void TextReaderModel::repaginateCurrentChunk() {
   setPageIndex(index);
   syncCharacterOffsetWithPage();
   changed.emit();
+  if (layoutChanged) {
+    // The match on show and the spoken paragraph stay in view on the new pages.
+    if (findVisible) revealActiveFindMatch();
+    if (isSpeechActive()) updateSpeechHighlight();
+  }
+  if (restartPaging) autoPageSession().restartAutoPaging(false);
   prefetchNeighbourChunks();
 }
 

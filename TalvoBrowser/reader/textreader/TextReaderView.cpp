@@ -20,7 +20,8 @@ constexpr double unscaledXftDpi = 96.0 * 1024;
 Pango::AttrList colouredText(const ReaderColor& color) {
   Pango::AttrList attributes;
   auto channel = [](double value) { return static_cast<guint16>(value * 65535); };
-  auto foreground = Pango::Attribute::create_attr_foreground(channel(color.red), channel(color.green), channel(color.blue));
+  auto foreground =
+      Pango::Attribute::create_attr_foreground(channel(color.red), channel(color.green), channel(color.blue));
   attributes.insert(foreground);
   return attributes;
 }
@@ -29,8 +30,14 @@ Pango::AttrList colouredText(const ReaderColor& color) {
 
 TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& defaults)
     : touchpad({.changed = [this](ReaderSize translation) { readerModel->pageDragChanged(translation, {}); },
-                .ended = [this](ReaderSize translation,
-                                ReaderSize predicted) { readerModel->pageDragEnded(translation, predicted, {}); }}),
+                .ended =
+                    [this](ReaderSize translation, ReaderSize predicted) {
+                      // The curl surface has the page: a swipe curls it.
+                      if (readerModel->curlActive() && readerModel->curlSurfaceAttached())
+                        movingSurfaces->swipe(translation, predicted);
+                      else
+                        readerModel->pageDragEnded(translation, predicted, {});
+                    }}),
       backgroundWatch([this] { readerModel->handleEnterBackground(); }) {
   set_name("reader.text");
   set_hexpand(true);
@@ -56,6 +63,8 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   pages = std::make_unique<TextReaderPageArea>(std::move(pageInputs));
   pages->loadingSpinner().get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   touchpad.attach(*pages);
+  movingSurfaces = std::make_unique<TextReaderSurfaces>(
+      *readerModel, *pages, *this, [this](const ReaderPageSlice& page) { return highlights(page); });
 
   backgroundSettings = readerModel->settings();
   background = makeReadingBackground(backgroundSettings);
@@ -111,11 +120,16 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   });
   signal_unmap().connect([this] {
     backgroundWatch.stop();
+    // A curl cut short by leaving still makes its turn; a pending one would block every later turn.
+    if (const auto& pending = readerModel->nativeCurlCommand()) readerModel->nativeCurlTurnCompleted(pending->forward);
     readerModel->handleDisappear();
   });
   modelChanged = readerModel->changed.connect([this] { refresh(); });
   overlaysChangedConnection = readerModel->overlaysChanged.connect([this] { overlaysUpdated(); });
   highlightsChangedConnection = readerModel->highlightsChanged.connect([this] { pages->refreshHighlights(); });
+  autoPagingChanged = readerModel->autoPageSession().changed.connect([this] {
+    if (readerModel->document()) showPages();
+  });
   verticalDragConnection = readerModel->verticalDragChanged.connect(
       [this] { pages->setVerticalOffset(readerModel->verticalDragOffset(), readerModel->verticalDragEasing()); });
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
@@ -134,6 +148,7 @@ TextReaderView::~TextReaderView() {
   modelChanged.disconnect();
   overlaysChangedConnection.disconnect();
   highlightsChangedConnection.disconnect();
+  autoPagingChanged.disconnect();
   verticalDragConnection.disconnect();
   if (guide) remove_overlay(*guide);
   languageChanged.disconnect();
@@ -224,8 +239,8 @@ void TextReaderView::updateSaveAlert() {
 }
 
 bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
-  const auto modifiers = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
-                             Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
+  const auto modifiers = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK |
+                         Gdk::ModifierType::META_MASK;
   if ((state & modifiers) != Gdk::ModifierType{}) return false;
   const bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
   switch (keyval) {
@@ -249,6 +264,9 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
 
 void TextReaderView::showPages() {
   auto& model = *readerModel;
+  const bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
+  // First: their reports may move the model on before the pages are read.
+  movingSurfaces->update(containerSize, rightToLeft);
   TextReaderPageAreaState state;
   state.ready = model.paginationReady();
   state.geometry = model.screenGeometry();
@@ -261,8 +279,9 @@ void TextReaderView::showPages() {
   state.turnToken = model.turnToken();
   state.turnForward = model.pageTurnForward();
   state.transition = model.pageTurnTransition();
-  state.rightToLeft = get_direction() == Gtk::TextDirection::RTL;
+  state.rightToLeft = rightToLeft;
   state.curlActive = model.curlActive();
+  state.autoScrollShown = movingSurfaces->autoScrollShown();
   state.gutterTakesTaps = !model.curlActive() || !model.curlSurfaceAttached();
   state.pageColor = model.settings().pageBackgroundColor();
   pages->show(state);
@@ -287,6 +306,8 @@ void TextReaderView::overlaysUpdated() {
     remove_overlay(*guide);
     guide.reset();
   }
+  // The find bar takes room from the page's foot.
+  if (containerSize.width > 0) readerModel->setScreenGeometry(readerModel->spreadGeometry(containerSize));
   // Curl mode shows the curl surface only while automatic paging is off.
   if (readerModel->document()) showPages();
 }

@@ -14,6 +14,7 @@
 #include "reader/textreader/ReaderCenterMessage.h"
 #include "reader/textreader/TextReaderModel.h"
 #include "reader/textreader/TextReaderPageArea.h"
+#include "reader/textreader/TextReaderSurfaces.h"
 #include "reader/textreader/pages/ReaderOperationGuide.h"
 #include "reader/textreader/pages/ReaderTouchpadSwipe.h"
 #include "reader/transfer/WindowBackgroundWatch.h"
@@ -35,6 +36,8 @@ public:
   Gtk::Widget& errorView() { return errorLayer; }
   ReaderCenterMessage& centerMessage() { return message; }
   TextReaderPageArea& pageArea() { return *pages; }
+  // The page curl and the automatic-scrolling strip.
+  TextReaderSurfaces& surfaces() { return *movingSurfaces; }
   // The first-use guide while it is shown.
   ReaderOperationGuide* operationGuide() { return guide.get(); }
   ReaderTouchpadSwipe& touchpadSwipe() { return touchpad; }
@@ -69,6 +72,8 @@ private:
   ReaderCenterMessage message{"", ReaderCenterMessage::warningSymbol};
   std::unique_ptr<Gtk::Button> errorBack;
   std::unique_ptr<TextReaderPageArea> pages;
+  // Goes before the page area it plugs into.
+  std::unique_ptr<TextReaderSurfaces> movingSurfaces;
   std::unique_ptr<ReaderOperationGuide> guide;
   ReaderTouchpadSwipe touchpad;
   std::unique_ptr<Gtk::MessageDialog> saveAlert;
@@ -80,6 +85,7 @@ private:
   sigc::connection modelChanged;
   sigc::connection overlaysChangedConnection;
   sigc::connection highlightsChangedConnection;
+  sigc::connection autoPagingChanged;
   sigc::connection verticalDragConnection;
   sigc::connection languageChanged;
   sigc::connection scaleChanged;

@@ -1,0 +1,254 @@
+#include "reader/textreader/TextReaderSurfaces.h"
+
+#include <algorithm>
+
+#include "reader/screen/ReaderBackgroundTexture.h"
+#include "reader/surfaces/ReaderAutoScrollMotion.h"
+#include "reader/textreader/TextReaderCurlPages.h"
+#include "reader/textreader/pages/ReaderPageGestures.h"
+
+namespace reader {
+
+namespace {
+
+int pixels(double value) { return std::max(static_cast<int>(std::lround(value)), 1); }
+
+} // namespace
+
+// The pages of one spread, placed as the page area places them.
+class TextReaderSurfaces::PageContent : public Gtk::Widget {
+public:
+  std::vector<std::pair<ReaderPageSlice, ReaderPageCell*>> cells;
+  std::function<void(PageContent*)> gone;
+
+  void put(std::unique_ptr<ReaderPageCell> cell, const ReaderPageSlice& page, ReaderPoint origin) {
+    cell->set_parent(*this);
+    cells.emplace_back(page, cell.get());
+    places.push_back(origin);
+    owned.push_back(std::move(cell));
+  }
+  ~PageContent() override {
+    if (gone) gone(this);
+    // Each cell lets go of its text view before it goes.
+    for (auto& cell : owned) cell->unparent();
+  }
+
+protected:
+  void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                     int& naturalBaseline) const override {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+  }
+  void size_allocate_vfunc(int, int, int) override {
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+      int minimum = 0, natural = 0, baseline = -1;
+      owned[i]->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+      const int width = natural;
+      owned[i]->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, baseline, baseline);
+      owned[i]->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(places[i].x)),
+                                              static_cast<int>(std::lround(places[i].y)), width, natural),
+                              -1);
+    }
+  }
+
+private:
+  std::vector<std::unique_ptr<ReaderPageCell>> owned;
+  std::vector<ReaderPoint> places;
+};
+
+TextReaderSurfaces::TextReaderSurfaces(TextReaderModel& owner, TextReaderPageArea& area, Gtk::Widget& view,
+                                       std::function<ReaderPageHighlights(const ReaderPageSlice&)> pageHighlights)
+    : model(owner), pages(area), screen(view), highlights(std::move(pageHighlights)) {
+  auto& session = model.autoPageSession();
+  session.setCurlCommandPending([this] { return model.nativeCurlCommand().has_value(); });
+  // A cover turn waits until the turned spread is on screen.
+  session.setRenderPass([this](std::function<void()> done) { frames->afterNextPaint(screen, std::move(done)); });
+  highlightsConnection = model.highlightsChanged.connect([this] { refreshHighlights(); });
+  // Curl pages carry the query: a keystroke draws them again.
+  findConnection = model.findChanged.connect([this] {
+    if (model.curlActive()) apply();
+  });
+  build();
+}
+
+TextReaderSurfaces::~TextReaderSurfaces() {
+  highlightsConnection.disconnect();
+  findConnection.disconnect();
+  auto& session = model.autoPageSession();
+  session.setCurlCommandPending({});
+  session.setRenderPass({});
+  pages.setCurlSurface(nullptr);
+  pages.setAutoScrollSurface(nullptr);
+  model.setCurlSurfaceAttached(false);
+  curl.reset();
+  scroll.reset();
+}
+
+void TextReaderSurfaces::setFrameSource(std::shared_ptr<ReaderFrameSource> source) {
+  frames = std::move(source);
+  build();
+  apply();
+}
+
+void TextReaderSurfaces::build() {
+  pages.setCurlSurface(nullptr);
+  pages.setAutoScrollSurface(nullptr);
+  curl = std::make_unique<ReaderNativePageCurl>(frames);
+  scroll = std::make_unique<ReaderContinuousAutoScrollSurface>(frames);
+  pages.setCurlSurface(curl.get());
+  pages.setAutoScrollSurface(scroll.get());
+  model.setCurlSurfaceAttached(true);
+}
+
+bool TextReaderSurfaces::autoScrollShown() const {
+  const auto& session = model.autoPageSession();
+  return model.isAutoPaging() && session.effectiveMode() == ReaderAutoPageMode::scroll &&
+         !session.scrollItems().empty();
+}
+
+void TextReaderSurfaces::update(ReaderSize container, bool rtl) {
+  containerSize = container;
+  rightToLeft = rtl;
+  apply();
+}
+
+void TextReaderSurfaces::apply() {
+  // A surface's report may change the model while it takes new values: the
+  // newest state is applied once the current pass is done.
+  if (applying) {
+    applyAgain = true;
+    return;
+  }
+  applying = true;
+  do {
+    applyAgain = false;
+    if (!model.document() || !model.paginationReady() || model.currentSpreadPages().empty()) break;
+
+    if (model.curlActive()) {
+      curl->set_size_request(pixels(containerSize.width), pixels(containerSize.height));
+      ReaderNativePageCurlValues values;
+      const ReaderPageTarget here{model.currentChunkIndex(), model.currentPageIndex(), model.currentPages()};
+      values.currentPage = curlPage(here, model.currentSpreadPages());
+      if (auto before = model.adjacentPageTarget(false))
+        values.previousPage = curlPage(*before, model.previousSpreadPages());
+      if (auto after = model.adjacentPageTarget(true)) values.nextPage = curlPage(*after, model.nextSpreadPages());
+      values.command = model.nativeCurlCommand();
+      values.gesturesEnabled = !model.panel() && !model.isReaderFindVisible();
+      values.tapAction = [this](ReaderPoint location, ReaderSize size) {
+        return curlTapAction(
+            location, size,
+            {model.panel().has_value(), model.isReaderFindVisible(), model.canTurnBackward(), model.canTurnForward()});
+      };
+      values.controlsRequested = [this] { model.setPanel(TalvoReaderPanel::controls); };
+      values.turnCompleted = [this](bool forward) { model.nativeCurlTurnCompleted(forward); };
+      values.dragEnded = [this](double dx, double dy) { swipe({dx, dy}, {dx, dy}); };
+      curl->update(std::move(values));
+    } else if (const auto& pending = model.nativeCurlCommand()) {
+      // The curl went from the screen (paging started, another mode) before it
+      // finished: the turn asked for is made, or no turn could be made again.
+      model.nativeCurlTurnCompleted(pending->forward);
+    }
+
+    if (autoScrollShown()) {
+      const auto& geometry = model.screenGeometry();
+      const auto& session = model.autoPageSession();
+      const auto sessionID = session.scrollSessionID();
+      const auto& settings = model.settings();
+      const double width =
+          geometry.viewport.width * static_cast<double>(std::max<std::int64_t>(geometry.spreadCount, 1)) +
+          std::max(geometry.gap, 0.0) * static_cast<double>(std::max<std::int64_t>(geometry.spreadCount - 1, 0));
+      scroll->set_size_request(pixels(width), pixels(geometry.viewport.height));
+      ReaderContinuousAutoScrollValues values;
+      values.items = session.scrollItems();
+      values.viewportHeight = geometry.viewport.height;
+      values.pointsPerSecond = autoScrollPointsPerSecond(settings.autoPageSpeed);
+      values.sessionID = sessionID;
+      values.renderRevision = model.paginationLayoutID(geometry.viewport, geometry.spreadCount) + ":" +
+                              std::to_string(settings.themeRawValue) + ":" +
+                              std::to_string(settings.isNightModeEnabled) + ":" + std::to_string(rightToLeft);
+      values.render = [this](const ReaderAutoScrollSpread& spread) { return spreadView(spread.pages, false); };
+      auto& paging = model.autoPageSession();
+      values.didShowItem = [&paging, sessionID](std::int64_t row) { paging.autoScrollDidShowItem(row, sessionID); };
+      values.requestMore = [&paging, sessionID] { paging.autoScrollRequestMore(sessionID); };
+      values.reachedEnd = [&paging, sessionID] { paging.autoScrollReachedEnd(sessionID); };
+      scroll->update(std::move(values));
+    }
+  } while (applyAgain);
+  applying = false;
+}
+
+ReaderNativeCurlPage TextReaderSurfaces::curlPage(const ReaderPageTarget& target,
+                                                  const std::vector<ReaderPageSlice>& spread) {
+  const auto& settings = model.settings();
+  const auto& geometry = model.screenGeometry();
+  const auto texture =
+      settings.isNightModeEnabled ? ReaderBackgroundTexture::followTheme : settings.displayedBackgroundTexture();
+  TextReaderCurlPageIdentity identity;
+  identity.chunkIndex = target.chunkIndex;
+  identity.pageIndex = target.pageIndex;
+  identity.spreadCount = geometry.spreadCount;
+  // The pages' own ids too: pages of the old layout may still be shown in a new
+  // geometry for a moment, and must not be kept once the new pages come.
+  identity.layoutID = model.paginationLayoutID(geometry.viewport, geometry.spreadCount);
+  for (const auto& page : spread) identity.layoutID += "|" + page.id();
+  identity.contentRect = {geometry.contentOrigin.x, geometry.contentOrigin.y, containerSize.width,
+                          containerSize.height};
+  identity.themeRawValue = static_cast<std::int64_t>(settings.displayedTheme());
+  identity.backgroundTextureRawValue = toRaw(texture);
+  identity.findQuery = model.isReaderFindVisible() ? model.readerFind().query : std::string();
+  if (const auto& match = model.readerFind().activeMatch; match && model.isReaderFindVisible()) {
+    identity.findMatchChunk = match->chunkIndex;
+    identity.findMatchLocation = match->range.location;
+  }
+  ReaderNativeCurlPage page;
+  page.id = curlPageID(identity);
+  page.background.id = curlBackgroundID(identity.themeRawValue, identity.backgroundTextureRawValue);
+  page.background.color = settings.pageBackgroundColor();
+  if (auto name = assetName(texture)) page.background.imageName = std::string(*name);
+  page.makeContent = [this, spread] { return spreadView(spread, true); };
+  return page;
+}
+
+std::unique_ptr<Gtk::Widget> TextReaderSurfaces::spreadView(const std::vector<ReaderPageSlice>& spread, bool fullPage) {
+  const auto& geometry = model.screenGeometry();
+  const auto style = model.textStyle();
+  const double step = geometry.viewport.width + std::max(geometry.gap, 0.0);
+  const auto count = static_cast<std::size_t>(std::max<std::int64_t>(geometry.spreadCount, 1));
+  const double spreadWidth = step * static_cast<double>(count) - std::max(geometry.gap, 0.0);
+  // A curl page is the whole screen; a strip row is the spread alone.
+  const double originX = fullPage ? geometry.contentOrigin.x : 0;
+  const double originY = fullPage ? geometry.contentOrigin.y : 0;
+  auto content = std::make_unique<PageContent>();
+  content->set_can_target(false);
+  for (std::size_t i = 0; i < spread.size() && i < count; ++i) {
+    auto cell = std::make_unique<ReaderPageCell>(silentCells);
+    cell->set_can_target(false);
+    cell->show(spread[i], style, geometry.viewport);
+    if (highlights) cell->setHighlights(highlights(spread[i]));
+    const double x = rightToLeft ? spreadWidth - geometry.viewport.width - step * static_cast<double>(i)
+                                 : step * static_cast<double>(i);
+    content->put(std::move(cell), spread[i], {originX + x, originY});
+  }
+  if (fullPage) {
+    liveContent[content.get()] = true;
+    content->gone = [this](PageContent* gone) { liveContent.erase(gone); };
+  }
+  return content;
+}
+
+void TextReaderSurfaces::refreshHighlights() {
+  if (!highlights) return;
+  for (auto& [content, live] : liveContent)
+    for (auto& [page, cell] : content->cells) cell->setHighlights(highlights(page));
+}
+
+void TextReaderSurfaces::swipe(ReaderSize translation, ReaderSize predicted) {
+  if (model.panel() || model.isReaderFindVisible()) return;
+  switch (readerSwipeDirection(translation, predicted)) {
+  case ReaderSwipeDirection::forward: model.turnPage(true, true); break;
+  case ReaderSwipeDirection::backward: model.turnPage(false, true); break;
+  case ReaderSwipeDirection::none: break;
+  }
+}
+
+} // namespace reader

@@ -1,0 +1,291 @@
+// The moving surfaces on the real text reader screen (a TextReaderView in a
+// shown window, frames and the paging clock stepped by the test): curl mode
+// curls pages by key, click and swipe and clears its command; automatic
+// paging turns spreads after the interval, scrolls the strip in scroll mode,
+// resumes after a layout change and ends with the reader.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "ManualFrames.h"
+#include "reader/textreader/TextReaderView.h"
+#include "support/MainLoopWait.h"
+#include "support/ManualGestureClock.h"
+#include "support/TempTalvoHome.h"
+
+using namespace reader;
+using Keys = TextReaderSettingKeys;
+
+namespace {
+
+ReaderDocument screenBook(int chunks = 3) {
+  ReaderDocument document;
+  document.id = foundation::UUID::random();
+  document.title = "Surfaces";
+  for (int c = 0; c < chunks; ++c) {
+    std::string text;
+    for (int p = 0; p < 24; ++p)
+      text += "Part " + std::to_string(c) + " paragraph " + std::to_string(p) +
+              " runs on for a while so that every page of the book is full of words.\n";
+    document.chunks.push_back(text);
+  }
+  document.inlineImagesByChunk.resize(static_cast<std::size_t>(chunks));
+  return document;
+}
+
+// Emits a signal on the first controller of a type the widget has.
+template <typename... Args>
+void emitOnController(Gtk::Widget& widget, GType type, const char* signal, Args... args) {
+  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    const bool match = G_TYPE_CHECK_INSTANCE_TYPE(object, type);
+    if (match) g_signal_emit_by_name(object, signal, args...);
+    g_object_unref(object);
+    if (match) break;
+  }
+  g_object_unref(controllers);
+}
+
+using Position = std::pair<std::int64_t, std::int64_t>;
+
+struct ReaderScreen : ::testing::Test {
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder files;
+  runtime::UserDefaults defaults{files.path() / "defaults.json"};
+  testsupport::ManualGestureClock clock;
+  std::shared_ptr<ManualFrames> frames = std::make_shared<ManualFrames>();
+  Gtk::Window window;
+  std::unique_ptr<TextReaderView> view;
+
+  void open(int width, int height, std::int64_t turnMode = toRaw(ReaderPageTurnMode::direct)) {
+    defaults.setBool(Keys::operationGuideSeen, true);
+    defaults.setInteger(Keys::pageTurnMode, turnMode);
+    TextReaderInputs inputs;
+    inputs.source = TextReaderSource::inMemory(screenBook());
+    view = std::make_unique<TextReaderView>(inputs, defaults);
+    view->surfaces().setFrameSource(frames);
+    model().autoPageSession().setClock(clock.clock());
+    window.set_decorated(false);
+    window.set_default_size(width, height);
+    window.set_child(*view);
+    window.present();
+    TALVO_WAIT_UNTIL(model().paginationReady() && !model().currentSpreadPages().empty() &&
+                     view->pageArea().get_width() > 0);
+  }
+  void TearDown() override {
+    window.unset_child();
+    view.reset();
+    window.destroy();
+  }
+  TextReaderModel& model() { return view->model(); }
+  TextReaderAutoPaging& paging() { return model().autoPageSession(); }
+  Position position() { return {model().currentChunkIndex(), model().currentPageIndex()}; }
+  bool pressKey(guint key) {
+    gboolean done = FALSE;
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view->gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+      auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+      if (GTK_IS_EVENT_CONTROLLER_KEY(object))
+        g_signal_emit_by_name(object, "key-pressed", key, 0u, GdkModifierType(0), &done);
+      g_object_unref(object);
+    }
+    g_object_unref(controllers);
+    return done;
+  }
+  // Frames until the curl is done (a curl takes well under a second).
+  void finishCurl() {
+    auto& curl = view->surfaces().pageCurl();
+    for (int i = 0; i < 20 && curl.isTurning(); ++i) frames->frameAfter(0.05);
+    testsupport::runQueuedWork();
+  }
+  // Frames of the strip until it shows `row` at the top.
+  void scrollTo(std::int64_t row) {
+    auto& strip = view->surfaces().autoScroll();
+    for (int i = 0; i < 4000 && strip.visibleRow() < row; ++i) frames->frameAfter(0.05);
+    testsupport::runQueuedWork();
+  }
+};
+
+} // namespace
+
+TEST_F(ReaderScreen, CurlModeCurlsByKeyClickAndSwipeAndClearsTheCommand) {
+  open(600, 700, toRaw(ReaderPageTurnMode::curl));
+  auto& curl = view->surfaces().pageCurl();
+  TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
+  EXPECT_FALSE(view->pageArea().spreadClip().get_visible()) << "the curl surface stands in for the pages";
+  ASSERT_TRUE(model().curlSurfaceAttached());
+  const auto start = position();
+  const auto firstID = curl.shownPageID();
+  const auto kept = curl.keptPageIDs();
+  ASSERT_EQ(kept.size(), 2u) << "the first page and the next";
+  const auto nextID = kept[0] == firstID ? kept[1] : kept[0];
+
+  // A key issues a command; the page moves only once the curl is done.
+  ASSERT_TRUE(pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(model().nativeCurlCommand().has_value());
+  EXPECT_TRUE(curl.isTurning());
+  EXPECT_EQ(position(), start);
+  pressKey(GDK_KEY_Right); // during the curl: ignored
+  frames->frameAfter(0);
+  frames->frameAfter(0.2);
+  EXPECT_GT(curl.turnProgress(), 0);
+  EXPECT_LT(curl.turnProgress(), 1);
+  finishCurl();
+  EXPECT_FALSE(curl.isTurning());
+  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_EQ(position(), Position(start.first, start.second + 1));
+  EXPECT_EQ(curl.shownPageID(), nextID) << "the page curled to is the page now shown, not drawn again";
+
+  // A click on the right third curls forward, the left third back.
+  const double w = curl.get_width();
+  const double h = curl.get_height();
+  emitOnController(curl, GTK_TYPE_GESTURE_CLICK, "released", 1, w - 20, h / 2);
+  EXPECT_TRUE(curl.isTurning());
+  finishCurl();
+  EXPECT_EQ(position(), Position(start.first, start.second + 2));
+  emitOnController(curl, GTK_TYPE_GESTURE_CLICK, "released", 1, 20.0, h / 2);
+  finishCurl();
+  EXPECT_EQ(position(), Position(start.first, start.second + 1));
+
+  // A swipe to the left curls forward through a command.
+  emitOnController(curl, GTK_TYPE_GESTURE_DRAG, "drag-end", -240.0, 4.0);
+  EXPECT_TRUE(model().nativeCurlCommand().has_value());
+  finishCurl();
+  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_EQ(position(), Position(start.first, start.second + 2));
+
+  // The middle opens the controls; taps then turn nothing.
+  emitOnController(curl, GTK_TYPE_GESTURE_CLICK, "released", 1, w / 2, h / 3);
+  EXPECT_EQ(model().panel(), TalvoReaderPanel::controls);
+  emitOnController(curl, GTK_TYPE_GESTURE_CLICK, "released", 1, w - 20, h / 2);
+  EXPECT_FALSE(curl.isTurning());
+
+  // New pages for a new page size (the find bar takes the foot): the curl
+  // page shows them, not the old page's text in the new size.
+  model().setPanel(std::nullopt);
+  const double fullHeight = model().screenGeometry().viewport.height;
+  model().openFind();
+  TALVO_WAIT_UNTIL(model().paginationReady() && model().screenGeometry().viewport.height < fullHeight);
+  testsupport::runQueuedWork();
+  ASSERT_FALSE(model().currentSpreadPages().empty());
+  EXPECT_NE(curl.shownPageID().find(model().currentSpreadPages().front().id()), std::string::npos);
+}
+
+TEST_F(ReaderScreen, CoverPagingTurnsSpreadsAfterTheIntervalOnThePagesAndWaitsForThePaint) {
+  open(1000, 760, toRaw(ReaderPageTurnMode::curl));
+  ASSERT_EQ(model().screenGeometry().spreadCount, 2);
+  defaults.setDouble(Keys::autoPageSpeed, 5);
+  model().setAutoPaging(true);
+  testsupport::runQueuedWork();
+  EXPECT_EQ(paging().effectiveMode(), ReaderAutoPageMode::cover);
+  EXPECT_TRUE(view->pageArea().spreadClip().get_visible()) << "the pages, not the curl, while paging";
+  EXPECT_FALSE(view->surfaces().pageCurl().get_visible());
+
+  const auto start = position();
+  clock.advance(10.9);
+  EXPECT_EQ(position(), start);
+  clock.advance(0.2);
+  EXPECT_EQ(position(), Position(start.first, start.second + 2)) << "one spread after 11 s";
+  testsupport::runQueuedWork();
+  std::vector<std::string> shownIDs;
+  for (const auto& page : model().currentSpreadPages()) shownIDs.push_back(page.id());
+  EXPECT_EQ(view->pageArea().shownPageIDs(), shownIDs);
+  EXPECT_FALSE(view->pageArea().isTurning()) << "no transition";
+
+  // The next interval starts only once the turned spread was painted.
+  clock.advance(30);
+  EXPECT_EQ(position(), Position(start.first, start.second + 2));
+  frames->paint();
+  testsupport::runQueuedWork();
+  clock.advance(11.1);
+  EXPECT_EQ(position(), Position(start.first, start.second + 4));
+
+  // The reader going away ends the task.
+  frames->paint();
+  testsupport::runQueuedWork();
+  view->handleDisappear();
+  clock.advance(30);
+  EXPECT_EQ(position(), Position(start.first, start.second + 4));
+}
+
+TEST_F(ReaderScreen, ScrollPagingShowsTheGlidingStripAndLeavesAtItsRow) {
+  open(600, 700);
+  defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
+  defaults.setDouble(Keys::autoPageSpeed, 16);
+  testsupport::runQueuedWork();
+  model().setAutoPaging(true);
+  auto& strip = view->surfaces().autoScroll();
+  TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
+  EXPECT_FALSE(view->pageArea().spreadClip().get_visible());
+  EXPECT_EQ(strip.get_height(), static_cast<int>(std::lround(model().screenGeometry().viewport.height)));
+  EXPECT_FALSE(strip.builtBlocks().empty());
+  EXPECT_TRUE(strip.isTicking());
+
+  frames->frameAfter(0);
+  frames->frameAfter(0.3);
+  EXPECT_EQ(strip.offset(), 0) << "the strip waits a moment before it moves";
+  for (int i = 0; i < 10; ++i) frames->frameAfter(0.05);
+  EXPECT_GT(strip.offset(), 0);
+
+  scrollTo(3);
+  ASSERT_GE(strip.visibleRow(), 3);
+  const auto row = paging().scrollItems().at(3).target;
+  model().setAutoPaging(false);
+  testsupport::runQueuedWork();
+  EXPECT_EQ(position(), Position(row.chunkIndex, row.pageIndex)) << "reading goes on from the row on screen";
+  EXPECT_TRUE(view->pageArea().spreadClip().get_visible());
+  EXPECT_FALSE(strip.get_visible());
+}
+
+TEST_F(ReaderScreen, ALayoutChangeWhileScrollingStartsAgainFromTheRowOnScreen) {
+  open(600, 700);
+  defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
+  defaults.setDouble(Keys::autoPageSpeed, 16);
+  testsupport::runQueuedWork();
+  model().setAutoPaging(true);
+  auto& strip = view->surfaces().autoScroll();
+  TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
+  frames->frameAfter(0);
+  scrollTo(2);
+  ASSERT_GE(strip.visibleRow(), 2);
+  const auto session = paging().scrollSessionID();
+  const auto row = paging().scrollItems().at(2).target;
+  const auto rowText = row.pages.at(static_cast<std::size_t>(row.pageIndex)).range.location;
+
+  defaults.setDouble(Keys::fontSize.key, model().settings().fontSize + 6);
+  TALVO_WAIT_UNTIL(paging().scrollSessionID() != session && !paging().scrollItems().empty());
+  EXPECT_TRUE(model().isAutoPaging());
+  const auto& first = paging().scrollItems().front();
+  EXPECT_EQ(first.target.chunkIndex, row.chunkIndex);
+  const auto& page = first.target.pages.at(static_cast<std::size_t>(first.target.pageIndex));
+  EXPECT_TRUE(page.range.contains(rowText) || page.range.location >= rowText)
+      << "the text on screen goes on: " << rowText << " in " << page.range.location << "+" << page.range.length
+      << " chunk " << row.chunkIndex << " page " << row.pageIndex << " now " << first.target.pageIndex << " at "
+      << model().currentPageIndex();
+  testsupport::runQueuedWork();
+  EXPECT_EQ(strip.visibleRow(), 0) << "the strip starts the new session at its top";
+  EXPECT_TRUE(strip.get_mapped());
+}
+
+TEST_F(ReaderScreen, ACurlCutShortByPagingOrLeavingStillTurnsAndLetsLaterTurnsThrough) {
+  open(600, 700, toRaw(ReaderPageTurnMode::curl));
+  auto& curl = view->surfaces().pageCurl();
+  TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
+  const auto start = position();
+
+  ASSERT_TRUE(pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(curl.isTurning());
+  model().setAutoPaging(true);
+  testsupport::runQueuedWork();
+  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_EQ(position(), Position(start.first, start.second + 1));
+  model().setAutoPaging(false);
+  testsupport::runQueuedWork();
+
+  ASSERT_TRUE(pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(model().nativeCurlCommand().has_value());
+  window.unset_child(); // the reader leaves the window
+  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_EQ(position(), Position(start.first, start.second + 2));
+  EXPECT_TRUE(model().turnPage(true, true)) << "turns are not blocked by the cut curl";
+}
