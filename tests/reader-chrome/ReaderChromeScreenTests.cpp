@@ -236,7 +236,7 @@ TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
   // Search opens the reader's find bar; the window's Find goes the same way.
   model.setPanel(TalvoReaderPanel::controls);
   activateShown(chrome.controls().searchButton());
-  EXPECT_TRUE(model.isReaderFindVisible());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.isReaderFindVisible(); }));
   EXPECT_TRUE(model.readerFindWantsFocusOnAppearance());
   EXPECT_FALSE(model.panel().has_value());
 }
@@ -255,6 +255,7 @@ TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
 
   auto* swatch = testsupport::findWidget(*sheet, "reader.pageSettings.theme.green");
   ASSERT_NE(swatch, nullptr);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return sheet->get_mapped(); }));
   activateShown(*swatch);
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.settings().displayedTheme() == ReaderTheme::green; }));
   EXPECT_EQ(chrome.inputs().theme, ReaderTheme::green);
