@@ -1,8 +1,17 @@
 // The chrome over a real text reader: the status line and page pill over a
 // book, the window's Close and Find commands as the open panel changes, the
 // downloads list shown inside the reader, night mode written to the settings
-// and a bookmark deleted from the store through the catalog's dialog.
+// and a bookmark deleted from the store through the catalog's dialog; the
+// chrome's controls reaching the reader's own actions, settings sheets,
+// read-aloud panel and chips.
 #include <gtest/gtest.h>
+
+#include "../readaloud/FakeSpeechEngine.h"
+#include "../readaloud/ManualSpeechScheduler.h"
+#include "readaloud/controller/ReaderSpeechController.h"
+#include "readaloud/views/TalvoReaderTTSView.h"
+#include "reader/chrome/chips/ReaderChipLayers.h"
+#include "reader/surfaces/ReaderAutoPageCoverProgress.h"
 
 #include "reader/chrome/TalvoReaderChrome.h"
 #include "reader/textreader/TextReaderChromeInputs.h"
@@ -19,6 +28,13 @@ namespace {
 inline void activateShown(Gtk::Widget& control) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return control.get_mapped(); }));
   control.activate();
+}
+
+template <class T> T* findOfType(Gtk::Widget& root) {
+  if (auto* found = dynamic_cast<T*>(&root)) return found;
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* found = findOfType<T>(*child)) return found;
+  return nullptr;
 }
 
 ReaderDocument fourChapterBook() {
@@ -43,6 +59,8 @@ struct ReaderScreen {
   std::vector<bool> overlayChanges;
   Gtk::Window window;
   std::unique_ptr<TextReaderView> view;
+  std::shared_ptr<readaloudtest::ManualSpeechScheduler> scheduler =
+      std::make_shared<readaloudtest::ManualSpeechScheduler>();
 
   ReaderScreen() {
     runtime::UserDefaults::resetStandard();
@@ -65,6 +83,10 @@ struct ReaderScreen {
       return list;
     };
     view = std::make_unique<TextReaderView>(std::move(inputs));
+    view->model().setSpeechControllerFactory([this] {
+      return std::make_unique<readaloud::ReaderSpeechController>(readaloud::ReaderSpeechControllerDependencies{
+          std::make_unique<readaloudtest::FakeSpeechEngine>(), scheduler});
+    });
     window.set_default_size(900, 700);
     window.set_child(*view);
     window.present();
@@ -179,4 +201,133 @@ TEST(TextReaderChrome, NightModeAndBookmarksGoThroughTheStore) {
   drawer.panel().chooseChapter(3);
   EXPECT_EQ(screen.model().currentChunkIndex(), 3);
   EXPECT_FALSE(screen.model().panel().has_value());
+}
+
+TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
+  ReaderScreen screen;
+  auto& chrome = screen.chrome();
+  auto& model = screen.model();
+
+  // The bookmark button adds one at the shown page and opens the catalog's bookmarks.
+  model.setPanel(TalvoReaderPanel::controls);
+  activateShown(chrome.controls().bookmarkButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::catalog; }));
+  ASSERT_EQ(model.bookmarks().size(), 1u);
+  EXPECT_EQ(model.bookmarks()[0].title, "Part 1");
+  EXPECT_EQ(chrome.inputs().bookmarks, model.bookmarks());
+  EXPECT_EQ(chrome.inputs().catalogTab, ReaderCatalogTab::bookmarks);
+  EXPECT_EQ(ReaderBookmark::load(model.bookmarkKey(), runtime::UserDefaults::standard()).size(), 1u);
+
+  // The catalog's tab is the model's.
+  chrome.inputs().setCatalogTab(ReaderCatalogTab::catalog);
+  EXPECT_EQ(model.catalogTab(), ReaderCatalogTab::catalog);
+  EXPECT_EQ(chrome.inputs().catalogTab, ReaderCatalogTab::catalog);
+
+  // Next and previous chapter in the bottom bar move the reader.
+  model.setPanel(TalvoReaderPanel::controls);
+  auto& bar = chrome.controls().bottomBar();
+  EXPECT_FALSE(bar.previousChapterButton().get_sensitive());
+  activateShown(bar.nextChapterButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.currentChunkIndex() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return bar.previousChapterButton().get_sensitive(); }));
+  bar.previousChapterButton().activate();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.currentChunkIndex() == 0; }));
+
+  // Search opens the reader's find bar; the window's Find goes the same way.
+  model.setPanel(TalvoReaderPanel::controls);
+  activateShown(chrome.controls().searchButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.isReaderFindVisible(); }));
+  EXPECT_TRUE(model.readerFindWantsFocusOnAppearance());
+  EXPECT_FALSE(model.panel().has_value());
+}
+
+TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
+  ReaderScreen screen;
+  auto& chrome = screen.chrome();
+  auto& model = screen.model();
+  auto& defaults = runtime::UserDefaults::standard();
+  model.setPanel(TalvoReaderPanel::controls);
+  activateShown(chrome.controls().bottomBar().pageSettingsItem());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::settings; }));
+  auto* sheet = chrome.settingsBehindPicker();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->get_name().raw(), "reader.settingsSheet.settings");
+
+  auto* swatch = testsupport::findWidget(*sheet, "reader.pageSettings.theme.green");
+  ASSERT_NE(swatch, nullptr);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return sheet->get_mapped(); }));
+  activateShown(*swatch);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.settings().displayedTheme() == ReaderTheme::green; }));
+  EXPECT_EQ(chrome.inputs().theme, ReaderTheme::green);
+
+  // The background row opens the picker; the picker's close goes back to the settings.
+  auto* background = testsupport::findWidget(*sheet, "reader.pageSettings.background");
+  ASSERT_NE(background, nullptr);
+  activateShown(*background);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::backgroundPicker; }));
+  ASSERT_NE(chrome.panelContent(), nullptr);
+  EXPECT_EQ(chrome.panelContent()->get_name().raw(), "reader.settingsSheet.backgroundPicker");
+  auto* close = testsupport::findWidget(*chrome.panelContent(), "reader.backgroundPicker.close");
+  ASSERT_NE(close, nullptr);
+  activateShown(*close);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::settings; }));
+
+  // Reset from the sheet's inputs is the reader's: night mode goes off.
+  defaults.setBool(TextReaderSettingKeys::nightMode, true);
+  chrome.inputs().resetSettings();
+  EXPECT_FALSE(defaults.boolValue(TextReaderSettingKeys::nightMode));
+  EXPECT_EQ(model.settings().displayedTheme(), ReaderTheme::paper);
+
+  // The automatic-paging settings card has its sheet too.
+  model.setPanel(TalvoReaderPanel::autoPageSettings);
+  ASSERT_NE(chrome.panelContent(), nullptr);
+  EXPECT_EQ(chrome.panelContent()->get_name().raw(), "reader.settingsSheet.autoPageSettings");
+}
+
+TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirRules) {
+  ReaderScreen screen;
+  auto& chrome = screen.chrome();
+  auto& model = screen.model();
+  model.setPanel(TalvoReaderPanel::controls);
+  activateShown(chrome.controls().readAloudButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.isSpeechActive(); }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::tts; }));
+  ASSERT_NE(chrome.panelContent(), nullptr);
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    return testsupport::findWidget(*chrome.panelContent(), "reader.readAloud.host") &&
+           dynamic_cast<readaloud::TalvoReaderTTSView*>(chrome.panelContent()->get_first_child());
+  }));
+  EXPECT_TRUE(chrome.inputs().isSpeechActive);
+  // Read-aloud leaves no page controls; the window's Find waits until it ends.
+  EXPECT_FALSE(screen.published->find.has_value());
+
+  // Reading on without a panel: the read-aloud chip layer shows, the automatic-paging one does not.
+  model.setPanel(std::nullopt);
+  EXPECT_TRUE(chrome.layers().readAloudChip);
+  EXPECT_FALSE(chrome.layers().autoPagingChip);
+  EXPECT_FALSE(chrome.layers().desktopPageControls);
+  auto* speechChips = findOfType<ReaderSpeechOverlay>(chrome);
+  ASSERT_NE(speechChips, nullptr);
+  EXPECT_TRUE(speechChips->get_visible());
+  EXPECT_NE(speechChips->floatingControl(), nullptr);
+  model.setPanel(TalvoReaderPanel::controls);
+  EXPECT_FALSE(speechChips->get_visible());
+
+  // Automatic paging ends read-aloud; its chip and the cover progress show while no panel is open.
+  model.setPanel(std::nullopt);
+  model.speech()->stop();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !chrome.inputs().isSpeechActive; }));
+  EXPECT_FALSE(speechChips->get_visible());
+  EXPECT_TRUE(screen.published->find.has_value());
+  model.setAutoPaging(true);
+  EXPECT_TRUE(chrome.layers().autoPagingChip);
+  EXPECT_TRUE(chrome.layers().coverProgress);
+  auto* pagingChip = findOfType<ReaderAutoPageChipLayer>(chrome);
+  ASSERT_NE(pagingChip, nullptr);
+  EXPECT_TRUE(pagingChip->get_visible());
+  EXPECT_NE(findOfType<ReaderAutoPageCoverProgress>(chrome), nullptr);
+  // The chip opens the automatic-paging settings; the chip hides under the panel.
+  activateShown(pagingChip->chip());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::autoPageSettings; }));
+  EXPECT_FALSE(pagingChip->get_visible());
 }

@@ -132,8 +132,6 @@ void TalvoReaderChrome::size_allocate_vfunc(int width, int height, int baseline)
   geometryRefresh = runtime::runAfter(std::chrono::milliseconds(0), sigc::track_obj(
                                                                         [this] {
                                                                           drawer.update(current, allocatedWidth);
-                                                                          if (settingsWidget)
-                                                                            placeSheet(*settingsWidget);
                                                                         },
                                                                         *this));
 }
@@ -189,12 +187,12 @@ void TalvoReaderChrome::setFactoryLayer(ReaderChromeLayer& layer, std::unique_pt
   layer.setShown(shown && widget);
 }
 
-void TalvoReaderChrome::placeSheet(Gtk::Widget& sheet) {
-  const auto frame = ReaderSheetFrame::forContainer(allocatedHeight, current.safeAreaInsets);
-  sheet.set_halign(Gtk::Align::CENTER);
-  sheet.set_valign(Gtk::Align::START);
-  sheet.set_margin_top(static_cast<int>(frame.topGap));
-  sheet.set_size_request(-1, static_cast<int>(frame.height));
+void TalvoReaderChrome::fillArea(Gtk::Widget& content) {
+  // The sheets place themselves within the whole area.
+  content.set_halign(Gtk::Align::FILL);
+  content.set_valign(Gtk::Align::FILL);
+  content.set_hexpand(true);
+  content.set_vexpand(true);
 }
 
 void TalvoReaderChrome::placePanelContent(const std::optional<TalvoReaderPanel>& previousPanel) {
@@ -208,7 +206,7 @@ void TalvoReaderChrome::placePanelContent(const std::optional<TalvoReaderPanel>&
     if (settingsWidget) settingsFrame.remove(*settingsWidget);
     settingsWidget = contents.settings ? contents.settings() : nullptr;
     if (settingsWidget) {
-      placeSheet(*settingsWidget);
+      fillArea(*settingsWidget);
       settingsFrame.append(*settingsWidget);
     }
   }
@@ -230,13 +228,7 @@ void TalvoReaderChrome::placePanelContent(const std::optional<TalvoReaderPanel>&
     if (factory && *factory) {
       panelWidget = (*factory)();
       if (panelWidget) {
-        if (!isReadAloudPanel(panel)) {
-          panelWidget->set_halign(Gtk::Align::CENTER);
-          panelWidget->set_valign(Gtk::Align::CENTER);
-        } else {
-          panelWidget->set_hexpand(true);
-          panelWidget->set_vexpand(true);
-        }
+        fillArea(*panelWidget);
         panelFrame.append(*panelWidget);
       }
     }

@@ -71,7 +71,7 @@ protected:
 private:
   void apply(const std::optional<TalvoReaderPanel>& previousPanel, bool first);
   void placePanelContent(const std::optional<TalvoReaderPanel>& previousPanel);
-  void placeSheet(Gtk::Widget& sheet);
+  static void fillArea(Gtk::Widget& content);
   void setFactoryLayer(ReaderChromeLayer& layer, std::unique_ptr<Gtk::Widget>& widget,
                        const ReaderChromeContentFactory& factory, bool shown);
   bool escapePressed();

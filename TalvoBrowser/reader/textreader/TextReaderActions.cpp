@@ -148,6 +148,14 @@ void TextReaderModel::deleteBookmark(const foundation::UUID& id) {
   bookmarksChanged.emit();
 }
 
+void TextReaderModel::reloadBookmarks() {
+  auto stored = ReaderBookmark::load(bookmarkKey(), store);
+  if (bookmarksLoaded && stored == bookmarkList) return;
+  bookmarksLoaded = true;
+  bookmarkList = std::move(stored);
+  bookmarksChanged.emit();
+}
+
 // --- Chapters ---------------------------------------------------------------------
 
 std::int64_t TextReaderModel::currentChapterIndex() const {
@@ -193,6 +201,14 @@ void TextReaderModel::ensureSpeechController() {
   speechController =
       makeSpeechController ? makeSpeechController() : std::make_unique<readaloud::ReaderSpeechController>();
   speechChanged = speechController->changed.connect([this] { handleSpeechChange(); });
+  speechActivityChanged = speechController->changed.connect([this] {
+    if (isSpeechActive() == speechActivityShown) return;
+    speechActivityShown = !speechActivityShown;
+    publishDesktopCommands();
+    overlaysChanged.emit();
+  });
+  // The chips and the read-aloud panel bind the new controller.
+  overlaysChanged.emit();
 }
 
 void TextReaderModel::startReadAloud() {

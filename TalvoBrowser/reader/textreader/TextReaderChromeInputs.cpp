@@ -5,9 +5,123 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "readaloud/views/TalvoReaderTTSView.h"
+#include "readaloud/views/sheets/ReaderTTSPanelSheets.h"
 #include "reader/chrome/ReaderStatusText.h"
+#include "reader/chrome/chips/ReaderChipLayers.h"
+#include "reader/chrome/panels/ReaderSettingsSheets.h"
+#include "reader/surfaces/ReaderAutoPageCoverProgress.h"
+#include "reader/textreader/TextReaderAutoPaging.h"
+#include "reader/textreader/TextReaderSettingBindings.h"
 
 namespace reader {
+
+namespace {
+
+// The read-aloud panel and its sheets. Until the first start there is no
+// speech controller to show, so the host stays empty and builds the panel
+// when the model announces the controller.
+class ReadAloudPanelHost : public Gtk::Box {
+public:
+  explicit ReadAloudPanelHost(TextReaderModel& readerModel) : model(readerModel) {
+    set_name("reader.readAloud.host");
+    set_hexpand(true);
+    set_vexpand(true);
+    overlaysChanged = model.overlaysChanged.connect([this] { refresh(); });
+    refresh();
+  }
+  ~ReadAloudPanelHost() override { overlaysChanged.disconnect(); }
+
+private:
+  readaloud::TalvoReaderTTSValues values() {
+    const auto& document = model.document();
+    // The stage's texts follow the book as it grows while it loads.
+    if (document && chunks.size() != document->chunks.size()) {
+      chunks.clear();
+      chunks.reserve(document->chunks.size());
+      for (const auto& chunk : document->chunks) chunks.push_back(chunk);
+    }
+    return {
+        .panel = model.panel(),
+        .title = document ? document->title : model.readerInputs().source.title,
+        .chunks = chunks,
+        .chapters = document ? document->chapters : std::vector<ReaderNavigationChapter>{},
+        .coverIndex = static_cast<int>(model.readerInputs().coverIndex),
+        .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
+        .insets = {},
+        .background = readaloud::readerTTSPanelGradient(),
+    };
+  }
+
+  void refresh() {
+    auto* controller = model.speech();
+    if (!controller) return;
+    if (view) return view->update(values());
+    auto& m = model;
+    view = std::make_unique<readaloud::TalvoReaderTTSView>(
+        *controller, values(),
+        readaloud::TalvoReaderTTSActions{
+            .setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.setPanel(panel); },
+            .setCurrentChunkIndex = [&m](int chunk) { m.goToChunk(chunk); },
+            .openBookshelf = m.readerInputs().openBookshelf,
+            .startReading = [&m] { m.startReadAloud(); },
+            .makeCover = {},
+            .sheets = readerTTSPanelSheets(),
+        });
+    view->set_hexpand(true);
+    view->set_vexpand(true);
+    append(*view);
+  }
+
+  TextReaderModel& model;
+  std::vector<std::string> chunks;
+  std::unique_ptr<readaloud::TalvoReaderTTSView> view;
+  sigc::connection overlaysChanged;
+};
+
+// A chip layer that shows and hides by its own rule whenever the panel,
+// automatic paging or read-aloud changes.
+template <class Layer> class ModelChipLayer : public Layer {
+public:
+  ModelChipLayer(TextReaderModel& model, ReaderChromeChipInputs inputs) : Layer(std::move(inputs)) {
+    overlaysChanged = model.overlaysChanged.connect([this] { this->refresh(); });
+    this->refresh();
+  }
+  ~ModelChipLayer() override { overlaysChanged.disconnect(); }
+
+private:
+  sigc::connection overlaysChanged;
+};
+
+// How far the current automatic cover turn has run, from the model's session.
+class ModelCoverProgress : public ReaderAutoPageCoverProgress {
+public:
+  explicit ModelCoverProgress(TextReaderModel& readerModel) : model(readerModel) {
+    set_name("reader.autoPage.coverProgress");
+    set_can_target(false);
+    sessionChanged = model.autoPageSession().changed.connect([this] { refresh(); });
+    settingsChanged = model.changed.connect([this] { refresh(); });
+    refresh();
+  }
+  ~ModelCoverProgress() override {
+    sessionChanged.disconnect();
+    settingsChanged.disconnect();
+  }
+
+private:
+  void refresh() {
+    const auto& session = model.autoPageSession();
+    update({.startedAt = session.coverStartedAt(),
+            .duration = session.coverDuration(),
+            .theme = model.settings().displayedTheme()});
+  }
+
+  TextReaderModel& model;
+  sigc::connection sessionChanged;
+  sigc::connection settingsChanged;
+};
+
+} // namespace
 
 TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryProvider& battery)
     : TalvoReaderChrome({}, battery), model(readerModel) {
@@ -49,17 +163,17 @@ TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryPr
     model.publishDesktopCommands();
     refresh();
   });
-  bookmarksChanged = model.defaults().signalChanged(ReaderBookmark::defaultsKey).connect([this] {
-    reloadBookmarks();
-    refresh();
-  });
+  bookmarksChanged = model.bookmarksChanged.connect([this] { refresh(); });
+  // Another window may change the book's list.
+  bookmarkStoreChanged = model.defaults()
+                             .signalChanged(ReaderBookmark::defaultsKey)
+                             .connect([this] { model.reloadBookmarks(); });
   languageChanged = AppLanguage::signalChanged().connect([this] {
     downloadsTitle.set_text(AppLanguage::localized("collection.downloads"));
     setAccessibleLabel(downloadsClose, AppLanguage::localized("common.close"));
   });
   downloadsTitle.set_text(AppLanguage::localized("collection.downloads"));
   setAccessibleLabel(downloadsClose, AppLanguage::localized("common.close"));
-  reloadBookmarks();
   refresh();
 }
 
@@ -67,18 +181,43 @@ TextReaderChrome::~TextReaderChrome() {
   modelChanged.disconnect();
   overlaysChanged.disconnect();
   bookmarksChanged.disconnect();
+  bookmarkStoreChanged.disconnect();
   languageChanged.disconnect();
 }
 
-void TextReaderChrome::reloadBookmarks() { bookmarks = ReaderBookmark::load(model.bookmarkKey(), model.defaults()); }
+void TextReaderChrome::startSpeech() { model.startReadAloud(); }
 
-void TextReaderChrome::removeBookmark(const foundation::UUID& id) {
-  // Read again: another window may have changed the book's list.
-  auto list = ReaderBookmark::load(model.bookmarkKey(), model.defaults());
-  const auto before = list.size();
-  std::erase_if(list, [&](const ReaderBookmark& bookmark) { return bookmark.id == id; });
-  if (list.size() == before) return;
-  ReaderBookmark::save(list, model.bookmarkKey(), model.defaults());
+void TextReaderChrome::stopSpeech() {
+  if (auto* speech = model.speech()) speech->stop();
+}
+
+ReaderChromePanelContents TextReaderChrome::makeContents() {
+  auto& m = model;
+  const auto sheet = [this](TalvoReaderPanel panel) -> ReaderChromeContentFactory {
+    return [this, panel] {
+      const auto inputs = TextReaderSettingBindings(model).sheetInputs([this] { model.resetReadingSettings(); },
+                                                                       [this] { stopSpeech(); });
+      return makeReaderSettingsSheet(panel, inputs);
+    };
+  };
+  const ReaderChromeChipInputs chips{
+      .panel = [&m] { return m.panel(); },
+      .setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.setPanel(panel); },
+      .speechController = [&m] { return m.speech(); },
+      .isAutoPaging = [&m] { return m.isAutoPaging(); },
+      .startSpeech = [this] { startSpeech(); },
+      .safeAreaInsets = {},
+  };
+  ReaderChromePanelContents contents;
+  contents.settings = sheet(TalvoReaderPanel::settings);
+  contents.fontPicker = sheet(TalvoReaderPanel::fontPicker);
+  contents.backgroundPicker = sheet(TalvoReaderPanel::backgroundPicker);
+  contents.autoPageSettings = sheet(TalvoReaderPanel::autoPageSettings);
+  contents.readAloud = [&m] { return std::make_unique<ReadAloudPanelHost>(m); };
+  contents.coverProgress = [&m] { return std::make_unique<ModelCoverProgress>(m); };
+  contents.autoPagingChip = [&m, chips] { return std::make_unique<ModelChipLayer<ReaderAutoPageChipLayer>>(m, chips); };
+  contents.readAloudChip = [&m, chips] { return std::make_unique<ModelChipLayer<ReaderSpeechOverlay>>(m, chips); };
+  return contents;
 }
 
 void TextReaderChrome::refresh() {
@@ -114,13 +253,9 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
   in.theme = settings.displayedTheme();
   in.isNightModeEnabled = settings.isNightModeEnabled;
   in.setNightModeEnabled = [&defaults](bool on) { defaults.setBool(TextReaderSettingKeys::nightMode, on); };
-  in.bookmarks = bookmarks;
-  in.catalogTab = catalogTab;
-  in.setCatalogTab = [this](ReaderCatalogTab tab) {
-    if (catalogTab == tab) return;
-    catalogTab = tab;
-    refresh();
-  };
+  in.bookmarks = m.bookmarks();
+  in.catalogTab = m.catalogTab();
+  in.setCatalogTab = [&m](ReaderCatalogTab tab) { m.setCatalogTab(tab); };
   in.isAutoPaging = m.isAutoPaging();
   in.usesTraditionalChinese = settings.usesTraditionalChinese;
   in.setUsesTraditionalChinese = [&defaults](bool on) {
@@ -133,6 +268,7 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
   in.dismiss = [&m] { m.dismiss(); };
   in.openBookshelf = inputs.openBookshelf;
   in.openDownloads = m.downloadsAction();
+  if (inputs.windowOverview) in.openWindows = [&m] { m.showWindowOverview(); };
   in.windowCount = 1;
   in.allowsDesktopPageControls = !m.isReaderFindVisible();
   if (document) {
@@ -140,10 +276,8 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
     in.chapters = document->chapters;
     in.supportsChineseConversion = document->supportsChineseConversion;
     in.chapterPageInfo = m.chapterPageInfo();
-    const auto chapterIndex = in.chapterPageInfo.navigationIndex;
-    const auto chapterCount = static_cast<std::int64_t>(document->chapters.size());
-    in.canMoveToPreviousChapter = chapterIndex - 1 >= 0 && chapterIndex - 1 < chapterCount;
-    in.canMoveToNextChapter = chapterIndex + 1 < chapterCount;
+    in.canMoveToPreviousChapter = m.canMoveToPreviousChapter();
+    in.canMoveToNextChapter = m.canMoveToNextChapter();
     in.pageActions.canTurnBackward = m.canTurnBackward();
     in.pageActions.canTurnForward = m.canTurnForward();
   } else {
@@ -152,9 +286,15 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
   }
   in.pageActions.previous = [&m] { m.turnBackward(); };
   in.pageActions.next = [&m] { m.turnForward(); };
-  // Until the reader's own bookmark jump lands, a bookmark opens at its chunk.
-  in.openBookmark = [&m](const ReaderBookmark& bookmark) { m.goToChunk(bookmark.chunkIndex); };
-  in.removeBookmark = [this](const foundation::UUID& id) { removeBookmark(id); };
+  in.addBookmark = [&m] { m.addBookmark(); };
+  in.openSearch = [&m] { m.openFind(); };
+  in.previousChapter = [&m] { m.goToPreviousChapter(); };
+  in.nextChapter = [&m] { m.goToNextChapter(); };
+  in.startSpeech = [this] { startSpeech(); };
+  in.openBookmark = [&m](const ReaderBookmark& bookmark) { m.openBookmark(bookmark); };
+  in.removeBookmark = [&m](const foundation::UUID& id) { m.deleteBookmark(id); };
+  in.resetSettings = [&m] { m.resetReadingSettings(); };
+  in.contents = makeContents();
   return in;
 }
 

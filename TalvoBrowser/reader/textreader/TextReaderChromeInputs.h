@@ -1,8 +1,10 @@
 #pragma once
 // The text reader's chrome: builds the chrome's inputs from the reader's
 // model on every change (settings as setters into the stored settings, the
-// position, the bookmarks of the book, the screen's actions) and shows the
-// downloads list inside the reader when the chrome asks for it.
+// position, the model's bookmarks and catalog tab, the model's actions, the
+// settings sheets, the read-aloud panel, the chips and the automatic-paging
+// progress) and shows the downloads list inside the reader when the chrome
+// asks for it.
 #include <gtkmm.h>
 
 #include <memory>
@@ -25,13 +27,12 @@ public:
 
 private:
   void refresh();
-  void reloadBookmarks();
-  void removeBookmark(const foundation::UUID& id);
   void refreshDownloads();
+  void startSpeech();
+  void stopSpeech();
+  ReaderChromePanelContents makeContents();
 
   TextReaderModel& model;
-  ReaderCatalogTab catalogTab = ReaderCatalogTab::catalog;
-  std::vector<ReaderBookmark> bookmarks;
   ReaderChromeLayer downloadsLayer;
   Gtk::Box downloadsSheet{Gtk::Orientation::VERTICAL};
   Gtk::Box downloadsHeader{Gtk::Orientation::HORIZONTAL, 8};
@@ -41,6 +42,7 @@ private:
   sigc::connection modelChanged;
   sigc::connection overlaysChanged;
   sigc::connection bookmarksChanged;
+  sigc::connection bookmarkStoreChanged;
   sigc::connection languageChanged;
 };
 

@@ -14,9 +14,7 @@ void TextReaderModel::desktopFind() {
     readerFindFocusRequested.emit();
     return;
   }
-  setPanel(std::nullopt);
-  setAutoPaging(false);
-  setReaderFindVisible(true);
+  openFind();
   publishDesktopCommands();
 }
 

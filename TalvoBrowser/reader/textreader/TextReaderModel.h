@@ -274,6 +274,8 @@ public:
   void addBookmark();
   void openBookmark(const ReaderBookmark& bookmark);
   void deleteBookmark(const foundation::UUID& id);
+  // The stored list changed (here or in another window): read it again.
+  void reloadBookmarks();
   // Where a bookmark's first preview line starts in a chunk's text (0 when absent).
   static std::int64_t bookmarkPreviewOffset(const ReaderBookmark& bookmark, std::string_view chunkText);
   // The chapter holding the current chunk (-1 before the first chapter).
@@ -455,6 +457,9 @@ private:
   int speechChunkSeen = -1;
   int speechOffsetSeen = -1;
   ScopedConnection speechChanged;
+  // Whether read-aloud ran at the last overlaysChanged: its start and end change what lies over the page.
+  bool speechActivityShown = false;
+  ScopedConnection speechActivityChanged;
   bool windowOverviewShown = false;
   // --- Desktop commands and downloads ---
   bool showingDesktopDownloads = false;
