@@ -269,7 +269,11 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
   in.openBookshelf = inputs.openBookshelf;
   in.openDownloads = m.downloadsAction();
   if (inputs.windowOverview) in.openWindows = [&m] { m.showWindowOverview(); };
+  // The window's pages and readers; 1 where the reader offers no overview.
   in.windowCount = 1;
+  if (inputs.windowOverview)
+    if (const auto overview = inputs.windowOverview())
+      in.windowCount = std::max<std::int64_t>(1, overview->windowCount());
   in.allowsDesktopPageControls = !m.isReaderFindVisible();
   if (document) {
     in.title = document->title;
