@@ -58,9 +58,12 @@ public:
     };
     return inputs;
   }
-  // A control of the shown sheet by its widget name.
+  // A control of this window's sheet by its widget name (the reader's own
+  // chrome shows a copy of the sheet too; this one counts the adjustments).
   template <typename Widget = Gtk::Widget>
   Widget* control(std::string_view name) {
+    if (sheet)
+      if (auto* found = dynamic_cast<Widget*>(testsupport::findWidget(*sheet, name))) return found;
     return dynamic_cast<Widget*>(testsupport::findWidget(*window, name));
   }
 

@@ -59,7 +59,7 @@ void setStepOpacity(Gtk::Button& button, bool enabled) {
 
 } // namespace
 
-struct ReaderPageSettingsPanel::ValueRowSpec {
+struct ReaderPageSettingsPanel::ValueRowSetup {
   std::string name; // widget name stem
   Endpoint start;
   Endpoint end;
@@ -115,18 +115,18 @@ ReaderPageSettingsPanel::ReaderPageSettingsPanel(ReaderPageSettingsPanelInputs g
   refresh();
 }
 
-Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRowSpec& spec) {
+Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRowSetup& setup) {
   auto& box = *Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, rowSpacing);
-  box.set_name("reader.pageSettings." + spec.name);
+  box.set_name("reader.pageSettings." + setup.name);
   box.add_css_class("reader-settings-row");
 
-  row.decrease = &plainButton("reader.pageSettings." + spec.name + ".decrease");
-  row.decrease->set_child(endpointGlyph(spec.start));
-  row.increase = &plainButton("reader.pageSettings." + spec.name + ".increase");
-  row.increase->set_child(endpointGlyph(spec.end));
+  row.decrease = &plainButton("reader.pageSettings." + setup.name + ".decrease");
+  row.decrease->set_child(endpointGlyph(setup.start));
+  row.increase = &plainButton("reader.pageSettings." + setup.name + ".increase");
+  row.increase->set_child(endpointGlyph(setup.end));
   for (auto* button : {row.decrease, row.increase}) button->set_size_request(stepButtonWidth, stepButtonHeight);
-  describe(*row.decrease, spec.label, "reader.decreaseValue");
-  describe(*row.increase, spec.label, "reader.increaseValue");
+  describe(*row.decrease, setup.label, "reader.decreaseValue");
+  describe(*row.increase, setup.label, "reader.increaseValue");
   row.decrease->signal_clicked().connect([this, &row] { step(row, -1); });
   row.increase->signal_clicked().connect([this, &row] { step(row, +1); });
 
@@ -138,9 +138,9 @@ Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRo
       .valueText = row.valueText,
       .editingChanged = inputs.layoutAdjustmentChanged,
   });
-  row.slider->set_name("reader.pageSettings." + spec.name + ".slider");
-  row.slider->scale().set_name("reader.pageSettings." + spec.name + ".scale");
-  setAccessibleLabel(row.slider->scale(), AppLanguage::localized(spec.label));
+  row.slider->set_name("reader.pageSettings." + setup.name + ".slider");
+  row.slider->scale().set_name("reader.pageSettings." + setup.name + ".scale");
+  setAccessibleLabel(row.slider->scale(), AppLanguage::localized(setup.label));
 
   box.append(*row.decrease);
   box.append(*row.slider);
@@ -165,7 +165,7 @@ Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRo
     end = &opener;
   } else {
     row.endText = &makeText(13, "bold");
-    row.endText->set_text(AppLanguage::localized(spec.label));
+    row.endText->set_text(AppLanguage::localized(setup.label));
     row.endText->set_ellipsize(Pango::EllipsizeMode::END);
     row.endText->set_xalign(0);
     end = row.endText;

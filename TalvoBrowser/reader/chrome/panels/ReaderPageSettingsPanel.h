@@ -57,9 +57,9 @@ private:
     Gtk::Label* endText = nullptr;
     std::function<std::string(double)> valueText;
   };
-  struct ValueRowSpec;
+  struct ValueRowSetup;
 
-  Gtk::Widget& buildValueRow(ValueRow& row, const ValueRowSpec& spec);
+  Gtk::Widget& buildValueRow(ValueRow& row, const ValueRowSetup& setup);
   Gtk::Widget& buildMarginRow();
   Gtk::Widget& buildPageTurnRow();
   Gtk::Widget& buildActionRow();
