@@ -70,19 +70,7 @@ struct ShownReader {
     testsupport::runQueuedWork();
   }
   bool pressKey(guint key) {
-    bool handled = false;
-    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view->gobj()));
-    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-      auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-      if (GTK_IS_EVENT_CONTROLLER_KEY(object)) {
-        gboolean done = FALSE;
-        g_signal_emit_by_name(object, "key-pressed", key, 0u, GdkModifierType(0), &done);
-        handled = handled || done;
-      }
-      g_object_unref(object);
-    }
-    g_object_unref(controllers);
-    return handled;
+    return pressKeyOn(*view, key);
   }
   // The chunk and page index as one position in reading order.
   std::pair<std::int64_t, std::int64_t> position() { return {model().currentChunkIndex(), model().currentPageIndex()}; }

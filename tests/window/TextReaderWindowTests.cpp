@@ -24,6 +24,7 @@
 #include "runtime/FileStorage.h"
 #include "sitesettings/NightModeSetting.h"
 #include "support/FindWidget.h"
+#include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
@@ -89,19 +90,7 @@ struct ReaderWindow : TemporaryHome, testsupport::ShownRootView {
   }
   // Through the reader's own key controller, as the keyboard reaches it.
   bool pressKey(guint key) {
-    bool handled = false;
-    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(reader()->gobj()));
-    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-      auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-      if (GTK_IS_EVENT_CONTROLLER_KEY(object)) {
-        gboolean done = FALSE;
-        g_signal_emit_by_name(object, "key-pressed", key, 0u, GdkModifierType(0), &done);
-        handled = handled || done;
-      }
-      g_object_unref(object);
-    }
-    g_object_unref(controllers);
-    return handled;
+    return pressKeyOn(*reader(), key);
   }
   // The window's Close, as Ctrl+W reaches it through the menu commands.
   bool closeWithWindowCommand() {
