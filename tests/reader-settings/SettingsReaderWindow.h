@@ -29,6 +29,8 @@ class SettingsReaderWindow {
 public:
   SettingsReaderWindow(const std::filesystem::path& book, int width = 900, int height = 760,
                        runtime::UserDefaults& defaults = runtime::UserDefaults::standard()) {
+    // The first-use guide would take the open panel when the reader appears.
+    defaults.setBool(reader::TextReaderSettingKeys::operationGuideSeen, true);
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(width, height);
     reader::TextReaderInputs inputs;
