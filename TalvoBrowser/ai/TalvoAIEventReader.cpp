@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/TalvoAIClient.h"
+#include "foundation/AsciiText.h"
 
 namespace {
 
@@ -10,12 +11,7 @@ constexpr std::string_view dataPrefix = "data:";
 constexpr std::string_view doneMarker = "[DONE]";
 
 // Blanks only (space and tab): a payload never holds a line end.
-std::string_view trimmingBlanks(std::string_view text) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view trimmingBlanks(std::string_view text) { return foundation::trimmingCharacters(text, " \t\v\f"); }
 
 const char* findLineEnd(const char* begin, const char* end) {
   for (const char* at = begin; at < end; ++at) {

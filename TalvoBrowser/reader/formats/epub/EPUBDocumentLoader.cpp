@@ -1,7 +1,6 @@
 #include "reader/formats/epub/EPUBDocumentLoader.h"
 
-#include <glib.h>
-
+#include "foundation/AsciiText.h"
 #include "reader/formats/ChineseTextDetection.h"
 #include "reader/formats/epub/EPUBChapterContent.h"
 #include "reader/text/Unicode.h"
@@ -11,20 +10,14 @@ namespace {
 
 constexpr std::string_view imageExtensions[] = {"jpg", "jpeg", "png", "gif", "webp"};
 
-std::string asciiLowercased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = g_ascii_tolower(c);
-  return out;
-}
-
 } // namespace
 
 bool EPUBDocumentLoader::isImageItem(std::string_view path, std::string_view mediaType) {
-  if (asciiLowercased(text::trimWhitespace(mediaType)).starts_with("image/")) return true;
+  if (foundation::asciiLowercased(text::trimWhitespace(mediaType)).starts_with("image/")) return true;
   const auto name = path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
   const auto dot = name.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  const auto extension = asciiLowercased(name.substr(dot + 1));
+  const auto extension = foundation::asciiLowercased(name.substr(dot + 1));
   for (const auto known : imageExtensions)
     if (extension == known) return true;
   return false;

@@ -1,7 +1,6 @@
 #include "reader/formats/epub/EPUBInlineImages.h"
 
-#include <glib.h>
-
+#include "foundation/AsciiText.h"
 #include "foundation/Base64.h"
 #include "foundation/PercentEncoding.h"
 #include "reader/formats/epub/EPUBImageSize.h"
@@ -14,16 +13,10 @@ namespace {
 constexpr std::string_view dataImagePrefix = "data:image/";
 constexpr char32_t placeholder = 0xFFFC;
 
-std::string asciiLowercased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = g_ascii_tolower(c);
-  return out;
-}
-
 std::optional<std::string> embeddedImageData(std::string_view source) {
   const auto comma = source.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  const std::string header = asciiLowercased(source.substr(0, comma));
+  const std::string header = foundation::asciiLowercased(source.substr(0, comma));
   if (!header.starts_with(dataImagePrefix)) return std::nullopt;
   const auto payload = source.substr(comma + 1);
   // Base64 makes three bytes of four characters: a payload that cannot fit is refused before decoding.
@@ -49,7 +42,7 @@ std::optional<EPUBLoadedImage> loadEPUBImageData(std::string_view rawSource, std
                                                  const EPUBArchive* archive, const EPUBEntryIndex& entries) {
   const auto source = text::trimWhitespace(rawSource);
   if (source.size() >= dataImagePrefix.size() &&
-      asciiLowercased(source.substr(0, dataImagePrefix.size())) == dataImagePrefix) {
+      foundation::asciiLowercased(source.substr(0, dataImagePrefix.size())) == dataImagePrefix) {
     auto data = embeddedImageData(source);
     if (!data || data->size() > EPUBImageLimits::bytesPerImage) return std::nullopt;
     return EPUBLoadedImage{std::string(basePath) + "#embedded-" + std::to_string(k), std::move(*data)};

@@ -1,20 +1,18 @@
 #include "reader/formats/epub/EPUBPackage.h"
 
-#include <glib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <climits>
 
+#include "foundation/AsciiText.h"
 #include "reader/text/Unicode.h"
 
 namespace reader {
 namespace {
 
 std::string lowercasedASCII(const xmlChar* name) {
-  std::string out = name ? reinterpret_cast<const char*>(name) : "";
-  for (char& c : out) c = g_ascii_tolower(c);
-  return out;
+  return foundation::asciiLowercased(name ? reinterpret_cast<const char*>(name) : "");
 }
 
 // The value of the attribute written exactly as `name`, if any.
