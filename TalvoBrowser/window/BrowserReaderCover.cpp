@@ -33,6 +33,12 @@ std::function<std::optional<WindowOverviewConfiguration>()> BrowserReaderCover::
   });
 }
 
+std::function<std::int64_t()> BrowserReaderCover::windowCountProvider() {
+  if (!inputs.overviewConfiguration) return {};
+  // The count alone: no dismissing copy of the overview's actions.
+  return lifetime.guard([this]() -> std::int64_t { return inputs.overviewConfiguration().windowCount(); });
+}
+
 std::function<void()> BrowserReaderCover::bookshelfAction() {
   if (!inputs.showBookshelf) return {};
   return lifetime.guard([this] { inputs.showBookshelf(); });
@@ -55,6 +61,7 @@ void BrowserReaderCover::registerPanel() {
                 .onDesktopOverlayChange = {},
                 .desktopCommandReporter = commands.reporterFor(request->id()),
                 .windowOverview = overviewProvider(),
+                .windowCount = windowCountProvider(),
                 .desktopDownloadsContent = inputs.downloadsContent,
             });
           },

@@ -49,6 +49,7 @@ public:
 private:
   void registerPanel();
   std::function<std::optional<WindowOverviewConfiguration>()> overviewProvider();
+  std::function<std::int64_t()> windowCountProvider();
   std::function<void()> bookshelfAction();
 
   BrowserReaderCoverInputs inputs;

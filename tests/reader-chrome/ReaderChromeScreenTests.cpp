@@ -3,7 +3,7 @@
 // downloads list shown inside the reader, night mode written to the settings
 // and a bookmark deleted from the store through the catalog's dialog; the
 // chrome's controls reaching the reader's own actions, settings sheets,
-// read-aloud panel and chips.
+// read-aloud panel and chips; the windows badge asking for its count.
 #include <gtest/gtest.h>
 
 #include "../readaloud/FakeSpeechEngine.h"
@@ -30,7 +30,8 @@ inline void activateShown(Gtk::Widget& control) {
   control.activate();
 }
 
-template <class T> T* findOfType(Gtk::Widget& root) {
+template <class T>
+T* findOfType(Gtk::Widget& root) {
   if (auto* found = dynamic_cast<T*>(&root)) return found;
   for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
     if (auto* found = findOfType<T>(*child)) return found;
@@ -57,6 +58,8 @@ struct ReaderScreen {
   std::optional<DesktopReaderCommandContext> published;
   int dismissals = 0;
   std::vector<bool> overlayChanges;
+  std::int64_t windows = 3;
+  int windowCountAsks = 0;
   Gtk::Window window;
   std::unique_ptr<TextReaderView> view;
   std::shared_ptr<readaloudtest::ManualSpeechScheduler> scheduler =
@@ -76,6 +79,10 @@ struct ReaderScreen {
     inputs.desktopCommandReporter = [this](DesktopReaderCommandLayer, const foundation::UUID&,
                                            std::optional<DesktopReaderCommandContext> context) {
       published = std::move(context);
+    };
+    inputs.windowCount = [this] {
+      ++windowCountAsks;
+      return windows;
     };
     inputs.desktopDownloadsContent = [] {
       auto list = std::make_unique<Gtk::Label>("downloads");
@@ -239,6 +246,26 @@ TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.isReaderFindVisible(); }));
   EXPECT_TRUE(model.readerFindWantsFocusOnAppearance());
   EXPECT_FALSE(model.panel().has_value());
+}
+
+TEST(TextReaderChrome, TheWindowsBadgeAsksTheWindowOnlyWhileTheControlsShowIt) {
+  ReaderScreen screen;
+  auto& model = screen.model();
+  auto& badge = screen.chrome().controls().bottomBar().windowsItem().countBadge();
+  // Reading asks nothing: the count is the window's, found through its overview.
+  ASSERT_TRUE(model.turnPage(true));
+  model.setPanel(TalvoReaderPanel::settings);
+  model.setPanel(std::nullopt);
+  EXPECT_EQ(screen.windowCountAsks, 0);
+
+  model.setPanel(TalvoReaderPanel::controls);
+  EXPECT_GT(screen.windowCountAsks, 0);
+  EXPECT_EQ(badge.get_text(), "3");
+  // None counted still shows 1.
+  screen.windows = 0;
+  model.setPanel(std::nullopt);
+  model.setPanel(TalvoReaderPanel::controls);
+  EXPECT_EQ(badge.get_text(), "1");
 }
 
 TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {

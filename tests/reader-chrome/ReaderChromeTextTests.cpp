@@ -134,12 +134,7 @@ TEST(ReaderChromeFrameRules, LayersFollowThePanelAndFlags) {
   }
 }
 
-TEST(ReaderChromeFrameRules, SheetFrameAndCatalogWidthAndCentring) {
-  const auto tall = ReaderSheetFrame::forContainer(900, {.top = 20, .bottom = 10});
-  EXPECT_DOUBLE_EQ(tall.topGap, 28);
-  EXPECT_DOUBLE_EQ(tall.height, 566);
-  EXPECT_DOUBLE_EQ(ReaderSheetFrame::forContainer(5, {.bottom = 30}).height, 0);
-  EXPECT_DOUBLE_EQ(ReaderSheetFrame::forContainer(300, {}).height, 288);
+TEST(ReaderChromeFrameRules, CatalogWidthAndCentring) {
   EXPECT_DOUBLE_EQ(ReaderCatalogDrawer::panelWidth(280), 280);
   EXPECT_DOUBLE_EQ(ReaderCatalogDrawer::panelWidth(1280), 314);
   EXPECT_DOUBLE_EQ(ReaderCatalogPanel::bookmarkActionsFrom(314), 230);

@@ -73,10 +73,7 @@ protected:
 
 } // namespace
 
-// Off until fixed: since the reader's own chrome shows a font picker too, the
-// held download never reaches the loopback server when this test runs first
-// in its process (it passes after the other suites' tests).
-TEST_F(FontPickerTest, DISABLED_ADownloadDisablesEveryRowThenSelectsTheFamilyAndReturnsToSettings) {
+TEST_F(FontPickerTest, ADownloadDisablesEveryRowThenSelectsTheFamilyAndReturnsToSettings) {
   EXPECT_EQ(picker->badge(ReaderFontFamily::system), ReaderFontRowBadge::selected);
   EXPECT_EQ(picker->badge(ReaderFontFamily::notoSansCJK), ReaderFontRowBadge::download);
   tap(ReaderFontFamily::notoSansCJK);
@@ -84,10 +81,12 @@ TEST_F(FontPickerTest, DISABLED_ADownloadDisablesEveryRowThenSelectsTheFamilyAnd
   for (auto family : allReaderFontFamilies) EXPECT_FALSE(picker->row(family).is_sensitive());
   EXPECT_EQ(picker->badge(ReaderFontFamily::system), ReaderFontRowBadge::selected);
 
-  // A second family asked for meanwhile is refused by the manager.
+  // A second family asked for meanwhile is refused by the manager at once. No
+  // wait for queued work here: the spinner's frames keep the main loop busy
+  // above low priority, and the held download would time out meanwhile.
   g_signal_emit_by_name(picker->row(ReaderFontFamily::marloWenKai).gobj(), "clicked");
-  testsupport::runQueuedWork();
   EXPECT_EQ(shown->model().readerFontManager().downloading(), ReaderFontFamily::notoSansCJK);
+  EXPECT_EQ(picker->badge(ReaderFontFamily::marloWenKai), ReaderFontRowBadge::download);
 
   TALVO_WAIT_UNTIL(server.requestCount("/held.ttf") == 1);
   server.release("/held.ttf");

@@ -4,7 +4,8 @@
 
 #include "resources/TalvoResources.h"
 
-TalvoIcon::TalvoIcon(TalvoIconAsset asset, int size) : Glib::ObjectBase("TalvoIcon"), iconAsset(asset), requestedSize(size) {
+TalvoIcon::TalvoIcon(TalvoIconAsset asset, int size)
+    : Glib::ObjectBase("TalvoIcon"), iconAsset(asset), requestedSize(size) {
   set_size_request(size, size);
   set_can_target(false);
 }
@@ -12,6 +13,12 @@ TalvoIcon::TalvoIcon(TalvoIconAsset asset, int size) : Glib::ObjectBase("TalvoIc
 void TalvoIcon::setAsset(TalvoIconAsset asset) {
   if (asset == iconAsset) return;
   iconAsset = asset;
+  queue_draw();
+}
+
+void TalvoIcon::setMirrored(bool value) {
+  if (value == mirrored) return;
+  mirrored = value;
   queue_draw();
 }
 
@@ -30,7 +37,8 @@ Glib::RefPtr<Gio::File> TalvoIcon::drawingFile(TalvoIconAsset asset, const Glib:
   return paintable ? paintable->get_file() : Glib::RefPtr<Gio::File>();
 }
 
-Glib::RefPtr<Gdk::Pixbuf> TalvoIcon::mask(TalvoIconAsset asset, int pixelSize, const Glib::RefPtr<Gdk::Display>& display) {
+Glib::RefPtr<Gdk::Pixbuf> TalvoIcon::mask(TalvoIconAsset asset, int pixelSize,
+                                          const Glib::RefPtr<Gdk::Display>& display) {
   if (pixelSize <= 0) return {};
   static std::map<std::pair<TalvoIconAsset, int>, Glib::RefPtr<Gdk::Pixbuf>> cache;
   const auto key = std::pair{asset, pixelSize};
@@ -68,7 +76,13 @@ void TalvoIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   if (!shape) return;
 
   graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-  auto cr = Cairo::RefPtr<Cairo::Context>(new Cairo::Context(gtk_snapshot_append_cairo(snapshot->gobj(), &bounds), true));
+  auto cr =
+      Cairo::RefPtr<Cairo::Context>(new Cairo::Context(gtk_snapshot_append_cairo(snapshot->gobj(), &bounds), true));
+  // Flipped in Cairo: a mirroring snapshot transform leaves the drawing culled.
+  if (mirrored) {
+    cr->translate(width, 0);
+    cr->scale(-1, 1);
+  }
   cr->translate((width - side) / 2.0, (height - side) / 2.0);
   cr->scale(1.0 / scale, 1.0 / scale);
   Gdk::Cairo::set_source_pixbuf(cr, shape, 0, 0);

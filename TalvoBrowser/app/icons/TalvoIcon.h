@@ -13,6 +13,9 @@ public:
 
   TalvoIconAsset asset() const { return iconAsset; }
   void setAsset(TalvoIconAsset asset);
+  // Drawn flipped left to right about its centre.
+  bool isMirrored() const { return mirrored; }
+  void setMirrored(bool mirrored);
 
   // The file drawn for the icon on a display; nullptr when nothing draws it.
   static Glib::RefPtr<Gio::File> drawingFile(TalvoIconAsset asset,
@@ -30,4 +33,5 @@ protected:
 private:
   TalvoIconAsset iconAsset;
   int requestedSize;
+  bool mirrored = false;
 };

@@ -1,15 +1,11 @@
 #include "reader/chrome/TalvoReaderChrome.h"
 
-#include <algorithm>
-
 #include "reader/chrome/ReaderStatusText.h"
 
 namespace reader {
 
 namespace {
 
-constexpr double sheetMinimumTopGap = 12;
-constexpr double sheetTopGapBeyondInset = 8;
 constexpr int pageControlsBottomGap = 8;
 
 bool isReadAloudPanel(const std::optional<TalvoReaderPanel>& panel) {
@@ -37,14 +33,6 @@ ReaderChromeLayers ReaderChromeLayers::forInputs(const TalvoReaderChromeInputs& 
   layers.desktopPageControls =
       inputs.allowsDesktopPageControls && none && !inputs.isAutoPaging && !inputs.isSpeechActive;
   return layers;
-}
-
-ReaderSheetFrame ReaderSheetFrame::forContainer(double containerHeight, const ReaderEdgeInsets& insets) {
-  ReaderSheetFrame frame;
-  frame.topGap = std::max(insets.top + sheetTopGapBeyondInset, sheetMinimumTopGap);
-  const double room = std::max(std::max(containerHeight - frame.topGap, 0.0) - insets.bottom, 0.0);
-  frame.height = std::min(room, maximumHeight);
-  return frame;
 }
 
 TalvoReaderChrome::TalvoReaderChrome(TalvoReaderChromeInputs inputs, ReaderBatteryProvider& battery)
@@ -129,11 +117,8 @@ void TalvoReaderChrome::size_allocate_vfunc(int width, int height, int baseline)
   allocatedWidth = width;
   allocatedHeight = height;
   // Sizes asked for during an allocation take effect in the next one.
-  geometryRefresh = runtime::runAfter(std::chrono::milliseconds(0), sigc::track_obj(
-                                                                        [this] {
-                                                                          drawer.update(current, allocatedWidth);
-                                                                        },
-                                                                        *this));
+  geometryRefresh = runtime::runAfter(std::chrono::milliseconds(0),
+                                      sigc::track_obj([this] { drawer.update(current, allocatedWidth); }, *this));
 }
 
 void TalvoReaderChrome::apply(const std::optional<TalvoReaderPanel>& previousPanel, bool first) {

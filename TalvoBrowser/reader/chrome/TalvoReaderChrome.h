@@ -33,14 +33,6 @@ struct ReaderChromeLayers {
   bool operator==(const ReaderChromeLayers&) const = default;
 };
 
-// The page settings sheet's frame: its top gap and height in a container.
-struct ReaderSheetFrame {
-  static constexpr double maximumHeight = 566;
-  double topGap = 0;
-  double height = 0;
-  static ReaderSheetFrame forContainer(double containerHeight, const ReaderEdgeInsets& insets);
-};
-
 class TalvoReaderChrome : public ReaderPassThroughOverlay {
 public:
   explicit TalvoReaderChrome(TalvoReaderChromeInputs inputs,

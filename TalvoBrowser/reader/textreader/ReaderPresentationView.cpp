@@ -55,6 +55,7 @@ ReaderPresentationView::ReaderPresentationView(ReaderPresentationInputs in) : in
       readerInputs.desktopCommandReporter = inputs.desktopCommandReporter;
       readerInputs.dismiss = request.dismiss;
       readerInputs.windowOverview = inputs.windowOverview;
+      readerInputs.windowCount = inputs.windowCount;
       readerInputs.desktopDownloadsContent = inputs.desktopDownloadsContent;
       auto reader = makeTextReader(std::move(readerInputs));
       shownTextReader = reader.get();
@@ -86,6 +87,7 @@ ReaderPresentationView::ReaderPresentationView(ReaderPresentationInputs in) : in
   readerInputs.desktopCommandReporter = inputs.desktopCommandReporter;
   readerInputs.dismiss = inputs.dismiss;
   readerInputs.windowOverview = inputs.windowOverview;
+  readerInputs.windowCount = inputs.windowCount;
   readerInputs.desktopDownloadsContent = inputs.desktopDownloadsContent;
   text = makeTextReader(std::move(readerInputs));
   shownTextReader = text.get();

@@ -31,6 +31,8 @@ struct ReaderPresentationInputs {
   DesktopReaderCommandReporter desktopCommandReporter;
   // The window's overview, shown over the reader (none: not offered).
   std::function<std::optional<WindowOverviewConfiguration>()> windowOverview;
+  // The window's pages and readers, for the windows badge (none: 1).
+  std::function<std::int64_t()> windowCount = {};
   // The window's downloads list, shown inside the reader (none: no downloads button).
   std::function<std::unique_ptr<Gtk::Widget>()> desktopDownloadsContent = {};
 };

@@ -81,7 +81,8 @@ private:
 
 // A chip layer that shows and hides by its own rule whenever the panel,
 // automatic paging or read-aloud changes.
-template <class Layer> class ModelChipLayer : public Layer {
+template <class Layer>
+class ModelChipLayer : public Layer {
 public:
   ModelChipLayer(TextReaderModel& model, ReaderChromeChipInputs inputs) : Layer(std::move(inputs)) {
     overlaysChanged = model.overlaysChanged.connect([this] { this->refresh(); });
@@ -165,9 +166,8 @@ TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryPr
   });
   bookmarksChanged = model.bookmarksChanged.connect([this] { refresh(); });
   // Another window may change the book's list.
-  bookmarkStoreChanged = model.defaults()
-                             .signalChanged(ReaderBookmark::defaultsKey)
-                             .connect([this] { model.reloadBookmarks(); });
+  bookmarkStoreChanged =
+      model.defaults().signalChanged(ReaderBookmark::defaultsKey).connect([this] { model.reloadBookmarks(); });
   languageChanged = AppLanguage::signalChanged().connect([this] {
     downloadsTitle.set_text(AppLanguage::localized("collection.downloads"));
     setAccessibleLabel(downloadsClose, AppLanguage::localized("common.close"));
@@ -269,11 +269,9 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
   in.openBookshelf = inputs.openBookshelf;
   in.openDownloads = m.downloadsAction();
   if (inputs.windowOverview) in.openWindows = [&m] { m.showWindowOverview(); };
-  // The window's pages and readers; 1 where the reader offers no overview.
-  in.windowCount = 1;
-  if (inputs.windowOverview)
-    if (const auto overview = inputs.windowOverview())
-      in.windowCount = std::max<std::int64_t>(1, overview->windowCount());
+  // The window's pages and readers, at least 1; only the open controls show it.
+  if (in.panel == TalvoReaderPanel::controls && inputs.windowCount)
+    in.windowCount = std::max<std::int64_t>(1, inputs.windowCount());
   in.allowsDesktopPageControls = !m.isReaderFindVisible();
   if (document) {
     in.title = document->title;

@@ -66,6 +66,8 @@ struct TextReaderInputs {
   std::function<void()> dismiss;
   // The window's tab and window overview, shown over the reader (none: not offered).
   std::function<std::optional<WindowOverviewConfiguration>()> windowOverview;
+  // The window's pages and readers, for the windows badge; cheap to ask (none: 1).
+  std::function<std::int64_t()> windowCount;
   // The downloads list shown inside the reader; none: the downloads action
   // goes to openDownloads, or there is none.
   std::function<std::unique_ptr<Gtk::Widget>()> desktopDownloadsContent;

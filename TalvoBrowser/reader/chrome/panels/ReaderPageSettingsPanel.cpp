@@ -1,5 +1,6 @@
 #include "reader/chrome/panels/ReaderPageSettingsPanel.h"
 
+#include <optional>
 #include <string>
 
 #include "app/style/Accessibility.h"
@@ -32,14 +33,17 @@ constexpr std::array<PageTurnChoice, 4> pageTurnChoices{{
     {ReaderPageTurnMode::vertical, TalvoIconAsset::readerPageVertical, "vertical"},
 }};
 
-// One endpoint glyph: a literal text with its tracking, or n line bars.
+// One endpoint glyph: a literal text with its tracking, n line bars, or an icon at its size.
 struct Endpoint {
   const char* text = nullptr;
   int tracking = 0;
   int lineBars = 0;
+  std::optional<TalvoIconAsset> icon = std::nullopt;
+  int iconSize = 0;
 };
 
 Gtk::Widget& endpointGlyph(const Endpoint& endpoint) {
+  if (endpoint.icon) return makeIcon(*endpoint.icon, endpoint.iconSize);
   if (endpoint.lineBars > 0) return makeLineBars(endpoint.lineBars);
   auto& label = makeText(17, "bold");
   label.set_text(endpoint.text);
@@ -64,6 +68,8 @@ struct ReaderPageSettingsPanel::ValueRowSetup {
   Endpoint start;
   Endpoint end;
   const char* label;
+  // The step glyphs in the row's muted colour; false keeps the panel's (the margin's icons).
+  bool mutedGlyphs = true;
 };
 
 ReaderPageSettingsPanel::ReaderPageSettingsPanel(ReaderPageSettingsPanelInputs given)
@@ -97,7 +103,11 @@ ReaderPageSettingsPanel::ReaderPageSettingsPanel(ReaderPageSettingsPanelInputs g
   append(buildValueRow(fontSizeRow, {"fontSize", {"A\u2212"}, {"A+"}, "reader.fontSize"}));
   append(buildValueRow(lineHeightRow, {"lineHeight", {.lineBars = 2}, {.lineBars = 4}, "reader.lineHeight"}));
   append(buildValueRow(letterSpacingRow, {"letterSpacing", {"AA"}, {"AA", 4}, "reader.letterSpacing"}));
-  append(buildMarginRow());
+  append(buildValueRow(marginRow, {.name = "pageMargin",
+                                   .start = {.icon = TalvoIconAsset::readerPageMarginSmall, .iconSize = 21},
+                                   .end = {.icon = TalvoIconAsset::readerPageMarginLarge, .iconSize = 23},
+                                   .label = "reader.pageMargin",
+                                   .mutedGlyphs = false}));
 
   themeRows = std::make_unique<ReaderThemeBackgroundRows>(ReaderThemeBackgroundRowsInputs{
       .theme = inputs.theme,
@@ -119,6 +129,7 @@ Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRo
   auto& box = *Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, rowSpacing);
   box.set_name("reader.pageSettings." + setup.name);
   box.add_css_class("reader-settings-row");
+  row.mutedGlyphs = setup.mutedGlyphs;
 
   row.decrease = &plainButton("reader.pageSettings." + setup.name + ".decrease");
   row.decrease->set_child(endpointGlyph(setup.start));
@@ -177,42 +188,6 @@ Gtk::Widget& ReaderPageSettingsPanel::buildValueRow(ValueRow& row, const ValueRo
   endBox.set_hexpand(false); // the slider takes the row's spare width
   endBox.append(*end);
   box.append(endBox);
-  return box;
-}
-
-Gtk::Widget& ReaderPageSettingsPanel::buildMarginRow() {
-  auto& box = *Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, rowSpacing);
-  box.set_name("reader.pageSettings.pageMargin");
-  marginRow.decrease = &plainButton("reader.pageSettings.pageMargin.decrease");
-  marginRow.decrease->set_child(makeIcon(TalvoIconAsset::readerPageMarginSmall, 21));
-  marginRow.increase = &plainButton("reader.pageSettings.pageMargin.increase");
-  marginRow.increase->set_child(makeIcon(TalvoIconAsset::readerPageMarginLarge, 23));
-  for (auto* button : {marginRow.decrease, marginRow.increase})
-    button->set_size_request(stepButtonWidth, stepButtonHeight);
-  describe(*marginRow.decrease, "reader.pageMargin", "reader.decreaseValue");
-  describe(*marginRow.increase, "reader.pageMargin", "reader.increaseValue");
-  marginRow.decrease->signal_clicked().connect([this] { step(marginRow, -1); });
-  marginRow.increase->signal_clicked().connect([this] { step(marginRow, +1); });
-  marginRow.slider = Gtk::make_managed<ReaderSettingValueSlider>(ReaderSettingValueSliderInputs{
-      .value = marginRow.value,
-      .range = marginRow.range,
-      .step = marginRow.step,
-      .accent = withOpacity(palette.primary, sliderAccentOpacity),
-      .valueText = marginRow.valueText,
-      .editingChanged = inputs.layoutAdjustmentChanged,
-  });
-  marginRow.slider->set_name("reader.pageSettings.pageMargin.slider");
-  marginRow.slider->scale().set_name("reader.pageSettings.pageMargin.scale");
-  setAccessibleLabel(marginRow.slider->scale(), AppLanguage::localized("reader.pageMargin"));
-  marginRow.endText = &makeText(13, "bold");
-  marginRow.endText->set_text(AppLanguage::localized("reader.pageMargin"));
-  marginRow.endText->set_ellipsize(Pango::EllipsizeMode::END);
-  marginRow.endText->set_xalign(0);
-  marginRow.endText->set_size_request(rowEndWidth, -1);
-  box.append(*marginRow.decrease);
-  box.append(*marginRow.slider);
-  box.append(*marginRow.increase);
-  box.append(*marginRow.endText);
   return box;
 }
 
@@ -302,12 +277,13 @@ void ReaderPageSettingsPanel::refreshValueRow(ValueRow& row) {
 void ReaderPageSettingsPanel::refresh() {
   palette = ReaderPanelPalette::forTheme(inputs.theme());
   setForeground(*this, palette.primary);
-  for (auto* row : {&fontSizeRow, &lineHeightRow, &letterSpacingRow}) {
-    setForeground(*row->decrease->get_parent(), palette.secondary);
+  for (auto* row : {&fontSizeRow, &lineHeightRow, &letterSpacingRow, &marginRow}) {
+    if (row->mutedGlyphs)
+      setForeground(*row->decrease->get_parent(), palette.secondary);
+    else
+      styleText(*row->endText, 13, "bold", &palette.secondary);
     refreshValueRow(*row);
   }
-  styleText(*marginRow.endText, 13, "bold", &palette.secondary);
-  refreshValueRow(marginRow);
   if (inputs.fontFamily) fontSizeRow.endText->set_text(AppLanguage::localized(titleKey(inputs.fontFamily())));
 
   themeRows->refresh(palette);
@@ -316,19 +292,20 @@ void ReaderPageSettingsPanel::refresh() {
   for (std::size_t i = 0; i < pageTurnButtons.size(); ++i) {
     const bool selected = pageTurnChoices[i].mode == mode;
     auto& button = *pageTurnButtons[i];
-    applyWidgetCss(button, std::string("* { background: ") + (selected ? "rgba(255,255,255,0.1)" : "none") +
-                               "; border-radius: 12px; border: " +
-                               (selected ? "1.6px solid " + cssColor(withOpacity(palette.primary, 0.88))
-                                         : std::string("none")) +
-                               "; box-shadow: none; padding: 0; min-height: 83px; color: " +
-                               cssColor(withOpacity(palette.primary, selected ? 0.86 : 0.52)) + "; }");
+    applyWidgetCss(
+        button, std::string("* { background: ") + (selected ? "rgba(255,255,255,0.1)" : "none") +
+                    "; border-radius: 12px; border: " +
+                    (selected ? "1.6px solid " + cssColor(withOpacity(palette.primary, 0.88)) : std::string("none")) +
+                    "; box-shadow: none; padding: 0; min-height: 83px; color: " +
+                    cssColor(withOpacity(palette.primary, selected ? 0.86 : 0.52)) + "; }");
     markSelected(button, selected);
   }
 
   applyWidgetCss(*divider, "* { background: " + cssColor(withOpacity(palette.divider, 0.62)) + "; min-height: 1px; }");
   applyWidgetCss(*actionDivider,
                  "* { background: " + cssColor(withOpacity(palette.divider, 0.72)) + "; min-width: 1px; }");
-  const char* autoKey = inputs.isAutoPaging && inputs.isAutoPaging() ? "reader.autoPage.settings" : "reader.startAutoPage";
+  const char* autoKey =
+      inputs.isAutoPaging && inputs.isAutoPaging() ? "reader.autoPage.settings" : "reader.startAutoPage";
   autoPageText->set_text(AppLanguage::localized(autoKey));
   describe(*autoPageButton, autoKey);
 }

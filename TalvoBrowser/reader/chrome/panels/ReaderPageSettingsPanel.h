@@ -51,6 +51,7 @@ private:
     ReaderSettingRange range;
     double step = 1;
     bool wholeNumberMargin = false; // the page margin's own rounding
+    bool mutedGlyphs = true;        // from the row's setup
     Gtk::Button* decrease = nullptr;
     Gtk::Button* increase = nullptr;
     ReaderSettingValueSlider* slider = nullptr;
@@ -60,7 +61,6 @@ private:
   struct ValueRowSetup;
 
   Gtk::Widget& buildValueRow(ValueRow& row, const ValueRowSetup& setup);
-  Gtk::Widget& buildMarginRow();
   Gtk::Widget& buildPageTurnRow();
   Gtk::Widget& buildActionRow();
   void step(ValueRow& row, double direction);

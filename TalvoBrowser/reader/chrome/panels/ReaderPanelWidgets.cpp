@@ -1,7 +1,5 @@
 #include "reader/chrome/panels/ReaderPanelWidgets.h"
 
-#include <algorithm>
-
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
@@ -20,8 +18,8 @@ Gtk::Button& plainButton(const std::string& name) {
 }
 
 void styleText(Gtk::Label& label, double size, std::string_view weight, const ReaderColor* colour) {
-  std::string css = "* { font-size: " + std::to_string(static_cast<int>(size)) + "px; font-weight: " +
-                    std::string(weight) + ";";
+  std::string css =
+      "* { font-size: " + std::to_string(static_cast<int>(size)) + "px; font-weight: " + std::string(weight) + ";";
   if (colour) css += " color: " + cssColor(*colour) + ";";
   applyWidgetCss(label, css + " }");
 }
@@ -34,49 +32,24 @@ Gtk::Label& makeText(double size, std::string_view weight) {
 
 namespace {
 
-// An icon drawn turned about its centre.
+// An icon pointing right: the shape turned a quarter about its centre.
 class TurnedIcon : public TalvoIcon {
 public:
-  TurnedIcon(TalvoIconAsset asset, int size, ReaderIconTurn turn) : TalvoIcon(asset, size), turn(turn) {}
+  using TalvoIcon::TalvoIcon;
 
 protected:
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
     const float width = static_cast<float>(get_width()), height = static_cast<float>(get_height());
     auto* shot = snapshot->gobj();
-    if (turn == ReaderIconTurn::mirrored) return drawMirrored(snapshot);
     gtk_snapshot_save(shot);
     graphene_point_t centre = GRAPHENE_POINT_INIT(width / 2, height / 2);
     gtk_snapshot_translate(shot, &centre);
-    if (turn == ReaderIconTurn::pointingRight) gtk_snapshot_rotate(shot, -90);
-    if (turn == ReaderIconTurn::mirrored) gtk_snapshot_scale(shot, -1, 1);
+    gtk_snapshot_rotate(shot, -90);
     graphene_point_t back = GRAPHENE_POINT_INIT(-width / 2, -height / 2);
     gtk_snapshot_translate(shot, &back);
     TalvoIcon::snapshot_vfunc(snapshot);
     gtk_snapshot_restore(shot);
   }
-
-private:
-  // A mirroring snapshot transform leaves the drawing culled: the shape is flipped in Cairo instead.
-  void drawMirrored(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    const int width = get_width(), height = get_height(), side = std::min(width, height);
-    if (side <= 0) return;
-    const int scale = get_scale_factor();
-    auto shape = mask(asset(), side * scale, get_display());
-    if (!shape) return;
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    auto cr = Cairo::RefPtr<Cairo::Context>(new Cairo::Context(gtk_snapshot_append_cairo(snapshot->gobj(), &bounds), true));
-    cr->translate(width, 0);
-    cr->scale(-1, 1);
-    cr->translate((width - side) / 2.0, (height - side) / 2.0);
-    cr->scale(1.0 / scale, 1.0 / scale);
-    Gdk::Cairo::set_source_pixbuf(cr, shape, 0, 0);
-    auto pattern = cr->get_source();
-    const Gdk::RGBA color = get_style_context()->get_color();
-    cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
-    cr->mask(pattern);
-  }
-
-  ReaderIconTurn turn;
 };
 
 } // namespace
@@ -86,8 +59,9 @@ void setForeground(Gtk::Widget& widget, ReaderColor colour, std::string_view ext
 }
 
 TalvoIcon& makeIcon(TalvoIconAsset asset, int size, ReaderIconTurn turn) {
-  auto& icon = turn == ReaderIconTurn::none ? *Gtk::make_managed<TalvoIcon>(asset, size)
-                                            : *Gtk::make_managed<TurnedIcon>(asset, size, turn);
+  auto& icon = turn == ReaderIconTurn::pointingRight ? *Gtk::make_managed<TurnedIcon>(asset, size)
+                                                     : *Gtk::make_managed<TalvoIcon>(asset, size);
+  icon.setMirrored(turn == ReaderIconTurn::mirrored);
   icon.set_halign(Gtk::Align::CENTER);
   icon.set_valign(Gtk::Align::CENTER);
   return icon;
