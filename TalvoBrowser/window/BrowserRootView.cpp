@@ -1,21 +1,21 @@
 #include "window/BrowserRootView.h"
 
-#include "language/AppLanguage.h"
-#include "runtime/UserDefaults.h"
-#include "app/compat/OpenURL.h"
-#include "downloads/views/DesktopDownloadConfirmationHost.h"
-#include "web/redirect/ExternalRedirectManager.h"
 #include "ai/TalvoAIStore.h"
+#include "app/compat/OpenURL.h"
 #include "downloads/model/BrowserDownloadManager.h"
+#include "downloads/views/DesktopDownloadConfirmationHost.h"
 #include "export/ShareSheet.h"
 #include "home/HomeFaviconStore.h"
+#include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
+#include "sitesettings/NightModeSetting.h"
+#include "translation/WebTranslationController.h"
 #include "web/WebPageView.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
-#include "window/BrowserAgentSessions.h"
+#include "web/redirect/ExternalRedirectManager.h"
+#include "window/BrowserScreens.h"
 #include "window/BrowserWindowTitle.h"
-#include "sitesettings/NightModeSetting.h"
-#include "translation/WebTranslationController.h"
 
 #include <algorithm>
 
@@ -44,19 +44,21 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       pageArea_(BrowserPageAreaInputs{
           .workspace = *workspace_,
           .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
-          .updateTabMetadata = [this](const foundation::UUID& id, const std::string& title,
-                                      const std::optional<foundation::URL>& url) { tabs_.updateTabMetadata(id, title, url); },
+          .updateTabMetadata =
+              [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
+                tabs_.updateTabMetadata(id, title, url);
+              },
           .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); },
           .keysAreIn = [this](Gtk::Widget& area) { return keysAreIn(area); },
           .hasKeyFocus = [this] { return keyFocus() != nullptr; },
           .refreshed = [this] { refreshChrome(); },
-          .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
-          .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
-          .showsAISplit = [this](const foundation::UUID& id) { return aiSplits_.showsSplit(id); },
-          .splitPageView = [this](const foundation::UUID& id) { return aiSplits_.pageView(id); },
-          .refreshAISplits = [this] { aiSplits_.refresh(); },
-          .makeHomeView = [this] { return homePage_.makeHomeView(); },
-          .homeViewGone = [this] { homePage_.homeViewGone(); },
+          .pageViewLeaving = [this] { screens_->touchPaging().pageViewLeaving(); },
+          .showsAIChat = [this](const foundation::UUID& id) { return screens_->aiCenter().hasAITab(id); },
+          .showsAISplit = [this](const foundation::UUID& id) { return screens_->aiSplits().showsSplit(id); },
+          .splitPageView = [this](const foundation::UUID& id) { return screens_->aiSplits().pageView(id); },
+          .refreshAISplits = [this] { screens_->aiSplits().refresh(); },
+          .makeHomeView = [this] { return screens_->homePage().makeHomeView(); },
+          .homeViewGone = [this] { screens_->homePage().homeViewGone(); },
       }),
       tabs_(BrowserTabCommandInputs{
           .workspace = *workspace_,
@@ -66,35 +68,22 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .updatePresentation = [this](const auto& change) { updatePresentation(change); },
           .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
           .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
-          .syncAddressText = [this] { syncAddressText(); },
-          .prepareNewTabInput = [this] { prepareNewTabInput(); },
+          .syncAddressText = [this] { address_.syncAddressText(); },
+          .prepareNewTabInput = [this] { address_.prepareNewTabInput(); },
           .releaseViewsOf = [this](nembra::WebPageModel* page) { releaseViewsOf(page); },
       }),
-      aiSplits_(BrowserAISplitsInputs{
+      address_(BrowserAddressEntryInputs{
           .workspace = *workspace_,
-          .store = *aiStore_,
+          .notices = notices_,
           .updatePresentation = [this](const auto& change) { updatePresentation(change); },
-          .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
-          .pageAreaWidth = [this] { return pageArea_.widget().get_width(); },
+          .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+          .refreshChrome = [this] { refreshChrome(); },
           .refreshPageArea = [this] { refreshPageArea(); },
-          .syncAddressText = [this] { syncAddressText(); },
-          .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
-          .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
-          .openAIChatTab =
-              [this](TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
-                     std::optional<std::string> prompt,
-                     bool isPrivate) { aiCenter_.openAIChatTab(std::move(context), actionID, std::move(prompt), isPrivate); },
-          .makeAgentSession =
-              [this](const TalvoAIPageContext& context, ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
-                     const foundation::UUID& tabID, TalvoAIClientOptions options) {
-                return makeAgentSession(*workspace_, context, privacy, page, tabID, options,
-                                        [this](const std::string& text, const std::optional<std::string>& title,
-                                               const foundation::URL& url, bool isPrivate) {
-                                          webReadAloud_.speakAgentText(text, title, url, isPrivate);
-                                        });
-              },
-          .openScriptManager = [this] { userScripts_.showUserScripts(); },
-      }) {
+          .sourceAddressFor =
+              [this](const foundation::URL& url) { return screens_->savedPages().sourceAddressFor(url); },
+          .clearAITabContent = [this](const foundation::UUID& id) { screens_->aiCenter().clearAITabContent(id); },
+      }),
+      screens_(std::make_unique<BrowserScreens>(screensInputs())) {
   set_name("browser-root");
   set_hexpand(true);
   set_vexpand(true);
@@ -103,12 +92,12 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   connectModels();
   refreshPageArea();
   refreshNotices();
-  syncAddressText();
+  address_.syncAddressText();
   // The window tells its scene identifier once the view is in it.
   signal_map().connect([this] {
     publishCommandContext();
     refreshWindowTitle();
-    touchPaging_.windowStarted();
+    screens_->touchPaging().windowStarted();
     Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
     if (snapshots.hasRestoredScene()) return;
     std::string scene;
@@ -124,20 +113,79 @@ BrowserRootView::~BrowserRootView() {
   for (auto& connection : connections) connection.disconnect();
   observedPageConnection.disconnect();
   // Views go before the models and pages they show.
-  aiSplits_.closeAll();
+  screens_->aiSplits().closeAll();
   panelHost.clear();
   contextMenu_.release();
   downloadNotices.release();
   if (downloadConfirmationHost) pageOverlay.unset_child();
   downloadConfirmationHost.reset();
   findBar.release();
-  addressSuggestions_.reset();
+  address_.releaseSuggestions();
   toolbar.update(nullptr, {}, {});
   pageArea_.release();
 }
 
+BrowserScreensInputs BrowserRootView::screensInputs() {
+  return BrowserScreensInputs{
+      .workspace = *workspace_,
+      .downloads = *downloadManager_,
+      .redirects = *redirectManager_,
+      .library = *readerLibrary_,
+      .aiStore = *aiStore_,
+      .translation = *translationController_,
+      .speech = *webSpeechController_,
+      .orientation = orientationController,
+      .panels = panelHost,
+      .notices = notices_,
+      .tabs = tabs_,
+      .pageArea = pageArea_,
+      .contextMenu = contextMenu_,
+      .pageOverlay = pageOverlay,
+      .desktopConfiguredActions = toolbar.configuredActionsArea(),
+      .view = *this,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .refreshPanels = [this] { refreshPanels(); },
+      .refreshChrome = [this] { refreshChrome(); },
+      .publishCommandContext = [this] { publishCommandContext(); },
+      .acceptsCommands = [this] { return isDesktopChromeEnabled(presentation_) && !shellPanelPresented; },
+      .isWebContentActive = [this] { return isWebContentActive(); },
+      .isShowingInternalHomePage = [this] { return isShowingInternalHomePage(); },
+      .clearKeyFocus = [this] { clearKeyFocus(); },
+      .hideContent =
+          [this](bool hidden) {
+            for (Gtk::Widget* content : {static_cast<Gtk::Widget*>(&chromeColumn), pageOverlay.get_child(),
+                                         static_cast<Gtk::Widget*>(&noticeLayer)})
+              if (content)
+                gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
+          },
+      .addressText = [this]() -> const std::string& { return address_.addressText(); },
+      .setAddressText = [this](std::string text) { address_.setAddressText(std::move(text)); },
+      .beginAddressInput = [this] { address_.beginAddressInput(); },
+      .dismissAddressInput = [this] { address_.dismissAddressInput(); },
+      .submitAddress = [this] { address_.submitAddress(); },
+      .syncAddressText = [this] { address_.syncAddressText(); },
+      .openURL = [this](const foundation::URL& url) { address_.openURLFromReader(url); },
+      .prepareAITab = [this] { address_.prepareAITab(); },
+      .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
+      .overviewConfiguration = [this] { return overviewConfiguration(); },
+      .goHome = [this] { goHome(); },
+      .showDownloads = [this] { showDownloads(); },
+      .newWindow = [this] { newWindow(); },
+      .showFindPage = [this] { desktopBrowserActions().findInPage(); },
+      .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
+      .rotateScreen =
+          [this] {
+            suspendAutomaticFlashOrientation();
+            orientationController.resetMode(snapshots.sceneIdentifier());
+          },
+      .shareFile = [this](const foundation::URL& file) { shareFile(file); },
+      .performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); },
+  };
+}
+
 void BrowserRootView::buildLayout() {
-  append(configurableToolbar_.widthProbe());
+  append(screens_->configurableToolbar().widthProbe());
   chromeColumn.set_name("browser.desktopChrome");
   chromeColumn.append(toolbar);
   append(chromeColumn);
@@ -145,8 +193,8 @@ void BrowserRootView::buildLayout() {
   // The download question lies over the page area, under the window's panels.
   downloadConfirmationHost = std::make_unique<DesktopDownloadConfirmationHost>(*downloadManager_, pageArea_.widget());
   pageOverlay.set_child(*downloadConfirmationHost);
-  pageArea_.setAITabLayer(aiCenter_.tabLayer());
-  pageArea_.setAISplitLayer(aiSplits_.layer());
+  pageArea_.setAITabLayer(screens_->aiCenter().tabLayer());
+  pageArea_.setAISplitLayer(screens_->aiSplits().layer());
 
   noticeLayer.set_valign(Gtk::Align::END);
   noticeLayer.set_halign(Gtk::Align::CENTER);
@@ -166,29 +214,15 @@ void BrowserRootView::buildLayout() {
   }
   pageOverlay.add_overlay(noticeLayer);
   auto& addressField = toolbar.addressField();
-  addressSuggestions_ = std::make_unique<BrowserAddressSuggestions>(BrowserAddressSuggestionsInputs{
-      .workspace = *workspace_,
-      .overlay = pageOverlay,
-      .anchor = *addressField.get_parent(),
-      .field = addressField,
-      .submit =
-          [this](const std::string& text) {
-            setAddressText(text);
-            submitAddress();
-          },
-      .cancel = [this] { dismissAddressInput(); },
-  });
+  address_.makeSuggestions(pageOverlay, *addressField.get_parent(), addressField);
   pageOverlay.set_vexpand(true);
   append(pageOverlay);
   // Below 700 px the address toolbar stands at the bottom instead.
-  append(configurableToolbar_.touchChrome());
+  append(screens_->configurableToolbar().touchChrome());
 }
 
 void BrowserRootView::connectModels() {
-  toolbar.addressTextChanged = [this](const std::string& text) {
-    addressText_ = text;
-    addressSuggestions_->typed(text);
-  };
+  toolbar.addressTextChanged = [this](const std::string& text) { address_.typed(text); };
 
   connections.push_back(workspace_->sessionChanged.connect([this] {
     saveSceneSnapshot();
@@ -327,7 +361,7 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
     workspace_->restoreSessionSnapshot(text);
   });
   refreshPageArea();
-  syncAddressText();
+  address_.syncAddressText();
   saveSceneSnapshot();
   drainIncomingURLs();
 }
@@ -348,7 +382,8 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
   switch (route.kind) {
   case IncomingURLRoute::Kind::ignored: return;
   case IncomingURLRoute::Kind::file:
-    if (const auto path = route.url ? route.url->filePath() : std::nullopt) readerImport_.openIncomingFile(*path);
+    if (const auto path = route.url ? route.url->filePath() : std::nullopt)
+      screens_->readerImport().openIncomingFile(*path);
     return;
   case IncomingURLRoute::Kind::webPage:
     updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = false; });
@@ -361,8 +396,8 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
     for (const auto& control : route.controls) names.insert(control.first);
     workspace_->overrideURLControls(names);
     applyURLControlRequest(route.controls);
-    setAddressText(*route.link);
-    submitAddress();
+    address_.setAddressText(*route.link);
+    address_.submitAddress();
   } else {
     applyURLControlRequest(route.controls);
     goHome();
@@ -377,23 +412,8 @@ void BrowserRootView::applyURLControlRequest(const URLControls& controls) {
 
 // --- Address -------------------------------------------------------------
 
-void BrowserRootView::setAddressText(std::string text) {
-  addressText_ = std::move(text);
-  refreshChrome();
-}
-
-void BrowserRootView::syncAddressText() {
-  const auto tab = workspace_->selectedTab();
-  addressTabID = tab ? std::optional(tab->id) : std::nullopt;
-  if (!tab || !tab->url) return setAddressText({});
-  setAddressText(savedPages_.sourceAddressFor(*tab->url).value_or(tab->url->string()));
-}
-
 void BrowserRootView::followSelectedTab() {
-  // Whoever changed the selection (the overview, a close, a page), the field
-  // never shows another tab's address than the page below it.
-  const auto tab = workspace_->selectedTab();
-  if ((tab ? std::optional(tab->id) : std::nullopt) != addressTabID) syncAddressText();
+  address_.followSelectedTab();
   refreshWindowTitle();
 }
 
@@ -409,51 +429,6 @@ void BrowserRootView::refreshWindowTitle() {
   if (window->get_title().raw() != title) window->set_title(title);
 }
 
-void BrowserRootView::beginAddressInput() {
-  notices_.resetPageScrollTracker();
-  notices_.setAddressToolbarHiddenByPageScroll(false);
-  notices_.clearInputError();
-  syncAddressText();
-  ++addressInputFocusRequest;
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
-}
-
-void BrowserRootView::dismissAddressInput() {
-  pendingAddressInput.cancel();
-  updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingSearchSettings = false;
-    state.isShowingAddressInput = false;
-  });
-  syncAddressText();
-}
-
-void BrowserRootView::openURLFromReader(const foundation::URL& url) {
-  updatePresentation([](BrowserPresentationState& state) {
-    state.hasReaderPresentation = false;
-    state.collectionPresentation.reset();
-  });
-  setAddressText(url.string());
-  submitAddress();
-}
-
-void BrowserRootView::submitAddress() {
-  // An address typed in an AI tab makes it a page tab again.
-  if (const auto tab = workspace_->selectedTab()) aiCenter_.clearAITabContent(tab->id);
-  auto result = workspace_->submitAddress(addressText_);
-  if (!result) {
-    notices_.showInputError(result.error() == ostrel::BrowserInputError::emptyInput ? emptyInputMessage
-                                                                                   : unopenableAddressMessage);
-    return;
-  }
-  notices_.clearInputError();
-  updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingAddressInput = false;
-    state.isShowingHomeBookshelf = false;
-  });
-  refreshPageArea();
-  syncAddressText();
-}
-
 // --- Tabs ----------------------------------------------------------------
 
 void BrowserRootView::newWindow() {
@@ -462,43 +437,26 @@ void BrowserRootView::newWindow() {
   tabs_.newTab();
 }
 
-void BrowserRootView::prepareNewTabInput() {
-  updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingHomeBookshelf = false;
-    state.isShowingTabs = false;
-  });
-  setAddressText("");
-  notices_.clearInputError();
-  // The address field takes the caret once the new tab's chrome is drawn.
-  pendingAddressInput = runtime::runWhenIdle([this] { beginAddressInput(); });
-}
-
-void BrowserRootView::prepareAITab() {
-  setAddressText("");
-  notices_.clearInputError();
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
-}
-
 void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   pageArea_.releaseViewsOf(page);
-  aiSplits_.releaseViewsOf(page);
+  screens_->aiSplits().releaseViewsOf(page);
   findBar.releasePage(page);
   if (observedPage == page) observeSelectedPage(nullptr);
   if (toolbarPage == page) {
     toolbarPage = nullptr;
     toolbar.update(nullptr, toolbarValues(), desktopBrowserActions());
   }
-  configurableToolbar_.releasePage(page);
+  screens_->configurableToolbar().releasePage(page);
 }
 
 void BrowserRootView::goHome() {
-  if (const auto tab = workspace_->selectedTab()) aiCenter_.clearAITabContent(tab->id);
+  if (const auto tab = workspace_->selectedTab()) screens_->aiCenter().clearAITabContent(tab->id);
   updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
   if (const auto tab = workspace_->selectedTab(); tab && workspace_->usesDefaultHomePage())
     if (auto* page = workspace_->page(tab->id)) releaseViewsOf(page);
   workspace_->goHome();
   refreshPageArea();
-  syncAddressText();
+  address_.syncAddressText();
 }
 
 void BrowserRootView::showDownloads() {
@@ -514,8 +472,4 @@ void BrowserRootView::downloadStarted() {
 
 void BrowserRootView::shareFile(const foundation::URL& file) {
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) ShareSheet::present(*window, file.string());
-}
-
-bool BrowserRootView::isTranslationEnabled(const foundation::URL& url) const {
-  return translationController_->effectivePreferences(url).isEnabled;
 }

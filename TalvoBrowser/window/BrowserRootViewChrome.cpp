@@ -1,6 +1,7 @@
 // The root view's desktop chrome: toolbar values, the find bar, the window's
 // command closures and the command context it publishes for the menu bar.
 #include "window/BrowserRootView.h"
+#include "window/BrowserScreens.h"
 
 #include <algorithm>
 #include <array>
@@ -36,30 +37,32 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
   // The last panel gone, the keys go back to the page (their button went insensitive meanwhile).
   if (panelsClosed) Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   if (panelsChanged) refreshPanels();
-  webReadAloud_.presentationChanged();
+  screens_->webReadAloud().presentationChanged();
   refreshNotices();
   refreshChrome();
 }
 
 bool BrowserRootView::isShowingInternalHomePage() {
-  return ::isShowingInternalHomePage(selectedTabState(*workspace_, aiCenter_), presentation_.isShowingHomeBookshelf);
+  return ::isShowingInternalHomePage(selectedTabState(*workspace_, screens_->aiCenter()),
+                                     presentation_.isShowingHomeBookshelf);
 }
 
 bool BrowserRootView::isWebContentActive() {
-  return ::isWebContentActive(selectedTabState(*workspace_, aiCenter_), presentation_.isShowingHomeBookshelf);
+  return ::isWebContentActive(selectedTabState(*workspace_, screens_->aiCenter()),
+                              presentation_.isShowingHomeBookshelf);
 }
 
 DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   DesktopBrowserToolbarValues values;
-  values.addressText = addressText_;
+  values.addressText = address_.addressText();
   values.isEditingAddress = presentation_.isShowingAddressInput;
-  values.addressFocusRequest = addressInputFocusRequest;
+  values.addressFocusRequest = address_.focusRequest();
   values.tabCount = tabs_.tabCount();
   values.isEnabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   values.isWebContentActive = isWebContentActive();
   values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf;
   const auto tab = workspace_->selectedTab();
-  values.canShowSiteControls = siteControls_.canShowSiteControls();
+  values.canShowSiteControls = screens_->siteControls().canShowSiteControls();
   values.accelerationPercent = workspace_->selectedTabAccelerationPercent();
   values.inputError = notices_.inputError();
   values.isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
@@ -71,7 +74,7 @@ void BrowserRootView::refreshChrome() {
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   const bool chromeShown = showsDesktopChrome(presentation_, tab.has_value());
-  chromeColumn.set_visible(chromeShown && configurableToolbar_.layout() == BrowserChromeLayout::desktop);
+  chromeColumn.set_visible(chromeShown && screens_->configurableToolbar().layout() == BrowserChromeLayout::desktop);
   observeSelectedPage(page);
   toolbarPage = page;
   // When typing ends the keys belong to the page. GTK would hand them to the
@@ -82,16 +85,14 @@ void BrowserRootView::refreshChrome() {
     Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   }
   toolbar.update(page, toolbarValues(), desktopBrowserActions());
-  if (addressSuggestions_)
-    addressSuggestions_->update(presentation_.isShowingAddressInput,
-                                tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
-  configurableToolbar_.refresh(chromeShown);
+  address_.refreshSuggestions(tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
+  screens_->configurableToolbar().refresh(chromeShown);
   findBar.refresh(presentation_.isShowingFindInPage ? page : nullptr, presentation_.findInPageInitialQuery,
                   isDesktopChromeEnabled(presentation_) && !shellPanelPresented);
   if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
   if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
-  touchPaging_.refresh();
-  virtualController_.refresh();
+  screens_->touchPaging().refresh();
+  screens_->virtualController().refresh();
   publishCommandContext();
 }
 
@@ -124,7 +125,8 @@ void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
 
 Gtk::Box& BrowserRootView::findBarPlace() {
   // In the touch layout the bar takes the address toolbar's place at the bottom.
-  if (configurableToolbar_.layout() == BrowserChromeLayout::touch) return configurableToolbar_.touchFindBarPlace();
+  if (screens_->configurableToolbar().layout() == BrowserChromeLayout::touch)
+    return screens_->configurableToolbar().touchFindBarPlace();
   return chromeColumn;
 }
 
@@ -134,34 +136,34 @@ void BrowserRootView::clearKeyFocus() {
 
 DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   DesktopBrowserActions actions;
-  actions.focusAddress = [this] { beginAddressInput(); };
-  actions.submitAddress = [this] { submitAddress(); };
-  actions.cancelAddress = [this] { dismissAddressInput(); };
+  actions.focusAddress = [this] { address_.beginAddressInput(); };
+  actions.submitAddress = [this] { address_.submitAddress(); };
+  actions.cancelAddress = [this] { address_.dismissAddressInput(); };
   actions.newTab = [this] { tabs_.newTab(); };
   actions.closeTab = [this] {
     if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
     const auto tab = workspace_->selectedTab();
     if (!tab) return;
-    dismissAddressInput();
+    address_.dismissAddressInput();
     tabs_.closeTab(tab->id);
-    syncAddressText();
+    address_.syncAddressText();
   };
   actions.newWindow = [this] { newWindow(); };
   actions.goBack = [this] {
-    dismissAddressInput();
+    address_.dismissAddressInput();
     if (presentation_.isShowingHomeBookshelf) return goHome();
     if (auto* page = workspace_->selectedPage()) page->goBack();
   };
   actions.goForward = [this] {
-    dismissAddressInput();
+    address_.dismissAddressInput();
     if (auto* page = workspace_->selectedPage()) page->goForward();
   };
   actions.reload = [this] {
-    dismissAddressInput();
+    address_.dismissAddressInput();
     if (auto* page = workspace_->selectedPage()) page->reload();
   };
   actions.findInPage = [this] {
-    dismissAddressInput();
+    address_.dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) {
       state.findInPageInitialQuery.clear();
       state.isShowingFindInPage = true;
@@ -170,47 +172,47 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   };
   if (panelHost.hasContent(BrowserPanel::tabs)) {
     actions.showTabs = [this] {
-      dismissAddressInput();
+      address_.dismissAddressInput();
       updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
     };
   }
   if (panelHost.hasContent(BrowserPanel::collection)) {
     actions.showBookmarks = [this] {
-      dismissAddressInput();
-      librarySheet_.showBookmarks();
+      address_.dismissAddressInput();
+      screens_->librarySheet().showBookmarks();
     };
     actions.showHistory = [this] {
-      dismissAddressInput();
-      librarySheet_.showHistory();
+      address_.dismissAddressInput();
+      screens_->librarySheet().showHistory();
     };
   }
   actions.importBook = [this] {
-    dismissAddressInput();
-    readerImport_.beginDesktopReaderImport();
+    address_.dismissAddressInput();
+    screens_->readerImport().beginDesktopReaderImport();
   };
   actions.showSettings = [this] {
-    dismissAddressInput();
+    address_.dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
   };
   actions.showAcceleration = [this] {
-    dismissAddressInput();
+    address_.dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) {
       state.isEditingTabAcceleration = true;
       state.isShowingAcceleration = true;
     });
   };
   actions.showSavedPages = [this] {
-    dismissAddressInput();
-    savedPages_.showSavedPages();
+    address_.dismissAddressInput();
+    screens_->savedPages().showSavedPages();
   };
   actions.showToolbarConfiguration = [this] {
-    dismissAddressInput();
-    configurableToolbar_.showToolbarConfiguration();
+    address_.dismissAddressInput();
+    screens_->configurableToolbar().showToolbarConfiguration();
   };
-  actions.showSiteControls = [this] { siteControls_.showSiteControls(); };
-  actions.showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); };
+  actions.showSiteControls = [this] { screens_->siteControls().showSiteControls(); };
+  actions.showBookshelf = [this] { screens_->readerBookshelf().showReaderBookshelf(); };
   actions.showDownloads = [this] {
-    dismissAddressInput();
+    address_.dismissAddressInput();
     showDownloads();
   };
   // The reader, which this window cannot show yet, leaves its closures empty,
@@ -224,19 +226,21 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   const auto tab = workspace_->selectedTab();
   auto* page = tab ? workspace_->page(tab->id) : nullptr;
   if (!page || !page->currentURL()) return;
-  dismissAddressInput();
+  address_.dismissAddressInput();
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
   case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
-  case DesktopPageTool::exportEPUB: epubExport_.makeEPUBRequest(tab->id, *page); break;
-  case DesktopPageTool::paragraphTranslation: translationPanels_.showParagraphTranslationLanguage(*page); break;
-  case DesktopPageTool::ai: aiCenter_.openPageAI(); break;
-  case DesktopPageTool::saveForLater: savedPages_.saveCurrentPage(); break;
-  case DesktopPageTool::screenshot: screenshots_.showScreenshotChoices(); break;
-  case DesktopPageTool::share: configurableToolbar_.shareCurrentPage(); break;
-  case DesktopPageTool::boldWeight: pageSettings_.showWebBoldWeight(); break;
-  case DesktopPageTool::tasks: aiTasks_.showTaskMenu(); break;
-  case DesktopPageTool::readAloud: webReadAloud_.showReadAloudSettings(); break;
+  case DesktopPageTool::exportEPUB: screens_->epubExport().makeEPUBRequest(tab->id, *page); break;
+  case DesktopPageTool::paragraphTranslation:
+    screens_->translationPanels().showParagraphTranslationLanguage(*page);
+    break;
+  case DesktopPageTool::ai: screens_->aiCenter().openPageAI(); break;
+  case DesktopPageTool::saveForLater: screens_->savedPages().saveCurrentPage(); break;
+  case DesktopPageTool::screenshot: screens_->screenshots().showScreenshotChoices(); break;
+  case DesktopPageTool::share: screens_->configurableToolbar().shareCurrentPage(); break;
+  case DesktopPageTool::boldWeight: screens_->pageSettings().showWebBoldWeight(); break;
+  case DesktopPageTool::tasks: screens_->aiTasks().showTaskMenu(); break;
+  case DesktopPageTool::readAloud: screens_->webReadAloud().showReadAloudSettings(); break;
   default: break;  // tools of screens this window cannot show yet are disabled in the menu
   }
 }
@@ -247,16 +251,16 @@ void BrowserRootView::toggleBookmarkForCurrentPage() {
 
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   DesktopWindowCommandInputs inputs;
-  inputs.tab = selectedTabState(*workspace_, aiCenter_);
+  inputs.tab = selectedTabState(*workspace_, screens_->aiCenter());
   inputs.isShowingHomeBookshelf = presentation_.isShowingHomeBookshelf;
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isBrowserContentFrontmost(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->globalWebBoldEnabled();
-  inputs.isSavingPageArchive = savedPages_.isSavingPageArchive();
+  inputs.isSavingPageArchive = screens_->savedPages().isSavingPageArchive();
   const auto tab = workspace_->selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
   // The reader shown over the window takes Close over (Ctrl+W closes the book).
-  auto readerContext = presentation_.hasReaderPresentation ? readerCover_.readerContext() : std::nullopt;
+  auto readerContext = presentation_.hasReaderPresentation ? screens_->readerCover().readerContext() : std::nullopt;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::move(readerContext));
   constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
@@ -266,7 +270,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
                                     DesktopPageTool::readAloud};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
-  context.onScreenController = virtualController_.command();
+  context.onScreenController = screens_->virtualController().command();
   return context;
 }
 
@@ -282,8 +286,4 @@ void BrowserRootView::withdrawCommandContext() {
   if (!publishedWindow) return;
   DesktopCommandFocus::shared().withdraw(publishedWindow);
   publishedWindow = nullptr;
-}
-
-void BrowserRootView::withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action) {
-  if (auto* page = workspace_->selectedPage()) action(*page);
 }

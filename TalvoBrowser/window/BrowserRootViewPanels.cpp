@@ -1,5 +1,6 @@
 // The panels the root view lays over the page, in their stacking order.
 #include "window/BrowserRootView.h"
+#include "window/BrowserScreens.h"
 
 #include <algorithm>
 
@@ -15,35 +16,37 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
   configuration.selectedTabID = workspace_->session().selectedTabID();
   // Leaving for a tab leaves the reader in front (its window stays listed).
   configuration.selectTab = [this](const foundation::UUID& id) {
-    readerImport_.closeReaderImportPanels();
+    screens_->readerImport().closeReaderImportPanels();
     tabs_.selectTab(id);
     closeTabOverview();
-    if (epubExport_.readerPresentation()) epubExport_.closeReader();
+    if (screens_->epubExport().readerPresentation()) screens_->epubExport().closeReader();
   };
   configuration.closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); };
   configuration.newTab = [this] {
-    if (epubExport_.readerPresentation()) epubExport_.closeReader();
+    if (screens_->epubExport().readerPresentation()) screens_->epubExport().closeReader();
     tabs_.newTab();
   };
   configuration.newPrivateTab = [this] {
-    if (epubExport_.readerPresentation()) epubExport_.closeReader();
+    if (screens_->epubExport().readerPresentation()) screens_->epubExport().closeReader();
     workspace_->addTab(ostrel::TabPrivacy::privateBrowsing, true);
-    prepareNewTabInput();
+    address_.prepareNewTabInput();
   };
   configuration.closeAllWindows = [this] {
     for (const auto& tab : workspace_->session().tabs())
       if (auto* page = workspace_->page(tab.id)) releaseViewsOf(page);
     workspace_->closeAllTabs();
     // A failure keeps the overview open with the alert; the tabs stay closed.
-    if (readerImport_.closeAllReaderWindows()) closeTabOverview();
+    if (screens_->readerImport().closeAllReaderWindows()) closeTabOverview();
   };
-  configuration.readerWindows = readerImport_.readerWindows();
-  configuration.selectedReaderBookID = epubExport_.shownReaderBookID();
-  configuration.readerCoverIndex = [this](const foundation::UUID& id) { return readerImport_.readerCoverIndex(id); };
+  configuration.readerWindows = screens_->readerImport().readerWindows();
+  configuration.selectedReaderBookID = screens_->epubExport().shownReaderBookID();
+  configuration.readerCoverIndex = [this](const foundation::UUID& id) {
+    return screens_->readerImport().readerCoverIndex(id);
+  };
   configuration.selectReader = [this](const foundation::UUID& id) {
-    if (readerImport_.selectReader(id)) closeTabOverview();
+    if (screens_->readerImport().selectReader(id)) closeTabOverview();
   };
-  configuration.closeReader = [this](const foundation::UUID& id) { readerImport_.closeReader(id); };
+  configuration.closeReader = [this](const foundation::UUID& id) { screens_->readerImport().closeReader(id); };
   return configuration;
 }
 
@@ -53,7 +56,7 @@ void BrowserRootView::closeTabOverview() {
 
 void BrowserRootView::closeSearchSettings() {
   updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = false; });
-  ++addressInputFocusRequest;
+  address_.requestFocus();
   refreshChrome();
 }
 

@@ -107,8 +107,8 @@ protected:
   }
 
   void load(const std::string& path) {
-    root->setAddressText(server.url(path));
-    root->submitAddress();
+    root->address().setAddressText(server.url(path));
+    root->address().submitAddress();
   }
   nembra::WebPageModel& page() { return *root->workspace().selectedPage(); }
   bool shows(const std::string& path) {
@@ -158,7 +158,7 @@ TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
   for (const auto& [key, expected] : steps) {
     ASSERT_TRUE(press(*window, key)) << key;
     EXPECT_EQ(root->workspace().session().selectedTabID(), expected) << key;
-    EXPECT_EQ(root->addressText(), root->workspace().selectedTab()->url->string()) << key;
+    EXPECT_EQ(root->address().addressText(), root->workspace().selectedTab()->url->string()) << key;
   }
   TALVO_WAIT_UNTIL(window->get_title() == "Two \u2014 TalvoBrowser");
   ASSERT_TRUE(press(*window, "<Control>Tab"));
@@ -195,7 +195,7 @@ TEST_F(DesktopKeyTest, EditItemsActOnTheFocusedFieldOrThePage) {
   load("/one");
   TALVO_WAIT_UNTIL(shows("/one") && root->pageArea().shownPageView());
   auto& field = root->desktopToolbar().addressField();
-  root->beginAddressInput();
+  root->address().beginAddressInput();
   ASSERT_TRUE(field.grab_focus());
   field.set_text("typed words");
   ASSERT_TRUE(window->activate_action("win.edit-select-all"));
@@ -207,7 +207,7 @@ TEST_F(DesktopKeyTest, EditItemsActOnTheFocusedFieldOrThePage) {
   EXPECT_EQ(std::string(field.get_text()), "");
   ASSERT_TRUE(window->activate_action("win.edit-paste"));
   TALVO_WAIT_UNTIL(std::string(field.get_text()) == "typed words");
-  root->dismissAddressInput();
+  root->address().dismissAddressInput();
 
   // With the keys on the page, or on nothing that edits, the page's text is selected and copied.
   gtk_root_set_focus(GTK_ROOT(window->gobj()), nullptr);

@@ -16,6 +16,7 @@
 #include "support/PaintedFrame.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct BookshelfWindow : ShelfOnDisk, testsupport::ShownRootView {
       : ShelfOnDisk(titles), ShownRootView("bookshelf-scene", size) {}
 
   ReaderLibraryStore& library() { return root->readerLibrary(); }
-  ReaderHomeBookshelfView* shelf() { return root->readerBookshelf().shownView(); }
+  ReaderHomeBookshelfView* shelf() { return root->screens().readerBookshelf().shownView(); }
   TalvoHomeView* homeView() { return dynamic_cast<TalvoHomeView*>(root->pageArea().shownHomeView()); }
   HomeBookshelfView* homeCard() { return homeView() ? dynamic_cast<HomeBookshelfView*>(homeView()->bookshelf()) : nullptr; }
   std::vector<std::string> shelfTitles() {
@@ -201,7 +202,7 @@ TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
   EXPECT_TRUE(window.homeCard()->emptyLabel().get_visible());
   click(window.homeCard()->addTile(), "home add tile");
   TALVO_WAIT_UNTIL(window.root->presentation().isShowingReaderImportSheet);
-  window.root->readerImport().closeReaderImportSheet();
+  window.root->screens().readerImport().closeReaderImportSheet();
   TALVO_WAIT_UNTIL(!window.root->presentation().isShowingReaderImportSheet);
 
   auto* button = testsupport::findWidget(*window.root, "desktop.bookshelf");
@@ -210,7 +211,7 @@ TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
   EXPECT_TRUE(window.shelf()->grid().shownCards().empty()) << "an empty shelf shows the add tile alone";
   click(&window.shelf()->grid().addTile(), "shelf add tile");
   TALVO_WAIT_UNTIL(window.root->presentation().isShowingReaderImportSheet);
-  window.root->readerImport().closeReaderImportSheet();
+  window.root->screens().readerImport().closeReaderImportSheet();
 
   // A book that arrives shows at once, and its card opens it.
   testsupport::TempFolder folder;
@@ -220,8 +221,8 @@ TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
   TALVO_WAIT_UNTIL(imported.has_value() && window.card(0) != nullptr);
   ASSERT_TRUE(*imported);
   click(window.card(0), "card");
-  TALVO_WAIT_UNTIL(window.root->epubExport().readerPresentation().has_value());
-  EXPECT_EQ(window.root->epubExport().readerPresentation()->presentation.title, "Arrived");
+  TALVO_WAIT_UNTIL(window.root->screens().epubExport().readerPresentation().has_value());
+  EXPECT_EQ(window.root->screens().epubExport().readerPresentation()->presentation.title, "Arrived");
   EXPECT_FALSE(window.root->presentation().isShowingHomeBookshelf);
 }
 

@@ -6,6 +6,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "web/WebPageView.h"
+#include "window/BrowserAddressSuggestions.h"
 #include "window/BrowserRootView.h"
 #include "window/SceneSnapshotKeeper.h"
 
@@ -48,15 +49,15 @@ struct AddressSuggestionWindowTest : ::testing::Test {
   }
 
   void open(const std::string& path) {
-    root->setAddressText(server.url(path));
-    root->submitAddress();
+    root->address().setAddressText(server.url(path));
+    root->address().submitAddress();
     auto* page = root->workspace().selectedPage();
     TALVO_WAIT_UNTIL(page && page->currentURL() && page->currentURL()->string() == server.url(path) &&
                      !page->isLoading());
   }
   DesktopAddressTextField& field() { return root->desktopToolbar().addressField(); }
   void beginTyping(const std::string& text) {
-    root->beginAddressInput();
+    root->address().beginAddressInput();
     TALVO_WAIT_UNTIL(field().holdsFocus());
     field().set_text(text); // the field's own change signal, as a keystroke gives
   }
@@ -66,10 +67,10 @@ TEST_F(AddressSuggestionWindowTest, ListDropsUnderTheFieldAndARowOpensItsAddress
   open("/one");
   ASSERT_TRUE(root->workspace().bookmarkSelectedPage());
   open("/two");
-  auto& suggestions = root->addressSuggestions();
+  auto& suggestions = root->address().suggestions();
 
   // Focus alone, with the shown address, drops nothing.
-  root->beginAddressInput();
+  root->address().beginAddressInput();
   TALVO_WAIT_UNTIL(field().holdsFocus());
   EXPECT_FALSE(suggestions.isShown());
 
@@ -88,7 +89,7 @@ TEST_F(AddressSuggestionWindowTest, ListDropsUnderTheFieldAndARowOpensItsAddress
   auto* bookmarkRow = suggestions.list().listBox().get_row_at_index(1);
   ASSERT_TRUE(bookmarkRow->grab_focus());
   bookmarkRow->activate();
-  EXPECT_FALSE(root->isShowingAddressInput());
+  EXPECT_FALSE(root->address().isShowingAddressInput());
   EXPECT_FALSE(suggestions.isShown());
   auto* page = root->workspace().selectedPage();
   TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/one"));
@@ -96,7 +97,7 @@ TEST_F(AddressSuggestionWindowTest, ListDropsUnderTheFieldAndARowOpensItsAddress
 
 TEST_F(AddressSuggestionWindowTest, ReturnSubmitsTheFieldAndLeavingClosesTheList) {
   open("/two");
-  auto& suggestions = root->addressSuggestions();
+  auto& suggestions = root->address().suggestions();
   beginTyping("tw");
   const auto rows = suggestions.list().rowTexts();
   ASSERT_GE(rows.size(), 2u);

@@ -72,8 +72,8 @@ TEST(PanelLook, WindowPanelsReadInBothSchemes) {
   server.handle("/page", LoopbackResponse::html("<title>Page</title><p>text</p>"));
   ShownRoot shown;
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/page"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/page"));
+  shown.root->address().submitAddress();
   TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage() &&
                    shown.root->workspace().selectedPage()->title() == "Page");
 

@@ -15,6 +15,7 @@
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
 #include "window/BrowserRootView.h"
+#include "window/BrowserScreens.h"
 
 using namespace wifitest;
 
@@ -61,7 +62,7 @@ std::string epub(const std::string& title) {
 TEST_F(WifiWindowTest, TheBookshelfSheetImportsIntoTheLibraryAndStopsWhenClosed) {
   WifiWindow shown("wifi-books");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->readerWifiTransfer().show();
+  shown.root->screens().readerWifiTransfer().show();
   ASSERT_TRUE(shown.root->presentation().isShowingWifiTransfer);
   const auto page = shown.readyAddress("reader.wifiAddress");
   ASSERT_TRUE(page);
@@ -74,7 +75,7 @@ TEST_F(WifiWindowTest, TheBookshelfSheetImportsIntoTheLibraryAndStopsWhenClosed)
   EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK") << notice(answer);
   ASSERT_EQ(shown.root->readerLibrary().books().size(), 1u);
   EXPECT_EQ(shown.root->readerLibrary().books().front().title, "Quiet Days");
-  TALVO_WAIT_UNTIL(shown.root->readerWifiTransfer().service().importedCount() == 1);
+  TALVO_WAIT_UNTIL(shown.root->screens().readerWifiTransfer().service().importedCount() == 1);
   auto* sheet = dynamic_cast<ReaderWifiTransferView*>(shown.root->panels().shownPanel(BrowserPanel::wifiTransfer));
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->values().importedCount, 1);
@@ -84,29 +85,29 @@ TEST_F(WifiWindowTest, TheBookshelfSheetImportsIntoTheLibraryAndStopsWhenClosed)
   const auto refusal = answered(refused);
   EXPECT_EQ(statusLine(refusal), "HTTP/1.1 400 Bad Request");
   EXPECT_FALSE(notice(refusal).empty());
-  EXPECT_EQ(shown.root->readerWifiTransfer().service().importedCount(), 1);
+  EXPECT_EQ(shown.root->screens().readerWifiTransfer().service().importedCount(), 1);
 
   auto* close = testsupport::findWidget(*shown.root, "reader.wifiClose");
   ASSERT_NE(close, nullptr);
   click(*close);
   EXPECT_FALSE(shown.root->presentation().isShowingWifiTransfer);
-  EXPECT_FALSE(shown.root->readerWifiTransfer().service().hasServer());
+  EXPECT_FALSE(shown.root->screens().readerWifiTransfer().service().hasServer());
   EXPECT_EQ(roundTrip(page->port, get(page->root)), "connect failed");
 
   // Shown again, it starts afresh; hiding the window stops it.
-  shown.root->readerWifiTransfer().show();
+  shown.root->screens().readerWifiTransfer().show();
   const auto again = shown.readyAddress("reader.wifiAddress");
   ASSERT_TRUE(again);
   EXPECT_NE(again->root, page->root);
   shown.window->set_visible(false);
-  TALVO_WAIT_UNTIL(!shown.root->readerWifiTransfer().service().hasServer());
+  TALVO_WAIT_UNTIL(!shown.root->screens().readerWifiTransfer().service().hasServer());
   EXPECT_FALSE(shown.root->presentation().isShowingWifiTransfer);
 }
 
 TEST_F(WifiWindowTest, TheDownloadsTransferAddsAnyFileToTheDownloads) {
   WifiWindow shown("wifi-downloads");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  auto& transfer = shown.root->downloadsSection().wifiTransfer();
+  auto& transfer = shown.root->screens().downloadsSection().wifiTransfer();
   transfer.show();
   const auto page = shown.readyAddress("download.wifiAddress");
   ASSERT_TRUE(page);
@@ -115,7 +116,7 @@ TEST_F(WifiWindowTest, TheDownloadsTransferAddsAnyFileToTheDownloads) {
   TALVO_WAIT_UNTIL(shown.root->downloadManager().downloads().size() == 1);
   EXPECT_EQ(transfer.service().importedCount(), 1);
   // The window going to the background stops it, as the library sheet says.
-  shown.root->downloadsSection().enteredBackground();
+  shown.root->screens().downloadsSection().enteredBackground();
   EXPECT_FALSE(transfer.service().hasServer());
   EXPECT_EQ(transfer.shownSheet(), nullptr);
 }
@@ -125,7 +126,7 @@ TEST_F(WifiWindowTest, ClosingTheWindowStopsTheServer) {
   {
     WifiWindow shown("wifi-closing");
     TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-    shown.root->readerWifiTransfer().show();
+    shown.root->screens().readerWifiTransfer().show();
     page = shown.readyAddress("reader.wifiAddress");
     ASSERT_TRUE(page);
   }

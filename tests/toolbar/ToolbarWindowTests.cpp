@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "app/Shortcuts.h"
+#include "chrome-suggestions/PressReturn.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "chrome/commands/DesktopMenuCommand.h"
 #include "chrome/suggestions/TalvoAddressInputView.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/LoopbackServer.h"
-#include "app/Shortcuts.h"
-#include "chrome-suggestions/PressReturn.h"
 #include "support/MainLoopWait.h"
 #include "web/WebPageView.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
+#include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
 namespace {
@@ -44,7 +45,7 @@ struct ShownWindow {
     root.reset();
     window.reset();
   }
-  BrowserToolbar& toolbar() { return root->configurableToolbar(); }
+  BrowserToolbar& toolbar() { return root->screens().configurableToolbar(); }
   Gtk::Widget& desktopChrome() { return *root->desktopToolbar().get_parent(); }
   bool touchShown() { return toolbar().touchChrome().get_mapped(); }
 };
@@ -65,8 +66,8 @@ struct ToolbarWindowTest : ::testing::Test {
 
   void open(ShownWindow& shown, const std::string& path, const std::string& title) {
     [&] { TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene()); }();
-    shown.root->setAddressText(server.url(path));
-    shown.root->submitAddress();
+    shown.root->address().setAddressText(server.url(path));
+    shown.root->address().submitAddress();
     [&] {
       TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage() &&
                        shown.root->workspace().selectedPage()->title() == title &&
@@ -162,7 +163,7 @@ TEST_F(ToolbarWindowTest, TheTouchPagingButtonSwitchesPagingAndItsHeldPressOpens
   EXPECT_FALSE(shown.toolbar().desktopSlot(A::more));
   tap(*slot->dualButton());
   EXPECT_TRUE(WebTouchPagingSettings::isEnabled());
-  TALVO_WAIT_UNTIL(shown.root->touchPaging().bridge() != nullptr);
+  TALVO_WAIT_UNTIL(shown.root->screens().touchPaging().bridge() != nullptr);
   EXPECT_EQ(slot->dualButton()->iconAsset(), TalvoIconAsset::touchEnabled);
   hold(*slot->dualButton());
   EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
@@ -213,7 +214,7 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   ASSERT_TRUE(shown.toolbar().addressInput());
   click(shown.toolbar().addressInput()->cancelButton());
   TALVO_WAIT_UNTIL(!shown.toolbar().addressInput());
-  EXPECT_FALSE(shown.root->isShowingAddressInput());
+  EXPECT_FALSE(shown.root->address().isShowingAddressInput());
 
   click(capsule->addressButton());
   ASSERT_TRUE(shown.toolbar().addressInput());
@@ -246,5 +247,5 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   capsule->dragChanged(-100, 0);
   capsule->dragEnded();
   TALVO_WAIT_UNTIL(shown.root->workspace().session().selectedTabID() != second);
-  EXPECT_EQ(shown.root->addressText(), server.url("/article"));
+  EXPECT_EQ(shown.root->address().addressText(), server.url("/article"));
 }

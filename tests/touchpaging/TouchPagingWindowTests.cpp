@@ -11,6 +11,7 @@
 #include "support/ShownRootView.h"
 #include "web/WebPageView.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
+#include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
 namespace {
@@ -69,8 +70,8 @@ struct TouchPagingWindowTest : ::testing::Test {
 
   WebPageView& open(ShownWindow& shown) {
     [&] { TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene()); }();
-    shown.root->setAddressText(server.url("/tall"));
-    shown.root->submitAddress();
+    shown.root->address().setAddressText(server.url("/tall"));
+    shown.root->address().submitAddress();
     auto* page = shown.root->workspace().selectedPage();
     testsupport::spinUntil([&] {
       auto* view = shown.root->pageArea().shownPageView();
@@ -91,18 +92,18 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
   ShownWindow shown("touch-1");
   auto& view = open(shown);
   auto& page = view.page();
-  EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
+  EXPECT_EQ(shown.root->screens().touchPaging().bridge(), nullptr);
 
-  shown.root->touchPaging().toggleTouchPaging();
+  shown.root->screens().touchPaging().toggleTouchPaging();
   EXPECT_TRUE(WebTouchPagingSettings::isEnabled());
-  auto* bridge = shown.root->touchPaging().bridge();
+  auto* bridge = shown.root->screens().touchPaging().bridge();
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(&bridge->pageView(), &view);
   // Switched on: the dashed hint outlines the regions for a moment.
-  EXPECT_TRUE(shown.root->touchPaging().isShowingHint());
+  EXPECT_TRUE(shown.root->screens().touchPaging().isShowingHint());
   EXPECT_TRUE(bridge->isHintShown());
   EXPECT_FALSE(bridge->hintOverlay().get_can_target());
-  TALVO_WAIT_UNTIL(!shown.root->touchPaging().isShowingHint());
+  TALVO_WAIT_UNTIL(!shown.root->screens().touchPaging().isShowingHint());
   EXPECT_FALSE(bridge->isHintShown());
 
   const double w = view.get_width(), h = view.get_height();
@@ -129,11 +130,11 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
   EXPECT_DOUBLE_EQ(settledScrollY(page), afterDown);
 
   // The direction switch is read at every click.
-  shown.root->touchPaging().toggleTouchPagingDirection();
+  shown.root->screens().touchPaging().toggleTouchPagingDirection();
   EXPECT_TRUE(WebTouchPagingSettings::isDirectionSwitched());
   EXPECT_TRUE(clickRegion(*bridge, 20, h - 20));
   TALVO_WAIT_UNTIL(settledScrollY(page) == afterTwo);
-  shown.root->touchPaging().toggleTouchPagingDirection();
+  shown.root->screens().touchPaging().toggleTouchPagingDirection();
   EXPECT_TRUE(clickRegion(*bridge, 20, h - 20));
   TALVO_WAIT_UNTIL(settledScrollY(page) == afterDown);
 
@@ -162,7 +163,7 @@ TEST_F(TouchPagingWindowTest, ClicksInTheRegionsPageTheRealPageAndTheSwitchExcha
 TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsUp) {
   ShownWindow shown("touch-2");
   auto& view = open(shown);
-  shown.root->touchPaging().showSettingsFromToolbar();
+  shown.root->screens().touchPaging().showSettingsFromToolbar();
   EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
   auto* panel = dynamic_cast<TalvoTouchPagingView*>(shown.root->panels().shownPanel(BrowserPanel::touchPagingSettings));
   ASSERT_NE(panel, nullptr);
@@ -172,7 +173,7 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
   click(panel->cell(WebTouchPagingMode::long_));
   EXPECT_EQ(WebTouchPagingSettings::mode(), WebTouchPagingMode::long_);
   EXPECT_FALSE(WebTouchPagingSettings::isEnabled());
-  EXPECT_FALSE(shown.root->touchPaging().isShowingHint());
+  EXPECT_FALSE(shown.root->screens().touchPaging().isShowingHint());
   EXPECT_EQ(panel->mode(), WebTouchPagingMode::long_);
   EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
 
@@ -180,14 +181,14 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
   click(panel->enabledSwitch());
   EXPECT_TRUE(WebTouchPagingSettings::isEnabled());
   EXPECT_TRUE(panel->enabledSwitch().isOn());
-  EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
+  EXPECT_EQ(shown.root->screens().touchPaging().bridge(), nullptr);
   // ebook never shows the hint.
   click(panel->cell(WebTouchPagingMode::ebook));
-  EXPECT_FALSE(shown.root->touchPaging().isShowingHint());
+  EXPECT_FALSE(shown.root->screens().touchPaging().isShowingHint());
 
   click(panel->doneButton());
   EXPECT_FALSE(shown.root->presentation().isShowingTouchPagingSettings);
-  auto* bridge = shown.root->touchPaging().bridge();
+  auto* bridge = shown.root->screens().touchPaging().bridge();
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->mode(), WebTouchPagingMode::ebook);
   EXPECT_FALSE(bridge->isHintShown());
@@ -197,37 +198,37 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
 
   // A press held while the panel opens ends quietly with the regions.
   ASSERT_TRUE(bridge->pressBegan(5, 5));
-  shown.root->touchPaging().showSettingsFromToolbar();
-  EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
+  shown.root->screens().touchPaging().showSettingsFromToolbar();
+  EXPECT_EQ(shown.root->screens().touchPaging().bridge(), nullptr);
   testsupport::spinFor(std::chrono::milliseconds(700));
 
   // Switched off: the regions and hint go.
-  shown.root->touchPaging().closeSettings();
-  ASSERT_NE(shown.root->touchPaging().bridge(), nullptr);
-  shown.root->touchPaging().toggleTouchPaging();
-  EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
-  EXPECT_FALSE(shown.root->touchPaging().isShowingHint());
+  shown.root->screens().touchPaging().closeSettings();
+  ASSERT_NE(shown.root->screens().touchPaging().bridge(), nullptr);
+  shown.root->screens().touchPaging().toggleTouchPaging();
+  EXPECT_EQ(shown.root->screens().touchPaging().bridge(), nullptr);
+  EXPECT_FALSE(shown.root->screens().touchPaging().isShowingHint());
 }
 
 TEST_F(TouchPagingWindowTest, AWindowStartingWithPagingOnShowsTheHintAndTheRegionsFollowTheTab) {
   WebTouchPagingSettings::setEnabled(true);
   WebTouchPagingSettings::setMode(WebTouchPagingMode::middleLeftRight);
   ShownWindow shown("touch-3");
-  EXPECT_TRUE(shown.root->touchPaging().isShowingHint());
+  EXPECT_TRUE(shown.root->screens().touchPaging().isShowingHint());
   auto& first = open(shown);
-  ASSERT_NE(shown.root->touchPaging().bridge(), nullptr);
-  EXPECT_EQ(&shown.root->touchPaging().bridge()->pageView(), &first);
+  ASSERT_NE(shown.root->screens().touchPaging().bridge(), nullptr);
+  EXPECT_EQ(&shown.root->screens().touchPaging().bridge()->pageView(), &first);
 
   // A new tab shows the home page: no regions there.
   shown.root->tabs().newTab();
   testsupport::spinUntil([&] { return shown.root->pageArea().isShowingHomePlaceholder(); });
-  EXPECT_EQ(shown.root->touchPaging().bridge(), nullptr);
+  EXPECT_EQ(shown.root->screens().touchPaging().bridge(), nullptr);
   auto& second = open(shown);
-  ASSERT_NE(shown.root->touchPaging().bridge(), nullptr);
-  EXPECT_EQ(&shown.root->touchPaging().bridge()->pageView(), &second);
+  ASSERT_NE(shown.root->screens().touchPaging().bridge(), nullptr);
+  EXPECT_EQ(&shown.root->screens().touchPaging().bridge()->pageView(), &second);
 
   // The tab closed while a long press awaits its element: no crash, nothing shown for the gone page.
-  auto* bridge = shown.root->touchPaging().bridge();
+  auto* bridge = shown.root->screens().touchPaging().bridge();
   ASSERT_TRUE(bridge->pressBegan(5, second.get_height() / 2.0));
   bridge->pressHeld();
   shown.root->tabs().closeTab(shown.root->workspace().selectedTab()->id);

@@ -16,6 +16,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "window/BrowserRootView.h"
+#include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
 using foundation::UUID;
@@ -48,7 +49,7 @@ struct AIWindow {
     g_object_set_data_full(G_OBJECT(window->gobj()), BrowserRootView::sceneIdentifierKey, g_strdup(scene.c_str()),
                            g_free);
     root = std::make_unique<BrowserRootView>(BrowserIncomingURLsBinding{queue, appended});
-    root->aiCenter().setClientOptions({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()});
+    root->screens().aiCenter().setClientOptions({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()});
     window->set_child(*root);
     window->present();
   }
@@ -58,7 +59,7 @@ struct AIWindow {
     window.reset();
   }
   BrowserWorkspace& workspace() { return root->workspace(); }
-  BrowserAICenter& ai() { return root->aiCenter(); }
+  BrowserAICenter& ai() { return root->screens().aiCenter(); }
 
   // Opens the address in a new tab (private or not) and waits for its title.
   nembra::WebPageModel& openPage(const std::string& address, bool isPrivate = false) {
@@ -218,8 +219,8 @@ TEST_F(AICenterWindowTest, GoingHomeSubmittingAnAddressOrClosingDropsTheAITab) {
            {"home", [&](const UUID&) { shown.root->desktopBrowserActions().goBack(); }, true},
            {"address",
             [&](const UUID&) {
-              shown.root->setAddressText(server.url("/next.html"));
-              shown.root->submitAddress();
+              shown.root->address().setAddressText(server.url("/next.html"));
+              shown.root->address().submitAddress();
             },
             true},
            {"close", [&](const UUID& id) { shown.root->tabs().closeTab(id); }, false},

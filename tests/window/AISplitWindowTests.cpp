@@ -21,6 +21,7 @@
 #include "support/ShownRootView.h"
 #include "web/WebPageView.h"
 #include "window/BrowserAgentSessions.h"
+#include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
 using foundation::UUID;
@@ -46,11 +47,11 @@ void click(Gtk::Button& button) {
 
 struct SplitWindow : testsupport::ShownRootView {
   explicit SplitWindow(const std::string& scene, Size size = {1000, 700}) : ShownRootView(scene, size) {
-    root->aiCenter().setClientOptions({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()});
-    root->aiSplits().setClientOptions({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()});
+    root->screens().aiCenter().setClientOptions({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()});
+    root->screens().aiSplits().setClientOptions({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()});
     EXPECT_TRUE(testsupport::spinUntil([&] { return root->sceneSnapshots().hasRestoredScene(); }));
   }
-  BrowserAISplits& splits() { return root->aiSplits(); }
+  BrowserAISplits& splits() { return root->screens().aiSplits(); }
 
   // Opens the address in a new tab and waits until it has loaded with this title.
   nembra::WebPageModel& openPage(const std::string& address, const std::string& title) {
@@ -65,7 +66,7 @@ struct SplitWindow : testsupport::ShownRootView {
   // Chat with the web held down, as the toolbar's long press calls it.
   TalvoAISplitView& openSplitFromToolbar() {
     const auto id = selectedTabID();
-    root->configurableToolbar().toolbarActions().chatWithWebInSplitScreen();
+    root->screens().configurableToolbar().toolbarActions().chatWithWebInSplitScreen();
     EXPECT_TRUE(testsupport::spinUntil([&] { return splits().splitView(id) && splits().splitView(id)->get_mapped(); }));
     return *splits().splitView(id);
   }
@@ -191,7 +192,7 @@ TEST_F(AISplitWindowTest, PaneLinksLoadBesideItAndClosingTheTabDropsTheAgent) {
   shown.splits().openAISplitLink(url(server.url("/next.html")), tab);
   TALVO_WAIT_UNTIL(page.title() == "Next page" && !page.isLoading());
   EXPECT_TRUE(shown.splits().hasSplit(tab));
-  EXPECT_EQ(shown.root->addressText(), server.url("/next.html"));
+  EXPECT_EQ(shown.root->address().addressText(), server.url("/next.html"));
   EXPECT_TRUE(shown.webViewIsIn(page, *shown.splits().splitView(tab)));
 
   shown.root->tabs().closeTab(tab);
@@ -233,9 +234,9 @@ TEST_F(AISplitWindowTest, NoSplitOnAnAITabOrWithoutAPage) {
   auto& page = shown.openPage(server.url("/a.html"), "Page A");
   const auto pageTab = shown.selectedTabID();
   const TalvoAIPageContext context("Page A", *page.currentURL());
-  shown.root->aiCenter().openAIChatTab(context, std::nullopt, std::nullopt, false);
+  shown.root->screens().aiCenter().openAIChatTab(context, std::nullopt, std::nullopt, false);
   const auto aiTab = shown.selectedTabID();
-  ASSERT_TRUE(shown.root->aiCenter().hasAITab(aiTab));
+  ASSERT_TRUE(shown.root->screens().aiCenter().hasAITab(aiTab));
   std::weak_ptr<TalvoBrowserAgentSession> agent;
   {
     auto session = makeAgentSession(shown.workspace(), context, ostrel::TabPrivacy::standard, page, pageTab, {});
@@ -246,7 +247,7 @@ TEST_F(AISplitWindowTest, NoSplitOnAnAITabOrWithoutAPage) {
   EXPECT_FALSE(shown.splits().hasSplit(aiTab));
   // Nobody keeps the agent.
   EXPECT_TRUE(agent.expired());
-  shown.root->configurableToolbar().toolbarActions().chatWithWebInSplitScreen();
+  shown.root->screens().configurableToolbar().toolbarActions().chatWithWebInSplitScreen();
   settle();
   EXPECT_FALSE(shown.splits().hasSplit(aiTab));
 }
@@ -283,8 +284,8 @@ TEST_F(AISplitWindowTest, TheTasksToolOpensTheMenuWhoseCustomTaskRunsInANewAITab
 
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingCustomTask && shown.selectedTabID() != pageTab);
   const auto aiTab = shown.selectedTabID();
-  ASSERT_TRUE(shown.root->aiCenter().hasAITab(aiTab));
-  auto* chat = shown.root->aiCenter().tabView(aiTab);
+  ASSERT_TRUE(shown.root->screens().aiCenter().hasAITab(aiTab));
+  auto* chat = shown.root->screens().aiCenter().tabView(aiTab);
   ASSERT_NE(chat, nullptr);
   EXPECT_NE(chat->model().context().visibleText.find("Herons"), std::string::npos);
   // The tab's agent runs the trimmed instruction.
@@ -298,7 +299,7 @@ TEST_F(AISplitWindowTest, TheTasksToolOpensTheMenuWhoseCustomTaskRunsInANewAITab
 
 TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   SplitWindow shown("ai-split-7");
-  auto& host = shown.root->aiTasks().task();
+  auto& host = shown.root->screens().aiTasks().task();
   int stops = 0;
   std::optional<TalvoBrowserTaskReport> report;
   auto body = [&](TalvoBrowserTaskReport given) {

@@ -15,6 +15,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "window/BrowserRootView.h"
+#include "window/BrowserScreens.h"
 
 namespace {
 
@@ -116,11 +117,11 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   // Closing clears the flag, then the scope.
   click(shown.button("ad-block-close"));
   EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
-  EXPECT_FALSE(shown.root->adBlock().scope());
+  EXPECT_FALSE(shown.root->screens().adBlock().scope());
 
   // For the page's site: its own switch goes off, the global one stays on.
   const auto pageURL = *shown.workspace().selectedTab()->url;
-  shown.root->adBlock().showSiteAdBlock(pageURL);
+  shown.root->screens().adBlock().showSiteAdBlock(pageURL);
   ASSERT_NE(shown.screen(), nullptr);
   ASSERT_TRUE(shown.screen()->scope());
   EXPECT_EQ(shown.screen()->scope()->domain, "127.0.0.1");
@@ -136,13 +137,13 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   TALVO_WAIT_UNTIL(shown.adState() == "true block", std::chrono::seconds(60));
   EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
   EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
-  EXPECT_FALSE(shown.root->adBlock().scope());
+  EXPECT_FALSE(shown.root->screens().adBlock().scope());
 }
 
 TEST_F(AdBlockSheetTest, AnAddressWithoutASiteKeyOpensNothing) {
   AdBlockWindow shown("ad-block-2");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->adBlock().showSiteAdBlock(url("about:blank"));
+  shown.root->screens().adBlock().showSiteAdBlock(url("about:blank"));
   EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
   EXPECT_EQ(shown.screen(), nullptr);
 }
@@ -153,7 +154,7 @@ TEST_F(AdBlockSheetTest, RefusedRulesShowOneToastPerCompiledList) {
   shown.root->tabs().openURLInNewTab(url(server.url("/page.html")));
   shown.root->tabs().openURLInNewTab(url(server.url("/page.html")));
   TALVO_WAIT_UNTIL(!shown.workspace().isCompilingContentRules());
-  shown.root->adBlock().showAdBlock();
+  shown.root->screens().adBlock().showAdBlock();
   ASSERT_NE(shown.screen(), nullptr);
   int failures = 0;
   shown.workspace().contentBlockingRulesFailed.connect([&] { ++failures; });
@@ -194,7 +195,7 @@ TEST_F(AdBlockSheetTest, LoopbackListsAreAddedUpdatedCancelledAndDeleted) {
         dynamic_cast<Gtk::Label*>(label->get_child()->get_first_child()->get_next_sibling())->get_text());
   };
 
-  shown.root->adBlock().showAdBlock();
+  shown.root->screens().adBlock().showAdBlock();
   click(shown.button("ad-block-subscriptions-row"));
   const std::string listID = add("  Loopback  ", server.url("/list.txt"));
   ASSERT_FALSE(listID.empty());
@@ -238,8 +239,8 @@ TEST_F(AdBlockSheetTest, LoopbackListsAreAddedUpdatedCancelledAndDeleted) {
   TALVO_WAIT_UNTIL(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
   click(shown.button("ad-block-update"));
   EXPECT_TRUE(shown.screen()->isUpdating());
-  shown.root->adBlock().closeAdBlock();
-  shown.root->adBlock().showAdBlock();
+  shown.root->screens().adBlock().closeAdBlock();
+  shown.root->screens().adBlock().showAdBlock();
   ASSERT_NE(shown.screen(), nullptr);
   EXPECT_FALSE(shown.screen()->isUpdating());
   EXPECT_TRUE(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));

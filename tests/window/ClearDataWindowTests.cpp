@@ -13,6 +13,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ const char* storingPage = "<script>document.cookie = 'visit=1; max-age=3600; pat
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
   void load(const std::string& address) {
-    root->setAddressText(address);
-    root->submitAddress();
+    root->address().setAddressText(address);
+    root->address().submitAddress();
     TALVO_WAIT_UNTIL(root->workspace().selectedPage() && root->workspace().selectedPage()->currentURL() &&
                      root->workspace().selectedPage()->currentURL()->string() == address &&
                      !root->workspace().selectedPage()->isLoading() &&
@@ -91,9 +92,9 @@ TEST_F(ClearDataWindowTest, ClearingTheShownSiteLeavesTheOtherSiteItsData) {
   ASSERT_EQ(storedSites(), (std::vector<std::string>{"127.0.0.1", "localhost"}));
   ASSERT_EQ(shown.historyHosts(), (std::vector<std::string>{"127.0.0.1", "localhost"}));
 
-  shown.root->clearData().showSiteClearData();
+  shown.root->screens().clearData().showSiteClearData();
   TALVO_WAIT_UNTIL(shown.sheet() != nullptr);
-  EXPECT_EQ(shown.root->clearData().scope(), ClearBrowsingDataScope::currentSite);
+  EXPECT_EQ(shown.root->screens().clearData().scope(), ClearBrowsingDataScope::currentSite);
   EXPECT_EQ(shown.sheet()->currentHost(), std::optional<std::string>("127.0.0.1"));
   EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
 
@@ -137,7 +138,7 @@ TEST_F(ClearDataWindowTest, TheMoreMenuClearsEverySiteAndTheRunOutlivesTheSheet)
   EXPECT_TRUE(testsupport::spinUntil([] { return storedSites().empty(); }));
   EXPECT_EQ(shown.historyHosts().size(), 2u) << "history was not asked for";
   // A fresh presentation starts afresh.
-  shown.root->clearData().showClearData();
+  shown.root->screens().clearData().showClearData();
   TALVO_WAIT_UNTIL(shown.sheet() != nullptr);
   EXPECT_EQ(shown.sheet()->selection(), std::set{TalvoClearDataType::cache});
   EXPECT_FALSE(shown.sheet()->isClearing());

@@ -16,6 +16,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ LoopbackResponse attachment(const std::string& name, const std::string& body) {
 struct DownloadsWindow : testsupport::ShownRootView {
   explicit DownloadsWindow(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
   BrowserDownloadManager& downloads() { return root->downloadManager(); }
-  BrowserDownloadsSection& section() { return root->downloadsSection(); }
+  BrowserDownloadsSection& section() { return root->screens().downloadsSection(); }
   bool showsDownloads() {
     const auto& shown = root->collectionPresentation();
     return shown && shown->kind == BrowserCollectionPresentation::Kind::downloads && section().shownList();
@@ -57,8 +58,8 @@ struct DownloadsWindow : testsupport::ShownRootView {
     return nullptr;
   }
   void load(const std::string& address) {
-    root->setAddressText(address);
-    root->submitAddress();
+    root->address().setAddressText(address);
+    root->address().submitAddress();
     TALVO_WAIT_UNTIL(workspace().selectedPage() && workspace().selectedPage()->currentURL() &&
                      !workspace().selectedPage()->isLoading());
   }

@@ -15,6 +15,7 @@
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 #include "support/TestImages.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,8 @@ struct ShownWindow {
     window.reset();
   }
   void load(const std::string& address, const std::string& title) {
-    root->setAddressText(address);
-    root->submitAddress();
+    root->address().setAddressText(address);
+    root->address().submitAddress();
     TALVO_WAIT_UNTIL(root->workspace().selectedPage() && root->workspace().selectedPage()->currentURL() &&
                      root->workspace().selectedPage()->currentURL()->string() == address &&
                      !root->workspace().selectedPage()->isLoading() && root->workspace().selectedTab()->title == title);
@@ -133,7 +134,7 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   testsupport::TempFolder downloads;
 
   ShownWindow shown;
-  auto& epub = shown.root->epubExport();
+  auto& epub = shown.root->screens().epubExport();
   SaveLocationAnswers saveAs;
   epub.setSaveLocationChooser(saveAs.chooser());
   shown.load(server.url("/article"), "Loopback article");
@@ -200,7 +201,7 @@ TEST(EPUBExportWindow, FailuresReachTheAlerts) {
   server.handle("/elsewhere", LoopbackResponse::html("<title>Elsewhere</title><p>moved on</p>"));
   testsupport::TempFolder folder;
   ShownWindow shown;
-  auto& epub = shown.root->epubExport();
+  auto& epub = shown.root->screens().epubExport();
   auto& library = shown.root->readerLibrary();
 
   // A recent book whose file is gone: listed with "—"; opening it fails into the reader alert.
@@ -277,7 +278,7 @@ TEST(EPUBExportWindow, SaveDialogAnswersOtherThanAFile) {
   testsupport::TempFolder folder;
   const fs::path notAFolder = folder.write("plain.txt", "text");
   ShownWindow shown;
-  auto& epub = shown.root->epubExport();
+  auto& epub = shown.root->screens().epubExport();
   SaveLocationAnswers saveAs;
   epub.setSaveLocationChooser(saveAs.chooser());
   shown.load(server.url("/article"), "Article");

@@ -13,6 +13,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +37,25 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   testsupport::ShownRootView shown("emulator-cover-1");
   auto& root = *shown.root;
   TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
-  root.setAddressText(server.url("/page"));
-  root.submitAddress();
+  root.address().setAddressText(server.url("/page"));
+  root.address().submitAddress();
   TALVO_WAIT_UNTIL(shown.workspace().selectedPage() && shown.workspace().selectedPage()->currentURL() &&
                    !shown.workspace().selectedPage()->isLoading());
 
-  root.downloadsSection().startDownload(*foundation::URL::parse(server.url("/Game.GBA")));
+  root.screens().downloadsSection().startDownload(*foundation::URL::parse(server.url("/Game.GBA")));
   auto& downloads = root.downloadManager();
   TALVO_WAIT_UNTIL(downloads.pendingConfirmation().has_value());
   downloads.resolveConfirmation(true);
   TALVO_WAIT_UNTIL(!downloads.downloads().empty() && downloads.downloads().front().status == Status::completed);
-  TALVO_WAIT_UNTIL(root.downloadsSection().shownList() && !root.downloadsSection().shownList()->shownRows().empty());
+  TALVO_WAIT_UNTIL(root.screens().downloadsSection().shownList() &&
+                   !root.screens().downloadsSection().shownList()->shownRows().empty());
 
   // Open: the library closes and the player covers the window; the browser's commands are off.
-  click(root.downloadsSection().shownList()->shownRows().front()->primaryButton());
+  click(root.screens().downloadsSection().shownList()->shownRows().front()->primaryButton());
   EXPECT_FALSE(root.collectionPresentation().has_value());
   EXPECT_TRUE(root.presentation().hasDesktopEmulatorGame);
   EXPECT_FALSE(isDesktopChromeEnabled(root.presentation()));
-  auto* player = root.emulatorCover().shownPlayer();
+  auto* player = root.screens().emulatorCover().shownPlayer();
   ASSERT_TRUE(player);
   EXPECT_EQ(player->game().fileName, "Game.GBA");
   EXPECT_EQ(player->game().system, emulator::EmulatorSystem::gba);
@@ -62,7 +64,7 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
 
   // Close: the cover goes once its button has returned, and the browser is back.
   click(player->controls().closeButton());
-  TALVO_WAIT_UNTIL(!root.emulatorCover().shownPlayer());
+  TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
   EXPECT_FALSE(root.presentation().hasDesktopEmulatorGame);
   EXPECT_TRUE(isDesktopChromeEnabled(root.presentation()));
   TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);

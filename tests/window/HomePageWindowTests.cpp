@@ -19,6 +19,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 760}) {}
   TalvoHomeView* home() { return dynamic_cast<TalvoHomeView*>(root->pageArea().shownHomeView()); }
   void load(const std::string& address) {
-    root->setAddressText(address);
-    root->submitAddress();
+    root->address().setAddressText(address);
+    root->address().submitAddress();
     TALVO_WAIT_UNTIL(root->workspace().selectedPage() && root->workspace().selectedPage()->currentURL() &&
                      root->workspace().selectedPage()->currentURL()->string() == address &&
                      !root->workspace().selectedPage()->isLoading());
@@ -81,7 +82,7 @@ TEST_F(HomePageWindowTest, VisitedSiteBecomesATileThatOpensLikeTypedInput) {
   TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage() && shown.root->workspace().selectedPage()->currentURL() &&
                    shown.root->workspace().selectedPage()->currentURL()->string() == often);
   EXPECT_EQ(shown.root->workspace().session().tabs().size(), 2u);
-  EXPECT_FALSE(shown.root->isShowingAddressInput());
+  EXPECT_FALSE(shown.root->address().isShowingAddressInput());
 }
 
 TEST_F(HomePageWindowTest, HomeModalTurnsTheDesktopChromeOffUntilItGoes) {
@@ -149,7 +150,7 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   EXPECT_TRUE(defaultBrowser->get_sensitive());
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
 
-  shown.root->homePage().showHomeSettings();
+  shown.root->screens().homePage().showHomeSettings();
   auto* sheet = dynamic_cast<TalvoHomeSettingsView*>(shown.root->panels().shownPanel(BrowserPanel::homeSettings));
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->choice(), TalvoHomeSettingsView::Choice::defaultHome);
@@ -163,7 +164,7 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   EXPECT_FALSE(shown.root->presentation().isShowingHomeSettings);
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::homeSettings) == nullptr);
 
-  shown.root->homePage().showHomeSettings();
+  shown.root->screens().homePage().showHomeSettings();
   sheet = dynamic_cast<TalvoHomeSettingsView*>(shown.root->panels().shownPanel(BrowserPanel::homeSettings));
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->customField().get_text().raw(), "HTTPS://Example.com/");

@@ -14,6 +14,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TestImages.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,12 @@ using testsupport::LoopbackServer;
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
   void load(const std::string& address, const std::string& title) {
-    root->setAddressText(address);
-    root->submitAddress();
+    root->address().setAddressText(address);
+    root->address().submitAddress();
     TALVO_WAIT_UNTIL(root->workspace().selectedPage() && !root->workspace().selectedPage()->isLoading() &&
                      root->workspace().selectedTab()->title == title);
   }
-  BrowserCollectionView* sheet() { return root->librarySheet().shownSheet(); }
+  BrowserCollectionView* sheet() { return root->screens().librarySheet().shownSheet(); }
   // The rows shown now, in the list's order.
   std::vector<TalvoLibrarySwipeRow*> rows() {
     std::vector<TalvoLibrarySwipeRow*> found;
@@ -104,7 +105,7 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
                    shown.root->workspace().selectedPage()->currentURL()->string() == server.url("/one"));
 
   // The recent history shows six at most; Done closes.
-  shown.root->librarySheet().showRecentHistory();
+  shown.root->screens().librarySheet().showRecentHistory();
   TALVO_WAIT_UNTIL(shown.sheet() != nullptr);
   EXPECT_EQ(shown.sheet()->visibleHistoryLimit(), 6);
   click(findWidget(*shown.sheet(), "collection.done"));
@@ -170,7 +171,7 @@ TEST_F(LibraryWindowTest, ABookmarkTileShowsTheSiteIconFromTheSharedStore) {
 
   ShownWindow shown("library-icons");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->librarySheet().showBookmarks();
+  shown.root->screens().librarySheet().showBookmarks();
   TALVO_WAIT_UNTIL(shown.row("Secure page") != nullptr);
   EXPECT_EQ(shown.row("Secure page")->favicon().monogram(), "S");
   TALVO_WAIT_UNTIL(shown.row("Secure page")->favicon().isShowingFavicon());

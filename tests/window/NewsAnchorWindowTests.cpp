@@ -18,6 +18,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "window/BrowserNewsAnchorTask.h"
+#include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
 using foundation::UUID;
@@ -39,7 +40,7 @@ std::string loc(std::string_view key) { return AppLanguage::localized(key); }
 
 struct AnchorWindow : testsupport::ShownRootView {
   explicit AnchorWindow(const std::string& scene) : ShownRootView(scene, {1000, 700}) {
-    root->newsAnchorTask().setClientOptions({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()});
+    root->screens().newsAnchorTask().setClientOptions({.tlsDatabase = testsupport::LoopbackServer::tlsDatabase()});
     EXPECT_TRUE(testsupport::spinUntil([&] { return root->sceneSnapshots().hasRestoredScene(); }));
   }
   nembra::WebPageModel& openPage(const std::string& address, const std::string& title) {
@@ -50,7 +51,7 @@ struct AnchorWindow : testsupport::ShownRootView {
     }));
     return *workspace().selectedPage();
   }
-  TalvoBrowserTaskHost& host() { return root->aiTasks().task(); }
+  TalvoBrowserTaskHost& host() { return root->screens().aiTasks().task(); }
   const std::optional<TalvoBrowserTaskProgress>& progress() { return host().progress(); }
   bool ended() { return progress() && progress()->status != Status::running; }
   readaloud::ReaderSpeechController& speech() { return root->webSpeechController(); }
@@ -180,7 +181,7 @@ TEST_F(NewsAnchorWindowTest, FailuresShowTheirTextAfterTheStepsTaken) {
   AnchorWindow shown("news-anchor-2");
   shown.openPage(server.url("/front.html"), "Front Page");
   // No provider yet.
-  shown.root->newsAnchorTask().start();
+  shown.root->screens().newsAnchorTask().start();
   TALVO_WAIT_UNTIL(shown.ended());
   EXPECT_EQ(shown.progress()->status, Status::failed);
   EXPECT_EQ(shown.progress()->steps, (std::vector<std::string>{loc("task.readingLinks"), loc("task.filteringLinks")}));
@@ -201,7 +202,7 @@ TEST_F(NewsAnchorWindowTest, FailuresShowTheirTextAfterTheStepsTaken) {
     if (shown.workspace().selectedPage()->title() != (c.page == "bare" ? "Bare" : "Front Page"))
       shown.openPage(server.url("/" + c.page + ".html"), c.page == "bare" ? "Bare" : "Front Page");
     reply = c.reply;
-    shown.root->newsAnchorTask().start();
+    shown.root->screens().newsAnchorTask().start();
     ASSERT_TRUE(shown.progress());
     EXPECT_EQ(shown.progress()->status, Status::running);
     TALVO_WAIT_UNTIL(shown.ended());
@@ -219,9 +220,9 @@ TEST_F(NewsAnchorWindowTest, CancelDismissAndASecondStartWhileAnArticleLoads) {
   reply = "[5, 0]";
 
   // Cancel while the held article loads: the card goes and nothing is read, even after the page answers.
-  shown.root->newsAnchorTask().start();
+  shown.root->screens().newsAnchorTask().start();
   TALVO_WAIT_UNTIL(server.requestCount("/held.html") == 1);
-  shown.root->aiTasks().cancelBrowserTask();
+  shown.root->screens().aiTasks().cancelBrowserTask();
   EXPECT_FALSE(shown.progress());
   EXPECT_FALSE(shown.root->presentation().hasBrowserTaskProgress);
   server.release("/held.html");
@@ -231,10 +232,10 @@ TEST_F(NewsAnchorWindowTest, CancelDismissAndASecondStartWhileAnArticleLoads) {
   EXPECT_EQ(server.requestCount("/a1.html"), 0U) << "no further article after the cancellation";
 
   // A second start while the first waits: only the second one reports and reads.
-  shown.root->newsAnchorTask().start();
+  shown.root->screens().newsAnchorTask().start();
   TALVO_WAIT_UNTIL(server.requestCount("/held.html") == 2);
   reply = "[1]";
-  shown.root->newsAnchorTask().start();
+  shown.root->screens().newsAnchorTask().start();
   TALVO_WAIT_UNTIL(shown.ended());
   EXPECT_EQ(shown.progress()->status, Status::done);
   EXPECT_EQ(shown.progress()->detail, AppLanguage::localized("task.queuedArticles", 1));
@@ -246,9 +247,9 @@ TEST_F(NewsAnchorWindowTest, CancelDismissAndASecondStartWhileAnArticleLoads) {
 
   // The card dismissed mid-run: later steps are dropped, the end shows again with no steps.
   reply = "[5, 1]";
-  shown.root->newsAnchorTask().start();
+  shown.root->screens().newsAnchorTask().start();
   TALVO_WAIT_UNTIL(server.requestCount("/held.html") == 3);
-  shown.root->aiTasks().dismissBrowserTaskProgress();
+  shown.root->screens().aiTasks().dismissBrowserTaskProgress();
   EXPECT_FALSE(shown.progress());
   server.release("/held.html");
   TALVO_WAIT_UNTIL(shown.ended());
@@ -268,7 +269,7 @@ TEST_F(NewsAnchorWindowTest, APrivateTabsArticlesLeaveNoHistory) {
                    !shown.workspace().selectedPage()->isLoading());
   ASSERT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   reply = "[1]";
-  shown.root->newsAnchorTask().start();
+  shown.root->screens().newsAnchorTask().start();
   TALVO_WAIT_UNTIL(shown.ended());
   EXPECT_EQ(shown.progress()->status, Status::done);
   for (const auto& entry : shown.workspace().history())
@@ -278,7 +279,7 @@ TEST_F(NewsAnchorWindowTest, APrivateTabsArticlesLeaveNoHistory) {
 TEST_F(NewsAnchorWindowTest, NoPageMeansNoTask) {
   AnchorWindow shown("news-anchor-5");
   // The home page: no page with an address.
-  shown.root->newsAnchorTask().start();
+  shown.root->screens().newsAnchorTask().start();
   testsupport::runQueuedWork();
   EXPECT_FALSE(shown.progress());
   EXPECT_EQ(server.requestCount(chatPath), 0U);

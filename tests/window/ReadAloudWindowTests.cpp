@@ -15,6 +15,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,11 @@ std::string articleHTML() {
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 800}) {}
   nembra::WebPageModel& page() { return *root->workspace().selectedPage(); }
-  BrowserWebReadAloud& readAloud() { return root->webReadAloud(); }
+  BrowserWebReadAloud& readAloud() { return root->screens().webReadAloud(); }
   readaloud::ReaderSpeechController& speech() { return root->webSpeechController(); }
   void load(const std::string& address) {
-    root->setAddressText(address);
-    root->submitAddress();
+    root->address().setAddressText(address);
+    root->address().submitAddress();
     ASSERT_TRUE(testsupport::spinUntil([&] {
       return root->workspace().selectedPage() && page().currentURL() && page().currentURL()->string() == address &&
              !page().isLoading();

@@ -10,6 +10,7 @@
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
 #include "tabs/WindowOverviewModels.h"
+#include "window/BrowserScreens.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ struct ImportWindow : TemporaryHome, testsupport::ShownRootView {
   ImportWindow() : testsupport::ShownRootView("reader-import-scene") {}
 
   ReaderLibraryStore& library() { return root->readerLibrary(); }
-  BrowserReaderImport& import() { return root->readerImport(); }
-  const std::optional<ReaderPresentationRequest>& reader() { return root->epubExport().readerPresentation(); }
+  BrowserReaderImport& import() { return root->screens().readerImport(); }
+  const std::optional<ReaderPresentationRequest>& reader() { return root->screens().epubExport().readerPresentation(); }
   bool showsReaderOf(const std::string& title) { return reader() && reader()->presentation.title == title; }
 
   static guint chosenCount(GtkFileChooserNative* chooser) {
@@ -79,7 +80,7 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   testsupport::spinFor(std::chrono::milliseconds(100));
   EXPECT_TRUE(window.library().books().empty());
   EXPECT_FALSE(window.reader());
-  EXPECT_FALSE(window.root->epubExport().readerImportError()) << "a cancel is silent";
+  EXPECT_FALSE(window.root->screens().epubExport().readerImportError()) << "a cancel is silent";
   EXPECT_FALSE(window.root->presentation().isImportingDesktopReaderBook);
 
   for (const auto& [name, bytes, title] :
@@ -96,7 +97,7 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   // A file the reader cannot open reaches the import alert.
   window.root->desktopBrowserActions().importBook();
   window.answerChooser(window.folder.write("empty.zip", epubbook::zipBytes({{"cover.png", "png"}})));
-  TALVO_WAIT_UNTIL(window.root->epubExport().readerImportError().has_value());
+  TALVO_WAIT_UNTIL(window.root->screens().epubExport().readerImportError().has_value());
   EXPECT_EQ(window.library().books().size(), 2u);
 }
 
@@ -186,7 +187,7 @@ TEST(ReaderImportWindow, TabOverviewListsReaderWindowsAndClosesThem) {
 
 TEST(ReaderImportWindow, ADownloadedBookImportsUnderItsFileNameAndOpensAfterTheSheetWent) {
   ImportWindow window;
-  window.root->librarySheet().showBookmarks();
+  window.root->screens().librarySheet().showBookmarks();
   TALVO_WAIT_UNTIL(window.root->collectionPresentation().has_value());
   // The download's file on disk may have any name; the record's name gives the title.
   const auto file = window.folder.write("download-1.txt", textBook("report"));

@@ -29,6 +29,7 @@
 #include "support/MainLoopWait.h"
 #include "support/TestImages.h"
 #include "web/WebPageView.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
@@ -152,12 +153,12 @@ TEST_F(RootViewTest, TypedTextLoadsOrShowsTheFixedError) {
   ShownWindow shown("scene-4");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   for (const std::string text : {"", "   \t "}) {
-    shown.root->setAddressText(text);
-    shown.root->submitAddress();
-    EXPECT_EQ(shown.root->notices().inputError(), BrowserRootView::emptyInputMessage) << '"' << text << '"';
+    shown.root->address().setAddressText(text);
+    shown.root->address().submitAddress();
+    EXPECT_EQ(shown.root->notices().inputError(), BrowserAddressEntry::emptyInputMessage) << '"' << text << '"';
   }
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   EXPECT_FALSE(shown.root->notices().inputError());
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   auto& page = shown.root->pageArea().shownPageView()->page();
@@ -183,20 +184,20 @@ TEST_F(RootViewTest, TabActions) {
   EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::standard);
   EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
 
-  shown.root->setAddressText(server.url("/two"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/two"));
+  shown.root->address().submitAddress();
   EXPECT_FALSE(shown.root->pageArea().isShowingHomePlaceholder());
   shown.root->tabs().closeCurrentTab();
   EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
   shown.root->tabs().newTab();
   EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
   EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
-  EXPECT_EQ(shown.root->addressText(), "");
+  EXPECT_EQ(shown.root->address().addressText(), "");
   EXPECT_EQ(storedTabCount("scene-5"), 3u);
 
   shown.root->setPresentingPanel(true);
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
 }
@@ -210,8 +211,8 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isWebContentActive);
   EXPECT_EQ(shown.root->tabs().tabCount(), 0);
 
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
   const auto* context = DesktopCommandFocus::shared().keyContext();
@@ -240,8 +241,8 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
 TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   ShownWindow shown("scene-7");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
 
@@ -270,18 +271,18 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
 TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
   ShownWindow shown("scene-8");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/two"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/two"));
+  shown.root->address().submitAddress();
   shown.root->tabs().newTab();
-  TALVO_WAIT_UNTIL(shown.root->isShowingAddressInput());
-  EXPECT_EQ(shown.root->addressText(), "");
+  TALVO_WAIT_UNTIL(shown.root->address().isShowingAddressInput());
+  EXPECT_EQ(shown.root->address().addressText(), "");
   EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
   shown.root->tabs().selectTab(shown.workspace().session().tabs()[0].id);
-  shown.root->beginAddressInput();
-  shown.root->setAddressText("typed but dropped");
-  shown.root->dismissAddressInput();
-  EXPECT_FALSE(shown.root->isShowingAddressInput());
-  EXPECT_EQ(shown.root->addressText(), server.url("/two"));
+  shown.root->address().beginAddressInput();
+  shown.root->address().setAddressText("typed but dropped");
+  shown.root->address().dismissAddressInput();
+  EXPECT_FALSE(shown.root->address().isShowingAddressInput());
+  EXPECT_EQ(shown.root->address().addressText(), server.url("/two"));
 }
 
 TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
@@ -291,8 +292,8 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   server.handle("/links", LoopbackResponse::html("<title>Links</title><a id=blank target=_blank href=/file>file</a>"));
   ShownWindow shown("scene-9");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/links"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/links"));
+  shown.root->address().submitAddress();
   auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
   const auto linkTab = shown.workspace().session().selectedTabID();
@@ -313,7 +314,7 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   TALVO_WAIT_UNTIL(shown.root->collectionPresentation() == BrowserCollectionPresentation::downloads());
   EXPECT_FALSE(shown.root->presentation().hasDownloadConfirmation);
   EXPECT_FALSE(shown.root->downloadManager().pendingCompletion().has_value());
-  shown.root->librarySheet().close();
+  shown.root->screens().librarySheet().close();
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   const auto fileURL = shown.root->downloadManager().fileURL(downloads.front().id);
   ASSERT_TRUE(fileURL);
@@ -362,8 +363,8 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::searchSettings), nullptr);
 
   // A sign-in request shows the sheet; its answer goes to the page.
-  shown.root->setAddressText(server.url("/private"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/private"));
+  shown.root->address().submitAddress();
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::httpAuthentication) != nullptr);
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
   shown.workspace().submitHTTPAuthentication("user", "secret");
@@ -375,8 +376,8 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
 TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   ShownWindow shown("scene-11");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
   DesktopCommandFocus::shared().keyContext()->actions->showSettings();
@@ -423,8 +424,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
 TEST_F(RootViewTest, APageThatOpensAnotherApplicationAsksFirst) {
   ShownWindow shown("scene-12");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
 
@@ -442,8 +443,8 @@ TEST_F(RootViewTest, APageThatOpensAnotherApplicationAsksFirst) {
 TEST_F(RootViewTest, ATabOffScreenStillTakesItsPagesTitle) {
   ShownWindow shown("scene-12");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   const auto first = shown.workspace().selectedTab()->id;
   auto& page = *shown.workspace().page(first);
   TALVO_WAIT_UNTIL(page.title() == "One");
@@ -481,8 +482,8 @@ using testsupport::clipboardText;
 TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   ShownWindow shown("scene-13");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   auto& page = *shown.workspace().selectedPage();
   TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->pageArea().shownPageView());
 
@@ -531,8 +532,8 @@ TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
   server.handle("/picture.png", LoopbackResponse::png(image));
   ShownWindow shown("scene-14");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   auto& page = *shown.workspace().selectedPage();
   TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->pageArea().shownPageView());
 
@@ -569,7 +570,7 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   ShownWindow shown("scene-29");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   auto scanner = [&] { return dynamic_cast<TalvoQRScannerView*>(shown.root->panels().shownPanel(BrowserPanel::scanner)); };
-  shown.root->scanner().showScanner();
+  shown.root->screens().scanner().showScanner();
   EXPECT_TRUE(shown.root->presentation().isShowingScanner);
   ASSERT_NE(scanner(), nullptr);
   EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
@@ -584,9 +585,9 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   const auto tabURL = shown.workspace().selectedTab()->url;
   for (const std::string text : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,<b>x</b>",
                                  "talvo://open?url=http%3A%2F%2F127.0.0.1%2F", "two words.com", "   "}) {
-    shown.root->scanner().showScanner();
+    shown.root->screens().scanner().showScanner();
     if (const auto toast = shown.root->notices().scanToast()) shown.root->notices().expireScanToast(*toast);
-    shown.root->scanner().handleScanResult(" " + text + "\n");
+    shown.root->screens().scanner().handleScanResult(" " + text + "\n");
     EXPECT_FALSE(shown.root->presentation().isShowingScanner) << text;
     const std::string trimmed(ostrel::text::trimmingWhiteSpace(text));
     EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied")) << text;
@@ -596,10 +597,10 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
 
   // A web address loads in the selected tab, through the address field.
   const std::size_t tabs = shown.workspace().session().tabs().size();
-  shown.root->scanner().showScanner();
-  shown.root->scanner().handleScanResult("  " + server.url("/two") + "\n");
+  shown.root->screens().scanner().showScanner();
+  shown.root->screens().scanner().handleScanResult("  " + server.url("/two") + "\n");
   EXPECT_FALSE(shown.root->presentation().isShowingScanner);
-  EXPECT_EQ(shown.root->addressText(), server.url("/two"));
+  EXPECT_EQ(shown.root->address().addressText(), server.url("/two"));
   TALVO_WAIT_UNTIL(server.requestCount("/two") == 1);
   EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
   EXPECT_EQ(shown.workspace().session().tabs().size(), tabs);
@@ -611,10 +612,10 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   auto focus = [&] { return gtk_root_get_focus(GTK_ROOT(shown.window->gobj())); };
   auto& field = shown.root->desktopToolbar().addressField();
   auto typeAndSubmit = [&](const std::string& text) {
-    shown.root->beginAddressInput();
+    shown.root->address().beginAddressInput();
     ASSERT_TRUE(field.grab_focus());
-    shown.root->setAddressText(text);
-    shown.root->submitAddress();
+    shown.root->address().setAddressText(text);
+    shown.root->address().submitAddress();
   };
 
   typeAndSubmit(server.url("/one"));
@@ -622,13 +623,13 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   TALVO_WAIT_UNTIL(focus() == page);
 
   // Leaving without submitting hands the keys back too; an input error keeps them in the field.
-  shown.root->beginAddressInput();
+  shown.root->address().beginAddressInput();
   ASSERT_TRUE(field.grab_focus());
-  shown.root->dismissAddressInput();
+  shown.root->address().dismissAddressInput();
   TALVO_WAIT_UNTIL(focus() == page);
   typeAndSubmit("");  // the fixed error: typing goes on
   EXPECT_TRUE(field.holdsFocus());
-  shown.root->dismissAddressInput();
+  shown.root->address().dismissAddressInput();
   TALVO_WAIT_UNTIL(focus() == page);
 
   // Closing find in page hands them back as well.
@@ -656,8 +657,8 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
 TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelectionAndTitleTogether) {
   ShownWindow shown("scene-17");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/one"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
   const auto first = shown.workspace().selectedTab()->id;
   shown.root->tabs().openURLInNewTab(url(server.url("/two")));
   const auto closing = shown.workspace().selectedTab()->id;
@@ -676,7 +677,7 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
 
   // The regular neighbour, not the private tab, and everything shows it.
   EXPECT_EQ(shown.workspace().session().selectedTabID(), first);
-  EXPECT_EQ(shown.root->addressText(), server.url("/one"));
+  EXPECT_EQ(shown.root->address().addressText(), server.url("/one"));
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), server.url("/one"));
   TALVO_WAIT_UNTIL(shown.root->pageArea().shownURL() == server.url("/one"));
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
@@ -689,7 +690,7 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   ASSERT_NE(overview->row("browser-" + first.uuidString()), nullptr);
   overview->row("browser-" + first.uuidString())->activateMenuItem("close");
   EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
-  EXPECT_EQ(shown.root->addressText(), "");
+  EXPECT_EQ(shown.root->address().addressText(), "");
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), "");
   EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
 }
@@ -712,8 +713,8 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   server.handle("/links", LoopbackResponse::html("<title>Links</title><a id=blank target=_blank href=/again>file</a>"));
   ShownWindow shown("scene-18");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/links"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/links"));
+  shown.root->address().submitAddress();
   auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
   const auto linkTab = shown.workspace().session().selectedTabID();
@@ -730,7 +731,7 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   TALVO_WAIT_UNTIL(!manager.downloads().empty() &&
                    manager.downloads().front().status == ostrel::BrowserDownloadStatus::completed);
   TALVO_WAIT_UNTIL(shown.root->collectionPresentation().has_value());
-  shown.root->librarySheet().close();
+  shown.root->screens().librarySheet().close();
   TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
 
   // The second question ("download again?"), declined through its button.
@@ -744,7 +745,7 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   EXPECT_FALSE(manager.pendingConfirmation().has_value());
   TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
   EXPECT_EQ(shown.workspace().session().selectedTabID(), linkTab);
-  EXPECT_EQ(shown.root->addressText(), server.url("/links"));
+  EXPECT_EQ(shown.root->address().addressText(), server.url("/links"));
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   EXPECT_EQ(&shown.root->pageArea().shownPageView()->page(), &page);
   testsupport::spinFor(std::chrono::milliseconds(300));
@@ -781,8 +782,8 @@ TEST_F(RootViewTest, NormalPagesLeaveTheirIconInTheSharedStoreAndPrivateOnesNoth
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
 
   shown.root->tabs().togglePrivateBrowsing();
-  shown.root->setAddressText(server.url("/iconpage", LoopbackServer::Scheme::http, "localhost"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/iconpage", LoopbackServer::Scheme::http, "localhost"));
+  shown.root->address().submitAddress();
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   auto& privatePage = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(privatePage.currentURL() && !privatePage.isLoading() && privatePage.title() == "Icon");
@@ -795,8 +796,8 @@ TEST_F(RootViewTest, NormalPagesLeaveTheirIconInTheSharedStoreAndPrivateOnesNoth
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(HomeFaviconStore::declaredSourcesKey));
 
   shown.root->tabs().togglePrivateBrowsing();
-  shown.root->setAddressText(server.url("/iconpage"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/iconpage"));
+  shown.root->address().submitAddress();
   TALVO_WAIT_UNTIL(HomeFaviconStore::shared().holdsInMemory("127.0.0.1"));
   TALVO_WAIT_UNTIL(std::filesystem::exists(cacheFolder / HomeFaviconStore::fileName("127.0.0.1")));
   EXPECT_FALSE(HomeFaviconStore::shared().holdsInMemory("localhost"));

@@ -15,6 +15,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
   nembra::WebPageModel* page() { return root->workspace().selectedPage(); }
   void load(const std::string& address, const std::string& title) {
-    root->setAddressText(address);
-    root->submitAddress();
+    root->address().setAddressText(address);
+    root->address().submitAddress();
     TALVO_WAIT_UNTIL(page() && page()->currentURL() && page()->currentURL()->string() == address &&
                      !page()->isLoading() && page()->title() == title);
   }
@@ -63,12 +64,12 @@ TEST_F(SavedPagesWindowTest, ASavedPageReopensOfflineAndIsDeletedAfterTheConfirm
 
   // Two quick asks make one save.
   shown.root->performPageTool(DesktopPageTool::saveForLater);
-  EXPECT_TRUE(shown.root->savedPages().isSavingPageArchive());
+  EXPECT_TRUE(shown.root->screens().savedPages().isSavingPageArchive());
   shown.root->performPageTool(DesktopPageTool::saveForLater);
-  TALVO_WAIT_UNTIL(!shown.root->savedPages().isSavingPageArchive());
+  TALVO_WAIT_UNTIL(!shown.root->screens().savedPages().isSavingPageArchive());
   EXPECT_EQ(shown.toast(), "bookmark.saved");
-  ASSERT_EQ(shown.root->savedPages().store().pages().size(), 1u);
-  const auto saved = shown.root->savedPages().store().pages()[0];
+  ASSERT_EQ(shown.root->screens().savedPages().store().pages().size(), 1u);
+  const auto saved = shown.root->screens().savedPages().store().pages()[0];
   EXPECT_EQ(saved.title, "Kept article");
   EXPECT_EQ(saved.sourceURL.string(), address);
 
@@ -80,23 +81,23 @@ TEST_F(SavedPagesWindowTest, ASavedPageReopensOfflineAndIsDeletedAfterTheConfirm
   shown.click(*shown.panel(BrowserPanel::savedPages), "savedPages.open.0");
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::savedPages) == nullptr);
   TALVO_WAIT_UNTIL(shown.page()->currentURL() && shown.page()->currentURL()->isFileURL() && !shown.page()->isLoading());
-  EXPECT_EQ(shown.root->addressText(), address);
+  EXPECT_EQ(shown.root->address().addressText(), address);
   std::optional<std::string> text;
   shown.page()->visibleText(1000, [&](std::string visible) { text = visible; });
   TALVO_WAIT_UNTIL(text.has_value());
   EXPECT_NE(text->find("Offline words"), std::string::npos) << *text;
   shown.root->performPageTool(DesktopPageTool::saveForLater);
-  EXPECT_FALSE(shown.root->savedPages().isSavingPageArchive()) << "a file page is not saved again";
+  EXPECT_FALSE(shown.root->screens().savedPages().isSavingPageArchive()) << "a file page is not saved again";
 
   // Delete asks first, then the row and the archive go.
-  shown.root->savedPages().showSavedPages();
+  shown.root->screens().savedPages().showSavedPages();
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::savedPages) != nullptr);
   auto* list = shown.panel(BrowserPanel::savedPages);
   shown.click(*list, "savedPages.delete.0");
-  EXPECT_EQ(shown.root->savedPages().store().pages().size(), 1u);
+  EXPECT_EQ(shown.root->screens().savedPages().store().pages().size(), 1u);
   shown.click(*list, "savedPages.confirm.delete");
-  TALVO_WAIT_UNTIL(shown.root->savedPages().store().pages().empty());
-  EXPECT_FALSE(std::filesystem::exists(shown.root->savedPages().store().diskStore().filesDirectory() /
+  TALVO_WAIT_UNTIL(shown.root->screens().savedPages().store().pages().empty());
+  EXPECT_FALSE(std::filesystem::exists(shown.root->screens().savedPages().store().diskStore().filesDirectory() /
                                        saved.localFileName));
   EXPECT_TRUE(testsupport::findWidget(*list, "savedPages.empty")->get_visible());
   shown.click(*list, "savedPages.back");
@@ -107,26 +108,27 @@ TEST_F(SavedPagesWindowTest, AVanishedArchiveKeepsTheListOpenAndPagesOtherThanWe
   ShownWindow shown("saved-pages-missing");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.load(server->url("/article"), "Kept article");
-  shown.root->savedPages().saveCurrentPage();
-  TALVO_WAIT_UNTIL(shown.root->savedPages().store().pages().size() == 1u);
-  const auto saved = shown.root->savedPages().store().pages()[0];
-  std::filesystem::remove(shown.root->savedPages().store().diskStore().filesDirectory() / saved.localFileName);
+  shown.root->screens().savedPages().saveCurrentPage();
+  TALVO_WAIT_UNTIL(shown.root->screens().savedPages().store().pages().size() == 1u);
+  const auto saved = shown.root->screens().savedPages().store().pages()[0];
+  std::filesystem::remove(shown.root->screens().savedPages().store().diskStore().filesDirectory() /
+                          saved.localFileName);
 
-  shown.root->savedPages().showSavedPages();
+  shown.root->screens().savedPages().showSavedPages();
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::savedPages) != nullptr);
   shown.click(*shown.panel(BrowserPanel::savedPages), "savedPages.open.0");
   EXPECT_EQ(shown.toast(), "savedPages.missingFile");
   auto* list = dynamic_cast<TalvoSavedPagesView*>(shown.panel(BrowserPanel::savedPages));
   ASSERT_NE(list, nullptr) << "the list stays";
   EXPECT_FALSE(list->shownNotice().empty());
-  shown.root->savedPages().closeSavedPages();
+  shown.root->screens().savedPages().closeSavedPages();
 
   // about: pages are not saved (nor file: pages, the archives among them).
   shown.page()->load(foundation::URL::parse("about:blank").value());
   TALVO_WAIT_UNTIL(shown.page()->currentURL() && shown.page()->currentURL()->string() == "about:blank" &&
                    !shown.page()->isLoading());
-  shown.root->savedPages().saveCurrentPage();
-  EXPECT_FALSE(shown.root->savedPages().isSavingPageArchive());
+  shown.root->screens().savedPages().saveCurrentPage();
+  EXPECT_FALSE(shown.root->screens().savedPages().isSavingPageArchive());
 }
 
 TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet) {
@@ -148,11 +150,11 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
     if (!shown.panel(BrowserPanel::screenshotChoices)) shown.root->performPageTool(DesktopPageTool::screenshot);
     TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::screenshotChoices) != nullptr);
     shown.click(*shown.panel(BrowserPanel::screenshotChoices), choice);
-    EXPECT_TRUE(shown.root->screenshots().isCapturing());
+    EXPECT_TRUE(shown.root->screens().screenshots().isCapturing());
     EXPECT_FALSE(shown.root->presentation().isShowingScreenshotChoices);
-    TALVO_WAIT_UNTIL(shown.root->screenshots().artifact().has_value(), std::chrono::seconds(60));
-    EXPECT_FALSE(shown.root->screenshots().isCapturing());
-    const auto& artifact = *shown.root->screenshots().artifact();
+    TALVO_WAIT_UNTIL(shown.root->screens().screenshots().artifact().has_value(), std::chrono::seconds(60));
+    EXPECT_FALSE(shown.root->screens().screenshots().isCapturing());
+    const auto& artifact = *shown.root->screens().screenshots().artifact();
     EXPECT_TRUE(runtime::readWholeFile(artifact.fileURL).value_or("").starts_with("\x89PNG"));
     auto* presentation = dynamic_cast<TalvoScreenshotPresentationView*>(shown.panel(BrowserPanel::screenshotResult));
     ASSERT_NE(presentation, nullptr);
@@ -166,12 +168,14 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
   }
 
   std::optional<ScreenshotSharePayload> shared;
-  shown.root->screenshots().presentShareSheet = [&](const ScreenshotSharePayload& payload) { shared = payload; };
+  shown.root->screens().screenshots().presentShareSheet = [&](const ScreenshotSharePayload& payload) {
+    shared = payload;
+  };
   shown.root->performPageTool(DesktopPageTool::screenshot);
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::screenshotChoices) != nullptr);
   shown.click(*shown.panel(BrowserPanel::screenshotChoices), "screenshot.savePDF");
   TALVO_WAIT_UNTIL(shared.has_value(), std::chrono::seconds(60));
-  EXPECT_FALSE(shown.root->screenshots().artifact().has_value()) << "a PDF never goes to the preview";
+  EXPECT_FALSE(shown.root->screens().screenshots().artifact().has_value()) << "a PDF never goes to the preview";
   EXPECT_TRUE(runtime::readWholeFile(shared->fileURL).value_or("").starts_with("%PDF"));
   EXPECT_EQ(shared->fileURL.extension(), ".pdf");
 }

@@ -21,6 +21,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ struct ShownWindow : testsupport::ShownRootView {
   nembra::WebPageModel& page() { return *root->workspace().selectedPage(); }
   // Loads the address and waits for the agent the page sent as its title.
   std::string load(const std::string& address) {
-    root->setAddressText(address);
-    root->submitAddress();
+    root->address().setAddressText(address);
+    root->address().submitAddress();
     EXPECT_TRUE(testsupport::spinUntil([&] {
       return root->workspace().selectedPage() && page().currentURL() && page().currentURL()->string() == address &&
              !page().isLoading() && !page().title().empty();
@@ -167,14 +168,14 @@ TEST_F(SiteControlsWindowTest, AnImportedFontBecomesTheFamilyAndARefusalIsAnAler
   click(*menu->entry(MoreMenuEntry::webFont));
   ASSERT_NE(shown.shown<TalvoWebFontView>(BrowserPanel::webFontSettings), nullptr);
 
-  shown.root->pageSettings().importCustomFont(files.write("bad.woff", "nope"));
-  TALVO_WAIT_UNTIL(shown.root->pageSettings().importAlert() != nullptr);
+  shown.root->screens().pageSettings().importCustomFont(files.write("bad.woff", "nope"));
+  TALVO_WAIT_UNTIL(shown.root->screens().pageSettings().importAlert() != nullptr);
   EXPECT_TRUE(shown.root->presentation().hasErrorAlert);
   EXPECT_TRUE(shown.root->presentation().isShowingWebFontSettings);
-  shown.root->pageSettings().importAlert()->response(GTK_RESPONSE_CANCEL);
+  shown.root->screens().pageSettings().importAlert()->response(GTK_RESPONSE_CANCEL);
   TALVO_WAIT_UNTIL(!shown.root->presentation().hasErrorAlert);
 
-  shown.root->pageSettings().importCustomFont(files.path() / "Deja.ttf");
+  shown.root->screens().pageSettings().importCustomFont(files.path() / "Deja.ttf");
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingWebFontSettings);
   EXPECT_EQ(shown.root->workspace().globalWebFontFamily(), nembra::WebSiteFontFamily::custom);
   EXPECT_EQ(WebCustomFontStore::customFontDisplayName(), "Deja");

@@ -28,6 +28,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "window/BrowserScreens.h"
 
 namespace {
 
@@ -74,11 +75,11 @@ struct ReaderWindow : TemporaryHome, testsupport::ShownRootView {
     return **result;
   }
   void open(const ReaderBook& book, bool resumes = false) {
-    auto opened = root->epubExport().openBook(book, resumes);
+    auto opened = root->screens().epubExport().openBook(book, resumes);
     ASSERT_TRUE(opened.has_value());
     TALVO_WAIT_UNTIL(presentation() != nullptr);
   }
-  ReaderPresentationView* presentation() { return root->readerCover().shownView(); }
+  ReaderPresentationView* presentation() { return root->screens().readerCover().shownView(); }
   TextReaderView* reader() {
     auto* shown = presentation();
     return shown ? shown->textReader() : nullptr;
@@ -157,7 +158,7 @@ TEST(WindowTextReader, TextBookTurnsAcrossChunksClosesWithTheWindowAndReopensThe
   EXPECT_GT(offset, 0);
 
   EXPECT_TRUE(window.closeWithWindowCommand());
-  EXPECT_FALSE(window.root->epubExport().readerPresentation().has_value());
+  EXPECT_FALSE(window.root->screens().epubExport().readerPresentation().has_value());
   TALVO_WAIT_UNTIL(window.presentation() == nullptr);
   const auto saved = window.library().readingProgress(book.id);
   ASSERT_TRUE(saved.has_value());
@@ -490,7 +491,7 @@ struct ReaderChromeWindow : ReaderWindow {
   }
   void showControls() { reader()->model().setPanel(TalvoReaderPanel::controls); }
   void waitUntilClosed() {
-    TALVO_WAIT_UNTIL(!root->epubExport().readerPresentation().has_value() && presentation() == nullptr);
+    TALVO_WAIT_UNTIL(!root->screens().epubExport().readerPresentation().has_value() && presentation() == nullptr);
   }
 };
 
@@ -535,5 +536,5 @@ TEST(WindowTextReader, BookshelfItemClosesTheReaderAndShowsTheBookshelf) {
   window.waitUntilClosed();
   EXPECT_TRUE(window.root->presentation().isShowingHomeBookshelf);
   ReaderHomeBookshelfView* shelf = nullptr;
-  TALVO_WAIT_UNTIL((shelf = window.root->readerBookshelf().shownView()) != nullptr && shelf->get_mapped());
+  TALVO_WAIT_UNTIL((shelf = window.root->screens().readerBookshelf().shownView()) != nullptr && shelf->get_mapped());
 }

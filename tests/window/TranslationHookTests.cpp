@@ -34,8 +34,8 @@ TEST(WindowTranslation, ALoadedPageOfASiteWithTranslationOnStartsItsRun) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   auto& controller = shown.root->translationController();
   EXPECT_FALSE(controller.isTranslated());
-  shown.root->setAddressText(server.url("/page"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/page"));
+  shown.root->address().submitAddress();
   auto* page = shown.root->workspace().selectedPage();
   ASSERT_TRUE(page);
   TALVO_WAIT_UNTIL(page->title() == "Page" && !page->isLoading());

@@ -15,6 +15,7 @@
 #include "translation/panels/TalvoParagraphTranslationLanguageView.h"
 #include "translation/panels/TalvoTranslationView.h"
 #include "window/BrowserRootView.h"
+#include "window/BrowserScreens.h"
 
 using namespace std::chrono_literals;
 using testsupport::LoopbackResponse;
@@ -135,7 +136,7 @@ TEST_F(TranslationCommandsTest, TheMoreMenuEntryOpensThePanelForAllSitesOverAnIn
   click(shown.button("translation.engine"));
   EXPECT_TRUE(activateShortcut(*shown.translationPanel(), "Escape"));
   EXPECT_FALSE(shown.state().isShowingTranslation);
-  shown.root->translationPanels().showTranslation();
+  shown.root->screens().translationPanels().showTranslation();
   ASSERT_NE(shown.translationPanel(), nullptr);
   EXPECT_EQ(shown.translationPanel()->panel(), TalvoTranslationView::Panel::settings);
   click(shown.button("translation.close"));
@@ -153,7 +154,7 @@ TEST_F(TranslationCommandsTest, TheSiteTileOpensThePanelForTheSiteAndItsSwitchTr
   const std::string original = bodyText(page);
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
 
-  shown.root->translationPanels().showSiteTranslation(url, page);
+  shown.root->screens().translationPanels().showSiteTranslation(url, page);
   EXPECT_FALSE(shown.state().isShowingSiteControls);
   ASSERT_NE(shown.translationPanel(), nullptr);
   EXPECT_EQ(shown.translationPanel()->scope(), WebTranslationScope::domain(url));
@@ -174,7 +175,7 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   ASSERT_NE(opened, nullptr);
   auto& page = *opened;
   auto& controller = shown.root->translationController();
-  auto& commands = shown.root->translationPanels();
+  auto& commands = shown.root->screens().translationPanels();
   const std::string original = bodyText(page);
 
   // Translate: the effective engine, although translation is off for the site.
@@ -204,9 +205,9 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   EXPECT_EQ(shown.translationPanel()->scope(), WebTranslationScope::page());
   EXPECT_TRUE(shown.translationPanel()->switchView().has_css_class("talvo-tr-on"));
   commands.closeTranslation();
-  shown.root->beginAddressInput();
+  shown.root->address().beginAddressInput();
   commands.showParagraphTranslationLanguage(page);
-  EXPECT_FALSE(shown.root->isShowingAddressInput());
+  EXPECT_FALSE(shown.root->address().isShowingAddressInput());
   ASSERT_NE(shown.paragraphPanel(), nullptr);
   EXPECT_EQ(shown.paragraphPanel()->page(), &page);
 }

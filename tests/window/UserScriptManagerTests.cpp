@@ -11,6 +11,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "userscripts/views/TalvoScriptsView.h"
+#include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,8 @@ struct UserScriptManagerTest : ::testing::Test {
 TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUninstalled) {
   Window shown("scripts-1");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(server.url("/page"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(server.url("/page"));
+  shown.root->address().submitAddress();
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
   auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
@@ -127,8 +128,8 @@ TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUn
 TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnConfirm) {
   Window shown("scripts-2");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->setAddressText(local("/page"));
-  shown.root->submitAddress();
+  shown.root->address().setAddressText(local("/page"));
+  shown.root->address().submitAddress();
   auto* page = shown.workspace().selectedPage();
   ASSERT_NE(page, nullptr);
   TALVO_WAIT_UNTIL(page->title() == "Page" && !page->isLoading());
@@ -158,9 +159,9 @@ TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnCon
 
   // It runs on its loopback site, not on another host.
   TALVO_WAIT_UNTIL(page->title() == "fetched ran");
-  shown.root->userScripts().closeUserScripts();
-  shown.root->setAddressText(server.url("/page"));
-  shown.root->submitAddress();
+  shown.root->screens().userScripts().closeUserScripts();
+  shown.root->address().setAddressText(server.url("/page"));
+  shown.root->address().submitAddress();
   TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/page") && !page->isLoading() &&
                    page->title() == "Page");
   testsupport::spinFor(std::chrono::milliseconds(300));
@@ -190,10 +191,10 @@ TEST_F(UserScriptManagerTest, ASitesManagerListsOnlyItsScriptsWithItsCard) {
   shown.workspace().installUserScript(confined, std::nullopt, false);
   shown.workspace().installUserScript(everywhere, std::nullopt, false);
 
-  shown.root->userScripts().showSiteUserScripts(UserScriptScope{"", url(local("/page"))});
+  shown.root->screens().userScripts().showSiteUserScripts(UserScriptScope{"", url(local("/page"))});
   EXPECT_FALSE(shown.root->presentation().isShowingUserScripts);
   const UserScriptScope site{"localhost", url(local("/page"))};
-  shown.root->userScripts().showSiteUserScripts(site);
+  shown.root->screens().userScripts().showSiteUserScripts(site);
   ASSERT_NE(shown.manager(), nullptr);
   EXPECT_NE(shown.control("user-scripts-scope"), nullptr);
   EXPECT_NE(shown.control("user-script-row-" + confined.id), nullptr);
@@ -215,7 +216,8 @@ TEST_F(UserScriptManagerTest, ASitesManagerListsOnlyItsScriptsWithItsCard) {
 
   // A site no script concerns: the empty state, no card.
   shown.workspace().deleteUserScript(everywhere.id, false);
-  shown.root->userScripts().showSiteUserScripts(UserScriptScope{"nothing.test", url("https://nothing.test/")});
+  shown.root->screens().userScripts().showSiteUserScripts(
+      UserScriptScope{"nothing.test", url("https://nothing.test/")});
   TALVO_WAIT_UNTIL(shown.control("user-scripts-empty") != nullptr);
   EXPECT_EQ(shown.control("user-scripts-scope"), nullptr);
   ASSERT_TRUE(shown.click("user-scripts-close"));

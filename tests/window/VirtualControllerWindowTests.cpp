@@ -13,6 +13,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "web/WebPageView.h"
+#include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,11 @@ protected:
 
   BrowserRootView& root() { return *shown->root; }
   BrowserWorkspace& workspace() { return shown->workspace(); }
-  VirtualControllerSessionModel& model() { return root().virtualController().model(); }
+  VirtualControllerSessionModel& model() { return root().screens().virtualController().model(); }
 
   bool open(const std::string& path) {
-    root().setAddressText(server.url(path));
-    root().submitAddress();
+    root().address().setAddressText(server.url(path));
+    root().address().submitAddress();
     return testsupport::spinUntil([&] {
       auto* page = workspace().selectedPage();
       return page && page->currentURL() && page->currentURL()->string() == server.url(path) &&
@@ -126,7 +127,7 @@ TEST_F(VirtualControllerWindowTest, TheViewMenuCommandShowsTheControllerAndItsJB
 
 TEST_F(VirtualControllerWindowTest, TheControllersWidgetLiesOverThePageAndLetsClicksBesideItThrough) {
   Gtk::Button* built = nullptr;
-  root().virtualController().setOverlayFactory([&](VirtualControllerSessionModel&) {
+  root().screens().virtualController().setOverlayFactory([&](VirtualControllerSessionModel&) {
     auto button = std::make_unique<Gtk::Button>("J");
     button->set_name("test.controllerButton");
     button->set_halign(Gtk::Align::START);
@@ -138,12 +139,12 @@ TEST_F(VirtualControllerWindowTest, TheControllersWidgetLiesOverThePageAndLetsCl
   EXPECT_FALSE(built) << "nothing is built while the controller is hidden";
   menuAction()->activate();
   ASSERT_TRUE(built);
-  EXPECT_EQ(root().virtualController().overlayWidget(), built);
+  EXPECT_EQ(root().screens().virtualController().overlayWidget(), built);
   TALVO_WAIT_UNTIL(built->get_mapped() && built->get_width() > 0);
 
   auto* pageView = root().pageArea().shownPageView();
   ASSERT_TRUE(pageView);
-  auto& layer = root().virtualController().layer();
+  auto& layer = root().screens().virtualController().layer();
   double x = 0, y = 0;
   // On the button: the button. Beside it, in the middle of the page: the page, never the layer.
   ASSERT_TRUE(built->translate_coordinates(*shown->window, 2, 2, x, y));
@@ -165,10 +166,10 @@ TEST_F(VirtualControllerWindowTest, TheControllersWidgetLiesOverThePageAndLetsCl
   // Address entry hides it too.
   menuAction()->activate();
   EXPECT_TRUE(built->get_visible());
-  root().beginAddressInput();
+  root().address().beginAddressInput();
   EXPECT_FALSE(model().configuration().isVisible);
   EXPECT_FALSE(built->get_visible());
-  root().dismissAddressInput();
+  root().address().dismissAddressInput();
 }
 
 TEST_F(VirtualControllerWindowTest, ATabChangeHidesAndRebindsAndThePagesAddressReachesTheModel) {
@@ -185,7 +186,7 @@ TEST_F(VirtualControllerWindowTest, ATabChangeHidesAndRebindsAndThePagesAddressR
   EXPECT_EQ(model().selectedPageID(), firstTab.uuidString());
 
   root().tabs().newTab();
-  root().dismissAddressInput();
+  root().address().dismissAddressInput();
   ASSERT_TRUE(open("/game/index.html"));
   const auto secondTab = workspace().selectedTab()->id;
   ASSERT_NE(secondTab, firstTab);
@@ -202,7 +203,7 @@ TEST_F(VirtualControllerWindowTest, ATabChangeHidesAndRebindsAndThePagesAddressR
 TEST_F(VirtualControllerWindowTest, ClosingTheLastPrivateTabForgetsThePrivateOpacity) {
   constexpr double privateChoice = 0.9;
   root().tabs().togglePrivateBrowsing();
-  root().dismissAddressInput();
+  root().address().dismissAddressInput();
   ASSERT_TRUE(open("/game/index.html"));
   ASSERT_TRUE(model().isPrivate());
   model().setOpacity(privateChoice);
@@ -211,7 +212,7 @@ TEST_F(VirtualControllerWindowTest, ClosingTheLastPrivateTabForgetsThePrivateOpa
   // A second private tab keeps it while the first lives on.
   root().tabs().togglePrivateBrowsing();
   root().tabs().togglePrivateBrowsing();
-  root().dismissAddressInput();
+  root().address().dismissAddressInput();
   ASSERT_TRUE(open("/game/index.html"));
   ASSERT_TRUE(model().isPrivate());
   EXPECT_DOUBLE_EQ(model().configuration().opacity, privateChoice);
@@ -222,7 +223,7 @@ TEST_F(VirtualControllerWindowTest, ClosingTheLastPrivateTabForgetsThePrivateOpa
   ASSERT_GE(privateTabs.size(), 2u);
   for (const auto& id : privateTabs) root().tabs().closeTab(id);
   root().tabs().togglePrivateBrowsing();
-  root().dismissAddressInput();
+  root().address().dismissAddressInput();
   ASSERT_TRUE(open("/game/index.html"));
   ASSERT_TRUE(model().isPrivate());
   EXPECT_DOUBLE_EQ(model().configuration().opacity, VirtualControllerSessionModel::defaultOpacity);

@@ -5,6 +5,7 @@
 #include "sitesettings/WebFontSettings.h"
 #include "web/WebPageView.h"
 #include "window/BrowserRootView.h"
+#include "window/BrowserScreens.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ void perform(Gtk::Window& window, BrowserRootView* root, DesktopWindowKeyCommand
   switch (command) {
   case K::nextTab: root->tabs().showNeighbourTab(true); break;
   case K::previousTab: root->tabs().showNeighbourTab(false); break;
-  case K::textLarger: root->moreMenu().stepTextSize(1); break;
-  case K::textSmaller: root->moreMenu().stepTextSize(-1); break;
-  case K::textReset: root->moreMenu().setTextSize(WebFontSettings::defaultScale); break;
+  case K::textLarger: root->screens().moreMenu().stepTextSize(1); break;
+  case K::textSmaller: root->screens().moreMenu().stepTextSize(-1); break;
+  case K::textReset: root->screens().moreMenu().setTextSize(WebFontSettings::defaultScale); break;
   default: break;
   }
 }

@@ -1,0 +1,114 @@
+#include "window/BrowserAddressEntry.h"
+
+#include "window/BrowserAddressSuggestions.h"
+
+BrowserAddressEntry::BrowserAddressEntry(BrowserAddressEntryInputs in) : inputs(std::move(in)) {}
+
+BrowserAddressEntry::~BrowserAddressEntry() = default;
+
+void BrowserAddressEntry::setAddressText(std::string text) {
+  addressText_ = std::move(text);
+  inputs.refreshChrome();
+}
+
+void BrowserAddressEntry::syncAddressText() {
+  const auto tab = inputs.workspace.selectedTab();
+  addressTabID = tab ? std::optional(tab->id) : std::nullopt;
+  if (!tab || !tab->url) return setAddressText({});
+  setAddressText(inputs.sourceAddressFor(*tab->url).value_or(tab->url->string()));
+}
+
+void BrowserAddressEntry::followSelectedTab() {
+  // Whoever changed the selection (the overview, a close, a page), the field
+  // never shows another tab's address than the page below it.
+  const auto tab = inputs.workspace.selectedTab();
+  if ((tab ? std::optional(tab->id) : std::nullopt) != addressTabID) syncAddressText();
+}
+
+void BrowserAddressEntry::typed(const std::string& text) {
+  addressText_ = text;
+  suggestions_->typed(text);
+}
+
+void BrowserAddressEntry::beginAddressInput() {
+  inputs.notices.resetPageScrollTracker();
+  inputs.notices.setAddressToolbarHiddenByPageScroll(false);
+  inputs.notices.clearInputError();
+  syncAddressText();
+  ++focusRequest_;
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = true; });
+}
+
+void BrowserAddressEntry::dismissAddressInput() {
+  pendingAddressInput.cancel();
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingSearchSettings = false;
+    state.isShowingAddressInput = false;
+  });
+  syncAddressText();
+}
+
+void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.hasReaderPresentation = false;
+    state.collectionPresentation.reset();
+  });
+  setAddressText(url.string());
+  submitAddress();
+}
+
+void BrowserAddressEntry::submitAddress() {
+  // An address typed in an AI tab makes it a page tab again.
+  if (const auto tab = inputs.workspace.selectedTab()) inputs.clearAITabContent(tab->id);
+  auto result = inputs.workspace.submitAddress(addressText_);
+  if (!result) {
+    inputs.notices.showInputError(result.error() == ostrel::BrowserInputError::emptyInput ? emptyInputMessage
+                                                                                          : unopenableAddressMessage);
+    return;
+  }
+  inputs.notices.clearInputError();
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingAddressInput = false;
+    state.isShowingHomeBookshelf = false;
+  });
+  inputs.refreshPageArea();
+  syncAddressText();
+}
+
+void BrowserAddressEntry::prepareNewTabInput() {
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isShowingHomeBookshelf = false;
+    state.isShowingTabs = false;
+  });
+  setAddressText("");
+  inputs.notices.clearInputError();
+  // The address field takes the caret once the new tab's chrome is drawn.
+  pendingAddressInput = runtime::runWhenIdle([this] { beginAddressInput(); });
+}
+
+void BrowserAddressEntry::prepareAITab() {
+  setAddressText("");
+  inputs.notices.clearInputError();
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
+}
+
+void BrowserAddressEntry::makeSuggestions(Gtk::Overlay& overlay, Gtk::Widget& anchor, Gtk::Entry& field) {
+  suggestions_ = std::make_unique<BrowserAddressSuggestions>(BrowserAddressSuggestionsInputs{
+      .workspace = inputs.workspace,
+      .overlay = overlay,
+      .anchor = anchor,
+      .field = field,
+      .submit =
+          [this](const std::string& text) {
+            setAddressText(text);
+            submitAddress();
+          },
+      .cancel = [this] { dismissAddressInput(); },
+  });
+}
+
+void BrowserAddressEntry::refreshSuggestions(bool isPrivate) {
+  if (suggestions_) suggestions_->update(isShowingAddressInput(), isPrivate);
+}
+
+void BrowserAddressEntry::releaseSuggestions() { suggestions_.reset(); }

@@ -1,0 +1,84 @@
+#pragma once
+// The window's address entry: the text the address field shows (the selected
+// tab's address unless the user is typing), starting and ending input,
+// submitting what was typed, and the suggestion list under the field.
+#include <gtkmm.h>
+
+#include "foundation/URL.h"
+#include "foundation/UUID.h"
+#include "runtime/MainLoop.h"
+#include "window/BrowserNotices.h"
+#include "window/BrowserPresentationState.h"
+#include "workspace/BrowserWorkspace.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class BrowserAddressSuggestions;
+
+struct BrowserAddressEntryInputs {
+  BrowserWorkspace& workspace;
+  BrowserNotices& notices;
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  // The toolbar follows the text.
+  std::function<void()> refreshChrome;
+  // The page area follows a submitted address.
+  std::function<void()> refreshPageArea;
+  // The address a saved page's copy stands for, which the field shows instead.
+  std::function<std::optional<std::string>(const foundation::URL&)> sourceAddressFor;
+  // An address typed in an AI tab makes it a page tab again.
+  std::function<void(const foundation::UUID&)> clearAITabContent;
+};
+
+class BrowserAddressEntry {
+public:
+  // Fixed texts of a failed submission.
+  static constexpr const char* emptyInputMessage = "请输入网址或搜索词";
+  static constexpr const char* unopenableAddressMessage = "无法打开该地址";
+
+  explicit BrowserAddressEntry(BrowserAddressEntryInputs inputs);
+  ~BrowserAddressEntry();
+  BrowserAddressEntry(const BrowserAddressEntry&) = delete;
+  BrowserAddressEntry& operator=(const BrowserAddressEntry&) = delete;
+
+  const std::string& addressText() const { return addressText_; }
+  void setAddressText(std::string text);
+  void beginAddressInput();
+  void dismissAddressInput();
+  void submitAddress();
+  bool isShowingAddressInput() const { return inputs.presentation().isShowingAddressInput; }
+  // Opens an address as typed text, leaving the reader and the collection panel.
+  void openURLFromReader(const foundation::URL& url);
+
+  // The field shows the selected tab's address.
+  void syncAddressText();
+  // The field never shows another tab's address than the page below it.
+  void followSelectedTab();
+  // Text the user typed: kept without redrawing the field, and the suggestions follow.
+  void typed(const std::string& text);
+  // A new tab: the field empties and takes the caret once the new tab's chrome is drawn.
+  void prepareNewTabInput();
+  // A new AI tab: the field empties, its error goes, the tab overview closes.
+  void prepareAITab();
+  // The field takes the keys again on the toolbar's next update.
+  void requestFocus() { ++focusRequest_; }
+  std::int64_t focusRequest() const { return focusRequest_; }
+
+  // The list under the address field while the user types; made with the layout.
+  void makeSuggestions(Gtk::Overlay& overlay, Gtk::Widget& anchor, Gtk::Entry& field);
+  BrowserAddressSuggestions& suggestions() { return *suggestions_; }
+  void refreshSuggestions(bool isPrivate);
+  void releaseSuggestions();
+
+private:
+  BrowserAddressEntryInputs inputs;
+  std::string addressText_;
+  std::optional<foundation::UUID> addressTabID; // the tab whose address the field shows
+  std::int64_t focusRequest_ = 0;
+  runtime::SourceHandle pendingAddressInput;
+  std::unique_ptr<BrowserAddressSuggestions> suggestions_;
+};

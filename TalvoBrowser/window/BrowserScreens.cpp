@@ -1,0 +1,431 @@
+#include "window/BrowserScreens.h"
+
+#include "readaloud/controller/ReaderSpeechController.h"
+#include "readaloud/views/sheets/ReaderTTSPanelSheets.h"
+#include "translation/WebTranslationController.h"
+#include "web/WebPageView.h"
+#include "window/BrowserAgentSessions.h"
+#include "window/BrowserContextMenuHandling.h"
+#include "window/BrowserPageArea.h"
+
+BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
+    : in(std::move(inputs)),
+      aiSplits_(BrowserAISplitsInputs{
+          .workspace = in.workspace,
+          .store = in.aiStore,
+          .updatePresentation = in.updatePresentation,
+          .pageInputs = in.pageInputs,
+          .pageAreaWidth = [this] { return in.pageArea.widget().get_width(); },
+          .refreshPageArea = [this] { in.pageArea.refresh(); },
+          .syncAddressText = in.syncAddressText,
+          .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
+          .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
+          .openAIChatTab =
+              [this](TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
+                     std::optional<std::string> prompt, bool isPrivate) {
+                aiCenter_.openAIChatTab(std::move(context), actionID, std::move(prompt), isPrivate);
+              },
+          .makeAgentSession =
+              [this](const TalvoAIPageContext& context, ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
+                     const foundation::UUID& tabID, TalvoAIClientOptions options) {
+                return makeAgentSession(
+                    in.workspace, context, privacy, page, tabID, options,
+                    [this](const std::string& text, const std::optional<std::string>& title, const foundation::URL& url,
+                           bool isPrivate) { webReadAloud_.speakAgentText(text, title, url, isPrivate); });
+              },
+          .openScriptManager = [this] { userScripts_.showUserScripts(); },
+      }),
+      moreMenu_(BrowserMoreMenuInputs{
+          .workspace = in.workspace,
+          .orientation = in.orientation,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          .isWebContentActive = in.isWebContentActive,
+          .refreshChrome = in.refreshChrome,
+          .refreshPanels = in.refreshPanels,
+          .showUserScripts = [this] { userScripts_.showUserScripts(); },
+          .showAdBlock = [this] { adBlock_.showAdBlock(); },
+          .showTranslation = [this] { translationPanels_.showTranslation(); },
+          .isTranslationEnabled = [this] { return translationPanels_.isGloballyEnabled(); },
+          .showClearData = [this] { clearData_.showClearData(); },
+          .showScreenshot =
+              [this] {
+                in.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+                screenshots_.showScreenshotChoices();
+              },
+          .showHomeSettings = [this] { homePage_.showHomeSettings(); },
+          .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
+          .showLibrary = [this] { librarySheet_.showBookmarks(); },
+          .showUserAgent = [this] { pageSettings_.showUserAgent(); },
+          .showWebFontSettings = [this] { pageSettings_.showWebFontSettings(); },
+          .showReaderBookshelf =
+              [this] {
+                in.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+                readerBookshelf_.showReaderBookshelf();
+              },
+      }),
+      userScripts_(BrowserUserScriptsInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          .refreshPanels = in.refreshPanels,
+          .openURL = in.openURL,
+      }),
+      adBlock_(BrowserAdBlockSheetInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+      }),
+      clearData_(BrowserClearDataInputs{
+          .workspace = in.workspace,
+          .downloads = in.downloads,
+          .redirects = in.redirects,
+          .panels = in.panels,
+          .notices = in.notices,
+          .updatePresentation = in.updatePresentation,
+          .refreshPanels = in.refreshPanels,
+      }),
+      epubExport_(BrowserEPUBExportInputs{
+          .workspace = in.workspace,
+          .library = in.library,
+          .panels = in.panels,
+          .notices = in.notices,
+          .defaults = runtime::UserDefaults::standard(),
+          .window = [this] { return window(); },
+          .updatePresentation = in.updatePresentation,
+          .refreshPanels = in.refreshPanels,
+          .dismissAddressInput = in.dismissAddressInput,
+          .chooseSaveLocation =
+              [this](const std::string& name, auto answered) {
+                EPUBSaveLocationDialog::ask(window(), name, std::move(answered));
+              },
+          .openEPUBPicker = [this] { readerImport_.beginEPUBImport(); },
+          .readerPresentationChanged = [this] { readerCover_.readerPresentationChanged(); },
+          .imageTLSDatabase = nullptr,
+      }),
+      readerCover_(BrowserReaderCoverInputs{
+          .library = in.library,
+          .panels = in.panels,
+          .request = [this]() -> const std::optional<ReaderPresentationRequest>& {
+            return epubExport_.readerPresentation();
+          },
+          .closeReader = [this] { epubExport_.closeReader(); },
+          .commandsChanged = in.publishCommandContext,
+          .downloadsContent = [this] { return downloadsSection_.section().makeContent(); },
+          .overviewConfiguration = in.overviewConfiguration,
+          .showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
+      }),
+      readerImport_(BrowserReaderImportInputs{
+          .library = in.library,
+          .panels = in.panels,
+          .window = [this] { return window(); },
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          // The reader screen takes the book from here once it exists.
+          .openBook = [this](const ReaderBook& book, bool resumes) { return epubExport_.openBook(book, resumes); },
+          .shownReaderBookID = [this] { return epubExport_.shownReaderBookID(); },
+          .closeReader = [this] { epubExport_.closeReader(); },
+          .unhideRecentEPUBBook = [this](const foundation::UUID& id) { epubExport_.unhideRecentEPUBBook(id); },
+          .showImportError = [this](std::string message) { epubExport_.showReaderImportError(std::move(message)); },
+          .closeLibrarySheet = [this] { librarySheet_.close(); },
+          .stopWifiTransfer = [this] { readerWifiTransfer_.stopWifiTransfer(); },
+      }),
+      readerBookshelf_(BrowserReaderBookshelfInputs{
+          .library = in.library,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .dismissAddressInput =
+              [this] {
+                if (in.presentation().isShowingAddressInput) in.dismissAddressInput();
+              },
+          .goHome = in.goHome,
+          .importBook = [this] { readerImport_.showReaderImportSheet(); },
+          .openBook = [this](const ReaderBook& book) { return epubExport_.openBook(book, false); },
+          .showImportError = [this](std::string message) { epubExport_.showReaderImportError(std::move(message)); },
+      }),
+      homePage_(BrowserHomePageInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .notices = in.notices,
+          .window = in.view,
+          .updatePresentation = in.updatePresentation,
+          .openShortcut = [this](const std::string& text) { openAddress(text); },
+          .dismissAddressInput =
+              [this] {
+                if (in.presentation().isShowingAddressInput) in.dismissAddressInput();
+              },
+          .openBook =
+              [this](const ReaderBook& book) {
+                if (auto opened = epubExport_.openBook(book, false); !opened)
+                  epubExport_.showReaderImportError(opened.error().localizedDescription());
+              },
+          .beginReaderImport = [this] { readerImport_.showReaderImportSheet(); },
+          .showReaderBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
+          .makeBookshelfCard =
+              [this](HomeBookshelfCardInputs card) { return readerBookshelf_.makeHomeCard(std::move(card)); },
+          .clearFocus =
+              [this] {
+                if (auto* root = in.view.get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+              },
+      }),
+      translationPanels_(BrowserTranslationPanelsInputs{
+          .workspace = in.workspace,
+          .controller = in.translation,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .refreshPanels = in.refreshPanels,
+          .clearAddressFocus = in.dismissAddressInput,
+      }),
+      aiCenter_(BrowserAICenterInputs{
+          .workspace = in.workspace,
+          .store = in.aiStore,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .refreshPanels = in.refreshPanels,
+          .refreshPageArea = [this] { in.pageArea.refresh(); },
+          .syncAddressText = in.syncAddressText,
+          .prepareAITab = in.prepareAITab,
+          .closeTab = [this](const foundation::UUID& id) { in.tabs.closeTab(id); },
+          .openActionInSplitScreen =
+              [this](const TalvoAIPageContext& context, const foundation::UUID& actionID) {
+                aiSplits_.openAISplit(context, actionID, std::nullopt);
+              },
+          .openScriptManager = [this] { userScripts_.showUserScripts(); },
+          .speakAgentText = [this](const std::string& text, const std::optional<std::string>& title,
+                                   const foundation::URL& url,
+                                   bool isPrivate) { webReadAloud_.speakAgentText(text, title, url, isPrivate); },
+      }),
+      aiTasks_(BrowserAITasksInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .refreshPanels = in.refreshPanels,
+          .revealToolbar =
+              [this] {
+                in.clearKeyFocus();
+                in.notices.resetPageScrollTracker();
+                in.notices.setAddressToolbarHiddenByPageScroll(false);
+              },
+          .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
+          .openCustomTaskTab =
+              [this](TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
+                     nembra::WebPageModel& page, const foundation::UUID& tabID) {
+                aiCenter_.openCustomTaskTab(std::move(context), instruction, isPrivate, page, tabID);
+              },
+          // The menu closes, then the task starts.
+          .runNewsAnchor =
+              [this] {
+                aiTasks_.closeTaskMenu();
+                newsAnchor_.start();
+              },
+      }),
+      newsAnchor_(BrowserNewsAnchorTaskInputs{
+          .workspace = in.workspace,
+          .aiStore = in.aiStore,
+          .host = aiTasks_.task(),
+          .startReading =
+              [this](const BrowserNewsAnchorReading& reading) {
+                webReadAloud_.readArticles(reading.url, reading.pageTitle, reading.chunks, reading.chapters,
+                                           reading.isPrivate);
+              },
+      }),
+      savedPages_(BrowserSavedPagesInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .notices = in.notices,
+          .updatePresentation = in.updatePresentation,
+          .syncAddressText = in.syncAddressText,
+          .savingChanged = in.refreshChrome,
+      }),
+      scanner_(BrowserScannerInputs{
+          .panels = in.panels,
+          .notices = in.notices,
+          .updatePresentation = in.updatePresentation,
+          .openAddress = [this](const std::string& text) { openAddress(text); },
+          .copyText = [this](const std::string& text) { in.view.get_clipboard()->set_text(text); },
+      }),
+      screenshots_(BrowserScreenshotsInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .window = [this] { return window(); },
+      }),
+      librarySheet_(BrowserLibrarySheetInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          .openURL = in.openURL,
+          .syncAddressText = in.syncAddressText,
+          .downloadsSection = [this] { return downloadsSection_.section(); },
+          .enteredBackground = [this] { downloadsSection_.enteredBackground(); },
+      }),
+      downloadsSection_(BrowserDownloadsSectionInputs{
+          .downloads = in.downloads,
+          .layers = in.pageOverlay,
+          .selectedWebView = [this]() -> WebKitWebView* {
+            const auto tab = in.workspace.selectedTab();
+            auto* page = tab ? in.workspace.page(tab->id) : nullptr;
+            return page ? page->webView() : nullptr;
+          },
+          .openURL = in.openURL,
+          .closeSheet = [this] { librarySheet_.close(); },
+          .showNotice = [this](const std::string& key) { in.notices.showConfirmationToast(key); },
+          .openWithDesktop = {}, // the desktop's default application
+          .share = in.shareFile,
+          .openGame = [this](const foundation::URL& file) { emulatorCover_.openGameFile(file); },
+          .openReaderBook = [this](const std::filesystem::path& file,
+                                   const std::string& fileName) { readerImport_.importDownloadFile(file, fileName); },
+      }),
+      emulatorCover_(BrowserEmulatorCoverInputs{
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .hideContent = in.hideContent,
+      }),
+      virtualController_(BrowserVirtualControllerInputs{
+          .workspace = in.workspace,
+          .pageOverlay = in.pageOverlay,
+          .presentation = in.presentation,
+          .showsWebPage = in.isWebContentActive,
+          .coveringController = [this] { return emulatorCover_.shownController(); },
+          .commandsChanged = in.publishCommandContext,
+          .makeOverlay = standardVirtualControllerOverlay(),
+      }),
+      readerWifiTransfer_(BrowserReaderWifiTransferInputs{
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .importBook =
+              [this](const std::filesystem::path& file, auto done) {
+                readerImport_.importBook(file, [done](auto result) {
+                  if (result)
+                    done({});
+                  else
+                    done(std::unexpected(result.error().localizedDescription()));
+                });
+              },
+      }),
+      pageSettings_(BrowserPageSettingsPanelsInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          .refreshChrome = in.refreshChrome,
+      }),
+      webReadAloud_(BrowserWebReadAloudInputs{
+          .workspace = in.workspace,
+          .controller = in.speech,
+          .panels = in.panels,
+          .notices = in.notices,
+          .pageOverlay = in.pageOverlay,
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          .activeChanged = in.refreshChrome,
+          .sheets = readerTTSPanelSheets(),
+      }),
+      siteControls_(BrowserSiteControlsInputs{
+          .workspace = in.workspace,
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          .isShowingInternalHomePage = in.isShowingInternalHomePage,
+          .dismissAddressInput = in.dismissAddressInput,
+          .showSiteUserAgent =
+              [this](const foundation::URL& url, const UserAgentSelection& selection) {
+                pageSettings_.showSiteUserAgent(url, selection);
+              },
+          .showSiteUserScripts = [this](const UserScriptScope& scope) { userScripts_.showSiteUserScripts(scope); },
+          .showSiteAdBlock = [this](const foundation::URL& url) { adBlock_.showSiteAdBlock(url); },
+          .showSiteClearData = [this] { clearData_.showSiteClearData(); },
+          .toggleBookmark = in.toggleBookmark,
+          .showFindInPage =
+              [this] {
+                in.updatePresentation([](BrowserPresentationState& state) {
+                  state.findInPageInitialQuery.clear();
+                  state.isShowingFindInPage = true;
+                });
+              },
+          // Whether pages of the address's site are translated.
+          .isTranslationEnabled =
+              [this](const foundation::URL& url) { return in.translation.effectivePreferences(url).isEnabled; },
+          .showTranslation = [this](const foundation::URL& url,
+                                    nembra::WebPageModel& page) { translationPanels_.showSiteTranslation(url, page); },
+          .showAI = [this](const foundation::URL&, nembra::WebPageModel&) { aiCenter_.openPageAI(); },
+          .readAloud = [this] { webReadAloud_.showSiteReadAloud(); },
+      }),
+      touchPaging_(BrowserTouchPagingInputs{
+          .panels = in.panels,
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          .shownPageView = [this] { return in.pageArea.shownPageView(); },
+          .presentContextMenu =
+              [this](const nembra::WebPageContextElement& element) { in.contextMenu.presentWebContextMenu(element); },
+          .refreshChrome = in.refreshChrome,
+          .clearKeyFocus = in.clearKeyFocus,
+      }),
+      configurableToolbar_(BrowserToolbarInputs{
+          .workspace = in.workspace,
+          .downloads = in.downloads,
+          .panels = in.panels,
+          .notices = in.notices,
+          .tabs = in.tabs,
+          .touchPaging = touchPaging_,
+          .pageOverlay = in.pageOverlay,
+          .desktopConfiguredActions = in.desktopConfiguredActions,
+          .updatePresentation = in.updatePresentation,
+          .presentation = in.presentation,
+          .refreshChrome = in.refreshChrome,
+          .acceptsCommands = in.acceptsCommands,
+          .isInternalHomePage = in.isShowingInternalHomePage,
+          .addressText = in.addressText,
+          .setAddressText = in.setAddressText,
+          .beginAddressInput = in.beginAddressInput,
+          .dismissAddressInput = in.dismissAddressInput,
+          .submitAddress = in.submitAddress,
+          .syncAddressText = in.syncAddressText,
+          .goHome = in.goHome,
+          .showDownloads = in.showDownloads,
+          .newWindow = in.newWindow,
+          .showFindPage = in.showFindPage,
+          .showScanner = [this] { scanner_.showScanner(); },
+          .toggleBookmark = in.toggleBookmark,
+          .rotateScreen = in.rotateScreen,
+          .clearKeyFocus = in.clearKeyFocus,
+          .isReadAloudActive = [this] { return in.speech.isActive(); },
+          .translateCurrentPage =
+              [this] { withSelectedPage([this](auto& page) { translationPanels_.translateCurrentPage(page); }); },
+          .translateInPlace =
+              [this] { withSelectedPage([this](auto& page) { translationPanels_.translateWithGoogleInPage(page); }); },
+          .translateByParagraph =
+              [this] { withSelectedPage([this](auto& page) { translationPanels_.translateByParagraph(page); }); },
+          .showTranslationSettings =
+              [this] { withSelectedPage([this](auto& page) { translationPanels_.showTranslationSettings(page); }); },
+          .showParagraphTranslationLanguage =
+              [this] {
+                withSelectedPage([this](auto& page) { translationPanels_.showParagraphTranslationLanguage(page); });
+              },
+          .showScreenshot = [this] { screenshots_.showScreenshotChoices(); },
+          .savePage = [this] { savedPages_.saveCurrentPage(); },
+          .showSavedPages = [this] { savedPages_.showSavedPages(); },
+          .showPageAI = [this] { aiCenter_.openPageAI(); },
+          .chatWithWeb = [this] { aiCenter_.chatWithWeb(); },
+          .chatWithWebInSplitScreen = [this] { aiSplits_.chatWithWebInSplit(); },
+          .showTasks = [this] { aiTasks_.showTaskMenu(); },
+          .saveEPUB = [this] { in.performPageTool(DesktopPageTool::exportEPUB); },
+          .showSiteControls = [this] { siteControls_.showSiteControls(); },
+          .readAloud = [this] { webReadAloud_.readAloud(); },
+          .showReadAloudSettings = [this] { webReadAloud_.showReadAloudSettings(); },
+          .showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
+      }) {}
+
+Gtk::Window* BrowserScreens::window() { return dynamic_cast<Gtk::Window*>(in.view.get_root()); }
+
+void BrowserScreens::withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action) {
+  if (auto* page = in.workspace.selectedPage()) action(*page);
+}
+
+void BrowserScreens::openAddress(const std::string& text) {
+  in.setAddressText(text);
+  in.submitAddress();
+}

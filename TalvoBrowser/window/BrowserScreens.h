@@ -1,0 +1,205 @@
+#pragma once
+// The screens a browser window lays over its page (the more menu, the sheets,
+// the reader, the AI panes, the configured toolbar), one collaborator each.
+// They reach the window's models and layers through references and its
+// operations through named callbacks; they refer to one another lazily.
+#include "chrome/commands/DesktopPageTool.h"
+#include "window/BrowserAICenter.h"
+#include "window/BrowserAISplits.h"
+#include "window/BrowserAITasks.h"
+#include "window/BrowserAdBlockSheet.h"
+#include "window/BrowserClearData.h"
+#include "window/BrowserDownloadsSection.h"
+#include "window/BrowserEPUBExport.h"
+#include "window/BrowserEmulatorCover.h"
+#include "window/BrowserHomePage.h"
+#include "window/BrowserLibrarySheet.h"
+#include "window/BrowserMoreMenu.h"
+#include "window/BrowserNewsAnchorTask.h"
+#include "window/BrowserPageSettingsPanels.h"
+#include "window/BrowserReaderBookshelf.h"
+#include "window/BrowserReaderCover.h"
+#include "window/BrowserReaderImport.h"
+#include "window/BrowserReaderWifiTransfer.h"
+#include "window/BrowserSavedPages.h"
+#include "window/BrowserScanner.h"
+#include "window/BrowserScreenshots.h"
+#include "window/BrowserSiteControls.h"
+#include "window/BrowserToolbar.h"
+#include "window/BrowserTouchPaging.h"
+#include "window/BrowserTranslationPanels.h"
+#include "window/BrowserUserScripts.h"
+#include "window/BrowserVirtualController.h"
+#include "window/BrowserWebReadAloud.h"
+
+#include <functional>
+#include <string>
+
+class BrowserContextMenuHandling;
+class BrowserPageArea;
+class BrowserTabCommands;
+class ScreenOrientationController;
+class TalvoAIStore;
+class WebTranslationController;
+struct WebPageViewInputs;
+struct WindowOverviewConfiguration;
+namespace readaloud {
+class ReaderSpeechController;
+}
+
+struct BrowserScreensInputs {
+  // The window's models.
+  BrowserWorkspace& workspace;
+  BrowserDownloadManager& downloads;
+  ExternalRedirectManager& redirects;
+  ReaderLibraryStore& library;
+  TalvoAIStore& aiStore;
+  WebTranslationController& translation;
+  readaloud::ReaderSpeechController& speech;
+  const ScreenOrientationController& orientation;
+  // The window's parts the screens use.
+  BrowserPanelHost& panels;
+  BrowserNotices& notices;
+  BrowserTabCommands& tabs;
+  BrowserPageArea& pageArea;
+  BrowserContextMenuHandling& contextMenu;
+  Gtk::Overlay& pageOverlay;
+  Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
+  // The root view: the window, the clipboard and the key focus are found from it.
+  Gtk::Widget& view;
+
+  // What lies over the page.
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  std::function<void()> refreshPanels;
+  std::function<void()> refreshChrome;
+  std::function<void()> publishCommandContext;
+  std::function<bool()> acceptsCommands;
+  std::function<bool()> isWebContentActive;
+  std::function<bool()> isShowingInternalHomePage;
+  std::function<void()> clearKeyFocus;
+  // Hides (true) or shows again the window's content under a cover for accessibility.
+  std::function<void(bool hidden)> hideContent;
+
+  // The address field.
+  std::function<const std::string&()> addressText;
+  std::function<void(std::string)> setAddressText;
+  std::function<void()> beginAddressInput;
+  std::function<void()> dismissAddressInput;
+  std::function<void()> submitAddress;
+  std::function<void()> syncAddressText;
+  // Leaves the reader and the collection panel and opens the address as typed.
+  std::function<void(const foundation::URL&)> openURL;
+  // A new AI tab: the address field empties, its error goes, the tab overview closes.
+  std::function<void()> prepareAITab;
+
+  // Window operations.
+  std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
+  std::function<WindowOverviewConfiguration()> overviewConfiguration;
+  std::function<void()> goHome;
+  std::function<void()> showDownloads;
+  std::function<void()> newWindow;
+  std::function<void()> showFindPage;
+  std::function<void()> toggleBookmark;
+  std::function<void()> rotateScreen;
+  std::function<void(const foundation::URL&)> shareFile;
+  std::function<void(DesktopPageTool)> performPageTool;
+};
+
+class BrowserScreens {
+public:
+  explicit BrowserScreens(BrowserScreensInputs inputs);
+  BrowserScreens(const BrowserScreens&) = delete;
+  BrowserScreens& operator=(const BrowserScreens&) = delete;
+
+  // The more menu, its panels and the text size of pages.
+  BrowserMoreMenu& moreMenu() { return moreMenu_; }
+  // The user-script manager.
+  BrowserUserScripts& userScripts() { return userScripts_; }
+  // The content-blocking screen, global or for one site.
+  BrowserAdBlockSheet& adBlock() { return adBlock_; }
+  // Paging by clicks on regions of the page: the toolbar's touch and direction slots.
+  BrowserTouchPaging& touchPaging() { return touchPaging_; }
+  // The clear-data sheet and the clearing it runs.
+  BrowserClearData& clearData() { return clearData_; }
+  // EPUB books from the page: the sheet, the forms, the save dialog, the recent books.
+  BrowserEPUBExport& epubExport() { return epubExport_; }
+  // Books coming in: the chooser, incoming files, downloads, the import sheet, reader windows.
+  BrowserReaderImport& readerImport() { return readerImport_; }
+  // The bookshelf page and the home page's bookshelf card.
+  BrowserReaderBookshelf& readerBookshelf() { return readerBookshelf_; }
+  BrowserReaderCover& readerCover() { return readerCover_; }
+  // The native home page, its settings sheet and the default-browser choice.
+  BrowserHomePage& homePage() { return homePage_; }
+  // The translation panels and the toolbar's translate actions.
+  BrowserTranslationPanels& translationPanels() { return translationPanels_; }
+  // The AI centre over the page and the AI tabs (page tool "AI", chat with the web).
+  BrowserAICenter& aiCenter() { return aiCenter_; }
+  // The AI pane beside a tab's page (chat with the web held down).
+  BrowserAISplits& aiSplits() { return aiSplits_; }
+  // The AI task menu (page tool "tasks"), the custom task and the task's progress card.
+  BrowserAITasks& aiTasks() { return aiTasks_; }
+  BrowserNewsAnchorTask& newsAnchorTask() { return newsAnchor_; }
+  // Pages saved for later and their list.
+  BrowserSavedPages& savedPages() { return savedPages_; }
+  // The screenshot choices, captures and preview.
+  BrowserScreenshots& screenshots() { return screenshots_; }
+  // The configured toolbar: touch layout, desktop buttons and editor.
+  BrowserToolbar& configurableToolbar() { return configurableToolbar_; }
+  // The library sheet: bookmarks, history and downloads.
+  BrowserLibrarySheet& librarySheet() { return librarySheet_; }
+  // The library sheet's downloads section.
+  BrowserDownloadsSection& downloadsSection() { return downloadsSection_; }
+  // The Wi-Fi transfer of books into the bookshelf and its sheet.
+  BrowserReaderWifiTransfer& readerWifiTransfer() { return readerWifiTransfer_; }
+  // The game player over the whole window.
+  BrowserEmulatorCover& emulatorCover() { return emulatorCover_; }
+  // The site controls and the add-to-home sheet.
+  BrowserSiteControls& siteControls() { return siteControls_; }
+  // The on-screen controller over the page and its View menu command.
+  BrowserVirtualController& virtualController() { return virtualController_; }
+  // The user-agent, web font and bold weight panels.
+  BrowserPageSettingsPanels& pageSettings() { return pageSettings_; }
+  // Reading the page aloud: its panel, the floating pill and the agent's speak hook.
+  BrowserWebReadAloud& webReadAloud() { return webReadAloud_; }
+  // The QR scanner.
+  BrowserScanner& scanner() { return scanner_; }
+
+private:
+  Gtk::Window* window();
+  // Runs the action on the selected tab's page, if there is one.
+  void withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action);
+  void openAddress(const std::string& text);
+
+  // Declared before the screens, which copy their callbacks from it.
+  BrowserScreensInputs in;
+  // Made in this order; later screens may hold references into earlier ones.
+  BrowserAISplits aiSplits_;
+  BrowserMoreMenu moreMenu_;
+  BrowserUserScripts userScripts_;
+  BrowserAdBlockSheet adBlock_;
+  BrowserClearData clearData_;
+  BrowserEPUBExport epubExport_;
+  BrowserReaderCover readerCover_;
+  BrowserReaderImport readerImport_;
+  BrowserReaderBookshelf readerBookshelf_;
+  BrowserHomePage homePage_;
+  BrowserTranslationPanels translationPanels_;
+  BrowserAICenter aiCenter_;
+  BrowserAITasks aiTasks_;
+  BrowserNewsAnchorTask newsAnchor_;
+  BrowserSavedPages savedPages_;
+  BrowserScanner scanner_;
+  BrowserScreenshots screenshots_;
+  BrowserLibrarySheet librarySheet_;
+  // The library sheet's downloads section and the downloads it starts.
+  BrowserDownloadsSection downloadsSection_;
+  BrowserEmulatorCover emulatorCover_;
+  BrowserVirtualController virtualController_;
+  BrowserReaderWifiTransfer readerWifiTransfer_;
+  BrowserPageSettingsPanels pageSettings_;
+  BrowserWebReadAloud webReadAloud_;
+  BrowserSiteControls siteControls_;
+  BrowserTouchPaging touchPaging_;
+  BrowserToolbar configurableToolbar_;
+};
