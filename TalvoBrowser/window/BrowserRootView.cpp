@@ -159,14 +159,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
               if (content)
                 gtk_accessible_update_state(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden, -1);
           },
-      .addressText = [this]() -> const std::string& { return address_.addressText(); },
-      .setAddressText = [this](std::string text) { address_.setAddressText(std::move(text)); },
-      .beginAddressInput = [this] { address_.beginAddressInput(); },
-      .dismissAddressInput = [this] { address_.dismissAddressInput(); },
-      .submitAddress = [this] { address_.submitAddress(); },
-      .syncAddressText = [this] { address_.syncAddressText(); },
-      .openURL = [this](const foundation::URL& url) { address_.openURLFromReader(url); },
-      .prepareAITab = [this] { address_.prepareAITab(); },
+      .address = address_,
       .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
       .overviewConfiguration = [this] { return overviewConfiguration(); },
       .goHome = [this] { goHome(); },

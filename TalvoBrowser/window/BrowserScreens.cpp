@@ -4,6 +4,7 @@
 #include "readaloud/views/sheets/ReaderTTSPanelSheets.h"
 #include "translation/WebTranslationController.h"
 #include "web/WebPageView.h"
+#include "window/BrowserAddressEntry.h"
 #include "window/BrowserAgentSessions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserPageArea.h"
@@ -17,7 +18,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .pageInputs = in.pageInputs,
           .pageAreaWidth = [this] { return in.pageArea.widget().get_width(); },
           .refreshPageArea = [this] { in.pageArea.refresh(); },
-          .syncAddressText = in.syncAddressText,
+          .syncAddressText = [this] { in.address.syncAddressText(); },
           .pageViewLeaving = [this] { touchPaging_.pageViewLeaving(); },
           .showsAIChat = [this](const foundation::UUID& id) { return aiCenter_.hasAITab(id); },
           .openAIChatTab =
@@ -71,7 +72,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
           .refreshPanels = in.refreshPanels,
-          .openURL = in.openURL,
+          .openURL = [this](const foundation::URL& url) { in.address.openURLFromReader(url); },
       }),
       adBlock_(BrowserAdBlockSheetInputs{
           .workspace = in.workspace,
@@ -96,7 +97,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .window = [this] { return window(); },
           .updatePresentation = in.updatePresentation,
           .refreshPanels = in.refreshPanels,
-          .dismissAddressInput = in.dismissAddressInput,
+          .dismissAddressInput = [this] { in.address.dismissAddressInput(); },
           .chooseSaveLocation =
               [this](const std::string& name, auto answered) {
                 EPUBSaveLocationDialog::ask(window(), name, std::move(answered));
@@ -138,7 +139,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .updatePresentation = in.updatePresentation,
           .dismissAddressInput =
               [this] {
-                if (in.presentation().isShowingAddressInput) in.dismissAddressInput();
+                if (in.presentation().isShowingAddressInput) in.address.dismissAddressInput();
               },
           .goHome = in.goHome,
           .importBook = [this] { readerImport_.showReaderImportSheet(); },
@@ -154,7 +155,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .openShortcut = [this](const std::string& text) { openAddress(text); },
           .dismissAddressInput =
               [this] {
-                if (in.presentation().isShowingAddressInput) in.dismissAddressInput();
+                if (in.presentation().isShowingAddressInput) in.address.dismissAddressInput();
               },
           .openBook =
               [this](const ReaderBook& book) {
@@ -176,7 +177,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
           .refreshPanels = in.refreshPanels,
-          .clearAddressFocus = in.dismissAddressInput,
+          .clearAddressFocus = [this] { in.address.dismissAddressInput(); },
       }),
       aiCenter_(BrowserAICenterInputs{
           .workspace = in.workspace,
@@ -185,8 +186,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .updatePresentation = in.updatePresentation,
           .refreshPanels = in.refreshPanels,
           .refreshPageArea = [this] { in.pageArea.refresh(); },
-          .syncAddressText = in.syncAddressText,
-          .prepareAITab = in.prepareAITab,
+          .syncAddressText = [this] { in.address.syncAddressText(); },
+          .prepareAITab = [this] { in.address.prepareAITab(); },
           .closeTab = [this](const foundation::UUID& id) { in.tabs.closeTab(id); },
           .openActionInSplitScreen =
               [this](const TalvoAIPageContext& context, const foundation::UUID& actionID) {
@@ -236,7 +237,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .panels = in.panels,
           .notices = in.notices,
           .updatePresentation = in.updatePresentation,
-          .syncAddressText = in.syncAddressText,
+          .syncAddressText = [this] { in.address.syncAddressText(); },
           .savingChanged = in.refreshChrome,
       }),
       scanner_(BrowserScannerInputs{
@@ -257,8 +258,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
-          .openURL = in.openURL,
-          .syncAddressText = in.syncAddressText,
+          .openURL = [this](const foundation::URL& url) { in.address.openURLFromReader(url); },
+          .syncAddressText = [this] { in.address.syncAddressText(); },
           .downloadsSection = [this] { return downloadsSection_.section(); },
           .enteredBackground = [this] { downloadsSection_.enteredBackground(); },
       }),
@@ -270,7 +271,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
             auto* page = tab ? in.workspace.page(tab->id) : nullptr;
             return page ? page->webView() : nullptr;
           },
-          .openURL = in.openURL,
+          .openURL = [this](const foundation::URL& url) { in.address.openURLFromReader(url); },
           .closeSheet = [this] { librarySheet_.close(); },
           .showNotice = [this](const std::string& key) { in.notices.showConfirmationToast(key); },
           .openWithDesktop = {}, // the desktop's default application
@@ -330,7 +331,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
           .isShowingInternalHomePage = in.isShowingInternalHomePage,
-          .dismissAddressInput = in.dismissAddressInput,
+          .dismissAddressInput = [this] { in.address.dismissAddressInput(); },
           .showSiteUserAgent =
               [this](const foundation::URL& url, const UserAgentSelection& selection) {
                 pageSettings_.showSiteUserAgent(url, selection);
@@ -378,12 +379,12 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .refreshChrome = in.refreshChrome,
           .acceptsCommands = in.acceptsCommands,
           .isInternalHomePage = in.isShowingInternalHomePage,
-          .addressText = in.addressText,
-          .setAddressText = in.setAddressText,
-          .beginAddressInput = in.beginAddressInput,
-          .dismissAddressInput = in.dismissAddressInput,
-          .submitAddress = in.submitAddress,
-          .syncAddressText = in.syncAddressText,
+          .addressText = [this]() -> const std::string& { return in.address.addressText(); },
+          .setAddressText = [this](std::string text) { in.address.setAddressText(std::move(text)); },
+          .beginAddressInput = [this] { in.address.beginAddressInput(); },
+          .dismissAddressInput = [this] { in.address.dismissAddressInput(); },
+          .submitAddress = [this] { in.address.submitAddress(); },
+          .syncAddressText = [this] { in.address.syncAddressText(); },
           .goHome = in.goHome,
           .showDownloads = in.showDownloads,
           .newWindow = in.newWindow,
@@ -426,6 +427,6 @@ void BrowserScreens::withSelectedPage(const std::function<void(nembra::WebPageMo
 }
 
 void BrowserScreens::openAddress(const std::string& text) {
-  in.setAddressText(text);
-  in.submitAddress();
+  in.address.setAddressText(text);
+  in.address.submitAddress();
 }

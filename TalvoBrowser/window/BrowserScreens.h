@@ -35,6 +35,7 @@
 #include <functional>
 #include <string>
 
+class BrowserAddressEntry;
 class BrowserContextMenuHandling;
 class BrowserPageArea;
 class BrowserTabCommands;
@@ -81,17 +82,8 @@ struct BrowserScreensInputs {
   // Hides (true) or shows again the window's content under a cover for accessibility.
   std::function<void(bool hidden)> hideContent;
 
-  // The address field.
-  std::function<const std::string&()> addressText;
-  std::function<void(std::string)> setAddressText;
-  std::function<void()> beginAddressInput;
-  std::function<void()> dismissAddressInput;
-  std::function<void()> submitAddress;
-  std::function<void()> syncAddressText;
-  // Leaves the reader and the collection panel and opens the address as typed.
-  std::function<void(const foundation::URL&)> openURL;
-  // A new AI tab: the address field empties, its error goes, the tab overview closes.
-  std::function<void()> prepareAITab;
+  // The address field: its text, input, submission and the AI tab's preparation.
+  BrowserAddressEntry& address;
 
   // Window operations.
   std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
