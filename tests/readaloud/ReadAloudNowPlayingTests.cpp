@@ -188,7 +188,10 @@ TEST_F(NowPlayingTest, PlayerPropertiesAndMetadataReachAPeer) {
   g_variant_unref(length);
   GVariant* artists = metadataEntry(peer, "xesam:artist");
   ASSERT_TRUE(artists);
-  EXPECT_STREQ(g_variant_get_strv(artists, nullptr)[0], "One");
+  {
+    g_autofree const gchar** names = g_variant_get_strv(artists, nullptr);
+    EXPECT_STREQ(names[0], "One");
+  }
   g_variant_unref(artists);
   EXPECT_FALSE(peer.boolean("CanGoPrevious"));
   EXPECT_TRUE(peer.boolean("CanGoNext"));
@@ -354,7 +357,10 @@ TEST_F(NowPlayingTest, APrivateSessionSendsNeitherItsTitleNorACover) {
   EXPECT_EQ(metadataString(peer, "mpris:artUrl"), "");
   GVariant* artists = metadataEntry(peer, "xesam:artist");
   ASSERT_TRUE(artists);
-  EXPECT_STREQ(g_variant_get_strv(artists, nullptr)[0], "");
+  {
+    g_autofree const gchar** names = g_variant_get_strv(artists, nullptr);
+    EXPECT_STREQ(names[0], "");
+  }
   g_variant_unref(artists);
 }
 

@@ -161,8 +161,10 @@ bool isLocalNetworkHost(const std::optional<std::string>& host) {
 void resolvesToLocalNetwork(const std::string& host, GCancellable* cancellable,
                             std::function<void(std::optional<bool>)> completion) {
   using Completion = std::function<void(std::optional<bool>)>;
+  // The default resolver comes with a reference of ours; the lookup keeps its own.
+  GResolver* resolver = g_resolver_get_default();
   g_resolver_lookup_by_name_async(
-      g_resolver_get_default(), host.c_str(), cancellable,
+      resolver, host.c_str(), cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Completion> done(static_cast<Completion*>(data));
         GError* error = nullptr;
@@ -180,6 +182,7 @@ void resolvesToLocalNetwork(const std::string& host, GCancellable* cancellable,
         (*done)(answered ? std::optional<bool>(local) : std::nullopt);
       },
       new Completion(std::move(completion)));
+  g_object_unref(resolver);
 }
 
 } // namespace talvoagent
