@@ -101,8 +101,12 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   append(form);
 
   // Lines of the monospaced body font, so the input fits 3 to 6 of them.
-  auto metrics = templateView.get_pango_context()->get_metrics(templateView.get_pango_context()->get_font_description());
-  const int lineHeight = std::max(1, (metrics.get_ascent() + metrics.get_descent()) / PANGO_SCALE);
+  // Through Pango itself: the C++ wrapper keeps an extra reference to the metrics it returns.
+  PangoContext* context = templateView.get_pango_context()->gobj();
+  PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+  const int lineHeight =
+      std::max(1, (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE);
+  pango_font_metrics_unref(metrics);
   templateScroller.set_min_content_height(minTemplateLines * lineHeight + 12);
   templateScroller.set_max_content_height(maxTemplateLines * lineHeight + 12);
 
