@@ -98,6 +98,16 @@ struct ReaderScreen : ::testing::Test {
     for (int i = 0; i < 20 && curl.isTurning(); ++i) frames->frameAfter(0.05);
     testsupport::runQueuedWork();
   }
+  // Automatic paging as a scroll at the fastest speed, once its strip is on screen.
+  void startScrollPaging() {
+    open(600, 700);
+    defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
+    defaults.setDouble(Keys::autoPageSpeed, 16);
+    testsupport::runQueuedWork();
+    model().setAutoPaging(true);
+    auto& strip = view->surfaces().autoScroll();
+    TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
+  }
   // Frames of the strip until it shows `row` at the top.
   void scrollTo(std::int64_t row) {
     auto& strip = view->surfaces().autoScroll();
@@ -209,13 +219,8 @@ TEST_F(ReaderScreen, CoverPagingTurnsSpreadsAfterTheIntervalOnThePagesAndWaitsFo
 }
 
 TEST_F(ReaderScreen, ScrollPagingShowsTheGlidingStripAndLeavesAtItsRow) {
-  open(600, 700);
-  defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
-  defaults.setDouble(Keys::autoPageSpeed, 16);
-  testsupport::runQueuedWork();
-  model().setAutoPaging(true);
+  ASSERT_NO_FATAL_FAILURE(startScrollPaging());
   auto& strip = view->surfaces().autoScroll();
-  TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
   EXPECT_FALSE(view->pageArea().spreadClip().get_visible());
   EXPECT_EQ(strip.get_height(), static_cast<int>(std::lround(model().screenGeometry().viewport.height)));
   EXPECT_FALSE(strip.builtBlocks().empty());
@@ -238,13 +243,8 @@ TEST_F(ReaderScreen, ScrollPagingShowsTheGlidingStripAndLeavesAtItsRow) {
 }
 
 TEST_F(ReaderScreen, ALayoutChangeWhileScrollingStartsAgainFromTheRowOnScreen) {
-  open(600, 700);
-  defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
-  defaults.setDouble(Keys::autoPageSpeed, 16);
-  testsupport::runQueuedWork();
-  model().setAutoPaging(true);
+  ASSERT_NO_FATAL_FAILURE(startScrollPaging());
   auto& strip = view->surfaces().autoScroll();
-  TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
   frames->frameAfter(0);
   scrollTo(2);
   ASSERT_GE(strip.visibleRow(), 2);

@@ -269,24 +269,17 @@ void TextReaderPageArea::refreshHighlights() {
       rows[r].cells[i]->setHighlights(inputs.highlights((*pages[r])[i]));
 }
 
-void TextReaderPageArea::setCurlSurface(Gtk::Widget* surface) {
-  if (surface == curlSurface) return;
-  if (curlSurface && curlSurface->get_parent() == this) remove(*curlSurface);
-  curlSurface = surface;
-  if (curlSurface) {
-    curlSurface->set_visible(false);
-    put(*curlSurface, 0, 0);
-  }
-  if (hasShown) show(shown);
-}
+void TextReaderPageArea::setCurlSurface(Gtk::Widget* surface) { replaceSurface(curlSurface, surface); }
 
-void TextReaderPageArea::setAutoScrollSurface(Gtk::Widget* surface) {
-  if (surface == autoScrollSurface) return;
-  if (autoScrollSurface && autoScrollSurface->get_parent() == this) remove(*autoScrollSurface);
-  autoScrollSurface = surface;
-  if (autoScrollSurface) {
-    autoScrollSurface->set_visible(false);
-    put(*autoScrollSurface, 0, 0);
+void TextReaderPageArea::setAutoScrollSurface(Gtk::Widget* surface) { replaceSurface(autoScrollSurface, surface); }
+
+void TextReaderPageArea::replaceSurface(Gtk::Widget*& slot, Gtk::Widget* surface) {
+  if (surface == slot) return;
+  if (slot && slot->get_parent() == this) remove(*slot);
+  slot = surface;
+  if (slot) {
+    slot->set_visible(false);
+    put(*slot, 0, 0);
   }
   if (hasShown) show(shown);
 }

@@ -107,6 +107,8 @@ private:
   void applyAnimation();
   bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   double spreadWidth() const;
+  // A surface laid over the spread, hidden until a mode shows it.
+  void replaceSurface(Gtk::Widget*& slot, Gtk::Widget* surface);
 
   TextReaderPageAreaInputs inputs;
   TextReaderPageAreaState shown;
