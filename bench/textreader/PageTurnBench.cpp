@@ -16,22 +16,16 @@
 #include <vector>
 
 #include "reader/layout/ReaderPageLook.h"
+#include "FrameTiming.h"
 #include "reader/textreader/TextReaderView.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace readerbench;
 namespace fs = std::filesystem;
 using Keys = reader::TextReaderSettingKeys;
 
 constexpr int rounds = 30;
-
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 std::string tenThousandCharacters() {
   std::string text;
@@ -48,26 +42,6 @@ reader::ReaderDocument bookOf(const std::string& chunk, int chunks) {
   document.title = "Bench";
   for (int i = 0; i < chunks; ++i) document.chunks.push_back(chunk);
   return document;
-}
-
-void spinUntil(const std::function<bool()>& done) {
-  auto context = Glib::MainContext::get_default();
-  while (!done()) context->iteration(true);
-}
-
-// Milliseconds from the action to the end of the next painted frame of the widget.
-double toNextFrame(Gtk::Widget& widget, const std::function<void()>& action) {
-  auto clock = widget.get_frame_clock();
-  bool painted = false;
-  const auto start = Clock::now();
-  auto connection =
-      g_signal_connect_swapped(clock->gobj(), "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
-  action();
-  widget.queue_draw();
-  spinUntil([&] { return painted; });
-  const double elapsed = milliseconds(Clock::now() - start);
-  g_signal_handler_disconnect(clock->gobj(), connection);
-  return elapsed;
 }
 
 double plainLayout(const std::string& text, const reader::ReaderTextStyle& style, double width) {
