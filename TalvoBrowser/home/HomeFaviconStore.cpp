@@ -70,11 +70,11 @@ std::string_view toRaw(HomeFaviconStore::Source source) {
 
 HomeFaviconStore::HomeFaviconStore(Configuration configuration)
     : cacheDirectory_(madeCacheDirectory(configuration.cachesFolder)),
-      defaults(configuration.defaults ? *configuration.defaults : runtime::UserDefaults::standard()),
+      givenDefaults(configuration.defaults),
       clock(std::move(configuration.now)),
       client(std::make_shared<runtime::HttpClient>(iconClientOptions(std::move(configuration.network)))) {
-  failures_ = loadRecord<double>(defaults, failuresKey, [](const nlohmann::json& value) { return value.is_number(); });
-  declaredSources_ = loadRecord<std::string>(defaults, declaredSourcesKey,
+  failures_ = loadRecord<double>(defaults(), failuresKey, [](const nlohmann::json& value) { return value.is_number(); });
+  declaredSources_ = loadRecord<std::string>(defaults(), declaredSourcesKey,
                                              [](const nlohmann::json& value) { return value.is_string(); });
   if (cacheDirectory_) disk = std::make_unique<HomeFaviconDiskCache>(*cacheDirectory_);
 }
@@ -280,14 +280,18 @@ void HomeFaviconStore::writeToDisk(const std::string& bytes, const std::string& 
   if (disk) disk->write(key, bytes);
 }
 
+runtime::UserDefaults& HomeFaviconStore::defaults() const {
+  return givenDefaults ? *givenDefaults : runtime::UserDefaults::standard();
+}
+
 void HomeFaviconStore::persistFailures() {
   nlohmann::json record = nlohmann::json::object();
   for (const auto& [key, time] : failures_) record[key] = time;
-  defaults.setJson(failuresKey, std::move(record));
+  defaults().setJson(failuresKey, std::move(record));
 }
 
 void HomeFaviconStore::persistDeclaredSources() {
   nlohmann::json record = nlohmann::json::object();
   for (const auto& [key, signature] : declaredSources_) record[key] = signature;
-  defaults.setJson(declaredSourcesKey, std::move(record));
+  defaults().setJson(declaredSourcesKey, std::move(record));
 }

@@ -136,9 +136,12 @@ private:
   void writeToDisk(const std::string& bytes, const std::string& key);
   void persistFailures();
   void persistDeclaredSources();
+  runtime::UserDefaults& defaults() const;
 
   std::optional<std::filesystem::path> cacheDirectory_;
-  runtime::UserDefaults& defaults;
+  // Null: the standard defaults, looked up at each use (they can be replaced
+  // while the process-wide store lives on).
+  runtime::UserDefaults* givenDefaults;
   std::function<double()> clock;
   std::map<std::string, std::string> memoryCache;
   std::vector<std::string> memoryOrder_;

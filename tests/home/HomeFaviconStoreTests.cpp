@@ -171,6 +171,22 @@ TEST_F(FaviconStoreTest, AFailedHostWaitsSixHundredSeconds) {
   EXPECT_EQ(lookUp(page("/", "127.0.0.1")).source, Store::Source::network);
 }
 
+// The process-wide store is made without defaults and outlives the standard
+// ones, which can be replaced: it writes to the standard defaults of the moment.
+TEST_F(FaviconStoreTest, WithoutGivenDefaultsTheRecordsGoToTheStandardDefaultsOfTheMoment) {
+  Store::Configuration configuration;
+  configuration.now = [this] { return clock; };
+  configuration.network.tlsDatabase = LoopbackServer::tlsDatabase();
+  store = std::make_unique<Store>(std::move(configuration));
+  runtime::UserDefaults::resetStandard();
+  EXPECT_FALSE(lookUp(page()).bytes);
+  const auto stored = runtime::UserDefaults::standard().jsonValue(Store::failuresKey);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->at("localhost").get<double>(), clock);
+  store.reset();
+  runtime::UserDefaults::resetStandard();
+}
+
 TEST_F(FaviconStoreTest, PageIconsClearTheFailureAndBadBytesChangeNothing) {
   lookUp(page());
   ASSERT_TRUE(store->failures().contains("localhost"));

@@ -3,10 +3,13 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
+// Lookups may come from several threads at once.
 struct Names {
+  std::mutex lock;
   std::vector<std::string> loopback;
   std::vector<std::string> asked;
 };
@@ -28,6 +31,7 @@ G_DEFINE_TYPE(TalvoTestResolver, talvo_test_resolver, G_TYPE_RESOLVER)
 
 static GList* answer(GResolver* resolver, const char* hostname, GResolverNameLookupFlags flags, GError** error) {
   Names* names = reinterpret_cast<TalvoTestResolver*>(resolver)->names;
+  const std::scoped_lock held(names->lock);
   names->asked.emplace_back(hostname);
   const bool known = std::ranges::any_of(
       names->loopback, [&](const std::string& name) { return g_ascii_strcasecmp(name.c_str(), hostname) == 0; });
@@ -161,8 +165,10 @@ TestResolver::~TestResolver() {
   g_object_unref(resolver);
 }
 
-const std::vector<std::string>& TestResolver::lookups() const {
-  return reinterpret_cast<TalvoTestResolver*>(resolver)->names->asked;
+std::vector<std::string> TestResolver::lookups() const {
+  Names* names = reinterpret_cast<TalvoTestResolver*>(resolver)->names;
+  const std::scoped_lock held(names->lock);
+  return names->asked;
 }
 
 } // namespace testsupport

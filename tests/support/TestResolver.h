@@ -23,7 +23,7 @@ public:
   TestResolver& operator=(const TestResolver&) = delete;
 
   // Every name asked for, answered or not, oldest first.
-  const std::vector<std::string>& lookups() const;
+  std::vector<std::string> lookups() const;
 
 private:
   GResolver* resolver = nullptr;
