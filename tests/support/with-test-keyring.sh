@@ -44,6 +44,14 @@ export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# Under the leak checker (scripts/sanitize), libsecret's own leaks are added to
+# the suppressions for the suites that talk to the keyring, and only for them.
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]]; then
+  given="${BASH_REMATCH[1]}"
+  cat "$given" "$(dirname "$0")/../sanitizer/lsan-secret-service.supp" >"$scratch/lsan.supp"
+  export LSAN_OPTIONS="${LSAN_OPTIONS/suppressions=$given/suppressions=$scratch/lsan.supp}"
+fi
+
 # The password on standard input creates and unlocks the login keyring: no prompt.
 gnome-keyring-daemon --foreground --components=secrets --unlock <<<"talvo-test-keyring" \
   >"$scratch/keyring.log" 2>&1 &
