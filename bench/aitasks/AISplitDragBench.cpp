@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "ai/split/TalvoAISplitView.h"
+#include "benchsupport/FrameTiming.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
 constexpr int layoutUpdates = 200000;
 constexpr int dividerSteps = 100;
 
@@ -29,7 +30,7 @@ double layoutUpdateMilliseconds() {
                                            0.5, (i % 900) - 450.0);
     sink = sink + frames.second.width;
   }
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / layoutUpdates;
+  return benchsupport::milliseconds(Clock::now() - start) / layoutUpdates;
 }
 
 std::string pageHTML() {
@@ -55,37 +56,23 @@ Gtk::Widget& makePane() {
   return *scroll;
 }
 
+// Gives up on a wait that a stuck page or frame clock would make endless.
 void spinUntil(const std::function<bool()>& done) {
-  const auto limit = Clock::now() + std::chrono::seconds(20);
-  while (!done() && Clock::now() < limit) g_main_context_iteration(nullptr, TRUE);
+  benchsupport::spinUntil(done, Clock::now() + std::chrono::seconds(20));
 }
 
 // Mean time from a frame's layout phase to its painted end, over `steps` frames each after one change.
 double frameMilliseconds(Gtk::Window& window, const std::function<void(int)>& change) {
-  auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-  Clock::time_point began;
   std::vector<double> frames;
-  bool painted = false;
-  const auto layout =
-      g_signal_connect_swapped(clock, "layout", G_CALLBACK(+[](Clock::time_point* at) { *at = Clock::now(); }), &began);
-  struct Sink {
-    Clock::time_point* began;
-    std::vector<double>* frames;
-    bool* painted;
-  } sink{&began, &frames, &painted};
-  const auto after = g_signal_connect_swapped(
-      clock, "after-paint", G_CALLBACK(+[](Sink* s) {
-        s->frames->push_back(std::chrono::duration<double, std::milli>(Clock::now() - *s->began).count());
-        *s->painted = true;
-      }),
-      &sink);
-  for (int step = 0; step < dividerSteps; ++step) {
-    painted = false;
-    change(step);
-    spinUntil([&] { return painted; });
+  {
+    benchsupport::FrameRecorder recorder(window, {.layoutToPaint = true});
+    for (int step = 0; step < dividerSteps; ++step) {
+      const auto painted = recorder.paintedFrames();
+      change(step);
+      spinUntil([&] { return recorder.paintedFrames() > painted; });
+    }
+    frames = recorder.layoutToPaint();
   }
-  g_signal_handler_disconnect(clock, layout);
-  g_signal_handler_disconnect(clock, after);
   std::sort(frames.begin(), frames.end());
   double total = 0;
   for (double value : frames) total += value;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "benchsupport/FrameTiming.h"
 #include "bookshelf/BookshelfTestShelf.h"
 #include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
@@ -19,40 +20,20 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::toNextFrame;
 constexpr std::size_t bookCount = 1000;
 constexpr int rounds = 15;
 constexpr int coverRounds = 400;
 constexpr int windowWidth = 1000, windowHeight = 760;
 
-double median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-// Milliseconds from `show` to the window's next painted frame.
-double untilPainted(Gtk::Window& window, const std::function<void()>& show) {
-  const auto start = Clock::now();
-  show();
-  bool painted = false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-  const gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer done) {
-                                       *static_cast<bool*>(done) = true;
-                                     }),
-                                     &painted);
-  window.queue_draw();
-  testsupport::spinUntil([&] { return painted; });
-  g_signal_handler_disconnect(clock, id);
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 std::unique_ptr<Gtk::GridView> labelGrid() {
   auto strings = Gtk::StringList::create({});
   for (std::size_t index = 0; index < bookCount; ++index) strings->append("Book " + std::to_string(index));
   auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_child(*Gtk::make_managed<Gtk::Label>());
-  });
+  factory->signal_setup().connect(
+      [](const Glib::RefPtr<Gtk::ListItem>& item) { item->set_child(*Gtk::make_managed<Gtk::Label>()); });
   factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
     if (auto* label = dynamic_cast<Gtk::Label*>(item->get_child()); label && text) label->set_text(text->get_string());
@@ -85,7 +66,7 @@ int main() {
   std::size_t builtCards = 0;
   for (int round = 0; round < rounds; ++round) {
     std::unique_ptr<ReaderHomeBookshelfView> shelf;
-    shelfTimes.push_back(untilPainted(window, [&] {
+    shelfTimes.push_back(toNextFrame(window, [&] {
       shelf = std::make_unique<ReaderHomeBookshelfView>(library, ReaderHomeBookshelfInputs{});
       window.set_child(*shelf);
     }));
@@ -93,7 +74,7 @@ int main() {
     window.unset_child();
     shelf.reset();
     std::unique_ptr<Gtk::ScrolledWindow> peer;
-    peerTimes.push_back(untilPainted(window, [&] {
+    peerTimes.push_back(toNextFrame(window, [&] {
       peer = std::make_unique<Gtk::ScrolledWindow>();
       peer->set_child(*Gtk::manage(labelGrid().release()));
       window.set_child(*peer);
@@ -109,7 +90,7 @@ int main() {
     const auto start = Clock::now();
     drawReaderBookCover(cr, {"Book " + std::to_string(round) + " - Someone", round, false, {}}, 160, 213);
     cairo_surface_flush(surface);
-    coverTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    coverTimes.push_back(benchsupport::milliseconds(Clock::now() - start));
     cairo_destroy(cr);
   }
   cairo_surface_destroy(surface);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "benchsupport/FrameTiming.h"
 #include "downloads/list/BrowserDownloadsContent.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr int recordCount = 2000;
 constexpr int runningCount = 50;
 constexpr int runs = 5;
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
 
 bool holdsNamedRow(GtkWidget* widget, std::string_view prefix) {
   if (std::string_view(gtk_widget_get_name(widget)).starts_with(prefix) && gtk_widget_get_mapped(widget)) return true;
@@ -29,41 +30,20 @@ bool holdsNamedRow(GtkWidget* widget, std::string_view prefix) {
 
 // Spins until a frame was painted in which the widget holds a row of that name.
 void untilDrawn(Gtk::Window& window, Gtk::Widget& widget, std::string_view prefix) {
-  struct Watch {
-    GtkWidget* root;
-    std::string_view prefix;
-    bool drawn = false;
-  } watch{GTK_WIDGET(widget.gobj()), prefix};
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-  const gulong painted = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Watch* w) {
-                                                    w->drawn = w->drawn || holdsNamedRow(w->root, w->prefix);
-                                                  }),
-                                                  &watch);
-  while (!watch.drawn) g_main_context_iteration(nullptr, true);
-  g_signal_handler_disconnect(clock, painted);
-}
-
-// Spins until the next frame has been painted.
-void untilNextFrame(Gtk::Window& window) {
-  bool painted = false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-  const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }),
-                                                  &painted);
-  window.queue_draw();
-  while (!painted) g_main_context_iteration(nullptr, true);
-  g_signal_handler_disconnect(clock, handler);
+  benchsupport::waitForPaintedFrame(
+      window, {.queueDraw = false, .paintedWhen = [&] { return holdsNamedRow(GTK_WIDGET(widget.gobj()), prefix); }});
 }
 
 std::vector<ostrel::BrowserDownloadRecord> makeRecords() {
   std::vector<ostrel::BrowserDownloadRecord> records;
   for (int i = 0; i < recordCount; ++i) {
     const bool running = i < runningCount;
-    records.emplace_back(foundation::UUID::random(), "file-" + std::to_string(i) + ".zip",
-                         *foundation::URL::parse("https://host" + std::to_string(i % 40) + ".example/f/" +
-                                                 std::to_string(i) + ".zip"),
-                         std::nullopt, running ? 0.1 : 1.0, 1000 * i, 2000 * i,
-                         running ? ostrel::BrowserDownloadStatus::downloading : ostrel::BrowserDownloadStatus::failed,
-                         foundation::Date(0), std::nullopt, std::nullopt);
+    records.emplace_back(
+        foundation::UUID::random(), "file-" + std::to_string(i) + ".zip",
+        *foundation::URL::parse("https://host" + std::to_string(i % 40) + ".example/f/" + std::to_string(i) + ".zip"),
+        std::nullopt, running ? 0.1 : 1.0, 1000 * i, 2000 * i,
+        running ? ostrel::BrowserDownloadStatus::downloading : ostrel::BrowserDownloadStatus::failed,
+        foundation::Date(0), std::nullopt, std::nullopt);
   }
   return records;
 }
@@ -82,7 +62,8 @@ struct PlainList {
     });
     factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
       auto object = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
-      if (auto* label = dynamic_cast<Gtk::Label*>(item->get_child()); label && object) label->set_text(object->get_string());
+      if (auto* label = dynamic_cast<Gtk::Label*>(item->get_child()); label && object)
+        label->set_text(object->get_string());
     });
     view.set_factory(factory);
     view.set_model(Gtk::NoSelection::create(strings));
@@ -91,7 +72,8 @@ struct PlainList {
   }
 };
 
-template <typename Work> double best(Work work) {
+template <typename Work>
+double best(Work work) {
   double fastest = 1e9;
   for (int run = 0; run < runs; ++run) fastest = std::min(fastest, work());
   return fastest;
@@ -123,7 +105,7 @@ int main() {
     }
     const auto tickStart = Clock::now();
     list.update(next);
-    untilNextFrame(window);
+    benchsupport::waitForPaintedFrame(window);
     const double tick = std::chrono::duration<double>(Clock::now() - tickStart).count() / runningCount;
     listTick = listTick == 0 ? tick : std::min(listTick, tick);
     window.unset_child();
@@ -142,7 +124,7 @@ int main() {
     const double first = std::chrono::duration<double>(Clock::now() - start).count();
     const auto tickStart = Clock::now();
     for (int i = 0; i < runningCount; ++i) plain.strings->splice(i, 1, {texts[i] + " "});
-    untilNextFrame(window);
+    benchsupport::waitForPaintedFrame(window);
     const double tick = std::chrono::duration<double>(Clock::now() - tickStart).count() / runningCount;
     plainTick = plainTick == 0 ? tick : std::min(plainTick, tick);
     window.unset_child();

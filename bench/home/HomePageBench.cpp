@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "benchsupport/FrameTiming.h"
 #include "home/HomeShortcutStorage.h"
 #include "home/TalvoHomeView.h"
 #include "runtime/UserDefaults.h"
@@ -22,33 +23,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::median;
+using benchsupport::toNextFrame;
 constexpr int historySize = 2000;
 constexpr int customCount = 24;
 constexpr int rounds = 30;
 constexpr int relayoutRounds = 300;
-
-double median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-// Milliseconds from `show` to the window's next painted frame.
-double untilPainted(Gtk::Window& window, const std::function<void()>& show, const std::function<bool()>& ready) {
-  const auto start = Clock::now();
-  show();
-  bool painted = false;
-  testsupport::spinUntil([&] { return ready(); });
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-  const gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer done) {
-                                       *static_cast<bool*>(done) = true;
-                                     }),
-                                     &painted);
-  window.queue_draw();
-  testsupport::spinUntil([&] { return painted; });
-  g_signal_handler_disconnect(clock, id);
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 } // namespace
 
@@ -61,10 +42,11 @@ int main() {
   const auto now = foundation::Date::now();
   const auto today = ostrel::BrowserHistoryEntry::localDay(now, foundation::Calendar::current());
   for (int i = 0; i < historySize; ++i) {
-    history.emplace_back(foundation::UUID::random(), "Page " + std::to_string(i),
-                         foundation::URL::parse("https://site" + std::to_string(i % 400) + ".test/p/" + std::to_string(i)).value(),
-                         1 + i % 9, foundation::Date(now.timeIntervalSince1970() - i * 600.0),
-                         std::map<std::int64_t, std::int64_t>{{today - i % 80, 1 + i % 3}});
+    history.emplace_back(
+        foundation::UUID::random(), "Page " + std::to_string(i),
+        foundation::URL::parse("https://site" + std::to_string(i % 400) + ".test/p/" + std::to_string(i)).value(),
+        1 + i % 9, foundation::Date(now.timeIntervalSince1970() - i * 600.0),
+        std::map<std::int64_t, std::int64_t>{{today - i % 80, 1 + i % 3}});
   }
   std::vector<HomeShortcut> custom;
   for (int i = 0; i < customCount; ++i)
@@ -85,15 +67,15 @@ int main() {
   for (int i = 0; i < rounds; ++i) {
     window.unset_child();
     view.reset();
-    homeTimes.push_back(untilPainted(
-        window,
-        [&] {
-          view = std::make_unique<TalvoHomeView>(TalvoHomeViewInputs{
-              .history = [&]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return history; },
-              .iconServices = noIcons});
-          window.set_child(*view);
-        },
-        [&] { return view->get_width() > 0; }));
+    homeTimes.push_back(
+        toNextFrame(window,
+                    [&] {
+                      view = std::make_unique<TalvoHomeView>(TalvoHomeViewInputs{
+                          .history = [&]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return history; },
+                          .iconServices = noIcons});
+                      window.set_child(*view);
+                    },
+                    {.ready = [&] { return view->get_width() > 0; }}));
   }
 
   testsupport::LoopbackServer server;
@@ -104,7 +86,7 @@ int main() {
     view.reset();
     GtkWidget* web = nullptr;
     bool loaded = false;
-    pageTimes.push_back(untilPainted(
+    pageTimes.push_back(toNextFrame(
         window,
         [&] {
           web = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
@@ -115,24 +97,25 @@ int main() {
           gtk_window_set_child(GTK_WINDOW(window.gobj()), web);
           webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web), server.url("/blank").c_str());
         },
-        [&] { return loaded; }));
+        {.ready = [&] { return loaded; }}));
     gtk_window_set_child(GTK_WINDOW(window.gobj()), nullptr);
   }
 
-  view = std::make_unique<TalvoHomeView>(TalvoHomeViewInputs{
-      .history = [&]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return history; }, .iconServices = noIcons});
+  view = std::make_unique<TalvoHomeView>(
+      TalvoHomeViewInputs{.history = [&]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return history; },
+                          .iconServices = noIcons});
   window.set_child(*view);
   testsupport::spinUntil([&] { return view->get_width() > 0; });
   std::vector<double> relayout;
   for (int i = 0; i < relayoutRounds; ++i) {
-    const int width = 640 + (i * 37) % 700;  // widths on both sides of 700 and 1050
+    const int width = 640 + (i * 37) % 700; // widths on both sides of 700 and 1050
     // Nothing measured before may be reused, as after a real resize of the window.
     view->queue_resize();
     const auto start = Clock::now();
     int minimum = 0, natural = 0, b1 = -1, b2 = -1;
     view->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
     view->size_allocate(Gtk::Allocation(0, 0, width, std::max(natural, 800)), -1);
-    relayout.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    relayout.push_back(benchsupport::milliseconds(Clock::now() - start));
   }
   window.unset_child();
   view.reset();

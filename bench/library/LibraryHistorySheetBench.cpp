@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "benchsupport/FrameTiming.h"
 #include "library/BrowserCollectionView.h"
 
 namespace {
@@ -28,10 +29,10 @@ int main() {
   std::vector<ostrel::BrowserHistoryEntry> history;
   const auto now = foundation::Date::now();
   for (int i = 0; i < entryCount; ++i)
-    history.emplace_back(foundation::UUID::random(), "Article " + std::to_string(i),
-                         *foundation::URL::parse("https://site" + std::to_string(i % 300) + ".example/" +
-                                                 std::to_string(i)),
-                         1, now.addingTimeInterval(-i * 900.0), std::map<std::int64_t, std::int64_t>{});
+    history.emplace_back(
+        foundation::UUID::random(), "Article " + std::to_string(i),
+        *foundation::URL::parse("https://site" + std::to_string(i % 300) + ".example/" + std::to_string(i)), 1,
+        now.addingTimeInterval(-i * 900.0), std::map<std::int64_t, std::int64_t>{});
   // Icons are not part of the first frame: nothing answers.
   CollectionFavicon::Services quiet{
       .favicon = [](const foundation::URL&, HomeFaviconStore::IconCompletion) {},
@@ -46,18 +47,9 @@ int main() {
     const auto start = std::chrono::steady_clock::now();
     BrowserCollectionView sheet(BrowserCollectionSection::history, std::nullopt, {{}, {}, history}, {}, {}, quiet);
     window.set_child(sheet);
-    struct Watch {
-      GtkWidget* sheet;
-      bool drawn = false;
-    } watch{GTK_WIDGET(sheet.gobj())};
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-    const gulong painted = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Watch* w) {
-                                                      w->drawn = w->drawn || holdsRow(w->sheet);
-                                                    }),
-                                                    &watch);
-    while (!watch.drawn) g_main_context_iteration(nullptr, true);
+    benchsupport::waitForPaintedFrame(
+        window, {.queueDraw = false, .paintedWhen = [&] { return holdsRow(GTK_WIDGET(sheet.gobj())); }});
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    g_signal_handler_disconnect(clock, painted);
     window.unset_child();
   }
   std::printf("history section, %d entries, first frame with rows: %.1f ms (target under 100 ms: %s)\n", entryCount,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SampleText.h"
+#include "benchsupport/FrameTiming.h"
 #include "readaloud/engine/SpeechScheduler.h"
 #include "readaloud/text/ReadAloudTextChunker.h"
 #include "readaloud/views/ReaderTTSTextStage.h"
@@ -47,13 +48,8 @@ double firstFrame(Gtk::Window& window, Make make) {
   const auto start = std::chrono::steady_clock::now();
   auto widget = make();
   window.set_child(*widget);
-  bool drawn = false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-  const gulong painted =
-      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &drawn);
-  while (!drawn || !widget->get_mapped()) g_main_context_iteration(nullptr, true);
+  benchsupport::waitForPaintedFrame(window, {.queueDraw = false, .until = [&] { return widget->get_mapped(); }});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  g_signal_handler_disconnect(clock, painted);
   window.unset_child();
   return seconds;
 }
@@ -96,7 +92,8 @@ int main() {
   const double stageTime = stageTimes[runs / 2], labels = labelTimes[runs / 2];
   std::printf("stage of %zu rows (%zu characters), first frame: %.1f ms (target under 100 ms: %s)\n", chunks.size(),
               pageCharacters, stageTime * 1e3, stageTime < 0.1 ? "met" : "MISSED");
-  std::printf("plain labels in a box, same texts: %.1f ms; ratio stage / labels: %.2f\n", labels * 1e3, stageTime / labels);
+  std::printf("plain labels in a box, same texts: %.1f ms; ratio stage / labels: %.2f\n", labels * 1e3,
+              stageTime / labels);
 
   // The rows after the first frame come between frames: the time until every row is made and drawn.
   {
@@ -104,12 +101,7 @@ int main() {
     ReaderTTSTextStage all(controller, {.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}}, nullptr);
     window.set_child(all);
     while (all.madeRowCount() < all.rowCount() || !all.get_mapped()) g_main_context_iteration(nullptr, true);
-    bool drawn = false;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-    const gulong painted =
-        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &drawn);
-    while (!drawn) g_main_context_iteration(nullptr, true);
-    g_signal_handler_disconnect(clock, painted);
+    benchsupport::waitForPaintedFrame(window, {.queueDraw = false});
     std::printf("every row made and drawn: %.1f ms\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3);
     window.unset_child();

@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <map>
 
+#include "benchsupport/FrameTiming.h"
 #include "reader/surfaces/ReaderContinuousAutoScrollSurface.h"
 #include "reader/surfaces/ReaderNativePageCurl.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
 constexpr int width = 1280;
 constexpr int height = 800;
 constexpr int frames = 200;
@@ -63,14 +64,7 @@ void showAndSettle(Gtk::Widget& widget) {
   while (Clock::now() < deadline && !(widget.get_mapped() && widget.get_width() == width))
     g_main_context_iteration(nullptr, FALSE);
   // One painted frame, so the paintable has something to show.
-  bool painted = false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
-  const gulong handler =
-      clock ? g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted)
-            : 0;
-  widget.queue_draw();
-  while (clock && !painted && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-  if (clock) g_signal_handler_disconnect(clock, handler);
+  const bool painted = benchsupport::waitForPaintedFrame(widget, {.deadline = deadline});
   if (!painted) std::printf("not shown: mapped %d width %d\n", widget.get_mapped(), widget.get_width());
 }
 
@@ -93,7 +87,7 @@ double renderMilliseconds(Gtk::Window& window, Gtk::Widget& widget, const std::f
     g_object_unref(texture);
     gsk_render_node_unref(node);
   }
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+  return benchsupport::milliseconds(Clock::now() - start) / frames;
 }
 
 } // namespace
@@ -162,7 +156,7 @@ int main() {
   const auto builtBefore = strip.blockBuilds();
   const auto start = Clock::now();
   for (int i = 0; i < 1000; ++i) frameSource->step(1.0 / 60);
-  const double tick = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 1000;
+  const double tick = benchsupport::milliseconds(Clock::now() - start) / 1000;
   const auto builtDuring = strip.blockBuilds() - builtBefore;
 
   std::printf("curl frame from textures: %.3f ms (target < 8 ms)\n", curlFrame);

@@ -13,12 +13,12 @@
 #include <set>
 #include <vector>
 
-#include "FrameTiming.h"
+#include "benchsupport/FrameTiming.h"
 #include "reader/textreader/TextReaderView.h"
 
 namespace {
 
-using namespace readerbench;
+using namespace benchsupport;
 namespace fs = std::filesystem;
 using Keys = reader::TextReaderSettingKeys;
 

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <optional>
 
+#include "benchsupport/BenchTiming.h"
 #include "reader/layout/ReaderPagination.h"
 #include "reader/textreader/TextReaderModel.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::milliseconds;
 namespace fs = std::filesystem;
 
 // A smaller book (in MiB) may be named as the only argument.
@@ -36,8 +38,6 @@ fs::path writeBook(const fs::path& folder) {
   }
   return file;
 }
-
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 } // namespace
 
@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
   const auto pages = reader::ReaderPagination::paginate(*text, model.currentChunkIndex(), style, {}, page);
   const double alone = milliseconds(Clock::now() - start);
   const double shown = milliseconds(*firstPage - *firstSnapshot);
-  std::printf("%zu-byte text book: first page %.1f ms after the first snapshot (%zu chunks in it, %s)\n", bookBytes, shown,
-              model.document()->chunks.size(), model.document()->isComplete ? "complete" : "still loading");
+  std::printf("%zu-byte text book: first page %.1f ms after the first snapshot (%zu chunks in it, %s)\n", bookBytes,
+              shown, model.document()->chunks.size(), model.document()->isComplete ? "complete" : "still loading");
   std::printf("paginating that chunk alone: %.1f ms (%zu pages); ratio %.2f; target: first page within 2000 ms\n",
               alone, pages.size(), shown / std::max(alone, 0.001));
   std::fflush(stdout);

@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "benchsupport/FrameTiming.h"
 #include "reader/layout/ReaderPageLook.h"
-#include "FrameTiming.h"
 #include "reader/textreader/TextReaderView.h"
 
 namespace {
 
-using namespace readerbench;
+using namespace benchsupport;
 namespace fs = std::filesystem;
 using Keys = reader::TextReaderSettingKeys;
 

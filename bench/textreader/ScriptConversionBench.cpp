@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport/BenchTiming.h"
 #include "reader/textreader/ReaderScriptConversion.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::milliseconds;
 
 constexpr std::size_t totalBytes = 1024 * 1024;
 constexpr std::size_t chunkCharacters = 4000;
@@ -30,8 +32,6 @@ std::vector<std::shared_ptr<const std::string>> chunks() {
   return list;
 }
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
 } // namespace
 
 int main() {
@@ -44,13 +44,15 @@ int main() {
     std::size_t bytes = 0;
     const auto start = Clock::now();
     for (std::size_t i = 0; i < list.size(); ++i)
-      bytes += cache.text(document, static_cast<std::int64_t>(i), reader::ReaderScriptVariant::traditional, list[i])->size();
+      bytes +=
+          cache.text(document, static_cast<std::int64_t>(i), reader::ReaderScriptVariant::traditional, list[i])->size();
     return std::pair{milliseconds(Clock::now() - start), bytes};
   };
   const auto [first, bytes] = pass();
   const auto [repeat, again] = pass();
   std::printf("converting %zu chunks (%zu bytes): %.1f ms (target under 500 ms)\n", list.size(), bytes, first);
-  std::printf("cached repeat: %.3f ms; %.0f times faster (target at least 50)\n", repeat, first / std::max(repeat, 0.001));
+  std::printf("cached repeat: %.3f ms; %.0f times faster (target at least 50)\n", repeat,
+              first / std::max(repeat, 0.001));
   (void)again;
   return first < 500 && first / std::max(repeat, 0.001) >= 50 ? 0 : 1;
 }

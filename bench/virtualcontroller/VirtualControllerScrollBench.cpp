@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "OverlayBenchConfiguration.h"
-#include "support/PaintedFrame.h"
+#include "benchsupport/FrameTiming.h"
+#include "support/MainLoopWait.h"
 #include "support/ShownWebPage.h"
 #include "support/TempTalvoHome.h"
 #include "virtualcontroller/views/VirtualControllerOverlay.h"
@@ -36,26 +37,14 @@ std::string longPage() {
   return body;
 }
 
-// Milliseconds between painted frames of the window while the page scrolls.
+// Milliseconds between painted frames of the window while the page scrolls, by
+// the frame clock's frame times.
 std::vector<double> scrollFrames(pagetest::ShownPage& shown) {
-  std::vector<double> intervals;
-  std::int64_t last = 0;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(shown.window->gobj()));
-  struct State {
-    std::vector<double>* intervals;
-    std::int64_t* last;
-  } state{&intervals, &last};
-  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, State* state) {
-                                            const std::int64_t now = gdk_frame_clock_get_frame_time(clock);
-                                            if (*state->last) state->intervals->push_back((now - *state->last) / 1000.0);
-                                            *state->last = now;
-                                          }),
-                                          &state);
+  benchsupport::FrameRecorder frames(*shown.window);
   shown.evaluate("document.dispatchEvent(new Event('scrolling')); return true;");
-  testsupport::spinUntil([&] { return intervals.size() >= framesPerRun; }, std::chrono::seconds(120));
+  testsupport::spinUntil([&] { return frames.frameIntervals().size() >= framesPerRun; }, std::chrono::seconds(120));
   shown.evaluate("document.dispatchEvent(new Event('stopping')); return true;");
-  g_signal_handler_disconnect(clock, handler);
-  return intervals;
+  return frames.frameIntervals();
 }
 
 double mean(const std::vector<double>& values) {
@@ -87,16 +76,16 @@ int main() {
   overlay.configure(twelveButtonConfiguration(), [](const VirtualControllerOverlayEvent&) {});
   stack.add_overlay(overlay);
   shown.window->set_child(stack);
-  testsupport::waitForPaintedFrame(*shown.window);
+  benchsupport::waitForPaintedFrame(*shown.window);
 
   std::vector<double> without, with;
   for (int run = 0; run < runsEach; ++run) {
     overlay.set_visible(false);
-    testsupport::waitForPaintedFrame(*shown.window);
+    benchsupport::waitForPaintedFrame(*shown.window);
     auto frames = scrollFrames(shown);
     without.insert(without.end(), frames.begin(), frames.end());
     overlay.set_visible(true);
-    testsupport::waitForPaintedFrame(*shown.window);
+    benchsupport::waitForPaintedFrame(*shown.window);
     frames = scrollFrames(shown);
     with.insert(with.end(), frames.begin(), frames.end());
   }
