@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include "ai/TalvoAIStore.h"
+#include "benchsupport/BenchTiming.h"
 #include "runtime/FileStorage.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -24,9 +25,7 @@ double threadCPUMilliseconds() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
-double milliseconds(std::chrono::steady_clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
+using benchsupport::milliseconds;
 
 std::vector<TalvoAIMessage> chat(int index) {
   std::string answer;

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "SyntheticFilterList.h"
+#include "benchsupport/MainLoopSpin.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/screen/TalvoAdBlockView.h"
 #include "ledrum/BrowserLibraryStore.h"
@@ -37,9 +38,7 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
+using benchsupport::spinUntil;
 
 GtkWidget* findNamed(GtkWidget* root, const char* name) {
   if (const char* own = gtk_widget_get_name(root); own && std::string_view(own) == name) return root;

@@ -4,6 +4,7 @@
 //      a plain copy of the same samples in the same run (goal: under 50 us);
 //   2. from enqueue to the sink rendering the buffer, with frames handed over
 //      at 60 fps as the frame loop does (goal: under 6 frames).
+#include "benchsupport/BenchTiming.h"
 #include "emulator/EmulatorAudioPlayer.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/MainLoop.h"
@@ -31,10 +32,7 @@ constexpr double kFps = 60;
 constexpr int kPacedFrames = 600;
 constexpr double kLatencyGoalFrames = 6;
 
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
+using benchsupport::percentile;
 
 double microsecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();

@@ -4,6 +4,7 @@
 // driven directly through its libretro entry points in this process, and the
 // time to hash a 32 MiB ROM for the save store.
 #include "TestRoms.h"
+#include "benchsupport/BenchTiming.h"
 
 #include "emulator/EmulatorRuntime.h"
 #include "emulator/EmulatorSaveStore.h"
@@ -11,8 +12,8 @@
 #include "grivlo/LibretroInterface.h"
 
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <glib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -170,10 +171,7 @@ Timing runtimeMeanFrameTime(EmulatorSystem system, const std::string& rom, int f
   return result;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using benchsupport::median;
 
 double mean(const std::vector<double>& values) {
   double sum = 0;
@@ -208,8 +206,8 @@ void compareFrameTimes(const char* name, EmulatorSystem system, const char* core
               "  CPU time per frame:  runtime %.1f us, bare core %.1f us; median ratio %.3f (overhead %+.1f %%)\n",
               name, kRounds, kMeasuredFrames, mean(runtimeTimes), mean(bareTimes), median(ratios),
               (median(ratios) - 1) * 100, *std::min_element(runtimeTimes.begin(), runtimeTimes.end()),
-              *std::min_element(bareTimes.begin(), bareTimes.end()), mean(runtimeCpu), mean(bareCpu),
-              median(cpuRatios), (median(cpuRatios) - 1) * 100);
+              *std::min_element(bareTimes.begin(), bareTimes.end()), mean(runtimeCpu), mean(bareCpu), median(cpuRatios),
+              (median(cpuRatios) - 1) * 100);
 }
 
 void hashLargeRom() {
@@ -222,7 +220,8 @@ void hashLargeRom() {
     hex = EmulatorSaveStore::hexString(EmulatorSaveStore::sha256(bytes));
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::printf("SHA-256 of a 32 MiB ROM: median %.1f ms (goal under 200 ms) [%s]\n", median(times), hex.substr(0, 16).c_str());
+  std::printf("SHA-256 of a 32 MiB ROM: median %.1f ms (goal under 200 ms) [%s]\n", median(times),
+              hex.substr(0, 16).c_str());
 }
 
 } // namespace

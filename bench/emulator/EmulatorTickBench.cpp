@@ -2,6 +2,7 @@
 // 60 fps: the session's scheduler (a ready time on the monotonic clock)
 // against a plain 16 ms repeating timeout, in the same run (goal: p95 under 1 ms).
 // The timeout's own period is whole milliseconds, so it cannot keep 60 fps at all.
+#include "benchsupport/BenchTiming.h"
 #include "emulator/EmulatorFrameTiming.h"
 #include "emulator/EmulatorTickScheduler.h"
 #include "runtime/MainLoop.h"
@@ -22,10 +23,7 @@ constexpr double kFps = 60;
 constexpr double kGoalMilliseconds = 1;
 constexpr std::chrono::milliseconds kPlainTimeout{16};
 
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
+using benchsupport::percentile;
 
 double monotonicSeconds() { return double(g_get_monotonic_time()) / 1e6; }
 

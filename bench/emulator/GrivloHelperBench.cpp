@@ -4,6 +4,7 @@
 // process, in alternating rounds of the same run. The heavy frame is the busy
 // Game Boy Advance test game's: the core emulates every cycle of it.
 #include "TestRoms.h"
+#include "benchsupport/BenchTiming.h"
 
 #include "grivlo/LocalCore.h"
 #include "grivlo/grivlo.h"
@@ -82,10 +83,7 @@ double helperRound(std::int32_t system, const std::string& rom) {
   return mean;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using benchsupport::median;
 
 void compare(const char* name, std::int32_t system, const std::string& rom) {
   std::vector<double> bare, helper, ratios;

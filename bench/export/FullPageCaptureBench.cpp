@@ -3,6 +3,7 @@
 // Targets: wall time within 1.3 × the settle floor (passes × 180 ms), and
 // peak extra memory within 3 × the output image. Run under a display
 // (xvfb-run).
+#include "benchsupport/MainLoopSpin.h"
 #include "export/FullPageScreenshotCapture.h"
 
 #include "nembra/WebPageModel.h"
@@ -25,9 +26,7 @@ constexpr int viewSize = 800;
 constexpr double wallTarget = 1.3;
 constexpr double memoryTarget = 3;
 
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
+using benchsupport::spinUntil;
 
 // Kilobytes of a /proc/self/status field.
 long statusKilobytes(const std::string& field) {
@@ -110,9 +109,10 @@ int main() {
 
   std::printf("output %d x %d (%.1f MB); engine full-document snapshot %d px high\n", image->get_width(),
               image->get_height(), imageKilobytes / 1024, engineHeight);
-  std::printf("wall: capture %.0f ms, %d passes, settle floor %.0f ms, ratio %.2f (target <= %.1f): %s; engine %.0f ms\n",
-              captureMs, passes, floorMs, captureMs / floorMs, wallTarget,
-              captureMs / floorMs <= wallTarget ? "met" : "MISSED", engineMs);
+  std::printf(
+      "wall: capture %.0f ms, %d passes, settle floor %.0f ms, ratio %.2f (target <= %.1f): %s; engine %.0f ms\n",
+      captureMs, passes, floorMs, captureMs / floorMs, wallTarget, captureMs / floorMs <= wallTarget ? "met" : "MISSED",
+      engineMs);
   std::printf("peak extra memory: capture %.1f MB = %.2f x output (target <= %.0f): %s; engine %.1f MB\n",
               capturePeak / 1024.0, capturePeak / imageKilobytes, memoryTarget,
               capturePeak / imageKilobytes <= memoryTarget ? "met" : "MISSED", enginePeak / 1024.0);

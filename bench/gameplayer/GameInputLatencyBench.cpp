@@ -7,6 +7,7 @@
 // Presses come at varied points of the frame interval. Goal: p95 within one
 // frame interval.
 #include "TestRoms.h"
+#include "benchsupport/BenchTiming.h"
 #include "emulator/EmulatorFrameTiming.h"
 #include "emulator/EmulatorSessionModel.h"
 #include "gameplayer/DesktopEmulatorInputState.h"
@@ -30,10 +31,7 @@ constexpr unsigned kKeycodeJ = 44; // J plays A
 constexpr std::uint32_t kSeed = 59;
 constexpr std::chrono::milliseconds kDisplayFrame{16};
 
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
+using benchsupport::percentile;
 
 double monotonicSeconds() { return double(g_get_monotonic_time()) / 1e6; }
 
@@ -50,8 +48,8 @@ int main() {
   emulator::EmulatorSessionModel::Options options;
   options.validationEnabled = true; // records each frame's mask and time
   options.saveRoot = folder / "saves";
-  emulator::EmulatorSessionModel session(*emulator::EmulatorGame::make(foundation::URL::fileURL(path.string()), "bench.gba"),
-                                         std::move(options));
+  emulator::EmulatorSessionModel session(
+      *emulator::EmulatorGame::make(foundation::URL::fileURL(path.string()), "bench.gba"), std::move(options));
   const auto bit = gameplayer::desktopEmulatorKeyBit(kKeycodeJ);
   if (!bit) return 1;
   gameplayer::DesktopEmulatorInputState keys({[&](std::uint32_t mask) { session.setDesktopInputMask(mask); }, [] {}});

@@ -3,6 +3,7 @@
 // frame's bytes and a cairo node with the NEAREST filter) against the same
 // frame as a texture scaled with smoothing, in the same run. Goal: the
 // player's way under 2 ms per frame (median). Run under a display.
+#include "benchsupport/BenchTiming.h"
 #include "gameplayer/EmulatorPictureView.h"
 
 #include <gtkmm.h>
@@ -24,10 +25,7 @@ constexpr double kGoalMilliseconds = 2;
 
 using Clock = std::chrono::steady_clock;
 
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
+using benchsupport::percentile;
 
 // A different frame each time, as a game makes them.
 emulator::EmulatorPicture frame(int index) {
@@ -84,8 +82,8 @@ int main(int argc, char** argv) {
       {
         const auto start = Clock::now();
         GBytes* bytes = g_bytes_new(picture.pixels->data(), picture.pixels->size());
-        GdkTexture* texture = gdk_memory_texture_new(kFrameWidth, kFrameHeight, GDK_MEMORY_R8G8B8A8, bytes,
-                                                     std::size_t(kFrameWidth) * 4);
+        GdkTexture* texture =
+            gdk_memory_texture_new(kFrameWidth, kFrameHeight, GDK_MEMORY_R8G8B8A8, bytes, std::size_t(kFrameWidth) * 4);
         GtkSnapshot* snapshot = gtk_snapshot_new();
         const GdkRGBA black{0, 0, 0, 1};
         gtk_snapshot_append_color(snapshot, &black, &area);

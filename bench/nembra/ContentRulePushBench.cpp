@@ -2,10 +2,11 @@
 // compile takes against the engine compiling the same JSON directly, and how
 // long the compiled list takes to reach every page once it is ready.
 // Run under a display (xvfb-run).
+#include "ContentRuleBenchList.h"
 #include "Sorvane/WebsiteDataStorePolicy.h"
+#include "benchsupport/MainLoopSpin.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/WebPageModel.h"
-#include "ContentRuleBenchList.h"
 
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
@@ -24,9 +25,7 @@ using contentrulebench::millisecondsBetween;
 using contentrulebench::ruleCount;
 constexpr int pageCount = 20;
 
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
+using benchsupport::spinUntil;
 
 } // namespace
 
@@ -44,7 +43,8 @@ int main() {
   sorvane::WebsiteDataStorePolicy policy;
   std::vector<std::unique_ptr<nembra::WebPageModel>> pages;
   for (int i = 0; i < pageCount; ++i)
-    pages.push_back(std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, false));
+    pages.push_back(
+        std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, false));
 
   auto& store = nembra::ContentRuleListStore::shared();
   const auto compilesBefore = store.compileCount();
@@ -70,7 +70,10 @@ int main() {
   bool engineDone = false;
   const auto engineStart = Clock::now();
   Clock::time_point engineEnd;
-  struct State { bool* done; Clock::time_point* end; } state{&engineDone, &engineEnd};
+  struct State {
+    bool* done;
+    Clock::time_point* end;
+  } state{&engineDone, &engineEnd};
   webkit_user_content_filter_store_save(
       engineStore, "engine-only", source, nullptr,
       [](GObject* object, GAsyncResult* result, gpointer data) {
@@ -88,7 +91,8 @@ int main() {
   // Pages that get the same rules later take the compiled list at once.
   std::vector<std::unique_ptr<nembra::WebPageModel>> laterPages;
   for (int i = 0; i < pageCount; ++i)
-    laterPages.push_back(std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, false));
+    laterPages.push_back(
+        std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, false));
   int laterApplied = 0;
   for (auto& page : laterPages) page->contentRulesApplied.connect([&] { ++laterApplied; });
   const auto laterStart = Clock::now();
@@ -98,7 +102,8 @@ int main() {
 
   std::printf("compiles for %d pages: %zu\n", pageCount, compiles);
   std::printf("handing the list to the first page: %.2f ms, to the other %d: %.2f ms\n",
-              millisecondsBetween(start, firstHandedOver), pageCount - 1, millisecondsBetween(firstHandedOver, handedOver));
+              millisecondsBetween(start, firstHandedOver), pageCount - 1,
+              millisecondsBetween(firstHandedOver, handedOver));
   std::printf("compile through the shared store: %.1f ms\n", ours);
   std::printf("engine's own compile of the same JSON: %.1f ms\n", engine);
   std::printf("ratio (ours / engine): %.3f\n", ours / engine);

@@ -2,6 +2,7 @@
 // updates (target: under 5 ms of main-thread time, one publication per 5 s of
 // the clock), against 10,000 bare sigc++ emissions in the same run; and the
 // cover drawn and written (target: under 30 ms).
+#include "benchsupport/BenchTiming.h"
 #include "readaloud/nowplaying/ReaderNowPlayingArtwork.h"
 #include "readaloud/nowplaying/ReaderNowPlayingController.h"
 
@@ -25,16 +26,12 @@ constexpr int updates = 10'000;
 constexpr double clockStepSeconds = 0.005; // 50 s of reading in all
 constexpr int rounds = 9;
 
-double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using benchsupport::median;
+using benchsupport::milliseconds;
 
 struct Reader : ReaderNowPlayingPlayback {
-  ReaderNowPlayingState state{.title = "A Long Book", .chapter = "Chapter One", .coverIndex = 3, .duration = 3600,
-                              .isPlaying = true};
+  ReaderNowPlayingState state{
+      .title = "A Long Book", .chapter = "Chapter One", .coverIndex = 3, .duration = 3600, .isPlaying = true};
   ReaderNowPlayingState nowPlayingState() const override { return state; }
   void handleRemoteCommand(const ReaderNowPlayingCommand&) override {}
   void handleAudioInterruption(bool, bool) override {}

@@ -2,6 +2,7 @@
 // paragraph (target: under 50 ms), against espeak-ng synthesising the same
 // paragraph into memory in the same run. Plays into fakesink.
 #include "SampleText.h"
+#include "benchsupport/BenchTiming.h"
 
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "readaloud/engine/EspeakSpeechEngine.h"
@@ -24,12 +25,8 @@ namespace {
 
 constexpr int rounds = 9;
 
-double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using benchsupport::median;
+using benchsupport::milliseconds;
 
 // espeak alone: the whole paragraph into memory.
 double synthesisIntoMemory(const std::string& text) {

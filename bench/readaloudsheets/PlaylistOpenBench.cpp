@@ -8,13 +8,14 @@
 #include <chrono>
 #include <cstdio>
 
+#include "benchsupport/BenchTiming.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistLayout.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistSheet.h"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using benchsupport::milliseconds;
 constexpr int chapterCount = 5000;
 constexpr std::size_t currentRow = 3777;
 } // namespace

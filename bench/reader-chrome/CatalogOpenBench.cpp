@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "benchsupport/BenchTiming.h"
 #include "reader/chrome/ReaderCatalogDrawer.h"
 
 using Clock = std::chrono::steady_clock;
@@ -19,13 +20,14 @@ constexpr int chapterCount = 5000;
 constexpr std::size_t currentRow = 3777;
 constexpr int rowHeight = reader::ReaderCatalogPanel::chapterRowHeight;
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using benchsupport::milliseconds;
 
 void spin() { g_main_context_iteration(g_main_context_default(), TRUE); }
 
 // Runs the main loop until `done`; a view that never gets there ends the run
 // with what it shows instead of waiting for an event that never comes.
-template <typename Done, typename Describe> void spinUntil(Done done, Describe describe) {
+template <typename Done, typename Describe>
+void spinUntil(Done done, Describe describe) {
   const auto giveUp = Clock::now() + std::chrono::seconds(10);
   while (!done()) {
     if (Clock::now() > giveUp) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport/BenchTiming.h"
 #include "foundation/Utf16.h"
 #include "reader/find/ReaderFindController.h"
 #include "reader/formats/ReaderDocument.h"
@@ -21,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t bookBytes = 10 * 1024 * 1024;
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using benchsupport::milliseconds;
 
 std::vector<std::string> traditionalBook() {
   const std::string paragraph = "這是一個關於書籍與閱讀的長篇故事，後來發生了許多事情，讓每個人都記得那個夜晚。\n";

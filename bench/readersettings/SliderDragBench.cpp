@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "benchsupport/BenchTiming.h"
 #include "reader/textreader/TextReaderSettingBindings.h"
 
 namespace {
@@ -42,7 +43,7 @@ reader::ReaderDocument book(const std::string& tag) {
   return document;
 }
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using benchsupport::milliseconds;
 
 // False when it did not happen within ten seconds.
 bool runUntil(const std::function<bool()>& done) {
@@ -91,10 +92,8 @@ int main() {
     bindings.fontSize().write(size);
     // Laid out again: the cache holds the current chunk under the new layout.
     const bool settled = runUntil([&] {
-      return std::ranges::all_of(readers, [](auto& r) {
-        return r->paginationReady() &&
-               r->cachedPages(r->currentChunkIndex()).has_value();
-      });
+      return std::ranges::all_of(
+          readers, [](auto& r) { return r->paginationReady() && r->cachedPages(r->currentChunkIndex()).has_value(); });
     });
     if (!settled) {
       std::printf("step %d: the readers did not lay the chunk out again (%zu and %zu pages, font %.1f)\n", step,

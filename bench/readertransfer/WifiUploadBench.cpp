@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchsupport/MainLoopSpin.h"
 #include "reader/transfer/ReaderWifiImportService.h"
 #include "reader/transfer/ReaderWifiMultipart.h"
 
@@ -37,13 +38,11 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
+using benchsupport::spinUntil;
 
 std::string body(const std::string& name, const std::string& content) {
-  return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"book\"; filename=\"" + name +
-         "\"\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
+  return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"book\"; filename=\"" + name + "\"\r\n\r\n" +
+         content + "\r\n--" + boundary + "--\r\n";
 }
 
 std::string request(const std::string& path, const std::string& name, const std::string& content) {
@@ -82,8 +81,8 @@ std::string awaited(std::future<std::string>& reply) {
 
 void parsing() {
   const std::string content(fileBytes, 'b');
-  ReaderWifiRequest parsed{"POST", "/", {{"content-type", "multipart/form-data; boundary=" + boundary}},
-                           body("big.epub", content)};
+  ReaderWifiRequest parsed{
+      "POST", "/", {{"content-type", "multipart/form-data; boundary=" + boundary}}, body("big.epub", content)};
   const auto scanStart = Clock::now();
   const std::string delimiter = "\r\n--" + boundary;
   const void* found = memmem(parsed.body.data(), parsed.body.size(), delimiter.data(), delimiter.size());
@@ -167,9 +166,9 @@ void parallel() {
     clients.push_back(std::async(std::launch::async, [&, c] {
       int ok = 0;
       for (int i = 0; i < uploadsPerClient; ++i) {
-        const auto reply =
-            roundTrip(running.port, request(running.root, "book-" + std::to_string(c) + "-" + std::to_string(i) + ".txt",
-                                            std::string(64 * 1024, 't')));
+        const auto reply = roundTrip(
+            running.port, request(running.root, "book-" + std::to_string(c) + "-" + std::to_string(i) + ".txt",
+                                  std::string(64 * 1024, 't')));
         if (reply.starts_with("HTTP/1.1 200")) ++ok;
       }
       return ok;

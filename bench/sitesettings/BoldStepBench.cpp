@@ -4,6 +4,7 @@
 // pages, both until every page has run it. Target: the push under 50 ms.
 // Run under a display (xvfb-run).
 #include "Sorvane/WebsiteDataStorePolicy.h"
+#include "benchsupport/MainLoopSpin.h"
 #include "nembra/WebPageModel.h"
 #include "nembra/WebSitePreferences.h"
 #include "runtime/FileStorage.h"
@@ -23,9 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int pageCount = 50;
 
-void spinUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
+using benchsupport::spinUntil;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -66,7 +65,8 @@ int main() {
   sorvane::WebsiteDataStorePolicy policy;
   std::vector<std::unique_ptr<nembra::WebPageModel>> pages;
   for (int i = 0; i < pageCount; ++i) {
-    pages.push_back(std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, false));
+    pages.push_back(
+        std::make_unique<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), policy, 100, false, false));
     pages.back()->loadFile(pageURL, folder);
   }
   spinUntil([&] {

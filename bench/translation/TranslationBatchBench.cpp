@@ -3,6 +3,7 @@
 // 12 bare script round trips on the same page in the same run.
 //
 //   xvfb-run -a dbus-run-session -- build/bench/translation/TranslationBatchBench
+#include "benchsupport/BenchTiming.h"
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
 #include "runtime/UserDefaults.h"
@@ -76,7 +77,7 @@ LoopbackResponse instantTranslation(const LoopbackRequest& request) {
   return reply;
 }
 
-double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+using benchsupport::milliseconds;
 
 } // namespace
 

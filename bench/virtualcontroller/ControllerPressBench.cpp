@@ -3,6 +3,7 @@
 // sets the document title, and the press ends when the title change is heard
 // back. Against it, in the same page and run, the round trip of an empty
 // script. Goal: median under 16 ms; the ratio says what the bridge adds.
+#include "benchsupport/BenchTiming.h"
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
 #include "runtime/UserDefaults.h"
@@ -31,12 +32,11 @@ let downs = 0;
 window.addEventListener('keydown', () => { document.title = String(++downs); });
 </script></head><body>game</body></html>)html";
 
-double percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
+using benchsupport::percentile;
 
-double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 } // namespace
 
@@ -113,8 +113,7 @@ int main() {
   const double scriptMedian = percentile(roundTrips, 0.5);
   std::printf("presses: %d\n", kPresses);
   std::printf("press to keydown heard back: median %.2f ms, p95 %.2f ms\n", median, percentile(presses, 0.95));
-  std::printf("empty script round trip:     median %.2f ms, p95 %.2f ms\n", scriptMedian,
-              percentile(roundTrips, 0.95));
+  std::printf("empty script round trip:     median %.2f ms, p95 %.2f ms\n", scriptMedian, percentile(roundTrips, 0.95));
   std::printf("ratio press/script (median): %.2f\n", median / scriptMedian);
   std::printf("goal: median under %.0f ms: %s\n", kGoalMilliseconds, median < kGoalMilliseconds ? "met" : "NOT met");
 

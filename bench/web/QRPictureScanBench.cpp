@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport/BenchTiming.h"
 #include "web/contextmenu/ContextImageDecoding.h"
 #include "web/contextmenu/QRCodeDetection.h"
 #include "web/scanner/QRPictureScan.h"
@@ -75,10 +76,7 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using benchsupport::median;
 
 } // namespace
 

@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "benchsupport/BenchTiming.h"
+#include "benchsupport/MainLoopSpin.h"
 
 namespace benchsupport {
-
-// Runs the default main context until `done` holds; true unless the deadline passed first.
-inline bool spinUntil(const std::function<bool()>& done, std::optional<Clock::time_point> deadline = std::nullopt) {
-  GMainContext* context = g_main_context_default();
-  bool held = done();
-  while (!held && (!deadline || Clock::now() < *deadline)) {
-    g_main_context_iteration(context, TRUE);
-    held = done();
-  }
-  return held;
-}
 
 struct PaintedFrameWait {
   // Asks the widget for a frame at once; off, the frame is one its own changes bring.
