@@ -48,7 +48,7 @@ std::string body(const std::string& name, const std::string& content) {
 std::string request(const std::string& path, const std::string& name, const std::string& content) {
   const auto payload = body(name, content);
   return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" + boundary +
-         "\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n" + payload;
+         "\r\nContent-Length: " + std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n" + payload;
 }
 
 // Sends and reads until the server closes; the reply.
@@ -131,7 +131,7 @@ double soupPeer(const std::string& bytes) {
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   const auto start = Clock::now();
   auto reply = std::async(std::launch::async, [&] { return roundTrip(port, bytes); });
-  // SoupServer keeps the connection; the answer is enough.
+  // The request asks to close the connection: SoupServer would keep it otherwise.
   spinUntil([&] { return reply.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
   const double elapsed = millisecondsSince(start);
   g_object_unref(server);

@@ -2,8 +2,11 @@
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <list>
 #include <stdexcept>
 
@@ -12,6 +15,33 @@
 
 namespace testsupport {
 namespace {
+
+// Ends, at the socket, every connection this process accepted on one of the
+// ports. A client that went away during its TLS handshake leaves the server's
+// handshake thread waiting for bytes that never come, and disconnecting the
+// server waits for that thread; a shut socket ends the wait at once.
+void shutDownAcceptedConnections(std::initializer_list<std::uint16_t> ports) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || listening) continue;
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) continue;
+    std::uint16_t port = 0;
+    if (local.ss_family == AF_INET) port = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    else if (local.ss_family == AF_INET6) port = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+    else continue;
+    if (std::find(ports.begin(), ports.end(), port) != ports.end()) shutdown(fd, SHUT_RDWR);
+  }
+}
 
 // A self-signed certificate for 127.0.0.1, ::1 and localhost, made once per process. It also
 // names example.com and example.org with their subdomains, which tests reach
@@ -169,6 +199,7 @@ struct LoopbackServer::Impl {
       entry.timer = 0;
     }
     g_signal_handlers_disconnect_by_data(server, this);
+    shutDownAcceptedConnections({httpPort, httpsPort});
     soup_server_disconnect(server);
     for (auto& entry : pending) g_object_unref(entry.message);
     pending.clear();
