@@ -37,7 +37,7 @@ namespace {
 // Builds with AddressSanitizer run several times slower: their time limits are
 // longer, so the exchanges they guard end as they do in a normal build.
 #ifdef __SANITIZE_ADDRESS__
-constexpr int timeLimitScale = 10;
+constexpr int timeLimitScale = 5;
 #else
 constexpr int timeLimitScale = 1;
 #endif
