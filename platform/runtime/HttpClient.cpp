@@ -34,14 +34,6 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 namespace {
 
-// Builds with AddressSanitizer run several times slower: their time limits are
-// longer, so the exchanges they guard end as they do in a normal build.
-#ifdef __SANITIZE_ADDRESS__
-constexpr int timeLimitScale = 5;
-#else
-constexpr int timeLimitScale = 1;
-#endif
-
 constexpr gsize readChunkBytes = 64 * 1024;
 
 HttpError mapError(const GError* error) {
@@ -135,8 +127,6 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   }
 
   void start() {
-    request.timeout *= timeLimitScale;
-    request.idleTimeout *= timeLimitScale;
     method = request.method.empty() ? "GET" : request.method;
     currentURL = request.url;
     if (request.timeout.count() > 0) {
