@@ -25,7 +25,6 @@
 #include "benchsupport/MainLoopSpin.h"
 #include "reader/transfer/ReaderWifiImportService.h"
 #include "reader/transfer/ReaderWifiMultipart.h"
-#include "runtime/MainLoop.h"
 
 namespace {
 
@@ -75,10 +74,7 @@ std::string roundTrip(std::uint16_t port, const std::string& bytes) {
   return reply;
 }
 
-// The client runs on its own thread, and the reply may come in while nothing
-// else would wake the main loop: a short tick wakes it to look.
 std::string awaited(std::future<std::string>& reply) {
-  const auto tick = runtime::runEvery(std::chrono::milliseconds(5), [] { return true; });
   spinUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   return reply.get();
 }
