@@ -2,6 +2,10 @@
 
 #include <glib.h>
 
+#include <mutex>
+#include <set>
+#include <utility>
+
 #include "language/LocaleIdentifier.h"
 #include "language/StringTables.h"
 #include "runtime/UserDefaults.h"
@@ -44,6 +48,19 @@ bool isChoice(std::string_view tag) {
   return std::any_of(list.begin(), list.end(), [tag](const AppLanguageChoice& choice) { return choice.tag == tag; });
 }
 
+// A text shown in English (or as its key) inside another language is logged
+// once per language and key, so a busy view does not flood the log.
+void reportFallback(std::string_view tag, std::string_view key, const char* reason) {
+  static std::mutex mutex;
+  static std::set<std::pair<std::string, std::string>, std::less<>> reported;
+  {
+    std::lock_guard lock(mutex);
+    if (!reported.emplace(std::string(tag), std::string(key)).second) return;
+  }
+  g_message("\"%.*s\" %s in \"%.*s\"; falling back to English", int(key.size()), key.data(), reason,
+            int(tag.size()), tag.data());
+}
+
 } // namespace
 
 std::string AppLanguage::resolvedTag(std::string_view stored, const std::vector<std::string>& preferredLanguages) {
@@ -81,6 +98,7 @@ std::string AppLanguage::localized(std::string_view key) { return localizedIn(cu
 std::string AppLanguage::localizedIn(std::string_view tag, std::string_view key) {
   const auto& own = stringtables::table(tag);
   if (auto found = own.find(key); found != own.end()) return found->second;
+  reportFallback(tag, key, "has no text");
   const auto& english = stringtables::table("en");
   if (auto found = english.find(key); found != english.end()) return found->second;
   return std::string(key);
@@ -99,6 +117,7 @@ std::string AppLanguage::formatted(std::string_view tag, std::string_view key, f
     }
   };
   if (auto text = attempt(stringtables::table(tag))) return *text;
+  reportFallback(tag, key, "has no text that fits its arguments");
   if (auto text = attempt(stringtables::table("en"))) return *text;
   return std::string(key);
 }

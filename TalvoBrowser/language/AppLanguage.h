@@ -5,7 +5,7 @@
 //
 // Texts live in per-area JSON string tables (resources/strings/<tag>/<area>.json)
 // compiled into the program. A key missing in the resolved language falls back
-// to English, then to the key itself.
+// to English (logged once per language and key), then to the key itself.
 //
 // Texts that take arguments use {fmt} placeholders: "{}" in order, or "{0}",
 // "{1}" where a translation reorders them. Such texts write a literal brace as

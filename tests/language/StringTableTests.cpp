@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "language/AppLanguage.h"
 #include "language/StringTables.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 namespace fs = std::filesystem;
@@ -83,18 +86,237 @@ TEST(StringTables, FilesAreFlatTablesOfKnownLanguagesWithoutConflicts) {
               stringtables::languages().end());
 }
 
-// Simplified Chinese is the second complete language: a text added in English
-// alone would show in English inside a Chinese window.
-TEST(StringTables, EveryEnglishTextHasASimplifiedChineseText) {
-  std::set<std::string> english;
-  std::set<std::string> chinese;
+// What a translation must keep of its English text: the formatting fields
+// (numbered as fmt numbers them, so "{1} {0}" may reorder "{} {}"), literal
+// braces, printf-style markers and markup tags. `broken` is set for a lone
+// brace or an unterminated field, which fmt would refuse.
+struct PlaceholderSignature {
+  std::multiset<std::string> fields; // "0:" "1:.0f" "link"
+  std::multiset<std::string> literals; // "{{" "%s" "<b>"
+  bool broken = false;
+
+  bool operator==(const PlaceholderSignature&) const = default;
+};
+
+PlaceholderSignature placeholderSignature(std::string_view text) {
+  PlaceholderSignature signature;
+  int nextAutomatic = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '{' || c == '}') {
+      if (at + 1 < text.size() && text[at + 1] == c) {
+        signature.literals.insert(std::string(2, c));
+        ++at;
+        continue;
+      }
+      const auto close = c == '{' ? text.find('}', at) : std::string_view::npos;
+      if (close == std::string_view::npos || text.substr(at + 1, close - at - 1).find('{') != std::string_view::npos) {
+        signature.broken = true;
+        continue;
+      }
+      const std::string_view field = text.substr(at + 1, close - at - 1);
+      const auto colon = field.find(':');
+      const std::string_view name = field.substr(0, colon);
+      const std::string spec(colon == std::string_view::npos ? std::string_view() : field.substr(colon));
+      if (name.empty()) {
+        signature.fields.insert(std::to_string(nextAutomatic++) + ":" + spec);
+      } else if (std::all_of(name.begin(), name.end(), [](char d) { return g_ascii_isdigit(d); })) {
+        signature.fields.insert(std::string(name) + ":" + spec);
+      } else {
+        signature.fields.insert(std::string(field));
+      }
+      at = close;
+    } else if (c == '%' && at + 1 < text.size() && (text[at + 1] == 's' || text[at + 1] == '@' || text[at + 1] == 'd')) {
+      signature.literals.insert(std::string(text.substr(at, 2)));
+      ++at;
+    } else if (c == '<') {
+      const auto close = text.find('>', at);
+      if (close != std::string_view::npos && close > at + 1 && (g_ascii_isalpha(text[at + 1]) || text[at + 1] == '/')) {
+        signature.literals.insert(std::string(text.substr(at, close - at + 1)));
+        at = close;
+      }
+    }
+  }
+  return signature;
+}
+
+struct SignatureCase {
+  std::string english;
+  std::string translation;
+  bool fits;
+};
+
+TEST(StringTables, PlaceholderSignatureCatchesBrokenAndChangedPlaceholders) {
+  const std::vector<SignatureCase> cases{
+      {"{} of {}", "{} sur {}", true},
+      {"Fetching article {} of {}: {}", "{2} : article {0} sur {1}", true},
+      {"{:.0f} points", "{:.0f} pt", true},
+      {"{:.0f} points", "{} pt", false},
+      {"{} tabs", "onglets", false},
+      {"{} tabs", "{} {} onglets", false},
+      {"{} tabs", "{ onglets", false},
+      {"{} tabs", "{} onglets}", false},
+      {"{} tabs", "{1} onglets", false},
+      {"Replace {link} here", "Remplacez {link} ici", true},
+      {"Replace {link} here", "Remplacez {lien} ici", false},
+      {"Use %s for terms", "Utilisez %s", true},
+      {"Use %s for terms", "Utilisez %d", false},
+      {"Press <kbd>Ctrl+V</kbd>", "Appuyez sur <kbd>Ctrl+V</kbd>", true},
+      {"Press <kbd>Ctrl+V</kbd>", "Appuyez sur Ctrl+V", false},
+      {"A {{literal}} brace", "Une accolade {{literal}}", true},
+      {"Rules: 1 < 2", "Règles : 1 < 2", true},
+  };
+  for (const auto& c : cases) {
+    const auto english = placeholderSignature(c.english);
+    const auto translated = placeholderSignature(c.translation);
+    EXPECT_FALSE(english.broken) << c.english;
+    EXPECT_EQ(!translated.broken && translated == english, c.fits) << "\"" << c.english << "\" → \"" << c.translation << "\"";
+  }
+}
+
+using MergedTables = std::map<std::string, stringtables::Table>;
+
+MergedTables mergedTables() {
+  MergedTables tables;
   for (const auto& file : stringtables::files()) {
     if (!file.entries) continue;
-    auto& keys = file.tag == "en" ? english : chinese;
-    if (file.tag != "en" && file.tag != "zh-Hans") continue;
-    for (const auto& [key, text] : *file.entries) keys.insert(key);
+    tables[file.tag].insert(file.entries->begin(), file.entries->end());
   }
-  for (const auto& key : english) EXPECT_TRUE(chinese.contains(key)) << "\"" << key << "\" has no Chinese text";
+  return tables;
+}
+
+// Keys whose text may equal the English one: "all" for every language (names,
+// bare placeholders, symbols), then one list per language tag.
+std::map<std::string, std::set<std::string>> sameAsEnglishLists() {
+  const fs::path path = sourceRoot() / "TalvoBrowser/resources/strings/same-as-english.json";
+  const auto json = nlohmann::json::parse(readFile(path), nullptr, false);
+  std::map<std::string, std::set<std::string>> lists;
+  if (!json.is_object()) {
+    ADD_FAILURE() << path << " is not a JSON object";
+    return lists;
+  }
+  for (const auto& [tag, keys] : json.items()) {
+    if (!keys.is_array()) {
+      ADD_FAILURE() << path << ": \"" << tag << "\" is not a list of keys";
+      continue;
+    }
+    for (const auto& key : keys) {
+      if (key.is_string()) lists[tag].insert(key.get<std::string>());
+    }
+  }
+  return lists;
+}
+
+std::string firstKeys(const std::vector<std::string>& keys) {
+  constexpr std::size_t shown = 12;
+  std::string list;
+  for (std::size_t index = 0; index < keys.size() && index < shown; ++index) list += "\n  \"" + keys[index] + "\"";
+  if (keys.size() > shown) list += "\n  … " + std::to_string(keys.size() - shown) + " more";
+  return list;
+}
+
+// Every language folder present is a complete table: a text added in English
+// alone would show in English inside a window in another language.
+TEST(StringTables, EveryLanguageHasEveryEnglishKeyAndNoOther) {
+  const auto tables = mergedTables();
+  ASSERT_TRUE(tables.contains("en"));
+  const auto& english = tables.at("en");
+  for (const auto& [tag, table] : tables) {
+    if (tag == "en") continue;
+    std::vector<std::string> missing;
+    std::vector<std::string> unknown;
+    for (const auto& [key, text] : english) {
+      if (!table.contains(key)) missing.push_back(key);
+    }
+    for (const auto& [key, text] : table) {
+      if (!english.contains(key)) unknown.push_back(key);
+    }
+    EXPECT_TRUE(missing.empty()) << tag << " lacks " << missing.size() << " keys:" << firstKeys(missing);
+    EXPECT_TRUE(unknown.empty()) << tag << " has " << unknown.size() << " keys English lacks:" << firstKeys(unknown);
+  }
+}
+
+TEST(StringTables, TranslationsKeepThePlaceholdersAndMarkupOfEnglish) {
+  const auto tables = mergedTables();
+  const auto& english = tables.at("en");
+  for (const auto& [key, text] : english) {
+    EXPECT_FALSE(placeholderSignature(text).broken) << "en: \"" << key << "\" has a broken placeholder: " << text;
+  }
+  for (const auto& [tag, table] : tables) {
+    if (tag == "en") continue;
+    for (const auto& [key, text] : table) {
+      auto source = english.find(key);
+      if (source == english.end()) continue;
+      const auto translated = placeholderSignature(text);
+      EXPECT_TRUE(!translated.broken && translated == placeholderSignature(source->second))
+          << tag << ": \"" << key << "\" does not keep the placeholders of \"" << source->second << "\": \"" << text
+          << "\"";
+    }
+  }
+}
+
+TEST(StringTables, TranslationsDifferFromEnglishUnlessListedAsTheSame) {
+  const auto tables = mergedTables();
+  const auto& english = tables.at("en");
+  const auto lists = sameAsEnglishLists();
+  const auto listed = [&lists](const std::string& tag, const std::string& key) {
+    for (const auto& list : {std::string("all"), tag}) {
+      if (auto found = lists.find(list); found != lists.end() && found->second.contains(key)) return true;
+    }
+    return false;
+  };
+  for (const auto& [list, keys] : lists) {
+    for (const auto& key : keys) EXPECT_TRUE(english.contains(key)) << "same-as-english.json, " << list << ": \"" << key << "\" is not an English key";
+  }
+  for (const auto& [tag, table] : tables) {
+    if (tag == "en") continue;
+    std::vector<std::string> untranslated;
+    for (const auto& [key, text] : table) {
+      auto source = english.find(key);
+      if (source != english.end() && source->second == text && !listed(tag, key)) untranslated.push_back(key);
+    }
+    EXPECT_TRUE(untranslated.empty()) << tag << " leaves " << untranslated.size()
+                                      << " texts in English (translate them, or list them in same-as-english.json):"
+                                      << firstKeys(untranslated);
+  }
+}
+
+// The source folders themselves: a file that is not valid JSON never reaches
+// the compiled tables' checks above.
+TEST(StringTables, SourceFilesAreValidJSONObjectsOfStrings) {
+  const fs::path folder = sourceRoot() / "TalvoBrowser/resources/strings";
+  ASSERT_TRUE(fs::is_directory(folder)) << folder;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    const auto json = nlohmann::json::parse(readFile(entry.path()), nullptr, false);
+    EXPECT_TRUE(json.is_object()) << fs::relative(entry.path(), folder) << " is not a JSON object";
+  }
+}
+
+struct LogCapture {
+  std::vector<std::string> messages;
+  guint handler = 0;
+
+  LogCapture() {
+    handler = g_log_set_handler(
+        "Talvo-Language", GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+          static_cast<LogCapture*>(self)->messages.emplace_back(message);
+        },
+        this);
+  }
+  ~LogCapture() { g_log_remove_handler("Talvo-Language", handler); }
+};
+
+TEST(StringTables, AMissingTextShowsEnglishAndIsLoggedOnce) {
+  LogCapture log;
+  EXPECT_EQ(AppLanguage::localizedIn("nb", "common.close"), "Close");
+  EXPECT_EQ(AppLanguage::localizedIn("nb", "common.close"), "Close");
+  EXPECT_EQ(AppLanguage::localizedIn("nb", "boldFont.value", 700), "Weight 700");
+  EXPECT_EQ(AppLanguage::localizedIn("nb", "boldFont.value", 700), "Weight 700");
+  ASSERT_EQ(log.messages.size(), 2u);
+  EXPECT_NE(log.messages[0].find("common.close"), std::string::npos) << log.messages[0];
+  EXPECT_NE(log.messages[1].find("boldFont.value"), std::string::npos) << log.messages[1];
 }
 
 } // namespace
