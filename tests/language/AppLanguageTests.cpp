@@ -121,8 +121,8 @@ TEST_F(AppLanguageLookup, StoredTagAndSystemLanguageApplyToTheVeryNextLookup) {
 
 TEST_F(AppLanguageLookup, MissingTextsFallBackToEnglishThenToTheKey) {
   EXPECT_EQ(AppLanguage::localizedIn("en", "common.close"), "Close");
-  // A language without that text takes the English one.
-  EXPECT_EQ(AppLanguage::localizedIn("th", "common.close"), AppLanguage::localizedIn("en", "common.close"));
+  // A language without a table takes the English text.
+  EXPECT_EQ(AppLanguage::localizedIn("nb", "common.close"), AppLanguage::localizedIn("en", "common.close"));
   EXPECT_EQ(AppLanguage::localizedIn("fr", "no.such.key"), "no.such.key");
   EXPECT_EQ(AppLanguage::localized("no.such.key", 3), "no.such.key");
 }
