@@ -310,10 +310,10 @@ struct LogCapture {
 
 TEST(StringTables, AMissingTextShowsEnglishAndIsLoggedOnce) {
   LogCapture log;
-  EXPECT_EQ(AppLanguage::localizedIn("nb", "common.close"), "Close");
-  EXPECT_EQ(AppLanguage::localizedIn("nb", "common.close"), "Close");
-  EXPECT_EQ(AppLanguage::localizedIn("nb", "boldFont.value", 700), "Weight 700");
-  EXPECT_EQ(AppLanguage::localizedIn("nb", "boldFont.value", 700), "Weight 700");
+  EXPECT_EQ(AppLanguage::localizedIn("sv", "common.close"), "Close");
+  EXPECT_EQ(AppLanguage::localizedIn("sv", "common.close"), "Close");
+  EXPECT_EQ(AppLanguage::localizedIn("sv", "boldFont.value", 700), "Weight 700");
+  EXPECT_EQ(AppLanguage::localizedIn("sv", "boldFont.value", 700), "Weight 700");
   ASSERT_EQ(log.messages.size(), 2u);
   EXPECT_NE(log.messages[0].find("common.close"), std::string::npos) << log.messages[0];
   EXPECT_NE(log.messages[1].find("boldFont.value"), std::string::npos) << log.messages[1];
