@@ -6,36 +6,23 @@
 #include <set>
 #include <utility>
 
+#include "language/CountMessage.h"
 #include "language/LocaleIdentifier.h"
 #include "language/StringTables.h"
 #include "runtime/UserDefaults.h"
 
 const std::vector<AppLanguageChoice>& AppLanguage::choices() {
   static const std::vector<AppLanguageChoice> list{
-      {"en", "English"},
-      {"ar", "العربية"},
-      {"zh-Hans", "简体中文"},
-      {"zh-Hant", "繁體中文"},
-      {"fi", "Suomi"},
-      {"fr", "Français"},
-      {"de", "Deutsch"},
-      {"id", "Bahasa Indonesia"},
-      {"it", "Italiano"},
-      {"ja", "日本語"},
-      {"ko", "한국어"},
-      {"pt-BR", "Português (Brasil)"},
-      {"ru", "Русский"},
-      {"es", "Español"},
-      {"th", "ไทย"},
-      {"tr", "Türkçe"},
+      {"en", "English"},    {"ar", "العربية"},  {"zh-Hans", "简体中文"}, {"zh-Hant", "繁體中文"},
+      {"fi", "Suomi"},      {"fr", "Français"}, {"de", "Deutsch"},       {"id", "Bahasa Indonesia"},
+      {"it", "Italiano"},   {"ja", "日本語"},   {"ko", "한국어"},        {"pt-BR", "Português (Brasil)"},
+      {"ru", "Русский"},    {"es", "Español"},  {"th", "ไทย"},           {"tr", "Türkçe"},
       {"vi", "Tiếng Việt"},
   };
   return list;
 }
 
-std::string AppLanguage::storedTag() {
-  return runtime::UserDefaults::standard().stringValue(storedTagKey, "");
-}
+std::string AppLanguage::storedTag() { return runtime::UserDefaults::standard().stringValue(storedTagKey, ""); }
 
 std::vector<std::string> AppLanguage::systemPreferredLanguages() {
   return preferredLanguages(LocaleEnvironment::current());
@@ -57,8 +44,8 @@ void reportFallback(std::string_view tag, std::string_view key, const char* reas
     std::lock_guard lock(mutex);
     if (!reported.emplace(std::string(tag), std::string(key)).second) return;
   }
-  g_message("\"%.*s\" %s in \"%.*s\"; falling back to English", int(key.size()), key.data(), reason,
-            int(tag.size()), tag.data());
+  g_message("\"%.*s\" %s in \"%.*s\"; falling back to English", int(key.size()), key.data(), reason, int(tag.size()),
+            tag.data());
 }
 
 } // namespace
@@ -101,6 +88,23 @@ std::string AppLanguage::localizedIn(std::string_view tag, std::string_view key)
   reportFallback(tag, key, "has no text");
   const auto& english = stringtables::table("en");
   if (auto found = english.find(key); found != english.end()) return found->second;
+  return std::string(key);
+}
+
+std::string AppLanguage::localizedCount(std::string_view key, std::int64_t count) {
+  return localizedCountIn(currentTag(), key, count);
+}
+
+std::string AppLanguage::localizedCountIn(std::string_view tag, std::string_view key, std::int64_t count) {
+  const auto& own = stringtables::table(tag);
+  if (auto found = own.find(key); found != own.end()) {
+    if (auto text = countmessage::format(found->second, tag, count)) return *text;
+  }
+  reportFallback(tag, key, "has no count text");
+  const auto& english = stringtables::table("en");
+  if (auto found = english.find(key); found != english.end()) {
+    if (auto text = countmessage::format(found->second, "en", count)) return *text;
+  }
   return std::string(key);
 }
 

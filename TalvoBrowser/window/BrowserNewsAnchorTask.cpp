@@ -83,7 +83,7 @@ private:
     if (cancelled()) return;
     if (!result) return fail(result.error());
     links = std::move(*result);
-    report.appendStep(AppLanguage::localized("task.selectedLinks", links.size()));
+    report.appendStep(AppLanguage::localizedCount("task.selectedLinks", static_cast<std::int64_t>(links.size())));
     loadNextArticle();
   }
 
@@ -132,7 +132,7 @@ private:
     if (owner.inputs.startReading)
       owner.inputs.startReading(BrowserNewsAnchorReading{request.url, title, std::move(chunks), std::move(chapters),
                                                          privacy == ostrel::TabPrivacy::privateBrowsing});
-    finished.finish(AppLanguage::localized("task.queuedArticles", chapterCount));
+    finished.finish(AppLanguage::localizedCount("task.queuedArticles", static_cast<std::int64_t>(chapterCount)));
   }
 
   void fail(const TalvoNewsAnchorFailure& failure) { report.fail(describe(failure)); }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "language/AppLanguage.h"
+#include "language/CountMessage.h"
 #include "language/StringTables.h"
 
 #include <nlohmann/json.hpp>
@@ -29,11 +30,11 @@ std::string readFile(const fs::path& path) {
 }
 
 // Every key that code marks: l10nKey("k"), AppLanguage::localized("k", ...),
-// AppLanguage::localizedIn(tag, "k", ...). Returns key → first file using it.
+// AppLanguage::localizedIn(tag, "k", ...) and their Count forms. Returns key → first file using it.
 std::map<std::string, std::string> keysUsedInCode(const fs::path& folder) {
   std::map<std::string, std::string> keys;
   GRegex* pattern = g_regex_new(
-      R"re((?:\bl10nKey\(\s*|\bAppLanguage::localized\(\s*|\bAppLanguage::localizedIn\([^,()]*,\s*)"([^"\\]+)")re",
+      R"re((?:\bl10nKey\(\s*|\bAppLanguage::localized(?:Count)?\(\s*|\bAppLanguage::localized(?:Count)?In\([^,()]*,\s*)"([^"\\]+)")re",
       G_REGEX_OPTIMIZE, GRegexMatchFlags(0), nullptr);
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const auto extension = entry.path().extension();
@@ -74,8 +75,8 @@ TEST(StringTables, FilesAreFlatTablesOfKnownLanguagesWithoutConflicts) {
     for (const auto& [key, text] : *file.entries) {
       auto [at, inserted] = seen.emplace(std::pair{file.tag, key}, std::pair{file.area, text});
       if (!inserted) {
-        EXPECT_EQ(at->second.second, text) << "\"" << key << "\" differs between " << file.tag << "/"
-                                           << at->second.first << ".json and " << name;
+        EXPECT_EQ(at->second.second, text)
+            << "\"" << key << "\" differs between " << file.tag << "/" << at->second.first << ".json and " << name;
       }
       if (file.tag != "en") {
         EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << name << ": \"" << key << "\" has no English text";
@@ -91,7 +92,7 @@ TEST(StringTables, FilesAreFlatTablesOfKnownLanguagesWithoutConflicts) {
 // braces, printf-style markers and markup tags. `broken` is set for a lone
 // brace or an unterminated field, which fmt would refuse.
 struct PlaceholderSignature {
-  std::multiset<std::string> fields; // "0:" "1:.0f" "link"
+  std::multiset<std::string> fields;   // "0:" "1:.0f" "link"
   std::multiset<std::string> literals; // "{{" "%s" "<b>"
   bool broken = false;
 
@@ -126,7 +127,8 @@ PlaceholderSignature placeholderSignature(std::string_view text) {
         signature.fields.insert(std::string(field));
       }
       at = close;
-    } else if (c == '%' && at + 1 < text.size() && (text[at + 1] == 's' || text[at + 1] == '@' || text[at + 1] == 'd')) {
+    } else if (c == '%' && at + 1 < text.size() &&
+               (text[at + 1] == 's' || text[at + 1] == '@' || text[at + 1] == 'd')) {
       signature.literals.insert(std::string(text.substr(at, 2)));
       ++at;
     } else if (c == '<') {
@@ -170,7 +172,8 @@ TEST(StringTables, PlaceholderSignatureCatchesBrokenAndChangedPlaceholders) {
     const auto english = placeholderSignature(c.english);
     const auto translated = placeholderSignature(c.translation);
     EXPECT_FALSE(english.broken) << c.english;
-    EXPECT_EQ(!translated.broken && translated == english, c.fits) << "\"" << c.english << "\" → \"" << c.translation << "\"";
+    EXPECT_EQ(!translated.broken && translated == english, c.fits)
+        << "\"" << c.english << "\" → \"" << c.translation << "\"";
   }
 }
 
@@ -240,17 +243,50 @@ TEST(StringTables, TranslationsKeepThePlaceholdersAndMarkupOfEnglish) {
   const auto tables = mergedTables();
   const auto& english = tables.at("en");
   for (const auto& [key, text] : english) {
+    if (countmessage::isCountMessage(text)) continue;
     EXPECT_FALSE(placeholderSignature(text).broken) << "en: \"" << key << "\" has a broken placeholder: " << text;
   }
   for (const auto& [tag, table] : tables) {
     if (tag == "en") continue;
     for (const auto& [key, text] : table) {
       auto source = english.find(key);
-      if (source == english.end()) continue;
+      if (source == english.end() || countmessage::isCountMessage(source->second)) continue;
       const auto translated = placeholderSignature(text);
       EXPECT_TRUE(!translated.broken && translated == placeholderSignature(source->second))
           << tag << ": \"" << key << "\" does not keep the placeholders of \"" << source->second << "\": \"" << text
           << "\"";
+    }
+  }
+}
+
+// A count text is a plural message in every language, with a branch for each
+// plural category of that language's rules (Russian one/few/many/other), and it
+// formats every count.
+TEST(StringTables, CountTextsHaveEveryPluralFormOfTheirLanguage) {
+  const auto tables = mergedTables();
+  const auto& english = tables.at("en");
+  const std::int64_t samples[] = {0, 1, 2, 5, 11, 21, 101, 1000000};
+  for (const auto& [tag, table] : tables) {
+    const auto needed = countmessage::categories(tag);
+    ASSERT_FALSE(needed.empty()) << tag;
+    for (const auto& [key, source] : english) {
+      if (!countmessage::isCountMessage(source)) continue;
+      auto found = table.find(key);
+      if (found == table.end()) continue;
+      const std::string& text = found->second;
+      ASSERT_TRUE(countmessage::isCountMessage(text)) << tag << ": \"" << key << "\" is not a count message: " << text;
+      const auto selectors = countmessage::selectors(text);
+      for (const auto& category : needed) {
+        EXPECT_TRUE(std::find(selectors.begin(), selectors.end(), category) != selectors.end())
+            << tag << ": \"" << key << "\" has no \"" << category << "\" form: " << text;
+      }
+      for (const auto& selector : selectors) {
+        EXPECT_TRUE(selector.starts_with("=") || std::find(needed.begin(), needed.end(), selector) != needed.end())
+            << tag << ": \"" << key << "\" has a \"" << selector << "\" form its language does not use";
+      }
+      for (const auto count : samples) {
+        EXPECT_TRUE(countmessage::format(text, tag, count).has_value()) << tag << ": \"" << key << "\" with " << count;
+      }
     }
   }
 }
@@ -266,7 +302,9 @@ TEST(StringTables, TranslationsDifferFromEnglishUnlessListedAsTheSame) {
     return false;
   };
   for (const auto& [list, keys] : lists) {
-    for (const auto& key : keys) EXPECT_TRUE(english.contains(key)) << "same-as-english.json, " << list << ": \"" << key << "\" is not an English key";
+    for (const auto& key : keys)
+      EXPECT_TRUE(english.contains(key)) << "same-as-english.json, " << list << ": \"" << key
+                                         << "\" is not an English key";
   }
   for (const auto& [tag, table] : tables) {
     if (tag == "en") continue;

@@ -111,7 +111,7 @@ void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressT
         .icon = content.icon,
         .tabCount = kind_ == K::tabs ? std::optional(toolbarTabCountText(values.tabCount)) : std::nullopt,
         .label = label,
-        .accessibilityValue = kind_ == K::tabs ? std::optional(AppLanguage::localized("toolbar.tabCount", values.tabCount))
+        .accessibilityValue = kind_ == K::tabs ? std::optional(AppLanguage::localizedCount("toolbar.tabCount", values.tabCount))
                                                : value,
         .accessibilityHint = content.hintKey ? std::optional(localizedOr(content.hintKey)) : std::nullopt,
         .enabled = content.enabled,

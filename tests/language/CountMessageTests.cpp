@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "language/AppLanguage.h"
+#include "language/CountMessage.h"
+
+namespace {
+
+const std::vector<std::int64_t> sampleCounts{0, 1, 2, 5, 11, 21, 101};
+
+struct RuleCase {
+  std::string tag;
+  std::vector<std::string> categories; // one per sample count
+};
+
+// ICU's rules pick the form: Russian and Polish split few from many by the last
+// digits, Arabic has six forms, Japanese one.
+TEST(CountMessages, PluralRulesPickEachLanguagesForm) {
+  const std::vector<RuleCase> cases{
+      {"ru", {"many", "one", "few", "many", "many", "one", "one"}},
+      {"pl", {"many", "one", "few", "many", "many", "many", "many"}},
+      {"ar", {"zero", "one", "two", "few", "many", "many", "other"}},
+      {"ja", {"other", "other", "other", "other", "other", "other", "other"}},
+      {"en", {"other", "one", "other", "other", "other", "other", "other"}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t index = 0; index < sampleCounts.size(); ++index) {
+      EXPECT_EQ(countmessage::categoryOf(c.tag, sampleCounts[index]), c.categories[index])
+          << c.tag << " " << sampleCounts[index];
+    }
+  }
+}
+
+struct TextCase {
+  std::string tag;
+  std::vector<std::string> texts; // one per sample count
+};
+
+TEST(CountMessages, TabCountReadsRightInEveryForm) {
+  const std::vector<TextCase> cases{
+      {"en", {"0 tabs", "1 tab", "2 tabs", "5 tabs", "11 tabs", "21 tabs", "101 tabs"}},
+      {"ru", {"0 вкладок", "1 вкладка", "2 вкладки", "5 вкладок", "11 вкладок", "21 вкладка", "101 вкладка"}},
+      {"ar",
+       {"لا توجد علامات تبويب", "علامة تبويب واحدة", "علامتا تبويب", "٥ علامات تبويب", "١١ علامة تبويب",
+        "٢١ علامة تبويب", "١٠١ علامة تبويب"}},
+      {"ja", {"0 個のタブ", "1 個のタブ", "2 個のタブ", "5 個のタブ", "11 個のタブ", "21 個のタブ", "101 個のタブ"}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t index = 0; index < sampleCounts.size(); ++index) {
+      EXPECT_EQ(AppLanguage::localizedCountIn(c.tag, "toolbar.tabCount", sampleCounts[index]), c.texts[index])
+          << c.tag << " " << sampleCounts[index];
+    }
+  }
+}
+
+TEST(CountMessages, NumbersUseTheLanguagesSeparators) {
+  EXPECT_EQ(AppLanguage::localizedCountIn("en", "toolbar.tabCount", 12345), "12,345 tabs");
+  EXPECT_EQ(AppLanguage::localizedCountIn("de", "toolbar.tabCount", 12345), "12.345 Tabs");
+  EXPECT_EQ(AppLanguage::localizedCountIn("ru", "toolbar.tabCount", 12345),
+            "12\u00a0345 вкладок"); // a no-break space groups the digits
+}
+
+TEST(CountMessages, BrokenMessagesFallBackToEnglishThenToTheKey) {
+  EXPECT_FALSE(countmessage::format("{count, plural, one {# tab}", "en", 1));
+  EXPECT_FALSE(countmessage::format("{} tabs", "en", 1));
+  EXPECT_EQ(countmessage::selectors("{count, plural, =0 {none} one {# tab} other {# tabs}}"),
+            (std::vector<std::string>{"=0", "one", "other"}));
+  EXPECT_EQ(AppLanguage::localizedCountIn("sv", "toolbar.tabCount", 2), "2 tabs");
+  EXPECT_EQ(AppLanguage::localizedCountIn("fr", "no.such.count", 2), "no.such.count");
+}
+
+} // namespace
