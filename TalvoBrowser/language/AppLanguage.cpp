@@ -2,13 +2,9 @@
 
 #include <glib.h>
 
-#include <mutex>
-#include <set>
-#include <utility>
-
-#include "language/CountMessage.h"
 #include "language/LocaleIdentifier.h"
 #include "language/StringTables.h"
+#include "language/TextFallback.h"
 #include "runtime/UserDefaults.h"
 
 const std::vector<AppLanguageChoice>& AppLanguage::choices() {
@@ -33,19 +29,6 @@ namespace {
 bool isChoice(std::string_view tag) {
   const auto& list = AppLanguage::choices();
   return std::any_of(list.begin(), list.end(), [tag](const AppLanguageChoice& choice) { return choice.tag == tag; });
-}
-
-// A text shown in English (or as its key) inside another language is logged
-// once per language and key, so a busy view does not flood the log.
-void reportFallback(std::string_view tag, std::string_view key, const char* reason) {
-  static std::mutex mutex;
-  static std::set<std::pair<std::string, std::string>, std::less<>> reported;
-  {
-    std::lock_guard lock(mutex);
-    if (!reported.emplace(std::string(tag), std::string(key)).second) return;
-  }
-  g_message("\"%.*s\" %s in \"%.*s\"; falling back to English", int(key.size()), key.data(), reason, int(tag.size()),
-            tag.data());
 }
 
 } // namespace
@@ -85,26 +68,9 @@ std::string AppLanguage::localized(std::string_view key) { return localizedIn(cu
 std::string AppLanguage::localizedIn(std::string_view tag, std::string_view key) {
   const auto& own = stringtables::table(tag);
   if (auto found = own.find(key); found != own.end()) return found->second;
-  reportFallback(tag, key, "has no text");
+  textfallback::report(tag, key, "has no text");
   const auto& english = stringtables::table("en");
   if (auto found = english.find(key); found != english.end()) return found->second;
-  return std::string(key);
-}
-
-std::string AppLanguage::localizedCount(std::string_view key, std::int64_t count) {
-  return localizedCountIn(currentTag(), key, count);
-}
-
-std::string AppLanguage::localizedCountIn(std::string_view tag, std::string_view key, std::int64_t count) {
-  const auto& own = stringtables::table(tag);
-  if (auto found = own.find(key); found != own.end()) {
-    if (auto text = countmessage::format(found->second, tag, count)) return *text;
-  }
-  reportFallback(tag, key, "has no count text");
-  const auto& english = stringtables::table("en");
-  if (auto found = english.find(key); found != english.end()) {
-    if (auto text = countmessage::format(found->second, "en", count)) return *text;
-  }
   return std::string(key);
 }
 
@@ -121,7 +87,7 @@ std::string AppLanguage::formatted(std::string_view tag, std::string_view key, f
     }
   };
   if (auto text = attempt(stringtables::table(tag))) return *text;
-  reportFallback(tag, key, "has no text that fits its arguments");
+  textfallback::report(tag, key, "has no text that fits its arguments");
   if (auto text = attempt(stringtables::table("en"))) return *text;
   return std::string(key);
 }

@@ -5,7 +5,7 @@
 //
 // Texts live in per-area JSON string tables (resources/strings/<tag>/<area>.json)
 // compiled into the program. A key missing in the resolved language falls back
-// to English (logged once per language and key), then to the key itself.
+// to English, then to the key itself.
 //
 // Texts that take arguments use {fmt} placeholders: "{}" in order, or "{0}",
 // "{1}" where a translation reorders them. Such texts write a literal brace as
@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 #include <sigc++/signal.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,22 +60,17 @@ struct AppLanguage {
   // A translation whose placeholders do not fit the arguments falls back to
   // English, then to the key.
   template <typename... Args>
-  requires(sizeof...(Args) > 0) static std::string localized(std::string_view key, const Args&... args) {
+    requires(sizeof...(Args) > 0)
+  static std::string localized(std::string_view key, const Args&... args) {
     return formatted(currentTag(), key, fmt::make_format_args(args...));
   }
-
-  // A text with a count, written in the tables as an ICU plural message with the
-  // argument "count" ("{count, plural, one {# tab} other {# tabs}}"), so each
-  // language gets its plural forms and digits. Falls back to English, then to the key.
-  static std::string localizedCount(std::string_view key, std::int64_t count);
-  static std::string localizedCountIn(std::string_view tag, std::string_view key, std::int64_t count);
 
   // The text of the key in the given language (any thread: reads no setting).
   static std::string localizedIn(std::string_view tag, std::string_view key);
 
   template <typename... Args>
-  requires(sizeof...(Args) > 0) static std::string
-      localizedIn(std::string_view tag, std::string_view key, const Args&... args) {
+    requires(sizeof...(Args) > 0)
+  static std::string localizedIn(std::string_view tag, std::string_view key, const Args&... args) {
     return formatted(tag, key, fmt::make_format_args(args...));
   }
 

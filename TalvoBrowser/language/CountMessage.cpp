@@ -1,5 +1,9 @@
 #include "language/CountMessage.h"
 
+#include "language/AppLanguage.h"
+#include "language/StringTables.h"
+#include "language/TextFallback.h"
+
 #include <unicode/locid.h>
 #include <unicode/messagepattern.h>
 #include <unicode/msgfmt.h>
@@ -80,3 +84,20 @@ std::string categoryOf(std::string_view tag, std::int64_t count) {
 }
 
 } // namespace countmessage
+
+std::string localizedCount(std::string_view key, std::int64_t count) {
+  return localizedCountIn(AppLanguage::currentTag(), key, count);
+}
+
+std::string localizedCountIn(std::string_view tag, std::string_view key, std::int64_t count) {
+  const auto& own = stringtables::table(tag);
+  if (auto found = own.find(key); found != own.end()) {
+    if (auto text = countmessage::format(found->second, tag, count)) return *text;
+  }
+  textfallback::report(tag, key, "has no count text");
+  const auto& english = stringtables::table("en");
+  if (auto found = english.find(key); found != english.end()) {
+    if (auto text = countmessage::format(found->second, "en", count)) return *text;
+  }
+  return std::string(key);
+}

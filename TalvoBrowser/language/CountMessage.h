@@ -29,3 +29,8 @@ std::vector<std::string> categories(std::string_view tag);
 std::string categoryOf(std::string_view tag, std::int64_t count);
 
 } // namespace countmessage
+
+// The key's count text in the current language, or in the given one (any thread).
+// Falls back to English, then to the key.
+std::string localizedCount(std::string_view key, std::int64_t count);
+std::string localizedCountIn(std::string_view tag, std::string_view key, std::int64_t count);

@@ -6,6 +6,7 @@
 #include "browser-model/UnicodeText.h"
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
+#include "language/CountMessage.h"
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "readaloud/text/ReadAloudTextChunker.h"
 #include "runtime/Cancellable.h"
@@ -83,7 +84,7 @@ private:
     if (cancelled()) return;
     if (!result) return fail(result.error());
     links = std::move(*result);
-    report.appendStep(AppLanguage::localizedCount("task.selectedLinks", static_cast<std::int64_t>(links.size())));
+    report.appendStep(localizedCount("task.selectedLinks", static_cast<std::int64_t>(links.size())));
     loadNextArticle();
   }
 
@@ -132,7 +133,7 @@ private:
     if (owner.inputs.startReading)
       owner.inputs.startReading(BrowserNewsAnchorReading{request.url, title, std::move(chunks), std::move(chapters),
                                                          privacy == ostrel::TabPrivacy::privateBrowsing});
-    finished.finish(AppLanguage::localizedCount("task.queuedArticles", static_cast<std::int64_t>(chapterCount)));
+    finished.finish(localizedCount("task.queuedArticles", static_cast<std::int64_t>(chapterCount)));
   }
 
   void fail(const TalvoNewsAnchorFailure& failure) { report.fail(describe(failure)); }

@@ -49,16 +49,16 @@ TEST(CountMessages, TabCountReadsRightInEveryForm) {
   };
   for (const auto& c : cases) {
     for (std::size_t index = 0; index < sampleCounts.size(); ++index) {
-      EXPECT_EQ(AppLanguage::localizedCountIn(c.tag, "toolbar.tabCount", sampleCounts[index]), c.texts[index])
+      EXPECT_EQ(localizedCountIn(c.tag, "toolbar.tabCount", sampleCounts[index]), c.texts[index])
           << c.tag << " " << sampleCounts[index];
     }
   }
 }
 
 TEST(CountMessages, NumbersUseTheLanguagesSeparators) {
-  EXPECT_EQ(AppLanguage::localizedCountIn("en", "toolbar.tabCount", 12345), "12,345 tabs");
-  EXPECT_EQ(AppLanguage::localizedCountIn("de", "toolbar.tabCount", 12345), "12.345 Tabs");
-  EXPECT_EQ(AppLanguage::localizedCountIn("ru", "toolbar.tabCount", 12345),
+  EXPECT_EQ(localizedCountIn("en", "toolbar.tabCount", 12345), "12,345 tabs");
+  EXPECT_EQ(localizedCountIn("de", "toolbar.tabCount", 12345), "12.345 Tabs");
+  EXPECT_EQ(localizedCountIn("ru", "toolbar.tabCount", 12345),
             "12\u00a0345 вкладок"); // a no-break space groups the digits
 }
 
@@ -67,8 +67,8 @@ TEST(CountMessages, BrokenMessagesFallBackToEnglishThenToTheKey) {
   EXPECT_FALSE(countmessage::format("{} tabs", "en", 1));
   EXPECT_EQ(countmessage::selectors("{count, plural, =0 {none} one {# tab} other {# tabs}}"),
             (std::vector<std::string>{"=0", "one", "other"}));
-  EXPECT_EQ(AppLanguage::localizedCountIn("sv", "toolbar.tabCount", 2), "2 tabs");
-  EXPECT_EQ(AppLanguage::localizedCountIn("fr", "no.such.count", 2), "no.such.count");
+  EXPECT_EQ(localizedCountIn("sv", "toolbar.tabCount", 2), "2 tabs");
+  EXPECT_EQ(localizedCountIn("fr", "no.such.count", 2), "no.such.count");
 }
 
 } // namespace

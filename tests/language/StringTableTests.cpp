@@ -30,11 +30,12 @@ std::string readFile(const fs::path& path) {
 }
 
 // Every key that code marks: l10nKey("k"), AppLanguage::localized("k", ...),
-// AppLanguage::localizedIn(tag, "k", ...) and their Count forms. Returns key → first file using it.
+// AppLanguage::localizedIn(tag, "k", ...), localizedCount("k", n), localizedCountIn(tag, "k", n). Returns key → first
+// file using it.
 std::map<std::string, std::string> keysUsedInCode(const fs::path& folder) {
   std::map<std::string, std::string> keys;
   GRegex* pattern = g_regex_new(
-      R"re((?:\bl10nKey\(\s*|\bAppLanguage::localized(?:Count)?\(\s*|\bAppLanguage::localized(?:Count)?In\([^,()]*,\s*)"([^"\\]+)")re",
+      R"re((?:\bl10nKey\(\s*|\b(?:AppLanguage::localized|localizedCount)\(\s*|\b(?:AppLanguage::localized|localizedCount)In\([^,()]*,\s*)"([^"\\]+)")re",
       G_REGEX_OPTIMIZE, GRegexMatchFlags(0), nullptr);
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const auto extension = entry.path().extension();

@@ -13,6 +13,7 @@
 #include "ai/tasks/TalvoBrowserTaskProgressView.h"
 #include "ai/tasks/TalvoTaskMenuView.h"
 #include "language/AppLanguage.h"
+#include "language/CountMessage.h"
 #include "runtime/UserDefaults.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
@@ -147,7 +148,7 @@ TEST_F(NewsAnchorWindowTest, TheMenuRowRunsTheTaskAndSpeechStartsWithOneChapterP
   EXPECT_EQ(shown.progress()->title, loc("task.newsAnchor"));
   EXPECT_EQ(shown.progress()->steps,
             (std::vector<std::string>{loc("task.readingLinks"), loc("task.filteringLinks"),
-                                      AppLanguage::localizedCount("task.selectedLinks", 5),
+                                      localizedCount("task.selectedLinks", 5),
                                       AppLanguage::localized("task.fetchingArticle", 1, 5, "First story"),
                                       AppLanguage::localized("task.fetchingArticle", 2, 5, "Gone"),
                                       AppLanguage::localized("task.articleFailed", 2),
@@ -155,7 +156,7 @@ TEST_F(NewsAnchorWindowTest, TheMenuRowRunsTheTaskAndSpeechStartsWithOneChapterP
                                       AppLanguage::localized("task.articleFailed", 3),
                                       AppLanguage::localized("task.fetchingArticle", 4, 5, "Second story"),
                                       AppLanguage::localized("task.fetchingArticle", 5, 5, "First story again")}));
-  EXPECT_EQ(shown.progress()->detail, AppLanguage::localizedCount("task.queuedArticles", 3));
+  EXPECT_EQ(shown.progress()->detail, localizedCount("task.queuedArticles", 3));
   TALVO_WAIT_UNTIL(card->progress().status == Status::done);
 
   // Only web links were offered to the model.
@@ -238,10 +239,10 @@ TEST_F(NewsAnchorWindowTest, CancelDismissAndASecondStartWhileAnArticleLoads) {
   shown.root->screens().newsAnchorTask().start();
   TALVO_WAIT_UNTIL(shown.ended());
   EXPECT_EQ(shown.progress()->status, Status::done);
-  EXPECT_EQ(shown.progress()->detail, AppLanguage::localizedCount("task.queuedArticles", 1));
+  EXPECT_EQ(shown.progress()->detail, localizedCount("task.queuedArticles", 1));
   server.release("/held.html");
   testsupport::spinFor(std::chrono::milliseconds(400));
-  EXPECT_EQ(shown.progress()->detail, AppLanguage::localizedCount("task.queuedArticles", 1));
+  EXPECT_EQ(shown.progress()->detail, localizedCount("task.queuedArticles", 1));
   ASSERT_EQ(shown.speech().chunks().size(), 1U);
   EXPECT_EQ(shown.speech().chunks()[0], "Owls. Owls hunt over the fields at night.");
 
@@ -255,7 +256,7 @@ TEST_F(NewsAnchorWindowTest, CancelDismissAndASecondStartWhileAnArticleLoads) {
   TALVO_WAIT_UNTIL(shown.ended());
   EXPECT_EQ(shown.progress()->status, Status::done);
   EXPECT_TRUE(shown.progress()->steps.empty());
-  EXPECT_EQ(shown.progress()->detail, AppLanguage::localizedCount("task.queuedArticles", 2));
+  EXPECT_EQ(shown.progress()->detail, localizedCount("task.queuedArticles", 2));
 }
 
 TEST_F(NewsAnchorWindowTest, APrivateTabsArticlesLeaveNoHistory) {

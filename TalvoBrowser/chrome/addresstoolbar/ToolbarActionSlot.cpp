@@ -5,6 +5,7 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/CountMessage.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressT
         .icon = content.icon,
         .tabCount = kind_ == K::tabs ? std::optional(toolbarTabCountText(values.tabCount)) : std::nullopt,
         .label = label,
-        .accessibilityValue = kind_ == K::tabs ? std::optional(AppLanguage::localizedCount("toolbar.tabCount", values.tabCount))
+        .accessibilityValue = kind_ == K::tabs ? std::optional(localizedCount("toolbar.tabCount", values.tabCount))
                                                : value,
         .accessibilityHint = content.hintKey ? std::optional(localizedOr(content.hintKey)) : std::nullopt,
         .enabled = content.enabled,

@@ -3,6 +3,7 @@
 #include "chrome/page/DesktopPageObservation.h"
 #include "chrome/toolbar/DesktopToolbarStyle.h"
 #include "language/AppLanguage.h"
+#include "language/CountMessage.h"
 #include "nembra/WebPageModel.h"
 #include "palvik/AccessibleIconButtonStyle.h"
 #include "palvik/ColorSchemeMonitor.h"
@@ -206,7 +207,7 @@ void DesktopBrowserToolbar::redraw() {
   if (values.isEditingAddress) field.setFocusRequest(values.addressFocusRequest);
 
   tabCountLabel.set_text(std::to_string(values.tabCount));
-  setAccessible(tabsButton, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, AppLanguage::localizedCount("toolbar.tabCount", values.tabCount));
+  setAccessible(tabsButton, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, localizedCount("toolbar.tabCount", values.tabCount));
   speedLabel.set_text(current.speedText);
   if (current.speedIsNormal) speedLabel.remove_css_class("talvo-toolbar-speed-accent");
   else speedLabel.add_css_class("talvo-toolbar-speed-accent");
