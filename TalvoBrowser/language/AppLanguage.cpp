@@ -9,16 +9,30 @@
 
 const std::vector<AppLanguageChoice>& AppLanguage::choices() {
   static const std::vector<AppLanguageChoice> list{
-      {"en", "English"},    {"ar", "العربية"},  {"zh-Hans", "简体中文"}, {"zh-Hant", "繁體中文"},
-      {"fi", "Suomi"},      {"fr", "Français"}, {"de", "Deutsch"},       {"id", "Bahasa Indonesia"},
-      {"it", "Italiano"},   {"ja", "日本語"},   {"ko", "한국어"},        {"pt-BR", "Português (Brasil)"},
-      {"ru", "Русский"},    {"es", "Español"},  {"th", "ไทย"},           {"tr", "Türkçe"},
+      {"en", "English"},
+      {"ar", "العربية"},
+      {"zh-Hans", "简体中文"},
+      {"zh-Hant", "繁體中文"},
+      {"fi", "Suomi"},
+      {"fr", "Français"},
+      {"de", "Deutsch"},
+      {"id", "Bahasa Indonesia"},
+      {"it", "Italiano"},
+      {"ja", "日本語"},
+      {"ko", "한국어"},
+      {"pt-BR", "Português (Brasil)"},
+      {"ru", "Русский"},
+      {"es", "Español"},
+      {"th", "ไทย"},
+      {"tr", "Türkçe"},
       {"vi", "Tiếng Việt"},
   };
   return list;
 }
 
-std::string AppLanguage::storedTag() { return runtime::UserDefaults::standard().stringValue(storedTagKey, ""); }
+std::string AppLanguage::storedTag() {
+  return runtime::UserDefaults::standard().stringValue(storedTagKey, "");
+}
 
 std::vector<std::string> AppLanguage::systemPreferredLanguages() {
   return preferredLanguages(LocaleEnvironment::current());

@@ -1,7 +1,7 @@
 #include "language/StringTables.h"
 
-#include "foundation/CompiledResource.h"
 #include <gio/gio.h>
+#include "foundation/CompiledResource.h"
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -23,7 +23,8 @@ GResource* resource() {
 
 std::vector<std::string> children(const std::string& path) {
   std::vector<std::string> names;
-  gchar** list = g_resource_enumerate_children(resource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  gchar** list = g_resource_enumerate_children(resource(), path.c_str(),
+                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!list) return names;
   for (gchar** item = list; *item; ++item) names.emplace_back(*item);
   g_strfreev(list);
@@ -32,7 +33,8 @@ std::vector<std::string> children(const std::string& path) {
 }
 
 std::optional<Table> parse(const std::string& path) {
-  GBytes* bytes = g_resource_lookup_data(resource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  GBytes* bytes = g_resource_lookup_data(resource(), path.c_str(),
+                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!bytes) return std::nullopt;
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));

@@ -21,7 +21,7 @@ std::vector<std::string> languages();
 // One embedded table file and what it holds, for checks across files.
 struct TableFile {
   std::string tag;
-  std::string area;             // file name without ".json"
+  std::string area; // file name without ".json"
   std::optional<Table> entries; // nullopt when the file is not a flat object of strings
 };
 std::vector<TableFile> files();

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
+#include "language/AppLanguage.h"
+#include "reader/transfer/ReaderWifiHTTPResponse.h"
 #include "reader/transfer/ReaderWifiMultipart.h"
 #include "reader/transfer/ReaderWifiRequest.h"
 #include "reader/transfer/ReaderWifiTransferPage.h"
@@ -262,12 +266,12 @@ TEST(WifiRequestReaderTest, TheCapHoldsToTheByte) {
 
 TEST(WifiTransferPageTest, MessagesAreTextAndVariantsDiffer) {
   using readerwifipage::html;
-  const auto hostile = html(false, ReaderWifiTransferPageNotice{"<b>&\"'</b>", true}, ReaderWifiImportTarget::books);
+  const auto hostile = html("en", ReaderWifiTransferPageNotice{"<b>&\"'</b>", true}, ReaderWifiImportTarget::books);
   EXPECT_NE(hostile.find("<div class=\"notice error\" role=\"status\">&lt;b&gt;&amp;&quot;&#39;&lt;/b&gt;</div>"),
             std::string::npos);
   EXPECT_EQ(hostile.find("<b>&"), std::string::npos);
 
-  const auto books = html(false, std::nullopt, ReaderWifiImportTarget::books);
+  const auto books = html("en", std::nullopt, ReaderWifiImportTarget::books);
   EXPECT_EQ(books.find("class=\"notice"), std::string::npos);
   EXPECT_NE(books.find("accept=\".txt,.epub,.zip,.rar\""), std::string::npos);
   EXPECT_NE(books.find("const supported = [\"txt\",\"epub\",\"zip\",\"rar\"];"), std::string::npos);
@@ -277,12 +281,32 @@ TEST(WifiTransferPageTest, MessagesAreTextAndVariantsDiffer) {
   EXPECT_NE(books.find(".shell{"), std::string::npos);
   EXPECT_NE(books.find("function addFiles"), std::string::npos);
 
-  const auto downloads = html(true, std::nullopt, ReaderWifiImportTarget::downloads);
+  const auto downloads = html("zh-Hans", std::nullopt, ReaderWifiImportTarget::downloads);
   EXPECT_EQ(downloads.find("accept="), std::string::npos);
   EXPECT_NE(downloads.find("const supported = null;"), std::string::npos);
   EXPECT_NE(downloads.find("任意文件"), std::string::npos);
   EXPECT_NE(downloads.find("<html lang=\"zh-Hans\">"), std::string::npos);
   EXPECT_NE(downloads.find("<kbd id=\"pasteShortcut\">Ctrl+V</kbd>"), std::string::npos);
+
+  const auto arabic = html("ar", std::nullopt, ReaderWifiImportTarget::books);
+  EXPECT_NE(arabic.find("<html lang=\"ar\" dir=\"rtl\">"), std::string::npos);
+  EXPECT_NE(arabic.find("<kbd id=\"pasteShortcut\">Ctrl+V</kbd>"), std::string::npos);
+  EXPECT_NE(arabic.find(AppLanguage::localizedIn("ar", "wifiPage.titleBooks")), std::string::npos);
+}
+
+TEST(WifiTransferPageTest, PageLanguageIsTheBrowsersFirstKnownLanguage) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"", "en"},
+      {"*", "en"},
+      {"fr-FR,fr;q=0.9,en;q=0.8", "fr"},
+      {"nb-NO, de;q=0.8", "de"},
+      {"zh-TW,zh;q=0.9", "zh-Hant"},
+      {"zh-CN", "zh-Hans"},
+      {"pt-PT", "pt-BR"},
+      {"en-GB,ja;q=0.5", "en"},
+      {"xx, yy;q=0.5", "en"},
+  };
+  for (const auto& [header, tag] : cases) EXPECT_EQ(readerwifihttp::pageLanguage(header), tag) << header;
 }
 
 TEST(WifiTransferPageTest, JsonTextStaysInsideTheScript) {

@@ -81,7 +81,11 @@ TEST_F(WifiServiceTest, ServesThePageAndImportsUploads) {
   EXPECT_NE(english.find("Wi-Fi Book Transfer"), std::string::npos);
   EXPECT_NE(english.find("Connection: close\r\n"), std::string::npos);
   EXPECT_NE(english.find("Content-Security-Policy: default-src 'none';"), std::string::npos);
-  EXPECT_NE(roundTrip(page.port, get(page.root, "Accept-Language: zh-TW\r\n")).find("WiFi 传书"), std::string::npos);
+  // The page speaks the visiting browser's first language that the program has.
+  EXPECT_NE(roundTrip(page.port, get(page.root, "Accept-Language: zh-CN\r\n")).find("WiFi 传书"), std::string::npos);
+  EXPECT_NE(roundTrip(page.port, get(page.root, "Accept-Language: zh-TW\r\n")).find("Wi-Fi 傳書"), std::string::npos);
+  EXPECT_NE(roundTrip(page.port, get(page.root, "Accept-Language: nb-NO,fr;q=0.8\r\n")).find("Transfert de livres"),
+            std::string::npos);
   EXPECT_NE(roundTrip(page.port, get(page.root, "Accept-Language: en-US,zh;q=0.9\r\n")).find("Wi-Fi Book Transfer"),
             std::string::npos);
 

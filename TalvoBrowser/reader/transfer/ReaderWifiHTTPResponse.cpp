@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "foundation/AsciiText.h"
+#include "language/AppLanguage.h"
 
 namespace readerwifihttp {
 
@@ -23,8 +24,20 @@ std::string response(std::string_view status, std::string_view body) {
   return bytes;
 }
 
-bool prefersChinese(std::string_view acceptLanguage) {
-  return foundation::asciiLowercased(acceptLanguage.substr(0, 2)) == "zh";
+std::string pageLanguage(std::string_view acceptLanguage) {
+  std::size_t start = 0;
+  while (start < acceptLanguage.size()) {
+    const std::size_t comma = std::min(acceptLanguage.find(',', start), acceptLanguage.size());
+    std::string_view entry = acceptLanguage.substr(start, comma - start);
+    start = comma + 1;
+    entry = entry.substr(0, std::min(entry.find(';'), entry.size())); // drops ";q=0.8"
+    const std::string language(foundation::trimmingCharacters(entry, foundation::asciiWhiteSpace));
+    if (language.empty() || language == "*") continue;
+    const std::string tag = AppLanguage::resolvedTag("", {language});
+    // resolvedTag answers "en" for a language it does not know: look further.
+    if (tag != "en" || foundation::hasPrefixIgnoringAsciiCase(language, "en")) return tag;
+  }
+  return "en";
 }
 
 } // namespace readerwifihttp

@@ -21,7 +21,8 @@ inline constexpr std::string_view forbiddenPage =
 
 std::string response(std::string_view status, std::string_view body);
 
-// True when the Accept-Language value begins with "zh" in any case.
-bool prefersChinese(std::string_view acceptLanguage);
+// The app language the visiting browser asks for: the first entry of the
+// Accept-Language value that names one of AppLanguage::choices(), else "en".
+std::string pageLanguage(std::string_view acceptLanguage);
 
 } // namespace readerwifihttp

@@ -24,8 +24,6 @@ namespace {
 constexpr std::size_t receiveChunkBytes = 65'536;
 constexpr std::size_t tokenBytes = 16;
 constexpr std::string_view loopbackAddress = "127.0.0.1";
-constexpr std::string_view importedEnglish = "Imported: ";
-constexpr std::string_view importedChinese = "已导入：";
 
 std::string randomToken() {
   std::array<std::uint8_t, tokenBytes> bytes{};
@@ -55,7 +53,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     GSource* timer = nullptr;
     Phase phase = Phase::reading;
     std::optional<ReaderWifiRequestReader> reader;
-    bool chinese = false;
+    std::string pageLanguage = "en"; // the visiting browser's, from Accept-Language
   };
 
   // One asynchronous operation on a connection; the buffer lives as long as the operation.
@@ -287,7 +285,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
   void route(std::uint64_t id, ReaderWifiRequest request) {
     auto* connection = find(id);
     if (!connection) return;
-    connection->chinese = readerwifihttp::prefersChinese(request.header("accept-language"));
+    connection->pageLanguage = readerwifihttp::pageLanguage(request.header("accept-language"));
     const std::string root = "/" + token + "/";
     const bool isRoot = request.path == root || request.path == "/" + token;
     const auto origin = request.header("origin");
@@ -301,7 +299,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
       return;
     }
     if (request.method == "GET") {
-      answer(id, readerwifihttp::ok, readerwifipage::html(connection->chinese, std::nullopt, settings.target));
+      answer(id, readerwifihttp::ok, readerwifipage::html(connection->pageLanguage, std::nullopt, settings.target));
       return;
     }
     if (request.method != "POST") {
@@ -310,7 +308,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     }
     auto upload = parseReaderWifiMultipartUpload(std::move(request), settings.target);
     if (!upload) {
-      answerError(id, errorText(upload.error(), settings.languageTag));
+      answerError(id, errorText(upload.error(), find(id)->pageLanguage));
       return;
     }
     connection->phase = Phase::awaitingOwner;
@@ -328,16 +326,16 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
       answerError(id, result.error());
       return;
     }
-    const std::string message = std::string(connection->chinese ? importedChinese : importedEnglish) + *result;
+    const std::string message = AppLanguage::localizedIn(connection->pageLanguage, "wifiPage.imported", *result);
     answer(id, readerwifihttp::ok,
-           readerwifipage::html(connection->chinese, ReaderWifiTransferPageNotice{message, false}, settings.target));
+           readerwifipage::html(connection->pageLanguage, ReaderWifiTransferPageNotice{message, false}, settings.target));
   }
 
   void answerError(std::uint64_t id, const std::string& message) {
     auto* connection = find(id);
     if (!connection) return;
     answer(id, readerwifihttp::badRequest,
-           readerwifipage::html(connection->chinese, ReaderWifiTransferPageNotice{message, true}, settings.target));
+           readerwifipage::html(connection->pageLanguage, ReaderWifiTransferPageNotice{message, true}, settings.target));
   }
 
   void answer(std::uint64_t id, std::string_view status, const std::string& body) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "language/AppLanguage.h"
 #include "resources/TalvoResources.h"
 
 namespace readerwifipage {
@@ -23,49 +24,28 @@ const std::string& resourceText(std::string_view path) {
 
 } // namespace
 
-ReaderWifiTransferPageCopy copy(bool chinese, ReaderWifiImportTarget target) {
+ReaderWifiTransferPageCopy copy(std::string_view tag, ReaderWifiImportTarget target) {
   const bool books = target == ReaderWifiImportTarget::books;
-  if (chinese) {
-    return {
-        .appName = "Velmar浏览器",
-        .title = books ? "WiFi 传书" : "WiFi 传入",
-        .choose = "选择文件",
-        .formats = "支持格式",
-        .allFormats = "任意文件",
-        .limit = "单个文件最大 50 MB",
-        .upload = books ? "上传到书架" : "上传到下载",
-        .fileList = "文件列表",
-        .fileSize = "文件大小",
-        .status = "传输状态",
-        .empty = "请选择、拖入或粘贴文件",
-        .waiting = "等待上传",
-        .uploading = "正在上传",
-        .done = "已导入",
-        .failed = "上传失败",
-        .unsupported = "格式不支持",
-        .tooLarge = "文件超过 50 MB",
-        .pasteHintHTML = "也可以拖入文件，或复制文件后按 <kbd id=\"pasteShortcut\">Ctrl+V</kbd> 粘贴上传",
-    };
-  }
+  const auto text = [tag](std::string_view key) { return AppLanguage::localizedIn(tag, key); };
   return {
-      .appName = "Talvo Browser",
-      .title = books ? "Wi-Fi Book Transfer" : "Wi-Fi File Transfer",
-      .choose = "Choose files",
-      .formats = "Supported formats",
-      .allFormats = "Any file type",
-      .limit = "Maximum 50 MB per file",
-      .upload = books ? "Upload to Bookshelf" : "Upload to Downloads",
-      .fileList = "File list",
-      .fileSize = "File size",
-      .status = "Transfer status",
-      .empty = "Select, drag, or paste files",
-      .waiting = "Waiting",
-      .uploading = "Uploading",
-      .done = "Imported",
-      .failed = "Upload failed",
-      .unsupported = "Unsupported format",
-      .tooLarge = "File exceeds 50 MB",
-      .pasteHintHTML = "Drag files here, or copy files and press <kbd id=\"pasteShortcut\">Ctrl+V</kbd> to upload",
+      .appName = text("wifiPage.appName"),
+      .title = text(books ? "wifiPage.titleBooks" : "wifiPage.titleFiles"),
+      .choose = text("wifiPage.choose"),
+      .formats = text("wifiPage.formats"),
+      .allFormats = text("wifiPage.allFormats"),
+      .limit = text("wifiPage.limit"),
+      .upload = text(books ? "wifiPage.uploadBooks" : "wifiPage.uploadFiles"),
+      .fileList = text("wifiPage.fileList"),
+      .fileSize = text("wifiPage.fileSize"),
+      .status = text("wifiPage.status"),
+      .empty = text("wifiPage.empty"),
+      .waiting = text("wifiPage.waiting"),
+      .uploading = text("wifiPage.uploading"),
+      .done = text("wifiPage.done"),
+      .failed = text("wifiPage.failed"),
+      .unsupported = text("wifiPage.unsupported"),
+      .tooLarge = text("wifiPage.tooLarge"),
+      .pasteHintHTML = text("wifiPage.pasteHint"),
   };
 }
 
@@ -128,8 +108,9 @@ std::string acceptAttribute(std::span<const std::string_view> extensions) {
   return "accept=\"" + value + "\"";
 }
 
-std::string html(bool chinese, const std::optional<ReaderWifiTransferPageNotice>& notice, ReaderWifiImportTarget target) {
-  const auto text = copy(chinese, target);
+std::string html(std::string_view tag, const std::optional<ReaderWifiTransferPageNotice>& notice,
+                 ReaderWifiImportTarget target) {
+  const auto text = copy(tag, target);
   const bool books = target == ReaderWifiImportTarget::books;
   const std::string accept = books ? " " + acceptAttribute(readerWifiBookExtensions) : "";
   const std::string formatLine = books ? "TXT / EPUB / ZIP / RAR" : text.allFormats;
@@ -139,7 +120,8 @@ std::string html(bool chinese, const std::optional<ReaderWifiTransferPageNotice>
   std::string page;
   page.reserve(reservedCapacity);
   page += "<!doctype html><html lang=\"";
-  page += chinese ? "zh-Hans" : "en";
+  page += escapedHTML(tag);
+  page += AppLanguage::isRightToLeft(tag) ? "\" dir=\"rtl" : "";
   page += "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">";
   page += "<title>" + e(text.appName) + " | " + e(text.title) + "</title><style>";
   page += resourceText(styleResource);

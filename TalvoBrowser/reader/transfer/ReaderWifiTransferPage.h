@@ -1,5 +1,5 @@
 #pragma once
-// The one web page of the Wi-Fi transfer, in English or Chinese, for books or
+// The one web page of the Wi-Fi transfer, in one of the app languages, for books or
 // for downloads: a self-contained document (inline style and script, nothing
 // fetched but the uploads) that lets a browser choose, drop or paste files and
 // uploads each in a request of its own. Rebuilt for every answer; any thread.
@@ -23,8 +23,10 @@ struct ReaderWifiTransferPageNotice {
 
 namespace readerwifipage {
 
-std::string html(bool chinese, const std::optional<ReaderWifiTransferPageNotice>& notice, ReaderWifiImportTarget target);
-ReaderWifiTransferPageCopy copy(bool chinese, ReaderWifiImportTarget target);
+// The page in the language of the tag (one of AppLanguage::choices(); texts from the "wifiPage." keys).
+std::string html(std::string_view tag, const std::optional<ReaderWifiTransferPageNotice>& notice,
+                 ReaderWifiImportTarget target);
+ReaderWifiTransferPageCopy copy(std::string_view tag, ReaderWifiImportTarget target);
 // accept=".txt,.epub,.zip,.rar" for the extensions given.
 std::string acceptAttribute(std::span<const std::string_view> extensions);
 // A JSON array of JSON strings.
