@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "language/LocaleIdentifier.h"
+#include "language/PseudoText.h"
 #include "language/StringTables.h"
 #include "language/TextFallback.h"
 #include "runtime/UserDefaults.h"
@@ -81,10 +82,10 @@ std::string AppLanguage::localized(std::string_view key) { return localizedIn(cu
 
 std::string AppLanguage::localizedIn(std::string_view tag, std::string_view key) {
   const auto& own = stringtables::table(tag);
-  if (auto found = own.find(key); found != own.end()) return found->second;
+  if (auto found = own.find(key); found != own.end()) return pseudotext::shown(found->second);
   textfallback::report(tag, key, "has no text");
   const auto& english = stringtables::table("en");
-  if (auto found = english.find(key); found != english.end()) return found->second;
+  if (auto found = english.find(key); found != english.end()) return pseudotext::shown(found->second);
   return std::string(key);
 }
 
@@ -95,7 +96,7 @@ std::string AppLanguage::formatted(std::string_view tag, std::string_view key, f
     auto found = table.find(key);
     if (found == table.end()) return std::nullopt;
     try {
-      return fmt::vformat(found->second, args);
+      return fmt::vformat(pseudotext::shown(found->second), args);
     } catch (const fmt::format_error&) {
       return std::nullopt;
     }

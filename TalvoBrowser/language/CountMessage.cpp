@@ -1,6 +1,7 @@
 #include "language/CountMessage.h"
 
 #include "language/AppLanguage.h"
+#include "language/PseudoText.h"
 #include "language/StringTables.h"
 #include "language/TextFallback.h"
 
@@ -89,15 +90,16 @@ std::string localizedCount(std::string_view key, std::int64_t count) {
   return localizedCountIn(AppLanguage::currentTag(), key, count);
 }
 
+// The filled-in message is dressed whole: its plural syntax is gone by then.
 std::string localizedCountIn(std::string_view tag, std::string_view key, std::int64_t count) {
   const auto& own = stringtables::table(tag);
   if (auto found = own.find(key); found != own.end()) {
-    if (auto text = countmessage::format(found->second, tag, count)) return *text;
+    if (auto text = countmessage::format(found->second, tag, count)) return pseudotext::shown(*text);
   }
   textfallback::report(tag, key, "has no count text");
   const auto& english = stringtables::table("en");
   if (auto found = english.find(key); found != english.end()) {
-    if (auto text = countmessage::format(found->second, "en", count)) return *text;
+    if (auto text = countmessage::format(found->second, "en", count)) return pseudotext::shown(*text);
   }
   return std::string(key);
 }
