@@ -1,5 +1,7 @@
 #include "language/ByteCountText.h"
 
+#include "language/IcuLocale.h"
+
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 
@@ -22,13 +24,6 @@ const Step steps[] = {
     {0, 1, &icu::MeasureUnit::getByte, 0},
 };
 
-icu::Locale localeOf(std::string_view languageTag) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale =
-      icu::Locale::forLanguageTag(icu::StringPiece(languageTag.data(), static_cast<int32_t>(languageTag.size())), status);
-  return U_FAILURE(status) ? icu::Locale::getRoot() : locale;
-}
-
 std::optional<std::string> utf8(const icu::number::FormattedNumber& formatted, UErrorCode& status) {
   icu::UnicodeString text = formatted.toString(status);
   if (U_FAILURE(status)) return std::nullopt;
@@ -40,7 +35,7 @@ std::optional<std::string> utf8(const icu::number::FormattedNumber& formatted, U
 } // namespace
 
 std::string byteCountText(std::uint64_t bytes, std::string_view languageTag) {
-  const icu::Locale locale = localeOf(languageTag);
+  const icu::Locale locale = icuLocaleOf(languageTag);
   for (const auto& step : steps) {
     if (bytes < step.from) continue;
     UErrorCode status = U_ZERO_ERROR;
@@ -58,7 +53,7 @@ std::string byteCountText(std::uint64_t bytes, std::string_view languageTag) {
 std::string percentText(double fraction, std::string_view languageTag) {
   if (!std::isfinite(fraction)) fraction = 0;
   UErrorCode status = U_ZERO_ERROR;
-  const auto formatted = icu::number::NumberFormatter::withLocale(localeOf(languageTag))
+  const auto formatted = icu::number::NumberFormatter::withLocale(icuLocaleOf(languageTag))
                              .unit(icu::NoUnit::percent())
                              .scale(icu::number::Scale::powerOfTen(2))
                              .precision(icu::number::Precision::maxFraction(0))
@@ -69,7 +64,7 @@ std::string percentText(double fraction, std::string_view languageTag) {
 
 std::string countText(std::int64_t count, std::string_view languageTag) {
   UErrorCode status = U_ZERO_ERROR;
-  const auto formatted = icu::number::NumberFormatter::withLocale(localeOf(languageTag)).formatInt(count, status);
+  const auto formatted = icu::number::NumberFormatter::withLocale(icuLocaleOf(languageTag)).formatInt(count, status);
   if (auto text = utf8(formatted, status)) return *text;
   return std::to_string(count);
 }

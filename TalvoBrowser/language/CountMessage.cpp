@@ -1,11 +1,11 @@
 #include "language/CountMessage.h"
 
 #include "language/AppLanguage.h"
+#include "language/IcuLocale.h"
 #include "language/PseudoText.h"
 #include "language/StringTables.h"
 #include "language/TextFallback.h"
 
-#include <unicode/locid.h>
 #include <unicode/messagepattern.h>
 #include <unicode/msgfmt.h>
 #include <unicode/plurrule.h>
@@ -17,12 +17,6 @@ namespace countmessage {
 namespace {
 
 constexpr std::string_view countArgument = "count";
-
-icu::Locale localeOf(std::string_view tag) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), int32_t(tag.size())), status);
-  return U_SUCCESS(status) ? locale : icu::Locale::getRoot();
-}
 
 icu::UnicodeString unicode(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
@@ -41,7 +35,7 @@ bool isCountMessage(std::string_view text) { return text.find("{count, plural,")
 std::optional<std::string> format(std::string_view message, std::string_view tag, std::int64_t count) {
   if (!isCountMessage(message)) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  icu::MessageFormat formatter(unicode(message), localeOf(tag), status);
+  icu::MessageFormat formatter(unicode(message), icuLocaleOf(tag), status);
   if (U_FAILURE(status)) return std::nullopt;
   const icu::UnicodeString names[] = {unicode(countArgument)};
   const icu::Formattable values[] = {icu::Formattable(static_cast<int64_t>(count))};
@@ -66,7 +60,7 @@ std::vector<std::string> selectors(std::string_view message) {
 std::vector<std::string> categories(std::string_view tag) {
   std::vector<std::string> found;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(localeOf(tag), status));
+  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(icuLocaleOf(tag), status));
   if (U_FAILURE(status)) return found;
   std::unique_ptr<icu::StringEnumeration> keywords(rules->getKeywords(status));
   if (U_FAILURE(status)) return found;
@@ -79,7 +73,7 @@ std::vector<std::string> categories(std::string_view tag) {
 
 std::string categoryOf(std::string_view tag, std::int64_t count) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(localeOf(tag), status));
+  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(icuLocaleOf(tag), status));
   if (U_FAILURE(status)) return "other";
   return utf8(rules->select(static_cast<double>(count)));
 }

@@ -30,7 +30,7 @@ std::string categoryOf(std::string_view tag, std::int64_t count);
 
 } // namespace countmessage
 
-// The key's count text in the current language, or in the given one (any thread).
-// Falls back to English, then to the key.
+// The key's count text in the current language (main thread: reads the setting),
+// or in the given one (any thread). Falls back to English, then to the key.
 std::string localizedCount(std::string_view key, std::int64_t count);
 std::string localizedCountIn(std::string_view tag, std::string_view key, std::int64_t count);
