@@ -6,6 +6,7 @@
 #include "grivlo/grivlo.h"
 
 #include "grivlo/HelperProcess.h"
+#include "grivlo/HelperSandbox.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,8 +96,10 @@ tq_emu* tq_emu_create(std::int32_t system) {
   const std::string folder = emu->helper->coreFolder().string();
   const auto answer =
       emu->helper->call(Command::create, static_cast<std::uint32_t>(system), bytes(folder.data(), folder.size()));
-  if (!answer || !answer->done()) return nullptr;
-  emu->version = decodeText(answer->payload);
+  const auto report = answer && answer->done() ? decodeCreateReport(answer->payload) : std::nullopt;
+  if (!report) return nullptr;
+  emu->version = report->version;
+  reportConfinement(report->confinement | emu->helper->confinement());
   return emu.release();
 }
 

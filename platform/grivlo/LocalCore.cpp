@@ -69,11 +69,18 @@ std::map<std::string, std::string> optionsFor(std::int32_t system) {
 // Game Boy cartridge types with battery-backed memory (header byte 0x147).
 bool gameBoyCartridgeHasBattery(std::uint8_t type) {
   switch (type) {
-  case 0x03: case 0x06: case 0x09: case 0x0D: case 0x0F: case 0x10: case 0x13:
-  case 0x1B: case 0x1E: case 0x22: case 0xFF:
-    return true;
-  default:
-    return false;
+  case 0x03:
+  case 0x06:
+  case 0x09:
+  case 0x0D:
+  case 0x0F:
+  case 0x10:
+  case 0x13:
+  case 0x1B:
+  case 0x1E:
+  case 0x22:
+  case 0xFF: return true;
+  default: return false;
   }
 }
 
@@ -86,9 +93,8 @@ std::uint32_t sanitizeKeys(std::uint32_t mask) {
 
 // Console key mask bit → libretro joypad id, in mask bit order.
 constexpr std::array<unsigned, 10> kJoypadIdForBit{
-    libretro::joypadA,     libretro::joypadB,    libretro::joypadSelect, libretro::joypadStart,
-    libretro::joypadRight, libretro::joypadLeft, libretro::joypadUp,     libretro::joypadDown,
-    libretro::joypadR,     libretro::joypadL,
+    libretro::joypadA,    libretro::joypadB,  libretro::joypadSelect, libretro::joypadStart, libretro::joypadRight,
+    libretro::joypadLeft, libretro::joypadUp, libretro::joypadDown,   libretro::joypadR,     libretro::joypadL,
 };
 
 } // namespace
@@ -200,8 +206,7 @@ bool environment(unsigned command, void* data) {
     if (!data) return false;
     emu->av.geometry = *static_cast<const libretro::GameGeometry*>(data);
     return true;
-  case libretro::envGetInputBitmasks:
-    return true;
+  case libretro::envGetInputBitmasks: return true;
   case libretro::envGetLanguage:
     if (data) *static_cast<unsigned*>(data) = 0;
     return true;
@@ -219,10 +224,8 @@ bool environment(unsigned command, void* data) {
   case libretro::envSetControllerInfo:
   case libretro::envSetPerformanceLevel:
   case libretro::envSetMessage:
-  case libretro::envSetRotation:
-    return true;
-  default:
-    return false;
+  case libretro::envSetRotation: return true;
+  default: return false;
   }
 }
 
@@ -275,8 +278,7 @@ void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t
   emu->width = width;
   emu->height = height;
   emu->pixels.resize(std::size_t(width) * height * 4);
-  const auto convert = emu->pixelFormat == libretro::pixelXRGB8888
-                           ? &convertRow<std::uint32_t, rgbaFromXRGB8888>
+  const auto convert = emu->pixelFormat == libretro::pixelXRGB8888 ? &convertRow<std::uint32_t, rgbaFromXRGB8888>
                        : emu->pixelFormat == libretro::pixelRGB565 ? &convertRow<std::uint16_t, rgbaFromRGB565>
                                                                    : &convertRow<std::uint16_t, rgbaFrom0RGB1555>;
   const auto* source = static_cast<const std::uint8_t*>(data);
@@ -351,7 +353,7 @@ std::size_t coreStateSize(Emu* emu) {
 
 namespace grivlo::local {
 
-Emu* create(std::int32_t system, const fs::path& privateDir) {
+Emu* create(std::int32_t system, const CreateOptions& options) {
   if (system < TQ_EMU_SYSTEM_NES || system > TQ_EMU_SYSTEM_GBA) return nullptr;
   const SystemSetup setup = setupFor(system);
   auto emu = std::make_unique<Emu>();
@@ -359,7 +361,7 @@ Emu* create(std::int32_t system, const fs::path& privateDir) {
   emu->core = CoreLibrary::loadPrivateCopy(coreDirectory() / setup.coreFile);
   if (!emu->core) return nullptr;
 
-  if (privateDir.empty()) {
+  if (options.privateDir.empty()) {
     GError* error = nullptr;
     gchar* dir = g_dir_make_tmp("grivlo-XXXXXX", &error);
     if (!dir) {
@@ -370,11 +372,12 @@ Emu* create(std::int32_t system, const fs::path& privateDir) {
     emu->ownsPrivateDir = true;
     g_free(dir);
   } else {
-    emu->privateDir = privateDir;
+    emu->privateDir = options.privateDir;
   }
   emu->privateDirText = emu->privateDir.string();
   emu->options = optionsFor(system);
 
+  if (options.beforeCoreStarts) options.beforeCoreStarts();
   const auto& entry = emu->core->entry();
   CallScope scope(emu.get());
   entry.setEnvironment(&environment);
@@ -409,8 +412,7 @@ void destroy(Emu* emu) {
   delete emu;
 }
 
-std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char* error,
-                             std::size_t errorCapacity) {
+std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char* error, std::size_t errorCapacity) {
   if (!emu) return 0;
   if (emu->loaded) {
     writeError(error, errorCapacity, "a game is already loaded");
@@ -438,8 +440,7 @@ std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char
   }
 
   static const std::uint8_t empty = 0;
-  libretro::GameInfo game{emu->romPath.c_str(), emu->rom.empty() ? &empty : emu->rom.data(), emu->rom.size(),
-                          nullptr};
+  libretro::GameInfo game{emu->romPath.c_str(), emu->rom.empty() ? &empty : emu->rom.data(), emu->rom.size(), nullptr};
   emu->lastLogError.clear();
   if (!entry.loadGame(&game)) {
     writeError(error, errorCapacity,
