@@ -127,6 +127,10 @@ std::uint32_t applyLandlockRules(const ConfinementPlaces& places) {
       Place{"/dev/zero", fsAccess::readFile},
       Place{"/dev/urandom", fsAccess::readFile},
       Place{places.coreDirectory, fsAccess::readFile | fsAccess::readDir},
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizers read the process's maps and threads.
+      Place{"/proc", fsAccess::readFile | fsAccess::readDir},
+#endif
       Place{places.coreFolder, ownFolder},
   };
   for (const Place& place : rules)
