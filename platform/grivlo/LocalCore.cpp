@@ -30,6 +30,7 @@ using grivlo::local::Emu;
 namespace {
 
 constexpr unsigned kMaxFrameSide = 512;
+static_assert(std::size_t(kMaxFrameSide) * kMaxFrameSide * 4 == grivlo::local::largestPictureBytes);
 // Sound waiting to be read: about a third of a second at 48 kHz.
 constexpr std::size_t kMaxQueuedAudioFrames = 16384;
 constexpr std::uint64_t kMaxCoreStateBytes = 16u * 1024 * 1024 - StateEnvelope::headerSize;
@@ -119,6 +120,7 @@ struct grivlo::local::Emu {
   libretro::SystemAvInfo av{};
   int pixelFormat = libretro::pixel0RGB1555;
   std::vector<std::uint8_t> pixels;
+  std::uint8_t* pictureTarget = nullptr;
   unsigned width = 0;
   unsigned height = 0;
   bool pixelsValid = false;
@@ -265,6 +267,13 @@ void convertRow(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
   }
 }
 
+// The handle's picture memory, with room for `bytes`.
+std::uint8_t* pictureBuffer(Emu* emu, std::size_t bytes) {
+  if (emu->pictureTarget) return emu->pictureTarget;
+  emu->pixels.resize(bytes);
+  return emu->pixels.data();
+}
+
 void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t pitch) {
   Emu* emu = currentEmu;
   if (!emu) return;
@@ -277,13 +286,13 @@ void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t
   }
   emu->width = width;
   emu->height = height;
-  emu->pixels.resize(std::size_t(width) * height * 4);
+  std::uint8_t* picture = pictureBuffer(emu, std::size_t(width) * height * 4);
   const auto convert = emu->pixelFormat == libretro::pixelXRGB8888 ? &convertRow<std::uint32_t, rgbaFromXRGB8888>
                        : emu->pixelFormat == libretro::pixelRGB565 ? &convertRow<std::uint16_t, rgbaFromRGB565>
                                                                    : &convertRow<std::uint16_t, rgbaFrom0RGB1555>;
   const auto* source = static_cast<const std::uint8_t*>(data);
   for (unsigned y = 0; y < height; ++y)
-    convert(source + std::size_t(y) * pitch, emu->pixels.data() + std::size_t(y) * width * 4, width);
+    convert(source + std::size_t(y) * pitch, picture + std::size_t(y) * width * 4, width);
   emu->pixelsValid = true;
 }
 
@@ -375,6 +384,7 @@ Emu* create(std::int32_t system, const CreateOptions& options) {
     emu->privateDir = options.privateDir;
   }
   emu->privateDirText = emu->privateDir.string();
+  emu->pictureTarget = options.pictureTarget;
   emu->options = optionsFor(system);
 
   if (options.beforeCoreStarts) options.beforeCoreStarts();
@@ -458,8 +468,10 @@ std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char
   // Until the core draws its first picture, show black at the game's size.
   emu->width = std::clamp(emu->av.geometry.baseWidth, 1u, kMaxFrameSide);
   emu->height = std::clamp(emu->av.geometry.baseHeight, 1u, kMaxFrameSide);
-  emu->pixels.assign(std::size_t(emu->width) * emu->height * 4, 0);
-  for (std::size_t i = 3; i < emu->pixels.size(); i += 4) emu->pixels[i] = 0xFF;
+  const std::size_t pictureBytes = std::size_t(emu->width) * emu->height * 4;
+  std::uint8_t* picture = pictureBuffer(emu, pictureBytes);
+  std::memset(picture, 0, pictureBytes);
+  for (std::size_t i = 3; i < pictureBytes; i += 4) picture[i] = 0xFF;
   emu->pixelsValid = true;
   return 1;
 }
@@ -497,7 +509,7 @@ std::int32_t runFrame(Emu* emu) {
 
 const std::uint8_t* pixels(Emu* emu) {
   if (!emu || !emu->loaded || !emu->pixelsValid) return nullptr;
-  return emu->pixels.data();
+  return emu->pictureTarget ? emu->pictureTarget : emu->pixels.data();
 }
 
 std::int32_t width(Emu* emu) { return emu && emu->loaded ? static_cast<std::int32_t>(emu->width) : 0; }

@@ -17,7 +17,11 @@ struct CreateOptions {
   std::filesystem::path privateDir;
   // Runs once the core is loaded, before any of its entry points.
   std::function<void()> beforeCoreStarts;
+  // Where each picture is written as it is converted (pixels() points there),
+  // room for 512 × 512 RGBA; with none, memory of the handle's own.
+  std::uint8_t* pictureTarget = nullptr;
 };
+inline constexpr std::size_t largestPictureBytes = std::size_t(512) * 512 * 4;
 Emu* create(std::int32_t system, const CreateOptions& options = {});
 void destroy(Emu* emu);
 std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char* error, std::size_t errorCapacity);

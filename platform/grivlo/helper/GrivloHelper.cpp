@@ -26,6 +26,7 @@ namespace local = grivlo::local;
 namespace {
 
 constexpr int exitBadStart = 2;
+static_assert(SharedLayout::frameBytes >= local::largestPictureBytes, "a core's picture fits the shared block");
 constexpr std::uint32_t statusFailed = 0;
 constexpr std::uint32_t statusDone = 1;
 
@@ -91,12 +92,14 @@ public:
       if (!emu) {
         // Working in the core's folder too, so a core writing relative paths stays inside it.
         const std::string folder(payload.begin(), payload.end());
+        const auto shutIn = [&] {
+          confinement = confineHelper({.coreFolder = folder, .coreDirectory = grivlo::coreDirectory()});
+        };
+        // Pictures are converted straight into the shared block.
         if (!folder.empty() && ::chdir(folder.c_str()) == 0)
-          emu = local::create(static_cast<std::int32_t>(header.value),
-                              {.privateDir = folder, .beforeCoreStarts = [&] {
-                                 confinement =
-                                     confineHelper({.coreFolder = folder, .coreDirectory = grivlo::coreDirectory()});
-                               }});
+          emu = local::create(
+              static_cast<std::int32_t>(header.value),
+              {.privateDir = folder, .beforeCoreStarts = shutIn, .pictureTarget = shared + SharedLayout::frameOffset});
       }
       if (!emu) return answer(command, false);
       const std::string report = encode(CreateReport{confinement, local::coreVersion(emu)});
@@ -169,7 +172,8 @@ private:
                    std::uint32_t(height) <= SharedLayout::maxFrameSide;
     pictureWidth = pictureValid ? std::uint32_t(width) : 0;
     pictureHeight = pictureValid ? std::uint32_t(height) : 0;
-    if (pictureValid)
+    // The core converts into the shared block itself; a picture elsewhere is copied there.
+    if (pictureValid && pixels != shared + SharedLayout::frameOffset)
       std::memcpy(shared + SharedLayout::frameOffset, pixels, std::size_t(width) * std::size_t(height) * 4);
   }
 
