@@ -152,9 +152,22 @@ std::int32_t tq_emu_set_keys(tq_emu* emu, std::uint32_t mask) {
   return emu->helper->post(Command::setKeys, mask) ? 1 : 0;
 }
 
-std::int32_t tq_emu_run_frame(tq_emu* emu) {
+std::int32_t tq_emu_run_frame(tq_emu* emu) { return tq_emu_begin_frame(emu) ? tq_emu_end_frame(emu) : 0; }
+
+std::int32_t tq_emu_begin_frame(tq_emu* emu) {
   if (!emu || !emu->running()) return 0;
-  const auto answer = emu->helper->call(Command::runFrame, 0);
+  return emu->helper->begin(Command::runFrame, 0) ? 1 : 0;
+}
+
+int tq_emu_frame_descriptor(tq_emu* emu) {
+  return emu && emu->helper->awaitsAnswer() ? emu->helper->answerDescriptor() : -1;
+}
+
+std::int64_t tq_emu_frame_deadline(tq_emu* emu) { return emu ? emu->helper->pendingDeadline() : 0; }
+
+std::int32_t tq_emu_end_frame(tq_emu* emu) {
+  if (!emu || !emu->helper->awaitsAnswer()) return 0;
+  const auto answer = emu->helper->finish();
   if (!answer || !answer->done()) return 0;
   const auto report = decodeFrameReport(answer->payload);
   if (!report) {

@@ -311,6 +311,7 @@ bool HelperProcess::send(Command command, std::uint32_t value, std::span<const s
 
 bool HelperProcess::post(Command command, std::uint32_t value, std::span<const std::uint8_t> payload) {
   if (failed()) return false;
+  // Sent while an answer is awaited: the helper reads it after the command it is answering.
   if (send(command, value, payload, deadlineAfter(deadlineFor(command)))) return true;
   end();
   return false;
@@ -318,22 +319,42 @@ bool HelperProcess::post(Command command, std::uint32_t value, std::span<const s
 
 std::optional<Answer> HelperProcess::call(Command command, std::uint32_t value, std::span<const std::uint8_t> payload,
                                           std::uint64_t requestedSize) {
-  if (failed()) return std::nullopt;
+  if (!begin(command, value, payload)) return std::nullopt;
+  return finish(requestedSize);
+}
+
+bool HelperProcess::begin(Command command, std::uint32_t value, std::span<const std::uint8_t> payload) {
+  if (failed() || pending) return false;
   const std::int64_t deadline = deadlineAfter(deadlineFor(command));
+  if (!send(command, value, payload, deadline)) {
+    end();
+    return false;
+  }
+  pending = Pending{command, deadline};
+  return true;
+}
+
+std::optional<Answer> HelperProcess::finish(std::uint64_t requestedSize) {
+  if (!pending) return std::nullopt;
+  const Pending asked = *std::exchange(pending, std::nullopt);
+  if (failed()) return std::nullopt;
   std::uint8_t header[headerSize];
   std::optional<Header> checked;
-  if (send(command, value, payload, deadline) && receiveAll(header, sizeof header, deadline))
-    checked = checkedAnswer(readHeader(std::span<const std::uint8_t, headerSize>(header)), command, requestedSize);
+  if (receiveAll(header, sizeof header, asked.deadline))
+    checked =
+        checkedAnswer(readHeader(std::span<const std::uint8_t, headerSize>(header)), asked.command, requestedSize);
   if (!checked) {
     end();
     return std::nullopt;
   }
   Answer answer{*checked, std::vector<std::uint8_t>(static_cast<std::size_t>(checked->length))};
-  if (!receiveAll(answer.payload.data(), answer.payload.size(), deadline)) {
+  if (!receiveAll(answer.payload.data(), answer.payload.size(), asked.deadline)) {
     end();
     return std::nullopt;
   }
   return answer;
 }
+
+std::int64_t HelperProcess::pendingDeadline() const { return pending ? pending->deadline : 0; }
 
 } // namespace grivlo::helper

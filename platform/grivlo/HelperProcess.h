@@ -41,6 +41,16 @@ public:
   // A command and its checked answer; none once the helper has failed.
   std::optional<Answer> call(Command command, std::uint32_t value, std::span<const std::uint8_t> payload = {},
                              std::uint64_t requestedSize = 0);
+  // The same in two steps, for a caller that waits for the answer in a main
+  // loop: begin sends the command (false once failed, or while another answer
+  // is awaited); the channel turns readable when the answer comes; finish
+  // reads it, waiting at most until the command's deadline.
+  bool begin(Command command, std::uint32_t value, std::span<const std::uint8_t> payload = {});
+  std::optional<Answer> finish(std::uint64_t requestedSize = 0);
+  bool awaitsAnswer() const { return pending.has_value(); }
+  int answerDescriptor() const { return channel; }
+  // The monotonic time (microseconds) the awaited answer is given up at; 0 when none is awaited.
+  std::int64_t pendingDeadline() const;
 
   bool failed() const { return !process; }
   // Ends the helper now (SIGKILL) and reaps it, and its sandbox.
@@ -64,6 +74,11 @@ private:
   bool launch(const std::filesystem::path& executable, int channelEnd, int sharedBlock);
   void endSandbox();
 
+  struct Pending {
+    Command command;
+    std::int64_t deadline;
+  };
+  std::optional<Pending> pending;
   GSubprocess* process = nullptr; // the helper, or bubblewrap running it
   int sandboxedHelper = -1;       // the helper inside bubblewrap, as a pidfd
   std::uint32_t confinement_ = 0;
