@@ -130,12 +130,12 @@ struct Setup {
 };
 void PrintTo(const Setup& setup, std::ostream* out) { *out << setup.name; }
 
-class GrivloSandboxTest : public ::testing::TestWithParam<Setup> {
+// A game of the test core, whose ROM names what it reaches for.
+class GrivloReachingCoreTest : public ::testing::Test {
 protected:
   void SetUp() override {
     g_setenv("TALVO_LIBRETRO_DIR", GRIVLO_REACHING_CORE_DIR, TRUE);
     home.write("secret", "the user's own");
-    if (GetParam().bubblewrapBroken) g_setenv("TALVO_GRIVLO_BWRAP", brokenBubblewrap(tools).c_str(), TRUE);
   }
   void TearDown() override {
     g_unsetenv("TALVO_LIBRETRO_DIR");
@@ -161,6 +161,14 @@ protected:
   testsupport::TempFolder tools;
   Listener listener;
   LogCapture log;
+};
+
+class GrivloSandboxTest : public GrivloReachingCoreTest, public ::testing::WithParamInterface<Setup> {
+protected:
+  void SetUp() override {
+    GrivloReachingCoreTest::SetUp();
+    if (GetParam().bubblewrapBroken) g_setenv("TALVO_GRIVLO_BWRAP", brokenBubblewrap(tools).c_str(), TRUE);
+  }
 };
 
 TEST_P(GrivloSandboxTest, ACoreThatReachesOutIsRefusedEveryTimeWhileItsGameRuns) {
@@ -225,6 +233,38 @@ TEST_P(GrivloSandboxTest, ACoreThatReachesOutIsRefusedEveryTimeWhileItsGameRuns)
 INSTANTIATE_TEST_SUITE_P(Starts, GrivloSandboxTest,
                          ::testing::Values(Setup{"inItsSandbox", false}, Setup{"whereTheSandboxCannotStart", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The test core's sound counts on from frame × 800: every sample is where it should be.
+TEST_F(GrivloReachingCoreTest, SoundLeftUnreadIsKeptInOrderAcrossFrames) {
+  Emu emu = start();
+  ASSERT_TRUE(emu);
+  const auto expectRun = [](const std::vector<std::int16_t>& sound, std::size_t frames, int firstValue) {
+    for (std::size_t i = 0; i < frames; ++i) {
+      ASSERT_EQ(sound[2 * i], std::int16_t(firstValue + int(i))) << i;
+      ASSERT_EQ(sound[2 * i + 1], std::int16_t(-std::int16_t(firstValue + int(i)))) << i;
+    }
+  };
+  std::vector<std::int16_t> sound(soundFramesPerFrame * 8);
+  const auto read = [&](std::size_t frames) {
+    return tq_emu_read_audio(emu.get(), sound.data(), static_cast<std::int64_t>(frames));
+  };
+  // Two frames unread, then part of them.
+  ASSERT_EQ(tq_emu_run_frame(emu.get()), 1);
+  ASSERT_EQ(tq_emu_run_frame(emu.get()), 1);
+  ASSERT_EQ(read(300), 300);
+  expectRun(sound, 300, 800);
+  // The rest of the two, then a third frame's, in one read.
+  ASSERT_EQ(tq_emu_run_frame(emu.get()), 1);
+  ASSERT_EQ(read(soundFramesPerFrame * 4), std::int64_t(soundFramesPerFrame * 3 - 300));
+  expectRun(sound, soundFramesPerFrame * 3 - 300, 800 + 300);
+  EXPECT_EQ(read(soundFramesPerFrame), 0) << "nothing read twice";
+  // A frame's sound read in pieces.
+  ASSERT_EQ(tq_emu_run_frame(emu.get()), 1);
+  ASSERT_EQ(read(500), 500);
+  expectRun(sound, 500, 4 * 800);
+  ASSERT_EQ(read(soundFramesPerFrame), std::int64_t(soundFramesPerFrame - 500));
+  expectRun(sound, soundFramesPerFrame - 500, 4 * 800 + 500);
+}
 
 TEST(GrivloSandboxLogTest, WhereTheSandboxCannotStartGamesStillRunAndTheLogSaysSoOnce) {
   testsupport::TempFolder tools;
