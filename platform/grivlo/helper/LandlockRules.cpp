@@ -9,7 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <array>
+#include <vector>
 
 namespace grivlo::helper {
 namespace {
@@ -115,7 +115,7 @@ std::uint32_t applyLandlockRules(const ConfinementPlaces& places) {
     std::filesystem::path path;
     std::uint64_t access;
   };
-  const std::array rules{
+  std::vector<Place> rules{
       // The system's libraries, for what the core and its libraries load late.
       Place{"/usr", readOnly},
       Place{"/lib", readOnly},
@@ -127,12 +127,12 @@ std::uint32_t applyLandlockRules(const ConfinementPlaces& places) {
       Place{"/dev/zero", fsAccess::readFile},
       Place{"/dev/urandom", fsAccess::readFile},
       Place{places.coreDirectory, fsAccess::readFile | fsAccess::readDir},
-#if defined(__SANITIZE_ADDRESS__)
-      // The sanitizers read the process's maps and threads.
-      Place{"/proc", fsAccess::readFile | fsAccess::readDir},
-#endif
       Place{places.coreFolder, ownFolder},
   };
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers read the process's maps and threads.
+  rules.push_back({"/proc", fsAccess::readFile | fsAccess::readDir});
+#endif
   for (const Place& place : rules)
     if (!place.path.empty() && !allow(ruleset.get(), place.path, place.access, handled)) return 0;
   if (::syscall(SYS_landlock_restrict_self, ruleset.get(), 0) != 0) return 0;
