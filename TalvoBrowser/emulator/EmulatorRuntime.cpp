@@ -95,7 +95,9 @@ void EmulatorRuntime::runFrameHere(bool recordsUptime, Completion<EmulatorFrame>
   pending->frame.inputMask = appliedMask;
   if (recordsUptime) pending->frame.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
   if (!engine.beginFrame(core)) {
-    deliver<EmulatorFrame>(std::move(pending->done), std::unexpected(EmulatorFailure::coreFailed));
+    runtime::postToMainLoop([done = std::move(pending->done)] {
+      if (done) done(std::unexpected(EmulatorFailure::coreFailed));
+    });
     return;
   }
   frameHere = true;
