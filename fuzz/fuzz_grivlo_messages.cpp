@@ -75,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::span<const std::uint8_t> payload(data + at, length);
     at += length;
     switch (asked) {
-    case Command::create: (void)decodeText(payload); break;
+    case Command::create:
+      if (const auto created = decodeCreateReport(payload))
+        GRIVLO_FUZZ_CHECK(created->version.size() <= 3 * PayloadLimits::text, "version past its limit");
+      break;
     case Command::loadROM:
       if (checked->value == 1) {
         if (const auto game = decodeGameReport(payload); game && game->pixelsValid)

@@ -39,13 +39,26 @@ EmulatorRuntime::~EmulatorRuntime() {
 
 template <typename T, typename Body>
 void EmulatorRuntime::perform(Body body, Completion<T> done) {
-  queue->async([self = shared_from_this(), body = std::move(body), done = std::move(done)]() mutable {
+  submit([self = shared_from_this(), body = std::move(body), done = std::move(done)]() mutable {
     auto result = body(*self);
     // Let go of the runtime before the caller hears back, so a caller that
     // drops it on completion is the one that ends it, not this thread later.
+    std::weak_ptr<EmulatorRuntime> owner = self;
     self.reset();
-    deliver<T>(std::move(done), std::move(result));
+    runtime::postToMainLoop([owner, done = std::move(done), result = std::move(result)]() mutable {
+      if (auto runtime = owner.lock()) --runtime->queuedBlocks;
+      if (done) done(std::move(result));
+    });
   });
+}
+
+void EmulatorRuntime::submit(std::function<void()> block) {
+  if (frameHere) {
+    heldBlocks.push_back(std::move(block));
+    return;
+  }
+  ++queuedBlocks;
+  queue->async(std::move(block));
 }
 
 void EmulatorRuntime::open(EmulatorSystem system, EmulatorBytes rom, Completion<GrivloInfo> done) {
@@ -54,12 +67,59 @@ void EmulatorRuntime::open(EmulatorSystem system, EmulatorBytes rom, Completion<
 }
 
 void EmulatorRuntime::setKeys(std::uint32_t mask) {
-  queue->async([self = shared_from_this(), mask] { self->setKeysNow(mask); });
+  // Keys may go to the engine while a frame is awaited here: they apply from the next one.
+  if (engine.beginFrame && queueIdle()) return setKeysNow(mask);
+  perform<void>(
+      [mask](EmulatorRuntime& self) -> Result<void> {
+        self.setKeysNow(mask);
+        return {};
+      },
+      Completion<void>());
 }
 
 void EmulatorRuntime::runFrame(bool recordsUptime, Completion<EmulatorFrame> done) {
+  if (engine.beginFrame && queueIdle() && !frameHere && core) return runFrameHere(recordsUptime, std::move(done));
   perform<EmulatorFrame>([recordsUptime](EmulatorRuntime& self) { return self.runFrameNow(recordsUptime); },
                          std::move(done));
+}
+
+// Shared by the two ways a frame awaited here ends: its answer or its deadline.
+struct EmulatorRuntime::FrameHere {
+  std::shared_ptr<EmulatorRuntime> runtime; // alive until the frame ends, as queued work is
+  EmulatorFrame frame;
+  Completion<EmulatorFrame> done;
+};
+
+void EmulatorRuntime::runFrameHere(bool recordsUptime, Completion<EmulatorFrame> done) {
+  auto pending = std::make_shared<FrameHere>(FrameHere{shared_from_this(), {}, std::move(done)});
+  pending->frame.inputMask = appliedMask;
+  if (recordsUptime) pending->frame.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
+  if (!engine.beginFrame(core)) {
+    runtime::postToMainLoop([done = std::move(pending->done)] {
+      if (done) done(std::unexpected(EmulatorFailure::coreFailed));
+    });
+    return;
+  }
+  frameHere = true;
+  const auto finish = [pending] {
+    if (pending->runtime) pending->runtime->finishFrameHere(*pending);
+  };
+  frameAnswered = runtime::runWhenReadable(engine.frameDescriptor(core), finish);
+  frameGivenUp = runtime::runAtMonotonicTime(engine.frameDeadline(core), finish);
+}
+
+void EmulatorRuntime::finishFrameHere(FrameHere& pending) {
+  const auto self = std::exchange(pending.runtime, nullptr);
+  frameAnswered.cancel();
+  frameGivenUp.cancel();
+  Result<EmulatorFrame> result =
+      engine.endFrame(core) ? collectFrame(std::move(pending.frame)) : std::unexpected(EmulatorFailure::coreFailed);
+  frameHere = false;
+  for (auto& block : std::exchange(heldBlocks, {})) {
+    ++queuedBlocks;
+    queue->async(std::move(block));
+  }
+  if (pending.done) std::exchange(pending.done, nullptr)(std::move(result));
 }
 
 void EmulatorRuntime::saveState(Completion<EmulatorBytes> done) {
@@ -127,6 +187,10 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::runFrameNow(bool records
   frame.inputMask = appliedMask;
   if (recordsUptime) frame.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
   if (!engine.runFrame(core)) return std::unexpected(EmulatorFailure::coreFailed);
+  return collectFrame(std::move(frame));
+}
+
+EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::collectFrame(EmulatorFrame frame) {
   const std::uint8_t* pixels = engine.pixels(core);
   if (!pixels) return std::unexpected(EmulatorFailure::coreFailed);
   const int width = engine.width(core);

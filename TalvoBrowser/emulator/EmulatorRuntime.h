@@ -1,7 +1,10 @@
 #pragma once
-// The one owner of a Grivlo engine instance. Every engine call runs on the
-// runtime's own serial queue; results come back on the main loop. Pictures and
-// sound are copied out of engine memory, so nothing else touches the engine.
+// The one owner of a Grivlo engine instance. Engine calls run on the runtime's
+// own serial queue, results come back on the main loop; a frame asked for while
+// the queue is idle is awaited on the main loop itself (the engine's
+// beginFrame/endFrame), so it wakes the main loop once instead of handing over
+// to the queue and back. Work asked for meanwhile waits for that frame. Pictures
+// and sound are copied out of engine memory, so nothing else touches the engine.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -13,6 +16,9 @@
 #include "emulator/EmulatorTypes.h"
 #include "emulator/GrivloEngine.h"
 #include "emulator/SerialQueue.h"
+#include "runtime/MainLoop.h"
+
+#include <vector>
 
 struct tq_emu;
 
@@ -59,11 +65,25 @@ private:
 
   template <typename T, typename Body>
   void perform(Body body, Completion<T> done);
+  // Onto the queue, or held while a frame is awaited on the main loop.
+  void submit(std::function<void()> block);
+  // Whether engine calls may run on the main loop now: nothing is on the queue.
+  bool queueIdle() const { return queuedBlocks == 0 && heldBlocks.empty(); }
+  void runFrameHere(bool recordsUptime, Completion<EmulatorFrame> done);
+  struct FrameHere;
+  void finishFrameHere(FrameHere& frame);
+  Result<EmulatorFrame> collectFrame(EmulatorFrame frame);
 
   const GrivloEngine engine;
   std::unique_ptr<SerialQueue> queue;
   tq_emu* core = nullptr;
   std::uint32_t appliedMask = 0;
+  // Main thread only.
+  std::size_t queuedBlocks = 0; // on the queue, their completion not back yet
+  bool frameHere = false;
+  std::vector<std::function<void()>> heldBlocks;
+  runtime::SourceHandle frameAnswered;
+  runtime::SourceHandle frameGivenUp;
 };
 
 } // namespace emulator

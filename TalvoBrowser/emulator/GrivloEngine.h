@@ -1,5 +1,5 @@
 #pragma once
-// The engine interface as a table of its 19 functions. The runtime calls the
+// The engine interface as a table of its functions. The runtime calls the
 // engine only through one of these, so tests can hand it a fake engine and
 // push every size and status past its bounds.
 #include <cstddef>
@@ -30,6 +30,12 @@ struct GrivloEngine {
   std::int64_t (*batterySize)(tq_emu* emu);
   std::int32_t (*saveBattery)(tq_emu* emu, std::uint8_t* buffer, std::int64_t size);
   std::int32_t (*loadBattery)(tq_emu* emu, const std::uint8_t* battery, std::uint64_t length);
+  // Frames awaited on the main loop instead of a thread; an engine without
+  // them (null) runs every frame on the runtime's queue.
+  std::int32_t (*beginFrame)(tq_emu* emu) = nullptr;
+  int (*frameDescriptor)(tq_emu* emu) = nullptr;
+  std::int64_t (*frameDeadline)(tq_emu* emu) = nullptr;
+  std::int32_t (*endFrame)(tq_emu* emu) = nullptr;
 
   // The real engine: Grivlo's tq_emu_* functions.
   static const GrivloEngine& grivlo();

@@ -1,15 +1,18 @@
-// Mean frame time of EmulatorRuntime (engine call on its queue, the core in
-// its helper process, picture and sound copied, result delivered on the main
-// loop) against the same core
-// driven directly through its libretro entry points in this process, and the
-// time to hash a 32 MiB ROM for the save store.
+// Mean frame time of EmulatorRuntime (the core in its helper process, picture
+// and sound copied, result delivered on the main loop) against the same core
+// driven directly through its libretro entry points in this process; the time
+// a frame takes when frames are asked for at the game's rate, as a game runs,
+// with the runtime handing each frame to its queue thread and back or awaiting
+// it on the main loop; and the time to hash a 32 MiB ROM for the save store.
 #include "TestRoms.h"
 #include "benchsupport/BenchTiming.h"
 
 #include "emulator/EmulatorRuntime.h"
 #include "emulator/EmulatorSaveStore.h"
+#include "emulator/GrivloEngine.h"
 #include "grivlo/CoreLibrary.h"
 #include "grivlo/LibretroInterface.h"
+#include "runtime/MainLoop.h"
 
 #include <dlfcn.h>
 #include <glib.h>
@@ -118,6 +121,8 @@ struct BareCore {
     dlclose(handle);
   }
 
+  void run() { e.run(); }
+
   Timing meanFrameTime(int frames) {
     for (int i = 0; i < kWarmupFrames; ++i) e.run();
     const auto start = Clock::now();
@@ -169,6 +174,94 @@ Timing runtimeMeanFrameTime(EmulatorSystem system, const std::string& rom, int f
   runtime.reset();
   g_main_loop_unref(loop);
   return result;
+}
+
+// Frames asked for at 60 a second, as a running game asks for them: the time
+// from each request to its result on the main loop, in microseconds.
+constexpr int kPacedWarmupFrames = 30;
+constexpr int kPacedFrames = 180;
+constexpr int kPacedRounds = 3;
+constexpr std::int64_t kPacedPeriodMicroseconds = 16'667;
+
+using FrameRequest = std::function<void(std::function<void(bool)>)>;
+
+std::vector<double> pacedFrameTimes(const FrameRequest& request) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::vector<double> times;
+  int asked = 0;
+  std::int64_t next = g_get_monotonic_time();
+  runtime::SourceHandle tick;
+  std::function<void()> schedule = [&] {
+    tick = runtime::runAtMonotonicTime(next, [&] {
+      const std::int64_t start = g_get_monotonic_time();
+      request([&, start](bool ran) {
+        if (!ran) {
+          times.clear();
+          g_main_loop_quit(loop);
+          return;
+        }
+        if (++asked > kPacedWarmupFrames) times.push_back(double(g_get_monotonic_time() - start));
+        if (asked == kPacedWarmupFrames + kPacedFrames) return g_main_loop_quit(loop);
+        next += kPacedPeriodMicroseconds;
+        schedule();
+      });
+    });
+  };
+  schedule();
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return times;
+}
+
+std::vector<double> pacedRuntimeFrameTimes(const GrivloEngine& engine, EmulatorSystem system, const std::string& rom) {
+  auto runtime = EmulatorRuntime::create(engine);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  bool opened = false;
+  runtime->open(system, EmulatorBytes(rom.begin(), rom.end()), [&](EmulatorRuntime::Result<GrivloInfo> info) {
+    opened = info.has_value();
+    g_main_loop_quit(loop);
+  });
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  if (!opened) return {};
+  return pacedFrameTimes([&](std::function<void(bool)> done) {
+    runtime->runFrame(false, [done](EmulatorRuntime::Result<EmulatorFrame> frame) { done(frame.has_value()); });
+  });
+}
+
+void comparePacedFrameTimes(const char* name, EmulatorSystem system, const char* coreFile, const std::string& rom,
+                            const std::map<std::string, std::string>& options) {
+  // Today's engine table without its main-loop frames: every frame goes through the queue thread.
+  GrivloEngine throughQueue = GrivloEngine::grivlo();
+  throughQueue.beginFrame = nullptr;
+  std::vector<double> bare, queued, awaited;
+  for (int round = 0; round < kPacedRounds; ++round) {
+    {
+      BareCore core(coreFile, rom, options);
+      if (!core.handle) return;
+      const auto times = pacedFrameTimes([&](std::function<void(bool)> done) {
+        core.run();
+        done(true);
+      });
+      bare.insert(bare.end(), times.begin(), times.end());
+    }
+    const auto viaQueue = pacedRuntimeFrameTimes(throughQueue, system, rom);
+    const auto viaMainLoop = pacedRuntimeFrameTimes(GrivloEngine::grivlo(), system, rom);
+    if (viaQueue.empty() || viaMainLoop.empty()) {
+      std::printf("%s: a paced round did not run\n", name);
+      return;
+    }
+    queued.insert(queued.end(), viaQueue.begin(), viaQueue.end());
+    awaited.insert(awaited.end(), viaMainLoop.begin(), viaMainLoop.end());
+  }
+  const double bareMedian = benchsupport::median(bare);
+  std::printf("%s, paced at 60 frames a second, %d rounds of %d frames (median per frame):\n"
+              "  bare core %.1f us; runtime through its queue thread %.1f us (%+.1f us); "
+              "runtime awaited on the main loop %.1f us (%+.1f us, goal under +150 us: %s)\n",
+              name, kPacedRounds, kPacedFrames, bareMedian, benchsupport::median(queued),
+              benchsupport::median(queued) - bareMedian, benchsupport::median(awaited),
+              benchsupport::median(awaited) - bareMedian,
+              benchsupport::median(awaited) - bareMedian < 150 ? "met" : "missed");
 }
 
 using benchsupport::median;
@@ -232,6 +325,9 @@ int main() {
   compareFrameTimes("GBA", EmulatorSystem::gba, "mgba_libretro.so", testroms::gameBoyAdvanceRom(), mgbaOptions);
   compareFrameTimes("NES", EmulatorSystem::nes, "nestopia_libretro.so", testroms::nesRom(),
                     {{"nestopia_ram_power_state", "0x00"}});
+  comparePacedFrameTimes("GBA", EmulatorSystem::gba, "mgba_libretro.so", testroms::gameBoyAdvanceRom(), mgbaOptions);
+  comparePacedFrameTimes("NES", EmulatorSystem::nes, "nestopia_libretro.so", testroms::nesRom(),
+                         {{"nestopia_ram_power_state", "0x00"}});
   hashLargeRom();
   return 0;
 }

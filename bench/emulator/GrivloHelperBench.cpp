@@ -1,6 +1,6 @@
 // The helper hand-off against the bare core: mean time per frame of a game
-// run through tq_emu_* (its core in a helper process, the picture read from
-// shared memory, the sound copied out) against the same core run in this
+// run through tq_emu_* (its core in a helper process in its sandbox, the
+// picture and sound read from shared memory) against the same core run in this
 // process, in alternating rounds of the same run. The heavy frame is the busy
 // Game Boy Advance test game's: the core emulates every cycle of it.
 #include "TestRoms.h"

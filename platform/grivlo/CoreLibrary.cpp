@@ -1,7 +1,5 @@
 #include "grivlo/CoreLibrary.h"
 
-#include "GrivloPaths.h"
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -88,19 +86,14 @@ bool resolveAll(void* handle, libretro::CoreEntryPoints& e) {
          resolve(handle, "retro_get_system_av_info", e.getSystemAvInfo) &&
          resolve(handle, "retro_set_controller_port_device", e.setControllerPortDevice) &&
          resolve(handle, "retro_reset", e.reset) && resolve(handle, "retro_run", e.run) &&
-         resolve(handle, "retro_serialize_size", e.serializeSize) &&
-         resolve(handle, "retro_serialize", e.serialize) && resolve(handle, "retro_unserialize", e.unserialize) &&
-         resolve(handle, "retro_load_game", e.loadGame) && resolve(handle, "retro_unload_game", e.unloadGame) &&
+         resolve(handle, "retro_serialize_size", e.serializeSize) && resolve(handle, "retro_serialize", e.serialize) &&
+         resolve(handle, "retro_unserialize", e.unserialize) && resolve(handle, "retro_load_game", e.loadGame) &&
+         resolve(handle, "retro_unload_game", e.unloadGame) &&
          resolve(handle, "retro_get_memory_data", e.getMemoryData) &&
          resolve(handle, "retro_get_memory_size", e.getMemorySize);
 }
 
 } // namespace
-
-fs::path coreDirectory() {
-  if (const char* dir = std::getenv("TALVO_LIBRETRO_DIR"); dir && *dir) return dir;
-  return kLibretroCoreDirectory;
-}
 
 std::unique_ptr<CoreLibrary> CoreLibrary::loadPrivateCopy(const fs::path& corePath) {
   const int source = ::open(corePath.c_str(), O_RDONLY | O_CLOEXEC);

@@ -2,6 +2,7 @@
 // One private copy of a libretro core. A core keeps its machine in process-wide
 // globals, so every running game loads the shared object afresh from an
 // anonymous copy; the copies never see each other's state.
+#include "grivlo/CoreDirectory.h"
 #include "grivlo/LibretroInterface.h"
 
 #include <filesystem>
@@ -26,8 +27,5 @@ private:
   int backingFd = -1;
   libretro::CoreEntryPoints entryPoints{};
 };
-
-// Where the cores live: $TALVO_LIBRETRO_DIR when set, else the system folder.
-std::filesystem::path coreDirectory();
 
 } // namespace grivlo

@@ -1,11 +1,13 @@
 // The tq_emu_* interface in the browser: each handle is one helper process
 // running the core (LocalCore.cpp), so a core that crashes or hangs takes
 // only its own game down. Accessors answer from what the helper last
-// reported; pictures are read from the shared block, sound is copied out of
-// it into the handle's own queue.
+// reported; pictures and the last frame's sound are read straight from the
+// shared block; sound left unread when the next frame begins moves into the
+// handle's own queue first.
 #include "grivlo/grivlo.h"
 
 #include "grivlo/HelperProcess.h"
+#include "grivlo/HelperSandbox.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,6 +38,9 @@ struct tq_emu {
   bool pixelsValid = false;
   std::vector<std::int16_t> audio;
   std::size_t audioStart = 0;
+  // The last frame's sound not read yet, still in the shared block.
+  const std::int16_t* freshAudio = nullptr;
+  std::size_t freshAudioFrames = 0;
 
   bool running() const { return loaded && !helper->failed(); }
 };
@@ -51,6 +56,12 @@ void queueAudio(tq_emu* emu, const std::int16_t* samples, std::size_t frames) {
   audio.insert(audio.end(), samples, samples + frames * 2);
   const std::size_t queuedFrames = (audio.size() - emu->audioStart) / 2;
   if (queuedFrames > kMaxQueuedAudioFrames) emu->audioStart += (queuedFrames - kMaxQueuedAudioFrames) * 2;
+}
+
+// Before the helper writes the next frame's sound over it.
+void keepFreshAudio(tq_emu* emu) {
+  if (emu->freshAudioFrames > 0) queueAudio(emu, emu->freshAudio, emu->freshAudioFrames);
+  emu->freshAudioFrames = 0;
 }
 
 void writeError(char* error, std::size_t capacity, const std::string& message) {
@@ -95,8 +106,10 @@ tq_emu* tq_emu_create(std::int32_t system) {
   const std::string folder = emu->helper->coreFolder().string();
   const auto answer =
       emu->helper->call(Command::create, static_cast<std::uint32_t>(system), bytes(folder.data(), folder.size()));
-  if (!answer || !answer->done()) return nullptr;
-  emu->version = decodeText(answer->payload);
+  const auto report = answer && answer->done() ? decodeCreateReport(answer->payload) : std::nullopt;
+  if (!report) return nullptr;
+  emu->version = report->version;
+  reportConfinement(report->confinement | emu->helper->confinement());
   return emu.release();
 }
 
@@ -149,9 +162,23 @@ std::int32_t tq_emu_set_keys(tq_emu* emu, std::uint32_t mask) {
   return emu->helper->post(Command::setKeys, mask) ? 1 : 0;
 }
 
-std::int32_t tq_emu_run_frame(tq_emu* emu) {
+std::int32_t tq_emu_run_frame(tq_emu* emu) { return tq_emu_begin_frame(emu) ? tq_emu_end_frame(emu) : 0; }
+
+std::int32_t tq_emu_begin_frame(tq_emu* emu) {
   if (!emu || !emu->running()) return 0;
-  const auto answer = emu->helper->call(Command::runFrame, 0);
+  keepFreshAudio(emu);
+  return emu->helper->begin(Command::runFrame, 0) ? 1 : 0;
+}
+
+int tq_emu_frame_descriptor(tq_emu* emu) {
+  return emu && emu->helper->awaitsAnswer() ? emu->helper->answerDescriptor() : -1;
+}
+
+std::int64_t tq_emu_frame_deadline(tq_emu* emu) { return emu ? emu->helper->pendingDeadline() : 0; }
+
+std::int32_t tq_emu_end_frame(tq_emu* emu) {
+  if (!emu || !emu->helper->awaitsAnswer()) return 0;
+  const auto answer = emu->helper->finish();
   if (!answer || !answer->done()) return 0;
   const auto report = decodeFrameReport(answer->payload);
   if (!report) {
@@ -161,8 +188,8 @@ std::int32_t tq_emu_run_frame(tq_emu* emu) {
   emu->width = report->width;
   emu->height = report->height;
   emu->pixelsValid = report->pixelsValid;
-  queueAudio(emu, reinterpret_cast<const std::int16_t*>(emu->helper->shared() + SharedLayout::audioOffset),
-             report->audioFrames);
+  emu->freshAudio = reinterpret_cast<const std::int16_t*>(emu->helper->shared() + SharedLayout::audioOffset);
+  emu->freshAudioFrames = report->audioFrames;
   return 1;
 }
 
@@ -176,15 +203,22 @@ std::int32_t tq_emu_height(tq_emu* emu) { return emu && emu->loaded ? static_cas
 
 std::int64_t tq_emu_read_audio(tq_emu* emu, std::int16_t* buffer, std::int64_t maxFrames) {
   if (!emu || !buffer || maxFrames <= 0) return 0;
+  const std::size_t wanted = static_cast<std::size_t>(maxFrames);
   const std::size_t queued = (emu->audio.size() - emu->audioStart) / 2;
-  const std::size_t count = std::min<std::size_t>(queued, static_cast<std::size_t>(maxFrames));
-  if (count > 0) std::memcpy(buffer, emu->audio.data() + emu->audioStart, count * 2 * sizeof(std::int16_t));
-  emu->audioStart += count * 2;
+  const std::size_t fromQueue = std::min(queued, wanted);
+  if (fromQueue > 0) std::memcpy(buffer, emu->audio.data() + emu->audioStart, fromQueue * 2 * sizeof(std::int16_t));
+  emu->audioStart += fromQueue * 2;
   if (emu->audioStart == emu->audio.size()) {
     emu->audio.clear();
     emu->audioStart = 0;
   }
-  return static_cast<std::int64_t>(count);
+  const std::size_t fromBlock = std::min(emu->freshAudioFrames, wanted - fromQueue);
+  if (fromBlock > 0) {
+    std::memcpy(buffer + fromQueue * 2, emu->freshAudio, fromBlock * 2 * sizeof(std::int16_t));
+    emu->freshAudio += fromBlock * 2;
+    emu->freshAudioFrames -= fromBlock;
+  }
+  return static_cast<std::int64_t>(fromQueue + fromBlock);
 }
 
 std::uint64_t tq_emu_state_size(tq_emu* emu) {

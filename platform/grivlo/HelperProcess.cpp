@@ -1,6 +1,8 @@
 #include "grivlo/HelperProcess.h"
 
 #include "GrivloPaths.h"
+#include "grivlo/CoreDirectory.h"
+#include "grivlo/HelperSandbox.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,21 +25,22 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
-
-extern char** environ;
 
 namespace grivlo::helper {
 namespace fs = std::filesystem;
 
 namespace {
 
-// Descriptors at or above this are closed in the helper when close_range is missing.
-constexpr int fallbackDescriptorLimit = 65536;
-constexpr int firstFreeDescriptor = sharedDescriptor + 1;
 // Above the helper's fixed numbers, so moving them into place never clobbers one.
 constexpr int scratchDescriptorFloor = 10;
+// Where bubblewrap writes the helper's process id, in bubblewrap only.
+constexpr int infoDescriptor = sharedDescriptor + 1;
 constexpr int execFailedStatus = 127;
+// How long ending a sandboxed helper waits for bubblewrap to reap it and leave.
+constexpr std::chrono::milliseconds sandboxExitWait{2000};
 
 // A helper asks the kernel to end it when the thread that started it ends, so
 // helpers start from one thread that lives as long as the browser.
@@ -48,15 +51,15 @@ public:
     return *spawner;
   }
 
-  pid_t run(std::function<pid_t()> job) {
-    std::packaged_task<pid_t()> task(std::move(job));
-    auto result = task.get_future();
+  void run(std::function<void()> job) {
+    std::packaged_task<void()> task(std::move(job));
+    auto done = task.get_future();
     {
       std::lock_guard lock(mutex);
       jobs.push_back(std::move(task));
     }
     wake.notify_one();
-    return result.get();
+    done.get();
   }
 
 private:
@@ -77,26 +80,23 @@ private:
 
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<std::packaged_task<pid_t()>> jobs;
+  std::deque<std::packaged_task<void()>> jobs;
 };
 
-// Runs in the forked child: async-signal-safe calls only.
-[[noreturn]] void becomeHelper(const char* program, pid_t browser, int channel, int shared, int devNull) {
+// Runs in the forked child before exec: async-signal-safe calls only.
+void prepareChild(gpointer browser) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != browser) ::_exit(execFailedStatus); // the browser is already gone
+  if (::getppid() != static_cast<pid_t>(GPOINTER_TO_INT(browser))) ::_exit(execFailedStatus); // already gone
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  const int channelCopy = ::fcntl(channel, F_DUPFD, scratchDescriptorFloor);
-  const int sharedCopy = ::fcntl(shared, F_DUPFD, scratchDescriptorFloor);
-  if (channelCopy < 0 || sharedCopy < 0 || ::dup2(devNull, STDIN_FILENO) < 0 ||
-      ::dup2(channelCopy, channelDescriptor) < 0 || ::dup2(sharedCopy, sharedDescriptor) < 0)
-    ::_exit(execFailedStatus);
-  if (::syscall(SYS_close_range, firstFreeDescriptor, ~0U, 0) != 0)
-    for (int fd = firstFreeDescriptor; fd < fallbackDescriptorLimit; ++fd) ::close(fd);
-  char* const argv[] = {const_cast<char*>(program), nullptr};
-  ::execve(program, argv, environ);
-  ::_exit(execFailedStatus);
+}
+
+// A copy above the fixed numbers; the original is closed.
+int movedUp(int fd) {
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, scratchDescriptorFloor);
+  ::close(fd);
+  return moved;
 }
 
 std::int64_t deadlineAfter(std::chrono::milliseconds wait) {
@@ -116,6 +116,28 @@ bool waitFor(int fd, short events, std::int64_t deadline) {
   }
 }
 
+// The helper's process id from bubblewrap's info ({"child-pid": N, ...}), read
+// until bubblewrap closes it; 0 when it never came.
+pid_t sandboxedPid(int info, std::int64_t deadline) {
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = ::read(info, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN && waitFor(info, POLLIN, deadline)) continue;
+    break;
+  }
+  constexpr std::string_view key = "\"child-pid\":";
+  const auto at = text.find(key);
+  if (at == std::string::npos) return 0;
+  const long pid = std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
 } // namespace
 
 fs::path HelperProcess::program() {
@@ -131,6 +153,7 @@ fs::path HelperProcess::program() {
 
 std::unique_ptr<HelperProcess> HelperProcess::start() {
   const fs::path executable = program();
+  if (::access(executable.c_str(), X_OK) != 0) return nullptr;
   std::unique_ptr<HelperProcess> helper(new HelperProcess());
 
   GError* error = nullptr;
@@ -160,22 +183,51 @@ std::unique_ptr<HelperProcess> HelperProcess::start() {
     ::close(shared);
     return nullptr;
   }
-  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t browser = ::getpid();
-  const std::string programText = executable.string();
-  const pid_t pid = devNull < 0 ? -1 : Spawner::shared().run([&]() -> pid_t {
-    const pid_t child = ::fork();
-    if (child == 0) becomeHelper(programText.c_str(), browser, ends[1], shared, devNull);
-    return child;
-  });
-  ::close(ends[1]);
-  ::close(shared);
-  if (devNull >= 0) ::close(devNull);
   helper->channel = ends[0];
-  if (pid < 0) return nullptr;
-  helper->pid_ = pid;
+  if (!helper->launch(executable, ends[1], shared)) return nullptr;
   ::fcntl(helper->channel, F_SETFL, ::fcntl(helper->channel, F_GETFL) | O_NONBLOCK);
   return helper;
+}
+
+// Takes both descriptors.
+bool HelperProcess::launch(const fs::path& executable, int channelEnd, int sharedBlock) {
+  const SandboxPlaces places{executable, coreFolder_, coreDirectory()};
+  const auto bubblewrap = usableBubblewrap(places);
+  std::vector<std::string> command =
+      bubblewrap ? sandboxedCommand(*bubblewrap, places, infoDescriptor) : std::vector{executable.string()};
+  std::vector<const gchar*> argv;
+  for (const auto& word : command) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+
+  int info[2] = {-1, -1};
+  if (bubblewrap && ::pipe2(info, O_CLOEXEC) != 0) {
+    ::close(channelEnd);
+    ::close(sharedBlock);
+    return false;
+  }
+  if (bubblewrap) ::fcntl(info[0], F_SETFL, O_NONBLOCK);
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE); // stdin from /dev/null
+  g_subprocess_launcher_set_child_setup(launcher, prepareChild, GINT_TO_POINTER(::getpid()), nullptr);
+  g_subprocess_launcher_take_fd(launcher, movedUp(channelEnd), channelDescriptor);
+  g_subprocess_launcher_take_fd(launcher, movedUp(sharedBlock), sharedDescriptor);
+  if (bubblewrap) g_subprocess_launcher_take_fd(launcher, movedUp(info[1]), infoDescriptor);
+  Spawner::shared().run([&] {
+    GError* error = nullptr;
+    process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_clear_error(&error);
+  });
+  g_object_unref(launcher); // closes the helper's ends here
+  if (bubblewrap) {
+    const pid_t inside = process ? sandboxedPid(info[0], deadlineAfter(CallDeadlines::start)) : 0;
+    ::close(info[0]);
+    if (inside > 0) sandboxedHelper = static_cast<int>(::syscall(SYS_pidfd_open, inside, 0));
+    if (process && sandboxedHelper < 0) {
+      end();
+      return false;
+    }
+    confinement_ = Confinement::namespaces;
+  }
+  return process != nullptr;
 }
 
 HelperProcess::~HelperProcess() {
@@ -194,11 +246,26 @@ HelperProcess::~HelperProcess() {
 }
 
 void HelperProcess::end() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-  pid_ = -1;
+  if (!process) return;
+  if (sandboxedHelper >= 0) endSandbox();
+  g_subprocess_force_exit(process);
+  g_subprocess_wait(process, nullptr, nullptr);
+  g_clear_object(&process);
+}
+
+// Ends the helper inside bubblewrap first, so bubblewrap reaps it and leaves on
+// its own: ending bubblewrap first would hand the dying helper to whoever
+// adopts orphans here.
+void HelperProcess::endSandbox() {
+  ::syscall(SYS_pidfd_send_signal, sandboxedHelper, SIGKILL, nullptr, 0);
+  ::close(sandboxedHelper);
+  sandboxedHelper = -1;
+  const char* identifier = g_subprocess_get_identifier(process);
+  if (!identifier) return; // already gone
+  const int bubblewrap = static_cast<int>(::syscall(SYS_pidfd_open, std::atoi(identifier), 0));
+  if (bubblewrap < 0) return;
+  waitFor(bubblewrap, POLLIN, deadlineAfter(sandboxExitWait));
+  ::close(bubblewrap);
 }
 
 bool HelperProcess::sendAll(const std::uint8_t* data, std::size_t size, std::int64_t deadline) {
@@ -244,6 +311,7 @@ bool HelperProcess::send(Command command, std::uint32_t value, std::span<const s
 
 bool HelperProcess::post(Command command, std::uint32_t value, std::span<const std::uint8_t> payload) {
   if (failed()) return false;
+  // Sent while an answer is awaited: the helper reads it after the command it is answering.
   if (send(command, value, payload, deadlineAfter(deadlineFor(command)))) return true;
   end();
   return false;
@@ -251,22 +319,42 @@ bool HelperProcess::post(Command command, std::uint32_t value, std::span<const s
 
 std::optional<Answer> HelperProcess::call(Command command, std::uint32_t value, std::span<const std::uint8_t> payload,
                                           std::uint64_t requestedSize) {
-  if (failed()) return std::nullopt;
+  if (!begin(command, value, payload)) return std::nullopt;
+  return finish(requestedSize);
+}
+
+bool HelperProcess::begin(Command command, std::uint32_t value, std::span<const std::uint8_t> payload) {
+  if (failed() || pending) return false;
   const std::int64_t deadline = deadlineAfter(deadlineFor(command));
+  if (!send(command, value, payload, deadline)) {
+    end();
+    return false;
+  }
+  pending = Pending{command, deadline};
+  return true;
+}
+
+std::optional<Answer> HelperProcess::finish(std::uint64_t requestedSize) {
+  if (!pending) return std::nullopt;
+  const Pending asked = *std::exchange(pending, std::nullopt);
+  if (failed()) return std::nullopt;
   std::uint8_t header[headerSize];
   std::optional<Header> checked;
-  if (send(command, value, payload, deadline) && receiveAll(header, sizeof header, deadline))
-    checked = checkedAnswer(readHeader(std::span<const std::uint8_t, headerSize>(header)), command, requestedSize);
+  if (receiveAll(header, sizeof header, asked.deadline))
+    checked =
+        checkedAnswer(readHeader(std::span<const std::uint8_t, headerSize>(header)), asked.command, requestedSize);
   if (!checked) {
     end();
     return std::nullopt;
   }
   Answer answer{*checked, std::vector<std::uint8_t>(static_cast<std::size_t>(checked->length))};
-  if (!receiveAll(answer.payload.data(), answer.payload.size(), deadline)) {
+  if (!receiveAll(answer.payload.data(), answer.payload.size(), asked.deadline)) {
     end();
     return std::nullopt;
   }
   return answer;
 }
+
+std::int64_t HelperProcess::pendingDeadline() const { return pending ? pending->deadline : 0; }
 
 } // namespace grivlo::helper

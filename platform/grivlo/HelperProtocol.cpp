@@ -100,7 +100,7 @@ std::optional<Header> checkedAnswer(const Header& header, Command asked, std::ui
   std::uint64_t allowed = 0;
   bool exact = false;
   switch (asked) {
-  case Command::create: allowed = PayloadLimits::text; break;
+  case Command::create: allowed = done ? createReportHeadSize + PayloadLimits::text : 0; break;
   case Command::loadROM:
     allowed = done ? gameReportSize : PayloadLimits::text;
     exact = done;
@@ -132,6 +132,13 @@ std::optional<Header> checkedAnswer(const Header& header, Command asked, std::ui
   return header;
 }
 
+std::string encode(const CreateReport& report) {
+  std::string bytes(createReportHeadSize, '\0');
+  std::memcpy(bytes.data(), &report.confinement, createReportHeadSize);
+  bytes += report.version.substr(0, PayloadLimits::text);
+  return bytes;
+}
+
 void encode(const GameReport& report, std::uint8_t* out) {
   put(out, report.fps);
   put(out, report.aspect);
@@ -149,6 +156,14 @@ void encode(const FrameReport& report, std::uint8_t* out) {
 }
 
 void encodeSize(std::uint64_t size, std::uint8_t* out) { put(out, size); }
+
+std::optional<CreateReport> decodeCreateReport(std::span<const std::uint8_t> payload) {
+  if (payload.size() < createReportHeadSize) return std::nullopt;
+  CreateReport report;
+  std::memcpy(&report.confinement, payload.data(), createReportHeadSize);
+  report.version = decodeText(payload.subspan(createReportHeadSize));
+  return report;
+}
 
 std::optional<GameReport> decodeGameReport(std::span<const std::uint8_t> payload) {
   if (payload.size() != gameReportSize) return std::nullopt;

@@ -16,9 +16,12 @@ namespace grivlo::helper {
 // The helper's end of the socket and the shared block, at fixed numbers.
 inline constexpr int channelDescriptor = 3;
 inline constexpr int sharedDescriptor = 4;
+// The helper's only argument, when the browser checks that it starts at all in
+// a sandbox: it ends at once with status 0.
+inline constexpr const char* probeArgument = "--probe";
 
 enum class Command : std::uint32_t {
-  create = 1,  // value: console; payload: the core's private folder. Answer: status, core version
+  create = 1,  // value: console; payload: the core's private folder. Answer: status, CreateReport
   loadROM,     // payload: ROM. Answer: status, GameReport or the refusal's text
   setKeys,     // value: key mask. No answer
   runFrame,    // Answer: status, FrameReport; picture and sound in the shared block
@@ -82,6 +85,24 @@ std::optional<Header> checkedRequest(const Header& header);
 // is the size a saveState or saveBattery asked for.
 std::optional<Header> checkedAnswer(const Header& header, Command asked, std::uint64_t requestedSize = 0);
 
+// What shuts a helper in, as bits: the helper reports the layers it applied
+// itself in its CreateReport; the browser adds the namespaces it started it in.
+struct Confinement {
+  static constexpr std::uint32_t noNewPrivileges = 1u << 0;  // no setuid gains, needed by the two below
+  static constexpr std::uint32_t systemCallFilter = 1u << 1; // seccomp: no exec, sockets, namespaces, tracing
+  static constexpr std::uint32_t fileRules = 1u << 2;        // Landlock: system libraries read-only, its folder
+  static constexpr std::uint32_t networkRules = 1u << 3;     // Landlock: no TCP connect or bind
+  static constexpr std::uint32_t namespaces = 1u << 4;       // bubblewrap: its own mounts, network and processes
+  static constexpr std::uint32_t helperLayers = noNewPrivileges | systemCallFilter | fileRules | networkRules;
+};
+
+// The answer to create: the helper's confinement, then the core's version text.
+struct CreateReport {
+  std::uint32_t confinement = 0;
+  std::string version;
+};
+inline constexpr std::size_t createReportHeadSize = 4;
+
 struct GameReport {
   double fps = 0;
   double aspect = 0;
@@ -99,12 +120,15 @@ struct FrameReport {
 inline constexpr std::size_t gameReportSize = 32;
 inline constexpr std::size_t frameReportSize = 16;
 
+// At most createReportHeadSize + PayloadLimits::text bytes.
+std::string encode(const CreateReport& report);
 void encode(const GameReport& report, std::uint8_t* out);
 void encode(const FrameReport& report, std::uint8_t* out);
 void encodeSize(std::uint64_t size, std::uint8_t* out);
 
 // Decoded answers; none when the payload has the wrong length or a picture or
 // sound size does not fit the shared block.
+std::optional<CreateReport> decodeCreateReport(std::span<const std::uint8_t> payload);
 std::optional<GameReport> decodeGameReport(std::span<const std::uint8_t> payload);
 std::optional<FrameReport> decodeFrameReport(std::span<const std::uint8_t> payload);
 std::optional<std::uint64_t> decodeSize(std::span<const std::uint8_t> payload);

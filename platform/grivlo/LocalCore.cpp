@@ -30,6 +30,7 @@ using grivlo::local::Emu;
 namespace {
 
 constexpr unsigned kMaxFrameSide = 512;
+static_assert(std::size_t(kMaxFrameSide) * kMaxFrameSide * 4 == grivlo::local::largestPictureBytes);
 // Sound waiting to be read: about a third of a second at 48 kHz.
 constexpr std::size_t kMaxQueuedAudioFrames = 16384;
 constexpr std::uint64_t kMaxCoreStateBytes = 16u * 1024 * 1024 - StateEnvelope::headerSize;
@@ -69,11 +70,18 @@ std::map<std::string, std::string> optionsFor(std::int32_t system) {
 // Game Boy cartridge types with battery-backed memory (header byte 0x147).
 bool gameBoyCartridgeHasBattery(std::uint8_t type) {
   switch (type) {
-  case 0x03: case 0x06: case 0x09: case 0x0D: case 0x0F: case 0x10: case 0x13:
-  case 0x1B: case 0x1E: case 0x22: case 0xFF:
-    return true;
-  default:
-    return false;
+  case 0x03:
+  case 0x06:
+  case 0x09:
+  case 0x0D:
+  case 0x0F:
+  case 0x10:
+  case 0x13:
+  case 0x1B:
+  case 0x1E:
+  case 0x22:
+  case 0xFF: return true;
+  default: return false;
   }
 }
 
@@ -86,9 +94,8 @@ std::uint32_t sanitizeKeys(std::uint32_t mask) {
 
 // Console key mask bit → libretro joypad id, in mask bit order.
 constexpr std::array<unsigned, 10> kJoypadIdForBit{
-    libretro::joypadA,     libretro::joypadB,    libretro::joypadSelect, libretro::joypadStart,
-    libretro::joypadRight, libretro::joypadLeft, libretro::joypadUp,     libretro::joypadDown,
-    libretro::joypadR,     libretro::joypadL,
+    libretro::joypadA,    libretro::joypadB,  libretro::joypadSelect, libretro::joypadStart, libretro::joypadRight,
+    libretro::joypadLeft, libretro::joypadUp, libretro::joypadDown,   libretro::joypadR,     libretro::joypadL,
 };
 
 } // namespace
@@ -113,6 +120,7 @@ struct grivlo::local::Emu {
   libretro::SystemAvInfo av{};
   int pixelFormat = libretro::pixel0RGB1555;
   std::vector<std::uint8_t> pixels;
+  std::uint8_t* pictureTarget = nullptr;
   unsigned width = 0;
   unsigned height = 0;
   bool pixelsValid = false;
@@ -200,8 +208,7 @@ bool environment(unsigned command, void* data) {
     if (!data) return false;
     emu->av.geometry = *static_cast<const libretro::GameGeometry*>(data);
     return true;
-  case libretro::envGetInputBitmasks:
-    return true;
+  case libretro::envGetInputBitmasks: return true;
   case libretro::envGetLanguage:
     if (data) *static_cast<unsigned*>(data) = 0;
     return true;
@@ -219,10 +226,8 @@ bool environment(unsigned command, void* data) {
   case libretro::envSetControllerInfo:
   case libretro::envSetPerformanceLevel:
   case libretro::envSetMessage:
-  case libretro::envSetRotation:
-    return true;
-  default:
-    return false;
+  case libretro::envSetRotation: return true;
+  default: return false;
   }
 }
 
@@ -262,6 +267,13 @@ void convertRow(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
   }
 }
 
+// The handle's picture memory, with room for `bytes`.
+std::uint8_t* pictureBuffer(Emu* emu, std::size_t bytes) {
+  if (emu->pictureTarget) return emu->pictureTarget;
+  emu->pixels.resize(bytes);
+  return emu->pixels.data();
+}
+
 void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t pitch) {
   Emu* emu = currentEmu;
   if (!emu) return;
@@ -274,14 +286,13 @@ void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t
   }
   emu->width = width;
   emu->height = height;
-  emu->pixels.resize(std::size_t(width) * height * 4);
-  const auto convert = emu->pixelFormat == libretro::pixelXRGB8888
-                           ? &convertRow<std::uint32_t, rgbaFromXRGB8888>
+  std::uint8_t* picture = pictureBuffer(emu, std::size_t(width) * height * 4);
+  const auto convert = emu->pixelFormat == libretro::pixelXRGB8888 ? &convertRow<std::uint32_t, rgbaFromXRGB8888>
                        : emu->pixelFormat == libretro::pixelRGB565 ? &convertRow<std::uint16_t, rgbaFromRGB565>
                                                                    : &convertRow<std::uint16_t, rgbaFrom0RGB1555>;
   const auto* source = static_cast<const std::uint8_t*>(data);
   for (unsigned y = 0; y < height; ++y)
-    convert(source + std::size_t(y) * pitch, emu->pixels.data() + std::size_t(y) * width * 4, width);
+    convert(source + std::size_t(y) * pitch, picture + std::size_t(y) * width * 4, width);
   emu->pixelsValid = true;
 }
 
@@ -351,7 +362,7 @@ std::size_t coreStateSize(Emu* emu) {
 
 namespace grivlo::local {
 
-Emu* create(std::int32_t system, const fs::path& privateDir) {
+Emu* create(std::int32_t system, const CreateOptions& options) {
   if (system < TQ_EMU_SYSTEM_NES || system > TQ_EMU_SYSTEM_GBA) return nullptr;
   const SystemSetup setup = setupFor(system);
   auto emu = std::make_unique<Emu>();
@@ -359,7 +370,7 @@ Emu* create(std::int32_t system, const fs::path& privateDir) {
   emu->core = CoreLibrary::loadPrivateCopy(coreDirectory() / setup.coreFile);
   if (!emu->core) return nullptr;
 
-  if (privateDir.empty()) {
+  if (options.privateDir.empty()) {
     GError* error = nullptr;
     gchar* dir = g_dir_make_tmp("grivlo-XXXXXX", &error);
     if (!dir) {
@@ -370,11 +381,13 @@ Emu* create(std::int32_t system, const fs::path& privateDir) {
     emu->ownsPrivateDir = true;
     g_free(dir);
   } else {
-    emu->privateDir = privateDir;
+    emu->privateDir = options.privateDir;
   }
   emu->privateDirText = emu->privateDir.string();
+  emu->pictureTarget = options.pictureTarget;
   emu->options = optionsFor(system);
 
+  if (options.beforeCoreStarts) options.beforeCoreStarts();
   const auto& entry = emu->core->entry();
   CallScope scope(emu.get());
   entry.setEnvironment(&environment);
@@ -409,8 +422,7 @@ void destroy(Emu* emu) {
   delete emu;
 }
 
-std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char* error,
-                             std::size_t errorCapacity) {
+std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char* error, std::size_t errorCapacity) {
   if (!emu) return 0;
   if (emu->loaded) {
     writeError(error, errorCapacity, "a game is already loaded");
@@ -438,8 +450,7 @@ std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char
   }
 
   static const std::uint8_t empty = 0;
-  libretro::GameInfo game{emu->romPath.c_str(), emu->rom.empty() ? &empty : emu->rom.data(), emu->rom.size(),
-                          nullptr};
+  libretro::GameInfo game{emu->romPath.c_str(), emu->rom.empty() ? &empty : emu->rom.data(), emu->rom.size(), nullptr};
   emu->lastLogError.clear();
   if (!entry.loadGame(&game)) {
     writeError(error, errorCapacity,
@@ -457,8 +468,10 @@ std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char
   // Until the core draws its first picture, show black at the game's size.
   emu->width = std::clamp(emu->av.geometry.baseWidth, 1u, kMaxFrameSide);
   emu->height = std::clamp(emu->av.geometry.baseHeight, 1u, kMaxFrameSide);
-  emu->pixels.assign(std::size_t(emu->width) * emu->height * 4, 0);
-  for (std::size_t i = 3; i < emu->pixels.size(); i += 4) emu->pixels[i] = 0xFF;
+  const std::size_t pictureBytes = std::size_t(emu->width) * emu->height * 4;
+  std::uint8_t* picture = pictureBuffer(emu, pictureBytes);
+  std::memset(picture, 0, pictureBytes);
+  for (std::size_t i = 3; i < pictureBytes; i += 4) picture[i] = 0xFF;
   emu->pixelsValid = true;
   return 1;
 }
@@ -496,7 +509,7 @@ std::int32_t runFrame(Emu* emu) {
 
 const std::uint8_t* pixels(Emu* emu) {
   if (!emu || !emu->loaded || !emu->pixelsValid) return nullptr;
-  return emu->pixels.data();
+  return emu->pictureTarget ? emu->pictureTarget : emu->pixels.data();
 }
 
 std::int32_t width(Emu* emu) { return emu && emu->loaded ? static_cast<std::int32_t>(emu->width) : 0; }

@@ -5,14 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace grivlo::local {
 
 struct Emu;
 
-// The core's system, save and asset folder is privateDir, which the caller
-// owns and empties; with none, a temporary folder removed by destroy.
-Emu* create(std::int32_t system, const std::filesystem::path& privateDir = {});
+struct CreateOptions {
+  // The core's system, save and asset folder, which the caller owns and
+  // empties; with none, a temporary folder removed by destroy.
+  std::filesystem::path privateDir;
+  // Runs once the core is loaded, before any of its entry points.
+  std::function<void()> beforeCoreStarts;
+  // Where each picture is written as it is converted (pixels() points there),
+  // room for 512 × 512 RGBA; with none, memory of the handle's own.
+  std::uint8_t* pictureTarget = nullptr;
+};
+inline constexpr std::size_t largestPictureBytes = std::size_t(512) * 512 * 4;
+Emu* create(std::int32_t system, const CreateOptions& options = {});
 void destroy(Emu* emu);
 std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char* error, std::size_t errorCapacity);
 double fps(Emu* emu);

@@ -54,6 +54,16 @@ int32_t tq_emu_set_keys(tq_emu* emu, uint32_t mask);
 
 /* Emulates one video frame. */
 int32_t tq_emu_run_frame(tq_emu* emu);
+/* The same without blocking, for a caller with a main loop: tq_emu_begin_frame
+ * asks for the frame and returns at once; tq_emu_frame_descriptor then turns
+ * readable once the frame has run (or the emulator stopped); tq_emu_end_frame
+ * completes it as tq_emu_run_frame would, waiting at most until
+ * tq_emu_frame_deadline (g_get_monotonic_time microseconds). Between begin and
+ * end only tq_emu_set_keys may be called on the handle. */
+int32_t tq_emu_begin_frame(tq_emu* emu);
+int tq_emu_frame_descriptor(tq_emu* emu);
+int64_t tq_emu_frame_deadline(tq_emu* emu);
+int32_t tq_emu_end_frame(tq_emu* emu);
 /* RGBA, 8 bits per channel, rows top to bottom without padding; valid until the next frame. */
 const uint8_t* tq_emu_pixels(tq_emu* emu);
 int32_t tq_emu_width(tq_emu* emu);

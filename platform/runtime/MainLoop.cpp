@@ -1,5 +1,6 @@
 #include "runtime/MainLoop.h"
 
+#include <glib-unix.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -111,6 +112,19 @@ SourceHandle runWhenIdle(std::function<void()> callback) {
                              },
                              alive};
   const guint id = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, runRepeating, data, destroyRepeating);
+  return attach(id, std::move(alive));
+}
+
+SourceHandle runWhenReadable(int fd, std::function<void()> callback) {
+  auto alive = std::make_shared<bool>(true);
+  auto* data = new Repeating{[callback = std::move(callback)] {
+                               callback();
+                               return false;
+                             },
+                             alive};
+  const guint id = g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](gint, GIOCondition, gpointer data) -> gboolean { return runRepeating(data); }, data, destroyRepeating);
   return attach(id, std::move(alive));
 }
 

@@ -59,6 +59,10 @@ private:
 // Runs the callback once the main loop is idle.
 [[nodiscard]] SourceHandle runWhenIdle(std::function<void()> callback);
 
+// Runs the callback once when the descriptor turns readable, or hangs up or
+// fails (main thread). The descriptor must outlive the handle.
+[[nodiscard]] SourceHandle runWhenReadable(int fd, std::function<void()> callback);
+
 // Queues the callback for when the main loop is idle; nothing cancels it, so
 // the callback must check for itself that what it touches still exists.
 void postWhenIdle(std::function<void()> callback);

@@ -1,12 +1,16 @@
-// The runtime against the real cores: every engine call on its queue, every
-// result back on the main loop.
+// The runtime against the real cores: engine calls on its queue or, for a frame
+// asked for while the queue is idle, awaited on the main loop; every result back
+// on the main loop, in the order asked.
 #include <gtest/gtest.h>
 
+#include "HelperProcesses.h"
 #include "RuntimeAwait.h"
 #include "TestRoms.h"
 #include "emulator/EmulatorRuntime.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
+
+#include <signal.h>
 
 #include <memory>
 #include <thread>
@@ -69,13 +73,13 @@ TEST_P(EmulatorRuntimeConsoleTest, OpensRunsSavesAndCloses) {
   EXPECT_EQ(await<EmulatorBytes>([&](auto done) { runtime->saveState(done); }).error(), EmulatorFailure::coreFailed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Consoles, EmulatorRuntimeConsoleTest,
-                         ::testing::Values(Console{"nes", EmulatorSystem::nes, testroms::nesRom(), 256, 240},
-                                           Console{"gb", EmulatorSystem::gb, testroms::gameBoyRom(), 160, 144},
-                                           Console{"gbc", EmulatorSystem::gbc,
-                                                   testroms::gameBoyRom({.colorFlag = 0x80}), 160, 144},
-                                           Console{"gba", EmulatorSystem::gba, testroms::gameBoyAdvanceRom(), 240, 160}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Consoles, EmulatorRuntimeConsoleTest,
+    ::testing::Values(Console{"nes", EmulatorSystem::nes, testroms::nesRom(), 256, 240},
+                      Console{"gb", EmulatorSystem::gb, testroms::gameBoyRom(), 160, 144},
+                      Console{"gbc", EmulatorSystem::gbc, testroms::gameBoyRom({.colorFlag = 0x80}), 160, 144},
+                      Console{"gba", EmulatorSystem::gba, testroms::gameBoyAdvanceRom(), 240, 160}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EmulatorRuntimeTest, KeysApplyInOrderAndAreReleasedByOpenAndStateLoads) {
   auto runtime = EmulatorRuntime::create();
@@ -150,9 +154,8 @@ TEST(EmulatorRuntimeTest, QueuedWorkFinishesAfterTheLastOwnerLetsGo) {
   std::vector<int> done;
   {
     auto runtime = EmulatorRuntime::create();
-    runtime->open(EmulatorSystem::gba, bytes(testroms::gameBoyAdvanceRom()), [&](Result<GrivloInfo> r) {
-      done.push_back(r ? 1 : -1);
-    });
+    runtime->open(EmulatorSystem::gba, bytes(testroms::gameBoyAdvanceRom()),
+                  [&](Result<GrivloInfo> r) { done.push_back(r ? 1 : -1); });
     for (int i = 0; i < 5; ++i)
       runtime->runFrame(false, [&, i](Result<EmulatorFrame> r) { done.push_back(r ? 10 + i : -1); });
   }
@@ -167,6 +170,45 @@ TEST(EmulatorRuntimeTest, QueuedWorkFinishesAfterTheLastOwnerLetsGo) {
     released = true;
   });
   TALVO_WAIT_UNTIL(released);
+}
+
+TEST(EmulatorRuntimeTest, WorkAskedWhileAFrameIsAwaitedOnTheMainLoopFollowsIt) {
+  std::vector<std::string> done;
+  {
+    auto runtime = EmulatorRuntime::create();
+    ASSERT_TRUE(open(*runtime, EmulatorSystem::gba, testroms::gameBoyAdvanceRom()));
+    // The queue is idle: this frame is awaited on the main loop.
+    runtime->runFrame(false, [&](Result<EmulatorFrame> f) { done.push_back(f ? "frame" : "failed frame"); });
+    // Keys set meanwhile apply from the next frame; work asked meanwhile waits for the frame.
+    runtime->setKeys(EmulatorKeyMask::b);
+    runtime->saveBattery([&](Result<std::optional<EmulatorBytes>> b) { done.push_back(b ? "battery" : "no battery"); });
+    runtime->runFrame(false, [&](Result<EmulatorFrame> f) {
+      done.push_back(f ? "keys " + std::to_string(f->inputMask) : "failed frame");
+    });
+    runtime->setKeys(EmulatorKeyMask::a);
+    runtime->runFrame(false, [&](Result<EmulatorFrame> f) {
+      done.push_back(f ? "keys " + std::to_string(f->inputMask) : "failed frame");
+    });
+    // The last owner lets go with work outstanding: all of it still completes.
+  }
+  TALVO_WAIT_UNTIL(done.size() == 4);
+  EXPECT_EQ(done, (std::vector<std::string>{"frame", "battery", "keys " + std::to_string(EmulatorKeyMask::b),
+                                            "keys " + std::to_string(EmulatorKeyMask::a)}));
+}
+
+TEST(EmulatorRuntimeTest, AFrozenHelperFailsTheFrameAwaitedOnTheMainLoop) {
+  auto runtime = EmulatorRuntime::create();
+  const auto before = testroms::helperChildren();
+  ASSERT_TRUE(open(*runtime, EmulatorSystem::nes, testroms::nesRom()));
+  const pid_t helper = testroms::newHelper(before);
+  ASSERT_GT(helper, 0);
+  ASSERT_TRUE(frame(*runtime));
+  ASSERT_EQ(::kill(helper, SIGSTOP), 0);
+  TALVO_WAIT_UNTIL(testroms::processStatus(helper) && testroms::processStatus(helper)->state == 'T');
+  // Given up at the engine's frame deadline, with the main loop free meanwhile.
+  EXPECT_EQ(frame(*runtime).error(), EmulatorFailure::coreFailed);
+  TALVO_WAIT_UNTIL(!testroms::processStatus(helper) || testroms::processStatus(helper)->state == 'Z');
+  EXPECT_EQ(frame(*runtime).error(), EmulatorFailure::coreFailed);
 }
 
 TEST(EmulatorRuntimeTest, TwoRuntimesPlayTheSameConsoleAtOnce) {

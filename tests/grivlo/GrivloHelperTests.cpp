@@ -264,10 +264,21 @@ TEST(GrivloHelperProtocolTest, RefusesAnswersThatDoNotFit) {
            Case{{cmd(Command::loadROM), 0, PayloadLimits::text + 1}, Command::loadROM, 0, false},
            Case{{cmd(Command::setKeys), 1, 0}, Command::setKeys, 0, false},
            Case{{99, 1, 0}, Command::loadState, 0, false},
+           Case{{cmd(Command::create), 1, createReportHeadSize + PayloadLimits::text}, Command::create, 0, true},
+           Case{{cmd(Command::create), 1, createReportHeadSize + PayloadLimits::text + 1}, Command::create, 0, false},
+           Case{{cmd(Command::create), 0, 1}, Command::create, 0, false},
        }) {
     EXPECT_EQ(checkedAnswer(c.header, c.asked, c.requested).has_value(), c.accepted)
         << c.header.command << "/" << c.header.value << "/" << c.header.length;
   }
+  // A create answer: the confinement bits, then the version as text.
+  EXPECT_FALSE(decodeCreateReport(std::vector<std::uint8_t>(createReportHeadSize - 1)));
+  const std::string created = encode(CreateReport{Confinement::systemCallFilter | Confinement::fileRules, "core 1.0"});
+  const auto decoded =
+      decodeCreateReport(std::span(reinterpret_cast<const std::uint8_t*>(created.data()), created.size()));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->confinement, Confinement::systemCallFilter | Confinement::fileRules);
+  EXPECT_EQ(decoded->version, "core 1.0");
   EXPECT_FALSE(checkedRequest({cmd(Command::loadROM), 0, PayloadLimits::rom + 1}));
   EXPECT_FALSE(checkedRequest({0, 0, 0}));
   EXPECT_TRUE(checkedRequest({cmd(Command::runFrame), 0, 0}));

@@ -1,9 +1,12 @@
 // talvo-grivlo: runs one game's core for the browser. Started by Grivlo with
 // its socket and the shared block at fixed descriptor numbers; reads one
 // command at a time and answers it; ends when the browser says so, closes the
-// socket, or dies (the kernel ends it then).
+// socket, or dies (the kernel ends it then). It shuts itself in
+// (HelperConfinement) once the core is loaded, before the core starts.
+#include "grivlo/CoreDirectory.h"
 #include "grivlo/HelperProtocol.h"
 #include "grivlo/LocalCore.h"
+#include "helper/HelperConfinement.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -23,6 +26,7 @@ namespace local = grivlo::local;
 namespace {
 
 constexpr int exitBadStart = 2;
+static_assert(SharedLayout::frameBytes >= local::largestPictureBytes, "a core's picture fits the shared block");
 constexpr std::uint32_t statusFailed = 0;
 constexpr std::uint32_t statusDone = 1;
 
@@ -88,10 +92,18 @@ public:
       if (!emu) {
         // Working in the core's folder too, so a core writing relative paths stays inside it.
         const std::string folder(payload.begin(), payload.end());
+        const auto shutIn = [&] {
+          confinement = confineHelper({.coreFolder = folder, .coreDirectory = grivlo::coreDirectory()});
+        };
+        // Pictures are converted straight into the shared block.
         if (!folder.empty() && ::chdir(folder.c_str()) == 0)
-          emu = local::create(static_cast<std::int32_t>(header.value), folder);
+          emu = local::create(
+              static_cast<std::int32_t>(header.value),
+              {.privateDir = folder, .beforeCoreStarts = shutIn, .pictureTarget = shared + SharedLayout::frameOffset});
       }
-      return answerText(command, emu != nullptr, emu ? local::coreVersion(emu) : "");
+      if (!emu) return answer(command, false);
+      const std::string report = encode(CreateReport{confinement, local::coreVersion(emu)});
+      return answer(command, true, reinterpret_cast<const std::uint8_t*>(report.data()), report.size());
     }
     case Command::loadROM: {
       char error[PayloadLimits::text] = {};
@@ -160,12 +172,14 @@ private:
                    std::uint32_t(height) <= SharedLayout::maxFrameSide;
     pictureWidth = pictureValid ? std::uint32_t(width) : 0;
     pictureHeight = pictureValid ? std::uint32_t(height) : 0;
-    if (pictureValid)
+    // The core converts into the shared block itself; a picture elsewhere is copied there.
+    if (pictureValid && pixels != shared + SharedLayout::frameOffset)
       std::memcpy(shared + SharedLayout::frameOffset, pixels, std::size_t(width) * std::size_t(height) * 4);
   }
 
   std::uint8_t* shared;
   local::Emu* emu = nullptr;
+  std::uint32_t confinement = 0;
   std::uint32_t pictureWidth = 0;
   std::uint32_t pictureHeight = 0;
   std::uint32_t pictureValid = 0;
@@ -173,7 +187,8 @@ private:
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], probeArgument) == 0) return 0;
   ::signal(SIGPIPE, SIG_IGN);
   struct stat channelInfo {
   }, sharedInfo{};

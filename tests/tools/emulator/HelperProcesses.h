@@ -1,12 +1,14 @@
 #pragma once
 // The game helpers this process started, read from /proc, so tests can end or
-// freeze one game's helper and watch it go.
+// freeze one game's helper and watch it go. A helper in its sandbox is a child
+// of the sandbox's own process, so helpers are found among all descendants.
 #include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -37,18 +39,29 @@ inline std::optional<ProcessStatus> processStatus(pid_t pid) {
   return status;
 }
 
-// The running helpers whose parent is this process.
+// The running helpers this process started, directly or through their sandbox.
 inline std::set<pid_t> helperChildren() {
-  std::set<pid_t> found;
+  std::map<pid_t, ProcessStatus> processes;
   DIR* proc = opendir("/proc");
-  if (!proc) return found;
+  if (!proc) return {};
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0) continue;
-    const auto status = processStatus(pid);
-    if (status && status->parent == getpid() && status->name == helperProgramName) found.insert(pid);
+    if (auto status = processStatus(pid)) processes.emplace(pid, *status);
   }
   closedir(proc);
+  const auto descends = [&](pid_t pid) {
+    for (int depth = 0; depth < 4; ++depth) {
+      const auto found = processes.find(pid);
+      if (found == processes.end()) return false;
+      if (found->second.parent == getpid()) return true;
+      pid = found->second.parent;
+    }
+    return false;
+  };
+  std::set<pid_t> found;
+  for (const auto& [pid, status] : processes)
+    if (status.name == helperProgramName && descends(pid)) found.insert(pid);
   return found;
 }
 
