@@ -282,6 +282,9 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   in.updateMetadata = [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
     tabs_.updateTabMetadata(id, title, url);
   };
+  in.showFailedAddress = [this](const foundation::UUID& id, const foundation::URL& url) {
+    tabs_.showFailedAddress(id, url);
+  };
   in.beginDownload = [this, id = tab.id](WebKitDownload* download) { tabs_.handleTabDownload(download, id); };
   in.requestExternalNavigation = [this](const foundation::URL& target, const std::optional<foundation::URL>& source,
                                         bool isPrivate) {

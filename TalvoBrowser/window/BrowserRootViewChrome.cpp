@@ -140,6 +140,7 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   actions.submitAddress = [this] { address_.submitAddress(); };
   actions.cancelAddress = [this] { address_.dismissAddressInput(); };
   actions.newTab = [this] { tabs_.newTab(); };
+  actions.newPrivateTab = [this] { tabs_.newPrivateTab(); };
   actions.closeTab = [this] {
     if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
     const auto tab = workspace_->selectedTab();
@@ -157,6 +158,10 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   actions.goForward = [this] {
     address_.dismissAddressInput();
     if (auto* page = workspace_->selectedPage()) page->goForward();
+  };
+  actions.goHome = [this] {
+    address_.dismissAddressInput();
+    goHome();
   };
   actions.reload = [this] {
     address_.dismissAddressInput();

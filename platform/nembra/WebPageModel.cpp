@@ -72,6 +72,7 @@ struct WebPageModel::Signals {
     if (!failure) return FALSE;
     failure->address = urlFromEngine(failingURI);
     self(data)->cancelLoadTimeout();
+    if (self(data)->fallBackToPlainHTTP(*failure)) return TRUE;
     self(data)->setError(std::move(failure));
     return TRUE; // the window shows its own error page
   }
@@ -263,6 +264,7 @@ void WebPageModel::prepareForDestruction() {
   lifetime.end();
   controllerInput.reset();
   cancelLoadTimeout();
+  fallbackLoad.cancel();
   for (auto pending : std::exchange(authentications, {})) {
     g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
     webkit_authentication_request_cancel(pending.engineRequest.get());
@@ -323,7 +325,7 @@ void WebPageModel::updateState() {
     progressChanged.emit();
     changed.emit();
   }
-  const bool loading = webkit_web_view_is_loading(view.get());
+  const bool loading = webkit_web_view_is_loading(view.get()) || fallbackLoad.isActive();
   if (loading != isLoading_) {
     isLoading_ = loading;
     loadingChanged.emit();
@@ -344,6 +346,7 @@ void WebPageModel::setError(std::optional<WebPageLoadError> error) {
 
 void WebPageModel::navigationCommitted() {
   ++revision;
+  plainFallback.reset();
   resetReadingModes();
   auto url = urlFromEngine(webkit_web_view_get_uri(view.get()));
   shouldRecordVisit = url && isWebURL(*url) && !committingReload;
@@ -445,6 +448,8 @@ void WebPageModel::load(const foundation::URL& url) {
 void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
   committingReload = false;
+  fallbackLoad.cancel();
+  plainFallback.reset();
   setError(std::nullopt);
   prepareNavigationTo(request.url);
   if (request.cachePolicy == WebURLRequest::CachePolicy::reloadIgnoringCache && currentURL_ == request.url) {
@@ -459,6 +464,22 @@ void WebPageModel::load(const WebURLRequest& request) {
     g_object_unref(uriRequest);
   }
   armLoadTimeout(request.timeoutInterval);
+}
+
+void WebPageModel::load(const foundation::URL& url, const foundation::URL& plainHTTPFallback) {
+  load(url);
+  if (!destroyed) plainFallback = PlainHTTPFallback{url, plainHTTPFallback};
+}
+
+bool WebPageModel::fallBackToPlainHTTP(const WebPageLoadError& failure) {
+  if (failure.kind != WebPageErrorKind::tlsHandshake || !plainFallback || failure.address != plainFallback->secure)
+    return false;
+  auto plain = std::move(plainFallback->plain);
+  plainFallback.reset();
+  g_debug("No secure connection to %s: loading it over plain http", failure.address->string().c_str());
+  // Not from inside the engine's failure signal; the page counts as loading until then.
+  fallbackLoad = runtime::runAfter(std::chrono::milliseconds(0), [this, plain = std::move(plain)] { load(plain); });
+  return true;
 }
 
 bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& readAccessFolder) {
@@ -496,6 +517,8 @@ void WebPageModel::reload() {
 void WebPageModel::stop() {
   if (destroyed) return;
   cancelLoadTimeout();
+  fallbackLoad.cancel();
+  plainFallback.reset();
   webkit_web_view_stop_loading(view.get());
   endLoadingNow();
 }

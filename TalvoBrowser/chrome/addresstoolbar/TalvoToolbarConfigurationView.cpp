@@ -132,6 +132,12 @@ TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActions
   rebuildPreview();
 }
 
+// The language and colour-scheme signals outlive the editor.
+TalvoToolbarConfigurationView::~TalvoToolbarConfigurationView() {
+  languageConnection.disconnect();
+  schemeConnection.disconnect();
+}
+
 void TalvoToolbarConfigurationView::buildTitleBar() {
   titleBar.add_css_class("talvo-editor-titlebar");
   titleBar.set_size_request(-1, titleBarHeight);
