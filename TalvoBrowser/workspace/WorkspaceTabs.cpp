@@ -165,9 +165,14 @@ void BrowserWorkspace::updateTab(const foundation::UUID& id, const std::string& 
                                  const std::optional<foundation::URL>& url) {
   session_.updateTab(id, title, url);
   publishSession();
-  if (!url) return;
+  if (!url || title.empty()) return;
   const auto tab = session_.tab(id);
   if (!tab || tab->isPrivate()) return;
+  // While a navigation commits, the title may already be the next page's (or
+  // blank) and the address still the last one's: only a pair the page shows
+  // together names a history entry.
+  const auto* shown = page(id);
+  if (shown && shown->currentURL() != url) return;
   library_->retitleHistoryEntry(*url, title);
 }
 
