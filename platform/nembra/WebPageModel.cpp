@@ -69,11 +69,15 @@ struct WebPageModel::Signals {
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
     auto failure = webPageLoadError(*error, g_network_monitor_get_network_available(g_network_monitor_get_default()));
-    if (!failure) return FALSE;
+    if (!failure) {
+      self(data)->dropPlainHTTPFallback();
+      return FALSE;
+    }
     failure->address = urlFromEngine(failingURI);
     self(data)->cancelLoadTimeout();
     if (self(data)->fallBackToPlainHTTP(*failure)) return TRUE;
     self(data)->setError(std::move(failure));
+    self(data)->dropPlainHTTPFallback();
     return TRUE; // the window shows its own error page
   }
 
@@ -82,12 +86,14 @@ struct WebPageModel::Signals {
     self(data)->cancelLoadTimeout();
     self(data)->setError(WebPageLoadError{WebPageErrorKind::certificate, "The site's security certificate is not trusted.",
                                           urlFromEngine(failingURI)});
+    self(data)->dropPlainHTTPFallback();
     return TRUE;
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     if (self(data)->controllerInput) self(data)->controllerInput->contentTerminated();
     self(data)->setError(WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
+    self(data)->dropPlainHTTPFallback();
   }
 
   static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -325,7 +331,8 @@ void WebPageModel::updateState() {
     progressChanged.emit();
     changed.emit();
   }
-  const bool loading = webkit_web_view_is_loading(view.get()) || fallbackLoad.isActive();
+  // The secure attempt of a typed address and its plain-http retry are one load.
+  const bool loading = webkit_web_view_is_loading(view.get()) || plainFallback || fallbackLoad.isActive();
   if (loading != isLoading_) {
     isLoading_ = loading;
     loadingChanged.emit();
@@ -469,6 +476,12 @@ void WebPageModel::load(const WebURLRequest& request) {
 void WebPageModel::load(const foundation::URL& url, const foundation::URL& plainHTTPFallback) {
   load(url);
   if (!destroyed) plainFallback = PlainHTTPFallback{url, plainHTTPFallback};
+}
+
+void WebPageModel::dropPlainHTTPFallback() {
+  if (!plainFallback) return;
+  plainFallback.reset();
+  updateState();
 }
 
 bool WebPageModel::fallBackToPlainHTTP(const WebPageLoadError& failure) {

@@ -316,6 +316,8 @@ private:
   runtime::SourceHandle fallbackLoad;
   // Takes the fallback for a failure of its secure address; false when there is none.
   bool fallBackToPlainHTTP(const WebPageLoadError& failure);
+  // The secure attempt ended another way: the page stops counting as loading for it.
+  void dropPlainHTTPFallback();
 
   struct PendingAuthentication {
     WebHTTPAuthenticationRequest request;

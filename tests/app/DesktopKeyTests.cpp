@@ -192,9 +192,9 @@ TEST_F(DesktopKeyTest, MenusCarryMnemonicsAndShowTheUsualKeys) {
   auto bar = app->get_menubar();
   std::vector<std::string> labels;
   for (int i = 0; i < bar->get_n_items(); ++i) {
-    Glib::Variant<Glib::ustring> label;
-    bar->get_item_attribute(i, "label", label);
-    labels.push_back(label.get());
+    gchar* label = nullptr;
+    if (g_menu_model_get_item_attribute(bar->gobj(), i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) labels.emplace_back(label);
+    g_free(label);
   }
   for (const std::string expected : {"_File", "_Edit", "_View", "_Library"})
     EXPECT_TRUE(contains(labels, expected)) << expected;

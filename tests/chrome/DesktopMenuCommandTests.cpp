@@ -23,6 +23,9 @@ struct Recorder {
     a.submitAddress = rec("submitAddress");
     a.cancelAddress = rec("cancelAddress");
     a.newTab = rec("newTab");
+    a.newPrivateTab = rec("newPrivateTab");
+    a.goHome = rec("goHome");
+    a.toggleFullscreen = rec("toggleFullscreen");
     a.closeTab = rec("closeTab");
     a.newWindow = rec("newWindow");
     a.goBack = rec("goBack");
@@ -73,7 +76,9 @@ TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) 
       {C::close, "<Primary>w"},              {C::focusAddress, "<Primary>l"},      {C::back, "<Primary>bracketleft"},
       {C::forward, "<Primary>bracketright"}, {C::refresh, "<Primary>r"},           {C::stop, "<Primary>period"},
       {C::find, "<Primary>f"},               {C::savePage, "<Primary>s"},          {C::bookmarks, "<Primary><Alt>b"},
-      {C::history, "<Primary>y"},            {C::downloads, "<Primary><Alt>j"},    {C::importBook, "<Primary><Shift>o"},
+      {C::history, "<Primary>h"},            {C::downloads, "<Primary>j"},         {C::importBook, "<Primary><Shift>o"},
+      {C::saveBookmark, "<Primary>d"},       {C::newPrivateTab, "<Primary><Shift>n"}, {C::home, "<Alt>Home"},
+      {C::fullscreen, "F11"},
   };
   std::set<std::string> actionNames;
   std::set<std::string> accelerators;
@@ -93,7 +98,7 @@ TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) 
       EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
     }
   }
-  EXPECT_EQ(desktopMenuCommands().size(), 31u);
+  EXPECT_EQ(desktopMenuCommands().size(), 34u);
 }
 
 TEST(DesktopMenuCommands, WithoutContextOnlyNewWindowIsEnabledAndPageSectionsAreAbsent) {
@@ -198,6 +203,7 @@ TEST(DesktopMenuCommands, PerformCallsTheRightClosureAndNothingWhenDisabled) {
       {C::bookmarks, "showBookmarks"}, {C::history, "showHistory"},         {C::downloads, "showDownloads"},
       {C::bookshelf, "showBookshelf"}, {C::importBook, "importBook"},       {C::savedPages, "showSavedPages"},
       {C::acceleration, "showAcceleration"}, {C::gameDownloads, "showDownloads"},
+      {C::newPrivateTab, "newPrivateTab"}, {C::home, "goHome"}, {C::fullscreen, "toggleFullscreen"},
       {C::savePage, "tool:0"},         {C::toggleBold, "tool:10"},          {C::tasks, "tool:5"},
   };
   for (const auto& [command, expected] : cases) {
