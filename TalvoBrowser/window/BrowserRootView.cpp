@@ -167,6 +167,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .newWindow = [this] { newWindow(); },
       .showFindPage = [this] { desktopBrowserActions().findInPage(); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
+      .toggleFullscreen = [this] { toggleFullscreen(); },
       .rotateScreen =
           [this] {
             suspendAutomaticFlashOrientation();

@@ -93,6 +93,7 @@ void BrowserRootView::refreshChrome() {
   if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
   screens_->touchPaging().refresh();
   screens_->virtualController().refresh();
+  fullscreen_.refresh();
   publishCommandContext();
 }
 
@@ -209,6 +210,10 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   actions.showSavedPages = [this] {
     address_.dismissAddressInput();
     screens_->savedPages().showSavedPages();
+  };
+  actions.toggleFullscreen = [this] {
+    address_.dismissAddressInput();
+    toggleFullscreen();
   };
   actions.showToolbarConfiguration = [this] {
     address_.dismissAddressInput();

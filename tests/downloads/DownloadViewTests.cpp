@@ -1,5 +1,7 @@
 // The download question and the completion bubble.
 #include <gtest/gtest.h>
+
+#include "app/Shortcuts.h"
 #include <gtkmm.h>
 
 #include "downloads/views/DownloadViewMetrics.h"
@@ -40,28 +42,6 @@ struct ShownWidget {
   ~ShownWidget() { window.unset_child(); }
 };
 
-// Runs what the widget's own shortcut controllers bind to the key, as a press of it would.
-bool pressKey(Gtk::Widget& widget, guint keyval) {
-  bool found = false;
-  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
-  for (guint i = 0; !found && i < g_list_model_get_n_items(controllers); ++i) {
-    auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-    if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
-      for (guint j = 0; !found && j < g_list_model_get_n_items(G_LIST_MODEL(controller)); ++j) {
-        auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(G_LIST_MODEL(controller), j));
-        GtkShortcutTrigger* wanted = gtk_keyval_trigger_new(keyval, GdkModifierType(0));
-        if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), wanted))
-          found = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
-                                               widget.gobj(), nullptr);
-        g_object_unref(wanted);
-        g_object_unref(shortcut);
-      }
-    }
-    g_object_unref(controller);
-  }
-  g_object_unref(controllers);
-  return found;
-}
 
 } // namespace
 
@@ -74,10 +54,10 @@ TEST(DownloadConfirmationView, ReturnConfirmsAndEscapeDeclines) {
                                        [&] { ++confirms; });
     ShownWidget shown(view);
     EXPECT_TRUE(testsupport::spinUntil([&] { return view.has_focus(); })) << "the card takes the keys";
-    ASSERT_TRUE(pressKey(view, GDK_KEY_Return));
-    ASSERT_TRUE(pressKey(view, GDK_KEY_KP_Enter));
+    ASSERT_TRUE(activateShortcut(view, "Return"));
+    ASSERT_TRUE(activateShortcut(view, "KP_Enter"));
     EXPECT_EQ(confirms, 2);
-    ASSERT_TRUE(pressKey(view, GDK_KEY_Escape));
+    ASSERT_TRUE(activateShortcut(view, "Escape"));
     EXPECT_EQ(cancels, 1);
   }
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Shortcuts.h"
+
 namespace {
 
 using testsupport::LoopbackResponse;
@@ -45,28 +47,6 @@ struct Window : testsupport::ShownRootView {
   }
 };
 
-// Runs what the view's own shortcut controllers bind to the key, as a press of it would.
-bool pressKey(Gtk::Widget& widget, guint keyval) {
-  bool found = false;
-  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
-  for (guint i = 0; !found && i < g_list_model_get_n_items(controllers); ++i) {
-    auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-    if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
-      for (guint j = 0; !found && j < g_list_model_get_n_items(G_LIST_MODEL(controller)); ++j) {
-        auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(G_LIST_MODEL(controller), j));
-        GtkShortcutTrigger* wanted = gtk_keyval_trigger_new(keyval, GdkModifierType(0));
-        if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), wanted))
-          found = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
-                                               widget.gobj(), gtk_shortcut_get_arguments(shortcut));
-        g_object_unref(wanted);
-        g_object_unref(shortcut);
-      }
-    }
-    g_object_unref(controller);
-  }
-  g_object_unref(controllers);
-  return found;
-}
 
 struct UserScriptManagerTest : ::testing::Test {
   LoopbackServer server;
@@ -157,7 +137,7 @@ TEST_F(UserScriptManagerTest, EscapeLeavesAnUnchangedEditorAndKeepsTypedText) {
   ASSERT_TRUE(shown.click("user-scripts-add"));
   ASSERT_TRUE(shown.click("user-scripts-new"));
   ASSERT_NE(shown.control("user-script-editor"), nullptr);
-  EXPECT_TRUE(pressKey(*shown.manager(), GDK_KEY_Escape));
+  EXPECT_TRUE(activateShortcut(*shown.manager(), "Escape"));
   EXPECT_EQ(shown.control("user-script-editor"), nullptr) << "an untouched editor closes";
   EXPECT_NE(shown.manager(), nullptr) << "one Escape leaves one level";
 
@@ -166,7 +146,7 @@ TEST_F(UserScriptManagerTest, EscapeLeavesAnUnchangedEditorAndKeepsTypedText) {
   auto* editor = dynamic_cast<Gtk::TextView*>(shown.control("user-script-editor"));
   ASSERT_NE(editor, nullptr);
   editor->get_buffer()->set_text("// typed by hand");
-  EXPECT_FALSE(pressKey(*shown.manager(), GDK_KEY_Escape));
+  EXPECT_TRUE(activateShortcut(*shown.manager(), "Escape"));
   ASSERT_NE(shown.control("user-script-editor"), nullptr);
   EXPECT_EQ(dynamic_cast<Gtk::TextView*>(shown.control("user-script-editor"))->get_buffer()->get_text().raw(),
             "// typed by hand");
