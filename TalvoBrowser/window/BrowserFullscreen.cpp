@@ -34,6 +34,11 @@ void BrowserFullscreen::enter() {
     windowWasFullscreen = shown->is_fullscreen();
     windowState.disconnect();
     windowState = shown->property_fullscreened().signal_changed().connect([this] { windowStateChanged(); });
+    // The page alone fills the screen; the menu bar's keys stay.
+    if (auto* application = dynamic_cast<Gtk::ApplicationWindow*>(shown)) {
+      menuBarWasShown = application->get_show_menubar();
+      application->set_show_menubar(false);
+    }
     shown->fullscreen();
   }
 }
@@ -41,7 +46,12 @@ void BrowserFullscreen::enter() {
 void BrowserFullscreen::exit() {
   if (!isFullscreen()) return;
   windowState.disconnect();
-  if (auto* shown = window(); shown && shown->is_fullscreen()) shown->unfullscreen();
+  if (auto* shown = window()) {
+    if (shown->is_fullscreen()) shown->unfullscreen();
+    if (auto* application = dynamic_cast<Gtk::ApplicationWindow*>(shown); application && menuBarWasShown)
+      application->set_show_menubar(true);
+  }
+  menuBarWasShown = false;
   // The controls' own menu entry may be what got here.
   if (controls_) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(controls_.release()));
   inputs.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });

@@ -50,4 +50,5 @@ private:
   std::unique_ptr<TalvoFullscreenControls> controls_;
   sigc::connection windowState;
   bool windowWasFullscreen = false;
+  bool menuBarWasShown = false;
 };
