@@ -172,7 +172,7 @@ void BrowserWorkspace::updateTab(const foundation::UUID& id, const std::string& 
   // blank) and the address still the last one's: only a pair the page shows
   // together names a history entry.
   const auto* shown = page(id);
-  if (shown && shown->currentURL() != url) return;
+  if (shown && shown->currentURL() && shown->currentURL() != url) return;
   library_->retitleHistoryEntry(*url, title);
 }
 
