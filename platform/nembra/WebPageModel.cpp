@@ -69,24 +69,27 @@ struct WebPageModel::Signals {
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
     auto failure = webPageLoadError(*error, g_network_monitor_get_network_available(g_network_monitor_get_default()));
+    const auto address = urlFromEngine(failingURI);
     if (!failure) {
-      self(data)->dropPlainHTTPFallback();
+      // A load stopped for the next one says nothing about the next one's secure attempt.
+      self(data)->dropPlainHTTPFallback(address);
       return FALSE;
     }
-    failure->address = urlFromEngine(failingURI);
+    failure->address = address;
     self(data)->cancelLoadTimeout();
     if (self(data)->fallBackToPlainHTTP(*failure)) return TRUE;
     self(data)->setError(std::move(failure));
-    self(data)->dropPlainHTTPFallback();
+    self(data)->dropPlainHTTPFallback(address);
     return TRUE; // the window shows its own error page
   }
 
   static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* failingURI, GTlsCertificate*, GTlsCertificateFlags,
                                           gpointer data) {
     self(data)->cancelLoadTimeout();
-    self(data)->setError(WebPageLoadError{WebPageErrorKind::certificate, "The site's security certificate is not trusted.",
-                                          urlFromEngine(failingURI)});
-    self(data)->dropPlainHTTPFallback();
+    const auto address = urlFromEngine(failingURI);
+    self(data)->setError(
+        WebPageLoadError{WebPageErrorKind::certificate, "The site's security certificate is not trusted.", address});
+    self(data)->dropPlainHTTPFallback(address);
     return TRUE;
   }
 
@@ -478,8 +481,8 @@ void WebPageModel::load(const foundation::URL& url, const foundation::URL& plain
   if (!destroyed) plainFallback = PlainHTTPFallback{url, plainHTTPFallback};
 }
 
-void WebPageModel::dropPlainHTTPFallback() {
-  if (!plainFallback) return;
+void WebPageModel::dropPlainHTTPFallback(const std::optional<foundation::URL>& failedAddress) {
+  if (!plainFallback || (failedAddress && *failedAddress != plainFallback->secure)) return;
   plainFallback.reset();
   updateState();
 }

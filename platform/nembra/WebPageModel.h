@@ -316,8 +316,9 @@ private:
   runtime::SourceHandle fallbackLoad;
   // Takes the fallback for a failure of its secure address; false when there is none.
   bool fallBackToPlainHTTP(const WebPageLoadError& failure);
-  // The secure attempt ended another way: the page stops counting as loading for it.
-  void dropPlainHTTPFallback();
+  // The secure attempt (of that address, when one is given) ended another way:
+  // the page stops counting as loading for it.
+  void dropPlainHTTPFallback(const std::optional<foundation::URL>& failedAddress = std::nullopt);
 
   struct PendingAuthentication {
     WebHTTPAuthenticationRequest request;
