@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A new user's walk through the real browser with real key presses (xdotool):
-an http-only site typed without a scheme, a load that fails, the desktop's
-usual keys, full screen, and a live language switch after the toolbar editor
-was opened and closed. Loopback sites only, a fresh profile, the light theme.
+an http-only site typed without a scheme, a load that fails, a download
+answered with Return, the desktop's usual keys, full screen, and a live
+language switch after the toolbar editor was opened and closed. Loopback sites only, a fresh profile, the light theme.
 
 Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
 Full screen needs a window manager: openbox is started when it is installed,
@@ -24,6 +24,33 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from everyday_browsing import Browser, Failure, Site, request_count, screenshot, wait_until, xdotool  # noqa: E402
+
+
+DOWNLOAD = b"report " * 200
+
+
+class WalkSite(Site):
+    """The everyday site plus a file that the browser downloads."""
+
+    def do_GET(self):
+        if self.path.split("?")[0] != "/report.bin":
+            return super().do_GET()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", "attachment; filename=report.bin")
+        self.send_header("Content-Length", str(len(DOWNLOAD)))
+        self.end_headers()
+        self.wfile.write(DOWNLOAD)
+
+
+def downloaded(home, name):
+    for folder, _, files in os.walk(home):
+        if name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as file:
+                if file.read() == DOWNLOAD:
+                    return path
+    return None
 
 
 def closed_port():
@@ -85,6 +112,17 @@ def check_walk(program, environment, port, window_manager):
         browser.wait_for_title("Bravo")
         browser.keys("ctrl+d")
         wait_until("the bookmark of Ctrl+D", lambda: f"http://{local}/bravo" in urls_in(home, "bookmarks"))
+
+        # Return answers the download question with yes.
+        browser.open_address(f"{local}/report.bin")
+        time.sleep(1.0)
+        screenshot("walk-download-question")
+        browser.keys("Return")
+        wait_until("the file the download sheet was confirmed for", lambda: downloaded(home, "report.bin"))
+        browser.keys("Escape")
+        time.sleep(0.3)
+        browser.open_address(f"http://{local}/bravo")
+        browser.wait_for_title("Bravo")
 
         # The library's keys open their sections (and Escape closes them).
         for chord in ("ctrl+h", "ctrl+j", "ctrl+y"):
@@ -163,7 +201,7 @@ def main():
         print("needs an X display (run under xvfb-run)")
         return 2
 
-    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Site)
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), WalkSite)
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
