@@ -12,6 +12,8 @@
 #include "support/PaintedFrame.h"
 #include "support/ShownRootView.h"
 #include "window/BrowserScreens.h"
+#include "window/BrowserSiteControls.h"
+#include "window/BrowserAICenter.h"
 #include "window/BrowserToolbar.h"
 #include "window/SceneSnapshotKeeper.h"
 
@@ -54,6 +56,17 @@ const std::vector<std::pair<const char*, Flag>> panelFlags = {
     {"EPUB export", &BrowserPresentationState::isShowingEPUBExport},
     {"EPUB append", &BrowserPresentationState::isShowingEPUBAppend},
     {"bookshelf", &BrowserPresentationState::isShowingHomeBookshelf},
+    // Sheets that follow an item of their own: shown while there is one, else nothing.
+    {"AI centre", &BrowserPresentationState::hasAIPageContext},
+    {"sign-in", &BrowserPresentationState::hasHTTPAuthenticationRequest},
+    {"legal document", &BrowserPresentationState::hasLegalDocument},
+    {"add to home", &BrowserPresentationState::hasAddHomeRequest},
+    {"other application", &BrowserPresentationState::hasExternalRedirectRequest},
+    {"screenshot result", &BrowserPresentationState::hasScreenshotResult},
+    {"task progress", &BrowserPresentationState::hasBrowserTaskProgress},
+    {"EPUB progress", &BrowserPresentationState::isExportingEPUB},
+    {"reader", &BrowserPresentationState::hasReaderPresentation},
+    {"game player", &BrowserPresentationState::hasDesktopEmulatorGame},
 };
 
 void switchLanguage(const std::string& tag) {
@@ -94,6 +107,16 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
     root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
     testsupport::waitForPaintedFrame(*shown.window);
   }
+  // Sheets with commands of their own: the page's AI, the screenshot choices, site controls.
+  root.screens().aiCenter().openPageAI();
+  testsupport::waitForPaintedFrame(*shown.window);
+  root.updatePresentation([](BrowserPresentationState& state) { dismissPanel(state, BrowserPanel::aiCenter); });
+  testsupport::waitForPaintedFrame(*shown.window);
+  root.screens().siteControls().showSiteControls();
+  testsupport::waitForPaintedFrame(*shown.window);
+  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = false; });
+  testsupport::waitForPaintedFrame(*shown.window);
+
   for (const auto& presentation : {BrowserCollectionPresentation::history(std::nullopt),
                                    BrowserCollectionPresentation::bookmarks(), BrowserCollectionPresentation::downloads()}) {
     root.setCollectionPresentation(presentation);
