@@ -2,9 +2,9 @@
 
 #include "browser-model/TypedAddressScheme.h"
 #include "browser-model/UnicodeText.h"
-#include "foundation/Utf8.h"
 #include "foundation/PercentEncoding.h"
 #include "foundation/URLComponents.h"
+#include "foundation/Utf8.h"
 
 namespace ostrel {
 namespace {

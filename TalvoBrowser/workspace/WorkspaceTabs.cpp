@@ -123,8 +123,10 @@ std::expected<void, ostrel::BrowserInputError> BrowserWorkspace::submitAddress(s
   page->setCustomUserAgent(userAgent(*url));
   // Typed without a scheme: a site that offers no secure connection opens over plain http.
   const auto plain = ostrel::BrowserInputResolver::choosesScheme(text) ? ostrel::plainHTTPForm(*url) : std::nullopt;
-  if (plain) page->load(*url, *plain);
-  else page->load(*url);
+  if (plain)
+    page->load(*url, *plain);
+  else
+    page->load(*url);
   return {};
 }
 

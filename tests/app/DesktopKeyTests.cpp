@@ -193,18 +193,19 @@ TEST_F(DesktopKeyTest, MenusCarryMnemonicsAndShowTheUsualKeys) {
   std::vector<std::string> labels;
   for (int i = 0; i < bar->get_n_items(); ++i) {
     gchar* label = nullptr;
-    if (g_menu_model_get_item_attribute(bar->gobj(), i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) labels.emplace_back(label);
+    if (g_menu_model_get_item_attribute(bar->gobj(), i, G_MENU_ATTRIBUTE_LABEL, "s", &label))
+      labels.emplace_back(label);
     g_free(label);
   }
   for (const std::string expected : {"_File", "_Edit", "_View", "_Library"})
     EXPECT_TRUE(contains(labels, expected)) << expected;
-  for (const auto& [action, key] : std::vector<std::pair<std::string, std::string>>{
-           {"app.desktop-history", "<Control>h"},
-           {"app.desktop-downloads", "<Control>j"},
-           {"app.desktop-tool-bookmark", "<Control>d"},
-           {"app.desktop-new-private-tab", "<Shift><Control>n"},
-           {"app.desktop-home", "<Alt>Home"},
-           {"app.desktop-fullscreen", "F11"}}) {
+  for (const auto& [action, key] :
+       std::vector<std::pair<std::string, std::string>>{{"app.desktop-history", "<Control>h"},
+                                                        {"app.desktop-downloads", "<Control>j"},
+                                                        {"app.desktop-tool-bookmark", "<Control>d"},
+                                                        {"app.desktop-new-private-tab", "<Shift><Control>n"},
+                                                        {"app.desktop-home", "<Alt>Home"},
+                                                        {"app.desktop-fullscreen", "F11"}}) {
     const auto keys = app->get_accels_for_action(action);
     ASSERT_FALSE(keys.empty()) << action;
     EXPECT_EQ(keys.front().raw(), key) << action;

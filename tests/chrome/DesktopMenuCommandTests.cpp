@@ -72,12 +72,24 @@ std::map<C, bool> enabledMap(const DesktopBrowserCommandContext* context, const 
 
 TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) {
   const std::map<C, std::string> shortcuts{
-      {C::settings, "<Primary>comma"},       {C::newWindow, "<Primary>n"},         {C::newTab, "<Primary>t"},
-      {C::close, "<Primary>w"},              {C::focusAddress, "<Primary>l"},      {C::back, "<Primary>bracketleft"},
-      {C::forward, "<Primary>bracketright"}, {C::refresh, "<Primary>r"},           {C::stop, "<Primary>period"},
-      {C::find, "<Primary>f"},               {C::savePage, "<Primary>s"},          {C::bookmarks, "<Primary><Alt>b"},
-      {C::history, "<Primary>h"},            {C::downloads, "<Primary>j"},         {C::importBook, "<Primary><Shift>o"},
-      {C::saveBookmark, "<Primary>d"},       {C::newPrivateTab, "<Primary><Shift>n"}, {C::home, "<Alt>Home"},
+      {C::settings, "<Primary>comma"},
+      {C::newWindow, "<Primary>n"},
+      {C::newTab, "<Primary>t"},
+      {C::close, "<Primary>w"},
+      {C::focusAddress, "<Primary>l"},
+      {C::back, "<Primary>bracketleft"},
+      {C::forward, "<Primary>bracketright"},
+      {C::refresh, "<Primary>r"},
+      {C::stop, "<Primary>period"},
+      {C::find, "<Primary>f"},
+      {C::savePage, "<Primary>s"},
+      {C::bookmarks, "<Primary><Alt>b"},
+      {C::history, "<Primary>h"},
+      {C::downloads, "<Primary>j"},
+      {C::importBook, "<Primary><Shift>o"},
+      {C::saveBookmark, "<Primary>d"},
+      {C::newPrivateTab, "<Primary><Shift>n"},
+      {C::home, "<Alt>Home"},
       {C::fullscreen, "F11"},
   };
   std::set<std::string> actionNames;
@@ -197,14 +209,29 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
 
 TEST(DesktopMenuCommands, PerformCallsTheRightClosureAndNothingWhenDisabled) {
   const std::vector<std::pair<C, std::string>> cases{
-      {C::settings, "showSettings"},   {C::newWindow, "newWindow"},         {C::newTab, "newTab"},
-      {C::close, "closeTab"},          {C::focusAddress, "focusAddress"},   {C::back, "goBack"},
-      {C::forward, "goForward"},       {C::refresh, "reload"},              {C::find, "findInPage"},
-      {C::bookmarks, "showBookmarks"}, {C::history, "showHistory"},         {C::downloads, "showDownloads"},
-      {C::bookshelf, "showBookshelf"}, {C::importBook, "importBook"},       {C::savedPages, "showSavedPages"},
-      {C::acceleration, "showAcceleration"}, {C::gameDownloads, "showDownloads"},
-      {C::newPrivateTab, "newPrivateTab"}, {C::home, "goHome"}, {C::fullscreen, "toggleFullscreen"},
-      {C::savePage, "tool:0"},         {C::toggleBold, "tool:10"},          {C::tasks, "tool:5"},
+      {C::settings, "showSettings"},
+      {C::newWindow, "newWindow"},
+      {C::newTab, "newTab"},
+      {C::close, "closeTab"},
+      {C::focusAddress, "focusAddress"},
+      {C::back, "goBack"},
+      {C::forward, "goForward"},
+      {C::refresh, "reload"},
+      {C::find, "findInPage"},
+      {C::bookmarks, "showBookmarks"},
+      {C::history, "showHistory"},
+      {C::downloads, "showDownloads"},
+      {C::bookshelf, "showBookshelf"},
+      {C::importBook, "importBook"},
+      {C::savedPages, "showSavedPages"},
+      {C::acceleration, "showAcceleration"},
+      {C::gameDownloads, "showDownloads"},
+      {C::newPrivateTab, "newPrivateTab"},
+      {C::home, "goHome"},
+      {C::fullscreen, "toggleFullscreen"},
+      {C::savePage, "tool:0"},
+      {C::toggleBold, "tool:10"},
+      {C::tasks, "tool:5"},
   };
   for (const auto& [command, expected] : cases) {
     Recorder recorder;

@@ -42,7 +42,6 @@ struct ShownWidget {
   ~ShownWidget() { window.unset_child(); }
 };
 
-
 } // namespace
 
 // Return answers yes (start, or download again), Escape no, in both forms.
@@ -50,8 +49,8 @@ TEST(DownloadConfirmationView, ReturnConfirmsAndEscapeDeclines) {
   for (const bool isRedownload : {false, true}) {
     SCOPED_TRACE(isRedownload);
     int cancels = 0, confirms = 0;
-    TalvoDownloadConfirmationView view({foundation::UUID(), "annual report.pdf", isRedownload}, [&] { ++cancels; },
-                                       [&] { ++confirms; });
+    TalvoDownloadConfirmationView view(
+        {foundation::UUID(), "annual report.pdf", isRedownload}, [&] { ++cancels; }, [&] { ++confirms; });
     ShownWidget shown(view);
     EXPECT_TRUE(testsupport::spinUntil([&] { return view.has_focus(); })) << "the card takes the keys";
     ASSERT_TRUE(activateShortcut(view, "Return"));

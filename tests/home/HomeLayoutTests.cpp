@@ -187,7 +187,7 @@ TEST(ShortcutEditorRules, AcceptsHttpAddressesWithAHostAsTyped) {
       {"ftp://files.example.com", std::nullopt},
       {"file:///etc/passwd", std::nullopt},
       {"https://", std::nullopt},
-      {"example.com/?next=http://other.test", std::nullopt},  // "://" only in the query: no prefix, no scheme
+      {"example.com/?next=http://other.test", std::nullopt}, // "://" only in the query: no prefix, no scheme
       {"exa mple.com", std::nullopt},
   };
   for (const auto& c : cases) {

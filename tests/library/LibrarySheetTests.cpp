@@ -336,8 +336,8 @@ TEST(BrowserCollection, HistoryLimitSearchSectionsAndClearing) {
 
   // The clear menu's items ask first, naming how many pages go; Cancel keeps them.
   auto clearItem = [&](const char* name) {
-    return dynamic_cast<Gtk::Button*>(findWidget(
-        *dynamic_cast<Gtk::MenuButton*>(findWidget(sheet, "collection.clearHistory"))->get_popover(), name));
+    return dynamic_cast<Gtk::Button*>(
+        findWidget(*dynamic_cast<Gtk::MenuButton*>(findWidget(sheet, "collection.clearHistory"))->get_popover(), name));
   };
   ASSERT_TRUE(clearItem("collection.historyAll"));
   const auto callsBefore = calls.log.size();

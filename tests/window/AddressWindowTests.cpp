@@ -28,9 +28,9 @@ struct AddressWindowTest : ::testing::Test {
     server.handle("/alpha", LoopbackResponse::html("<title>Alpha</title><p>a</p>"));
     server.handle("/bravo", LoopbackResponse::html("<title>Bravo</title><p>b</p>"));
     // The title arrives well after the load finished.
-    server.handle("/late", LoopbackResponse::html(
-                               "<title>Early</title><script>addEventListener('load', () => "
-                               "setTimeout(() => { document.title = 'Late title'; }, 50));</script>"));
+    server.handle("/late",
+                  LoopbackResponse::html("<title>Early</title><script>addEventListener('load', () => "
+                                         "setTimeout(() => { document.title = 'Late title'; }, 50));</script>"));
     shown = std::make_unique<testsupport::ShownRootView>("address-scene");
     TALVO_WAIT_UNTIL(root().sceneSnapshots().hasRestoredScene());
   }

@@ -11,9 +11,9 @@
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 #include "support/ShownRootView.h"
+#include "window/BrowserAICenter.h"
 #include "window/BrowserScreens.h"
 #include "window/BrowserSiteControls.h"
-#include "window/BrowserAICenter.h"
 #include "window/BrowserToolbar.h"
 #include "window/SceneSnapshotKeeper.h"
 
@@ -93,7 +93,8 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   // The toolbar editor as a person opens and leaves it: its own command, its own cancel button.
   root.screens().configurableToolbar().showToolbarConfiguration();
   TALVO_WAIT_UNTIL(root.panels().shownPanel(BrowserPanel::toolbarConfiguration) != nullptr);
-  auto* editor = dynamic_cast<TalvoToolbarConfigurationView*>(root.panels().shownPanel(BrowserPanel::toolbarConfiguration));
+  auto* editor =
+      dynamic_cast<TalvoToolbarConfigurationView*>(root.panels().shownPanel(BrowserPanel::toolbarConfiguration));
   ASSERT_NE(editor, nullptr);
   testsupport::waitForPaintedFrame(*shown.window);
   editor->cancelButton().activate();
@@ -117,8 +118,9 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   root.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = false; });
   testsupport::waitForPaintedFrame(*shown.window);
 
-  for (const auto& presentation : {BrowserCollectionPresentation::history(std::nullopt),
-                                   BrowserCollectionPresentation::bookmarks(), BrowserCollectionPresentation::downloads()}) {
+  for (const auto& presentation :
+       {BrowserCollectionPresentation::history(std::nullopt), BrowserCollectionPresentation::bookmarks(),
+        BrowserCollectionPresentation::downloads()}) {
     root.setCollectionPresentation(presentation);
     testsupport::waitForPaintedFrame(*shown.window);
     root.setCollectionPresentation(std::nullopt);

@@ -47,7 +47,6 @@ struct Window : testsupport::ShownRootView {
   }
 };
 
-
 struct UserScriptManagerTest : ::testing::Test {
   LoopbackServer server;
 
