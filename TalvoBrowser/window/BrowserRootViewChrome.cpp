@@ -137,11 +137,21 @@ void BrowserRootView::clearKeyFocus() {
 
 DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   DesktopBrowserActions actions;
-  actions.focusAddress = [this] { address_.beginAddressInput(); };
+  // What needs the toolbar (the address field, the find bar) leaves full screen first.
+  actions.focusAddress = [this] {
+    fullscreen_.exit();
+    address_.beginAddressInput();
+  };
   actions.submitAddress = [this] { address_.submitAddress(); };
   actions.cancelAddress = [this] { address_.dismissAddressInput(); };
-  actions.newTab = [this] { tabs_.newTab(); };
-  actions.newPrivateTab = [this] { tabs_.newPrivateTab(); };
+  actions.newTab = [this] {
+    fullscreen_.exit();
+    tabs_.newTab();
+  };
+  actions.newPrivateTab = [this] {
+    fullscreen_.exit();
+    tabs_.newPrivateTab();
+  };
   actions.closeTab = [this] {
     if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
     const auto tab = workspace_->selectedTab();
@@ -169,6 +179,7 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     if (auto* page = workspace_->selectedPage()) page->reload();
   };
   actions.findInPage = [this] {
+    fullscreen_.exit();
     address_.dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) {
       state.findInPageInitialQuery.clear();

@@ -203,6 +203,13 @@ TEST_F(ToolbarWindowTest, TheFullscreenActionShowsTheBallWhoseMenuLeadsOut) {
   EXPECT_TRUE(shown.root->presentation().isFullscreen);
   ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::fullscreen, &context, std::nullopt, {}, {}));
   EXPECT_FALSE(shown.root->presentation().isFullscreen);
+
+  // Typing an address needs the toolbar: Ctrl+L leaves full screen.
+  shown.root->toggleFullscreen();
+  ASSERT_TRUE(shown.root->presentation().isFullscreen);
+  actions.focusAddress();
+  EXPECT_FALSE(shown.root->presentation().isFullscreen);
+  EXPECT_TRUE(shown.root->presentation().isShowingAddressInput);
 }
 
 TEST_F(ToolbarWindowTest, ReaderModeWithoutAnArticleSaysSoOnce) {
