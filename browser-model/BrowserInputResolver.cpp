@@ -1,9 +1,10 @@
 #include "browser-model/BrowserInputResolver.h"
 
+#include "browser-model/TypedAddressScheme.h"
 #include "browser-model/UnicodeText.h"
-#include "foundation/Utf8.h"
 #include "foundation/PercentEncoding.h"
 #include "foundation/URLComponents.h"
+#include "foundation/Utf8.h"
 
 namespace ostrel {
 namespace {
@@ -29,7 +30,7 @@ bool looksLikeHost(std::string_view t) {
     host = t.substr(first);
     host = host.substr(0, host.find('/'));
   }
-  if (host == "localhost" || host.find('.') != std::string_view::npos) return true;
+  if (host == "localhost" || host.find('.') != std::string_view::npos || isNameWithPort(host)) return true;
   for (std::size_t i = 0; i < host.size();) {
     const auto cp = foundation::decodeUtf8At(host, i);
     if (cp.value != ':' && !text::isNumeric(cp.value)) return false;
@@ -69,15 +70,20 @@ std::expected<std::optional<URL>, BrowserInputError> addressFor(std::string_view
   if (trimmed.empty()) return std::unexpected(BrowserInputError::emptyInput);
   if (auto url = webAddress(trimmed)) return url;
   if (!text::containsWhiteSpace(trimmed) && looksLikeHost(trimmed)) {
-    std::string candidate = "https://";
-    candidate.append(trimmed);
-    auto url = URL::parse(candidate);
+    auto url = URL::parse(withTypedScheme(trimmed));
     if (url && url->hasAuthority()) return url;
   }
   return std::optional<URL>();
 }
 
 } // namespace
+
+bool BrowserInputResolver::choosesScheme(std::string_view input) {
+  const auto trimmed = text::trimmingWhiteSpace(input);
+  if (webAddress(trimmed)) return false;
+  const auto address = addressFor(trimmed);
+  return address && address->has_value();
+}
 
 std::expected<URL, BrowserInputError> BrowserInputResolver::resolve(std::string_view input,
                                                                     std::string_view searchURLTemplate) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Turns typed text into the URL to load: an http(s) URL as typed, a bare host
-// name with "https://" in front, or a search URL.
+// name with "https://" in front ("http://" for the hosts of
+// startsOverPlainHTTP), or a search URL.
 #include <expected>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct BrowserInputResolver {
   // Searches put the encoded text in place of every "%s" of the template.
   std::expected<foundation::URL, BrowserInputError> resolve(std::string_view text,
                                                             std::string_view searchURLTemplate) const;
+
+  // The text is an address typed without a scheme, so resolving it chose one.
+  static bool choosesScheme(std::string_view text);
 
   bool operator==(const BrowserInputResolver&) const = default;
 };

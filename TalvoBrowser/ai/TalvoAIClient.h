@@ -71,7 +71,7 @@ struct TalvoAIClient {
                                                TalvoAIClientOptions options = {});
 
   static std::expected<TalvoAIHTTPRequest, TalvoAIClientError> makeURLRequest(const TalvoAIRequest& request);
-  // "https", a host, no user name or password; the fragment dropped.
+  // "https" (or "http" to a loopback host), a host, no user name or password; the fragment dropped.
   static std::expected<foundation::URLComponents, TalvoAIClientError> validatedComponents(std::string_view baseURL);
   static std::string trimmingTrailingSlashes(std::string_view path);
   static std::expected<std::string, TalvoAIClientError> endpointURL(const TalvoAIRequest& request);

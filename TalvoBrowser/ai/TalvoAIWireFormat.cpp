@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ai/TalvoAIClient.h"
+#include "browser-model/HostScope.h"
 #include "browser-model/UnicodeText.h"
 #include "foundation/PercentEncoding.h"
 #include "language/AppLanguage.h"
@@ -75,7 +76,10 @@ std::expected<foundation::URLComponents, TalvoAIClientError>
 TalvoAIClient::validatedComponents(std::string_view baseURL) {
   auto components = foundation::URLComponents::parse(ostrel::text::trimmingWhiteSpace(baseURL));
   if (!components) return std::unexpected(TalvoAIClientError::invalidBaseURL());
-  const bool secure = components->scheme == "https";
+  // The machine itself counts as secure transport, as secure contexts treat it (a local model server).
+  const auto scheme = components->scheme.value_or("");
+  const bool secure = scheme == "https" || (scheme == "http" && components->percentEncodedHost &&
+                                            ostrel::isLoopbackHost(*components->percentEncodedHost));
   const bool hasHost = components->percentEncodedHost && !components->percentEncodedHost->empty();
   const bool hasUserInfo = components->percentEncodedUser || components->percentEncodedPassword;
   if (!secure || !hasHost || hasUserInfo) return std::unexpected(TalvoAIClientError::invalidBaseURL());

@@ -3,7 +3,10 @@
 #include "chrome/commands/DesktopWindowKeyCommands.h"
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "chrome/page/DesktopPageObservation.h"
+#include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
+
+#include <fmt/format.h>
 
 namespace {
 
@@ -36,6 +39,27 @@ std::tuple<bool, bool, bool> menuStructure(const DesktopBrowserCommandContext* c
   return {isDesktopMenuSectionPresent(DesktopMenuSection::pageCommands, context),
           isDesktopMenuSectionPresent(DesktopMenuSection::pageTools, context),
           context && context->readerContext.has_value()};
+}
+
+// A menu title that Alt and the letter open: the letter is marked where the
+// title has it, else it follows in brackets ("文件(_F)"); underscores of the
+// title itself stay literal.
+std::string withMnemonic(std::string_view title, char letter) {
+  std::string marked;
+  bool placed = false;
+  for (const char c : title) {
+    if (c == '_') {
+      marked += "__";
+      continue;
+    }
+    if (!placed && foundation::asciiLowercased(c) == letter) {
+      marked += '_';
+      placed = true;
+    }
+    marked += c;
+  }
+  if (!placed) marked += fmt::format("(_{})", foundation::asciiUppercased(letter));
+  return marked;
 }
 
 std::string windowAction(const DesktopWindowKeyCommandInfo& info) { return "win." + std::string(info.actionName); }
@@ -74,22 +98,23 @@ Glib::RefPtr<Gio::Menu> DesktopBrowserCommands::menuModel() const {
   auto quit = Gio::Menu::create();
   quit->append(AppLanguage::localized("menu.quit"), "app.quit");
   application->append_section(quit);
-  bar->append_submenu(AppLanguage::localized("desktop.menu.app"), application);
+  bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.menu.app"), 'b'), application);
 
   auto file = submenu({S::newItems, S::close}, shown);
   auto windows = Gio::Menu::create();
   windows->append(AppLanguage::localized("menu.closeWindow"), "win.close-window");
   file->append_section(windows);
-  bar->append_submenu(AppLanguage::localized("menu.file"), file);
+  bar->append_submenu(withMnemonic(AppLanguage::localized("menu.file"), 'f'), file);
 
   auto edit = Gio::Menu::create();
   edit->append_section(clipboardSection());
   appendSection(*edit, S::address, shown);
-  bar->append_submenu(AppLanguage::localized("desktop.menu.edit"), edit);
-  bar->append_submenu(AppLanguage::localized("desktop.menu.view"), submenu({S::pageCommands, S::find, S::toolbar, S::controller}, shown));
-  bar->append_submenu(AppLanguage::localized("desktop.pageTools"), submenu({S::pageTools}, shown));
-  bar->append_submenu(AppLanguage::localized("desktop.library"), submenu({S::library}, shown));
-  bar->append_submenu(AppLanguage::localized("desktop.games"), submenu({S::games}, shown));
+  bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.menu.edit"), 'e'), edit);
+  bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.menu.view"), 'v'),
+                      submenu({S::pageCommands, S::find, S::toolbar, S::controller}, shown));
+  bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.pageTools"), 't'), submenu({S::pageTools}, shown));
+  bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.library"), 'l'), submenu({S::library}, shown));
+  bar->append_submenu(withMnemonic(AppLanguage::localized("desktop.games"), 'g'), submenu({S::games}, shown));
   return bar;
 }
 

@@ -1,5 +1,6 @@
 #include "home/HomePageSettings.h"
 
+#include "browser-model/TypedAddressScheme.h"
 #include "browser-model/UnicodeText.h"
 #include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
@@ -14,7 +15,7 @@ std::optional<std::string> HomePageSettings::normalizedURLString(std::string_vie
   const auto trimmed = ostrel::text::trimmingWhiteSpace(text);
   if (trimmed.empty() || ostrel::text::containsWhiteSpace(trimmed)) return std::nullopt;
   std::string candidate(trimmed);
-  if (candidate.find("://") == std::string::npos) candidate = "https://" + candidate;
+  if (candidate.find("://") == std::string::npos) candidate = ostrel::withTypedScheme(candidate);
   const auto components = foundation::URLComponents::parse(candidate);
   if (!components || !components->scheme) return std::nullopt;
   const std::string scheme = foundation::asciiLowercased(*components->scheme);

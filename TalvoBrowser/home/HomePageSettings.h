@@ -11,7 +11,7 @@ struct HomePageSettings {
 
   // Trimmed of white space, then of "/" at both ends.
   static std::string comparisonKey(std::string_view text);
-  // The trimmed text ("https://" put in front when it has no "://") when it
+  // The trimmed text (withTypedScheme when it has no "://") when it
   // is an http(s) address with a host and no white space; nothing otherwise.
   static std::optional<std::string> normalizedURLString(std::string_view text);
   // The stored address when it normalises, else the default.

@@ -1,5 +1,6 @@
 #include "home/ShortcutEditorRules.h"
 
+#include "browser-model/TypedAddressScheme.h"
 #include "browser-model/UnicodeText.h"
 #include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
@@ -11,7 +12,7 @@ bool ShortcutEditorRules::canSubmit(std::string_view name, std::string_view addr
 
 std::optional<std::string> ShortcutEditorRules::acceptedAddress(std::string_view address) {
   const std::string trimmed(ostrel::text::trimmingWhiteSpace(address));
-  const std::string candidate = trimmed.find("://") != std::string::npos ? trimmed : "https://" + trimmed;
+  const std::string candidate = trimmed.find("://") != std::string::npos ? trimmed : ostrel::withTypedScheme(trimmed);
   const auto components = foundation::URLComponents::parse(candidate);
   if (!components) return std::nullopt;
   const std::string scheme = foundation::asciiLowercased(components->scheme.value_or(""));

@@ -1,7 +1,7 @@
 #pragma once
 // What the shortcut editor accepts: a name of at most 32 user-perceived
 // characters and an http(s) address with a host. The accepted address is the
-// text as typed ("https://" put in front when it has no "://"), never rebuilt
+// text as typed (its scheme put in front when it has no "://"), never rebuilt
 // from its parsed parts.
 #include <cstddef>
 #include <optional>

@@ -5,6 +5,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
+#include "foundation/Date.h"
 #include "language/AppLanguage.h"
 #include "library/LibraryLists.h"
 #include "library/LibraryStyle.h"
@@ -89,7 +90,7 @@ void BrowserCollectionView::build() {
     item->set_has_frame(false);
     item->signal_clicked().connect([this, range] {
       clearPopover.popdown();
-      clearHistoryRange(range);
+      requestClearHistory(range);
     });
     clearItems.append(*item);
     clearButtons.emplace_back(range, item);
@@ -288,6 +289,25 @@ void BrowserCollectionView::clearHistoryRange(BrowserHistoryClearRange range) {
   historyLimit.reset();
   if (actions.clearHistory) actions.clearHistory(range);
   refreshContent();
+}
+
+std::size_t BrowserCollectionView::historyCount(BrowserHistoryClearRange range) const {
+  const auto seconds = interval(range);
+  if (!seconds) return values.history.size();
+  const auto cutoff = foundation::Date::now().addingTimeInterval(-*seconds);
+  return static_cast<std::size_t>(std::count_if(values.history.begin(), values.history.end(),
+                                                [&](const auto& entry) { return entry.lastVisitedAt >= cutoff; }));
+}
+
+void BrowserCollectionView::requestClearHistory(BrowserHistoryClearRange range) {
+  const auto count = historyCount(range);
+  if (count == 0) return;
+  const DestructiveConfirmation::Texts texts{
+      AppLanguage::localized("collection.clearHistoryConfirm.title", AppLanguage::localized(toRaw(range))),
+      count == 1 ? AppLanguage::localized("collection.clearHistoryConfirm.one")
+                 : AppLanguage::localized("collection.clearHistoryConfirm.other", count),
+      AppLanguage::localized("clear.action")};
+  clearConfirmation.ask(*this, "collection.clearHistory.confirm", texts, [this, range] { clearHistoryRange(range); });
 }
 
 void BrowserCollectionView::pressDone() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/icons/TalvoIcon.h"
+#include "app/style/DestructiveConfirmation.h"
 #include "library/BrowserCollectionSection.h"
 #include "library/BrowserLibraryContent.h"
 #include "workspace/BrowserHistoryClearRange.h"
@@ -66,6 +67,11 @@ public:
   void leaveFolder();
   void removeHistoryEntry(const foundation::UUID& id);
   void clearHistoryRange(BrowserHistoryClearRange range);
+  // The clear menu's items: asks first, naming how many pages go; nothing to clear asks nothing.
+  void requestClearHistory(BrowserHistoryClearRange range);
+  DestructiveConfirmation& clearHistoryConfirmation() { return clearConfirmation; }
+  // History entries a clear of the range would remove now.
+  std::size_t historyCount(BrowserHistoryClearRange range) const;
   // The header's title key: the open folder's title inside a folder.
   std::string titleKey() const;
   // Done and Escape; Escape first closes the bookmark editor when it is up.
@@ -110,6 +116,7 @@ private:
   Gtk::Popover clearPopover;
   Gtk::Box clearItems{Gtk::Orientation::VERTICAL};
   std::vector<std::pair<BrowserHistoryClearRange, Gtk::Button*>> clearButtons;
+  DestructiveConfirmation clearConfirmation;
   std::unique_ptr<Gtk::Widget> otherActions;
   Gtk::Button done;
   Gtk::Box picker{Gtk::Orientation::HORIZONTAL};

@@ -221,7 +221,7 @@ void ClearBrowsingDataView::buildContent() {
   clearButton.set_margin_start(18);
   clearButton.set_margin_end(18);
   clearButton.set_margin_bottom(18);
-  clearButton.signal_clicked().connect([this] { startClearing(); });
+  clearButton.signal_clicked().connect([this] { requestClearing(); });
   card.add_overlay(clearButton);
 
   // The dimmed layer takes the presses made while clearing.
@@ -319,6 +319,16 @@ void ClearBrowsingDataView::toggleRedirectBlocking() {
     redirects.setBlocked(!redirects.isBlocked(*host), *host);
   else
     redirects.setBlocksAllSites(!redirects.blocksAllSites());
+}
+
+void ClearBrowsingDataView::requestClearing() {
+  if (selected.empty() || clearing) return;
+  if (!selected.contains(TalvoClearDataType::history)) return startClearing();
+  const DestructiveConfirmation::Texts texts{
+      AppLanguage::localized("clear.confirmHistory.title"),
+      AppLanguage::localized(host ? "clear.confirmHistory.siteMessage" : "clear.confirmHistory.message"),
+      AppLanguage::localized("clear.action")};
+  historyConfirmation.ask(*this, "clearData.confirm", texts, [this] { startClearing(); });
 }
 
 void ClearBrowsingDataView::startClearing() {

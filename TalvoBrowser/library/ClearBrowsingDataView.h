@@ -16,6 +16,7 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "app/panels/PanelLayer.h"
+#include "app/style/DestructiveConfirmation.h"
 #include "library/ClearBrowsingDataRequest.h"
 #include "palvik/Rgba.h"
 #include "runtime/LifetimeToken.h"
@@ -69,6 +70,9 @@ public:
   void toggleSelection(TalvoClearDataType type);
   void toggleRedirectBlocking();
   void startClearing();
+  // The Clear button: history and downloads (their files go too) are asked about first.
+  void requestClearing();
+  DestructiveConfirmation& confirmation() { return historyConfirmation; }
 
   void setColorScheme(palvik::ColorScheme scheme);
 
@@ -98,6 +102,7 @@ private:
 
   std::optional<std::string> host;
   std::optional<std::string> url;
+  DestructiveConfirmation historyConfirmation;
   ExternalRedirectManager& redirects;
   ClearBrowsingDataActions actions;
   palvik::ColorScheme scheme;

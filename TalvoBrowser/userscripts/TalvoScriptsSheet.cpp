@@ -164,6 +164,7 @@ void TalvoScriptsSheet::startNewScript() {
   change([](TalvoScriptsViewState& s) {
     s.selectedScriptID.reset();
     s.editorDraft = std::string(newUserScriptTemplate);
+    s.editorOpening = s.editorDraft;
     s.screen = ScriptsScreen::editor;
   });
 }
@@ -245,6 +246,7 @@ void TalvoScriptsSheet::editDisplayedScript() {
   change([&](TalvoScriptsViewState& s) {
     s.selectedScriptID = script->id;
     s.editorDraft = script->code;
+    s.editorOpening = s.editorDraft;
     s.screen = ScriptsScreen::editor;
   });
 }

@@ -59,6 +59,7 @@ struct TalvoScriptsViewState {
   // Where the candidate was fetched from; none for a file.
   std::optional<foundation::URL> candidateAddress;
   std::string editorDraft;
+  std::string editorOpening; // the text the editor opened with
   bool isImportingFile = false;
   std::optional<std::string> loadingMessage;
   std::optional<std::string> errorMessage;
@@ -98,8 +99,10 @@ public:
 
   // --- Moves --------------------------------------------------------------------
   void navigate(ScriptsScreen screen);
-  // The header's close button and Escape (nothing in the editor, where only the button works).
+  // The header's close button and Escape (in the editor only while the text is as it opened).
   void closeOrGoBack();
+  // The editor's text differs from the text it opened with.
+  bool hasEditedDraft() const { return state_.editorDraft != state_.editorOpening; }
   void showAddMethod();
   void openDetail(const std::string& id);
   void toggleScript(const std::string& id);

@@ -58,7 +58,10 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
     // The page's own icon often arrives after the load finished.
     if (attached && !model.isLoading() && !model.loadError()) loadTabIcon();
   }));
-  connections.push_back(model.errorChanged.connect([this] { refreshLayers(); }));
+  connections.push_back(model.errorChanged.connect([this] {
+    refreshLayers();
+    if (attached && model.loadError()) reportMetadata();
+  }));
   connections.push_back(model.navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
 
   signal_map().connect([this] { attachPageHandlers(); });
@@ -150,6 +153,10 @@ void WebPageView::detachPageHandlers() {
 }
 
 void WebPageView::reportMetadata() {
+  if (const auto& failure = model.loadError(); failure && failure->address) {
+    if (inputs.showFailedAddress) inputs.showFailedAddress(inputs.tabID, *failure->address);
+    return;
+  }
   if (inputs.updateMetadata) inputs.updateMetadata(inputs.tabID, model.title(), model.sessionRestorationURL());
 }
 

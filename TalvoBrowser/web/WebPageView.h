@@ -34,6 +34,8 @@ struct WebPageViewInputs {
   foundation::UUID tabID;
   bool isPrivate = false;
   std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::URL>&)> updateMetadata;
+  // A load failed: the tab stands for the address that failed, not the page before it.
+  std::function<void(const foundation::UUID&, const foundation::URL&)> showFailedAddress;
   std::function<void(const foundation::UUID&, const std::string&, const foundation::URL&)> recordVisit;
   std::function<void(WebKitDownload*)> beginDownload;
   std::function<void(const foundation::URL&, const std::optional<foundation::URL>&, bool)> requestExternalNavigation;

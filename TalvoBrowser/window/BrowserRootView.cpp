@@ -167,6 +167,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .newWindow = [this] { newWindow(); },
       .showFindPage = [this] { desktopBrowserActions().findInPage(); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
+      .toggleFullscreen = [this] { toggleFullscreen(); },
       .rotateScreen =
           [this] {
             suspendAutomaticFlashOrientation();
@@ -281,6 +282,9 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
   in.isPrivate = tab.privacy == ostrel::TabPrivacy::privateBrowsing;
   in.updateMetadata = [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
     tabs_.updateTabMetadata(id, title, url);
+  };
+  in.showFailedAddress = [this](const foundation::UUID& id, const foundation::URL& url) {
+    tabs_.showFailedAddress(id, url);
   };
   in.beginDownload = [this, id = tab.id](WebKitDownload* download) { tabs_.handleTabDownload(download, id); };
   in.requestExternalNavigation = [this](const foundation::URL& target, const std::optional<foundation::URL>& source,

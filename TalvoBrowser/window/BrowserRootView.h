@@ -19,6 +19,7 @@
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserDownloadNotices.h"
 #include "window/BrowserFindBar.h"
+#include "window/BrowserFullscreen.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserPresentationState.h"
@@ -117,6 +118,9 @@ public:
   DesktopBrowserActions desktopBrowserActions();
   void performPageTool(DesktopPageTool tool);
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
+  // F11 and the toolbar's fullscreen action.
+  void toggleFullscreen() { fullscreen_.toggle(); }
+  BrowserFullscreen& fullscreen() { return fullscreen_; }
   TalvoFindInPageBar* findInPageBar() { return findBar.bar(); }
 
   // What the page area shows now.
@@ -229,6 +233,18 @@ private:
       .shownChanged = [this](bool shown) {
         updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
       },
+  }};
+  BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
+      .pageOverlay = pageOverlay,
+      .view = *this,
+      .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+      .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
+      .goHome = [this] { goHome(); },
+      .goBack = [this] { desktopBrowserActions().goBack(); },
+      .reload = [this] { desktopBrowserActions().reload(); },
+      .showDownloads = [this] { showDownloads(); },
+      .showAcceleration = [this] { desktopBrowserActions().showAcceleration(); },
+      .accelerationPercent = [this] { return workspace_->selectedTabAccelerationPercent(); },
   }};
   // Made after the layers, the chrome and the panel host they use; they go before them.
   std::unique_ptr<BrowserScreens> screens_;

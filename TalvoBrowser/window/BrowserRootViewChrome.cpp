@@ -93,6 +93,7 @@ void BrowserRootView::refreshChrome() {
   if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
   screens_->touchPaging().refresh();
   screens_->virtualController().refresh();
+  fullscreen_.refresh();
   publishCommandContext();
 }
 
@@ -136,10 +137,21 @@ void BrowserRootView::clearKeyFocus() {
 
 DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   DesktopBrowserActions actions;
-  actions.focusAddress = [this] { address_.beginAddressInput(); };
+  // What needs the toolbar (the address field, the find bar) leaves full screen first.
+  actions.focusAddress = [this] {
+    fullscreen_.exit();
+    address_.beginAddressInput();
+  };
   actions.submitAddress = [this] { address_.submitAddress(); };
   actions.cancelAddress = [this] { address_.dismissAddressInput(); };
-  actions.newTab = [this] { tabs_.newTab(); };
+  actions.newTab = [this] {
+    fullscreen_.exit();
+    tabs_.newTab();
+  };
+  actions.newPrivateTab = [this] {
+    fullscreen_.exit();
+    tabs_.newPrivateTab();
+  };
   actions.closeTab = [this] {
     if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
     const auto tab = workspace_->selectedTab();
@@ -158,11 +170,16 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     address_.dismissAddressInput();
     if (auto* page = workspace_->selectedPage()) page->goForward();
   };
+  actions.goHome = [this] {
+    address_.dismissAddressInput();
+    goHome();
+  };
   actions.reload = [this] {
     address_.dismissAddressInput();
     if (auto* page = workspace_->selectedPage()) page->reload();
   };
   actions.findInPage = [this] {
+    fullscreen_.exit();
     address_.dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) {
       state.findInPageInitialQuery.clear();
@@ -204,6 +221,10 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   actions.showSavedPages = [this] {
     address_.dismissAddressInput();
     screens_->savedPages().showSavedPages();
+  };
+  actions.toggleFullscreen = [this] {
+    address_.dismissAddressInput();
+    toggleFullscreen();
   };
   actions.showToolbarConfiguration = [this] {
     address_.dismissAddressInput();

@@ -392,6 +392,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .showScanner = [this] { scanner_.showScanner(); },
           .toggleBookmark = in.toggleBookmark,
           .rotateScreen = in.rotateScreen,
+          .toggleFullscreen = in.toggleFullscreen,
           .clearKeyFocus = in.clearKeyFocus,
           .isReadAloudActive = [this] { return in.speech.isActive(); },
           .translateCurrentPage =

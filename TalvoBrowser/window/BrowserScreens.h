@@ -93,6 +93,7 @@ struct BrowserScreensInputs {
   std::function<void()> newWindow;
   std::function<void()> showFindPage;
   std::function<void()> toggleBookmark;
+  std::function<void()> toggleFullscreen;
   std::function<void()> rotateScreen;
   std::function<void(const foundation::URL&)> shareFile;
   std::function<void(DesktopPageTool)> performPageTool;

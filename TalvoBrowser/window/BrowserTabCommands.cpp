@@ -31,6 +31,11 @@ void BrowserTabCommands::newTab() {
   inputs.prepareNewTabInput();
 }
 
+void BrowserTabCommands::newPrivateTab() {
+  inputs.workspace.addTab(ostrel::TabPrivacy::privateBrowsing, true);
+  inputs.prepareNewTabInput();
+}
+
 void BrowserTabCommands::togglePrivateBrowsing() {
   const auto tab = inputs.workspace.selectedTab();
   const auto privacy = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing ? ostrel::TabPrivacy::standard
@@ -130,6 +135,12 @@ WebKitWebView* BrowserTabCommands::openTargetBlank(const nembra::WebViewConfigur
 void BrowserTabCommands::updateTabMetadata(const foundation::UUID& id, const std::string& title,
                                            const std::optional<foundation::URL>& url) {
   inputs.workspace.updateTab(id, title, url);
+  const auto tab = inputs.workspace.selectedTab();
+  if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
+}
+
+void BrowserTabCommands::showFailedAddress(const foundation::UUID& id, const foundation::URL& url) {
+  inputs.workspace.showFailedAddress(id, url);
   const auto tab = inputs.workspace.selectedTab();
   if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
 }

@@ -40,6 +40,8 @@ public:
   explicit BrowserTabCommands(BrowserTabCommandInputs inputs);
 
   void newTab();
+  // A private tab, whatever the selected tab is, with the caret in the address field.
+  void newPrivateTab();
   void togglePrivateBrowsing();
   void openURLInNewTab(const foundation::URL& url);
   void selectTab(const foundation::UUID& id);
@@ -55,6 +57,8 @@ public:
   WebKitWebView* openTargetBlank(const nembra::WebViewConfiguration& configuration, WebKitNavigationAction* action,
                                  const foundation::UUID& sourceTabID);
   void updateTabMetadata(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
+  // The tab, its address field and the window title follow an address that failed to load.
+  void showFailedAddress(const foundation::UUID& id, const foundation::URL& url);
   void pageCommitted(const foundation::UUID& tabID);
   // A page started a download.
   void handleTabDownload(WebKitDownload* download, const foundation::UUID& tabID);

@@ -55,6 +55,7 @@ struct BrowserToolbarInputs {
   std::function<void()> showScanner;
   std::function<void()> toggleBookmark;
   std::function<void()> rotateScreen;
+  std::function<void()> toggleFullscreen;
   std::function<void()> clearKeyFocus;
   std::function<bool()> isReadAloudActive;
   // Page translation, built beside this toolbar: empty closures leave its buttons disabled.

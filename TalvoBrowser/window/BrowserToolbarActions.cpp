@@ -51,6 +51,10 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
     if (auto* page = selectedPage()) page->reload();
   };
   a.showDownloads = inputs.showDownloads;
+  a.showFullscreen = [this] {
+    clearFocus();
+    inputs.toggleFullscreen();
+  };
   a.goHome = inputs.goHome;
   a.showHomeSettings = ifPanel(BrowserPanel::homeSettings, present([](State& s) { s.isShowingHomeSettings = true; }));
   a.goForward = [selectedPage] {

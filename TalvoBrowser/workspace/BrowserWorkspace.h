@@ -149,6 +149,8 @@ public:
   void openLocalFile(const foundation::URL& fileURL, const std::string& title);
   std::optional<foundation::UUID> reopenSelectedPageInNewTab();
   void updateTab(const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url);
+  // A load into the tab failed: the tab names the address that failed (its host as the title).
+  void showFailedAddress(const foundation::UUID& id, const foundation::URL& url);
   void recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url);
   static constexpr std::size_t maximumHistoryEntries = WorkspaceLibrary::maximumHistoryEntries;
 

@@ -1,4 +1,5 @@
 // Tabs, typed addresses and visits.
+#include "browser-model/TypedAddressScheme.h"
 #include "language/AppLanguage.h"
 #include "workspace/BrowserWorkspace.h"
 #include "workspace/TabNeighbours.h"
@@ -120,7 +121,12 @@ std::expected<void, ostrel::BrowserInputError> BrowserWorkspace::submitAddress(s
   session_.updateTab(tab->id, titleFor(*url), *url);
   publishSession();
   page->setCustomUserAgent(userAgent(*url));
-  page->load(*url);
+  // Typed without a scheme: a site that offers no secure connection opens over plain http.
+  const auto plain = ostrel::BrowserInputResolver::choosesScheme(text) ? ostrel::plainHTTPForm(*url) : std::nullopt;
+  if (plain)
+    page->load(*url, *plain);
+  else
+    page->load(*url);
   return {};
 }
 
@@ -161,10 +167,21 @@ void BrowserWorkspace::updateTab(const foundation::UUID& id, const std::string& 
                                  const std::optional<foundation::URL>& url) {
   session_.updateTab(id, title, url);
   publishSession();
-  if (!url) return;
+  if (!url || title.empty()) return;
   const auto tab = session_.tab(id);
   if (!tab || tab->isPrivate()) return;
+  // While a navigation commits, the title may already be the next page's (or
+  // blank) and the address still the last one's: only a pair the page shows
+  // together names a history entry.
+  const auto* shown = page(id);
+  if (shown && shown->currentURL() && shown->currentURL() != url) return;
   library_->retitleHistoryEntry(*url, title);
+}
+
+void BrowserWorkspace::showFailedAddress(const foundation::UUID& id, const foundation::URL& url) {
+  // The history keeps the titles pages gave themselves: only the tab changes.
+  session_.updateTab(id, titleFor(url), url);
+  publishSession();
 }
 
 void BrowserWorkspace::recordVisit(const foundation::UUID& tabID, const std::string& title, const foundation::URL& url) {

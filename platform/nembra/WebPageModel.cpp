@@ -69,24 +69,34 @@ struct WebPageModel::Signals {
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
     auto failure = webPageLoadError(*error, g_network_monitor_get_network_available(g_network_monitor_get_default()));
-    if (!failure) return FALSE;
-    failure->address = urlFromEngine(failingURI);
+    const auto address = urlFromEngine(failingURI);
+    if (!failure) {
+      // A load stopped for the next one says nothing about the next one's secure attempt.
+      self(data)->dropPlainHTTPFallback(address);
+      return FALSE;
+    }
+    failure->address = address;
     self(data)->cancelLoadTimeout();
+    if (self(data)->fallBackToPlainHTTP(*failure)) return TRUE;
     self(data)->setError(std::move(failure));
+    self(data)->dropPlainHTTPFallback(address);
     return TRUE; // the window shows its own error page
   }
 
   static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* failingURI, GTlsCertificate*, GTlsCertificateFlags,
                                           gpointer data) {
     self(data)->cancelLoadTimeout();
-    self(data)->setError(WebPageLoadError{WebPageErrorKind::certificate, "The site's security certificate is not trusted.",
-                                          urlFromEngine(failingURI)});
+    const auto address = urlFromEngine(failingURI);
+    self(data)->setError(
+        WebPageLoadError{WebPageErrorKind::certificate, "The site's security certificate is not trusted.", address});
+    self(data)->dropPlainHTTPFallback(address);
     return TRUE;
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     if (self(data)->controllerInput) self(data)->controllerInput->contentTerminated();
     self(data)->setError(WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
+    self(data)->dropPlainHTTPFallback();
   }
 
   static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -263,6 +273,7 @@ void WebPageModel::prepareForDestruction() {
   lifetime.end();
   controllerInput.reset();
   cancelLoadTimeout();
+  fallbackLoad.cancel();
   for (auto pending : std::exchange(authentications, {})) {
     g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
     webkit_authentication_request_cancel(pending.engineRequest.get());
@@ -323,7 +334,8 @@ void WebPageModel::updateState() {
     progressChanged.emit();
     changed.emit();
   }
-  const bool loading = webkit_web_view_is_loading(view.get());
+  // The secure attempt of a typed address and its plain-http retry are one load.
+  const bool loading = webkit_web_view_is_loading(view.get()) || plainFallback || fallbackLoad.isActive();
   if (loading != isLoading_) {
     isLoading_ = loading;
     loadingChanged.emit();
@@ -344,6 +356,7 @@ void WebPageModel::setError(std::optional<WebPageLoadError> error) {
 
 void WebPageModel::navigationCommitted() {
   ++revision;
+  plainFallback.reset();
   resetReadingModes();
   auto url = urlFromEngine(webkit_web_view_get_uri(view.get()));
   shouldRecordVisit = url && isWebURL(*url) && !committingReload;
@@ -445,6 +458,8 @@ void WebPageModel::load(const foundation::URL& url) {
 void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
   committingReload = false;
+  fallbackLoad.cancel();
+  plainFallback.reset();
   setError(std::nullopt);
   prepareNavigationTo(request.url);
   if (request.cachePolicy == WebURLRequest::CachePolicy::reloadIgnoringCache && currentURL_ == request.url) {
@@ -459,6 +474,28 @@ void WebPageModel::load(const WebURLRequest& request) {
     g_object_unref(uriRequest);
   }
   armLoadTimeout(request.timeoutInterval);
+}
+
+void WebPageModel::load(const foundation::URL& url, const foundation::URL& plainHTTPFallback) {
+  load(url);
+  if (!destroyed) plainFallback = PlainHTTPFallback{url, plainHTTPFallback};
+}
+
+void WebPageModel::dropPlainHTTPFallback(const std::optional<foundation::URL>& failedAddress) {
+  if (!plainFallback || (failedAddress && *failedAddress != plainFallback->secure)) return;
+  plainFallback.reset();
+  updateState();
+}
+
+bool WebPageModel::fallBackToPlainHTTP(const WebPageLoadError& failure) {
+  if (failure.kind != WebPageErrorKind::tlsHandshake || !plainFallback || failure.address != plainFallback->secure)
+    return false;
+  auto plain = std::move(plainFallback->plain);
+  plainFallback.reset();
+  g_debug("No secure connection to %s: loading it over plain http", failure.address->string().c_str());
+  // Not from inside the engine's failure signal; the page counts as loading until then.
+  fallbackLoad = runtime::runAfter(std::chrono::milliseconds(0), [this, plain = std::move(plain)] { load(plain); });
+  return true;
 }
 
 bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& readAccessFolder) {
@@ -496,6 +533,8 @@ void WebPageModel::reload() {
 void WebPageModel::stop() {
   if (destroyed) return;
   cancelLoadTimeout();
+  fallbackLoad.cancel();
+  plainFallback.reset();
   webkit_web_view_stop_loading(view.get());
   endLoadingNow();
 }

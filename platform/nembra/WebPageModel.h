@@ -72,6 +72,10 @@ public:
   // Loading and navigation.
   void load(const foundation::URL& url);
   void load(const WebURLRequest& request);
+  // An https address typed without a scheme: loads plainHTTPFallback instead
+  // when no secure connection comes about (a TLS handshake failure, never a
+  // certificate the site presented).
+  void load(const foundation::URL& url, const foundation::URL& plainHTTPFallback);
   // Loads a local file. The engine cannot confine a file page's reads to one
   // folder: the file must lie inside readAccessFolder, and file pages never
   // get access to other file URLs.
@@ -304,6 +308,17 @@ private:
   bool awaitingRules = false; // a rule text is being compiled
   std::uint64_t rulesGeneration = 0;
   runtime::SourceHandle loadTimeout;
+  // The secure address being tried and its plain form, until it commits or fails.
+  struct PlainHTTPFallback {
+    foundation::URL secure, plain;
+  };
+  std::optional<PlainHTTPFallback> plainFallback;
+  runtime::SourceHandle fallbackLoad;
+  // Takes the fallback for a failure of its secure address; false when there is none.
+  bool fallBackToPlainHTTP(const WebPageLoadError& failure);
+  // The secure attempt (of that address, when one is given) ended another way:
+  // the page stops counting as loading for it.
+  void dropPlainHTTPFallback(const std::optional<foundation::URL>& failedAddress = std::nullopt);
 
   struct PendingAuthentication {
     WebHTTPAuthenticationRequest request;

@@ -98,7 +98,7 @@ TEST_F(AICenterViewTest, AddingAProviderChecksItStoresTheKeyMaskedAndDeletesAfte
   press("ai.provider.type.compatible");
 
   control<Gtk::Entry>("ai.provider.name").set_text("Loopback");
-  for (const char* bad : {"https:foo", "HTTPS://127.0.0.1", "http://127.0.0.1"}) {
+  for (const char* bad : {"https:foo", "HTTPS://127.0.0.1", "http://192.168.1.5:11434/v1"}) {
     SCOPED_TRACE(bad);
     control<Gtk::Entry>("ai.provider.baseURL").set_text(bad);
     press("ai.provider.save");
@@ -188,6 +188,45 @@ TEST_F(AICenterViewTest, TheAnswerStreamsIntoTheBubbleAndClosingTheCentreStopsIt
   view.reset();
   TALVO_WAIT_UNTIL(server.abortedCount(chatPath) == 1u);
   EXPECT_TRUE(store->history().empty());
+}
+
+// Refusals stand outside the scrolled fields, over the buttons: seen without scrolling.
+TEST_F(AICenterViewTest, ALocalModelServerIsTakenAndARefusalIsInSight) {
+  show();
+  selectTab("settings");
+  press("ai.provider.add");
+  press("ai.provider.type.compatible");
+  control<Gtk::Entry>("ai.provider.name").set_text("Local");
+  control<Gtk::Entry>("ai.provider.currentModel").set_text("llama");
+  control<Gtk::Entry>("ai.provider.baseURL").set_text("http://example.com/v1");
+  press("ai.provider.save");
+  auto& error = control<Gtk::Label>("ai.provider.error");
+  EXPECT_TRUE(error.is_drawable());
+  EXPECT_FALSE(error.is_ancestor(control<Gtk::ScrolledWindow>("ai.provider.form")));
+  EXPECT_TRUE(store->providers().empty());
+
+  control<Gtk::Entry>("ai.provider.baseURL").set_text(server.url("/v1"));
+  press("ai.provider.save");
+  TALVO_WAIT_UNTIL(view->editor() == nullptr);
+  ASSERT_EQ(store->providers().size(), 1u);
+  EXPECT_EQ(store->providers().front().baseURL, server.url("/v1"));
+}
+
+// Run on a bus without a Secret Service: the key cannot be stored, and the editor says so and stays.
+TEST_F(AICenterViewTest, NoSecretServiceAKeyThatCannotBeStoredIsSaidAndTheEditorStays) {
+  show();
+  selectTab("settings");
+  press("ai.provider.add");
+  press("ai.provider.type.compatible");
+  control<Gtk::Entry>("ai.provider.name").set_text("Keyless");
+  control<Gtk::Entry>("ai.provider.currentModel").set_text("model-a");
+  control<Gtk::Entry>("ai.provider.baseURL").set_text(server.httpsURL("/"));
+  control<Gtk::Entry>("ai.provider.key").set_text("sk-nowhere");
+  press("ai.provider.save");
+  TALVO_WAIT_UNTIL(has("ai.provider.error"));
+  EXPECT_EQ(control<Gtk::Label>("ai.provider.error").get_text().raw(), AppLanguage::localized("ai.error.keychain"));
+  EXPECT_NE(view->editor(), nullptr);
+  EXPECT_TRUE(store->providers().empty());
 }
 
 TEST_F(AICenterViewTest, AMissingKeyShowsItsErrorOnTheSettingsTab) {

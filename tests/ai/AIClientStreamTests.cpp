@@ -91,7 +91,8 @@ TEST_F(AIClientStream, BadRequestsFailBeforeAnythingIsSent) {
   };
   auto noKey = requestFor(TalvoAIProviderType::openAI, "http://not-checked");
   noKey.credential.clear();
-  auto plain = requestFor(TalvoAIProviderType::openAI, server.url("/"));
+  // Plain http is taken only for this machine.
+  auto plain = requestFor(TalvoAIProviderType::openAI, "http://api.example/");
   auto badModel = requestFor(TalvoAIProviderType::gemini, server.httpsURL("/"));
   badModel.model = "models/";
   for (auto& c :

@@ -136,7 +136,7 @@ TEST(NewsAnchorRun, FailuresInOrder) {
            {0, "k", server.httpsURL("/"), TalvoNewsAnchorTaskError{Kind::noLinks}},
            {3, "k", server.httpsURL("/"), TalvoNewsAnchorTaskError{Kind::noArticleLinks}},
            {3, "k", server.httpsURL("/limited"), TalvoAIClientError::httpStatus(429)},
-           {3, "k", server.url("/"), TalvoAIClientError::invalidBaseURL()},
+           {3, "k", "http://api.example/", TalvoAIClientError::invalidBaseURL()},
        }) {
     SCOPED_TRACE(c.base + " links " + std::to_string(c.linkCount));
     WebAIPageSnapshot snapshot;

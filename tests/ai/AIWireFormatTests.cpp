@@ -58,7 +58,10 @@ TEST(AIEndpoint, DialectPathsJoinTheBase) {
 TEST(AIEndpoint, UnsafeOrUnusableBasesAndModelsAreRefused) {
   for (const char* base :
        {"http://api.example", "HTTPS://api.example", "https://user@api.example", "https://user:pw@api.example",
-        "https:///v1", "api.example", "", "   ", "https://a b.example", "ftp://api.example"}) {
+        "https:///v1", "api.example", "", "   ", "https://a b.example", "ftp://api.example",
+        // Plain http only to this machine: never the local network or a name that merely looks local.
+        "http://192.168.1.5:11434/v1", "http://10.0.0.2/v1", "http://localhost.example/v1", "http://127.0.0.1.example",
+        "http://user@127.0.0.1:8080"}) {
     SCOPED_TRACE(base);
     const auto url = TalvoAIClient::endpointURL(request(TalvoAIProviderType::openAI, base));
     ASSERT_FALSE(url);
@@ -67,6 +70,18 @@ TEST(AIEndpoint, UnsafeOrUnusableBasesAndModelsAreRefused) {
   for (const char* model : {"", "  ", "models/", "a/b", "models/a/b"}) {
     SCOPED_TRACE(model);
     EXPECT_FALSE(TalvoAIClient::endpointURL(request(TalvoAIProviderType::gemini, "https://g.example", model)));
+  }
+}
+
+// A model server on this machine counts as secure transport, as secure contexts treat loopback.
+TEST(AIEndpoint, LoopbackBasesMayUsePlainHttp) {
+  for (const char* base : {"http://127.0.0.1:11434/v1", "http://localhost:8080", "http://[::1]:1234/v1",
+                           "http://127.8.0.1/v1", "http://app.localhost:3000/v1"}) {
+    SCOPED_TRACE(base);
+    const auto url = TalvoAIClient::endpointURL(request(TalvoAIProviderType::compatible, base));
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(url->starts_with("http://"));
+    EXPECT_TRUE(url->ends_with("/v1/chat/completions"));
   }
 }
 

@@ -140,6 +140,81 @@ TEST_F(DesktopKeyTest, HistoryAndReloadKeys) {
   }
 }
 
+// The keys the desktop's browsers share, beside the first release's ones.
+TEST_F(DesktopKeyTest, TheDesktopsUsualKeysReachTheirCommands) {
+  load("/one");
+  TALVO_WAIT_UNTIL(shows("/one"));
+  auto& workspace = root->workspace();
+  auto closeLibrary = [&] { root->setCollectionPresentation(std::nullopt); };
+  auto showsLibrary = [&](BrowserCollectionPresentation::Kind kind) {
+    const auto& shown = root->presentation().collectionPresentation;
+    return shown && shown->kind == kind;
+  };
+
+  ASSERT_TRUE(press(*window, "<Control>d"));
+  ASSERT_EQ(workspace.bookmarks().size(), 1u);
+  EXPECT_EQ(workspace.bookmarks()[0].url.string(), server.url("/one"));
+
+  using Kind = BrowserCollectionPresentation::Kind;
+  for (const auto& [key, kind] : std::vector<std::pair<std::string, Kind>>{{"<Control>h", Kind::history},
+                                                                           {"<Control>y", Kind::history},
+                                                                           {"<Control>j", Kind::downloads},
+                                                                           {"<Control><Alt>j", Kind::downloads}}) {
+    ASSERT_TRUE(press(*window, key)) << key;
+    EXPECT_TRUE(showsLibrary(kind)) << key;
+    closeLibrary();
+  }
+
+  for (const std::string key : {"F6", "<Control>l"}) {
+    ASSERT_TRUE(press(*window, key)) << key;
+    EXPECT_TRUE(root->presentation().isShowingAddressInput) << key;
+    root->address().dismissAddressInput();
+  }
+
+  for (const std::string key : {"<Control><Shift>n", "<Control><Shift>p"}) {
+    const auto before = workspace.session().tabs().size();
+    ASSERT_TRUE(press(*window, key)) << key;
+    ASSERT_EQ(workspace.session().tabs().size(), before + 1) << key;
+    EXPECT_TRUE(workspace.selectedTab()->isPrivate()) << key;
+    root->address().dismissAddressInput();
+  }
+
+  root->tabs().selectTab(workspace.session().tabs()[0].id);
+  TALVO_WAIT_UNTIL(shows("/one"));
+  ASSERT_TRUE(press(*window, "<Alt>Home"));
+  EXPECT_FALSE(workspace.selectedTab()->url.has_value()) << "the default home page is the native one";
+}
+
+// Menu titles open with Alt and a letter; items show the desktop's usual key first.
+TEST_F(DesktopKeyTest, MenusCarryMnemonicsAndShowTheUsualKeys) {
+  window->present();
+  TALVO_WAIT_UNTIL(contains(menuBarTitles(*window), "File"));
+  auto bar = app->get_menubar();
+  std::vector<std::string> labels;
+  for (int i = 0; i < bar->get_n_items(); ++i) {
+    gchar* label = nullptr;
+    if (g_menu_model_get_item_attribute(bar->gobj(), i, G_MENU_ATTRIBUTE_LABEL, "s", &label))
+      labels.emplace_back(label);
+    g_free(label);
+  }
+  for (const std::string expected : {"_File", "_Edit", "_View", "_Library"})
+    EXPECT_TRUE(contains(labels, expected)) << expected;
+  for (const auto& [action, key] :
+       std::vector<std::pair<std::string, std::string>>{{"app.desktop-history", "<Control>h"},
+                                                        {"app.desktop-downloads", "<Control>j"},
+                                                        {"app.desktop-tool-bookmark", "<Control>d"},
+                                                        {"app.desktop-new-private-tab", "<Shift><Control>n"},
+                                                        {"app.desktop-home", "<Alt>Home"},
+                                                        {"app.desktop-fullscreen", "F11"}}) {
+    const auto keys = app->get_accels_for_action(action);
+    ASSERT_FALSE(keys.empty()) << action;
+    EXPECT_EQ(keys.front().raw(), key) << action;
+  }
+  runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
+  TALVO_WAIT_UNTIL(contains(menuBarTitles(*window), "文件(F)"));
+  runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "");
+}
+
 TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
   load("/one");
   const auto first = root->workspace().selectedTab()->id;
@@ -221,8 +296,8 @@ TEST_F(DesktopKeyTest, TheMenuBarIsRedrawnInTheNewLanguage) {
   TALVO_WAIT_UNTIL(contains(menuBarTitles(*window), "File"));
   EXPECT_TRUE(contains(menuBarTitles(*window), "Edit"));
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
-  TALVO_WAIT_UNTIL(contains(menuBarTitles(*window), "文件"));
-  EXPECT_TRUE(contains(menuBarTitles(*window), "编辑"));
+  TALVO_WAIT_UNTIL(contains(menuBarTitles(*window), "文件(F)"));
+  EXPECT_TRUE(contains(menuBarTitles(*window), "编辑(E)"));
   EXPECT_FALSE(contains(menuBarTitles(*window), "File"));
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "");
   TALVO_WAIT_UNTIL(contains(menuBarTitles(*window), "File"));

@@ -139,9 +139,9 @@ TEST_F(SceneTest, ApplicationReopensWindowsAndAppliesTheLanguageLive) {
   auto hasLabel = [](const std::vector<std::string>& labels, const std::string& label) {
     return std::find(labels.begin(), labels.end(), label) != labels.end();
   };
-  EXPECT_TRUE(hasLabel(menuLabels(), "File"));
+  EXPECT_TRUE(hasLabel(menuLabels(), "_File"));
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
-  EXPECT_TRUE(hasLabel(menuLabels(), "文件"));
+  EXPECT_TRUE(hasLabel(menuLabels(), "文件(_F)"));
   EXPECT_EQ(Gtk::Widget::get_default_direction(), Gtk::TextDirection::LTR);
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "ar");
   EXPECT_EQ(Gtk::Widget::get_default_direction(), Gtk::TextDirection::RTL);

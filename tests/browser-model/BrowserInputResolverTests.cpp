@@ -32,10 +32,18 @@ TEST(BrowserInputResolverTest, ExampleTable) {
       {"a.b", searchTemplate, "https://a.b"},
       {"a.b/path?x=1", searchTemplate, "https://a.b/path?x=1"},
       {"a.b:8080", searchTemplate, "https://a.b:8080"},
-      {"192.168.0.1", searchTemplate, "https://192.168.0.1"},
-      {"localhost", searchTemplate, "https://localhost"},
-      {"localhost/app", searchTemplate, "https://localhost/app"},
-      {"localhost:3000", searchTemplate, search("localhost:3000")},
+      // The machine itself, the local network and single-label names start over plain http.
+      {"192.168.0.1", searchTemplate, "http://192.168.0.1"},
+      {"127.0.0.1:8731", searchTemplate, "http://127.0.0.1:8731"},
+      {"10.0.0.2/admin", searchTemplate, "http://10.0.0.2/admin"},
+      {"localhost", searchTemplate, "http://localhost"},
+      {"localhost/app", searchTemplate, "http://localhost/app"},
+      {"localhost:3000", searchTemplate, "http://localhost:3000"},
+      {"myhost:3000/x", searchTemplate, "http://myhost:3000/x"},
+      {"app.localhost:8080", searchTemplate, "http://app.localhost:8080"},
+      {"8.8.8.8", searchTemplate, "https://8.8.8.8"},
+      {"myhost:port", searchTemplate, search("myhost:port")},
+      {"my_host:3000", searchTemplate, search("my_host:3000")},
       {"LOCALHOST", searchTemplate, search("LOCALHOST")},
       {"123", searchTemplate, "https://123"},
       {"hello", searchTemplate, search("hello")},
@@ -87,6 +95,14 @@ TEST(BrowserInputResolverTest, OtherSchemesBecomeHostsOnlyWithADotBeforeTheFirst
   EXPECT_EQ(resolved("1:2:3"), search("1:2:3")); // looks like a host, but "https://1:2:3" does not parse
   EXPECT_EQ(resolved("8080"), "https://8080");
   EXPECT_EQ(resolved("//a.b/x"), "https:////a.b/x"); // the host candidate skips leading slashes
+}
+
+// Only an address typed without a scheme may fall back to plain http.
+TEST(BrowserInputResolverTest, ChoosesTheSchemeOnlyForAddressesTypedWithoutOne) {
+  for (const char* typed : {"a.b", " a.b:8080/x ", "127.0.0.1:8731", "myhost:3000"})
+    EXPECT_TRUE(BrowserInputResolver::choosesScheme(typed)) << typed;
+  for (const char* typed : {"https://a.b", "HTTP://a.b", "hello", "hello world", "", "ftp://x"})
+    EXPECT_FALSE(BrowserInputResolver::choosesScheme(typed)) << typed;
 }
 
 TEST(BrowserInputResolverTest, BrokenTemplatesFailOnlyWhenASearchIsNeeded) {

@@ -15,7 +15,7 @@ TEST_F(MenuBarTest, PageCommandsFollowThePageWhileItLoads) {
 
   publish(context(shown.page.get()));
   const auto bar = DesktopBrowserCommands("").menuModel();
-  EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.view")).size(), 7u);
+  EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.view")).size(), 9u); // with Home and Fullscreen
   EXPECT_EQ(labels(submenuTitled(bar, "desktop.pageTools")).size(), 11u);
   EXPECT_TRUE(enabled("desktop-reload"));
   EXPECT_TRUE(enabled("desktop-find"));

@@ -23,9 +23,21 @@ std::vector<std::string> labels(const Glib::RefPtr<Gio::MenuModel>& menu) {
   return result;
 }
 
+// A menu title as drawn: its mnemonic mark gone ("_File" and "文件(_F)" read "File" and "文件").
+static std::string withoutMnemonic(std::string title) {
+  if (title.size() >= 4 && title.ends_with(")") && title[title.size() - 4] == '(' && title[title.size() - 3] == '_')
+    title.resize(title.size() - 4);
+  std::string plain;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    if (title[i] == '_' && i + 1 < title.size()) ++i;
+    plain += title[i];
+  }
+  return plain;
+}
+
 Glib::RefPtr<Gio::MenuModel> submenuTitled(const Glib::RefPtr<Gio::Menu>& bar, const std::string& titleKey) {
   for (int i = 0; i < bar->get_n_items(); ++i) {
-    if (label(bar, i) == AppLanguage::localized(titleKey)) {
+    if (withoutMnemonic(label(bar, i)) == AppLanguage::localized(titleKey)) {
       return bar->get_item_link(i, Gio::MenuModel::Link::SUBMENU);
     }
   }
@@ -51,6 +63,7 @@ TEST_F(MenuBarTest, WithoutKeyWindowOnlyNewWindowWorks) {
   EXPECT_EQ(labels(submenuTitled(bar, "desktop.menu.view")),
             (std::vector<std::string>{AppLanguage::localized("toolbar.action.findPage"),
                                       AppLanguage::localized("toolbar.configuration"),
+                                      AppLanguage::localized("toolbar.action.fullscreen"),
                                       AppLanguage::localized("desktop.menu.onScreenController")}));
   EXPECT_TRUE(labels(submenuTitled(bar, "desktop.pageTools")).empty());
 }

@@ -23,6 +23,9 @@ struct Recorder {
     a.submitAddress = rec("submitAddress");
     a.cancelAddress = rec("cancelAddress");
     a.newTab = rec("newTab");
+    a.newPrivateTab = rec("newPrivateTab");
+    a.goHome = rec("goHome");
+    a.toggleFullscreen = rec("toggleFullscreen");
     a.closeTab = rec("closeTab");
     a.newWindow = rec("newWindow");
     a.goBack = rec("goBack");
@@ -69,11 +72,25 @@ std::map<C, bool> enabledMap(const DesktopBrowserCommandContext* context, const 
 
 TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) {
   const std::map<C, std::string> shortcuts{
-      {C::settings, "<Primary>comma"},       {C::newWindow, "<Primary>n"},         {C::newTab, "<Primary>t"},
-      {C::close, "<Primary>w"},              {C::focusAddress, "<Primary>l"},      {C::back, "<Primary>bracketleft"},
-      {C::forward, "<Primary>bracketright"}, {C::refresh, "<Primary>r"},           {C::stop, "<Primary>period"},
-      {C::find, "<Primary>f"},               {C::savePage, "<Primary>s"},          {C::bookmarks, "<Primary><Alt>b"},
-      {C::history, "<Primary>y"},            {C::downloads, "<Primary><Alt>j"},    {C::importBook, "<Primary><Shift>o"},
+      {C::settings, "<Primary>comma"},
+      {C::newWindow, "<Primary>n"},
+      {C::newTab, "<Primary>t"},
+      {C::close, "<Primary>w"},
+      {C::focusAddress, "<Primary>l"},
+      {C::back, "<Primary>bracketleft"},
+      {C::forward, "<Primary>bracketright"},
+      {C::refresh, "<Primary>r"},
+      {C::stop, "<Primary>period"},
+      {C::find, "<Primary>f"},
+      {C::savePage, "<Primary>s"},
+      {C::bookmarks, "<Primary><Alt>b"},
+      {C::history, "<Primary>h"},
+      {C::downloads, "<Primary>j"},
+      {C::importBook, "<Primary><Shift>o"},
+      {C::saveBookmark, "<Primary>d"},
+      {C::newPrivateTab, "<Primary><Shift>n"},
+      {C::home, "<Alt>Home"},
+      {C::fullscreen, "F11"},
   };
   std::set<std::string> actionNames;
   std::set<std::string> accelerators;
@@ -93,7 +110,7 @@ TEST(DesktopMenuCommands, TableHasEveryCommandWithItsShortcutAndAnEnglishTitle) 
       EXPECT_TRUE(AppLanguage::hasEnglishText(key)) << key;
     }
   }
-  EXPECT_EQ(desktopMenuCommands().size(), 31u);
+  EXPECT_EQ(desktopMenuCommands().size(), 34u);
 }
 
 TEST(DesktopMenuCommands, WithoutContextOnlyNewWindowIsEnabledAndPageSectionsAreAbsent) {
@@ -192,13 +209,29 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
 
 TEST(DesktopMenuCommands, PerformCallsTheRightClosureAndNothingWhenDisabled) {
   const std::vector<std::pair<C, std::string>> cases{
-      {C::settings, "showSettings"},   {C::newWindow, "newWindow"},         {C::newTab, "newTab"},
-      {C::close, "closeTab"},          {C::focusAddress, "focusAddress"},   {C::back, "goBack"},
-      {C::forward, "goForward"},       {C::refresh, "reload"},              {C::find, "findInPage"},
-      {C::bookmarks, "showBookmarks"}, {C::history, "showHistory"},         {C::downloads, "showDownloads"},
-      {C::bookshelf, "showBookshelf"}, {C::importBook, "importBook"},       {C::savedPages, "showSavedPages"},
-      {C::acceleration, "showAcceleration"}, {C::gameDownloads, "showDownloads"},
-      {C::savePage, "tool:0"},         {C::toggleBold, "tool:10"},          {C::tasks, "tool:5"},
+      {C::settings, "showSettings"},
+      {C::newWindow, "newWindow"},
+      {C::newTab, "newTab"},
+      {C::close, "closeTab"},
+      {C::focusAddress, "focusAddress"},
+      {C::back, "goBack"},
+      {C::forward, "goForward"},
+      {C::refresh, "reload"},
+      {C::find, "findInPage"},
+      {C::bookmarks, "showBookmarks"},
+      {C::history, "showHistory"},
+      {C::downloads, "showDownloads"},
+      {C::bookshelf, "showBookshelf"},
+      {C::importBook, "importBook"},
+      {C::savedPages, "showSavedPages"},
+      {C::acceleration, "showAcceleration"},
+      {C::gameDownloads, "showDownloads"},
+      {C::newPrivateTab, "newPrivateTab"},
+      {C::home, "goHome"},
+      {C::fullscreen, "toggleFullscreen"},
+      {C::savePage, "tool:0"},
+      {C::toggleBold, "tool:10"},
+      {C::tasks, "tool:5"},
   };
   for (const auto& [command, expected] : cases) {
     Recorder recorder;

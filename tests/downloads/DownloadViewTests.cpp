@@ -1,5 +1,7 @@
 // The download question and the completion bubble.
 #include <gtest/gtest.h>
+
+#include "app/Shortcuts.h"
 #include <gtkmm.h>
 
 #include "downloads/views/DownloadViewMetrics.h"
@@ -41,6 +43,23 @@ struct ShownWidget {
 };
 
 } // namespace
+
+// Return answers yes (start, or download again), Escape no, in both forms.
+TEST(DownloadConfirmationView, ReturnConfirmsAndEscapeDeclines) {
+  for (const bool isRedownload : {false, true}) {
+    SCOPED_TRACE(isRedownload);
+    int cancels = 0, confirms = 0;
+    TalvoDownloadConfirmationView view(
+        {foundation::UUID(), "annual report.pdf", isRedownload}, [&] { ++cancels; }, [&] { ++confirms; });
+    ShownWidget shown(view);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return view.has_focus(); })) << "the card takes the keys";
+    ASSERT_TRUE(activateShortcut(view, "Return"));
+    ASSERT_TRUE(activateShortcut(view, "KP_Enter"));
+    EXPECT_EQ(confirms, 2);
+    ASSERT_TRUE(activateShortcut(view, "Escape"));
+    EXPECT_EQ(cancels, 1);
+  }
+}
 
 TEST(DownloadConfirmationView, EachButtonAnswersOnceAndOnlyTheButtonsOfItsFormAreShown) {
   struct Case {

@@ -179,10 +179,15 @@ TEST(ShortcutEditorRules, AcceptsHttpAddressesWithAHostAsTyped) {
       {"  example.com  ", "https://example.com"},
       {"HTTP://Example.COM/Path", "HTTP://Example.COM/Path"},
       {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+      // Typed without a scheme, local addresses keep to plain http.
+      {"127.0.0.1:8731", "http://127.0.0.1:8731"},
+      {"192.168.1.1", "http://192.168.1.1"},
+      {"myhost:3000", "http://myhost:3000"},
+      {"https://192.168.1.1", "https://192.168.1.1"},
       {"ftp://files.example.com", std::nullopt},
       {"file:///etc/passwd", std::nullopt},
       {"https://", std::nullopt},
-      {"example.com/?next=http://other.test", std::nullopt},  // "://" only in the query: no prefix, no scheme
+      {"example.com/?next=http://other.test", std::nullopt}, // "://" only in the query: no prefix, no scheme
       {"exa mple.com", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "language/AppLanguage.h"
 #include "library/BrowserCollectionView.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
@@ -333,13 +334,31 @@ TEST(BrowserCollection, HistoryLimitSearchSectionsAndClearing) {
   EXPECT_FALSE(sheet.visibleHistoryLimit());
   EXPECT_EQ(historyRows(*sheet.libraryContent()), 10u);
 
-  // The clear menu's items act at once.
-  auto* lastHour = dynamic_cast<Gtk::Button*>(findWidget(*dynamic_cast<Gtk::MenuButton*>(
-                                                              findWidget(sheet, "collection.clearHistory"))->get_popover(),
-                                                          "collection.historyLastHour"));
-  ASSERT_TRUE(lastHour);
-  click(*lastHour);
-  EXPECT_EQ(calls.log.back(), "collection.historyLastHour");
+  // The clear menu's items ask first, naming how many pages go; Cancel keeps them.
+  auto clearItem = [&](const char* name) {
+    return dynamic_cast<Gtk::Button*>(
+        findWidget(*dynamic_cast<Gtk::MenuButton*>(findWidget(sheet, "collection.clearHistory"))->get_popover(), name));
+  };
+  ASSERT_TRUE(clearItem("collection.historyAll"));
+  const auto callsBefore = calls.log.size();
+  click(*clearItem("collection.historyAll"));
+  auto* alert = sheet.clearHistoryConfirmation().alert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->get_name(), "collection.clearHistory.confirm");
+  EXPECT_EQ(alert->property_secondary_text().get_value().raw(),
+            AppLanguage::localized("collection.clearHistoryConfirm.other", 10));
+  alert->response(Gtk::ResponseType::CANCEL);
+  TALVO_WAIT_UNTIL(sheet.clearHistoryConfirmation().alert() == nullptr);
+  EXPECT_EQ(calls.log.size(), callsBefore) << "cancelled: nothing cleared";
+  click(*clearItem("collection.historyAll"));
+  ASSERT_NE(sheet.clearHistoryConfirmation().alert(), nullptr);
+  sheet.clearHistoryConfirmation().alert()->response(Gtk::ResponseType::ACCEPT);
+  TALVO_WAIT_UNTIL(calls.log.size() == callsBefore + 1);
+  EXPECT_EQ(calls.log.back(), "collection.historyAll");
+  // Nothing visited in the last hour: nothing to ask about, nothing cleared.
+  click(*clearItem("collection.historyLastHour"));
+  EXPECT_EQ(sheet.clearHistoryConfirmation().alert(), nullptr);
+  EXPECT_EQ(calls.log.size(), callsBefore + 1);
 
   // A row's delete goes through the sheet, which lifts the limit first.
   BrowserCollectionView limited(BrowserCollectionSection::history, 6, {{}, {}, history}, calls.actions(), {},

@@ -8,8 +8,10 @@
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "chrome/commands/DesktopMenuCommand.h"
 #include "chrome/suggestions/TalvoAddressInputView.h"
+#include "panels/fullscreen/TalvoFullscreenControls.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "web/WebPageView.h"
@@ -168,6 +170,46 @@ TEST_F(ToolbarWindowTest, TheTouchPagingButtonSwitchesPagingAndItsHeldPressOpens
   hold(*slot->dualButton());
   EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
   EXPECT_TRUE(dynamic_cast<TalvoTouchPagingView*>(shown.root->panels().shownPanel(BrowserPanel::touchPagingSettings)));
+}
+
+// The toolbar's fullscreen action: the page fills the window without toolbars, the floating
+// ball's menu leads out again; F11's command does the same both ways.
+TEST_F(ToolbarWindowTest, TheFullscreenActionShowsTheBallWhoseMenuLeadsOut) {
+  runtime::UserDefaults::standard().setString(TalvoToolbarSetting::defaultsKey, "fullscreen,more");
+  ShownWindow shown("toolbar-fullscreen", 900);
+  open(shown, "/article", "Article");
+  ToolbarActionSlot* slot = nullptr;
+  TALVO_WAIT_UNTIL((slot = shown.toolbar().desktopSlot(A::fullscreen)) && slot->isEnabled());
+  ASSERT_TRUE(slot->plainButton());
+  click(*slot->plainButton());
+  EXPECT_TRUE(shown.root->presentation().isFullscreen);
+  EXPECT_FALSE(shown.root->desktopToolbar().get_parent()->get_visible()) << "no toolbar in full screen";
+  auto* controls = shown.root->fullscreen().controls();
+  ASSERT_NE(controls, nullptr);
+  auto* ball = testsupport::findWidget(*shown.root, "fullscreen.touchBall");
+  ASSERT_NE(ball, nullptr);
+  TALVO_WAIT_UNTIL(ball->is_drawable());
+  click(controls->ball());
+  click(controls->entry(FullscreenMenuEntry::exit));
+  EXPECT_FALSE(shown.root->presentation().isFullscreen);
+  TALVO_WAIT_UNTIL(testsupport::findWidget(*shown.root, "fullscreen.touchBall") == nullptr);
+  EXPECT_TRUE(shown.root->desktopToolbar().get_parent()->get_visible());
+
+  auto actions = shown.root->desktopBrowserActions();
+  DesktopBrowserCommandContext context;
+  context.actions = actions;
+  context.isEnabled = true;
+  ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::fullscreen, &context, std::nullopt, {}, {}));
+  EXPECT_TRUE(shown.root->presentation().isFullscreen);
+  ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::fullscreen, &context, std::nullopt, {}, {}));
+  EXPECT_FALSE(shown.root->presentation().isFullscreen);
+
+  // Typing an address needs the toolbar: Ctrl+L leaves full screen.
+  shown.root->toggleFullscreen();
+  ASSERT_TRUE(shown.root->presentation().isFullscreen);
+  actions.focusAddress();
+  EXPECT_FALSE(shown.root->presentation().isFullscreen);
+  EXPECT_TRUE(shown.root->presentation().isShowingAddressInput);
 }
 
 TEST_F(ToolbarWindowTest, ReaderModeWithoutAnArticleSaysSoOnce) {

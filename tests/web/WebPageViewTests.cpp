@@ -265,6 +265,45 @@ TEST_F(WebPageViewTest, HttpsToAPlainHttpServerSaysTheSiteOffersNoSecureConnecti
   EXPECT_EQ(message->get_text().raw(), AppLanguage::localized("webError.tlsHandshake"));
 }
 
+// An address typed without a scheme falls back to plain http when the secure attempt finds a plain server.
+TEST_F(WebPageViewTest, ATypedAddressWithoutTLSFallsBackToPlainHttpOnce) {
+  testsupport::PlainHttpResponder plain;
+  makePage();
+  showView();
+  int ended = 0;
+  auto counting = page->loadingChanged.connect([&] {
+    if (!page->isLoading()) ++ended;
+  });
+  page->load(url(plain.url("https", "/typed")), url(plain.url("http", "/typed")));
+  TALVO_WAIT_UNTIL(page->currentURL() && !page->isLoading());
+  counting.disconnect();
+  EXPECT_EQ(page->currentURL()->string(), plain.url("http", "/typed"));
+  EXPECT_FALSE(page->loadError());
+  EXPECT_FALSE(view->isShowingErrorPage());
+  EXPECT_EQ(ended, 1) << "the failed secure attempt is no load of its own";
+  EXPECT_GE(plain.answered(), 2);
+  ASSERT_EQ(calls.visits.size(), 1u);
+  EXPECT_EQ(calls.visits[0].second, plain.url("http", "/typed"));
+
+  // Without a fallback (an address typed with https://) the failure stays.
+  ASSERT_TRUE(loadAndWait(plain.url("https", "/explicit")));
+  TALVO_WAIT_UNTIL(view->isShowingErrorPage());
+  EXPECT_EQ(page->loadError()->kind, nembra::WebPageErrorKind::tlsHandshake);
+  EXPECT_EQ(page->currentURL()->string(), plain.url("http", "/typed"));
+}
+
+// A certificate the site presented is never a reason to drop to plain http.
+TEST_F(WebPageViewTest, AnUntrustedCertificateIsNeverDowngraded) {
+  LoopbackServer secure;
+  secure.handle("/page", LoopbackResponse::html("<title>Secure</title>"));
+  makePage();
+  showView();
+  page->load(url(secure.httpsURL("/page")), url(secure.url("/page")));
+  TALVO_WAIT_UNTIL(view->isShowingErrorPage());
+  EXPECT_EQ(page->loadError()->kind, nembra::WebPageErrorKind::certificate);
+  EXPECT_EQ(secure.requestCount("/page"), 0u);
+}
+
 TEST_F(WebPageViewTest, EveryLoopbackFailureShowsTheFullPageWithItsMessageAndAReadyGame) {
   std::string closedAddress;
   {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "language/AppLanguage.h"
+
 #include <algorithm>
 
 namespace {
@@ -101,7 +103,11 @@ TEST_F(ClearDataWindowTest, ClearingTheShownSiteLeavesTheOtherSiteItsData) {
   // Cache (with this site's data) and history.
   shown.press("clearData.history");
   shown.press("clearData.clear");
-  EXPECT_TRUE(shown.sheet()->isClearing());
+  ASSERT_NE(shown.sheet()->confirmation().alert(), nullptr);
+  EXPECT_EQ(shown.sheet()->confirmation().alert()->property_secondary_text().get_value().raw(),
+            AppLanguage::localized("clear.confirmHistory.siteMessage"));
+  shown.sheet()->confirmation().alert()->response(Gtk::ResponseType::ACCEPT);
+  TALVO_WAIT_UNTIL(shown.sheet()->isClearing() || shown.sheet()->isShowingNotice());
   TALVO_WAIT_UNTIL(shown.sheet()->isShowingNotice());
   EXPECT_EQ(shown.sheet()->noticeResult(), ClearBrowsingDataResult::completed);
   EXPECT_EQ(storedSites(), (std::vector<std::string>{"localhost"}));

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Shortcuts.h"
+
 namespace {
 
 using testsupport::LoopbackResponse;
@@ -123,6 +125,30 @@ TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUn
   ASSERT_TRUE(shown.click("user-scripts-close"));
   EXPECT_FALSE(shown.root->presentation().isShowingUserScripts);
   TALVO_WAIT_UNTIL(shown.manager() == nullptr);
+}
+
+// Escape leaves the editor as the close button does, but never throws typed text away.
+TEST_F(UserScriptManagerTest, EscapeLeavesAnUnchangedEditorAndKeepsTypedText) {
+  Window shown("scripts-escape");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingUserScripts = true; });
+  ASSERT_NE(shown.manager(), nullptr);
+  ASSERT_TRUE(shown.click("user-scripts-add"));
+  ASSERT_TRUE(shown.click("user-scripts-new"));
+  ASSERT_NE(shown.control("user-script-editor"), nullptr);
+  EXPECT_TRUE(activateShortcut(*shown.manager(), "Escape"));
+  EXPECT_EQ(shown.control("user-script-editor"), nullptr) << "an untouched editor closes";
+  EXPECT_NE(shown.manager(), nullptr) << "one Escape leaves one level";
+
+  ASSERT_TRUE(shown.click("user-scripts-add"));
+  ASSERT_TRUE(shown.click("user-scripts-new"));
+  auto* editor = dynamic_cast<Gtk::TextView*>(shown.control("user-script-editor"));
+  ASSERT_NE(editor, nullptr);
+  editor->get_buffer()->set_text("// typed by hand");
+  EXPECT_TRUE(activateShortcut(*shown.manager(), "Escape"));
+  ASSERT_NE(shown.control("user-script-editor"), nullptr);
+  EXPECT_EQ(dynamic_cast<Gtk::TextView*>(shown.control("user-script-editor"))->get_buffer()->get_text().raw(),
+            "// typed by hand");
 }
 
 TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnConfirm) {

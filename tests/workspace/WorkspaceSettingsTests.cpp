@@ -38,6 +38,9 @@ TEST_F(WorkspaceTest, HomePageAddresses) {
   EXPECT_TRUE(workspace->setHomePageURLString("example.com/start"));
   EXPECT_EQ(workspace->homePageURLString(), "https://example.com/start");
   EXPECT_FALSE(workspace->usesDefaultHomePage());
+  // A router or a server on this machine keeps to plain http.
+  EXPECT_TRUE(workspace->setHomePageURLString("192.168.1.1/status"));
+  EXPECT_EQ(workspace->homePageURLString(), "http://192.168.1.1/status");
   EXPECT_TRUE(workspace->setHomePageURLString(std::string(HomePageSettings::defaultURLString) + "/"));
   EXPECT_TRUE(workspace->usesDefaultHomePage());
 }

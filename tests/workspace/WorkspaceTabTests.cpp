@@ -187,9 +187,9 @@ TEST_F(WorkspaceTest, TabTitleUpdatesReachTheMatchingHistoryEntry) {
   workspace->updateTab(id, "Fresh", address);
   EXPECT_EQ(workspace->selectedTab()->title, "Fresh");
   EXPECT_EQ(workspace->history()[0].title, "Fresh");
-  workspace->updateTab(id, "", address); // the tab keeps its title, the entry takes the empty one
+  workspace->updateTab(id, "", address); // a blank title (a page between two documents) names nothing
   EXPECT_EQ(workspace->selectedTab()->title, "Fresh");
-  EXPECT_EQ(workspace->history()[0].title, "");
+  EXPECT_EQ(workspace->history()[0].title, "Fresh");
 }
 
 TEST_F(WorkspaceTest, GoHomeDuplicateAndCloseAll) {

@@ -16,6 +16,7 @@ constexpr int typeColumns = 2;
 constexpr int gridSpacing = 10;
 constexpr int formPadding = 24;
 constexpr int footerHeight = 64;
+constexpr int errorSpacing = 10;
 
 std::string typeChipName(TalvoAIProviderType type) { return "ai.provider.type." + std::string(toRaw(type)); }
 
@@ -50,6 +51,7 @@ TalvoAIProviderEditor::TalvoAIProviderEditor(TalvoAIProviderEditorInputs in)
 
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller.set_overlay_scrolling(false);
+  scroller.set_name("ai.provider.form");
   scroller.set_vexpand(true);
   scroller.set_child(form);
   form.set_margin(formPadding);
@@ -124,9 +126,13 @@ TalvoAIProviderEditor::TalvoAIProviderEditor(TalvoAIProviderEditorInputs in)
   errorLine.set_xalign(0);
   errorLine.set_wrap(true);
   errorLine.set_visible(false);
-  form.append(errorLine);
+  // Under the scrolled fields, over the buttons: a refusal is seen however far the form is scrolled.
+  errorLine.set_margin_start(formPadding);
+  errorLine.set_margin_end(formPadding);
+  errorLine.set_margin_top(errorSpacing);
 
   panel.append(scroller);
+  panel.append(errorLine);
   panel.append(divider);
   footer.set_margin_start(formPadding);
   footer.set_margin_end(formPadding);

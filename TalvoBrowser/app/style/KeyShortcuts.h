@@ -1,7 +1,12 @@
 #pragma once
-// Window-wide keys that close a panel.
+// Keys that answer a panel: Escape closes it from anywhere in the window;
+// Return confirms it while the keys are on the panel itself.
 #include <gtkmm.h>
 
 #include <functional>
 
 void dismissOnEscape(Gtk::Widget& widget, std::function<void()> dismiss);
+
+// Return and keypad Enter, unless a control inside the panel (a button, an
+// entry) takes them first.
+void confirmOnReturn(Gtk::Widget& widget, std::function<void()> confirm);

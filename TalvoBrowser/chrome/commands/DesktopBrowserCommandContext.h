@@ -19,10 +19,12 @@ struct DesktopBrowserActions {
   std::function<void()> submitAddress;
   std::function<void()> cancelAddress;
   std::function<void()> newTab;
+  std::function<void()> newPrivateTab;
   std::function<void()> closeTab;
   std::function<void()> newWindow;
   std::function<void()> goBack;
   std::function<void()> goForward;
+  std::function<void()> goHome;
   std::function<void()> reload;
   std::function<void()> findInPage;
   std::function<void()> showTabs;
@@ -36,6 +38,7 @@ struct DesktopBrowserActions {
   std::function<void()> showBookshelf;
   std::function<void()> importBook;
   std::function<void()> showToolbarConfiguration;
+  std::function<void()> toggleFullscreen; // enters full screen, or leaves it
   std::function<void(DesktopPageTool)> performPageTool;
 };
 

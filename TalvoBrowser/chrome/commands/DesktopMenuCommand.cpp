@@ -12,20 +12,23 @@ using C = DesktopMenuCommand;
 using S = DesktopMenuSection;
 using T = DesktopPageTool;
 
-constexpr std::array<DesktopMenuCommandInfo, 31> table{{
+constexpr std::array<DesktopMenuCommandInfo, 34> table{{
     {C::settings, S::application, "desktop-settings", "<Primary>comma", std::nullopt},
     {C::newWindow, S::newItems, "desktop-new-window", "<Primary>n", std::nullopt},
     {C::newTab, S::newItems, "desktop-new-tab", "<Primary>t", std::nullopt},
+    {C::newPrivateTab, S::newItems, "desktop-new-private-tab", "<Primary><Shift>n", std::nullopt},
     {C::close, S::close, "desktop-close", "<Primary>w", std::nullopt},
     {C::focusAddress, S::address, "desktop-focus-address", "<Primary>l", std::nullopt},
     {C::back, S::pageCommands, "desktop-back", "<Primary>bracketleft", std::nullopt},
     {C::forward, S::pageCommands, "desktop-forward", "<Primary>bracketright", std::nullopt},
+    {C::home, S::pageCommands, "desktop-home", "<Alt>Home", std::nullopt},
     {C::refresh, S::pageCommands, "desktop-reload", "<Primary>r", std::nullopt},
     {C::stop, S::pageCommands, "desktop-stop", "<Primary>period", std::nullopt},
     {C::find, S::find, "desktop-find", "<Primary>f", std::nullopt},
     {C::toolbarConfiguration, S::toolbar, "desktop-toolbar-configuration", "", std::nullopt},
+    {C::fullscreen, S::toolbar, "desktop-fullscreen", "F11", std::nullopt},
     {C::onScreenController, S::controller, "desktop-on-screen-controller", "", std::nullopt},
-    {C::saveBookmark, S::pageTools, "desktop-tool-bookmark", "", T::bookmark},
+    {C::saveBookmark, S::pageTools, "desktop-tool-bookmark", "<Primary>d", T::bookmark},
     {C::savePage, S::pageTools, "desktop-tool-save-page", "<Primary>s", T::saveForLater},
     {C::saveEPUB, S::pageTools, "desktop-tool-epub", "", T::exportEPUB},
     {C::screenshot, S::pageTools, "desktop-tool-screenshot", "", T::screenshot},
@@ -37,8 +40,8 @@ constexpr std::array<DesktopMenuCommandInfo, 31> table{{
     {C::ai, S::pageTools, "desktop-tool-ai", "", T::ai, true},
     {C::tasks, S::pageTools, "desktop-tool-tasks", "", T::tasks},
     {C::bookmarks, S::library, "desktop-bookmarks", "<Primary><Alt>b", std::nullopt},
-    {C::history, S::library, "desktop-history", "<Primary>y", std::nullopt},
-    {C::downloads, S::library, "desktop-downloads", "<Primary><Alt>j", std::nullopt},
+    {C::history, S::library, "desktop-history", "<Primary>h", std::nullopt},
+    {C::downloads, S::library, "desktop-downloads", "<Primary>j", std::nullopt},
     {C::bookshelf, S::library, "desktop-bookshelf", "", std::nullopt},
     {C::importBook, S::library, "desktop-import-book", "<Primary><Shift>o", std::nullopt},
     {C::savedPages, S::library, "desktop-saved-pages", "", std::nullopt},
@@ -53,6 +56,9 @@ std::function<void()> DesktopBrowserActions::*windowAction(C command) {
   switch (command) {
   case C::settings: return &DesktopBrowserActions::showSettings;
   case C::newTab: return &DesktopBrowserActions::newTab;
+  case C::newPrivateTab: return &DesktopBrowserActions::newPrivateTab;
+  case C::home: return &DesktopBrowserActions::goHome;
+  case C::fullscreen: return &DesktopBrowserActions::toggleFullscreen;
   case C::focusAddress: return &DesktopBrowserActions::focusAddress;
   case C::back: return &DesktopBrowserActions::goBack;
   case C::forward: return &DesktopBrowserActions::goForward;
@@ -90,6 +96,9 @@ std::string_view desktopMenuTitleKey(DesktopMenuCommand command, const DesktopBr
   case C::settings: return l10nKey("desktop.settings.menu");
   case C::newWindow: return l10nKey("desktop.newWindow");
   case C::newTab: return l10nKey("toolbar.action.newTab");
+  case C::newPrivateTab: return l10nKey("tabs.newPrivate");
+  case C::home: return l10nKey("toolbar.action.home");
+  case C::fullscreen: return l10nKey("toolbar.action.fullscreen");
   case C::close: return hasReader(context) ? l10nKey("common.close") : l10nKey("toolbar.action.closeTab");
   case C::focusAddress: return l10nKey("toolbar.action.inputURL");
   case C::back: return l10nKey("toolbar.action.back");

@@ -16,10 +16,12 @@ enum class DesktopMenuCommand {
   settings,
   newWindow,
   newTab,
+  newPrivateTab,
   close,
   focusAddress,
   back,
   forward,
+  home,
   refresh,
   stop,
   find,
@@ -43,6 +45,7 @@ enum class DesktopMenuCommand {
   acceleration,
   gameDownloads,
   toolbarConfiguration,
+  fullscreen,
   onScreenController,
 };
 

@@ -7,6 +7,7 @@ struct DesktopPageState {
   bool isLoading = false;
   bool hasCurrentURL = false;
   double loadingProgress = 0;
+  bool isNotSecure = false; // the shown page came over plain http
 
   bool operator==(const DesktopPageState&) const = default;
 };

@@ -37,6 +37,11 @@ constexpr std::array<DesktopWindowKeyCommandInfo, 9> table{{
 constexpr std::array backKeys{"<Alt>Left"sv};
 constexpr std::array forwardKeys{"<Alt>Right"sv};
 constexpr std::array reloadKeys{"F5"sv};
+// Shortcuts of the first release, kept working beside the desktop's usual ones.
+constexpr std::array historyKeys{"<Primary>y"sv};
+constexpr std::array downloadsKeys{"<Primary><Alt>j"sv};
+constexpr std::array privateTabKeys{"<Primary><Shift>p"sv};
+constexpr std::array addressKeys{"F6"sv};
 
 } // namespace
 
@@ -53,6 +58,10 @@ std::span<const std::string_view> desktopMenuAdditionalAccelerators(DesktopMenuC
   case DesktopMenuCommand::back: return backKeys;
   case DesktopMenuCommand::forward: return forwardKeys;
   case DesktopMenuCommand::refresh: return reloadKeys;
+  case DesktopMenuCommand::history: return historyKeys;
+  case DesktopMenuCommand::downloads: return downloadsKeys;
+  case DesktopMenuCommand::newPrivateTab: return privateTabKeys;
+  case DesktopMenuCommand::focusAddress: return addressKeys;
   default: return {};
   }
 }

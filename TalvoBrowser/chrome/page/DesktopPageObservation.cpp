@@ -4,8 +4,10 @@
 
 std::optional<DesktopPageState> desktopPageState(const nembra::WebPageModel* page) {
   if (!page) return std::nullopt;
-  return DesktopPageState{page->canGoBack(), page->canGoForward(), page->isLoading(), page->currentURL().has_value(),
-                          page->estimatedProgress()};
+  const auto& address = page->currentURL();
+  const bool plain = address && address->lowercasedScheme() == "http" && !page->loadError();
+  return DesktopPageState{page->canGoBack(),   page->canGoForward(),      page->isLoading(),
+                          address.has_value(), page->estimatedProgress(), plain};
 }
 
 void stopDesktopPage(nembra::WebPageModel* page) {

@@ -84,6 +84,11 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   field.cancel = [this] {
     if (actions.cancelAddress) actions.cancelAddress();
   };
+  notSecureLabel.set_name("desktop.notSecure");
+  notSecureLabel.add_css_class("talvo-address-not-secure");
+  notSecureLabel.set_margin_start(8);
+  notSecureLabel.set_visible(false);
+  capsule.append(notSecureLabel);
   capsule.append(addressDisplay);
   capsule.append(field);
   capsule.append(symbolButton(cancelButton, SystemSymbol::close, "common.cancel",
@@ -149,6 +154,7 @@ DesktopBrowserToolbar::~DesktopBrowserToolbar() {
 void DesktopBrowserToolbar::applyTexts() {
   for (const auto& [widget, key] : fixedTexts) labelAndTooltip(*widget, key);
   settingsButton.set_label(AppLanguage::localized("desktop.settings"));
+  notSecureLabel.set_text(AppLanguage::localized("toolbar.notSecure"));
   setAccessible(addressDisplay, GTK_ACCESSIBLE_PROPERTY_LABEL, AppLanguage::localized("toolbar.address"));
   setAccessible(progress, GTK_ACCESSIBLE_PROPERTY_LABEL, AppLanguage::localized("toolbar.action.refresh"));
   field.applyTexts();
@@ -196,6 +202,7 @@ void DesktopBrowserToolbar::redraw() {
   settingsButton.set_sensitive(bool(actions.showSettings));
 
   addressDisplay.set_visible(!values.isEditingAddress);
+  notSecureLabel.set_visible(current.showsNotSecure);
   field.set_visible(values.isEditingAddress);
   cancelButton.set_visible(values.isEditingAddress);
   const bool hint = values.addressText.empty();

@@ -65,7 +65,7 @@ private:
   Gtk::Box capsule{Gtk::Orientation::HORIZONTAL, 4};
   Gtk::Box configuredActions{Gtk::Orientation::HORIZONTAL, 0};
   DesktopAddressTextField field;
-  Gtk::Label addressLabel, tabCountLabel, speedLabel, errorLine;
+  Gtk::Label addressLabel, notSecureLabel, tabCountLabel, speedLabel, errorLine;
   Gtk::Image tabsSymbol;
   TalvoIcon bookshelfIcon{TalvoIconAsset::bookshelf, 22};
   TalvoIcon downloadsIcon{TalvoIconAsset::download, 22};

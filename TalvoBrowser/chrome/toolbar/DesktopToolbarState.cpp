@@ -31,5 +31,6 @@ DesktopToolbarState desktopToolbarState(const DesktopBrowserToolbarValues& value
   state.speedText = desktopSpeedText(values.accelerationPercent);
   state.speedIsNormal = values.accelerationPercent == 100;
   state.showsError = values.inputError.has_value();
+  state.showsNotSecure = hasLoadedPage && page->isNotSecure && !values.isEditingAddress;
   return state;
 }

@@ -36,6 +36,7 @@ struct DesktopToolbarState {
   std::string speedText;         // "1.00x"
   bool speedIsNormal = true;     // exactly 100 percent
   bool showsError = false;
+  bool showsNotSecure = false; // the address field marks a page that came over plain http
 
   bool operator==(const DesktopToolbarState&) const = default;
 };

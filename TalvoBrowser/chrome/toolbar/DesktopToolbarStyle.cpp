@@ -35,6 +35,7 @@ std::string desktopToolbarCss() {
 .{0} entry > text > selection {{ background-color: alpha({4}, 0.35); color: {2}; }}
 .{0} .talvo-address-capsule {{ background-color: {5}; border: 1px solid {6}; border-radius: 8px; padding: 0 4px 0 10px; }}
 .{0} .talvo-address-hint {{ color: {3}; }}
+.{0} .talvo-address-not-secure {{ font-weight: 600; }}
 .{0} .talvo-toolbar-speed-accent {{ color: {4}; }}
 .{0} .talvo-toolbar-error {{ color: {7}; }}
 .{0} progressbar > trough > progress {{ background-color: {4}; border-color: {4}; }}

@@ -89,8 +89,9 @@ TalvoDownloadConfirmationView::TalvoDownloadConfirmationView(BrowserDownloadConf
   click->signal_released().connect([this](int, double x, double y) { backdropReleased(x, y); });
   add_controller(click);
   dismissOnEscape(*this, [this] { cancel(); });
-  // The card takes the keyboard from the page below; no button is the
-  // default, so Return answers nothing until the user moves to a button.
+  // The card takes the keyboard from the page below; Return starts the
+  // download unless the user moved to a button, which then answers it.
+  confirmOnReturn(*this, [this] { confirm(); });
   set_focusable(true);
   signal_map().connect([this] { grab_focus(); });
 

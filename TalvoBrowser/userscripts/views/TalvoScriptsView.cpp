@@ -143,8 +143,8 @@ bool TalvoScriptsView::handleKey(guint keyval, Gdk::ModifierType state) {
       sheet_.cancelUninstall();
       return true;
     }
-    // In the editor only the close button leaves: a stray Escape keeps the text.
-    if (s.screen == ScriptsScreen::editor) return false;
+    // A stray Escape never throws typed text away: with changes only the close button leaves.
+    if (s.screen == ScriptsScreen::editor && sheet_.hasEditedDraft()) return false;
     sheet_.closeOrGoBack();
     return true;
   }

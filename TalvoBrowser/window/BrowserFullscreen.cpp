@@ -1,0 +1,82 @@
+#include "window/BrowserFullscreen.h"
+
+#include "panels/fullscreen/TalvoFullscreenControls.h"
+#include "window/OverlayRetirement.h"
+
+BrowserFullscreen::BrowserFullscreen(BrowserFullscreenInputs in) : inputs(std::move(in)) {}
+
+BrowserFullscreen::~BrowserFullscreen() {
+  windowState.disconnect();
+  if (controls_) inputs.pageOverlay.remove_overlay(*controls_);
+}
+
+Gtk::Window* BrowserFullscreen::window() const { return dynamic_cast<Gtk::Window*>(inputs.view.get_root()); }
+
+void BrowserFullscreen::toggle() {
+  if (isFullscreen())
+    exit();
+  else
+    enter();
+}
+
+void BrowserFullscreen::enter() {
+  if (isFullscreen()) return;
+  inputs.updatePresentation([](BrowserPresentationState& state) {
+    state.isFullscreen = true;
+    state.isShowingAddressInput = false;
+  });
+  controls_ = std::make_unique<TalvoFullscreenControls>(TalvoFullscreenControlsInputs{});
+  controls_->set_name("browser.fullscreenControls");
+  inputs.pageOverlay.add_overlay(*controls_);
+  inputs.pageOverlay.set_measure_overlay(*controls_, false);
+  refresh();
+  if (auto* shown = window()) {
+    windowWasFullscreen = shown->is_fullscreen();
+    windowState.disconnect();
+    windowState = shown->property_fullscreened().signal_changed().connect([this] { windowStateChanged(); });
+    // The page alone fills the screen; the menu bar's keys stay.
+    if (auto* application = dynamic_cast<Gtk::ApplicationWindow*>(shown)) {
+      menuBarWasShown = application->get_show_menubar();
+      application->set_show_menubar(false);
+    }
+    shown->fullscreen();
+  }
+}
+
+void BrowserFullscreen::exit() {
+  if (!isFullscreen()) return;
+  windowState.disconnect();
+  if (auto* shown = window()) {
+    if (shown->is_fullscreen()) shown->unfullscreen();
+    if (auto* application = dynamic_cast<Gtk::ApplicationWindow*>(shown); application && menuBarWasShown)
+      application->set_show_menubar(true);
+  }
+  menuBarWasShown = false;
+  // The controls' own menu entry may be what got here.
+  if (controls_) retireOverlay(inputs.pageOverlay, std::unique_ptr<Gtk::Widget>(controls_.release()));
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.isFullscreen = false; });
+}
+
+void BrowserFullscreen::windowStateChanged() {
+  auto* shown = window();
+  if (!shown) return;
+  const bool now = shown->is_fullscreen();
+  // The window manager (or its own key) took the window out of full screen.
+  if (windowWasFullscreen && !now) exit();
+  windowWasFullscreen = now;
+}
+
+void BrowserFullscreen::refresh() {
+  if (!controls_) return;
+  controls_->update(TalvoFullscreenControlsInputs{
+      .exitFullscreen = [this] { exit(); },
+      .showOrientation = {},
+      .goHome = inputs.goHome,
+      .goBack = inputs.goBack,
+      .reload = inputs.reload,
+      .showDownloads = inputs.showDownloads,
+      .accelerationPercent = static_cast<int>(inputs.accelerationPercent()),
+      .showAcceleration = inputs.showAcceleration,
+      .showVirtualController = {},
+  });
+}

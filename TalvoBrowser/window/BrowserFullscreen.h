@@ -1,0 +1,54 @@
+#pragma once
+// The window's full screen: the page fills the screen without toolbars, and
+// the fullscreen controls (the floating ball and its menu) lie over it. The
+// toolbar's fullscreen action and F11 enter it; F11 again, the menu's exit
+// entry, or the window leaving full screen on its own end it.
+#include <gtkmm.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "window/BrowserPresentationState.h"
+
+class TalvoFullscreenControls;
+
+struct BrowserFullscreenInputs {
+  Gtk::Overlay& pageOverlay;
+  Gtk::Widget& view; // its window goes full screen
+  std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
+  std::function<const BrowserPresentationState&()> presentation;
+  std::function<void()> goHome;
+  std::function<void()> goBack;
+  std::function<void()> reload;
+  std::function<void()> showDownloads;
+  std::function<void()> showAcceleration;
+  std::function<std::int64_t()> accelerationPercent;
+};
+
+class BrowserFullscreen {
+public:
+  explicit BrowserFullscreen(BrowserFullscreenInputs inputs);
+  ~BrowserFullscreen();
+  BrowserFullscreen(const BrowserFullscreen&) = delete;
+  BrowserFullscreen& operator=(const BrowserFullscreen&) = delete;
+
+  bool isFullscreen() const { return inputs.presentation().isFullscreen; }
+  void toggle();
+  void enter();
+  void exit();
+  // The controls follow the page speed and the app language.
+  void refresh();
+
+  TalvoFullscreenControls* controls() const { return controls_.get(); }
+
+private:
+  Gtk::Window* window() const;
+  void windowStateChanged();
+
+  BrowserFullscreenInputs inputs;
+  std::unique_ptr<TalvoFullscreenControls> controls_;
+  sigc::connection windowState;
+  bool windowWasFullscreen = false;
+  bool menuBarWasShown = false;
+};

@@ -1,0 +1,143 @@
+// What the address field, the window title and the history show as a person
+// types addresses into a real window: addresses without a scheme, sites
+// without TLS, loads that fail and titles that come late.
+#include <gtest/gtest.h>
+
+#include "chrome/toolbar/DesktopBrowserToolbar.h"
+#include "language/AppLanguage.h"
+#include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoopWait.h"
+#include "support/PlainHttpResponder.h"
+#include "support/ShownRootView.h"
+#include "web/WebPageView.h"
+#include "window/SceneSnapshotKeeper.h"
+
+namespace {
+
+using testsupport::LoopbackResponse;
+using testsupport::LoopbackServer;
+
+struct AddressWindowTest : ::testing::Test {
+  LoopbackServer server;
+  std::unique_ptr<testsupport::ShownRootView> shown;
+
+  void SetUp() override {
+    runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+    server.handle("/alpha", LoopbackResponse::html("<title>Alpha</title><p>a</p>"));
+    server.handle("/bravo", LoopbackResponse::html("<title>Bravo</title><p>b</p>"));
+    // The title arrives well after the load finished.
+    server.handle("/late",
+                  LoopbackResponse::html("<title>Early</title><script>addEventListener('load', () => "
+                                         "setTimeout(() => { document.title = 'Late title'; }, 50));</script>"));
+    shown = std::make_unique<testsupport::ShownRootView>("address-scene");
+    TALVO_WAIT_UNTIL(root().sceneSnapshots().hasRestoredScene());
+  }
+  void TearDown() override { shown.reset(); }
+
+  BrowserRootView& root() { return *shown->root; }
+  BrowserWorkspace& workspace() { return shown->workspace(); }
+  nembra::WebPageModel* page() { return workspace().selectedPage(); }
+  void type(const std::string& text) {
+    root().address().setAddressText(text);
+    root().address().submitAddress();
+  }
+  bool shows(const std::string& address) {
+    auto* current = page();
+    return current && current->currentURL() && current->currentURL()->string() == address && !current->isLoading();
+  }
+  std::string historyTitle(const std::string& address) {
+    for (const auto& entry : workspace().history())
+      if (entry.url.string() == address) return entry.title;
+    return "<none>";
+  }
+  Gtk::Label& notSecureMark() {
+    auto* mark = dynamic_cast<Gtk::Label*>(testsupport::findWidget(root().desktopToolbar(), "desktop.notSecure"));
+    EXPECT_NE(mark, nullptr);
+    return *mark;
+  }
+};
+
+} // namespace
+
+// A router, a development server: typed without a scheme they open over http at once, marked not secure.
+TEST_F(AddressWindowTest, LocalAddressesTypedWithoutASchemeOpenOverPlainHttp) {
+  const std::string typed = "127.0.0.1:" + std::to_string(server.port()) + "/alpha";
+  type(typed);
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  EXPECT_EQ(server.requestCount("/alpha"), 1u);
+  EXPECT_EQ(workspace().selectedTab()->url->string(), server.url("/alpha"));
+  EXPECT_EQ(root().address().addressText(), server.url("/alpha"));
+  TALVO_WAIT_UNTIL(notSecureMark().get_visible());
+  EXPECT_EQ(notSecureMark().get_text().raw(), AppLanguage::localized("toolbar.notSecure"));
+
+  // The field being edited hides the mark; a secure failure is no plain page.
+  root().address().beginAddressInput();
+  EXPECT_FALSE(notSecureMark().get_visible());
+  root().address().dismissAddressInput();
+  EXPECT_TRUE(notSecureMark().get_visible());
+}
+
+// An address typed with https:// means it: a plain server gives the error page, never a downgrade.
+TEST_F(AddressWindowTest, AnExplicitHttpsAddressIsNeverDowngraded) {
+  testsupport::PlainHttpResponder plain;
+  type(plain.url("https", "/"));
+  TALVO_WAIT_UNTIL(page() && page()->loadError().has_value());
+  EXPECT_EQ(page()->loadError()->kind, nembra::WebPageErrorKind::tlsHandshake);
+  EXPECT_FALSE(page()->currentURL());
+  EXPECT_EQ(root().address().addressText(), plain.url("https", "/"));
+  EXPECT_FALSE(notSecureMark().get_visible());
+}
+
+// After a failed load, reload and bookmarking act on the address that failed.
+TEST_F(AddressWindowTest, AFailedLoadLeavesItsOwnAddressInTheFieldAndTitle) {
+  type(server.url("/alpha"));
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  TALVO_WAIT_UNTIL(root().windowTitle() == "Alpha \u2014 TalvoBrowser");
+
+  std::string closed;
+  {
+    LoopbackServer gone;
+    closed = gone.url("/nothing");
+  }
+  type(closed);
+  TALVO_WAIT_UNTIL(page()->loadError().has_value());
+  ASSERT_NE(root().pageArea().shownPageView(), nullptr);
+  TALVO_WAIT_UNTIL(root().pageArea().shownPageView()->isShowingErrorPage());
+  // Late reports of the page before must not win.
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(root().address().addressText(), closed);
+  EXPECT_EQ(workspace().selectedTab()->url->string(), closed);
+  EXPECT_EQ(root().windowTitle(), "127.0.0.1 \u2014 TalvoBrowser");
+  EXPECT_EQ(historyTitle(server.url("/alpha")), "Alpha") << "the page before keeps its history title";
+  EXPECT_EQ(historyTitle(closed), "<none>");
+
+  ASSERT_TRUE(workspace().bookmarkSelectedPage());
+  EXPECT_EQ(workspace().bookmarks().back().url.string(), closed);
+
+  // Back on a page that loads, the field and the title follow it again.
+  type(server.url("/bravo"));
+  TALVO_WAIT_UNTIL(shows(server.url("/bravo")));
+  TALVO_WAIT_UNTIL(root().windowTitle() == "Bravo \u2014 TalvoBrowser");
+  EXPECT_EQ(root().address().addressText(), server.url("/bravo"));
+}
+
+// Titles that arrive after the first commit, and pages seen again, keep their history titles.
+TEST_F(AddressWindowTest, HistoryKeepsTitlesOfRevisitedPagesAndLateTitles) {
+  type(server.url("/alpha"));
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  type(server.url("/bravo"));
+  TALVO_WAIT_UNTIL(shows(server.url("/bravo")) && page()->canGoBack());
+  page()->goBack();
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  type(server.url("/alpha"));
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")) && workspace().selectedTab()->title == "Alpha");
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(historyTitle(server.url("/alpha")), "Alpha");
+  EXPECT_EQ(historyTitle(server.url("/bravo")), "Bravo");
+
+  type(server.url("/late"));
+  TALVO_WAIT_UNTIL(historyTitle(server.url("/late")) == "Late title");
+  EXPECT_EQ(root().windowTitle(), "Late title \u2014 TalvoBrowser");
+}
