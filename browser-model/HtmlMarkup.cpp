@@ -1,5 +1,6 @@
 #include "browser-model/HtmlMarkup.h"
 
+#include <glib.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
