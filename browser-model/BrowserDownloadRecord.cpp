@@ -71,6 +71,7 @@ foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const Browse
   object.encode("createdAt", record.createdAt);
   object.encodeIfPresent("localFileName", record.localFileName);
   object.encodeIfPresent("errorDescription", record.errorDescription);
+  object.encodeIfPresent("resumeValidator", record.resumeValidator);
   return object.take();
 }
 
@@ -86,9 +87,11 @@ BrowserDownloadRecord jsonDecode(const foundation::JsonDecoder& decoder, std::ty
   const auto createdAt = decoder.decode<foundation::Date>("createdAt");
   auto localFileName = decoder.decodeIfPresent<std::string>("localFileName");
   auto errorDescription = decoder.decodeIfPresent<std::string>("errorDescription");
-  return BrowserDownloadRecord(id, std::move(fileName), std::move(sourceURL), std::move(mimeType), progress,
+  BrowserDownloadRecord record(id, std::move(fileName), std::move(sourceURL), std::move(mimeType), progress,
                                bytesDownloaded, totalBytes, status, createdAt, std::move(localFileName),
                                std::move(errorDescription));
+  record.resumeValidator = decoder.decodeIfPresent<std::string>("resumeValidator");
+  return record;
 }
 
 } // namespace ostrel

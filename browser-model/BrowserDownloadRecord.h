@@ -30,6 +30,9 @@ struct BrowserDownloadRecord {
   foundation::Date createdAt;
   std::optional<std::string> localFileName;
   std::optional<std::string> errorDescription;
+  // The validator (ETag, else Last-Modified) of the answer whose bytes a paused
+  // download keeps, so a resume continues only the same file.
+  std::optional<std::string> resumeValidator;
 
   BrowserDownloadRecord(foundation::UUID id, std::string fileName, foundation::URL sourceURL,
                         std::optional<std::string> mimeType, double progress, std::optional<std::int64_t> bytesDownloaded,

@@ -1,5 +1,6 @@
 #include "browser-model/BrowserInputResolver.h"
 
+#include "browser-model/InternationalAddress.h"
 #include "browser-model/TypedAddressScheme.h"
 #include "browser-model/UnicodeText.h"
 #include "foundation/PercentEncoding.h"
@@ -39,6 +40,15 @@ bool looksLikeHost(std::string_view t) {
   return true;
 }
 
+// Whether the host of an address made ASCII has a dot: ideographic and full-width dots ("例子。中国") are
+// dots there, and full-width digits alone are no host.
+bool hasDottedHost(std::string_view address) {
+  const auto first = address.find_first_not_of('/');
+  if (first == std::string_view::npos) return false;
+  const auto host = address.substr(first, address.find_first_of("/?#", first) - first);
+  return host.find('.') != std::string_view::npos;
+}
+
 std::string replacingAll(std::string_view templateText, std::string_view token, std::string_view replacement) {
   std::string out;
   out.reserve(templateText.size() + replacement.size());
@@ -68,9 +78,12 @@ namespace {
 // Steps shared by both entry points: empty text, typed web address, bare host.
 std::expected<std::optional<URL>, BrowserInputError> addressFor(std::string_view trimmed) {
   if (trimmed.empty()) return std::unexpected(BrowserInputError::emptyInput);
-  if (auto url = webAddress(trimmed)) return url;
-  if (!text::containsWhiteSpace(trimmed) && looksLikeHost(trimmed)) {
-    auto url = URL::parse(withTypedScheme(trimmed));
+  // A host in any script and a path in any language are typed as they read; the URL carries their ASCII form.
+  const auto ascii = asciiAddressText(trimmed);
+  const std::string_view address = ascii ? std::string_view(*ascii) : trimmed;
+  if (auto url = webAddress(address)) return url;
+  if (!text::containsWhiteSpace(trimmed) && (ascii ? hasDottedHost(*ascii) : looksLikeHost(trimmed))) {
+    auto url = URL::parse(withTypedScheme(address));
     if (url && url->hasAuthority()) return url;
   }
   return std::optional<URL>();

@@ -9,6 +9,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
 #include "foundation/Utf8.h"
+#include "runtime/SiteKey.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ constexpr std::string_view wwwPrefix = "www.";
 std::optional<std::string> lowercasedHost(const foundation::URLComponents& components) {
   if (!components.percentEncodedHost || components.percentEncodedHost->empty()) return std::nullopt;
   return foundation::asciiLowercased(*components.percentEncodedHost);
-}
-
-std::optional<std::string> lowercasedHost(std::string_view address) {
-  const auto components = foundation::URLComponents::parse(address);
-  return components ? lowercasedHost(*components) : std::nullopt;
 }
 
 std::optional<std::string> hostKeyOf(const foundation::URLComponents& components) {
@@ -161,37 +157,9 @@ std::optional<std::string> HomeShortcutCatalog::addressKey(std::string_view addr
 }
 
 std::optional<std::string> HomeShortcutCatalog::siteKey(std::string_view address) {
-  auto host = lowercasedHost(address);
-  if (!host) return std::nullopt;
-  while (!host->empty() && host->back() == '.') host->pop_back();
-  if (host->find(':') != std::string::npos) return host;
-  if (std::all_of(host->begin(), host->end(), [](char c) { return g_ascii_isdigit(c) || c == '.'; })) return host;
-  std::vector<std::string_view> labels;
-  std::string_view rest = *host;
-  for (std::size_t dot; (dot = rest.find('.')) != std::string_view::npos; rest.remove_prefix(dot + 1))
-    labels.push_back(rest.substr(0, dot));
-  labels.push_back(rest);
-  if (labels.size() <= 2) return host;
-  const auto join = [&](std::size_t count) {
-    std::string joined;
-    for (std::size_t i = labels.size() - count; i < labels.size(); ++i) {
-      if (i > labels.size() - count) joined += '.';
-      joined += labels[i];
-    }
-    return joined;
-  };
-  const std::string lastTwo = join(2);
-  return twoLevelSuffixes().contains(lastTwo) ? join(3) : lastTwo;
-}
-
-const std::unordered_set<std::string>& HomeShortcutCatalog::twoLevelSuffixes() {
-  static const std::unordered_set<std::string> suffixes{
-      "com.cn", "net.cn", "org.cn", "gov.cn", "edu.cn", "ac.cn",  "com.hk", "net.hk", "org.hk", "edu.hk",
-      "gov.hk", "com.tw", "net.tw", "org.tw", "edu.tw", "gov.tw", "com.mo", "com.sg", "com.my", "com.au",
-      "net.au", "org.au", "co.jp",  "ne.jp",  "or.jp",  "ac.jp",  "go.jp",  "co.kr",  "or.kr",  "ne.kr",
-      "ac.kr",  "go.kr",  "co.uk",  "org.uk", "ac.uk",  "gov.uk", "co.nz",  "co.in",  "co.id",  "co.th",
-      "co.za",  "com.br", "com.mx", "com.ar", "com.tr", "com.vn", "com.ph"};
-  return suffixes;
+  const auto components = foundation::URLComponents::parse(address);
+  if (!components || !components->percentEncodedHost) return std::nullopt;
+  return runtime::siteKeyOfHost(*components->percentEncodedHost);
 }
 
 std::vector<HomeShortcut> HomeShortcutCatalog::removingSites(const std::vector<std::string>& addresses,

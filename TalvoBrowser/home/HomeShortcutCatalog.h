@@ -52,10 +52,8 @@ struct HomeShortcutCatalog {
   static std::vector<HomeShortcut> removingSites(const std::vector<std::string>& addresses,
                                                  std::vector<HomeShortcut> shortcuts);
 
-  // The registrable domain: the last two labels of the host, or three when the
-  // last two are a known two-level suffix ("co.uk"); IP literals as they are.
+  // The site key of the address's host (runtime::siteKeyOfHost); none without a host.
   static std::optional<std::string> siteKey(std::string_view address);
-  static const std::unordered_set<std::string>& twoLevelSuffixes();
 
   // Lower-cased host without one leading "www."; none without a host.
   static std::optional<std::string> hostKey(std::string_view address);

@@ -86,7 +86,7 @@ struct HomeSponsoredShortcutPolicy {
   // The body as text: the charset of the Content-Type when it is one of
   // UTF-8, ISO-8859-1 or Windows-1252 and decodes; else UTF-8; else Latin-1.
   static std::optional<std::string> decodeText(std::string_view bytes, std::optional<std::string_view> contentType);
-  // The first <title> element's text without tags and with five entities replaced.
+  // The text of the page's first title element, references decoded; none without one.
   static std::optional<std::string> pageTitle(std::string_view html);
   // https, no user, a dotted name that is no number, no local or reserved suffix, no IPv6.
   static bool isPublicHTTPSURL(const foundation::URL& url);

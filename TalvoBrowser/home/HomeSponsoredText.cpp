@@ -1,13 +1,15 @@
 // Names and titles of sponsored entries: cleaning a name, decoding a page's
-// bytes and finding its title. Each pass is linear in the text, so a hostile
-// page of 128 KiB cannot make it slow.
+// bytes and finding its title (through the HTML parser every outside page
+// goes through, so a hostile page of 128 KiB cannot make it slow).
 #include <glib.h>
+#include <libxml/tree.h>
 #include <unicode/ubrk.h>
 #include <unicode/ucnv.h>
 #include <unicode/utext.h>
 
 #include <memory>
 
+#include "browser-model/HtmlMarkup.h"
 #include "browser-model/UnicodeText.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Utf8.h"
@@ -111,51 +113,6 @@ const char* charsetOf(std::string_view contentType) {
   return nullptr;
 }
 
-// ASCII-caseless search for a lower-case needle.
-std::size_t findCaseless(std::string_view text, std::string_view needle, std::size_t from) {
-  if (needle.size() > text.size()) return std::string_view::npos;
-  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
-    if (foundation::equalsIgnoringAsciiCase(text.substr(i, needle.size()), needle)) return i;
-  }
-  return std::string_view::npos;
-}
-
-bool isWordCharacter(char32_t c) {
-  return c == U'_' || g_unichar_isalnum(static_cast<gunichar>(c)) || g_unichar_ismark(static_cast<gunichar>(c));
-}
-
-// Every "<", one or more characters other than ">", and a ">" removed.
-std::string withoutTags(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto open = text.find('<', i);
-    if (open == std::string_view::npos) break;
-    const auto close = text.find('>', open + 1);
-    if (close == std::string_view::npos) break;
-    if (close == open + 1) {
-      out.append(text.substr(i, close - i));
-      i = close;
-      continue;
-    }
-    out.append(text.substr(i, open - i));
-    i = close + 1;
-  }
-  out.append(text.substr(std::min(i, text.size())));
-  return out;
-}
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t i = 0;
-  for (std::size_t found; (found = text.find(from, i)) != std::string::npos; i = found + from.size()) {
-    out.append(text, i, found - i);
-    out.append(to);
-  }
-  out.append(text, i);
-  text = std::move(out);
-}
-
 } // namespace
 
 std::optional<std::string> HomeSponsoredShortcutPolicy::cleanedName(std::string_view text) {
@@ -177,26 +134,9 @@ std::optional<std::string> HomeSponsoredShortcutPolicy::decodeText(std::string_v
 }
 
 std::optional<std::string> HomeSponsoredShortcutPolicy::pageTitle(std::string_view html) {
-  constexpr std::string_view open = "<title";
-  constexpr std::string_view close = "</title>";
-  for (std::size_t start = findCaseless(html, open, 0); start != std::string_view::npos;
-       start = findCaseless(html, open, start + 1)) {
-    const std::size_t after = start + open.size();
-    // "\b": the name ends here, not inside a longer word such as "<titles".
-    if (after < html.size() && isWordCharacter(foundation::decodeUtf8At(html, after).value)) continue;
-    // The tag ends at its first ">"; without one no later tag ends either.
-    const auto tagEnd = html.find('>', after);
-    if (tagEnd == std::string_view::npos) return std::nullopt;
-    // Later tags end no earlier, so they find no closing tag either.
-    const auto end = findCaseless(html, close, tagEnd + 1);
-    if (end == std::string_view::npos) return std::nullopt;
-    std::string title = withoutTags(html.substr(tagEnd + 1, end - tagEnd - 1));
-    replaceAll(title, "&amp;", "&");
-    replaceAll(title, "&lt;", "<");
-    replaceAll(title, "&gt;", ">");
-    replaceAll(title, "&quot;", "\"");
-    replaceAll(title, "&#39;", "'");
-    return title;
-  }
-  return std::nullopt;
+  const auto document = ostrel::html::parse(html);
+  if (!document) return std::nullopt;
+  const xmlNode* title = ostrel::html::firstElementNamed(reinterpret_cast<xmlNode*>(document.get()), "title");
+  if (!title) return std::nullopt;
+  return ostrel::html::textContent(title);
 }

@@ -6,36 +6,8 @@
 #include <vector>
 
 #include "browser-model/UnicodeText.h"
+#include "runtime/SiteKey.h"
 #include "runtime/UserDefaults.h"
-
-namespace {
-
-bool isIPv4(std::string_view host) {
-  int parts = 0;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = host.find('.', start);
-    const auto part = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (part.empty() || part.size() > 3) return false;
-    for (char c : part)
-      if (c < '0' || c > '9') return false;
-    ++parts;
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  return parts == 4;
-}
-
-bool isTwoLevelSuffix(std::string_view suffix) {
-  static const std::vector<std::string_view> suffixes = {
-      "co.uk", "org.uk", "ac.uk", "gov.uk", "me.uk", "com.cn", "net.cn", "org.cn", "gov.cn", "edu.cn",
-      "com.hk", "com.tw", "org.tw", "co.jp", "ne.jp", "or.jp", "ac.jp", "co.kr", "or.kr", "com.au",
-      "net.au", "org.au", "edu.au", "co.nz", "org.nz", "com.br", "com.mx", "co.in", "co.za", "com.sg",
-      "com.tr", "com.ar", "com.my", "co.id", "co.il", "com.ua", "com.ru", "com.vn", "co.th", "com.ph"};
-  return std::find(suffixes.begin(), suffixes.end(), suffix) != suffixes.end();
-}
-
-} // namespace
 
 std::string_view toRaw(UserAgentMode mode) {
   switch (mode) {
@@ -63,25 +35,8 @@ std::optional<UserAgentMode> userAgentModeFromRaw(std::string_view raw) {
 }
 
 std::optional<std::string> UserAgentScope::domainFor(const foundation::URL& url) {
-  const auto rawHost = url.lowercasedHost();
-  if (!rawHost) return std::nullopt;
-  std::string_view host = ostrel::text::trimmingWhiteSpace(*rawHost);
-  while (!host.empty() && host.front() == '.') host.remove_prefix(1);
-  while (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  if (host.empty()) return std::nullopt;
-  if (isIPv4(host)) return std::string(host);
-  std::vector<std::string_view> labels;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = host.find('.', start);
-    labels.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  if (labels.size() < 3) return std::string(host);
-  const auto lastTwo = std::string(labels[labels.size() - 2]) + "." + std::string(labels.back());
-  if (isTwoLevelSuffix(lastTwo)) return std::string(labels[labels.size() - 3]) + "." + lastTwo;
-  return lastTwo;
+  const auto host = url.host();
+  return host ? runtime::siteKeyOfHost(*host) : std::nullopt;
 }
 
 std::optional<std::string> UserAgentSettings::userAgent(UserAgentMode mode, std::string_view customValue) {

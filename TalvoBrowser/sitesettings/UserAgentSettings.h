@@ -35,9 +35,7 @@ struct UserAgentScope {
   UserAgentSelection selection;
   bool operator==(const UserAgentScope&) const = default;
 
-  // The site key of the URL's host: lower-cased and trimmed of white space and
-  // dots; an IPv4 address or a host of fewer than 3 labels whole; otherwise the
-  // last 2 labels, or 3 when those 2 form a two-level public suffix.
+  // The site key of the URL's host (runtime::siteKeyOfHost); none without a host.
   static std::optional<std::string> domainFor(const foundation::URL& url);
 };
 

@@ -1,5 +1,6 @@
 #include "window/BrowserAddressEntry.h"
 
+#include "browser-model/InternationalAddress.h"
 #include "window/BrowserAddressSuggestions.h"
 
 BrowserAddressEntry::BrowserAddressEntry(BrowserAddressEntryInputs in) : inputs(std::move(in)) {}
@@ -15,7 +16,7 @@ void BrowserAddressEntry::syncAddressText() {
   const auto tab = inputs.workspace.selectedTab();
   addressTabID = tab ? std::optional(tab->id) : std::nullopt;
   if (!tab || !tab->url) return setAddressText({});
-  setAddressText(inputs.sourceAddressFor(*tab->url).value_or(tab->url->string()));
+  setAddressText(ostrel::displayedAddress(inputs.sourceAddressFor(*tab->url).value_or(tab->url->string())));
 }
 
 void BrowserAddressEntry::followSelectedTab() {

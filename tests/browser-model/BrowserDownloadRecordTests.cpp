@@ -41,7 +41,8 @@ TEST(BrowserDownloadRecordTest, AbsentOptionalsLeaveTheirKeysOut) {
   EXPECT_EQ(*plain, minimalRecord());
   auto withNulls = minimalJson;
   withNulls.pop_back();
-  withNulls += R"(,"mimeType":null,"bytesDownloaded":null,"totalBytes":null,"localFileName":null,"errorDescription":null,"extra":1})";
+  withNulls +=
+      R"(,"mimeType":null,"bytesDownloaded":null,"totalBytes":null,"localFileName":null,"errorDescription":null,"resumeValidator":null,"extra":1})";
   EXPECT_EQ(decodeFromJsonText<BrowserDownloadRecord>(withNulls), minimalRecord());
 }
 
@@ -51,6 +52,7 @@ TEST(BrowserDownloadRecordTest, RoundTripsEveryField) {
                                  std::string("application/pdf"), 0.1 + 0.2, 1234567890123, 9876543210987,
                                  BrowserDownloadStatus::failed, Date(1773100800.123456), std::string("ü report.pdf"),
                                  std::string("The network connection was lost."));
+  record.resumeValidator = "\"v1-ü\"";
   for (auto coding : {foundation::DateCoding::secondsSince1970, foundation::DateCoding::millisecondsSince1970}) {
     const auto json = encodeToJson(record, {coding});
     ASSERT_TRUE(json);

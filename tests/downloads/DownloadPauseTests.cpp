@@ -120,6 +120,41 @@ TEST_F(PauseTest, APausedEngineDownloadResumesAfterARestartFromItsKeptBytes) {
   EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::completed));
 }
 
+TEST_F(PauseTest, AFileThatChangesWhilePausedStartsOverInsteadOfJoiningTwoFiles) {
+  std::string current = content;
+  std::string etag = "\"v1\"";
+  server.handle("/big", [&](const LoopbackRequest& request) {
+    LoopbackResponse response;
+    if (!request.header("Range")) {
+      response = attachment("", "attachment; filename=\"big.bin\"");
+      response.chunks = heldChunks(current.substr(0, current.size() / 2));
+      response.neverFinish = true;
+    } else if (request.header("If-Range") != etag) {
+      // Changed: the whole file, chunked so the loopback server makes no 206 of it.
+      response = attachment("", "attachment; filename=\"big.bin\"");
+      response.chunks = {current};
+    } else {
+      response = rangeAnswer(current, request);
+    }
+    response.headers.emplace_back("ETag", etag);
+    return response;
+  });
+  const auto id = startAndPauseAtAThird();
+  ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
+  EXPECT_EQ(record(id)->resumeValidator, "\"v1\"");
+
+  current = sourceBytes(700 * 1024).substr(1000);
+  etag = "\"v2\"";
+  makeManager(); // the validator is kept with the record
+  server.clearRequests();
+  ASSERT_TRUE(manager->togglePause(id, page->webView()));
+  TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::completed));
+  ASSERT_EQ(server.requestCount("/big"), 1u);
+  EXPECT_EQ(server.requests().back().header("If-Range"), "\"v1\"");
+  EXPECT_EQ(sha256(readFile(fileOf(id))), sha256(current));
+  EXPECT_EQ(record(id)->bytesDownloaded, static_cast<std::int64_t>(current.size()));
+}
+
 TEST_F(PauseTest, PausingAContinuedTransferFallsBackToItsStartAndFailuresGetReadableTexts) {
   const auto id = startAndPauseAtAThird();
   ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));

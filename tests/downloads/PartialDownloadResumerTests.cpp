@@ -92,8 +92,10 @@ TEST_F(ResumerTest, AnswersOfTheServerDecideWhetherThePartialFileGrows) {
       {RangeAnswer::unknownTotal, std::nullopt},
       {RangeAnswer::notSatisfiable, PartialDownloadResumeError::invalidResponse},
       {RangeAnswer::wrongStart, PartialDownloadResumeError::invalidResponse},
-      {RangeAnswer::wrongTotal, PartialDownloadResumeError::incompleteDownload},
+      {RangeAnswer::wrongTotal, PartialDownloadResumeError::invalidResponse},
       {RangeAnswer::gzip, PartialDownloadResumeError::invalidResponse},
+      {RangeAnswer::endsEarly, PartialDownloadResumeError::invalidResponse},
+      {RangeAnswer::shortBody, PartialDownloadResumeError::incompleteDownload},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(static_cast<int>(each.answer));
@@ -117,6 +119,64 @@ TEST_F(ResumerTest, AnswersOfTheServerDecideWhetherThePartialFileGrows) {
     ASSERT_EQ(server.requestCount("/file"), 1u);
     EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
     EXPECT_EQ(server.requests().back().header("Accept-Encoding"), "identity");
+  }
+}
+
+TEST_F(ResumerTest, AFileThatChangedOnTheServerIsNeverJoinedToTheOldBeginning) {
+  // The server holds `current` under `etag` and honours If-Range, or ignores it.
+  const std::string changed = sourceBytes(320'000).substr(10'000); // another length
+  struct Case {
+    const char* name;
+    std::optional<std::string> validator; // what the paused record kept
+    std::optional<std::int64_t> knownTotal;
+    const std::string* current;
+    bool honoursIfRange;
+    std::optional<PartialDownloadResumeError> error;
+    const std::string* result; // the file afterwards
+  };
+  const std::string etag = "\"v1\"";
+  const std::string lastModified = "Tue, 15 Dec 2026 06:00:00 GMT";
+  const Case cases[] = {
+      {"same file by its ETag", etag, 300'000, &content, true, std::nullopt, &content},
+      {"same file by its date", lastModified, 300'000, &content, true, std::nullopt, &content},
+      {"changed: sent whole again", etag, 300'000, &changed, true, std::nullopt, &changed},
+      {"changed, If-Range ignored, other length", etag, 300'000, &changed, false,
+       PartialDownloadResumeError::invalidResponse, nullptr},
+      {"changed, no validator kept, other length", std::nullopt, 300'000, &changed, false,
+       PartialDownloadResumeError::invalidResponse, nullptr},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    writeAll(partial, content.substr(0, kept));
+    server.clearRequests();
+    server.handle("/file", [&](const LoopbackRequest& request) {
+      const bool same = each.current == &content;
+      const auto ifRange = request.header("If-Range");
+      LoopbackResponse response;
+      if (each.honoursIfRange && ifRange && !same) {
+        response.contentType = "application/octet-stream";
+        response.chunks = {*each.current}; // chunked: the loopback server makes no 206 of it
+      } else {
+        response = downloadtest::rangeAnswer(*each.current, request);
+      }
+      response.headers.emplace_back("ETag", same ? etag : "\"v2\"");
+      return response;
+    });
+    auto which = record(server.url("/file"));
+    which.resumeValidator = each.validator;
+    which.totalBytes = each.knownTotal;
+    const Result result = resumeAndWait(which);
+    ASSERT_EQ(server.requestCount("/file"), 1u);
+    EXPECT_EQ(server.requests().back().header("If-Range"), each.validator);
+    if (each.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *each.error) << toRaw(result.error());
+      EXPECT_EQ(readAll(partial), content.substr(0, kept));
+    } else {
+      ASSERT_TRUE(result) << toRaw(result.error());
+      EXPECT_EQ(readAll(partial), *each.result);
+    }
+    EXPECT_EQ(leftovers(folder.path()), std::vector<std::string>{});
   }
 }
 
@@ -314,7 +374,7 @@ TEST(PartialDownloadMerge, ExpectedLengthAndRangeStart) {
   const Case cases[] = {
       {"bytes 100-199/5000", 100, 5000},
       {"bytes 100-199/*", 100, 200},
-      {"bytes 100-199/*", std::nullopt, std::nullopt},
+      {"bytes 100-199/*", std::nullopt, 200}, // the range's end
       {"bytes 100-199/ 5000", std::nullopt, std::nullopt},
       {"bytes 100-199/+5000", std::nullopt, 5000},
       {"bytes 100-199/99999999999999999999", 7, 107},
@@ -325,11 +385,26 @@ TEST(PartialDownloadMerge, ExpectedLengthAndRangeStart) {
     PartialResponseFacts facts{206, each.contentRange, each.contentLength};
     EXPECT_EQ(PartialDownloadMerge::expectedFileLength(facts, 100), each.expected);
   }
-  EXPECT_EQ(PartialDownloadMerge::contentRangeStart("bytes 100-199/5000"), 100);
-  EXPECT_EQ(PartialDownloadMerge::contentRangeStart("bytes 0-1/*"), 0);
-  EXPECT_EQ(PartialDownloadMerge::contentRangeStart("bytes */5000"), std::nullopt);
-  EXPECT_EQ(PartialDownloadMerge::contentRangeStart("bytes -5-9/10"), std::nullopt);
-  EXPECT_EQ(PartialDownloadMerge::contentRangeStart("items 1-2/3"), std::nullopt);
+  using Range = PartialDownloadMerge::ContentRange;
+  struct RangeCase {
+    const char* text;
+    std::optional<Range> range;
+  };
+  const RangeCase ranges[] = {
+      {"bytes 100-199/5000", Range{100, 199, 5000}},
+      {"bytes 0-1/*", Range{0, 1, std::nullopt}},
+      {"bytes */5000", std::nullopt},
+      {"bytes -5-9/10", std::nullopt},
+      {"bytes +5-9/10", std::nullopt},
+      {"bytes 9-5/10", std::nullopt},
+      {"bytes 5-9/", std::nullopt},
+      {"bytes 5-9/-10", std::nullopt},
+      {"bytes 5-9", std::nullopt},
+      {"bytes 5/9-10", std::nullopt},
+      {"bytes 0-99999999999999999999/*", std::nullopt},
+      {"items 1-2/3", std::nullopt},
+  };
+  for (const auto& each : ranges) EXPECT_EQ(PartialDownloadMerge::contentRange(each.text), each.range) << each.text;
 }
 
 } // namespace

@@ -15,7 +15,17 @@
 
 namespace downloadtest {
 
-enum class RangeAnswer { partial, ignoresRange, notSatisfiable, wrongStart, unknownTotal, wrongTotal, gzip };
+enum class RangeAnswer {
+  partial,
+  ignoresRange,
+  notSatisfiable,
+  wrongStart,
+  unknownTotal,
+  wrongTotal,
+  gzip,
+  endsEarly, // a range that stops before the file's last byte
+  shortBody, // a range of the whole rest, with half of it sent (chunked, so no length gives it away)
+};
 
 // The offset of a "bytes=<offset>-" Range header.
 inline std::optional<std::int64_t> requestedOffset(const testsupport::LoopbackRequest& request) {
@@ -45,13 +55,14 @@ inline testsupport::LoopbackResponse rangeAnswer(const std::string& content,
     return response;
   }
   const std::int64_t start = answer == RangeAnswer::wrongStart ? 0 : *offset;
+  const std::int64_t last = answer == RangeAnswer::endsEarly ? (start + size) / 2 : size - 1;
   response.status = 206;
-  response.body = content.substr(static_cast<std::size_t>(start));
+  response.body = content.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(last - start + 1));
+  if (answer == RangeAnswer::shortBody) response.chunks = {response.body.substr(0, response.body.size() / 2)};
   std::string total = std::to_string(size);
   if (answer == RangeAnswer::unknownTotal) total = "*";
   if (answer == RangeAnswer::wrongTotal) total = std::to_string(size + 10);
-  response.headers = {
-      {"Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" + total}};
+  response.headers = {{"Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" + total}};
   if (answer == RangeAnswer::gzip) response.headers.emplace_back("Content-Encoding", "gzip");
   return response;
 }

@@ -144,11 +144,11 @@ TEST(HomeShortcutCatalog, SiteKeysAndRemovingSites) {
       {"http://192.168.1.20:8080/", "192.168.1.20"},
       {"http://[::1]/", "[::1]"},
       {"https://co.uk", "co.uk"},
+      {"https://alice.github.io/", "alice.github.io"},
       {"about:blank", std::nullopt},
       {"https://", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(Catalog::siteKey(c.address), c.key) << c.address;
-  EXPECT_EQ(Catalog::twoLevelSuffixes().size(), 47u);
 
   const std::vector<HomeShortcut> list{{"A", "https://shop.example.com/", 0, false},
                                        {"B", "https://other.example/", 0, false},

@@ -138,15 +138,17 @@ TEST(HomeSponsoredPolicy, PageTitles) {
   const Case cases[] = {
       {R"(<html><HEAD><TITLE lang="en">A &amp; B</TITLE></HEAD>)", "A & B"},
       {"<title><b>Bold</b> text</title>", "Bold text"},
-      {"<title>&amp;lt;&quot;&#39;&gt;</title>", "<\"'>"},
+      {"<title>&amp;lt;&quot;&#39;&gt;</title>", "&lt;\"'>"}, // decoded once
+      {"<title>caf&eacute; &euro;&nbsp;1</title>", "caf\u00E9 \u20AC\u00A01"},
       {"<title>two\nlines</title>", "two\nlines"},
       {"<title></title>", ""},
       {"<titles>no</titles><title>yes</title>", "yes"},
       {"<title>a <> b</title>", "a <> b"},
-      {"<title>a <unclosed</title>", "a <unclosed"},
+      {"<title>a <unclosed</title>", "a "}, // a tag that takes the rest as its attributes
       {"<p>no title</p>", std::nullopt},
-      {"<title>never closed", std::nullopt},
-      {"<title never ends", std::nullopt},
+      {"<title>never closed", "never closed"},
+      {"<title never ends", ""},
+      {"<!DOCTYPE html [<!ENTITY t SYSTEM \"file:///etc/hostname\">]><title>&t;</title>", "&t;"},
   };
   for (const auto& c : cases) EXPECT_EQ(Policy::pageTitle(c.html), c.title) << c.html;
 }

@@ -1,8 +1,10 @@
 // Chapter documents into text: titles, the markup passes, references, image
 // placeholders and their budget, the image header reader, and hostile markup.
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include "EPUBBookFiles.h"
+#include "browser-model/HtmlMarkup.h"
 #include "foundation/Base64.h"
 #include "language/AppLanguage.h"
 #include "reader/formats/epub/EPUBChapterContent.h"
@@ -41,20 +43,91 @@ TEST(EPUBChapterText, MarkupPassesInOrder) {
        "kept"},
       {"inline tags go", "<body><p>a <b>bold</b> <span class=\"s\">word</span></p></body>", "a bold word"},
       {"references", "<body>&ldquo;x&rdquo; &lsquo;y&rsquo; a&mdash;b&ndash;c&hellip; &copy;</body>",
-       "\u201Cx\u201D \u2018y\u2019 a\u2014b\u2013c\u2026 &copy;"},
+       "\u201Cx\u201D \u2018y\u2019 a\u2014b\u2013c\u2026 \u00A9"},
       {"amp last", "<body>&amp;lt; &lt;p&gt; &quot;q&quot; &apos;</body>", "&lt; <p> \"q\" '"},
       {"no-break spaces merge", "<body>a&nbsp;&nbsp; \t\u00A0b&ensp;&emsp;c</body>", "a b c"},
       {"indents and blank lines", "<body><p>a</p>\n\n   \n<p>  b</p>\n\t\n<div>c</div></body>", "a\n\nb\n\nc"},
       {"numeric references", "<body>&#x1F600;&#65;&#X42;&#xD800;&#1114112;&#99999999999;&#x;</body>",
-       "\U0001F600AB&#xD800;&#1114112;&#99999999999;&#x;"},
+       "\U0001F600AB"}, // references to no character are left out
       {"long zero padding", "<body>&#x0000000041;&#00000066;</body>", "AB"},
       {"no body: the whole document", "<html><head><title>Head</title></head><p>x</p></html>", "Head\nx"},
-      {"unclosed tag stays", "<body>a <p b</body>", "a <p b"},
+      {"an unclosed tag takes the rest as its attributes", "<body>a <p b</body>", "a"},
+      {"references to NUL are left out", "<body>a&#0;b</body>", "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(convert(c.markup).text, c.text) << c.what;
+}
 
-  // U+0000 from "&#0;" survives as a character.
-  EXPECT_EQ(convert("<body>a&#0;b</body>").text, std::string("a\0b", 3));
+TEST(EPUBChapterText, TheParserReadsWhatTheMarkupMeans) {
+  const auto gbk = [](const std::string& utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out(utf8.size() * 2 + 8, '\0');
+    const auto n = ucnv_convert("GBK", "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                                static_cast<int32_t>(utf8.size()), &status);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::string text;
+    std::string title = "file";
+  };
+  const Case cases[] = {
+      {"every named entity", "<body>&eacute;&frac12;&euro;&Omega;&hearts;&apos;&unknown;</body>",
+       "\u00E9\u00BD\u20AC\u03A9\u2665'&unknown;"},
+      {"comments go, CDATA is text", "<body>a<!-- <p>not</p> -->b<![CDATA[ <i>&amp;</i> ]]>c</body>",
+       "ab <i>&amp;</i> c"},
+      {"declared GBK",
+       gbk("<?xml version=\"1.0\" encoding=\"GBK\"?><html><head><title>第一章</title></head>"
+           "<body><p>他走在路上，看着远方的山。</p></body></html>"),
+       "他走在路上，看着远方的山。", "第一章"},
+      {"meta charset", gbk("<html><head><meta charset=gb2312></head><body><p>风起云涌</p></body></html>"), "风起云涌"},
+      {"a declaration that is wrong about UTF-8",
+       "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><body><p>caf\xC3\xA9</p></body>", "caf\u00E9"},
+      {"a declared entity never expands",
+       "<!DOCTYPE html [<!ENTITY secret SYSTEM \"file:///etc/passwd\"><!ENTITY word \"WORD\">]>"
+       "<body><p>&secret;&word;</p></body>",
+       "&secret;&word;"},
+      {"script text is no title", "<h1><script>x</script></h1><h2>Real</h2><body>t</body>", "Real\nt", "Real"},
+  };
+  for (const auto& c : cases) {
+    const auto content = convert(c.markup);
+    EXPECT_EQ(content.text, c.text) << c.what;
+    EXPECT_EQ(content.title, c.title) << c.what;
+  }
+  EXPECT_EQ(epubDeclaredEncoding("<?xml version='1.0' encoding='GBK'?>"), "GBK");
+  EXPECT_EQ(epubDeclaredEncoding("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Big5\">"), "Big5");
+  EXPECT_EQ(epubDeclaredEncoding(std::string(2000, ' ') + "<meta charset=gbk>"), std::nullopt); // too far in
+  EXPECT_EQ(epubDeclaredEncoding("<p>no declaration</p>"), std::nullopt);
+}
+
+TEST(EPUBChapterText, HostileTreesAreBounded) {
+  // The parser follows 256 levels (each level it follows makes every end tag
+  // look through all open ones): what lies deeper is left out, nothing before it.
+  std::string nested;
+  for (int i = 0; i < 100'000; ++i) nested += "<div>";
+  EXPECT_EQ(convert("<body><p>before</p>" + nested + "deep").text, "before");
+  std::string shallow;
+  for (int i = 0; i < 200; ++i) shallow += "<div>";
+  EXPECT_EQ(convert("<body><p>before</p>" + shallow + "deep").text, "before\n\ndeep");
+  std::string closing;
+  for (int i = 0; i < 200'000; ++i) closing += "</span>";
+  EXPECT_EQ(convert("<body>" + nested + closing + "end").text, "");
+
+  // Every attribute of a tag is compared with all before it: past the limit they are left out.
+  std::string flood = "<body><p";
+  for (int i = 0; flood.size() < 2'000'000; ++i) flood += " a" + std::to_string(i) + "=\"x>\"";
+  const auto flooded = convert(flood + ">after</p></body>");
+  EXPECT_EQ(flooded.text, "after");
+  const auto prepared = ostrel::html::preparedMarkup("<img " + [] {
+    std::string many;
+    for (std::size_t i = 0; i < ostrel::html::maximumAttributesPerTag + 5; ++i)
+      many += "a" + std::to_string(i) + "='1' ";
+    return many;
+  }() + "src=x>");
+  EXPECT_EQ(prepared.find("src=x"), std::string::npos);
+  EXPECT_NE(prepared.find("a99='1'"), std::string::npos);
+  EXPECT_EQ(prepared.find("a100='1'"), std::string::npos);
 }
 
 TEST(EPUBChapterText, TitlesComeFromTheFirstUsefulElement) {

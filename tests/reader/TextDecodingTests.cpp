@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "reader/formats/ReaderDocument.h"
+#include "reader/formats/TextEncodingDetection.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,71 @@ TEST(TextDecoding, CandidateEncodingsFollowTheByteOrderMark) {
   EXPECT_EQ(ReaderDocument::candidateEncodings(""), others);
   EXPECT_EQ(ReaderDocument::candidateEncodings("\xFF"), others);
   EXPECT_EQ(ReaderDocument::candidateEncodings("ab"), others);
+}
+
+TEST(TextDecoding, RealLanguageSamplesDecodeExactly) {
+  struct Case {
+    const char* encoding;
+    std::string text;
+    std::string prefix; // a byte order mark
+  };
+  const std::string chinese =
+      "第一章 春天来了\n小明早上起床，推开窗户，看见院子里的桃花都开了。他高兴地跑到外面，对妈妈说："
+      "“妈妈，你看，花开得多么漂亮啊！”妈妈笑着点点头，说今天我们一起去公园散步吧。";
+  const Case cases[] = {
+      {"GB18030", chinese, ""},
+      {"Big5",
+       "第一章 春天來了\n小明早上起床，推開窗戶，看見院子裡的桃花都開了。他高興地跑到外面，對媽媽說："
+       "「媽媽，你看，花開得多麼漂亮啊！」媽媽笑著點點頭，說今天我們一起去公園散步吧。",
+       ""},
+      {"Shift_JIS",
+       "第一章\n吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
+       "ニャーニャー泣いていた事だけは記憶している。",
+       ""},
+      {"EUC-KR",
+       "제1장 봄이 왔다\n아침에 일어나 창문을 열어 보니 마당의 꽃들이 활짝 피어 있었다. 그는 기뻐서 밖으로 뛰어나가 "
+       "어머니에게 말했다. 어머니, 꽃이 정말 예뻐요!",
+       ""},
+      {"windows-1251",
+       "Глава первая\nВсе счастливые семьи похожи друг на друга, каждая несчастливая семья несчастлива по-своему. "
+       "Всё смешалось в доме Облонских.",
+       ""},
+      {"ISO-8859-1",
+       "Erstes Kapitel\nAls Gregor Samsa eines Morgens aus unruhigen Träumen erwachte, fand er sich in seinem Bett zu "
+       "einem ungeheueren Ungeziefer verwandelt. Er lag auf seinem panzerartig harten Rücken.",
+       ""},
+      {"ISO-8859-1",
+       "Chapitre premier\nIl était une fois, dans un château près de la forêt, une jeune fille très curieuse qui "
+       "rêvait d'aventures. Elle s'appelait Hélène.",
+       ""},
+      {"UTF-16LE", chinese, "\xFF\xFE"},
+      {"UTF-16BE", chinese, "\xFE\xFF"},
+      {"UTF-16LE", chinese, ""},
+      {"UTF-16BE", chinese, ""},
+      {"UTF-16LE", "Chapter One\nIt was a bright cold day in April, and the clocks were striking thirteen.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + (c.prefix.empty() ? "" : " with mark"));
+    const auto text = ReaderDocument::decodeText(c.prefix + encodeAs(c.encoding, c.text));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, c.text);
+  }
+}
+
+TEST(TextDecoding, TheDetectorIsAskedOnlyForLegacyTextAndOnlyBelievedWhenSure) {
+  EXPECT_EQ(reader::detectedLegacyEncoding(""), std::nullopt);
+  EXPECT_EQ(reader::detectedLegacyEncoding("\xE9"), std::nullopt);
+  EXPECT_EQ(reader::detectedLegacyEncoding("plain ASCII text\n"), std::nullopt);
+  EXPECT_EQ(reader::detectedLegacyEncoding(encodeAs("Big5", "春天")), std::nullopt); // too short to tell
+  EXPECT_EQ(reader::detectedLegacyEncoding(std::string(50 * 1024 * 1024, '\0')), std::nullopt);
+  // Only the start is looked at: what follows does not change the answer.
+  const std::string big5 = encodeAs("Big5", "第一章 春天來了\n小明早上起床，推開窗戶，看見院子裡的桃花都開了。\n");
+  std::string long5;
+  while (long5.size() < 2 * reader::encodingDetectionSampleBytes) long5 += big5;
+  EXPECT_EQ(reader::detectedLegacyEncoding(long5), "Big5");
+  EXPECT_EQ(reader::detectedLegacyEncoding(long5 + std::string(1 << 20, '\xFF')), "Big5");
+  EXPECT_EQ(ReaderDocument::decodeText(std::string(50 * 1024 * 1024, '\0')).error(), ReaderDocumentError::fileTooLarge);
+  EXPECT_EQ(ReaderDocument::decodeText("\xE9").value(), "é");
 }
 
 TEST(TextDecoding, CleansLineBreaksAndMarks) {

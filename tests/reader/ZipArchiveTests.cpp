@@ -70,6 +70,27 @@ TEST_F(ZipBooks, ListsTextFileEntriesWithTheirPositions) {
   EXPECT_EQ((*entries)[2].path, "__MACOSX/._a.txt");
 }
 
+TEST_F(ZipBooks, EntryNamesInALegacyEncodingAreReadInTheOneTheArchiveUses) {
+  const auto encoded = [](const char* encoding, const std::string& utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out(utf8.size() * 2 + 8, '\0');
+    const auto n = ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                                static_cast<int32_t>(utf8.size()), &status);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  };
+  // Each name alone is too short for the detector; together they tell Big5 from GB 18030.
+  const std::vector<std::string> names = {"第一章 春天來了.txt", "第二章 小明早上起床.txt",
+                                          "第三章 推開窗戶看見院子裡的桃花.txt", "第四章 他高興地跑到外面對媽媽說.txt",
+                                          "第五章 媽媽笑著點點頭.txt"};
+  std::vector<TestEntry> entries;
+  for (const auto& name : names) entries.push_back({encoded("Big5", name), "text"});
+  const auto listed = ZipTextArchive::entries(zip("big5.zip", entries));
+  ASSERT_TRUE(listed) << listed.error().toRaw();
+  ASSERT_EQ(listed->size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ((*listed)[i].path, names[i]);
+}
+
 TEST_F(ZipBooks, ArchivesThatAreRefused) {
   std::vector<TestEntry> thousand;
   for (int i = 0; i < 1000; ++i) thousand.push_back({"part" + std::to_string(i) + ".txt", "x"});

@@ -606,6 +606,49 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   EXPECT_EQ(shown.workspace().session().tabs().size(), tabs);
 }
 
+TEST_F(RootViewTest, AnAddressTypedInItsOwnScriptOpensItsPageAndIsShownSoAgain) {
+  ShownWindow shown("scene-30");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
+  TALVO_WAIT_UNTIL(shown.workspace().selectedPage() != nullptr);
+  // The loopback server is the session's proxy: the names need no lookup and nothing leaves the machine.
+  WebKitNetworkSession* session = webkit_web_view_get_network_session(shown.workspace().selectedPage()->webView());
+  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(server.url("").c_str(), nullptr);
+  webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  webkit_network_proxy_settings_free(proxy);
+  server.handle("/stadt/Köln", LoopbackResponse::html("<title>Stadt</title>")); // the server decodes paths
+
+  struct Case {
+    std::string typed;
+    std::string host;  // as the server sees it
+    std::string shown; // in the field once the page is there
+  };
+  const Case cases[] = {
+      {"http://münchen.de/stadt/Köln", "xn--mnchen-3ya.de", "http://münchen.de/stadt/K%C3%B6ln"},
+      {"http://例子。中国/stadt/Köln", "xn--fsqu00a.xn--fiqs8s", "http://例子.中国/stadt/K%C3%B6ln"},
+      // Cyrillic letters that read as "apple": opened, but shown as what they are.
+      {"http://аррӏе.com/stadt/Köln", "xn--80ak6aa92e.com", "http://xn--80ak6aa92e.com/stadt/K%C3%B6ln"},
+  };
+  auto& field = shown.root->desktopToolbar().addressField();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    server.clearRequests();
+    shown.root->address().beginAddressInput();
+    field.set_text(c.typed);
+    g_signal_emit_by_name(field.gobj(), "activate"); // Return
+    TALVO_WAIT_UNTIL(server.requestCount("/stadt/Köln") == 1);
+    EXPECT_EQ(server.requests().back().header("Host"), c.host);
+    TALVO_WAIT_UNTIL(shown.window->get_title() == "Stadt \u2014 TalvoBrowser");
+    EXPECT_EQ(shown.workspace().selectedTab()->url->string(), "http://" + c.host + "/stadt/K%C3%B6ln");
+    TALVO_WAIT_UNTIL(std::string(field.get_text()) == c.shown);
+    shown.root->address().setAddressText(server.url("/one"));
+    shown.root->address().submitAddress();
+    TALVO_WAIT_UNTIL(shown.window->get_title() == "One \u2014 TalvoBrowser");
+  }
+  webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+}
+
 TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   ShownWindow shown("scene-16");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());

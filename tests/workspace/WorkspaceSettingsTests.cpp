@@ -115,6 +115,25 @@ TEST_F(WorkspaceTest, SiteUserAgentsOverrideTheGlobalOne) {
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(UserAgentSettings::siteOverridesKey));
 }
 
+TEST_F(WorkspaceTest, ASettingForOneSiteUnderASharedSuffixStaysWithIt) {
+  auto workspace = make();
+  const auto alice = url("https://alice.github.io/");
+  const auto bob = url("https://bob.github.io/");
+  workspace->setSiteUserAgent(UserAgentMode::custom, "Alice/1", alice);
+  nembra::WebSitePreferences larger;
+  larger.fontScale = 140;
+  workspace->setSitePreferences(larger, alice);
+  workspace->setAdBlockEnabled(false, std::nullopt);
+  workspace->setAdBlockEnabled(true, AdBlockScope{*UserAgentScope::domainFor(alice), alice});
+
+  EXPECT_EQ(workspace->userAgent(url("https://alice.github.io/post")), "Alice/1");
+  EXPECT_NE(workspace->userAgent(bob), "Alice/1");
+  EXPECT_TRUE(workspace->sitePreferences().contains("alice.github.io"));
+  EXPECT_FALSE(workspace->sitePreferences().contains("github.io"));
+  EXPECT_TRUE(workspace->adBlockSelection(alice).isEnabled);
+  EXPECT_FALSE(workspace->adBlockSelection(bob).isEnabled);
+}
+
 TEST_F(WorkspaceTest, AdBlockSelectionPerSite) {
   auto workspace = make();
   const AdBlockScope site{"example.com", url("https://example.com/")};

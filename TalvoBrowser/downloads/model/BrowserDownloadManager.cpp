@@ -14,6 +14,21 @@ using ostrel::BrowserDownloadStatus;
 
 namespace {
 
+// What If-Range may carry for the answer: a strong ETag, else its Last-Modified date.
+std::optional<std::string> resumeValidatorOf(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  if (!headers) return std::nullopt;
+  if (const char* etag = soup_message_headers_get_one(headers, "ETag")) {
+    const auto value = foundation::trimmingCharacters(etag, " \t");
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return std::string(value);
+  }
+  if (const char* modified = soup_message_headers_get_one(headers, "Last-Modified")) {
+    const auto value = foundation::trimmingCharacters(modified, " \t");
+    if (!value.empty()) return std::string(value);
+  }
+  return std::nullopt;
+}
+
 std::optional<foundation::URL> urlFromEngine(const char* text) {
   if (!text || !*text) return std::nullopt;
   return foundation::URL::parse(text);
@@ -426,6 +441,7 @@ void BrowserDownloadManager::keepPausedBytes(WebKitDownload* download, BrowserDo
   if (!paused) return;
   paused->status = BrowserDownloadStatus::paused;
   paused->errorDescription.reset();
+  paused->resumeValidator = kept ? resumeValidatorOf(webkit_download_get_response(download)) : std::nullopt;
   if (!kept) return; // a later resume starts over
   const auto size = std::filesystem::file_size(destination, ignored);
   if (ignored) return;

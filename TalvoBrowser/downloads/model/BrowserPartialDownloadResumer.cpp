@@ -32,6 +32,8 @@ struct BrowserPartialDownloadResumer::Job {
   std::int64_t offset = 0;
   std::filesystem::path partialFile;
   std::string sourceURL;
+  std::optional<std::string> validator;
+  std::optional<std::int64_t> knownTotal; // the whole file's length as first announced
   PartialResumeSource source;
   PartialTransferCallbacks callbacks;
   Phase phase = Phase::preparing;
@@ -79,18 +81,25 @@ struct CookieRead {
   std::function<void(BrowserPartialDownloadResumer*, const std::shared_ptr<BrowserPartialDownloadResumer::Job>&)> start;
 };
 
-// Whether the answer's head lets the body continue the partial file.
-std::optional<PartialDownloadResumeError> refusal(const runtime::HttpResponse& head, std::int64_t offset) {
+// Whether the answer's head lets the body continue the partial file. A 206
+// must be the rest of the same file: from the offset to its last byte, of the
+// length first announced; any doubt fails it rather than join two files.
+std::optional<PartialDownloadResumeError> refusal(const runtime::HttpResponse& head, std::int64_t offset,
+                                                  std::optional<std::int64_t> knownTotal) {
   if (head.status != 206 && head.status != 200) return PartialDownloadResumeError::invalidResponse;
   if (auto encoding = head.header("Content-Encoding");
       encoding && !foundation::equalsIgnoringAsciiCase(foundation::trimmingCharacters(*encoding, " \t"), "identity")) {
     return PartialDownloadResumeError::invalidResponse;
   }
-  if (head.status == 206) {
-    const auto range = head.header("Content-Range");
-    const auto first = range ? PartialDownloadMerge::contentRangeStart(*range) : std::nullopt;
-    if (first != offset) return PartialDownloadResumeError::invalidResponse;
-  }
+  if (head.status != 206) return std::nullopt;
+  const auto header = head.header("Content-Range");
+  const auto range = header ? PartialDownloadMerge::contentRange(*header) : std::nullopt;
+  if (!range || range->first != offset) return PartialDownloadResumeError::invalidResponse;
+  if (range->total && (range->last + 1 != *range->total || (knownTotal && *knownTotal != *range->total)))
+    return PartialDownloadResumeError::invalidResponse;
+  const auto facts = PartialResponseFacts::of(head);
+  if (facts.contentLength && *facts.contentLength != range->last - range->first + 1)
+    return PartialDownloadResumeError::invalidResponse;
   return std::nullopt;
 }
 
@@ -131,6 +140,8 @@ void BrowserPartialDownloadResumer::resume(const ostrel::BrowserDownloadRecord& 
   job->offset = *offset;
   job->partialFile = partialFile;
   job->sourceURL = record.sourceURL.string();
+  job->validator = record.resumeValidator;
+  if (record.totalBytes && *record.totalBytes > 0) job->knownTotal = record.totalBytes;
   job->source = source;
   job->callbacks = std::move(callbacks);
   jobs[record.id] = job;
@@ -182,6 +193,8 @@ void BrowserPartialDownloadResumer::startTransfer(const std::shared_ptr<Job>& jo
   runtime::HttpRequest request;
   request.url = job->sourceURL;
   request.headers = {{"Range", "bytes=" + std::to_string(job->offset) + "-"}, {"Accept-Encoding", "identity"}};
+  // A file that changed since comes whole (200) instead of its new end.
+  if (job->validator) request.headers.emplace_back("If-Range", *job->validator);
   request.timeout = std::chrono::milliseconds(0);
   request.idleTimeout = options.idleTimeout;
   request.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
@@ -206,7 +219,7 @@ void BrowserPartialDownloadResumer::startTransfer(const std::shared_ptr<Job>& jo
     auto raw = weak.lock();
     if (!raw) return;
     raw->head = PartialResponseFacts::of(head);
-    raw->refused = refusal(head, raw->offset);
+    raw->refused = refusal(head, raw->offset, raw->knownTotal);
   };
   request.onChunk = [weak](std::string_view chunk) {
     auto raw = weak.lock();

@@ -1,6 +1,7 @@
 #include "downloads/model/PartialDownloadMerge.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,19 +106,33 @@ std::optional<std::int64_t> PartialDownloadMerge::expectedFileLength(const Parti
     if (auto total = decimal(last)) return total;
   }
   if (response.contentLength && *response.contentLength >= 1) return offset + *response.contentLength;
+  if (response.contentRange) {
+    if (const auto range = contentRange(*response.contentRange)) return range->last + 1;
+  }
   return std::nullopt;
 }
 
-std::optional<std::int64_t> PartialDownloadMerge::contentRangeStart(const std::string& value) {
-  std::string_view text = value;
+std::optional<PartialDownloadMerge::ContentRange> PartialDownloadMerge::contentRange(std::string_view text) {
   constexpr std::string_view unit = "bytes ";
   if (!text.starts_with(unit)) return std::nullopt;
   text.remove_prefix(unit.size());
   const auto dash = text.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
-  auto first = decimal(text.substr(0, dash));
-  if (!first || *first < 0 || text.substr(0, 1) == "+") return std::nullopt;
-  return first;
+  const auto slash = text.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return std::nullopt;
+  const auto unsignedDecimal = [](std::string_view digits) -> std::optional<std::int64_t> {
+    if (digits.empty() || !g_ascii_isdigit(digits.front())) return std::nullopt;
+    return decimal(digits);
+  };
+  const auto first = unsignedDecimal(text.substr(0, dash));
+  const auto last = unsignedDecimal(text.substr(dash + 1, slash - dash - 1));
+  if (!first || !last || *last < *first) return std::nullopt;
+  ContentRange range{*first, *last, std::nullopt};
+  const auto total = text.substr(slash + 1);
+  if (total != "*") {
+    range.total = unsignedDecimal(total);
+    if (!range.total) return std::nullopt;
+  }
+  return range;
 }
 
 std::expected<std::int64_t, PartialDownloadResumeError>

@@ -29,10 +29,16 @@ struct PartialDownloadMerge {
   // The size of a regular file; missingPartialFile when it is absent or empty.
   static std::expected<std::int64_t, PartialDownloadResumeError> fileSize(const std::filesystem::path& file);
   // The whole file's length the answer announces: the total of Content-Range,
-  // else the offset plus the body's length, else none.
+  // else the offset plus the body's length, else the end of the range, else none.
   static std::optional<std::int64_t> expectedFileLength(const PartialResponseFacts& response, std::int64_t offset);
-  // The first byte of a "bytes <first>-<last>/<total>" Content-Range.
-  static std::optional<std::int64_t> contentRangeStart(const std::string& value);
+  // A "bytes <first>-<last>/<total>" Content-Range; the total "*" is unknown.
+  struct ContentRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::optional<std::int64_t> total;
+    bool operator==(const ContentRange&) const = default;
+  };
+  static std::optional<ContentRange> contentRange(std::string_view value);
   // 206: partial + body; 200: body alone, copied in chunks of chunkBytes and
   // synced before the rename. Gives the new size. A cancelled
   // token stops the merge before the partial file is replaced.

@@ -1,6 +1,7 @@
 #include "reader/formats/ArchiveEntryName.h"
 
 #include "foundation/AsciiText.h"
+#include "reader/formats/TextEncodingDetection.h"
 
 #include <glib.h>
 #include <unicode/ucnv.h>
@@ -11,9 +12,10 @@
 namespace reader {
 namespace {
 
-std::string fromGb18030(std::string_view raw) {
+// Empty when a byte sequence is not valid in the encoding.
+std::string fromEncoding(std::string_view raw, const std::string& encoding) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open("GB18030", &status), ucnv_close);
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding.c_str(), &status), ucnv_close);
   if (U_FAILURE(status)) return {};
   ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   std::vector<UChar> units(raw.size() * 2 + 4);
@@ -49,9 +51,23 @@ bool isTextEntryName(std::string_view name) {
   return foundation::asciiLowercased(name).ends_with(".txt");
 }
 
-std::string decodeZipEntryName(std::string_view raw, const std::function<std::string()>& fallback) {
+std::optional<std::string_view> detectedZipNameEncoding(const std::vector<std::string_view>& rawNames) {
+  std::string joined;
+  for (const auto name : rawNames) {
+    if (joined.size() >= encodingDetectionSampleBytes) break;
+    if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) continue;
+    joined.append(name).push_back('\n');
+  }
+  return detectedLegacyEncoding(joined);
+}
+
+std::string decodeZipEntryName(std::string_view raw, std::optional<std::string_view> detected,
+                               const std::function<std::string()>& fallback) {
   if (!raw.empty() && g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return std::string(raw);
-  if (auto gb = fromGb18030(raw); !gb.empty()) return gb;
+  if (detected) {
+    if (auto named = fromEncoding(raw, std::string(*detected)); !named.empty()) return named;
+  }
+  if (auto gb = fromEncoding(raw, "GB18030"); !gb.empty()) return gb;
   return fallback ? fallback() : std::string();
 }
 

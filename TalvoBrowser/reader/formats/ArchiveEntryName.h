@@ -1,8 +1,10 @@
 #pragma once
 // Names of text entries inside ZIP and RAR books.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reader {
 
@@ -13,8 +15,14 @@ std::string archiveEntryDisplayName(std::string_view path);
 // Whether the entry's name, lower-cased, ends with ".txt".
 bool isTextEntryName(std::string_view name);
 
-// A ZIP entry's raw name bytes as text: UTF-8 when they are valid, else
-// GB 18030, else what `fallback` makes of them (the archive's own encoding).
-std::string decodeZipEntryName(std::string_view raw, const std::function<std::string()>& fallback);
+// The encoding the charset detector reads in an archive's names that are not
+// UTF-8, taken together (one name is too short to tell); none when it is unsure.
+std::optional<std::string_view> detectedZipNameEncoding(const std::vector<std::string_view>& rawNames);
+
+// A ZIP entry's raw name bytes as text: UTF-8 when they are valid, else the
+// archive's detected encoding (an ICU converter name), else GB 18030, else
+// what `fallback` makes of them (the archive's own encoding).
+std::string decodeZipEntryName(std::string_view raw, std::optional<std::string_view> detected,
+                               const std::function<std::string()>& fallback);
 
 } // namespace reader

@@ -92,7 +92,21 @@ struct ReaderDocument {
 
   // Text decoding.
   static constexpr std::size_t maximumTextBytes = 33'554'432;
-  enum class TextEncoding { utf8, gb18030, big5, isoLatin1, utf16LittleEndian, utf16BigEndian };
+  enum class TextEncoding {
+    utf8,
+    gb18030,
+    big5,
+    isoLatin1,
+    utf16LittleEndian,
+    utf16BigEndian,
+    shiftJIS,
+    eucKR,
+    windows1251,
+    windows1252,
+  };
+  // A byte order mark decides alone. Otherwise UTF-16 first when line feeds or
+  // spaces stand as whole code units of one byte order, then UTF-8, then what
+  // the charset detector is sure of, then GB 18030, Big5 and Latin-1.
   static std::vector<TextEncoding> candidateEncodings(std::string_view data);
   static bool isReadableText(std::string_view text);
   static std::expected<std::string, ReaderDocumentError> decodeText(std::string_view data);

@@ -1,4 +1,5 @@
 #include "reader/formats/ReaderDocument.h"
+#include "reader/formats/TextEncodingDetection.h"
 #include "reader/text/Unicode.h"
 
 #include <unicode/ucnv.h>
@@ -24,6 +25,10 @@ const char* converterName(ReaderDocument::TextEncoding encoding) {
     case ReaderDocument::TextEncoding::isoLatin1: return "ISO-8859-1";
     case ReaderDocument::TextEncoding::utf16LittleEndian: return "UTF-16LE";
     case ReaderDocument::TextEncoding::utf16BigEndian: return "UTF-16BE";
+    case ReaderDocument::TextEncoding::shiftJIS: return "Shift_JIS";
+    case ReaderDocument::TextEncoding::eucKR: return "EUC-KR";
+    case ReaderDocument::TextEncoding::windows1251: return "windows-1251";
+    case ReaderDocument::TextEncoding::windows1252: return "windows-1252";
   }
   return "UTF-8";
 }
@@ -118,6 +123,31 @@ std::optional<std::string> convert(std::string_view data, ReaderDocument::TextEn
   return out;
 }
 
+std::optional<ReaderDocument::TextEncoding> encodingNamed(std::string_view converter) {
+  using Encoding = ReaderDocument::TextEncoding;
+  for (const auto encoding : {Encoding::gb18030, Encoding::big5, Encoding::shiftJIS, Encoding::eucKR,
+                              Encoding::windows1251, Encoding::windows1252, Encoding::isoLatin1})
+    if (converter == converterName(encoding)) return encoding;
+  return std::nullopt;
+}
+
+// UTF-16 without a byte order mark: line feeds, carriage returns and spaces
+// stand as whole code units ("\n\0" little-endian), which no 8-bit text has,
+// and at least four times as often in one byte order as in the other.
+std::optional<ReaderDocument::TextEncoding> unmarkedUtf16(std::string_view data) {
+  const std::string_view sample = data.substr(0, encodingDetectionSampleBytes);
+  std::size_t little = 0;
+  std::size_t big = 0;
+  const auto isBreakOrSpace = [](char c) { return c == '\n' || c == '\r' || c == ' '; };
+  for (std::size_t i = 0; i + 1 < sample.size(); i += 2) {
+    if (sample[i + 1] == '\0' && isBreakOrSpace(sample[i])) ++little;
+    if (sample[i] == '\0' && isBreakOrSpace(sample[i + 1])) ++big;
+  }
+  if (little > 0 && little >= 4 * big) return ReaderDocument::TextEncoding::utf16LittleEndian;
+  if (big > 0 && big >= 4 * little) return ReaderDocument::TextEncoding::utf16BigEndian;
+  return std::nullopt;
+}
+
 bool isTrimmed(char32_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
 }
@@ -155,7 +185,17 @@ std::vector<ReaderDocument::TextEncoding> ReaderDocument::candidateEncodings(std
     if (b0 == 0xFF && b1 == 0xFE) return {TextEncoding::utf16LittleEndian};
     if (b0 == 0xFE && b1 == 0xFF) return {TextEncoding::utf16BigEndian};
   }
-  return {TextEncoding::utf8, TextEncoding::gb18030, TextEncoding::big5, TextEncoding::isoLatin1};
+  std::vector<TextEncoding> candidates;
+  const auto add = [&](TextEncoding encoding) {
+    if (std::find(candidates.begin(), candidates.end(), encoding) == candidates.end()) candidates.push_back(encoding);
+  };
+  if (const auto utf16 = unmarkedUtf16(data)) add(*utf16);
+  add(TextEncoding::utf8);
+  if (const auto detected = detectedLegacyEncoding(data)) {
+    if (const auto encoding = encodingNamed(*detected)) add(*encoding);
+  }
+  for (const auto encoding : {TextEncoding::gb18030, TextEncoding::big5, TextEncoding::isoLatin1}) add(encoding);
+  return candidates;
 }
 
 bool ReaderDocument::isReadableText(std::string_view text) {

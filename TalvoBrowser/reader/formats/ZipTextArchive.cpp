@@ -111,11 +111,16 @@ ZipTextArchive::entries(const std::filesystem::path& path) {
   const zip_int64_t count = zip_get_num_entries(za, 0);
   if (count < 0) return std::unexpected(ReaderLoadError::archiveLibrary(zip_strerror(za)));
   if (count > maximumEntries) return std::unexpected(ReaderLoadError::of(ReaderDocumentError::invalidArchive));
+  std::vector<std::string_view> rawNames;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    rawNames.emplace_back(raw ? raw : "");
+  }
+  const auto nameEncoding = detectedZipNameEncoding(rawNames);
   std::vector<ArchiveTextEntry> list;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
-    const std::string name = decodeZipEntryName(raw ? raw : "", [&] {
+    const std::string name = decodeZipEntryName(rawNames[static_cast<std::size_t>(i)], nameEncoding, [&] {
       const char* own = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
       return std::string(own ? own : "");
     });

@@ -1,12 +1,16 @@
 #include "reader/formats/epub/EPUBChapterContent.h"
 
 #include <glib.h>
+#include <libxml/tree.h>
+#include <unicode/ucnv.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
-#include "reader/formats/epub/EPUBMarkupRegex.h"
+#include "browser-model/HtmlMarkup.h"
+#include "foundation/AsciiText.h"
 #include "reader/formats/epub/EPUBPaths.h"
 #include "reader/text/Unicode.h"
 
@@ -15,183 +19,174 @@ namespace {
 
 constexpr std::array titleTags{"h1", "h2", "title"};
 constexpr std::array removedTags{"script", "style", "noscript", "template"};
+constexpr std::array blockTags{"p",  "div", "section", "article", "header", "footer", "blockquote", "pre", "li", "h1",
+                               "h2", "h3",  "h4",      "h5",      "h6",     "tr",     "table",      "ul",  "ol"};
+constexpr std::array imageSourceAttributes{"src", "xlink:href", "data-src"};
+constexpr std::size_t declarationSearchBytes = 1024;
 
-const std::array<std::pair<std::string_view, std::string_view>, 10> namedReferences{{
-    {"&nbsp;", " "},
-    {"&ensp;", " "},
-    {"&emsp;", " "},
-    {"&ldquo;", "\u201C"},
-    {"&rdquo;", "\u201D"},
-    {"&lsquo;", "\u2018"},
-    {"&rsquo;", "\u2019"},
-    {"&mdash;", "\u2014"},
-    {"&ndash;", "\u2013"},
-    {"&hellip;", "\u2026"},
-}};
-
-// "&amp;" last, so "&amp;lt;" becomes "&lt;" and is not decoded again.
-const std::array<std::pair<std::string_view, std::string_view>, 5> basicReferences{{
-    {"&quot;", "\""},
-    {"&apos;", "'"},
-    {"&lt;", "<"},
-    {"&gt;", ">"},
-    {"&amp;", "&"},
-}};
-
-struct Patterns {
-  std::array<EPUBMarkupRegex, 3> titleElements{element(titleTags[0]), element(titleTags[1]), element(titleTags[2])};
-  std::array<EPUBMarkupRegex, 4> removedElements{removed(removedTags[0]), removed(removedTags[1]),
-                                                 removed(removedTags[2]), removed(removedTags[3])};
-  EPUBMarkupRegex body{R"((?is)<body\b[^>]*>(.*?)</body\s*>)"};
-  EPUBMarkupRegex anyTag{R"((?is)<[^>]+>)"};
-  EPUBMarkupRegex imageTag{R"((?is)<(?:img|image)\b[^>]*>)"};
-  EPUBMarkupRegex lineBreakTag{R"((?is)<(?:br|hr)\b[^>]*>)"};
-  EPUBMarkupRegex blockTag{
-      R"((?is)</?(?:p|div|section|article|header|footer|blockquote|pre|li|h[1-6]|tr|table|ul|ol)\b[^>]*>)"};
-  EPUBMarkupRegex numericReference{R"(&#(?:[xX]([0-9a-fA-F]+)|([0-9]+));)"};
-  EPUBMarkupRegex spaceRun{"[\\t \\x{00A0}]+"};
-  EPUBMarkupRegex indentedLine{"\\n[\\t ]+"};
-  EPUBMarkupRegex blankLines{"\\n{3,}"};
-
-  static EPUBMarkupRegex element(std::string_view tag) {
-    return EPUBMarkupRegex("(?is)<" + std::string(tag) + R"(\b[^>]*>(.*?)</)" + std::string(tag) + R"(\s*>)");
-  }
-  static EPUBMarkupRegex removed(std::string_view tag) {
-    return EPUBMarkupRegex("(?is)<" + std::string(tag) + R"(\b[^>]*>.*?</)" + std::string(tag) + R"(\s*>)");
-  }
-};
-
-const Patterns& patterns() {
-  static const Patterns compiled;
-  return compiled;
+template <std::size_t N>
+bool isOneOf(const xmlNode* node, const std::array<const char*, N>& names) {
+  if (node->type != XML_ELEMENT_NODE || !node->name) return false;
+  const std::string_view name = reinterpret_cast<const char*>(node->name);
+  for (const char* each : names)
+    if (name == each) return true;
+  return false;
 }
 
-EPUBMarkupRegex attributeRegex(std::string_view name) {
-  return EPUBMarkupRegex(R"((?is)(?:^|\s))" + EPUBMarkupRegex::escaped(name) +
-                         R"re(\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re");
+bool isNamed(const xmlNode* node, std::string_view name) {
+  return node->type == XML_ELEMENT_NODE && node->name && name == reinterpret_cast<const char*>(node->name);
 }
 
-// The names the conversion asks for are compiled once; any other on each call.
-std::optional<EPUBMarkupRegex::Match> firstAttributeMatch(std::string_view tag, std::string_view name) {
-  static const std::array<std::pair<std::string_view, EPUBMarkupRegex>, 4> known{{
-      {"src", attributeRegex("src")},
-      {"xlink:href", attributeRegex("xlink:href")},
-      {"data-src", attributeRegex("data-src")},
-      {"alt", attributeRegex("alt")},
-  }};
-  for (const auto& [knownName, regex] : known)
-    if (knownName == name) return regex.firstMatch(tag);
-  return attributeRegex(name).firstMatch(tag);
-}
-
-void replaceLiteral(std::string& text, std::string_view from, std::string_view to) {
-  if (text.find(from) == std::string::npos) return;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, copied)) {
-    out.append(text, copied, at - copied);
-    out.append(to);
-    copied = at + from.size();
-  }
-  out.append(text, copied);
-  text = std::move(out);
-}
-
-std::string decodeBasicReferences(std::string text) {
-  for (const auto& [from, to] : basicReferences) replaceLiteral(text, from, to);
+std::string attribute(const xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  if (!value) return {};
+  std::string text(text::trimWhitespace(reinterpret_cast<const char*>(value)));
+  xmlFree(value);
   return text;
 }
 
-// Steps 9 to 11: named, numeric, then basic references.
-std::string decodeReferences(std::string text) {
-  for (const auto& [from, to] : namedReferences) replaceLiteral(text, from, to);
-  return decodeBasicReferences(decodeEPUBNumericReferences(text));
+// The first non-empty source among the attributes an image may carry.
+std::string imageSource(const xmlNode* node) {
+  for (const char* name : imageSourceAttributes)
+    if (auto value = attribute(node, name); !value.empty()) return value;
+  return {};
 }
 
-std::string normalizeWhitespace(std::string text) {
-  const auto& p = patterns();
-  text = replacingAll(p.spaceRun, std::move(text), " ");
-  text = replacingAll(p.indentedLine, std::move(text), "\n");
-  text = replacingAll(p.blankLines, std::move(text), "\n\n");
-  return std::string(text::trimWhitespace(text));
+std::string altText(const xmlNode* node) {
+  const auto alt = attribute(node, "alt");
+  return alt.substr(0, text::advanceGraphemes(alt, 0, EPUBChapterLimits::altTextCharacters));
 }
 
-std::string firstElementText(std::string_view document) {
-  const auto& p = patterns();
-  for (const auto& element : p.titleElements) {
-    const auto match = element.firstMatch(document);
-    if (!match || match->groups.empty() || !match->groups[0]) continue;
-    const auto [start, end] = *match->groups[0];
-    auto inner = replacingAll(p.anyTag, std::string(document.substr(start, end - start)), "");
-    auto candidate = normalizeWhitespace(decodeReferences(std::move(inner)));
+// Walks the subtree below `root` in document order without recursion (the
+// tree's depth is the chapter's to choose): `enter` sees every node and says
+// whether to go below it, `leave` sees every element whose children were visited.
+template <typename Enter, typename Leave>
+void walk(xmlNode* root, Enter enter, Leave leave) {
+  xmlNode* node = root ? root->children : nullptr;
+  while (node) {
+    if (enter(node) && node->children) {
+      node = node->children;
+      continue;
+    }
+    while (node != root && !node->next) {
+      node = node->parent;
+      if (node != root) leave(node);
+    }
+    if (node == root) return;
+    node = node->next;
+  }
+}
+
+// Text nodes below the element, without scripts, styles and the like.
+std::string visibleText(xmlNode* element) {
+  std::string out;
+  walk(
+      element,
+      [&](xmlNode* node) {
+        if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content)
+          out += reinterpret_cast<const char*>(node->content);
+        return node->type == XML_ELEMENT_NODE && !isOneOf(node, removedTags);
+      },
+      [](xmlNode*) {});
+  return out;
+}
+
+// The length of the space character at `at` (tab, space, no-break, en or em
+// space), else 0.
+std::size_t spaceLength(std::string_view text, std::size_t at) {
+  if (text[at] == ' ' || text[at] == '\t') return 1;
+  const auto rest = text.substr(at);
+  if (rest.starts_with("\xC2\xA0")) return 2;
+  if (rest.starts_with("\xE2\x80\x82") || rest.starts_with("\xE2\x80\x83")) return 3;
+  return 0;
+}
+
+// Runs of spaces of those kinds become one space, a line feed followed by
+// spaces a bare one, three or more line feeds two; then trimmed.
+std::string normalizeWhitespace(std::string_view text) {
+  std::string spaced;
+  spaced.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (spaceLength(text, i) > 0) {
+      spaced += ' ';
+      for (std::size_t length; i < text.size() && (length = spaceLength(text, i)) > 0;) i += length;
+      continue;
+    }
+    spaced += text[i++];
+  }
+  std::string lines;
+  lines.reserve(spaced.size());
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i < spaced.size(); ++i) {
+    const char c = spaced[i];
+    if (c == ' ' && !lines.empty() && lines.back() == '\n') continue;
+    if (c == '\n') {
+      if (++breaks <= 2) lines += c;
+      continue;
+    }
+    breaks = 0;
+    lines += c;
+  }
+  return std::string(text::trimWhitespace(lines));
+}
+
+std::string titleCandidate(xmlNode* document) {
+  for (const char* tag : titleTags) {
+    auto candidate = normalizeWhitespace(visibleText(ostrel::html::firstElementNamed(document, tag)));
     if (!candidate.empty()) return candidate;
   }
   return {};
 }
 
-std::string altText(std::string_view tag) {
-  auto alt = decodeBasicReferences(epubAttributeValue(tag, {"alt"}));
-  std::string_view trimmed = text::trimWhitespace(alt);
-  return std::string(trimmed.substr(0, text::advanceGraphemes(trimmed, 0, EPUBChapterLimits::altTextCharacters)));
-}
-
-std::string extractImageReferences(std::string_view body, std::vector<EPUBChapterImageReference>& references) {
-  const auto matches = patterns().imageTag.allMatches(body);
-  if (!matches) return std::string(body);
+std::string chapterText(xmlNode* root, std::vector<EPUBChapterImageReference>& references) {
   std::string out;
-  out.reserve(body.size());
-  std::size_t copied = 0;
-  for (const auto& match : *matches) {
-    out.append(body, copied, match.start - copied);
-    copied = match.end;
-    const auto tag = body.substr(match.start, match.end - match.start);
-    auto source = epubAttributeValue(tag, {"src", "xlink:href", "data-src"});
-    if (source.empty()) continue; // no usable source: the tag goes, alt text included
-    references.push_back({decodeBasicReferences(std::move(source)), altText(tag)});
-    out += '\n';
-    out += objectReplacementCharacter;
-    out += '\n';
-  }
-  out.append(body, copied);
+  walk(
+      root,
+      [&](xmlNode* node) {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+          if (node->content) out += reinterpret_cast<const char*>(node->content);
+          return false;
+        }
+        if (node->type != XML_ELEMENT_NODE || isOneOf(node, removedTags)) return false;
+        if (isNamed(node, "img") || isNamed(node, "image")) {
+          auto source = imageSource(node);
+          if (source.empty()) return false; // no usable source: the image goes, alt text included
+          references.push_back({std::move(source), altText(node)});
+          out += '\n';
+          out += objectReplacementCharacter;
+          out += '\n';
+          return false;
+        }
+        if (isNamed(node, "br") || isNamed(node, "hr") || isOneOf(node, blockTags)) out += '\n';
+        return true;
+      },
+      [&](xmlNode* node) {
+        if (isOneOf(node, blockTags)) out += '\n';
+      });
   return out;
 }
 
-bool isValidUTF8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if ((b & 0xE0) == 0xC0) {
-      length = 2;
-      value = b & 0x1F;
-      least = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3;
-      value = b & 0x0F;
-      least = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4;
-      value = b & 0x07;
-      least = 0x10000;
-    } else
-      return false;
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto c = static_cast<unsigned char>(bytes[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      value = (value << 6) | (c & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += length;
+// Without a body tag in the markup the whole document is the chapter, its head included.
+bool hasBodyTag(std::string_view markup) {
+  for (auto at = markup.find('<'); at != std::string_view::npos; at = markup.find('<', at + 1)) {
+    if (markup.size() - at > 5 && foundation::equalsIgnoringAsciiCase(markup.substr(at + 1, 4), "body") &&
+        (g_ascii_isspace(markup[at + 5]) || markup[at + 5] == '>' || markup[at + 5] == '/'))
+      return true;
   }
-  return true;
+  return false;
+}
+
+bool isValidUTF8(std::string_view bytes) {
+  return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr) ||
+         // g_utf8_validate refuses NUL characters, which UTF-8 may hold.
+         [&] {
+           for (std::size_t start = 0; start <= bytes.size();) {
+             const auto nul = std::min(bytes.find('\0', start), bytes.size());
+             if (!g_utf8_validate(bytes.data() + start, static_cast<gssize>(nul - start), nullptr)) return false;
+             start = nul + 1;
+           }
+           return true;
+         }();
 }
 
 std::optional<std::string> decodeUTF16(std::string_view bytes) {
@@ -231,7 +226,70 @@ std::optional<std::string> decodeUTF16(std::string_view bytes) {
   return out;
 }
 
+// The value after `name` and "=" (quoted or not) at `at`, else empty.
+std::string declaredValue(std::string_view text, std::size_t at) {
+  std::size_t i = at;
+  while (i < text.size() && g_ascii_isspace(text[i])) ++i;
+  if (i >= text.size() || text[i] != '=') return {};
+  ++i;
+  while (i < text.size() && (g_ascii_isspace(text[i]) || text[i] == '"' || text[i] == '\'')) ++i;
+  const std::size_t start = i;
+  while (i < text.size() &&
+         (g_ascii_isalnum(text[i]) || text[i] == '-' || text[i] == '_' || text[i] == '.' || text[i] == ':'))
+    ++i;
+  return std::string(text.substr(start, i - start));
+}
+
+std::size_t findCaseless(std::string_view text, std::string_view needle) {
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i)
+    if (foundation::equalsIgnoringAsciiCase(text.substr(i, needle.size()), needle)) return i;
+  return std::string_view::npos;
+}
+
+// The converter for a declared name; GB 2312 and GBK texts often hold characters only their superset has.
+std::string converterNameFor(std::string_view declared) {
+  const auto lower = foundation::asciiLowercased(declared);
+  if (lower == "gbk" || lower == "gb2312" || lower == "gb_2312-80" || lower == "x-gbk" || lower == "cp936")
+    return "GB18030";
+  return std::string(declared);
+}
+
+std::optional<std::string> convertFrom(std::string_view bytes, const std::string& encoding) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> source(ucnv_open(encoding.c_str(), &status), ucnv_close);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> target(ucnv_open("UTF-8", &status), ucnv_close);
+  if (U_FAILURE(status)) return std::nullopt;
+  // A byte the encoding does not know becomes U+FFFD: a book reads on past one bad character.
+  std::string out(bytes.size() * 3 + 16, '\0');
+  char* outPtr = out.data();
+  const char* in = bytes.data();
+  ucnv_convertEx(target.get(), source.get(), &outPtr, out.data() + out.size(), &in, bytes.data() + bytes.size(),
+                 nullptr, nullptr, nullptr, nullptr, true, true, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  out.resize(static_cast<std::size_t>(outPtr - out.data()));
+  return out;
+}
+
 } // namespace
+
+std::optional<std::string> epubDeclaredEncoding(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, declarationSearchBytes);
+  if (head.starts_with("<?xml")) {
+    const auto end = head.find("?>");
+    const auto declaration = head.substr(0, end);
+    if (const auto at = declaration.find("encoding"); at != std::string_view::npos) {
+      if (auto value = declaredValue(declaration, at + 8); !value.empty()) return value;
+    }
+  }
+  for (std::size_t from = 0; from < head.size();) {
+    const auto at = findCaseless(head.substr(from), "charset");
+    if (at == std::string_view::npos) break;
+    if (auto value = declaredValue(head, from + at + 7); !value.empty()) return value;
+    from += at + 7;
+  }
+  return std::nullopt;
+}
 
 std::string decodeEPUBMarkup(std::string_view bytes) {
   if (isValidUTF8(bytes)) {
@@ -245,73 +303,26 @@ std::string decodeEPUBMarkup(std::string_view bytes) {
   return latin1;
 }
 
-std::string decodeEPUBNumericReferences(std::string_view text) {
-  const auto matches = patterns().numericReference.allMatches(text);
-  if (!matches || matches->empty()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (const auto& match : *matches) {
-    out.append(text, copied, match.start - copied);
-    copied = match.end;
-    const bool hex = match.groups.size() > 0 && match.groups[0].has_value();
-    const auto digitsRange = hex ? match.groups[0] : (match.groups.size() > 1 ? match.groups[1] : std::nullopt);
-    std::optional<std::uint32_t> value;
-    if (digitsRange) {
-      const auto digits = text.substr(digitsRange->first, digitsRange->second - digitsRange->first);
-      std::uint64_t number = 0;
-      bool fits = true;
-      for (const char c : digits) {
-        number = number * (hex ? 16 : 10) + static_cast<std::uint64_t>(g_ascii_xdigit_value(c));
-        if (number > UINT32_MAX) {
-          fits = false;
-          break;
-        }
-      }
-      if (fits) value = static_cast<std::uint32_t>(number);
-    }
-    if (value && *value < 0x110000 && (*value < 0xD800 || *value > 0xDFFF)) {
-      text::appendCodePoint(out, *value);
-    } else {
-      out.append(text, match.start, match.end - match.start);
-    }
+std::string decodeEPUBChapter(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || isValidUTF8(bytes))
+    return decodeEPUBMarkup(bytes);
+  if (const auto declared = epubDeclaredEncoding(bytes)) {
+    if (auto text = convertFrom(bytes, converterNameFor(*declared))) return std::move(*text);
   }
-  out.append(text, copied);
-  return out;
-}
-
-std::string epubAttributeValue(std::string_view tag, const std::vector<std::string_view>& names) {
-  for (const auto name : names) {
-    const auto match = firstAttributeMatch(tag, name);
-    if (!match) continue;
-    for (const auto& group : match->groups) {
-      if (!group) continue;
-      const auto value = text::trimWhitespace(tag.substr(group->first, group->second - group->first));
-      if (!value.empty()) return std::string(value);
-      break;
-    }
-  }
-  return {};
+  return decodeEPUBMarkup(bytes);
 }
 
 EPUBChapterContent epubChapterContent(std::string_view bytes, std::string_view fallbackTitle) {
-  const auto& p = patterns();
-  const std::string document = decodeEPUBMarkup(bytes);
-  const std::string candidate = firstElementText(document);
-
-  std::string text;
-  if (const auto body = p.body.firstMatch(document); body && !body->groups.empty() && body->groups[0])
-    text = document.substr(body->groups[0]->first, body->groups[0]->second - body->groups[0]->first);
-  else
-    text = document;
-  for (const auto& removed : p.removedElements) text = replacingAll(removed, std::move(text), "");
-
+  const std::string markup = decodeEPUBChapter(bytes);
+  const auto document = ostrel::html::parse(markup);
   EPUBChapterContent content;
-  text = extractImageReferences(text, content.imageReferences);
-  text = replacingAll(p.lineBreakTag, std::move(text), "\n");
-  text = replacingAll(p.blockTag, std::move(text), "\n");
-  text = replacingAll(p.anyTag, std::move(text), "");
-  content.text = normalizeWhitespace(decodeReferences(std::move(text)));
+  std::string candidate;
+  if (document) {
+    auto* top = reinterpret_cast<xmlNode*>(document.get());
+    candidate = titleCandidate(top);
+    xmlNode* body = hasBodyTag(markup) ? ostrel::html::firstElementNamed(top, "body") : nullptr;
+    content.text = normalizeWhitespace(chapterText(body ? body : top, content.imageReferences));
+  }
   content.title = epubDisplayTitle(candidate, fallbackTitle);
   return content;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One chapter document turned into what the reader shows: a title, plain text
-// with one U+FFFC per image, and the images' sources. A fixed sequence of
-// regular-expression passes over the markup, not an XML parse, so malformed
-// chapters still give text. Never fails.
+// with one U+FFFC per image, and the images' sources. The markup is read by an
+// HTML parser with recovery (ostrel::html), so malformed chapters still give
+// text, in time and memory proportional to their size. Never fails.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,14 @@ EPUBChapterContent epubChapterContent(std::string_view bytes, std::string_view f
 // else ISO Latin-1; always valid UTF-8.
 std::string decodeEPUBMarkup(std::string_view bytes);
 
-// "&#…;" references: a Unicode scalar value (0 included) becomes its
-// character; surrogates, values past U+10FFFF and numbers past 32 bits stay.
-std::string decodeEPUBNumericReferences(std::string_view text);
+// The chapter's bytes as text: a byte-order mark first, then UTF-8 when the
+// bytes are valid UTF-8, then the encoding the document declares (XML
+// declaration or meta charset, GBK and GB 2312 read as their superset
+// GB 18030), then decodeEPUBMarkup.
+std::string decodeEPUBChapter(std::string_view bytes);
 
-// The first non-empty value among the attributes named, in that order.
-std::string epubAttributeValue(std::string_view tag, const std::vector<std::string_view>& names);
+// The encoding named by the XML declaration or a meta charset in the first
+// kilobyte; none when there is no such declaration.
+std::optional<std::string> epubDeclaredEncoding(std::string_view bytes);
 
 } // namespace reader
