@@ -7,6 +7,7 @@
 #include "../readaloud/FakeSpeechEngine.h"
 #include "../readaloud/ManualSpeechScheduler.h"
 #include "foundation/Utf16.h"
+#include "language/AppLanguage.h"
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/TextReaderView.h"
@@ -189,7 +190,7 @@ TEST_F(ReaderScreen, BlankQueriesSearchNothingAndOpeningAgainBuildsANewBar) {
   EXPECT_EQ(bar()->queryField().get_text(), "");
 }
 
-TEST_F(ReaderScreen, SelectionSearchRunsAtOnceAndLeavesTheFocusAlone) {
+TEST_F(ReaderScreen, SelectionSearchRunsAtOnceTakesTheKeysAndEscapeGivesThemBackToThePages) {
   open();
   model().searchSelection(" \n\t ");
   EXPECT_FALSE(model().isReaderFindVisible());
@@ -199,11 +200,23 @@ TEST_F(ReaderScreen, SelectionSearchRunsAtOnceAndLeavesTheFocusAlone) {
   EXPECT_TRUE(model().findController().isSearching()) << "no typing delay";
   waitForSearch();
   EXPECT_EQ(activeMatchText(), "Zebra");
-  EXPECT_TRUE(testsupport::runQueuedWork());
-  ASSERT_NE(bar(), nullptr);
-  EXPECT_FALSE(bar()->queryField().holdsFocus());
-  EXPECT_FALSE(model().isReaderFindQueryFocused());
+  TALVO_WAIT_UNTIL(bar() && bar()->queryField().holdsFocus());
+  EXPECT_TRUE(model().isReaderFindQueryFocused());
   EXPECT_EQ(bar()->queryField().get_text(), "zebra");
+
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
+  EXPECT_FALSE(model().isReaderFindVisible());
+  TALVO_WAIT_UNTIL(view->has_focus());
+
+  // Escape on the pages closes a bar that lost the keys to a click on the page.
+  model().searchSelection("zebra");
+  TALVO_WAIT_UNTIL(bar() && bar()->queryField().holdsFocus());
+  view->grab_focus();
+  ASSERT_TRUE(pressKey(*view, GDK_KEY_Escape));
+  EXPECT_FALSE(model().isReaderFindVisible());
+  const auto page = model().currentPageIndex();
+  ASSERT_TRUE(pressKey(*view, GDK_KEY_Page_Down));
+  EXPECT_GT(model().currentPageIndex(), page);
 }
 
 TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThroughALayoutChange) {
@@ -451,6 +464,80 @@ TEST_F(ReaderScreen, ReadAloudStartsAtTheShownPageAndItsParagraphIsHighlightedAn
   speech->stop();
   EXPECT_FALSE(model().speechParagraphHighlight().has_value());
   EXPECT_FALSE(model().speechHighlightRange(shownPage()).has_value());
+}
+
+TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSheetCloses) {
+  open();
+  ASSERT_GE(model().document()->chapters.size(), 4u);
+  model().startReadAloud();
+  model().setPanel(TalvoReaderPanel::tts);
+  Gtk::Widget* playlistButton = nullptr;
+  TALVO_WAIT_UNTIL((playlistButton = testsupport::findWidget(*view, "reader.tts.playlistButton")) &&
+                   playlistButton->get_mapped());
+  g_signal_emit_by_name(playlistButton->gobj(), "clicked");
+  ASSERT_EQ(model().panel(), TalvoReaderPanel::ttsPlaylist);
+
+  // Rows exist only once the list has a height: wait for the chosen chapter's.
+  const auto chosen = chunkOfChapter(3);
+  const auto rowName = "reader.tts.playlist.chapter." + std::to_string(chosen);
+  Gtk::Widget* row = nullptr;
+  TALVO_WAIT_UNTIL((row = testsupport::findWidget(*view, rowName)) && row->get_mapped());
+  g_signal_emit_by_name(row->gobj(), "clicked"); // as a click does: the sheet goes from its own row's handler
+
+  auto* speech = model().speech();
+  ASSERT_NE(speech, nullptr);
+  EXPECT_TRUE(speech->isActive()) << "the reading goes on";
+  EXPECT_EQ(speech->currentChunkIndex(), chosen);
+  EXPECT_EQ(speech->characterOffset(), 0);
+  EXPECT_EQ(model().currentChunkIndex(), chosen) << "the pages follow the choice";
+  EXPECT_EQ(model().panel(), TalvoReaderPanel::tts) << "back to the panel";
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(testsupport::findWidget(*view, "reader.tts.playlistSheet"), nullptr);
+
+  // Closing the panel from its own button leaves the reading running.
+  g_signal_emit_by_name(testsupport::findWidget(*view, "reader.tts.closeStage")->gobj(), "clicked");
+  EXPECT_EQ(model().panel(), std::nullopt);
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(testsupport::findWidget(*view, "reader.tts.panel"), nullptr);
+  EXPECT_TRUE(speech->isActive());
+}
+
+TEST_F(ReaderScreen, ReadAloudThatCannotStartSaysSoInTheReaderUntilClosedOrStartedAgain) {
+  open();
+  auto* notice = testsupport::findWidget(*view, "reader.notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->get_visible());
+
+  // The read-aloud button of the controls: it starts on the first click and shows the panel.
+  model().setPanel(TalvoReaderPanel::controls);
+  Gtk::Widget* button = nullptr;
+  TALVO_WAIT_UNTIL((button = testsupport::findWidget(*view, "reader.readAloud")) && button->get_mapped());
+  g_signal_emit_by_name(button->gobj(), "clicked");
+  ASSERT_NE(model().speech(), nullptr);
+  EXPECT_TRUE(model().speech()->isActive());
+  EXPECT_EQ(model().panel(), TalvoReaderPanel::tts);
+
+  struct Case {
+    readaloud::SpeechEngineFailure failure;
+    const char* key;
+  };
+  for (const auto& c :
+       {Case{readaloud::SpeechEngineFailure::noAudioOutput, "reader.tts.error.noAudioOutput"},
+        Case{readaloud::SpeechEngineFailure::engineUnavailable, "reader.tts.error.engineUnavailable"}}) {
+    if (!model().speech()->isActive()) model().startReadAloud();
+    ASSERT_TRUE(model().speech()->isActive());
+    EXPECT_FALSE(notice->get_visible()) << "a new start clears the last failure";
+    speechEngine->fail(c.failure);
+    TALVO_WAIT_UNTIL(!model().speech()->isActive());
+    EXPECT_TRUE(notice->get_visible()) << c.key;
+    auto* message = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*view, "reader.notice.message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->get_text().raw(), AppLanguage::localized(c.key));
+    EXPECT_TRUE(message->get_mapped()) << "shown over the read-aloud panel";
+  }
+  g_signal_emit_by_name(testsupport::findWidget(*view, "reader.notice.close")->gobj(), "clicked");
+  EXPECT_FALSE(notice->get_visible());
+  EXPECT_FALSE(model().speechFailure().has_value());
 }
 
 TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {

@@ -207,7 +207,17 @@ void TextReaderModel::ensureSpeechController() {
     publishDesktopCommands();
     overlaysChanged.emit();
   });
+  speechFailed = speechController->failed.connect([this](const std::string& key) {
+    speechFailureKey = key;
+    overlaysChanged.emit();
+  });
   // The chips and the read-aloud panel bind the new controller.
+  overlaysChanged.emit();
+}
+
+void TextReaderModel::dismissSpeechFailure() {
+  if (!speechFailureKey) return;
+  speechFailureKey.reset();
   overlaysChanged.emit();
 }
 
@@ -259,6 +269,7 @@ void TextReaderModel::startReadAloud() {
 
 void TextReaderModel::beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset) {
   ensureSpeechController();
+  dismissSpeechFailure();
   speechController->start(std::move(texts), shownDocument->chapters, static_cast<int>(chunk), static_cast<int>(offset),
                           shownDocument->title, static_cast<int>(inputs.coverIndex));
 }

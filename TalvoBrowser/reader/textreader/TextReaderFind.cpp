@@ -40,9 +40,8 @@ void TextReaderModel::openFind() {
 void TextReaderModel::searchSelection(const std::string& text) {
   if (isBlankFindQuery(text)) return;
   openFind();
-  // The selection searches at once; the keyboard stays where it was.
-  findWantsFocusOnAppearance = false;
-  findQueryFocused = false;
+  // The selection searches at once, and the field takes the keys: with the
+  // menu gone they would otherwise reach nothing the reader handles.
   runFind(text, false, false);
 }
 

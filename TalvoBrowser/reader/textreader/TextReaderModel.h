@@ -55,7 +55,7 @@ struct TextReaderInputs {
   std::optional<ReaderReadingProgress> initialProgress;
   std::optional<std::string> archiveEntryPath;
   std::optional<std::string> sourceIdentifier; // document sources only
-  TextReaderProgressSaver onProgressChange;     // none: nothing is saved
+  TextReaderProgressSaver onProgressChange;    // none: nothing is saved
   bool isInBookshelf = false;
   std::int64_t coverIndex = 0;
   std::function<void()> openBookshelf;
@@ -293,6 +293,9 @@ public:
   // Reads the book aloud from the shown page's first character, in the script shown.
   void startReadAloud();
   readaloud::ReaderSpeechController* speech() { return speechController.get(); }
+  // The message key of the read-aloud start that failed, until it is dismissed or reading starts again.
+  const std::optional<std::string>& speechFailure() const { return speechFailureKey; }
+  void dismissSpeechFailure();
   // Tests give a controller over a scripted engine.
   using SpeechControllerFactory = std::function<std::unique_ptr<readaloud::ReaderSpeechController>()>;
   void setSpeechControllerFactory(SpeechControllerFactory factory) { makeSpeechController = std::move(factory); }
@@ -462,6 +465,8 @@ private:
   // Whether read-aloud ran at the last overlaysChanged: its start and end change what lies over the page.
   bool speechActivityShown = false;
   ScopedConnection speechActivityChanged;
+  std::optional<std::string> speechFailureKey;
+  ScopedConnection speechFailed;
   bool windowOverviewShown = false;
   // --- Desktop commands and downloads ---
   bool showingDesktopDownloads = false;
