@@ -9,11 +9,11 @@
 #include "gameplayer/EmulatorPictureView.h"
 #include "gameplayer/EmulatorSaveGuard.h"
 #include "gameplayer/ManetteGamepadSource.h"
-#include "virtualcontroller/views/VirtualControllerOverlay.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
 #include "runtime/MainLoop.h"
 #include "virtualcontroller/settings/VirtualControllerSettingsView.h"
+#include "virtualcontroller/views/VirtualControllerOverlay.h"
 
 namespace gameplayer {
 
@@ -426,6 +426,9 @@ void EmulatorPlayerView::sessionChanged() {
     spinner.stop();
   failed.set_visible(!hasPicture && loadFailed);
   failedMessage.set_text(failureText);
+  // The layers over the game lie above the failed screen: its buttons get the pointer while it shows.
+  if (inputView_) inputView_->set_can_target(!failed.get_visible());
+  if (controllerOverlay_) controllerOverlay_->set_can_target(!failed.get_visible());
   gtk_accessible_update_property(GTK_ACCESSIBLE(picture->gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                  AppLanguage::localized(s.isPaused() ? "emulator.paused" : "emulator.playing").c_str(),
                                  -1);
@@ -435,7 +438,8 @@ void EmulatorPlayerView::sessionChanged() {
   auto& controller = session_->controller();
   setControllerSheet(controller.showsOpacitySheet(), controller.settingsPage().has_value());
   refreshInput();
-  if (s.error()) {
+  // A game that never started says why on its failed screen alone; later errors come as an alert.
+  if (s.error() && !loadFailed) {
     if (alertText != s.error()) showAlert(*s.error());
   } else {
     closeAlert();

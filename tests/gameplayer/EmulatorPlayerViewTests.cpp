@@ -18,6 +18,7 @@
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
@@ -241,22 +242,16 @@ TEST_F(EmulatorPlayerViewTest, NarrowWindowsPutThePlaybackControlsOnASecondRow) 
                        player->controls().closeButton().get_parent());
 }
 
-TEST_F(EmulatorPlayerViewTest, ABrokenGameKeepsItsFailedStateUntilRetryWorks) {
+TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilRetryWorks) {
   const auto game = writeGame("Broken.gba", std::string(64, 'x'));
   show(game);
   auto& first = player->session();
   TALVO_WAIT_UNTIL(first.error().has_value());
-  ASSERT_TRUE(player->errorAlert());
   EXPECT_TRUE(player->showsFailedState());
   EXPECT_TRUE(player->failedStatus().get_visible());
+  EXPECT_FALSE(player->errorAlert()) << "the failed screen says it: no alert on top";
   EXPECT_FALSE(player->loadingStatus().get_visible());
   EXPECT_FALSE(player->inputView().state().isAvailable());
-
-  player->errorAlert()->response(Gtk::ResponseType::CANCEL);
-  TALVO_WAIT_UNTIL(!first.error().has_value());
-  EXPECT_FALSE(player->errorAlert());
-  EXPECT_TRUE(player->failedStatus().get_visible()) << "never the spinner again";
-  EXPECT_FALSE(player->loadingStatus().get_visible());
 
   // The file is fixed meanwhile: Retry plays it in a new session.
   ASSERT_TRUE(runtime::writeFileAtomically(game.url.filePath().value(), testroms::gameBoyAdvanceRom()));
@@ -270,6 +265,16 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameKeepsItsFailedStateUntilRetryWorks) {
   ASSERT_TRUE(clickOn(player->inputView()));
   TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
   EXPECT_FALSE(player->failedStatus().get_visible());
+}
+
+TEST_F(EmulatorPlayerViewTest, TheFailedScreensCloseButtonClosesThePlayer) {
+  show(writeGame("Broken.gba", std::string(64, 'y')));
+  TALVO_WAIT_UNTIL(player->showsFailedState() && player->failedStatus().get_mapped());
+  auto* close = testsupport::findWidget(*player, "emulator.failedClose");
+  ASSERT_NE(close, nullptr);
+  TALVO_WAIT_UNTIL(close->get_mapped() && close->get_width() > 0);
+  ASSERT_TRUE(clickOn(*close)) << "a real click through the X server";
+  TALVO_WAIT_UNTIL(closed == 1);
 }
 
 } // namespace
