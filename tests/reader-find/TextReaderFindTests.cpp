@@ -217,6 +217,10 @@ TEST_F(ReaderScreen, SelectionSearchRunsAtOnceTakesTheKeysAndEscapeGivesThemBack
   const auto page = model().currentPageIndex();
   ASSERT_TRUE(pressKey(*view, GDK_KEY_Page_Down));
   EXPECT_GT(model().currentPageIndex(), page);
+
+  // A focused widget that goes away leaves the keys with the pages, never with the window's menus.
+  window->unset_focus();
+  TALVO_WAIT_UNTIL(view->has_focus());
 }
 
 TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThroughALayoutChange) {

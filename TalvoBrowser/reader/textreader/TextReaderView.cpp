@@ -118,8 +118,16 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
     readerModel->showOperationGuideIfNeeded();
     backgroundWatch.watch(*this);
     takeKeys();
+    // A focused widget that went away (a page cell, a closed panel) leaves the window without
+    // focus; keys would then walk into the window's menus. The pages take them instead.
+    focusWatch.disconnect();
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
+      focusWatch = window->property_focus_widget().signal_changed().connect([this, window] {
+        if (!window->get_focus()) takeKeys();
+      });
   });
   signal_unmap().connect([this] {
+    focusWatch.disconnect();
     backgroundWatch.stop();
     // A curl cut short by leaving still makes its turn; a pending one would block every later turn.
     if (const auto& pending = readerModel->nativeCurlCommand()) readerModel->nativeCurlTurnCompleted(pending->forward);
@@ -146,6 +154,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
 }
 
 TextReaderView::~TextReaderView() {
+  focusWatch.disconnect();
   modelChanged.disconnect();
   overlaysChangedConnection.disconnect();
   highlightsChangedConnection.disconnect();

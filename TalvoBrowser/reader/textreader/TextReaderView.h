@@ -96,6 +96,7 @@ private:
   sigc::connection languageChanged;
   sigc::connection scaleChanged;
   sigc::connection applicationShutdown;
+  sigc::connection focusWatch;
   runtime::SourceHandle pendingRefresh;
 };
 
