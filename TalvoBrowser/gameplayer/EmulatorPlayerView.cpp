@@ -426,6 +426,8 @@ void EmulatorPlayerView::sessionChanged() {
     spinner.stop();
   failed.set_visible(!hasPicture && loadFailed);
   failedMessage.set_text(failureText);
+  // Said once: a reason that is the title again is not repeated under it.
+  failedMessage.set_visible(!failureText.empty() && failureText != failedTitle.get_text().raw());
   // The layers over the game lie above the failed screen: its buttons get the pointer while it shows.
   if (inputView_) inputView_->set_can_target(!failed.get_visible());
   if (controllerOverlay_) controllerOverlay_->set_can_target(!failed.get_visible());
@@ -537,6 +539,8 @@ void EmulatorPlayerView::setControllerSheet(bool opacity, bool settings) {
     sheet->set_halign(Gtk::Align::CENTER);
     sheet->set_valign(Gtk::Align::FILL);
     sheet->set_name("emulator.controllerSheet");
+    // The player's night text on the desktop theme's light face would be white on white: it takes the night panel.
+    sheet->add_css_class("talvo-emulator-sheet");
     add_overlay(*sheet);
     controllerSheet = std::move(sheet);
   }

@@ -20,7 +20,9 @@
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
+#include "virtualcontroller/VirtualControllerSessionModel.h"
 
 #include <memory>
 #include <optional>
@@ -265,6 +267,42 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilR
   ASSERT_TRUE(clickOn(player->inputView()));
   TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
   EXPECT_FALSE(player->failedStatus().get_visible());
+}
+
+TEST_F(EmulatorPlayerViewTest, TheControllersKeysAndSizeSheetIsReadableOverThePlayer) {
+  show(writeGame("Red.gba", testroms::gameBoyAdvanceRom()));
+  TALVO_WAIT_UNTIL(player->session().isReady());
+  player->session().controller().setSettingsPage(VirtualControllerSettingsPage::mappings);
+  Gtk::Widget* title = nullptr;
+  TALVO_WAIT_UNTIL((title = testsupport::findWidget(*player, "virtualController.settingsTitle")) &&
+                   title->get_mapped() && title->get_width() > 0);
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(*window));
+
+  // The title's own rectangle, as drawn: its letters stand out from the sheet's face.
+  const int width = window->get_width(), height = window->get_height();
+  auto paintable = Gtk::WidgetPaintable::create(*window);
+  auto snapshot = Gtk::Snapshot::create();
+  paintable->snapshot(snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+  ASSERT_NE(node, nullptr);
+  const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+  GdkTexture* texture =
+      gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window->gobj())), node, &viewport);
+  std::vector<guint8> pixels(std::size_t(width) * std::size_t(height) * 4);
+  gdk_texture_download(texture, pixels.data(), std::size_t(width) * 4);
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  graphene_rect_t bounds{};
+  ASSERT_TRUE(gtk_widget_compute_bounds(title->gobj(), GTK_WIDGET(window->gobj()), &bounds));
+  int darkest = 255, brightest = 0;
+  for (int y = int(bounds.origin.y); y < int(bounds.origin.y + bounds.size.height) && y < height; ++y)
+    for (int x = int(bounds.origin.x); x < int(bounds.origin.x + bounds.size.width) && x < width; ++x) {
+      const auto* pixel = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+      const int level = (pixel[0] + pixel[1] + pixel[2]) / 3;
+      darkest = std::min(darkest, level);
+      brightest = std::max(brightest, level);
+    }
+  EXPECT_GT(brightest - darkest, 120) << "text and face differ (white on white would be 0)";
 }
 
 TEST_F(EmulatorPlayerViewTest, TheFailedScreensCloseButtonClosesThePlayer) {
