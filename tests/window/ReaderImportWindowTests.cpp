@@ -101,6 +101,34 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   EXPECT_EQ(window.library().books().size(), 2u);
 }
 
+TEST(ReaderImportWindow, AnImportShowsItsProgressUntilTheReaderComesAndASecondClickMeanwhileStartsNothing) {
+  ImportWindow window;
+  auto progress = [&] { return testsupport::findWidget(*window.root, "reader.importProgress"); };
+  EXPECT_EQ(progress(), nullptr);
+  window.root->desktopBrowserActions().importBook();
+  window.answerChooser(window.folder.write("Progress.txt", textBook("progress")));
+  ASSERT_NE(progress(), nullptr) << "from the moment the chooser closes";
+  EXPECT_TRUE(window.import().isImporting());
+
+  // Import Book again while the book comes in: no second chooser, no second import.
+  window.root->desktopBrowserActions().importBook();
+  testsupport::spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(window.import().picker().shown(), nullptr);
+
+  TALVO_WAIT_UNTIL(window.showsReaderOf("Progress"));
+  EXPECT_FALSE(window.import().isImporting());
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(progress(), nullptr);
+  EXPECT_EQ(window.library().books().size(), 1u);
+
+  // A failed import takes its card away too.
+  window.root->desktopBrowserActions().importBook();
+  window.answerChooser(window.folder.write("empty.zip", epubbook::zipBytes({{"cover.png", "png"}})));
+  EXPECT_TRUE(window.import().isImporting());
+  TALVO_WAIT_UNTIL(window.root->screens().epubExport().readerImportError().has_value());
+  EXPECT_FALSE(window.import().isImporting());
+}
+
 TEST(ReaderImportWindow, TwoFilesHandedOverAtOnceAreBothImportedAndOnlyTheSecondOpens) {
   ImportWindow window;
   const auto first = window.folder.write("first.txt", textBook("first"));
