@@ -117,7 +117,7 @@ protected:
   readaloudtest::FakeSpeechEngine* speechEngine = nullptr;
 };
 
-TEST_F(ReaderScreen, FindBarSearchesStepsWithoutWrapAndClosesWithEscape) {
+TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   open();
   model().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
@@ -137,6 +137,12 @@ TEST_F(ReaderScreen, FindBarSearchesStepsWithoutWrapAndClosesWithEscape) {
   EXPECT_TRUE(shownPage().range.contains(first.range.location)) << "the match's page is shown";
   EXPECT_EQ(model().currentCharacterOffset(), first.range.location);
   EXPECT_FALSE(shown->searchingIndicator().get_visible());
+  const auto counterText = [&](int ordinal, int total) {
+    return AppLanguage::localized("reader.find.counter", ordinal, total);
+  };
+  TALVO_WAIT_UNTIL(shown->counterLabel().get_visible());
+  EXPECT_EQ(shown->counterLabel().get_text().raw(), counterText(1, 2));
+  EXPECT_FALSE(shown->wrappedLabel().get_visible());
 
   // Return steps on at once, keeping the focus in the field.
   ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Return));
@@ -146,17 +152,35 @@ TEST_F(ReaderScreen, FindBarSearchesStepsWithoutWrapAndClosesWithEscape) {
   EXPECT_EQ(activeMatchText(), "Zebra");
   EXPECT_TRUE(shown->queryField().holdsFocus());
 
-  // Past the last one: not found, no wrap; the last match stays on show.
+  TALVO_WAIT_UNTIL(shown->counterLabel().get_text().raw() == counterText(2, 2));
+
+  // Past the last one: on from the book's start, with a notice; never "Not found" beside a match.
   g_signal_emit_by_name(shown->nextButton().gobj(), "clicked"); // as a click does
   waitForSearch();
-  EXPECT_TRUE(model().findShowsNotFound());
-  EXPECT_TRUE(shown->notFoundLabel().get_visible());
-  EXPECT_EQ(model().readerFind().activeMatch, second);
+  EXPECT_EQ(model().readerFind().activeMatch, first);
+  EXPECT_TRUE(model().findWrapped());
+  EXPECT_TRUE(shown->wrappedLabel().get_visible());
+  EXPECT_EQ(shown->wrappedLabel().get_text().raw(), AppLanguage::localized("reader.find.wrappedToStart"));
+  EXPECT_FALSE(shown->notFoundLabel().get_visible());
+  TALVO_WAIT_UNTIL(shown->counterLabel().get_text().raw() == counterText(1, 2));
 
+  // Before the first one: on from the end.
+  g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
+  waitForSearch();
+  EXPECT_EQ(model().readerFind().activeMatch, second);
+  EXPECT_EQ(shown->wrappedLabel().get_text().raw(), AppLanguage::localized("reader.find.wrappedToEnd"));
   g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
   waitForSearch();
   EXPECT_EQ(model().readerFind().activeMatch, first);
+  EXPECT_FALSE(shown->wrappedLabel().get_visible());
   EXPECT_FALSE(shown->notFoundLabel().get_visible());
+
+  // A word the book lacks: "Not found", and no match or count beside it.
+  shown->queryField().set_text("okapi");
+  waitForSearch();
+  EXPECT_TRUE(shown->notFoundLabel().get_visible());
+  EXPECT_FALSE(model().readerFind().activeMatch.has_value());
+  EXPECT_FALSE(shown->counterLabel().get_visible());
 
   ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Escape));
   EXPECT_FALSE(model().isReaderFindVisible());
@@ -214,6 +238,7 @@ TEST_F(ReaderScreen, SelectionSearchRunsAtOnceTakesTheKeysAndEscapeGivesThemBack
   view->grab_focus();
   ASSERT_TRUE(pressKey(*view, GDK_KEY_Escape));
   EXPECT_FALSE(model().isReaderFindVisible());
+  TALVO_WAIT_UNTIL(model().paginationReady());
   const auto page = model().currentPageIndex();
   ASSERT_TRUE(pressKey(*view, GDK_KEY_Page_Down));
   EXPECT_GT(model().currentPageIndex(), page);
@@ -311,28 +336,74 @@ TEST_F(ReaderScreen, WhileTheBookLoadsTheBarSearchesAndSaysNotFoundOnlyOnceCompl
   EXPECT_TRUE(screen.findShowsNotFound());
 }
 
-TEST_F(ReaderScreen, ChineseBooksAreSearchedInTheScriptShownAndSearchedAgainOnASwitch) {
+TEST_F(ReaderScreen, ChineseBooksFindEitherScriptInTheTextShownAndAgainOnASwitch) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";
   text += "最後一段說到了龍。\n";
   open(text);
   ASSERT_TRUE(model().document()->supportsChineseConversion);
   model().openFind();
-  model().runFind("读书", false, false);
-  waitForSearch();
-  EXPECT_EQ(activeMatchText(), "读书") << "ranges refer to the converted text";
-  EXPECT_EQ(model().findTextVariant(), reader::ReaderFindTextVariant::simplified);
-
-  // The same query, now against traditional text: found nowhere, and never converted.
-  model().runFind("读书", false, false);
-  defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
-  EXPECT_EQ(model().findTextVariant(), reader::ReaderFindTextVariant::traditional);
-  waitForSearch();
-  EXPECT_FALSE(model().readerFind().activeMatch.has_value());
-  EXPECT_TRUE(model().findShowsNotFound());
+  struct Case {
+    bool traditionalShown;
+    const char* query;
+    const char* shownMatch;
+  };
+  for (const auto& c : {Case{false, "读书", "读书"}, Case{false, "讀書", "读书"}, Case{true, "读书", "讀書"},
+                        Case{true, "讀書", "讀書"}, Case{true, "说到了龙", "說到了龍"}}) {
+    SCOPED_TRACE(std::string(c.query) + (c.traditionalShown ? " in traditional" : " in simplified"));
+    defaults.setBool(TextReaderSettingKeys::traditionalChinese, c.traditionalShown);
+    model().runFind(c.query, false, false);
+    waitForSearch();
+    EXPECT_EQ(activeMatchText(), c.shownMatch) << "ranges refer to the text shown";
+    EXPECT_FALSE(model().findShowsNotFound());
+  }
+  // A switch of script searches again and keeps the match on the same words.
   model().runFind("讀書", false, false);
   waitForSearch();
-  EXPECT_EQ(activeMatchText(), "讀書");
+  defaults.setBool(TextReaderSettingKeys::traditionalChinese, false);
+  waitForSearch();
+  EXPECT_EQ(activeMatchText(), "读书");
+}
+
+TEST_F(ReaderScreen, FindStartsAtThePageInViewAndClosingWithoutAStepKeepsThePosition) {
+  open();
+  // Reading in chapter 4: the first zebra found is the one in chapter 5, not chapter 2.
+  model().goToChunk(chunkOfChapter(3));
+  TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == chunkOfChapter(3));
+  const auto before = shownPage();
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  bar()->queryField().set_text("zebra");
+  waitForSearch();
+  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
+  EXPECT_EQ(model().readerFind().activeMatch->chunkIndex, chunkOfChapter(4));
+  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(4)) << "the match is shown meanwhile";
+
+  // Closed after only looking: back where reading was.
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
+  TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == chunkOfChapter(3));
+  EXPECT_TRUE(shownPage().range.contains(before.range.location));
+
+  // A step is a choice: the reader stays at the match.
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  bar()->queryField().set_text("zebra");
+  waitForSearch();
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Return));
+  waitForSearch();
+  const auto chosen = *model().readerFind().activeMatch;
+  EXPECT_EQ(chosen.chunkIndex, chunkOfChapter(1)) << "on from the start";
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
+  TALVO_WAIT_UNTIL(model().paginationReady());
+  EXPECT_EQ(model().currentChunkIndex(), chosen.chunkIndex);
+
+  // The status line gives way to the bar.
+  auto* status = testsupport::findWidget(*view, "reader.passiveStatus");
+  ASSERT_NE(status, nullptr);
+  TALVO_WAIT_UNTIL(status->is_drawable());
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  TALVO_WAIT_UNTIL(!status->is_drawable());
 }
 
 TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {

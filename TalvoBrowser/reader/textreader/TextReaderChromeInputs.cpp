@@ -262,7 +262,9 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
     defaults.setBool(TextReaderSettingKeys::traditionalChinese, on);
   };
   in.isSpeechActive = m.isSpeechActive();
-  in.showsPassiveStatus = !(settings.pageTurnMode() == ReaderPageTurnMode::curl && !m.isAutoPaging());
+  // The find bar lies where the status line is: the line gives way while it shows.
+  in.showsPassiveStatus =
+      !(settings.pageTurnMode() == ReaderPageTurnMode::curl && !m.isAutoPaging()) && !m.isReaderFindVisible();
   const auto& inputs = m.readerInputs();
   in.isInBookshelf = inputs.isInBookshelf;
   in.dismiss = [&m] { m.dismiss(); };

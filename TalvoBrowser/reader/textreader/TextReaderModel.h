@@ -246,7 +246,7 @@ public:
   bool isReaderFindQueryFocused() const { return findQueryFocused; }
   // Shows an empty find bar whose field takes the focus (a new generation each time).
   void openFind();
-  // A new query searches forward from the book's start after the typing delay.
+  // A new query searches forward from the page in view after the typing delay.
   void setFindQuery(const std::string& query);
   void runFind(const std::string& query, bool backwards, bool debounced);
   void stepFind(bool backwards);
@@ -256,6 +256,13 @@ public:
   void findFocusChanged(bool focused, const foundation::UUID& generation);
   bool isFindSearching() const;
   bool findShowsNotFound() const;
+  // Where the active match lies among the book's matches, once they are counted.
+  std::optional<ReaderFindTally> findTally() const;
+  // The active match was reached past an end of the book.
+  bool findWrapped() const;
+  bool lastFindWentBackwards() const { return findBackwards; }
+  // The first page in view (its chunk and first character).
+  std::optional<ReaderFindPlace> placeInView() const;
   // Shows the page holding the active match (the later page when it runs over a break).
   void revealActiveFindMatch();
   // The book grew or was replaced: an open search runs again.
@@ -443,6 +450,11 @@ private:
   bool findWantsFocusOnAppearance = false;
   bool findQueryFocused = false;
   std::optional<foundation::UUID> handledFindResult;
+  // Where reading was when the bar opened: closing it without a step to a match goes back there.
+  std::optional<ReaderFindPlace> findOrigin;
+  bool findHitChosen = false;
+  bool findBackwards = false;
+  bool activeMatchInView() const;
   bool findScriptIsTraditional = stored.usesTraditionalChinese;
   ScopedConnection findControllerChanged{readerFindController->changed.connect([this] { handleFindResultChange(); })};
   ScopedConnection findSettingsWatch{changed.connect([this] { handleSettingsChangeForFind(); })};
