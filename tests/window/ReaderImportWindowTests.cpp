@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../reader/EPUBBookFiles.h"
+#include "language/AppLanguage.h"
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
@@ -11,6 +12,7 @@
 #include "support/TempTalvoHome.h"
 #include "tabs/WindowOverviewModels.h"
 #include "window/BrowserScreens.h"
+#include "window/BrowserWindowTitle.h"
 
 namespace {
 
@@ -143,6 +145,44 @@ TEST(ReaderImportWindow, TwoFilesHandedOverAtOnceAreBothImportedAndOnlyTheSecond
   const auto open = window.library().booksWithOpenWindows();
   ASSERT_EQ(open.size(), 1u) << "the first book was imported but not opened";
   EXPECT_EQ(open[0].title, "second");
+}
+
+TEST(ReaderImportWindow, WithABookOpenTheWindowNamesItAndItsControlsLeaveItFirst) {
+  ImportWindow window;
+  const auto program = AppLanguage::localized("app.name");
+  auto* gtkWindow = dynamic_cast<Gtk::Window*>(window.root->get_root());
+  ASSERT_NE(gtkWindow, nullptr);
+  const auto openBook = [&] {
+    const auto file = window.folder.write("Harbour.txt", textBook("harbour"));
+    window.queue.append(*foundation::URL::parse(g_filename_to_uri(file.c_str(), nullptr, nullptr)));
+    window.appended.emit();
+    TALVO_WAIT_UNTIL(window.showsReaderOf("Harbour"));
+  };
+  openBook();
+  EXPECT_EQ(gtkWindow->get_title().raw(), browserWindowTitle("Harbour", program));
+
+  struct Case {
+    const char* button;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"desktop.back", [&] { return !window.reader(); }},
+      {"desktop.bookshelf", [&] { return !window.reader() && window.root->presentation().isShowingHomeBookshelf; }},
+      {"desktop.newTab", [&] { return !window.reader(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    if (!window.reader()) openBook();
+    auto* button = testsupport::findWidget(*window.root, c.button);
+    ASSERT_NE(button, nullptr);
+    TALVO_WAIT_UNTIL(button->is_sensitive());
+    g_signal_emit_by_name(button->gobj(), "clicked");
+    TALVO_WAIT_UNTIL(c.done());
+    EXPECT_FALSE(window.root->presentation().hasReaderPresentation);
+  }
+  // The new tab on the home page is named in the language shown.
+  TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() ==
+                   browserWindowTitle(AppLanguage::localized("tabs.newTitle"), program));
 }
 
 TEST(ReaderImportWindow, ImportSheetRowsCloseItAndGoOn) {
