@@ -654,6 +654,7 @@ TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
   ASSERT_TRUE(model().document()->supportsChineseConversion);
   ASSERT_GE(model().document()->chunks.size(), 3u) << "chunks the pages never converted are converted for speaking";
   model().startReadAloud();
+  EXPECT_NE(model().speech(), nullptr) << "the panel has its controller while the book converts";
   TALVO_WAIT_UNTIL(model().speech() && model().speech()->isActive());
   const auto& spoken = model().speech()->chunks();
   ASSERT_FALSE(spoken.empty());

@@ -250,7 +250,10 @@ void TextReaderModel::startReadAloud() {
   if (missing.empty()) return beginReadAloud(plain(texts), chunkIndex, offset);
 
   // A whole book converts on a worker; the reading starts when it is done,
-  // unless another start or the screen's end came first.
+  // unless another start or the screen's end came first. The panel shows the
+  // controller meanwhile, so the first press visibly answers.
+  ensureSpeechController();
+  dismissSpeechFailure();
   for (const auto i : missing) texts[i] = shownDocument->chunks.shared(i);
   auto finish = lifetime.guard(
       [this, generation, chunk = chunkIndex, offset, plain](std::vector<std::shared_ptr<const std::string>> converted) {
