@@ -27,7 +27,7 @@ ReaderWifiTransferPageCopy copy(bool chinese, ReaderWifiImportTarget target) {
   const bool books = target == ReaderWifiImportTarget::books;
   if (chinese) {
     return {
-        .appName = "Velmar浏览器",
+        .appName = "Talvo浏览器",
         .title = books ? "WiFi 传书" : "WiFi 传入",
         .choose = "选择文件",
         .formats = "支持格式",
