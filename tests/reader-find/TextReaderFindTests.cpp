@@ -9,6 +9,7 @@
 #include "foundation/Utf16.h"
 #include "language/AppLanguage.h"
 #include "readaloud/controller/ReaderSpeechController.h"
+#include "readaloud/views/TalvoReaderTTSView.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/TextReaderView.h"
 #include "support/FindWidget.h"
@@ -645,6 +646,35 @@ TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
   TextReaderModel bare(std::move(plain), defaults);
   bare.showWindowOverview();
   EXPECT_FALSE(bare.isShowingWindowOverview());
+}
+
+TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
+  std::string text;
+  for (int chapter = 1; chapter <= 3; ++chapter) {
+    text += "第" + std::to_string(chapter) + "章 讀書的日子\n";
+    for (int i = 0; i < 30; ++i) text += "這是一本關於讀書的書，後來發生了很多事情。\n";
+  }
+  open(text);
+  ASSERT_TRUE(model().document()->supportsChineseConversion);
+  ASSERT_GE(model().shownChapters().size(), 3u);
+  for (const auto& chapter : model().shownChapters()) EXPECT_NE(chapter.title.find("读书的日子"), std::string::npos);
+
+  model().startReadAloud();
+  TALVO_WAIT_UNTIL(model().speech() && model().speech()->isActive());
+  model().setPanel(TalvoReaderPanel::tts);
+  readaloud::TalvoReaderTTSView* panel = nullptr;
+  TALVO_WAIT_UNTIL((panel = dynamic_cast<readaloud::TalvoReaderTTSView*>(
+                        testsupport::findWidget(*view, "reader.tts.panel"))) != nullptr);
+  ASSERT_FALSE(panel->values().chunks.empty());
+  EXPECT_NE(panel->values().chunks.front().find("这是一本关于读书的书"), std::string::npos)
+      << "the text read, as shown";
+  EXPECT_EQ(panel->values().chunks.front().find("這是"), std::string::npos);
+  ASSERT_FALSE(panel->values().chapters.empty());
+  EXPECT_NE(panel->values().chapters.front().title.find("读书的日子"), std::string::npos);
+
+  // The other script: the chapters follow at once.
+  defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
+  EXPECT_NE(model().shownChapters().front().title.find("讀書的日子"), std::string::npos);
 }
 
 TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {

@@ -273,8 +273,9 @@ void TextReaderModel::startReadAloud() {
 void TextReaderModel::beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset) {
   ensureSpeechController();
   dismissSpeechFailure();
-  speechController->start(std::move(texts), shownDocument->chapters, static_cast<int>(chunk), static_cast<int>(offset),
-                          shownDocument->title, static_cast<int>(inputs.coverIndex));
+  // Spoken and listed in the script shown.
+  speechController->start(std::move(texts), shownChapters(), static_cast<int>(chunk), static_cast<int>(offset),
+                          shownBookTitle(), static_cast<int>(inputs.coverIndex));
 }
 
 void TextReaderModel::handleSpeechChange() {

@@ -211,7 +211,7 @@ void TextReaderModel::documentGrew(std::size_t previousChunkCount) {
     std::vector<std::string> added;
     for (auto chunk = static_cast<std::int64_t>(previousChunkCount); chunk < static_cast<std::int64_t>(count); ++chunk)
       added.push_back(*scriptConvertedText(chunk));
-    speechController->appendChunks(std::move(added), shownDocument->chapters, static_cast<int>(count));
+    speechController->appendChunks(std::move(added), shownChapters(), static_cast<int>(count));
   }
 }
 

@@ -106,6 +106,9 @@ public:
   void restoreInitialPosition(const ReaderDocument& document);
   // The chunk in the script the reader chose (unchanged for books without conversion).
   std::shared_ptr<const std::string> scriptConvertedText(std::int64_t chunk);
+  // The book's title and chapter titles in the script shown (as stored for books without conversion).
+  std::string shownBookTitle() const;
+  const std::vector<ReaderNavigationChapter>& shownChapters() const;
 
   // --- Settings -------------------------------------------------------------
   const TextReaderSettings& settings() const { return stored; }
@@ -349,6 +352,14 @@ private:
   std::int64_t chunkLength(std::int64_t chunk);
   bool firstLineIsChapterTitle(std::int64_t chunk) const;
   ReaderScriptVariant scriptVariant() const;
+  // The chapter titles converted for one document, length of list and script.
+  struct ShownChapters {
+    std::string document;
+    std::size_t count = 0;
+    ReaderScriptVariant script = ReaderScriptVariant::simplified;
+    std::vector<ReaderNavigationChapter> chapters;
+  };
+  mutable std::optional<ShownChapters> shownChapterTitles;
   std::vector<bool> desktopCommandSignature() const;
 
   TextReaderInputs inputs;
