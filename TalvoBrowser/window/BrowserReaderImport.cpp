@@ -6,6 +6,7 @@
 
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
 #include "tabs/WindowOverviewModels.h"
 #include "window/OverlayRetirement.h"
@@ -197,9 +198,7 @@ std::vector<OverviewReaderBook> BrowserReaderImport::readerWindows() const {
 }
 
 std::int64_t BrowserReaderImport::readerCoverIndex(const foundation::UUID& id) const {
-  const auto& books = inputs.library.books();
-  const auto it = std::ranges::find(books, id, &ReaderBook::id);
-  return it == books.end() ? 0 : static_cast<std::int64_t>(it - books.begin());
+  return readerBookCoverIndex(id);
 }
 
 bool BrowserReaderImport::selectReader(const foundation::UUID& id) {

@@ -88,7 +88,7 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
     ASSERT_NE(card, nullptr) << index;
     EXPECT_EQ(std::string(card->get_name()), "reader.homeBookshelf.book." + std::to_string(index));
     EXPECT_EQ(card->book().id, window.library().books()[index].id);
-    EXPECT_EQ(card->cover().index(), static_cast<std::int64_t>(index));
+    EXPECT_EQ(card->cover().index(), readerBookCoverIndex(card->book().id)) << "the book's own, not its place";
     EXPECT_EQ(std::string(card->titleLabel().get_text()), window.library().books()[index].title) << "shown verbatim";
   }
   EXPECT_TRUE(window.shelf()->grid().isAddTileShown());

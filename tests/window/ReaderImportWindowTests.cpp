@@ -5,6 +5,7 @@
 
 #include "../reader/EPUBBookFiles.h"
 #include "language/AppLanguage.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
@@ -219,16 +220,19 @@ TEST(ReaderImportWindow, ImportSheetRowsCloseItAndGoOn) {
 
 TEST(ReaderImportWindow, TabOverviewListsReaderWindowsAndClosesThem) {
   ImportWindow window;
+  std::optional<std::int64_t> coverOfFirst;
   for (const char* name : {"one", "two"}) {
     window.import().openIncomingFile(window.folder.write(std::string(name) + ".txt", textBook(name)));
     TALVO_WAIT_UNTIL(window.showsReaderOf(name));
+    if (!coverOfFirst) coverOfFirst = window.import().readerCoverIndex(window.library().books().front().id);
   }
   auto windows = window.import().readerWindows();
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0].title, "two") << "newest first";
   const auto one = windows[1].id, two = windows[0].id;
-  EXPECT_EQ(window.import().readerCoverIndex(two), 0);
-  EXPECT_EQ(window.import().readerCoverIndex(foundation::UUID::random()), 0);
+  // A book keeps its generated cover when others come: it is the book's own.
+  EXPECT_EQ(window.import().readerCoverIndex(one), coverOfFirst);
+  EXPECT_EQ(window.import().readerCoverIndex(two), readerBookCoverIndex(two));
 
   // Reopening one brings it to the front and resumes its entry.
   ASSERT_TRUE(window.import().selectReader(one));
