@@ -127,9 +127,11 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   ASSERT_NE(save, nullptr);
   field->set_text("  \n ");
   EXPECT_FALSE(save->get_sensitive());
+  g_signal_emit_by_name(field->gobj(), "activate"); // Enter on a blank name saves nothing
+  EXPECT_TRUE(second->actions().isRenaming());
   field->set_text("  Second, Renamed  ");
   EXPECT_TRUE(save->get_sensitive());
-  click(save, "save");
+  g_signal_emit_by_name(field->gobj(), "activate"); // Enter saves
   TALVO_WAIT_UNTIL(window.library().books()[1].title == "Second, Renamed");
   TALVO_WAIT_UNTIL(window.card(1) && std::string(window.card(1)->titleLabel().get_text()) == "Second, Renamed");
   EXPECT_FALSE(second->actions().isRenaming());
