@@ -83,10 +83,12 @@ std::string playerCss() {
          // Buttons with a face (the slot picker, the menu) and the menu's popover get night faces too.
          ".talvo-emulator-player button:not(.flat):not(.suggested-action), .talvo-emulator-player menubutton > button"
          " { background-image: none; box-shadow: none; color: white; background-color: " +
-         palvik::Rgba{1, 1, 1, layout.buttonFaceOpacity}.css() +
+         palvik::Rgba{255, 255, 255, layout.buttonFaceOpacity}.css() +
          "; }\n"
-         ".talvo-emulator-player button:checked { background-color: " +
-         palvik::Rgba{1, 1, 1, layout.checkedButtonFaceOpacity}.css() +
+         // As specific as the face above, or the chosen slot would look like the others.
+         ".talvo-emulator-player button:not(.flat):not(.suggested-action):checked { background-image: none; "
+         "background-color: " +
+         palvik::Rgba{255, 255, 255, layout.checkedButtonFaceOpacity}.css() +
          "; }\n"
          ".talvo-emulator-player popover > contents, .talvo-emulator-player popover > arrow { background-color: " +
          panel.css() + "; color: white; }\n";
