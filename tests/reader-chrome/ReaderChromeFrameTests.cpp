@@ -10,6 +10,7 @@
 #include "../aitasks/ControllerSignals.h"
 #include "language/AppLanguage.h"
 #include "reader/chrome/TalvoReaderChrome.h"
+#include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
@@ -263,6 +264,21 @@ TEST(TalvoReaderChrome, CatalogOpensOnChaptersChoosesAndCloses) {
             AppLanguage::localized("reader.currentReadingAt", "Chapter 2"));
   EXPECT_EQ(panel.get_width(), 314);
   ASSERT_TRUE(h.chrome->catalogDrawer().outsideArea().get_visible());
+  // Both tab titles show whole, in every language.
+  auto& standard = runtime::UserDefaults::standard();
+  for (const auto* language : {"en", "zh-Hans"}) {
+    standard.setString(std::string(AppLanguage::storedTagKey), language);
+    h.settle();
+    for (const char* tab : {"reader.catalog.tab.chapters", "reader.catalog.tab.bookmarks"}) {
+      auto* button = h.find<Gtk::Button>(tab);
+      ASSERT_NE(button, nullptr) << tab;
+      auto* label = dynamic_cast<Gtk::Label*>(button->get_child()->get_first_child());
+      ASSERT_NE(label, nullptr) << tab;
+      EXPECT_FALSE(pango_layout_is_ellipsized(label->get_layout()->gobj())) << tab << " in " << language;
+    }
+  }
+  standard.remove(std::string(AppLanguage::storedTagKey));
+  h.settle();
 
   auto* row = h.find<Gtk::Button>("reader.catalog.chapter.4");
   ASSERT_NE(row, nullptr);
