@@ -238,6 +238,22 @@ TEST(TalvoReaderChrome, ChapterSliderSelectsOnceOnReleaseAndHoldsItsThumb) {
   slider.setSliderValue(2.5);
   EXPECT_EQ(h.chunk, 0); // nothing while the thumb moves
   EXPECT_EQ(slider.previewCounter().get_text().raw(), AppLanguage::localized("%lld/%lld", 4, 6));
+  // The preview names the chapter and stands above the knob, not the middle of the bar.
+  EXPECT_EQ(slider.previewTitle().get_text().raw(), h.list[3].title);
+  const auto pointedAt = [&] {
+    Gdk::Rectangle rect;
+    return slider.previewBubble().get_pointing_to(rect) ? rect.get_x() : -1;
+  };
+  h.settle();
+  const int atMiddle = pointedAt();
+  slider.setSliderValue(5);
+  const int atEnd = pointedAt();
+  slider.setSliderValue(0);
+  const int atStart = pointedAt();
+  EXPECT_LT(atStart, atMiddle);
+  EXPECT_LT(atMiddle, atEnd);
+  EXPECT_GT(atEnd - atStart, slider.scaleWidget().get_width() / 2) << "it follows the knob along the bar";
+  slider.setSliderValue(2.5);
   h.refresh(); // the reader moves meanwhile: the held thumb stays
   EXPECT_DOUBLE_EQ(slider.sliderValue(), 2.5);
   slider.endEdit();
