@@ -34,6 +34,7 @@ void saveAs(Gtk::Window& parent, const std::string& item) {
   auto chooser = Gtk::FileChooserNative::create(AppLanguage::localized("share.saveAs"), parent,
                                                 Gtk::FileChooser::Action::SAVE);
   chooser->set_current_name(source->get_basename());
+  chooser->set_current_folder(Gio::File::create_for_path(ShareSheet::saveAsFolder()));
   chooser->signal_response().connect([chooser, source](int response) {
     if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
       try {
@@ -44,6 +45,18 @@ void saveAs(Gtk::Window& parent, const std::string& item) {
   });
   chooser->show();
 }
+
+} // namespace
+
+std::string ShareSheet::saveAsFolder() {
+  for (const auto folder : {Glib::UserDirectory::DOCUMENTS, Glib::UserDirectory::DOWNLOAD}) {
+    const auto path = Glib::get_user_special_dir(folder);
+    if (!path.empty() && Glib::file_test(path, Glib::FileTest::IS_DIR)) return path;
+  }
+  return Glib::get_home_dir();
+}
+
+namespace {
 
 // One address with a scheme and nothing else around it.
 bool isSingleAddress(const std::string& item) {

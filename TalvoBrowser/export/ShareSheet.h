@@ -12,4 +12,6 @@ public:
   // item: an address (any scheme), a file: URI or plain text. `closed` runs
   // once the sheet has gone, however it was closed.
   static void present(Gtk::Window& parent, const std::string& item, std::function<void()> closed = {});
+  // Where Save As starts: the user's Documents folder, else Downloads, else home.
+  static std::string saveAsFolder();
 };

@@ -9,11 +9,11 @@
 #include "gameplayer/EmulatorPictureView.h"
 #include "gameplayer/EmulatorSaveGuard.h"
 #include "gameplayer/ManetteGamepadSource.h"
-#include "virtualcontroller/views/VirtualControllerOverlay.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
 #include "runtime/MainLoop.h"
 #include "virtualcontroller/settings/VirtualControllerSettingsView.h"
+#include "virtualcontroller/views/VirtualControllerOverlay.h"
 
 namespace gameplayer {
 
@@ -83,10 +83,12 @@ std::string playerCss() {
          // Buttons with a face (the slot picker, the menu) and the menu's popover get night faces too.
          ".talvo-emulator-player button:not(.flat):not(.suggested-action), .talvo-emulator-player menubutton > button"
          " { background-image: none; box-shadow: none; color: white; background-color: " +
-         palvik::Rgba{1, 1, 1, layout.buttonFaceOpacity}.css() +
+         palvik::Rgba{255, 255, 255, layout.buttonFaceOpacity}.css() +
          "; }\n"
-         ".talvo-emulator-player button:checked { background-color: " +
-         palvik::Rgba{1, 1, 1, layout.checkedButtonFaceOpacity}.css() +
+         // As specific as the face above, or the chosen slot would look like the others.
+         ".talvo-emulator-player button:not(.flat):not(.suggested-action):checked { background-image: none; "
+         "background-color: " +
+         palvik::Rgba{255, 255, 255, layout.checkedButtonFaceOpacity}.css() +
          "; }\n"
          ".talvo-emulator-player popover > contents, .talvo-emulator-player popover > arrow { background-color: " +
          panel.css() + "; color: white; }\n";
@@ -426,6 +428,11 @@ void EmulatorPlayerView::sessionChanged() {
     spinner.stop();
   failed.set_visible(!hasPicture && loadFailed);
   failedMessage.set_text(failureText);
+  // Said once: a reason that is the title again is not repeated under it.
+  failedMessage.set_visible(!failureText.empty() && failureText != failedTitle.get_text().raw());
+  // The layers over the game lie above the failed screen: its buttons get the pointer while it shows.
+  if (inputView_) inputView_->set_can_target(!failed.get_visible());
+  if (controllerOverlay_) controllerOverlay_->set_can_target(!failed.get_visible());
   gtk_accessible_update_property(GTK_ACCESSIBLE(picture->gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                  AppLanguage::localized(s.isPaused() ? "emulator.paused" : "emulator.playing").c_str(),
                                  -1);
@@ -435,7 +442,8 @@ void EmulatorPlayerView::sessionChanged() {
   auto& controller = session_->controller();
   setControllerSheet(controller.showsOpacitySheet(), controller.settingsPage().has_value());
   refreshInput();
-  if (s.error()) {
+  // A game that never started says why on its failed screen alone; later errors come as an alert.
+  if (s.error() && !loadFailed) {
     if (alertText != s.error()) showAlert(*s.error());
   } else {
     closeAlert();
@@ -533,6 +541,8 @@ void EmulatorPlayerView::setControllerSheet(bool opacity, bool settings) {
     sheet->set_halign(Gtk::Align::CENTER);
     sheet->set_valign(Gtk::Align::FILL);
     sheet->set_name("emulator.controllerSheet");
+    // The player's night text on the desktop theme's light face would be white on white: it takes the night panel.
+    sheet->add_css_class("talvo-emulator-sheet");
     add_overlay(*sheet);
     controllerSheet = std::move(sheet);
   }

@@ -62,7 +62,7 @@ private:
 
 ReaderBookTile::ReaderBookTile(ReaderLibraryStore& library, const ReaderBook& book, std::size_t coverIndex,
                                const Tile& measures, std::function<void()> open)
-    : cover_(book.title, static_cast<std::int64_t>(coverIndex), false), actions_(*this, library, book) {
+    : cover_(book.title, readerBookCoverIndex(book.id), false), actions_(*this, library, book) {
   set_name(identifierPrefix + book.id.uuidString());
   add_css_class("home-bookshelf-tile");
   set_has_frame(false);

@@ -15,13 +15,15 @@ struct Step {
   double divisor;
   icu::MeasureUnit (*unit)();
   int fractionDigits;
+  UNumberUnitWidth width;
 };
 
+// Plain bytes are spelled out: the short form has no plural ("0 byte").
 const Step steps[] = {
-    {1'000'000'000, 1e9, &icu::MeasureUnit::getGigabyte, 2},
-    {1'000'000, 1e6, &icu::MeasureUnit::getMegabyte, 1},
-    {1'000, 1e3, &icu::MeasureUnit::getKilobyte, 0},
-    {0, 1, &icu::MeasureUnit::getByte, 0},
+    {1'000'000'000, 1e9, &icu::MeasureUnit::getGigabyte, 2, UNUM_UNIT_WIDTH_SHORT},
+    {1'000'000, 1e6, &icu::MeasureUnit::getMegabyte, 1, UNUM_UNIT_WIDTH_SHORT},
+    {1'000, 1e3, &icu::MeasureUnit::getKilobyte, 0, UNUM_UNIT_WIDTH_SHORT},
+    {0, 1, &icu::MeasureUnit::getByte, 0, UNUM_UNIT_WIDTH_FULL_NAME},
 };
 
 std::optional<std::string> utf8(const icu::number::FormattedNumber& formatted, UErrorCode& status) {
@@ -41,7 +43,7 @@ std::string byteCountText(std::uint64_t bytes, std::string_view languageTag) {
     UErrorCode status = U_ZERO_ERROR;
     const auto formatted = icu::number::NumberFormatter::withLocale(locale)
                                .unit(step.unit())
-                               .unitWidth(UNUM_UNIT_WIDTH_SHORT)
+                               .unitWidth(step.width)
                                .precision(icu::number::Precision::maxFraction(step.fractionDigits))
                                .formatDouble(static_cast<double>(bytes) / step.divisor, status);
     if (auto text = utf8(formatted, status)) return *text;

@@ -17,7 +17,8 @@ void BrowserEmulatorCover::registerPanel() {
                 // The player's own button is answering: it goes once that has returned.
                 .onClose =
                     [this] {
-                      Glib::signal_idle().connect_once(sigc::track_obj([this] { closeDesktopEmulator(); }, *this));
+                      Glib::signal_idle().connect_once(sigc::track_obj([this] { closeDesktopEmulator(); }, *this),
+                                                       Glib::PRIORITY_HIGH_IDLE);
                     },
             });
           },

@@ -80,7 +80,10 @@ bool isPageInteractive(const BrowserPresentationState& s) {
 }
 
 bool isDesktopChromeEnabled(const BrowserPresentationState& s) {
-  return !s.isShowingDesktopHomeModal && isBrowserContentFrontmost(s);
+  // A book over the page leaves the window's controls working (they leave the book first).
+  auto beneath = s;
+  beneath.hasReaderPresentation = false;
+  return !s.isShowingDesktopHomeModal && isBrowserContentFrontmost(beneath);
 }
 
 bool showsDesktopChrome(const BrowserPresentationState& s, bool hasSelectedTab) {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 
+#include "app/style/WidgetCss.h"
+#include "language/AppLanguage.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
 #include "tabs/WindowOverviewModels.h"
+#include "window/OverlayRetirement.h"
 
 namespace fs = std::filesystem;
 
@@ -14,6 +18,7 @@ BrowserReaderImport::BrowserReaderImport(BrowserReaderImportInputs in) : inputs(
 BrowserReaderImport::~BrowserReaderImport() {
   lifetime.end();
   filePicker.close();
+  if (progressCard) inputs.layers.remove_overlay(*progressCard);
 }
 
 void BrowserReaderImport::registerPanels() {
@@ -36,11 +41,16 @@ void BrowserReaderImport::registerPanels() {
 
 void BrowserReaderImport::beginDesktopReaderImport() {
   closeReaderImportSheet();
+  // A second click while a chooser is up or a book comes in starts nothing more.
+  if (filePicker.shown() || pendingPicker.isActive() || isImporting()) return;
   // The sheet goes first; the chooser comes up on the next turn of the loop.
   presentPicker(ReaderBookFilePicker::Kind::book);
 }
 
-void BrowserReaderImport::beginEPUBImport() { presentPicker(ReaderBookFilePicker::Kind::epub); }
+void BrowserReaderImport::beginEPUBImport() {
+  if (filePicker.shown() || pendingPicker.isActive() || isImporting()) return;
+  presentPicker(ReaderBookFilePicker::Kind::epub);
+}
 
 void BrowserReaderImport::presentPicker(ReaderBookFilePicker::Kind kind) {
   pendingPicker = runtime::runWhenIdle([this, kind] {
@@ -72,6 +82,7 @@ void BrowserReaderImport::handleReaderImportResult(const ReaderBookPick& pick, b
 }
 
 void BrowserReaderImport::importPickedBook(const fs::path& file, std::int64_t pickGeneration) {
+  showProgress(pickGeneration);
   inputs.library.importBook(file, std::nullopt,
                             lifetime.guard([this, pickGeneration](ReaderLibraryStore::Result<ReaderBook> book) {
                               if (!book) return importFailed(book.error(), pickGeneration);
@@ -80,6 +91,7 @@ void BrowserReaderImport::importPickedBook(const fs::path& file, std::int64_t pi
 }
 
 void BrowserReaderImport::importPickedEPUB(const fs::path& file, std::int64_t pickGeneration) {
+  showProgress(pickGeneration);
   inputs.library.importBook(file, std::nullopt,
                             lifetime.guard([this, pickGeneration](ReaderLibraryStore::Result<ReaderBook> book) {
                               if (!book) return importFailed(book.error(), pickGeneration);
@@ -95,6 +107,7 @@ void BrowserReaderImport::importDownloadFile(const fs::path& file, const std::st
   const auto importGeneration = bumpReaderImportGeneration();
   const auto closedAt = std::chrono::steady_clock::now();
   if (inputs.closeLibrarySheet) inputs.closeLibrarySheet();
+  showProgress(importGeneration);
   inputs.library.importBook(
       file, fileName, lifetime.guard([this, importGeneration, closedAt](ReaderLibraryStore::Result<ReaderBook> book) {
         if (!book) return importFailed(book.error(), importGeneration);
@@ -114,6 +127,8 @@ void BrowserReaderImport::importBook(const fs::path& file, ReaderLibraryStore::C
 
 void BrowserReaderImport::openImportedBook(const ReaderBook& book, std::int64_t importGeneration, bool unhides) {
   if (importGeneration != generation) return; // a newer import took over; the book stays on the shelf
+  // The reader shows its own loading from here to the first page.
+  endProgress(importGeneration);
   if (unhides && inputs.unhideRecentEPUBBook) inputs.unhideRecentEPUBBook(book.id);
   if (!inputs.openBook) return;
   if (auto opened = inputs.openBook(book, false); !opened && importGeneration == generation)
@@ -122,7 +137,30 @@ void BrowserReaderImport::openImportedBook(const ReaderBook& book, std::int64_t 
 
 void BrowserReaderImport::importFailed(const ReaderLibraryFailure& error, std::int64_t importGeneration) {
   g_message("book import failed: %s", error.raw().c_str());
+  endProgress(importGeneration);
   if (importGeneration == generation) inputs.showImportError(error.localizedDescription());
+}
+
+void BrowserReaderImport::showProgress(std::int64_t importGeneration) {
+  if (importGeneration != generation || progressCard) return;
+  auto card = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, progressSpacing);
+  card->set_name("reader.importProgress");
+  card->add_css_class("osd");
+  applyWidgetCss(*card, "box { border-radius: 12px; padding: 14px 20px; }");
+  card->set_halign(Gtk::Align::CENTER);
+  card->set_valign(Gtk::Align::CENTER);
+  card->set_can_target(false);
+  auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+  spinner->start();
+  card->append(*spinner);
+  card->append(*Gtk::make_managed<Gtk::Label>(AppLanguage::localized("download.importing")));
+  progressCard = std::move(card);
+  inputs.layers.add_overlay(*progressCard);
+}
+
+void BrowserReaderImport::endProgress(std::int64_t importGeneration) {
+  if (importGeneration != generation || !progressCard) return;
+  retireOverlay(inputs.layers, std::move(progressCard));
 }
 
 // --- Import method sheet ---------------------------------------------------------
@@ -160,9 +198,7 @@ std::vector<OverviewReaderBook> BrowserReaderImport::readerWindows() const {
 }
 
 std::int64_t BrowserReaderImport::readerCoverIndex(const foundation::UUID& id) const {
-  const auto& books = inputs.library.books();
-  const auto it = std::ranges::find(books, id, &ReaderBook::id);
-  return it == books.end() ? 0 : static_cast<std::int64_t>(it - books.begin());
+  return readerBookCoverIndex(id);
 }
 
 bool BrowserReaderImport::selectReader(const foundation::UUID& id) {

@@ -28,6 +28,8 @@ struct OverviewReaderBook;
 struct BrowserReaderImportInputs {
   ReaderLibraryStore& library;
   BrowserPanelHost& panels;
+  // Where the import's progress card lies, over the page and the reader.
+  Gtk::Overlay& layers;
   std::function<Gtk::Window*()> window;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;
@@ -48,6 +50,7 @@ class BrowserReaderImport {
 public:
   // After the library sheet closed, a book from its downloads opens this much later.
   static constexpr std::chrono::milliseconds sheetHandOverDelay{220};
+  static constexpr int progressSpacing = 12;
 
   explicit BrowserReaderImport(BrowserReaderImportInputs inputs);
   ~BrowserReaderImport();
@@ -89,17 +92,23 @@ public:
   bool closeAllReaderWindows();
 
   ReaderBookFilePicker& picker() { return filePicker; }
+  // From the chooser's answer (or a file handed over) until the book opens or fails.
+  bool isImporting() const { return progressCard != nullptr; }
 
 private:
   void registerPanels();
   void openImportedBook(const ReaderBook& book, std::int64_t importGeneration, bool unhides);
   void importFailed(const ReaderLibraryFailure& error, std::int64_t importGeneration);
   void presentPicker(ReaderBookFilePicker::Kind kind);
+  // The card shows while the import of this generation runs; an older import's end leaves it.
+  void showProgress(std::int64_t importGeneration);
+  void endProgress(std::int64_t importGeneration);
 
   BrowserReaderImportInputs inputs;
   std::int64_t generation = 0;
   ReaderBookFilePicker filePicker;
   std::vector<runtime::SourceHandle> handOvers;
   runtime::SourceHandle pendingPicker;
+  std::unique_ptr<Gtk::Widget> progressCard;
   runtime::LifetimeToken lifetime;
 };

@@ -415,8 +415,18 @@ void BrowserRootView::followSelectedTab() {
 }
 
 std::string BrowserRootView::windowTitle() const {
+  const auto program = AppLanguage::localized("app.name");
+  // A game or a book over the page names the window.
+  if (presentation_.hasDesktopEmulatorGame)
+    if (const auto& game = screens_->emulatorCover().desktopEmulatorGame())
+      return browserWindowTitle(game->fileName, program);
+  if (presentation_.hasReaderPresentation)
+    if (const auto& reader = screens_->epubExport().readerPresentation())
+      return browserWindowTitle(reader->presentation.title, program);
   const auto tab = workspace_->selectedTab();
-  return browserWindowTitle(tab ? tab->title : std::string(), AppLanguage::localized("app.name"));
+  // A tab on the home page is a new tab in the language shown now, whichever it was named in.
+  if (tab && !tab->url) return browserWindowTitle(AppLanguage::localized("tabs.newTitle"), program);
+  return browserWindowTitle(tab ? tab->title : std::string(), program);
 }
 
 void BrowserRootView::refreshWindowTitle() {

@@ -111,10 +111,11 @@ public:
   // The screens over the page (the more menu, the sheets, the reader, the AI panes, the configured toolbar).
   BrowserScreens& screens() { return *screens_; }
 
-  // The title of the window: the selected tab's, with the program's name.
+  // The title of the window: the game's or the book's over the page, else the selected tab's, with the
+  // program's name.
   std::string windowTitle() const;
 
-  // Desktop chrome and commands.
+  // Desktop chrome and commands; with a book open, each leaves the book first.
   DesktopBrowserActions desktopBrowserActions();
   void performPageTool(DesktopPageTool tool);
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
@@ -131,6 +132,8 @@ public:
   void closeSearchSettings();
 
 private:
+  // The window's commands as they act on the page.
+  DesktopBrowserActions browserActions();
   // URLs from outside and control requests.
   void drainIncomingURLs();
   void routeIncomingURL(const foundation::URL& url);

@@ -40,6 +40,7 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
   screens_->webReadAloud().presentationChanged();
   refreshNotices();
   refreshChrome();
+  refreshWindowTitle();
 }
 
 bool BrowserRootView::isShowingInternalHomePage() {
@@ -60,7 +61,8 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.tabCount = tabs_.tabCount();
   values.isEnabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   values.isWebContentActive = isWebContentActive();
-  values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf;
+  // Back leaves an open book as it leaves the bookshelf.
+  values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf || presentation_.hasReaderPresentation;
   const auto tab = workspace_->selectedTab();
   values.canShowSiteControls = screens_->siteControls().canShowSiteControls();
   values.accelerationPercent = workspace_->selectedTabAccelerationPercent();
@@ -136,6 +138,35 @@ void BrowserRootView::clearKeyFocus() {
 }
 
 DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
+  auto actions = browserActions();
+  if (!presentation_.hasReaderPresentation) return actions;
+  // With a book open the window's controls stay usable: they leave the book first.
+  const auto leavingReader = [this](std::function<void()>& action) {
+    if (!action) return;
+    action = [this, action] {
+      // Leaving refreshes the toolbar, which replaces this very closure: run from a copy.
+      const auto run = action;
+      screens_->epubExport().closeReader();
+      run();
+    };
+  };
+  // Back from a book is leaving it.
+  actions.goBack = [this] { screens_->epubExport().closeReader(); };
+  for (auto* action : {&actions.newTab, &actions.newWindow, &actions.goForward, &actions.reload, &actions.findInPage,
+                       &actions.showTabs, &actions.showSiteControls, &actions.showSettings, &actions.showAcceleration,
+                       &actions.showDownloads, &actions.showBookmarks, &actions.showHistory, &actions.showSavedPages,
+                       &actions.showBookshelf, &actions.showToolbarConfiguration})
+    leavingReader(*action);
+  if (auto tool = actions.performPageTool)
+    actions.performPageTool = [this, tool](DesktopPageTool chosen) {
+      const auto run = tool;
+      screens_->epubExport().closeReader();
+      run(chosen);
+    };
+  return actions;
+}
+
+DesktopBrowserActions BrowserRootView::browserActions() {
   DesktopBrowserActions actions;
   // What needs the toolbar (the address field, the find bar) leaves full screen first.
   actions.focusAddress = [this] {
@@ -275,7 +306,7 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   inputs.tab = selectedTabState(*workspace_, screens_->aiCenter());
   inputs.isShowingHomeBookshelf = presentation_.isShowingHomeBookshelf;
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
-  inputs.isBrowserContentFrontmost = isBrowserContentFrontmost(presentation_) && !shellPanelPresented;
+  inputs.isBrowserContentFrontmost = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->globalWebBoldEnabled();
   inputs.isSavingPageArchive = screens_->savedPages().isSavingPageArchive();
   const auto tab = workspace_->selectedTab();

@@ -121,6 +121,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
       readerImport_(BrowserReaderImportInputs{
           .library = in.library,
           .panels = in.panels,
+          .layers = in.pageOverlay,
           .window = [this] { return window(); },
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,

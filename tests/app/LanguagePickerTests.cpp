@@ -28,8 +28,11 @@ TEST(LanguagePicker, RowsFollowTheListAndOnlyTheSelectedOneIsChecked) {
   EXPECT_EQ(picker.view.rows().front().tag, "en");
   EXPECT_EQ(picker.view.rows().back().tag, "vi");
   EXPECT_EQ(checkedRows(picker.view), std::vector<std::string>{"pt-BR"});
+  // No choice stored: the language shown, as the system gives it, is marked from the first opening.
   picker.view.setSelectedTag("");
-  EXPECT_TRUE(checkedRows(picker.view).empty());
+  EXPECT_EQ(checkedRows(picker.view),
+            std::vector<std::string>{AppLanguage::resolvedTag("", AppLanguage::systemPreferredLanguages())});
+  EXPECT_EQ(checkedRows(picker.view).size(), 1u);
 }
 
 TEST(LanguagePicker, ChoosingReportsTheTagAndKeepsThePanelOpen) {

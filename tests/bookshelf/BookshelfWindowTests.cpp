@@ -88,7 +88,7 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
     ASSERT_NE(card, nullptr) << index;
     EXPECT_EQ(std::string(card->get_name()), "reader.homeBookshelf.book." + std::to_string(index));
     EXPECT_EQ(card->book().id, window.library().books()[index].id);
-    EXPECT_EQ(card->cover().index(), static_cast<std::int64_t>(index));
+    EXPECT_EQ(card->cover().index(), readerBookCoverIndex(card->book().id)) << "the book's own, not its place";
     EXPECT_EQ(std::string(card->titleLabel().get_text()), window.library().books()[index].title) << "shown verbatim";
   }
   EXPECT_TRUE(window.shelf()->grid().isAddTileShown());
@@ -127,9 +127,11 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   ASSERT_NE(save, nullptr);
   field->set_text("  \n ");
   EXPECT_FALSE(save->get_sensitive());
+  g_signal_emit_by_name(field->gobj(), "activate"); // Enter on a blank name saves nothing
+  EXPECT_TRUE(second->actions().isRenaming());
   field->set_text("  Second, Renamed  ");
   EXPECT_TRUE(save->get_sensitive());
-  click(save, "save");
+  g_signal_emit_by_name(field->gobj(), "activate"); // Enter saves
   TALVO_WAIT_UNTIL(window.library().books()[1].title == "Second, Renamed");
   TALVO_WAIT_UNTIL(window.card(1) && std::string(window.card(1)->titleLabel().get_text()) == "Second, Renamed");
   EXPECT_FALSE(second->actions().isRenaming());

@@ -43,7 +43,9 @@ TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) 
       {record(Status::completed, "a", "https://x.example/a", 10, std::nullopt), true, "en", "Completed"},
       {record(Status::completed, "a", "https://x.example/a", 10, 2'000), false, "en", "File removed · 2 kB"},
       {record(Status::fileRemoved, "a", "https://x.example/a", 3'000, 9'000'000), false, "en", "File removed · 3 kB"},
-      {record(Status::failed, "a", "https://x.example/a", 0), false, "en", "Failed · 0 byte"},
+      {record(Status::failed, "a", "https://x.example/a", 0), false, "en", "Failed · 0 bytes"},
+      {record(Status::completed, "a", "https://x.example/a", 64, 64), true, "en", "Completed · 64 bytes"},
+      {record(Status::downloading, "a", "https://x.example/a", 1), false, "en", "Downloading · 1 byte"},
       {record(Status::cancelled, "a", "https://x.example/a", -1), false, "en", "Cancelled"},
       {record(Status::paused, "a", "https://x.example/a", 2'500'000'000), false, "en", "Paused · 2.5 GB"},
       // The app language decides, not the process locale.
@@ -241,7 +243,7 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   list.update({done, running, failed, imported});
   TALVO_WAIT_UNTIL(rowOf(list, running.id) && rowOf(list, running.id)->progressBar().get_fraction() == 0.75);
   EXPECT_EQ(rowOf(list, done.id), doneRow);
-  EXPECT_EQ(rowOf(list, running.id)->statusLine().get_text(), "Downloading · 750 byte");
+  EXPECT_EQ(rowOf(list, running.id)->statusLine().get_text(), "Downloading · 750 bytes");
 }
 
 TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
@@ -266,7 +268,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
                                       "common.delete"}));
   EXPECT_EQ(describe(doneRow->menuItems()),
             (std::vector<std::string>{"collection.open (off)", "collection.share (off)", "common.delete"}));
-  EXPECT_EQ(doneRow->statusLine().get_text(), "File removed · 20 byte");
+  EXPECT_EQ(doneRow->statusLine().get_text(), "File removed · 20 bytes");
 
   // Items go through the row's action group, as the menu's clicks do.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.pause", nullptr);

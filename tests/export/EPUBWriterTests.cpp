@@ -59,7 +59,7 @@ TEST(EPUBRenderer, PackageDocumentIsExact) {
                   "    <dc:identifier id=\"book-id\">urn:uuid:id-1</dc:identifier>\n"
                   "    <dc:title>A &amp; B</dc:title>\n"
                   "    <dc:language>zh</dc:language>\n"
-                  "    <dc:creator>Velmar浏览器</dc:creator>\n"
+                  "    <dc:creator>Talvo Browser</dc:creator>\n"
                   "    <meta property=\"dcterms:modified\">2027-01-15T08:00:00Z</meta>\n"
                   "  </metadata>\n"
                   "  <manifest>\n"
@@ -189,6 +189,15 @@ TEST(EPUBWriter, AppendingTwiceListsEachChapterOnceInOrder) {
     EXPECT_NE(package.find("<itemref idref=\"" + id + "\"/>"), std::string::npos);
   }
   EXPECT_EQ(entryOrder(*second).front(), (std::pair<std::string, int>{"mimetype", ZIP_CM_STORE}));
+}
+
+TEST(EPUBWriter, BooksOfEarlierVersionsStillTakeChapters) {
+  auto entries = TalvoEPUBWriter::readArchiveEntries(ownBook()).value();
+  auto& package = entries.at("EPUB/package.opf");
+  const auto at = package.find(TalvoEPUBDocumentRenderer::creatorLine);
+  ASSERT_NE(at, std::string::npos) << "this program names itself as the maker";
+  package.replace(at, TalvoEPUBDocumentRenderer::creatorLine.size(), TalvoEPUBDocumentRenderer::earlierCreatorLine);
+  EXPECT_TRUE(TalvoEPUBWriter::appendChapter(entries, page("P", {}), "C", {}));
 }
 
 TEST(EPUBWriter, RefusesBooksItCannotExtend) {

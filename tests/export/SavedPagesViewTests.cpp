@@ -3,6 +3,7 @@
 // confirmation takes the sheet's input; the preview's size text, its Save As
 // refusing a file that is not a PNG, and the dialog's answers.
 #include "export/ScreenshotPNGDocument.h"
+#include "export/ShareSheet.h"
 #include "export/TalvoSavedPagesView.h"
 #include "export/TalvoScreenshotPreviewView.h"
 
@@ -161,4 +162,26 @@ TEST_F(PreviewTest, SaveAsRefusesBytesThatAreNotPNGAndACancelledDialogSaysNothin
 
   preview->finishExport(std::nullopt);
   EXPECT_FALSE(preview->saveNotice().has_value());
+}
+
+TEST(ShareSheetSaveAs, StartsInDocumentsThenDownloadsThenHome) {
+  testsupport::TempFolder config;
+  const auto documents = config.path() / "Documents";
+  const auto downloads = config.path() / "Downloads";
+  runtime::writeFileAtomically(config.path() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + documents.string() +
+                                                                     "\"\nXDG_DOWNLOAD_DIR=\"" + downloads.string() +
+                                                                     "\"\n");
+  const std::string previous = g_getenv("XDG_CONFIG_HOME") ? g_getenv("XDG_CONFIG_HOME") : "";
+  g_setenv("XDG_CONFIG_HOME", config.path().c_str(), TRUE);
+  g_reload_user_special_dirs_cache();
+  EXPECT_EQ(ShareSheet::saveAsFolder(), Glib::get_home_dir()) << "neither folder exists yet";
+  std::filesystem::create_directories(downloads);
+  EXPECT_EQ(ShareSheet::saveAsFolder(), downloads.string());
+  std::filesystem::create_directories(documents);
+  EXPECT_EQ(ShareSheet::saveAsFolder(), documents.string());
+  if (previous.empty())
+    g_unsetenv("XDG_CONFIG_HOME");
+  else
+    g_setenv("XDG_CONFIG_HOME", previous.c_str(), TRUE);
+  g_reload_user_special_dirs_cache();
 }

@@ -18,8 +18,11 @@
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
+#include "virtualcontroller/VirtualControllerSessionModel.h"
 
 #include <memory>
 #include <optional>
@@ -120,6 +123,44 @@ protected:
     const auto battery = session.store()->read(std::nullopt);
     if (!battery || battery->size() < 2) return 0xFFFFFFFF;
     return std::uint32_t((*battery)[0]) | (std::uint32_t((*battery)[1]) << 8);
+  }
+
+  // The darkest, brightest and mean grey level of the widget's rectangle in the window as drawn.
+  struct Levels {
+    int darkest = 255, brightest = 0;
+    double mean = 0;
+  };
+  Levels levels(Gtk::Widget& widget) {
+    if (!testsupport::waitForPaintedFrame(*window)) return {};
+    const int width = window->get_width(), height = window->get_height();
+    auto paintable = Gtk::WidgetPaintable::create(*window);
+    auto snapshot = Gtk::Snapshot::create();
+    paintable->snapshot(snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+    if (!node) return {};
+    const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    GdkTexture* texture =
+        gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window->gobj())), node, &viewport);
+    std::vector<guint8> pixels(std::size_t(width) * std::size_t(height) * 4);
+    gdk_texture_download(texture, pixels.data(), std::size_t(width) * 4);
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+    graphene_rect_t bounds{};
+    if (!gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(window->gobj()), &bounds)) return {};
+    Levels found;
+    double sum = 0;
+    std::size_t count = 0;
+    for (int y = int(bounds.origin.y); y < int(bounds.origin.y + bounds.size.height) && y < height; ++y)
+      for (int x = int(bounds.origin.x); x < int(bounds.origin.x + bounds.size.width) && x < width; ++x) {
+        const auto* pixel = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+        const int level = (pixel[0] + pixel[1] + pixel[2]) / 3;
+        found.darkest = std::min(found.darkest, level);
+        found.brightest = std::max(found.brightest, level);
+        sum += level;
+        ++count;
+      }
+    found.mean = count ? sum / double(count) : 0;
+    return found;
   }
 
   testsupport::TempTalvoHome home;
@@ -241,22 +282,16 @@ TEST_F(EmulatorPlayerViewTest, NarrowWindowsPutThePlaybackControlsOnASecondRow) 
                        player->controls().closeButton().get_parent());
 }
 
-TEST_F(EmulatorPlayerViewTest, ABrokenGameKeepsItsFailedStateUntilRetryWorks) {
+TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilRetryWorks) {
   const auto game = writeGame("Broken.gba", std::string(64, 'x'));
   show(game);
   auto& first = player->session();
   TALVO_WAIT_UNTIL(first.error().has_value());
-  ASSERT_TRUE(player->errorAlert());
   EXPECT_TRUE(player->showsFailedState());
   EXPECT_TRUE(player->failedStatus().get_visible());
+  EXPECT_FALSE(player->errorAlert()) << "the failed screen says it: no alert on top";
   EXPECT_FALSE(player->loadingStatus().get_visible());
   EXPECT_FALSE(player->inputView().state().isAvailable());
-
-  player->errorAlert()->response(Gtk::ResponseType::CANCEL);
-  TALVO_WAIT_UNTIL(!first.error().has_value());
-  EXPECT_FALSE(player->errorAlert());
-  EXPECT_TRUE(player->failedStatus().get_visible()) << "never the spinner again";
-  EXPECT_FALSE(player->loadingStatus().get_visible());
 
   // The file is fixed meanwhile: Retry plays it in a new session.
   ASSERT_TRUE(runtime::writeFileAtomically(game.url.filePath().value(), testroms::gameBoyAdvanceRom()));
@@ -270,6 +305,45 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameKeepsItsFailedStateUntilRetryWorks) {
   ASSERT_TRUE(clickOn(player->inputView()));
   TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
   EXPECT_FALSE(player->failedStatus().get_visible());
+}
+
+TEST_F(EmulatorPlayerViewTest, TheControllersKeysAndSizeSheetIsReadableOverThePlayer) {
+  show(writeGame("Red.gba", testroms::gameBoyAdvanceRom()));
+  TALVO_WAIT_UNTIL(player->session().isReady());
+  player->session().controller().setSettingsPage(VirtualControllerSettingsPage::mappings);
+  Gtk::Widget* title = nullptr;
+  TALVO_WAIT_UNTIL((title = testsupport::findWidget(*player, "virtualController.settingsTitle")) &&
+                   title->get_mapped() && title->get_width() > 0);
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(*window));
+
+  // The title's own rectangle, as drawn: its letters stand out from the sheet's face.
+  const auto drawn = levels(*title);
+  EXPECT_GT(drawn.brightest - drawn.darkest, 120) << "text and face differ (white on white would be 0)";
+}
+
+TEST_F(EmulatorPlayerViewTest, TheChosenSaveSlotStandsOutFromTheOthers) {
+  show(writeGame("Red.gba", testroms::gameBoyAdvanceRom()));
+  TALVO_WAIT_UNTIL(player->session().isReady());
+  auto* slots = testsupport::findWidget(*player, "emulator.slot");
+  ASSERT_NE(slots, nullptr);
+  std::vector<Gtk::ToggleButton*> buttons;
+  for (auto* child = slots->get_first_child(); child; child = child->get_next_sibling())
+    if (auto* button = dynamic_cast<Gtk::ToggleButton*>(child)) buttons.push_back(button);
+  ASSERT_EQ(buttons.size(), 3u);
+  TALVO_WAIT_UNTIL(buttons[0]->get_mapped() && buttons[0]->get_active());
+  const auto chosen = levels(*buttons[0]);
+  const auto other = levels(*buttons[1]);
+  EXPECT_GT(chosen.mean, other.mean + 15) << "the chosen segment's face is lighter";
+}
+
+TEST_F(EmulatorPlayerViewTest, TheFailedScreensCloseButtonClosesThePlayer) {
+  show(writeGame("Broken.gba", std::string(64, 'y')));
+  TALVO_WAIT_UNTIL(player->showsFailedState() && player->failedStatus().get_mapped());
+  auto* close = testsupport::findWidget(*player, "emulator.failedClose");
+  ASSERT_NE(close, nullptr);
+  TALVO_WAIT_UNTIL(close->get_mapped() && close->get_width() > 0);
+  ASSERT_TRUE(clickOn(*close)) << "a real click through the X server";
+  TALVO_WAIT_UNTIL(closed == 1);
 }
 
 } // namespace

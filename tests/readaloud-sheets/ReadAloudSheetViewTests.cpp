@@ -4,11 +4,13 @@
 
 #include "language/AppLanguage.h"
 #include "readaloud-sheets/SheetFixtures.h"
+#include "readaloud/views/sheets/ReaderTTSBottomCard.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistLayout.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistSheet.h"
 #include "readaloud/views/sheets/ReaderTTSSpeedSheet.h"
 #include "readaloud/views/sheets/ReaderTTSTimerSheet.h"
 #include "support/FindWidget.h"
+#include "support/PaintedFrame.h"
 
 using aitasktest::click;
 using reader::ReaderNavigationChapter;
@@ -70,6 +72,42 @@ TEST(ReadAloudTimerSheet, RowsReportTheirValuesTheChoiceIsMarkedAndEscapeCloses)
   EXPECT_EQ(closed, 1);
   shown.escape();
   EXPECT_EQ(closed, 2);
+}
+
+TEST(ReadAloudSpeedSheet, TheDarkCardHidesWhatLiesBehindIt) {
+  ShownSheet shown(std::make_unique<ReaderTTSSpeedSheet>(ReaderTTSSpeedSheetInputs{
+                       .speed = 100,
+                       .bottomInset = 0,
+                       .select = [](int) {},
+                       .close = [] {},
+                       .speeds = ReaderTTSSpeedSheet::standardSpeeds(),
+                   }),
+                   400, 300);
+  // White behind the card, as the read-aloud panel's text is.
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data("window { background: white; }");
+  shown.window.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(shown.window));
+  const int width = shown.window.get_width(), height = shown.window.get_height();
+  auto paintable = Gtk::WidgetPaintable::create(shown.window);
+  auto snapshot = Gtk::Snapshot::create();
+  paintable->snapshot(snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+  ASSERT_NE(node, nullptr);
+  const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+  GdkTexture* texture =
+      gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(shown.window.gobj())), node, &viewport);
+  std::vector<guint8> pixels(std::size_t(width) * std::size_t(height) * 4);
+  gdk_texture_download(texture, pixels.data(), std::size_t(width) * 4);
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  // The card's own padding at the bottom middle: the card's colour, none of the white.
+  const auto card = readerTTSBottomCardFrame(400, 300);
+  const auto x = std::size_t(card.x + card.width / 2), y = std::size_t(card.y + card.height - 6);
+  const auto* pixel = &pixels[(y * std::size_t(width) + x) * 4];
+  // rgb(43, 52, 54) as it is (the download is blue, green, red): 4% let through would show 51 in red over white.
+  EXPECT_LE(int(pixel[2]), 45) << "an opaque dark face";
+  EXPECT_LE(int(pixel[0]), 56);
 }
 
 TEST(ReadAloudSpeedSheet, PresetsAndSliderReportSpeedsTheSheetFollowsAndEscapeCloses) {

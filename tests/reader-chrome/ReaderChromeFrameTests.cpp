@@ -10,6 +10,7 @@
 #include "../aitasks/ControllerSignals.h"
 #include "language/AppLanguage.h"
 #include "reader/chrome/TalvoReaderChrome.h"
+#include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
@@ -237,6 +238,22 @@ TEST(TalvoReaderChrome, ChapterSliderSelectsOnceOnReleaseAndHoldsItsThumb) {
   slider.setSliderValue(2.5);
   EXPECT_EQ(h.chunk, 0); // nothing while the thumb moves
   EXPECT_EQ(slider.previewCounter().get_text().raw(), AppLanguage::localized("%lld/%lld", 4, 6));
+  // The preview names the chapter and stands above the knob, not the middle of the bar.
+  EXPECT_EQ(slider.previewTitle().get_text().raw(), h.list[3].title);
+  const auto pointedAt = [&] {
+    Gdk::Rectangle rect;
+    return slider.previewBubble().get_pointing_to(rect) ? rect.get_x() : -1;
+  };
+  h.settle();
+  const int atMiddle = pointedAt();
+  slider.setSliderValue(5);
+  const int atEnd = pointedAt();
+  slider.setSliderValue(0);
+  const int atStart = pointedAt();
+  EXPECT_LT(atStart, atMiddle);
+  EXPECT_LT(atMiddle, atEnd);
+  EXPECT_GT(atEnd - atStart, slider.scaleWidget().get_width() / 2) << "it follows the knob along the bar";
+  slider.setSliderValue(2.5);
   h.refresh(); // the reader moves meanwhile: the held thumb stays
   EXPECT_DOUBLE_EQ(slider.sliderValue(), 2.5);
   slider.endEdit();
@@ -263,6 +280,21 @@ TEST(TalvoReaderChrome, CatalogOpensOnChaptersChoosesAndCloses) {
             AppLanguage::localized("reader.currentReadingAt", "Chapter 2"));
   EXPECT_EQ(panel.get_width(), 314);
   ASSERT_TRUE(h.chrome->catalogDrawer().outsideArea().get_visible());
+  // Both tab titles show whole, in every language.
+  auto& standard = runtime::UserDefaults::standard();
+  for (const auto* language : {"en", "zh-Hans"}) {
+    standard.setString(std::string(AppLanguage::storedTagKey), language);
+    h.settle();
+    for (const char* tab : {"reader.catalog.tab.chapters", "reader.catalog.tab.bookmarks"}) {
+      auto* button = h.find<Gtk::Button>(tab);
+      ASSERT_NE(button, nullptr) << tab;
+      auto* label = dynamic_cast<Gtk::Label*>(button->get_child()->get_first_child());
+      ASSERT_NE(label, nullptr) << tab;
+      EXPECT_FALSE(pango_layout_is_ellipsized(label->get_layout()->gobj())) << tab << " in " << language;
+    }
+  }
+  standard.remove(std::string(AppLanguage::storedTagKey));
+  h.settle();
 
   auto* row = h.find<Gtk::Button>("reader.catalog.chapter.4");
   ASSERT_NE(row, nullptr);

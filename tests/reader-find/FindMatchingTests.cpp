@@ -1,7 +1,8 @@
 // Find's folding and the controller's search over chunks: case and accents
 // fold, width does not; ranges are UTF-16 offsets of the searched text, also
 // after emoji and decomposed accents; a step moves away from the shown match
-// without wrapping; the Chinese variants search the converted chunks.
+// and goes on past either end from the other; the Chinese variants search the
+// converted chunks with the converted query; counting gives "3 of 24".
 #include <gtest/gtest.h>
 
 #include "foundation/Utf16.h"
@@ -65,28 +66,53 @@ TEST(FindMatching, RangesLimitTheSearchAndBackwardsTakesTheLast) {
   EXPECT_EQ(word.find("ab ab ab", 1, 100, false), (Utf16Range{3, 2}));
 }
 
-TEST(FindController, StepsMoveAwayFromTheShownMatchAndNeverWrap) {
+TEST(FindController, StepsMoveAwayFromTheShownMatchAndGoOnFromTheOtherEnd) {
   const std::vector<std::string> book = {"one two one", "nothing", "ONE more"};
+  using reader::ReaderFindOutcome;
+  using reader::ReaderFindPlace;
+  const auto from = [&](ReaderFindPlace place, bool backwards = false) {
+    auto made = request("one", book, std::nullopt, backwards);
+    made.start = place;
+    return made;
+  };
   struct Case {
     const char* name;
     ReaderFindRequest request;
-    std::optional<ReaderFindMatch> expected;
+    ReaderFindOutcome expected;
   };
   const Case cases[] = {
-      {"first in the book", request("one", book), ReaderFindMatch{0, {0, 3}}},
-      {"after the shown one, same chunk", request("one", book, ReaderFindMatch{0, {0, 3}}), ReaderFindMatch{0, {8, 3}}},
-      {"into a later chunk", request("one", book, ReaderFindMatch{0, {8, 3}}), ReaderFindMatch{2, {0, 3}}},
-      {"past the last: no wrap", request("one", book, ReaderFindMatch{2, {0, 3}}), std::nullopt},
-      {"backwards inside the chunk", request("one", book, ReaderFindMatch{0, {8, 3}}, true),
-       ReaderFindMatch{0, {0, 3}}},
-      {"backwards into an earlier chunk", request("one", book, ReaderFindMatch{2, {0, 3}}, true),
-       ReaderFindMatch{0, {8, 3}}},
-      {"backwards without a match", request("one", book, std::nullopt, true), std::nullopt},
-      {"overlap is skipped", request("aa", {"aaa"}, ReaderFindMatch{0, {0, 2}}), std::nullopt},
-      {"a match past the last chunk starts there at 0", request("one", book, ReaderFindMatch{9, {4, 3}}),
-       ReaderFindMatch{2, {0, 3}}},
-      {"an empty query", request("", book), std::nullopt},
-      {"no chunks", request("one", {}), std::nullopt},
+      {"first in the book", request("one", book), {ReaderFindMatch{0, {0, 3}}, false}},
+      {"after the shown one, same chunk",
+       request("one", book, ReaderFindMatch{0, {0, 3}}),
+       {ReaderFindMatch{0, {8, 3}}, false}},
+      {"into a later chunk", request("one", book, ReaderFindMatch{0, {8, 3}}), {ReaderFindMatch{2, {0, 3}}, false}},
+      {"past the last: on from the start",
+       request("one", book, ReaderFindMatch{2, {0, 3}}),
+       {ReaderFindMatch{0, {0, 3}}, true}},
+      {"backwards inside the chunk",
+       request("one", book, ReaderFindMatch{0, {8, 3}}, true),
+       {ReaderFindMatch{0, {0, 3}}, false}},
+      {"backwards into an earlier chunk",
+       request("one", book, ReaderFindMatch{2, {0, 3}}, true),
+       {ReaderFindMatch{0, {8, 3}}, false}},
+      {"backwards before the first: on from the end",
+       request("one", book, ReaderFindMatch{0, {0, 3}}, true),
+       {ReaderFindMatch{2, {0, 3}}, true}},
+      {"backwards without a match: from the end",
+       request("one", book, std::nullopt, true),
+       {ReaderFindMatch{2, {0, 3}}, false}},
+      {"from the page in view", from({1, 0}), {ReaderFindMatch{2, {0, 3}}, false}},
+      {"from the middle of a chunk", from({0, 4}), {ReaderFindMatch{0, {8, 3}}, false}},
+      {"backwards from the page in view", from({2, 0}, true), {ReaderFindMatch{0, {8, 3}}, false}},
+      {"the only match is found again after a whole round",
+       request("aa", {"aaa"}, ReaderFindMatch{0, {0, 2}}),
+       {ReaderFindMatch{0, {0, 2}}, true}},
+      {"a match past the last chunk starts there at 0",
+       request("one", book, ReaderFindMatch{9, {4, 3}}),
+       {ReaderFindMatch{2, {0, 3}}, false}},
+      {"nowhere", request("zebra", book), {}},
+      {"an empty query", request("", book), {}},
+      {"no chunks", request("one", {}), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,31 +120,52 @@ TEST(FindController, StepsMoveAwayFromTheShownMatchAndNeverWrap) {
   }
 }
 
-TEST(FindController, ChineseVariantsSearchTheConvertedTextAndHandConversionsBack) {
-  // Traditional text, searched in the simplified script the reader shows.
+TEST(FindController, MatchesAreCountedPerChunkAndTheMatchKnowsItsPlaceAmongThem) {
+  const auto counted = request("one", {"one two one", "nothing", "ONE more one", ""});
+  const auto counts = ReaderFindController::countMatches(counted);
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(*counts, (std::vector<std::int64_t>{2, 0, 2, 0}));
+  struct Case {
+    ReaderFindMatch match;
+    reader::ReaderFindTally expected;
+  };
+  for (const auto& c :
+       {Case{{0, {0, 3}}, {1, 4}}, Case{{0, {8, 3}}, {2, 4}}, Case{{2, {0, 3}}, {3, 4}}, Case{{2, {9, 3}}, {4, 4}}}) {
+    SCOPED_TRACE(c.match.chunkIndex * 100 + c.match.range.location);
+    EXPECT_EQ(ReaderFindController::tally(counted, *counts, c.match), c.expected);
+  }
+  // Walking through the text: "aaaa" holds "aa" twice, not three times.
+  EXPECT_EQ(reader::ReaderFindMatcher("aa").count("aaaa"), 2);
+  EXPECT_EQ(reader::ReaderFindMatcher("aa").count("aaaa", 2), 1) << "those starting before 2";
+  const std::atomic<bool> cancelled{true};
+  EXPECT_FALSE(ReaderFindController::countMatches(counted, cancelled).has_value());
+}
+
+TEST(FindController, ChineseVariantsSearchTheConvertedTextWithTheConvertedQueryAndHandConversionsBack) {
+  // Traditional text, searched in the simplified script.
   const std::string traditional = "這是一本書。讀書使人進步。";
   auto simplified = request("读书", {"前言", traditional}, std::nullopt, false, ReaderFindTextVariant::simplified);
   std::vector<std::int64_t> converted;
-  const auto match = ReaderFindController::findMatch(simplified, std::atomic<bool>{false},
-                                                     [&](std::int64_t chunk, auto) { converted.push_back(chunk); });
-  ASSERT_TRUE(match.has_value());
-  EXPECT_EQ(*match, (ReaderFindMatch{1, {6, 2}}));
+  const auto outcome = ReaderFindController::findMatch(simplified, std::atomic<bool>{false},
+                                                       [&](std::int64_t chunk, auto) { converted.push_back(chunk); });
+  EXPECT_EQ(outcome.match, (ReaderFindMatch{1, {6, 2}}));
   EXPECT_EQ(converted, (std::vector<std::int64_t>{0, 1})) << "every chunk it converted goes back";
-  // The query itself is never converted: traditional characters against simplified text find nothing.
+  // A query in the other script finds the same place.
   EXPECT_EQ(ReaderFindController::findMatch(
-                request("讀書", {traditional}, std::nullopt, false, ReaderFindTextVariant::simplified)),
-            std::nullopt);
+                request("讀書", {traditional}, std::nullopt, false, ReaderFindTextVariant::simplified))
+                .match,
+            (ReaderFindMatch{0, {6, 2}}));
   // A chunk the screen already converted is searched as given.
   auto cached = request("读书", {traditional}, std::nullopt, false, ReaderFindTextVariant::simplified);
   cached.convertedChunks = {std::make_shared<const std::string>("x读书")};
-  EXPECT_EQ(ReaderFindController::findMatch(cached), (ReaderFindMatch{0, {1, 2}}));
+  EXPECT_EQ(ReaderFindController::findMatch(cached).match, (ReaderFindMatch{0, {1, 2}}));
 }
 
 TEST(FindController, CancelledBetweenChunksFindsNothingMore) {
   const std::atomic<bool> cancelled{true};
   // The start chunk is still searched; the ones after it are not.
-  EXPECT_EQ(ReaderFindController::findMatch(request("x", {"x", "y"}), cancelled), (ReaderFindMatch{0, {0, 1}}));
-  EXPECT_EQ(ReaderFindController::findMatch(request("y", {"x", "y"}), cancelled), std::nullopt);
+  EXPECT_EQ(ReaderFindController::findMatch(request("x", {"x", "y"}), cancelled).match, (ReaderFindMatch{0, {0, 1}}));
+  EXPECT_EQ(ReaderFindController::findMatch(request("y", {"x", "y"}), cancelled).match, std::nullopt);
 }
 
 } // namespace

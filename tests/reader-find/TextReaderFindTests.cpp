@@ -7,7 +7,9 @@
 #include "../readaloud/FakeSpeechEngine.h"
 #include "../readaloud/ManualSpeechScheduler.h"
 #include "foundation/Utf16.h"
+#include "language/AppLanguage.h"
 #include "readaloud/controller/ReaderSpeechController.h"
+#include "readaloud/views/TalvoReaderTTSView.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/TextReaderView.h"
 #include "support/FindWidget.h"
@@ -116,7 +118,7 @@ protected:
   readaloudtest::FakeSpeechEngine* speechEngine = nullptr;
 };
 
-TEST_F(ReaderScreen, FindBarSearchesStepsWithoutWrapAndClosesWithEscape) {
+TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   open();
   model().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
@@ -136,6 +138,12 @@ TEST_F(ReaderScreen, FindBarSearchesStepsWithoutWrapAndClosesWithEscape) {
   EXPECT_TRUE(shownPage().range.contains(first.range.location)) << "the match's page is shown";
   EXPECT_EQ(model().currentCharacterOffset(), first.range.location);
   EXPECT_FALSE(shown->searchingIndicator().get_visible());
+  const auto counterText = [&](int ordinal, int total) {
+    return AppLanguage::localized("reader.find.counter", ordinal, total);
+  };
+  TALVO_WAIT_UNTIL(shown->counterLabel().get_visible());
+  EXPECT_EQ(shown->counterLabel().get_text().raw(), counterText(1, 2));
+  EXPECT_FALSE(shown->wrappedLabel().get_visible());
 
   // Return steps on at once, keeping the focus in the field.
   ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Return));
@@ -145,17 +153,35 @@ TEST_F(ReaderScreen, FindBarSearchesStepsWithoutWrapAndClosesWithEscape) {
   EXPECT_EQ(activeMatchText(), "Zebra");
   EXPECT_TRUE(shown->queryField().holdsFocus());
 
-  // Past the last one: not found, no wrap; the last match stays on show.
+  TALVO_WAIT_UNTIL(shown->counterLabel().get_text().raw() == counterText(2, 2));
+
+  // Past the last one: on from the book's start, with a notice; never "Not found" beside a match.
   g_signal_emit_by_name(shown->nextButton().gobj(), "clicked"); // as a click does
   waitForSearch();
-  EXPECT_TRUE(model().findShowsNotFound());
-  EXPECT_TRUE(shown->notFoundLabel().get_visible());
-  EXPECT_EQ(model().readerFind().activeMatch, second);
+  EXPECT_EQ(model().readerFind().activeMatch, first);
+  EXPECT_TRUE(model().findWrapped());
+  EXPECT_TRUE(shown->wrappedLabel().get_visible());
+  EXPECT_EQ(shown->wrappedLabel().get_text().raw(), AppLanguage::localized("reader.find.wrappedToStart"));
+  EXPECT_FALSE(shown->notFoundLabel().get_visible());
+  TALVO_WAIT_UNTIL(shown->counterLabel().get_text().raw() == counterText(1, 2));
 
+  // Before the first one: on from the end.
+  g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
+  waitForSearch();
+  EXPECT_EQ(model().readerFind().activeMatch, second);
+  EXPECT_EQ(shown->wrappedLabel().get_text().raw(), AppLanguage::localized("reader.find.wrappedToEnd"));
   g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
   waitForSearch();
   EXPECT_EQ(model().readerFind().activeMatch, first);
+  EXPECT_FALSE(shown->wrappedLabel().get_visible());
   EXPECT_FALSE(shown->notFoundLabel().get_visible());
+
+  // A word the book lacks: "Not found", and no match or count beside it.
+  shown->queryField().set_text("okapi");
+  waitForSearch();
+  EXPECT_TRUE(shown->notFoundLabel().get_visible());
+  EXPECT_FALSE(model().readerFind().activeMatch.has_value());
+  EXPECT_FALSE(shown->counterLabel().get_visible());
 
   ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Escape));
   EXPECT_FALSE(model().isReaderFindVisible());
@@ -189,7 +215,7 @@ TEST_F(ReaderScreen, BlankQueriesSearchNothingAndOpeningAgainBuildsANewBar) {
   EXPECT_EQ(bar()->queryField().get_text(), "");
 }
 
-TEST_F(ReaderScreen, SelectionSearchRunsAtOnceAndLeavesTheFocusAlone) {
+TEST_F(ReaderScreen, SelectionSearchRunsAtOnceTakesTheKeysAndEscapeGivesThemBackToThePages) {
   open();
   model().searchSelection(" \n\t ");
   EXPECT_FALSE(model().isReaderFindVisible());
@@ -199,11 +225,28 @@ TEST_F(ReaderScreen, SelectionSearchRunsAtOnceAndLeavesTheFocusAlone) {
   EXPECT_TRUE(model().findController().isSearching()) << "no typing delay";
   waitForSearch();
   EXPECT_EQ(activeMatchText(), "Zebra");
-  EXPECT_TRUE(testsupport::runQueuedWork());
-  ASSERT_NE(bar(), nullptr);
-  EXPECT_FALSE(bar()->queryField().holdsFocus());
-  EXPECT_FALSE(model().isReaderFindQueryFocused());
+  TALVO_WAIT_UNTIL(bar() && bar()->queryField().holdsFocus());
+  EXPECT_TRUE(model().isReaderFindQueryFocused());
   EXPECT_EQ(bar()->queryField().get_text(), "zebra");
+
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
+  EXPECT_FALSE(model().isReaderFindVisible());
+  TALVO_WAIT_UNTIL(view->has_focus());
+
+  // Escape on the pages closes a bar that lost the keys to a click on the page.
+  model().searchSelection("zebra");
+  TALVO_WAIT_UNTIL(bar() && bar()->queryField().holdsFocus());
+  view->grab_focus();
+  ASSERT_TRUE(pressKey(*view, GDK_KEY_Escape));
+  EXPECT_FALSE(model().isReaderFindVisible());
+  TALVO_WAIT_UNTIL(model().paginationReady());
+  const auto page = model().currentPageIndex();
+  ASSERT_TRUE(pressKey(*view, GDK_KEY_Page_Down));
+  EXPECT_GT(model().currentPageIndex(), page);
+
+  // A focused widget that goes away leaves the keys with the pages, never with the window's menus.
+  window->unset_focus();
+  TALVO_WAIT_UNTIL(view->has_focus());
 }
 
 TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThroughALayoutChange) {
@@ -294,28 +337,74 @@ TEST_F(ReaderScreen, WhileTheBookLoadsTheBarSearchesAndSaysNotFoundOnlyOnceCompl
   EXPECT_TRUE(screen.findShowsNotFound());
 }
 
-TEST_F(ReaderScreen, ChineseBooksAreSearchedInTheScriptShownAndSearchedAgainOnASwitch) {
+TEST_F(ReaderScreen, ChineseBooksFindEitherScriptInTheTextShownAndAgainOnASwitch) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";
   text += "最後一段說到了龍。\n";
   open(text);
   ASSERT_TRUE(model().document()->supportsChineseConversion);
   model().openFind();
-  model().runFind("读书", false, false);
-  waitForSearch();
-  EXPECT_EQ(activeMatchText(), "读书") << "ranges refer to the converted text";
-  EXPECT_EQ(model().findTextVariant(), reader::ReaderFindTextVariant::simplified);
-
-  // The same query, now against traditional text: found nowhere, and never converted.
-  model().runFind("读书", false, false);
-  defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
-  EXPECT_EQ(model().findTextVariant(), reader::ReaderFindTextVariant::traditional);
-  waitForSearch();
-  EXPECT_FALSE(model().readerFind().activeMatch.has_value());
-  EXPECT_TRUE(model().findShowsNotFound());
+  struct Case {
+    bool traditionalShown;
+    const char* query;
+    const char* shownMatch;
+  };
+  for (const auto& c : {Case{false, "读书", "读书"}, Case{false, "讀書", "读书"}, Case{true, "读书", "讀書"},
+                        Case{true, "讀書", "讀書"}, Case{true, "说到了龙", "說到了龍"}}) {
+    SCOPED_TRACE(std::string(c.query) + (c.traditionalShown ? " in traditional" : " in simplified"));
+    defaults.setBool(TextReaderSettingKeys::traditionalChinese, c.traditionalShown);
+    model().runFind(c.query, false, false);
+    waitForSearch();
+    EXPECT_EQ(activeMatchText(), c.shownMatch) << "ranges refer to the text shown";
+    EXPECT_FALSE(model().findShowsNotFound());
+  }
+  // A switch of script searches again and keeps the match on the same words.
   model().runFind("讀書", false, false);
   waitForSearch();
-  EXPECT_EQ(activeMatchText(), "讀書");
+  defaults.setBool(TextReaderSettingKeys::traditionalChinese, false);
+  waitForSearch();
+  EXPECT_EQ(activeMatchText(), "读书");
+}
+
+TEST_F(ReaderScreen, FindStartsAtThePageInViewAndClosingWithoutAStepKeepsThePosition) {
+  open();
+  // Reading in chapter 4: the first zebra found is the one in chapter 5, not chapter 2.
+  model().goToChunk(chunkOfChapter(3));
+  TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == chunkOfChapter(3));
+  const auto before = shownPage();
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  bar()->queryField().set_text("zebra");
+  waitForSearch();
+  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
+  EXPECT_EQ(model().readerFind().activeMatch->chunkIndex, chunkOfChapter(4));
+  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(4)) << "the match is shown meanwhile";
+
+  // Closed after only looking: back where reading was.
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
+  TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == chunkOfChapter(3));
+  EXPECT_TRUE(shownPage().range.contains(before.range.location));
+
+  // A step is a choice: the reader stays at the match.
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  bar()->queryField().set_text("zebra");
+  waitForSearch();
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Return));
+  waitForSearch();
+  const auto chosen = *model().readerFind().activeMatch;
+  EXPECT_EQ(chosen.chunkIndex, chunkOfChapter(1)) << "on from the start";
+  ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
+  TALVO_WAIT_UNTIL(model().paginationReady());
+  EXPECT_EQ(model().currentChunkIndex(), chosen.chunkIndex);
+
+  // The status line gives way to the bar.
+  auto* status = testsupport::findWidget(*view, "reader.passiveStatus");
+  ASSERT_NE(status, nullptr);
+  TALVO_WAIT_UNTIL(status->is_drawable());
+  model().openFind();
+  TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
+  TALVO_WAIT_UNTIL(!status->is_drawable());
 }
 
 TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {
@@ -453,6 +542,80 @@ TEST_F(ReaderScreen, ReadAloudStartsAtTheShownPageAndItsParagraphIsHighlightedAn
   EXPECT_FALSE(model().speechHighlightRange(shownPage()).has_value());
 }
 
+TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSheetCloses) {
+  open();
+  ASSERT_GE(model().document()->chapters.size(), 4u);
+  model().startReadAloud();
+  model().setPanel(TalvoReaderPanel::tts);
+  Gtk::Widget* playlistButton = nullptr;
+  TALVO_WAIT_UNTIL((playlistButton = testsupport::findWidget(*view, "reader.tts.playlistButton")) &&
+                   playlistButton->get_mapped());
+  g_signal_emit_by_name(playlistButton->gobj(), "clicked");
+  ASSERT_EQ(model().panel(), TalvoReaderPanel::ttsPlaylist);
+
+  // Rows exist only once the list has a height: wait for the chosen chapter's.
+  const auto chosen = chunkOfChapter(3);
+  const auto rowName = "reader.tts.playlist.chapter." + std::to_string(chosen);
+  Gtk::Widget* row = nullptr;
+  TALVO_WAIT_UNTIL((row = testsupport::findWidget(*view, rowName)) && row->get_mapped());
+  g_signal_emit_by_name(row->gobj(), "clicked"); // as a click does: the sheet goes from its own row's handler
+
+  auto* speech = model().speech();
+  ASSERT_NE(speech, nullptr);
+  EXPECT_TRUE(speech->isActive()) << "the reading goes on";
+  EXPECT_EQ(speech->currentChunkIndex(), chosen);
+  EXPECT_EQ(speech->characterOffset(), 0);
+  EXPECT_EQ(model().currentChunkIndex(), chosen) << "the pages follow the choice";
+  EXPECT_EQ(model().panel(), TalvoReaderPanel::tts) << "back to the panel";
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(testsupport::findWidget(*view, "reader.tts.playlistSheet"), nullptr);
+
+  // Closing the panel from its own button leaves the reading running.
+  g_signal_emit_by_name(testsupport::findWidget(*view, "reader.tts.closeStage")->gobj(), "clicked");
+  EXPECT_EQ(model().panel(), std::nullopt);
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(testsupport::findWidget(*view, "reader.tts.panel"), nullptr);
+  EXPECT_TRUE(speech->isActive());
+}
+
+TEST_F(ReaderScreen, ReadAloudThatCannotStartSaysSoInTheReaderUntilClosedOrStartedAgain) {
+  open();
+  auto* notice = testsupport::findWidget(*view, "reader.notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->get_visible());
+
+  // The read-aloud button of the controls: it starts on the first click and shows the panel.
+  model().setPanel(TalvoReaderPanel::controls);
+  Gtk::Widget* button = nullptr;
+  TALVO_WAIT_UNTIL((button = testsupport::findWidget(*view, "reader.readAloud")) && button->get_mapped());
+  g_signal_emit_by_name(button->gobj(), "clicked");
+  ASSERT_NE(model().speech(), nullptr);
+  EXPECT_TRUE(model().speech()->isActive());
+  EXPECT_EQ(model().panel(), TalvoReaderPanel::tts);
+
+  struct Case {
+    readaloud::SpeechEngineFailure failure;
+    const char* key;
+  };
+  for (const auto& c :
+       {Case{readaloud::SpeechEngineFailure::noAudioOutput, "reader.tts.error.noAudioOutput"},
+        Case{readaloud::SpeechEngineFailure::engineUnavailable, "reader.tts.error.engineUnavailable"}}) {
+    if (!model().speech()->isActive()) model().startReadAloud();
+    ASSERT_TRUE(model().speech()->isActive());
+    EXPECT_FALSE(notice->get_visible()) << "a new start clears the last failure";
+    speechEngine->fail(c.failure);
+    TALVO_WAIT_UNTIL(!model().speech()->isActive());
+    EXPECT_TRUE(notice->get_visible()) << c.key;
+    auto* message = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*view, "reader.notice.message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->get_text().raw(), AppLanguage::localized(c.key));
+    EXPECT_TRUE(message->get_mapped()) << "shown over the read-aloud panel";
+  }
+  g_signal_emit_by_name(testsupport::findWidget(*view, "reader.notice.close")->gobj(), "clicked");
+  EXPECT_FALSE(notice->get_visible());
+  EXPECT_FALSE(model().speechFailure().has_value());
+}
+
 TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
   bool tabSelected = false;
   open(book(), [&]() -> std::optional<WindowOverviewConfiguration> {
@@ -485,6 +648,35 @@ TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
   EXPECT_FALSE(bare.isShowingWindowOverview());
 }
 
+TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
+  std::string text;
+  for (int chapter = 1; chapter <= 3; ++chapter) {
+    text += "第" + std::to_string(chapter) + "章 讀書的日子\n";
+    for (int i = 0; i < 30; ++i) text += "這是一本關於讀書的書，後來發生了很多事情。\n";
+  }
+  open(text);
+  ASSERT_TRUE(model().document()->supportsChineseConversion);
+  ASSERT_GE(model().shownChapters().size(), 3u);
+  for (const auto& chapter : model().shownChapters()) EXPECT_NE(chapter.title.find("读书的日子"), std::string::npos);
+
+  model().startReadAloud();
+  TALVO_WAIT_UNTIL(model().speech() && model().speech()->isActive());
+  model().setPanel(TalvoReaderPanel::tts);
+  readaloud::TalvoReaderTTSView* panel = nullptr;
+  TALVO_WAIT_UNTIL((panel = dynamic_cast<readaloud::TalvoReaderTTSView*>(
+                        testsupport::findWidget(*view, "reader.tts.panel"))) != nullptr);
+  ASSERT_FALSE(panel->values().chunks.empty());
+  EXPECT_NE(panel->values().chunks.front().find("这是一本关于读书的书"), std::string::npos)
+      << "the text read, as shown";
+  EXPECT_EQ(panel->values().chunks.front().find("這是"), std::string::npos);
+  ASSERT_FALSE(panel->values().chapters.empty());
+  EXPECT_NE(panel->values().chapters.front().title.find("读书的日子"), std::string::npos);
+
+  // The other script: the chapters follow at once.
+  defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
+  EXPECT_NE(model().shownChapters().front().title.find("讀書的日子"), std::string::npos);
+}
+
 TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
   std::string text;
   for (int i = 0; i < 600; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";
@@ -492,6 +684,7 @@ TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
   ASSERT_TRUE(model().document()->supportsChineseConversion);
   ASSERT_GE(model().document()->chunks.size(), 3u) << "chunks the pages never converted are converted for speaking";
   model().startReadAloud();
+  EXPECT_NE(model().speech(), nullptr) << "the panel has its controller while the book converts";
   TALVO_WAIT_UNTIL(model().speech() && model().speech()->isActive());
   const auto& spoken = model().speech()->chunks();
   ASSERT_FALSE(spoken.empty());

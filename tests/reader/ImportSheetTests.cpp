@@ -5,6 +5,7 @@
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 
 namespace {
 
@@ -80,4 +81,41 @@ TEST(ReaderImportSheet, TheBackdropDismissesAndTheCardDoesNot) {
   g_signal_emit_by_name(sheet->backdropGesture().gobj(), "released", 1, 4.0, 4.0);
   EXPECT_EQ(calls.dismiss, 1);
   window.unset_child();
+}
+
+TEST(ReaderImportSheet, TheCardHidesWhatLiesBehindIt) {
+  Calls calls;
+  Gtk::Window window;
+  window.set_default_size(600, 500);
+  // Black behind the light card.
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data("window { background: black; }");
+  window.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  auto* sheet = Gtk::make_managed<ReaderHomeImportMethodSheet>(actionsFor(calls, false));
+  window.set_child(*sheet);
+  window.present();
+  auto* card = testsupport::findWidget(*sheet, "reader.homeImport.sheet");
+  ASSERT_NE(card, nullptr);
+  TALVO_WAIT_UNTIL(card->get_mapped() && card->get_height() > 0);
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(window));
+  const int width = window.get_width(), height = window.get_height();
+  auto paintable = Gtk::WidgetPaintable::create(window);
+  auto snapshot = Gtk::Snapshot::create();
+  paintable->snapshot(snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+  ASSERT_NE(node, nullptr);
+  const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+  GdkTexture* texture =
+      gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window.gobj())), node, &viewport);
+  std::vector<guint8> pixels(std::size_t(width) * std::size_t(height) * 4);
+  gdk_texture_download(texture, pixels.data(), std::size_t(width) * 4);
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+  graphene_rect_t bounds{};
+  ASSERT_TRUE(gtk_widget_compute_bounds(card->gobj(), GTK_WIDGET(window.gobj()), &bounds));
+  // The card's own padding at its bottom middle: white, none of the black.
+  const auto x = std::size_t(bounds.origin.x + bounds.size.width / 2);
+  const auto y = std::size_t(bounds.origin.y + bounds.size.height - 5);
+  const auto* pixel = &pixels[(y * std::size_t(width) + x) * 4];
+  for (int channel = 0; channel < 3; ++channel) EXPECT_GE(int(pixel[channel]), 250) << channel;
 }

@@ -286,6 +286,7 @@ TEST(WifiTransferPageTest, MessagesAreTextAndVariantsDiffer) {
   EXPECT_NE(downloads.find("const supported = null;"), std::string::npos);
   EXPECT_NE(downloads.find("任意文件"), std::string::npos);
   EXPECT_NE(downloads.find("<html lang=\"zh-Hans\">"), std::string::npos);
+  EXPECT_NE(downloads.find("<title>Talvo浏览器 | WiFi 传入</title>"), std::string::npos) << "this program's name";
   EXPECT_NE(downloads.find("<kbd id=\"pasteShortcut\">Ctrl+V</kbd>"), std::string::npos);
 
   const auto arabic = html("ar", std::nullopt, ReaderWifiImportTarget::books);

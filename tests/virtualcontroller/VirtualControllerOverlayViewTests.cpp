@@ -276,7 +276,17 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
   ASSERT_TRUE(overlay->opacitySheet() && overlay->opacitySheet()->sheet());
   auto* sheet = overlay->opacitySheet()->sheet();
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
+  const auto placeOf = [&](Gtk::Widget& button) {
+    graphene_rect_t bounds{};
+    EXPECT_TRUE(gtk_widget_compute_bounds(button.gobj(), GTK_WIDGET(sheet->gobj()), &bounds));
+    return std::pair{bounds.origin.x, bounds.size.width};
+  };
+  const auto doneBefore = placeOf(sheet->doneButton());
+  const auto cancelBefore = placeOf(sheet->cancelButton());
   sheet->slider().set_value(0.8);
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
+  EXPECT_EQ(placeOf(sheet->doneButton()), doneBefore) << "the buttons stay put while the slider moves";
+  EXPECT_EQ(placeOf(sheet->cancelButton()), cancelBefore);
   EXPECT_DOUBLE_EQ(model.configuration().opacity, 0.8);
   EXPECT_DOUBLE_EQ(content().visualOpacity(), 0.8) << "the overlay follows the slider live";
   EXPECT_EQ(std::string(sheet->percentLabel().get_text()), "80%");

@@ -107,7 +107,7 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   EXPECT_FALSE(shown.downloads().hasDownloadChanges());
   EXPECT_FALSE(runtime::UserDefaults::standard().boolValue(BrowserDownloadManager::changeFlagKey, true));
   auto* failedRow = shown.row(failed.id);
-  EXPECT_EQ(failedRow->statusLine().get_text(), "Failed · 4 byte");
+  EXPECT_EQ(failedRow->statusLine().get_text(), "Failed · 4 bytes");
 
   // Retry: the sheet goes, then the address downloads again.
   click(failedRow->primaryButton());

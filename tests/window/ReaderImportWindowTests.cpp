@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../reader/EPUBBookFiles.h"
+#include "language/AppLanguage.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
@@ -11,6 +13,7 @@
 #include "support/TempTalvoHome.h"
 #include "tabs/WindowOverviewModels.h"
 #include "window/BrowserScreens.h"
+#include "window/BrowserWindowTitle.h"
 
 namespace {
 
@@ -101,6 +104,34 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   EXPECT_EQ(window.library().books().size(), 2u);
 }
 
+TEST(ReaderImportWindow, AnImportShowsItsProgressUntilTheReaderComesAndASecondClickMeanwhileStartsNothing) {
+  ImportWindow window;
+  auto progress = [&] { return testsupport::findWidget(*window.root, "reader.importProgress"); };
+  EXPECT_EQ(progress(), nullptr);
+  window.root->desktopBrowserActions().importBook();
+  window.answerChooser(window.folder.write("Progress.txt", textBook("progress")));
+  ASSERT_NE(progress(), nullptr) << "from the moment the chooser closes";
+  EXPECT_TRUE(window.import().isImporting());
+
+  // Import Book again while the book comes in: no second chooser, no second import.
+  window.root->desktopBrowserActions().importBook();
+  testsupport::spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(window.import().picker().shown(), nullptr);
+
+  TALVO_WAIT_UNTIL(window.showsReaderOf("Progress"));
+  EXPECT_FALSE(window.import().isImporting());
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(progress(), nullptr);
+  EXPECT_EQ(window.library().books().size(), 1u);
+
+  // A failed import takes its card away too.
+  window.root->desktopBrowserActions().importBook();
+  window.answerChooser(window.folder.write("empty.zip", epubbook::zipBytes({{"cover.png", "png"}})));
+  EXPECT_TRUE(window.import().isImporting());
+  TALVO_WAIT_UNTIL(window.root->screens().epubExport().readerImportError().has_value());
+  EXPECT_FALSE(window.import().isImporting());
+}
+
 TEST(ReaderImportWindow, TwoFilesHandedOverAtOnceAreBothImportedAndOnlyTheSecondOpens) {
   ImportWindow window;
   const auto first = window.folder.write("first.txt", textBook("first"));
@@ -115,6 +146,44 @@ TEST(ReaderImportWindow, TwoFilesHandedOverAtOnceAreBothImportedAndOnlyTheSecond
   const auto open = window.library().booksWithOpenWindows();
   ASSERT_EQ(open.size(), 1u) << "the first book was imported but not opened";
   EXPECT_EQ(open[0].title, "second");
+}
+
+TEST(ReaderImportWindow, WithABookOpenTheWindowNamesItAndItsControlsLeaveItFirst) {
+  ImportWindow window;
+  const auto program = AppLanguage::localized("app.name");
+  auto* gtkWindow = dynamic_cast<Gtk::Window*>(window.root->get_root());
+  ASSERT_NE(gtkWindow, nullptr);
+  const auto openBook = [&] {
+    const auto file = window.folder.write("Harbour.txt", textBook("harbour"));
+    window.queue.append(*foundation::URL::parse(g_filename_to_uri(file.c_str(), nullptr, nullptr)));
+    window.appended.emit();
+    TALVO_WAIT_UNTIL(window.showsReaderOf("Harbour"));
+  };
+  openBook();
+  EXPECT_EQ(gtkWindow->get_title().raw(), browserWindowTitle("Harbour", program));
+
+  struct Case {
+    const char* button;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"desktop.back", [&] { return !window.reader(); }},
+      {"desktop.bookshelf", [&] { return !window.reader() && window.root->presentation().isShowingHomeBookshelf; }},
+      {"desktop.newTab", [&] { return !window.reader(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    if (!window.reader()) openBook();
+    auto* button = testsupport::findWidget(*window.root, c.button);
+    ASSERT_NE(button, nullptr);
+    TALVO_WAIT_UNTIL(button->is_sensitive());
+    g_signal_emit_by_name(button->gobj(), "clicked");
+    TALVO_WAIT_UNTIL(c.done());
+    EXPECT_FALSE(window.root->presentation().hasReaderPresentation);
+  }
+  // The new tab on the home page is named in the language shown.
+  TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() ==
+                   browserWindowTitle(AppLanguage::localized("tabs.newTitle"), program));
 }
 
 TEST(ReaderImportWindow, ImportSheetRowsCloseItAndGoOn) {
@@ -151,16 +220,19 @@ TEST(ReaderImportWindow, ImportSheetRowsCloseItAndGoOn) {
 
 TEST(ReaderImportWindow, TabOverviewListsReaderWindowsAndClosesThem) {
   ImportWindow window;
+  std::optional<std::int64_t> coverOfFirst;
   for (const char* name : {"one", "two"}) {
     window.import().openIncomingFile(window.folder.write(std::string(name) + ".txt", textBook(name)));
     TALVO_WAIT_UNTIL(window.showsReaderOf(name));
+    if (!coverOfFirst) coverOfFirst = window.import().readerCoverIndex(window.library().books().front().id);
   }
   auto windows = window.import().readerWindows();
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0].title, "two") << "newest first";
   const auto one = windows[1].id, two = windows[0].id;
-  EXPECT_EQ(window.import().readerCoverIndex(two), 0);
-  EXPECT_EQ(window.import().readerCoverIndex(foundation::UUID::random()), 0);
+  // A book keeps its generated cover when others come: it is the book's own.
+  EXPECT_EQ(window.import().readerCoverIndex(one), coverOfFirst);
+  EXPECT_EQ(window.import().readerCoverIndex(two), readerBookCoverIndex(two));
 
   // Reopening one brings it to the front and resumes its entry.
   ASSERT_TRUE(window.import().selectReader(one));

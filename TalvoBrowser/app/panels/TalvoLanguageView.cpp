@@ -105,7 +105,8 @@ TalvoLanguageView::TalvoLanguageView(double, double, std::string selectedTag,
 TalvoLanguageView::~TalvoLanguageView() { languageConnection.disconnect(); }
 
 void TalvoLanguageView::setSelectedTag(const std::string& tag) {
-  selected = tag;
+  // Nothing stored: the program follows the system, and the language it shows is the one marked.
+  selected = tag.empty() ? AppLanguage::resolvedTag(tag, AppLanguage::systemPreferredLanguages()) : tag;
   for (const auto& row : rowList) {
     const bool isSelected = row.tag == selected;
     row.checkmark->set_visible(isSelected);

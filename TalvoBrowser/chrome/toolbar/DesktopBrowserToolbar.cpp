@@ -50,6 +50,7 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   row.set_margin_top(8);
   row.set_margin_bottom(8);
 
+  backButton.set_name("desktop.back");
   row.append(symbolButton(backButton, SystemSymbol::back, "toolbar.action.back", call(&DesktopBrowserActions::goBack)));
   row.append(symbolButton(forwardButton, SystemSymbol::forward, "toolbar.action.forward",
                           call(&DesktopBrowserActions::goForward)));
@@ -106,6 +107,7 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   tabsButton.set_child(*tabs);
   tabsButton.set_name("desktop.tabs");
   row.append(symbolButton(tabsButton, std::nullopt, "toolbar.tabs", call(&DesktopBrowserActions::showTabs)));
+  newTabButton.set_name("desktop.newTab");
   row.append(symbolButton(newTabButton, SystemSymbol::plus, "toolbar.action.newTab", call(&DesktopBrowserActions::newTab)));
   speedLabel.add_css_class("numeric");
   speedButton.set_child(speedLabel);

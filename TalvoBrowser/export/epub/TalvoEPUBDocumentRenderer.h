@@ -22,7 +22,9 @@ public:
   };
 
   // The creator line that marks books this program made; appending looks for it.
-  static constexpr std::string_view creatorLine = "<dc:creator>Velmar浏览器</dc:creator>";
+  static constexpr std::string_view creatorLine = "<dc:creator>Talvo Browser</dc:creator>";
+  // The line books made by earlier versions carry: they still take new chapters.
+  static constexpr std::string_view earlierCreatorLine = "<dc:creator>Velmar浏览器</dc:creator>";
 
   TalvoEPUBDocumentRenderer() = delete;
 

@@ -287,7 +287,8 @@ TalvoEPUBWriter::Result<TalvoEPUBWriter::ExistingDocuments> TalvoEPUBWriter::exi
   if (!g_utf8_validate(package->second.data(), static_cast<gssize>(package->second.size()), nullptr) ||
       !g_utf8_validate(navigation->second.data(), static_cast<gssize>(navigation->second.size()), nullptr))
     return std::unexpected(unsupported);
-  if (package->second.find(TalvoEPUBDocumentRenderer::creatorLine) == std::string::npos)
+  if (package->second.find(TalvoEPUBDocumentRenderer::creatorLine) == std::string::npos &&
+      package->second.find(TalvoEPUBDocumentRenderer::earlierCreatorLine) == std::string::npos)
     return std::unexpected(unsupported);
   return ExistingDocuments{package->second, navigation->second};
 }

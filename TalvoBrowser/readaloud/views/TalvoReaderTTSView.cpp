@@ -4,6 +4,7 @@
 #include "app/style/KeyShortcuts.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "runtime/MainLoop.h"
 
 #include <algorithm>
 
@@ -130,7 +131,8 @@ void TalvoReaderTTSView::refreshSheet() {
   const bool wanted = factory && factory->make;
   if (sheet && (!wanted || sheetPanel != current.panel)) {
     sheetLayer.remove(*sheet);
-    sheet.reset();
+    // A choice in the sheet closes it from the sheet's own handler: it goes once that is over.
+    runtime::deleteWhenIdle(sheet.release());
     sheetPanel.reset();
   }
   if (wanted && !sheet) {

@@ -39,6 +39,25 @@ void installCatalogCss() {
 ReaderColor rgb(int r, int g, int b) { return ReaderColor::rgb255(r, g, b); }
 
 // Colour, absolute size and weight of a label's whole text.
+constexpr int tabTitleSize = 24;
+constexpr int smallestTabTitleSize = 13;
+
+// The tab titles' size: 24 px, smaller when a title would not fit its half of the bar.
+int fittedTabTitleSize(Gtk::Label& first, Gtk::Label& second, int tabWidth) {
+  int size = tabTitleSize;
+  for (auto* label : {&first, &second}) {
+    auto layout = label->create_pango_layout(label->get_text());
+    Pango::FontDescription font;
+    font.set_weight(Pango::Weight::HEAVY);
+    font.set_absolute_size(tabTitleSize * PANGO_SCALE);
+    layout->set_font_description(font);
+    int width = 0, height = 0;
+    layout->get_pixel_size(width, height);
+    if (width > tabWidth && width > 0) size = std::min(size, tabTitleSize * tabWidth / width);
+  }
+  return std::max(size, smallestTabTitleSize);
+}
+
 void styleLabel(Gtk::Label& label, const ReaderColor& color, int size, Pango::Weight weight) {
   const auto channel = [](double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); };
   PangoAttrList* list = pango_attr_list_new();
@@ -309,8 +328,12 @@ void ReaderCatalogPanel::restyle() {
 void ReaderCatalogPanel::rebuildBookmarks() {
   const auto colors = ReaderCatalogColors::forTheme(shown.theme);
   const bool showChapters = shown.tab == ReaderCatalogTab::catalog;
-  styleLabel(chaptersTabTitle, showChapters ? colors.accent : colors.secondaryText, 24, Pango::Weight::HEAVY);
-  styleLabel(bookmarksTabTitle, showChapters ? colors.secondaryText : colors.accent, 24, Pango::Weight::HEAVY);
+  // Half the bar, less a little room so that rounding never cuts the last letter.
+  constexpr int tabTitleRoom = 12;
+  const int tabWidth = (static_cast<int>(shown.panelWidth) - 2 * horizontalPadding) / 2 - tabTitleRoom;
+  const int titleSize = fittedTabTitleSize(chaptersTabTitle, bookmarksTabTitle, tabWidth);
+  styleLabel(chaptersTabTitle, showChapters ? colors.accent : colors.secondaryText, titleSize, Pango::Weight::HEAVY);
+  styleLabel(bookmarksTabTitle, showChapters ? colors.secondaryText : colors.accent, titleSize, Pango::Weight::HEAVY);
   applyWidgetCss(chaptersTabUnderline,
                  "box { background: " + (showChapters ? cssColor(colors.accent) : std::string("transparent")) + "; }");
   applyWidgetCss(bookmarksTabUnderline,

@@ -172,6 +172,21 @@ void ReaderChapterSlider::refreshBubble() {
   bubbleCounter.set_text(counter);
   bubbleTitle.set_text(count > 0 ? chapterList[static_cast<std::size_t>(index)].title : "");
   setAccessibleDescription(scale, counter);
+  placeBubble();
+}
+
+void ReaderChapterSlider::placeBubble() {
+  // Above the knob, wherever the hand has it: over the trough at the value's share of its length.
+  Gtk::Widget* trough = nullptr;
+  for (auto* child = scale.get_first_child(); child && !trough; child = child->get_next_sibling())
+    if (std::string_view(gtk_widget_get_css_name(child->gobj())) == "trough") trough = child;
+  graphene_rect_t bounds{};
+  if (!trough || !gtk_widget_compute_bounds(trough->gobj(), GTK_WIDGET(stack.gobj()), &bounds)) return;
+  const auto adjustment = scale.get_adjustment();
+  const double span = adjustment->get_upper() - adjustment->get_lower();
+  const double share = span > 0 ? (scale.get_value() - adjustment->get_lower()) / span : 0;
+  const int x = static_cast<int>(bounds.origin.x + share * bounds.size.width);
+  bubble.set_pointing_to(Gdk::Rectangle(x, 0, 1, stack.get_height()));
 }
 
 } // namespace reader

@@ -38,6 +38,7 @@ public:
 
 private:
   void refreshBubble();
+  void placeBubble();
   void syncThumb();
   void applyTexts();
 

@@ -1,6 +1,7 @@
 #include "reader/chrome/TalvoReaderChrome.h"
 
 #include "reader/chrome/ReaderStatusText.h"
+#include "runtime/MainLoop.h"
 
 namespace reader {
 
@@ -172,6 +173,13 @@ void TalvoReaderChrome::setFactoryLayer(ReaderChromeLayer& layer, std::unique_pt
   layer.setShown(shown && widget);
 }
 
+void TalvoReaderChrome::retire(Gtk::Box& frame, std::unique_ptr<Gtk::Widget>& widget) {
+  if (!widget) return;
+  frame.remove(*widget);
+  // A panel closes itself from its own buttons: it goes once their handler is over.
+  runtime::deleteWhenIdle(widget.release());
+}
+
 void TalvoReaderChrome::fillArea(Gtk::Widget& content) {
   // The sheets place themselves within the whole area.
   content.set_halign(Gtk::Align::FILL);
@@ -188,7 +196,7 @@ void TalvoReaderChrome::placePanelContent(const std::optional<TalvoReaderPanel>&
   const bool settingsWasShown =
       previousPanel == TalvoReaderPanel::settings || previousPanel == TalvoReaderPanel::fontPicker;
   if (settingsShown && (!settingsWasShown || !settingsWidget)) {
-    if (settingsWidget) settingsFrame.remove(*settingsWidget);
+    retire(settingsFrame, settingsWidget);
     settingsWidget = contents.settings ? contents.settings() : nullptr;
     if (settingsWidget) {
       fillArea(*settingsWidget);
@@ -207,8 +215,7 @@ void TalvoReaderChrome::placePanelContent(const std::optional<TalvoReaderPanel>&
   if (isReadAloudPanel(panel)) factory = &contents.readAloud;
   if (factory) wanted = isReadAloudPanel(panel) ? TalvoReaderPanel::tts : *panel;
   if (wanted != panelWidgetFor) {
-    if (panelWidget) panelFrame.remove(*panelWidget);
-    panelWidget.reset();
+    retire(panelFrame, panelWidget);
     panelWidgetFor = wanted;
     if (factory && *factory) {
       panelWidget = (*factory)();

@@ -64,6 +64,7 @@ private:
   void apply(const std::optional<TalvoReaderPanel>& previousPanel, bool first);
   void placePanelContent(const std::optional<TalvoReaderPanel>& previousPanel);
   static void fillArea(Gtk::Widget& content);
+  static void retire(Gtk::Box& frame, std::unique_ptr<Gtk::Widget>& widget);
   void setFactoryLayer(ReaderChromeLayer& layer, std::unique_ptr<Gtk::Widget>& widget,
                        const ReaderChromeContentFactory& factory, bool shown);
   bool escapePressed();

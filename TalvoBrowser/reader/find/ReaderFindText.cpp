@@ -193,4 +193,27 @@ std::optional<Utf16Range> ReaderFindMatcher::find(std::string_view text, std::in
   return found;
 }
 
+std::int64_t ReaderFindMatcher::count(std::string_view text, std::int64_t before) const {
+  if (pattern.empty() || text.empty()) return 0;
+  const auto piece = foldRange(text, 0, std::numeric_limits<std::int64_t>::max());
+  if (piece.units.size() < pattern.size()) return 0;
+  const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
+  std::int64_t found = 0;
+  auto at = piece.units.begin();
+  while (at != piece.units.end()) {
+    const auto [first, last] = searcher(at, piece.units.end());
+    if (first == piece.units.end()) break;
+    const auto start = static_cast<std::size_t>(first - piece.units.begin());
+    const auto end = static_cast<std::size_t>(last - piece.units.begin());
+    if (startsCharacter(piece, start) && endsCharacter(piece, end)) {
+      if (piece.sources[start] >= before) break;
+      ++found;
+      at = last;
+    } else {
+      at = first + 1;
+    }
+  }
+  return found;
+}
+
 } // namespace reader

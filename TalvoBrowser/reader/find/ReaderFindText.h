@@ -6,6 +6,7 @@
 // on whole characters of that text; marks dropped after a match's last letter
 // belong to the match. Any thread.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ public:
   std::optional<Utf16Range> find(std::string_view text, std::int64_t from, std::int64_t to, bool backwards) const;
   // The whole text.
   std::optional<Utf16Range> find(std::string_view text, bool backwards) const;
+  // How many matches a forward walk through the text meets (each starting
+  // after the last one's end), counting those that start before `before`.
+  std::int64_t count(std::string_view text, std::int64_t before = std::numeric_limits<std::int64_t>::max()) const;
 
 private:
   std::u32string pattern;

@@ -22,6 +22,31 @@ struct ReaderFindMatch {
   bool operator==(const ReaderFindMatch&) const = default;
 };
 
+// A place in the book: a chunk and a UTF-16 offset in it.
+struct ReaderFindPlace {
+  std::int64_t chunkIndex = 0;
+  std::int64_t offset = 0;
+
+  bool operator==(const ReaderFindPlace&) const = default;
+};
+
+// Where the active match lies among all matches of the book (1-based).
+struct ReaderFindTally {
+  std::int64_t ordinal = 0;
+  std::int64_t total = 0;
+
+  bool operator==(const ReaderFindTally&) const = default;
+};
+
+// A search's answer: the match, and whether the search went past an end of
+// the book and on from the other end to reach it.
+struct ReaderFindOutcome {
+  std::optional<ReaderFindMatch> match;
+  bool wrapped = false;
+
+  bool operator==(const ReaderFindOutcome&) const = default;
+};
+
 struct ReaderFindRequest {
   using SharedText = std::shared_ptr<const std::string>;
 
@@ -31,6 +56,11 @@ struct ReaderFindRequest {
   // it (none: the worker converts it). Shorter than `chunks` is fine.
   std::vector<SharedText> convertedChunks;
   std::optional<ReaderFindMatch> currentMatch;
+  // Where a search without a current match begins (the page in view); none: the start of the book,
+  // or its end for a backwards search.
+  std::optional<ReaderFindPlace> start;
+  // Per chunk, how often the query occurs, when an earlier search of the same text counted it.
+  std::shared_ptr<const std::vector<std::int64_t>> counts;
   bool backwards = false;
   ReaderFindTextVariant textVariant = ReaderFindTextVariant::original;
 };
@@ -39,6 +69,9 @@ struct ReaderFindResult {
   foundation::UUID id; // new for every completed search
   std::string query;
   std::optional<ReaderFindMatch> match;
+  bool wrapped = false;
+  // Arrives after the match: counting reads the whole book.
+  std::optional<ReaderFindTally> tally;
 
   bool operator==(const ReaderFindResult&) const = default;
 };

@@ -108,6 +108,14 @@ TalvoReaderFindBar::TalvoReaderFindBar(TalvoReaderFindBarValues values, TalvoRea
   notFound.set_single_line_mode(true);
   notFound.set_valign(Gtk::Align::CENTER);
   append(notFound);
+  wrappedNotice.set_name("reader.find.wrapped");
+  wrappedNotice.set_single_line_mode(true);
+  wrappedNotice.set_valign(Gtk::Align::CENTER);
+  append(wrappedNotice);
+  counter.set_name("reader.find.counter");
+  counter.set_single_line_mode(true);
+  counter.set_valign(Gtk::Align::CENTER);
+  append(counter);
 
   setupIconButton(previousControl, previousIcon, "reader.find.previous");
   setupIconButton(nextControl, nextIcon, "reader.find.next");
@@ -154,6 +162,7 @@ void TalvoReaderFindBar::applyTexts() {
   setAccessibleLabel(field, placeholder);
   setAccessibleLabel(spinner, AppLanguage::localized("find.matches"));
   notFound.set_text(AppLanguage::localized("find.notFound"));
+  applyStatusTexts();
   const std::pair<Gtk::Button*, const char*> buttons[] = {
       {&previousControl, "find.previous"}, {&nextControl, "find.next"}, {&closeControl, "find.close"}};
   for (const auto& [button, key] : buttons) {
@@ -179,11 +188,24 @@ void TalvoReaderFindBar::applyValues() {
   spinner.set_visible(shown.isSearching);
   spinner.set_spinning(shown.isSearching);
   notFound.set_visible(!shown.isSearching && shown.showsNotFound);
+  applyStatusTexts();
   const bool steps = canStep(shown);
   for (auto* button : {&previousControl, &nextControl}) button->set_sensitive(steps);
   previousIcon.set_opacity(steps ? 1.0 : dimmedStepOpacity);
   nextIcon.set_opacity(steps ? 1.0 : dimmedStepOpacity);
   applyColours();
+}
+
+void TalvoReaderFindBar::applyStatusTexts() {
+  const bool counted = !shown.isSearching && shown.tally && shown.tally->total > 0;
+  counter.set_visible(counted);
+  if (counted)
+    counter.set_text(AppLanguage::localized("reader.find.counter", shown.tally->ordinal, shown.tally->total));
+  const bool wrapped = !shown.isSearching && shown.wrapped;
+  wrappedNotice.set_visible(wrapped);
+  if (wrapped)
+    wrappedNotice.set_text(
+        AppLanguage::localized(shown.backwards ? "reader.find.wrappedToEnd" : "reader.find.wrappedToStart"));
 }
 
 void TalvoReaderFindBar::applyColours() {
@@ -205,7 +227,8 @@ void TalvoReaderFindBar::applyColours() {
                             cssColor(ReaderColor{caretColor.red, caretColor.green, caretColor.blue, 0.35}) +
                             "; } entry > text > placeholder { color: " + secondary + "; }");
   applyWidgetCss(spinner, "spinner { color: " + secondary + "; }");
-  applyWidgetCss(notFound, "label { color: " + secondary + "; font-size: " + std::to_string(notFoundFontSize) +
+  for (auto* label : {&notFound, &wrappedNotice, &counter})
+    applyWidgetCss(*label, "label { color: " + secondary + "; font-size: " + std::to_string(notFoundFontSize) +
                                "px; font-weight: 600; }");
   for (auto* button : {&previousControl, &nextControl, &closeControl})
     applyWidgetCss(*button, "button { color: " + foreground +

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/icons/TalvoIcon.h"
 #include "foundation/UUID.h"
+#include "reader/find/ReaderFindTypes.h"
 #include "reader/layout/ReaderTextStyle.h"
 #include "reader/screen/ReaderTheme.h"
 #include "web/find/DesktopFindTextField.h"
@@ -24,6 +26,11 @@ struct TalvoReaderFindBarValues {
   bool isSearching = false;
   bool showsNotFound = false;
   ReaderTheme theme = ReaderTheme::paper;
+  // Where the match on show lies among all ("3 of 24"), once counted.
+  std::optional<ReaderFindTally> tally = std::nullopt;
+  // The match was reached past the book's end (forwards) or start (backwards).
+  bool wrapped = false;
+  bool backwards = false;
 
   bool operator==(const TalvoReaderFindBarValues&) const = default;
 };
@@ -70,6 +77,8 @@ public:
   Gtk::Button& closeButton() { return closeControl; }
   Gtk::Spinner& searchingIndicator() { return spinner; }
   Gtk::Label& notFoundLabel() { return notFound; }
+  Gtk::Label& counterLabel() { return counter; }
+  Gtk::Label& wrappedLabel() { return wrappedNotice; }
   bool isQueryFocused() const { return queryFocused; }
 
   // What the buttons and keys do.
@@ -82,6 +91,7 @@ private:
   void applyValues();
   void applyColours();
   void applyTexts();
+  void applyStatusTexts();
   void setQueryFocused(bool focused);
 
   TalvoReaderFindBarValues shown;
@@ -97,6 +107,8 @@ private:
   DesktopFindTextField field;
   Gtk::Spinner spinner;
   Gtk::Label notFound;
+  Gtk::Label wrappedNotice;
+  Gtk::Label counter;
   Gtk::Button previousControl, nextControl, closeControl;
   TalvoIcon previousIcon, nextIcon, closeIcon;
   sigc::connection languageChanged;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reader/archive/ArchiveReaderView.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/textreader/TextReaderView.h"
 
 using reader::ReaderReadingProgress;
@@ -125,10 +126,7 @@ std::expected<void, std::string> ReaderPresentationView::saveProgress(const Read
 
 std::int64_t ReaderPresentationView::coverIndex() const {
   if (!inputs.presentation.bookID || !inputs.library) return 0;
-  const auto& books = inputs.library->books();
-  const auto found =
-      std::ranges::find_if(books, [&](const ReaderBook& book) { return book.id == *inputs.presentation.bookID; });
-  return found == books.end() ? 0 : static_cast<std::int64_t>(found - books.begin());
+  return readerBookCoverIndex(*inputs.presentation.bookID);
 }
 
 void ReaderPresentationView::handleEnterBackground() {

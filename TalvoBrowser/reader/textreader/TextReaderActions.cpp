@@ -207,7 +207,17 @@ void TextReaderModel::ensureSpeechController() {
     publishDesktopCommands();
     overlaysChanged.emit();
   });
+  speechFailed = speechController->failed.connect([this](const std::string& key) {
+    speechFailureKey = key;
+    overlaysChanged.emit();
+  });
   // The chips and the read-aloud panel bind the new controller.
+  overlaysChanged.emit();
+}
+
+void TextReaderModel::dismissSpeechFailure() {
+  if (!speechFailureKey) return;
+  speechFailureKey.reset();
   overlaysChanged.emit();
 }
 
@@ -240,7 +250,10 @@ void TextReaderModel::startReadAloud() {
   if (missing.empty()) return beginReadAloud(plain(texts), chunkIndex, offset);
 
   // A whole book converts on a worker; the reading starts when it is done,
-  // unless another start or the screen's end came first.
+  // unless another start or the screen's end came first. The panel shows the
+  // controller meanwhile, so the first press visibly answers.
+  ensureSpeechController();
+  dismissSpeechFailure();
   for (const auto i : missing) texts[i] = shownDocument->chunks.shared(i);
   auto finish = lifetime.guard(
       [this, generation, chunk = chunkIndex, offset, plain](std::vector<std::shared_ptr<const std::string>> converted) {
@@ -259,8 +272,10 @@ void TextReaderModel::startReadAloud() {
 
 void TextReaderModel::beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset) {
   ensureSpeechController();
-  speechController->start(std::move(texts), shownDocument->chapters, static_cast<int>(chunk), static_cast<int>(offset),
-                          shownDocument->title, static_cast<int>(inputs.coverIndex));
+  dismissSpeechFailure();
+  // Spoken and listed in the script shown.
+  speechController->start(std::move(texts), shownChapters(), static_cast<int>(chunk), static_cast<int>(offset),
+                          shownBookTitle(), static_cast<int>(inputs.coverIndex));
 }
 
 void TextReaderModel::handleSpeechChange() {

@@ -35,17 +35,22 @@ public:
 private:
   readaloud::TalvoReaderTTSValues values() {
     const auto& document = model.document();
-    // The stage's texts follow the book as it grows while it loads.
-    if (document && chunks.size() != document->chunks.size()) {
+    // The stage shows what is read, in the script shown; it follows the book as it grows while it loads.
+    const auto* speech = model.speech();
+    if (speech && !speech->chunks().empty()) {
+      const auto& spoken = speech->chunks();
+      // A new reading (another script, a longer book) brings other texts.
+      if (chunks.size() != spoken.size() || chunks.front() != spoken.front()) chunks = spoken;
+    } else if (document && chunks.size() != document->chunks.size()) {
       chunks.clear();
       chunks.reserve(document->chunks.size());
       for (const auto& chunk : document->chunks) chunks.push_back(chunk);
     }
     return {
         .panel = model.panel(),
-        .title = document ? document->title : model.readerInputs().source.title,
+        .title = model.shownBookTitle(),
         .chunks = chunks,
-        .chapters = document ? document->chapters : std::vector<ReaderNavigationChapter>{},
+        .chapters = model.shownChapters(),
         .coverIndex = static_cast<int>(model.readerInputs().coverIndex),
         .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
         .insets = {},
@@ -262,7 +267,9 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
     defaults.setBool(TextReaderSettingKeys::traditionalChinese, on);
   };
   in.isSpeechActive = m.isSpeechActive();
-  in.showsPassiveStatus = !(settings.pageTurnMode() == ReaderPageTurnMode::curl && !m.isAutoPaging());
+  // The find bar lies where the status line is: the line gives way while it shows.
+  in.showsPassiveStatus =
+      !(settings.pageTurnMode() == ReaderPageTurnMode::curl && !m.isAutoPaging()) && !m.isReaderFindVisible();
   const auto& inputs = m.readerInputs();
   in.isInBookshelf = inputs.isInBookshelf;
   in.dismiss = [&m] { m.dismiss(); };
@@ -274,8 +281,8 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
     in.windowCount = std::max<std::int64_t>(1, inputs.windowCount());
   in.allowsDesktopPageControls = !m.isReaderFindVisible();
   if (document) {
-    in.title = document->title;
-    in.chapters = document->chapters;
+    in.title = m.shownBookTitle();
+    in.chapters = m.shownChapters();
     in.supportsChineseConversion = document->supportsChineseConversion;
     in.chapterPageInfo = m.chapterPageInfo();
     in.canMoveToPreviousChapter = m.canMoveToPreviousChapter();

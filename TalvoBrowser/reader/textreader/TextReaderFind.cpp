@@ -3,6 +3,7 @@
 // shows it, and the pages get the ranges they highlight (the active match and
 // the paragraph being read aloud).
 #include <algorithm>
+#include <utility>
 
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "reader/textreader/TextReaderModel.h"
@@ -19,8 +20,25 @@ ReaderScriptVariant scriptOf(ReaderFindTextVariant variant) {
 } // namespace
 
 ReaderFindTextVariant TextReaderModel::findTextVariant() const {
+  // Both scripts are searched in simplified: the query and the text, as shown
+  // or as stored, meet there; the conversion keeps every offset in place.
   if (!shownDocument || !shownDocument->supportsChineseConversion) return ReaderFindTextVariant::original;
-  return stored.usesTraditionalChinese ? ReaderFindTextVariant::traditional : ReaderFindTextVariant::simplified;
+  return ReaderFindTextVariant::simplified;
+}
+
+std::optional<ReaderFindPlace> TextReaderModel::placeInView() const {
+  if (!shownDocument) return std::nullopt;
+  const auto spread = currentSpreadPages();
+  if (!spread.empty()) return ReaderFindPlace{spread.front().chunkIndex, spread.front().range.location};
+  return ReaderFindPlace{chunkIndex, characterOffset};
+}
+
+bool TextReaderModel::activeMatchInView() const {
+  const auto& match = findSession.activeMatch;
+  if (!match) return false;
+  for (const auto& page : currentSpreadPages())
+    if (pageIntersection(page, match->chunkIndex, match->range)) return true;
+  return false;
 }
 
 void TextReaderModel::openFind() {
@@ -32,6 +50,8 @@ void TextReaderModel::openFind() {
   findFocusGeneration = foundation::UUID::random();
   findQueryFocused = false;
   findWantsFocusOnAppearance = true;
+  findOrigin = placeInView();
+  findHitChosen = false;
   setReaderFindVisible(true);
   findChanged.emit();
   if (before) highlightsChanged.emit();
@@ -40,24 +60,30 @@ void TextReaderModel::openFind() {
 void TextReaderModel::searchSelection(const std::string& text) {
   if (isBlankFindQuery(text)) return;
   openFind();
-  // The selection searches at once; the keyboard stays where it was.
-  findWantsFocusOnAppearance = false;
-  findQueryFocused = false;
+  // The selection searches at once, and the field takes the keys: with the
+  // menu gone they would otherwise reach nothing the reader handles.
   runFind(text, false, false);
 }
 
 void TextReaderModel::setFindQuery(const std::string& query) { runFind(query, false, true); }
 
-void TextReaderModel::stepFind(bool backwards) { runFind(findSession.query, backwards, false); }
+void TextReaderModel::stepFind(bool backwards) {
+  // A step is a choice: the reader stays at the match when the bar closes.
+  findHitChosen = true;
+  runFind(findSession.query, backwards, false);
+}
 
 void TextReaderModel::runFind(const std::string& query, bool backwards, bool debounced) {
   const auto before = findSession.activeMatch;
+  findBackwards = backwards;
   readerFindController->cancel();
   if (query != findSession.query) findSession = ReaderFindSession{query, std::nullopt};
   if (findVisible && shownDocument && !isBlankFindQuery(query)) {
     ReaderFindRequest request;
     request.query = query;
-    request.currentMatch = findSession.activeMatch;
+    // From the match on show; once the reader paged away from it, from the page in view.
+    if (activeMatchInView()) request.currentMatch = findSession.activeMatch;
+    request.start = placeInView();
     request.backwards = backwards;
     request.textVariant = findTextVariant();
     const auto count = shownDocument->chunks.size();
@@ -90,6 +116,14 @@ void TextReaderModel::closeFind() {
   readerFindController->cancel();
   setReaderFindVisible(false);
   findSession = {};
+  // Matches only looked at while typing: reading goes on where it was.
+  const auto origin = std::exchange(findOrigin, std::nullopt);
+  if (origin && !findHitChosen && placeInView() != origin && origin->chunkIndex < chunkCount()) {
+    ReaderBookmark place;
+    place.chunkIndex = origin->chunkIndex;
+    place.characterOffset = origin->offset;
+    openBookmark(place);
+  }
   findChanged.emit();
   if (before) highlightsChanged.emit();
 }
@@ -117,9 +151,24 @@ bool TextReaderModel::isFindSearching() const {
 }
 
 bool TextReaderModel::findShowsNotFound() const {
-  if (!shownDocument || !shownDocument->isComplete || isFindSearching()) return false;
+  // Never beside a highlighted match.
+  if (!shownDocument || !shownDocument->isComplete || isFindSearching() || findSession.activeMatch) return false;
   const auto& result = readerFindController->result();
   return result && result->query == findSession.query && !result->match;
+}
+
+std::optional<ReaderFindTally> TextReaderModel::findTally() const {
+  const auto& result = readerFindController->result();
+  if (isFindSearching() || !result || result->query != findSession.query || !result->match ||
+      result->match != findSession.activeMatch)
+    return std::nullopt;
+  return result->tally;
+}
+
+bool TextReaderModel::findWrapped() const {
+  const auto& result = readerFindController->result();
+  return !isFindSearching() && result && result->query == findSession.query && result->match &&
+         result->match == findSession.activeMatch && result->wrapped;
 }
 
 void TextReaderModel::handleFindResultChange() {
@@ -162,7 +211,7 @@ void TextReaderModel::documentGrew(std::size_t previousChunkCount) {
     std::vector<std::string> added;
     for (auto chunk = static_cast<std::int64_t>(previousChunkCount); chunk < static_cast<std::int64_t>(count); ++chunk)
       added.push_back(*scriptConvertedText(chunk));
-    speechController->appendChunks(std::move(added), shownDocument->chapters, static_cast<int>(count));
+    speechController->appendChunks(std::move(added), shownChapters(), static_cast<int>(count));
   }
 }
 

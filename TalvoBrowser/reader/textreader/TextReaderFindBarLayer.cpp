@@ -23,8 +23,9 @@ TextReaderFindBarLayer::~TextReaderFindBarLayer() {
 }
 
 TalvoReaderFindBarValues TextReaderFindBarLayer::values() const {
-  return {model.readerFind().query, model.isFindSearching(), model.findShowsNotFound(),
-          model.settings().displayedTheme()};
+  return {model.readerFind().query,          model.isFindSearching(), model.findShowsNotFound(),
+          model.settings().displayedTheme(), model.findTally(),       model.findWrapped(),
+          model.lastFindWentBackwards()};
 }
 
 void TextReaderFindBarLayer::sync() {

@@ -139,6 +139,32 @@ ReaderScriptVariant TextReaderModel::scriptVariant() const {
   return stored.usesTraditionalChinese ? ReaderScriptVariant::traditional : ReaderScriptVariant::simplified;
 }
 
+std::string TextReaderModel::shownBookTitle() const {
+  if (!shownDocument) return inputs.source.title;
+  if (!shownDocument->supportsChineseConversion) return shownDocument->title;
+  auto converted = ReaderScriptTransforms::shared().convert(shownDocument->title, scriptVariant());
+  return converted ? std::move(*converted) : shownDocument->title;
+}
+
+const std::vector<ReaderNavigationChapter>& TextReaderModel::shownChapters() const {
+  static const std::vector<ReaderNavigationChapter> none;
+  if (!shownDocument) return none;
+  if (!shownDocument->supportsChineseConversion) return shownDocument->chapters;
+  const auto& stored = shownDocument->chapters;
+  const auto script = scriptVariant();
+  const auto document = shownDocument->id.uuidString();
+  auto& kept = shownChapterTitles;
+  if (kept && kept->document == document && kept->count == stored.size() && kept->script == script)
+    return kept->chapters;
+  // Converted once per book, script and length of the list: the chrome asks on every change.
+  auto convert = ReaderScriptTransforms::shared().makeConverter(script);
+  ShownChapters made{document, stored.size(), script, stored};
+  for (auto& chapter : made.chapters)
+    if (auto converted = convert(chapter.title)) chapter.title = std::move(*converted);
+  kept = std::move(made);
+  return kept->chapters;
+}
+
 std::shared_ptr<const std::string> TextReaderModel::scriptConvertedText(std::int64_t chunk) {
   if (chunk < 0 || chunk >= chunkCount()) return std::make_shared<const std::string>();
   const auto& original = shownDocument->chunks.shared(static_cast<std::size_t>(chunk));

@@ -55,7 +55,7 @@ struct TextReaderInputs {
   std::optional<ReaderReadingProgress> initialProgress;
   std::optional<std::string> archiveEntryPath;
   std::optional<std::string> sourceIdentifier; // document sources only
-  TextReaderProgressSaver onProgressChange;     // none: nothing is saved
+  TextReaderProgressSaver onProgressChange;    // none: nothing is saved
   bool isInBookshelf = false;
   std::int64_t coverIndex = 0;
   std::function<void()> openBookshelf;
@@ -106,6 +106,9 @@ public:
   void restoreInitialPosition(const ReaderDocument& document);
   // The chunk in the script the reader chose (unchanged for books without conversion).
   std::shared_ptr<const std::string> scriptConvertedText(std::int64_t chunk);
+  // The book's title and chapter titles in the script shown (as stored for books without conversion).
+  std::string shownBookTitle() const;
+  const std::vector<ReaderNavigationChapter>& shownChapters() const;
 
   // --- Settings -------------------------------------------------------------
   const TextReaderSettings& settings() const { return stored; }
@@ -246,7 +249,7 @@ public:
   bool isReaderFindQueryFocused() const { return findQueryFocused; }
   // Shows an empty find bar whose field takes the focus (a new generation each time).
   void openFind();
-  // A new query searches forward from the book's start after the typing delay.
+  // A new query searches forward from the page in view after the typing delay.
   void setFindQuery(const std::string& query);
   void runFind(const std::string& query, bool backwards, bool debounced);
   void stepFind(bool backwards);
@@ -256,6 +259,13 @@ public:
   void findFocusChanged(bool focused, const foundation::UUID& generation);
   bool isFindSearching() const;
   bool findShowsNotFound() const;
+  // Where the active match lies among the book's matches, once they are counted.
+  std::optional<ReaderFindTally> findTally() const;
+  // The active match was reached past an end of the book.
+  bool findWrapped() const;
+  bool lastFindWentBackwards() const { return findBackwards; }
+  // The first page in view (its chunk and first character).
+  std::optional<ReaderFindPlace> placeInView() const;
   // Shows the page holding the active match (the later page when it runs over a break).
   void revealActiveFindMatch();
   // The book grew or was replaced: an open search runs again.
@@ -293,6 +303,9 @@ public:
   // Reads the book aloud from the shown page's first character, in the script shown.
   void startReadAloud();
   readaloud::ReaderSpeechController* speech() { return speechController.get(); }
+  // The message key of the read-aloud start that failed, until it is dismissed or reading starts again.
+  const std::optional<std::string>& speechFailure() const { return speechFailureKey; }
+  void dismissSpeechFailure();
   // Tests give a controller over a scripted engine.
   using SpeechControllerFactory = std::function<std::unique_ptr<readaloud::ReaderSpeechController>()>;
   void setSpeechControllerFactory(SpeechControllerFactory factory) { makeSpeechController = std::move(factory); }
@@ -339,6 +352,14 @@ private:
   std::int64_t chunkLength(std::int64_t chunk);
   bool firstLineIsChapterTitle(std::int64_t chunk) const;
   ReaderScriptVariant scriptVariant() const;
+  // The chapter titles converted for one document, length of list and script.
+  struct ShownChapters {
+    std::string document;
+    std::size_t count = 0;
+    ReaderScriptVariant script = ReaderScriptVariant::simplified;
+    std::vector<ReaderNavigationChapter> chapters;
+  };
+  mutable std::optional<ShownChapters> shownChapterTitles;
   std::vector<bool> desktopCommandSignature() const;
 
   TextReaderInputs inputs;
@@ -440,6 +461,11 @@ private:
   bool findWantsFocusOnAppearance = false;
   bool findQueryFocused = false;
   std::optional<foundation::UUID> handledFindResult;
+  // Where reading was when the bar opened: closing it without a step to a match goes back there.
+  std::optional<ReaderFindPlace> findOrigin;
+  bool findHitChosen = false;
+  bool findBackwards = false;
+  bool activeMatchInView() const;
   bool findScriptIsTraditional = stored.usesTraditionalChinese;
   ScopedConnection findControllerChanged{readerFindController->changed.connect([this] { handleFindResultChange(); })};
   ScopedConnection findSettingsWatch{changed.connect([this] { handleSettingsChangeForFind(); })};
@@ -462,6 +488,8 @@ private:
   // Whether read-aloud ran at the last overlaysChanged: its start and end change what lies over the page.
   bool speechActivityShown = false;
   ScopedConnection speechActivityChanged;
+  std::optional<std::string> speechFailureKey;
+  ScopedConnection speechFailed;
   bool windowOverviewShown = false;
   // --- Desktop commands and downloads ---
   bool showingDesktopDownloads = false;

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "language/AppLanguage.h"
-#include "reader/textreader/TextReaderFindBarLayer.h"
 #include "reader/textreader/TextReaderChromeInputs.h"
+#include "reader/textreader/TextReaderFindBarLayer.h"
 #include "reader/textreader/TextReaderPageBackground.h"
 #include "reader/textreader/TextReaderWindowOverviewLayer.h"
 
@@ -102,6 +102,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   add_overlay(*Gtk::make_managed<TextReaderFindBarLayer>(*readerModel));
   add_overlay(*Gtk::make_managed<TextReaderChrome>(*readerModel));
   add_overlay(*Gtk::make_managed<TextReaderWindowOverviewLayer>(*readerModel));
+  add_overlay(notice);
 
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(
@@ -116,9 +117,17 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
     readerModel->handleAppear();
     readerModel->showOperationGuideIfNeeded();
     backgroundWatch.watch(*this);
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { grab_focus(); }, *this), Glib::PRIORITY_HIGH_IDLE);
+    takeKeys();
+    // A focused widget that went away (a page cell, a closed panel) leaves the window without
+    // focus; keys would then walk into the window's menus. The pages take them instead.
+    focusWatch.disconnect();
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
+      focusWatch = window->property_focus_widget().signal_changed().connect([this, window] {
+        if (!window->get_focus()) takeKeys();
+      });
   });
   signal_unmap().connect([this] {
+    focusWatch.disconnect();
     backgroundWatch.stop();
     // A curl cut short by leaving still makes its turn; a pending one would block every later turn.
     if (const auto& pending = readerModel->nativeCurlCommand()) readerModel->nativeCurlTurnCompleted(pending->forward);
@@ -145,6 +154,7 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
 }
 
 TextReaderView::~TextReaderView() {
+  focusWatch.disconnect();
   modelChanged.disconnect();
   overlaysChangedConnection.disconnect();
   highlightsChangedConnection.disconnect();
@@ -168,6 +178,7 @@ void TextReaderView::applyTexts() {
     setAccessibleLabel(*button, back);
   }
   if (guide) guide->applyTexts();
+  showNotice();
 }
 
 void TextReaderView::updateTextScale() {
@@ -251,6 +262,10 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   case GDK_KEY_Right: readerModel->turnPage(!rightToLeft, true); return true;
   case GDK_KEY_Left: readerModel->turnPage(rightToLeft, true); return true;
   case GDK_KEY_Escape:
+    if (!readerModel->panel() && readerModel->isReaderFindVisible()) {
+      readerModel->closeFind();
+      return true;
+    }
     if (!readerModel->panel()) return false;
     if (readerModel->panel() == TalvoReaderPanel::guide) {
       readerModel->dismissOperationGuide();
@@ -260,6 +275,20 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
     return true;
   default: return false;
   }
+}
+
+void TextReaderView::showNotice() {
+  const auto& failure = readerModel->speechFailure();
+  notice.show(failure ? std::optional(AppLanguage::localized(*failure)) : std::nullopt);
+}
+
+void TextReaderView::takeKeys() {
+  Glib::signal_idle().connect_once(sigc::track_obj(
+                                       [this] {
+                                         if (get_mapped()) grab_focus();
+                                       },
+                                       *this),
+                                   Glib::PRIORITY_HIGH_IDLE);
 }
 
 void TextReaderView::showPages() {
@@ -294,6 +323,11 @@ ReaderPageHighlights TextReaderView::highlights(const ReaderPageSlice& page) con
 }
 
 void TextReaderView::overlaysUpdated() {
+  // The closed find bar had the keys: the pages take them back, so no key goes astray.
+  showNotice();
+  const bool findShown = readerModel->isReaderFindVisible();
+  if (findWasShown && !findShown) takeKeys();
+  findWasShown = findShown;
   const bool guideShown = readerModel->panel() == TalvoReaderPanel::guide;
   if (guideShown && !guide) {
     guide = std::make_unique<ReaderOperationGuide>([this] {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "reader/textreader/ReaderCenterMessage.h"
+#include "reader/textreader/ReaderNotice.h"
 #include "reader/textreader/TextReaderModel.h"
 #include "reader/textreader/TextReaderPageArea.h"
 #include "reader/textreader/TextReaderSurfaces.h"
@@ -54,6 +55,9 @@ private:
   bool keyPressed(guint keyval, Gdk::ModifierType state);
   void showPages();
   void overlaysUpdated();
+  // The reader takes the keyboard focus once the current handler has finished.
+  void takeKeys();
+  void showNotice();
   ReaderPageHighlights highlights(const ReaderPageSlice& page) const;
 
   std::unique_ptr<TextReaderModel> readerModel;
@@ -81,6 +85,8 @@ private:
   Gtk::DrawingArea sizeProbe;
   WindowBackgroundWatch backgroundWatch;
   ReaderSize containerSize;
+  bool findWasShown = false;
+  ReaderNotice notice{[this] { readerModel->dismissSpeechFailure(); }};
 
   sigc::connection modelChanged;
   sigc::connection overlaysChangedConnection;
@@ -90,6 +96,7 @@ private:
   sigc::connection languageChanged;
   sigc::connection scaleChanged;
   sigc::connection applicationShutdown;
+  sigc::connection focusWatch;
   runtime::SourceHandle pendingRefresh;
 };
 

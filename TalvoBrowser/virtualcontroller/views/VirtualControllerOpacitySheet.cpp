@@ -1,5 +1,6 @@
 #include "virtualcontroller/views/VirtualControllerOpacitySheet.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/style/Accessibility.h"
@@ -32,7 +33,9 @@ VirtualControllerOpacitySheet::VirtualControllerOpacitySheet(VirtualControllerSe
   cancel_.signal_clicked().connect([this] { this->model.cancelOpacitySheet(); });
   done_.signal_clicked().connect([this] { this->model.finishOpacitySheet(); });
   header.set_title_widget(title);
-  header.set_show_title_buttons(true);
+  // Cancel and Done are the ways out; a close button that came and went with each unsaved
+  // change would shift them under the hand while it drags.
+  header.set_show_title_buttons(false);
   header.pack_start(cancel_);
   header.pack_end(done_);
   set_titlebar(header);
@@ -96,6 +99,15 @@ void VirtualControllerOpacitySheet::update() {
   percent_.set_text(std::to_string(percent(configuration.opacity)) + "%");
   footer.set_text(text(l10nKey("controller.changesControlBackgroundsLabelsStayLegible")));
   cancel_.set_label(text(l10nKey("controller.cancel")));
+  // As wide as the wider of its two words, so that it keeps its place when Done becomes Save.
+  int widest = 0;
+  for (const auto key : {l10nKey("controller.done"), l10nKey("controller.save")}) {
+    done_.set_label(text(key));
+    int minimum = 0, natural = 0, ignored = 0;
+    done_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    widest = std::max(widest, natural);
+  }
+  done_.set_size_request(widest, -1);
   done_.set_label(text(editing                           ? l10nKey("controller.done")
                        : model.expandedControlsEnabled() ? l10nKey("controller.save")
                                                          : l10nKey("controller.done")));

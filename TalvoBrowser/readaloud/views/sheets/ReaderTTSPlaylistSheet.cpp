@@ -32,14 +32,10 @@ ReaderTTSPlaylistSheet::ReaderTTSPlaylistSheet(ReaderTTSPlaylistSheetInputs give
   cancel.set_label("");
   setUpReaderTTSCapsuleButton(cancel, ReaderTTSCapsuleStyle::light);
   cancel.set_margin(ReaderTTSPlaylistSheetMetrics::sideMargin);
-  cancel.signal_clicked().connect([this] {
-    if (inputs.close) inputs.close();
-  });
+  cancel.signal_clicked().connect([this] { closeSheet(); });
   cardBox.append(cancel);
   append(placement);
-  addReaderTTSEscapeShortcut(*this, [this] {
-    if (inputs.close) inputs.close();
-  });
+  addReaderTTSEscapeShortcut(*this, [this] { closeSheet(); });
   applyTexts();
   applyValues();
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
@@ -66,6 +62,11 @@ void ReaderTTSPlaylistSheet::applyValues() {
   cardBox.set_margin_bottom(0);
   cancel.set_margin_bottom(ReaderTTSPlaylistSheetMetrics::sideMargin + std::max(0, inputs.bottomInset));
   chapterList.apply(inputs.chapters, currentChapterID(), [this](std::int64_t chunk) {
-    if (inputs.select) inputs.select(chunk);
+    // The choice updates and closes this sheet: the callback runs from a copy.
+    if (auto select = inputs.select) select(chunk);
   });
+}
+
+void ReaderTTSPlaylistSheet::closeSheet() {
+  if (auto close = inputs.close) close();
 }

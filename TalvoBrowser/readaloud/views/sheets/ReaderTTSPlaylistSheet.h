@@ -49,6 +49,7 @@ protected:
 private:
   void applyTexts();
   void applyValues();
+  void closeSheet();
 
   ReaderTTSPlaylistSheetInputs inputs;
   Gtk::Box cardBox{Gtk::Orientation::VERTICAL, 0};

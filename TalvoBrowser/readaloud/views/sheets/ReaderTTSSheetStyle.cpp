@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* sheetCss = R"css(
 .reader-tts-card { background-color: white; border-radius: 16px; box-shadow: 0 0 28px rgba(0,0,0,0.28); }
-.reader-tts-card.dark { background-color: rgba(43,52,54,0.96); }
+.reader-tts-card.dark { background-color: rgb(43,52,54); }
 .reader-tts-card-content { padding: 18px; }
 .reader-tts-title { font-size: 17px; font-weight: 900; }
 .reader-tts-title.ink { color: rgb(17,24,32); }

@@ -164,6 +164,10 @@ void ReaderBookActions::beginRename() {
     renameText_ = entry->get_text();
     if (saveButton) saveButton->set_sensitive(canSaveName(renameText_));
   });
+  // Enter in the field saves, as Save does, when the name may be saved.
+  entry->signal_activate().connect([this] {
+    if (renameDialog_ && canSaveName(renameText_)) renameDialog_->response(Gtk::ResponseType::ACCEPT);
+  });
   setRenameText(book_.title);
   renameDialog_->signal_response().connect([this](int response) {
     // The dialog is in its own handler: act on the next turn.

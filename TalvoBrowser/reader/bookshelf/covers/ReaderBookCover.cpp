@@ -196,3 +196,13 @@ void ReaderBookCover::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
   auto cr = snapshot->append_cairo(Gdk::Rectangle(0, 0, width, height));
   drawReaderBookCover(cr->cobj(), cover, width, height);
 }
+
+std::int64_t readerBookCoverIndex(const foundation::UUID& bookID) {
+  // FNV-1a over the canonical text: the same on every run and machine.
+  std::uint32_t hash = 2166136261u;
+  for (const unsigned char c : bookID.uuidString()) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  return static_cast<std::int64_t>(hash % 1024u);
+}

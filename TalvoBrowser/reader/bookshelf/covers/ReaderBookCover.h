@@ -12,7 +12,12 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/UUID.h"
 #include "reader/bookshelf/covers/ReaderBookCoverStyle.h"
+
+// The cover index of a book: from its identity, so a book keeps its generated
+// cover when others are added or removed.
+std::int64_t readerBookCoverIndex(const foundation::UUID& bookID);
 
 // How the title was set, for probes and tests.
 struct ReaderBookCoverTitleFit {

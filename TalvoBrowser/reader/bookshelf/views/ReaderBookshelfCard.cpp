@@ -68,7 +68,7 @@ ReaderBookshelfCard::~ReaderBookshelfCard() = default;
 void ReaderBookshelfCard::bind(const ReaderBook& book, std::size_t position) {
   position_ = position;
   set_name(identifierPrefix + std::to_string(position));
-  cover_.set(book.title, static_cast<std::int64_t>(position));
+  cover_.set(book.title, readerBookCoverIndex(book.id));
   title_.set_text(book.title);
   set_tooltip_text(book.title);
   setAccessibleLabel(*this, book.title);
