@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reader/layout/ReaderPagination.h"
+#include "reader/layout/ReaderSpreadGeometry.h"
 
 namespace readertest {
 
@@ -99,17 +100,26 @@ inline std::vector<LineBand> visibleLines(const ReaderPageSlice& page, const Rea
   return bands;
 }
 
+// The page's own brightness: the most common one in the margin left of the
+// first page, which nothing but the page colour covers.
+inline int pageLuminance(const DrawnPixels& pixels, const ReaderSpreadGeometry& geometry) {
+  std::array<long, 256> histogram{};
+  const int right = std::clamp(static_cast<int>(std::floor(geometry.contentOrigin.x)) - 1, 1, pixels.width);
+  const int top = std::clamp(static_cast<int>(std::lround(geometry.contentOrigin.y)), 0, pixels.height);
+  const int bottom = std::clamp(static_cast<int>(std::lround(geometry.contentOrigin.y + geometry.viewport.height)), top,
+                                pixels.height);
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < right; ++x) ++histogram[static_cast<std::size_t>(pixels.luminance(x, y))];
+  return static_cast<int>(std::ranges::max_element(histogram) - histogram.begin());
+}
+
 // For each row of the frame (window pixels), whether it holds ink: a pixel
-// far from the frame's most common brightness, the page's own colour.
-inline std::vector<bool> inkRows(const DrawnPixels& pixels, ReaderRect frame) {
+// far from the page's brightness.
+inline std::vector<bool> inkRows(const DrawnPixels& pixels, ReaderRect frame, int page) {
   const int left = std::clamp(static_cast<int>(std::ceil(frame.x)), 0, pixels.width);
   const int right = std::clamp(static_cast<int>(std::floor(frame.x + frame.width)), left, pixels.width);
   const int top = std::clamp(static_cast<int>(std::lround(frame.y)), 0, pixels.height);
   const int bottom = std::clamp(static_cast<int>(std::lround(frame.y + frame.height)), top, pixels.height);
-  std::array<long, 256> histogram{};
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) ++histogram[static_cast<std::size_t>(pixels.luminance(x, y))];
-  const int page = static_cast<int>(std::ranges::max_element(histogram) - histogram.begin());
   constexpr int inkContrast = 60;
   std::vector<bool> rows;
   for (int y = top; y < bottom; ++y) {
@@ -120,7 +130,7 @@ inline std::vector<bool> inkRows(const DrawnPixels& pixels, ReaderRect frame) {
   return rows;
 }
 
-// Empty when every line shows ink and no ink lies outside the lines;
+// Empty when every line inside the rows shows ink and no ink lies outside the lines;
 // otherwise what differs, for the failure message.
 inline std::string inkDifferences(const std::vector<LineBand>& lines, const std::vector<bool>& rows) {
   // Rounding of the page's place and glyphs reaching a little past their line.
@@ -132,17 +142,21 @@ inline std::string inkDifferences(const std::vector<LineBand>& lines, const std:
   };
   std::string differences;
   int blank = 0;
+  // A line cut by the frame's edge (a strip in motion) need not show.
   for (const auto& line : lines)
-    if (!inkBetween(line.top, line.bottom)) ++blank;
+    if (line.top >= 0 && line.bottom <= static_cast<int>(rows.size()) && !inkBetween(line.top, line.bottom)) ++blank;
   if (blank > 0) differences += std::to_string(blank) + " of " + std::to_string(lines.size()) + " lines show nothing; ";
   int stray = 0;
+  int firstStray = 0;
   for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
     if (!rows[static_cast<std::size_t>(y)]) continue;
     const bool onLine = std::ranges::any_of(
         lines, [&](const LineBand& line) { return y >= line.top - slack && y < line.bottom + slack; });
-    if (!onLine) ++stray;
+    if (!onLine && stray++ == 0) firstStray = y;
   }
-  if (stray > 0) differences += std::to_string(stray) + " rows of ink outside the lines; ";
+  if (stray > 0)
+    differences +=
+        std::to_string(stray) + " rows of ink outside the lines, from row " + std::to_string(firstStray) + "; ";
   return differences;
 }
 

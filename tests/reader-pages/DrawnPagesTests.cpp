@@ -1,7 +1,9 @@
 // Every page pagination computes is drawn: a book cut into chunks as an import
-// cuts it is paged through in a two-page window, in every turn mode, and each
-// spread as the window's renderer draws it after a painted frame shows ink on
-// exactly the lines pagination placed on each of its pages.
+// cuts it is paged through in a two-page window, in every turn mode, through
+// a font change and automatic paging (turns and the gliding strip), and with a
+// cover picture and Chinese volume pages; each spread as the window's
+// renderer draws it after a painted frame shows ink on exactly the lines
+// pagination placed on each of its pages.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -9,7 +11,11 @@
 
 #include "DrawnPages.h"
 #include "ShownReader.h"
+#include "reader-surfaces/ManualFrames.h"
+#include "support/FindWidget.h"
+#include "support/ManualGestureClock.h"
 #include "support/PaintedFrame.h"
+#include "support/TestImages.h"
 
 namespace {
 
@@ -56,23 +62,43 @@ ReaderRect pageFrame(const ReaderSpreadGeometry& geometry, std::size_t slot) {
           geometry.viewport.width, geometry.viewport.height};
 }
 
+// Waits for a painted frame and draws the reader as the window shows it,
+// without the chrome (the automatic paging's chip and progress line lie over
+// the pages' foot and head).
+std::optional<DrawnPixels> drawnReader(ShownReader& shown) {
+  std::vector<Gtk::Widget*> chrome;
+  for (const char* name : {"reader.chrome", "reader.autoPage.coverProgress"})
+    if (auto* widget = testsupport::findWidget(*shown.view, name)) chrome.push_back(widget);
+  for (auto* widget : chrome) widget->set_opacity(0);
+  std::optional<DrawnPixels> pixels;
+  if (testsupport::waitForPaintedFrame(*shown.view)) pixels = drawn(*shown.view);
+  for (auto* widget : chrome) widget->set_opacity(1);
+  return pixels;
+}
+
 // The spread on screen once its turn has ended and a frame is painted:
 // empty when each page shows its lines, else what is wrong with which page.
-std::string spreadDifferences(ShownReader& shown) {
+std::string spreadDifferences(ShownReader& shown, ManualFrames* curlFrames = nullptr) {
   auto& model = shown.model();
+  // A curl runs on the frames the test steps, a tenth of a second each.
+  if (curlFrames)
+    for (int frame = 0; frame < 100 && shown.view->surfaces().pageCurl().isTurning(); ++frame)
+      curlFrames->frameAfter(0.1);
   const bool settled = testsupport::spinUntil(
       [&] { return model.paginationReady() && !model.nativeCurlCommand() && !shown.view->pageArea().isTurning(); });
   if (!settled) return "the turn never ended";
-  if (!testsupport::waitForPaintedFrame(*shown.view)) return "no frame was painted";
-  const auto pixels = drawn(*shown.view);
-  if (!pixels) return "the reader could not be drawn";
+  const auto pixels = drawnReader(shown);
+  if (!pixels) return "the reader was not drawn";
   const auto& geometry = model.screenGeometry();
   const auto style = model.textStyle();
+  const int page = pageLuminance(*pixels, geometry);
   std::string differences;
   const auto pages = model.currentSpreadPages();
+  if (pages.empty()) return "no pages";
   for (std::size_t slot = 0; slot < pages.size(); ++slot) {
     const auto lines = visibleLines(pages[slot], style, geometry.viewport);
-    const auto found = inkDifferences(lines, inkRows(*pixels, pageFrame(geometry, slot)));
+    const auto frame = pageFrame(geometry, slot);
+    const auto found = inkDifferences(lines, inkRows(*pixels, frame, page));
     if (!found.empty()) differences += "page " + pages[slot].id() + ": " + found;
   }
   return differences;
@@ -85,6 +111,8 @@ TEST(DrawnPages, EverySpreadOfABookShowsItsPagesInEveryTurnMode) {
     SCOPED_TRACE(std::string(titleKey(mode)));
     // The size a 1200 by 830 window leaves the reader under the browser's bars.
     ShownReader shown(1200, 750, true, document);
+    auto frames = std::make_shared<ManualFrames>();
+    shown.view->surfaces().setFrameSource(frames);
     shown.defaults.setInteger(Keys::pageTurnMode, toRaw(mode));
     TALVO_WAIT_UNTIL(shown.model().settings().pageTurnMode() == mode);
     TALVO_WAIT_UNTIL(shown.model().paginationReady() && !shown.model().currentSpreadPages().empty());
@@ -92,7 +120,7 @@ TEST(DrawnPages, EverySpreadOfABookShowsItsPagesInEveryTurnMode) {
     int spreads = 0;
     for (;; ++spreads) {
       SCOPED_TRACE(spreads);
-      EXPECT_EQ(spreadDifferences(shown), "");
+      EXPECT_EQ(spreadDifferences(shown, frames.get()), "");
       if (!shown.model().canTurnForward()) break;
       ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
     }
@@ -103,6 +131,142 @@ TEST(DrawnPages, EverySpreadOfABookShowsItsPagesInEveryTurnMode) {
       ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Up));
       SCOPED_TRACE(spreads);
       EXPECT_EQ(spreadDifferences(shown), "");
+    }
+  }
+}
+
+TEST(DrawnPages, SpreadsStayDrawnThroughAFontChangeAndAutomaticPaging) {
+  ShownReader shown(1200, 750, true, importedBook(30'000));
+  auto& model = shown.model();
+  auto frames = std::make_shared<ManualFrames>();
+  testsupport::ManualGestureClock clock;
+  shown.view->surfaces().setFrameSource(frames);
+  model.autoPageSession().setClock(clock.clock());
+  TALVO_WAIT_UNTIL(model.paginationReady() && !model.currentSpreadPages().empty());
+  for (int turns = 0; turns < 3; ++turns) ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+
+  // Each font setting lays the chunk out again: the new pages are drawn at once.
+  struct FontCase {
+    const char* key;
+    double value;
+  };
+  for (const auto change : {FontCase{Keys::fontSize.key, 30}, FontCase{Keys::lineHeight.key, 1.4},
+                            FontCase{Keys::letterSpacing.key, 0}, FontCase{Keys::fontSize.key, 19}}) {
+    SCOPED_TRACE(std::string(change.key) + " " + std::to_string(change.value));
+    const auto before = model.currentSpreadPages().front().id();
+    shown.defaults.setDouble(change.key, change.value);
+    TALVO_WAIT_UNTIL(model.paginationReady() && model.currentSpreadPages().front().id() != before);
+    EXPECT_EQ(spreadDifferences(shown), "");
+    ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
+    EXPECT_EQ(spreadDifferences(shown), "");
+  }
+
+  // Automatic paging by turns: each spread it turns to is drawn before the next interval.
+  shown.defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::cover));
+  shown.defaults.setDouble(Keys::autoPageSpeed, 16);
+  testsupport::runQueuedWork();
+  model.setAutoPaging(true);
+  testsupport::runQueuedWork();
+  for (int turns = 0; turns < 12 && model.canTurnForward(); ++turns) {
+    SCOPED_TRACE(turns);
+    const auto token = model.turnToken();
+    clock.advance(TextReaderAutoPaging::coverInterval(16) + 0.1);
+    ASSERT_EQ(model.turnToken(), token + 1);
+    EXPECT_EQ(spreadDifferences(shown), "");
+    frames->paint();
+    testsupport::runQueuedWork();
+  }
+  model.setAutoPaging(false);
+  testsupport::runQueuedWork();
+
+  // The gliding strip (one page a row, in a narrow window): every line of a
+  // row inside the page's height shows, wherever the strip stands.
+  shown.defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
+  shown.window.set_default_size(600, 750);
+  model.goToChunk(0);
+  TALVO_WAIT_UNTIL(model.paginationSpreadCount() == 1 && model.paginationReady() &&
+                   !model.currentSpreadPages().empty());
+  model.setAutoPaging(true);
+  auto& strip = shown.view->surfaces().autoScroll();
+  TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
+  const auto& geometry = model.screenGeometry();
+  const auto style = model.textStyle();
+  frames->frameAfter(0);
+  for (int step = 0; step < 14; ++step) {
+    SCOPED_TRACE(step);
+    const auto pixels = drawnReader(shown);
+    ASSERT_TRUE(pixels);
+    const int page = pageLuminance(*pixels, geometry);
+    const auto& items = model.autoPageSession().scrollItems();
+    const double rowHeight = geometry.viewport.height;
+    std::string differences;
+    for (std::size_t slot = 0; slot < static_cast<std::size_t>(geometry.spreadCount); ++slot) {
+      std::vector<LineBand> lines;
+      for (std::size_t row = 0; row < items.size(); ++row) {
+        if (slot >= items[row].spread.pages.size()) continue;
+        const int shift = static_cast<int>(std::lround(static_cast<double>(row) * rowHeight - strip.offset()));
+        if (shift >= rowHeight || shift + rowHeight <= 0) continue;
+        for (auto line : visibleLines(items[row].spread.pages[slot], style, geometry.viewport))
+          lines.push_back({line.top + shift, line.bottom + shift});
+      }
+      differences += inkDifferences(lines, inkRows(*pixels, pageFrame(geometry, slot), page));
+    }
+    EXPECT_EQ(differences, "") << "at " << strip.offset();
+    // On by a third of a row or so.
+    for (int frame = 0; frame < 10; ++frame) frames->frameAfter(0.1);
+  }
+  EXPECT_GT(strip.visibleRow(), 1);
+  model.setAutoPaging(false);
+}
+
+TEST(DrawnPages, ACoverPictureAndChineseVolumePagesAreDrawnInTwoPageSpreads) {
+  // An EPUB's cover: a page holding only its picture, larger than the page.
+  ReaderDocument epub = importedBook(8'000);
+  std::vector<std::string> chunks{"\uFFFC"};
+  for (const auto& chunk : epub.chunks) chunks.push_back(chunk);
+  epub.chunks = chunks;
+  for (auto& chapter : epub.chapters) ++chapter.chunkIndex;
+  epub.inlineImagesByChunk.assign(chunks.size(), {});
+  epub.inlineImagesByChunk[0] = {{"cover", testsupport::plainImage(900, 1400, 0x203060ff), 900, 1400, "Cover"}};
+
+  // A Chinese novel in volumes: each volume's title stands on a page of its own.
+  std::string novel;
+  static constexpr const char* characters[] = {"天", "下", "风", "云", "人", "心", "山", "水", "江", "湖",
+                                               "之", "不", "有", "在", "来", "去", "时", "日", "月", "光"};
+  std::uint32_t seed = 11;
+  for (int volume = 1; volume <= 3; ++volume) {
+    novel += "第" + std::string(volume == 1 ? "一" : volume == 2 ? "二" : "三") + "卷 风起云涌\n\n";
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+      novel += "第" + std::to_string(chapter) + "章 初入江湖\n\n";
+      for (int paragraph = 0; paragraph < 12; ++paragraph) {
+        novel += "\u3000\u3000";
+        for (int c = 0; c < 40 + paragraph * 7; ++c) {
+          seed = seed * 1664525u + 1013904223u;
+          novel += characters[(seed >> 8) % std::size(characters)];
+          if (c % 11 == 10) novel += "，";
+        }
+        novel += "。\n";
+      }
+    }
+  }
+  ReaderDocument chinese;
+  chinese.id = foundation::UUID::random();
+  chinese.title = "风起";
+  chinese.supportsChineseConversion = true;
+  auto [novelChunks, novelChapters] = ReaderDocument::makeChunksAndChapters(novel, chinese.title, std::nullopt, true);
+  chinese.chunks = std::move(novelChunks);
+  chinese.chapters = std::move(novelChapters);
+
+  for (auto* document : {&epub, &chinese}) {
+    SCOPED_TRACE(document->title);
+    ShownReader shown(1200, 750, true, *document);
+    TALVO_WAIT_UNTIL(shown.model().paginationReady() && !shown.model().currentSpreadPages().empty());
+    ASSERT_EQ(shown.model().screenGeometry().spreadCount, 2);
+    for (int spreads = 0;; ++spreads) {
+      SCOPED_TRACE(spreads);
+      EXPECT_EQ(spreadDifferences(shown), "");
+      if (!shown.model().canTurnForward()) break;
+      ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
     }
   }
 }
