@@ -3,7 +3,10 @@
 // a font change and automatic paging (turns and the gliding strip), and with a
 // cover picture and Chinese volume pages; each spread as the window's
 // renderer draws it after a painted frame shows ink on exactly the lines
-// pagination placed on each of its pages.
+// pagination placed on each of its pages. And no widget of the reader is laid
+// out wider than the window in any frame while the contents slide in and out
+// and find is typed in, over and over: wider ones outgrow the renderer's
+// textures and drawing surfaces.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -269,6 +272,76 @@ TEST(DrawnPages, ACoverPictureAndChineseVolumePagesAreDrawnInTwoPageSpreads) {
       ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
     }
   }
+}
+
+// The widest allocation of any widget in the window, checked after the
+// layout of every frame while it lives.
+class WidestWidgetWatch {
+public:
+  explicit WidestWidgetWatch(Gtk::Window& window) : root(GTK_WIDGET(window.gobj())) {
+    clock = gtk_widget_get_frame_clock(root);
+    handler = g_signal_connect_after(
+        clock, "layout", G_CALLBACK(+[](GdkFrameClock*, WidestWidgetWatch* watch) { watch->measure(watch->root); }),
+        this);
+  }
+  ~WidestWidgetWatch() { g_signal_handler_disconnect(clock, handler); }
+
+  int widest = 0;
+  std::string widestName;
+  int frames = 0;
+
+private:
+  void measure(GtkWidget* widget) {
+    if (widget == root) ++frames;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+      if (!gtk_widget_get_mapped(child)) continue;
+      if (gtk_widget_get_width(child) > widest) {
+        widest = gtk_widget_get_width(child);
+        widestName = std::string(G_OBJECT_TYPE_NAME(child)) + " " + gtk_widget_get_name(child);
+      }
+      measure(child);
+    }
+  }
+
+  GtkWidget* root;
+  GdkFrameClock* clock = nullptr;
+  gulong handler = 0;
+};
+
+TEST(DrawnPages, NothingOutgrowsTheWindowWhileTheContentsSlideAndFindIsTyped) {
+  ShownReader shown(1200, 750, true, importedBook(12'000));
+  auto& model = shown.model();
+  TALVO_WAIT_UNTIL(model.paginationReady() && !model.currentSpreadPages().empty());
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
+  WidestWidgetWatch watch(shown.window);
+  // The revealer nearest above the widget.
+  auto revealerOf = [&](const char* name) -> GtkRevealer* {
+    auto* widget = testsupport::findWidget(*shown.view, name);
+    for (GtkWidget* above = widget ? gtk_widget_get_parent(widget->gobj()) : nullptr; above;
+         above = gtk_widget_get_parent(above))
+      if (GTK_IS_REVEALER(above)) return GTK_REVEALER(above);
+    return nullptr;
+  };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    model.setPanel(TalvoReaderPanel::catalog);
+    TALVO_WAIT_UNTIL(revealerOf("reader.catalog.panel") &&
+                     gtk_revealer_get_child_revealed(revealerOf("reader.catalog.panel")));
+    model.setPanel(std::nullopt);
+    // Typing while the contents slide out.
+    model.openFind();
+    Gtk::Widget* query = nullptr;
+    TALVO_WAIT_UNTIL((query = testsupport::findWidget(*shown.view, "reader.find.query")) != nullptr);
+    for (const char* text : {"t", "th", "the", "the w"}) {
+      gtk_editable_set_text(GTK_EDITABLE(query->gobj()), text);
+      ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
+    }
+    model.closeFind();
+    TALVO_WAIT_UNTIL(!gtk_revealer_get_child_revealed(revealerOf("reader.catalog.panel")));
+    ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
+  }
+  EXPECT_GT(watch.frames, 24);
+  EXPECT_LE(watch.widest, shown.window.get_width()) << watch.widestName;
 }
 
 } // namespace
