@@ -1,12 +1,12 @@
 // Every page pagination computes is drawn: a book cut into chunks as an import
 // cuts it is paged through in a two-page window, in every turn mode, through
-// a font change and automatic paging (turns and the gliding strip), and with a
-// cover picture and Chinese volume pages; each spread as the window's
-// renderer draws it after a painted frame shows ink on exactly the lines
-// pagination placed on each of its pages. And no widget of the reader is laid
-// out wider than the window in any frame while the contents slide in and out
-// and find is typed in, over and over: wider ones outgrow the renderer's
-// textures and drawing surfaces.
+// jumps to a chunk, font changes and automatic paging (turns and the gliding
+// strip), and with a cover picture and Chinese volume pages; each spread as
+// the window's renderer draws it after a painted frame shows ink on exactly
+// the lines pagination placed on each of its pages. And no widget of the
+// reader is laid out wider than the window in any frame while the contents
+// slide in and out and find is typed in, over and over: wider ones outgrow
+// the renderer's textures and drawing surfaces.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -138,7 +138,7 @@ TEST(DrawnPages, EverySpreadOfABookShowsItsPagesInEveryTurnMode) {
   }
 }
 
-TEST(DrawnPages, SpreadsStayDrawnThroughAFontChangeAndAutomaticPaging) {
+TEST(DrawnPages, SpreadsStayDrawnThroughJumpsFontChangesAndAutomaticPaging) {
   ShownReader shown(1200, 750, true, importedBook(30'000));
   auto& model = shown.model();
   auto frames = std::make_shared<ManualFrames>();
@@ -146,6 +146,17 @@ TEST(DrawnPages, SpreadsStayDrawnThroughAFontChangeAndAutomaticPaging) {
   shown.view->surfaces().setFrameSource(frames);
   model.autoPageSession().setClock(clock.clock());
   TALVO_WAIT_UNTIL(model.paginationReady() && !model.currentSpreadPages().empty());
+
+  // Jumps to a chunk (the contents, the voice reading on into the next
+  // chunk) lay its pages out anew: they are drawn at once.
+  const auto chunks = static_cast<std::int64_t>(model.document()->chunks.size());
+  for (const auto chunk : {std::int64_t{3}, chunks - 1, std::int64_t{1}, std::int64_t{2}}) {
+    SCOPED_TRACE("chunk " + std::to_string(chunk));
+    model.goToChunk(chunk);
+    TALVO_WAIT_UNTIL(model.paginationReady() && model.currentChunkIndex() == chunk &&
+                     !model.currentSpreadPages().empty());
+    EXPECT_EQ(spreadDifferences(shown), "");
+  }
   for (int turns = 0; turns < 3; ++turns) ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
 
   // Each font setting lays the chunk out again: the new pages are drawn at once.
