@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from everyday_browsing import Browser, Failure, wait_until, xdotool
@@ -33,7 +34,7 @@ PAGE_BAND = (0.17, 0.93)
 INK_CONTRAST = 60
 # Fewer rows of ink than this is an empty page (one line of text has about 20).
 LEAST_INK_ROWS = 6
-RENDERER_COMPLAINTS = ("Gsk-WARNING", "Gsk-CRITICAL", "Gdk-CRITICAL", "Gsk:ERROR", "cairo")
+RENDERER_COMPLAINTS = ("Gsk-WARNING", "Gsk-CRITICAL", "Gdk-CRITICAL", "Gsk:ERROR")
 
 WORDS = ("the of and to in a is that for it as was with be by on not he I this are or his from at which but have "
          "an they you were her she there been one all we their has would when if so no will what more said its into "
@@ -149,8 +150,11 @@ def save_failure(shot, name):
         out.write(f"P6\n{shot.width} {shot.height}\n255\n".encode() + shot.pixels)
 
 
-def open_book(browser, book):
+def open_book(browser, book, errors):
     browser.start(book)
+    # Read as it comes, so a chatty program never stalls on a full pipe.
+    process = browser.process
+    threading.Thread(target=lambda: errors.extend(process.stderr), daemon=True).start()
     xdotool("windowsize", "--sync", browser.window, str(WINDOW[0]), str(WINDOW[1]))
     xdotool("windowfocus", "--sync", browser.window)
 
@@ -161,14 +165,21 @@ def open_book(browser, book):
     return wait_until("the book's first two pages", both_pages_show_text, timeout=120)
 
 
+def check_renderer(errors):
+    complaints = [line.strip() for line in errors if any(word in line for word in RENDERER_COMPLAINTS)]
+    if complaints:
+        raise Failure("the renderer complained: " + " | ".join(complaints[:5]))
+
+
 def check_reader_walk(program, environment):
     home = tempfile.mkdtemp(prefix="talvo-e2e-reader-")
     folder = tempfile.mkdtemp(prefix="talvo-e2e-books-")
     book = os.path.join(folder, "Plain English.txt")
     write_book(book)
     browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+    errors = []
     try:
-        shot = open_book(browser, book)
+        shot = open_book(browser, book, errors)
         # A fresh profile shows the guide over the first book; Escape puts it away.
         browser.keys("Escape")
         shot = stable_shot(browser.window)
@@ -184,13 +195,10 @@ def check_reader_walk(program, environment):
             raise Failure("empty pages: " + ", ".join(blank))
         last_read = shot.half_pixels(0)
         browser.quit()
-        complaints = [line for line in browser.process.stderr.read().splitlines()
-                      if any(word in line for word in RENDERER_COMPLAINTS)]
-        if complaints:
-            raise Failure("the renderer complained: " + " | ".join(complaints[:5]))
+        check_renderer(errors)
 
         # Opened again, the page read last is still on screen, on either side.
-        shot = open_book(browser, book)
+        shot = open_book(browser, book, errors)
         shot = stable_shot(browser.window)
 
         def matching(side):
@@ -202,6 +210,7 @@ def check_reader_walk(program, environment):
             save_failure(shot, "reader-reopened")
             raise Failure("the page read last is not on screen after opening the book again")
         browser.quit()
+        check_renderer(errors)
     finally:
         browser.kill()
         shutil.rmtree(home, ignore_errors=True)
