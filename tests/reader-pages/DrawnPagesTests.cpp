@@ -5,8 +5,9 @@
 // the window's renderer draws it after a painted frame shows ink on exactly
 // the lines pagination placed on each of its pages. And no widget of the
 // reader is laid out wider than the window in any frame while the contents
-// slide in and out and find is typed in, over and over: wider ones outgrow
-// the renderer's textures and drawing surfaces.
+// slide in and out and find is typed in, over and over, and while the other
+// panels come and go: wider ones outgrow the renderer's textures and drawing
+// surfaces.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -319,25 +320,24 @@ private:
   gulong handler = 0;
 };
 
-TEST(DrawnPages, NothingOutgrowsTheWindowWhileTheContentsSlideAndFindIsTyped) {
+TEST(DrawnPages, NothingOutgrowsTheWindowWhileTheContentsSlideFindIsTypedAndPanelsComeAndGo) {
   ShownReader shown(1200, 750, true, importedBook(12'000));
   auto& model = shown.model();
   TALVO_WAIT_UNTIL(model.paginationReady() && !model.currentSpreadPages().empty());
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
   WidestWidgetWatch watch(shown.window);
-  // The revealer nearest above the widget.
-  auto revealerOf = [&](const char* name) -> GtkRevealer* {
+  // Whether the revealer nearest above the widget shows it; a panel's content may go once it is hidden.
+  auto revealed = [&](const char* name) {
     auto* widget = testsupport::findWidget(*shown.view, name);
     for (GtkWidget* above = widget ? gtk_widget_get_parent(widget->gobj()) : nullptr; above;
          above = gtk_widget_get_parent(above))
-      if (GTK_IS_REVEALER(above)) return GTK_REVEALER(above);
-    return nullptr;
+      if (GTK_IS_REVEALER(above)) return static_cast<bool>(gtk_revealer_get_child_revealed(GTK_REVEALER(above)));
+    return false;
   };
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     model.setPanel(TalvoReaderPanel::catalog);
-    TALVO_WAIT_UNTIL(revealerOf("reader.catalog.panel") &&
-                     gtk_revealer_get_child_revealed(revealerOf("reader.catalog.panel")));
+    TALVO_WAIT_UNTIL(revealed("reader.catalog.panel"));
     model.setPanel(std::nullopt);
     // Typing while the contents slide out.
     model.openFind();
@@ -348,8 +348,25 @@ TEST(DrawnPages, NothingOutgrowsTheWindowWhileTheContentsSlideAndFindIsTyped) {
       ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
     }
     model.closeFind();
-    TALVO_WAIT_UNTIL(!gtk_revealer_get_child_revealed(revealerOf("reader.catalog.panel")));
+    TALVO_WAIT_UNTIL(!revealed("reader.catalog.panel"));
     ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
+  }
+  // Every other panel in and out once.
+  struct PanelCase {
+    TalvoReaderPanel panel;
+    const char* name;
+  };
+  for (const auto& [panel, name] :
+       {PanelCase{TalvoReaderPanel::controls, "reader.controls"},
+        PanelCase{TalvoReaderPanel::settings, "reader.settingsSheet.settings"},
+        PanelCase{TalvoReaderPanel::fontPicker, "reader.settingsSheet.fontPicker"},
+        PanelCase{TalvoReaderPanel::backgroundPicker, "reader.settingsSheet.backgroundPicker"},
+        PanelCase{TalvoReaderPanel::autoPageSettings, "reader.settingsSheet.autoPageSettings"}}) {
+    SCOPED_TRACE(name);
+    model.setPanel(panel);
+    TALVO_WAIT_UNTIL(revealed(name));
+    model.setPanel(std::nullopt);
+    TALVO_WAIT_UNTIL(!revealed(name));
   }
   EXPECT_GT(watch.frames, 24);
   EXPECT_LE(watch.widest, shown.window.get_width()) << watch.widestName;
