@@ -16,13 +16,24 @@ ReaderCatalogDrawer::ReaderCatalogDrawer() : outside("reader.catalog.outside", {
   });
   set_child(dim);
   catalog.set_hexpand(false);
-  row.append(catalog);
+  // Only as wide as the panel: the revealer then lays the panel out at its own width in every frame.
+  slide.set_transition_type(Gtk::RevealerTransitionType::SLIDE_RIGHT);
+  slide.set_transition_duration(chromeTransitionMilliseconds);
+  slide.set_halign(Gtk::Align::START);
+  slide.set_hexpand(false);
+  slide.set_reveal_child(false);
+  slide.set_child(catalog);
+  row.append(slide);
   outside.set_hexpand(true);
   outside.setTapped([this] { runChromeAction(current.setPanel, std::nullopt); });
   row.append(outside);
   add_overlay(row);
   actions.set_visible(false);
   add_overlay(actions);
+}
+
+void ReaderCatalogDrawer::setOpen(bool open) {
+  if (slide.get_reveal_child() != open) slide.set_reveal_child(open);
 }
 
 void ReaderCatalogDrawer::clearActionBookmark() {

@@ -2,7 +2,10 @@
 // The catalog as a drawer at the leading edge: the page dimmed, the catalog
 // panel min(width, 314) wide, the rest an empty area whose click closes the
 // drawer, and the bookmark action dialog on top while a bookmark is chosen.
-// The chosen bookmark is the only thing the chrome itself remembers.
+// The panel slides in and out by itself: a sliding revealer as wide as the
+// reader would lay its child out at the reader's width divided by the share
+// revealed, far wider than any texture or drawing surface in the first and
+// last frames. The chosen bookmark is the only thing the chrome itself remembers.
 #include <gtkmm.h>
 
 #include <optional>
@@ -22,6 +25,8 @@ public:
 
   ReaderCatalogDrawer();
   void update(const TalvoReaderChromeInputs& inputs, double containerWidth);
+  // Slides the panel in or out.
+  void setOpen(bool open);
 
   // The dialog never outlives the drawer: the chrome clears it when the panel changes.
   void clearActionBookmark();
@@ -40,6 +45,7 @@ private:
   std::optional<ReaderBookmark> chosen;
   Gtk::DrawingArea dim;
   Gtk::Box row{Gtk::Orientation::HORIZONTAL};
+  Gtk::Revealer slide;
   ReaderCatalogPanel catalog;
   ReaderTapCatcher outside;
   ReaderBookmarkActionDialog actions;

@@ -150,6 +150,7 @@ void TalvoReaderChrome::apply(const std::optional<TalvoReaderPanel>& previousPan
   if (catalogShown || first)
     drawer.update(in, allocatedWidth > 0 ? allocatedWidth : ReaderCatalogDrawer::maximumPanelWidth);
   catalogLayer_.setShown(catalogShown);
+  drawer.setOpen(catalogShown);
 
   placePanelContent(previousPanel);
 

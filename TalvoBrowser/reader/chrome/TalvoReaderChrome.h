@@ -84,7 +84,7 @@ private:
   ReaderTapCatcher tapOutside;
   ReaderChromeLayer controlsLayer_;
   ReaderControlsOverlay controlsView;
-  ReaderChromeLayer catalogLayer_{Gtk::RevealerTransitionType::SLIDE_RIGHT};
+  ReaderChromeLayer catalogLayer_;
   ReaderCatalogDrawer drawer;
   // The page settings sheet (also under the font picker) and the other panels' content.
   ReaderChromeLayer settingsLayer;

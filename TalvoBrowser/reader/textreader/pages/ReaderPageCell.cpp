@@ -48,8 +48,11 @@ ReaderPageCell::ReaderPageCell(const ReaderPageCellActions& pageActions)
   // Keys stay with the reader (arrows turn pages); the mouse still selects.
   text.set_can_focus(false);
   text.set_focusable(false);
-  text.set_valign(Gtk::Align::START);
-  text.set_halign(Gtk::Align::START);
+  // Filling the page: a text view lays out only the lines inside its own
+  // height when it is allocated, and its natural height is 0 until its lines
+  // are laid out, so a view given its natural height would stay empty.
+  text.set_valign(Gtk::Align::FILL);
+  text.set_halign(Gtk::Align::FILL);
   text.set_parent(*this);
 
   // Raw presses and releases: the text view's own gestures claim the
@@ -111,7 +114,7 @@ void ReaderPageCell::size_allocate_vfunc(int width, int height, int) {
   int natural = 0;
   int ignored = 0;
   text.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
-  // The text view gets what it asks for; the cell clips it to the page.
+  // At least the whole page, more if the view asks for it; the cell clips it to the page.
   text.size_allocate(Gtk::Allocation(0, 0, width, std::max(minimum, height)), -1);
   if (menu && menu->get_visible()) menu->present();
 }
