@@ -28,6 +28,12 @@ struct Language {
 
 } // namespace
 
+BrowserDownloadRecord failedBecause(const std::string& reason) {
+  auto failed = record(Status::failed, "a", "https://x.example/a", 10'300'000);
+  failed.errorDescription = reason;
+  return failed;
+}
+
 TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) {
   struct Case {
     BrowserDownloadRecord record;
@@ -43,12 +49,17 @@ TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) 
       {record(Status::completed, "a", "https://x.example/a", 10, std::nullopt), true, "en", "Completed"},
       {record(Status::completed, "a", "https://x.example/a", 10, 2'000), false, "en", "File removed · 2 kB"},
       {record(Status::fileRemoved, "a", "https://x.example/a", 3'000, 9'000'000), false, "en", "File removed · 3 kB"},
-      {record(Status::failed, "a", "https://x.example/a", 0), false, "en", "Failed · 0 byte"},
+      {record(Status::failed, "a", "https://x.example/a", 0), false, "en", "Failed · 0 bytes"},
       {record(Status::cancelled, "a", "https://x.example/a", -1), false, "en", "Cancelled"},
       {record(Status::paused, "a", "https://x.example/a", 2'500'000'000), false, "en", "Paused · 2.5 GB"},
       // The app language decides, not the process locale.
       {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "de", "Downloading · 1,5 MB"},
       {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "zh-Hans", "正在下载 · 1.5 MB"},
+      {record(Status::failed, "a", "https://x.example/a", 592), false, "zh-Hans", "失败 · 592字节"},
+      {record(Status::failed, "a", "https://x.example/a", 1), false, "en", "Failed · 1 byte"},
+      // A failed download says why on a line of its own.
+      {failedBecause("Could not connect to the server"), false, "en",
+       "Failed · 10.3 MB\nCould not connect to the server"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -241,7 +252,7 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   list.update({done, running, failed, imported});
   TALVO_WAIT_UNTIL(rowOf(list, running.id) && rowOf(list, running.id)->progressBar().get_fraction() == 0.75);
   EXPECT_EQ(rowOf(list, done.id), doneRow);
-  EXPECT_EQ(rowOf(list, running.id)->statusLine().get_text(), "Downloading · 750 byte");
+  EXPECT_EQ(rowOf(list, running.id)->statusLine().get_text(), "Downloading · 750 bytes");
 }
 
 TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
@@ -266,7 +277,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
                                       "common.delete"}));
   EXPECT_EQ(describe(doneRow->menuItems()),
             (std::vector<std::string>{"collection.open (off)", "collection.share (off)", "common.delete"}));
-  EXPECT_EQ(doneRow->statusLine().get_text(), "File removed · 20 byte");
+  EXPECT_EQ(doneRow->statusLine().get_text(), "File removed · 20 bytes");
 
   // Items go through the row's action group, as the menu's clicks do.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.pause", nullptr);

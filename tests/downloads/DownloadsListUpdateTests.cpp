@@ -96,10 +96,10 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
     std::string pauseTooltip;  // empty: the pause button is hidden
   };
   const std::vector<Step> steps = {
-      {Status::downloading, 750, 0.75, "Downloading · 750 byte", "Pause Download"},
-      {Status::downloading, 800, 0.8, "Downloading · 800 byte", "Pause Download"},
-      {Status::paused, 800, 0.8, "Paused · 800 byte", "Resume Download"},
-      {Status::downloading, 900, 0.9, "Downloading · 900 byte", "Pause Download"},
+      {Status::downloading, 750, 0.75, "Downloading · 750 bytes", "Pause Download"},
+      {Status::downloading, 800, 0.8, "Downloading · 800 bytes", "Pause Download"},
+      {Status::paused, 800, 0.8, "Paused · 800 bytes", "Resume Download"},
+      {Status::downloading, 900, 0.9, "Downloading · 900 bytes", "Pause Download"},
       {Status::completed, 1'000, 1, "Completed · 1 kB", ""},
   };
   for (const auto& step : steps) {
