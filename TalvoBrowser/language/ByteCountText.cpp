@@ -13,19 +13,21 @@ struct Step {
   double divisor;
   icu::MeasureUnit (*unit)();
   int fractionDigits;
+  // Whole bytes take the unit's full name, so the plural shows ("1 byte", "592 bytes").
+  UNumberUnitWidth width = UNUM_UNIT_WIDTH_SHORT;
 };
 
 const Step steps[] = {
     {1'000'000'000, 1e9, &icu::MeasureUnit::getGigabyte, 2},
     {1'000'000, 1e6, &icu::MeasureUnit::getMegabyte, 1},
     {1'000, 1e3, &icu::MeasureUnit::getKilobyte, 0},
-    {0, 1, &icu::MeasureUnit::getByte, 0},
+    {0, 1, &icu::MeasureUnit::getByte, 0, UNUM_UNIT_WIDTH_FULL_NAME},
 };
 
 icu::Locale localeOf(std::string_view languageTag) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale =
-      icu::Locale::forLanguageTag(icu::StringPiece(languageTag.data(), static_cast<int32_t>(languageTag.size())), status);
+  icu::Locale locale = icu::Locale::forLanguageTag(
+      icu::StringPiece(languageTag.data(), static_cast<int32_t>(languageTag.size())), status);
   return U_FAILURE(status) ? icu::Locale::getRoot() : locale;
 }
 
@@ -46,7 +48,7 @@ std::string byteCountText(std::uint64_t bytes, std::string_view languageTag) {
     UErrorCode status = U_ZERO_ERROR;
     const auto formatted = icu::number::NumberFormatter::withLocale(locale)
                                .unit(step.unit())
-                               .unitWidth(UNUM_UNIT_WIDTH_SHORT)
+                               .unitWidth(step.width)
                                .precision(icu::number::Precision::maxFraction(step.fractionDigits))
                                .formatDouble(static_cast<double>(bytes) / step.divisor, status);
     if (auto text = utf8(formatted, status)) return *text;

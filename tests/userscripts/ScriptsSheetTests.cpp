@@ -293,7 +293,7 @@ TEST(ScriptsSheet, ChosenFilesAreCheckedBeforeTheyAreRead) {
 }
 
 TEST(ScriptsSheet, SizeTextUsesDecimalUnitsInTheGivenLanguage) {
-  EXPECT_EQ(userScriptSizeText(257, "en"), "257 byte");
+  EXPECT_EQ(userScriptSizeText(257, "en"), "257 bytes");
   EXPECT_EQ(userScriptSizeText(2'000, "en"), "2 kB");
   EXPECT_EQ(userScriptSizeText(1'500'000, "en"), "1.5 MB");
   EXPECT_EQ(userScriptSizeText(1'500'000, "de"), "1,5 MB");
