@@ -156,6 +156,9 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
     EXPECT_FALSE(shown.root->screens().screenshots().isCapturing());
     const auto& artifact = *shown.root->screens().screenshots().artifact();
     EXPECT_TRUE(runtime::readWholeFile(artifact.fileURL).value_or("").starts_with("\x89PNG"));
+    // Named after the page and the time, as the save dialog and other applications show it.
+    EXPECT_TRUE(artifact.fileURL.filename().string().starts_with("Kept article 20")) << artifact.fileURL;
+    EXPECT_EQ(artifact.fileURL.extension(), ".png");
     auto* presentation = dynamic_cast<TalvoScreenshotPresentationView*>(shown.panel(BrowserPanel::screenshotResult));
     ASSERT_NE(presentation, nullptr);
     ASSERT_NE(presentation->preview(), nullptr);
@@ -178,4 +181,5 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
   EXPECT_FALSE(shown.root->screens().screenshots().artifact().has_value()) << "a PDF never goes to the preview";
   EXPECT_TRUE(runtime::readWholeFile(shared->fileURL).value_or("").starts_with("%PDF"));
   EXPECT_EQ(shared->fileURL.extension(), ".pdf");
+  EXPECT_TRUE(shared->fileURL.filename().string().starts_with("Kept article 20")) << shared->fileURL;
 }
