@@ -38,7 +38,7 @@ constexpr int switchHeight = 32;
 constexpr int switchKnobInset = 3;
 
 // Fixed colours of the sheet.
-constexpr palvik::Rgba accent{232, 92, 64, 1};          // selection mark, switch on, active clear button
+constexpr palvik::Rgba accent{196, 64, 40, 1};          // selection mark, switch on, active clear button
 constexpr palvik::Rgba inactiveClear{184, 191, 199, 1}; // clear button with nothing selected
 constexpr palvik::Rgba noticeFill{36, 36, 38, 0.82};
 

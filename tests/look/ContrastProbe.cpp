@@ -97,6 +97,8 @@ std::string pathOf(Gtk::Widget& widget, Gtk::Widget& root) {
 
 std::string textOf(Gtk::Widget& widget) {
   if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
+  // A text editor's own text (its first lines are enough to name it).
+  if (auto* view = dynamic_cast<Gtk::TextView*>(&widget)) return view->get_buffer()->get_text().substr(0, 80);
   if (GTK_IS_TEXT(widget.gobj())) {
     GtkEntryBuffer* buffer = gtk_text_get_buffer(GTK_TEXT(widget.gobj()));
     if (gtk_text_get_visibility(GTK_TEXT(widget.gobj())) && buffer) return gtk_entry_buffer_get_text(buffer);
@@ -116,9 +118,11 @@ double contrastRatio(const Gdk::RGBA& a, const Gdk::RGBA& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimum) {
-  const Pixels pixels = render(window);
-  std::vector<LowContrastText> found;
+namespace {
+
+// Each visible, enabled text of the window drawn in it, with its box clipped to what its scrolled view shows.
+void eachShownText(Gtk::Window& window,
+                   const std::function<void(Gtk::Widget&, const std::string&, const graphene_rect_t&)>& each) {
   visit(window, [&](Gtk::Widget& widget) {
     if (!widget.get_mapped() || !widget.is_sensitive() || widget.get_width() <= 0 || widget.get_height() <= 0) return;
     // Tooltips and popovers are surfaces of their own, drawn apart from the window.
@@ -134,13 +138,53 @@ std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimu
       if (!gtk_widget_compute_bounds(up->gobj(), GTK_WIDGET(window.gobj()), &shown)) return;
       if (!graphene_rect_intersection(&box, &shown, &box) || box.size.height < 4) return;
     }
+    each(widget, text, box);
+  });
+}
+
+} // namespace
+
+std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimum) {
+  const Pixels pixels = render(window);
+  std::vector<LowContrastText> found;
+  eachShownText(window, [&](Gtk::Widget& widget, const std::string& text, const graphene_rect_t& box) {
     const auto background = backgroundIn(pixels, box);
     if (!background) return;
     const Gdk::RGBA shown = shownColor(widget, window, *background);
     const double ratio = contrastRatio(shown, *background);
-    if (ratio < minimum) found.push_back({pathOf(widget, window), text, ratio, shown.to_string() + " on " + background->to_string()});
+    if (ratio < minimum)
+      found.push_back({pathOf(widget, window), text, ratio, shown.to_string() + " on " + background->to_string()});
   });
   return found;
+}
+
+std::vector<TextBackground> textBackgrounds(Gtk::Window& window) {
+  const Pixels pixels = render(window);
+  std::vector<TextBackground> found;
+  eachShownText(window, [&](Gtk::Widget& widget, const std::string& text, const graphene_rect_t& box) {
+    if (const auto background = backgroundIn(pixels, box)) found.push_back({pathOf(widget, window), text, *background});
+  });
+  return found;
+}
+
+std::vector<std::string> changedBackgrounds(const std::vector<TextBackground>& before,
+                                            const std::vector<TextBackground>& after) {
+  constexpr double tolerance = 6.0 / 255.0;
+  std::vector<std::string> changed;
+  for (const auto& first : before) {
+    for (const auto& second : after) {
+      if (first.path != second.path || first.text != second.text) continue;
+      const bool same = std::abs(first.background.get_red() - second.background.get_red()) <= tolerance &&
+                        std::abs(first.background.get_green() - second.background.get_green()) <= tolerance &&
+                        std::abs(first.background.get_blue() - second.background.get_blue()) <= tolerance;
+      if (!same) {
+        changed.push_back(first.path + " \"" + first.text + "\" (" + first.background.to_string() + " then " +
+                          second.background.to_string() + ")");
+      }
+      break;
+    }
+  }
+  return changed;
 }
 
 std::optional<Gdk::RGBA> backgroundOf(Gtk::Window& window, Gtk::Widget& widget) {
@@ -172,7 +216,8 @@ std::vector<std::string> missingImages(Gtk::Widget& root) {
 
 std::string describe(const std::vector<LowContrastText>& found) {
   std::string out;
-  for (const auto& f : found) out += "  " + f.path + " \"" + f.text + "\" ratio " + std::to_string(f.ratio) + " (" + f.colors + ")\n";
+  for (const auto& f : found)
+    out += "  " + f.path + " \"" + f.text + "\" ratio " + std::to_string(f.ratio) + " (" + f.colors + ")\n";
   return out;
 }
 

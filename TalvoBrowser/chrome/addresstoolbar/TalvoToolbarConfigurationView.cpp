@@ -132,11 +132,18 @@ TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActions
   rebuildPreview();
 }
 
+// The language and colour-scheme signals outlive the editor.
+TalvoToolbarConfigurationView::~TalvoToolbarConfigurationView() {
+  languageConnection.disconnect();
+  schemeConnection.disconnect();
+}
+
 void TalvoToolbarConfigurationView::buildTitleBar() {
   titleBar.add_css_class("talvo-editor-titlebar");
   titleBar.set_size_request(-1, titleBarHeight);
   titleBar.append(titleButton(backControl, TalvoIconAsset::back, "toolbar.editor.back"));
   title.add_css_class("talvo-editor-title");
+  title.set_name("toolbar.editor.title");
   title.set_margin_start(editorLayout.titleLeading);
   title.set_hexpand(true);
   title.set_xalign(0);

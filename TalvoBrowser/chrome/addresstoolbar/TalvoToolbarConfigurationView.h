@@ -32,6 +32,7 @@ public:
 
   TalvoToolbarConfigurationView(TalvoToolbarActions actions, std::function<void(const TalvoToolbarActions&)> save,
                                 std::function<void()> dismiss);
+  ~TalvoToolbarConfigurationView() override;
 
   const TalvoToolbarActions& actions() const { return list.actions(); }
   std::optional<TalvoToolbarAction> highlightedAction() const { return highlighted; }

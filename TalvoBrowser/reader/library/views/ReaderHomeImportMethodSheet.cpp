@@ -20,12 +20,13 @@ constexpr int headerHeight = 32;
 constexpr double lightBackdropOpacity = 0.26;
 constexpr double darkBackdropOpacity = 0.46;
 
-// Card, shadow, row and text colours of each scheme.
+// Card, shadow, row and text colours of each scheme. The card is opaque: the
+// page under it would show through its texts.
 constexpr const char* sheetStyle =
     ".talvo-import-card { border-radius: 16px; padding: 16px; }\n"
-    ".talvo-import-card.light { background-color: rgba(255,255,255,0.9); "
+    ".talvo-import-card.light { background-color: rgb(255,255,255); "
     "box-shadow: 0 18px 24px rgba(21,30,45,0.22); }\n"
-    ".talvo-import-card.dark { background-color: rgba(32,32,34,0.92); box-shadow: 0 18px 24px rgba(0,0,0,0.36); }\n"
+    ".talvo-import-card.dark { background-color: rgb(32,32,34); box-shadow: 0 18px 24px rgba(0,0,0,0.36); }\n"
     "button.talvo-import-row { border: none; box-shadow: none; border-radius: 999px; padding: 0 18px; "
     "min-height: 58px; }\n"
     ".light button.talvo-import-row { background-color: rgba(210,210,210,0.74); color: rgb(13,17,23); }\n"
