@@ -78,6 +78,14 @@ struct LookWindow : testsupport::ShownRootView {
   }
 };
 
+Gtk::Widget* firstNamed(Gtk::Widget& root, const std::string& prefix) {
+  if (root.get_name().raw().starts_with(prefix)) return &root;
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (auto* found = firstNamed(*child, prefix)) return found;
+  }
+  return nullptr;
+}
+
 std::vector<SheetCase> sheetCases() {
   using S = BrowserPresentationState;
   auto flag = [](bool S::*member) { return [member](S& state, bool on) { state.*member = on; }; };
@@ -104,6 +112,13 @@ std::vector<SheetCase> sheetCases() {
       {"user scripts", BrowserPanel::userScripts, flag(&S::isShowingUserScripts)},
       {"user scripts, add", BrowserPanel::userScripts, flag(&S::isShowingUserScripts),
        scripts([](TalvoScriptsSheet& sheet) { sheet.showAddMethod(); })},
+      {"user scripts, script info", BrowserPanel::userScripts, flag(&S::isShowingUserScripts),
+       [](Gtk::Widget& panel) {
+         // The first script's row opens its information.
+         auto* info = firstNamed(panel, "user-script-info-");
+         ASSERT_NE(info, nullptr);
+         g_signal_emit_by_name(info->gobj(), "clicked");
+       }},
       {"user scripts, editor", BrowserPanel::userScripts, flag(&S::isShowingUserScripts),
        scripts([](TalvoScriptsSheet& sheet) { sheet.startNewScript(); })},
       {"saved pages", BrowserPanel::savedPages, flag(&S::isShowingSavedPages)},

@@ -209,7 +209,23 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   // A fresh tab shows the home page: commands exist, page commands are off.
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isWebContentActive);
-  EXPECT_EQ(shown.root->tabs().tabCount(), 0);
+  // The home page's tab counts, on the toolbar's tab button too.
+  EXPECT_EQ(shown.root->tabs().tabCount(), 1);
+  auto shownCount = [&] {
+    std::function<std::string(Gtk::Widget&)> labelIn = [&](Gtk::Widget& widget) -> std::string {
+      if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto text = labelIn(*child); !text.empty()) return text;
+      }
+      return {};
+    };
+    return labelIn(shown.root->desktopToolbar().tabCountButton());
+  };
+  EXPECT_EQ(shownCount(), "1");
+  shown.root->tabs().newTab();
+  EXPECT_EQ(shown.root->tabs().tabCount(), 2);
+  TALVO_WAIT_UNTIL(shownCount() == "2");
+  shown.root->tabs().closeCurrentTab();
 
   shown.root->address().setAddressText(server.url("/one"));
   shown.root->address().submitAddress();
