@@ -611,6 +611,18 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
     EXPECT_EQ(shown.workspace().selectedTab()->url, tabURL) << text;
   }
 
+  // A scanned code shows in the panel first; its Open button then acts on it.
+  shown.root->screens().scanner().showScanner();
+  ASSERT_NE(scanner(), nullptr);
+  scanner()->showResult(server.url("/one"));
+  EXPECT_TRUE(shown.root->presentation().isShowingScanner) << "nothing opens before the user confirms";
+  auto* confirm = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*scanner(), "scan.confirm"));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("scan.open"));
+  g_signal_emit_by_name(confirm->gobj(), "clicked");
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingScanner);
+  TALVO_WAIT_UNTIL(server.requestCount("/one") >= 1);
+
   // A web address loads in the selected tab, through the address field.
   const std::size_t tabs = shown.workspace().session().tabs().size();
   shown.root->screens().scanner().showScanner();
