@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "DownloadFixture.h"
-#include "support/BlockingSocketServer.h"
-#include "language/AppLanguage.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
+#include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "support/BlockingSocketServer.h"
 
 using namespace downloadtest;
 using ostrel::BrowserDownloadStatus;
@@ -48,10 +48,9 @@ private:
       g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
       return;
     }
-    const std::string head =
-        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-        "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
-        "Content-Length: 1000000\r\nConnection: close\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                             "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
+                             "Content-Length: 1000000\r\nConnection: close\r\n\r\n";
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
     g_output_stream_write_all(out, head.data(), head.size(), nullptr, nullptr, nullptr);
     const std::string part(4096, 'x');

@@ -22,7 +22,9 @@ using namespace downloadslist;
 
 // The app language for one test.
 struct Language {
-  explicit Language(const std::string& tag) { runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag); }
+  explicit Language(const std::string& tag) {
+    runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag);
+  }
   ~Language() { runtime::UserDefaults::standard().remove(AppLanguage::storedTagKey); }
 };
 
@@ -71,7 +73,8 @@ TEST(DownloadRowText, SourceAvailabilityAndDeleteTitleFollowTheRecord) {
   EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "file:///tmp/a.txt"), "en"), "Imported file");
   EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "https://Files.example:8080/a"), "en"),
             "Files.example");
-  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "data:text/plain,hi"), "en"), "data:text/plain,hi");
+  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "data:text/plain,hi"), "en"),
+            "data:text/plain,hi");
 
   struct Case {
     Status status;
@@ -96,7 +99,8 @@ TEST(DownloadRowText, SourceAvailabilityAndDeleteTitleFollowTheRecord) {
     EXPECT_EQ(downloadrows::canShare(r, c.fileAvailable), c.share);
   }
   EXPECT_EQ(downloadrows::deleteTitleKey(Status::completed), "collection.deleteFileTitle");
-  for (const auto status : {Status::downloading, Status::paused, Status::failed, Status::cancelled, Status::fileRemoved})
+  for (const auto status :
+       {Status::downloading, Status::paused, Status::failed, Status::cancelled, Status::fileRemoved})
     EXPECT_EQ(downloadrows::deleteTitleKey(status), "collection.deleteRecordTitle");
 }
 
@@ -171,8 +175,9 @@ TEST(NewDownloadSheet, StartsOnlyAnAcceptableAddressAndNeverClosesItself) {
   std::string address = "seed";
   std::vector<std::string> started;
   int dismissed = 0;
-  TalvoNewDownloadOverlay sheet("", [&](const std::string& text) { address = text; }, [&] { ++dismissed; },
-                                [&](const foundation::URL& url) { started.push_back(url.string()); });
+  TalvoNewDownloadOverlay sheet(
+      "", [&](const std::string& text) { address = text; }, [&] { ++dismissed; },
+      [&](const foundation::URL& url) { started.push_back(url.string()); });
   ShownWidget shown(sheet);
   auto& field = sheet.addressField();
   TALVO_WAIT_UNTIL(gtk_widget_get_focus_child(GTK_WIDGET(field.gobj())) != nullptr);
@@ -234,9 +239,9 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   click(doneRow->shareButton());
   click(runningRow->pauseButton());
   click(failedRow->primaryButton());
-  EXPECT_EQ(calls.log, (std::vector<std::string>{"open file:///downloads/report.pdf",
-                                                  "share file:///downloads/report.pdf", "pause",
-                                                  "retry https://files.example/broken.zip"}));
+  EXPECT_EQ(calls.log,
+            (std::vector<std::string>{"open file:///downloads/report.pdf", "share file:///downloads/report.pdf",
+                                      "pause", "retry https://files.example/broken.zip"}));
 
   // The imported file's Retry, were it reached, says why it cannot be fetched.
   list.performPrimaryAction(imported);
@@ -258,7 +263,7 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
 TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   ListCalls calls;
   auto paused = record(Status::paused, "movie.mkv", "https://media.example/m", 500, 1'000, 0.5);
-  auto done = record(Status::completed, "gone.pdf", "https://files.example/gone.pdf", 10, 20);  // no local file
+  auto done = record(Status::completed, "gone.pdf", "https://files.example/gone.pdf", 10, 20); // no local file
   BrowserDownloadsContent list({paused, done}, calls.inputs());
   ShownWidget shown(list);
   TALVO_WAIT_UNTIL(list.shownRows().size() == 2);
@@ -281,7 +286,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
 
   // Items go through the row's action group, as the menu's clicks do.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.pause", nullptr);
-  gtk_widget_activate_action(GTK_WIDGET(doneRow->gobj()), "row.share", nullptr);  // disabled: nothing
+  gtk_widget_activate_action(GTK_WIDGET(doneRow->gobj()), "row.share", nullptr); // disabled: nothing
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
 
   // Delete asks with the record's title and the file name, and Cancel keeps it.
@@ -333,7 +338,7 @@ TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
   buttons.setState(true, true);
   EXPECT_TRUE(buttons.clearButton().get_sensitive());
   EXPECT_FALSE(buttons.addMenu().get_sensitive());
-  EXPECT_FALSE(buttons.item(2).get_sensitive());  // Wi-Fi: present, off
+  EXPECT_FALSE(buttons.item(2).get_sensitive()); // Wi-Fi: present, off
   EXPECT_EQ(buttons.item(2).get_name().raw(), "downloads.add.wifi");
   click(buttons.item(0));
   click(buttons.item(1));

@@ -258,8 +258,9 @@ TEST_F(PanelTest, LanguageRowsNameEachLanguageInTheAppLanguageToo) {
     return label ? std::string(label->get_text()) : "<none>";
   };
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      {"en", "ja", "Japanese"},       {"en", "zh-CN", "Simplified Chinese"}, {"en", "de", "German"},
-      {"zh-Hans", "ja", "日语"},      {"zh-Hans", "en", "英语"},             {"fr", "de", "allemand"},
+      {"en", "ja", "Japanese"},  {"en", "zh-CN", "Simplified Chinese"},
+      {"en", "de", "German"},    {"zh-Hans", "ja", "日语"},
+      {"zh-Hans", "en", "英语"}, {"fr", "de", "allemand"},
   };
   for (const auto& [tag, code, name] : cases) {
     SCOPED_TRACE(tag + " " + code);

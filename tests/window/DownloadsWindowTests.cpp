@@ -126,7 +126,7 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   auto* sheet = shown.section().newDownloadOverlay();
   ASSERT_TRUE(sheet);
   sheet->addressField().set_text("  " + server.url("/report.pdf") + "\n");
-  g_signal_emit_by_name(sheet->addressField().gobj(), "activate");  // Return
+  g_signal_emit_by_name(sheet->addressField().gobj(), "activate"); // Return
   EXPECT_FALSE(shown.section().newDownloadOverlay());
   shown.acceptDownload("report.pdf");
   TALVO_WAIT_UNTIL(shown.showsDownloads());
@@ -177,8 +177,8 @@ TEST_F(DownloadsWindowTest, ACutOffDownloadSaysWhyAndRetryContinuesItsRow) {
   shown.section().startDownload(*foundation::URL::parse(files.url()));
   TALVO_WAIT_UNTIL(shown.downloads().pendingConfirmation().has_value());
   shown.downloads().resolveConfirmation(true);
-  TALVO_WAIT_UNTIL(shown.record("big.bin") &&
-                   shown.record("big.bin")->bytesDownloaded.value_or(0) >= static_cast<std::int64_t>(content.size() / 4));
+  TALVO_WAIT_UNTIL(shown.record("big.bin") && shown.record("big.bin")->bytesDownloaded.value_or(0) >=
+                                                  static_cast<std::int64_t>(content.size() / 4));
   const auto id = shown.record("big.bin")->id;
   files.stop();
   TALVO_WAIT_UNTIL(shown.record("big.bin")->status == Status::failed);
@@ -222,9 +222,9 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
   TALVO_WAIT_UNTIL(shown.showsDownloads());
 
   // Three picked: the first only; a second pick while it runs is dropped.
-  shown.section().handleImportResult(
-      {foundation::URL::fileURL(first.string()), foundation::URL::fileURL(second.string()),
-       foundation::URL::fileURL(third.string())});
+  shown.section().handleImportResult({foundation::URL::fileURL(first.string()),
+                                      foundation::URL::fileURL(second.string()),
+                                      foundation::URL::fileURL(third.string())});
   EXPECT_TRUE(shown.section().isImporting());
   ASSERT_TRUE(shown.section().importProgress());
   EXPECT_FALSE(shown.section().shownButtons()->addMenu().get_sensitive());
@@ -243,7 +243,8 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
   // A file that is not there: the failure alert, closed by Done.
   shown.section().handleImportResult({foundation::URL::fileURL((files.path() / "missing.txt").string())});
   TALVO_WAIT_UNTIL(shown.section().alert());
-  EXPECT_EQ(shown.section().alert()->property_text().get_value().raw(), AppLanguage::localized("download.importFailedTitle"));
+  EXPECT_EQ(shown.section().alert()->property_text().get_value().raw(),
+            AppLanguage::localized("download.importFailedTitle"));
   shown.section().alert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!shown.section().alert());
   EXPECT_EQ(shown.downloads().downloads().size(), 1u);

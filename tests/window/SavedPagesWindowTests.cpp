@@ -162,9 +162,10 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
     auto* presentation = dynamic_cast<TalvoScreenshotPresentationView*>(shown.panel(BrowserPanel::screenshotResult));
     ASSERT_NE(presentation, nullptr);
     ASSERT_NE(presentation->preview(), nullptr);
-    EXPECT_EQ(std::string(dynamic_cast<Gtk::Label*>(testsupport::findWidget(*presentation, "screenshot.preview.size"))
-                              ->get_text()),
-              fmt::format("{} × {}", artifact.image->get_width(), artifact.image->get_height()));
+    EXPECT_EQ(
+        std::string(
+            dynamic_cast<Gtk::Label*>(testsupport::findWidget(*presentation, "screenshot.preview.size"))->get_text()),
+        fmt::format("{} × {}", artifact.image->get_width(), artifact.image->get_height()));
     shown.click(*presentation, "screenshot.preview.close");
     TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::screenshotResult) == nullptr);
     EXPECT_TRUE(isPageInteractive(shown.root->presentation()));
