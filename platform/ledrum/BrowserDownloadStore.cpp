@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "foundation/UUID.h"
@@ -122,6 +123,17 @@ std::vector<ostrel::BrowserDownloadRecord> BrowserDownloadStore::load() const {
       fs::remove(it->path(), ignored);
     }
   }
+  // Second names that kept a running download's bytes, left by a run that ended abruptly.
+  for (fs::directory_iterator it(files, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    const std::string name = it->path().filename().string();
+    for (const std::string_view prefix :
+         {BrowserDownloadStore::keptBytesPrefix, BrowserDownloadStore::pausedBytesPrefix}) {
+      if (!name.starts_with(prefix) || !foundation::UUID::parse(std::string_view(name).substr(prefix.size()))) continue;
+      if (it->is_regular_file(ignored) && fs::last_write_time(it->path(), ignored) < dayAgo)
+        fs::remove(it->path(), ignored);
+    }
+  }
   return file->load();
 }
 
@@ -156,16 +168,6 @@ bool BrowserDownloadStore::isTaken(const std::string& name) const {
   // A dangling link still holds its name; a running download holds its work file's name too.
   return fs::exists(fs::symlink_status(files / name, ec)) ||
          fs::exists(fs::symlink_status(files / (name + std::string(engineWorkSuffix)), ec));
-}
-
-std::string BrowserDownloadStore::freeFileName(std::string_view suggestedFileName) const {
-  const std::string name = safeFileName(suggestedFileName);
-  if (!isTaken(name)) return name;
-  for (int number = 1; number <= maxNumberedNames; ++number) {
-    std::string numbered = numberedFileName(name, number);
-    if (!isTaken(numbered)) return numbered;
-  }
-  return name;
 }
 
 std::expected<void, StoreError> BrowserDownloadStore::makeFilesFolder() const {

@@ -40,6 +40,10 @@ public:
   static constexpr const char* folderName = "Downloads";
   static constexpr const char* fileName = "downloads-v1.json";
   static constexpr const char* filesFolderName = "Files";
+  // Second names, beside a running or pausing download's work file, that keep
+  // its bytes (each followed by a UUID); ones older than a day go at load().
+  static constexpr const char* keptBytesPrefix = ".kept-";
+  static constexpr const char* pausedBytesPrefix = ".paused-";
 
   explicit BrowserDownloadStore(std::optional<std::filesystem::path> location = std::nullopt);
 
@@ -47,9 +51,6 @@ public:
   std::vector<ostrel::BrowserDownloadRecord> load() const;
   std::expected<void, StoreError> save(const std::vector<ostrel::BrowserDownloadRecord>& records) const;
 
-  // A safe file name made from the suggested one that no file in the files
-  // folder has now (the one a download would get, to show before it starts).
-  std::string freeFileName(std::string_view suggestedFileName) const;
   // Makes the files folder when it is missing.
   std::expected<void, StoreError> makeFilesFolder() const;
   // Takes a free name for a new file: creates the folder and an empty file

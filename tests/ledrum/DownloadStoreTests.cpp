@@ -62,14 +62,12 @@ TEST(BrowserDownloadStore, FilesKeepTheirOwnNamesWithANumberOnAClashAndResolveOn
   BrowserDownloadStore store;
   // Under TALVO_HOME the files stay inside it, never in the user's own downloads folder.
   EXPECT_EQ(store.filesFolder(), home.path() / "Downloads");
-  EXPECT_EQ(store.freeFileName("../report.pdf"), "report.pdf");
   const auto a = store.claimDestination("../report.pdf");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->fileName, "report.pdf");
   EXPECT_EQ(a->localFileName, "report.pdf");
   EXPECT_EQ(a->fileURL, foundation::URL::fileURL((store.filesFolder() / "report.pdf").string()));
   // The claim holds the name at once: the next download of the name gets a number.
-  EXPECT_EQ(store.freeFileName("report.pdf"), "report (1).pdf");
   const auto b = store.claimDestination("report.pdf");
   ASSERT_TRUE(b);
   EXPECT_EQ(b->fileName, "report (1).pdf");
@@ -86,7 +84,7 @@ TEST(BrowserDownloadStore, FilesKeepTheirOwnNamesWithANumberOnAClashAndResolveOn
   EXPECT_TRUE(fs::exists(b->fileURL.filePath().value())) << "another download's file is untouched";
   EXPECT_TRUE(store.removeFile(downloaded)); // nothing left to remove is fine
   EXPECT_TRUE(store.removeFile(record(foundation::UUID(), std::nullopt)));
-  EXPECT_EQ(store.freeFileName("report.pdf"), "report.pdf");
+  EXPECT_EQ(store.claimDestination("report.pdf")->fileName, "report.pdf") << "a removed file's name is free again";
 
   // An earlier version's file, in a folder of its own in the data folder, is still found and removed with its folder.
   const foundation::UUID earlier;
@@ -97,6 +95,26 @@ TEST(BrowserDownloadStore, FilesKeepTheirOwnNamesWithANumberOnAClashAndResolveOn
   ASSERT_TRUE(store.removeFile(old));
   EXPECT_FALSE(fs::exists(legacy.parent_path()));
   EXPECT_TRUE(fs::is_directory(store.legacyFilesFolder()));
+}
+
+// Second names a run that ended abruptly left beside its downloads go once they are a day old; nothing else does.
+TEST(BrowserDownloadStore, LoadingTidiesOldKeptBytesOnly) {
+  testsupport::TempFolder folder;
+  BrowserDownloadStore store(folder.path() / "Downloads");
+  const auto files = store.filesFolder();
+  const auto old = folder.write("Downloads/Files/.kept-" + foundation::UUID().uuidString(), "bytes");
+  const auto oldPaused = folder.write("Downloads/Files/.paused-" + foundation::UUID().uuidString(), "bytes");
+  const auto fresh = folder.write("Downloads/Files/.kept-" + foundation::UUID().uuidString(), "bytes");
+  const auto lookalike = folder.write("Downloads/Files/.kept-notes", "mine");
+  const auto file = folder.write("Downloads/Files/report.pdf", "mine");
+  const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const auto& path : {old, oldPaused, lookalike, file}) fs::last_write_time(path, twoDaysAgo);
+  (void)store.load();
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_FALSE(fs::exists(oldPaused));
+  EXPECT_TRUE(fs::exists(fresh)) << "a running download's";
+  EXPECT_TRUE(fs::exists(lookalike));
+  EXPECT_TRUE(fs::exists(file));
 }
 
 TEST(BrowserDownloadStore, NumberedNamesKeepTheExtensionAndTheLengthLimit) {

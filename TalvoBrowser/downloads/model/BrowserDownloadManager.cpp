@@ -468,7 +468,8 @@ void BrowserDownloadManager::keepEngineBytes(WebKitDownload* download) {
   if (keptBytes.contains(download) || pausingDownloads.contains(download)) return;
   const auto workFile = engineWorkFile(download);
   if (!workFile) return;
-  auto keep = workFile->parent_path() / (".kept-" + foundation::UUID().uuidString());
+  auto keep =
+      workFile->parent_path() / (ledrum::BrowserDownloadStore::keptBytesPrefix + foundation::UUID().uuidString());
   if (::link(workFile->c_str(), keep.c_str()) == 0) keptBytes[download] = std::move(keep);
 }
 
@@ -539,7 +540,8 @@ void BrowserDownloadManager::pauseWebDownload(WebKitDownload* download, const fo
     keep = std::move(kept->second);
     keptBytes.erase(kept);
   } else if (const auto workFile = engineWorkFile(download)) {
-    auto candidate = workFile->parent_path() / (".paused-" + foundation::UUID().uuidString());
+    auto candidate =
+        workFile->parent_path() / (ledrum::BrowserDownloadStore::pausedBytesPrefix + foundation::UUID().uuidString());
     if (::link(workFile->c_str(), candidate.c_str()) == 0) keep = std::move(candidate);
   }
   pausingDownloads[download] = std::move(keep);
