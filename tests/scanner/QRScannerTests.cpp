@@ -183,7 +183,7 @@ TEST_F(ScannerPanelTest, AFoundCodeShowsUntilConfirmedThenGoesToTheCallerOnceAnd
   EXPECT_TRUE(named("scan.result").get_visible());
   EXPECT_EQ(dynamic_cast<Gtk::Label&>(named("scan.result")).get_text().raw(), "one");
   auto& confirm = dynamic_cast<Gtk::Button&>(named("scan.confirm"));
-  EXPECT_EQ(confirm.get_label().raw(), AppLanguage::localized("scan.open"));
+  EXPECT_EQ(confirm.get_label().raw(), AppLanguage::localized("collection.open"));
   g_signal_emit_by_name(confirm.gobj(), "clicked");
   ASSERT_EQ(results, std::vector<std::string>{"one"});
   EXPECT_FALSE(panel->errorMessage());
@@ -209,10 +209,10 @@ TEST(ScannerPanel, TextThatIsNoAddressIsOfferedForCopying) {
   panel.showResult("plain words");
   auto* confirm = dynamic_cast<Gtk::Button*>(testsupport::findWidget(panel, "scan.confirm"));
   ASSERT_NE(confirm, nullptr);
-  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("scan.copy"));
+  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("common.copy"));
   panel.showResult("https://a.example/");
-  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("scan.open"));
-  for (const char* key : {"scan.open", "scan.copy"})
+  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("collection.open"));
+  for (const char* key : {"collection.open", "common.copy"})
     EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key)) << key;
   EXPECT_TRUE(results.empty());
 }

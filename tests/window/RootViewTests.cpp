@@ -618,7 +618,7 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   EXPECT_TRUE(shown.root->presentation().isShowingScanner) << "nothing opens before the user confirms";
   auto* confirm = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*scanner(), "scan.confirm"));
   ASSERT_NE(confirm, nullptr);
-  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("scan.open"));
+  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("collection.open"));
   g_signal_emit_by_name(confirm->gobj(), "clicked");
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingScanner);
   TALVO_WAIT_UNTIL(server.requestCount("/one") >= 1);

@@ -161,7 +161,7 @@ void TalvoQRScannerView::refreshResult() {
   if (!result_) return;
   resultLabel.set_text(*result_);
   const bool opensIt = !opens || opens(*result_);
-  confirm.set_label(AppLanguage::localized(opensIt ? "scan.open" : "scan.copy"));
+  confirm.set_label(AppLanguage::localized(opensIt ? "collection.open" : "common.copy"));
 }
 
 void TalvoQRScannerView::showNotRecognized() { showError(AppLanguage::localized("scan.notRecognized")); }
