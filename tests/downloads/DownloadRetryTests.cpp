@@ -54,6 +54,7 @@ TEST_F(RetryTest, RetryContinuesTheSameRowFromItsBytesOnceTheServerIsBack) {
   EXPECT_FALSE(manager->retry(id, nullptr)) << "no page to lend cookies and user agent";
   ASSERT_TRUE(manager->retry(id, page->webView()));
   EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::downloading));
+  EXPECT_TRUE(manager->retry(id, page->webView())) << "a second press while it runs starts nothing more";
   TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::failed));
   EXPECT_EQ(record(id)->errorDescription, localizedDescription(PartialDownloadResumeError::cannotConnect));
   EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(fileOf(id))), kept);
@@ -87,12 +88,14 @@ TEST_F(RetryTest, RetryWithoutBytesFetchesTheAddressAgainIntoTheSameRow) {
   for (const auto& id : {failed.id, removed.id}) {
     ASSERT_TRUE(manager->retry(id, page->webView()));
     EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::downloading));
+    ASSERT_TRUE(manager->retry(id, page->webView())) << "a second press starts no second download";
     TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::completed));
     EXPECT_FALSE(manager->pendingConfirmation().has_value());
     EXPECT_EQ(manager->downloads().size(), 2u);
     EXPECT_EQ(readFile(fileOf(id)), "quarterly figures");
     EXPECT_EQ(record(id)->errorDescription, std::nullopt);
   }
+  EXPECT_EQ(server.requestCount("/report"), 2u) << "one fetch per row";
   // The second fetch of the name found the first one's file there: it got a number.
   EXPECT_EQ(record(removed.id)->fileName, "report (1).txt");
   EXPECT_EQ(filesBelow(filesFolder()), (std::vector<std::string>{"report (1).txt", "report.txt"}));

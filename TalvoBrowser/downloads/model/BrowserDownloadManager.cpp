@@ -504,7 +504,12 @@ void BrowserDownloadManager::keepFailedBytes(WebKitDownload* download, BrowserDo
 
 bool BrowserDownloadManager::retry(const foundation::UUID& id, WebKitWebView* webView) {
   auto* retried = record(id);
-  if (!retried || !webView || !isRetryStatus(retried->status) || retried->sourceURL.isFileURL()) return false;
+  if (!retried || !webView || retried->sourceURL.isFileURL()) return false;
+  // Already fetched again (a second press of Retry): nothing more to start.
+  if (retried->status == BrowserDownloadStatus::downloading || retried->status == BrowserDownloadStatus::paused) {
+    return true;
+  }
+  if (!isRetryStatus(retried->status)) return false;
   // A failed download's bytes are still under its name: continue from them.
   if (retried->status == BrowserDownloadStatus::failed) {
     const auto file = store_.fileURL(*retried);

@@ -99,8 +99,9 @@ public:
   // Fetches a failed, cancelled or removed download again into its own row:
   // from the bytes a failed one left (a range request with the page's user
   // agent and cookies), else from the start through the page (no question is
-  // asked again). False when it did nothing (an unknown id, a record that is
-  // not in a retry status, an imported file, no page).
+  // asked again). True without starting anything for a record that runs or
+  // is paused already. False when it cannot (an unknown id, a finished
+  // record, an imported file, no page).
   bool retry(const foundation::UUID& id, WebKitWebView* webView);
 
   // Stops the download, removes its file and its record.
