@@ -167,24 +167,32 @@ std::vector<TextBackground> textBackgrounds(Gtk::Window& window) {
   return found;
 }
 
-std::vector<std::string> changedBackgrounds(const std::vector<TextBackground>& before,
-                                            const std::vector<TextBackground>& after) {
+std::vector<std::string> pageShowsThrough(const std::vector<TextBackground>& before,
+                                          const std::vector<TextBackground>& after, const Gdk::RGBA& pageBefore,
+                                          const Gdk::RGBA& pageAfter) {
+  // A change of at least this much, pointing the way the page's colour went.
   constexpr double tolerance = 6.0 / 255.0;
-  std::vector<std::string> changed;
+  constexpr double sameDirection = 0.9;
+  const double page[3] = {pageAfter.get_red() - pageBefore.get_red(), pageAfter.get_green() - pageBefore.get_green(),
+                          pageAfter.get_blue() - pageBefore.get_blue()};
+  const double pageLength = std::sqrt(page[0] * page[0] + page[1] * page[1] + page[2] * page[2]);
+  std::vector<std::string> found;
   for (const auto& first : before) {
     for (const auto& second : after) {
       if (first.path != second.path || first.text != second.text) continue;
-      const bool same = std::abs(first.background.get_red() - second.background.get_red()) <= tolerance &&
-                        std::abs(first.background.get_green() - second.background.get_green()) <= tolerance &&
-                        std::abs(first.background.get_blue() - second.background.get_blue()) <= tolerance;
-      if (!same) {
-        changed.push_back(first.path + " \"" + first.text + "\" (" + first.background.to_string() + " then " +
-                          second.background.to_string() + ")");
+      const double change[3] = {second.background.get_red() - first.background.get_red(),
+                                second.background.get_green() - first.background.get_green(),
+                                second.background.get_blue() - first.background.get_blue()};
+      const double length = std::sqrt(change[0] * change[0] + change[1] * change[1] + change[2] * change[2]);
+      const double along = (change[0] * page[0] + change[1] * page[1] + change[2] * page[2]) / (length * pageLength);
+      if (length > tolerance && pageLength > 0 && along > sameDirection) {
+        found.push_back(first.path + " \"" + first.text + "\" (" + first.background.to_string() + " then " +
+                        second.background.to_string() + ")");
       }
       break;
     }
   }
-  return changed;
+  return found;
 }
 
 std::optional<Gdk::RGBA> backgroundOf(Gtk::Window& window, Gtk::Widget& widget) {

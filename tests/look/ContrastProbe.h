@@ -30,10 +30,12 @@ struct TextBackground {
 // Every visible text of the window with what is drawn behind it.
 std::vector<TextBackground> textBackgrounds(Gtk::Window& window);
 
-// Texts whose background differs between two readings of the same screen:
-// whatever lies under them shows through.
-std::vector<std::string> changedBackgrounds(const std::vector<TextBackground>& before,
-                                            const std::vector<TextBackground>& after);
+// Texts whose background changed between two readings of the same screen the
+// way the colour under the screen changed (from pageBefore to pageAfter): the
+// page shows through. Other changes (a row under the pointer lit up) do not count.
+std::vector<std::string> pageShowsThrough(const std::vector<TextBackground>& before,
+                                          const std::vector<TextBackground>& after, const Gdk::RGBA& pageBefore,
+                                          const Gdk::RGBA& pageAfter);
 
 // Texts of the window whose contrast is below the minimum. Disabled
 // controls are left out, as the contrast rule leaves them out.

@@ -182,7 +182,8 @@ TEST_F(SheetLook, EverySheetReadsAndHidesThePageInBothSchemes) {
     shown.paintPage(otherPageColor);
     for (const auto& c : cases) {
       shown.show(c);
-      EXPECT_EQ(looktest::changedBackgrounds(first[c.name], looktest::textBackgrounds(*shown.window)),
+      EXPECT_EQ(looktest::pageShowsThrough(first[c.name], looktest::textBackgrounds(*shown.window),
+                                           Gdk::RGBA(pageColor), Gdk::RGBA(otherPageColor)),
                 std::vector<std::string>{})
           << c.name << ", " << looktest::schemeName(scheme) << ": the page shows through";
       shown.hide(c);
