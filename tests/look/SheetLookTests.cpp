@@ -14,6 +14,7 @@
 #include "support/PaintedFrame.h"
 #include "support/ShownRootView.h"
 #include "userscripts/views/TalvoScriptsView.h"
+#include "web/scanner/TalvoQRScannerView.h"
 #include "window/BrowserRootView.h"
 #include "window/SceneSnapshotKeeper.h"
 
@@ -137,6 +138,13 @@ std::vector<SheetCase> sheetCases() {
       {"AI tasks", BrowserPanel::taskMenu, flag(&S::isShowingTaskMenu)},
       {"custom AI task", BrowserPanel::customTask, flag(&S::isShowingCustomTask)},
       {"screenshot choices", BrowserPanel::screenshotChoices, flag(&S::isShowingScreenshotChoices)},
+      {"QR scanner", BrowserPanel::scanner, flag(&S::isShowingScanner)},
+      {"QR scanner, a found code", BrowserPanel::scanner, flag(&S::isShowingScanner),
+       [](Gtk::Widget& panel) {
+         auto* scanner = dynamic_cast<TalvoQRScannerView*>(&panel);
+         ASSERT_NE(scanner, nullptr);
+         scanner->showResult("https://www.example.org/a/long/address/that/wraps?with=a&query=1");
+       }},
       {"clear data", BrowserPanel::clearData, flag(&S::isShowingClearData)},
       {"book import", BrowserPanel::readerImportSheet, flag(&S::isShowingReaderImportSheet)},
       {"toolbar editor", BrowserPanel::toolbarConfiguration, flag(&S::isShowingToolbarConfiguration)},
