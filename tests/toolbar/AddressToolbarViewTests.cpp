@@ -302,7 +302,7 @@ TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
 
   // Once the pointer has left, the grid shows only what can still be added.
   view.pointerOverGrid(false);
-  EXPECT_FALSE(view.tile(A::home));
+  TALVO_WAIT_UNTIL(!view.tile(A::home));
   EXPECT_FALSE(view.tile(A::forward));
   ASSERT_TRUE(view.tile(A::back));
 }

@@ -37,6 +37,7 @@ std::string addressToolbarCss() {
 .talvo-toolbar-editor .talvo-editor-hint {{ font-size: 13px; color: rgb(96,96,102); }}
 .talvo-toolbar-editor.talvo-editor-dark .talvo-editor-hint {{ color: rgb(170,170,170); }}
 .talvo-toolbar-editor .talvo-editor-tile {{ background: none; box-shadow: none; padding: 0; color: inherit; }}
+.talvo-toolbar-editor .talvo-editor-tile:disabled {{ opacity: 0.35; }}
 .talvo-toolbar-editor .talvo-editor-tile-title {{ font-size: 10px; }}
 .talvo-toolbar-editor .talvo-editor-preview {{ background-color: white; border: 1px solid rgb(143,143,143); min-height: 52px; }}
 .talvo-toolbar-editor.talvo-editor-dark .talvo-editor-preview {{ background-color: black; border-color: rgb(224,224,224); }}

@@ -374,8 +374,12 @@ void TalvoToolbarConfigurationView::add(TalvoToolbarAction action) {
 void TalvoToolbarConfigurationView::pointerOverGrid(bool inside) {
   pointerInGrid = inside;
   if (inside || !gridIsStale) return;
-  gridIsStale = false;
-  rebuildGrid();
+  // Not from inside the crossing event: its tiles are still taking part in it.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this] {
+        if (!pointerInGrid && gridIsStale) rebuildGrid();
+      },
+      *this));
 }
 
 void TalvoToolbarConfigurationView::remove(TalvoToolbarAction action) {
