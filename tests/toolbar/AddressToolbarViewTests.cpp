@@ -244,6 +244,8 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
   ASSERT_TRUE(view.tile(A::home));
   EXPECT_FALSE(view.tile(A::savePage));
   EXPECT_FALSE(view.tile(A::tabs));
+  // Wherever the display's pointer rests, these clicks come from elsewhere: the grid is remade at once.
+  view.pointerOverGrid(false);
   click(*view.tile(A::home));
   EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::downloads, A::home, A::tabs, A::more}));
   EXPECT_FALSE(view.tile(A::home));
