@@ -14,19 +14,62 @@ constexpr std::size_t uuidLength = 36;
 
 } // namespace
 
-std::filesystem::path ScreenshotFiles::temporaryFile(std::string_view extension) {
-  return std::filesystem::path(g_get_tmp_dir()) /
-         (std::string(prefix) + foundation::UUID::random().uuidString() + "." + std::string(extension));
+std::string ScreenshotFiles::readableName(std::string_view title, foundation::Date takenAt,
+                                          std::string_view extension) {
+  gchar* valid = g_utf8_make_valid(title.data(), static_cast<gssize>(title.size()));
+  std::string cleaned;
+  bool space = false;
+  for (const char* c = valid; *c; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    // Separators and control characters would make another path or an unreadable name.
+    const bool blank = byte < 0x20 || byte == 0x7F || *c == '/' || *c == '\\' || *c == ' ';
+    if (blank) {
+      space = !cleaned.empty();
+      continue;
+    }
+    if (space) cleaned.push_back(' ');
+    space = false;
+    cleaned.push_back(*c);
+  }
+  g_free(valid);
+  // Not hidden, and short enough to leave room for the time and the extension.
+  const auto visible = cleaned.find_first_not_of('.');
+  cleaned = visible == std::string::npos ? std::string() : cleaned.substr(visible);
+  if (cleaned.size() > maxTitleBytes) {
+    std::size_t end = maxTitleBytes;
+    while (end > 0 && (static_cast<unsigned char>(cleaned[end]) & 0xC0) == 0x80) --end;
+    cleaned.resize(end);
+    while (!cleaned.empty() && cleaned.back() == ' ') cleaned.pop_back();
+  }
+  if (cleaned.empty()) cleaned = "Screenshot";
+
+  GDateTime* local = g_date_time_new_from_unix_local(static_cast<gint64>(takenAt.timeIntervalSince1970()));
+  gchar* time = local ? g_date_time_format(local, "%Y-%m-%d %H.%M.%S") : nullptr;
+  std::string name = cleaned + " " + (time ? time : "") + "." + std::string(extension);
+  g_free(time);
+  if (local) g_date_time_unref(local);
+  return name;
+}
+
+std::filesystem::path ScreenshotFiles::temporaryFile(std::string_view title, std::string_view extension) {
+  const auto folder =
+      std::filesystem::path(g_get_tmp_dir()) / (std::string(prefix) + foundation::UUID::random().uuidString());
+  std::error_code error;
+  if (!std::filesystem::create_directory(folder, error) || error) return {};
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+  return folder / readableName(title, foundation::Date::now(), extension);
 }
 
 bool ScreenshotFiles::isOurs(std::string_view name) {
   if (!name.starts_with(prefix)) return false;
   name.remove_prefix(prefix.size());
-  if (name.size() != uuidLength + 4) return false;
-  const auto extension = name.substr(uuidLength);
-  if (extension != ".png" && extension != ".pdf") return false;
+  if (name.size() != uuidLength && name.size() != uuidLength + 4) return false;
+  if (name.size() > uuidLength) {
+    const auto extension = name.substr(uuidLength);
+    if (extension != ".png" && extension != ".pdf") return false;
+  }
   const auto id = foundation::UUID::parse(name.substr(0, uuidLength));
-  // Canonical text only: the files we write are upper case.
+  // Canonical text only: the names we make are upper case.
   return id && id->uuidString() == name.substr(0, uuidLength);
 }
 
@@ -36,13 +79,18 @@ int ScreenshotFiles::removeStale(const std::filesystem::path& folder, foundation
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     if (!isOurs(entry->path().filename().string())) continue;
     std::error_code statError;
-    if (!entry->is_regular_file(statError)) continue;
+    if (entry->is_symlink(statError)) continue;
+    const bool isFolder = entry->is_directory(statError);
+    if (!isFolder && !entry->is_regular_file(statError)) continue;
     const auto changed = entry->last_write_time(statError);
     if (statError) continue;
     const auto changedAt = std::chrono::file_clock::to_sys(changed);
     const double seconds = std::chrono::duration<double>(changedAt.time_since_epoch()).count();
     if (now.timeIntervalSince1970() - seconds <= std::chrono::duration<double>(keptFor).count()) continue;
-    if (std::filesystem::remove(entry->path(), statError)) ++removed;
+    if (isFolder ? std::filesystem::remove_all(entry->path(), statError) > 0
+                 : std::filesystem::remove(entry->path(), statError)) {
+      ++removed;
+    }
   }
   return removed;
 }
@@ -51,7 +99,7 @@ void ScreenshotFiles::removeStaleOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  runtime::runInBackground([folder = std::filesystem::path(g_get_tmp_dir()), now = foundation::Date::now()] {
-    return removeStale(folder, now);
-  }, [](int) {});
+  runtime::runInBackground([folder = std::filesystem::path(g_get_tmp_dir()),
+                            now = foundation::Date::now()] { return removeStale(folder, now); },
+                           [](int) {});
 }

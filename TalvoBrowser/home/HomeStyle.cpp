@@ -44,9 +44,16 @@ button.talvo-home-action-cancel { border: none; box-shadow: none; background: no
 .talvo-home-settings-title { font-weight: 600; }
 .talvo-home-settings-default { font-family: monospace; color: @talvo_mutedText; }
 entry.talvo-home-settings-field { font-family: monospace; }
+/* The private home page is deep purple in both schemes: its texts are light in both. */
+.talvo-home-private .talvo-home-brand, .talvo-home-private .talvo-home-section-title,
+.talvo-home-private .talvo-home-add-label, .talvo-home-private .talvo-home-tile-title { color: rgb(240, 238, 248); }
+.talvo-home-private .talvo-home-private-badge { color: rgb(196, 190, 222); }
+.talvo-home-private button.talvo-home-show-all { color: rgb(166, 196, 255); }
+.talvo-home-private .talvo-home-gradient, .talvo-home-private.talvo-home-gradient { background-image: none; }
 )css";
   // Colours the appearance fixes rather than the palette.
-  css += fmt::format(R"css(
+  css += fmt::format(
+      R"css(
 .talvo-home-gradient {{ background-image: linear-gradient(to bottom, {} 0%, transparent 26%); }}
 .talvo-home-tile-title {{ color: {}; }}
 .talvo-home-tile-sponsored {{ color: {}; }}
@@ -55,14 +62,12 @@ button.talvo-home-back {{ background-color: {}; box-shadow: 0 6px 14px {}{}; }}
 button.talvo-home-action-row {{ background-color: {}; }}
 .talvo-home-editor-card {{ background-color: {}; }}
 )css",
-                     dark ? "transparent" : "rgba(255, 255, 255, 0.72)", dark ? "rgb(153, 153, 153)" : "@talvo_text",
-                     dark ? "rgb(120, 120, 120)" : "@talvo_mutedText",
-                     dark ? "rgba(255, 255, 255, 0.14)" : "rgba(255, 255, 255, 0.9)",
-                     dark ? "rgba(0, 0, 0, 0.36)" : "rgba(0, 0, 0, 0.12)",
-                     dark ? ", inset 0 0 0 1px rgba(255, 255, 255, 0.08)" : "",
-                     dark ? "rgba(35, 35, 38, 0.96)" : "rgba(247, 247, 251, 0.96)",
-                     dark ? "rgba(255, 255, 255, 0.09)" : "rgba(233, 234, 236, 0.54)",
-                     dark ? "rgb(35, 35, 38)" : "rgb(247, 247, 251)");
+      dark ? "transparent" : "rgba(255, 255, 255, 0.72)", dark ? "rgb(153, 153, 153)" : "@talvo_text",
+      dark ? "rgb(120, 120, 120)" : "@talvo_mutedText", dark ? "rgba(255, 255, 255, 0.14)" : "rgba(255, 255, 255, 0.9)",
+      dark ? "rgba(0, 0, 0, 0.36)" : "rgba(0, 0, 0, 0.12)", dark ? ", inset 0 0 0 1px rgba(255, 255, 255, 0.08)" : "",
+      dark ? "rgba(35, 35, 38, 0.96)" : "rgba(247, 247, 251, 0.96)",
+      dark ? "rgba(255, 255, 255, 0.09)" : "rgba(233, 234, 236, 0.54)",
+      dark ? "rgb(35, 35, 38)" : "rgb(247, 247, 251)");
   return css;
 }
 

@@ -32,13 +32,16 @@ constexpr double spinnerCornerRadius = 28;
 // One full turn of the spinner.
 constexpr double spinPeriodSeconds = 1.15;
 constexpr int rowHeight = 90;
+constexpr int clearButtonHeight = 54;
+// Around the Clear button, and under the list that ends above it.
+constexpr int clearButtonMargin = 18;
 constexpr int markSize = 22;
 constexpr int switchWidth = 54;
 constexpr int switchHeight = 32;
 constexpr int switchKnobInset = 3;
 
 // Fixed colours of the sheet.
-constexpr palvik::Rgba accent{232, 92, 64, 1};          // selection mark, switch on, active clear button
+constexpr palvik::Rgba accent{196, 64, 40, 1};          // selection mark, switch on, active clear button
 constexpr palvik::Rgba inactiveClear{184, 191, 199, 1}; // clear button with nothing selected
 constexpr palvik::Rgba noticeFill{36, 36, 38, 0.82};
 
@@ -139,12 +142,14 @@ void ClearBrowsingDataView::buildContent() {
   scroller.set_name("clearData.content");
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller.set_child(content);
+  // The list ends above the Clear button, so no row ever lies under it.
+  scroller.set_margin_bottom(clearButtonHeight + 2 * clearButtonMargin);
   card.set_child(scroller);
 
   content.set_margin_start(18);
   content.set_margin_end(18);
   content.set_margin_top(48);
-  content.set_margin_bottom(88);
+  content.set_margin_bottom(clearButtonMargin);
 
   title.add_css_class("talvo-clear-title");
   title.set_justify(Gtk::Justification::CENTER);
@@ -216,11 +221,11 @@ void ClearBrowsingDataView::buildContent() {
   clearButton.add_css_class("talvo-clear-action");
   clearLabel.add_css_class("talvo-clear-action-label");
   clearButton.set_child(clearLabel);
-  clearButton.set_size_request(-1, 54);
+  clearButton.set_size_request(-1, clearButtonHeight);
   clearButton.set_valign(Gtk::Align::END);
-  clearButton.set_margin_start(18);
-  clearButton.set_margin_end(18);
-  clearButton.set_margin_bottom(18);
+  clearButton.set_margin_start(clearButtonMargin);
+  clearButton.set_margin_end(clearButtonMargin);
+  clearButton.set_margin_bottom(clearButtonMargin);
   clearButton.signal_clicked().connect([this] { requestClearing(); });
   card.add_overlay(clearButton);
 

@@ -40,8 +40,8 @@ button.talvo-menu-translate.talvo-menu-on { background-color: @talvo_accent; col
 .talvo-menu-link-title { font-size: 12px; }
 
 .talvo-h5-card { color: @talvo_text; border-radius: 14px; box-shadow: 0 6px 20px rgba(0, 0, 0, 0.22); }
-.talvo-h5-day.talvo-h5-card { background-color: rgba(255, 255, 255, 0.98); }
-.talvo-h5-night.talvo-h5-card { background-color: rgba(43, 52, 54, 0.96); }
+.talvo-h5-day.talvo-h5-card { background-color: rgb(255, 255, 255); }
+.talvo-h5-night.talvo-h5-card { background-color: rgb(43, 52, 54); }
 .talvo-h5-title { font-size: 17px; font-weight: 600; }
 button.talvo-h5-close { min-width: 28px; min-height: 28px; padding: 0; }
 .talvo-h5-value { font-size: 20px; font-feature-settings: "tnum"; }

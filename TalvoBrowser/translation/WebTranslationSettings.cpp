@@ -1,5 +1,11 @@
 #include "translation/WebTranslationSettings.h"
 
+#include <unicode/locdspnm.h>
+#include <unicode/locid.h>
+
+#include <memory>
+#include <unicode/unistr.h>
+
 #include "runtime/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -27,6 +33,23 @@ const std::vector<WebTranslationLanguage>& WebTranslationLanguage::all() {
       {"pt", "Português", "葡萄牙语"},   {"it", "Italiano", "意大利语"},    {"ar", "العربية", "阿拉伯语"},
   };
   return languages;
+}
+
+std::string WebTranslationLanguage::nameIn(std::string_view appLanguageTag) const {
+  if (appLanguageTag.starts_with("zh")) return chineseName;
+  // The two Chinese targets are named by their script, as their own names do.
+  const std::string shown = code == "zh-CN" ? "zh-Hans" : code == "zh-TW" ? "zh-Hant" : code;
+  UErrorCode status = U_ZERO_ERROR;
+  const auto in = icu::Locale::forLanguageTag(std::string(appLanguageTag), status);
+  const auto language = icu::Locale::forLanguageTag(shown, status);
+  if (U_FAILURE(status)) return nativeName;
+  // Dialect names: "Simplified Chinese", not "Chinese (Simplified)".
+  std::unique_ptr<icu::LocaleDisplayNames> names(icu::LocaleDisplayNames::createInstance(in, ULDN_DIALECT_NAMES));
+  icu::UnicodeString name;
+  if (names) names->localeDisplayName(language, name);
+  std::string text;
+  name.toUTF8String(text);
+  return text.empty() ? nativeName : text;
 }
 
 const WebTranslationLanguage& WebTranslationLanguage::named(std::string_view code) {

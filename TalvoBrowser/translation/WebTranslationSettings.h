@@ -33,6 +33,9 @@ struct WebTranslationLanguage {
   std::string chineseName; // in Simplified Chinese
 
   const std::string& id() const { return code; }
+  // The language's name in the app language: the Chinese name for a Chinese
+  // app language, else the system's name for it in that language.
+  std::string nameIn(std::string_view appLanguageTag) const;
   bool operator==(const WebTranslationLanguage&) const = default;
 
   static constexpr const char* defaultCode = "zh-CN";

@@ -27,11 +27,12 @@ std::string_view importErrorKey(DownloadImportError error) {
 
 BrowserDownloadsSection::BrowserDownloadsSection(BrowserDownloadsSectionInputs given)
     : inputs(std::move(given)),
-      wifi({.layers = inputs.layers,
-            .importDownload = [this](const std::filesystem::path& file, auto done) {
+      wifi({.layers = inputs.layers, .importDownload = [this](const std::filesystem::path& file, auto done) {
               inputs.downloads.importFile(foundation::URL::fileURL(file.string()), [done](auto result) {
-                if (result) done({});
-                else done(std::unexpected(AppLanguage::localized(importErrorKey(result.error()))));
+                if (result)
+                  done({});
+                else
+                  done(std::unexpected(AppLanguage::localized(importErrorKey(result.error()))));
               });
             }}) {
   if (!inputs.openWithDesktop) inputs.openWithDesktop = downloadlaunch::openWithDesktop;
@@ -61,7 +62,7 @@ BrowserCollectionSectionContent BrowserDownloadsSection::section() {
     rows.fileURL = [this](const foundation::UUID& id) { return inputs.downloads.fileURL(id); };
     rows.togglePause = [this](const foundation::UUID& id) { toggleDownloadPause(id); };
     rows.deleteDownload = [this](const foundation::UUID& id) { inputs.downloads.deleteDownload(id); };
-    rows.retry = [this](const foundation::URL& url) { startDownload(url); };
+    rows.retry = [this](const foundation::UUID& id, const foundation::URL& url) { retryDownload(id, url); };
     // Books go to the desktop until the reader takes them.
     rows.openFile = [this](const foundation::URL& file) { openDownloadedFile(file); };
     rows.openGame = inputs.openGame;
@@ -132,6 +133,12 @@ void BrowserDownloadsSection::toggleDownloadPause(const foundation::UUID& id) {
   }
 }
 
+void BrowserDownloadsSection::retryDownload(const foundation::UUID& id, const foundation::URL& url) {
+  if (inputs.downloads.retry(id, inputs.selectedWebView ? inputs.selectedWebView() : nullptr)) return;
+  // No page to fetch it through: the address starts again.
+  startDownload(url);
+}
+
 void BrowserDownloadsSection::startDownload(const foundation::URL& url) {
   if (!inputs.selectedWebView || !inputs.selectedWebView()) {
     if (inputs.openURL) inputs.openURL(url);
@@ -157,8 +164,10 @@ void BrowserDownloadsSection::openDownloadedFile(const foundation::URL& file) {
   if (!path || !inputs.openWithDesktop) return;
   inputs.openWithDesktop(*path, lifetime.guard([this](bool launched) {
     if (launched) return;
-    if (list) list->showOpenFailure();
-    else if (inputs.showNotice) inputs.showNotice("download.openFailed");
+    if (list)
+      list->showOpenFailure();
+    else if (inputs.showNotice)
+      inputs.showNotice("download.openFailed");
   }));
 }
 
@@ -277,6 +286,4 @@ void BrowserDownloadsSection::closeAlert() {
   Glib::signal_idle().connect_once([dialog = std::shared_ptr<Gtk::MessageDialog>(std::move(closing))] {});
 }
 
-Gtk::Window* BrowserDownloadsSection::window() const {
-  return dynamic_cast<Gtk::Window*>(inputs.layers.get_root());
-}
+Gtk::Window* BrowserDownloadsSection::window() const { return dynamic_cast<Gtk::Window*>(inputs.layers.get_root()); }

@@ -64,6 +64,8 @@ public:
 
   // The window's handlers behind the list and the add menu.
   void toggleDownloadPause(const foundation::UUID& id);
+  // Fetches the record again into its own row, or the address as a new download without a page.
+  void retryDownload(const foundation::UUID& id, const foundation::URL& url);
   // Closes the sheet and downloads the address after the hand-over.
   void startDownload(const foundation::URL& url);
   void clearDownloads();

@@ -5,12 +5,18 @@
 #include "web/scanner/TalvoQRScannerView.h"
 
 BrowserScanner::BrowserScanner(BrowserScannerInputs inputs_) : inputs(std::move(inputs_)) {
-  inputs.panels.registry().add<TalvoQRScannerView>(BrowserPanel::scanner, {
-    .make = [this] {
-      return std::make_unique<TalvoQRScannerView>([this] { closeScanner(); },
-                                                  [this](const std::string& text) { handleScanResult(text); });
-    },
-  });
+  inputs.panels.registry().add<TalvoQRScannerView>(
+      BrowserPanel::scanner, {
+                                 .make =
+                                     [this] {
+                                       return std::make_unique<TalvoQRScannerView>(
+                                           [this] { closeScanner(); },
+                                           [this](const std::string& text) { handleScanResult(text); },
+                                           [](const std::string& text) {
+                                             return looksLikeWebAddress(ostrel::text::trimmingWhiteSpace(text));
+                                           });
+                                     },
+                             });
 }
 
 void BrowserScanner::showScanner() {

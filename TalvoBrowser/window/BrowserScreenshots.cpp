@@ -21,9 +21,9 @@ struct WrittenPNG {
   std::filesystem::path file;
 };
 
-WrittenPNG writePNG(std::string png) {
-  WrittenPNG written{std::nullopt, ScreenshotFiles::temporaryFile("png")};
-  if (png.empty()) return written;
+WrittenPNG writePNG(std::string png, std::filesystem::path file) {
+  WrittenPNG written{std::nullopt, std::move(file)};
+  if (png.empty() || written.file.empty()) return written;
   if (runtime::writeFileAtomically(written.file, png)) written.png = std::move(png);
   return written;
 }
@@ -103,9 +103,17 @@ void BrowserScreenshots::fail(std::string message) {
   publish();
 }
 
+std::filesystem::path BrowserScreenshots::captureFile(std::string_view extension) const {
+  const auto* page = inputs.workspace.selectedPage();
+  std::string title = page ? page->title() : std::string();
+  if (title.empty() && page && page->currentURL()) title = page->currentURL()->host().value_or("");
+  return ScreenshotFiles::temporaryFile(title, extension);
+}
+
 void BrowserScreenshots::capturePagePDF() {
   if (!beginCapture()) return;
-  const auto file = ScreenshotFiles::temporaryFile("pdf");
+  const auto file = captureFile("pdf");
+  if (file.empty()) return fail(errorDescription(TalvoScreenshotError::captureFailed));
   pdf = std::make_unique<PagePDFCapture>(*inputs.workspace.selectedPage(), file,
                                          lifetime.guard([this, file](bool written) { finishPDF(written, file); }));
 }
@@ -136,22 +144,26 @@ void BrowserScreenshots::share(const ScreenshotSharePayload& payload, std::funct
 void BrowserScreenshots::captureScreenshot(bool wholePage) {
   if (!beginCapture()) return;
   auto* page = inputs.workspace.selectedPage();
+  auto file = captureFile("png");
   if (wholePage) {
     fullPage = std::make_unique<FullPageScreenshotCapture>(
-        *page, lifetime.guard([this](FullPageScreenshotCapture::Result result) {
+        *page, lifetime.guard([this, file](FullPageScreenshotCapture::Result result) {
           retire(std::move(fullPage));
           if (!result) return fail(errorDescription(TalvoScreenshotError::captureFailed));
           // Encoding a long page takes a while: off the main thread.
-          runtime::runInBackground([image = *result] { return writePNG(pngOfSurface(image)); },
-                                   lifetime.guard([this](WrittenPNG written) { finishImage(std::move(written.png), written.file); }));
+          runtime::runInBackground(
+              [image = *result, file] { return writePNG(pngOfSurface(image), file); },
+              lifetime.guard([this](WrittenPNG written) { finishImage(std::move(written.png), written.file); }));
         }));
     return;
   }
-  page->snapshot(nembra::WebSnapshotRegion::visible, lifetime.guard([this](sorvane::GObjectRef<GdkTexture> texture) {
-                   if (!texture) return fail(errorDescription(TalvoScreenshotError::captureFailed));
-                   runtime::runInBackground([png = pngOfTexture(texture.get())]() mutable { return writePNG(std::move(png)); },
-                                            lifetime.guard([this](WrittenPNG written) { finishImage(std::move(written.png), written.file); }));
-                 }));
+  page->snapshot(
+      nembra::WebSnapshotRegion::visible, lifetime.guard([this, file](sorvane::GObjectRef<GdkTexture> texture) {
+        if (!texture) return fail(errorDescription(TalvoScreenshotError::captureFailed));
+        runtime::runInBackground(
+            [png = pngOfTexture(texture.get()), file]() mutable { return writePNG(std::move(png), file); },
+            lifetime.guard([this](WrittenPNG written) { finishImage(std::move(written.png), written.file); }));
+      }));
 }
 
 void BrowserScreenshots::finishImage(std::optional<std::string> png, std::filesystem::path file) {
@@ -178,37 +190,47 @@ void BrowserScreenshots::saveScreenshotToPhotos(const std::filesystem::path& fil
 
 void BrowserScreenshots::registerPanels() {
   auto& registry = inputs.panels.registry();
-  registry.add<TalvoScreenshotChoiceView>(BrowserPanel::screenshotChoices, {
-      .make = [this] {
-        return std::make_unique<TalvoScreenshotChoiceView>(TalvoScreenshotChoiceActions{
-            .savePDF = [this] { capturePagePDF(); },
-            .saveCurrentView = [this] { captureScreenshot(false); },
-            .saveFullPage = [this] { captureScreenshot(true); },
-            .dismiss = [this] { closeScreenshotChoices(); },
-        });
-      },
-  });
+  registry.add<TalvoScreenshotChoiceView>(BrowserPanel::screenshotChoices,
+                                          {
+                                              .make =
+                                                  [this] {
+                                                    return std::make_unique<TalvoScreenshotChoiceView>(
+                                                        TalvoScreenshotChoiceActions{
+                                                            .savePDF = [this] { capturePagePDF(); },
+                                                            .saveCurrentView = [this] { captureScreenshot(false); },
+                                                            .saveFullPage = [this] { captureScreenshot(true); },
+                                                            .dismiss = [this] { closeScreenshotChoices(); },
+                                                        });
+                                                  },
+                                          });
   auto values = [this] { return TalvoScreenshotPresentationValues{isCapturing_, artifact_, errorMessage_}; };
-  registry.add<TalvoScreenshotPresentationView>(BrowserPanel::screenshotResult, {
-      .make = [this, values] {
-        return std::make_unique<TalvoScreenshotPresentationView>(
-            values(), TalvoScreenshotPresentationActions{
-                          .closeArtifact = [this] {
-                            artifact_.reset();
-                            publish();
-                          },
-                          .closeError = [this] {
-                            errorMessage_.reset();
-                            publish();
-                          },
-                          .preview = {
-                              .dismiss = {},
-                              .share = [this](const ScreenshotSharePayload& payload,
-                                              std::function<void()> done) { share(payload, std::move(done)); },
-                              .save = [this](const std::filesystem::path& file) { saveScreenshotToPhotos(file); },
-                          },
-                      });
-      },
-      .update = [values](TalvoScreenshotPresentationView& view) { view.update(values()); },
-  });
+  registry.add<TalvoScreenshotPresentationView>(
+      BrowserPanel::screenshotResult,
+      {
+          .make =
+              [this, values] {
+                return std::make_unique<TalvoScreenshotPresentationView>(
+                    values(),
+                    TalvoScreenshotPresentationActions{
+                        .closeArtifact =
+                            [this] {
+                              artifact_.reset();
+                              publish();
+                            },
+                        .closeError =
+                            [this] {
+                              errorMessage_.reset();
+                              publish();
+                            },
+                        .preview =
+                            {
+                                .dismiss = {},
+                                .share = [this](const ScreenshotSharePayload& payload,
+                                                std::function<void()> done) { share(payload, std::move(done)); },
+                                .save = [this](const std::filesystem::path& file) { saveScreenshotToPhotos(file); },
+                            },
+                    });
+              },
+          .update = [values](TalvoScreenshotPresentationView& view) { view.update(values()); },
+      });
 }

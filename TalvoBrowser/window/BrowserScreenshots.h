@@ -2,7 +2,8 @@
 // The window's screenshots: the choice card, the three captures of the
 // selected page (a PDF to the share sheet; the visible area or the full page
 // to the preview), the progress layer and the error alert. Results are files
-// "Talvo-<UUID>.png|pdf" in the temporary folder.
+// named after the page's title and the time, in a folder of ours in the
+// temporary folder.
 #include <gtkmm.h>
 
 #include <functional>
@@ -53,6 +54,8 @@ public:
 
 private:
   void registerPanels();
+  // A new file for a capture of the selected page, named after its title (or its host).
+  std::filesystem::path captureFile(std::string_view extension) const;
   void publish();
   bool beginCapture();
   void finishPDF(bool written, const std::filesystem::path& file);

@@ -47,8 +47,8 @@ void BrowserTabCommands::togglePrivateBrowsing() {
 }
 
 std::int64_t BrowserTabCommands::tabCount() const {
-  const auto& tabs = inputs.workspace.session().tabs();
-  return std::count_if(tabs.begin(), tabs.end(), [](const ostrel::BrowserTab& tab) { return tab.url.has_value(); });
+  // A tab still on the home page is a tab the user opened: it counts.
+  return static_cast<std::int64_t>(inputs.workspace.session().tabs().size());
 }
 
 void BrowserTabCommands::selectTab(const foundation::UUID& id) {
@@ -115,18 +115,19 @@ void BrowserTabCommands::openPageRequestInNewTab(const nembra::WebURLRequest& re
 }
 
 WebKitWebView* BrowserTabCommands::openTargetBlank(const nembra::WebViewConfiguration& configuration,
-                                                   WebKitNavigationAction* action, const foundation::UUID& sourceTabID) {
+                                                   WebKitNavigationAction* action,
+                                                   const foundation::UUID& sourceTabID) {
   auto& workspace = inputs.workspace;
   const auto source = workspace.session().tab(sourceTabID);
   if (!source || !action) return nullptr;
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto url = uri ? foundation::URL::parse(uri) : std::nullopt;
   if (!url || !isWebScheme(*url)) return nullptr;
-  const auto id = workspace.openBlankTargetTab(nembra::WebURLRequest{*url, {}, std::nullopt, {}}, configuration,
-                                               source->privacy,
-                                               [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel& page) {
-                                                 installTargetBlankHooks(newID, page, sourceTabID);
-                                               });
+  const auto id =
+      workspace.openBlankTargetTab(nembra::WebURLRequest{*url, {}, std::nullopt, {}}, configuration, source->privacy,
+                                   [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel& page) {
+                                     installTargetBlankHooks(newID, page, sourceTabID);
+                                   });
   inputs.syncAddressText();
   auto* page = workspace.page(id);
   return page ? page->webView() : nullptr;

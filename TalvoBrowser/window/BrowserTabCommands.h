@@ -50,7 +50,7 @@ public:
   // The tab after (next) or before the selected one, wrapping round.
   std::optional<foundation::UUID> neighbourTabID(bool next) const;
   void showNeighbourTab(bool next);
-  // Tabs with an address.
+  // Every tab, the ones on the home page too.
   std::int64_t tabCount() const;
 
   void openPageRequestInNewTab(const nembra::WebURLRequest& request, const foundation::UUID& sourceTabID);

@@ -1,7 +1,13 @@
 #include "ledrum/BrowserDownloadStore.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+
+#include "foundation/UUID.h"
 #include "ledrum/ListMerge.h"
 #include "ledrum/StoreFile.h"
 #include "runtime/AppFolders.h"
@@ -36,6 +42,10 @@ struct DownloadListTraits {
 namespace {
 
 constexpr std::size_t maxNameBytes = 255;
+// Names tried before giving up on a crowded folder.
+constexpr int maxNumberedNames = 9999;
+// The engine writes a running download beside its destination under this suffix.
+constexpr std::string_view engineWorkSuffix = ".wkdownload";
 
 // Cuts UTF-8 text to at most maxBytes without splitting a character.
 std::string cutUtf8(std::string text, std::size_t maxBytes) {
@@ -81,8 +91,24 @@ std::string BrowserDownloadStore::safeFileName(std::string_view suggested) {
   return limitName(name);
 }
 
+std::string BrowserDownloadStore::numberedFileName(const std::string& name, int number) {
+  // The extension is what follows the last dot, with ".tar" before it kept too.
+  std::size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string::npos) dot = name.size();
+  if (const auto tar = name.rfind(".tar.", dot == name.size() ? std::string::npos : dot);
+      tar != std::string::npos && tar > 0 && tar + 4 == dot) {
+    dot = tar;
+  }
+  std::string extension = name.substr(dot);
+  if (extension.size() > 16) extension.clear(); // not an extension, just a long name with a dot
+  const std::string stem = extension.empty() ? name : name.substr(0, dot);
+  const std::string suffix = " (" + std::to_string(number) + ")" + extension;
+  return cutUtf8(stem, maxNameBytes - suffix.size()) + suffix;
+}
+
 BrowserDownloadStore::BrowserDownloadStore(std::optional<fs::path> location)
     : folder(location.value_or(runtime::AppFolders::data() / folderName)),
+      files(location ? *location / filesFolderName : runtime::AppFolders::downloads()),
       file(std::make_shared<detail::StoreFile<detail::DownloadListTraits>>(folder / fileName)) {}
 
 std::vector<ostrel::BrowserDownloadRecord> BrowserDownloadStore::load() const {
@@ -90,45 +116,85 @@ std::vector<ostrel::BrowserDownloadRecord> BrowserDownloadStore::load() const {
   // ones (a fresh one may belong to a question another window is asking).
   std::error_code ec;
   const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  for (fs::directory_iterator it(filesFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(legacyFilesFolder(), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code ignored;
     if (it->is_directory(ignored) && fs::is_empty(it->path(), ignored) &&
         fs::last_write_time(it->path(), ignored) < dayAgo) {
       fs::remove(it->path(), ignored);
     }
   }
+  // Second names that kept a running download's bytes, left by a run that ended abruptly.
+  for (fs::directory_iterator it(files, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    const std::string name = it->path().filename().string();
+    for (const std::string_view prefix :
+         {BrowserDownloadStore::keptBytesPrefix, BrowserDownloadStore::pausedBytesPrefix}) {
+      if (!name.starts_with(prefix) || !foundation::UUID::parse(std::string_view(name).substr(prefix.size()))) continue;
+      if (it->is_regular_file(ignored) && fs::last_write_time(it->path(), ignored) < dayAgo)
+        fs::remove(it->path(), ignored);
+    }
+  }
   return file->load();
 }
 
-std::expected<void, StoreError> BrowserDownloadStore::save(
-    const std::vector<ostrel::BrowserDownloadRecord>& records) const {
+std::expected<void, StoreError>
+BrowserDownloadStore::save(const std::vector<ostrel::BrowserDownloadRecord>& records) const {
   return file->save(records);
 }
 
 fs::path BrowserDownloadStore::filePath() const { return file->path(); }
-fs::path BrowserDownloadStore::filesFolder() const { return folder / filesFolderName; }
+fs::path BrowserDownloadStore::legacyFilesFolder() const { return folder / filesFolderName; }
 std::optional<StoreIssue> BrowserDownloadStore::lastIssue() const { return file->lastIssue(); }
 
 std::optional<fs::path> BrowserDownloadStore::localPath(const std::optional<std::string>& localFileName) const {
   if (!localFileName || localFileName->empty()) return std::nullopt;
-  // A stored name comes from a file that may have been edited: it must stay inside the files folder.
+  // A stored name comes from a file that may have been edited: it must stay
+  // inside the files folder (one name) or an earlier version's folder of one
+  // download (its id, then one name).
   const fs::path relative(*localFileName);
   if (relative.is_absolute()) return std::nullopt;
+  std::vector<std::string> parts;
   for (const auto& part : relative) {
-    if (part == ".." || part == ".") return std::nullopt;
+    if (part.empty() || part == ".." || part == ".") return std::nullopt;
+    parts.push_back(part.string());
   }
-  return filesFolder() / relative;
+  if (parts.size() == 1) return files / parts[0];
+  if (parts.size() == 2 && foundation::UUID::parse(parts[0])) return legacyFilesFolder() / parts[0] / parts[1];
+  return std::nullopt;
 }
 
-std::expected<BrowserDownloadDestination, StoreError> BrowserDownloadStore::destination(
-    const foundation::UUID& id, std::string_view suggestedFileName) const {
-  const std::string name = safeFileName(suggestedFileName);
-  const std::string localFileName = id.uuidString() + "/" + name;
-  const fs::path target = filesFolder() / id.uuidString();
+bool BrowserDownloadStore::isTaken(const std::string& name) const {
   std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return std::unexpected(StoreError::ioFailure);
-  return BrowserDownloadDestination{name, localFileName, foundation::URL::fileURL((target / name).string())};
+  // A dangling link still holds its name; a running download holds its work file's name too.
+  return fs::exists(fs::symlink_status(files / name, ec)) ||
+         fs::exists(fs::symlink_status(files / (name + std::string(engineWorkSuffix)), ec));
+}
+
+std::expected<void, StoreError> BrowserDownloadStore::makeFilesFolder() const {
+  std::error_code ec;
+  fs::create_directories(files, ec);
+  if (ec || !fs::is_directory(files, ec)) return std::unexpected(StoreError::ioFailure);
+  return {};
+}
+
+std::expected<BrowserDownloadDestination, StoreError>
+BrowserDownloadStore::claimDestination(std::string_view suggestedFileName) const {
+  if (auto made = makeFilesFolder(); !made) return std::unexpected(made.error());
+  const std::string name = safeFileName(suggestedFileName);
+  for (int number = 0; number <= maxNumberedNames; ++number) {
+    const std::string candidate = number == 0 ? name : numberedFileName(name, number);
+    if (isTaken(candidate)) continue;
+    const fs::path target = files / candidate;
+    // Created only when absent: another window or program may have just taken it.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(StoreError::ioFailure);
+    }
+    ::close(fd);
+    return BrowserDownloadDestination{candidate, candidate, foundation::URL::fileURL(target.string())};
+  }
+  return std::unexpected(StoreError::ioFailure);
 }
 
 std::optional<foundation::URL> BrowserDownloadStore::fileURL(const ostrel::BrowserDownloadRecord& record) const {
@@ -145,14 +211,14 @@ std::expected<void, StoreError> BrowserDownloadStore::removeFile(const ostrel::B
   std::error_code ec;
   fs::remove(*path, ec);
   if (ec) return std::unexpected(StoreError::ioFailure);
-  // The per-download folder goes too once it is empty (an in-progress file may still be there).
+  // An earlier version's folder of the download goes too once it is empty.
   const fs::path parent = path->parent_path();
-  if (parent != filesFolder() && parent.parent_path() == filesFolder()) fs::remove(parent, ec);
+  if (parent.parent_path() == legacyFilesFolder()) fs::remove(parent, ec);
   return {};
 }
 
-std::expected<ostrel::BrowserDownloadRecord, StoreError> BrowserDownloadStore::importFile(
-    const foundation::URL& source, std::optional<std::string> suggestedFileName) const {
+std::expected<ostrel::BrowserDownloadRecord, StoreError>
+BrowserDownloadStore::importFile(const foundation::URL& source, std::optional<std::string> suggestedFileName) const {
   const auto sourcePath = source.filePath();
   if (!sourcePath) return std::unexpected(StoreError::sourceNotFound);
   std::error_code ec;
@@ -160,12 +226,12 @@ std::expected<ostrel::BrowserDownloadRecord, StoreError> BrowserDownloadStore::i
 
   const foundation::UUID id;
   const std::string name = safeFileName(suggestedFileName.value_or(fs::path(*sourcePath).filename().string()));
-  auto place = destination(id, name);
+  auto place = claimDestination(name);
   if (!place) return std::unexpected(place.error());
-  const fs::path target = filesFolder() / place->localFileName;
+  const fs::path target = files / place->localFileName;
   fs::copy_file(*sourcePath, target, fs::copy_options::overwrite_existing, ec);
   if (ec) {
-    fs::remove_all(target.parent_path(), ec);
+    fs::remove(target, ec);
     return std::unexpected(StoreError::ioFailure);
   }
   const auto size = static_cast<std::int64_t>(fs::file_size(target, ec));

@@ -1,9 +1,11 @@
 #pragma once
 // The download list and the downloaded files. The list is
-// Downloads/downloads-v1.json in the application's data folder; each download's
-// file lives in a folder of its own, Downloads/Files/<download id>/<file name>,
-// so two downloads of one name never collide and removing one never touches
-// another's file.
+// Downloads/downloads-v1.json in the application's data folder; the files go to
+// the user's downloads folder under their own names, "name (1).ext" when the
+// name is taken, so a person finds them with the desktop's file manager.
+// Files of earlier versions stay where they were, Downloads/Files/<download
+// id>/<file name> in the data folder. Given a location (tests), the list is
+// there and the files in its "Files" folder.
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -20,15 +22,16 @@
 namespace ledrum {
 
 struct BrowserDownloadDestination {
-  std::string fileName;       // shown and stored as the record's file name
-  std::string localFileName;  // stored as the record's localFileName
-  foundation::URL fileURL;    // where the web engine writes
+  std::string fileName;      // shown and stored as the record's file name
+  std::string localFileName; // stored as the record's localFileName
+  foundation::URL fileURL;   // where the web engine writes
 
   bool operator==(const BrowserDownloadDestination&) const = default;
 };
 
 namespace detail {
-template <class Traits> class StoreFile;
+template <class Traits>
+class StoreFile;
 struct DownloadListTraits;
 } // namespace detail
 
@@ -37,6 +40,10 @@ public:
   static constexpr const char* folderName = "Downloads";
   static constexpr const char* fileName = "downloads-v1.json";
   static constexpr const char* filesFolderName = "Files";
+  // Second names, beside a running or pausing download's work file, that keep
+  // its bytes (each followed by a UUID); ones older than a day go at load().
+  static constexpr const char* keptBytesPrefix = ".kept-";
+  static constexpr const char* pausedBytesPrefix = ".paused-";
 
   explicit BrowserDownloadStore(std::optional<std::filesystem::path> location = std::nullopt);
 
@@ -44,29 +51,39 @@ public:
   std::vector<ostrel::BrowserDownloadRecord> load() const;
   std::expected<void, StoreError> save(const std::vector<ostrel::BrowserDownloadRecord>& records) const;
 
-  // A safe file name made from the suggested one, and a fresh folder for it.
-  std::expected<BrowserDownloadDestination, StoreError> destination(const foundation::UUID& id,
-                                                                    std::string_view suggestedFileName) const;
+  // Makes the files folder when it is missing.
+  std::expected<void, StoreError> makeFilesFolder() const;
+  // Takes a free name for a new file: creates the folder and an empty file
+  // under the name, so no other download or window takes it meanwhile.
+  std::expected<BrowserDownloadDestination, StoreError> claimDestination(std::string_view suggestedFileName) const;
   // The record's file when the store has it.
   std::optional<foundation::URL> fileURL(const ostrel::BrowserDownloadRecord& record) const;
   // Removes the record's file (and its folder); nothing to remove is not an error.
   std::expected<void, StoreError> removeFile(const ostrel::BrowserDownloadRecord& record) const;
   // Copies a local file in as a completed download. Safe to call off the main thread.
-  std::expected<ostrel::BrowserDownloadRecord, StoreError> importFile(
-      const foundation::URL& source, std::optional<std::string> suggestedFileName) const;
+  std::expected<ostrel::BrowserDownloadRecord, StoreError>
+  importFile(const foundation::URL& source, std::optional<std::string> suggestedFileName) const;
 
   // The file name a suggested name becomes: no folders, no control characters,
   // not hidden, not empty, at most 255 bytes.
   static std::string safeFileName(std::string_view suggested);
+  // The name with a number before its extension: "report (2).pdf",
+  // "backup (2).tar.gz"; still at most 255 bytes.
+  static std::string numberedFileName(const std::string& name, int number);
 
   std::filesystem::path filePath() const;
-  std::filesystem::path filesFolder() const;
+  // Where new files go.
+  std::filesystem::path filesFolder() const { return files; }
+  // Where earlier versions kept each file in a folder of its own.
+  std::filesystem::path legacyFilesFolder() const;
   std::optional<StoreIssue> lastIssue() const;
 
 private:
   std::optional<std::filesystem::path> localPath(const std::optional<std::string>& localFileName) const;
+  bool isTaken(const std::string& name) const;
 
   std::filesystem::path folder;
+  std::filesystem::path files;
   std::shared_ptr<detail::StoreFile<detail::DownloadListTraits>> file;
 };
 

@@ -37,9 +37,22 @@ void installDisplayStyle(std::string_view name, const Glib::RefPtr<Gdk::Display>
   Gtk::StyleContext::add_provider_for_display(display, provider, priority);
 }
 
+namespace {
+
+// The theme's blue and red action buttons are too light under white text: the palette's fills read.
+constexpr const char* actionButtonCss = R"css(
+button.suggested-action { background-image: none; background-color: @talvo_accentFill; color: white; }
+button.suggested-action:hover { background-image: image(alpha(white, 0.08)); }
+button.destructive-action { background-image: none; background-color: @talvo_dangerFill; color: white; }
+button.destructive-action:hover { background-image: image(alpha(white, 0.08)); }
+)css";
+
+} // namespace
+
 void installStyle(const Glib::RefPtr<Gdk::Display>& display) {
-  installDisplayStyle("palette", display,
-                      [](ColorScheme scheme) { return TalvoPalette::css(scheme) + AccessibleIconButtonStyle::css(); });
+  installDisplayStyle("palette", display, [](ColorScheme scheme) {
+    return TalvoPalette::css(scheme) + AccessibleIconButtonStyle::css() + actionButtonCss;
+  });
 }
 
 } // namespace palvik

@@ -111,7 +111,7 @@ TEST_F(AIAgentSessionTest, HistoryStartsWithThePageAndKeepsEveryTurn) {
   EXPECT_EQ(history[1].content, "do it");
   EXPECT_FALSE(history[2].content.has_value()); // empty reply text: no content
   EXPECT_EQ(history[3].role, Role::tool);
-  EXPECT_EQ(progress, "\n\n\U0001F527 " + AppLanguage::localized("task.agentRunningTool {}", "note") + "\n\n_a\\_b\\*c_" +
+  EXPECT_EQ(progress, "\n\n" + AppLanguage::localized("task.agentRunningTool {}", "note") + "\n\n_a\\_b\\*c_" +
                           "All done");
 }
 

@@ -11,7 +11,8 @@ TEST(OverlayPanelColors, SchemePicksTheSetAndItsTransparentColour) {
   const auto day = TalvoOverlayPanelColors::forScheme(palvik::ColorScheme::light);
   EXPECT_TRUE(night.isNight);
   EXPECT_FALSE(day.isNight);
-  EXPECT_NEAR(night.panel.alpha, 242.0 / 255.0, 1e-9);
+  // Both panels are opaque: the page must not show through a sheet's texts.
+  EXPECT_EQ(night.panel.alpha, 1.0);
   EXPECT_EQ(day.panel.alpha, 1.0);
   EXPECT_NEAR(day.closeButton.alpha, 242.0 / 255.0, 1e-9);
   EXPECT_EQ((palvik::Rgba{day.closeButton.red, day.closeButton.green, day.closeButton.blue}),
@@ -20,7 +21,7 @@ TEST(OverlayPanelColors, SchemePicksTheSetAndItsTransparentColour) {
   EXPECT_EQ(night.switchOff, night.border);
   EXPECT_EQ(night.closeButton, night.control);
   EXPECT_EQ(day.switchOff, day.border);
-  EXPECT_EQ(day.accent, (palvik::Rgba{20, 115, 255}));
+  EXPECT_EQ(day.accent, (palvik::Rgba{0, 96, 220}));
   EXPECT_NE(day.cssDefinitions("overlay").find("@define-color overlay_closeButton rgba(255,255,255,0.949);"),
             std::string::npos);
 }

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "DownloadFixture.h"
-#include "support/BlockingSocketServer.h"
-#include "language/AppLanguage.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
+#include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "support/BlockingSocketServer.h"
 
 using namespace downloadtest;
 using ostrel::BrowserDownloadStatus;
@@ -48,10 +48,9 @@ private:
       g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
       return;
     }
-    const std::string head =
-        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-        "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
-        "Content-Length: 1000000\r\nConnection: close\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                             "Content-Disposition: attachment; filename=\"cut.bin\"\r\n"
+                             "Content-Length: 1000000\r\nConnection: close\r\n\r\n";
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
     g_output_stream_write_all(out, head.data(), head.size(), nullptr, nullptr, nullptr);
     const std::string part(4096, 'x');
@@ -86,7 +85,7 @@ TEST_F(DownloadTest, AttachmentLinkDownloadsIntoTheFolderAndTheRecordSurvivesANe
   const auto file = manager->fileURL(id);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(readFile(*file->filePath()), "quarterly figures");
-  EXPECT_EQ(std::filesystem::path(*file->filePath()).parent_path().parent_path(), filesFolder());
+  EXPECT_EQ(std::filesystem::path(*file->filePath()), filesFolder() / "report.txt");
   EXPECT_EQ(record(id)->progress, 1.0);
   EXPECT_EQ(record(id)->sourceURL.string(), server.url("/report"));
   ASSERT_TRUE(manager->pendingCompletion().has_value());
@@ -121,8 +120,10 @@ TEST_F(DownloadTest, DownloadingAStoredFileAgainAsksAsARedownloadAndReplacesTheO
 
   ASSERT_EQ(manager->downloads().size(), 1u);
   EXPECT_EQ(manager->downloads().front().id, second);
-  EXPECT_FALSE(std::filesystem::exists(firstFile));
-  EXPECT_EQ(readFile(*manager->fileURL(second)->filePath()), "v2");
+  // The new copy takes the old one's name, not a numbered one beside it.
+  EXPECT_EQ(*manager->fileURL(second)->filePath(), firstFile);
+  EXPECT_EQ(readFile(firstFile), "v2");
+  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"report.txt"});
 }
 
 TEST_F(DownloadTest, DecliningTheQuestionCancelsAndLeavesNothing) {
@@ -149,7 +150,7 @@ TEST_F(DownloadTest, ASecondQuestionDeclinesTheFirst) {
   const auto second = answerNextQuestion(true);
   TALVO_WAIT_UNTIL(hasStatus(second, BrowserDownloadStatus::completed));
   ASSERT_EQ(manager->downloads().size(), 1u);
-  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{second.uuidString() + "/b.txt"});
+  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"b.txt"});
 }
 
 TEST_F(DownloadTest, HostileFileNamesStayInsideTheDownloadFolder) {
@@ -168,7 +169,7 @@ TEST_F(DownloadTest, HostileFileNamesStayInsideTheDownloadFolder) {
     const auto id = answerNextQuestion(true);
     TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::completed));
     const auto path = std::filesystem::path(*manager->fileURL(id)->filePath());
-    EXPECT_EQ(path.parent_path(), filesFolder() / id.uuidString());
+    EXPECT_EQ(path.parent_path(), filesFolder());
     const std::string name = path.filename().string();
     EXPECT_FALSE(name.starts_with(".")) << name;
     EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) {
@@ -178,7 +179,7 @@ TEST_F(DownloadTest, HostileFileNamesStayInsideTheDownloadFolder) {
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "escaped.txt"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "Downloads" / "escaped.txt"));
-  EXPECT_FALSE(std::filesystem::exists(filesFolder() / "escaped.txt"));
+  for (const auto& name : filesBelow(filesFolder())) EXPECT_EQ(name.find('/'), std::string::npos) << name;
 }
 
 TEST_F(DownloadTest, AServerThatHangsUpMidBodyRecordsAFailure) {
@@ -272,7 +273,7 @@ TEST_F(DownloadTest, DeletingARunningDownloadStopsItAndRemovesItsFile) {
   manager->deleteDownload(id);
   EXPECT_EQ(record(id), nullptr);
   EXPECT_TRUE(store().load().empty());
-  TALVO_WAIT_UNTIL(!std::filesystem::exists(filesFolder() / id.uuidString()));
+  TALVO_WAIT_UNTIL(filesBelow(filesFolder()).empty());
   testsupport::spinFor(std::chrono::milliseconds(200));
   EXPECT_TRUE(manager->downloads().empty()) << "the engine's cancellation report adds nothing";
   EXPECT_FALSE(manager->pendingFailureNotice().has_value());

@@ -15,7 +15,7 @@ namespace {
 BrowserDownloadRecord storedDownload(const ledrum::BrowserDownloadStore& store, const std::string& source,
                                      const std::string& name) {
   const foundation::UUID id;
-  const auto place = store.destination(id, name).value();
+  const auto place = store.claimDestination(name).value();
   std::ofstream(*place.fileURL.filePath()) << source;
   return BrowserDownloadRecord(id, place.fileName, foundation::URL::parse(source).value(), std::nullopt, 1, 1, 1,
                                BrowserDownloadStatus::completed, foundation::Date::now(), place.localFileName,
@@ -64,7 +64,7 @@ TEST_F(DownloadTest, RemovingASiteTakesItsSubdomainsAndFilesButNothingElse) {
             (std::vector<std::string>{"https://badexample.com/c", "https://other.org/e", "file:///home/user/f"}));
   EXPECT_EQ(store().load(), manager->downloads());
   for (std::size_t removed : {0u, 1u, 3u})
-    EXPECT_FALSE(std::filesystem::exists(filesFolder() / records[removed].id.uuidString()));
+    EXPECT_FALSE(std::filesystem::exists(filesFolder() / *records[removed].localFileName));
   for (const auto& left : manager->downloads()) EXPECT_TRUE(manager->fileURL(left.id).has_value());
   EXPECT_TRUE(manager->hasDownloadChanges()) << "records are left, so the flag stays";
 
@@ -91,7 +91,7 @@ TEST_F(DownloadTest, DeletingARecordRemovesItsFileAndAnUnknownIdChangesNothing) 
   EXPECT_EQ(manager->downloads(), std::vector<BrowserDownloadRecord>{second});
   EXPECT_EQ(store().load(), manager->downloads());
   EXPECT_FALSE(manager->fileURL(first.id).has_value());
-  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{second.id.uuidString() + "/two.txt"});
+  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"two.txt"});
 }
 
 TEST_F(DownloadTest, ImportingAFileAddsItFirstAndMarksChanges) {

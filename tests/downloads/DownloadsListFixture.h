@@ -49,7 +49,7 @@ struct ListCalls {
     };
     in.togglePause = [this](const foundation::UUID&) { log.push_back("pause"); };
     in.deleteDownload = [this](const foundation::UUID&) { log.push_back("delete"); };
-    in.retry = [this](const foundation::URL& url) { log.push_back("retry " + url.string()); };
+    in.retry = [this](const foundation::UUID&, const foundation::URL& url) { log.push_back("retry " + url.string()); };
     in.openFile = [this](const foundation::URL& url) { log.push_back("open " + url.string()); };
     in.share = [this](const foundation::URL& url) { log.push_back("share " + url.string()); };
     return in;

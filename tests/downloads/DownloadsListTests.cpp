@@ -22,11 +22,19 @@ using namespace downloadslist;
 
 // The app language for one test.
 struct Language {
-  explicit Language(const std::string& tag) { runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag); }
+  explicit Language(const std::string& tag) {
+    runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag);
+  }
   ~Language() { runtime::UserDefaults::standard().remove(AppLanguage::storedTagKey); }
 };
 
 } // namespace
+
+BrowserDownloadRecord failedBecause(const std::string& reason) {
+  auto failed = record(Status::failed, "a", "https://x.example/a", 10'300'000);
+  failed.errorDescription = reason;
+  return failed;
+}
 
 TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) {
   struct Case {
@@ -51,6 +59,11 @@ TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) 
       // The app language decides, not the process locale.
       {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "de", "Downloading · 1,5 MB"},
       {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "zh-Hans", "正在下载 · 1.5 MB"},
+      {record(Status::failed, "a", "https://x.example/a", 592), false, "zh-Hans", "失败 · 592字节"},
+      {record(Status::failed, "a", "https://x.example/a", 1), false, "en", "Failed · 1 byte"},
+      // A failed download says why on a line of its own.
+      {failedBecause("Could not connect to the server"), false, "en",
+       "Failed · 10.3 MB\nCould not connect to the server"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -62,7 +75,8 @@ TEST(DownloadRowText, SourceAvailabilityAndDeleteTitleFollowTheRecord) {
   EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "file:///tmp/a.txt"), "en"), "Imported file");
   EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "https://Files.example:8080/a"), "en"),
             "Files.example");
-  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "data:text/plain,hi"), "en"), "data:text/plain,hi");
+  EXPECT_EQ(downloadrows::sourceLabel(record(Status::completed, "a", "data:text/plain,hi"), "en"),
+            "data:text/plain,hi");
 
   struct Case {
     Status status;
@@ -87,7 +101,8 @@ TEST(DownloadRowText, SourceAvailabilityAndDeleteTitleFollowTheRecord) {
     EXPECT_EQ(downloadrows::canShare(r, c.fileAvailable), c.share);
   }
   EXPECT_EQ(downloadrows::deleteTitleKey(Status::completed), "collection.deleteFileTitle");
-  for (const auto status : {Status::downloading, Status::paused, Status::failed, Status::cancelled, Status::fileRemoved})
+  for (const auto status :
+       {Status::downloading, Status::paused, Status::failed, Status::cancelled, Status::fileRemoved})
     EXPECT_EQ(downloadrows::deleteTitleKey(status), "collection.deleteRecordTitle");
 }
 
@@ -162,8 +177,9 @@ TEST(NewDownloadSheet, StartsOnlyAnAcceptableAddressAndNeverClosesItself) {
   std::string address = "seed";
   std::vector<std::string> started;
   int dismissed = 0;
-  TalvoNewDownloadOverlay sheet("", [&](const std::string& text) { address = text; }, [&] { ++dismissed; },
-                                [&](const foundation::URL& url) { started.push_back(url.string()); });
+  TalvoNewDownloadOverlay sheet(
+      "", [&](const std::string& text) { address = text; }, [&] { ++dismissed; },
+      [&](const foundation::URL& url) { started.push_back(url.string()); });
   ShownWidget shown(sheet);
   auto& field = sheet.addressField();
   TALVO_WAIT_UNTIL(gtk_widget_get_focus_child(GTK_WIDGET(field.gobj())) != nullptr);
@@ -225,9 +241,9 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   click(doneRow->shareButton());
   click(runningRow->pauseButton());
   click(failedRow->primaryButton());
-  EXPECT_EQ(calls.log, (std::vector<std::string>{"open file:///downloads/report.pdf",
-                                                  "share file:///downloads/report.pdf", "pause",
-                                                  "retry https://files.example/broken.zip"}));
+  EXPECT_EQ(calls.log,
+            (std::vector<std::string>{"open file:///downloads/report.pdf", "share file:///downloads/report.pdf",
+                                      "pause", "retry https://files.example/broken.zip"}));
 
   // The imported file's Retry, were it reached, says why it cannot be fetched.
   list.performPrimaryAction(imported);
@@ -249,7 +265,7 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
 TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   ListCalls calls;
   auto paused = record(Status::paused, "movie.mkv", "https://media.example/m", 500, 1'000, 0.5);
-  auto done = record(Status::completed, "gone.pdf", "https://files.example/gone.pdf", 10, 20);  // no local file
+  auto done = record(Status::completed, "gone.pdf", "https://files.example/gone.pdf", 10, 20); // no local file
   BrowserDownloadsContent list({paused, done}, calls.inputs());
   ShownWidget shown(list);
   TALVO_WAIT_UNTIL(list.shownRows().size() == 2);
@@ -272,7 +288,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
 
   // Items go through the row's action group, as the menu's clicks do.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.pause", nullptr);
-  gtk_widget_activate_action(GTK_WIDGET(doneRow->gobj()), "row.share", nullptr);  // disabled: nothing
+  gtk_widget_activate_action(GTK_WIDGET(doneRow->gobj()), "row.share", nullptr); // disabled: nothing
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
 
   // Delete asks with the record's title and the file name, and Cancel keeps it.
@@ -324,7 +340,7 @@ TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
   buttons.setState(true, true);
   EXPECT_TRUE(buttons.clearButton().get_sensitive());
   EXPECT_FALSE(buttons.addMenu().get_sensitive());
-  EXPECT_FALSE(buttons.item(2).get_sensitive());  // Wi-Fi: present, off
+  EXPECT_FALSE(buttons.item(2).get_sensitive()); // Wi-Fi: present, off
   EXPECT_EQ(buttons.item(2).get_name().raw(), "downloads.add.wifi");
   click(buttons.item(0));
   click(buttons.item(1));

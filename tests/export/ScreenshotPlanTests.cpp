@@ -88,6 +88,8 @@ TEST(ScreenshotFiles, OnlyOurOwnOldFilesGo) {
       {"Talvo-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d.png", false},
       {"Talvo-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.jpg", false},
       {"Talvo-notes.png", false},
+      {"Talvo-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", true},
+      {"Talvo-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4", false},
       {"Other-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.png", false},
   };
   for (const auto& [name, ours] : names) EXPECT_EQ(ScreenshotFiles::isOurs(name), ours) << name;
@@ -96,15 +98,42 @@ TEST(ScreenshotFiles, OnlyOurOwnOldFilesGo) {
   const auto old = folder.write("Talvo-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.png", "png");
   const auto recent = folder.write("Talvo-1A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.pdf", "pdf");
   const auto foreign = folder.write("Talvo-notes.png", "mine");
+  const auto oldFolder = folder.write("Talvo-2A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D/Page 2026-01-02 03.04.05.png", "png");
+  std::filesystem::last_write_time(oldFolder.parent_path(),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
   const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
   std::filesystem::last_write_time(old, twoDaysAgo);
   std::filesystem::last_write_time(foreign, twoDaysAgo);
 
-  EXPECT_EQ(ScreenshotFiles::removeStale(folder.path(), foundation::Date::now()), 1);
+  EXPECT_EQ(ScreenshotFiles::removeStale(folder.path(), foundation::Date::now()), 2);
   EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_FALSE(std::filesystem::exists(oldFolder.parent_path()));
   EXPECT_TRUE(std::filesystem::exists(recent));
   EXPECT_TRUE(std::filesystem::exists(foreign));
 
-  const auto made = ScreenshotFiles::temporaryFile("png");
-  EXPECT_TRUE(ScreenshotFiles::isOurs(made.filename().string())) << made;
+  const auto made = ScreenshotFiles::temporaryFile("Quarterly report", "png");
+  EXPECT_TRUE(ScreenshotFiles::isOurs(made.parent_path().filename().string())) << made;
+  EXPECT_TRUE(made.filename().string().starts_with("Quarterly report ")) << made;
+  EXPECT_TRUE(std::filesystem::is_directory(made.parent_path()));
+  std::filesystem::remove_all(made.parent_path());
+}
+
+// A capture's file is named after its page and the time, with nothing in the
+// title that would make another path or a hidden file.
+TEST(ScreenshotFiles, NamesReadAsThePageTitleAndTheTime) {
+  GDateTime* local = g_date_time_new_local(2026, 12, 15, 7, 5, 9);
+  const foundation::Date at(static_cast<double>(g_date_time_to_unix(local)));
+  g_date_time_unref(local);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Example Domain", "Example Domain 2026-12-15 07.05.09.png"},
+      {"a/b\\c", "a b c 2026-12-15 07.05.09.png"},
+      {"  ..hidden\ttitle\n ", "hidden title 2026-12-15 07.05.09.png"},
+      {"", "Screenshot 2026-12-15 07.05.09.png"},
+      {"///", "Screenshot 2026-12-15 07.05.09.png"},
+      {"新闻 首页", "新闻 首页 2026-12-15 07.05.09.png"},
+  };
+  for (const auto& [title, name] : cases) EXPECT_EQ(ScreenshotFiles::readableName(title, at, "png"), name) << title;
+  const auto longName = ScreenshotFiles::readableName(std::string(100, 'x') + std::string(100, '\xC3'), at, "pdf");
+  EXPECT_LE(longName.size(), ScreenshotFiles::maxTitleBytes + std::string(" 2026-12-15 07.05.09.pdf").size());
+  EXPECT_TRUE(g_utf8_validate(longName.c_str(), -1, nullptr));
 }

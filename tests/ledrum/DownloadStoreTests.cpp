@@ -28,16 +28,16 @@ TEST(BrowserDownloadStore, SuggestedNamesBecomeSafeFileNames) {
     std::string expected;
   };
   std::vector<Case> cases{
-           {"report.pdf", "report.pdf"},
-           {"../../etc/passwd", "passwd"},
-           {"C:\\Users\\x\\notes.txt", "notes.txt"},
-           {".bashrc", "bashrc"},
-           {"..", "download"},
-           {"", "download"},
-           {"  spaced name.  ", "spaced name"},
-           {"tab\tand\nnewline.txt", "tabandnewline.txt"},
-           {"Grüße.txt", "Grüße.txt"},
-       };
+      {"report.pdf", "report.pdf"},
+      {"../../etc/passwd", "passwd"},
+      {"C:\\Users\\x\\notes.txt", "notes.txt"},
+      {".bashrc", "bashrc"},
+      {"..", "download"},
+      {"", "download"},
+      {"  spaced name.  ", "spaced name"},
+      {"tab\tand\nnewline.txt", "tabandnewline.txt"},
+      {"Grüße.txt", "Grüße.txt"},
+  };
   std::string longName = longStem;
   longName.append(".tar.gz");
   std::string shortened(252, 'a');
@@ -57,38 +57,88 @@ TEST(BrowserDownloadStore, SuggestedNamesBecomeSafeFileNames) {
   EXPECT_TRUE(g_utf8_validate(cut.c_str(), static_cast<gssize>(cut.size()), nullptr));
 }
 
-TEST(BrowserDownloadStore, DestinationsAreSeparatePerDownloadAndFilesResolveOnlyWhenPresent) {
+TEST(BrowserDownloadStore, FilesKeepTheirOwnNamesWithANumberOnAClashAndResolveOnlyWhenPresent) {
   testsupport::TempTalvoHome home;
   BrowserDownloadStore store;
-  const foundation::UUID first;
-  const foundation::UUID second;
-  const auto a = store.destination(first, "../report.pdf");
-  const auto b = store.destination(second, "report.pdf");
-  ASSERT_TRUE(a && b);
+  // Under TALVO_HOME the files stay inside it, never in the user's own downloads folder.
+  EXPECT_EQ(store.filesFolder(), home.path() / "Downloads");
+  const auto a = store.claimDestination("../report.pdf");
+  ASSERT_TRUE(a);
   EXPECT_EQ(a->fileName, "report.pdf");
-  EXPECT_EQ(b->fileName, "report.pdf");
-  EXPECT_NE(a->fileURL, b->fileURL);
-  EXPECT_EQ(a->localFileName, first.uuidString() + "/report.pdf");
+  EXPECT_EQ(a->localFileName, "report.pdf");
+  EXPECT_EQ(a->fileURL, foundation::URL::fileURL((store.filesFolder() / "report.pdf").string()));
+  // The claim holds the name at once: the next download of the name gets a number.
+  const auto b = store.claimDestination("report.pdf");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->fileName, "report (1).pdf");
+  // A running download's work file holds its name too.
+  ASSERT_TRUE(runtime::writeFileAtomically(store.filesFolder() / "report (2).pdf.wkdownload", "running"));
+  EXPECT_EQ(store.claimDestination("report.pdf")->fileName, "report (3).pdf");
 
-  const auto downloaded = record(first, a->localFileName);
-  EXPECT_EQ(store.fileURL(downloaded), std::nullopt);  // nothing written yet
+  const auto downloaded = record(foundation::UUID(), a->localFileName);
   ASSERT_TRUE(runtime::writeFileAtomically(a->fileURL.filePath().value(), "pdf bytes"));
-  ASSERT_TRUE(runtime::writeFileAtomically(b->fileURL.filePath().value(), "other bytes"));
   EXPECT_EQ(store.fileURL(downloaded), a->fileURL);
-
   ASSERT_TRUE(store.removeFile(downloaded));
   EXPECT_EQ(store.fileURL(downloaded), std::nullopt);
-  EXPECT_FALSE(fs::exists(store.filesFolder() / first.uuidString()));
-  EXPECT_TRUE(fs::exists(b->fileURL.filePath().value()));  // the other download's file is untouched
-  EXPECT_TRUE(store.removeFile(downloaded));              // nothing left to remove is fine
-  EXPECT_TRUE(store.removeFile(record(first, std::nullopt)));
+  EXPECT_TRUE(fs::is_directory(store.filesFolder())) << "the downloads folder itself stays";
+  EXPECT_TRUE(fs::exists(b->fileURL.filePath().value())) << "another download's file is untouched";
+  EXPECT_TRUE(store.removeFile(downloaded)); // nothing left to remove is fine
+  EXPECT_TRUE(store.removeFile(record(foundation::UUID(), std::nullopt)));
+  EXPECT_EQ(store.claimDestination("report.pdf")->fileName, "report.pdf") << "a removed file's name is free again";
+
+  // An earlier version's file, in a folder of its own in the data folder, is still found and removed with its folder.
+  const foundation::UUID earlier;
+  const auto legacy = store.legacyFilesFolder() / earlier.uuidString() / "old.zip";
+  ASSERT_TRUE(runtime::writeFileAtomically(legacy, "zip"));
+  const auto old = record(earlier, earlier.uuidString() + "/old.zip");
+  EXPECT_EQ(store.fileURL(old), foundation::URL::fileURL(legacy.string()));
+  ASSERT_TRUE(store.removeFile(old));
+  EXPECT_FALSE(fs::exists(legacy.parent_path()));
+  EXPECT_TRUE(fs::is_directory(store.legacyFilesFolder()));
+}
+
+// Second names a run that ended abruptly left beside its downloads go once they are a day old; nothing else does.
+TEST(BrowserDownloadStore, LoadingTidiesOldKeptBytesOnly) {
+  testsupport::TempFolder folder;
+  BrowserDownloadStore store(folder.path() / "Downloads");
+  const auto files = store.filesFolder();
+  const auto old = folder.write("Downloads/Files/.kept-" + foundation::UUID().uuidString(), "bytes");
+  const auto oldPaused = folder.write("Downloads/Files/.paused-" + foundation::UUID().uuidString(), "bytes");
+  const auto fresh = folder.write("Downloads/Files/.kept-" + foundation::UUID().uuidString(), "bytes");
+  const auto lookalike = folder.write("Downloads/Files/.kept-notes", "mine");
+  const auto file = folder.write("Downloads/Files/report.pdf", "mine");
+  const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const auto& path : {old, oldPaused, lookalike, file}) fs::last_write_time(path, twoDaysAgo);
+  (void)store.load();
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_FALSE(fs::exists(oldPaused));
+  EXPECT_TRUE(fs::exists(fresh)) << "a running download's";
+  EXPECT_TRUE(fs::exists(lookalike));
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST(BrowserDownloadStore, NumberedNamesKeepTheExtensionAndTheLengthLimit) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"report.pdf", "report (2).pdf"},
+      {"backup.tar.gz", "backup (2).tar.gz"},
+      {"README", "README (2)"},
+      {"v1.2 notes.txt", "v1.2 notes (2).txt"},
+      {"a.verylongextensionthatisnotone", "a.verylongextensionthatisnotone (2)"},
+  };
+  for (const auto& [name, numbered] : cases) EXPECT_EQ(BrowserDownloadStore::numberedFileName(name, 2), numbered);
+  const std::string longName = std::string(253, 'x') + ".gz";
+  const auto cut = BrowserDownloadStore::numberedFileName(longName, 12);
+  EXPECT_EQ(cut.size(), 255u);
+  EXPECT_TRUE(cut.ends_with(" (12).gz"));
 }
 
 TEST(BrowserDownloadStore, StoredNamesCannotReachOutsideTheFilesFolder) {
   testsupport::TempFolder folder;
   const fs::path victim = folder.write("victim.txt", "keep me");
   BrowserDownloadStore store(folder.path() / "Downloads");
-  for (const std::string& name : {std::string("../../victim.txt"), victim.string(), std::string("a/../../../victim.txt")}) {
+  for (const std::string& name :
+       {std::string("../../victim.txt"), victim.string(), std::string("a/../../../victim.txt"),
+        std::string("sub/victim.txt"), foundation::UUID().uuidString() + "/../../victim.txt"}) {
     SCOPED_TRACE(name);
     const auto hostile = record(foundation::UUID(), name);
     EXPECT_EQ(store.fileURL(hostile), std::nullopt);
@@ -150,7 +200,7 @@ TEST(BrowserDownloadStore, ClearingAllInOneWindowKeepsADownloadAnotherWindowJust
   const auto added = record(foundation::UUID(), std::nullopt, BrowserDownloadStatus::downloading);
   b.insert(b.begin(), added);
   ASSERT_TRUE(windowB.save(b));
-  ASSERT_TRUE(windowA.save({}));  // A clears its list
+  ASSERT_TRUE(windowA.save({})); // A clears its list
 
   EXPECT_EQ(BrowserDownloadStore(folder.path()).load(), std::vector<BrowserDownloadRecord>{added});
 }

@@ -6,6 +6,7 @@
 #include "language/AppLanguage.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 #include "web/redirect/ExternalRedirectManager.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,26 @@ TEST_F(SheetTest, OneSiteShowsItsHostAndAsksForItsCacheWithItsData) {
   EXPECT_EQ(clearings[0].request.scope, ClearBrowsingDataScope::currentSite);
   EXPECT_TRUE(clearings[0].request.clearsCache && clearings[0].request.clearsSiteData);
   EXPECT_FALSE(clearings[0].request.clearsHistory);
+}
+
+// On a short window the list scrolls, and no row, the last one included, lies under the Clear button.
+TEST_F(SheetTest, TheListEndsAboveTheClearButton) {
+  window.set_default_size(800, 420);
+  open(std::nullopt);
+  auto& list = dynamic_cast<Gtk::ScrolledWindow&>(widget("clearData.content"));
+  TALVO_WAIT_UNTIL(list.get_height() > 0 && widget("clearData.clear").get_height() > 0);
+  auto adjustment = list.get_vadjustment();
+  EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "the short window makes the list scroll";
+  graphene_rect_t shown, button;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(list.gobj()), GTK_WIDGET(sheet->gobj()), &shown));
+  ASSERT_TRUE(gtk_widget_compute_bounds(widget("clearData.clear").gobj(), GTK_WIDGET(sheet->gobj()), &button));
+  EXPECT_LE(shown.origin.y + shown.size.height, button.origin.y);
+  // Scrolled to its end, the last row is in full view.
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  testsupport::waitForPaintedFrame(window);
+  graphene_rect_t last;
+  ASSERT_TRUE(gtk_widget_compute_bounds(widget("clearData.redirectBlocking").gobj(), GTK_WIDGET(list.gobj()), &last));
+  EXPECT_LE(last.origin.y + last.size.height, shown.size.height);
 }
 
 TEST_F(SheetTest, ProgressLastsAtLeastTheMinimumThenTheNoticeItsOwnTime) {

@@ -97,6 +97,8 @@ std::string pathOf(Gtk::Widget& widget, Gtk::Widget& root) {
 
 std::string textOf(Gtk::Widget& widget) {
   if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
+  // A text editor's own text (its first lines are enough to name it).
+  if (auto* view = dynamic_cast<Gtk::TextView*>(&widget)) return view->get_buffer()->get_text().substr(0, 80);
   if (GTK_IS_TEXT(widget.gobj())) {
     GtkEntryBuffer* buffer = gtk_text_get_buffer(GTK_TEXT(widget.gobj()));
     if (gtk_text_get_visibility(GTK_TEXT(widget.gobj())) && buffer) return gtk_entry_buffer_get_text(buffer);
@@ -116,9 +118,11 @@ double contrastRatio(const Gdk::RGBA& a, const Gdk::RGBA& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimum) {
-  const Pixels pixels = render(window);
-  std::vector<LowContrastText> found;
+namespace {
+
+// Each visible, enabled text of the window drawn in it, with its box clipped to what its scrolled view shows.
+void eachShownText(Gtk::Window& window,
+                   const std::function<void(Gtk::Widget&, const std::string&, const graphene_rect_t&)>& each) {
   visit(window, [&](Gtk::Widget& widget) {
     if (!widget.get_mapped() || !widget.is_sensitive() || widget.get_width() <= 0 || widget.get_height() <= 0) return;
     // Tooltips and popovers are surfaces of their own, drawn apart from the window.
@@ -134,12 +138,60 @@ std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimu
       if (!gtk_widget_compute_bounds(up->gobj(), GTK_WIDGET(window.gobj()), &shown)) return;
       if (!graphene_rect_intersection(&box, &shown, &box) || box.size.height < 4) return;
     }
+    each(widget, text, box);
+  });
+}
+
+} // namespace
+
+std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimum) {
+  const Pixels pixels = render(window);
+  std::vector<LowContrastText> found;
+  eachShownText(window, [&](Gtk::Widget& widget, const std::string& text, const graphene_rect_t& box) {
     const auto background = backgroundIn(pixels, box);
     if (!background) return;
     const Gdk::RGBA shown = shownColor(widget, window, *background);
     const double ratio = contrastRatio(shown, *background);
-    if (ratio < minimum) found.push_back({pathOf(widget, window), text, ratio, shown.to_string() + " on " + background->to_string()});
+    if (ratio < minimum)
+      found.push_back({pathOf(widget, window), text, ratio, shown.to_string() + " on " + background->to_string()});
   });
+  return found;
+}
+
+std::vector<TextBackground> textBackgrounds(Gtk::Window& window) {
+  const Pixels pixels = render(window);
+  std::vector<TextBackground> found;
+  eachShownText(window, [&](Gtk::Widget& widget, const std::string& text, const graphene_rect_t& box) {
+    if (const auto background = backgroundIn(pixels, box)) found.push_back({pathOf(widget, window), text, *background});
+  });
+  return found;
+}
+
+std::vector<std::string> pageShowsThrough(const std::vector<TextBackground>& before,
+                                          const std::vector<TextBackground>& after, const Gdk::RGBA& pageBefore,
+                                          const Gdk::RGBA& pageAfter) {
+  // A change of at least this much, pointing the way the page's colour went.
+  constexpr double tolerance = 6.0 / 255.0;
+  constexpr double sameDirection = 0.9;
+  const double page[3] = {pageAfter.get_red() - pageBefore.get_red(), pageAfter.get_green() - pageBefore.get_green(),
+                          pageAfter.get_blue() - pageBefore.get_blue()};
+  const double pageLength = std::sqrt(page[0] * page[0] + page[1] * page[1] + page[2] * page[2]);
+  std::vector<std::string> found;
+  for (const auto& first : before) {
+    for (const auto& second : after) {
+      if (first.path != second.path || first.text != second.text) continue;
+      const double change[3] = {second.background.get_red() - first.background.get_red(),
+                                second.background.get_green() - first.background.get_green(),
+                                second.background.get_blue() - first.background.get_blue()};
+      const double length = std::sqrt(change[0] * change[0] + change[1] * change[1] + change[2] * change[2]);
+      const double along = (change[0] * page[0] + change[1] * page[1] + change[2] * page[2]) / (length * pageLength);
+      if (length > tolerance && pageLength > 0 && along > sameDirection) {
+        found.push_back(first.path + " \"" + first.text + "\" (" + first.background.to_string() + " then " +
+                        second.background.to_string() + ")");
+      }
+      break;
+    }
+  }
   return found;
 }
 
@@ -172,7 +224,8 @@ std::vector<std::string> missingImages(Gtk::Widget& root) {
 
 std::string describe(const std::vector<LowContrastText>& found) {
   std::string out;
-  for (const auto& f : found) out += "  " + f.path + " \"" + f.text + "\" ratio " + std::to_string(f.ratio) + " (" + f.colors + ")\n";
+  for (const auto& f : found)
+    out += "  " + f.path + " \"" + f.text + "\" ratio " + std::to_string(f.ratio) + " (" + f.colors + ")\n";
   return out;
 }
 

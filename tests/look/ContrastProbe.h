@@ -20,6 +20,23 @@ struct LowContrastText {
 // WCAG contrast ratio of two opaque sRGB colours (components 0...1).
 double contrastRatio(const Gdk::RGBA& a, const Gdk::RGBA& b);
 
+// A visible text and the colour drawn behind it.
+struct TextBackground {
+  std::string path;
+  std::string text;
+  Gdk::RGBA background;
+};
+
+// Every visible text of the window with what is drawn behind it.
+std::vector<TextBackground> textBackgrounds(Gtk::Window& window);
+
+// Texts whose background changed between two readings of the same screen the
+// way the colour under the screen changed (from pageBefore to pageAfter): the
+// page shows through. Other changes (a row under the pointer lit up) do not count.
+std::vector<std::string> pageShowsThrough(const std::vector<TextBackground>& before,
+                                          const std::vector<TextBackground>& after, const Gdk::RGBA& pageBefore,
+                                          const Gdk::RGBA& pageAfter);
+
 // Texts of the window whose contrast is below the minimum. Disabled
 // controls are left out, as the contrast rule leaves them out.
 std::vector<LowContrastText> lowContrastTexts(Gtk::Window& window, double minimum = 4.5);

@@ -172,10 +172,20 @@ TEST_F(ScannerPanelTest, ShowsTitleCloseAndGalleryAndClosesThroughItsButton) {
   EXPECT_TRUE(results.empty());
 }
 
-TEST_F(ScannerPanelTest, AFoundCodeGoesToTheCallerOnceAndNoneShowsTheMessageForAWhile) {
+TEST_F(ScannerPanelTest, AFoundCodeShowsUntilConfirmedThenGoesToTheCallerOnceAndNoneShowsTheMessageForAWhile) {
+  EXPECT_FALSE(named("scan.result").get_visible());
+  EXPECT_FALSE(named("scan.confirm").get_visible());
   panel->scanPicture(folder.write("two.png", twoCodesPNG("one", "two")));
   TALVO_WAIT_UNTIL(panel->scansRunning() == 0);
-  ASSERT_EQ(results.size(), 1u);
+  // What the code says shows first; nothing is done with it yet.
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(panel->result(), "one");
+  EXPECT_TRUE(named("scan.result").get_visible());
+  EXPECT_EQ(dynamic_cast<Gtk::Label&>(named("scan.result")).get_text().raw(), "one");
+  auto& confirm = dynamic_cast<Gtk::Button&>(named("scan.confirm"));
+  EXPECT_EQ(confirm.get_label().raw(), AppLanguage::localized("collection.open"));
+  g_signal_emit_by_name(confirm.gobj(), "clicked");
+  ASSERT_EQ(results, std::vector<std::string>{"one"});
   EXPECT_FALSE(panel->errorMessage());
 
   panel->scanPicture(folder.write("plain.png", testsupport::plainImage(64, 64)));
@@ -189,6 +199,22 @@ TEST_F(ScannerPanelTest, AFoundCodeGoesToTheCallerOnceAndNoneShowsTheMessageForA
   // It goes on its own.
   TALVO_WAIT_UNTIL(!panel->errorMessage());
   EXPECT_FALSE(message.get_visible());
+}
+
+// Text that is no web address is offered for copying, in the app language.
+TEST(ScannerPanel, TextThatIsNoAddressIsOfferedForCopying) {
+  std::vector<std::string> results;
+  TalvoQRScannerView panel([] {}, [&](const std::string& text) { results.push_back(text); },
+                           [](const std::string& text) { return text.starts_with("https://"); });
+  panel.showResult("plain words");
+  auto* confirm = dynamic_cast<Gtk::Button*>(testsupport::findWidget(panel, "scan.confirm"));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("common.copy"));
+  panel.showResult("https://a.example/");
+  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("collection.open"));
+  for (const char* key : {"collection.open", "common.copy"})
+    EXPECT_NE(AppLanguage::localizedIn("zh-Hans", key), AppLanguage::localizedIn("en", key)) << key;
+  EXPECT_TRUE(results.empty());
 }
 
 TEST_F(ScannerPanelTest, AScanStillRunningWhenThePanelGoesReportsNothing) {

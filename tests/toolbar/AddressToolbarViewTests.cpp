@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/Shortcuts.h"
 #include "chrome/addresstoolbar/AddressToolbar.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "language/AppLanguage.h"
 #include "support/FindWidget.h"
-#include "app/Shortcuts.h"
+#include "support/PaintedFrame.h"
 #include "support/ShownWebPage.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST_F(ToolbarTest, SlotsFollowTheValuesAndLeaveEmptyClosuresDisabled) {
   EXPECT_TRUE(toolbar->slot(A::downloads)->isEnabled());
   EXPECT_EQ(toolbar->slot(A::tabs)->dualButton()->tabCountIcon().text(), (ToolbarTabCountText{"99", true}));
   EXPECT_FALSE(toolbar->slot(A::touch)->isEnabled()); // the home page
-  EXPECT_FALSE(toolbar->slot(A::home)->isEnabled()); // no goHome closure given
+  EXPECT_FALSE(toolbar->slot(A::home)->isEnabled());  // no goHome closure given
   EXPECT_TRUE(toolbar->slot(A::more)->isEnabled());
 
   v.hasDownloadChanges = false;
@@ -243,6 +244,8 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
   ASSERT_TRUE(view.tile(A::home));
   EXPECT_FALSE(view.tile(A::savePage));
   EXPECT_FALSE(view.tile(A::tabs));
+  // Wherever the display's pointer rests, these clicks come from elsewhere: the grid is remade at once.
+  view.pointerOverGrid(false);
   click(*view.tile(A::home));
   EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::downloads, A::home, A::tabs, A::more}));
   EXPECT_FALSE(view.tile(A::home));
@@ -270,6 +273,40 @@ TEST(ToolbarEditor, AddRemoveDragAndDone) {
   click(view.doneButton());
   EXPECT_EQ(editor.saved, (TalvoToolbarActions{A::downloads, A::tabs, A::address, A::more}));
   EXPECT_EQ(editor.dismissed, 2);
+}
+
+// Quick clicks on the grid: each lands on the tile that was under the pointer,
+// for the grid keeps its places until the pointer leaves it.
+TEST(ToolbarEditor, TheGridKeepsItsPlacesUnderThePointer) {
+  Editor editor({A::address, A::more}, 699);
+  auto& view = *editor.view;
+  TALVO_WAIT_UNTIL(view.get_width() == 699);
+  auto* grid = testsupport::findWidget(view, "toolbar.availableGrid");
+  ASSERT_NE(grid, nullptr);
+  auto* home = view.tile(A::home);
+  auto* forward = view.tile(A::forward);
+  ASSERT_TRUE(home && forward);
+  graphene_rect_t forwardBefore;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(forward->gobj()), GTK_WIDGET(grid->gobj()), &forwardBefore));
+
+  view.pointerOverGrid(true);
+  click(*home);
+  EXPECT_EQ(view.tile(A::home), home) << "the added tile stays in its place";
+  EXPECT_FALSE(home->get_sensitive());
+  EXPECT_EQ(view.tile(A::forward), forward);
+  testsupport::waitForPaintedFrame(*editor.window);
+  graphene_rect_t forwardAfter;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(forward->gobj()), GTK_WIDGET(grid->gobj()), &forwardAfter));
+  EXPECT_EQ(forwardAfter.origin.x, forwardBefore.origin.x);
+  EXPECT_EQ(forwardAfter.origin.y, forwardBefore.origin.y);
+  click(*forward);
+  EXPECT_EQ(view.actions(), (TalvoToolbarActions{A::address, A::forward, A::home, A::more}));
+
+  // Once the pointer has left, the grid shows only what can still be added.
+  view.pointerOverGrid(false);
+  TALVO_WAIT_UNTIL(!view.tile(A::home));
+  EXPECT_FALSE(view.tile(A::forward));
+  ASSERT_TRUE(view.tile(A::back));
 }
 
 TEST(ToolbarEditor, WideFormFromSevenHundred) {

@@ -247,6 +247,31 @@ TEST_F(PanelTest, TextsFollowTheAppLanguageAndLanguageNamesStayAsTheyAre) {
   standard.remove(std::string(AppLanguage::storedTagKey));
 }
 
+// Each row names the language as it names itself and, under that, in the app language.
+TEST_F(PanelTest, LanguageRowsNameEachLanguageInTheAppLanguageToo) {
+  auto& standard = runtime::UserDefaults::standard();
+  auto secondName = [](Gtk::Widget& row) -> std::string {
+    auto* content = row.get_first_child();
+    auto* names = content && content->get_first_child() ? content->get_first_child()->get_next_sibling() : nullptr;
+    auto* second = names && names->get_first_child() ? names->get_first_child()->get_next_sibling() : nullptr;
+    auto* label = dynamic_cast<Gtk::Label*>(second);
+    return label ? std::string(label->get_text()) : "<none>";
+  };
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"en", "ja", "Japanese"},  {"en", "zh-CN", "Simplified Chinese"},
+      {"en", "de", "German"},    {"zh-Hans", "ja", "日语"},
+      {"zh-Hans", "en", "英语"}, {"fr", "de", "allemand"},
+  };
+  for (const auto& [tag, code, name] : cases) {
+    SCOPED_TRACE(tag + " " + code);
+    standard.setString(std::string(AppLanguage::storedTagKey), tag);
+    translationPanel(WebTranslationScope::global());
+    EXPECT_EQ(secondName(button("translation.language." + code)), name);
+    EXPECT_EQ(WebTranslationLanguage::named(code).nameIn(tag), name);
+  }
+  standard.remove(std::string(AppLanguage::storedTagKey));
+}
+
 TEST_F(PanelTest, ParagraphChoicesAreDroppedByEveryWayOfCancelling) {
   const auto storedLanguage = defaults.stringValue(WebTranslationController::languageKey);
   const auto style = controller->paragraphStyle();

@@ -1,9 +1,10 @@
 // The library sheet's downloads section in a real window: the Downloads
 // command, a loopback download started from the new-download sheet, retry of a
-// failed record after the sheet has gone, delete and Clear all with their
-// questions, and local imports.
+// failed record into its own row, delete and Clear all with their questions,
+// and local imports.
 #include "window/BrowserRootView.h"
 
+#include "downloads/ComebackServer.h"
 #include "downloads/list/BrowserDownloadsContent.h"
 #include "downloads/list/DownloadsSectionButtons.h"
 #include "downloads/list/TalvoNewDownloadOverlay.h"
@@ -109,17 +110,15 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   auto* failedRow = shown.row(failed.id);
   EXPECT_EQ(failedRow->statusLine().get_text(), "Failed · 4 bytes");
 
-  // Retry: the sheet goes, then the address downloads again.
+  // Retry fetches the address again into the same row, without asking again; the list stays.
   click(failedRow->primaryButton());
-  EXPECT_FALSE(shown.root->collectionPresentation().has_value());
+  EXPECT_TRUE(shown.showsDownloads());
+  TALVO_WAIT_UNTIL(shown.record("again.bin") && shown.record("again.bin")->status == Status::completed);
   EXPECT_FALSE(shown.downloads().pendingConfirmation().has_value());
-  TALVO_WAIT_UNTIL(shown.downloads().pendingConfirmation().has_value());
-  shown.downloads().resolveConfirmation(true);
-  // The started download brings the list back.
-  TALVO_WAIT_UNTIL(shown.showsDownloads());
-  TALVO_WAIT_UNTIL(shown.downloads().downloads().size() == 2 &&
-                   shown.downloads().downloads().front().status == Status::completed);
-  TALVO_WAIT_UNTIL(shown.row(shown.downloads().downloads().front().id));
+  ASSERT_EQ(shown.downloads().downloads().size(), 1u);
+  EXPECT_EQ(shown.downloads().downloads().front().id, failed.id);
+  TALVO_WAIT_UNTIL(shown.row(failed.id) && shown.row(failed.id)->shareButton().get_sensitive());
+  EXPECT_EQ(shown.row(failed.id)->statusLine().get_text(), "Completed · 17 bytes");
 
   // A new download from the add menu: an address typed in its sheet.
   ASSERT_TRUE(shown.section().shownButtons());
@@ -127,7 +126,7 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   auto* sheet = shown.section().newDownloadOverlay();
   ASSERT_TRUE(sheet);
   sheet->addressField().set_text("  " + server.url("/report.pdf") + "\n");
-  g_signal_emit_by_name(sheet->addressField().gobj(), "activate");  // Return
+  g_signal_emit_by_name(sheet->addressField().gobj(), "activate"); // Return
   EXPECT_FALSE(shown.section().newDownloadOverlay());
   shown.acceptDownload("report.pdf");
   TALVO_WAIT_UNTIL(shown.showsDownloads());
@@ -155,7 +154,7 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   ASSERT_TRUE(shown.section().alert());
   shown.section().alert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!shown.section().alert());
-  EXPECT_EQ(shown.downloads().downloads().size(), 2u);
+  EXPECT_EQ(shown.downloads().downloads().size(), 1u);
   click(clear);
   ASSERT_TRUE(shown.section().alert());
   shown.section().alert()->response(Gtk::ResponseType::ACCEPT);
@@ -164,6 +163,52 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->get_visible());
   EXPECT_FALSE(clear.get_sensitive());
+}
+
+// The server goes away mid-download: the row says why, and its Retry button
+// continues the same row from the bytes it has once the server is back.
+TEST_F(DownloadsWindowTest, ACutOffDownloadSaysWhyAndRetryContinuesItsRow) {
+  std::string content(600 * 1024, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7 + i / 311) & 0xff);
+  downloadtest::ComebackServer files(content);
+  DownloadsWindow shown("downloads-3");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.load(server.url("/page"));
+  shown.section().startDownload(*foundation::URL::parse(files.url()));
+  TALVO_WAIT_UNTIL(shown.downloads().pendingConfirmation().has_value());
+  shown.downloads().resolveConfirmation(true);
+  TALVO_WAIT_UNTIL(shown.record("big.bin") && shown.record("big.bin")->bytesDownloaded.value_or(0) >=
+                                                  static_cast<std::int64_t>(content.size() / 4));
+  const auto id = shown.record("big.bin")->id;
+  files.stop();
+  TALVO_WAIT_UNTIL(shown.record("big.bin")->status == Status::failed);
+  const auto kept = shown.record("big.bin")->bytesDownloaded.value_or(0);
+  EXPECT_GT(kept, 0);
+
+  shown.root->desktopBrowserActions().showDownloads();
+  TALVO_WAIT_UNTIL(shown.showsDownloads() && shown.row(id));
+  auto* row = shown.row(id);
+  const std::string status = row->statusLine().get_text();
+  EXPECT_TRUE(status.starts_with("Failed · ")) << status;
+  EXPECT_TRUE(status.ends_with("\n" + AppLanguage::localized("download.resume.connectionLost"))) << status;
+  EXPECT_EQ(row->primaryButton().get_label().raw(), AppLanguage::localized("collection.retry"));
+
+  files.start();
+  click(row->primaryButton());
+  TALVO_WAIT_UNTIL(shown.record("big.bin")->status == Status::completed);
+  ASSERT_EQ(shown.downloads().downloads().size(), 1u);
+  EXPECT_EQ(shown.downloads().downloads().front().id, id);
+  EXPECT_FALSE(shown.downloads().pendingConfirmation().has_value());
+  EXPECT_EQ(files.ranges(), (std::vector<std::string>{"", "bytes=" + std::to_string(kept) + "-"}));
+  const auto file = shown.downloads().fileURL(id);
+  ASSERT_TRUE(file && file->filePath());
+  std::ifstream in(*file->filePath(), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == content);
+  // With TALVO_HOME set the file is under it, in its Downloads folder, under its own name.
+  EXPECT_EQ(std::filesystem::path(*file->filePath()).parent_path().filename(), "Downloads");
+  EXPECT_EQ(std::filesystem::path(*file->filePath()).filename(), "big.bin");
+  TALVO_WAIT_UNTIL(shown.row(id) && shown.row(id)->shareButton().get_sensitive());
+  shown.downloads().removeDownloads(std::nullopt);
 }
 
 TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
@@ -177,9 +222,9 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
   TALVO_WAIT_UNTIL(shown.showsDownloads());
 
   // Three picked: the first only; a second pick while it runs is dropped.
-  shown.section().handleImportResult(
-      {foundation::URL::fileURL(first.string()), foundation::URL::fileURL(second.string()),
-       foundation::URL::fileURL(third.string())});
+  shown.section().handleImportResult({foundation::URL::fileURL(first.string()),
+                                      foundation::URL::fileURL(second.string()),
+                                      foundation::URL::fileURL(third.string())});
   EXPECT_TRUE(shown.section().isImporting());
   ASSERT_TRUE(shown.section().importProgress());
   EXPECT_FALSE(shown.section().shownButtons()->addMenu().get_sensitive());
@@ -198,7 +243,8 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
   // A file that is not there: the failure alert, closed by Done.
   shown.section().handleImportResult({foundation::URL::fileURL((files.path() / "missing.txt").string())});
   TALVO_WAIT_UNTIL(shown.section().alert());
-  EXPECT_EQ(shown.section().alert()->property_text().get_value().raw(), AppLanguage::localized("download.importFailedTitle"));
+  EXPECT_EQ(shown.section().alert()->property_text().get_value().raw(),
+            AppLanguage::localized("download.importFailedTitle"));
   shown.section().alert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!shown.section().alert());
   EXPECT_EQ(shown.downloads().downloads().size(), 1u);

@@ -209,7 +209,23 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   // A fresh tab shows the home page: commands exist, page commands are off.
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isWebContentActive);
-  EXPECT_EQ(shown.root->tabs().tabCount(), 0);
+  // The home page's tab counts, on the toolbar's tab button too.
+  EXPECT_EQ(shown.root->tabs().tabCount(), 1);
+  auto shownCount = [&] {
+    std::function<std::string(Gtk::Widget&)> labelIn = [&](Gtk::Widget& widget) -> std::string {
+      if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto text = labelIn(*child); !text.empty()) return text;
+      }
+      return {};
+    };
+    return labelIn(shown.root->desktopToolbar().tabCountButton());
+  };
+  EXPECT_EQ(shownCount(), "1");
+  shown.root->tabs().newTab();
+  EXPECT_EQ(shown.root->tabs().tabCount(), 2);
+  TALVO_WAIT_UNTIL(shownCount() == "2");
+  shown.root->tabs().closeCurrentTab();
 
   shown.root->address().setAddressText(server.url("/one"));
   shown.root->address().submitAddress();
@@ -594,6 +610,18 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
     EXPECT_EQ(testsupport::clipboardText(*shown.root), trimmed) << text;
     EXPECT_EQ(shown.workspace().selectedTab()->url, tabURL) << text;
   }
+
+  // A scanned code shows in the panel first; its Open button then acts on it.
+  shown.root->screens().scanner().showScanner();
+  ASSERT_NE(scanner(), nullptr);
+  scanner()->showResult(server.url("/one"));
+  EXPECT_TRUE(shown.root->presentation().isShowingScanner) << "nothing opens before the user confirms";
+  auto* confirm = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*scanner(), "scan.confirm"));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("collection.open"));
+  g_signal_emit_by_name(confirm->gobj(), "clicked");
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingScanner);
+  TALVO_WAIT_UNTIL(server.requestCount("/one") >= 1);
 
   // A web address loads in the selected tab, through the address field.
   const std::size_t tabs = shown.workspace().session().tabs().size();

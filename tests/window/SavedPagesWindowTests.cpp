@@ -156,12 +156,16 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
     EXPECT_FALSE(shown.root->screens().screenshots().isCapturing());
     const auto& artifact = *shown.root->screens().screenshots().artifact();
     EXPECT_TRUE(runtime::readWholeFile(artifact.fileURL).value_or("").starts_with("\x89PNG"));
+    // Named after the page and the time, as the save dialog and other applications show it.
+    EXPECT_TRUE(artifact.fileURL.filename().string().starts_with("Kept article 20")) << artifact.fileURL;
+    EXPECT_EQ(artifact.fileURL.extension(), ".png");
     auto* presentation = dynamic_cast<TalvoScreenshotPresentationView*>(shown.panel(BrowserPanel::screenshotResult));
     ASSERT_NE(presentation, nullptr);
     ASSERT_NE(presentation->preview(), nullptr);
-    EXPECT_EQ(std::string(dynamic_cast<Gtk::Label*>(testsupport::findWidget(*presentation, "screenshot.preview.size"))
-                              ->get_text()),
-              fmt::format("{} × {}", artifact.image->get_width(), artifact.image->get_height()));
+    EXPECT_EQ(
+        std::string(
+            dynamic_cast<Gtk::Label*>(testsupport::findWidget(*presentation, "screenshot.preview.size"))->get_text()),
+        fmt::format("{} × {}", artifact.image->get_width(), artifact.image->get_height()));
     shown.click(*presentation, "screenshot.preview.close");
     TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::screenshotResult) == nullptr);
     EXPECT_TRUE(isPageInteractive(shown.root->presentation()));
@@ -178,4 +182,5 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
   EXPECT_FALSE(shown.root->screens().screenshots().artifact().has_value()) << "a PDF never goes to the preview";
   EXPECT_TRUE(runtime::readWholeFile(shared->fileURL).value_or("").starts_with("%PDF"));
   EXPECT_EQ(shared->fileURL.extension(), ".pdf");
+  EXPECT_TRUE(shared->fileURL.filename().string().starts_with("Kept article 20")) << shared->fileURL;
 }

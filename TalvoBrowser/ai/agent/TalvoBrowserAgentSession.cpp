@@ -13,12 +13,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr const char* actionWords[] = {"修改", "改造", "改成", "换成", "调整", "隐藏", "删除",
-                                       "移除", "去掉", "屏蔽", "设置", "应用", "modify", "change",
-                                       "make", "hide", "remove", "delete", "block", "set", "apply"};
-constexpr const char* targetWords[] = {"网站", "网页", "页面", "弹窗", "广告", "样式", "颜色",
-                                       "背景", "脚本", "css", "javascript", "site", "website", "page",
-                                       "popup", "banner", "advert", "style", "color", "background", "script"};
+constexpr const char* actionWords[] = {"修改", "改造", "改成",   "换成",   "调整",  "隐藏",   "删除",
+                                       "移除", "去掉", "屏蔽",   "设置",   "应用",  "modify", "change",
+                                       "make", "hide", "remove", "delete", "block", "set",    "apply"};
+constexpr const char* targetWords[] = {"网站",  "网页",   "页面",   "弹窗",       "广告",  "样式",       "颜色",
+                                       "背景",  "脚本",   "css",    "javascript", "site",  "website",    "page",
+                                       "popup", "banner", "advert", "style",      "color", "background", "script"};
 
 std::string folded(std::string_view text) {
   gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
@@ -74,7 +74,9 @@ TalvoBrowserAgentSession::TalvoBrowserAgentSession(std::unique_ptr<TalvoAIAgentT
     : toolbox(std::move(tools)), model(std::move(call)) {
   history_.push_back({TalvoAIAgentMessage::Role::user,
                       AppLanguage::localized("ai.agent.contextMessage {} {}", context.title(), context.url().string()),
-                      std::nullopt, std::nullopt, {}});
+                      std::nullopt,
+                      std::nullopt,
+                      {}});
 }
 
 TalvoBrowserAgentSession::~TalvoBrowserAgentSession() {
@@ -215,7 +217,8 @@ void TalvoBrowserAgentSession::handleCall(std::size_t index) {
       return handleCall(index + 1);
     }
   }
-  progress("\n\n\U0001F527 " + AppLanguage::localized("task.agentRunningTool {}", toolLabel(call.name)));
+  // Words only: a picture character shows as a missing-glyph box where no colour-emoji font is installed.
+  progress("\n\n" + AppLanguage::localized("task.agentRunningTool {}", toolLabel(call.name)));
   const auto generation = runGeneration;
   toolbox->execute(call, current.pageTransformation,
                    lifetime.guard([this, generation, index, call](TalvoAIAgentToolOutcome outcome) {
@@ -263,11 +266,11 @@ void TalvoBrowserAgentSession::afterReply() {
                                           "inspect_page", "{}"};
   const auto generation = runGeneration;
   toolbox->execute(verification, true, lifetime.guard([this, generation](TalvoAIAgentToolOutcome outcome) {
-                     if (!isCurrent(generation)) return;
-                     progress("\n\n" + AppLanguage::localized(verifiesPatch(outcome.text) ? "ai.remix.completed"
-                                                                                          : "task.agentIterationLimit"));
-                     end(std::nullopt);
-                   }));
+    if (!isCurrent(generation)) return;
+    progress("\n\n" +
+             AppLanguage::localized(verifiesPatch(outcome.text) ? "ai.remix.completed" : "task.agentIterationLimit"));
+    end(std::nullopt);
+  }));
 }
 
 std::optional<TalvoAIRemixPreview> TalvoBrowserAgentSession::remixPreview() const {

@@ -18,7 +18,7 @@ const TalvoOverlayPanelColors& TalvoOverlayPanelColors::day() {
       Rgba{13, 17, 23},
       Rgba{92, 101, 113},
       Rgba{45, 51, 64},
-      Rgba{20, 115, 255},
+      Rgba{0, 96, 220},
       Rgba{255, 59, 79},
       Rgba{203, 210, 220},
       Rgba{255, 255, 255, partlyOpaque},
@@ -29,14 +29,15 @@ const TalvoOverlayPanelColors& TalvoOverlayPanelColors::day() {
 const TalvoOverlayPanelColors& TalvoOverlayPanelColors::night() {
   static const TalvoOverlayPanelColors set{
       true,
-      Rgba{27, 29, 32, partlyOpaque},
+      // Opaque: the page under a sheet must not show through its texts.
+      Rgba{27, 29, 32},
       Rgba{42, 45, 49},
       Rgba{69, 74, 82},
       Rgba{51, 54, 59},
       Rgba{230, 231, 234},
       Rgba{154, 159, 168},
       Rgba{230, 231, 234},
-      Rgba{52, 135, 255},
+      Rgba{90, 160, 255},
       Rgba{255, 77, 94},
       Rgba{69, 74, 82},
       Rgba{42, 45, 49},
@@ -50,9 +51,17 @@ TalvoOverlayPanelColors TalvoOverlayPanelColors::forScheme(palvik::ColorScheme s
 
 std::string TalvoOverlayPanelColors::cssDefinitions(std::string_view prefix) const {
   const std::pair<const char*, const Rgba*> fields[] = {
-      {"panel", &panel}, {"control", &control}, {"border", &border}, {"panelBorder", &panelBorder},
-      {"text", &text},   {"muted", &muted},     {"icon", &icon},     {"accent", &accent},
-      {"danger", &danger}, {"switchOff", &switchOff}, {"closeButton", &closeButton},
+      {"panel", &panel},
+      {"control", &control},
+      {"border", &border},
+      {"panelBorder", &panelBorder},
+      {"text", &text},
+      {"muted", &muted},
+      {"icon", &icon},
+      {"accent", &accent},
+      {"danger", &danger},
+      {"switchOff", &switchOff},
+      {"closeButton", &closeButton},
   };
   std::string out;
   for (const auto& [name, color] : fields) out += fmt::format("@define-color {}_{} {};\n", prefix, name, color->css());

@@ -28,15 +28,16 @@ std::string addressToolbarCss() {
 .talvo-capsule.talvo-capsule-dark .talvo-capsule-text.talvo-capsule-hint {{ color: rgb(141,148,156); }}
 .talvo-toolbar-dark .talvo-capsule-card:not(.talvo-capsule-dark) {{ background-color: white; border-color: rgb(220,227,236); color: rgb(48,55,66); }}
 .talvo-scheme-dark .talvo-capsule-card {{ background-color: rgb(36,36,36); border-color: rgb(36,36,36); color: rgb(216,216,216); }}
-.talvo-toolbar-editor {{ background-color: white; color: rgb(143,143,143); }}
+.talvo-toolbar-editor {{ background-color: white; color: rgb(48,48,52); }}
 .talvo-toolbar-editor.talvo-editor-dark {{ background-color: rgb(20,20,20); color: rgb(224,224,224); }}
 .talvo-toolbar-editor .talvo-editor-titlebar {{ background-color: black; color: rgb(145,145,145); }}
 .talvo-toolbar-editor .talvo-editor-titlebar button {{ color: rgb(145,145,145); background: none; box-shadow: none; padding: 0; min-width: 0; min-height: 0; }}
 .talvo-toolbar-editor .talvo-editor-title {{ font-size: 20px; font-weight: 600; }}
 .talvo-toolbar-editor .talvo-editor-section {{ font-size: 22px; font-weight: 600; }}
-.talvo-toolbar-editor .talvo-editor-hint {{ font-size: 13px; color: rgb(143,143,143); }}
+.talvo-toolbar-editor .talvo-editor-hint {{ font-size: 13px; color: rgb(96,96,102); }}
 .talvo-toolbar-editor.talvo-editor-dark .talvo-editor-hint {{ color: rgb(170,170,170); }}
 .talvo-toolbar-editor .talvo-editor-tile {{ background: none; box-shadow: none; padding: 0; color: inherit; }}
+.talvo-toolbar-editor .talvo-editor-tile:disabled {{ opacity: 0.35; }}
 .talvo-toolbar-editor .talvo-editor-tile-title {{ font-size: 10px; }}
 .talvo-toolbar-editor .talvo-editor-preview {{ background-color: white; border: 1px solid rgb(143,143,143); min-height: 52px; }}
 .talvo-toolbar-editor.talvo-editor-dark .talvo-editor-preview {{ background-color: black; border-color: rgb(224,224,224); }}

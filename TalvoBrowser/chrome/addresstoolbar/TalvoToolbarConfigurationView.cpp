@@ -80,6 +80,11 @@ TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActions
   grid.set_valign(Gtk::Align::START);
   grid.set_margin_top(editorLayout.gridTop);
   grid.set_margin_bottom(editorLayout.gridBottom);
+  // The tiles stay where they are while the pointer is over them: quick clicks land on what was aimed at.
+  auto overGrid = Gtk::EventControllerMotion::create();
+  overGrid->signal_enter().connect([this](double, double) { pointerOverGrid(true); });
+  overGrid->signal_leave().connect([this] { pointerOverGrid(false); });
+  grid.add_controller(overGrid);
   gridScroller.set_child(grid);
   gridScroller.set_vexpand(true);
   gridScroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -221,6 +226,7 @@ Gtk::Widget& TalvoToolbarConfigurationView::tileIcon(TalvoToolbarAction action) 
 }
 
 void TalvoToolbarConfigurationView::rebuildGrid() {
+  gridIsStale = false;
   while (auto* child = grid.get_child_at_index(0)) grid.remove(*child);
   tiles.clear();
   for (const auto action : list.availableActions()) {
@@ -355,8 +361,25 @@ void TalvoToolbarConfigurationView::add(TalvoToolbarAction action) {
     highlighted.reset();
     refreshHighlight();
   });
-  rebuildGrid();
+  if (pointerInGrid) {
+    // The added action's tile stays in place, spent, until the pointer leaves the grid.
+    if (auto* added = tile(action)) added->set_sensitive(false);
+    gridIsStale = true;
+  } else {
+    rebuildGrid();
+  }
   rebuildPreview();
+}
+
+void TalvoToolbarConfigurationView::pointerOverGrid(bool inside) {
+  pointerInGrid = inside;
+  if (inside || !gridIsStale) return;
+  // Not from inside the crossing event: its tiles are still taking part in it.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this] {
+        if (!pointerInGrid && gridIsStale) rebuildGrid();
+      },
+      *this));
 }
 
 void TalvoToolbarConfigurationView::remove(TalvoToolbarAction action) {

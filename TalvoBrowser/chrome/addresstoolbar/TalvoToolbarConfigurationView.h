@@ -47,6 +47,8 @@ public:
   bool dropPerformed(TalvoToolbarAction target);
   void done();
   void cancel();
+  // The pointer entered or left the grid of actions to add (its motion controller).
+  void pointerOverGrid(bool inside);
 
   Gtk::Button* tile(TalvoToolbarAction action);
   Gtk::Button* previewCell(TalvoToolbarAction action);
@@ -101,6 +103,9 @@ private:
   Gtk::ScrolledWindow previewScroller;
   Gtk::Box previewRow{Gtk::Orientation::HORIZONTAL, 0};
   std::vector<std::pair<TalvoToolbarAction, Gtk::Button*>> tiles, cells;
+  bool pointerInGrid = false;
+  // Actions were added while the pointer was over the grid: it is remade when the pointer leaves.
+  bool gridIsStale = false;
   sigc::connection languageConnection;
   sigc::connection schemeConnection;
 };

@@ -471,7 +471,7 @@ void BrowserDownloadsContent::performPrimaryAction(const ostrel::BrowserDownload
   using namespace downloadrows;
   const auto action = primaryAction(record, inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt);
   if (const auto* retry = std::get_if<RetryDownload>(&action)) {
-    if (inputs.retry) inputs.retry(retry->address);
+    if (inputs.retry) inputs.retry(retry->id, retry->address);
   } else if (std::holds_alternative<ImportedFileMissing>(action)) {
     showAlert(AppLanguage::localized("reader.importFailedTitle"),
               AppLanguage::localized("download.importedFileMissing"), false);

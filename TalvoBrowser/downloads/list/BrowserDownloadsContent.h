@@ -23,8 +23,8 @@ struct BrowserDownloadsContentInputs {
   std::function<void(const foundation::UUID&)> togglePause;
   // Removes the record and its file.
   std::function<void(const foundation::UUID&)> deleteDownload;
-  // Downloads the address again.
-  std::function<void(const foundation::URL&)> retry;
+  // Fetches the record's address again into its row.
+  std::function<void(const foundation::UUID&, const foundation::URL&)> retry;
   // Hands a finished file to the desktop.
   std::function<void(const foundation::URL&)> openFile;
   // A reader book and a console game; when empty they go to openFile.

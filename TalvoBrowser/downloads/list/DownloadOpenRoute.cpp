@@ -27,7 +27,8 @@ std::string extension(std::string_view fileName) {
   return foundation::asciiLowercased(fileName.substr(dot + 1));
 }
 
-template <std::size_t N> bool isOneOf(const std::string& part, const std::array<std::string_view, N>& set) {
+template <std::size_t N>
+bool isOneOf(const std::string& part, const std::array<std::string_view, N>& set) {
   for (const auto each : set)
     if (part == each) return true;
   return false;
@@ -45,10 +46,11 @@ DownloadOpenRoute openRoute(std::string_view fileName) {
   return DownloadOpenRoute::file;
 }
 
-PrimaryAction primaryAction(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& fileURL) {
+PrimaryAction primaryAction(const ostrel::BrowserDownloadRecord& record,
+                            const std::optional<foundation::URL>& fileURL) {
   if (isRetryStatus(record.status)) {
     if (record.sourceURL.isFileURL()) return ImportedFileMissing{};
-    return RetryDownload{record.sourceURL};
+    return RetryDownload{record.id, record.sourceURL};
   }
   if (!fileURL) return DoNothing{};
   const auto route = openRoute(record.fileName);

@@ -21,6 +21,7 @@ DownloadOpenRoute openRoute(std::string_view fileName);
 
 // What the open-or-retry action does for a record.
 struct RetryDownload {
+  foundation::UUID id;
   foundation::URL address;
 };
 struct ImportedFileMissing {}; // an imported file cannot be fetched again

@@ -48,6 +48,11 @@ std::string statusText(const ostrel::BrowserDownloadRecord& record, bool fileAva
     text += separator;
     text += byteCountText(static_cast<std::uint64_t>(*count), languageTag);
   }
+  // Why it stopped, on a line of its own.
+  if (record.status == BrowserDownloadStatus::failed && record.errorDescription && !record.errorDescription->empty()) {
+    text += "\n";
+    text += *record.errorDescription;
+  }
   return text;
 }
 

@@ -20,7 +20,8 @@ bool isRunningStatus(ostrel::BrowserDownloadStatus status);
 std::string_view statusKey(ostrel::BrowserDownloadStatus status, bool fileAvailable);
 // The total for a finished download, the bytes so far for every other status.
 std::optional<std::int64_t> statusByteCount(const ostrel::BrowserDownloadRecord& record);
-// "<word> · <size>", or the word alone without a usable count.
+// "<word> · <size>", or the word alone without a usable count; a failed
+// download adds why it failed on a second line.
 std::string statusText(const ostrel::BrowserDownloadRecord& record, bool fileAvailable, std::string_view languageTag);
 // "download.importedFile" for an imported file, else the host, else the whole address.
 std::string sourceLabel(const ostrel::BrowserDownloadRecord& record, std::string_view languageTag);

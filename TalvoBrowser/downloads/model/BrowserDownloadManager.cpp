@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "downloads/model/EngineDownloadFailure.h"
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
@@ -39,6 +40,18 @@ std::optional<foundation::URL> requestAddress(WebKitDownload* download) {
   return request ? urlFromEngine(webkit_uri_request_get_uri(request)) : std::nullopt;
 }
 
+bool isRetryStatus(BrowserDownloadStatus status) {
+  return status == BrowserDownloadStatus::failed || status == BrowserDownloadStatus::cancelled ||
+         status == BrowserDownloadStatus::fileRemoved;
+}
+
+std::optional<std::int64_t> sizeOf(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return std::nullopt;
+  return static_cast<std::int64_t>(size);
+}
+
 bool isUserCancellation(const GError* error) {
   return g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) ||
          g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
@@ -70,6 +83,9 @@ struct BrowserDownloadManager::EngineSignals {
   static gboolean decideDestination(WebKitDownload* download, const char* suggested, gpointer data) {
     static_cast<BrowserDownloadManager*>(data)->decideDestination(download, suggested ? suggested : "");
     return TRUE; // answered later, after the question
+  }
+  static void createdDestination(WebKitDownload* download, const char*, gpointer data) {
+    static_cast<BrowserDownloadManager*>(data)->keepEngineBytes(download);
   }
   static void finished(WebKitDownload* download, gpointer data) {
     static_cast<BrowserDownloadManager*>(data)->downloadDidFinish(download);
@@ -117,6 +133,10 @@ BrowserDownloadManager::~BrowserDownloadManager() {
     std::error_code ignored;
     if (!keep.empty()) std::filesystem::remove(keep, ignored);
   }
+  for (auto& [download, keep] : keptBytes) {
+    std::error_code ignored;
+    std::filesystem::remove(keep, ignored);
+  }
   for (auto& [download, id] : identifiers) g_signal_handlers_disconnect_by_data(download, this);
   for (auto& [id, download] : activeDownloads) webkit_download_cancel(download.get());
 }
@@ -132,6 +152,7 @@ void BrowserDownloadManager::beginDownload(WebKitDownload* download) {
 void BrowserDownloadManager::track(WebKitDownload* download, const foundation::UUID& id) {
   if (!identifiers.contains(download)) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(EngineSignals::decideDestination), this);
+    g_signal_connect(download, "created-destination", G_CALLBACK(EngineSignals::createdDestination), this);
     g_signal_connect(download, "finished", G_CALLBACK(EngineSignals::finished), this);
     g_signal_connect(download, "failed", G_CALLBACK(EngineSignals::failed), this);
   }
@@ -162,12 +183,66 @@ void BrowserDownloadManager::decideDestination(WebKitDownload* download, const s
     }
   }
 
-  auto destination = store_.destination(id, suggestedFileName);
-  if (!destination) {
-    downloads_.insert(downloads_.begin(),
-                      BrowserDownloadRecord(id, suggestedFileName, *address, mimeType, 0, std::nullopt, std::nullopt,
-                                            BrowserDownloadStatus::failed, foundation::Date::now(), std::nullopt,
-                                            AppLanguage::localized("download.destinationUnavailable")));
+  const ResponseFacts facts{*address, std::move(mimeType), totalBytes};
+  if (retriedRows.contains(id)) {
+    refillRetriedRow(download, id, facts);
+    return;
+  }
+  // The name the file would get; a number is added when it is taken once the user agreed.
+  const std::string fileName = ledrum::BrowserDownloadStore::safeFileName(suggestedFileName);
+  // Nothing to ask when there is nowhere to put the file.
+  if (!store_.makeFilesFolder()) {
+    failForDestination(download, id, fileName, facts);
+    return;
+  }
+  const bool isRedownload = hasExistingCopy(*address, fileName);
+  requestConfirmation(id, fileName, isRedownload, [this, keep, id, fileName, facts, isRedownload](bool answer) {
+    finishDecision(keep, id, fileName, facts, isRedownload, answer);
+  });
+}
+
+void BrowserDownloadManager::finishDecision(sorvane::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
+                                            const std::string& fileName, const ResponseFacts& facts, bool isRedownload,
+                                            bool answer) {
+  // Other events ran while the question was open: the download may have ended or been deleted.
+  if (answer && activeDownloads.contains(id) && isRedownload) removeExistingCopies(facts.address, fileName);
+  if (!answer || !activeDownloads.contains(id)) {
+    stopTracking(download.get(), id);
+    webkit_download_cancel(download.get());
+    return;
+  }
+  const auto destination = store_.claimDestination(fileName);
+  const auto path = destination ? destination->fileURL.filePath() : std::nullopt;
+  if (!path) {
+    failForDestination(download.get(), id, fileName, facts);
+    return;
+  }
+  downloads_.insert(downloads_.begin(),
+                    BrowserDownloadRecord(id, destination->fileName, facts.address, facts.mimeType, 0, std::nullopt,
+                                          facts.totalBytes, BrowserDownloadStatus::downloading, foundation::Date::now(),
+                                          destination->localFileName, std::nullopt));
+  saveDownloads();
+  downloadsChanged.emit();
+  announceStartedDownload(id);
+  // The claimed name is an empty file of ours until the engine writes over it.
+  webkit_download_set_allow_overwrite(download.get(), TRUE);
+  webkit_download_set_destination(download.get(), path->c_str());
+}
+
+void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const foundation::UUID& id,
+                                              const ResponseFacts& facts) {
+  retriedRows.erase(id);
+  auto* retried = record(id);
+  if (!retried) {
+    stopTracking(download, id);
+    webkit_download_cancel(download);
+    return;
+  }
+  const auto destination = store_.claimDestination(retried->fileName);
+  const auto path = destination ? destination->fileURL.filePath() : std::nullopt;
+  if (!path) {
+    retried->status = BrowserDownloadStatus::failed;
+    retried->errorDescription = AppLanguage::localized("download.destinationUnavailable");
     stopTracking(download, id);
     saveDownloads();
     downloadsChanged.emit();
@@ -175,35 +250,27 @@ void BrowserDownloadManager::decideDestination(WebKitDownload* download, const s
     webkit_download_cancel(download);
     return;
   }
-
-  const bool isRedownload = hasExistingCopy(*address, destination->fileName);
-  requestConfirmation(id, destination->fileName, isRedownload,
-                      [this, keep, id, destination = *destination, address = *address, mimeType, totalBytes,
-                       isRedownload](bool answer) {
-                        finishDecision(keep, id, destination, address, mimeType, totalBytes, isRedownload, answer);
-                      });
-}
-
-void BrowserDownloadManager::finishDecision(sorvane::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
-                                            const ledrum::BrowserDownloadDestination& destination,
-                                            const foundation::URL& address, std::optional<std::string> mimeType,
-                                            std::optional<std::int64_t> totalBytes, bool isRedownload, bool answer) {
-  // Other events ran while the question was open: the download may have ended or been deleted.
-  if (answer && activeDownloads.contains(id) && isRedownload) removeExistingCopies(address, destination.fileName);
-  const auto path = destination.fileURL.filePath();
-  if (!answer || !activeDownloads.contains(id) || !path) {
-    stopTracking(download.get(), id);
-    webkit_download_cancel(download.get());
-    return;
-  }
-  downloads_.insert(downloads_.begin(),
-                    BrowserDownloadRecord(id, destination.fileName, address, std::move(mimeType), 0, std::nullopt,
-                                          totalBytes, BrowserDownloadStatus::downloading, foundation::Date::now(),
-                                          destination.localFileName, std::nullopt));
+  retried->fileName = destination->fileName;
+  retried->localFileName = destination->localFileName;
+  retried->mimeType = facts.mimeType;
+  retried->totalBytes = facts.totalBytes;
   saveDownloads();
   downloadsChanged.emit();
-  announceStartedDownload(id);
-  webkit_download_set_destination(download.get(), path->c_str());
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, path->c_str());
+}
+
+void BrowserDownloadManager::failForDestination(WebKitDownload* download, const foundation::UUID& id,
+                                                const std::string& fileName, const ResponseFacts& facts) {
+  downloads_.insert(downloads_.begin(),
+                    BrowserDownloadRecord(id, fileName, facts.address, facts.mimeType, 0, std::nullopt, std::nullopt,
+                                          BrowserDownloadStatus::failed, foundation::Date::now(), std::nullopt,
+                                          AppLanguage::localized("download.destinationUnavailable")));
+  stopTracking(download, id);
+  saveDownloads();
+  downloadsChanged.emit();
+  showFailureNotice();
+  webkit_download_cancel(download);
 }
 
 void BrowserDownloadManager::requestConfirmation(const foundation::UUID& id, const std::string& fileName,
@@ -278,8 +345,10 @@ void BrowserDownloadManager::downloadDidFail(WebKitDownload* download, const GEr
     recordUntrackedFailure(download, *id, error);
   } else {
     if (failed->status != BrowserDownloadStatus::cancelled && failed->status != BrowserDownloadStatus::paused) {
+      g_info("download failed: %s", errorText(error).c_str());
+      keepFailedBytes(download, failed);
       failed->status = BrowserDownloadStatus::failed;
-      failed->errorDescription = errorText(error);
+      failed->errorDescription = localizedDescription(engineFailureReason(error));
       downloadsChanged.emit();
       showFailureNotice();
     }
@@ -299,10 +368,11 @@ void BrowserDownloadManager::recordUntrackedFailure(WebKitDownload* download, co
   std::string name = address->lastPathComponent();
   if (name.empty()) name = address->host().value_or("");
   if (name.empty()) name = "download";
+  g_info("download failed: %s", errorText(error).c_str());
   downloads_.insert(downloads_.begin(),
                     BrowserDownloadRecord(id, name, *address, std::nullopt, 0, std::nullopt, std::nullopt,
                                           BrowserDownloadStatus::failed, foundation::Date::now(), std::nullopt,
-                                          errorText(error)));
+                                          localizedDescription(engineFailureReason(error))));
   saveDownloads();
   downloadsChanged.emit();
   showFailureNotice();
@@ -310,6 +380,8 @@ void BrowserDownloadManager::recordUntrackedFailure(WebKitDownload* download, co
 }
 
 void BrowserDownloadManager::stopTracking(WebKitDownload* download, const foundation::UUID& id) {
+  dropKeptBytes(download);
+  retriedRows.erase(id);
   if (auto found = activeDownloads.find(id); found != activeDownloads.end()) {
     releaseLater(std::move(found->second));
     activeDownloads.erase(found);
@@ -328,6 +400,7 @@ void BrowserDownloadManager::stopTracking(WebKitDownload* download, const founda
 }
 
 void BrowserDownloadManager::cancelRemovingFile(WebKitDownload* download, const BrowserDownloadRecord& cancelled) {
+  dropKeptBytes(download);
   if (auto pausing = pausingDownloads.find(download); pausing != pausingDownloads.end()) {
     std::error_code ignored;
     if (!pausing->second.empty()) std::filesystem::remove(pausing->second, ignored);
@@ -406,13 +479,89 @@ bool BrowserDownloadManager::togglePause(const foundation::UUID& id, WebKitWebVi
   return false;
 }
 
+void BrowserDownloadManager::keepEngineBytes(WebKitDownload* download) {
+  if (keptBytes.contains(download) || pausingDownloads.contains(download)) return;
+  const auto workFile = engineWorkFile(download);
+  if (!workFile) return;
+  auto keep =
+      workFile->parent_path() / (ledrum::BrowserDownloadStore::keptBytesPrefix + foundation::UUID().uuidString());
+  if (::link(workFile->c_str(), keep.c_str()) == 0) keptBytes[download] = std::move(keep);
+}
+
+void BrowserDownloadManager::dropKeptBytes(WebKitDownload* download) {
+  auto kept = keptBytes.find(download);
+  if (kept == keptBytes.end()) return;
+  std::error_code ignored;
+  std::filesystem::remove(kept->second, ignored);
+  keptBytes.erase(kept);
+}
+
+void BrowserDownloadManager::keepFailedBytes(WebKitDownload* download, BrowserDownloadRecord* failed) {
+  auto kept = keptBytes.find(download);
+  if (kept == keptBytes.end()) return;
+  const std::filesystem::path keep = std::move(kept->second);
+  keptBytes.erase(kept);
+  std::error_code ignored;
+  const char* destination = webkit_download_get_destination(download);
+  const auto size = sizeOf(keep);
+  // The engine has removed its files by the time it reports the failure: the bytes take the download's name.
+  if (!destination || !size || *size == 0 || ::rename(keep.c_str(), destination) != 0) {
+    std::filesystem::remove(keep, ignored);
+    return;
+  }
+  // A body cut short was already moved to the name by the engine: the rename of one file onto itself did nothing.
+  std::filesystem::remove(keep, ignored);
+  failed->bytesDownloaded = *size;
+  if (failed->totalBytes && *failed->totalBytes > 0) {
+    failed->progress = std::min(1.0, static_cast<double>(*size) / static_cast<double>(*failed->totalBytes));
+  }
+}
+
+bool BrowserDownloadManager::retry(const foundation::UUID& id, WebKitWebView* webView) {
+  auto* retried = record(id);
+  if (!retried || !webView || retried->sourceURL.isFileURL()) return false;
+  // Already fetched again (a second press of Retry): nothing more to start.
+  if (retried->status == BrowserDownloadStatus::downloading || retried->status == BrowserDownloadStatus::paused) {
+    return true;
+  }
+  if (!isRetryStatus(retried->status)) return false;
+  // A failed download's bytes are still under its name: continue from them.
+  if (retried->status == BrowserDownloadStatus::failed) {
+    const auto file = store_.fileURL(*retried);
+    const auto path = file ? file->filePath() : std::nullopt;
+    if (path && sizeOf(*path).value_or(0) > 0) return resumeFromPartialFile(id, webView);
+    // Nothing worth keeping (an empty file the engine left).
+    (void)store_.removeFile(*retried);
+  }
+  // A removed file's name may belong to another file by now: it is left alone.
+  retried->localFileName.reset();
+  retried->status = BrowserDownloadStatus::downloading;
+  retried->errorDescription.reset();
+  retried->progress = 0;
+  retried->bytesDownloaded.reset();
+  const foundation::URL address = retried->sourceURL;
+  retriedRows.insert(id);
+  saveDownloads();
+  downloadsChanged.emit();
+  WebKitDownload* download = webkit_web_view_download_uri(webView, address.string().c_str());
+  if (!download) return true;
+  track(download, id);
+  startProgressPollingIfNeeded();
+  g_object_unref(download);
+  return true;
+}
+
 void BrowserDownloadManager::pauseWebDownload(WebKitDownload* download, const foundation::UUID& id) {
   if (pausingDownloads.contains(download)) return; // the engine has not confirmed the first pause yet
   // The engine gives no resume data and its cancel removes its file: a second
   // name made now keeps the bytes on disk.
   std::filesystem::path keep;
-  if (const auto workFile = engineWorkFile(download)) {
-    auto candidate = workFile->parent_path() / (".paused-" + foundation::UUID().uuidString());
+  if (auto kept = keptBytes.find(download); kept != keptBytes.end()) {
+    keep = std::move(kept->second);
+    keptBytes.erase(kept);
+  } else if (const auto workFile = engineWorkFile(download)) {
+    auto candidate =
+        workFile->parent_path() / (ledrum::BrowserDownloadStore::pausedBytesPrefix + foundation::UUID().uuidString());
     if (::link(workFile->c_str(), candidate.c_str()) == 0) keep = std::move(candidate);
   }
   pausingDownloads[download] = std::move(keep);
@@ -618,39 +767,38 @@ void BrowserDownloadManager::importFile(
     const foundation::URL& file,
     std::function<void(std::expected<BrowserDownloadRecord, DownloadImportError>)> completion,
     runtime::Cancellable cancellable) {
-  runtime::runInBackground(
-      [store = store_, file] { return store.importFile(file, std::nullopt); },
-      [this, alive = lifetime.weak(), store = store_, completion = std::move(completion),
-       cancellable](std::expected<BrowserDownloadRecord, ledrum::StoreError> imported) {
-        if (!alive.isAlive()) {
-          if (imported) (void)store.removeFile(*imported);
-          return;
-        }
-        if (!imported) {
-          completion(std::unexpected(imported.error() == ledrum::StoreError::sourceNotFound
-                                         ? DownloadImportError::sourceNotFound
-                                         : DownloadImportError::copyFailed));
-          return;
-        }
-        if (cancellable.isCancelled()) {
-          (void)store_.removeFile(*imported);
-          completion(std::unexpected(DownloadImportError::cancelled));
-          return;
-        }
-        std::vector<BrowserDownloadRecord> list;
-        list.reserve(downloads_.size() + 1);
-        list.push_back(*imported);
-        list.insert(list.end(), downloads_.begin(), downloads_.end());
-        if (!store_.save(list)) {
-          (void)store_.removeFile(*imported);
-          completion(std::unexpected(DownloadImportError::saveFailed));
-          return;
-        }
-        downloads_ = std::move(list);
-        downloadsChanged.emit();
-        markDownloadChanges();
-        completion(*imported);
-      });
+  runtime::runInBackground([store = store_, file] { return store.importFile(file, std::nullopt); },
+                           [this, alive = lifetime.weak(), store = store_, completion = std::move(completion),
+                            cancellable](std::expected<BrowserDownloadRecord, ledrum::StoreError> imported) {
+                             if (!alive.isAlive()) {
+                               if (imported) (void)store.removeFile(*imported);
+                               return;
+                             }
+                             if (!imported) {
+                               completion(std::unexpected(imported.error() == ledrum::StoreError::sourceNotFound
+                                                              ? DownloadImportError::sourceNotFound
+                                                              : DownloadImportError::copyFailed));
+                               return;
+                             }
+                             if (cancellable.isCancelled()) {
+                               (void)store_.removeFile(*imported);
+                               completion(std::unexpected(DownloadImportError::cancelled));
+                               return;
+                             }
+                             std::vector<BrowserDownloadRecord> list;
+                             list.reserve(downloads_.size() + 1);
+                             list.push_back(*imported);
+                             list.insert(list.end(), downloads_.begin(), downloads_.end());
+                             if (!store_.save(list)) {
+                               (void)store_.removeFile(*imported);
+                               completion(std::unexpected(DownloadImportError::saveFailed));
+                               return;
+                             }
+                             downloads_ = std::move(list);
+                             downloadsChanged.emit();
+                             markDownloadChanges();
+                             completion(*imported);
+                           });
 }
 
 void BrowserDownloadManager::deleteDownload(const foundation::UUID& id) {

@@ -5,8 +5,10 @@
 // signals below.
 //
 // A page's download reaches the manager through beginDownload(); the manager
-// decides its destination (always inside the store's files folder), asks the
-// window through pendingConfirmation and waits for resolveConfirmation().
+// asks the window through pendingConfirmation, waits for resolveConfirmation()
+// and then takes a free name in the store's files folder. While the engine
+// writes, a second name of its work file keeps the bytes, so a download that
+// fails can be retried from where it stopped.
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 #include <webkit/webkit.h>
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,13 @@ public:
   // that cannot continue, no page): the window then starts the address again
   // as a new download.
   bool togglePause(const foundation::UUID& id, WebKitWebView* webView);
+  // Fetches a failed, cancelled or removed download again into its own row:
+  // from the bytes a failed one left (a range request with the page's user
+  // agent and cookies), else from the start through the page (no question is
+  // asked again). True without starting anything for a record that runs or
+  // is paused already. False when it cannot (an unknown id, a finished
+  // record, an imported file, no page).
+  bool retry(const foundation::UUID& id, WebKitWebView* webView);
 
   // Stops the download, removes its file and its record.
   void deleteDownload(const foundation::UUID& id);
@@ -116,10 +126,17 @@ private:
 
   void track(WebKitDownload* download, const foundation::UUID& id);
   void decideDestination(WebKitDownload* download, const std::string& suggestedFileName);
+  // What the engine's response says about the file.
+  struct ResponseFacts {
+    foundation::URL address;
+    std::optional<std::string> mimeType;
+    std::optional<std::int64_t> totalBytes;
+  };
   void finishDecision(sorvane::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
-                      const ledrum::BrowserDownloadDestination& destination, const foundation::URL& address,
-                      std::optional<std::string> mimeType, std::optional<std::int64_t> totalBytes, bool isRedownload,
-                      bool answer);
+                      const std::string& fileName, const ResponseFacts& facts, bool isRedownload, bool answer);
+  void refillRetriedRow(WebKitDownload* download, const foundation::UUID& id, const ResponseFacts& facts);
+  void failForDestination(WebKitDownload* download, const foundation::UUID& id, const std::string& fileName,
+                          const ResponseFacts& facts);
   void requestConfirmation(const foundation::UUID& id, const std::string& fileName, bool isRedownload,
                            Continuation continuation);
   void downloadDidFinish(WebKitDownload* download);
@@ -128,6 +145,9 @@ private:
   void stopTracking(WebKitDownload* download, const foundation::UUID& id);
   void cancelRemovingFile(WebKitDownload* download, const ostrel::BrowserDownloadRecord& record);
 
+  void keepEngineBytes(WebKitDownload* download);
+  void dropKeptBytes(WebKitDownload* download);
+  void keepFailedBytes(WebKitDownload* download, ostrel::BrowserDownloadRecord* failed);
   void pauseWebDownload(WebKitDownload* download, const foundation::UUID& id);
   void finishPause(WebKitDownload* download, const foundation::UUID& id);
   void keepPausedBytes(WebKitDownload* download, ostrel::BrowserDownloadRecord* paused);
@@ -165,6 +185,11 @@ private:
   // Engine downloads being paused: the second name that keeps their bytes
   // once the engine's cancel removes its own (empty when linking failed).
   std::map<WebKitDownload*, std::filesystem::path> pausingDownloads;
+  // Running engine downloads: a second name of the work file, whose bytes the
+  // engine's own clean-up after a failure cannot take away.
+  std::map<WebKitDownload*, std::filesystem::path> keptBytes;
+  // Rows a retry fetches again through the engine: their download gets no question and no new row.
+  std::set<foundation::UUID> retriedRows;
   BrowserPartialDownloadResumer partialResumer;
 
   runtime::SourceHandle progressTask;

@@ -36,7 +36,7 @@ void installReaderTTSStyle() {
 .tts-transport { color: rgba(255,255,255,1); }
 .tts-play-pause { background-color: white; border-radius: 9999px; color: rgba(88,96,99,0.74);
   box-shadow: 0 0 18px rgba(0,0,0,0.28); }
-.tts-progress-pill { background-color: white; border-radius: 9999px; color: rgb(126,119,115);
+.tts-progress-pill { background-color: white; border-radius: 9999px; color: rgb(110,104,100);
   font-size: 12px; font-weight: 900; }
 .tts-progress:focus-visible { outline: 2px solid rgba(255,255,255,0.6); }
 .tts-floating-pill { background-color: rgba(94,94,92,0.7804); border-radius: 9999px; padding: 0 6px;

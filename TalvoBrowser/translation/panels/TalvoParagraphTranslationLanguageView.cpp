@@ -89,13 +89,13 @@ void TalvoParagraphTranslationLanguageView::build() {
 
   auto* languageList = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
   for (const auto& entry : WebTranslationLanguage::all()) {
-    // Both names are shown as they are, never looked up.
+    // Its own name, and under it its name in the app language.
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
     names->set_valign(Gtk::Align::CENTER);
     auto* native = Gtk::make_managed<Gtk::Label>(entry.nativeName);
     native->add_css_class("talvo-ptr-native");
     native->set_xalign(0);
-    auto* chinese = Gtk::make_managed<Gtk::Label>(entry.chineseName);
+    auto* chinese = Gtk::make_managed<Gtk::Label>(entry.nameIn(AppLanguage::currentTag()));
     chinese->add_css_class("talvo-ptr-chinese");
     chinese->set_xalign(0);
     names->append(*native);

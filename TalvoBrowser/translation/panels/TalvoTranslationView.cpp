@@ -128,11 +128,11 @@ void TalvoTranslationView::build() {
     auto& check = checkLabel();
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     names->set_valign(Gtk::Align::CENTER);
-    // Both names are shown as they are, never looked up.
+    // Its own name, and under it its name in the app language.
     auto* native = Gtk::make_managed<Gtk::Label>(language.nativeName);
     native->add_css_class("talvo-tr-row-title");
     native->set_xalign(0);
-    auto* chinese = Gtk::make_managed<Gtk::Label>(language.chineseName);
+    auto* chinese = Gtk::make_managed<Gtk::Label>(language.nameIn(AppLanguage::currentTag()));
     chinese->add_css_class("talvo-tr-row-value");
     chinese->set_xalign(0);
     names->append(*native);

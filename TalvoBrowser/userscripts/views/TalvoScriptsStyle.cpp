@@ -12,6 +12,8 @@ std::string scaled(double designPoints) { return fmt::format("{:.2f}pt", designP
 
 constexpr palvik::Rgba badgeBlue{120, 186, 255, 1.0};
 constexpr palvik::Rgba badgeTile{31, 36, 41, 1.0};
+// White titles stand on accent fills: at night the accent is too light for them, the fill keeps the day's.
+constexpr palvik::Rgba nightAccentFill{0, 96, 220, 1.0};
 
 std::string colourRules(const char* set, const TalvoOverlayPanelColors& c) {
   auto rule = [&](const std::string& selector, const std::string& body) {
@@ -30,14 +32,15 @@ std::string colourRules(const char* set, const TalvoOverlayPanelColors& c) {
   css += rule("button.ts-icon-button", fmt::format("background-color: {};", c.closeButton.css()));
   css +=
       rule("button.ts-text-button", fmt::format("background-color: {}; color: {};", c.control.css(), c.accent.css()));
-  css += rule(".ts-fill-accent", fmt::format("background-color: {};", c.accent.css()));
+  css += rule(".ts-fill-accent", fmt::format("background-color: {};", (c.isNight ? nightAccentFill : c.accent).css()));
   css += rule(".ts-fill-danger", fmt::format("background-color: {};", c.danger.css()));
   css += rule(".ts-fill-border", fmt::format("background-color: {};", c.border.css()));
   css += rule(".ts-plate", fmt::format("color: {};", c.muted.css()));
   css += rule(".ts-switch", fmt::format("background-color: {};", c.switchOff.css()));
   css += rule(".ts-switch.ts-on", fmt::format("background-color: {};", c.danger.css()));
-  css +=
-      rule(".ts-code, .ts-code text", fmt::format("color: {}; background-color: {};", c.text.css(), c.control.css()));
+  // Each selector of a list is scoped to the set: an unscoped one would take the other scheme's colours.
+  css += rule(".ts-code", fmt::format("color: {}; background-color: {};", c.text.css(), c.control.css()));
+  css += rule(".ts-code text", fmt::format("color: {}; background-color: {};", c.text.css(), c.control.css()));
   css +=
       rule(".ts-code-box", fmt::format("background-color: {}; border: 1px solid {};", c.control.css(), c.border.css()));
   css += rule(".ts-dialog", fmt::format("background-color: {};", c.panel.css()));

@@ -24,8 +24,10 @@ PanelSize scannerCardSize(int width, int height) {
 } // namespace
 
 TalvoQRScannerView::TalvoQRScannerView(std::function<void()> dismissAction,
-                                       std::function<void(const std::string&)> resultAction)
-    : dismiss(std::move(dismissAction)), handleResult(std::move(resultAction)), layer(card, scannerCardSize, backdrop) {
+                                       std::function<void(const std::string&)> resultAction,
+                                       std::function<bool(const std::string&)> opensAction)
+    : dismiss(std::move(dismissAction)), handleResult(std::move(resultAction)), opens(std::move(opensAction)),
+      layer(card, scannerCardSize, backdrop) {
   set_name("scan.panel");
   set_hexpand(true);
   set_vexpand(true);
@@ -33,7 +35,7 @@ TalvoQRScannerView::TalvoQRScannerView(std::function<void()> dismissAction,
   card.add_css_class("card");
   card.set_margin(0);
   for (Gtk::Widget* side : {static_cast<Gtk::Widget*>(&header), static_cast<Gtk::Widget*>(&gallery),
-                            static_cast<Gtk::Widget*>(&messageLabel)}) {
+                            static_cast<Gtk::Widget*>(&messageLabel), static_cast<Gtk::Widget*>(&resultLabel)}) {
     side->set_margin_start(cardPadding);
     side->set_margin_end(cardPadding);
   }
@@ -66,18 +68,34 @@ TalvoQRScannerView::TalvoQRScannerView(std::function<void()> dismissAction,
   messageLabel.set_wrap(true);
   messageLabel.set_justify(Gtk::Justification::CENTER);
 
+  // What the code said, in full and selectable, before anything is done with it.
+  resultLabel.set_name("scan.result");
+  resultLabel.set_wrap(true);
+  resultLabel.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  resultLabel.set_selectable(true);
+  resultLabel.set_justify(Gtk::Justification::CENTER);
+  confirm.set_name("scan.confirm");
+  confirm.add_css_class("suggested-action");
+  confirm.set_halign(Gtk::Align::CENTER);
+  confirm.signal_clicked().connect([this] {
+    if (result_) handleResult(*result_);
+  });
+
   topSpace.set_vexpand(true);
   bottomSpace.set_vexpand(true);
   card.append(header);
   card.append(topSpace);
   card.append(gallery);
   card.append(messageLabel);
+  card.append(resultLabel);
+  card.append(confirm);
   card.append(bottomSpace);
   append(layer);
   dismissOnEscape(*this, [this] { dismiss(); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
   refreshMessage();
+  refreshResult();
 }
 
 TalvoQRScannerView::~TalvoQRScannerView() {
@@ -92,6 +110,7 @@ void TalvoQRScannerView::applyTexts() {
   close.set_label(AppLanguage::localized("scan.close"));
   galleryLabel.set_text(AppLanguage::localized("scan.gallery"));
   setAccessibleLabel(gallery, AppLanguage::localized("scan.gallery"));
+  refreshResult();
 }
 
 void TalvoQRScannerView::choosePicture() {
@@ -123,10 +142,26 @@ void TalvoQRScannerView::scanPicture(const std::filesystem::path& file) {
   scanQRPicture(file, lifetime.guard([this](std::optional<std::string> payload) {
     --running;
     if (payload)
-      handleResult(*payload);
+      showResult(*payload);
     else
       showNotRecognized();
   }));
+}
+
+void TalvoQRScannerView::showResult(std::string text) {
+  result_ = std::move(text);
+  message.reset();
+  refreshMessage();
+  refreshResult();
+}
+
+void TalvoQRScannerView::refreshResult() {
+  resultLabel.set_visible(result_.has_value());
+  confirm.set_visible(result_.has_value());
+  if (!result_) return;
+  resultLabel.set_text(*result_);
+  const bool opensIt = !opens || opens(*result_);
+  confirm.set_label(AppLanguage::localized(opensIt ? "collection.open" : "common.copy"));
 }
 
 void TalvoQRScannerView::showNotRecognized() { showError(AppLanguage::localized("scan.notRecognized")); }

@@ -1,8 +1,10 @@
 #pragma once
 // The QR scanner panel: a title with Close, and a gallery button that lets
 // the user choose a picture. The picture is read and searched off the main
-// thread; the first code's text goes to handleResult as it is, and a picture
-// without a readable code shows a short message for two seconds.
+// thread; the first code's text shows in the card with Open (or Copy, for text
+// that is no web address) and goes to handleResult as it is once the user
+// confirms. A picture without a readable code shows a short message for two
+// seconds.
 #include <gtkmm.h>
 
 #include <chrono>
@@ -19,7 +21,9 @@ class TalvoQRScannerView : public Gtk::Box {
 public:
   static constexpr std::chrono::milliseconds messageLifetime{2000};
 
-  TalvoQRScannerView(std::function<void()> dismiss, std::function<void(const std::string&)> handleResult);
+  // opens: whether a result is an address to open (else it is copied); none: every result opens.
+  TalvoQRScannerView(std::function<void()> dismiss, std::function<void(const std::string&)> handleResult,
+                     std::function<bool(const std::string&)> opens = {});
   ~TalvoQRScannerView() override;
 
   // Opens the picture chooser (images only); cancelling it changes nothing.
@@ -27,6 +31,9 @@ public:
   // Reads and searches the picture off the main thread, then reports.
   void scanPicture(const std::filesystem::path& file);
   void showNotRecognized();
+  // Shows what a code said, for the user to open or copy it.
+  void showResult(std::string text);
+  const std::optional<std::string>& result() const { return result_; }
   // Shows the message; it goes two seconds later unless another one replaced it.
   void showError(std::string message);
 
@@ -36,10 +43,13 @@ public:
 
 private:
   void refreshMessage();
+  void refreshResult();
 
   std::function<void()> dismiss;
   std::function<void(const std::string&)> handleResult;
+  std::function<bool(const std::string&)> opens;
   std::optional<std::string> message;
+  std::optional<std::string> result_;
   int running = 0;
   runtime::SourceGroup messageTimers;
   runtime::LifetimeToken lifetime;
@@ -55,6 +65,8 @@ private:
   Gtk::Image galleryIcon;
   Gtk::Label galleryLabel;
   Gtk::Label messageLabel;
+  Gtk::Label resultLabel;
+  Gtk::Button confirm;
   Gtk::Box topSpace;
   Gtk::Box bottomSpace;
   PanelLayer layer;

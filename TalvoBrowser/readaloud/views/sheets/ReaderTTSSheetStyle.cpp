@@ -33,7 +33,7 @@ button.reader-tts-speed.selected { color: rgb(255,122,92); background-color: rgb
 .reader-tts-speed-row scale trough slider { background: rgb(255,122,92); border-color: rgb(255,122,92);
   box-shadow: none; outline-color: rgba(255,122,92,0.5); }
 .reader-tts-speed-row scale trough { background: rgba(255,255,255,0.2); }
-.reader-tts-playlist-card { background-color: rgba(255,255,255,0.98); border-radius: 30px;
+.reader-tts-playlist-card { background-color: rgb(255,255,255); border-radius: 30px;
   box-shadow: 0 0 28px rgba(0,0,0,0.28); }
 .reader-tts-playlist-header { font-size: 17px; font-weight: 900; color: rgb(17,24,32); padding: 24px 0; }
 .reader-tts-playlist-rows { background: none; }
@@ -41,7 +41,7 @@ button.reader-tts-chapter { border-bottom: 1px solid rgba(0,0,0,0.06); color: rg
   font-weight: 700; }
 button.reader-tts-chapter.current { color: rgb(232,93,63); font-weight: 900; }
 .reader-tts-chapter-indicator { font-size: 12px; font-weight: 400; color: rgb(232,93,63); }
-.reader-tts-voice-sheet { background-color: rgba(255,255,255,0.98); border-radius: 28px 28px 0 0; color: rgb(17,24,32); }
+.reader-tts-voice-sheet { background-color: rgb(255,255,255); border-radius: 28px 28px 0 0; color: rgb(17,24,32); }
 .reader-tts-grabber { background-color: rgba(0,0,0,0.18); border-radius: 999px; min-width: 42px; min-height: 5px; }
 .reader-tts-voice-title { font-size: 17px; font-weight: 900; }
 .reader-tts-badge { font-size: 12px; font-weight: 700; color: rgb(118,128,140); background-color: rgb(241,244,248);

@@ -20,7 +20,8 @@ constexpr int headerHeight = 32;
 constexpr double lightBackdropOpacity = 0.26;
 constexpr double darkBackdropOpacity = 0.46;
 
-// Card, shadow, row and text colours of each scheme.
+// Card, shadow, row and text colours of each scheme. The card is opaque: the
+// page under it would show through its texts.
 constexpr const char* sheetStyle =
     ".talvo-import-card { border-radius: 16px; padding: 16px; }\n"
     ".talvo-import-card.light { background-color: rgb(255,255,255); "

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""A download through the real browser whose server goes away mid-file: the row
+says why it failed, Retry while the server is still away says it cannot be
+reached, and Retry once it is back continues the same row from the bytes
+already on disk with a range request. Real key presses and clicks (xdotool),
+a loopback file server, a fresh profile, the light theme.
+
+Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
+Screenshots of each step go to $TALVO_E2E_SHOTS when that is set and
+ImageMagick's `import` is installed.
+
+Usage: download_walk.py <path to the TalvoBrowser program>
+"""
+import http.server
+import json
+import os
+import re
+import socket
+import socketserver
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from everyday_browsing import Browser, Failure, screenshot, wait_until, xdotool  # noqa: E402
+
+CONTENT = bytes((i * 131 + i // 509) & 0xFF for i in range(3 * 1024 * 1024))
+
+
+class FileServer:
+    """Serves one file on a fixed port; its first answer announces the whole
+    file, sends a third and holds the rest until the server goes away."""
+
+    def __init__(self, port=0):
+        self.ranges = []
+        self.going = threading.Event()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                asked = self.headers.get("Range")
+                server.ranges.append(asked)
+                start = int(re.match(r"bytes=(\d+)-", asked).group(1)) if asked else 0
+                self.send_response(206 if asked else 200)
+                if asked:
+                    self.send_header("Content-Range", f"bytes {start}-{len(CONTENT) - 1}/{len(CONTENT)}")
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", "attachment; filename=walk.bin")
+                self.send_header("Content-Length", str(len(CONTENT) - start))
+                self.end_headers()
+                if asked:
+                    self.wfile.write(CONTENT[start:])
+                    return
+                self.wfile.write(CONTENT[: len(CONTENT) // 3])
+                self.wfile.flush()
+                server.going.wait(60)
+                # Gone: the connection closes with the file unfinished.
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+
+            def log_message(self, *args):
+                pass
+
+        socketserver.ThreadingTCPServer.allow_reuse_address = True
+        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        # A client that hangs up on a held answer is part of the walk, not an error to print.
+        self.server.handle_error = lambda request, address: None
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.going.set()
+
+
+def records(home):
+    path = os.path.join(home, "data", "Downloads", "downloads-v1.json")
+    try:
+        with open(path, encoding="utf-8") as file:
+            return json.load(file).get("downloads", [])
+    except (OSError, ValueError):
+        return []
+
+
+def only_record(home):
+    found = records(home)
+    if len(found) != 1:
+        raise Failure(f"expected one download row, found {len(found)}: {found}")
+    return found[0]
+
+
+def click_in_window(browser, x_fraction, y_offset_from_center=None, y=None):
+    geometry = xdotool("getwindowgeometry", "--shell", browser.window)
+    values = dict(line.split("=") for line in geometry.splitlines() if "=" in line)
+    width, height = int(values["WIDTH"]), int(values["HEIGHT"])
+    px = int(width * x_fraction)
+    py = y if y is not None else height // 2 + y_offset_from_center
+    xdotool("mousemove", "--window", browser.window, str(px), str(py))
+    time.sleep(0.2)
+    xdotool("click", "1")
+
+
+def check_download_retry(program, environment):
+    home = tempfile.mkdtemp(prefix="talvo-download-walk-")
+    files = FileServer()
+    port = files.port
+    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+    target = os.path.join(home, "Downloads", "walk.bin")
+    try:
+        browser.start()
+        xdotool("windowsize", browser.window, "1200", "850")
+        time.sleep(0.5)
+        browser.open_address(f"http://127.0.0.1:{port}/walk.bin")
+        # The question before the file is written: Start Download, under the file's name.
+        time.sleep(1.5)
+        screenshot("download-question")
+        click_in_window(browser, 0.5, y_offset_from_center=107)
+        wait_until("a third of the file on disk",
+                   lambda: os.path.exists(target + ".wkdownload")
+                   and os.path.getsize(target + ".wkdownload") >= len(CONTENT) // 3)
+
+        # The server goes away: the row fails, says why, and the bytes stay under the file's name.
+        files.stop()
+        wait_until("the row failed", lambda: records(home) and records(home)[0].get("status") == "failed")
+        row = only_record(home)
+        if not row.get("errorDescription"):
+            raise Failure(f"the failed row does not say why: {row}")
+        kept = os.path.getsize(target) if os.path.exists(target) else 0
+        if kept < len(CONTENT) // 3:
+            raise Failure(f"the bytes that arrived were not kept ({kept})")
+
+        # The downloads list (Ctrl+Alt+J); Retry is the row's button at its right.
+        browser.keys("ctrl+alt+j")
+        time.sleep(1.0)
+        screenshot("download-failed-row")
+        click_in_window(browser, 1.0 - 150 / 1200, y=249)
+        wait_until("the retry failed again", lambda: only_record(home).get("status") == "failed"
+                   and "could not connect" in only_record(home).get("errorDescription", "").lower())
+        screenshot("download-unreachable-row")
+
+        # Back again: Retry continues the same row from the kept bytes.
+        files = FileServer(port)
+        click_in_window(browser, 1.0 - 150 / 1200, y=249)
+        wait_until("the row completed", lambda: only_record(home).get("status") == "completed")
+        screenshot("download-completed-row")
+        with open(target, "rb") as file:
+            if file.read() != CONTENT:
+                raise Failure("the continued file differs from the server's")
+        if files.ranges != [f"bytes={kept}-"]:
+            raise Failure(f"expected one range request from {kept}, the server saw {files.ranges}")
+        browser.quit()
+    finally:
+        browser.kill()
+        files.stop()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    if not os.environ.get("DISPLAY"):
+        print("needs an X display (run under xvfb-run)")
+        return 2
+    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
+                       GDK_BACKEND="x11")
+    environment.pop("GTK_THEME", None)
+    try:
+        check_download_retry(program, environment)
+        print("PASS a download retried after its server came back")
+        return 0
+    except Failure as failure:
+        screenshot("failed-download-walk")
+        print(f"FAIL a download retried after its server came back: {failure}")
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
