@@ -254,6 +254,7 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
   retried->localFileName = destination->localFileName;
   retried->mimeType = facts.mimeType;
   retried->totalBytes = facts.totalBytes;
+  retried->resumeValidator.reset();
   saveDownloads();
   downloadsChanged.emit();
   webkit_download_set_allow_overwrite(download, TRUE);
@@ -512,6 +513,8 @@ void BrowserDownloadManager::keepFailedBytes(WebKitDownload* download, BrowserDo
   // A body cut short was already moved to the name by the engine: the rename of one file onto itself did nothing.
   std::filesystem::remove(keep, ignored);
   failed->bytesDownloaded = *size;
+  // The retry asks for the rest only of this same file.
+  failed->resumeValidator = resumeValidatorOf(webkit_download_get_response(download));
   if (failed->totalBytes && *failed->totalBytes > 0) {
     failed->progress = std::min(1.0, static_cast<double>(*size) / static_cast<double>(*failed->totalBytes));
   }
