@@ -15,6 +15,7 @@ set(talvo_unity_alone
   HomeViewTests tests/home/HomeSponsoredViewTests.cpp
   Nembra platform/nembra/WebControllerPageMessage.cpp
   OstrelTests tests/browser-model/BrowserDownloadRecordTests.cpp
+  OstrelTests tests/browser-model/InternationalAddressTests.cpp
   ReaderArchiveTests tests/reader/RarArchiveTests.cpp
   ReaderChaptersTests tests/reader/ChapterDetectorTests.cpp
   ReaderEPUBTests tests/reader/EPUBDocumentTests.cpp
