@@ -111,7 +111,11 @@ struct ShownScreen {
     EXPECT_NE(widget, nullptr) << name;
     return *widget;
   }
-  TalvoAdBlockSwitch& toggle(const char* name) { return dynamic_cast<TalvoAdBlockSwitch&>(button(name)); }
+  TalvoAdBlockSwitch& toggle(const char* name) {
+    auto* widget = dynamic_cast<TalvoAdBlockSwitch*>(findWidget(*view, name));
+    EXPECT_NE(widget, nullptr) << name;
+    return *widget;
+  }
   Gtk::TextView& editor() { return *dynamic_cast<Gtk::TextView*>(findWidget(*view, "ad-block-custom-rules")); }
   void type(const std::string& text) {
     auto buffer = editor().get_buffer();

@@ -164,6 +164,11 @@ struct ShownScreen {
     EXPECT_NE(widget, nullptr) << name;
     return *widget;
   }
+  TalvoAdBlockSwitch& adBlockSwitch(const std::string& name) {
+    auto* widget = dynamic_cast<TalvoAdBlockSwitch*>(find(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return *widget;
+  }
   Gtk::Entry& entry(const char* name) { return *dynamic_cast<Gtk::Entry*>(find(name)); }
   std::string text(const std::string& name) { return dynamic_cast<Gtk::Label*>(find(name))->get_text(); }
   void openSubscriptions() {
@@ -223,8 +228,8 @@ TEST(AdBlockSubscriptionsPageTest, RowsFollowTheStateOrderWithSeparatorsOnlyBetw
 TEST(AdBlockSubscriptionsPageTest, SwitchAndLabelClicksAskTheOwnerAndShowOnlyNewValues) {
   ShownScreen shown(listValues());
   shown.openSubscriptions();
-  auto& mineSwitch = dynamic_cast<TalvoAdBlockSwitch&>(shown.button("ad-block-subscription-switch-mine"));
-  auto& bareSwitch = dynamic_cast<TalvoAdBlockSwitch&>(shown.button("ad-block-subscription-switch-bare"));
+  auto& mineSwitch = shown.adBlockSwitch("ad-block-subscription-switch-mine");
+  auto& bareSwitch = shown.adBlockSwitch("ad-block-subscription-switch-bare");
   EXPECT_TRUE(mineSwitch.isOn());
   EXPECT_FALSE(bareSwitch.isOn());
   click(mineSwitch);
