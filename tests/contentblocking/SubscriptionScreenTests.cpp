@@ -13,6 +13,7 @@
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/UnnamedControls.h"
 
 namespace {
 
@@ -230,6 +231,8 @@ TEST(AdBlockSubscriptionsPageTest, SwitchAndLabelClicksAskTheOwnerAndShowOnlyNew
   shown.openSubscriptions();
   auto& mineSwitch = shown.adBlockSwitch("ad-block-subscription-switch-mine");
   auto& bareSwitch = shown.adBlockSwitch("ad-block-subscription-switch-bare");
+  testsupport::spinUntil([&] { return bareSwitch.get_mapped(); });
+  EXPECT_EQ(testsupport::unnamedControls(*shown.view), std::vector<std::string>{});
   EXPECT_TRUE(mineSwitch.isOn());
   EXPECT_FALSE(bareSwitch.isOn());
   click(mineSwitch);
@@ -318,6 +321,8 @@ TEST(AdBlockNewSubscriptionFormTest, SaveOnlyForWebAddressesAndReturnSavesNothin
   ASSERT_EQ(shown.view->screen(), AdBlockScreen::newSubscription);
   auto& title = shown.entry("ad-block-subscription-title");
   auto& address = shown.entry("ad-block-subscription-url");
+  testsupport::spinUntil([&] { return address.get_mapped(); });
+  EXPECT_EQ(testsupport::unnamedControls(*shown.view), std::vector<std::string>{});
   auto& save = shown.button("ad-block-subscription-save");
   EXPECT_FALSE(save.get_sensitive());
   for (const char* refused : {"ftp://x.example/l.txt", "x.example/l.txt", "https:///l.txt", "javascript:x"}) {

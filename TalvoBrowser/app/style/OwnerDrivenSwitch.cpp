@@ -22,7 +22,17 @@ bool OwnerDrivenSwitch::onStateSet(bool wanted) {
   if (showing) return false;
   // An insensitive switch takes no input, whatever activates it.
   if (requested && is_sensitive()) requested(wanted);
-  // The owner did not take the new value (yet): back to what it last gave.
-  if (on != get_active()) show(on);
+  // The owner did not take the new value (yet): back to what it last gave. GTK
+  // reports the asked-for state to assistive technology once this handler has
+  // returned, so the shown state is reported again right after.
+  if (on != get_active()) {
+    show(on);
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { reportState(); }, *this), Glib::PRIORITY_HIGH_IDLE);
+  }
   return true;
+}
+
+void OwnerDrivenSwitch::reportState() {
+  gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_CHECKED,
+                              get_active() ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE, -1);
 }

@@ -18,6 +18,7 @@ public:
 private:
   bool onStateSet(bool requested);
   void show(bool value);
+  void reportState();
 
   bool on;
   bool showing = false;
