@@ -28,6 +28,6 @@ function(talvo_compile_resources out_var)
             ${register_flag} --c-name=${ARG_NAME} ${xml_file}
     DEPENDS ${xml_file} ${paths}
     VERBATIM)
-  set_source_files_properties(${c_file} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  set_source_files_properties(${c_file} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
   set(${out_var} ${c_file} PARENT_SCOPE)
 endfunction()

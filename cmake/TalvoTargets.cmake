@@ -17,13 +17,24 @@ add_library(talvo_pch_gtk OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
 target_link_libraries(talvo_pch_gtk PUBLIC nlohmann_json::nlohmann_json fmt::fmt PkgConfig::GTKMM PkgConfig::WEBKIT)
 target_precompile_headers(talvo_pch_gtk PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_gtk.h)
 
+# A batch would hide the holders' single file behind a generated one.
+set_target_properties(talvo_pch_core talvo_pch_gtk PROPERTIES UNITY_BUILD OFF)
+
 # talvo_use_pch(<target> CORE|GTK)
+# Under tests/, TALVO_PCH_PREFIX picks the test programs' holders, which add
+# GoogleTest and are built with the tests' own flags.
 function(talvo_use_pch target kind)
+  if(NOT DEFINED TALVO_PCH_PREFIX)
+    set(TALVO_PCH_PREFIX talvo_pch)
+  endif()
   target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json fmt::fmt PkgConfig::GLIB)
   if(kind STREQUAL "GTK")
     target_link_libraries(${target} PRIVATE PkgConfig::GTKMM PkgConfig::WEBKIT)
-    target_precompile_headers(${target} REUSE_FROM talvo_pch_gtk)
+    target_precompile_headers(${target} REUSE_FROM ${TALVO_PCH_PREFIX}_gtk)
   else()
-    target_precompile_headers(${target} REUSE_FROM talvo_pch_core)
+    target_precompile_headers(${target} REUSE_FROM ${TALVO_PCH_PREFIX}_core)
+  endif()
+  if(NOT TALVO_PCH_PREFIX STREQUAL "talvo_pch")
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
   endif()
 endfunction()
