@@ -1,5 +1,5 @@
+#include "app/launch/AppCommandLine.h"
 #include "app/scene/TalvoBrowserApp.h"
-#include "emulator/EmulatorValidationMode.h"
 #include "reader/formats/ReaderDocumentStream.h"
 
 #include <langinfo.h>
@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     setenv("LC_CTYPE", "C.UTF-8", 1);
     std::setlocale(LC_ALL, "");
   }
-  // No option of the application: it must be gone before GApplication parses argv.
-  emulator::EmulatorValidationMode::takeLaunchArgument(argc, argv);
+  AppCommandLine::acceptSingleDashSpelling(argc, argv);
   auto application = TalvoBrowserApp::create();
   const int status = application->run(argc, argv);
   // Closing the windows cancels their book loads; a worker still inside a

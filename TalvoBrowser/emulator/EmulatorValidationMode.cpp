@@ -20,6 +20,8 @@ void EmulatorValidationMode::takeLaunchArgument(int& argc, char** argv) {
   argc = kept;
 }
 
+void EmulatorValidationMode::enable() { enabled = true; }
+
 bool EmulatorValidationMode::isEnabled() { return enabled; }
 
 } // namespace emulator

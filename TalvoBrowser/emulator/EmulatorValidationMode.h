@@ -1,7 +1,7 @@
 #pragma once
-// The process flag that turns on the emulator's validation report. The launch
-// argument is taken out of argv before the application parses it (it is no
-// option of ours) and holds for the life of the process.
+// The process flag that turns on the emulator's validation report. The program
+// reads the launch argument with its other options (enable); tools that take no
+// other options take it out of argv themselves. It holds for the life of the process.
 #include <string_view>
 
 namespace emulator {
@@ -12,6 +12,7 @@ struct EmulatorValidationMode {
   // Removes every copy of the argument from argv (argc shrinks) and turns the
   // flag on when there was one.
   static void takeLaunchArgument(int& argc, char** argv);
+  static void enable();
   static bool isEnabled();
 };
 

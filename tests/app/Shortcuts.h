@@ -17,8 +17,8 @@ inline bool activateShortcut(Gtk::Widget& widget, const std::string& key) {
         gchar* trigger = gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut));
         if (key == trigger) {
           found = true;
-          gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
-                                       widget.gobj(), nullptr);
+          gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE, widget.gobj(),
+                                       nullptr);
         }
         g_free(trigger);
         g_object_unref(shortcut);
@@ -32,3 +32,12 @@ inline bool activateShortcut(Gtk::Widget& widget, const std::string& key) {
 
 // What a click on the button does.
 inline void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+// A switch toggled as a click, the space key or an assistive technology toggles it. Without
+// animations GTK toggles at once, as it does at the end of the knob's slide.
+inline void click(Gtk::Switch& toggle) {
+  auto settings = Gtk::Settings::get_default();
+  const bool animations = settings->property_gtk_enable_animations().get_value();
+  settings->property_gtk_enable_animations() = false;
+  gtk_widget_activate(GTK_WIDGET(toggle.gobj()));
+  settings->property_gtk_enable_animations() = animations;
+}

@@ -12,6 +12,7 @@
 #include "palvik/TalvoPalette.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/UnnamedControls.h"
 
 namespace {
 
@@ -111,7 +112,11 @@ struct ShownScreen {
     EXPECT_NE(widget, nullptr) << name;
     return *widget;
   }
-  TalvoAdBlockSwitch& toggle(const char* name) { return dynamic_cast<TalvoAdBlockSwitch&>(button(name)); }
+  TalvoAdBlockSwitch& toggle(const char* name) {
+    auto* widget = dynamic_cast<TalvoAdBlockSwitch*>(findWidget(*view, name));
+    EXPECT_NE(widget, nullptr) << name;
+    return *widget;
+  }
   Gtk::TextView& editor() { return *dynamic_cast<Gtk::TextView*>(findWidget(*view, "ad-block-custom-rules")); }
   void type(const std::string& text) {
     auto buffer = editor().get_buffer();
@@ -151,6 +156,31 @@ TEST(AdBlockScreenTest, SwitchesReportToTheirOwnActionAndShowOnlyNewValues) {
   // Rapid clicks each ask for the opposite of what is shown; the last value given wins.
   for (int i = 0; i < 5; ++i) click(enabled);
   EXPECT_EQ(shown.calls.enabled, (std::vector<bool>{false, true, true, true, true, true}));
+}
+
+TEST(AdBlockScreenTest, ScreenReadersHearNamedSwitchesWithTheirStateOnEveryPage) {
+  ShownScreen shown(globalValues(true, "draft"));
+  auto& enabled = shown.toggle("ad-block-enabled-switch");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return enabled.get_mapped(); }));
+  EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(enabled.gobj())), GTK_ACCESSIBLE_ROLE_SWITCH);
+  const auto checked = [&](GtkAccessibleTristate expected) {
+    char* mismatch =
+        gtk_test_accessible_check_state(GTK_ACCESSIBLE(enabled.gobj()), GTK_ACCESSIBLE_STATE_CHECKED, expected);
+    const bool matches = mismatch == nullptr;
+    g_free(mismatch);
+    return matches;
+  };
+  EXPECT_TRUE(checked(GTK_ACCESSIBLE_TRISTATE_TRUE));
+  click(enabled); // asked, not taken: still on
+  TALVO_WAIT_UNTIL(checked(GTK_ACCESSIBLE_TRISTATE_TRUE));
+  shown.view->update(globalValues(false, "draft"));
+  EXPECT_TRUE(checked(GTK_ACCESSIBLE_TRISTATE_FALSE));
+
+  EXPECT_EQ(testsupport::unnamedControls(*shown.view), std::vector<std::string>{});
+  click(shown.button("ad-block-custom-rules-row"));
+  ASSERT_EQ(shown.view->screen(), AdBlockScreen::customRules);
+  testsupport::spinUntil([&] { return shown.editor().get_mapped(); });
+  EXPECT_EQ(testsupport::unnamedControls(*shown.view), std::vector<std::string>{});
 }
 
 TEST(AdBlockScreenTest, SiteCardShowsDomainAndAddressAsPlainText) {

@@ -13,6 +13,7 @@
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/UnnamedControls.h"
 
 namespace {
 
@@ -164,6 +165,11 @@ struct ShownScreen {
     EXPECT_NE(widget, nullptr) << name;
     return *widget;
   }
+  TalvoAdBlockSwitch& adBlockSwitch(const std::string& name) {
+    auto* widget = dynamic_cast<TalvoAdBlockSwitch*>(find(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return *widget;
+  }
   Gtk::Entry& entry(const char* name) { return *dynamic_cast<Gtk::Entry*>(find(name)); }
   std::string text(const std::string& name) { return dynamic_cast<Gtk::Label*>(find(name))->get_text(); }
   void openSubscriptions() {
@@ -223,8 +229,10 @@ TEST(AdBlockSubscriptionsPageTest, RowsFollowTheStateOrderWithSeparatorsOnlyBetw
 TEST(AdBlockSubscriptionsPageTest, SwitchAndLabelClicksAskTheOwnerAndShowOnlyNewValues) {
   ShownScreen shown(listValues());
   shown.openSubscriptions();
-  auto& mineSwitch = dynamic_cast<TalvoAdBlockSwitch&>(shown.button("ad-block-subscription-switch-mine"));
-  auto& bareSwitch = dynamic_cast<TalvoAdBlockSwitch&>(shown.button("ad-block-subscription-switch-bare"));
+  auto& mineSwitch = shown.adBlockSwitch("ad-block-subscription-switch-mine");
+  auto& bareSwitch = shown.adBlockSwitch("ad-block-subscription-switch-bare");
+  testsupport::spinUntil([&] { return bareSwitch.get_mapped(); });
+  EXPECT_EQ(testsupport::unnamedControls(*shown.view), std::vector<std::string>{});
   EXPECT_TRUE(mineSwitch.isOn());
   EXPECT_FALSE(bareSwitch.isOn());
   click(mineSwitch);
@@ -313,6 +321,8 @@ TEST(AdBlockNewSubscriptionFormTest, SaveOnlyForWebAddressesAndReturnSavesNothin
   ASSERT_EQ(shown.view->screen(), AdBlockScreen::newSubscription);
   auto& title = shown.entry("ad-block-subscription-title");
   auto& address = shown.entry("ad-block-subscription-url");
+  testsupport::spinUntil([&] { return address.get_mapped(); });
+  EXPECT_EQ(testsupport::unnamedControls(*shown.view), std::vector<std::string>{});
   auto& save = shown.button("ad-block-subscription-save");
   EXPECT_FALSE(save.get_sensitive());
   for (const char* refused : {"ftp://x.example/l.txt", "x.example/l.txt", "https:///l.txt", "javascript:x"}) {

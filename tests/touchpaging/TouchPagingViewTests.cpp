@@ -6,10 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/Shortcuts.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/GesturePresses.h"
-#include "app/Shortcuts.h"
 #include "support/MainLoopWait.h"
+#include "support/UnnamedControls.h"
 #include "web/touchpaging/WebTouchPagingHint.h"
 
 namespace {
@@ -133,6 +134,11 @@ TEST(TalvoTouchPagingView, CellsSwitchAndOkReportThroughTheirHandlersOnly) {
   view.update(false, WebTouchPagingMode::ebook);
   EXPECT_TRUE(isMarked(view, WebTouchPagingMode::ebook));
   EXPECT_FALSE(isMarked(view, WebTouchPagingMode::bottomLeftRight));
+
+  // A named switch for screen readers, like every other control of the panel.
+  EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(view.enabledSwitch().gobj())),
+            GTK_ACCESSIBLE_ROLE_SWITCH);
+  EXPECT_EQ(testsupport::unnamedControls(view), std::vector<std::string>{});
 
   // The switch asks for the opposite of what it shows, and shows what it is given.
   click(view.enabledSwitch());

@@ -39,6 +39,11 @@ struct AdBlockWindow : testsupport::ShownRootView {
     EXPECT_NE(found, nullptr) << name;
     return *found;
   }
+  TalvoAdBlockSwitch& adBlockSwitch(const std::string& name) {
+    auto* found = dynamic_cast<TalvoAdBlockSwitch*>(findWidget(*root, name));
+    EXPECT_NE(found, nullptr) << name;
+    return *found;
+  }
   std::string evaluate(const char* script) {
     std::optional<std::string> answer;
     webkit_web_view_evaluate_javascript(
@@ -107,7 +112,7 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   click(shown.button("ad-block-save"));
   EXPECT_EQ(shown.workspace().adBlockState().customRules, "/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
   EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
-  auto& enabled = dynamic_cast<TalvoAdBlockSwitch&>(shown.button("ad-block-enabled-switch"));
+  auto& enabled = shown.adBlockSwitch("ad-block-enabled-switch");
   EXPECT_FALSE(enabled.isOn());
   click(enabled);
   EXPECT_TRUE(shown.workspace().adBlockState().isEnabled);
@@ -128,7 +133,7 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   auto* domain = dynamic_cast<Gtk::Label*>(findWidget(*shown.root, "ad-block-site-domain"));
   ASSERT_NE(domain, nullptr);
   EXPECT_EQ(std::string(domain->get_text()), "127.0.0.1");
-  auto& siteSwitch = dynamic_cast<TalvoAdBlockSwitch&>(shown.button("ad-block-enabled-switch"));
+  auto& siteSwitch = shown.adBlockSwitch("ad-block-enabled-switch");
   EXPECT_TRUE(siteSwitch.isOn());
   click(siteSwitch);
   EXPECT_FALSE(siteSwitch.isOn());
@@ -226,8 +231,7 @@ TEST_F(AdBlockSheetTest, LoopbackListsAreAddedUpdatedCancelledAndDeleted) {
   // A slow list: switched off while it downloads, the download is cancelled.
   const std::string slowID = add("Slow", server.url("/slow.txt"));
   TALVO_WAIT_UNTIL(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
-  auto& slowSwitch =
-      dynamic_cast<TalvoAdBlockSwitch&>(shown.button(("ad-block-subscription-switch-" + slowID).c_str()));
+  auto& slowSwitch = shown.adBlockSwitch(("ad-block-subscription-switch-" + slowID).c_str());
   EXPECT_TRUE(slowSwitch.isOn());
   click(slowSwitch);
   TALVO_WAIT_UNTIL(!workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));

@@ -6,13 +6,12 @@
 #include "app/scene/ClosedSceneSnapshot.h"
 #include "app/scene/TalvoBrowserWindow.h"
 #include "chrome/DesktopBrowserCommands.h"
-#include "emulator/EmulatorValidationMode.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "palvik/PalvikStyle.h"
 #include "resources/TalvoResources.h"
-#include "window/BrowserRootView.h"
 #include "runtime/UserDefaults.h"
+#include "window/BrowserRootView.h"
 
 namespace {
 
@@ -21,14 +20,14 @@ Gio::Application::Flags applicationFlags() {
   // A program on a private home (tests, benchmarks) must not hand its work to
   // the user's running browser.
   if (const char* home = g_getenv("TALVO_HOME"); home && *home) flags |= Gio::Application::Flags::NON_UNIQUE;
-  // A validation run reports on its own sessions, never on a running browser's.
-  if (emulator::EmulatorValidationMode::isEnabled()) flags |= Gio::Application::Flags::NON_UNIQUE;
   return flags;
 }
 
 } // namespace
 
 TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, applicationFlags()) {
+  AppCommandLine::addOptions(*this);
+  signal_handle_local_options().connect(sigc::mem_fun(*this, &TalvoBrowserApp::on_handle_local_options), false);
   // The desktop session closes windows one by one when it ends; that is a
   // quit, not the user closing windows, so every window must come back.
   property_register_session() = true;
@@ -71,7 +70,8 @@ void TalvoBrowserApp::on_startup() {
   Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->add_resource_path(resources::resourcePath("icons"));
   Gtk::Window::set_default_icon_name("talvo_app_icon");
 
-  add_action("new-window", [this] { openWindow().present(); });
+  add_action(AppCommandLine::newWindowAction, [this] { openWindow().present(); });
+  add_action(AppCommandLine::privateWindowAction, [this] { openPrivateWindow(); });
   add_action("quit", [this] {
     beginQuitting();
     for (auto* window : get_windows()) window->close();
@@ -83,6 +83,23 @@ void TalvoBrowserApp::on_startup() {
   applyLanguage();
 }
 
+int TalvoBrowserApp::on_handle_local_options(const Glib::RefPtr<Glib::VariantDict>& options) {
+  auto outcome = AppCommandLine::handle(*this, options);
+  if (outcome.exitStatus) return *outcome.exitStatus;
+  launchRequest = std::move(outcome.request);
+  return -1;
+}
+
+void TalvoBrowserApp::openPrivateWindow() {
+  auto& window = openWindow();
+  if (auto* root = window.sceneView().rootView()) {
+    // Restored first: a restore once shown would replace the private tab.
+    root->restoreSceneIfNeeded(window.sceneIdentifier());
+    root->tabs().togglePrivateBrowsing();
+  }
+  window.present();
+}
+
 void TalvoBrowserApp::on_shutdown() {
   beginQuitting();
   languageConnection.disconnect();
@@ -92,7 +109,7 @@ void TalvoBrowserApp::on_shutdown() {
 void TalvoBrowserApp::applyLanguage() {
   const std::string tag = AppLanguage::currentTag();
   Gtk::Widget::set_default_direction(AppLanguage::isRightToLeft(tag) ? Gtk::TextDirection::RTL
-                                                                      : Gtk::TextDirection::LTR);
+                                                                     : Gtk::TextDirection::LTR);
   DesktopBrowserCommands::refreshMenuBar(*this);
   for (auto* window : browserWindows()) window->applyLanguage();
 }
@@ -168,8 +185,12 @@ bool TalvoBrowserApp::restoreWindows(const std::function<void(TalvoBrowserWindow
 }
 
 void TalvoBrowserApp::on_activate() {
+  // Started for a private window: the saved windows come back, then the new one.
+  const bool privateWindowAsked = launchRequest.action == AppCommandLine::privateWindowAction;
+  launchRequest = {};
   if (browserWindows().empty()) {
     restoreWindows();
+    if (privateWindowAsked) openPrivateWindow();
     return;
   }
   if (auto* active = get_active_window()) active->present();
@@ -178,8 +199,10 @@ void TalvoBrowserApp::on_activate() {
 void TalvoBrowserApp::openURLs(const std::vector<std::string>& urls) {
   const auto handOver = [&](TalvoBrowserWindow& target) {
     for (const auto& text : urls) {
-      if (auto url = foundation::URL::parse(text)) target.sceneView().openURL(*url);
-      else g_warning("not a URL, ignored: %s", text.c_str());
+      if (auto url = foundation::URL::parse(text))
+        target.sceneView().openURL(*url);
+      else
+        g_warning("not a URL, ignored: %s", text.c_str());
     }
   };
   // At start the URLs go to the last window before it is shown.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/launch/AppCommandLine.h"
 #include "app/scene/TalvoAppDelegate.h"
 #include "app/scene/WindowSceneList.h"
 #include "ledrum/BrowserSceneSessionStore.h"
@@ -41,12 +42,15 @@ protected:
   void on_activate() override;
   void on_open(const type_vec_files& files, const Glib::ustring& hint) override;
   void on_shutdown() override;
+  int on_handle_local_options(const Glib::RefPtr<Glib::VariantDict>& options);
 
 private:
   // Opens the saved windows, or one new window, when none is open; false when
   // windows were open already. beforeShowingLast runs on the last one before it shows.
   bool restoreWindows(const std::function<void(TalvoBrowserWindow&)>& beforeShowingLast = nullptr);
   void applyLanguage();
+  // A window in private browsing beside the open ones.
+  void openPrivateWindow();
   void saveScenes();
   // From here on, closing windows keeps them listed with their snapshots.
   void beginQuitting();
@@ -56,8 +60,10 @@ private:
   WindowSceneList sceneList{WindowSceneList::defaultPath()};
   std::vector<std::string> openScenes;
   ledrum::BrowserSceneSessionStore sceneSessions;
-  std::set<const TalvoBrowserWindow*> closedScenes;  // closed for good, not yet deleted
+  std::set<const TalvoBrowserWindow*> closedScenes; // closed for good, not yet deleted
   std::map<TalvoBrowserWindow*, sigc::connection> pendingDeletes;
   bool quitting = false;
+  // What the command line asked of this process once its windows are back.
+  AppLaunchRequest launchRequest;
   sigc::connection languageConnection;
 };

@@ -1,5 +1,6 @@
 #include "contentblocking/screen/AdBlockCustomRulesPage.h"
 
+#include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 
 namespace {
@@ -103,5 +104,6 @@ void AdBlockCustomRulesPage::applyTexts() {
   helpButton.applyTexts();
   saveButton.applyTexts();
   placeholder.set_text(AppLanguage::localized("adBlock.customPlaceholder"));
+  setAccessibleLabel(editor_, AppLanguage::localized("adBlock.customRules"));
   footer.set_text(AppLanguage::localized("adBlock.customRulesFooter"));
 }

@@ -1,5 +1,6 @@
 #include "contentblocking/screen/AdBlockNewSubscriptionPage.h"
 
+#include "app/style/Accessibility.h"
 #include "browser-model/UnicodeText.h"
 #include "contentblocking/AdBlockSubscriptionAddress.h"
 #include "language/AppLanguage.h"
@@ -80,7 +81,11 @@ void AdBlockNewSubscriptionPage::refreshSave() { saveButton.set_sensitive(candid
 void AdBlockNewSubscriptionPage::applyTexts() {
   header_.applyTexts();
   saveButton.applyTexts();
-  titleField_.set_placeholder_text(AppLanguage::localized("adBlock.subscriptionTitle"));
-  urlField_.set_placeholder_text(AppLanguage::localized("adBlock.subscriptionURL"));
+  // A placeholder is no name for screen readers: the same texts label the fields.
+  for (auto [field, key] :
+       {std::pair{&titleField_, "adBlock.subscriptionTitle"}, {&urlField_, "adBlock.subscriptionURL"}}) {
+    field->set_placeholder_text(AppLanguage::localized(key));
+    setAccessibleLabel(*field, AppLanguage::localized(key));
+  }
   footer.set_text(AppLanguage::localized("adBlock.subscriptionFooter"));
 }

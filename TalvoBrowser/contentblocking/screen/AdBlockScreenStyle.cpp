@@ -29,10 +29,12 @@ button.talvo-adblock-card:disabled { opacity: 0.55; }
 .talvo-adblock-caption { font-size: $note px; font-weight: 700; color: @adblock_note; }
 .talvo-adblock-domain { font-size: $domain px; font-weight: 700; color: @adblock_title; }
 .talvo-adblock-url { font-size: $note px; color: @adblock_note; }
-button.talvo-adblock-switch { background: none; background-color: @adblock_switchOff; border: none;
-  box-shadow: none; border-radius: 9999px; padding: 3px; min-width: 0; min-height: 0; }
-button.talvo-adblock-switch.on { background-color: @adblock_blue; }
-.talvo-adblock-knob { background-color: white; border-radius: 9999px; box-shadow: 0 0 0 0.5px rgba(0,0,0,0.12); }
+switch.talvo-adblock-switch { background: none; background-color: @adblock_switchOff; border: none;
+  box-shadow: none; border-radius: 9999px; padding: 3px 2px; min-width: 0; min-height: 0; outline-offset: 2px; }
+switch.talvo-adblock-switch.on { background-color: @adblock_blue; }
+switch.talvo-adblock-switch > image { opacity: 0; }
+switch.talvo-adblock-switch > slider { background: none; background-color: white; border: none; border-radius: 9999px;
+  min-width: 24px; min-height: 24px; margin: 0; box-shadow: 0 0 0 0.5px rgba(0,0,0,0.12); }
 .talvo-adblock-rules-card { padding: 16px; }
 textview.talvo-adblock-editor, textview.talvo-adblock-editor text { background: none; background-color: transparent;
   color: @adblock_editorText; font-family: monospace; font-size: $body px; }

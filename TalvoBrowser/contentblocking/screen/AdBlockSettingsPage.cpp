@@ -157,8 +157,6 @@ void AdBlockSettingsPage::applyTexts() {
   }
   enabledSwitch.setAccessibleTitle(enabledLabel.title.get_text());
   builtInSwitch.setAccessibleTitle(builtInLabel.title.get_text());
-  enabledSwitch.applyTexts();
-  builtInSwitch.applyTexts();
   siteCaption.set_text(AppLanguage::localized("adBlock.currentDomain"));
   const std::string close = AppLanguage::localized("common.close");
   setAccessibleLabel(closeButton, close);

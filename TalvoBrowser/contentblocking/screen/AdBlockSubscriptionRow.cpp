@@ -137,7 +137,6 @@ void AdBlockSubscriptionRow::applyTexts() {
   deleteButton.set_tooltip_text(deleteText);
   menuDeleteText.set_text(deleteText);
   insecureNote.set_text(AppLanguage::localized("adBlock.insecureSource"));
-  toggle.applyTexts();
   refresh();
 }
 

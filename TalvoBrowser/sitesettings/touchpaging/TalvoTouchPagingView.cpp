@@ -77,7 +77,8 @@ TalvoTouchPagingView::TalvoTouchPagingView(bool isEnabled, WebTouchPagingMode mo
           },
           palvik::Rgba{0, 0, 0, 0}) {
   palvik::installStyle(Gdk::Display::get_default());
-  palvik::installDisplayStyle("touchPaging", Gdk::Display::get_default(), css);
+  palvik::installDisplayStyle("touchPaging", Gdk::Display::get_default(),
+                              std::string(css) + TalvoTouchPagingSwitch::css());
   build();
   applyScheme();
   applyTexts();
@@ -223,5 +224,4 @@ void TalvoTouchPagingView::applyScheme() {
   const bool dark = palvik::ColorSchemeMonitor::shared().current() == palvik::ColorScheme::dark;
   card.remove_css_class(dark ? "talvo-touch-day" : "talvo-touch-night");
   card.add_css_class(dark ? "talvo-touch-night" : "talvo-touch-day");
-  toggle.queue_draw();
 }
