@@ -8,6 +8,7 @@ set(talvo_unity_alone
   ContentBlockingTests tests/contentblocking/ScopedSettingsTests.cpp
   ContentBlockingTests tests/contentblocking/SubscriptionDownloadTests.cpp
   DownloadManagerTests tests/downloads/DownloadPauseTests.cpp
+  DownloadManagerTests tests/downloads/DownloadRetryTests.cpp
   EmulatorTests tests/emulator/EmulatorGameTests.cpp
   HomeFaviconTests tests/home/HomeFaviconStoreTests.cpp
   HomeShortcutTests tests/home/HomeShortcutCatalogTests.cpp
@@ -23,6 +24,7 @@ set(talvo_unity_alone
   ReaderLoadingTests tests/reader/ProgressiveLoaderTests.cpp
   ReaderSurfacesTests tests/reader-surfaces/AutoPagingSessionTests.cpp
   ReaderSurfacesTests tests/reader-surfaces/ReaderScreenSurfacesTests.cpp
+  SiteSettingsTests tests/sitesettings/SiteKeyTests.cpp
   TalvoRuntime platform/runtime/SecretStore.cpp
   UserScriptTests tests/userscripts/UserScriptScopeTests.cpp
   VirtualControllerEditingTests tests/controller/VirtualControllerPlacementTests.cpp
