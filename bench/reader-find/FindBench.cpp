@@ -44,15 +44,17 @@ int main() {
 
   std::map<std::int64_t, reader::ReaderFindRequest::SharedText> kept;
   const auto firstStart = Clock::now();
-  const auto first = reader::ReaderFindController::findMatch(
-      request, std::atomic<bool>{false},
-      [&](std::int64_t chunk, reader::ReaderFindRequest::SharedText text) { kept[chunk] = std::move(text); });
+  const auto first =
+      reader::ReaderFindController::findMatch(
+          request, std::atomic<bool>{false},
+          [&](std::int64_t chunk, reader::ReaderFindRequest::SharedText text) { kept[chunk] = std::move(text); })
+          .match;
   const auto firstTime = Clock::now() - firstStart;
 
   request.convertedChunks.resize(chunks.size());
   for (auto& [chunk, text] : kept) request.convertedChunks[static_cast<std::size_t>(chunk)] = text;
   const auto cachedStart = Clock::now();
-  const auto cached = reader::ReaderFindController::findMatch(request);
+  const auto cached = reader::ReaderFindController::findMatch(request).match;
   const auto cachedTime = Clock::now() - cachedStart;
 
   // ICU's plain search over the same converted text, chunk by chunk.
