@@ -64,18 +64,18 @@ struct Stage {
     benchsupport::waitForPaintedFrame(window);
   }
   ~Stage() { window.unset_child(); }
-  // Waits until `shown` holds for a painted frame.
+  // Waits until `shown` holds, then for the frame that paints it.
   void waitUntilPainted(const std::function<bool()>& shown) {
-    benchsupport::waitForPaintedFrame(window, {.queueDraw = false, .paintedWhen = shown});
+    benchsupport::spinUntil(shown);
+    benchsupport::waitForPaintedFrame(window);
   }
 };
 
 // Times the action from its start to the painted frame that shows its result.
 template <typename Act, typename Shown>
 Row timeAction(std::string action, std::optional<double> bar, Stage& stage, Act act, Shown shown) {
+  std::fprintf(stderr, "%s\n", action.c_str());
   benchsupport::MainLoopGapProbe probe;
-  benchsupport::spinUntil([&] { return probe.longestGap() >= 0; });
-  probe.restart();
   const auto start = Clock::now();
   act();
   stage.waitUntilPainted(shown);
@@ -98,8 +98,9 @@ Row openLargeScript(const std::filesystem::path& folder) {
   TalvoScriptsView view({}, {});
   stage.window.set_child(view);
   stage.waitUntilPainted([] { return true; });
-  return timeAction("open a 2 MB user script", std::nullopt, stage, [&] { view.sheet().importScriptFile(path); },
-                    [&] { return view.sheet().state().screen == ScriptsScreen::detail; });
+  return timeAction(
+      "open a 2 MB user script", std::nullopt, stage, [&] { view.sheet().importScriptFile(path); },
+      [&] { return view.sheet().state().screen == ScriptsScreen::detail; });
 }
 
 // A 4000 x 3000 photo with a QR code in the middle, as a JPEG.
@@ -135,8 +136,9 @@ Row scanPhoto(const std::filesystem::path& folder) {
   TalvoQRScannerView view([] {}, [&](const std::string& text) { found = text; });
   stage.window.set_child(view);
   stage.waitUntilPainted([] { return true; });
-  auto row = timeAction("QR from a 12 MP JPEG", std::nullopt, stage, [&] { view.scanPicture(path); },
-                        [&] { return view.scansRunning() == 0; });
+  auto row = timeAction(
+      "QR from a 12 MP JPEG", std::nullopt, stage, [&] { view.scanPicture(path); },
+      [&] { return view.scansRunning() == 0; });
   if (!found) row.action += " (no code found)";
   return row;
 }
@@ -188,11 +190,9 @@ Row historySheet() {
   return timeAction(
       "history sheet, 2,000 entries", firstRowsBarMs, stage,
       [&] {
-        sheet = std::make_unique<BrowserCollectionView>(BrowserCollectionSection::history, std::nullopt,
-                                                        BrowserCollectionValues{{}, {}, history},
-                                                        BrowserCollectionActions{},
-                                                        std::map<BrowserCollectionSection, BrowserCollectionSectionContent>{},
-                                                        quiet);
+        sheet = std::make_unique<BrowserCollectionView>(
+            BrowserCollectionSection::history, std::nullopt, BrowserCollectionValues{{}, {}, history},
+            BrowserCollectionActions{}, std::map<BrowserCollectionSection, BrowserCollectionSectionContent>{}, quiet);
         stage.window.set_child(*sheet);
       },
       [&] { return findNamed(GTK_WIDGET(stage.window.gobj()), "collection.row") != nullptr; });
@@ -204,10 +204,10 @@ Row savedPages() {
   const auto now = foundation::Date::now();
   for (int i = 0; i < pageCount; ++i) {
     const auto id = foundation::UUID::random();
-    pages.push_back({id, "Saved article " + std::to_string(i),
-                     *foundation::URL::parse("https://news" + std::to_string(i % 200) + ".example/story/" +
-                                             std::to_string(i)),
-                     SavedPageRecord::archiveFileName(id), wholeMilliseconds(now.addingTimeInterval(-i * 3600.0))});
+    pages.push_back(
+        {id, "Saved article " + std::to_string(i),
+         *foundation::URL::parse("https://news" + std::to_string(i % 200) + ".example/story/" + std::to_string(i)),
+         SavedPageRecord::archiveFileName(id), wholeMilliseconds(now.addingTimeInterval(-i * 3600.0))});
   }
   Stage stage;
   std::unique_ptr<TalvoSavedPagesView> view;
@@ -240,8 +240,7 @@ Row plainListView() {
           auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
           static_cast<Gtk::Label*>(item->get_child())->set_text(text->get_string());
         });
-        auto view = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(Gtk::StringList::create(items)),
-                                                     factory);
+        auto view = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(Gtk::StringList::create(items)), factory);
         scroller = std::make_unique<Gtk::ScrolledWindow>();
         scroller->set_child(*view);
         stage.window.set_child(*scroller);
@@ -255,11 +254,13 @@ void printTable(const std::vector<Row>& rows) {
   std::printf("%-40s %12s %16s  %-34s %s\n", "action", "longest gap", "time to result", "bar", "met");
   for (const auto& row : rows) {
     const std::string result = fmt::format("{:.1f} {}", row.resultMs, row.resultUnit);
-    const std::string bar = row.resultBarMs ? fmt::format("gap <= {:.0f} ms, result <= {:g} {}", gapBarMs,
-                                                          *row.resultBarMs, row.resultUnit)
-                                            : fmt::format("gap <= {:.0f} ms", gapBarMs);
+    const std::string bar =
+        row.resultBarMs ? fmt::format("gap <= {:.0f} ms, result <= {:g} {}", gapBarMs, *row.resultBarMs, row.resultUnit)
+                        : fmt::format("gap <= {:.0f} ms", gapBarMs);
     std::printf("%-40s %9.1f ms %16s  %-34s %s\n", row.action.c_str(), row.longestGapMs, result.c_str(), bar.c_str(),
-                row.isComparison ? "(comparison)" : row.met() ? "met" : "MISSED");
+                row.isComparison ? "(comparison)"
+                : row.met()      ? "met"
+                                 : "MISSED");
   }
 }
 
