@@ -85,7 +85,8 @@ TalvoSavedPagesView::TalvoSavedPagesView(std::vector<SavedPageRecord> pages_, Ta
   factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); });
   factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
   list.set_factory(factory);
-  list.set_model(Gtk::NoSelection::create(items));
+  list.set_model(Gtk::NoSelection::create(shownItems.shown()));
+  shownItems.attach(list);
   list.set_name("savedPages.list");
   list.add_css_class("talvo-saved-list");
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -169,7 +170,9 @@ void TalvoSavedPagesView::update(std::vector<SavedPageRecord> next) {
 // One row's widgets, kept while the list view reuses the row for other pages.
 struct TalvoSavedPagesView::Row : Gtk::Box {
   Row() : Gtk::Box(Gtk::Orientation::HORIZONTAL, rowSpacing) {}
-  ~Row() override { menu.unparent(); }
+  ~Row() override {
+    if (menu) menu->popover.unparent();
+  }
 
   std::optional<guint> position;
   Gtk::Button open;
@@ -179,11 +182,47 @@ struct TalvoSavedPagesView::Row : Gtk::Box {
   Gtk::Label address;
   Gtk::Label day;
   Gtk::Button remove;
-  Gtk::Popover menu;
-  Gtk::Box menuItems{Gtk::Orientation::VERTICAL};
-  Gtk::Button menuOpen;
-  Gtk::Button menuDelete;
+  // Made on the first right click: most rows never show one.
+  struct Menu {
+    Gtk::Popover popover;
+    Gtk::Box items{Gtk::Orientation::VERTICAL};
+    Gtk::Button open;
+    Gtk::Button remove;
+  };
+  std::unique_ptr<Menu> menu;
 };
+
+// The context menu: Open, then Delete (which asks first, like the button).
+Gtk::Popover& TalvoSavedPagesView::rowMenu(Row& row) {
+  if (!row.menu) {
+    row.menu = std::make_unique<Row::Menu>();
+    auto& menu = *row.menu;
+    menu.open.add_css_class("flat");
+    menu.remove.add_css_class("flat");
+    menu.remove.add_css_class("destructive-action");
+    menu.open.signal_clicked().connect([this, row = &row] {
+      row->menu->popover.popdown();
+      const auto page = row->position ? pageAt(*row->position) : std::nullopt;
+      if (page && !deleteCandidate_ && actions.open) actions.open(*page);
+    });
+    menu.remove.signal_clicked().connect([this, row = &row] {
+      row->menu->popover.popdown();
+      if (const auto page = row->position ? pageAt(*row->position) : std::nullopt) requestDelete(*page);
+    });
+    menu.items.append(menu.open);
+    menu.items.append(menu.remove);
+    menu.popover.set_child(menu.items);
+    menu.popover.set_has_arrow(false);
+    menu.popover.set_parent(row);
+  }
+  if (row.position) {
+    row.menu->open.set_label(AppLanguage::localized("collection.open"));
+    row.menu->remove.set_label(AppLanguage::localized("common.delete"));
+    row.menu->open.set_name(fmt::format("savedPages.menuOpen.{}", *row.position));
+    row.menu->remove.set_name(fmt::format("savedPages.menuDelete.{}", *row.position));
+  }
+  return row.menu->popover;
+}
 
 void TalvoSavedPagesView::rebuildRows() {
   // Every row is bound again, with the pages and texts of now.
@@ -240,34 +279,19 @@ void TalvoSavedPagesView::setUpRow(const Glib::RefPtr<Gtk::ListItem>& item) {
     if (const auto page = row->position ? pageAt(*row->position) : std::nullopt) requestDelete(*page);
   });
 
-  // The context menu: Open, then Delete (which asks first, like the button).
-  row->menuOpen.add_css_class("flat");
-  row->menuDelete.add_css_class("flat");
-  row->menuDelete.add_css_class("destructive-action");
-  row->menuOpen.signal_clicked().connect([this, row] {
-    row->menu.popdown();
-    const auto page = row->position ? pageAt(*row->position) : std::nullopt;
-    if (page && !deleteCandidate_ && actions.open) actions.open(*page);
-  });
-  row->menuDelete.signal_clicked().connect([this, row] {
-    row->menu.popdown();
-    if (const auto page = row->position ? pageAt(*row->position) : std::nullopt) requestDelete(*page);
-  });
-  row->menuItems.append(row->menuOpen);
-  row->menuItems.append(row->menuDelete);
-  row->menu.set_child(row->menuItems);
-  row->menu.set_has_arrow(false);
-  row->menu.set_parent(*row);
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
   secondary->signal_pressed().connect([this, row, gesture = secondary.get()](int, double x, double y) {
     gesture->set_state(Gtk::EventSequenceState::CLAIMED);
     if (deleteCandidate_) return;
-    row->menu.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    row->menu.popup();
+    auto& menu = rowMenu(*row);
+    menu.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    menu.popup();
   });
   row->add_controller(secondary);
-  row->signal_unrealize().connect([row] { row->menu.popdown(); });
+  row->signal_unrealize().connect([row] {
+    if (row->menu) row->menu->popover.popdown();
+  });
 
   row->append(row->open);
   row->append(row->remove);
@@ -294,27 +318,27 @@ void TalvoSavedPagesView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   row->remove.set_tooltip_text(AppLanguage::localized("common.delete"));
   setAccessibleLabel(row->remove, AppLanguage::localized("common.delete"));
   setAccessibleDescription(row->remove, page->title);
-  row->menuOpen.set_label(AppLanguage::localized("collection.open"));
-  row->menuDelete.set_label(AppLanguage::localized("common.delete"));
-  row->menuOpen.set_name(fmt::format("savedPages.menuOpen.{}", position));
-  row->menuDelete.set_name(fmt::format("savedPages.menuDelete.{}", position));
+  if (row->menu) rowMenu(*row);
 }
 
 void TalvoSavedPagesView::unbindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   auto* row = dynamic_cast<Row*>(item->get_child());
   if (!row) return;
-  row->menu.popdown();
   row->position.reset();
   // A row out of use answers to no page's name.
-  for (Gtk::Widget* named :
-       std::initializer_list<Gtk::Widget*>{row, &row->open, &row->day, &row->remove, &row->menuOpen, &row->menuDelete})
+  for (Gtk::Widget* named : std::initializer_list<Gtk::Widget*>{row, &row->open, &row->day, &row->remove})
     named->set_name("");
+  if (row->menu) {
+    row->menu->popover.popdown();
+    row->menu->open.set_name("");
+    row->menu->remove.set_name("");
+  }
   std::erase(boundRows, row);
 }
 
 void TalvoSavedPagesView::showContextMenu(std::size_t position) {
   for (auto* row : boundRows)
-    if (row->position == position && !deleteCandidate_) row->menu.popup();
+    if (row->position == position && !deleteCandidate_) rowMenu(*row).popup();
 }
 
 void TalvoSavedPagesView::showNotice(const std::string& text) {
@@ -381,12 +405,16 @@ void TalvoSavedPagesView::applyColors() {
       ".talvo-saved-notice {{ background-color: rgba(0,0,0,0.78); color: white; font-weight: 600; "
       "border-radius: 9999px; padding: 10px 18px; }}\n",
       colors.listBackground.css(), colors.primaryText.css(), secondary.css());
+  title.add_css_class("talvo-saved-title");
+  // A new provider restyles every window: only for colours that changed.
+  static std::string installedCss;
+  static Glib::RefPtr<Gtk::CssProvider> installed;
+  if (installed && css == installedCss) return;
+  installedCss = css;
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(css);
-  static Glib::RefPtr<Gtk::CssProvider> installed;
   auto display = Gdk::Display::get_default();
   if (installed) Gtk::StyleContext::remove_provider_for_display(display, installed);
   installed = provider;
   Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  title.add_css_class("talvo-saved-title");
 }

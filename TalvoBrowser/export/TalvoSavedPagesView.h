@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/lists/GradualListModel.h"
 #include "export/SavedPageRecord.h"
 #include "palvik/Rgba.h"
 #include "runtime/MainLoop.h"
@@ -49,6 +50,7 @@ private:
   void setUpRow(const Glib::RefPtr<Gtk::ListItem>& item);
   void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);
   void unbindRow(const Glib::RefPtr<Gtk::ListItem>& item);
+  Gtk::Popover& rowMenu(Row& row);
   // The page at the row's position, none once the list has shrunk under it.
   std::optional<SavedPageRecord> pageAt(guint position) const;
   void rebuildRows();
@@ -72,6 +74,8 @@ private:
   // One item per page; a row reads its page by position.
   Glib::RefPtr<Gtk::StringList> items = Gtk::StringList::create({});
   Gtk::ListView list;
+  // After the list: it stops feeding the list before the list goes.
+  app::GradualListModel shownItems{items, {}};
   // The rows in view, each with its context menu.
   std::vector<Row*> boundRows;
 

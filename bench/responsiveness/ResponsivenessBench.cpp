@@ -3,7 +3,8 @@
 // action ran (a 1 ms probe), and the time until its result was on screen.
 // Prints one table with each action's bar. A plain GtkListView of label rows
 // is measured in the same run for comparison. Run under a display
-// (xvfb-run), pinned to two cores (taskset -c 0,1).
+// (xvfb-run), pinned to two cores (taskset -c 0,1). Each figure is the median
+// of three runs.
 #define ZX_USE_UTF8 1
 
 #include <ZXing/BitMatrix.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,7 +76,6 @@ struct Stage {
 // Times the action from its start to the painted frame that shows its result.
 template <typename Act, typename Shown>
 Row timeAction(std::string action, std::optional<double> bar, Stage& stage, Act act, Shown shown) {
-  std::fprintf(stderr, "%s\n", action.c_str());
   benchsupport::MainLoopGapProbe probe;
   const auto start = Clock::now();
   act();
@@ -250,6 +251,22 @@ Row plainListView() {
   return row;
 }
 
+// The shared machine is noisy: each action runs a few times, each figure the median.
+Row medianOfRuns(const std::function<Row()>& action) {
+  constexpr int runs = 3;
+  std::vector<Row> results;
+  for (int run = 0; run < runs; ++run) results.push_back(action());
+  std::vector<double> gaps, times;
+  for (const auto& row : results) {
+    gaps.push_back(row.longestGapMs);
+    times.push_back(row.resultMs);
+  }
+  Row row = results.front();
+  row.longestGapMs = benchsupport::median(gaps);
+  row.resultMs = benchsupport::median(times);
+  return row;
+}
+
 void printTable(const std::vector<Row>& rows) {
   std::printf("%-40s %12s %16s  %-34s %s\n", "action", "longest gap", "time to result", "bar", "met");
   for (const auto& row : rows) {
@@ -266,7 +283,7 @@ void printTable(const std::vector<Row>& rows) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
   char folderTemplate[] = "/tmp/talvo-responsiveness-XXXXXX";
   const std::filesystem::path folder = g_mkdtemp(folderTemplate);
   g_setenv("TALVO_HOME", folder.c_str(), TRUE);
@@ -276,13 +293,18 @@ int main() {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 1;
   }
+  const std::vector<std::pair<std::string, std::function<Row()>>> actions = {
+      {"script", [&] { return openLargeScript(folder); }},
+      {"qr", [&] { return scanPhoto(folder); }},
+      {"ai", streamAnswer},
+      {"history", historySheet},
+      {"savedpages", savedPages},
+      {"plainlist", plainListView},
+  };
+  // A name on the command line runs only that action.
   std::vector<Row> rows;
-  rows.push_back(openLargeScript(folder));
-  rows.push_back(scanPhoto(folder));
-  rows.push_back(streamAnswer());
-  rows.push_back(historySheet());
-  rows.push_back(savedPages());
-  rows.push_back(plainListView());
+  for (const auto& [name, action] : actions)
+    if (argc < 2 || name == argv[1]) rows.push_back(medianOfRuns(action));
   printTable(rows);
   std::filesystem::remove_all(folder);
   bool allMet = true;

@@ -77,6 +77,7 @@ TEST_F(SavedPagesViewTest, RowsOpenTheirPageAndShowTitlesAsTheyAre) {
 TEST_F(SavedPagesViewTest, DeletingAsksFirstAndTheConfirmationTakesTheSheetsInput) {
   for (const char* start : {"savedPages.delete.0", "savedPages.menuDelete.0"}) {
     SCOPED_TRACE(start);
+    view->showContextMenu(0);
     click(*view, start);
     ASSERT_TRUE(view->deleteCandidate().has_value());
     EXPECT_TRUE(removed.empty());
