@@ -200,7 +200,7 @@ Row historySheet() {
 }
 
 Row savedPages() {
-  constexpr int pageCount = 5000;
+  const int pageCount = getenv("PAGES") ? atoi(getenv("PAGES")) : 5000;
   std::vector<SavedPageRecord> pages;
   const auto now = foundation::Date::now();
   for (int i = 0; i < pageCount; ++i) {
@@ -270,7 +270,8 @@ Row medianOfRuns(const std::function<Row()>& action) {
 void printTable(const std::vector<Row>& rows) {
   std::printf("%-40s %12s %16s  %-34s %s\n", "action", "longest gap", "time to result", "bar", "met");
   for (const auto& row : rows) {
-    const std::string result = fmt::format("{:.1f} {}", row.resultMs, row.resultUnit);
+    const std::string result =
+        fmt::format(fmt::runtime(row.resultUnit == "ms" ? "{:.1f} {}" : "{:.3f} {}"), row.resultMs, row.resultUnit);
     const std::string bar =
         row.resultBarMs ? fmt::format("gap <= {:.0f} ms, result <= {:g} {}", gapBarMs, *row.resultBarMs, row.resultUnit)
                         : fmt::format("gap <= {:.0f} ms", gapBarMs);
