@@ -12,9 +12,9 @@ class GradualListModel {
 public:
   struct Pace {
     // Items the first frame shows; enough to fill a tall window.
-    guint firstItems = 24;
+    guint firstItems = 12;
     // Items each later frame adds.
-    guint step = 24;
+    guint step = 12;
   };
 
   GradualListModel(Glib::RefPtr<Gio::ListModel> items, Pace pace);
