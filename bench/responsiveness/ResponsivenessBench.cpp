@@ -200,7 +200,7 @@ Row historySheet() {
 }
 
 Row savedPages() {
-  const int pageCount = getenv("PAGES") ? atoi(getenv("PAGES")) : 5000;
+  constexpr int pageCount = 5000;
   std::vector<SavedPageRecord> pages;
   const auto now = foundation::Date::now();
   for (int i = 0; i < pageCount; ++i) {
