@@ -80,8 +80,14 @@ TalvoSavedPagesView::TalvoSavedPagesView(std::vector<SavedPageRecord> pages_, Ta
   emptyLabel.set_vexpand(true);
   sheet.append(emptyLabel);
 
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { setUpRow(item); });
+  factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); });
+  factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
+  list.set_factory(factory);
+  list.set_model(Gtk::NoSelection::create(shownItems.shown()));
+  shownItems.attach(list);
   list.set_name("savedPages.list");
-  list.set_selection_mode(Gtk::SelectionMode::NONE);
   list.add_css_class("talvo-saved-list");
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller.set_overlay_scrolling(false);
@@ -124,21 +130,23 @@ TalvoSavedPagesView::TalvoSavedPagesView(std::vector<SavedPageRecord> pages_, Ta
   // Escape closes the confirmation first, then the sheet.
   auto shortcuts = Gtk::ShortcutController::create();
   shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
-  shortcuts->add_shortcut(Gtk::Shortcut::create(
-      Gtk::KeyvalTrigger::create(GDK_KEY_Escape), Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-        if (deleteCandidate_) cancelDelete();
-        else if (actions.dismiss) actions.dismiss();
-        return true;
-      })));
+  shortcuts->add_shortcut(
+      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                            Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                              if (deleteCandidate_)
+                                cancelDelete();
+                              else if (actions.dismiss)
+                                actions.dismiss();
+                              return true;
+                            })));
   add_controller(shortcuts);
 
   languageConnection = AppLanguage::signalChanged().connect([this] {
     applyTexts();
     rebuildRows();
   });
-  schemeConnection = palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) {
-    applyColors();
-  });
+  schemeConnection =
+      palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyColors(); });
   applyTexts();
   applyColors();
   rebuildRows();
@@ -146,6 +154,8 @@ TalvoSavedPagesView::TalvoSavedPagesView(std::vector<SavedPageRecord> pages_, Ta
 }
 
 TalvoSavedPagesView::~TalvoSavedPagesView() {
+  // Rows go with the list; none may call back into a half-gone view.
+  gtk_list_view_set_model(list.gobj(), nullptr);
   languageConnection.disconnect();
   schemeConnection.disconnect();
 }
@@ -157,113 +167,178 @@ void TalvoSavedPagesView::update(std::vector<SavedPageRecord> next) {
   refreshState();
 }
 
-void TalvoSavedPagesView::rebuildRows() {
-  rowMenus.clear();
-  while (auto* row = list.get_row_at_index(0)) list.remove(*row);
-  for (std::size_t position = 0; position < pages.size(); ++position) list.append(makeRow(pages[position], position));
+// One row's widgets, kept while the list view reuses the row for other pages.
+struct TalvoSavedPagesView::Row : Gtk::Box {
+  Row() : Gtk::Box(Gtk::Orientation::HORIZONTAL, rowSpacing) {}
+  ~Row() override {
+    if (menu) menu->popover.unparent();
+  }
+
+  std::optional<guint> position;
+  Gtk::Button open;
+  Gtk::Box texts{Gtk::Orientation::VERTICAL, rowTextSpacing};
+  Gtk::Label title;
+  Gtk::Box line{Gtk::Orientation::HORIZONTAL, rowLineSpacing};
+  Gtk::Label address;
+  Gtk::Label day;
+  Gtk::Button remove;
+  // Made on the first right click: most rows never show one.
+  struct Menu {
+    Gtk::Popover popover;
+    Gtk::Box items{Gtk::Orientation::VERTICAL};
+    Gtk::Button open;
+    Gtk::Button remove;
+  };
+  std::unique_ptr<Menu> menu;
+};
+
+// The context menu: Open, then Delete (which asks first, like the button).
+Gtk::Popover& TalvoSavedPagesView::rowMenu(Row& row) {
+  if (!row.menu) {
+    row.menu = std::make_unique<Row::Menu>();
+    auto& menu = *row.menu;
+    menu.open.add_css_class("flat");
+    menu.remove.add_css_class("flat");
+    menu.remove.add_css_class("destructive-action");
+    menu.open.signal_clicked().connect([this, row = &row] {
+      row->menu->popover.popdown();
+      const auto page = row->position ? pageAt(*row->position) : std::nullopt;
+      if (page && !deleteCandidate_ && actions.open) actions.open(*page);
+    });
+    menu.remove.signal_clicked().connect([this, row = &row] {
+      row->menu->popover.popdown();
+      if (const auto page = row->position ? pageAt(*row->position) : std::nullopt) requestDelete(*page);
+    });
+    menu.items.append(menu.open);
+    menu.items.append(menu.remove);
+    menu.popover.set_child(menu.items);
+    menu.popover.set_has_arrow(false);
+    menu.popover.set_parent(row);
+  }
+  if (row.position) {
+    row.menu->open.set_label(AppLanguage::localized("collection.open"));
+    row.menu->remove.set_label(AppLanguage::localized("common.delete"));
+    row.menu->open.set_name(fmt::format("savedPages.menuOpen.{}", *row.position));
+    row.menu->remove.set_name(fmt::format("savedPages.menuDelete.{}", *row.position));
+  }
+  return row.menu->popover;
 }
 
-Gtk::Widget& TalvoSavedPagesView::makeRow(const SavedPageRecord& record, std::size_t position) {
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, rowSpacing);
-  row->set_name(fmt::format("savedPages.row.{}", position));
+void TalvoSavedPagesView::rebuildRows() {
+  // Every row is bound again, with the pages and texts of now.
+  std::vector<Glib::ustring> positions(pages.size());
+  items->splice(0, items->get_n_items(), positions);
+}
+
+std::optional<SavedPageRecord> TalvoSavedPagesView::pageAt(guint position) const {
+  if (position >= pages.size()) return std::nullopt;
+  return pages[position];
+}
+
+void TalvoSavedPagesView::setUpRow(const Glib::RefPtr<Gtk::ListItem>& item) {
+  auto* row = Gtk::make_managed<Row>();
   row->set_margin_start(headerPadding);
   row->set_margin_end(headerPadding);
 
-  auto* open = Gtk::make_managed<Gtk::Button>();
-  open->add_css_class("flat");
-  open->add_css_class("talvo-saved-open");
-  open->set_hexpand(true);
-  open->set_name(fmt::format("savedPages.open.{}", position));
-  open->set_tooltip_text(AppLanguage::localized("collection.open"));
-  setAccessibleLabel(*open, record.title);
-  setAccessibleDescription(*open, record.sourceURL.string());
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, rowTextSpacing);
-  texts->set_margin_top(rowVerticalPadding);
-  texts->set_margin_bottom(rowVerticalPadding);
-  auto* titleLabel = Gtk::make_managed<Gtk::Label>(record.title);
-  titleLabel->set_use_markup(false);
-  titleLabel->add_css_class("talvo-saved-primary");
-  titleLabel->add_css_class("talvo-saved-row-title");
-  titleLabel->set_xalign(0);
-  titleLabel->set_wrap(true);
-  titleLabel->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-  titleLabel->set_lines(titleLineLimit);
-  titleLabel->set_ellipsize(Pango::EllipsizeMode::END);
-  auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, rowLineSpacing);
-  auto* address = Gtk::make_managed<Gtk::Label>(record.sourceURL.string());
-  address->add_css_class("caption");
-  address->add_css_class("talvo-saved-secondary");
-  address->set_xalign(0);
-  address->set_hexpand(true);
-  address->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-  address->set_single_line_mode(true);
-  auto* day = Gtk::make_managed<Gtk::Label>(savedPageDateText(record.savedAt, AppLanguage::currentTag()));
-  day->add_css_class("caption");
-  day->add_css_class("talvo-saved-secondary");
-  day->set_name(fmt::format("savedPages.date.{}", position));
-  line->append(*address);
-  line->append(*day);
-  texts->append(*titleLabel);
-  texts->append(*line);
-  open->set_child(*texts);
-  open->signal_clicked().connect([this, record] {
-    if (!deleteCandidate_ && actions.open) actions.open(record);
+  row->open.add_css_class("flat");
+  row->open.add_css_class("talvo-saved-open");
+  row->open.set_hexpand(true);
+  row->texts.set_margin_top(rowVerticalPadding);
+  row->texts.set_margin_bottom(rowVerticalPadding);
+  row->title.set_use_markup(false);
+  row->title.add_css_class("talvo-saved-primary");
+  row->title.add_css_class("talvo-saved-row-title");
+  row->title.set_xalign(0);
+  row->title.set_wrap(true);
+  row->title.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  row->title.set_lines(titleLineLimit);
+  row->title.set_ellipsize(Pango::EllipsizeMode::END);
+  row->address.add_css_class("caption");
+  row->address.add_css_class("talvo-saved-secondary");
+  row->address.set_xalign(0);
+  row->address.set_hexpand(true);
+  row->address.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  row->address.set_single_line_mode(true);
+  row->day.add_css_class("caption");
+  row->day.add_css_class("talvo-saved-secondary");
+  row->line.append(row->address);
+  row->line.append(row->day);
+  row->texts.append(row->title);
+  row->texts.append(row->line);
+  row->open.set_child(row->texts);
+  row->open.signal_clicked().connect([this, row] {
+    const auto page = row->position ? pageAt(*row->position) : std::nullopt;
+    if (page && !deleteCandidate_ && actions.open) actions.open(*page);
   });
 
-  auto* remove = Gtk::make_managed<Gtk::Button>();
-  remove->set_icon_name("user-trash-symbolic");
-  remove->add_css_class("flat");
-  remove->set_size_request(deleteButtonSize, deleteButtonSize);
-  remove->set_valign(Gtk::Align::CENTER);
-  remove->set_name(fmt::format("savedPages.delete.{}", position));
-  remove->set_tooltip_text(AppLanguage::localized("common.delete"));
-  setAccessibleLabel(*remove, AppLanguage::localized("common.delete"));
-  setAccessibleDescription(*remove, record.title);
-  remove->signal_clicked().connect([this, record] { requestDelete(record); });
+  row->remove.set_icon_name("user-trash-symbolic");
+  row->remove.add_css_class("flat");
+  row->remove.set_size_request(deleteButtonSize, deleteButtonSize);
+  row->remove.set_valign(Gtk::Align::CENTER);
+  row->remove.signal_clicked().connect([this, row] {
+    if (const auto page = row->position ? pageAt(*row->position) : std::nullopt) requestDelete(*page);
+  });
 
-  // The context menu: Open, then Delete (which asks first, like the button).
-  auto* menu = Gtk::make_managed<Gtk::Popover>();
-  auto* items = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-  auto* menuOpen = Gtk::make_managed<Gtk::Button>(AppLanguage::localized("collection.open"));
-  auto* menuDelete = Gtk::make_managed<Gtk::Button>(AppLanguage::localized("common.delete"));
-  menuOpen->add_css_class("flat");
-  menuDelete->add_css_class("flat");
-  menuDelete->add_css_class("destructive-action");
-  menuOpen->set_name(fmt::format("savedPages.menuOpen.{}", position));
-  menuDelete->set_name(fmt::format("savedPages.menuDelete.{}", position));
-  menuOpen->signal_clicked().connect([this, menu, record] {
-    menu->popdown();
-    if (!deleteCandidate_ && actions.open) actions.open(record);
-  });
-  menuDelete->signal_clicked().connect([this, menu, record] {
-    menu->popdown();
-    requestDelete(record);
-  });
-  items->append(*menuOpen);
-  items->append(*menuDelete);
-  menu->set_child(*items);
-  menu->set_has_arrow(false);
-  menu->set_parent(*row);
-  rowMenus.push_back({position, menu});
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
-  secondary->signal_pressed().connect([this, menu, gesture = secondary.get()](int, double x, double y) {
+  secondary->signal_pressed().connect([this, row, gesture = secondary.get()](int, double x, double y) {
     gesture->set_state(Gtk::EventSequenceState::CLAIMED);
     if (deleteCandidate_) return;
-    menu->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    menu->popup();
+    auto& menu = rowMenu(*row);
+    menu.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    menu.popup();
   });
   row->add_controller(secondary);
-  row->signal_unrealize().connect([menu] { menu->popdown(); });
+  row->signal_unrealize().connect([row] {
+    if (row->menu) row->menu->popover.popdown();
+  });
 
-  row->append(*open);
-  row->append(*remove);
-  return *row;
+  row->append(row->open);
+  row->append(row->remove);
+  item->set_child(*row);
+}
+
+void TalvoSavedPagesView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
+  auto* row = dynamic_cast<Row*>(item->get_child());
+  const guint position = item->get_position();
+  const auto page = pageAt(position);
+  if (!row || !page) return;
+  row->position = position;
+  boundRows.push_back(row);
+  row->set_name(fmt::format("savedPages.row.{}", position));
+  row->open.set_name(fmt::format("savedPages.open.{}", position));
+  row->open.set_tooltip_text(AppLanguage::localized("collection.open"));
+  setAccessibleLabel(row->open, page->title);
+  setAccessibleDescription(row->open, page->sourceURL.string());
+  row->title.set_text(page->title);
+  row->address.set_text(page->sourceURL.string());
+  row->day.set_text(savedPageDateText(page->savedAt, AppLanguage::currentTag()));
+  row->day.set_name(fmt::format("savedPages.date.{}", position));
+  row->remove.set_name(fmt::format("savedPages.delete.{}", position));
+  row->remove.set_tooltip_text(AppLanguage::localized("common.delete"));
+  setAccessibleLabel(row->remove, AppLanguage::localized("common.delete"));
+  setAccessibleDescription(row->remove, page->title);
+  if (row->menu) rowMenu(*row);
+}
+
+void TalvoSavedPagesView::unbindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
+  auto* row = dynamic_cast<Row*>(item->get_child());
+  if (!row) return;
+  row->position.reset();
+  // A row out of use answers to no page's name.
+  for (Gtk::Widget* named : std::initializer_list<Gtk::Widget*>{row, &row->open, &row->day, &row->remove})
+    named->set_name("");
+  if (row->menu) {
+    row->menu->popover.popdown();
+    row->menu->open.set_name("");
+    row->menu->remove.set_name("");
+  }
+  std::erase(boundRows, row);
 }
 
 void TalvoSavedPagesView::showContextMenu(std::size_t position) {
-  for (const auto& entry : rowMenus)
-    if (entry.position == position && !deleteCandidate_) entry.popover->popup();
+  for (auto* row : boundRows)
+    if (row->position == position && !deleteCandidate_) rowMenu(*row).popup();
 }
 
 void TalvoSavedPagesView::showNotice(const std::string& text) {
@@ -319,7 +394,7 @@ void TalvoSavedPagesView::applyColors() {
   auto secondary = colors.primaryText;
   secondary.alpha = secondaryOpacity;
   const std::string css = fmt::format(
-      ".talvo-saved-pages, .talvo-saved-pages list, .talvo-saved-pages row {{ background-color: {0}; }}\n"
+      ".talvo-saved-pages, .talvo-saved-pages listview, .talvo-saved-pages row {{ background-color: {0}; }}\n"
       ".talvo-saved-primary {{ color: {1}; }}\n"
       ".talvo-saved-row-title {{ font-weight: 600; }}\n"
       ".talvo-saved-title {{ font-weight: 600; }}\n"
@@ -330,12 +405,16 @@ void TalvoSavedPagesView::applyColors() {
       ".talvo-saved-notice {{ background-color: rgba(0,0,0,0.78); color: white; font-weight: 600; "
       "border-radius: 9999px; padding: 10px 18px; }}\n",
       colors.listBackground.css(), colors.primaryText.css(), secondary.css());
+  title.add_css_class("talvo-saved-title");
+  // A new provider restyles every window: only for colours that changed.
+  static std::string installedCss;
+  static Glib::RefPtr<Gtk::CssProvider> installed;
+  if (installed && css == installedCss) return;
+  installedCss = css;
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(css);
-  static Glib::RefPtr<Gtk::CssProvider> installed;
   auto display = Gdk::Display::get_default();
   if (installed) Gtk::StyleContext::remove_provider_for_display(display, installed);
   installed = provider;
   Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  title.add_css_class("talvo-saved-title");
 }

@@ -2,13 +2,15 @@
 // The saved-pages sheet: the pages newest first (title, address, day saved),
 // each opened by a click or deleted after a confirmation; Close (or Escape)
 // leaves. The window does the opening, deleting and closing; the list
-// shrinks when the store publishes a shorter one.
+// shrinks when the store publishes a shorter one. Rows are made only for the
+// pages in view, so thousands of pages open as fast as a few.
 #include <gtkmm.h>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "app/lists/GradualListModel.h"
 #include "export/SavedPageRecord.h"
 #include "palvik/Rgba.h"
 #include "runtime/MainLoop.h"
@@ -39,10 +41,18 @@ public:
   void showContextMenu(std::size_t position);
   // A short message at the bottom of the sheet (the window's own toasts lie under it).
   void showNotice(const std::string& text);
-  std::string shownNotice() const { return noticeRevealer.get_reveal_child() ? std::string(noticeLabel.get_text()) : ""; }
+  std::string shownNotice() const {
+    return noticeRevealer.get_reveal_child() ? std::string(noticeLabel.get_text()) : "";
+  }
 
 private:
-  Gtk::Widget& makeRow(const SavedPageRecord& record, std::size_t position);
+  struct Row;
+  void setUpRow(const Glib::RefPtr<Gtk::ListItem>& item);
+  void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);
+  void unbindRow(const Glib::RefPtr<Gtk::ListItem>& item);
+  Gtk::Popover& rowMenu(Row& row);
+  // The page at the row's position, none once the list has shrunk under it.
+  std::optional<SavedPageRecord> pageAt(guint position) const;
   void rebuildRows();
   void refreshState();
   void cancelDelete();
@@ -61,12 +71,13 @@ private:
   Gtk::Button close;
   Gtk::Label emptyLabel;
   Gtk::ScrolledWindow scroller;
-  Gtk::ListBox list;
-  struct RowMenu {
-    std::size_t position;
-    Gtk::Popover* popover;
-  };
-  std::vector<RowMenu> rowMenus;
+  // One item per page; a row reads its page by position.
+  Glib::RefPtr<Gtk::StringList> items = Gtk::StringList::create({});
+  Gtk::ListView list;
+  // After the list: it stops feeding the list before the list goes.
+  app::GradualListModel shownItems{items, {}};
+  // The rows in view, each with its context menu.
+  std::vector<Row*> boundRows;
 
   Gtk::Box cardLayer{Gtk::Orientation::VERTICAL};
   Gtk::Box card{Gtk::Orientation::VERTICAL, 12};

@@ -50,9 +50,10 @@ public:
     std::vector<std::pair<std::string, std::pair<TalvoLibraryRowValues, TalvoLibraryRowActions>>> wanted;
     if (line.kind == LibraryLine::Kind::historyEntry) {
       const auto& entry = *line.entry;
-      wanted.push_back({line.id, {TalvoLibraryRowValues{entry.title, entry.url.string(), entry.url,
-                                                        TalvoLibraryRowStyle::history},
-                                  owner.rowActions(entry)}});
+      wanted.push_back(
+          {line.id,
+           {TalvoLibraryRowValues{entry.title, entry.url.string(), entry.url, TalvoLibraryRowStyle::history},
+            owner.rowActions(entry)}});
     } else {
       for (const auto& item : line.items) {
         TalvoLibraryRowValues values;
@@ -121,7 +122,6 @@ void BrowserLibraryContent::build() {
 
   body.set_margin_start(LibraryGrid::sidePadding);
   body.set_margin_end(LibraryGrid::sidePadding);
-  store = Gio::ListStore<Glib::Object>::create();
   auto factory = Gtk::SignalListItemFactory::create();
   factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     item->set_activatable(false);
@@ -136,7 +136,8 @@ void BrowserLibraryContent::build() {
   list.set_name("collection.list");
   list.add_css_class("talvo-library-list");
   list.set_factory(factory);
-  list.set_model(Gtk::NoSelection::create(store));
+  list.set_model(Gtk::NoSelection::create(shownLines.shown()));
+  shownLines.attach(list);
   scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller.set_vexpand(true);
   scroller.set_child(list);
@@ -227,29 +228,49 @@ TalvoLibraryRowActions BrowserLibraryContent::rowActions(const BookmarkListItem&
   TalvoLibraryRowActions row;
   if (item.isFolder()) {
     const auto folder = item.folder();
-    row.open = [this, folder] { later([this, folder] { if (actions.openFolder) actions.openFolder(folder); }); };
+    row.open = [this, folder] {
+      later([this, folder] {
+        if (actions.openFolder) actions.openFolder(folder);
+      });
+    };
     row.remove = [this, id = folder.id] {
-      later([this, id] { if (actions.deleteBookmarkFolder) actions.deleteBookmarkFolder(id); });
+      later([this, id] {
+        if (actions.deleteBookmarkFolder) actions.deleteBookmarkFolder(id);
+      });
     };
     return row;
   }
   const auto bookmark = item.bookmark();
-  row.open = [this, url = bookmark.url] { later([this, url] { if (actions.openURL) actions.openURL(url); }); };
+  row.open = [this, url = bookmark.url] {
+    later([this, url] {
+      if (actions.openURL) actions.openURL(url);
+    });
+  };
   row.iconOpen = [this, url = bookmark.url] {
-    later([this, url] { if (actions.openURLInNewTab) actions.openURLInNewTab(url); });
+    later([this, url] {
+      if (actions.openURLInNewTab) actions.openURLInNewTab(url);
+    });
   };
   row.edit = [this, bookmark] { editBookmark(bookmark); };
   row.remove = [this, id = bookmark.id] {
-    later([this, id] { if (actions.deleteBookmark) actions.deleteBookmark(id); });
+    later([this, id] {
+      if (actions.deleteBookmark) actions.deleteBookmark(id);
+    });
   };
   return row;
 }
 
 TalvoLibraryRowActions BrowserLibraryContent::rowActions(const ostrel::BrowserHistoryEntry& entry) {
   TalvoLibraryRowActions row;
-  row.open = [this, url = entry.url] { later([this, url] { if (actions.openURL) actions.openURL(url); }); };
+  row.open = [this, url = entry.url] {
+    later([this, url] {
+      if (actions.openURL) actions.openURL(url);
+    });
+  };
   row.remove = [this, id = entry.id] {
-    later([this, id] { if (actions.deleteHistoryEntry) actions.deleteHistoryEntry(id); });
+    later([this, id] {
+      if (actions.deleteHistoryEntry) actions.deleteHistoryEntry(id);
+    });
   };
   return row;
 }
@@ -259,13 +280,15 @@ void BrowserLibraryContent::editBookmark(const ostrel::BrowserBookmark& bookmark
   editor_ = std::make_unique<BookmarkEditorView>(
       bookmark, shown.bookmarkFolders,
       BookmarkEditorActions{
-          .createFolder = [this](const std::string& title, const std::optional<foundation::UUID>& parent) {
-            return actions.createBookmarkFolder ? actions.createBookmarkFolder(title, parent) : std::nullopt;
-          },
-          .save = [this](const foundation::UUID& id, const std::string& title,
-                         const std::optional<foundation::UUID>& folder) {
-            if (actions.updateBookmark) actions.updateBookmark(id, title, folder);
-          },
+          .createFolder =
+              [this](const std::string& title, const std::optional<foundation::UUID>& parent) {
+                return actions.createBookmarkFolder ? actions.createBookmarkFolder(title, parent) : std::nullopt;
+              },
+          .save =
+              [this](const foundation::UUID& id, const std::string& title,
+                     const std::optional<foundation::UUID>& folder) {
+                if (actions.updateBookmark) actions.updateBookmark(id, title, folder);
+              },
           // The editor's own button is on the stack: it goes on the next turn.
           .dismiss = [this] { later([this] { closeEditor(); }); },
       });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lists/GradualListModel.h"
 #include "library/BookmarkEditorView.h"
 #include "library/BrowserCollectionSection.h"
 #include "library/CollectionFavicon.h"
@@ -95,7 +96,9 @@ private:
   Gtk::Box body{Gtk::Orientation::VERTICAL};
   Gtk::ScrolledWindow scroller;
   Gtk::ListView list;
-  Glib::RefPtr<Gio::ListStore<Glib::Object>> store;
+  Glib::RefPtr<Gio::ListStore<Glib::Object>> store = Gio::ListStore<Glib::Object>::create();
+  // After the list: it stops feeding the list before the list goes.
+  app::GradualListModel shownLines{store, {}};
   Gtk::Label emptyText;
   std::unique_ptr<BookmarkEditorView> editor_;
   sigc::connection languageChanged;

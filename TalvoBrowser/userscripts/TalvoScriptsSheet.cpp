@@ -1,5 +1,7 @@
 #include "userscripts/TalvoScriptsSheet.h"
 
+#include "runtime/BackgroundWork.h"
+
 #include <algorithm>
 
 #include "language/AppLanguage.h"
@@ -178,7 +180,16 @@ void TalvoScriptsSheet::fileChooserClosed() {
 }
 
 void TalvoScriptsSheet::importScriptFile(const std::filesystem::path& path) {
-  const auto text = UserScriptFileImport::read(path);
+  change([](TalvoScriptsViewState& s) { s.isImportingFile = false; });
+  // Up to 2 MB from a disk that may be slow: read off the main loop.
+  runtime::runInBackground([path] { return UserScriptFileImport::read(path); },
+                           lifetime.guard([this, path](std::expected<std::string, UserScriptFileError> text) {
+                             scriptFileRead(path, text);
+                           }));
+}
+
+void TalvoScriptsSheet::scriptFileRead(const std::filesystem::path& path,
+                                       const std::expected<std::string, UserScriptFileError>& text) {
   auto candidate = text ? UserScriptFileImport::candidate(*text, inputs_.scripts)
                         : std::expected<UserScriptRecord, UserScriptFileError>(std::unexpect, text.error());
   if (!candidate) {
@@ -186,7 +197,6 @@ void TalvoScriptsSheet::importScriptFile(const std::filesystem::path& path) {
     const auto message =
         AppLanguage::localized("script.fileFailed", AppLanguage::localized(localizationKey(candidate.error())));
     change([&](TalvoScriptsViewState& s) {
-      s.isImportingFile = false;
       s.loadingMessage.reset();
       s.errorMessage = message;
       s.screen = ScriptsScreen::installing;
@@ -194,7 +204,6 @@ void TalvoScriptsSheet::importScriptFile(const std::filesystem::path& path) {
     return;
   }
   change([&](TalvoScriptsViewState& s) {
-    s.isImportingFile = false;
     s.selectedScriptID = candidate->id;
     s.installCandidate = std::move(*candidate);
     s.candidateAddress.reset();

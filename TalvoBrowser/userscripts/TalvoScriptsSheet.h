@@ -111,6 +111,7 @@ public:
   void startNewScript();
   void chooseScriptFile();
   void fileChooserClosed();
+  // Reads the file off the main loop; the candidate or the failure follows.
   void importScriptFile(const std::filesystem::path& path);
   void installScript(const foundation::URL& address);
   void startInitialInstallIfNeeded();
@@ -133,6 +134,7 @@ public:
 private:
   void change(const std::function<void(TalvoScriptsViewState&)>& edit);
   void rebuildDraftRecord();
+  void scriptFileRead(const std::filesystem::path& path, const std::expected<std::string, UserScriptFileError>& text);
   // The end of an installation from an address: the candidate, or why not.
   void downloaded(const foundation::URL& address, const TalvoScriptsActions::DownloadResult& result);
   const UserScriptRecord* installedByID(const std::optional<std::string>& id) const;

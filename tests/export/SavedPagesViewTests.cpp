@@ -46,6 +46,8 @@ struct SavedPagesViewTest : ::testing::Test {
                });
     window.set_child(*view);
     window.present();
+    // Rows are made once the list is laid out.
+    TALVO_WAIT_UNTIL(find("savedPages.open.2") != nullptr);
   }
   void TearDown() override { window.unset_child(); }
   Gtk::Widget* find(const std::string& name) { return testsupport::findWidget(*view, name); }
@@ -76,6 +78,7 @@ TEST_F(SavedPagesViewTest, RowsOpenTheirPageAndShowTitlesAsTheyAre) {
 TEST_F(SavedPagesViewTest, DeletingAsksFirstAndTheConfirmationTakesTheSheetsInput) {
   for (const char* start : {"savedPages.delete.0", "savedPages.menuDelete.0"}) {
     SCOPED_TRACE(start);
+    view->showContextMenu(0);
     click(*view, start);
     ASSERT_TRUE(view->deleteCandidate().has_value());
     EXPECT_TRUE(removed.empty());
@@ -94,11 +97,45 @@ TEST_F(SavedPagesViewTest, DeletingAsksFirstAndTheConfirmationTakesTheSheetsInpu
 
   // Identifiers follow positions: the old third row is now position 1.
   view->update({pages[0], pages[2]});
-  EXPECT_EQ(labelText(find("savedPages.open.1")), "Third");
+  TALVO_WAIT_UNTIL(find("savedPages.open.1") && labelText(find("savedPages.open.1")) == "Third");
   EXPECT_EQ(find("savedPages.delete.2"), nullptr);
   view->update({});
   EXPECT_TRUE(find("savedPages.empty")->get_visible());
   EXPECT_FALSE(find("savedPages.list")->get_visible());
+}
+
+TEST(SavedPagesView, ThousandsOfPagesMakeRowsOnlyForThoseInViewAndTheLastOneOpensItsOwnPage) {
+  std::vector<SavedPageRecord> pages;
+  for (int i = 0; i < 5000; ++i) pages.push_back(record("Page " + std::to_string(i)));
+  std::vector<SavedPageRecord> opened;
+  Gtk::Window window;
+  window.set_default_size(600, 500);
+  TalvoSavedPagesView view(
+      pages, {.open = [&](const SavedPageRecord& page) { opened.push_back(page); }, .remove = {}, .dismiss = {}});
+  window.set_child(view);
+  window.present();
+  TALVO_WAIT_UNTIL(testsupport::findWidget(view, "savedPages.open.0") != nullptr);
+  EXPECT_EQ(testsupport::findWidget(view, "savedPages.open.4999"), nullptr);
+  int rows = 0;
+  auto* list = testsupport::findWidget(view, "savedPages.list");
+  for (auto* row = list->get_first_child(); row; row = row->get_next_sibling()) ++rows;
+  // GTK keeps a couple of hundred rows at most, whatever the length of the list.
+  EXPECT_LT(rows, 500);
+
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(testsupport::findWidget(view, "savedPages.list")->get_parent());
+  ASSERT_NE(scroller, nullptr);
+  auto adjustment = scroller->get_vadjustment();
+  TALVO_WAIT_UNTIL((adjustment->set_value(adjustment->get_upper()),
+                    testsupport::findWidget(view, "savedPages.open.4999") != nullptr));
+  click(view, "savedPages.open.4999");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], pages[4999]);
+  // The same row widgets now stand for other pages: the context menu follows the position.
+  view.showContextMenu(4999);
+  click(view, "savedPages.menuDelete.4999");
+  ASSERT_TRUE(view.deleteCandidate().has_value());
+  EXPECT_EQ(*view.deleteCandidate(), pages[4999]);
+  window.unset_child();
 }
 
 namespace {

@@ -26,7 +26,6 @@ void click(Gtk::Widget* button) {
   click(*button);
 }
 
-
 foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
 
 ostrel::BrowserBookmark bookmark(std::string title, std::optional<UUID> parent, std::int64_t order) {
@@ -51,10 +50,11 @@ struct ManualIcons {
     return {
         .favicon = [this](const foundation::URL& page,
                           HomeFaviconStore::IconCompletion done) { asked.emplace_back(page, std::move(done)); },
-        .wait = [this](std::chrono::milliseconds, std::function<void()> callback) {
-          waits.push_back(std::move(callback));
-          return runtime::SourceHandle();
-        },
+        .wait =
+            [this](std::chrono::milliseconds, std::function<void()> callback) {
+              waits.push_back(std::move(callback));
+              return runtime::SourceHandle();
+            },
     };
   }
   void releaseWaits() {
@@ -110,8 +110,10 @@ TEST(LibrarySwipeRow, DragsOpenAndCloseTheRowAndTheDeleteButtonDeletesOnce) {
   EXPECT_EQ(row.settledOffset(), -70);
   // The button reaches its size once the row has laid out the open state.
   EXPECT_TRUE(testsupport::spinUntil([&] {
-    return row.deleteButton().get_allocation().get_width() == 56 && row.deleteButton().get_allocation().get_height() == 56;
-  })) << row.deleteButton().get_allocation().get_width() << " × " << row.deleteButton().get_allocation().get_height();
+    return row.deleteButton().get_allocation().get_width() == 56 &&
+           row.deleteButton().get_allocation().get_height() == 56;
+  })) << row.deleteButton().get_allocation().get_width()
+      << " × " << row.deleteButton().get_allocation().get_height();
   click(row.deleteButton());
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(row.settledOffset(), 0);
@@ -120,8 +122,8 @@ TEST(LibrarySwipeRow, DragsOpenAndCloseTheRowAndTheDeleteButtonDeletesOnce) {
   EXPECT_EQ(opened, 1);
 
   // Without a delete action nothing moves.
-  TalvoLibrarySwipeRow fixed({"Folder", std::nullopt, std::nullopt, TalvoLibraryRowStyle::folder},
-                             {.open = [] {}}, 0, icons.services());
+  TalvoLibrarySwipeRow fixed({"Folder", std::nullopt, std::nullopt, TalvoLibraryRowStyle::folder}, {.open = [] {}}, 0,
+                             icons.services());
   drag(fixed, -60, 0);
   EXPECT_EQ(fixed.settledOffset(), 0);
   EXPECT_FALSE(fixed.isDeleteButtonShown());
@@ -130,9 +132,9 @@ TEST(LibrarySwipeRow, DragsOpenAndCloseTheRowAndTheDeleteButtonDeletesOnce) {
 TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
   int edited = 0, deleted = 0;
   ManualIcons icons;
-  TalvoLibrarySwipeRow row({"Page", "https://example.com/", url("https://example.com/"), TalvoLibraryRowStyle::bookmark},
-                           {.open = [] {}, .iconOpen = [] {}, .edit = [&] { ++edited; }, .remove = [&] { ++deleted; }},
-                           0, icons.services());
+  TalvoLibrarySwipeRow row(
+      {"Page", "https://example.com/", url("https://example.com/"), TalvoLibraryRowStyle::bookmark},
+      {.open = [] {}, .iconOpen = [] {}, .edit = [&] { ++edited; }, .remove = [&] { ++deleted; }}, 0, icons.services());
   Shown shown(row, 500, 100);
   pressAt(*row.openButton().get_parent(), 40, 30);
   ASSERT_TRUE(row.contextMenu());
@@ -149,9 +151,9 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
   EXPECT_EQ(row.deleteButton().get_width(), 0); // not shown while closed
   EXPECT_TRUE(row.tileButton().get_visible());
 
-  TalvoLibrarySwipeRow history({"Page", "https://example.com/", url("https://example.com/"),
-                                TalvoLibraryRowStyle::history},
-                               {.open = [] {}, .remove = [] {}}, 0, icons.services());
+  TalvoLibrarySwipeRow history(
+      {"Page", "https://example.com/", url("https://example.com/"), TalvoLibraryRowStyle::history},
+      {.open = [] {}, .remove = [] {}}, 0, icons.services());
   history.showContextMenu();
   EXPECT_FALSE(history.contextMenu());
   EXPECT_FALSE(history.tileButton().get_visible());
@@ -199,11 +201,12 @@ struct EditorCalls {
 
   BookmarkEditorActions actions() {
     return {
-        .createFolder = [this](const std::string& title, const std::optional<UUID>& parent) {
-          EXPECT_FALSE(parent);
-          folderRequests.push_back(title);
-          return answer;
-        },
+        .createFolder =
+            [this](const std::string& title, const std::optional<UUID>& parent) {
+              EXPECT_FALSE(parent);
+              folderRequests.push_back(title);
+              return answer;
+            },
         .save = [this](const UUID& id, const std::string& title,
                        const std::optional<UUID>& folder) { saved.emplace_back(id, title, folder); },
         .dismiss = [this] { ++dismissed; },
@@ -410,8 +413,8 @@ TEST(BrowserCollection, EscapeClosesTheEditorBeforeTheSheet) {
   const auto page = bookmark("Page", std::nullopt, 0);
   SheetCalls calls;
   ManualIcons icons;
-  BrowserCollectionView sheet(BrowserCollectionSection::bookmarks, std::nullopt, {{page}, {}, {}}, calls.actions(),
-                              {}, icons.services());
+  BrowserCollectionView sheet(BrowserCollectionSection::bookmarks, std::nullopt, {{page}, {}, {}}, calls.actions(), {},
+                              icons.services());
   Shown shown(sheet);
   sheet.libraryContent()->editBookmark(page);
   ASSERT_TRUE(sheet.libraryContent()->editor());
@@ -442,6 +445,22 @@ TEST(BrowserCollection, ALongHistoryShowsThroughReusedRows) {
   // The list keeps a window of a few hundred lines around what shows, never one per entry.
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 500);
+
+  // The list reaches its view a few lines a frame; the oldest entry still arrives, at the end.
+  std::function<bool(GtkWidget*)> showsOldest = [&](GtkWidget* widget) {
+    if (std::string_view(gtk_widget_get_name(widget)) == "collection.row.title" &&
+        std::string_view(gtk_label_get_text(GTK_LABEL(widget))) == "Entry 1999")
+      return true;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      if (showsOldest(child)) return true;
+    return false;
+  };
+  auto* list = testsupport::findWidget(sheet, "collection.list");
+  ASSERT_NE(list, nullptr);
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(list->get_parent());
+  ASSERT_NE(scroller, nullptr);
+  auto adjustment = scroller->get_vadjustment();
+  TALVO_WAIT_UNTIL((adjustment->set_value(adjustment->get_upper()), showsOldest(GTK_WIDGET(sheet.gobj()))));
 }
 
 } // namespace

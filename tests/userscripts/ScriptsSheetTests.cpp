@@ -6,6 +6,7 @@
 
 #include "UserScriptTestValues.h"
 #include "language/AppLanguage.h"
+#include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 #include "userscripts/TalvoScriptsSheet.h"
 #include "userscripts/UserScriptSizeText.h"
@@ -267,6 +268,8 @@ TEST(ScriptsSheet, ChosenFilesAreCheckedBeforeTheyAreRead) {
     sheet.chooseScriptFile();
     sheet.importScriptFile(path);
     EXPECT_FALSE(sheet.state().isImportingFile);
+    // The file is read on a worker; the answer comes back through the main loop.
+    TALVO_WAIT_UNTIL(sheet.state().screen != ScriptsScreen::addMethod);
     if (error) {
       EXPECT_EQ(sheet.state().screen, ScriptsScreen::installing) << path;
       EXPECT_EQ(sheet.state().errorMessage, *error) << path;
@@ -286,7 +289,7 @@ TEST(ScriptsSheet, ChosenFilesAreCheckedBeforeTheyAreRead) {
   Window window;
   TalvoScriptsSheet sheet(inputs({off}), window.actions());
   sheet.importScriptFile(folder.write("copy.js", scriptText("From file", "2")));
-  ASSERT_TRUE(sheet.state().installCandidate);
+  TALVO_WAIT_UNTIL(sheet.state().installCandidate.has_value());
   EXPECT_EQ(sheet.state().installCandidate->id, off.id);
   EXPECT_FALSE(sheet.state().installCandidate->isEnabled);
   EXPECT_EQ(sheet.installAction(), ScriptInstallAction::update);

@@ -78,6 +78,8 @@ TEST_F(SavedPagesWindowTest, ASavedPageReopensOfflineAndIsDeletedAfterTheConfirm
   shown.root->desktopBrowserActions().showSavedPages();
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::savedPages) != nullptr);
   EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
+  // Rows are made once the list is laid out.
+  TALVO_WAIT_UNTIL(testsupport::findWidget(*shown.panel(BrowserPanel::savedPages), "savedPages.open.0"));
   shown.click(*shown.panel(BrowserPanel::savedPages), "savedPages.open.0");
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::savedPages) == nullptr);
   TALVO_WAIT_UNTIL(shown.page()->currentURL() && shown.page()->currentURL()->isFileURL() && !shown.page()->isLoading());
@@ -93,6 +95,7 @@ TEST_F(SavedPagesWindowTest, ASavedPageReopensOfflineAndIsDeletedAfterTheConfirm
   shown.root->screens().savedPages().showSavedPages();
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::savedPages) != nullptr);
   auto* list = shown.panel(BrowserPanel::savedPages);
+  TALVO_WAIT_UNTIL(testsupport::findWidget(*list, "savedPages.delete.0"));
   shown.click(*list, "savedPages.delete.0");
   EXPECT_EQ(shown.root->screens().savedPages().store().pages().size(), 1u);
   shown.click(*list, "savedPages.confirm.delete");
@@ -116,6 +119,7 @@ TEST_F(SavedPagesWindowTest, AVanishedArchiveKeepsTheListOpenAndPagesOtherThanWe
 
   shown.root->screens().savedPages().showSavedPages();
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::savedPages) != nullptr);
+  TALVO_WAIT_UNTIL(testsupport::findWidget(*shown.panel(BrowserPanel::savedPages), "savedPages.open.0"));
   shown.click(*shown.panel(BrowserPanel::savedPages), "savedPages.open.0");
   EXPECT_EQ(shown.toast(), "savedPages.missingFile");
   auto* list = dynamic_cast<TalvoSavedPagesView*>(shown.panel(BrowserPanel::savedPages));
