@@ -25,8 +25,7 @@ TEST(VirtualControllerLocalization, NormalizesLanguageTags) {
 TEST(VirtualControllerLocalization, FallsBackToEnglishThenToTheKey) {
   const auto english = VirtualControllerLocalization::string(l10nKey("controller.cancel"), "en");
   EXPECT_EQ(english, "Cancel");
-  // The controller texts exist in English only so far.
-  EXPECT_EQ(VirtualControllerLocalization::string(l10nKey("controller.cancel"), "ja"), english);
+  EXPECT_EQ(VirtualControllerLocalization::string(l10nKey("controller.cancel"), "ja"), "キャンセル");
   EXPECT_EQ(VirtualControllerLocalization::string(l10nKey("controller.cancel"), "xx-YY"), english);
   EXPECT_EQ(VirtualControllerLocalization::string("controller.noSuchText", "de"), "controller.noSuchText");
 }

@@ -57,7 +57,7 @@ TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) 
       {record(Status::cancelled, "a", "https://x.example/a", -1), false, "en", "Cancelled"},
       {record(Status::paused, "a", "https://x.example/a", 2'500'000'000), false, "en", "Paused · 2.5 GB"},
       // The app language decides, not the process locale.
-      {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "de", "Downloading · 1,5 MB"},
+      {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "de", "Wird heruntergeladen · 1,5 MB"},
       {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "zh-Hans", "正在下载 · 1.5 MB"},
       {record(Status::failed, "a", "https://x.example/a", 592), false, "zh-Hans", "失败 · 592字节"},
       {record(Status::failed, "a", "https://x.example/a", 1), false, "en", "Failed · 1 byte"},
