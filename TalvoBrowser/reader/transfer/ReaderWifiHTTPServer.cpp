@@ -19,6 +19,7 @@
 #include "reader/transfer/ReaderWifiHTTPResponse.h"
 #include "reader/transfer/ReaderWifiRequest.h"
 #include "reader/transfer/ReaderWifiTransferPage.h"
+#include "runtime/CallbackGuard.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
+          runtime::callFromC("Wi-Fi transfer", *static_cast<std::function<void()>*>(data));
           return G_SOURCE_REMOVE;
         },
         new std::function<void()>(std::move(callable)),
