@@ -3,7 +3,7 @@
 // then the reply body or the text. Aborts on a broken promise:
 // - a parsed translation is non-empty UTF-8;
 // - pieces are non-empty, at most 1200 characters (grapheme clusters) and,
-//   put together, hold every character of a long text in order but white space (and marks).
+//   put together, hold every character of a long text in order but white space.
 #include "browser-model/UnicodeText.h"
 #include "translation/WebTranslationReplies.h"
 #include "translation/WebTranslationText.h"
@@ -29,8 +29,8 @@ std::string withoutWhiteSpace(std::string_view text) {
   std::string kept;
   for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
     const gunichar c = g_utf8_get_char(at);
-    // A mark joined to a dropped space goes with it, so marks are not compared.
-    if (ostrel::text::isWhiteSpace(c) || g_unichar_ismark(c)) continue;
+    // Only white space may go at a cut: every other character class is compared.
+    if (ostrel::text::isWhiteSpace(c)) continue;
     kept.append(at, g_utf8_next_char(at) - at);
   }
   return kept;

@@ -23,12 +23,15 @@ TalvoAICredentialError TalvoAICredentialError::from(runtime::SecretError error) 
   case runtime::SecretError::serviceUnavailable: return keychain(serviceUnavailable);
   case runtime::SecretError::locked: return keychain(locked);
   case runtime::SecretError::cancelled: return keychain(cancelled);
+  case runtime::SecretError::timedOut: return keychain(timedOut);
   case runtime::SecretError::failed: return keychain(failed);
   }
   return keychain(failed);
 }
 
-std::string TalvoAICredentialError::localizedDescription() const { return AppLanguage::localized("ai.error.keychain"); }
+std::string TalvoAICredentialError::localizedDescription() const {
+  return AppLanguage::localized(status == timedOut ? "ai.error.keychainTimedOut" : "ai.error.keychain");
+}
 
 runtime::SecretItemKey TalvoAICredentialStore::itemKey(const foundation::UUID& providerID) {
   return {std::string(service), providerID.uuidString()};

@@ -20,12 +20,14 @@ struct TalvoAICredentialError {
   static constexpr std::int32_t locked = 2;             // the keyring stayed locked
   static constexpr std::int32_t cancelled = 3;
   static constexpr std::int32_t failed = 4;
+  static constexpr std::int32_t timedOut = 5; // no answer: a locked keyring with nothing to unlock it
 
   std::int32_t status = failed;
 
   static TalvoAICredentialError keychain(std::int32_t status) { return {status}; }
   static TalvoAICredentialError from(runtime::SecretError error);
-  // "ai.error.keychain" in the app language; the status is not part of it.
+  // "ai.error.keychain" in the app language ("ai.error.keychainTimedOut" when
+  // the keyring never answered); the status is not part of it.
   std::string localizedDescription() const;
   bool operator==(const TalvoAICredentialError&) const = default;
 };

@@ -19,10 +19,9 @@ int main(int argc, char** argv) {
   AppCommandLine::acceptSingleDashSpelling(argc, argv);
   auto application = TalvoBrowserApp::create();
   const int status = application->run(argc, argv);
-  // Closing the windows cancels their book loads; a worker still inside a
-  // chapter scan must end before the libraries it uses are torn down.
+  // A book load still inside a chapter scan must end before the libraries it
+  // uses are torn down: every one is cancelled and joined.
   application.reset();
-  constexpr std::chrono::seconds bookLoadEndWait{3};
-  reader::ReaderDocumentStream::waitForWorkers(bookLoadEndWait);
+  reader::ReaderDocumentStream::endAllWorkers();
   return status;
 }

@@ -9,6 +9,7 @@ std::string_view messageKey(AdBlockDownloadFailure failure) {
   case AdBlockDownloadFailure::tooLarge: return l10nKey("adBlock.error.tooLarge");
   case AdBlockDownloadFailure::notUtf8: return l10nKey("adBlock.error.notUtf8");
   case AdBlockDownloadFailure::cannotParseResponse: return l10nKey("adBlock.error.cannotParseResponse");
+  case AdBlockDownloadFailure::notAFilterList: return l10nKey("adBlock.error.notAFilterList");
   case AdBlockDownloadFailure::network: return l10nKey("adBlock.error.network");
   case AdBlockDownloadFailure::timedOut: return l10nKey("adBlock.error.timedOut");
   case AdBlockDownloadFailure::cannotWrite: return l10nKey("adBlock.error.cannotWrite");

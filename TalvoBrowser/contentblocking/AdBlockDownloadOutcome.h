@@ -11,9 +11,10 @@ enum class AdBlockDownloadFailure {
   tooLarge,            // over the size cap
   notUtf8,             // the body is not strict UTF-8
   cannotParseResponse, // no usable filter line in it
+  notAFilterList,      // an HTML or XML document, or almost no line is a rule
   network,             // no answer or a broken transfer
   timedOut,
-  cannotWrite,         // the cache file could not be written
+  cannotWrite, // the cache file could not be written
 };
 
 // Localisation key of the failure's message.
@@ -23,9 +24,9 @@ struct AdBlockDownloadOutcome {
   enum class Kind { succeeded, failed, cancelled };
 
   Kind kind = Kind::failed;
-  std::int64_t ruleCount = 0;            // succeeded
-  AdBlockDownloadFailure failure{};      // failed
-  std::string message;                   // failed: the text shown as the list's last error
+  std::int64_t ruleCount = 0;       // succeeded
+  AdBlockDownloadFailure failure{}; // failed
+  std::string message;              // failed: the text shown as the list's last error
 
   bool operator==(const AdBlockDownloadOutcome&) const = default;
 };

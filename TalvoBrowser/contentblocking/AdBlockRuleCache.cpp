@@ -9,13 +9,18 @@ namespace {
 
 bool keepsInFileName(gunichar c) {
   switch (g_unichar_type(c)) {
-  case G_UNICODE_LOWERCASE_LETTER: case G_UNICODE_MODIFIER_LETTER: case G_UNICODE_OTHER_LETTER:
-  case G_UNICODE_TITLECASE_LETTER: case G_UNICODE_UPPERCASE_LETTER:
-  case G_UNICODE_SPACING_MARK: case G_UNICODE_ENCLOSING_MARK: case G_UNICODE_NON_SPACING_MARK:
-  case G_UNICODE_DECIMAL_NUMBER: case G_UNICODE_LETTER_NUMBER: case G_UNICODE_OTHER_NUMBER:
-    return true;
-  default:
-    return false;
+  case G_UNICODE_LOWERCASE_LETTER:
+  case G_UNICODE_MODIFIER_LETTER:
+  case G_UNICODE_OTHER_LETTER:
+  case G_UNICODE_TITLECASE_LETTER:
+  case G_UNICODE_UPPERCASE_LETTER:
+  case G_UNICODE_SPACING_MARK:
+  case G_UNICODE_ENCLOSING_MARK:
+  case G_UNICODE_NON_SPACING_MARK:
+  case G_UNICODE_DECIMAL_NUMBER:
+  case G_UNICODE_LETTER_NUMBER:
+  case G_UNICODE_OTHER_NUMBER: return true;
+  default: return false;
   }
 }
 
@@ -35,8 +40,10 @@ std::string AdBlockRuleCache::fileName(std::string_view subscriptionID) {
       continue;
     }
     const char* next = g_utf8_next_char(cursor);
-    if (keepsInFileName(c)) name.append(cursor, next);
-    else name.push_back('-');
+    if (keepsInFileName(c))
+      name.append(cursor, next);
+    else
+      name.push_back('-');
     cursor = next;
   }
   return name + ".txt";
@@ -47,8 +54,9 @@ std::filesystem::path AdBlockRuleCache::fileURL(std::string_view subscriptionID)
 }
 
 bool AdBlockRuleCache::hasCachedRules(std::string_view subscriptionID) {
+  // A FIFO, folder or dangling link in a list's place is no list.
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(fileURL(subscriptionID), error));
+  return std::filesystem::is_regular_file(std::filesystem::status(fileURL(subscriptionID), error));
 }
 
 std::optional<std::string> AdBlockRuleCache::cachedRules(std::string_view subscriptionID) {
@@ -59,7 +67,7 @@ std::optional<std::string> AdBlockRuleCache::cachedRules(std::string_view subscr
 }
 
 std::expected<void, runtime::FileError> AdBlockRuleCache::storeRules(std::string_view text,
-                                                                   std::string_view subscriptionID) {
+                                                                     std::string_view subscriptionID) {
   return runtime::writeFileAtomically(fileURL(subscriptionID), text);
 }
 

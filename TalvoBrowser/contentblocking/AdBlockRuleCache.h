@@ -20,6 +20,7 @@ struct AdBlockRuleCache {
   static std::string fileName(std::string_view subscriptionID);
   static std::filesystem::path fileURL(std::string_view subscriptionID);
 
+  // A regular file (or a link to one) is there.
   static bool hasCachedRules(std::string_view subscriptionID);
   // Absent when missing, unreadable, too large or not valid UTF-8.
   static std::optional<std::string> cachedRules(std::string_view subscriptionID);

@@ -2,9 +2,8 @@
 
 #include <glib.h>
 
+#include "contentblocking/AdBlockFilterListCheck.h"
 #include "contentblocking/AdBlockRuleCache.h"
-#include "contentblocking/AdBlockRuleCompiler.h"
-#include "contentblocking/FilterText.h"
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
 
@@ -32,16 +31,15 @@ AdBlockDownloadFailure failureOf(runtime::HttpError error) {
 }
 
 // Worker thread: the body is checked and stored only if nobody cancelled meanwhile.
-AdBlockDownloadOutcome checkAndStore(const std::string& body, const std::string& subscriptionID,
-                                     const runtime::Cancellable& cancellable) {
-  if (!adblocktext::isUtf8(body)) return failed(AdBlockDownloadFailure::notUtf8);
-  const auto count = AdBlockRuleCompiler::ruleCount(body);
-  if (count < 1) return failed(AdBlockDownloadFailure::cannotParseResponse);
+AdBlockDownloadOutcome checkAndStore(const std::string& contentType, const std::string& body,
+                                     const std::string& subscriptionID, const runtime::Cancellable& cancellable) {
+  const auto count = AdBlockFilterListCheck::check(contentType, body);
+  if (!count) return failed(count.error());
   if (cancellable.isCancelled()) return cancelled();
   if (!AdBlockRuleCache::storeRules(body, subscriptionID)) return failed(AdBlockDownloadFailure::cannotWrite);
   AdBlockDownloadOutcome outcome;
   outcome.kind = AdBlockDownloadOutcome::Kind::succeeded;
-  outcome.ruleCount = count;
+  outcome.ruleCount = *count;
   return outcome;
 }
 
@@ -72,9 +70,8 @@ bool AdBlockSubscriptionDownloads::start(const std::string& subscriptionID, cons
     if (!result) return finish(subscriptionID, failed(failureOf(result.error())));
     if (!result->isSuccess()) return finish(subscriptionID, failed(AdBlockDownloadFailure::badServerResponse));
     runtime::runInBackground(
-        [body = std::move(result->body), subscriptionID, cancellable] {
-          return checkAndStore(body, subscriptionID, cancellable);
-        },
+        [contentType = result->header("content-type").value_or(""), body = std::move(result->body), subscriptionID,
+         cancellable] { return checkAndStore(contentType, body, subscriptionID, cancellable); },
         [this, subscriptionID](AdBlockDownloadOutcome outcome) { finish(subscriptionID, std::move(outcome)); },
         lifetime);
   });

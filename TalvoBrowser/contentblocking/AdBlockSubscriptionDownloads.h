@@ -1,7 +1,8 @@
 #pragma once
 // Filter-list downloads, at most one per subscription id, several in
 // parallel. The body is capped while it streams in; checking it (strict
-// UTF-8, at least one usable line) and writing the cache file run on a worker
+// UTF-8, a filter list rather than a page or document, enough usable lines;
+// AdBlockFilterListCheck) and writing the cache file run on a worker
 // thread. Main thread only; results arrive on the main loop.
 #include <sigc++/signal.h>
 

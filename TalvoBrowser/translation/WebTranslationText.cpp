@@ -61,11 +61,17 @@ private:
   bool usable = false;
 };
 
-bool startsWithWhiteSpace(std::string_view character) {
+// A cluster may be dropped at a cut only when all of it is white space: a
+// space can carry a joiner, a non-joiner or an emoji modifier in its cluster.
+bool isWhiteSpace(std::string_view character) {
   int32_t index = 0;
-  UChar32 c;
-  U8_NEXT(character.data(), index, static_cast<int32_t>(character.size()), c);
-  return c >= 0 && ostrel::text::isWhiteSpace(static_cast<char32_t>(c));
+  const auto length = static_cast<int32_t>(character.size());
+  while (index < length) {
+    UChar32 c;
+    U8_NEXT(character.data(), index, length, c);
+    if (c < 0 || !ostrel::text::isWhiteSpace(static_cast<char32_t>(c))) return false;
+  }
+  return length > 0;
 }
 
 bool isSentenceMark(std::string_view character) {
@@ -103,7 +109,7 @@ std::vector<std::string> translationChunks(std::string_view text, std::size_t ma
     std::size_t nextRest = windowEnd;
     for (std::size_t index = maximumLength; index-- > 0;) {
       const auto character = text.substr(bounds[index], bounds[index + 1] - bounds[index]);
-      if (startsWithWhiteSpace(character)) {
+      if (isWhiteSpace(character)) {
         pieceEnd = bounds[index];
         nextRest = bounds[index + 1];
         break;
@@ -117,7 +123,7 @@ std::vector<std::string> translationChunks(std::string_view text, std::size_t ma
     rest = nextRest;
     while (rest < text.size()) {
       const std::size_t after = walker.next(rest);
-      if (!startsWithWhiteSpace(text.substr(rest, after - rest))) break;
+      if (!isWhiteSpace(text.substr(rest, after - rest))) break;
       rest = after;
     }
   }

@@ -12,7 +12,9 @@ inline constexpr std::size_t maximumTranslationPieceLength = 1200;
 // A text of at most maximumLength characters is one piece, untouched. A longer
 // one is cut at the last white space (dropped) or sentence mark (kept) of each
 // window of maximumLength characters, or hard at the window's end when it has
-// neither; pieces are trimmed and empty ones left out.
+// neither; pieces are trimmed and empty ones left out. Only white space is
+// ever dropped: a space whose character carries a joiner, a non-joiner or an
+// emoji modifier is no place to cut.
 std::vector<std::string> translationChunks(std::string_view text, std::size_t maximumLength);
 
 // Not empty and not the source again (trimmed, without regard to case).

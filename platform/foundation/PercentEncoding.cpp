@@ -7,23 +7,28 @@
 namespace foundation {
 
 bool isUnreserved(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 bool isSubDelimiter(char c) {
   switch (c) {
-  case '!': case '$': case '&': case '\'': case '(': case ')':
-  case '*': case '+': case ',': case ';': case '=':
-    return true;
-  default:
-    return false;
+  case '!':
+  case '$':
+  case '&':
+  case '\'':
+  case '(':
+  case ')':
+  case '*':
+  case '+':
+  case ',':
+  case ';':
+  case '=': return true;
+  default: return false;
   }
 }
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 namespace {
 constexpr unsigned bit(URLCharacterSet set) { return 1u << static_cast<unsigned>(set); }
@@ -37,13 +42,10 @@ constexpr bool computeAllowed(char c, URLCharacterSet set) {
   switch (set) {
   case URLCharacterSet::user:
   case URLCharacterSet::password:
-  case URLCharacterSet::host:
-    return subDelimiter;
-  case URLCharacterSet::path:
-    return subDelimiter || c == ':' || c == '@' || c == '/';
+  case URLCharacterSet::host: return subDelimiter;
+  case URLCharacterSet::path: return subDelimiter || c == ':' || c == '@' || c == '/';
   case URLCharacterSet::query:
-  case URLCharacterSet::fragment:
-    return subDelimiter || c == ':' || c == '@' || c == '/' || c == '?';
+  case URLCharacterSet::fragment: return subDelimiter || c == ':' || c == '@' || c == '/' || c == '?';
   case URLCharacterSet::queryItem:
     if (c == '&' || c == '=' || c == '+') return false;
     return subDelimiter || c == ':' || c == '@' || c == '/' || c == '?';
@@ -96,7 +98,7 @@ int hexValue(char c) {
 }
 } // namespace
 
-std::optional<std::string> percentDecode(std::string_view text) {
+std::optional<std::string> percentDecodeBytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -108,7 +110,12 @@ std::optional<std::string> percentDecode(std::string_view text) {
     out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
     i += 2;
   }
-  if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+  auto out = percentDecodeBytes(text);
+  if (!out || !g_utf8_validate(out->data(), static_cast<gssize>(out->size()), nullptr)) return std::nullopt;
   return out;
 }
 

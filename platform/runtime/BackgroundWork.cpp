@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "runtime/CallbackGuard.h"
+
 namespace runtime::detail {
 namespace {
 
@@ -13,7 +15,7 @@ struct Job {
 
 void runJob(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<Job*>(data);
-  if (!job->cancellable.isCancelled()) job->work();
+  if (!job->cancellable.isCancelled()) callFromC("background work", job->work);
   g_task_return_boolean(task, TRUE);
 }
 
@@ -25,7 +27,7 @@ void finishJob(GObject*, GAsyncResult* result, gpointer) {
   auto deliver = std::move(job->deliver);
   job->work = nullptr;
   job->deliver = nullptr;
-  if (!job->cancellable.isCancelled()) deliver();
+  if (!job->cancellable.isCancelled()) callFromC("background result", deliver);
 }
 
 } // namespace

@@ -65,13 +65,19 @@ std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::u
   return bytes;
 }
 
-std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view bytes) {
+std::expected<void, FileError> writeFileAtomically(const fs::path& given, std::string_view bytes) {
   std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  if (given.has_parent_path()) fs::create_directories(given.parent_path(), ec);
   // Only a regular file (or a link to one) is replaced: a directory, FIFO,
   // device or dangling link at the path is the user's and stays.
-  const auto found = fs::symlink_status(path, ec);
-  if (fs::exists(found) && !fs::is_regular_file(fs::status(path, ec))) return std::unexpected(FileError::notRegular);
+  const auto found = fs::symlink_status(given, ec);
+  if (fs::exists(found) && !fs::is_regular_file(fs::status(given, ec))) return std::unexpected(FileError::notRegular);
+  // A link stays a link: the file it leads to is the one replaced.
+  fs::path path = given;
+  if (fs::is_symlink(found)) {
+    path = fs::canonical(given, ec);
+    if (ec) return std::unexpected(FileError::ioFailure);
+  }
 
   std::string temp = path.string() + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -102,9 +108,9 @@ std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::st
 std::expected<fs::path, FileError> moveAsideUnreadable(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return std::unexpected(FileError::notFound);
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path target = path;
     target += attempt == 0 ? fmt::format(".unreadable-{}", now) : fmt::format(".unreadable-{}-{}", now, attempt);

@@ -9,10 +9,10 @@
 namespace runtime {
 
 enum class FileError {
-  notFound,     // nothing at the path
-  notRegular,   // a directory, FIFO, socket, device or dangling link is in the way
-  tooLarge,     // over the caller's size cap
-  ioFailure,    // the system refused the read or write
+  notFound,   // nothing at the path
+  notRegular, // a directory, FIFO, socket, device or dangling link is in the way
+  tooLarge,   // over the caller's size cap
+  ioFailure,  // the system refused the read or write
 };
 
 // Reads a whole regular file into memory, refusing anything over maxBytes.
@@ -23,7 +23,8 @@ std::expected<std::string, FileError> readWholeFile(const std::filesystem::path&
 // Writes through a temporary file in the same folder, flushed and renamed over
 // the target, so readers see the old or the new file, never half of one.
 // Missing parent folders are created. Anything but a regular file (or a link
-// to one) at the path is left alone: notRegular.
+// to one) at the path is left alone: notRegular. A link is written through:
+// the file it leads to is replaced and the link stays.
 std::expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Moves a file that could not be read out of the way (".unreadable-<time>")

@@ -6,21 +6,22 @@
 #include <map>
 
 #include "foundation/AsciiText.h"
+#include "runtime/CallbackGuard.h"
 
 namespace runtime {
 
 std::string_view toRaw(HttpError error) {
   switch (error) {
-    case HttpError::invalidURL: return "invalidURL";
-    case HttpError::cannotConnect: return "cannotConnect";
-    case HttpError::timedOut: return "timedOut";
-    case HttpError::tlsFailure: return "tlsFailure";
-    case HttpError::tooManyRedirects: return "tooManyRedirects";
-    case HttpError::invalidRedirect: return "invalidRedirect";
-    case HttpError::redirectRefused: return "redirectRefused";
-    case HttpError::tooLarge: return "tooLarge";
-    case HttpError::cancelled: return "cancelled";
-    case HttpError::transferFailed: return "transferFailed";
+  case HttpError::invalidURL: return "invalidURL";
+  case HttpError::cannotConnect: return "cannotConnect";
+  case HttpError::timedOut: return "timedOut";
+  case HttpError::tlsFailure: return "tlsFailure";
+  case HttpError::tooManyRedirects: return "tooManyRedirects";
+  case HttpError::invalidRedirect: return "invalidRedirect";
+  case HttpError::redirectRefused: return "redirectRefused";
+  case HttpError::tooLarge: return "tooLarge";
+  case HttpError::cancelled: return "cancelled";
+  case HttpError::transferFailed: return "transferFailed";
   }
   return "transferFailed";
 }
@@ -43,15 +44,14 @@ HttpError mapError(const GError* error) {
   if (error->domain == G_RESOLVER_ERROR) return HttpError::cannotConnect;
   if (error->domain == G_IO_ERROR) {
     switch (error->code) {
-      case G_IO_ERROR_CONNECTION_REFUSED:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-      case G_IO_ERROR_PROXY_FAILED:
-      case G_IO_ERROR_PROXY_NOT_ALLOWED:
-      case G_IO_ERROR_PROXY_NEED_AUTH:
-      case G_IO_ERROR_PROXY_AUTH_FAILED:
-        return HttpError::cannotConnect;
-      default: break;
+    case G_IO_ERROR_CONNECTION_REFUSED:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+    case G_IO_ERROR_PROXY_FAILED:
+    case G_IO_ERROR_PROXY_NOT_ALLOWED:
+    case G_IO_ERROR_PROXY_NEED_AUTH:
+    case G_IO_ERROR_PROXY_AUTH_FAILED: return HttpError::cannotConnect;
+    default: break;
     }
   }
   return HttpError::transferFailed;
@@ -91,7 +91,7 @@ struct HttpClient::Impl {
 };
 
 struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
-  Impl* client = nullptr;  // null once the client is gone
+  Impl* client = nullptr; // null once the client is gone
   std::uint64_t id = 0;
   SoupSession* session = nullptr;
   HttpRequest request;
@@ -183,7 +183,8 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     g_uri_unref(uri);
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
-    for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    for (const auto& [name, value] : request.headers)
+      soup_message_headers_replace(headers, name.c_str(), value.c_str());
     if (request.hopHeaders) {
       for (const auto& [name, value] : request.hopHeaders(currentURL)) {
         soup_message_headers_replace(headers, name.c_str(), value.c_str());
@@ -255,7 +256,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       return;
     }
     if (request.onHead) {
-      request.onHead(response);
+      callFromC("HTTP head", [&] { request.onHead(response); });
       if (finished) return;
     }
     readMore();
@@ -314,7 +315,8 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     // Never much past the cap: a byte or two is enough to know the body is too
     // large. Not a single byte: libsoup's chunked reader stalls on one-byte reads.
     const std::uint64_t left = request.maxBodyBytes - std::min(received, request.maxBodyBytes);
-    const gsize wanted = left >= readChunkBytes ? readChunkBytes : static_cast<gsize>(std::max<std::uint64_t>(left + 1, 2));
+    const gsize wanted =
+        left >= readChunkBytes ? readChunkBytes : static_cast<gsize>(std::max<std::uint64_t>(left + 1, 2));
     g_input_stream_read_bytes_async(stream, wanted, G_PRIORITY_DEFAULT, cancellable, &Operation::onRead, hold());
   }
 
@@ -349,7 +351,9 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     }
     bool more = true;
     if (op->request.onChunk) {
-      more = op->request.onChunk(std::string_view(chunk, size));
+      // A reader that threw wants no more.
+      if (!callFromC("HTTP body piece", [&] { more = op->request.onChunk(std::string_view(chunk, size)); }))
+        more = false;
     } else {
       op->response.body.append(chunk, size);
     }
@@ -388,7 +392,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       client->running.erase(id);
       client = nullptr;
     }
-    if (done) done(std::move(result));
+    if (done) callFromC("HTTP completion", [&] { done(std::move(result)); });
   }
 };
 

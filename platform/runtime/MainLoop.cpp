@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "runtime/CallbackGuard.h"
+
 namespace runtime {
 
 struct SourceHandleAccess {
@@ -26,8 +28,10 @@ struct Repeating {
 
 gboolean runRepeating(gpointer data) {
   auto* repeating = static_cast<Repeating*>(data);
-  if (repeating->callback()) return G_SOURCE_CONTINUE;
-  return G_SOURCE_REMOVE;
+  bool again = false;
+  // A callback that threw runs no more.
+  callFromC("main-loop source", [&] { again = repeating->callback(); });
+  return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 void destroyRepeating(gpointer data) {
@@ -133,7 +137,7 @@ void postWhenIdle(std::function<void()> callback) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        callFromC("idle work", *static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       data, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -144,7 +148,7 @@ void postToMainLoop(std::function<void()> callback) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        callFromC("posted work", *static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       data, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

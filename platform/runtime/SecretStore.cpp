@@ -6,6 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "runtime/CallbackGuard.h"
+#include "runtime/MainLoop.h"
+
 namespace runtime {
 
 std::string_view toRaw(SecretError error) {
@@ -13,6 +16,7 @@ std::string_view toRaw(SecretError error) {
   case SecretError::serviceUnavailable: return "serviceUnavailable";
   case SecretError::locked: return "locked";
   case SecretError::cancelled: return "cancelled";
+  case SecretError::timedOut: return "timedOut";
   case SecretError::failed: return "failed";
   }
   return "failed";
@@ -98,42 +102,70 @@ void lookup(const SecretItemKey& key, std::function<void(LookupResult)> completi
         if (error) {
           const SecretError mapped = mapError(error);
           g_error_free(error);
-          call->completion(std::unexpected(mapped));
+          callFromC("secret completion", [&] { call->completion(std::unexpected(mapped)); });
           return;
         }
         if (!value) {
-          call->completion(std::optional<std::string>());
+          callFromC("secret completion", [&] { call->completion(std::optional<std::string>()); });
           return;
         }
         gsize length = 0;
         const gchar* bytes = secret_value_get(value, &length);
         std::string secret(bytes ? bytes : "", bytes ? length : 0);
         secret_value_unref(value);
-        call->completion(std::optional<std::string>(std::move(secret)));
+        callFromC("secret completion", [&] { call->completion(std::optional<std::string>(std::move(secret))); });
       },
       Call<LookupResult>::start(std::move(completion)));
   g_hash_table_unref(attributes);
 }
 
+namespace {
+
+// A store under a time limit: the timer cancels the call, which then reports timedOut.
+struct TimedStore {
+  std::function<void(WriteResult)> completion;
+  std::chrono::milliseconds timeLimit{0};
+  GCancellable* cancellable = g_cancellable_new();
+  bool timedOut = false;
+  SourceHandle timer;
+
+  ~TimedStore() { g_object_unref(cancellable); }
+};
+
+} // namespace
+
 void store(const SecretItemKey& key, std::string_view label, std::string_view bytes,
-           std::function<void(WriteResult)> completion) {
+           std::function<void(WriteResult)> completion, std::chrono::milliseconds timeLimit) {
   GHashTable* attributes = attributesOf(key);
   SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain");
   const std::string labelText(label);
+  auto* call = new TimedStore;
+  call->completion = std::move(completion);
+  call->timeLimit = timeLimit;
+  call->timer = runAfter(timeLimit, [call] {
+    call->timedOut = true;
+    g_cancellable_cancel(call->cancellable);
+  });
   secret_service_store(
-      nullptr, itemSchema(), attributes, SECRET_COLLECTION_DEFAULT, labelText.c_str(), value, nullptr,
+      nullptr, itemSchema(), attributes, SECRET_COLLECTION_DEFAULT, labelText.c_str(), value, call->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        auto call = Call<WriteResult>::take(data);
+        std::unique_ptr<TimedStore> call(static_cast<TimedStore*>(data));
+        call->timer.cancel();
         GError* error = nullptr;
         if (!secret_service_store_finish(nullptr, result, &error)) {
-          const SecretError mapped = error ? mapError(error) : SecretError::failed;
+          SecretError mapped = error ? mapError(error) : SecretError::failed;
           g_clear_error(&error);
-          call->completion(std::unexpected(mapped));
+          if (call->timedOut) {
+            g_warning("the Secret Service stored nothing within %lld ms: a locked keyring without a prompter?",
+                      static_cast<long long>(call->timeLimit.count()));
+            mapped = SecretError::timedOut;
+          }
+          callFromC("secret completion", [&] { call->completion(std::unexpected(mapped)); });
           return;
         }
-        call->completion({});
+        callFromC("secret completion", [&] { call->completion({}); });
       },
-      Call<WriteResult>::start(std::move(completion)));
+      call);
   secret_value_unref(value);
   g_hash_table_unref(attributes);
 }
@@ -150,10 +182,10 @@ void remove(const SecretItemKey& key, std::function<void(WriteResult)> completio
         if (error) {
           const SecretError mapped = mapError(error);
           g_error_free(error);
-          call->completion(std::unexpected(mapped));
+          callFromC("secret completion", [&] { call->completion(std::unexpected(mapped)); });
           return;
         }
-        call->completion({});
+        callFromC("secret completion", [&] { call->completion({}); });
       },
       Call<WriteResult>::start(std::move(completion)));
   g_hash_table_unref(attributes);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <glib.h>
 
@@ -32,6 +33,30 @@ std::optional<std::string> base64Decode(const std::string& text) {
   std::string result(reinterpret_cast<const char*>(bytes), length);
   g_free(bytes);
   return result;
+}
+
+// The file's text. Values (or keys) whose text is not UTF-8 cannot be written
+// as JSON: they are left out, named in `leftOut`, and everything else is kept.
+std::string serialized(const nlohmann::json& values, std::vector<std::string>& leftOut) {
+  leftOut.clear();
+  try {
+    return values.dump(2) + "\n";
+  } catch (const nlohmann::json::type_error&) {}
+  nlohmann::json storable = nlohmann::json::object();
+  for (const auto& [key, value] : values.items()) {
+    try {
+      (void)nlohmann::json{{key, value}}.dump();
+      storable[key] = value;
+    } catch (const nlohmann::json::type_error&) {
+      leftOut.push_back(key);
+    }
+  }
+  std::string names;
+  for (const auto& key : leftOut)
+    names += (names.empty() ? "" : ", ") +
+             nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  g_warning("user defaults: %zu value(s) not stored, their text is not UTF-8: %s", leftOut.size(), names.c_str());
+  return storable.dump(2) + "\n";
 }
 
 } // namespace
@@ -64,7 +89,8 @@ struct UserDefaults::BackgroundWriter {
       auto content = std::move(self->queued);
       self->queued.reset();
       lock.unlock();
-      if (!writeFileAtomically(self->file, content->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")) {
+      std::vector<std::string> leftOut;
+      if (!writeFileAtomically(self->file, serialized(*content, leftOut))) {
         g_warning("user defaults %s could not be written", self->file.c_str());
       }
       lock.lock();
@@ -237,7 +263,7 @@ void UserDefaults::save(bool inBackground) {
     writeError.reset();
     return;
   }
-  auto written = writeFileAtomically(file, values.dump(2) + "\n");
+  auto written = writeFileAtomically(file, serialized(values, unstoredKeys));
   if (written) {
     writeError.reset();
   } else {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/FileStorage.h"
 
@@ -86,6 +87,9 @@ public:
   const std::optional<std::filesystem::path>& movedAsidePath() const { return movedAside; }
   // The error of the last write, if it failed (the values stay in memory).
   std::optional<FileError> lastWriteError() const { return writeError; }
+  // Keys the last write on this thread left out: their text (or name) is not
+  // UTF-8. They keep their values in memory.
+  const std::vector<std::string>& lastUnstoredKeys() const { return unstoredKeys; }
 
 private:
   std::uint64_t id;
@@ -99,6 +103,7 @@ private:
   nlohmann::json values = nlohmann::json::object();
   std::optional<std::filesystem::path> movedAside;
   std::optional<FileError> writeError;
+  std::vector<std::string> unstoredKeys;
   // Set when the file exists but could not be read or moved: writing would destroy it.
   bool fileUntouchable = false;
   sigc::signal<void(const std::string&)> anyChanged;

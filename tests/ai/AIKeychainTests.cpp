@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 #include "ai/TalvoAIStore.h"
+#include "language/AppLanguage.h"
+#include "runtime/SecretStore.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -270,4 +273,69 @@ TEST_F(KeyringCredentialTest, TheProbeStreamsFromEachDialect) {
             .value_or(sent.header("x-goog-api-key").value_or(sent.header("Authorization").value_or("")));
     EXPECT_TRUE(key == "sk-probe" || key == "Bearer sk-probe") << "the key went through the keyring, trimmed";
   }
+}
+
+namespace {
+
+// A Secret Service that takes every call and never answers, as a locked
+// keyring does while it waits for a prompt nobody can show.
+class SilentSecretService {
+public:
+  SilentSecretService() {
+    bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.freedesktop.Secret.Service'>"
+        "<method name='OpenSession'><arg type='s' direction='in'/><arg type='v' direction='in'/>"
+        "<arg type='v' direction='out'/><arg type='o' direction='out'/></method>"
+        "<property name='Collections' type='ao' access='read'/></interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable = {+[](GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                                    const gchar*, GVariant*, GDBusMethodInvocation* invocation,
+                                                    gpointer self) {
+                                                  // Properties too come here (no getter given): held like the rest.
+                                                  static_cast<SilentSecretService*>(self)->held.push_back(invocation);
+                                                },
+                                                nullptr,
+                                                nullptr,
+                                                {}};
+    registration = g_dbus_connection_register_object(bus, "/org/freedesktop/secrets", node->interfaces[0], &vtable,
+                                                     this, nullptr, nullptr);
+    owner = g_bus_own_name_on_connection(
+        bus, "org.freedesktop.secrets", G_BUS_NAME_OWNER_FLAGS_NONE,
+        +[](GDBusConnection*, const gchar*, gpointer self) { static_cast<SilentSecretService*>(self)->owned = true; },
+        nullptr, this, nullptr);
+  }
+  ~SilentSecretService() {
+    for (auto* invocation : held)
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "gone");
+    g_bus_unown_name(owner);
+    g_dbus_connection_unregister_object(bus, registration);
+    g_dbus_node_info_unref(node);
+    g_object_unref(bus);
+  }
+
+  bool owned = false;
+  std::vector<GDBusMethodInvocation*> held;
+
+private:
+  GDBusConnection* bus = nullptr;
+  GDBusNodeInfo* node = nullptr;
+  guint registration = 0;
+  guint owner = 0;
+};
+
+} // namespace
+
+TEST_F(NoSecretServiceTest, AKeyringThatNeverAnswersGivesUpWithAClearMessage) {
+  SilentSecretService service;
+  TALVO_WAIT_UNTIL(service.owned);
+  const auto stored = await<runtime::secrets::WriteResult>([&](auto done) {
+    runtime::secrets::store({"talvo-test", "silent"}, "label", "sk-never-stored", done, std::chrono::seconds(1));
+  });
+  EXPECT_FALSE(service.held.empty()) << "the store reached the silent service";
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error(), runtime::SecretError::timedOut);
+  const auto error = TalvoAICredentialError::from(stored.error());
+  EXPECT_EQ(error.localizedDescription(), AppLanguage::localized("ai.error.keychainTimedOut"));
+  EXPECT_NE(error.localizedDescription(), AppLanguage::localized("ai.error.keychain"));
 }

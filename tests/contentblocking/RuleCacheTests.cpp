@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -9,9 +10,15 @@ namespace {
 
 TEST(RuleCacheFileName, KeepsLettersAndDigitsOfAnyScriptOnly) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"easylist-china", "easylist-china.txt"}, {"My List 2", "My-List-2.txt"}, {"a.b_c", "a-b-c.txt"},
-      {"", ".txt"}, {"news, ads", "news--ads.txt"}, {"中文列表", "中文列表.txt"}, {"é٣", "é٣.txt"},
-      {"../../etc/passwd", "------etc-passwd.txt"}, {std::string("a\xff/b"), "a--b.txt"},
+      {"easylist-china", "easylist-china.txt"},
+      {"My List 2", "My-List-2.txt"},
+      {"a.b_c", "a-b-c.txt"},
+      {"", ".txt"},
+      {"news, ads", "news--ads.txt"},
+      {"中文列表", "中文列表.txt"},
+      {"é٣", "é٣.txt"},
+      {"../../etc/passwd", "------etc-passwd.txt"},
+      {std::string("a\xff/b"), "a--b.txt"},
   };
   for (const auto& [id, name] : cases) EXPECT_EQ(AdBlockRuleCache::fileName(id), name) << id;
   EXPECT_EQ(AdBlockRuleCache::fileURL("../x").parent_path(), AdBlockRuleCache::folder());
@@ -60,6 +67,22 @@ TEST(RuleCache, StoreReportsAFolderInTheWay) {
   std::filesystem::create_directories(home.path() / "data");
   std::ofstream(home.path() / "data" / "AdBlockRules") << "not a folder";
   EXPECT_FALSE(AdBlockRuleCache::storeRules("||a.net^", "easylist"));
+}
+
+TEST(RuleCache, OnlyARegularFileIsACachedList) {
+  testsupport::TempTalvoHome home;
+  std::filesystem::create_directories(AdBlockRuleCache::folder());
+  ASSERT_EQ(mkfifo(AdBlockRuleCache::fileURL("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(AdBlockRuleCache::hasCachedRules("fifo"));
+  EXPECT_FALSE(AdBlockRuleCache::cachedRules("fifo"));
+  std::filesystem::create_directory(AdBlockRuleCache::fileURL("folder"));
+  EXPECT_FALSE(AdBlockRuleCache::hasCachedRules("folder"));
+  std::filesystem::create_symlink(home.path() / "nowhere", AdBlockRuleCache::fileURL("dangling"));
+  EXPECT_FALSE(AdBlockRuleCache::hasCachedRules("dangling"));
+  // A link to a list is the list.
+  std::ofstream(home.path() / "list.txt") << "||a.net^\n";
+  std::filesystem::create_symlink(home.path() / "list.txt", AdBlockRuleCache::fileURL("linked"));
+  EXPECT_TRUE(AdBlockRuleCache::hasCachedRules("linked"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/AdBlockSubscriptionDownloads.h"
+#include "language/AppLanguage.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -39,7 +40,8 @@ TEST_F(SubscriptionDownload, StoresAUsableList) {
   const auto outcome = download("easylist", "/list.txt");
   EXPECT_EQ(outcome.kind, Kind::succeeded);
   EXPECT_EQ(outcome.ruleCount, 2);
-  EXPECT_EQ(AdBlockRuleCache::cachedRules("easylist"), "[Adblock Plus 2.0]\n! t\n||ads.net^\n##.广告\n||x.net^$popup\n");
+  EXPECT_EQ(AdBlockRuleCache::cachedRules("easylist"),
+            "[Adblock Plus 2.0]\n! t\n||ads.net^\n##.广告\n||x.net^$popup\n");
   EXPECT_TRUE(downloads.downloadingIDs().empty());
 }
 
@@ -75,6 +77,69 @@ TEST_F(SubscriptionDownload, RefusesWhatIsNotAUsableList) {
     EXPECT_FALSE(outcome.message.empty()) << path;
     EXPECT_FALSE(AdBlockRuleCache::hasCachedRules(id)) << path;
   }
+}
+
+TEST_F(SubscriptionDownload, PagesAndDocumentsInAListsPlaceKeepThePreviousList) {
+  // A sign-in page: most of its lines would pass for network rules.
+  std::string signIn = "<!DOCTYPE html>\n<html>\n<head>\n<title>Sign in</title>\n</head>\n<body>\n";
+  for (int i = 0; i < 11; ++i) signIn += "<div class=\"field\">Account " + std::to_string(i) + "</div>\n";
+  signIn += "</body>\n</html>\n";
+  ASSERT_GE(AdBlockRuleCompiler::ruleCount(signIn), 17);
+  auto typed = [](std::string contentType, std::string body) {
+    auto response = LoopbackResponse::text(std::move(body));
+    response.contentType = std::move(contentType);
+    return response;
+  };
+  // Prose with one rule in it: its lines carry options no list has.
+  std::string prose = "||ads.net^\n";
+  for (int i = 0; i < 20; ++i) prose += "Only $" + std::to_string(i) + " a month, cancel anytime\n";
+  struct Case {
+    const char* path;
+    LoopbackResponse response;
+    AdBlockDownloadFailure failure;
+  };
+  std::vector<Case> cases = {
+      {"/sign-in", typed("text/html; charset=utf-8", signIn), AdBlockDownloadFailure::notAFilterList},
+      {"/html-as-text", typed("text/plain", "\n  " + signIn), AdBlockDownloadFailure::notAFilterList},
+      {"/bom-xml", typed("text/plain", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<list>||a.net^</list>\n"),
+       AdBlockDownloadFailure::notAFilterList},
+      {"/feed", typed("Application/RSS+XML", "||a.net^\n"), AdBlockDownloadFailure::notAFilterList},
+      {"/xhtml", typed("application/xhtml+xml", "||a.net^\n"), AdBlockDownloadFailure::notAFilterList},
+      {"/prose", typed("text/plain", prose), AdBlockDownloadFailure::notAFilterList},
+  };
+  for (auto& [path, response, failure] : cases) {
+    const std::string id = std::string("kept") + path;
+    ASSERT_TRUE(AdBlockRuleCache::storeRules("||previous.net^\n", id));
+    server.handle(path, std::move(response));
+    const auto outcome = download(id, path);
+    EXPECT_EQ(outcome.kind, Kind::failed) << path;
+    EXPECT_EQ(outcome.failure, failure) << path;
+    EXPECT_EQ(outcome.message, AppLanguage::localized("adBlock.error.notAFilterList")) << path;
+    EXPECT_EQ(AdBlockRuleCache::cachedRules(id), "||previous.net^\n") << path;
+  }
+
+  // The subscription keeps its list and rules and shows the failure.
+  AdBlockState state;
+  state.isEnabled = true;
+  state.subscriptions[0].isEnabled = true;
+  ASSERT_TRUE(AdBlockRuleCache::storeRules("||previous.net^\n", state.subscriptions[0].id));
+  const auto before = AdBlockRuleCompiler::compile(state);
+  server.handle("/signed-out", typed("text/html", signIn));
+  const auto outcome = download(state.subscriptions[0].id, "/signed-out");
+  EXPECT_FALSE(applyDownloadOutcome(state, state.subscriptions[0].id, outcome, 10));
+  EXPECT_TRUE(state.subscriptions[0].isEnabled);
+  EXPECT_EQ(state.subscriptions[0].lastError, AppLanguage::localized("adBlock.error.notAFilterList"));
+  EXPECT_EQ(AdBlockRuleCompiler::compile(state), before);
+}
+
+TEST_F(SubscriptionDownload, ListsOfSyntaxNotTranslatedHereStillCount) {
+  // Mostly cosmetic filters of other syntaxes, with few network rules.
+  std::string list = "[Adblock Plus 2.0]\n! Title: extras\n\n||ads.net^\n";
+  for (int i = 0; i < 30; ++i) list += "site" + std::to_string(i) + ".com#@#.banner\nexample.org##+js(noop)\n";
+  server.handle("/extras.txt", LoopbackResponse::text(list));
+  const auto outcome = download("extras", "/extras.txt");
+  EXPECT_EQ(outcome.kind, Kind::succeeded);
+  EXPECT_EQ(outcome.ruleCount, AdBlockRuleCompiler::ruleCount(list));
 }
 
 TEST_F(SubscriptionDownload, AcceptsAListOfExactlyTheCap) {
@@ -142,7 +207,8 @@ TEST_F(DownloadOutcome, FailureKeepsAListThatHasACachedCopy) {
   EXPECT_FALSE(applyDownloadOutcome(state, "easylist", failure(), 10));
   EXPECT_TRUE(state.subscriptions[0].isEnabled);
   EXPECT_EQ(state.subscriptions[0].lastError, "offline");
-  EXPECT_EQ(state.domainSettings["site.com"].enabledSubscriptionIDs, (std::set<std::string>{"easylist", "easyprivacy"}));
+  EXPECT_EQ(state.domainSettings["site.com"].enabledSubscriptionIDs,
+            (std::set<std::string>{"easylist", "easyprivacy"}));
   EXPECT_EQ(AdBlockRuleCompiler::compile(state), before);
 }
 

@@ -79,14 +79,14 @@ TEST(ImageDataURL, OnlyImagesWithAValidPayloadDecode) {
       {"data:image/png;base64,iVBORw0KGgo=", std::string("\x89PNG\r\n\x1a\n", 8)},
       {"DATA:IMAGE/GIF;BASE64,R0lGODlh", std::string("GIF89a")},
       {"data:image/svg+xml,%3Csvg%20a%3D%22b%22%2F%3E", std::string("<svg a=\"b\"/>")},
-      {"data:image/svg+xml;utf8,<svg>,</svg>", std::string("<svg>,</svg>")},  // only the first comma splits
+      {"data:image/svg+xml;utf8,<svg>,</svg>", std::string("<svg>,</svg>")}, // only the first comma splits
       {"data:text/plain;base64,aGk=", std::nullopt},
       {"data:image/png;base64", std::nullopt},
-      {"data:image/png;base64,aGk", std::nullopt},     // missing padding
-      {"data:image/png;base64,a Gk=", std::nullopt},   // white space
+      {"data:image/png;base64,aGk", std::nullopt},   // missing padding
+      {"data:image/png;base64,a Gk=", std::nullopt}, // white space
       {"data:image/png;base64,a=Gk", std::nullopt},
       {"data:image/png,%ZZ", std::nullopt},
-      {"data:image/png,%FF%FE", std::nullopt},         // not UTF-8 once decoded
+      {"data:image/png,%89PNG%00%FF", std::string("\x89PNG\0\xff", 6)}, // bytes, not text
   };
   for (const auto& c : cases) EXPECT_EQ(decodeImageDataURL(c.url), c.bytes) << c.url;
 }
@@ -95,7 +95,8 @@ TEST(ContextMenuAddresses, ReverseSearchCarriesTheWholeImageAddress) {
   const auto image = foundation::URL::parse("https://img.example/p.png?x=1&y=a+b#top").value();
   const auto search = reverseImageSearchURL(image);
   ASSERT_TRUE(search);
-  EXPECT_EQ(search->string(), "https://lens.google.com/uploadbyurl?url=https://img.example/p.png?x%3D1%26y%3Da%2Bb%23top");
+  EXPECT_EQ(search->string(),
+            "https://lens.google.com/uploadbyurl?url=https://img.example/p.png?x%3D1%26y%3Da%2Bb%23top");
   const auto items = search->queryItems();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].name, "url");

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "RangeServing.h"
 #include "downloads/model/BrowserPartialDownloadResumer.h"
@@ -379,6 +380,9 @@ TEST(PartialDownloadMerge, ExpectedLengthAndRangeStart) {
       {"bytes 100-199/+5000", std::nullopt, 5000},
       {"bytes 100-199/99999999999999999999", 7, 107},
       {std::nullopt, 50, 150},
+      // A body announced longer than any file can be after the offset: no length, no overflow.
+      {std::nullopt, std::numeric_limits<std::int64_t>::max(), std::nullopt},
+      {std::nullopt, std::numeric_limits<std::int64_t>::max() - 100, std::numeric_limits<std::int64_t>::max()},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.contentRange.value_or("none"));

@@ -124,4 +124,25 @@ TEST_F(DocumentStream, WaitingForWorkersAfterDroppingALongLoadEndsWithNoneRunnin
   EXPECT_EQ(ReaderDocumentStream::runningWorkers(), 0);
 }
 
+// Quitting with a book still loading: the load is cancelled and its thread
+// joined, however long the book, instead of a fixed wait for threads nobody holds.
+TEST_F(DocumentStream, TheProcessEndCancelsAndJoinsLoadsStillOwned) {
+  std::optional<ReaderLoadError> ended;
+  bool finished = false;
+  auto book = readertest::chapterBook(300, 4000);
+  auto secondBook = book;
+  auto stream =
+      ReaderDocumentStream::data(std::move(book), "long", std::nullopt, {{}, [&](std::optional<ReaderLoadError> error) {
+                                                                           finished = true;
+                                                                           ended = std::move(error);
+                                                                         }});
+  auto another = ReaderDocumentStream::data(std::move(secondBook), "another", std::nullopt, {});
+  EXPECT_EQ(ReaderDocumentStream::runningWorkers(), 2);
+  ReaderDocumentStream::endAllWorkers();
+  EXPECT_EQ(ReaderDocumentStream::runningWorkers(), 0);
+  TALVO_WAIT_UNTIL(finished);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->kind, ReaderLoadError::Kind::cancelled);
+}
+
 } // namespace

@@ -277,14 +277,17 @@ TEST(EPUBInlineImages, SourcesThatDoNotLoad) {
     EXPECT_EQ(attached.text, c.shown ? fffc : "[alt]") << c.what;
     EXPECT_EQ(budget.imageCount, c.shown ? 1 : 0) << c.what;
   }
-  // Without ";base64" the data is percent-decoded and taken as UTF-8 bytes:
-  // an SVG that way is still refused, and the GIF's high bytes are not valid UTF-8.
+  // Without ";base64" the data is percent-decoded into bytes, NUL and high
+  // bytes included: an SVG that way is still refused, a GIF is read.
   EPUBImageBudget budget;
   const auto percent = attachEPUBImages(fffc, {{"data:image/svg+xml,%3Csvg%3E", ""}}, "c", nullptr, none, budget);
   EXPECT_EQ(percent.text, "");
   const auto plain = loadEPUBImageData("data:image/x,GIF89a%01%02%03%04", 1, "c", nullptr, none);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->data, std::string("GIF89a\x01\x02\x03\x04"));
+  const auto binary = loadEPUBImageData("data:image/gif,GIF89a%01%00%FF%80", 1, "c", nullptr, none);
+  ASSERT_TRUE(binary);
+  EXPECT_EQ(binary->data, std::string("GIF89a\x01\0\xff\x80", 10));
 }
 
 TEST(EPUBInlineImages, PlaceholdersAndChunksStayInStep) {

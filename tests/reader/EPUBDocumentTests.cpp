@@ -3,6 +3,8 @@
 // and books written by the program's own EPUB writer.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "../export/EPUBTestBooks.h"
 #include "EPUBBookFiles.h"
 #include "foundation/Base64.h"
@@ -109,6 +111,34 @@ TEST_F(EPUBLoad, ChaptersTitlesAndImagesOfABook) {
   const auto again = loaded(book);
   EXPECT_NE(again.id, document.id);
   EXPECT_EQ(again.chapters, document.chapters);
+}
+
+TEST_F(EPUBLoad, NamesInAnotherNormalizationAndBinaryDataAddressesLoad) {
+  const std::string composedE = "\xC3\xA9";    // U+00E9
+  const std::string decomposedE = "e\xCC\x81"; // "e" and U+0301
+  // Every byte percent-encoded: NUL and bytes that are no UTF-8 among them.
+  std::string percentGif;
+  for (const unsigned char byte : gifImage(1, 1)) percentGif += fmt::format("%{:02X}", byte);
+  ASSERT_NE(percentGif.find("%00"), std::string::npos);
+  Book book;
+  // The package refers to the chapter composed; the archive stores it decomposed, and the other way round for the
+  // image.
+  book.extraItems = {{"cafe", "Text/caf" + composedE + ".xhtml"}};
+  book.extra = {
+      {"OEBPS/Text/caf" + decomposedE + ".xhtml",
+       xhtml("Caf", "<p>Inside <img src=\"../Images/" + decomposedE + "t" + composedE +
+                        ".png\" alt=\"[lost]\"/>"
+                        "<img src=\"data:image/gif," +
+                        percentGif + "\" alt=\"[refused]\"/></p>")},
+      {"OEBPS/Images/" + composedE + "t" + composedE + ".png", pngHeader(3, 2)},
+  };
+  const auto document = loaded(book);
+  expectDocumentInvariants(document);
+  ASSERT_EQ(document.chunks.size(), 1u);
+  EXPECT_EQ(document.chunks[0], "Inside \n" + fffc + "\n\n" + fffc);
+  ASSERT_EQ(document.inlineImagesByChunk[0].size(), 2u);
+  EXPECT_EQ(document.inlineImagesByChunk[0][0].data, pngHeader(3, 2));
+  EXPECT_EQ(document.inlineImagesByChunk[0][1].data, gifImage(1, 1));
 }
 
 TEST_F(EPUBLoad, SpineItemsThatAreSkippedOrLimited) {

@@ -5,6 +5,7 @@
 // after a minute.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,7 +74,8 @@ inline std::future<std::string> roundTripLater(std::uint16_t port, std::string r
   return std::async(std::launch::async, [port, request = std::move(request)] { return roundTrip(port, request); });
 }
 
-inline bool isReady(const std::future<std::string>& reply) {
+template <class T>
+bool isReady(const std::future<T>& reply) {
   return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
@@ -81,6 +83,21 @@ inline bool isReady(const std::future<std::string>& reply) {
 inline std::string answered(std::future<std::string>& reply) {
   if (!testsupport::spinUntil([&] { return isReady(reply); })) return {};
   return reply.get();
+}
+
+// Sends the bytes one at a time, one every `pace`, as a slow sender would, and
+// says whether the server closed the connection before they were all sent.
+// The pace is the sender's own, not a wait for the server.
+inline bool closedWhileTrickling(int fd, const std::string& bytes, std::chrono::milliseconds pace) {
+  for (const char byte : bytes) {
+    if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return true;
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, static_cast<int>(pace.count())) > 0) {
+      char answer[4096];
+      if (recv(fd, answer, sizeof answer, 0) <= 0) return true;
+    }
+  }
+  return false;
 }
 
 struct PageAddress {

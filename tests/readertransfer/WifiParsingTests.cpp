@@ -1,5 +1,6 @@
 // The Wi-Fi transfer's parsers over hostile input: request heads cut anywhere,
 // content types, boundaries, names and sizes at and over the limits.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,8 +31,8 @@ std::string filePart(const std::string& boundary, const std::string& name, const
 
 constexpr const char* plainType = "multipart/form-data; boundary=XyZ";
 
-std::expected<ReaderWifiUpload, ReaderWifiImportError> parse(const std::string& type, const std::string& body,
-                                                             ReaderWifiImportTarget target = ReaderWifiImportTarget::books) {
+std::expected<ReaderWifiUpload, ReaderWifiImportError>
+parse(const std::string& type, const std::string& body, ReaderWifiImportTarget target = ReaderWifiImportTarget::books) {
   return parseReaderWifiMultipartUpload(multipart(type, body), target);
 }
 
@@ -57,7 +58,8 @@ TEST(WifiMultipartTest, ContentTypesAndBoundaries) {
       {"only quotes", "multipart/form-data; boundary=\"\"", "XyZ", false},
       {"boundary over 70 characters", "multipart/form-data; boundary=" + std::string(71, 'b'), std::string(71, 'b'),
        false},
-      {"boundary of 70 characters", "multipart/form-data; boundary=" + std::string(70, 'b'), std::string(70, 'b'), true},
+      {"boundary of 70 characters", "multipart/form-data; boundary=" + std::string(70, 'b'), std::string(70, 'b'),
+       true},
   };
   for (const auto& c : cases) {
     const auto result = parse(c.type, filePart(c.boundaryInBody, "a.txt", "hello"));
@@ -103,8 +105,10 @@ TEST(WifiMultipartTest, HostileBodies) {
   for (const auto& c : cases) {
     const auto result = parse(plainType, c.body);
     ASSERT_EQ(result.has_value(), c.content.has_value()) << c.name;
-    if (result) EXPECT_EQ(result->data, *c.content) << c.name;
-    else EXPECT_EQ(result.error(), c.content.error()) << c.name;
+    if (result)
+      EXPECT_EQ(result->data, *c.content) << c.name;
+    else
+      EXPECT_EQ(result.error(), c.content.error()) << c.name;
   }
 }
 
@@ -155,7 +159,9 @@ TEST(WifiMultipartTest, SanitizedNames) {
   const Case cases[] = {
       {"a\tb.txt", "ab.txt"},
       {"  spaced.txt \n", "spaced.txt"},
-      {"a\xe2\x80\x8b" "b.txt", "ab.txt"}, // a zero-width space is a format character
+      {"a\xe2\x80\x8b"
+       "b.txt",
+       "ab.txt"}, // a zero-width space is a format character
       {"dir/sub/", "sub"},
       {"\\\\server\\share\\x.epub", "x.epub"},
       // "书.txt" whose UTF-8 bytes were read as Latin-1 characters.
@@ -169,6 +175,49 @@ TEST(WifiMultipartTest, SanitizedNames) {
   for (const auto& c : cases) EXPECT_EQ(readerWifiSanitizedFileName(c.raw), c.cleaned) << c.raw;
 }
 
+TEST(WifiMultipartTest, LongNamesAreShortenedKeepingTheExtension) {
+  const auto limit = ReaderWifiLimits::maximumFileNameBytes;
+  const std::string han = "\xe4\xb9\xa6"; // three bytes
+  struct Case {
+    const char* name;
+    std::string given;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"at the limit", std::string(limit - 4, 'a') + ".txt", std::string(limit - 4, 'a') + ".txt"},
+      {"one byte over", std::string(limit - 3, 'a') + ".txt", std::string(limit - 4, 'a') + ".txt"},
+      {"far over", std::string(1000, 'a') + ".epub", std::string(limit - 5, 'a') + ".epub"},
+      // Whole characters only, and no white space left before the extension.
+      {"cut inside a character",
+       "x" +
+           [&] {
+             std::string many;
+             for (int i = 0; i < 200; ++i) many += han;
+             return many;
+           }() +
+           ".txt",
+       "x" +
+           [&] {
+             std::string kept;
+             while (1 + kept.size() + han.size() + 4 <= limit) kept += han;
+             return kept;
+           }() +
+           ".txt"},
+      {"white space at the cut", std::string(limit - 5, 'a') + "   bbbb.txt", std::string(limit - 5, 'a') + ".txt"},
+      {"an extension too long to keep", "a." + std::string(400, 'e'), "a." + std::string(limit - 2, 'e')},
+  };
+  for (const auto& c : cases) {
+    const auto shortened = readerWifiShortenedFileName(c.given, limit);
+    EXPECT_EQ(shortened, c.expected) << c.name;
+    EXPECT_LE(shortened.size(), limit) << c.name;
+    EXPECT_TRUE(g_utf8_validate(shortened.data(), static_cast<gssize>(shortened.size()), nullptr)) << c.name;
+  }
+  // An upload's name is shortened, not refused.
+  const auto upload = parse(plainType, filePart("XyZ", std::string(300, 'n') + ".epub", "x"));
+  ASSERT_TRUE(upload.has_value());
+  EXPECT_EQ(upload->fileName, std::string(limit - 5, 'n') + ".epub");
+}
+
 TEST(WifiMultipartTest, PartContentEnd) {
   const std::string delimiter = "\r\n--B";
   EXPECT_EQ(readerWifiPartContentEnd("ab\r\n--B--", 0, delimiter), 2u);
@@ -179,8 +228,8 @@ TEST(WifiMultipartTest, PartContentEnd) {
 }
 
 TEST(WifiRequestReaderTest, RequestsCutAnywhere) {
-  const std::string request =
-      "post /t/?lang=zh HTTP/1.1\r\nHost: h\r\nX-Dup: 1\r\nx-dup : 2 \r\nno colon line\r\nContent-Length: 4\r\n\r\nbodyEXTRA";
+  const std::string request = "post /t/?lang=zh HTTP/1.1\r\nHost: h\r\nX-Dup: 1\r\nx-dup : 2 \r\nno colon "
+                              "line\r\nContent-Length: 4\r\n\r\nbodyEXTRA";
   for (std::size_t cut = 0; cut <= request.size(); ++cut) {
     ReaderWifiRequestReader reader(1000);
     auto first = reader.append(std::string_view(request).substr(0, cut));
@@ -209,8 +258,18 @@ TEST(WifiRequestReaderTest, BadHeadsAndLimits) {
   const auto tooLarge = ReaderWifiImportError::requestTooLarge;
   const Case cases[] = {
       {"negative length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 1000, false, invalid},
-      {"length not a number", "POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\nxyz", 1000, false, std::string()},
-      {"length with plus", "POST / HTTP/1.1\r\nContent-Length: +3\r\n\r\nxyz", 1000, false, std::string("xyz")},
+      // A length is digits only: anything else is a bad request, never a guess.
+      {"length not a number", "POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\nxyz", 1000, false, invalid},
+      {"length with plus", "POST / HTTP/1.1\r\nContent-Length: +3\r\n\r\nxyz", 1000, false, invalid},
+      {"most negative number negated", "POST / HTTP/1.1\r\nContent-Length: --9223372036854775808\r\n\r\n", 1000, false,
+       invalid},
+      {"most negative number", "POST / HTTP/1.1\r\nContent-Length: -9223372036854775808\r\n\r\n", 1000, false, invalid},
+      {"empty length", "POST / HTTP/1.1\r\nContent-Length: \r\n\r\nxyz", 1000, false, invalid},
+      {"length with a space inside", "POST / HTTP/1.1\r\nContent-Length: 1 0\r\n\r\nxyz", 1000, false, invalid},
+      {"length in hex", "POST / HTTP/1.1\r\nContent-Length: 0x3\r\n\r\nxyz", 1000, false, invalid},
+      {"two lengths in one", "POST / HTTP/1.1\r\nContent-Length: 3, 3\r\n\r\nxyz", 1000, false, invalid},
+      {"length with leading zeros", "POST / HTTP/1.1\r\nContent-Length: 003\r\n\r\nxyz", 1000, false,
+       std::string("xyz")},
       {"no length", "POST / HTTP/1.1\r\n\r\nxyz", 1000, false, std::string()},
       {"no path", "GET\r\n\r\n", 1000, false, invalid},
       {"empty head", "\r\n\r\n", 1000, false, invalid},
@@ -221,7 +280,7 @@ TEST(WifiRequestReaderTest, BadHeadsAndLimits) {
       {"head longer than the cap", "GET / HTTP/1.1\r\nX: " + std::string(100, 'x'), 50, false, tooLarge},
       {"length over the cap", "POST / HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n", 1000, false, tooLarge},
       {"length beyond any number", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 1000, false,
-       std::string()},
+       tooLarge},
   };
   for (const auto& c : cases) {
     ReaderWifiRequestReader reader(c.cap);
@@ -258,6 +317,22 @@ TEST(WifiRequestReaderTest, TheCapHoldsToTheByte) {
   const auto outcome = overCap.append(requestOf(cap + 1));
   ASSERT_TRUE(std::holds_alternative<ReaderWifiImportError>(outcome));
   EXPECT_EQ(std::get<ReaderWifiImportError>(outcome), ReaderWifiImportError::requestTooLarge);
+  // The head has a cap of its own, whatever the body may take; the head comes
+  // out for the owner to judge before any of the body is there.
+  ReaderWifiRequestReader longHead(cap, 60);
+  const auto refused = longHead.append("GET / HTTP/1.1\r\nX: " + std::string(70, 'x'));
+  ASSERT_TRUE(std::holds_alternative<ReaderWifiImportError>(refused));
+  EXPECT_EQ(std::get<ReaderWifiImportError>(refused), ReaderWifiImportError::requestTooLarge);
+  ReaderWifiRequestReader shortHead(cap, 60);
+  EXPECT_EQ(shortHead.arrivedHead(), nullptr);
+  EXPECT_TRUE(std::holds_alternative<ReaderWifiRequestReader::NeedMore>(
+      shortHead.append("POST /t HTTP/1.1\r\nContent-Length: 100\r\n\r\nab")));
+  ASSERT_NE(shortHead.arrivedHead(), nullptr);
+  EXPECT_EQ(shortHead.arrivedHead()->path, "/t");
+  EXPECT_EQ(shortHead.arrivedHead()->contentLength, 100u);
+  shortHead.expectBody();
+  EXPECT_TRUE(std::holds_alternative<ReaderWifiRequest>(shortHead.append(std::string(98, 'b'))));
+  EXPECT_EQ(shortHead.arrivedHead(), nullptr);
   // A second request on the connection is never read.
   ReaderWifiRequestReader twice(cap);
   ASSERT_TRUE(std::holds_alternative<ReaderWifiRequest>(twice.append("GET / HTTP/1.1\r\n\r\n")));

@@ -50,15 +50,18 @@ protected:
       seenFiles.push_back(file);
       std::error_code error;
       fs::copy_file(file, shelf.path() / file.filename(), fs::copy_options::overwrite_existing, error);
-      if (error) done(std::unexpected(std::string("copy failed")));
-      else done({});
+      if (error)
+        done(std::unexpected(std::string("copy failed")));
+      else
+        done({});
     };
   }
 
   PageAddress startedAt(ReaderWifiImportService& service, ReaderWifiImportTarget target,
                         ReaderWifiImportService::UploadHandler handler) {
     service.start(target, std::move(handler));
-    EXPECT_TRUE(testsupport::spinUntil([&] { return service.state().phase != ReaderWifiImportService::Phase::starting; }));
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return service.state().phase != ReaderWifiImportService::Phase::starting; }));
     EXPECT_TRUE(service.isReady()) << service.statusText();
     const auto address = pageAddress(service.statusText());
     EXPECT_TRUE(address) << service.statusText();
@@ -225,23 +228,140 @@ TEST_F(WifiServiceTest, NoAddressFailsUntilStopped) {
   EXPECT_FALSE(service.hasServer());
 }
 
-TEST_F(WifiServiceTest, AcceptingPausesAtTheConnectionLimit) {
+TEST_F(WifiServiceTest, AcceptingPausesWhenUploadsWithTheTokenAreAtTheirLimit) {
   ReaderWifiServerLimits limits;
   limits.maximumConnections = 4;
   ReaderWifiImportService service(loopback, limits);
   const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
   ASSERT_NE(page.port, 0);
-  std::vector<int> idle;
-  for (std::size_t i = 0; i < limits.maximumConnections; ++i) idle.push_back(connectLoopback(page.port));
-  for (const int fd : idle) ASSERT_GE(fd, 0);
+  // Uploads that showed the token and whose bodies are still to come.
+  std::vector<int> uploading;
+  for (std::size_t i = 0; i < limits.maximumConnections; ++i) {
+    uploading.push_back(connectLoopback(page.port));
+    ASSERT_GE(uploading.back(), 0);
+    ASSERT_TRUE(sendAll(uploading.back(), "POST " + page.root + " HTTP/1.1\r\nContent-Length: 100\r\n\r\n"));
+  }
   // One more is not refused: it waits until a place is free.
   auto waiting = roundTripLater(page.port, get(page.root));
   testsupport::spinFor(std::chrono::milliseconds(300));
   EXPECT_FALSE(isReady(waiting));
-  close(idle.back());
-  idle.pop_back();
+  close(uploading.back());
+  uploading.pop_back();
   EXPECT_EQ(statusLine(answered(waiting)), "HTTP/1.1 200 OK");
-  for (const int fd : idle) close(fd);
+  for (const int fd : uploading) close(fd);
+}
+
+TEST_F(WifiServiceTest, RefusalsComeAsSoonAsTheHeadIsIn) {
+  ReaderWifiImportService service(loopback);
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  const std::string host = "127.0.0.1:" + std::to_string(page.port);
+  // Heads that announce a body as large as the cap allows and send none of it:
+  // only an answer given at the head ends these exchanges.
+  const std::string length = "Content-Length: 52000000\r\n";
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"no token", "POST / HTTP/1.1\r\n" + length + "\r\n", "HTTP/1.1 403 Forbidden"},
+      {"another token", "POST /0123456789abcdef0123456789abcdef/ HTTP/1.1\r\n" + length + "\r\n",
+       "HTTP/1.1 403 Forbidden"},
+      {"foreign origin",
+       "POST " + page.root + " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://evil.example\r\n" + length + "\r\n",
+       "HTTP/1.1 403 Forbidden"},
+      {"not the page", "POST " + page.root + "x HTTP/1.1\r\n" + length + "\r\n", "HTTP/1.1 404 Not Found"},
+      {"get with a body", "GET " + page.root + " HTTP/1.1\r\n" + length + "\r\n", "HTTP/1.1 200 OK"},
+      {"length not digits", "POST " + page.root + " HTTP/1.1\r\nContent-Length: --9223372036854775808\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+  };
+  for (const auto& c : cases) {
+    auto reply = roundTripLater(page.port, c.head);
+    EXPECT_EQ(statusLine(answered(reply)), c.status) << c.name;
+  }
+  EXPECT_EQ(service.importedCount(), 0);
+}
+
+TEST_F(WifiServiceTest, SlowStrangersNeverKeepAnUploadWaiting) {
+  ReaderWifiServerLimits limits;
+  limits.silence = std::chrono::seconds(600); // only the new limits may end a slow sender here
+  ReaderWifiImportService service(loopback, limits);
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  // Strangers holding every place of theirs with heads that never end.
+  std::vector<int> strangers;
+  for (std::size_t i = 0; i < limits.maximumStrangers; ++i) {
+    strangers.push_back(connectLoopback(page.port));
+    ASSERT_GE(strangers.back(), 0);
+    ASSERT_TRUE(sendAll(strangers.back(), "GET / HTTP/1.1\r\nX-Slow: "));
+  }
+  auto reply = roundTripLater(page.port, post(page.root, "Wanted.txt", "text"));
+  const auto text = answered(reply);
+  EXPECT_EQ(statusLine(text), "HTTP/1.1 200 OK");
+  EXPECT_EQ(notice(text), "Imported: Wanted.txt");
+  EXPECT_EQ(service.importedCount(), 1);
+  // The stranger that waited longest made room.
+  EXPECT_TRUE(closedWhileTrickling(strangers.front(), "x", std::chrono::milliseconds(60'000)));
+  for (const int fd : strangers) close(fd);
+}
+
+TEST_F(WifiServiceTest, SlowSendersMustMakeProgress) {
+  ReaderWifiServerLimits limits;
+  limits.silence = std::chrono::seconds(600);
+  limits.headTime = std::chrono::seconds(1);
+  limits.requestTime = std::chrono::seconds(1);
+  limits.slowestBytesPerSecond = 1000;
+  ReaderWifiImportService service(loopback, limits);
+  const auto page = startedAt(service, ReaderWifiImportTarget::books, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  constexpr auto pace = std::chrono::milliseconds(100);
+  // A head sent a byte at a time: ten seconds of it at most, closed long before.
+  auto slowHead = std::async(std::launch::async, [&] {
+    const int fd = connectLoopback(page.port);
+    const bool closed =
+        fd >= 0 && closedWhileTrickling(fd, "GET " + page.root + " HTTP/1.1\r\nX: " + std::string(100, 'x'), pace);
+    if (fd >= 0) close(fd);
+    return closed;
+  });
+  // An upload with the token whose body of 1,000 bytes would take 100 s at this
+  // pace: it has one second plus one per 1,000 bytes.
+  auto slowBody = std::async(std::launch::async, [&] {
+    const int fd = connectLoopback(page.port);
+    if (fd < 0) return false;
+    const auto request = post(page.root, "slow.txt", std::string(1000, 'b'));
+    const auto bodyStart = request.find("\r\n\r\n") + 4;
+    const bool closed =
+        sendAll(fd, request.substr(0, bodyStart)) && closedWhileTrickling(fd, request.substr(bodyStart), pace);
+    close(fd);
+    return closed;
+  });
+  TALVO_WAIT_UNTIL(isReady(slowHead) && isReady(slowBody));
+  EXPECT_TRUE(slowHead.get());
+  EXPECT_TRUE(slowBody.get());
+  EXPECT_EQ(service.importedCount(), 0);
+  // A prompt upload is still served.
+  auto reply = roundTripLater(page.port, post(page.root, "Quick.txt", "text"));
+  EXPECT_EQ(notice(answered(reply)), "Imported: Quick.txt");
+}
+
+TEST_F(WifiServiceTest, NamesTooLongForTheDiskAreShortenedNotRefused) {
+  ReaderWifiImportService service(loopback);
+  const auto page = startedAt(service, ReaderWifiImportTarget::downloads, copyToShelf());
+  ASSERT_NE(page.port, 0);
+  std::string longName;
+  for (int i = 0; i < 120; ++i) longName += "\xe4\xb9\xa6"; // 360 bytes
+  auto reply = roundTripLater(page.port, post(page.root, longName + ".pdf", "content"));
+  const auto text = answered(reply);
+  EXPECT_EQ(statusLine(text), "HTTP/1.1 200 OK");
+  ASSERT_EQ(seenFiles.size(), 1u);
+  const auto stored = seenFiles[0].filename().string();
+  EXPECT_LE(stored.size(), ReaderWifiLimits::maximumFileNameBytes);
+  EXPECT_TRUE(stored.ends_with(".pdf"));
+  EXPECT_TRUE(longName.starts_with(stored.substr(0, stored.size() - 4)));
+  EXPECT_EQ(notice(text), "Imported: " + stored);
+  std::ifstream copied(shelf.path() / stored);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "content");
 }
 
 TEST_F(WifiServiceTest, SilentConnectionsCloseAndADroppedServiceClosesItsSockets) {

@@ -46,3 +46,25 @@ TEST(FileStorage, UnreadableFileIsMovedAsideNotLost) {
   EXPECT_NE(*second, *aside);
   EXPECT_EQ(moveAsideUnreadable(file).error(), FileError::notFound);
 }
+
+TEST(FileStorage, AStorePathThatIsALinkIsWrittenThrough) {
+  testsupport::TempFolder folder;
+  // The user keeps the real file elsewhere, in a folder of its own, and links to it.
+  const auto real = folder.write("synced/settings.json", "old");
+  const fs::path link = folder.path() / "config" / "settings.json";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(writeFileAtomically(link, "new"));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(fs::read_symlink(link), real);
+  EXPECT_EQ(readWholeFile(real).value(), "new");
+  EXPECT_EQ(readWholeFile(link).value(), "new");
+  // A link to a link to a file: the last file is the one written.
+  const fs::path second = folder.path() / "second.json";
+  fs::create_symlink(link, second);
+  ASSERT_TRUE(writeFileAtomically(second, "newer"));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(second)));
+  EXPECT_EQ(readWholeFile(real).value(), "newer");
+  // Nothing was left beside the links.
+  EXPECT_EQ(std::distance(fs::directory_iterator(link.parent_path()), fs::directory_iterator()), 1);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,9 @@ TEST(MainLoop, TimersRunOnTheLoopAndStopWithTheirHandle) {
   auto repeating = runEvery(1ms, [&] { return ++ticks < 3; });
   auto dropped = runAfter(1ms, [&] { ++cancelled; });
   dropped.cancel();
-  { auto scoped = runWhenIdle([&] { ++cancelled; }); }
+  {
+    auto scoped = runWhenIdle([&] { ++cancelled; });
+  }
 
   TALVO_WAIT_UNTIL(once == 1 && ticks == 3);
   testsupport::spinFor(20ms);
@@ -68,6 +71,27 @@ TEST(MainLoop, PostFromAWorkerThreadRunsOnTheMainThread) {
   worker.join();
   TALVO_WAIT_UNTIL(ranOn != nullptr);
   EXPECT_EQ(ranOn, mainThread);
+}
+
+TEST(MainLoop, AnExceptionFromACallbackIsLoggedAndTheLoopGoesOn) {
+  // Thrown through GLib's C frames, these would end the program; each is logged.
+  int after = 0;
+  int repeated = 0;
+  bool delivered = false;
+  auto once = runAfter(1ms, [] { throw std::runtime_error("from a timer"); });
+  auto repeating = runEvery(1ms, [&]() -> bool {
+    ++repeated;
+    throw std::logic_error("from a repeating timer");
+  });
+  postToMainLoop([] { throw 42; });
+  postWhenIdle([] { throw std::runtime_error("from idle work"); });
+  runInBackground([]() -> int { throw std::runtime_error("from a worker"); }, [&](int) { delivered = true; });
+  runInBackground([] { return 1; }, [](int) { throw std::runtime_error("from a result"); });
+  auto later = runAfter(20ms, [&] { ++after; });
+  TALVO_WAIT_UNTIL(after == 1);
+  testsupport::spinFor(50ms);
+  EXPECT_EQ(repeated, 1) << "a source whose callback threw runs no more";
+  EXPECT_FALSE(delivered) << "work that threw delivers nothing";
 }
 
 TEST(BackgroundWork, ResultArrivesOnTheMainThreadUnlessCancelled) {
@@ -165,7 +189,7 @@ TEST(Task, CallbackResolvedAtOnceOrLaterAndDetachedTasksFinish) {
   Task waiting = waitForCallback([&](auto resolve) { resolveLater = resolve; }, later);
   EXPECT_FALSE(waiting.done());
   resolveLater("later");
-  resolveLater("twice");  // only the first answer counts
+  resolveLater("twice"); // only the first answer counts
   EXPECT_EQ(later, "later");
 
   int counter = 0;

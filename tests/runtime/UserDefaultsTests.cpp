@@ -51,20 +51,20 @@ TEST(UserDefaults, MissingOrWronglyTypedValuesGiveTheFallback) {
   defaults.setData("bytes", "abc");
 
   EXPECT_TRUE(defaults.boolValue("missing", true));
-  EXPECT_TRUE(defaults.boolValue("text", true));       // "yes" is not a bool
-  EXPECT_EQ(defaults.integerValue("fraction", 3), 3);   // 2.5 is not an integer
+  EXPECT_TRUE(defaults.boolValue("text", true));      // "yes" is not a bool
+  EXPECT_EQ(defaults.integerValue("fraction", 3), 3); // 2.5 is not an integer
   EXPECT_EQ(defaults.integerValue("text", 4), 4);
-  EXPECT_DOUBLE_EQ(defaults.doubleValue("number", 0), 7.0);  // integers read as doubles
+  EXPECT_DOUBLE_EQ(defaults.doubleValue("number", 0), 7.0); // integers read as doubles
   EXPECT_EQ(defaults.stringValue("number", "fallback"), "fallback");
-  EXPECT_EQ(defaults.optionalString("bytes"), std::nullopt);  // data is not text
-  EXPECT_EQ(defaults.dataValue("text"), std::nullopt);        // text is not data
+  EXPECT_EQ(defaults.optionalString("bytes"), std::nullopt); // data is not text
+  EXPECT_EQ(defaults.dataValue("text"), std::nullopt);       // text is not data
   EXPECT_EQ(defaults.jsonValue("missing"), std::nullopt);
 }
 
 TEST(UserDefaults, HandEditedDataWithBadBase64IsNotData) {
   testsupport::TempFolder folder;
-  ASSERT_TRUE(writeFileAtomically(defaultsFile(folder),
-                                  R"({"bad":{"$data":"no*base64"},"extra":{"$data":"YQ==","x":1},"ok":{"$data":"YQ=="}})"));
+  ASSERT_TRUE(writeFileAtomically(
+      defaultsFile(folder), R"({"bad":{"$data":"no*base64"},"extra":{"$data":"YQ==","x":1},"ok":{"$data":"YQ=="}})"));
   UserDefaults defaults(defaultsFile(folder));
   EXPECT_EQ(defaults.dataValue("bad"), std::nullopt);
   EXPECT_EQ(defaults.dataValue("extra"), std::nullopt);
@@ -84,7 +84,7 @@ TEST(UserDefaults, ChangeSignalsFireOnlyForRealChanges) {
   defaults.setDouble("watched", 1.0); // same number, other type: stored, signalled
   defaults.setBool("other", true);
   defaults.remove("watched");
-  defaults.remove("watched");         // already gone: no signal
+  defaults.remove("watched"); // already gone: no signal
 
   EXPECT_EQ(watchedCount, 3);
   EXPECT_EQ(anyKeys, (std::vector<std::string>{"watched", "watched", "other", "watched"}));
@@ -112,7 +112,7 @@ TEST(UserDefaults, UnparsableFileIsMovedAsideBeforeAnythingIsWritten) {
     EXPECT_FALSE(defaults.contains("anything"));
 
     defaults.setBool("talvo.flag", true);
-    EXPECT_EQ(filesIn(file.parent_path()).size(), 2u);  // the new file and the one moved aside
+    EXPECT_EQ(filesIn(file.parent_path()).size(), 2u); // the new file and the one moved aside
     EXPECT_EQ(readWholeFile(*defaults.movedAsidePath()).value(), garbage);
     EXPECT_TRUE(UserDefaults(file).boolValue("talvo.flag"));
   }
@@ -151,4 +151,26 @@ TEST(UserDefaultsBackground, LargeWritesLandInOrderBehindTheWindow) {
   // Going away waits for the write.
   runtime::UserDefaults reread(path);
   EXPECT_EQ(reread.integerValue("last"), 1);
+}
+
+TEST(UserDefaults, TextThatIsNotUtf8IsLeftOutAndTheRestIsStored) {
+  testsupport::TempFolder folder;
+  {
+    UserDefaults defaults(defaultsFile(folder));
+    defaults.setString("talvo.kept.v1", "kept");
+    // Straight from a page or a file name in another encoding.
+    defaults.setString("talvo.latin1.v1", "caf\xe9");
+    defaults.setJson("talvo.nested.v1", nlohmann::json{{"name", "a\xff"}});
+    defaults.setInteger("talvo.after.v1", 7);
+    EXPECT_FALSE(defaults.lastWriteError());
+    EXPECT_EQ(defaults.lastUnstoredKeys(), (std::vector<std::string>{"talvo.latin1.v1", "talvo.nested.v1"}));
+    // The values stay in memory for this run.
+    EXPECT_EQ(defaults.stringValue("talvo.latin1.v1"), "caf\xe9");
+  }
+  UserDefaults reloaded(defaultsFile(folder));
+  EXPECT_EQ(reloaded.stringValue("talvo.kept.v1"), "kept");
+  EXPECT_EQ(reloaded.integerValue("talvo.after.v1"), 7);
+  EXPECT_FALSE(reloaded.contains("talvo.latin1.v1"));
+  EXPECT_FALSE(reloaded.contains("talvo.nested.v1"));
+  EXPECT_FALSE(reloaded.movedAsidePath()) << "the file written is valid JSON";
 }

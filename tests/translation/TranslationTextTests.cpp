@@ -48,6 +48,38 @@ TEST(TranslationChunks, CutsAtTheLastBreakOfEachWindow) {
   for (const auto& c : cases) EXPECT_EQ(translationChunks(c.text, 1200), c.expected) << c.name;
 }
 
+TEST(TranslationChunks, ACutDropsNothingButWhiteSpace) {
+  // A space followed by a character that extends it is one cluster that is not all white space.
+  struct Extender {
+    const char* name;
+    std::string text;
+  };
+  const Extender extenders[] = {
+      {"zero-width non-joiner", "\u200c"}, {"zero-width joiner", "\u200d"},  {"emoji modifier", "\U0001F3FD"},
+      {"combining acute", "\u0301"},       {"variation selector", "\ufe0f"},
+  };
+  for (const auto& e : extenders) {
+    const auto alone = repeated("a", 1000) + " " + e.text + repeated("b", 300);
+    EXPECT_EQ(translationChunks(alone, 1200),
+              (Pieces{repeated("a", 1000) + " " + e.text + repeated("b", 199), repeated("b", 101)}))
+        << e.name << ": no place to cut";
+    const auto withEarlierSpace = repeated("a", 500) + " " + repeated("a", 499) + " " + e.text + repeated("b", 300);
+    EXPECT_EQ(translationChunks(withEarlierSpace, 1200),
+              (Pieces{repeated("a", 500), repeated("a", 499) + " " + e.text + repeated("b", 300)}))
+        << e.name << ": the plain space before it is the cut";
+    const auto afterTheCut = repeated("a", 1000) + "  " + e.text + repeated("b", 300);
+    EXPECT_EQ(translationChunks(afterTheCut, 1200), (Pieces{repeated("a", 1000), e.text + repeated("b", 300)}))
+        << e.name << ": white space after a cut goes, the extender stays";
+  }
+  // Persian text with non-joiners after spaces, cut in small windows.
+  const std::string persian = "\u0645\u06cc \u200c\u062e\u0648\u0627\u0647\u0645 \u200c\u0628\u0631\u0648\u0645 ";
+  std::string joined;
+  for (const auto& piece : translationChunks(repeated(persian, 40), 16)) joined += piece;
+  std::size_t nonJoiners = 0;
+  for (auto at = joined.find("\u200c"); at != std::string::npos; at = joined.find("\u200c", at + 1)) ++nonJoiners;
+  EXPECT_EQ(nonJoiners, 80u);
+}
+
 TEST(TranslationChunks, CountsUserPerceivedCharactersNotBytesOrCodePoints) {
   const std::string accented = "e\u0301";       // one character, two code points
   const std::string family = "👩\u200d👩\u200d👧"; // one character, five code points

@@ -3,6 +3,12 @@
 #include <glib.h>
 
 namespace talvoagent {
+namespace {
+
+// GRegex matches UTF-8 text only: other bytes make PCRE2 read past them.
+bool isUtf8(std::string_view text) { return g_utf8_validate_len(text.data(), text.size(), nullptr); }
+
+} // namespace
 
 Regex::Regex(std::string_view pattern, bool caseless) {
   const std::string text(pattern);
@@ -14,7 +20,7 @@ Regex::Regex(std::string_view pattern, bool caseless) {
 }
 
 bool Regex::search(std::string_view text) const {
-  if (!regex) return false;
+  if (!regex || !isUtf8(text)) return false;
   GError* error = nullptr;
   const gboolean found = g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()), 0,
                                             static_cast<GRegexMatchFlags>(0), nullptr, &error);
@@ -23,15 +29,14 @@ bool Regex::search(std::string_view text) const {
 }
 
 bool Regex::matchesWhole(std::string_view text) const {
-  if (!regex) return false;
+  if (!regex || !isUtf8(text)) return false;
   GMatchInfo* info = nullptr;
   GError* error = nullptr;
   bool whole = false;
   if (g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()), 0,
                          static_cast<GRegexMatchFlags>(0), &info, &error)) {
     gint start = -1, end = -1;
-    whole = g_match_info_fetch_pos(info, 0, &start, &end) && start == 0 &&
-            static_cast<std::size_t>(end) == text.size();
+    whole = g_match_info_fetch_pos(info, 0, &start, &end) && start == 0 && static_cast<std::size_t>(end) == text.size();
   }
   if (info) g_match_info_free(info);
   if (error) g_error_free(error);
@@ -39,7 +44,7 @@ bool Regex::matchesWhole(std::string_view text) const {
 }
 
 std::string Regex::replaceAll(std::string_view text, const char* replacement) const {
-  if (!regex) return std::string(text);
+  if (!regex || !isUtf8(text)) return std::string(text);
   GError* error = nullptr;
   gchar* replaced = g_regex_replace(regex.get(), text.data(), static_cast<gssize>(text.size()), 0, replacement,
                                     static_cast<GRegexMatchFlags>(0), &error);

@@ -1,6 +1,7 @@
 #pragma once
 // A compiled regular expression (PCRE2 through GRegex) for the agent's text
-// rules. An expression that does not compile matches nothing.
+// rules. An expression that does not compile matches nothing, and nothing
+// matches in text that is not UTF-8.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -105,7 +106,10 @@ std::optional<std::int64_t> PartialDownloadMerge::expectedFileLength(const Parti
     }
     if (auto total = decimal(last)) return total;
   }
-  if (response.contentLength && *response.contentLength >= 1) return offset + *response.contentLength;
+  // A body announced longer than any file after the offset gives no length rather than an overflow.
+  if (response.contentLength && *response.contentLength >= 1 &&
+      *response.contentLength <= std::numeric_limits<std::int64_t>::max() - offset)
+    return offset + *response.contentLength;
   if (response.contentRange) {
     if (const auto range = contentRange(*response.contentRange)) return range->last + 1;
   }

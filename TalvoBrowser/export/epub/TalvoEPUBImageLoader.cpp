@@ -153,7 +153,7 @@ std::optional<std::string> TalvoEPUBImageLoader::decodeDataURL(const foundation:
   const std::string_view payload = std::string_view(text).substr(comma + 1);
   std::optional<std::string> bytes = header.find(";base64") != std::string::npos
                                          ? foundation::strictBase64Decode(payload)
-                                         : foundation::percentDecode(payload);
+                                         : foundation::percentDecodeBytes(payload);
   if (!bytes || bytes->size() > maximumImageBytes) return std::nullopt;
   return bytes;
 }

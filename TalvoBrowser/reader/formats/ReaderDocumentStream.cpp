@@ -8,12 +8,59 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <list>
+#include <mutex>
 #include <thread>
 
 namespace reader {
 namespace {
+
 std::atomic<int> workers{0};
+
+// Every worker thread, joinable: the process end cancels and joins them
+// instead of waiting a fixed time for threads it cannot see.
+struct Worker {
+  std::thread thread;
+  runtime::Cancellable cancellable;
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct WorkerRegistry {
+  std::mutex mutex;
+  std::list<Worker> threads;
+
+  // Joins the workers that have ended (they cannot join themselves). With the mutex held.
+  void reapEnded() {
+    for (auto it = threads.begin(); it != threads.end();) {
+      if (!*it->done) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      it = threads.erase(it);
+    }
+  }
+
+  void endAll() {
+    std::list<Worker> ending;
+    {
+      std::lock_guard lock(mutex);
+      ending.swap(threads);
+    }
+    for (auto& worker : ending) worker.cancellable.cancel();
+    for (auto& worker : ending) worker.thread.join();
+  }
+
+  // A program that never called endAllWorkers still joins rather than ends with running threads.
+  ~WorkerRegistry() { endAll(); }
+};
+
+WorkerRegistry& registry() {
+  static WorkerRegistry instance;
+  return instance;
 }
+
+} // namespace
 
 // Shared by the stream (main thread) and its worker. `owner` is read and
 // cleared on the main thread only.
@@ -39,6 +86,8 @@ bool ReaderDocumentStream::isFinished() const { return state->finished; }
 
 int ReaderDocumentStream::runningWorkers() { return workers.load(); }
 
+void ReaderDocumentStream::endAllWorkers() { registry().endAll(); }
+
 bool ReaderDocumentStream::waitForWorkers(std::chrono::milliseconds timeout) {
   constexpr std::chrono::milliseconds poll{5};
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -60,28 +109,36 @@ std::unique_ptr<ReaderDocumentStream> ReaderDocumentStream::run(Producer produce
             },
             state->cancellable};
   ++workers;
+  Worker worker;
+  worker.cancellable = state->cancellable;
   // A thread of its own: a long book keeps it busy for seconds, which would
   // hold up the shared worker pool.
-  std::thread([state, sink = std::move(sink), producer = std::move(producer)]() mutable {
-    auto result = producer(sink);
-    std::optional<ReaderLoadError> error;
-    if (!result) error = std::move(result.error());
-    runtime::postToMainLoop([state, error = std::move(error)] {
-      if (state->finished) return;
-      state->finished = true;
-      if (error && error->kind != ReaderLoadError::Kind::cancelled)
-        g_debug("book load failed: %s", error->toRaw().c_str());
-      if (!state->owner) return;
-      auto* owner = state->owner;
-      state->owner = nullptr;
-      if (owner->handlers.onFinished) owner->handlers.onFinished(error);
-    });
-    // The sink and the producer may hold the last references to what they
-    // captured; let them go before the count drops.
-    sink = {};
-    producer = nullptr;
-    --workers;
-  }).detach();
+  worker.thread =
+      std::thread([state, sink = std::move(sink), producer = std::move(producer), done = worker.done]() mutable {
+        auto result = producer(sink);
+        std::optional<ReaderLoadError> error;
+        if (!result) error = std::move(result.error());
+        runtime::postToMainLoop([state, error = std::move(error)] {
+          if (state->finished) return;
+          state->finished = true;
+          if (error && error->kind != ReaderLoadError::Kind::cancelled)
+            g_debug("book load failed: %s", error->toRaw().c_str());
+          if (!state->owner) return;
+          auto* owner = state->owner;
+          state->owner = nullptr;
+          if (owner->handlers.onFinished) owner->handlers.onFinished(error);
+        });
+        // The sink and the producer may hold the last references to what they
+        // captured; let them go before the count drops.
+        sink = {};
+        producer = nullptr;
+        --workers;
+        *done = true;
+      });
+  auto& workerThreads = registry();
+  std::lock_guard lock(workerThreads.mutex);
+  workerThreads.reapEnded();
+  workerThreads.threads.push_back(std::move(worker));
   return stream;
 }
 

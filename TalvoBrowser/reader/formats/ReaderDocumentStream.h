@@ -62,6 +62,10 @@ public:
   // (and with them every stream) are gone, so no worker outlives the
   // libraries it uses.
   static bool waitForWorkers(std::chrono::milliseconds timeout);
+  // Cancels every worker, streams still owned included, and joins them: the
+  // process end calls it, so quitting waits only for each worker's next
+  // cancellation check and no worker outlives the libraries it uses.
+  static void endAllWorkers();
 
 private:
   struct State;

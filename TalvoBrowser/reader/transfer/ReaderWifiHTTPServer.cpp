@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "reader/transfer/ReaderWifiHTTPResponse.h"
 #include "reader/transfer/ReaderWifiRequest.h"
 #include "reader/transfer/ReaderWifiTransferPage.h"
+#include "runtime/CallbackGuard.h"
 
 namespace {
 
@@ -50,10 +52,15 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     std::uint64_t id = 0;
     GSocketConnection* stream = nullptr;
     GCancellable* cancellable = nullptr;
-    GSource* timer = nullptr;
+    GSource* timer = nullptr;    // silence, then the drain
+    GSource* deadline = nullptr; // the whole head, then the whole request
     Phase phase = Phase::reading;
     std::optional<ReaderWifiRequestReader> reader;
-    std::string pageLanguage = "en"; // the visiting browser's, from Accept-Language
+    bool stranger = true;                     // has not shown the token yet
+    bool admitted = false;                    // served: holds one of the places for connections with the token
+    bool parked = false;                      // showed the token while every place was taken: waits, unread
+    std::optional<ReaderWifiRequest> request; // a whole request that came before its place
+    std::string pageLanguage = "en";          // the visiting browser's, from Accept-Language
   };
 
   // One asynchronous operation on a connection; the buffer lives as long as the operation.
@@ -98,7 +105,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
+          runtime::callFromC("Wi-Fi transfer", *static_cast<std::function<void()>*>(data));
           return G_SOURCE_REMOVE;
         },
         new std::function<void()>(std::move(callable)),
@@ -114,8 +121,8 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
       return false;
     }
     service = g_socket_service_new();
-    g_signal_connect(service, "incoming", G_CALLBACK(+[](GSocketService*, GSocketConnection* stream, GObject*,
-                                                          gpointer self) -> gboolean {
+    g_signal_connect(service, "incoming",
+                     G_CALLBACK(+[](GSocketService*, GSocketConnection* stream, GObject*, gpointer self) -> gboolean {
                        static_cast<Core*>(self)->accept(stream);
                        return TRUE;
                      }),
@@ -174,64 +181,109 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
   }
 
   void accept(GSocketConnection* stream) {
+    // A newcomer may be the one with the token: the stranger waiting longest gives way.
+    const auto limit = std::max<std::size_t>(settings.limits.maximumStrangers, 1);
+    if (strangerCount() >= limit) {
+      for (const auto& [id, connection] : connections) {
+        if (!connection.stranger) continue;
+        close(id);
+        break;
+      }
+    }
     Connection connection;
     connection.id = nextID++;
     connection.stream = G_SOCKET_CONNECTION(g_object_ref(stream));
     connection.cancellable = g_cancellable_new();
-    connection.reader.emplace(settings.limits.maximumRequestBytes);
+    connection.reader.emplace(settings.limits.maximumRequestBytes, settings.limits.maximumHeadBytes);
     const auto id = connection.id;
     connections.emplace(id, std::move(connection));
-    if (connections.size() >= settings.limits.maximumConnections && accepting) {
+    updateAccepting();
+    armTimer(id, &Connection::timer, settings.limits.silence);
+    armTimer(id, &Connection::deadline, settings.limits.headTime);
+    receive(id);
+  }
+
+  std::size_t countOf(bool Connection::*flag) const {
+    return static_cast<std::size_t>(std::count_if(connections.begin(), connections.end(),
+                                                  [flag](const auto& entry) { return entry.second.*flag; }));
+  }
+  std::size_t strangerCount() const { return countOf(&Connection::stranger); }
+
+  // Accepting pauses while the connections that showed the token fill their
+  // places; strangers make room for one another instead. GIO loses a
+  // connection it is accepting when the service stops meanwhile, so stopping
+  // happens only here, in the handler of an accepted one.
+  void updateAccepting() {
+    if (!service) return;
+    const bool full = connections.size() - strangerCount() >= settings.limits.maximumConnections;
+    if (full && accepting) {
       g_socket_service_stop(service);
       accepting = false;
+    } else if (!full && !accepting) {
+      g_socket_service_start(service);
+      accepting = true;
     }
-    armTimer(id, settings.limits.silence);
-    receive(id);
   }
 
   void close(std::uint64_t id) {
     auto* connection = find(id);
     if (!connection) return;
     g_cancellable_cancel(connection->cancellable);
-    disarmTimer(*connection);
+    disarmTimer(*connection, &Connection::timer);
+    disarmTimer(*connection, &Connection::deadline);
     g_io_stream_close(G_IO_STREAM(connection->stream), nullptr, nullptr);
     g_object_unref(connection->stream);
     g_object_unref(connection->cancellable);
+    const bool heldAPlace = connection->admitted;
     connections.erase(id);
-    if (!accepting && service && connections.size() < settings.limits.maximumConnections) {
+    if (!accepting && service && connections.size() - strangerCount() < settings.limits.maximumConnections) {
       g_socket_service_start(service);
       accepting = true;
     }
+    if (!heldAPlace || stopRequested) return;
+    for (auto& [waiting, parked] : connections) {
+      if (!parked.parked) continue;
+      proceed(waiting);
+      break;
+    }
   }
 
-  void disarmTimer(Connection& connection) {
-    if (!connection.timer) return;
-    g_source_destroy(connection.timer);
-    g_source_unref(connection.timer);
-    connection.timer = nullptr;
+  void disarmTimer(Connection& connection, GSource* Connection::*slot) {
+    GSource*& timer = connection.*slot;
+    if (!timer) return;
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    timer = nullptr;
   }
 
-  // The connection closes when the time passes before the next arming.
-  void armTimer(std::uint64_t id, std::chrono::seconds after) {
+  struct Expiry {
+    Core* core;
+    std::uint64_t id;
+    GSource* Connection::*slot;
+  };
+
+  // The connection closes when the time passes before the next arming of the same timer.
+  void armTimer(std::uint64_t id, GSource* Connection::*slot, std::chrono::milliseconds after) {
     auto* connection = find(id);
     if (!connection) return;
-    disarmTimer(*connection);
-    connection->timer = g_timeout_source_new(static_cast<guint>(std::chrono::milliseconds(after).count()));
-    auto* expiry = new Operation{this, id, nullptr, {}};
+    disarmTimer(*connection, slot);
+    const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(after.count(), 0, G_MAXUINT);
+    GSource* timer = g_timeout_source_new(static_cast<guint>(milliseconds));
+    connection->*slot = timer;
     g_source_set_callback(
-        connection->timer,
+        timer,
         [](gpointer data) -> gboolean {
-          const auto* operation = static_cast<Operation*>(data);
-          if (auto* expired = operation->core->find(operation->id)) {
+          const auto* expiry = static_cast<Expiry*>(data);
+          if (auto* expired = expiry->core->find(expiry->id)) {
             // The source is running: destroying it here is allowed, unref it after.
-            GSource* timer = std::exchange(expired->timer, nullptr);
-            operation->core->close(operation->id);
-            g_source_unref(timer);
+            GSource* running = std::exchange(expired->*(expiry->slot), nullptr);
+            expiry->core->close(expiry->id);
+            g_source_unref(running);
           }
           return G_SOURCE_REMOVE;
         },
-        expiry, [](gpointer data) { delete static_cast<Operation*>(data); });
-    g_source_attach(connection->timer, context);
+        new Expiry{this, id, slot}, [](gpointer data) { delete static_cast<Expiry*>(data); });
+    g_source_attach(timer, context);
   }
 
   void receive(std::uint64_t id) {
@@ -239,9 +291,9 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     if (!connection) return;
     auto* operation = new Operation{this, id, std::make_shared<std::vector<char>>(receiveChunkBytes), {}};
     ++outstanding;
-    g_input_stream_read_async(g_io_stream_get_input_stream(G_IO_STREAM(connection->stream)),
-                              operation->buffer->data(), operation->buffer->size(), G_PRIORITY_DEFAULT,
-                              connection->cancellable, &Core::received, operation);
+    g_input_stream_read_async(g_io_stream_get_input_stream(G_IO_STREAM(connection->stream)), operation->buffer->data(),
+                              operation->buffer->size(), G_PRIORITY_DEFAULT, connection->cancellable, &Core::received,
+                              operation);
   }
 
   static void received(GObject* source, GAsyncResult* result, gpointer data) {
@@ -258,16 +310,22 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     auto* connection = core.find(operation->id);
     if (!connection) return;
     if (connection->phase == Phase::draining) {
-      if (count > 0) core.receive(operation->id);
-      else core.close(operation->id);
+      if (count > 0)
+        core.receive(operation->id);
+      else
+        core.close(operation->id);
       return;
     }
     if (connection->phase != Phase::reading) return;
-    core.armTimer(operation->id, core.settings.limits.silence);
+    core.armTimer(operation->id, &Connection::timer, core.settings.limits.silence);
     auto outcome = count > 0 ? connection->reader->append({operation->buffer->data(), static_cast<std::size_t>(count)})
                              : connection->reader->finish();
     if (std::holds_alternative<ReaderWifiRequestReader::NeedMore>(outcome)) {
-      core.receive(operation->id);
+      // The head alone decides whether the body is read at all.
+      if (!connection->admitted && connection->reader->arrivedHead())
+        core.proceed(operation->id);
+      else
+        core.receive(operation->id);
       return;
     }
     // What went wrong before a whole request came is told in English.
@@ -275,37 +333,84 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
       core.answerError(operation->id, errorText(*problem, core.settings.languageTag));
       return;
     }
-    core.route(operation->id, std::get<ReaderWifiRequest>(std::move(outcome)));
+    auto request = std::get<ReaderWifiRequest>(std::move(outcome));
+    if (connection->admitted) {
+      core.upload(operation->id, std::move(request));
+      return;
+    }
+    connection->request = std::move(request);
+    core.proceed(operation->id);
   }
 
   static std::string errorText(ReaderWifiImportError error, const std::string& tag) {
     return AppLanguage::localizedIn(tag, localizationKey(error));
   }
 
-  void route(std::uint64_t id, ReaderWifiRequest request) {
+  // A connection whose head is in: refused at once without the token, parked
+  // while every place is taken, else served; only an upload to the page's own
+  // address is read any further.
+  void proceed(std::uint64_t id) {
     auto* connection = find(id);
     if (!connection) return;
-    connection->pageLanguage = readerwifihttp::pageLanguage(request.header("accept-language"));
+    const auto* head = connection->reader->arrivedHead();
+    if (!connection->request && !head) return;
+    const auto& method = connection->request ? connection->request->method : head->method;
+    const auto& path = connection->request ? connection->request->path : head->path;
+    const auto& headers = connection->request ? connection->request->headers : head->headers;
+    const auto contentLength = connection->request ? connection->request->body.size() : head->contentLength;
+    connection->pageLanguage = readerwifihttp::pageLanguage(readerWifiHeader(headers, "accept-language"));
     const std::string root = "/" + token + "/";
-    const bool isRoot = request.path == root || request.path == "/" + token;
-    const auto origin = request.header("origin");
-    if ((!isRoot && !request.path.starts_with(root)) ||
-        (!origin.empty() && origin != "http://" + std::string(request.header("host")))) {
-      answer(id, readerwifihttp::forbidden, std::string(readerwifihttp::forbiddenPage));
+    const bool isRoot = path == root || path == "/" + token;
+    const auto origin = readerWifiHeader(headers, "origin");
+    if (connection->stranger) {
+      if ((!isRoot && !path.starts_with(root)) ||
+          (!origin.empty() && origin != "http://" + std::string(readerWifiHeader(headers, "host")))) {
+        answer(id, readerwifihttp::forbidden, std::string(readerwifihttp::forbiddenPage));
+        return;
+      }
+      connection->stranger = false;
+    }
+    if (countOf(&Connection::admitted) >= settings.limits.maximumConnections) {
+      // It waits for a place without a clock: it did nothing wrong.
+      connection->parked = true;
+      disarmTimer(*connection, &Connection::timer);
+      disarmTimer(*connection, &Connection::deadline);
       return;
     }
+    connection->parked = false;
+    connection->admitted = true;
     if (!isRoot) {
       answer(id, readerwifihttp::notFound, std::string(readerwifihttp::notFoundPage));
       return;
     }
-    if (request.method == "GET") {
+    if (method == "GET") {
       answer(id, readerwifihttp::ok, readerwifipage::html(connection->pageLanguage, std::nullopt, settings.target));
       return;
     }
-    if (request.method != "POST") {
+    if (method != "POST") {
       answer(id, readerwifihttp::methodNotAllowed, std::string(readerwifihttp::notFoundPage));
       return;
     }
+    if (connection->request) {
+      auto request = std::move(*connection->request);
+      connection->request.reset();
+      upload(id, std::move(request));
+      return;
+    }
+    connection->reader->expectBody();
+    // However slowly it may come, the body has a time of its own, scaled to its length.
+    const auto slowest = std::max<std::size_t>(settings.limits.slowestBytesPerSecond, 1);
+    const auto allowed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(settings.limits.requestTime) +
+        std::chrono::milliseconds(contentLength / slowest * 1000 + contentLength % slowest * 1000 / slowest);
+    armTimer(id, &Connection::timer, settings.limits.silence);
+    armTimer(id, &Connection::deadline, allowed);
+    receive(id);
+  }
+
+  void upload(std::uint64_t id, ReaderWifiRequest request) {
+    auto* connection = find(id);
+    if (!connection) return;
     auto upload = parseReaderWifiMultipartUpload(std::move(request), settings.target);
     if (!upload) {
       answerError(id, errorText(upload.error(), find(id)->pageLanguage));
@@ -313,7 +418,8 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     }
     connection->phase = Phase::awaitingOwner;
     // The owner may take as long as it needs.
-    disarmTimer(*connection);
+    disarmTimer(*connection, &Connection::timer);
+    disarmTimer(*connection, &Connection::deadline);
     uploadReceived(std::move(*upload), completion(id));
   }
 
@@ -342,7 +448,8 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     auto* connection = find(id);
     if (!connection) return;
     connection->phase = Phase::answering;
-    armTimer(id, settings.limits.silence);
+    disarmTimer(*connection, &Connection::deadline);
+    armTimer(id, &Connection::timer, settings.limits.silence);
     auto* operation = new Operation{this, id, nullptr, readerwifihttp::response(status, body)};
     ++outstanding;
     g_output_stream_write_all_async(g_io_stream_get_output_stream(G_IO_STREAM(connection->stream)),
@@ -367,7 +474,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     // does not reset the connection before the browser has read the answer.
     g_socket_shutdown(g_socket_connection_get_socket(connection->stream), FALSE, TRUE, nullptr);
     connection->phase = Phase::draining;
-    core.armTimer(operation->id, core.settings.limits.drain);
+    core.armTimer(operation->id, &Connection::timer, core.settings.limits.drain);
     core.receive(operation->id);
   }
 };

@@ -3,9 +3,10 @@
 // chosen local address and on loopback, one request per connection, on a
 // thread and main context of its own. Its pages live under a random token
 // ("http://<address>:<port>/<token>/"); a request without the token, or whose
-// Origin is not the page's own, is refused. It serves the upload page, parses
-// each multipart upload, hands the file to its owner and answers once the
-// owner reports the outcome. A server runs once: after a failure or a stop its
+// Origin is not the page's own, is refused as soon as its head is in, before
+// any of its body is read. It serves the upload page, parses each multipart
+// upload, hands the file to its owner and answers once the owner reports the
+// outcome. A server runs once: after a failure or a stop its
 // owner makes a new one. Dropping it stops it.
 #include <chrono>
 #include <cstddef>
@@ -26,10 +27,20 @@ struct ReaderWifiServerFailure {
   std::string systemMessage; // for the log only
 };
 
+// Any device on the network may connect: whoever has not shown the page's
+// token yet is a stranger, held to its own small share and to deadlines, so
+// slow or idle strangers never keep an upload with the token waiting.
 struct ReaderWifiServerLimits {
-  std::size_t maximumConnections = 16; // accepting pauses while this many are open
+  std::size_t maximumConnections = 16; // connections that showed the token; accepting pauses at this many
+  std::size_t maximumStrangers = 16;   // more push out the stranger that has waited longest
   std::chrono::seconds silence{30};    // a connection that sends nothing this long is closed
-  std::chrono::seconds drain{2};       // after an answer, what the peer still sends is read this long
+  std::chrono::seconds headTime{10};   // the whole head within this of the connection's start
+  // The whole request within this plus its length at the slowest rate a real
+  // upload may have, counted from the connection's start.
+  std::chrono::seconds requestTime{30};
+  std::size_t slowestBytesPerSecond = 16'384;
+  std::chrono::seconds drain{2}; // after an answer, what the peer still sends is read this long
+  std::size_t maximumHeadBytes = 16'384;
   std::size_t maximumRequestBytes = ReaderWifiLimits::maximumRequestBytes;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Where Wi-Fi uploads go, and which file names each place takes.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -11,6 +12,9 @@ struct ReaderWifiLimits {
   static constexpr std::uint64_t maximumFileBytes = 52'428'800;
   // A whole request, head and body.
   static constexpr std::uint64_t maximumRequestBytes = 54'525'952;
+  // Longest stored file name in bytes: file systems take 255, and the atomic
+  // writer's temporary suffix and a numbered copy's " (n)" need room too.
+  static constexpr std::size_t maximumFileNameBytes = 240;
 };
 
 // The book formats an upload for the bookshelf may have, in this order.

@@ -85,7 +85,8 @@ bool isControlOrFormat(gunichar c) {
 
 } // namespace
 
-std::optional<std::size_t> readerWifiPartContentEnd(std::string_view body, std::size_t start, std::string_view delimiter) {
+std::optional<std::size_t> readerWifiPartContentEnd(std::string_view body, std::size_t start,
+                                                    std::string_view delimiter) {
   if (delimiter.empty()) return std::nullopt;
   std::size_t from = start;
   while (from <= body.size()) {
@@ -105,7 +106,8 @@ std::string readerWifiSanitizedFileName(std::string_view given) {
   // Text that is not UTF-8 has no characters to keep.
   if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return {};
   // UTF-8 bytes read as Latin-1 characters: decode them again.
-  if (std::string bytes; latin1Bytes(name, bytes) && g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
+  if (std::string bytes;
+      latin1Bytes(name, bytes) && g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
     name = std::move(bytes);
   for (auto& c : name)
     if (c == '\\') c = '/';
@@ -133,6 +135,24 @@ std::string readerWifiSanitizedFileName(std::string_view given) {
   return cleaned.substr(begin, end - begin);
 }
 
+std::string readerWifiShortenedFileName(std::string_view name, std::size_t maximumBytes) {
+  if (name.size() <= maximumBytes) return std::string(name);
+  const auto dot = name.rfind('.');
+  // An extension longer than half the room is cut like the rest.
+  const bool keepsExtension = dot != std::string_view::npos && dot > 0 && name.size() - dot <= maximumBytes / 2;
+  const std::string_view extension = keepsExtension ? name.substr(dot) : std::string_view();
+  const std::string_view stem = keepsExtension ? name.substr(0, dot) : name;
+  // Cut on a character boundary, then drop the white space the cut left at the end.
+  std::size_t end = maximumBytes - extension.size();
+  while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
+  while (end > 0) {
+    const char* previous = g_utf8_find_prev_char(stem.data(), stem.data() + end);
+    if (!previous || !g_unichar_isspace(g_utf8_get_char(previous))) break;
+    end = static_cast<std::size_t>(previous - stem.data());
+  }
+  return std::string(stem.substr(0, end)) + std::string(extension);
+}
+
 namespace {
 
 struct FoundFile {
@@ -141,7 +161,8 @@ struct FoundFile {
   std::size_t contentEnd;
 };
 
-std::expected<FoundFile, ReaderWifiImportError> findFile(const ReaderWifiRequest& request, ReaderWifiImportTarget target) {
+std::expected<FoundFile, ReaderWifiImportError> findFile(const ReaderWifiRequest& request,
+                                                         ReaderWifiImportTarget target) {
   const auto boundary = boundaryOf(request.header("content-type"));
   if (!boundary) return std::unexpected(ReaderWifiImportError::invalidRequest);
   const std::string opening = "--" + *boundary;
@@ -162,7 +183,8 @@ std::expected<FoundFile, ReaderWifiImportError> findFile(const ReaderWifiRequest
     if (!name) continue;
     const auto contentEnd = readerWifiPartContentEnd(body, contentStart, closing);
     if (!contentEnd) return std::unexpected(ReaderWifiImportError::invalidRequest);
-    auto fileName = readerWifiSanitizedFileName(*name);
+    auto fileName =
+        readerWifiShortenedFileName(readerWifiSanitizedFileName(*name), ReaderWifiLimits::maximumFileNameBytes);
     if (fileName.empty() || fileName == "." || fileName == "..")
       return std::unexpected(ReaderWifiImportError::invalidRequest);
     if (!readerWifiAccepts(fileName, target)) return std::unexpected(ReaderWifiImportError::unsupportedFormat);
@@ -175,7 +197,7 @@ std::expected<FoundFile, ReaderWifiImportError> findFile(const ReaderWifiRequest
 } // namespace
 
 std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(const ReaderWifiRequest& request,
-                                                                                       ReaderWifiImportTarget target) {
+                                                                                      ReaderWifiImportTarget target) {
   auto found = findFile(request, target);
   if (!found) return std::unexpected(found.error());
   return ReaderWifiUpload{std::move(found->fileName),
@@ -183,7 +205,7 @@ std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartU
 }
 
 std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(ReaderWifiRequest&& request,
-                                                                                       ReaderWifiImportTarget target) {
+                                                                                      ReaderWifiImportTarget target) {
   auto found = findFile(request, target);
   if (!found) return std::unexpected(found.error());
   // The content stays where it is: a fresh 50 MiB copy costs more than the whole parse.

@@ -14,21 +14,27 @@
 #include "reader/transfer/ReaderWifiRequest.h"
 
 struct ReaderWifiUpload {
-  std::string fileName; // never empty, ".", ".." and without path separators or control characters
+  std::string fileName; // never empty, ".", ".." nor too long; without path separators or control characters
   std::string data;
   bool operator==(const ReaderWifiUpload&) const = default;
 };
 
 std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(const ReaderWifiRequest& request,
-                                                                                       ReaderWifiImportTarget target);
+                                                                                      ReaderWifiImportTarget target);
 // The same, keeping the request's buffer for the file's content instead of copying it.
 std::expected<ReaderWifiUpload, ReaderWifiImportError> parseReaderWifiMultipartUpload(ReaderWifiRequest&& request,
-                                                                                       ReaderWifiImportTarget target);
+                                                                                      ReaderWifiImportTarget target);
 
 // Where a part's content ends: the first closing delimiter at or after `start`
 // that a line break or "--" follows. None when there is none.
-std::optional<std::size_t> readerWifiPartContentEnd(std::string_view body, std::size_t start, std::string_view delimiter);
+std::optional<std::size_t> readerWifiPartContentEnd(std::string_view body, std::size_t start,
+                                                    std::string_view delimiter);
 
 // The last path component of a name, repaired when its UTF-8 was read as
 // Latin-1, without control or format characters and trimmed.
 std::string readerWifiSanitizedFileName(std::string_view name);
+
+// A UTF-8 name of at most `maximumBytes` bytes: a longer one loses characters
+// from the end of its stem and keeps its extension (the last "." and what
+// follows, when that is short enough to leave a stem).
+std::string readerWifiShortenedFileName(std::string_view name, std::size_t maximumBytes);

@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <vector>
 
@@ -17,24 +16,25 @@ constexpr std::string_view lineEnd = "\r\n";
 // Spaces and tabs around header names and values.
 std::string_view trimmed(std::string_view text) { return foundation::trimmingCharacters(text, " \t"); }
 
-// A decimal with an optional sign; nullopt when it is not one. Too large counts as not a number.
-std::optional<long long> decimal(std::string_view text) {
+// A length is decimal digits and nothing else. Too many digits for any
+// number saturate, so they read as over every cap rather than as garbage.
+std::optional<std::size_t> contentLength(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text.front() == '+' || text.front() == '-') {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
+  std::size_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::size_t>(c - '0');
+    if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10)
+      value = std::numeric_limits<std::size_t>::max();
+    else
+      value = value * 10 + digit;
   }
-  if (text.empty()) return std::nullopt;
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return negative ? -value : value;
+  return value;
 }
 
 } // namespace
 
-std::string_view ReaderWifiRequest::header(std::string_view name) const {
+std::string_view readerWifiHeader(const ReaderWifiHeaders& headers, std::string_view name) {
   const auto found = headers.find(std::string(name));
   return found == headers.end() ? std::string_view() : std::string_view(found->second);
 }
@@ -71,14 +71,19 @@ std::optional<ReaderWifiRequestHead> parseReaderWifiRequestHead(std::string_view
   }
   if (first) return std::nullopt;
   if (const auto length = parsed.headers.find("content-length"); length != parsed.headers.end()) {
-    const auto value = decimal(length->second);
-    if (value && *value < 0) return std::nullopt;
-    parsed.contentLength = value ? static_cast<std::size_t>(*value) : 0;
+    const auto value = contentLength(length->second);
+    if (!value) return std::nullopt;
+    parsed.contentLength = *value;
   }
   return parsed;
 }
 
-ReaderWifiRequestReader::ReaderWifiRequestReader(std::size_t maximumBytes) : maximumBytes(maximumBytes) {}
+ReaderWifiRequestReader::ReaderWifiRequestReader(std::size_t maximumBytes, std::size_t maximumHeadBytes)
+    : maximumBytes(maximumBytes), maximumHeadBytes(std::min(maximumHeadBytes, maximumBytes)) {}
+
+void ReaderWifiRequestReader::expectBody() {
+  if (const auto* arrived = arrivedHead()) buffer.reserve(*bodyStart + arrived->contentLength);
+}
 
 ReaderWifiRequestReader::Outcome ReaderWifiRequestReader::append(std::string_view bytes) {
   if (failure) return *failure;
@@ -111,17 +116,16 @@ ReaderWifiRequestReader::Outcome ReaderWifiRequestReader::evaluate() {
     const auto found = buffer.find(headEnd, headSearchFrom);
     if (found == std::string::npos) {
       headSearchFrom = buffer.size() >= headEnd.size() - 1 ? buffer.size() - (headEnd.size() - 1) : 0;
-      if (buffer.size() > maximumBytes) return fail(ReaderWifiImportError::requestTooLarge);
+      if (buffer.size() > maximumHeadBytes) return fail(ReaderWifiImportError::requestTooLarge);
       return NeedMore{};
     }
+    if (found + headEnd.size() > maximumHeadBytes) return fail(ReaderWifiImportError::requestTooLarge);
     head = parseReaderWifiRequestHead(std::string_view(buffer).substr(0, found));
     if (!head) return fail(ReaderWifiImportError::invalidRequest);
     bodyStart = found + headEnd.size();
     // A request that says it is larger than the cap is refused before its body comes.
     if (*bodyStart > maximumBytes || head->contentLength > maximumBytes - *bodyStart)
       return fail(ReaderWifiImportError::requestTooLarge);
-    // One allocation for the whole request rather than a copy at every doubling.
-    buffer.reserve(*bodyStart + head->contentLength);
   }
   if (buffer.size() - *bodyStart < head->contentLength) return NeedMore{};
   // The body keeps the buffer: copying tens of megabytes costs more than reading them.

@@ -10,14 +10,19 @@
 
 #include "reader/transfer/ReaderWifiImportError.h"
 
+using ReaderWifiHeaders = std::map<std::string, std::string>; // names lower-cased
+
+// The header's value, or "" when absent.
+std::string_view readerWifiHeader(const ReaderWifiHeaders& headers, std::string_view name);
+
 struct ReaderWifiRequest {
-  std::string method;                         // upper-cased
-  std::string path;                           // the target up to its first "?"
-  std::map<std::string, std::string> headers; // names lower-cased; the last of a repeated one
-  std::string body;                           // exactly content-length bytes
+  std::string method;        // upper-cased
+  std::string path;          // the target up to its first "?"
+  ReaderWifiHeaders headers; // the last of a repeated one
+  std::string body;          // exactly content-length bytes
 
   // The header's value, or "" when absent.
-  std::string_view header(std::string_view name) const;
+  std::string_view header(std::string_view name) const { return readerWifiHeader(headers, name); }
   bool operator==(const ReaderWifiRequest&) const = default;
 };
 
@@ -25,13 +30,14 @@ struct ReaderWifiRequest {
 struct ReaderWifiRequestHead {
   std::string method;
   std::string path;
-  std::map<std::string, std::string> headers;
+  ReaderWifiHeaders headers;
   std::size_t contentLength = 0;
 };
 
 // The head's text (without the blank line). None when it is not UTF-8, the
-// request line has fewer than two words, or the content length is negative.
-// A length that is absent, empty or not a number counts as 0.
+// request line has fewer than two words, or a content length is there and is
+// not decimal digits only (no sign, no spaces inside). An absent length is 0;
+// one too large for any number reads as the largest.
 std::optional<ReaderWifiRequestHead> parseReaderWifiRequestHead(std::string_view head);
 
 // Gathers one request from the bytes of a connection as they arrive. The
@@ -42,7 +48,9 @@ public:
   struct NeedMore {};
   using Outcome = std::variant<NeedMore, ReaderWifiRequest, ReaderWifiImportError>;
 
-  explicit ReaderWifiRequestReader(std::size_t maximumBytes);
+  // A head that has not ended within `maximumHeadBytes` is refused as too large.
+  ReaderWifiRequestReader(std::size_t maximumBytes, std::size_t maximumHeadBytes);
+  explicit ReaderWifiRequestReader(std::size_t maximumBytes) : ReaderWifiRequestReader(maximumBytes, maximumBytes) {}
 
   // Appends the bytes and says whether a request is complete. The request
   // comes out once; after it, further bytes are ignored (NeedMore). After an
@@ -51,12 +59,19 @@ public:
   // The peer finished sending: what it sent is all there is.
   Outcome finish();
   std::size_t bufferedBytes() const { return buffer.size(); }
+  // The head once it has arrived and passed, until the request comes out;
+  // lets the owner refuse a request before reading its body.
+  const ReaderWifiRequestHead* arrivedHead() const { return head && !failure && !handedOut ? &*head : nullptr; }
+  // The owner wants the body the head announced: room for all of it at once
+  // (nothing is set aside before the owner has looked at the head).
+  void expectBody();
 
 private:
   Outcome evaluate();
   Outcome fail(ReaderWifiImportError error);
 
   std::size_t maximumBytes;
+  std::size_t maximumHeadBytes;
   std::string buffer;
   std::size_t headSearchFrom = 0;
   std::optional<std::size_t> bodyStart;

@@ -23,7 +23,7 @@ std::optional<std::string> decodeImageDataURL(std::string_view absoluteURL) {
   if (!header.starts_with("data:image/")) return std::nullopt;
   const std::string_view payload = absoluteURL.substr(comma + 1);
   if (header.find(";base64") != std::string::npos) return foundation::strictBase64Decode(payload);
-  return foundation::percentDecode(payload);
+  return foundation::percentDecodeBytes(payload);
 }
 
 std::optional<foundation::URL> reverseImageSearchURL(const foundation::URL& image) {

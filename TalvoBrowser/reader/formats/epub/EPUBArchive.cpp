@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <cerrno>
 #include <zip.h>
 
 #include "language/AppLanguage.h"
+#include "reader/text/Unicode.h"
 
 namespace reader {
 namespace {
@@ -54,6 +57,16 @@ std::string normalizedArchivePath(std::string_view path) {
   const auto last = out.find_last_not_of('/');
   return out.substr(first, last - first + 1);
 }
+
+std::string EPUBEntryIndex::key(std::string_view path) {
+  auto normalized = normalizedArchivePath(path);
+  if (!g_utf8_validate(normalized.data(), static_cast<gssize>(normalized.size()), nullptr)) return normalized;
+  return text::canonicalComposed(normalized);
+}
+
+void EPUBEntryIndex::insert(std::string_view path, EPUBEntry entry) { entries.insert_or_assign(key(path), entry); }
+
+EPUBEntryIndex::const_iterator EPUBEntryIndex::find(std::string_view path) const { return entries.find(key(path)); }
 
 void EPUBArchive::Close::operator()(zip_t* archive) const { zip_discard(archive); }
 
@@ -111,7 +124,7 @@ EPUBResult<EPUBEntryIndex> EPUBArchive::indexEntries() const {
     const std::string_view name = stat.name;
     if (name.ends_with('/') || isSymbolicLink(zip.get(), i)) continue;
     const std::uint64_t size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
-    entries.insert_or_assign(normalizedArchivePath(name), EPUBEntry{i, size});
+    entries.insert(name, EPUBEntry{i, size});
   }
   return entries;
 }
@@ -149,7 +162,7 @@ EPUBArchive::CappedRead EPUBArchive::readCapped(const EPUBEntry& entry, std::uin
 
 EPUBResult<std::string> EPUBArchive::readEntry(std::string_view path, const EPUBEntryIndex& entries,
                                                std::uint64_t limit) const {
-  const auto found = entries.find(normalizedArchivePath(path));
+  const auto found = entries.find(path);
   if (found == entries.end()) return epubFailure(ReaderDocumentError::invalidArchive);
   if (found->second.declaredSize > limit) return epubFailure(ReaderDocumentError::invalidArchive);
   std::string bytes;

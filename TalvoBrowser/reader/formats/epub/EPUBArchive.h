@@ -48,11 +48,33 @@ struct EPUBEntry {
   std::uint64_t declaredSize = 0; // uncompressed size as the archive declares it
 };
 
-// File entries only, keyed by normalized path.
-using EPUBEntryIndex = std::unordered_map<std::string, EPUBEntry>;
-
 // Backslashes become "/", then "/" is trimmed from both ends.
 std::string normalizedArchivePath(std::string_view path);
+
+// File entries only, by normalized path. Paths are text: a name stored in
+// another Unicode normalization than the reference to it (a chapter stored as
+// decomposed "é" and referred to as composed, as some zip tools write names)
+// is the same path. Names that are not UTF-8 compare as bytes.
+class EPUBEntryIndex {
+public:
+  using Entries = std::unordered_map<std::string, EPUBEntry>;
+  using const_iterator = Entries::const_iterator;
+
+  // Adds the entry, or replaces the one at an equal path.
+  void insert(std::string_view path, EPUBEntry entry);
+  // The entry at an equal path; end() when there is none.
+  const_iterator find(std::string_view path) const;
+  const_iterator begin() const { return entries.begin(); }
+  const_iterator end() const { return entries.end(); }
+  std::size_t size() const { return entries.size(); }
+  bool empty() const { return entries.empty(); }
+
+  // What equal paths share: the normalized path, canonically composed.
+  static std::string key(std::string_view path);
+
+private:
+  Entries entries;
+};
 
 class EPUBArchive {
 public:

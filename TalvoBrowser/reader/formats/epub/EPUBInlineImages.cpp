@@ -24,7 +24,7 @@ std::optional<std::string> embeddedImageData(std::string_view source) {
     if (payload.size() / 4 * 3 > EPUBImageLimits::bytesPerImage + 3) return std::nullopt;
     return foundation::strictBase64Decode(payload);
   }
-  return foundation::percentDecode(payload);
+  return foundation::percentDecodeBytes(payload);
 }
 
 void appendWithoutPlaceholders(std::string& out, std::string_view text) {

@@ -1,0 +1,77 @@
+# Injected into the project's own configure by scripts/fuzz
+# (CMAKE_PROJECT_INCLUDE): once every library target is defined, one
+# executable per harness of this folder is added, from the sources it feeds
+# and the project's libraries by name, so include folders and dependencies
+# follow the checkout. TALVO_SHARED_FUZZ_DIR, when set, adds the shared
+# harnesses too (their own FuzzTargets.cmake, target "fuzzers").
+include_guard(GLOBAL)
+set(TALVO_OWN_FUZZ_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+if(TALVO_SHARED_FUZZ_DIR AND EXISTS "${TALVO_SHARED_FUZZ_DIR}/FuzzTargets.cmake")
+  include("${TALVO_SHARED_FUZZ_DIR}/FuzzTargets.cmake")
+endif()
+
+# talvo_own_fuzz_target(<name> [SOURCES <files under TalvoBrowser/ or platform/>] LIBS <targets>)
+function(talvo_own_fuzz_target name)
+  cmake_parse_arguments(PARSE_ARGV 1 harness "" "" "SOURCES;LIBS")
+  foreach(lib ${harness_LIBS})
+    if(NOT TARGET ${lib})
+      message(WARNING "fuzz: ${name} skipped, no target ${lib} in this checkout")
+      return()
+    endif()
+  endforeach()
+  set(sources "")
+  foreach(source ${harness_SOURCES})
+    list(APPEND sources "${CMAKE_SOURCE_DIR}/${source}")
+  endforeach()
+  add_executable(${name} EXCLUDE_FROM_ALL "${TALVO_OWN_FUZZ_DIR}/${name}.cpp" ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/TalvoBrowser ${CMAKE_SOURCE_DIR}/platform
+                                             ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${harness_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY TALVO_OWN_FUZZERS ${name})
+endfunction()
+
+function(talvo_own_fuzz_targets)
+  set(text Ostrel TalvoFoundation PkgConfig::GLIB ICU::uc ICU::i18n fmt::fmt)
+  talvo_own_fuzz_target(fuzz_ai_stream LIBS talvo_ai)
+  talvo_own_fuzz_target(fuzz_ai_agent LIBS talvo_ai)
+  talvo_own_fuzz_target(fuzz_translation
+    SOURCES TalvoBrowser/translation/WebTranslationReplies.cpp TalvoBrowser/translation/WebTranslationText.cpp
+    LIBS TalvoRuntime ${text})
+  talvo_own_fuzz_target(fuzz_epub_archive LIBS talvo_epub PkgConfig::LIBZIP PkgConfig::LIBXML2)
+  talvo_own_fuzz_target(fuzz_epub_package LIBS talvo_reader_epub PkgConfig::LIBZIP)
+  talvo_own_fuzz_target(fuzz_epub_chapter LIBS talvo_reader_epub)
+  talvo_own_fuzz_target(fuzz_saved_pages_index SOURCES TalvoBrowser/export/SavedPageRecord.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_toolbar_actions
+    SOURCES TalvoBrowser/chrome/addresstoolbar/TalvoToolbarAction.cpp TalvoBrowser/app/icons/TalvoIconAsset.cpp
+    LIBS ${text})
+  talvo_own_fuzz_target(fuzz_archive_names
+    SOURCES TalvoBrowser/reader/formats/ArchiveEntryName.cpp TalvoBrowser/reader/formats/RarArchiveFlags.cpp
+    LIBS ${text})
+  talvo_own_fuzz_target(fuzz_chapter_index_record SOURCES TalvoBrowser/reader/chapters/ReaderChapterIndexRecord.cpp
+    LIBS ${text})
+  talvo_own_fuzz_target(fuzz_desktop_shortcut SOURCES TalvoBrowser/home/addhome/TalvoDesktopWebShortcutDocument.cpp
+    LIBS ${text})
+  talvo_own_fuzz_target(fuzz_sponsored_shortcuts
+    SOURCES TalvoBrowser/home/HomeSponsoredShortcutPolicy.cpp TalvoBrowser/home/HomeSponsoredResponse.cpp
+      TalvoBrowser/home/HomeSponsoredText.cpp TalvoBrowser/home/HomeSponsoredStoreRecords.cpp
+      TalvoBrowser/home/HomeShortcutCatalog.cpp TalvoBrowser/home/HomeDefaultShortcuts.cpp
+      TalvoBrowser/home/HomeShortcut.cpp
+    LIBS TalvoRuntime ${text})
+  talvo_own_fuzz_target(fuzz_wifi_upload
+    SOURCES TalvoBrowser/reader/transfer/ReaderWifiRequest.cpp TalvoBrowser/reader/transfer/ReaderWifiMultipart.cpp
+      TalvoBrowser/reader/transfer/ReaderWifiImportTarget.cpp
+    LIBS ${text})
+  talvo_own_fuzz_target(fuzz_controller_page_messages SOURCES platform/nembra/WebControllerPageMessage.cpp
+    LIBS ${text})
+  talvo_own_fuzz_target(fuzz_reader_find SOURCES TalvoBrowser/reader/find/ReaderFindText.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_grivlo_messages SOURCES platform/grivlo/HelperProtocol.cpp LIBS PkgConfig::GLIB)
+  talvo_own_fuzz_target(fuzz_download_ranges SOURCES TalvoBrowser/downloads/model/PartialDownloadMerge.cpp
+    LIBS TalvoRuntime ${text})
+
+  get_property(built GLOBAL PROPERTY TALVO_OWN_FUZZERS)
+  add_custom_target(own_fuzzers DEPENDS ${built})
+endfunction()
+
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL talvo_own_fuzz_targets)
