@@ -119,11 +119,11 @@ PlaceholderSignature placeholderSignature(std::string_view text) {
       const std::string_view field = text.substr(at + 1, close - at - 1);
       const auto colon = field.find(':');
       const std::string_view name = field.substr(0, colon);
-      const std::string spec(colon == std::string_view::npos ? std::string_view() : field.substr(colon));
+      const std::string formatText(colon == std::string_view::npos ? std::string_view() : field.substr(colon));
       if (name.empty()) {
-        signature.fields.insert(std::to_string(nextAutomatic++) + ":" + spec);
+        signature.fields.insert(std::to_string(nextAutomatic++) + ":" + formatText);
       } else if (std::all_of(name.begin(), name.end(), [](char d) { return g_ascii_isdigit(d); })) {
-        signature.fields.insert(std::string(name) + ":" + spec);
+        signature.fields.insert(std::string(name) + ":" + formatText);
       } else {
         signature.fields.insert(std::string(field));
       }
