@@ -151,6 +151,25 @@ Utf16Range sourceRange(const FoldedPiece& piece, std::size_t start, std::size_t 
   return {location, stop - location};
 }
 
+// Each match of the pattern in the piece that starts and ends on whole
+// characters, in order: `visit(start, end)` answers whether to go on. A walk
+// that is not `overlapping` goes on after a match's end, else after its start.
+template <typename Visit>
+void forEachWholeMatch(const FoldedPiece& piece, const std::u32string& pattern, bool overlapping, Visit visit) {
+  if (piece.units.size() < pattern.size()) return;
+  const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
+  auto at = piece.units.begin();
+  while (at != piece.units.end()) {
+    const auto [first, last] = searcher(at, piece.units.end());
+    if (first == piece.units.end()) return;
+    const auto start = static_cast<std::size_t>(first - piece.units.begin());
+    const auto end = static_cast<std::size_t>(last - piece.units.begin());
+    const bool whole = startsCharacter(piece, start) && endsCharacter(piece, end);
+    if (whole && !visit(start, end)) return;
+    at = whole && !overlapping ? last : first + 1;
+  }
+}
+
 } // namespace
 
 std::u32string foldedForFind(char32_t codePoint) {
@@ -175,44 +194,23 @@ std::optional<Utf16Range> ReaderFindMatcher::find(std::string_view text, std::in
   from = std::max<std::int64_t>(from, 0);
   if (to <= from) return std::nullopt;
   const auto piece = foldRange(text, from, to);
-  if (piece.units.size() < pattern.size()) return std::nullopt;
-  const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
   std::optional<Utf16Range> found;
-  auto at = piece.units.begin();
-  while (at != piece.units.end()) {
-    const auto [first, last] = searcher(at, piece.units.end());
-    if (first == piece.units.end()) break;
-    const auto start = static_cast<std::size_t>(first - piece.units.begin());
-    const auto end = static_cast<std::size_t>(last - piece.units.begin());
-    if (startsCharacter(piece, start) && endsCharacter(piece, end)) {
-      found = sourceRange(piece, start, end);
-      if (!backwards) return found;
-    }
-    at = first + 1;
-  }
+  forEachWholeMatch(piece, pattern, /*overlapping=*/true, [&](std::size_t start, std::size_t end) {
+    found = sourceRange(piece, start, end);
+    return backwards;
+  });
   return found;
 }
 
 std::int64_t ReaderFindMatcher::count(std::string_view text, std::int64_t before) const {
   if (pattern.empty() || text.empty()) return 0;
   const auto piece = foldRange(text, 0, std::numeric_limits<std::int64_t>::max());
-  if (piece.units.size() < pattern.size()) return 0;
-  const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
   std::int64_t found = 0;
-  auto at = piece.units.begin();
-  while (at != piece.units.end()) {
-    const auto [first, last] = searcher(at, piece.units.end());
-    if (first == piece.units.end()) break;
-    const auto start = static_cast<std::size_t>(first - piece.units.begin());
-    const auto end = static_cast<std::size_t>(last - piece.units.begin());
-    if (startsCharacter(piece, start) && endsCharacter(piece, end)) {
-      if (piece.sources[start] >= before) break;
-      ++found;
-      at = last;
-    } else {
-      at = first + 1;
-    }
-  }
+  forEachWholeMatch(piece, pattern, /*overlapping=*/false, [&](std::size_t start, std::size_t) {
+    if (piece.sources[start] >= before) return false;
+    ++found;
+    return true;
+  });
   return found;
 }
 
