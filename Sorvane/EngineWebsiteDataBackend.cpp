@@ -15,7 +15,7 @@ WebKitWebsiteDataManager* managerOf(const std::shared_ptr<WebsiteDataStore>& sto
 std::shared_ptr<WebsiteDataStore> makeStore(WebKitNetworkSession* session, bool persistent) {
   // Pages ask for their icons through the store's favicon database.
   webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(session), TRUE);
-  return std::make_shared<WebsiteDataStore>(GObjectRef<WebKitNetworkSession>::adopt(session), persistent);
+  return std::make_shared<WebsiteDataStore>(runtime::GObjectRef<WebKitNetworkSession>::adopt(session), persistent);
 }
 
 // Carries a handler through a GAsyncReadyCallback; the store is kept alive

@@ -2,7 +2,7 @@
 // One website data store: a WebKit network session (cookies, storage, caches).
 // Pages built on the same store share their data; a store without a session
 // stands in for the engine in tests of the policy.
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 
 #include <webkit/webkit.h>
 
@@ -11,7 +11,7 @@ namespace sorvane {
 class WebsiteDataStore {
 public:
   WebsiteDataStore() = default;
-  explicit WebsiteDataStore(GObjectRef<WebKitNetworkSession> session, bool persistent)
+  explicit WebsiteDataStore(runtime::GObjectRef<WebKitNetworkSession> session, bool persistent)
       : session(std::move(session)), persistent(persistent) {}
   WebsiteDataStore(const WebsiteDataStore&) = delete;
   WebsiteDataStore& operator=(const WebsiteDataStore&) = delete;
@@ -20,7 +20,7 @@ public:
   bool isPersistent() const { return persistent; }
 
 private:
-  GObjectRef<WebKitNetworkSession> session;
+  runtime::GObjectRef<WebKitNetworkSession> session;
   bool persistent = false;
 };
 

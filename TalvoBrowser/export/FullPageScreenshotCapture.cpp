@@ -119,7 +119,7 @@ void FullPageScreenshotCapture::pass() {
       takeSlice(*pending->snapshot, std::max((*pending->metrics)->scrollY * zoom, 0.0));
     };
     page.snapshot(nembra::WebSnapshotRegion::visible,
-                  lifetime.guard([pending, proceed](sorvane::GObjectRef<GdkTexture> texture) {
+                  lifetime.guard([pending, proceed](runtime::GObjectRef<GdkTexture> texture) {
                     pending->snapshot = texture ? surfaceOfTexture(texture.get()) : Cairo::RefPtr<Cairo::ImageSurface>();
                     proceed();
                   }));

@@ -38,7 +38,7 @@ void DelayedFaviconLoad::ask(std::uint64_t run, const foundation::URL& page, con
         [data] {
           return decodeImageWithinLimit(*data, ImageSizeLimit{.maximumSide = HomeFaviconStore::maximumIconSide});
         },
-        lifetime.guard([this, run](sorvane::GObjectRef<GdkPixbuf> pixbuf) {
+        lifetime.guard([this, run](runtime::GObjectRef<GdkPixbuf> pixbuf) {
           // Bytes that are no image leave the monogram.
           if (!pixbuf || run != currentRun) return;
           image_ = Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf.get()));

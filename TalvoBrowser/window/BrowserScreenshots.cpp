@@ -158,7 +158,7 @@ void BrowserScreenshots::captureScreenshot(bool wholePage) {
     return;
   }
   page->snapshot(
-      nembra::WebSnapshotRegion::visible, lifetime.guard([this, file](sorvane::GObjectRef<GdkTexture> texture) {
+      nembra::WebSnapshotRegion::visible, lifetime.guard([this, file](runtime::GObjectRef<GdkTexture> texture) {
         if (!texture) return fail(errorDescription(TalvoScreenshotError::captureFailed));
         runtime::runInBackground(
             [png = pngOfTexture(texture.get()), file]() mutable { return writePNG(std::move(png), file); },

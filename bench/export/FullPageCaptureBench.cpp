@@ -82,7 +82,7 @@ int main() {
   auto start = Clock::now();
   bool engineDone = false;
   int engineHeight = 0;
-  page.snapshot(nembra::WebSnapshotRegion::fullPage, [&](sorvane::GObjectRef<GdkTexture> texture) {
+  page.snapshot(nembra::WebSnapshotRegion::fullPage, [&](runtime::GObjectRef<GdkTexture> texture) {
     engineHeight = texture ? gdk_texture_get_height(texture.get()) : 0;
     engineDone = true;
   });

@@ -11,6 +11,7 @@
 #include "ledrum/ListMerge.h"
 #include "ledrum/StoreFile.h"
 #include "runtime/AppFolders.h"
+#include "runtime/GLibOwnership.h"
 
 namespace ledrum {
 namespace fs = std::filesystem;
@@ -72,9 +73,7 @@ std::string limitName(const std::string& name) {
 std::string BrowserDownloadStore::safeFileName(std::string_view suggested) {
   std::string text(suggested);
   // Invalid UTF-8 from a server becomes replacement characters.
-  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-  text = valid;
-  g_free(valid);
+  text = runtime::GLibText(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()))).str();
   // Only the last path segment counts, whichever separator the server used.
   if (const auto slash = text.find_last_of("/\\"); slash != std::string::npos) text = text.substr(slash + 1);
   std::string name;
@@ -237,12 +236,10 @@ BrowserDownloadStore::importFile(const foundation::URL& source, std::optional<st
   const auto size = static_cast<std::int64_t>(fs::file_size(target, ec));
 
   std::optional<std::string> mimeType;
-  if (gchar* contentType = g_content_type_guess(name.c_str(), nullptr, 0, nullptr)) {
-    if (gchar* mime = g_content_type_get_mime_type(contentType)) {
-      if (std::string_view(mime) != "application/octet-stream") mimeType = mime;
-      g_free(mime);
+  if (const runtime::GLibText contentType(g_content_type_guess(name.c_str(), nullptr, 0, nullptr)); contentType) {
+    if (const runtime::GLibText mime(g_content_type_get_mime_type(contentType.get())); mime) {
+      if (mime.view() != "application/octet-stream") mimeType = mime.str();
     }
-    g_free(contentType);
   }
   return ostrel::BrowserDownloadRecord(id, place->fileName, source, mimeType, 1.0,
                                        ec ? std::nullopt : std::optional(size), ec ? std::nullopt : std::optional(size),

@@ -13,7 +13,7 @@ constexpr std::size_t keptInMemory = 4;
 struct Request {
   ContentRuleListStore* owner;
   std::string identifier;
-  GBytes* source; // owned; kept for a compile after a failed load
+  runtime::GObjectRef<GBytes> source; // kept for a compile after a failed load
 };
 } // namespace
 
@@ -26,15 +26,13 @@ ContentRuleListStore::ContentRuleListStore() {
   const auto folder = runtime::AppFolders::caches() / "ContentRuleLists";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  store = sorvane::GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder.c_str()));
+  store = runtime::GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder.c_str()));
 }
 
 std::string ContentRuleListStore::identifierFor(const std::string& ruleText) {
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(ruleText.data()),
-                                              ruleText.size());
-  std::string identifier = std::string("rules-") + digest;
-  g_free(digest);
-  return identifier;
+  const runtime::GLibText digest(g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(ruleText.data()), ruleText.size()));
+  return std::string("rules-") + digest.str();
 }
 
 void ContentRuleListStore::filterFor(const std::string& ruleText, ReadyHandler ready) {
@@ -71,11 +69,11 @@ void ContentRuleListStore::hashed(std::string identifier) {
   if (!hashing && !unhashed.empty()) hashNext();
 }
 
-GBytes* ContentRuleListStore::bytesOf(const SharedText& text) {
+runtime::GObjectRef<GBytes> ContentRuleListStore::bytesOf(const SharedText& text) {
   // The engine reads the text where it is; the bytes keep it alive.
   auto* owner = new SharedText(text);
-  return g_bytes_new_with_free_func(text->data(), text->size(),
-                                    [](gpointer data) { delete static_cast<SharedText*>(data); }, owner);
+  return runtime::GObjectRef<GBytes>::adopt(g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer data) { delete static_cast<SharedText*>(data); }, owner));
 }
 
 void ContentRuleListStore::lookUp(const std::string& identifier, const SharedText& text, ReadyHandler ready) {
@@ -98,32 +96,31 @@ void ContentRuleListStore::lookUp(const std::string& identifier, const SharedTex
         WebKitUserContentFilter* filter =
             webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, nullptr);
         if (filter) {
-          g_bytes_unref(request->source);
-          request->owner->finish(request->identifier, sorvane::GObjectRef<WebKitUserContentFilter>::adopt(filter));
+          request->owner->finish(request->identifier, runtime::GObjectRef<WebKitUserContentFilter>::adopt(filter));
         } else {
-          request->owner->compile(request->identifier, request->source);
+          request->owner->compile(request->identifier, std::move(request->source));
         }
       },
       request);
 }
 
-void ContentRuleListStore::compile(const std::string& identifier, GBytes* source) {
+void ContentRuleListStore::compile(const std::string& identifier, runtime::GObjectRef<GBytes> source) {
   ++compiles;
-  auto* request = new Request{this, identifier, source};
+  auto* request = new Request{this, identifier, std::move(source)};
   webkit_user_content_filter_store_save(
-      store.get(), identifier.c_str(), source, nullptr,
+      store.get(), identifier.c_str(), request->source.get(), nullptr,
       [](GObject* sourceObject, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Request> request(static_cast<Request*>(data));
-        g_bytes_unref(request->source);
+        request->source.reset();
         WebKitUserContentFilter* filter =
             webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(sourceObject), result, nullptr);
-        request->owner->finish(request->identifier, sorvane::GObjectRef<WebKitUserContentFilter>::adopt(filter));
+        request->owner->finish(request->identifier, runtime::GObjectRef<WebKitUserContentFilter>::adopt(filter));
         if (filter) request->owner->removeStaleCompiledLists();
       },
       request);
 }
 
-void ContentRuleListStore::finish(const std::string& identifier, sorvane::GObjectRef<WebKitUserContentFilter> filter) {
+void ContentRuleListStore::finish(const std::string& identifier, runtime::GObjectRef<WebKitUserContentFilter> filter) {
   if (filter) {
     recent.emplace_front(identifier, filter);
     if (recent.size() > keptInMemory) recent.pop_back();
@@ -141,14 +138,14 @@ void ContentRuleListStore::removeStaleCompiledLists() {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* self = static_cast<ContentRuleListStore*>(data);
         auto* filterStore = WEBKIT_USER_CONTENT_FILTER_STORE(source);
-        gchar** identifiers = webkit_user_content_filter_store_fetch_identifiers_finish(filterStore, result);
-        for (gchar** id = identifiers; id && *id; ++id) {
+        const runtime::GLibStrings identifiers(
+            webkit_user_content_filter_store_fetch_identifiers_finish(filterStore, result));
+        for (gchar** id = identifiers.get(); id && *id; ++id) {
           const std::string name = *id;
           bool inUse = self->waiting.contains(name);
           for (const auto& entry : self->recent) inUse = inUse || entry.first == name;
           if (!inUse) webkit_user_content_filter_store_remove(filterStore, name.c_str(), nullptr, nullptr, nullptr);
         }
-        g_strfreev(identifiers);
       },
       this);
 }

@@ -5,7 +5,7 @@
 // instead of compiling again. A new text is copied and hashed on a worker
 // thread, so megabytes of rules do not hold up the main loop; texts are taken
 // up in the order they were handed over. Main thread only.
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 
 #include <webkit/webkit.h>
 
@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
-namespace sorvane {
+namespace runtime {
 // A compiled filter is a boxed type, not a GObject.
 template <>
 struct GObjectRefTraits<WebKitUserContentFilter> {
   static WebKitUserContentFilter* ref(WebKitUserContentFilter* filter) { return webkit_user_content_filter_ref(filter); }
   static void unref(WebKitUserContentFilter* filter) { webkit_user_content_filter_unref(filter); }
 };
-} // namespace sorvane
+} // namespace runtime
 
 namespace nembra {
 
 class ContentRuleListStore {
 public:
   // Called once; an empty reference when the rules do not compile.
-  using ReadyHandler = std::function<void(sorvane::GObjectRef<WebKitUserContentFilter>)>;
+  using ReadyHandler = std::function<void(runtime::GObjectRef<WebKitUserContentFilter>)>;
 
   static ContentRuleListStore& shared();
 
@@ -61,14 +61,14 @@ private:
   void hashNext();
   void hashed(std::string identifier);
   void lookUp(const std::string& identifier, const SharedText& text, ReadyHandler ready);
-  void finish(const std::string& identifier, sorvane::GObjectRef<WebKitUserContentFilter> filter);
-  void compile(const std::string& identifier, GBytes* source);
-  static GBytes* bytesOf(const SharedText& text);
+  void finish(const std::string& identifier, runtime::GObjectRef<WebKitUserContentFilter> filter);
+  void compile(const std::string& identifier, runtime::GObjectRef<GBytes> source);
+  static runtime::GObjectRef<GBytes> bytesOf(const SharedText& text);
   void removeStaleCompiledLists();
 
-  sorvane::GObjectRef<WebKitUserContentFilterStore> store;
+  runtime::GObjectRef<WebKitUserContentFilterStore> store;
   // A few recent filters stay loaded; pages keep their own reference.
-  std::list<std::pair<std::string, sorvane::GObjectRef<WebKitUserContentFilter>>> recent;
+  std::list<std::pair<std::string, runtime::GObjectRef<WebKitUserContentFilter>>> recent;
   std::map<std::string, std::vector<ReadyHandler>> waiting;
   std::size_t compiles = 0;
   std::deque<Unhashed> unhashed;  // in order; the front one is being hashed

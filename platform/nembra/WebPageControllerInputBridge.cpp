@@ -7,7 +7,7 @@
 #include <array>
 
 template <>
-struct sorvane::GObjectRefTraits<WebKitScriptMessageReply> {
+struct runtime::GObjectRefTraits<WebKitScriptMessageReply> {
   static WebKitScriptMessageReply* ref(WebKitScriptMessageReply* reply) {
     return webkit_script_message_reply_ref(reply);
   }
@@ -25,10 +25,8 @@ gboolean messageReceived(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   if (!jsc_value_is_string(value)) return FALSE;
   // Answers are made in the engine's own context for messages, not in a second one.
   bridge->noteMessageContext(jsc_value_get_context(value));
-  gchar* text = jsc_value_to_string(value);
-  const std::string message = text ? text : "";
-  g_free(text);
-  return bridge->receive(message, reply);
+  const runtime::GLibText text(jsc_value_to_string(value));
+  return bridge->receive(text.str(), reply);
 }
 
 } // namespace
@@ -149,7 +147,7 @@ bool WebPageControllerInputBridge::receive(const std::string& text, WebKitScript
     auto [entry, added] = frames.try_emplace(message.frame);
     Frame& frame = entry->second;
     if (frame.waiting) answer(frame.waiting.get(), "[]");
-    frame.waiting = sorvane::GObjectRef<WebKitScriptMessageReply>::retain(reply);
+    frame.waiting = runtime::GObjectRef<WebKitScriptMessageReply>::retain(reply);
     if (added) {
       frame.isTop = message.isTop;
       if (frame.isTop && topFrame != message.frame) {
@@ -233,9 +231,8 @@ void WebPageControllerInputBridge::flush(Frame& frame) {
 }
 
 void WebPageControllerInputBridge::answer(WebKitScriptMessageReply* reply, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(replyContext.get(), text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  const auto value = runtime::GObjectRef<JSCValue>::adopt(jsc_value_new_string(replyContext.get(), text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 void WebPageControllerInputBridge::dropFrames(bool tellFrames) {

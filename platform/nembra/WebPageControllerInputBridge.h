@@ -6,7 +6,7 @@
 // a probe that the top document hands down the chain of focused frames with
 // a token only we know; the frame that reports it back through the handler
 // takes the session. Main thread only.
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 #include "nembra/WebControllerInputBridge.h"
 #include "runtime/MainLoop.h"
 
@@ -48,7 +48,7 @@ public:
   const WebControllerInputStatus& status() const override { return status_; }
 
   void noteMessageContext(JSCContext* context) {
-    if (!replyContext) replyContext = sorvane::GObjectRef<JSCContext>::retain(context);
+    if (!replyContext) replyContext = runtime::GObjectRef<JSCContext>::retain(context);
   }
   // One message from our script; false when it is refused (wrong shape).
   bool receive(const std::string& text, WebKitScriptMessageReply* reply);
@@ -56,7 +56,7 @@ public:
 private:
   struct Frame {
     bool isTop = false;
-    sorvane::GObjectRef<WebKitScriptMessageReply> waiting;
+    runtime::GObjectRef<WebKitScriptMessageReply> waiting;
     nlohmann::json queued = nlohmann::json::array();
   };
 
@@ -71,7 +71,7 @@ private:
 
   WebKitUserContentManager* userContent;
   gulong messageHandler = 0;
-  sorvane::GObjectRef<JSCContext> replyContext;
+  runtime::GObjectRef<JSCContext> replyContext;
   std::map<std::string, Frame> frames;
   std::optional<std::string> topFrame;
   std::optional<std::string> targetFrame;

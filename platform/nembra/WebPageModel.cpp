@@ -1,6 +1,7 @@
 #include "nembra/WebPageModel.h"
 
 #include "foundation/AsciiText.h"
+#include "foundation/Base64.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
@@ -107,7 +108,7 @@ struct WebPageModel::Signals {
     auto* page = self(data);
     if (!page->newWindowWebViewHandler) return nullptr;
     WebKitWebView* created =
-        page->newWindowWebViewHandler(WebViewConfiguration{sorvane::GObjectRef<WebKitWebView>::retain(view)}, action);
+        page->newWindowWebViewHandler(WebViewConfiguration{runtime::GObjectRef<WebKitWebView>::retain(view)}, action);
     // The engine takes a reference of its own to the view it is handed.
     return created ? GTK_WIDGET(g_object_ref(created)) : nullptr;
   }
@@ -126,7 +127,7 @@ struct WebPageModel::Signals {
     const char* realm = webkit_authentication_request_get_realm(request);
     WebHTTPAuthenticationRequest value{foundation::UUID(), webkit_authentication_request_get_host(request),
                                        realm && *realm ? std::optional<std::string>(realm) : std::nullopt};
-    page->authentications.push_back({value, sorvane::GObjectRef<WebKitAuthenticationRequest>::retain(request)});
+    page->authentications.push_back({value, runtime::GObjectRef<WebKitAuthenticationRequest>::retain(request)});
     // The engine may give up on the challenge itself (the load was stopped).
     page->authentications.back().cancelledHandler =
         g_signal_connect(request, "cancelled", G_CALLBACK(Signals::authenticationCancelled), page);
@@ -166,9 +167,8 @@ struct WebPageModel::Signals {
   static void scrollMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     auto* page = self(data);
     if (!jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    g_free(text);
+    const runtime::GLibText text(jsc_value_to_string(value));
+    auto json = nlohmann::json::parse(text.view(), nullptr, false);
     if (!json.is_object()) return;
     auto number = [&json](const char* name) {
       const auto field = json.find(name);
@@ -216,8 +216,9 @@ WebPageModel::WebPageModel(sorvane::BrowsingMode mode, sorvane::WebsiteDataStore
 WebPageModel::~WebPageModel() { prepareForDestruction(); }
 
 void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configuration) {
-  userContent = sorvane::GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  WebKitSettings* settings = webkit_settings_new();
+  userContent = runtime::GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  const auto ownSettings = runtime::GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
+  WebKitSettings* settings = ownSettings.get();
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_zoom_text_only(settings, TRUE);
@@ -234,8 +235,7 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
     object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", dataStore->networkSession(),
                                    "user-content-manager", userContent.get(), "settings", settings, nullptr));
   }
-  g_object_unref(settings);
-  view = sorvane::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
+  view = runtime::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
   webkit_web_view_set_zoom_level(view.get(), fontScale / 100.0);
 
   auto connect = [&](gpointer instance, const char* name, GCallback callback) {
@@ -466,12 +466,12 @@ void WebPageModel::load(const WebURLRequest& request) {
     committingReload = true;
     webkit_web_view_reload_bypass_cache(view.get());
   } else {
-    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.string().c_str());
-    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+    const auto uriRequest =
+        runtime::GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url.string().c_str()));
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
       for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
-    webkit_web_view_load_request(view.get(), uriRequest);
-    g_object_unref(uriRequest);
+    webkit_web_view_load_request(view.get(), uriRequest.get());
   }
   armLoadTimeout(request.timeoutInterval);
 }
@@ -555,7 +555,7 @@ void WebPageModel::navigateInHistory(bool forward) {
   // Cover the view with its current look until the other page has loaded.
   const int startRevision = revision;
   snapshot(WebSnapshotRegion::visible,
-           [this, alive = lifetime.weak(), startRevision](sorvane::GObjectRef<GdkTexture> image) {
+           [this, alive = lifetime.weak(), startRevision](runtime::GObjectRef<GdkTexture> image) {
     if (!alive.isAlive() || !image) return;
     if (revision != startRevision + 1 || !isLoading_) return; // already there
     transitionSnapshot = image;
@@ -634,12 +634,12 @@ void WebPageModel::setContentBlockingRules(const std::optional<std::string>& rul
   }
   awaitingRules = true;
   ContentRuleListStore::shared().filterFor(
-      *ruleListJSON, lifetime.guard([this, reload, generation](sorvane::GObjectRef<WebKitUserContentFilter> filter) {
+      *ruleListJSON, lifetime.guard([this, reload, generation](runtime::GObjectRef<WebKitUserContentFilter> filter) {
         applyPendingRules(std::move(filter), reload, generation);
       }));
 }
 
-void WebPageModel::applyPendingRules(sorvane::GObjectRef<WebKitUserContentFilter> filter, bool reload,
+void WebPageModel::applyPendingRules(runtime::GObjectRef<WebKitUserContentFilter> filter, bool reload,
                                      std::uint64_t generation) {
   if (generation != rulesGeneration) return; // newer rules were handed over meanwhile
   awaitingRules = false;
@@ -694,10 +694,8 @@ void WebPageModel::setSitePreferencesScript(const std::string& source, const std
     const bool plain = std::all_of(mime.begin(), mime.end(), [](char c) {
       return g_ascii_isalnum(c) || c == '/' || c == '-' || c == '+' || c == '.';
     });
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(customFontData->data()), customFontData->size());
     customFontCSS = fmt::format("@font-face {{ font-family: \"TalvoCustomFont\"; src: url(\"data:{};base64,{}\"); }}",
-                                plain ? mime : "font/ttf", encoded);
-    g_free(encoded);
+                                plain ? mime : "font/ttf", foundation::base64Encode(*customFontData));
   }
   rebuildUserContent();
   if (reload) this->reload();

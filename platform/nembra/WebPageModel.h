@@ -3,7 +3,7 @@
 // Main thread only. State changes are published through the signals below;
 // the handlers are installed by the page's owners and called when the event
 // happens (a cleared handler is never called).
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/WebAIRemix.h"
@@ -41,7 +41,7 @@ struct WebURLRequest {
 // What a page opened by script must be built with: a view related to the
 // opener, so the engine can hand the new window its content.
 struct WebViewConfiguration {
-  sorvane::GObjectRef<WebKitWebView> relatedView;
+  runtime::GObjectRef<WebKitWebView> relatedView;
 };
 
 enum class WebSnapshotRegion { visible, fullPage };
@@ -191,7 +191,7 @@ public:
   void declaredIconData(std::size_t maximumByteCount, std::function<void(std::optional<std::string>)> completion);
   void declaredIconURLs(int maximumCount, std::function<void(std::vector<foundation::URL>)> completion);
   // Image of the visible area or of the whole document (none on failure).
-  void snapshot(WebSnapshotRegion region, std::function<void(sorvane::GObjectRef<GdkTexture>)> completion);
+  void snapshot(WebSnapshotRegion region, std::function<void(runtime::GObjectRef<GdkTexture>)> completion);
   // Runs a function body in the page with named arguments; the result is its
   // JSON text, or none when the script threw.
   void evaluateScript(const std::string& functionBody, const nlohmann::json& arguments,
@@ -248,7 +248,7 @@ private:
   void buildView(const std::optional<WebViewConfiguration>& configuration);
   void rebuildUserContent();
   void addRemixReplays(WebKitUserContentManager* manager) const;
-  void applyPendingRules(sorvane::GObjectRef<WebKitUserContentFilter> filter, bool reload, std::uint64_t generation);
+  void applyPendingRules(runtime::GObjectRef<WebKitUserContentFilter> filter, bool reload, std::uint64_t generation);
   void updateState();
   void setError(std::optional<WebPageLoadError> error);
   void navigationCommitted();
@@ -269,8 +269,8 @@ private:
 
   sorvane::BrowsingMode browsingMode;
   std::shared_ptr<sorvane::WebsiteDataStore> dataStore;
-  sorvane::GObjectRef<WebKitWebView> view;
-  sorvane::GObjectRef<WebKitUserContentManager> userContent;
+  runtime::GObjectRef<WebKitWebView> view;
+  runtime::GObjectRef<WebKitUserContentManager> userContent;
   std::vector<gulong> handlerIDs;
   std::unique_ptr<WebPageControllerInputBridge> controllerInput;
   runtime::LifetimeToken lifetime;
@@ -283,7 +283,7 @@ private:
   double progress = 0;
   std::optional<WebPageLoadError> loadError_;
   bool shouldRecordVisit = false;
-  sorvane::GObjectRef<GdkTexture> transitionSnapshot;
+  runtime::GObjectRef<GdkTexture> transitionSnapshot;
   int revision = 0;
   bool committingReload = false;
   std::string pageInfo_;
@@ -304,7 +304,7 @@ private:
   std::unique_ptr<WebKitUserScript, void (*)(WebKitUserScript*)> sitePreferencesUserScript{nullptr,
                                                                                           webkit_user_script_unref};
   std::optional<std::string> customFontCSS;
-  sorvane::GObjectRef<WebKitUserContentFilter> contentFilter;
+  runtime::GObjectRef<WebKitUserContentFilter> contentFilter;
   bool awaitingRules = false; // a rule text is being compiled
   std::uint64_t rulesGeneration = 0;
   runtime::SourceHandle loadTimeout;
@@ -322,7 +322,7 @@ private:
 
   struct PendingAuthentication {
     WebHTTPAuthenticationRequest request;
-    sorvane::GObjectRef<WebKitAuthenticationRequest> engineRequest;
+    runtime::GObjectRef<WebKitAuthenticationRequest> engineRequest;
     gulong cancelledHandler = 0;
   };
   std::vector<PendingAuthentication> authentications;

@@ -170,19 +170,18 @@ void WebPageModel::evaluateScript(const std::string& functionBody, const nlohman
       scriptWorldName, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        const auto value = runtime::GObjectRef<JSCValue>::adopt(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
         if (!value) {
           (*completion)(std::nullopt);
           return;
         }
         std::optional<nlohmann::json> json = nlohmann::json(nullptr);
-        if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-          gchar* text = jsc_value_to_json(value, 0);
-          json = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json(nullptr);
+        if (!jsc_value_is_undefined(value.get()) && !jsc_value_is_null(value.get())) {
+          const runtime::GLibText text(jsc_value_to_json(value.get(), 0));
+          json = text ? nlohmann::json::parse(text.view(), nullptr, false) : nlohmann::json(nullptr);
           if (json->is_discarded()) json.reset();
-          g_free(text);
         }
-        g_object_unref(value);
         (*completion)(std::move(json));
       },
       new Completion(std::move(completion)));
@@ -358,12 +357,11 @@ void WebPageModel::declaredIconData(std::size_t maximumByteCount,
     completion(std::nullopt);
     return;
   }
-  GBytes* png = gdk_texture_save_to_png_bytes(icon);
+  const auto png = runtime::GObjectRef<GBytes>::adopt(gdk_texture_save_to_png_bytes(icon));
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(png, &size));
+  const auto* data = static_cast<const char*>(g_bytes_get_data(png.get(), &size));
   std::optional<std::string> bytes;
   if (size > 0 && size <= maximumByteCount) bytes = std::string(data, size);
-  g_bytes_unref(png);
   completion(std::move(bytes));
 }
 
@@ -380,19 +378,19 @@ void WebPageModel::declaredIconURLs(int maximumCount, std::function<void(std::ve
                     });
 }
 
-void WebPageModel::snapshot(WebSnapshotRegion region, std::function<void(sorvane::GObjectRef<GdkTexture>)> completion) {
+void WebPageModel::snapshot(WebSnapshotRegion region, std::function<void(runtime::GObjectRef<GdkTexture>)> completion) {
   if (destroyed) {
     completion({});
     return;
   }
-  using Completion = std::function<void(sorvane::GObjectRef<GdkTexture>)>;
+  using Completion = std::function<void(runtime::GObjectRef<GdkTexture>)>;
   webkit_web_view_get_snapshot(
       view.get(), region == WebSnapshotRegion::visible ? WEBKIT_SNAPSHOT_REGION_VISIBLE : WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
       WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
         GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-        (*completion)(sorvane::GObjectRef<GdkTexture>::adopt(texture));
+        (*completion)(runtime::GObjectRef<GdkTexture>::adopt(texture));
       },
       new Completion(std::move(completion)));
 }

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "runtime/GLibOwnership.h"
+
 #include <atomic>
 
 namespace palvik {
@@ -33,19 +35,14 @@ DesktopAppearancePortal::DesktopAppearancePortal(std::function<void(DesktopColor
   readCurrent();
 }
 
-DesktopAppearancePortal::~DesktopAppearancePortal() { signalConnection.disconnect(); }
-
 DesktopColorPreference DesktopAppearancePortal::fromPortalValue(const Glib::VariantBase& value) {
-  GVariant* inner = value.gobj() ? g_variant_ref(const_cast<GVariant*>(value.gobj())) : nullptr;
-  while (inner && g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* unwrapped = g_variant_get_variant(inner);
-    g_variant_unref(inner);
-    inner = unwrapped;
-  }
+  using Variant = runtime::GObjectRef<GVariant>;
+  auto inner = Variant::retain(const_cast<GVariant*>(value.gobj()));
+  while (inner && g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_VARIANT))
+    inner = Variant::adopt(g_variant_get_variant(inner.get()));
   if (!inner) return DesktopColorPreference::noPreference;
-  const bool isNumber = g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32);
-  const guint32 number = isNumber ? g_variant_get_uint32(inner) : 0;
-  g_variant_unref(inner);
+  const bool isNumber = g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32);
+  const guint32 number = isNumber ? g_variant_get_uint32(inner.get()) : 0;
   if (number == 1) return DesktopColorPreference::preferDark;
   if (number == 2) return DesktopColorPreference::preferLight;
   return DesktopColorPreference::noPreference;

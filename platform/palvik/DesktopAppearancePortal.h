@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 
+#include "runtime/ScopedConnection.h"
+
 namespace palvik {
 
 enum class DesktopColorPreference { noPreference, preferDark, preferLight };
@@ -25,7 +27,6 @@ public:
 
   // changed: on the main thread, when a SettingChanged signal changes the preference.
   explicit DesktopAppearancePortal(std::function<void(DesktopColorPreference)> changed);
-  ~DesktopAppearancePortal();
   DesktopAppearancePortal(const DesktopAppearancePortal&) = delete;
   DesktopAppearancePortal& operator=(const DesktopAppearancePortal&) = delete;
 
@@ -40,7 +41,7 @@ private:
 
   std::function<void(DesktopColorPreference)> changed;
   Glib::RefPtr<Gio::DBus::Proxy> proxy;
-  sigc::connection signalConnection;
+  runtime::ScopedConnection signalConnection;
   DesktopColorPreference preference = DesktopColorPreference::noPreference;
 };
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "runtime/CallbackGuard.h"
+#include "runtime/GLibOwnership.h"
 
 namespace runtime::detail {
 namespace {
@@ -36,10 +37,9 @@ void runOnWorker(std::function<void()> work, std::function<void()> deliver, cons
   auto* job = new Job{std::move(work), std::move(deliver), cancellable};
   // The token is checked by hand: GTask would otherwise report cancellation
   // before the worker has let go of the job.
-  GTask* task = g_task_new(nullptr, nullptr, finishJob, nullptr);
-  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<Job*>(data); });
-  g_task_run_in_thread(task, runJob);
-  g_object_unref(task);
+  const auto task = GObjectRef<GTask>::adopt(g_task_new(nullptr, nullptr, finishJob, nullptr));
+  g_task_set_task_data(task.get(), job, [](gpointer data) { delete static_cast<Job*>(data); });
+  g_task_run_in_thread(task.get(), runJob);
 }
 
 } // namespace runtime::detail

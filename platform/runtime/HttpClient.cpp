@@ -7,6 +7,7 @@
 
 #include "foundation/AsciiText.h"
 #include "runtime/CallbackGuard.h"
+#include "runtime/GLibOwnership.h"
 
 namespace runtime {
 
@@ -78,14 +79,15 @@ bool isRedirectStatus(unsigned status) {
 } // namespace
 
 struct HttpClient::Impl {
-  SoupSession* session = nullptr;
+  GObjectRef<SoupSession> session;
   std::map<std::uint64_t, std::shared_ptr<Operation>> running;
   std::uint64_t nextID = 1;
 
   explicit Impl(const Options& options) {
-    session = options.sendsUserAgent ? soup_session_new_with_options("user-agent", options.userAgent.c_str(), nullptr)
-                                     : soup_session_new();
-    if (options.tlsDatabase) soup_session_set_tls_database(session, options.tlsDatabase);
+    session = GObjectRef<SoupSession>::adopt(
+        options.sendsUserAgent ? soup_session_new_with_options("user-agent", options.userAgent.c_str(), nullptr)
+                               : soup_session_new());
+    if (options.tlsDatabase) soup_session_set_tls_database(session.get(), options.tlsDatabase);
   }
   ~Impl();
 };
@@ -93,10 +95,10 @@ struct HttpClient::Impl {
 struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   Impl* client = nullptr; // null once the client is gone
   std::uint64_t id = 0;
-  SoupSession* session = nullptr;
+  GObjectRef<SoupSession> session;
   HttpRequest request;
   Completion completion;
-  GCancellable* cancellable = g_cancellable_new();
+  GObjectRef<GCancellable> cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   unsigned long callerHandler = 0;
   guint timer = 0;
   guint idleTimer = 0;
@@ -105,17 +107,10 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   std::string currentURL;
   std::string method;
   bool sendsBody = true;
-  SoupMessage* message = nullptr;
-  GInputStream* stream = nullptr;
+  GObjectRef<SoupMessage> message;
+  GObjectRef<GInputStream> stream;
   HttpResponse response;
   std::uint64_t received = 0;
-
-  ~Operation() {
-    if (message) g_object_unref(message);
-    if (stream) g_object_unref(stream);
-    g_object_unref(cancellable);
-    if (session) g_object_unref(session);
-  }
 
   using Holder = std::shared_ptr<Operation>;
   gpointer hold() { return new Holder(shared_from_this()); }
@@ -145,7 +140,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     // The hand-over goes through the main loop: the token may be cancelled on
     // another thread, and a completion run inside the token's own handler
     // could not disconnect from it.
-    GCancellable* own = cancellable;
+    GCancellable* own = cancellable.get();
     callerHandler = request.cancellable.onCancelled([own] {
       g_idle_add_full(
           G_PRIORITY_DEFAULT,
@@ -178,11 +173,10 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       finishLater(HttpError::invalidURL);
       return;
     }
-    if (message) g_object_unref(message);
-    message = soup_message_new_from_uri(method.c_str(), uri);
+    message = GObjectRef<SoupMessage>::adopt(soup_message_new_from_uri(method.c_str(), uri));
     g_uri_unref(uri);
-    soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
-    SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+    soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
     for (const auto& [name, value] : request.headers)
       soup_message_headers_replace(headers, name.c_str(), value.c_str());
     if (request.hopHeaders) {
@@ -191,12 +185,13 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       }
     }
     if (sendsBody && !request.body.empty()) {
-      GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
+      const auto bytes = GObjectRef<GBytes>::adopt(g_bytes_new(request.body.data(), request.body.size()));
       soup_message_set_request_body_from_bytes(
-          message, request.contentType.empty() ? "application/octet-stream" : request.contentType.c_str(), bytes);
-      g_bytes_unref(bytes);
+          message.get(), request.contentType.empty() ? "application/octet-stream" : request.contentType.c_str(),
+          bytes.get());
     }
-    soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable, &Operation::onSent, hold());
+    soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT, cancellable.get(), &Operation::onSent,
+                            hold());
   }
 
   // Errors found before any I/O still arrive through the main loop.
@@ -215,27 +210,21 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
 
   static void onSent(GObject* source, GAsyncResult* result, gpointer data) {
     Holder op = release(data);
-    GError* error = nullptr;
-    GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-    if (op->finished) {
-      if (stream) g_object_unref(stream);
-      g_clear_error(&error);
-      return;
-    }
+    GLibError error;
+    auto stream = GObjectRef<GInputStream>::adopt(soup_session_send_finish(SOUP_SESSION(source), result, error.out()));
+    if (op->finished) return;
     if (!stream) {
-      const HttpError mapped = mapError(error);
-      g_clear_error(&error);
-      op->finish(std::unexpected(mapped));
+      op->finish(std::unexpected(mapError(error.get())));
       return;
     }
-    op->stream = stream;
+    op->stream = std::move(stream);
     op->restartIdleTimer();
     op->answered();
   }
 
   void answered() {
-    const unsigned status = soup_message_get_status(message);
-    SoupMessageHeaders* headers = soup_message_get_response_headers(message);
+    const unsigned status = soup_message_get_status(message.get());
+    SoupMessageHeaders* headers = soup_message_get_response_headers(message.get());
     if (request.followRedirects && isRedirectStatus(status)) {
       followRedirect(status, soup_message_headers_get_one(headers, "Location"));
       return;
@@ -268,9 +257,9 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       finish(std::unexpected(HttpError::invalidRedirect));
       return;
     }
-    gchar* resolved = g_uri_resolve_relative(currentURL.c_str(), location, GUriFlags(SOUP_HTTP_URI_FLAGS), nullptr);
-    std::string next = resolved ? resolved : "";
-    g_free(resolved);
+    const GLibText resolved(
+        g_uri_resolve_relative(currentURL.c_str(), location, GUriFlags(SOUP_HTTP_URI_FLAGS), nullptr));
+    std::string next = resolved.str();
     GUri* nextURI = next.empty() ? nullptr : parseWebURL(next);
     if (!nextURI) {
       finish(std::unexpected(HttpError::invalidRedirect));
@@ -317,35 +306,29 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     const std::uint64_t left = request.maxBodyBytes - std::min(received, request.maxBodyBytes);
     const gsize wanted =
         left >= readChunkBytes ? readChunkBytes : static_cast<gsize>(std::max<std::uint64_t>(left + 1, 2));
-    g_input_stream_read_bytes_async(stream, wanted, G_PRIORITY_DEFAULT, cancellable, &Operation::onRead, hold());
+    g_input_stream_read_bytes_async(stream.get(), wanted, G_PRIORITY_DEFAULT, cancellable.get(), &Operation::onRead,
+                                    hold());
   }
 
   static void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     Holder op = release(data);
-    GError* error = nullptr;
-    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-    if (op->finished) {
-      if (bytes) g_bytes_unref(bytes);
-      g_clear_error(&error);
-      return;
-    }
+    GLibError error;
+    const auto bytes =
+        GObjectRef<GBytes>::adopt(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, error.out()));
+    if (op->finished) return;
     if (!bytes) {
-      const HttpError mapped = mapError(error);
-      g_clear_error(&error);
-      op->finish(std::unexpected(mapped));
+      op->finish(std::unexpected(mapError(error.get())));
       return;
     }
     gsize size = 0;
-    const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     if (size == 0) {
-      g_bytes_unref(bytes);
       op->finish(std::move(op->response));
       return;
     }
     op->restartIdleTimer();
     op->received += size;
     if (op->received > op->request.maxBodyBytes) {
-      g_bytes_unref(bytes);
       op->finish(std::unexpected(HttpError::tooLarge));
       return;
     }
@@ -357,7 +340,6 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     } else {
       op->response.body.append(chunk, size);
     }
-    g_bytes_unref(bytes);
     if (op->finished) return;
     if (!more) {
       op->finish(std::move(op->response));
@@ -369,9 +351,8 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   void closeStream() {
     if (!stream) return;
     // Closing early drops the connection instead of draining an unwanted body.
-    g_input_stream_close_async(stream, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
-    g_object_unref(stream);
-    stream = nullptr;
+    g_input_stream_close_async(stream.get(), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+    stream.reset();
   }
 
   void finish(HttpResult result) {
@@ -383,7 +364,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
     idleTimer = 0;
     request.cancellable.disconnect(callerHandler);
     callerHandler = 0;
-    g_cancellable_cancel(cancellable);
+    g_cancellable_cancel(cancellable.get());
     closeStream();
     Holder self = shared_from_this();
     Completion done = std::move(completion);
@@ -405,8 +386,7 @@ HttpClient::Impl::~Impl() {
     op->completion = nullptr;
     op->finish(std::unexpected(HttpError::cancelled));
   }
-  soup_session_abort(session);
-  g_object_unref(session);
+  soup_session_abort(session.get());
 }
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
@@ -419,7 +399,7 @@ void HttpClient::send(HttpRequest request, Completion completion) {
   auto op = std::make_shared<Operation>();
   op->client = impl.get();
   op->id = impl->nextID++;
-  op->session = SOUP_SESSION(g_object_ref(impl->session));
+  op->session = impl->session;
   op->request = std::move(request);
   op->completion = std::move(completion);
   impl->running.emplace(op->id, op);

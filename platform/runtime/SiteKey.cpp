@@ -7,6 +7,7 @@
 
 #include "foundation/AsciiText.h"
 #include "foundation/HostName.h"
+#include "runtime/GLibOwnership.h"
 
 namespace runtime {
 namespace {
@@ -20,14 +21,9 @@ const psl_ctx_t* suffixList() {
   return list;
 }
 
-struct GFree {
-  void operator()(char* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<char, GFree>;
-
 // A host written with percent escapes ("m%C3%BCnchen.de") read as its UTF-8 name.
 std::optional<std::string> unescaped(const std::string& host) {
-  GText decoded(g_uri_unescape_string(host.c_str(), nullptr));
+  const GLibText decoded(g_uri_unescape_string(host.c_str(), nullptr));
   if (!decoded || !g_utf8_validate(decoded.get(), -1, nullptr)) return std::nullopt;
   return std::string(decoded.get());
 }

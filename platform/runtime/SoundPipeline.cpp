@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "runtime/GLibOwnership.h"
+
 namespace runtime::sound {
 namespace {
 
@@ -16,10 +18,9 @@ bool madeBy(GstElement* element, std::string_view factoryName) {
 
 bool initialised() {
   static const bool ready = [] {
-    GError* error = nullptr;
-    if (gst_init_check(nullptr, nullptr, &error)) return true;
+    GLibError error;
+    if (gst_init_check(nullptr, nullptr, error.out())) return true;
     g_warning("GStreamer could not be initialised: %s", error ? error->message : "unknown error");
-    g_clear_error(&error);
     return false;
   }();
   return ready;

@@ -347,7 +347,7 @@ TEST_F(ResumerTest, CookiesAndUserAgentFollowEveryHopByTheCookieRules) {
   server.handle("/away",
                 LoopbackResponse::redirect(server.url("/files/file", LoopbackServer::Scheme::http, "localhost")));
   PartialResumeSource source;
-  source.session = sorvane::GObjectRef<WebKitNetworkSession>::adopt(session);
+  source.session = runtime::GObjectRef<WebKitNetworkSession>::adopt(session);
   source.userAgent = "PageAgent/3";
 
   ASSERT_TRUE(resumeAndWait(record(server.url("/within")), source));

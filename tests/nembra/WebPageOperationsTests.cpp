@@ -88,9 +88,9 @@ TEST_F(PageTest, SnapshotsCoverTheVisibleAreaOrTheWholePage) {
                              "<html><body style='margin:0'><div style='height:3000px;background:linear-gradient(red,blue)'>"
                              "</div></body></html>"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/tall")));
-  auto visible = await<sorvane::GObjectRef<GdkTexture>>(
+  auto visible = await<runtime::GObjectRef<GdkTexture>>(
       [&](auto done) { page->snapshot(nembra::WebSnapshotRegion::visible, std::move(done)); });
-  auto full = await<sorvane::GObjectRef<GdkTexture>>(
+  auto full = await<runtime::GObjectRef<GdkTexture>>(
       [&](auto done) { page->snapshot(nembra::WebSnapshotRegion::fullPage, std::move(done)); });
   ASSERT_TRUE(visible);
   ASSERT_TRUE(full);

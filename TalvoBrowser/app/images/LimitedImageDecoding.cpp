@@ -30,9 +30,9 @@ bool ImageSizeLimit::allows(int width, int height) const {
   return maximumPixels == 0 || pixels <= maximumPixels;
 }
 
-sorvane::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, ImageSizeLimit limit) {
+runtime::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, ImageSizeLimit limit) {
   if (bytes.empty()) return {};
-  auto loader = sorvane::GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  auto loader = runtime::GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
   SizeCheck check{limit};
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(checkSize), &check);
   bool written = true;
@@ -45,5 +45,5 @@ sorvane::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, Im
   const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
   g_signal_handlers_disconnect_by_data(loader.get(), &check);
   if (!written || !closed || check.refused) return {};
-  return sorvane::GObjectRef<GdkPixbuf>::retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+  return runtime::GObjectRef<GdkPixbuf>::retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
 }

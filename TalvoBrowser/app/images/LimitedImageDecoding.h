@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 
 struct ImageSizeLimit {
   int maximumSide = 0;             // longest allowed width or height; 0: no limit
@@ -18,4 +18,4 @@ struct ImageSizeLimit {
 
 // The decoded image, or null when the bytes hold no image gdk-pixbuf reads or
 // its declared size is outside the limit (refused from the header alone).
-sorvane::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, ImageSizeLimit limit);
+runtime::GObjectRef<GdkPixbuf> decodeImageWithinLimit(std::string_view bytes, ImageSizeLimit limit);

@@ -60,7 +60,7 @@ bool isUserCancellation(const GError* error) {
 std::string errorText(const GError* error) { return error && error->message ? error->message : ""; }
 
 // Engine objects are released from the main loop, never inside one of their own signals.
-void releaseLater(sorvane::GObjectRef<WebKitDownload> download) {
+void releaseLater(runtime::GObjectRef<WebKitDownload> download) {
   if (download) runtime::postToMainLoop([download = std::move(download)] {});
 }
 
@@ -157,13 +157,13 @@ void BrowserDownloadManager::track(WebKitDownload* download, const foundation::U
     g_signal_connect(download, "failed", G_CALLBACK(EngineSignals::failed), this);
   }
   identifiers[download] = id;
-  activeDownloads[id] = sorvane::GObjectRef<WebKitDownload>::retain(download);
+  activeDownloads[id] = runtime::GObjectRef<WebKitDownload>::retain(download);
 }
 
 void BrowserDownloadManager::decideDestination(WebKitDownload* download, const std::string& suggestedFileName) {
   const foundation::UUID id = idOf(download).value_or(foundation::UUID());
   track(download, id);
-  auto keep = sorvane::GObjectRef<WebKitDownload>::retain(download);
+  auto keep = runtime::GObjectRef<WebKitDownload>::retain(download);
 
   WebKitURIResponse* response = webkit_download_get_response(download);
   auto address = requestAddress(download);
@@ -201,7 +201,7 @@ void BrowserDownloadManager::decideDestination(WebKitDownload* download, const s
   });
 }
 
-void BrowserDownloadManager::finishDecision(sorvane::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
+void BrowserDownloadManager::finishDecision(runtime::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
                                             const std::string& fileName, const ResponseFacts& facts, bool isRedownload,
                                             bool answer) {
   // Other events ran while the question was open: the download may have ended or been deleted.

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 #include "browser-model/BrowserDownloadRecord.h"
 #include "downloads/model/BrowserDownloadNotices.h"
 #include "downloads/model/BrowserPartialDownloadResumer.h"
@@ -132,7 +132,7 @@ private:
     std::optional<std::string> mimeType;
     std::optional<std::int64_t> totalBytes;
   };
-  void finishDecision(sorvane::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
+  void finishDecision(runtime::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
                       const std::string& fileName, const ResponseFacts& facts, bool isRedownload, bool answer);
   void refillRetriedRow(WebKitDownload* download, const foundation::UUID& id, const ResponseFacts& facts);
   void failForDestination(WebKitDownload* download, const foundation::UUID& id, const std::string& fileName,
@@ -180,7 +180,7 @@ private:
   Timing timing;
 
   std::map<WebKitDownload*, foundation::UUID> identifiers;
-  std::map<foundation::UUID, sorvane::GObjectRef<WebKitDownload>> activeDownloads;
+  std::map<foundation::UUID, runtime::GObjectRef<WebKitDownload>> activeDownloads;
   std::map<foundation::UUID, Continuation> confirmationContinuations;
   // Engine downloads being paused: the second name that keeps their bytes
   // once the engine's cancel removes its own (empty when linking failed).

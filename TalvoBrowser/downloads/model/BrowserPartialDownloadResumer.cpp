@@ -109,7 +109,7 @@ PartialResumeSource PartialResumeSource::of(WebKitWebView* webView) {
   PartialResumeSource source;
   if (!webView) return source;
   if (WebKitNetworkSession* session = webkit_web_view_get_network_session(webView)) {
-    source.session = sorvane::GObjectRef<WebKitNetworkSession>::retain(session);
+    source.session = runtime::GObjectRef<WebKitNetworkSession>::retain(session);
   }
   if (WebKitSettings* settings = webkit_web_view_get_settings(webView)) {
     if (const char* agent = webkit_settings_get_user_agent(settings); agent && *agent) source.userAgent = agent;

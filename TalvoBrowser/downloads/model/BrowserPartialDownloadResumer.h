@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 #include "browser-model/BrowserDownloadRecord.h"
 #include "downloads/model/PartialDownloadResumeError.h"
 #include "runtime/HttpClient.h"
@@ -30,7 +30,7 @@
 // with it (the private one for private tabs), and its user agent. The session
 // is held, not its cookie manager, which does not keep its session alive.
 struct PartialResumeSource {
-  sorvane::GObjectRef<WebKitNetworkSession> session;
+  runtime::GObjectRef<WebKitNetworkSession> session;
   std::optional<std::string> userAgent;
 
   static PartialResumeSource of(WebKitWebView* webView);

@@ -2,6 +2,6 @@
 
 #include "app/images/LimitedImageDecoding.h"
 
-sorvane::GObjectRef<GdkPixbuf> decodeContextImage(std::string_view bytes, std::uint64_t maximumPixels) {
+runtime::GObjectRef<GdkPixbuf> decodeContextImage(std::string_view bytes, std::uint64_t maximumPixels) {
   return decodeImageWithinLimit(bytes, ImageSizeLimit{.maximumPixels = maximumPixels});
 }

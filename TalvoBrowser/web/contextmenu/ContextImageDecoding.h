@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 
 // A few kilobytes of a page's image can claim billions of pixels; larger
 // images are refused before their pixels are allocated.
@@ -13,5 +13,5 @@ constexpr std::uint64_t maximumContextImagePixels = 100'000'000;
 
 // Null when the bytes are not an image gdk-pixbuf can read, or the image has
 // more than maximumPixels pixels.
-sorvane::GObjectRef<GdkPixbuf> decodeContextImage(std::string_view bytes,
+runtime::GObjectRef<GdkPixbuf> decodeContextImage(std::string_view bytes,
                                                   std::uint64_t maximumPixels = maximumContextImagePixels);

@@ -105,7 +105,7 @@ ContextImageRequestSource ContextImageRequestSource::of(const nembra::WebPageMod
   ContextImageRequestSource source;
   if (!page || !page->webView()) return source;
   if (WebKitNetworkSession* session = webkit_web_view_get_network_session(page->webView())) {
-    source.session = sorvane::GObjectRef<WebKitNetworkSession>::retain(session);
+    source.session = runtime::GObjectRef<WebKitNetworkSession>::retain(session);
   }
   source.userAgent = page->appliedCustomUserAgent();
   return source;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 #include "foundation/URL.h"
 #include "nembra/WebPageModel.h"
 
@@ -22,7 +22,7 @@
 // it, and the user agent it was given (none when it uses the engine's own).
 // The session is held, not its cookie manager, which does not keep it alive.
 struct ContextImageRequestSource {
-  sorvane::GObjectRef<WebKitNetworkSession> session;
+  runtime::GObjectRef<WebKitNetworkSession> session;
   std::optional<std::string> userAgent;
 
   // No page: no cookies and our own user agent.

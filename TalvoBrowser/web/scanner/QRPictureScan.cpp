@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "Sorvane/GObjectRef.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/BackgroundWork.h"
 #include "web/contextmenu/QRCodeDetection.h"
 
@@ -23,11 +23,11 @@ bool isImageFile(GFileInfo* info, std::uint64_t maximumBytes) {
 } // namespace
 
 std::optional<std::string> readQRPicture(const std::filesystem::path& path, std::uint64_t maximumBytes) {
-  auto file = sorvane::GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
-  auto info = sorvane::GObjectRef<GFileInfo>::adopt(
+  auto file = runtime::GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  auto info = runtime::GObjectRef<GFileInfo>::adopt(
       g_file_query_info(file.get(), checkedAttributes, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
   if (!info || !isImageFile(info.get(), maximumBytes)) return std::nullopt;
-  auto stream = sorvane::GObjectRef<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, nullptr));
+  auto stream = runtime::GObjectRef<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, nullptr));
   if (!stream) return std::nullopt;
   // The file may have been swapped since it was looked at: read no more than allowed.
   std::string bytes;

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   std::cout << "--- after (" << (controller.errorKey() ? *controller.errorKey() : "no error") << ")\n" << after << "\n";
   if (const char* snapshotFile = g_getenv("TALVO_PROBE_SNAPSHOT")) {
     bool saved = false;
-    model.snapshot(nembra::WebSnapshotRegion::visible, [&](sorvane::GObjectRef<GdkTexture> image) {
+    model.snapshot(nembra::WebSnapshotRegion::visible, [&](runtime::GObjectRef<GdkTexture> image) {
       if (image) gdk_texture_save_to_png(image.get(), snapshotFile);
       saved = true;
     });
