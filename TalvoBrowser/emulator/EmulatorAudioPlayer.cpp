@@ -1,6 +1,7 @@
 #include "emulator/EmulatorAudioPlayer.h"
 
 #include "runtime/AudioSinkSetting.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
 #include "runtime/SoundPipeline.h"
 
@@ -81,12 +82,10 @@ void logPendingError(GstElement* pipeline, const char* step) {
     g_warning("emulator sound: %s failed", step);
     return;
   }
-  GError* error = nullptr;
-  gchar* details = nullptr;
-  gst_message_parse_error(message, &error, &details);
-  g_warning("emulator sound: %s failed: %s (%s)", step, error->message, details ? details : "");
-  g_clear_error(&error);
-  g_free(details);
+  runtime::GLibError error;
+  runtime::GLibText details;
+  gst_message_parse_error(message, error.out(), details.out());
+  g_warning("emulator sound: %s failed: %s (%s)", step, error->message, details ? details.get() : "");
   gst_message_unref(message);
 }
 
@@ -265,17 +264,15 @@ void EmulatorAudioPlayer::stop() {
 
 void EmulatorAudioPlayer::handleBusMessage(GstMessage* message) {
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
-    GError* warning = nullptr;
-    gst_message_parse_warning(message, &warning, nullptr);
+    runtime::GLibError warning;
+    gst_message_parse_warning(message, warning.out(), nullptr);
     g_debug("emulator sound: %s", warning->message);
-    g_clear_error(&warning);
     return;
   }
   if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return;
-  GError* error = nullptr;
-  gst_message_parse_error(message, &error, nullptr);
+  runtime::GLibError error;
+  gst_message_parse_error(message, error.out(), nullptr);
   g_warning("emulator sound stopped: %s", error->message);
-  g_clear_error(&error);
   // Paused with the format kept: the session's next resume tries again.
   if (playing) pause();
 }

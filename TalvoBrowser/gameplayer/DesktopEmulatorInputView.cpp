@@ -43,8 +43,8 @@ DesktopEmulatorInputView::DesktopEmulatorInputView(DesktopEmulatorInputCallbacks
 
 DesktopEmulatorInputView::~DesktopEmulatorInputView() {
   // GTK still reports focus changes while it takes the widget apart.
-  focusConnection.disconnect();
-  windowActive.disconnect();
+  focusConnection.reset();
+  windowActive.reset();
   if (tickID) remove_tick_callback(tickID);
   state_.resetState();
   callbacks = {};
@@ -60,7 +60,6 @@ void DesktopEmulatorInputView::on_map() {
   Gtk::Widget::on_map();
   state_.resetState();
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
-    windowActive.disconnect();
     windowActive = window->property_is_active().signal_changed().connect([this] {
       followFocus();
       activateIfPossible();
@@ -78,7 +77,7 @@ void DesktopEmulatorInputView::on_map() {
 void DesktopEmulatorInputView::on_unmap() {
   if (tickID) remove_tick_callback(tickID);
   tickID = 0;
-  windowActive.disconnect();
+  windowActive.reset();
   Gtk::Widget::on_unmap();
   followFocus();
 }

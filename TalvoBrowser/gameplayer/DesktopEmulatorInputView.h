@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "gameplayer/DesktopEmulatorInputState.h"
+#include "runtime/ScopedConnection.h"
 
 namespace gameplayer {
 
@@ -50,8 +51,8 @@ private:
   Glib::RefPtr<Gtk::EventControllerFocus> focus;
   Glib::RefPtr<Gtk::GestureClick> click;
   guint tickID = 0;
-  sigc::connection windowActive;
-  sigc::connection focusConnection;
+  runtime::ScopedConnection windowActive;
+  runtime::ScopedConnection focusConnection;
   std::optional<bool> reportedFocus;
   bool wasAvailable = false;
 };

@@ -150,8 +150,8 @@ EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
 
 EmulatorPlayerView::~EmulatorPlayerView() {
   lifetime.end();
-  languageConnection.disconnect();
-  phaseConnection.disconnect();
+  languageConnection.reset();
+  phaseConnection.reset();
   closeAlert();
   // Keys and the on-screen controller go before the session they report to.
   inputView_.reset();
@@ -334,8 +334,8 @@ void EmulatorPlayerView::attachControllerOverlay() {
 }
 
 void EmulatorPlayerView::stopSession() {
-  sessionConnection.disconnect();
-  imageConnection.disconnect();
+  sessionConnection.reset();
+  imageConnection.reset();
   if (!session_) return;
   const bool wasStarted = started;
   session_->stop();
@@ -356,7 +356,7 @@ void EmulatorPlayerView::on_map() {
 }
 
 void EmulatorPlayerView::followScenePhase() {
-  phaseConnection.disconnect();
+  phaseConnection.reset();
   auto* native = get_native();
   if (!native) return;
   auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(native->get_surface());

@@ -18,6 +18,7 @@
 #include "gameplayer/EmulatorPlayerControls.h"
 #include "gameplayer/EmulatorWidthProbe.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerOverlay;
 
@@ -145,10 +146,10 @@ private:
   std::unique_ptr<EmulatorLicenseView> licenseSheet;
   std::unique_ptr<Gtk::Widget> controllerSheet;
   std::unique_ptr<Gtk::MessageDialog> alert;
-  sigc::connection sessionConnection;
-  sigc::connection imageConnection;
-  sigc::connection languageConnection;
-  sigc::connection phaseConnection;
+  runtime::ScopedConnection sessionConnection;
+  runtime::ScopedConnection imageConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection phaseConnection;
   runtime::LifetimeToken lifetime;
 };
 

@@ -8,8 +8,11 @@
 namespace gameplayer {
 
 struct ManetteGamepadSource::Device {
-  ManetteDevice* device = nullptr;
+  runtime::GObjectRef<ManetteDevice> device;
   std::vector<gulong> handlers;
+  ~Device() {
+    for (gulong handler : handlers) g_signal_handler_disconnect(device.get(), handler);
+  }
 };
 
 namespace {
@@ -20,28 +23,24 @@ constexpr double triggerAxisPressed = 0.5;
 } // namespace
 
 ManetteGamepadSource::ManetteGamepadSource() {
-  monitor = manette_monitor_new();
-  g_signal_connect(monitor, "device-connected", G_CALLBACK(deviceConnected), this);
-  g_signal_connect(monitor, "device-disconnected", G_CALLBACK(deviceDisconnected), this);
-  ManetteMonitorIter* iterator = manette_monitor_iterate(monitor);
+  monitor = runtime::GObjectRef<ManetteMonitor>::adopt(manette_monitor_new());
+  g_signal_connect(monitor.get(), "device-connected", G_CALLBACK(deviceConnected), this);
+  g_signal_connect(monitor.get(), "device-disconnected", G_CALLBACK(deviceDisconnected), this);
+  ManetteMonitorIter* iterator = manette_monitor_iterate(monitor.get());
   ManetteDevice* device = nullptr;
   while (manette_monitor_iter_next(iterator, &device)) connect(device);
   manette_monitor_iter_free(iterator);
 }
 
 ManetteGamepadSource::~ManetteGamepadSource() {
-  for (auto& device : devices) {
-    for (gulong handler : device->handlers) g_signal_handler_disconnect(device->device, handler);
-    g_object_unref(device->device);
-  }
-  g_signal_handlers_disconnect_by_data(monitor, this);
-  g_object_unref(monitor);
+  devices.clear();
+  g_signal_handlers_disconnect_by_data(monitor.get(), this);
 }
 
 void ManetteGamepadSource::connect(ManetteDevice* device) {
   if (find(device)) return;
   auto entry = std::make_unique<Device>();
-  entry->device = MANETTE_DEVICE(g_object_ref(device));
+  entry->device = runtime::GObjectRef<ManetteDevice>::retain(device);
   entry->handlers = {
       g_signal_connect(device, "button-press-event", G_CALLBACK(buttonPressed), this),
       g_signal_connect(device, "button-release-event", G_CALLBACK(buttonReleased), this),
@@ -57,9 +56,7 @@ void ManetteGamepadSource::connect(ManetteDevice* device) {
 
 void ManetteGamepadSource::disconnect(ManetteDevice* device) {
   for (std::size_t i = 0; i < devices.size(); ++i) {
-    if (devices[i]->device != device) continue;
-    for (gulong handler : devices[i]->handlers) g_signal_handler_disconnect(device, handler);
-    g_object_unref(devices[i]->device);
+    if (devices[i]->device.get() != device) continue;
     devices.erase(devices.begin() + std::ptrdiff_t(i));
     list.erase(list.begin() + std::ptrdiff_t(i));
     return;
@@ -68,7 +65,7 @@ void ManetteGamepadSource::disconnect(ManetteDevice* device) {
 
 GamepadSnapshot* ManetteGamepadSource::find(ManetteDevice* device) {
   for (std::size_t i = 0; i < devices.size(); ++i)
-    if (devices[i]->device == device) return &list[i];
+    if (devices[i]->device.get() == device) return &list[i];
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gameplayer/EmulatorGamepad.h"
+#include "runtime/GLibOwnership.h"
 
 typedef struct _ManetteMonitor ManetteMonitor;
 typedef struct _ManetteDevice ManetteDevice;
@@ -39,7 +40,7 @@ private:
   static void axisMoved(ManetteDevice* device, ManetteEvent* event, gpointer self);
   static void hatMoved(ManetteDevice* device, ManetteEvent* event, gpointer self);
 
-  ManetteMonitor* monitor = nullptr;
+  runtime::GObjectRef<ManetteMonitor> monitor;
   std::vector<std::unique_ptr<Device>> devices; // parallel to list
   GamepadList list;
   unsigned nextID = 0;

@@ -122,7 +122,7 @@ VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(Virtual
 }
 
 VirtualControllerButtonSettingsView::~VirtualControllerButtonSettingsView() {
-  changed.disconnect();
+  changed.reset();
   VirtualControllerModalSheet::closeSoon(std::move(keyPicker));
 }
 

@@ -15,6 +15,7 @@
 #include "virtualcontroller/settings/VirtualControllerModalSheet.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
 #include "virtualcontroller/settings/VirtualControllerSizeSection.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 
@@ -71,5 +72,5 @@ private:
   VirtualControllerProfileErrorSection errorSection;
   VirtualControllerFormSection editingSection;
   std::unique_ptr<VirtualControllerModalSheet> keyPicker;
-  sigc::connection changed;
+  runtime::ScopedConnection changed;
 };

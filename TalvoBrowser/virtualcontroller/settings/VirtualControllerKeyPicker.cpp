@@ -94,8 +94,6 @@ VirtualControllerKeyPicker::VirtualControllerKeyPicker(VirtualControllerSessionM
   update();
 }
 
-VirtualControllerKeyPicker::~VirtualControllerKeyPicker() { changed.disconnect(); }
-
 bool VirtualControllerKeyPicker::consoleMode() const { return model.isNativeMode(); }
 
 std::vector<ControllerKey> VirtualControllerKeyPicker::consoleKeys() const { return model.consoleKeyChoices(); }

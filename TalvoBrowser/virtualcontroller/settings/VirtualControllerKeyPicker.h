@@ -13,6 +13,7 @@
 #include "controller/ControllerBinding.h"
 #include "virtualcontroller/settings/VirtualControllerFormSection.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 
@@ -21,7 +22,6 @@ public:
   VirtualControllerKeyPicker(VirtualControllerSessionModel& model, std::string title,
                              std::function<bool(const ControllerBinding&)> save, std::function<void()> cancel,
                              std::string keyExpression);
-  ~VirtualControllerKeyPicker() override;
 
   bool consoleMode() const;
   std::optional<ControllerBinding> parsedBinding() const;
@@ -66,5 +66,5 @@ private:
   VirtualControllerProfileErrorSection errorSection;
   VirtualControllerFormSection editingSection;
   Gtk::Label editingNote;
-  sigc::connection changed;
+  runtime::ScopedConnection changed;
 };

@@ -156,8 +156,6 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
   update();
 }
 
-VirtualControllerMappingsPage::~VirtualControllerMappingsPage() { changed.disconnect(); }
-
 void VirtualControllerMappingsPage::setDeadzone(double value) {
   deadzone_ = value;
   deadzoneScale.show(value);

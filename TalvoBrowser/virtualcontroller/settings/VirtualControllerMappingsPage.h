@@ -12,6 +12,7 @@
 #include "virtualcontroller/settings/VirtualControllerFormSection.h"
 #include "virtualcontroller/settings/VirtualControllerSettingsRules.h"
 #include "virtualcontroller/settings/VirtualControllerSizeSection.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 
@@ -23,7 +24,6 @@ struct VirtualControllerMappingsPageActions {
 class VirtualControllerMappingsPage : public Gtk::Box {
 public:
   VirtualControllerMappingsPage(VirtualControllerSessionModel& model, VirtualControllerMappingsPageActions actions);
-  ~VirtualControllerMappingsPage() override;
 
   double deadzone() const { return deadzone_; }
   void setDeadzone(double value);
@@ -86,5 +86,5 @@ private:
   VirtualControllerFormSection editSection;
   Gtk::Button editLayout;
   bool updating = false;
-  sigc::connection changed;
+  runtime::ScopedConnection changed;
 };

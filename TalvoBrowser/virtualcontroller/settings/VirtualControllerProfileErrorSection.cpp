@@ -38,8 +38,6 @@ VirtualControllerProfileErrorSection::VirtualControllerProfileErrorSection(Virtu
   update();
 }
 
-VirtualControllerProfileErrorSection::~VirtualControllerProfileErrorSection() { changed.disconnect(); }
-
 std::string_view VirtualControllerProfileErrorSection::messageKey(std::string_view code) {
   for (const auto& [known, key] : messageKeys)
     if (known == code) return key;

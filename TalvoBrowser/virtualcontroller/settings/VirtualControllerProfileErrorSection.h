@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/ScopedConnection.h"
+
 class VirtualControllerSessionModel;
 
 class VirtualControllerProfileErrorSection : public Gtk::Box {
 public:
   explicit VirtualControllerProfileErrorSection(VirtualControllerSessionModel& model);
-  ~VirtualControllerProfileErrorSection() override;
 
   // The localisation key of a code (exact match), else the general one.
   static std::string_view messageKey(std::string_view code);
@@ -23,5 +24,5 @@ public:
 private:
   VirtualControllerSessionModel& model;
   Gtk::Label line_;
-  sigc::connection changed;
+  runtime::ScopedConnection changed;
 };

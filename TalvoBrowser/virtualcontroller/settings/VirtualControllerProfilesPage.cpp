@@ -68,8 +68,6 @@ VirtualControllerProfilesPage::VirtualControllerProfilesPage(VirtualControllerSe
   update();
 }
 
-VirtualControllerProfilesPage::~VirtualControllerProfilesPage() { changed.disconnect(); }
-
 void VirtualControllerProfilesPage::resetRenamedName() { renamedName.set_text(model.profile().name); }
 
 void VirtualControllerProfilesPage::rebuildProfileRows() {

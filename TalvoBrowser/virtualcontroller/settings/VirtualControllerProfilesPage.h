@@ -9,13 +9,13 @@
 
 #include "foundation/UUID.h"
 #include "virtualcontroller/settings/VirtualControllerFormSection.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 
 class VirtualControllerProfilesPage : public Gtk::Box {
 public:
   explicit VirtualControllerProfilesPage(VirtualControllerSessionModel& model);
-  ~VirtualControllerProfilesPage() override;
 
   // The rename field follows the current profile's name (sheet shown, profile changed).
   void resetRenamedName();
@@ -46,5 +46,5 @@ private:
   VirtualControllerFormSection newSection;
   Gtk::Entry newName;
   Gtk::Button create;
-  sigc::connection changed;
+  runtime::ScopedConnection changed;
 };

@@ -68,7 +68,7 @@ VirtualControllerSettingsView::VirtualControllerSettingsView(VirtualControllerSe
 }
 
 VirtualControllerSettingsView::~VirtualControllerSettingsView() {
-  changed.disconnect();
+  changed.reset();
   VirtualControllerModalSheet::closeSoon(std::move(keyPicker));
   VirtualControllerModalSheet::closeSoon(std::move(buttonSettings));
 }

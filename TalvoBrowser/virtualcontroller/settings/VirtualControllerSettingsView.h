@@ -15,6 +15,7 @@
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
 #include "virtualcontroller/settings/VirtualControllerProfilesPage.h"
 #include "virtualcontroller/settings/VirtualControllerSettingsRules.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 
@@ -66,7 +67,7 @@ private:
   Gtk::Label webNotice;
   std::unique_ptr<VirtualControllerModalSheet> keyPicker;
   std::unique_ptr<VirtualControllerModalSheet> buttonSettings;
-  sigc::connection changed;
+  runtime::ScopedConnection changed;
 };
 
 // The sheet's content for a host (the browser window or the game player). The

@@ -26,8 +26,6 @@ VirtualControllerSizeSection::VirtualControllerSizeSection(VirtualControllerSess
   update();
 }
 
-VirtualControllerSizeSection::~VirtualControllerSizeSection() { changed.disconnect(); }
-
 bool VirtualControllerSizeSection::controlExists() const {
   if (controlID == VirtualControllerSessionModel::joystickControlID) return true;
   const auto& buttons = model.profile().buttons;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "virtualcontroller/settings/VirtualControllerFormSection.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 
@@ -13,7 +14,6 @@ class VirtualControllerSizeSection : public VirtualControllerFormSection {
 public:
   // controlID: an action button's id, or "joystick"; title: already localised.
   VirtualControllerSizeSection(VirtualControllerSessionModel& model, std::string controlID, std::string title);
-  ~VirtualControllerSizeSection() override;
 
   void update();
   bool controlExists() const;
@@ -25,5 +25,5 @@ private:
   Gtk::Label hint;
   Gtk::Button resize;
   Gtk::Label note;
-  sigc::connection changed;
+  runtime::ScopedConnection changed;
 };

@@ -79,8 +79,6 @@ VirtualControllerOpacitySheet::VirtualControllerOpacitySheet(VirtualControllerSe
   update();
 }
 
-VirtualControllerOpacitySheet::~VirtualControllerOpacitySheet() { modelConnection.disconnect(); }
-
 int VirtualControllerOpacitySheet::percent(double opacity) {
   if (!std::isfinite(opacity)) return 0;
   return static_cast<int>(std::trunc(opacity * 100 + percentTolerance));
@@ -137,7 +135,7 @@ VirtualControllerOpacitySheetPresenter::VirtualControllerOpacitySheetPresenter(V
 }
 
 VirtualControllerOpacitySheetPresenter::~VirtualControllerOpacitySheetPresenter() {
-  modelConnection.disconnect();
+  modelConnection.reset();
   if (sheet_) sheet_->hide();
 }
 

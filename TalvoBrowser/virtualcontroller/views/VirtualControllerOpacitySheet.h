@@ -11,13 +11,13 @@
 
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerOpacitySheet : public Gtk::Window {
 public:
   static constexpr double sliderStep = 0.01;
 
   explicit VirtualControllerOpacitySheet(VirtualControllerSessionModel& model);
-  ~VirtualControllerOpacitySheet() override;
 
   // Reads the model again.
   void update();
@@ -48,7 +48,7 @@ private:
   Gtk::Label footer;
   std::unique_ptr<VirtualControllerProfileErrorSection> error_;
   Gtk::Label notice_;
-  sigc::connection modelConnection;
+  runtime::ScopedConnection modelConnection;
 };
 
 // Shows the sheet over a window while the model's showsOpacitySheet is set and
@@ -68,5 +68,5 @@ private:
   VirtualControllerSessionModel& model;
   std::function<Gtk::Window*()> parent;
   std::unique_ptr<VirtualControllerOpacitySheet> sheet_;
-  sigc::connection modelConnection;
+  runtime::ScopedConnection modelConnection;
 };

@@ -23,8 +23,8 @@ VirtualControllerOverlay::VirtualControllerOverlay(std::function<std::string()> 
 
 VirtualControllerOverlay::~VirtualControllerOverlay() {
   dismantle();
-  modelConnection.disconnect();
-  opacityConnection.disconnect();
+  modelConnection.reset();
+  opacityConnection.reset();
   opacityPresenter.reset();
   content_->unparent();
 }

@@ -13,6 +13,7 @@
 
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 #include "virtualcontroller/views/VirtualControllerOverlayView.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerOpacitySheetPresenter;
 
@@ -65,8 +66,8 @@ private:
   bool rotatesControls_ = false;
   VirtualControllerSessionModel* model = nullptr;
   VirtualControllerOverlayInputs inputs;
-  sigc::connection modelConnection;
-  sigc::connection opacityConnection;
+  runtime::ScopedConnection modelConnection;
+  runtime::ScopedConnection opacityConnection;
   std::unique_ptr<VirtualControllerOpacitySheetPresenter> opacityPresenter;
 };
 

@@ -182,7 +182,7 @@ VirtualControllerOverlayView::VirtualControllerOverlayView(std::function<std::st
 VirtualControllerOverlayView::~VirtualControllerOverlayView() {
   onEvent_ = nullptr;
   if (rootHandler) g_signal_handler_disconnect(gobj(), rootHandler);
-  windowActivity.disconnect();
+  windowActivity.reset();
   for (auto& [id, view] : buttonViews) view->unparent();
   joystick_->unparent();
   tools_.unparent();
@@ -508,7 +508,7 @@ void VirtualControllerOverlayView::releaseAll(std::string_view reason) {
 }
 
 void VirtualControllerOverlayView::watchWindow() {
-  windowActivity.disconnect();
+  windowActivity.reset();
   auto* window = dynamic_cast<Gtk::Window*>(get_root());
   if (!window) {
     // Left its window: nothing may stay held.

@@ -20,6 +20,7 @@
 #include "virtualcontroller/VirtualControllerOverlayTypes.h"
 #include "virtualcontroller/views/VirtualControllerOverlayGeometry.h"
 #include "virtualcontroller/views/VirtualControllerPointerInput.h"
+#include "runtime/ScopedConnection.h"
 
 class VirtualControllerActionView;
 class VirtualControllerJoystickView;
@@ -189,6 +190,6 @@ private:
   runtime::SourceHandle deferredApply;
   std::vector<VirtualControllerOverlayEvent> deferredEvents;
   runtime::SourceHandle deferredEventsFlush;
-  sigc::connection windowActivity;
+  runtime::ScopedConnection windowActivity;
   gulong rootHandler = 0;
 };
