@@ -156,7 +156,7 @@ void EmulatorSessionModel::batteryLoaded(std::optional<std::string> failureText)
 
 void EmulatorSessionModel::finishLoad() {
   if (!audio_.start(info_->sampleRate)) error_ = localizedDescription(EmulatorFailure::audioFailed);
-  controller_->attachNative(profileScope(game_.system),
+  controller_->nativeRoad().attach(profileScope(game_.system),
                             lifetime.guard([this](const std::vector<ControllerKeyTransition>& transitions) {
                               applyControllerTransitions(transitions);
                             }));
@@ -337,7 +337,7 @@ void EmulatorSessionModel::tick(std::uint64_t generation) {
   const double tickStart = scheduler->now();
   if (!canRun()) return scheduleNextTick(generation, tickStart);
   // Turbo follows emulated time: one core frame per frame, whatever the tick rate.
-  controller_->advanceNativeTurbo(1 / loopFps);
+  controller_->nativeRoad().advanceTurbo(1 / loopFps);
   runtime->runFrame(validation,
                     lifetime.guard([this, generation, tickStart](EmulatorRuntime::Result<EmulatorFrame> frame) {
                       frameArrived(generation, tickStart, std::move(frame));

@@ -440,7 +440,7 @@ void EmulatorPlayerView::sessionChanged() {
   if (s.status()) status.set_text(*s.status());
   if (controllerOverlay_) controllerOverlay_->refresh();
   auto& controller = session_->controller();
-  setControllerSheet(controller.showsOpacitySheet(), controller.settingsPage().has_value());
+  setControllerSheet(controller.opacityEditing().showsSheet(), controller.settingsPage().has_value());
   refreshInput();
   // A game that never started says why on its failed screen alone; later errors come as an alert.
   if (s.error() && !loadFailed) {

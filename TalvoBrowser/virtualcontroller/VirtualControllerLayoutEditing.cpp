@@ -1,8 +1,11 @@
-// Layout editing as a transaction on the active profile, the profile edits
-// the overlay asks for directly, and the default layouts a reset restores.
+#include "virtualcontroller/VirtualControllerLayoutEditing.h"
+
+#include "virtualcontroller/VirtualControllerSessionLink.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -22,229 +25,142 @@ ControllerPlacement gridPlacement(std::size_t index) {
 
 } // namespace
 
+VirtualControllerLayoutEditing::VirtualControllerLayoutEditing(VirtualControllerSessionModel& session,
+                                                               VirtualControllerSessionLink& link)
+    : session(session), link(link), shuffleAnchors([](std::vector<std::string>& ids) {
+        static std::mt19937 generator{std::random_device{}()};
+        std::shuffle(ids.begin(), ids.end(), generator);
+      }) {}
+
 // ---- the edit transaction --------------------------------------------------
 
-void VirtualControllerSessionModel::restoreEditSnapshot() {
+void VirtualControllerLayoutEditing::restoreSnapshot() {
+  auto& state = link.state();
   if (editSnapshot_) {
-    profile_ = *editSnapshot_;
-    opacityNeedsSaving = pendingOpacity(profile_.id).has_value();
+    state.profile = *editSnapshot_;
+    session.opacityEditing().followPendingOpacity(state.profile.id);
   }
   editSnapshot_.reset();
   editingContextChanged_ = false;
-  layoutSaveFailed_ = false;
-  configuration_.mode = VirtualControllerOverlayConfiguration::Mode::playing;
-  if (expandedControlsEnabled_) syncConfigurationFromProfile();
+  saveFailed_ = false;
+  state.configuration.mode = VirtualControllerOverlayConfiguration::Mode::playing;
+  if (state.expandedControlsEnabled) link.syncConfigurationFromProfile();
 }
 
-void VirtualControllerSessionModel::beginLayoutEdit() {
-  if (!expandedControlsEnabled_) return;
+void VirtualControllerLayoutEditing::begin() {
+  auto& state = link.state();
+  if (!state.expandedControlsEnabled) return;
   if (editSnapshot_) {
-    setSettingsPage(std::nullopt);
+    session.setSettingsPage(std::nullopt);
     return;
   }
-  flushOpacity();
-  releaseAll(ControllerReleaseReason::editing, "editing");
+  session.opacityEditing().flush();
+  link.releaseAll(ControllerReleaseReason::editing, "editing");
   editingContextChanged_ = false;
-  layoutSaveFailed_ = false;
-  editSnapshot_ = profile_;
-  configuration_.mode = VirtualControllerOverlayConfiguration::Mode::editing;
-  configuration_.isEnabled = false;
-  setSettingsPage(std::nullopt);
-  setShowsOpacitySheet(false);
-  refreshStatus();
-  publish();
+  saveFailed_ = false;
+  editSnapshot_ = state.profile;
+  state.configuration.mode = VirtualControllerOverlayConfiguration::Mode::editing;
+  state.configuration.isEnabled = false;
+  session.setSettingsPage(std::nullopt);
+  session.opacityEditing().setShowsSheet(false);
+  link.refreshStatus();
+  link.publish();
 }
 
-void VirtualControllerSessionModel::applyLayoutChange(VirtualControllerOverlayOrientation orientation,
-                                                      const VirtualControllerOverlayLayout& layout) {
-  if (!expandedControlsEnabled_ || !editSnapshot_ || !isEditing()) return;
-  ControllerProfile edited = profile_;
+void VirtualControllerLayoutEditing::applyChange(VirtualControllerOverlayOrientation orientation,
+                                                 const VirtualControllerOverlayLayout& layout) {
+  auto& state = link.state();
+  if (!state.expandedControlsEnabled || !editSnapshot_ || !state.isEditing()) return;
+  ControllerProfile edited = state.profile;
   edited.setLayout(profileLayout(layout), orientation == VirtualControllerOverlayOrientation::portrait
                                               ? ControllerOrientation::portrait
                                               : ControllerOrientation::landscape);
   if (!edited.isValid()) {
-    profileError_ = "invalid-layout";
-    applyProfile(profile_);
+    state.profileError = "invalid-layout";
+    link.applyProfile(state.profile);
     // A new session id makes the overlay take the profile's layout again.
-    configuration_.sessionID = "editing-" + newID().uuidString();
+    state.configuration.sessionID = "editing-" + link.newID().uuidString();
   } else {
-    profile_ = std::move(edited);
-    syncConfigurationFromProfile();
+    state.profile = std::move(edited);
+    link.syncConfigurationFromProfile();
   }
-  publish();
+  link.publish();
 }
 
-void VirtualControllerSessionModel::saveLayoutEdit() {
-  if (!expandedControlsEnabled_ || !editSnapshot_) return;
-  if (auto saved = profileStore.save(profile_, isPrivate_); !saved) {
-    reportProfileError(saved.error());
-    layoutSaveFailed_ = true;
-    refreshStatus();
-    publish();
+void VirtualControllerLayoutEditing::save() {
+  auto& state = link.state();
+  if (!state.expandedControlsEnabled || !editSnapshot_) return;
+  if (auto saved = link.profileStore().save(state.profile, state.isPrivate); !saved) {
+    link.reportProfileError(saved.error());
+    saveFailed_ = true;
+    link.refreshStatus();
+    link.publish();
     return;
   }
-  removePendingOpacity(profile_.id);
+  session.opacityEditing().removePendingOpacity(state.profile.id);
   const bool contextChanged = editingContextChanged_;
-  releaseAll(ControllerReleaseReason::editing, "editing");
+  link.releaseAll(ControllerReleaseReason::editing, "editing");
   editSnapshot_.reset();
   editingContextChanged_ = false;
-  layoutSaveFailed_ = false;
-  opacityNeedsSaving = false;
-  configuration_.mode = VirtualControllerOverlayConfiguration::Mode::playing;
-  if (contextChanged) applyPreferredProfile();
-  refreshAvailableProfiles();
-  profileError_.reset();
-  beginSessionIfPossible();
-  refreshStatus();
-  publish();
+  saveFailed_ = false;
+  session.opacityEditing().setNeedsSaving(false);
+  state.configuration.mode = VirtualControllerOverlayConfiguration::Mode::playing;
+  if (contextChanged) link.applyPreferredProfile();
+  link.refreshAvailableProfiles();
+  state.profileError.reset();
+  link.beginSessionIfPossible();
+  link.refreshStatus();
+  link.publish();
 }
 
-void VirtualControllerSessionModel::cancelLayoutEditing() {
+void VirtualControllerLayoutEditing::cancel() {
   if (!editSnapshot_) return;
   const bool contextChanged = editingContextChanged_;
-  releaseAll(ControllerReleaseReason::editing, "editing");
-  restoreEditSnapshot();
-  if (contextChanged) applyPreferredProfile();
-  profileError_.reset();
-  beginSessionIfPossible();
-  refreshStatus();
-  publish();
-}
-
-// ---- requests of the overlay -----------------------------------------------
-
-void VirtualControllerSessionModel::requestMapping(const std::optional<std::string>& controlID) {
-  if (!expandedControlsEnabled_) {
-    engine.releaseAll(ControllerReleaseReason::editing);
-    return;
-  }
-  const bool known = !controlID || *controlID == joystickControlID ||
-                     std::any_of(profile_.buttons.begin(), profile_.buttons.end(),
-                                 [&](const ControllerButtonProfile& button) { return button.id == *controlID; });
-  if (!known) {
-    profileError_ = "button-unavailable";
-    refreshStatus();
-    publish();
-    return;
-  }
-  mappingControlID_ = controlID;
-  setSettingsPage(VirtualControllerSettingsPage::mappings);
-  setShowsOpacitySheet(false);
-  refreshStatus();
-  publish();
-}
-
-void VirtualControllerSessionModel::showProfiles() {
-  if (!expandedControlsEnabled_) {
-    engine.releaseAll(ControllerReleaseReason::editing);
-    return;
-  }
-  setSettingsPage(VirtualControllerSettingsPage::profiles);
-  setShowsOpacitySheet(false);
-  if (editSnapshot_) cancelLayoutEditing();
-  refreshAvailableProfiles();
-  refreshStatus();
-  publish();
-}
-
-bool VirtualControllerSessionModel::commitProfileEdit(const std::function<void(ControllerProfile&)>& change) {
-  if (!expandedControlsEnabled_) {
-    profileError_ = "expanded-controls-disabled";
-    refreshStatus();
-    publish();
-    return false;
-  }
-  ControllerProfile edited = profile_;
-  change(edited);
-  const bool holdOnly = std::all_of(edited.buttons.begin(), edited.buttons.end(), [](const auto& button) {
-    return button.trigger == ControllerTrigger::hold;
-  });
-  if (!edited.isValid() || !holdOnly) {
-    profileError_ = "invalid-profile";
-    refreshStatus();
-    publish();
-    return false;
-  }
-  releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
-  if (!editSnapshot_) {
-    if (auto saved = profileStore.save(edited, isPrivate_); !saved) {
-      reportProfileError(saved.error());
-      beginSessionIfPossible();
-      refreshStatus();
-      publish();
-      return false;
-    }
-    removePendingOpacity(edited.id);
-  }
-  applyProfile(std::move(edited));
-  profileError_.reset();
-  refreshAvailableProfiles();
-  beginSessionIfPossible();
-  refreshStatus();
-  publish();
-  return true;
-}
-
-bool VirtualControllerSessionModel::setDirectionMode(ControllerDirectionMode mode) {
-  return commitProfileEdit([mode](ControllerProfile& profile) { profile.directionMode = mode; });
-}
-
-void VirtualControllerSessionModel::setButtonOrientation(ControllerButtonOrientation orientation) {
-  if (!expandedControlsEnabled_ || profileScope_ != ControllerProfileScope::browser ||
-      orientation == profile_.buttonOrientation)
-    return;
-  commitProfileEdit([orientation](ControllerProfile& profile) { profile.buttonOrientation = orientation; });
-}
-
-bool VirtualControllerSessionModel::resetProfileLayout() {
-  return commitProfileEdit([](ControllerProfile& profile) { restoreDefaultLayouts(profile); });
-}
-
-void VirtualControllerSessionModel::setLegacyKeyCodeEnabled(bool enabled) {
-  if (!expandedControlsEnabled_ || enabled == legacyKeyCodeEnabled_) return;
-  releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
-  legacyKeyCodeEnabled_ = enabled;
-  beginSessionIfPossible();
-  publish();
+  link.releaseAll(ControllerReleaseReason::editing, "editing");
+  restoreSnapshot();
+  if (contextChanged) link.applyPreferredProfile();
+  link.state().profileError.reset();
+  link.beginSessionIfPossible();
+  link.refreshStatus();
+  link.publish();
 }
 
 // ---- viewports and default layouts -----------------------------------------
 
-void VirtualControllerSessionModel::storeViewport(VirtualControllerOverlayOrientation orientation, double width,
-                                                  double height) {
+void VirtualControllerLayoutEditing::storeViewport(VirtualControllerOverlayOrientation orientation, double width,
+                                                   double height) {
   const auto valid = [](double side) { return std::isfinite(side) && side > 0 && side <= maximumViewportSide; };
   if (!valid(width) || !valid(height)) return;
-  (orientation == VirtualControllerOverlayOrientation::portrait ? portraitViewport_ : landscapeViewport_) =
-      LayoutViewport{width, height};
+  (orientation == VirtualControllerOverlayOrientation::portrait ? portraitViewport : landscapeViewport) =
+      Viewport{width, height};
 }
 
-VirtualControllerSessionModel::LayoutViewport
-VirtualControllerSessionModel::layoutViewport(ControllerOrientation orientation) const {
-  constexpr LayoutViewport portraitFallback{360, 640}, landscapeFallback{640, 360};
+VirtualControllerLayoutEditing::Viewport VirtualControllerLayoutEditing::viewport(ControllerOrientation orientation) const {
+  constexpr Viewport portraitFallback{360, 640}, landscapeFallback{640, 360};
   if (orientation == ControllerOrientation::portrait) {
-    if (portraitViewport_) return *portraitViewport_;
-    if (landscapeViewport_)
-      return {std::min(landscapeViewport_->width, landscapeViewport_->height),
-              std::max(landscapeViewport_->width, landscapeViewport_->height)};
+    if (portraitViewport) return *portraitViewport;
+    if (landscapeViewport)
+      return {std::min(landscapeViewport->width, landscapeViewport->height),
+              std::max(landscapeViewport->width, landscapeViewport->height)};
     return portraitFallback;
   }
-  if (landscapeViewport_) return *landscapeViewport_;
-  if (portraitViewport_)
-    return {std::max(portraitViewport_->width, portraitViewport_->height),
-            std::min(portraitViewport_->width, portraitViewport_->height)};
+  if (landscapeViewport) return *landscapeViewport;
+  if (portraitViewport)
+    return {std::max(portraitViewport->width, portraitViewport->height),
+            std::min(portraitViewport->width, portraitViewport->height)};
   return landscapeFallback;
 }
 
-void VirtualControllerSessionModel::restoreDefaultLayouts(ControllerProfile& profile) {
+void VirtualControllerLayoutEditing::restoreDefaultLayouts(ControllerProfile& profile) {
   std::vector<std::string> ids;
   for (const auto& button : profile.buttons) ids.push_back(button.id);
   profile.portrait = defaultLayout(ControllerOrientation::portrait, profile, ids);
   profile.landscape = defaultLayout(ControllerOrientation::landscape, profile, ids);
 }
 
-ControllerLayout VirtualControllerSessionModel::defaultLayout(ControllerOrientation orientation,
-                                                              const ControllerProfile& profile,
-                                                              const std::vector<std::string>& buttonIDs) {
+ControllerLayout VirtualControllerLayoutEditing::defaultLayout(ControllerOrientation orientation,
+                                                               const ControllerProfile& profile,
+                                                               const std::vector<std::string>& buttonIDs) {
   const auto presets = ControllerProfile::defaultProfiles(profile.scope);
   const auto reference = std::find_if(presets.begin(), presets.end(),
                                       [&](const ControllerProfile& preset) { return preset.id == profile.id; });
@@ -258,4 +174,46 @@ ControllerLayout VirtualControllerSessionModel::defaultLayout(ControllerOrientat
     result.buttons[buttonIDs[i]] = placement != layout.buttons.end() ? placement->second : gridPlacement(i);
   }
   return result;
+}
+
+// ---- new buttons -----------------------------------------------------------
+
+std::optional<double> VirtualControllerLayoutEditing::newButtonDiameter() const {
+  if (session.profileScope() == ControllerProfileScope::browser) return std::nullopt;
+  return emulatorButtonDiameter;
+}
+
+void VirtualControllerLayoutEditing::setAnchorShuffle(std::function<void(std::vector<std::string>&)> shuffle) {
+  if (shuffle) shuffleAnchors = std::move(shuffle);
+}
+
+bool VirtualControllerLayoutEditing::canPlaceBeside(std::string_view anchorID) const {
+  using Placement = VirtualControllerButtonPlacement;
+  const auto& profile = session.profile();
+  const auto diameter = newButtonDiameter();
+  return Placement::beside(anchorID, profile.portrait, viewport(ControllerOrientation::portrait), diameter) &&
+         Placement::beside(anchorID, profile.landscape, viewport(ControllerOrientation::landscape), diameter);
+}
+
+std::optional<VirtualControllerLayoutEditing::NewButtonPlacements>
+VirtualControllerLayoutEditing::newButtonPlacements() const {
+  using Placement = VirtualControllerButtonPlacement;
+  const auto& profile = session.profile();
+  std::vector<std::string> ids;
+  for (const auto& button : profile.buttons) ids.push_back(button.id);
+  shuffleAnchors(ids);
+  std::optional<std::string> anchor;
+  const auto roomy = std::find_if(ids.begin(), ids.end(), [&](const std::string& id) { return canPlaceBeside(id); });
+  if (roomy != ids.end())
+    anchor = *roomy;
+  else if (!ids.empty())
+    anchor = ids.front();
+
+  const auto diameter = newButtonDiameter();
+  auto portrait = Placement::forNewButton(profile.portrait, ControllerOrientation::portrait, anchor,
+                                          viewport(ControllerOrientation::portrait), diameter);
+  auto landscape = Placement::forNewButton(profile.landscape, ControllerOrientation::landscape, anchor,
+                                           viewport(ControllerOrientation::landscape), diameter);
+  if (!portrait || !landscape) return std::nullopt;
+  return NewButtonPlacements{*portrait, *landscape};
 }

@@ -1,5 +1,6 @@
 #include "virtualcontroller/VirtualControllerLocalization.h"
 
+#include "controller/ControllerKey.h"
 #include "language/AppLanguage.h"
 
 const std::vector<std::string>& VirtualControllerLocalization::supportedLanguageTags() {
@@ -23,4 +24,16 @@ std::string VirtualControllerLocalization::string(std::string_view key, std::str
 std::string VirtualControllerLocalization::systemLanguageTag() {
   const auto preferred = AppLanguage::systemPreferredLanguages();
   return normalizedLanguageTag(preferred.empty() ? std::string_view("en") : std::string_view(preferred.front()));
+}
+
+std::string VirtualControllerLocalization::keyDisplayName(const ControllerKey& key) {
+  const std::string& code = key.code;
+  if (code == "Space") return "Space";
+  if (code == "Escape") return "Esc";
+  if (code == "ControlLeft" || code == "ControlRight") return "Ctrl";
+  if (code == "ShiftLeft" || code == "ShiftRight") return "Shift";
+  if (code == "AltLeft" || code == "AltRight") return "Alt";
+  if (code == "MetaLeft" || code == "MetaRight") return "Meta";
+  if (code.size() > 3 && code.starts_with("Key")) return code.substr(code.size() - 1);
+  return key.key;
 }

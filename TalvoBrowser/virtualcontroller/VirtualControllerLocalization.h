@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+struct ControllerKey;
+
 struct VirtualControllerLocalization {
   // The 17 languages the controller texts come in, in list order.
   static const std::vector<std::string>& supportedLanguageTags();
@@ -15,4 +17,6 @@ struct VirtualControllerLocalization {
   static std::string string(std::string_view key, std::string_view languageTag);
   // The normalised first preferred language of the system.
   static std::string systemLanguageTag();
+  // The short text of a key in lists and summaries ("W", "Ctrl", "Esc", "↑").
+  static std::string keyDisplayName(const ControllerKey& key);
 };

@@ -1,10 +1,10 @@
-// Creating, renaming, choosing and deleting profiles, tying one to the page,
-// and the stick's keys and dead zone. Every change of the active profile goes
-// through commitProfileEdit.
-#include "virtualcontroller/VirtualControllerSessionModel.h"
+#include "virtualcontroller/VirtualControllerProfileEditing.h"
 
 #include "controller/ControllerText.h"
-#include "runtime/UserDefaults.h"
+#include "foundation/AsciiText.h"
+#include "virtualcontroller/VirtualControllerSessionLink.h"
+#include "virtualcontroller/VirtualControllerLayoutEditing.h"
+#include "virtualcontroller/VirtualControllerSessionModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,54 +16,128 @@ bool isAcceptableName(std::string_view trimmedName, std::size_t maximumCharacter
   return count >= 1 && count <= maximumCharacters;
 }
 
-bool hasOnlyHoldButtons(const ControllerProfile& profile) {
+bool isOnlyHold(const ControllerProfile& profile) {
   return std::all_of(profile.buttons.begin(), profile.buttons.end(),
                      [](const ControllerButtonProfile& button) { return button.trigger == ControllerTrigger::hold; });
 }
 
+ControllerButtonProfile* findButton(ControllerProfile& profile, std::string_view id) {
+  const auto found = std::find_if(profile.buttons.begin(), profile.buttons.end(),
+                                  [&](const ControllerButtonProfile& button) { return button.id == id; });
+  return found == profile.buttons.end() ? nullptr : &*found;
+}
+
+bool holdsButton(const ControllerProfile& profile, std::string_view id) {
+  return std::any_of(profile.buttons.begin(), profile.buttons.end(),
+                     [&](const ControllerButtonProfile& button) { return button.id == id; });
+}
+
 } // namespace
 
-bool VirtualControllerSessionModel::refuse(std::string_view code) {
-  profileError_ = std::string(code);
-  refreshStatus();
-  publish();
+VirtualControllerProfileEditing::VirtualControllerProfileEditing(VirtualControllerSessionModel& session,
+                                                                 VirtualControllerSessionLink& link)
+    : session(session), link(link) {}
+
+bool VirtualControllerProfileEditing::refuse(std::string_view code) {
+  link.state().profileError = std::string(code);
+  link.refreshStatus();
+  link.publish();
   return false;
 }
 
-bool VirtualControllerSessionModel::canCreateProfile() const {
-  return expandedControlsEnabled_ && !editSnapshot_ &&
-         profileStore.profileCount(isPrivate_) < ControllerProfileStore::maximumProfiles;
-}
-
-bool VirtualControllerSessionModel::canDeleteProfile() const {
-  if (!expandedControlsEnabled_) return false;
-  const auto presets = ControllerProfile::defaultProfiles(profileScope_);
-  return std::none_of(presets.begin(), presets.end(),
-                      [&](const ControllerProfile& preset) { return preset.id == profile_.id; });
-}
-
-const ControllerBinding&
-VirtualControllerSessionModel::directionBinding(VirtualControllerJoystickDirection direction) const {
-  const auto& bindings = profile_.joystickBindings;
-  switch (direction) {
-  case VirtualControllerJoystickDirection::up: return bindings.up;
-  case VirtualControllerJoystickDirection::down: return bindings.down;
-  case VirtualControllerJoystickDirection::left: return bindings.left;
-  case VirtualControllerJoystickDirection::right: return bindings.right;
+bool VirtualControllerProfileEditing::commit(const std::function<void(ControllerProfile&)>& change) {
+  auto& state = link.state();
+  if (!state.expandedControlsEnabled) {
+    state.profileError = "expanded-controls-disabled";
+    link.refreshStatus();
+    link.publish();
+    return false;
   }
-  return bindings.up;
+  ControllerProfile edited = state.profile;
+  change(edited);
+  if (!edited.isValid() || !isOnlyHold(edited)) {
+    state.profileError = "invalid-profile";
+    link.refreshStatus();
+    link.publish();
+    return false;
+  }
+  link.releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
+  if (!session.layoutEditing().editSnapshot()) {
+    if (auto saved = link.profileStore().save(edited, state.isPrivate); !saved) {
+      link.reportProfileError(saved.error());
+      link.beginSessionIfPossible();
+      link.refreshStatus();
+      link.publish();
+      return false;
+    }
+    session.opacityEditing().removePendingOpacity(edited.id);
+  }
+  link.applyProfile(std::move(edited));
+  state.profileError.reset();
+  link.refreshAvailableProfiles();
+  link.beginSessionIfPossible();
+  link.refreshStatus();
+  link.publish();
+  return true;
 }
 
-void VirtualControllerSessionModel::rememberSelectedProfile(const foundation::UUID& id) {
-  if (isPrivate_) {
-    privateSelectedProfileID = id;
+// ---- requests of the overlay -----------------------------------------------
+
+void VirtualControllerProfileEditing::requestMapping(const std::optional<std::string>& controlID) {
+  auto& state = link.state();
+  if (!state.expandedControlsEnabled) {
+    link.engine().releaseAll(ControllerReleaseReason::editing);
     return;
   }
-  normalSelectedProfileID = id;
-  selectionDefaults.setString(selectedProfileKey(), id.uuidString());
+  const bool known = !controlID || *controlID == VirtualControllerSessionState::joystickControlID ||
+                     holdsButton(state.profile, *controlID);
+  if (!known) {
+    state.profileError = "button-unavailable";
+    link.refreshStatus();
+    link.publish();
+    return;
+  }
+  state.mappingControlID = controlID;
+  session.setSettingsPage(VirtualControllerSettingsPage::mappings);
+  session.opacityEditing().setShowsSheet(false);
+  link.refreshStatus();
+  link.publish();
 }
 
-void VirtualControllerSessionModel::createProfile(std::string_view name) {
+void VirtualControllerProfileEditing::showProfiles() {
+  if (!link.state().expandedControlsEnabled) {
+    link.engine().releaseAll(ControllerReleaseReason::editing);
+    return;
+  }
+  session.setSettingsPage(VirtualControllerSettingsPage::profiles);
+  session.opacityEditing().setShowsSheet(false);
+  if (session.layoutEditing().editSnapshot()) session.layoutEditing().cancel();
+  link.refreshAvailableProfiles();
+  link.refreshStatus();
+  link.publish();
+}
+
+// ---- profiles --------------------------------------------------------------
+
+bool VirtualControllerProfileEditing::canCreateProfile() const {
+  const auto& state = link.state();
+  return state.expandedControlsEnabled && !session.layoutEditing().editSnapshot() &&
+         link.profileStore().profileCount(state.isPrivate) < ControllerProfileStore::maximumProfiles;
+}
+
+bool VirtualControllerProfileEditing::canDeleteProfile() const {
+  const auto& state = link.state();
+  if (!state.expandedControlsEnabled) return false;
+  const auto presets = ControllerProfile::defaultProfiles(state.profileScope);
+  return std::none_of(presets.begin(), presets.end(),
+                      [&](const ControllerProfile& preset) { return preset.id == state.profile.id; });
+}
+
+bool VirtualControllerProfileEditing::canMatchCurrentPage() const {
+  return session.pageMatchContext().has_value();
+}
+
+void VirtualControllerProfileEditing::createProfile(std::string_view name) {
   if (!canCreateProfile()) {
     refuse("profile-capacity");
     return;
@@ -73,102 +147,120 @@ void VirtualControllerSessionModel::createProfile(std::string_view name) {
     refuse("invalid-profile-name");
     return;
   }
-  flushOpacity();
-  ControllerProfile created = profile_;
-  created.id = newID();
+  auto& state = link.state();
+  session.opacityEditing().flush();
+  ControllerProfile created = state.profile;
+  created.id = link.newID();
   created.name = std::string(trimmedName);
   created.matchRule.reset();
-  if (auto saved = profileStore.save(created, isPrivate_); !saved) {
-    reportProfileError(saved.error());
-    refreshStatus();
-    publish();
+  if (auto saved = link.profileStore().save(created, state.isPrivate); !saved) {
+    link.reportProfileError(saved.error());
+    link.refreshStatus();
+    link.publish();
     return;
   }
-  releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
+  link.releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
   const auto id = created.id;
-  applyProfile(std::move(created));
-  rememberSelectedProfile(id);
-  profileError_.reset();
-  refreshAvailableProfiles();
-  beginSessionIfPossible();
-  refreshStatus();
-  publish();
+  link.applyProfile(std::move(created));
+  link.rememberSelectedProfile(id);
+  state.profileError.reset();
+  link.refreshAvailableProfiles();
+  link.beginSessionIfPossible();
+  link.refreshStatus();
+  link.publish();
 }
 
-void VirtualControllerSessionModel::renameProfile(std::string_view name) {
+void VirtualControllerProfileEditing::renameProfile(std::string_view name) {
   const auto trimmedName = controllertext::trimmed(name);
   if (!isAcceptableName(trimmedName, ControllerProfile::maximumNameCharacters)) {
     refuse("invalid-profile-name");
     return;
   }
-  commitProfileEdit([newName = std::string(trimmedName)](ControllerProfile& profile) { profile.name = newName; });
+  commit([newName = std::string(trimmedName)](ControllerProfile& profile) { profile.name = newName; });
 }
 
-void VirtualControllerSessionModel::selectProfile(const foundation::UUID& id) {
-  if (!expandedControlsEnabled_) return;
-  auto candidates = profileStore.profiles(profileScope_, isPrivate_);
+void VirtualControllerProfileEditing::selectProfile(const foundation::UUID& id) {
+  auto& state = link.state();
+  if (!state.expandedControlsEnabled) return;
+  auto candidates = link.profileStore().profiles(state.profileScope, state.isPrivate);
   const auto chosen = std::find_if(candidates.begin(), candidates.end(),
                                    [&](const ControllerProfile& candidate) { return candidate.id == id; });
   if (chosen == candidates.end()) return;
-  if (!hasOnlyHoldButtons(*chosen)) {
+  if (!isOnlyHold(*chosen)) {
     refuse("unsupported-trigger");
     return;
   }
-  flushOpacity();
-  releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
-  restoreEditSnapshot();
-  applyProfile(std::move(*chosen));
-  rememberSelectedProfile(id);
-  profileError_.reset();
-  refreshAvailableProfiles();
-  beginSessionIfPossible();
-  refreshStatus();
-  publish();
+  session.opacityEditing().flush();
+  link.releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
+  session.layoutEditing().restoreSnapshot();
+  link.applyProfile(std::move(*chosen));
+  link.rememberSelectedProfile(id);
+  state.profileError.reset();
+  link.refreshAvailableProfiles();
+  link.beginSessionIfPossible();
+  link.refreshStatus();
+  link.publish();
 }
 
-void VirtualControllerSessionModel::deleteProfile() {
+void VirtualControllerProfileEditing::deleteProfile() {
   if (!canDeleteProfile()) return;
-  const auto id = profile_.id;
-  if (auto deleted = profileStore.deleteProfile(id, isPrivate_); !deleted) {
-    reportProfileError(deleted.error());
-    refreshStatus();
-    publish();
+  auto& state = link.state();
+  const auto id = state.profile.id;
+  if (auto deleted = link.profileStore().deleteProfile(id, state.isPrivate); !deleted) {
+    link.reportProfileError(deleted.error());
+    link.refreshStatus();
+    link.publish();
     return;
   }
-  removePendingOpacity(id);
-  releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
-  restoreEditSnapshot();
-  applyPreferredProfile();
-  profileError_.reset();
-  beginSessionIfPossible();
-  refreshStatus();
-  publish();
+  session.opacityEditing().removePendingOpacity(id);
+  link.releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
+  session.layoutEditing().restoreSnapshot();
+  link.applyPreferredProfile();
+  state.profileError.reset();
+  link.beginSessionIfPossible();
+  link.refreshStatus();
+  link.publish();
 }
 
-void VirtualControllerSessionModel::matchCurrentPage(bool includingPath) {
-  if (!pageMatchContext_) {
+void VirtualControllerProfileEditing::matchCurrentPage(bool includingPath) {
+  const auto& context = session.pageMatchContext();
+  if (!context) {
     refuse("matching-unavailable");
     return;
   }
-  ControllerMatchRule rule{pageMatchContext_->origin, includingPath ? pageMatchContext_->pathPrefix : std::nullopt};
-  commitProfileEdit([rule = std::move(rule)](ControllerProfile& profile) { profile.matchRule = rule; });
+  ControllerMatchRule rule{context->origin, includingPath ? context->pathPrefix : std::nullopt};
+  commit([rule = std::move(rule)](ControllerProfile& profile) { profile.matchRule = rule; });
 }
 
-bool VirtualControllerSessionModel::removeSiteMatch() {
-  return commitProfileEdit([](ControllerProfile& profile) { profile.matchRule.reset(); });
+bool VirtualControllerProfileEditing::removeSiteMatch() {
+  return commit([](ControllerProfile& profile) { profile.matchRule.reset(); });
 }
 
-bool VirtualControllerSessionModel::setDeadzone(double deadzone) {
+// ---- directions and modes --------------------------------------------------
+
+const ControllerBinding&
+VirtualControllerProfileEditing::directionBinding(VirtualControllerJoystickDirection direction) const {
+  const auto& bindings = session.profile().joystickBindings;
+  switch (direction) {
+  case VirtualControllerJoystickDirection::up: return bindings.up;
+  case VirtualControllerJoystickDirection::down: return bindings.down;
+  case VirtualControllerJoystickDirection::left: return bindings.left;
+  case VirtualControllerJoystickDirection::right: return bindings.right;
+  }
+  return bindings.up;
+}
+
+bool VirtualControllerProfileEditing::setDeadzone(double deadzone) {
   if (!std::isfinite(deadzone) || deadzone < ControllerJoystickParameters::minimumDeadzone ||
       deadzone > ControllerJoystickParameters::maximumDeadzone)
     return refuse("invalid-deadzone");
-  return commitProfileEdit([deadzone](ControllerProfile& profile) { profile.joystickParameters.deadzone = deadzone; });
+  return commit([deadzone](ControllerProfile& profile) { profile.joystickParameters.deadzone = deadzone; });
 }
 
-bool VirtualControllerSessionModel::setDirectionBinding(const ControllerBinding& binding,
-                                                        VirtualControllerJoystickDirection direction) {
+bool VirtualControllerProfileEditing::setDirectionBinding(const ControllerBinding& binding,
+                                                          VirtualControllerJoystickDirection direction) {
   if (!binding.isValid()) return refuse("invalid-key-binding");
-  return commitProfileEdit([&](ControllerProfile& profile) {
+  return commit([&](ControllerProfile& profile) {
     auto& bindings = profile.joystickBindings;
     switch (direction) {
     case VirtualControllerJoystickDirection::up: bindings.up = binding; break;
@@ -179,9 +271,123 @@ bool VirtualControllerSessionModel::setDirectionBinding(const ControllerBinding&
   });
 }
 
-void VirtualControllerSessionModel::applyDirectionPreset(bool arrowKeys) {
-  if (profileScope_ != ControllerProfileScope::browser) return;
-  commitProfileEdit([arrowKeys](ControllerProfile& profile) {
+void VirtualControllerProfileEditing::applyDirectionPreset(bool arrowKeys) {
+  if (session.profileScope() != ControllerProfileScope::browser) return;
+  commit([arrowKeys](ControllerProfile& profile) {
     profile.joystickBindings = arrowKeys ? ControllerJoystickBindings::arrows() : ControllerJoystickBindings::wasd();
   });
+}
+
+bool VirtualControllerProfileEditing::setDirectionMode(ControllerDirectionMode mode) {
+  return commit([mode](ControllerProfile& profile) { profile.directionMode = mode; });
+}
+
+void VirtualControllerProfileEditing::setButtonOrientation(ControllerButtonOrientation orientation) {
+  const auto& state = link.state();
+  if (!state.expandedControlsEnabled || state.profileScope != ControllerProfileScope::browser ||
+      orientation == state.profile.buttonOrientation)
+    return;
+  commit([orientation](ControllerProfile& profile) { profile.buttonOrientation = orientation; });
+}
+
+bool VirtualControllerProfileEditing::resetProfileLayout() {
+  return commit([](ControllerProfile& profile) { VirtualControllerLayoutEditing::restoreDefaultLayouts(profile); });
+}
+
+void VirtualControllerProfileEditing::setLegacyKeyCodeEnabled(bool enabled) {
+  auto& state = link.state();
+  if (!state.expandedControlsEnabled || enabled == state.legacyKeyCodeEnabled) return;
+  link.releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
+  state.legacyKeyCodeEnabled = enabled;
+  link.beginSessionIfPossible();
+  link.publish();
+}
+
+// ---- buttons ---------------------------------------------------------------
+
+std::size_t VirtualControllerProfileEditing::buttonCount() const { return session.profile().buttons.size(); }
+
+std::optional<std::string> VirtualControllerProfileEditing::addButtonUnavailableReason() const {
+  if (!session.expandedControlsEnabled()) return "expanded-controls-disabled";
+  if (buttonCount() >= ControllerProfile::maximumButtons) return "button-capacity";
+  return std::nullopt;
+}
+
+bool VirtualControllerProfileEditing::addButton(std::string_view displayName, const ControllerBinding& binding) {
+  std::string name(displayName);
+  ControllerBinding chosen = binding;
+  // The sheet offers "J" with the J key for every new button; consoles hold no keyboard keys.
+  if (session.profileScope() != ControllerProfileScope::browser && name == defaultActionButtonName &&
+      binding == ControllerBinding{{ControllerKey::letter('J')}}) {
+    name = "A";
+    chosen = ControllerBinding{{ControllerKey::console(ControllerConsoleButton::a)}};
+  }
+  const std::string id = std::string(newButtonIDPrefix) + foundation::asciiLowercased(link.newID().uuidString());
+  return insertButton(id, name, chosen);
+}
+
+bool VirtualControllerProfileEditing::insertButton(std::string_view id, std::string_view displayName,
+                                                   const ControllerBinding& binding) {
+  if (const auto reason = addButtonUnavailableReason()) return refuse(*reason);
+  if (holdsButton(session.profile(), id)) return refuse("button-unavailable");
+  const auto trimmedName = controllertext::trimmed(displayName);
+  if (!isAcceptableName(trimmedName, ControllerButtonProfile::maximumDisplayNameCharacters))
+    return refuse("invalid-button-name");
+  if (!binding.isValid()) return refuse("invalid-key-binding");
+  const auto places = session.layoutEditing().newButtonPlacements();
+  if (!places) return refuse("button-position-unavailable");
+  return commit([&](ControllerProfile& profile) {
+    ControllerButtonProfile button;
+    button.id = std::string(id);
+    button.displayName = std::string(trimmedName);
+    button.binding = binding;
+    profile.buttons.push_back(std::move(button));
+    profile.portrait.buttons[std::string(id)] = places->portrait;
+    profile.landscape.buttons[std::string(id)] = places->landscape;
+  });
+}
+
+bool VirtualControllerProfileEditing::renameButton(std::string_view id, std::string_view name) {
+  if (!holdsButton(session.profile(), id)) return refuse("button-unavailable");
+  const auto trimmedName = controllertext::trimmed(name);
+  if (!isAcceptableName(trimmedName, ControllerButtonProfile::maximumDisplayNameCharacters))
+    return refuse("invalid-button-name");
+  return commit([&](ControllerProfile& profile) { findButton(profile, id)->displayName = std::string(trimmedName); });
+}
+
+bool VirtualControllerProfileEditing::setButtonBinding(const ControllerBinding& binding, std::string_view buttonID) {
+  if (!holdsButton(session.profile(), buttonID)) return refuse("button-unavailable");
+  if (!binding.isValid()) return refuse("invalid-key-binding");
+  return commit([&](ControllerProfile& profile) {
+    auto* button = findButton(profile, buttonID);
+    button->binding = binding;
+    button->trigger = ControllerTrigger::hold;
+  });
+}
+
+bool VirtualControllerProfileEditing::setTurbo(std::string_view buttonID, bool enabled, std::optional<double> rate) {
+  if (!holdsButton(session.profile(), buttonID)) return refuse("invalid-profile");
+  if (rate && (!std::isfinite(*rate) || *rate < ControllerButtonProfile::minimumTurboRate ||
+               *rate > ControllerButtonProfile::maximumTurboRate))
+    return refuse("invalid-profile");
+  return commit([&](ControllerProfile& profile) {
+    auto* button = findButton(profile, buttonID);
+    button->turboEnabled = enabled;
+    if (rate) button->turboRate = *rate;
+  });
+}
+
+bool VirtualControllerProfileEditing::removeButton(std::string_view id) {
+  if (!holdsButton(session.profile(), id)) return refuse("button-unavailable");
+  const bool removed = commit([&](ControllerProfile& profile) {
+    std::erase_if(profile.buttons, [&](const ControllerButtonProfile& button) { return button.id == id; });
+    profile.portrait.buttons.erase(std::string(id));
+    profile.landscape.buttons.erase(std::string(id));
+  });
+  auto& state = link.state();
+  if (removed && state.mappingControlID == id) {
+    state.mappingControlID.reset();
+    link.publish();
+  }
+  return removed;
 }

@@ -146,7 +146,7 @@ void BrowserVirtualController::attachSelectedPage() {
 
   // The model lets go of a bridge that goes away by itself, so a page made
   // again in the same tab differs from the model's bridge.
-  if (tabID == boundTab && bridge == model_->bridge() && isPrivate == boundPrivate) {
+  if (tabID == boundTab && bridge == model_->webRoad().bridge() && isPrivate == boundPrivate) {
     // The page reported a new address.
     if (url != boundURL) {
       boundURL = url;

@@ -31,11 +31,11 @@ void BM_CrowdedNewButtonSearch(benchmark::State& state) {
     crowded.buttons.push_back(button);
   }
   if (!store.save(crowded, false)) state.SkipWithError("could not store the profile");
-  model.selectProfile(crowded.id);
+  model.profileEditing().selectProfile(crowded.id);
   model.handle(VirtualControllerOverlayEvent{
       VirtualControllerOverlayEvent::LayoutViewportChanged{VirtualControllerOverlayOrientation::portrait, 120, 120}});
-  for (auto _ : state) benchmark::DoNotOptimize(model.newButtonPlacements());
-  if (model.newButtonPlacements()) state.SkipWithError("the area was not crowded");
+  for (auto _ : state) benchmark::DoNotOptimize(model.layoutEditing().newButtonPlacements());
+  if (model.layoutEditing().newButtonPlacements()) state.SkipWithError("the area was not crowded");
   fs::remove_all(folder);
 }
 BENCHMARK(BM_CrowdedNewButtonSearch)->Unit(benchmark::kMillisecond);

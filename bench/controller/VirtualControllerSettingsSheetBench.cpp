@@ -51,10 +51,10 @@ void BM_SettingsSheetWithTwelveButtons(benchmark::State& state) {
   model.setExpandedControlsEnabled(true);
   model.handle(VirtualControllerOverlayEvent{
       VirtualControllerOverlayEvent::LayoutViewportChanged{VirtualControllerOverlayOrientation::portrait, 1024, 1366}});
-  while (model.buttonCount() < ControllerProfile::maximumButtons)
-    if (!model.addButton("J", ControllerBinding{{ControllerKey::letter('J')}})) break;
-  if (model.buttonCount() != ControllerProfile::maximumButtons) state.SkipWithError("no 12-button profile");
-  model.requestMapping(std::nullopt);
+  while (model.profileEditing().buttonCount() < ControllerProfile::maximumButtons)
+    if (!model.profileEditing().addButton("J", ControllerBinding{{ControllerKey::letter('J')}})) break;
+  if (model.profileEditing().buttonCount() != ControllerProfile::maximumButtons) state.SkipWithError("no 12-button profile");
+  model.profileEditing().requestMapping(std::nullopt);
   // The first window of the process loads the theme, fonts and icons: not the sheet's cost.
   openAndClose([&] { return controllerSettingsSheetContent(model); });
   for (auto _ : state) openAndClose([&] { return controllerSettingsSheetContent(model); });

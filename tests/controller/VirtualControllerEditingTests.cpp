@@ -39,12 +39,12 @@ class VirtualControllerEditingTest : public ::testing::Test {
 protected:
   VirtualControllerEditingTest()
       : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {
-    model.setAnchorShuffle([](std::vector<std::string>&) {});
+    model.layoutEditing().setAnchorShuffle([](std::vector<std::string>&) {});
   }
 
   void enableBrowser() { model.setExpandedControlsEnabled(true); }
   void attachConsole(ControllerProfileScope scope) {
-    model.attachNative(scope, [](const auto&) {});
+    model.nativeRoad().attach(scope, [](const auto&) {});
   }
   // A store whose folder is a plain file: every write fails (also for root,
   // whom permission bits would not stop).
@@ -84,11 +84,11 @@ TEST_F(VirtualControllerEditingTest, ProfileNamesCountPerceivedCharactersAfterTr
       {"   \t\n ", std::nullopt},
       {"  Racer  ", "Racer"},
   };
-  model.createProfile("Mine");
+  model.profileEditing().createProfile("Mine");
   ASSERT_EQ(model.profileError(), std::nullopt);
   for (const auto& c : cases) {
     const auto before = model.profile().name;
-    model.renameProfile(c.name);
+    model.profileEditing().renameProfile(c.name);
     if (c.stored) {
       EXPECT_EQ(model.profile().name, *c.stored);
       EXPECT_EQ(model.profileError(), std::nullopt);
@@ -97,33 +97,33 @@ TEST_F(VirtualControllerEditingTest, ProfileNamesCountPerceivedCharactersAfterTr
       EXPECT_EQ(error(), "invalid-profile-name") << c.name;
     }
   }
-  model.createProfile(repeated(accented, 61));
+  model.profileEditing().createProfile(repeated(accented, 61));
   EXPECT_EQ(error(), "invalid-profile-name");
 }
 
 TEST_F(VirtualControllerEditingTest, CreatingIsRefusedForCapacityBeforeTheNameIsLookedAt) {
-  model.createProfile("");
+  model.profileEditing().createProfile("");
   EXPECT_EQ(error(), "profile-capacity") << "expanded controls off";
   enableBrowser();
-  model.beginLayoutEdit();
-  model.createProfile("");
+  model.layoutEditing().begin();
+  model.profileEditing().createProfile("");
   EXPECT_EQ(error(), "profile-capacity") << "during a layout edit";
-  model.cancelLayoutEditing();
+  model.layoutEditing().cancel();
   for (int i = store.profileCount(false); i < 32; ++i) {
-    model.createProfile("P" + std::to_string(i));
+    model.profileEditing().createProfile("P" + std::to_string(i));
     ASSERT_EQ(model.profileError(), std::nullopt) << i;
   }
-  EXPECT_FALSE(model.canCreateProfile());
-  model.createProfile("");
+  EXPECT_FALSE(model.profileEditing().canCreateProfile());
+  model.profileEditing().createProfile("");
   EXPECT_EQ(error(), "profile-capacity");
 }
 
 TEST_F(VirtualControllerEditingTest, CreatedProfilesAreChosenAgainAfterARestart) {
   enableBrowser();
-  model.createProfile("Racer");
+  model.profileEditing().createProfile("Racer");
   const auto id = model.profile().id;
-  ASSERT_TRUE(model.setDeadzone(0.3));
-  ASSERT_TRUE(model.canDeleteProfile());
+  ASSERT_TRUE(model.profileEditing().setDeadzone(0.3));
+  ASSERT_TRUE(model.profileEditing().canDeleteProfile());
 
   ControllerProfileStore laterStore(store.directoryURL());
   runtime::UserDefaults laterDefaults(folder.path() / "defaults.json");
@@ -133,10 +133,10 @@ TEST_F(VirtualControllerEditingTest, CreatedProfilesAreChosenAgainAfterARestart)
   EXPECT_EQ(later.profile().name, "Racer");
   EXPECT_DOUBLE_EQ(later.profile().joystickParameters.deadzone, 0.3);
 
-  model.deleteProfile();
+  model.profileEditing().deleteProfile();
   EXPECT_NE(model.profile().id, id);
-  EXPECT_FALSE(model.canDeleteProfile()) << "the preferred profile is a built-in again";
-  model.deleteProfile();
+  EXPECT_FALSE(model.profileEditing().canDeleteProfile()) << "the preferred profile is a built-in again";
+  model.profileEditing().deleteProfile();
   EXPECT_EQ(model.profileError(), std::nullopt) << "a built-in is not deleted and no code is set";
 }
 
@@ -144,10 +144,10 @@ TEST_F(VirtualControllerEditingTest, AStoreFailureLeavesEverythingAsItWas) {
   enableBrowser();
   const auto before = model.profile();
   breakStore();
-  model.createProfile("Racer");
+  model.profileEditing().createProfile("Racer");
   EXPECT_EQ(error(), "profile-storage-failed");
   EXPECT_EQ(model.profile(), before);
-  EXPECT_FALSE(model.setDeadzone(0.3));
+  EXPECT_FALSE(model.profileEditing().setDeadzone(0.3));
   EXPECT_EQ(error(), "profile-storage-failed");
   EXPECT_EQ(model.profile(), before);
 }
@@ -160,13 +160,13 @@ TEST_F(VirtualControllerEditingTest, ButtonNamesTurboRatesAndDeadZonesAreChecked
     bool accepted;
   } names[] = {{repeated("n", 20), true}, {repeated("n", 21), false}, {"    ", false}, {" Fire ", true}};
   for (const auto& c : names) {
-    EXPECT_EQ(model.renameButton(id, c.name), c.accepted) << c.name;
+    EXPECT_EQ(model.profileEditing().renameButton(id, c.name), c.accepted) << c.name;
     if (!c.accepted) {
       EXPECT_EQ(error(), "invalid-button-name");
     }
   }
   EXPECT_EQ(model.profile().buttons.front().displayName, "Fire");
-  EXPECT_FALSE(model.renameButton("missing", "X"));
+  EXPECT_FALSE(model.profileEditing().renameButton("missing", "X"));
   EXPECT_EQ(error(), "button-unavailable");
 
   struct RateCase {
@@ -174,13 +174,13 @@ TEST_F(VirtualControllerEditingTest, ButtonNamesTurboRatesAndDeadZonesAreChecked
     bool accepted;
   } rates[] = {{2, true}, {20, true}, {1.99, false}, {20.01, false}, {notANumber, false}};
   for (const auto& c : rates) {
-    EXPECT_EQ(model.setTurbo(id, true, c.rate), c.accepted) << c.rate;
+    EXPECT_EQ(model.profileEditing().setTurbo(id, true, c.rate), c.accepted) << c.rate;
     if (!c.accepted) {
       EXPECT_EQ(error(), "invalid-profile");
     }
   }
   EXPECT_EQ(model.profile().buttons.front().turboRate, 20);
-  ASSERT_TRUE(model.setTurbo(id, false, std::nullopt));
+  ASSERT_TRUE(model.profileEditing().setTurbo(id, false, std::nullopt));
   EXPECT_FALSE(model.profile().buttons.front().turboEnabled);
   EXPECT_EQ(model.profile().buttons.front().turboRate, 20) << "no rate given: only the switch changes";
 
@@ -190,7 +190,7 @@ TEST_F(VirtualControllerEditingTest, ButtonNamesTurboRatesAndDeadZonesAreChecked
   } deadzones[] = {
       {0.05, ""}, {0.5, ""}, {0.04, "invalid-deadzone"}, {0.51, "invalid-deadzone"}, {notANumber, "invalid-deadzone"}};
   for (const auto& c : deadzones) {
-    EXPECT_EQ(model.setDeadzone(c.value), c.code.empty()) << c.value;
+    EXPECT_EQ(model.profileEditing().setDeadzone(c.value), c.code.empty()) << c.value;
     if (!c.code.empty()) {
       EXPECT_EQ(error(), c.code);
     }
@@ -201,27 +201,27 @@ TEST_F(VirtualControllerEditingTest, ButtonNamesTurboRatesAndDeadZonesAreChecked
   touchy.name = "Touchy";
   touchy.joystickParameters = {0.2, 0.1, 6};
   ASSERT_TRUE(store.save(touchy, false));
-  model.selectProfile(touchy.id);
+  model.profileEditing().selectProfile(touchy.id);
   ASSERT_EQ(model.profile().id, touchy.id);
-  EXPECT_FALSE(model.setDeadzone(0.05));
+  EXPECT_FALSE(model.profileEditing().setDeadzone(0.05));
   EXPECT_EQ(error(), "invalid-profile");
 }
 
 TEST_F(VirtualControllerEditingTest, ATwelfthButtonFitsAndAThirteenthIsRefused) {
   enableBrowser();
   roomyViewports();
-  while (model.buttonCount() < 12) {
-    ASSERT_TRUE(model.addButton("J", ControllerBinding{{ControllerKey::letter('J')}})) << error();
+  while (model.profileEditing().buttonCount() < 12) {
+    ASSERT_TRUE(model.profileEditing().addButton("J", ControllerBinding{{ControllerKey::letter('J')}})) << error();
     const auto& added = model.profile().buttons.back();
     EXPECT_TRUE(added.id.starts_with("action-"));
     EXPECT_EQ(added.id, foundation::asciiLowercased(added.id));
     EXPECT_TRUE(model.profile().portrait.buttons.contains(added.id));
     EXPECT_TRUE(model.profile().landscape.buttons.contains(added.id));
   }
-  EXPECT_EQ(model.addButtonUnavailableReason(), "button-capacity");
-  EXPECT_FALSE(model.addButton("J", ControllerBinding{{ControllerKey::letter('J')}}));
+  EXPECT_EQ(model.profileEditing().addButtonUnavailableReason(), "button-capacity");
+  EXPECT_FALSE(model.profileEditing().addButton("J", ControllerBinding{{ControllerKey::letter('J')}}));
   EXPECT_EQ(error(), "button-capacity");
-  EXPECT_EQ(model.buttonCount(), 12u);
+  EXPECT_EQ(model.profileEditing().buttonCount(), 12u);
 }
 
 TEST_F(VirtualControllerEditingTest, ACrowdedAreaRefusesANewButtonAndChangesNothing) {
@@ -229,7 +229,7 @@ TEST_F(VirtualControllerEditingTest, ACrowdedAreaRefusesANewButtonAndChangesNoth
   // A stick alone fills a 100-point square: no button finds room beside it.
   model.handle(Event{Event::LayoutViewportChanged{VirtualControllerOverlayOrientation::portrait, 100, 100}});
   const auto before = model.profile();
-  EXPECT_FALSE(model.addButton("J", ControllerBinding{{ControllerKey::letter('J')}}));
+  EXPECT_FALSE(model.profileEditing().addButton("J", ControllerBinding{{ControllerKey::letter('J')}}));
   EXPECT_EQ(error(), "button-position-unavailable");
   EXPECT_EQ(model.profile(), before);
 }
@@ -237,16 +237,16 @@ TEST_F(VirtualControllerEditingTest, ACrowdedAreaRefusesANewButtonAndChangesNoth
 TEST_F(VirtualControllerEditingTest, ConsoleButtonsAreAddedAsConsoleKeysWithTheirOwnSize) {
   attachConsole(ControllerProfileScope::emulatorNES);
   roomyViewports();
-  ASSERT_TRUE(model.addButton("J", ControllerBinding{{ControllerKey::letter('J')}})) << error();
+  ASSERT_TRUE(model.profileEditing().addButton("J", ControllerBinding{{ControllerKey::letter('J')}})) << error();
   const auto& added = model.profile().buttons.back();
   EXPECT_EQ(added.displayName, "A");
   EXPECT_EQ(added.binding, (ControllerBinding{{ControllerKey::console(ControllerConsoleButton::a)}}));
   EXPECT_EQ(model.profile().portrait.buttons.at(added.id).diameter, 62);
   EXPECT_EQ(model.profile().landscape.buttons.at(added.id).diameter, 62);
 
-  const auto count = model.buttonCount();
-  model.addButton("j", ControllerBinding{{ControllerKey::letter('J')}});
-  ASSERT_EQ(model.buttonCount(), count) << "a keyboard key has no place in a console profile";
+  const auto count = model.profileEditing().buttonCount();
+  model.profileEditing().addButton("j", ControllerBinding{{ControllerKey::letter('J')}});
+  ASSERT_EQ(model.profileEditing().buttonCount(), count) << "a keyboard key has no place in a console profile";
   EXPECT_EQ(error(), "invalid-profile");
 }
 
@@ -255,22 +255,22 @@ TEST_F(VirtualControllerEditingTest, BindingsAndRemovalKeepTheMappingConsistent)
   const std::string id = model.profile().buttons.front().id;
   const ControllerBinding shoulders{
       {ControllerKey::console(ControllerConsoleButton::l), ControllerKey::console(ControllerConsoleButton::r)}};
-  ASSERT_TRUE(model.setButtonBinding(shoulders, id));
+  ASSERT_TRUE(model.profileEditing().setButtonBinding(shoulders, id));
   EXPECT_EQ(model.profile().buttons.front().binding, shoulders);
-  EXPECT_FALSE(model.setButtonBinding(ControllerBinding{}, id));
+  EXPECT_FALSE(model.profileEditing().setButtonBinding(ControllerBinding{}, id));
   EXPECT_EQ(error(), "invalid-key-binding");
-  EXPECT_FALSE(model.setDirectionBinding(ControllerBinding{}, VirtualControllerJoystickDirection::up));
+  EXPECT_FALSE(model.profileEditing().setDirectionBinding(ControllerBinding{}, VirtualControllerJoystickDirection::up));
   EXPECT_EQ(error(), "invalid-key-binding");
-  ASSERT_TRUE(model.setDirectionBinding(shoulders, VirtualControllerJoystickDirection::up));
-  EXPECT_EQ(model.directionBinding(VirtualControllerJoystickDirection::up), shoulders);
+  ASSERT_TRUE(model.profileEditing().setDirectionBinding(shoulders, VirtualControllerJoystickDirection::up));
+  EXPECT_EQ(model.profileEditing().directionBinding(VirtualControllerJoystickDirection::up), shoulders);
 
-  model.requestMapping(id);
+  model.profileEditing().requestMapping(id);
   ASSERT_EQ(model.mappingControlID(), id);
-  ASSERT_TRUE(model.removeButton(id));
+  ASSERT_TRUE(model.profileEditing().removeButton(id));
   EXPECT_EQ(model.mappingControlID(), std::nullopt);
   EXPECT_FALSE(model.profile().portrait.buttons.contains(id));
   EXPECT_FALSE(model.profile().landscape.buttons.contains(id));
-  EXPECT_FALSE(model.setButtonBinding(shoulders, id)) << "a picker left open on a deleted button";
+  EXPECT_FALSE(model.profileEditing().setButtonBinding(shoulders, id)) << "a picker left open on a deleted button";
   EXPECT_EQ(error(), "button-unavailable");
 }
 
@@ -282,21 +282,21 @@ TEST_F(VirtualControllerEditingTest, AStoredTapTriggerIsNotSelected) {
   tapping.buttons.front().trigger = ControllerTrigger::tap;
   ASSERT_TRUE(store.save(tapping, false));
   const auto before = model.profile().id;
-  model.selectProfile(tapping.id);
+  model.profileEditing().selectProfile(tapping.id);
   EXPECT_EQ(error(), "unsupported-trigger");
   EXPECT_EQ(model.profile().id, before);
 }
 
 TEST_F(VirtualControllerEditingTest, MatchingAPageWritesItsOriginAndPathIntoTheFile) {
   enableBrowser();
-  model.createProfile("Arcade");
-  model.matchCurrentPage(false);
+  model.profileEditing().createProfile("Arcade");
+  model.profileEditing().matchCurrentPage(false);
   EXPECT_EQ(error(), "matching-unavailable");
-  EXPECT_FALSE(model.canMatchCurrentPage());
+  EXPECT_FALSE(model.profileEditing().canMatchCurrentPage());
 
   model.applyMatchingProfile(foundation::URL::parse("https://games.example/play/level?x=1"));
-  ASSERT_TRUE(model.canMatchCurrentPage());
-  model.matchCurrentPage(true);
+  ASSERT_TRUE(model.profileEditing().canMatchCurrentPage());
+  model.profileEditing().matchCurrentPage(true);
   ASSERT_TRUE(model.profile().matchRule);
   EXPECT_EQ(model.profile().matchRule->origin, "https://games.example");
   EXPECT_EQ(model.profile().matchRule->pathPrefix, "/play/level");
@@ -304,49 +304,49 @@ TEST_F(VirtualControllerEditingTest, MatchingAPageWritesItsOriginAndPathIntoTheF
   EXPECT_NE(file.find("https://games.example"), std::string::npos);
   EXPECT_NE(file.find("/play/level"), std::string::npos);
 
-  model.matchCurrentPage(false);
+  model.profileEditing().matchCurrentPage(false);
   EXPECT_EQ(model.profile().matchRule->pathPrefix, std::nullopt);
-  ASSERT_TRUE(model.removeSiteMatch());
+  ASSERT_TRUE(model.profileEditing().removeSiteMatch());
   EXPECT_EQ(model.profile().matchRule, std::nullopt);
 }
 
 TEST_F(VirtualControllerEditingTest, ALayoutEditIsOneTransactionSavedOnceOrCancelled) {
   enableBrowser();
-  model.createProfile("Edited");
+  model.profileEditing().createProfile("Edited");
   const auto before = model.profile();
-  model.beginLayoutEdit();
+  model.layoutEditing().begin();
   ASSERT_TRUE(model.isEditing());
 
   // A centre at x 1.2 is refused and the overlay reloads through a new session id.
   auto layout = model.configuration().layouts.portrait;
   layout.buttons.begin()->second.x = 1.2;
-  model.applyLayoutChange(VirtualControllerOverlayOrientation::portrait, layout);
+  model.layoutEditing().applyChange(VirtualControllerOverlayOrientation::portrait, layout);
   EXPECT_EQ(error(), "invalid-layout");
   EXPECT_TRUE(model.configuration().sessionID.starts_with("editing-"));
   EXPECT_EQ(model.profile(), before);
 
   // Reset during the edit, then cancel: as before the edit.
-  ASSERT_TRUE(model.resetProfileLayout());
-  model.cancelLayoutEditing();
+  ASSERT_TRUE(model.profileEditing().resetProfileLayout());
+  model.layoutEditing().cancel();
   EXPECT_EQ(model.profile(), before);
   EXPECT_FALSE(model.isEditing());
 
   // A failed save keeps the edit; a later one ends it and stores once.
-  model.beginLayoutEdit();
+  model.layoutEditing().begin();
   layout = model.configuration().layouts.landscape;
   layout.buttons.begin()->second.x = 0.4;
-  model.applyLayoutChange(VirtualControllerOverlayOrientation::landscape, layout);
+  model.layoutEditing().applyChange(VirtualControllerOverlayOrientation::landscape, layout);
   ASSERT_NE(model.profile(), before);
-  ASSERT_TRUE(model.setDeadzone(0.25)) << "edits during a layout edit are not stored yet";
+  ASSERT_TRUE(model.profileEditing().setDeadzone(0.25)) << "edits during a layout edit are not stored yet";
   EXPECT_EQ(model.profile().joystickParameters.deadzone, 0.25);
   breakStore();
-  model.saveLayoutEdit();
-  EXPECT_TRUE(model.layoutSaveFailed());
+  model.layoutEditing().save();
+  EXPECT_TRUE(model.layoutEditing().saveFailed());
   EXPECT_TRUE(model.isEditing());
   EXPECT_EQ(error(), "profile-storage-failed");
   repairStore();
-  model.saveLayoutEdit();
-  EXPECT_FALSE(model.layoutSaveFailed());
+  model.layoutEditing().save();
+  EXPECT_FALSE(model.layoutEditing().saveFailed());
   EXPECT_FALSE(model.isEditing());
   const auto stored = store.profiles(ControllerProfileScope::browser, false);
   const auto saved = std::find_if(stored.begin(), stored.end(), [&](const auto& p) { return p.id == before.id; });
@@ -358,7 +358,7 @@ TEST_F(VirtualControllerEditingTest, ALayoutEditIsOneTransactionSavedOnceOrCance
 TEST_F(VirtualControllerEditingTest, PrivateSelectionsStayOutOfTheDefaults) {
   model.attach(nullptr, "page", true, std::nullopt);
   enableBrowser();
-  model.createProfile("Secret");
+  model.profileEditing().createProfile("Secret");
   EXPECT_EQ(defaults.stringValue(model.selectedProfileKey()), "");
   EXPECT_TRUE(store.profileCount(true) > 0);
   EXPECT_EQ(readAll(store.fileURL()).find("Secret"), std::string::npos) << "private profiles stay in memory";

@@ -28,7 +28,7 @@ protected:
       : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {}
 
   void attach(ControllerProfileScope scope) {
-    model.attachNative(scope, [this](const std::vector<ControllerKeyTransition>& batch) {
+    model.nativeRoad().attach(scope, [this](const std::vector<ControllerKeyTransition>& batch) {
       for (const auto& transition : batch) received.push_back({transition.kind, transition.code});
     });
   }
@@ -42,25 +42,25 @@ protected:
 
 TEST_F(VirtualControllerNativeTest, BindsToAConsoleAndOffersItsKeys) {
   EXPECT_FALSE(model.isNativeMode());
-  model.attachNative(ControllerProfileScope::browser, [](const auto&) {});
+  model.nativeRoad().attach(ControllerProfileScope::browser, [](const auto&) {});
   EXPECT_FALSE(model.isNativeMode()) << "the browser scope is no native road";
 
   attach(ControllerProfileScope::emulatorNES);
   EXPECT_TRUE(model.isNativeMode());
   EXPECT_TRUE(model.expandedControlsEnabled());
   EXPECT_EQ(model.profile().scope, ControllerProfileScope::emulatorNES);
-  EXPECT_EQ(model.consoleKeyChoices().size(), 8u);
+  EXPECT_EQ(model.nativeRoad().consoleKeyChoices().size(), 8u);
   EXPECT_EQ(model.selectedProfileKey(), "talvo.virtualController.selectedProfileID.v1.emulator.nes");
   EXPECT_FALSE(model.configuration().isVisible);
   EXPECT_EQ(model.configuration().sessionID, "unbound") << "no session while hidden";
 
   attach(ControllerProfileScope::emulatorGBA);
-  const auto keys = model.consoleKeyChoices();
+  const auto keys = model.nativeRoad().consoleKeyChoices();
   ASSERT_EQ(keys.size(), 10u);
   EXPECT_EQ(keys[6], ControllerKey::console(ControllerConsoleButton::l));
-  EXPECT_EQ(VirtualControllerSessionModel::keyDisplayName(ControllerKey::letter('j')), "J");
-  EXPECT_EQ(VirtualControllerSessionModel::keyDisplayName(ControllerKey::controlLeft()), "Ctrl");
-  EXPECT_EQ(VirtualControllerSessionModel::keyDisplayName(keys[4]), "A");
+  EXPECT_EQ(VirtualControllerLocalization::keyDisplayName(ControllerKey::letter('j')), "J");
+  EXPECT_EQ(VirtualControllerLocalization::keyDisplayName(ControllerKey::controlLeft()), "Ctrl");
+  EXPECT_EQ(VirtualControllerLocalization::keyDisplayName(keys[4]), "A");
 }
 
 TEST_F(VirtualControllerNativeTest, PressesReachTheReceiverAndEveryReleaseSendsTheKeyUps) {
@@ -98,26 +98,26 @@ TEST_F(VirtualControllerNativeTest, NativeTurboTogglesWithPlayTime) {
   attach(ControllerProfileScope::emulatorNES);
   model.show();
   const ControllerBinding a{{ControllerKey::console(ControllerConsoleButton::a)}};
-  ASSERT_TRUE(model.pressNativeTurbo("console-a", "touch-1", a, 10));
-  ASSERT_TRUE(model.pressNativeTurbo("console-a", "touch-2", a, 10)); // joins the same rhythm
-  EXPECT_EQ(model.pressNativeTurbo("console-b", "touch-1", a, 10).error().kind,
+  ASSERT_TRUE(model.nativeRoad().pressTurbo("console-a", "touch-1", a, 10));
+  ASSERT_TRUE(model.nativeRoad().pressTurbo("console-a", "touch-2", a, 10)); // joins the same rhythm
+  EXPECT_EQ(model.nativeRoad().pressTurbo("console-b", "touch-1", a, 10).error().kind,
             ControllerInputError::Kind::invalidSourceIdentifier);
   received.clear();
 
   // Rate 10 at 60 frames per second: a toggle every third frame.
-  for (const double skipped : {0.0, -1.0, 1.5, std::nan("")}) model.advanceNativeTurbo(skipped);
-  model.advanceNativeTurbo(1.0 / 60);
-  model.advanceNativeTurbo(1.0 / 60);
+  for (const double skipped : {0.0, -1.0, 1.5, std::nan("")}) model.nativeRoad().advanceTurbo(skipped);
+  model.nativeRoad().advanceTurbo(1.0 / 60);
+  model.nativeRoad().advanceTurbo(1.0 / 60);
   EXPECT_TRUE(received.empty());
-  model.advanceNativeTurbo(1.0 / 60);
+  model.nativeRoad().advanceTurbo(1.0 / 60);
   EXPECT_EQ(received, (std::vector<Received>{{Kind::up, "ConsoleA"}}));
-  for (int frame = 0; frame < 3; ++frame) model.advanceNativeTurbo(1.0 / 60);
+  for (int frame = 0; frame < 3; ++frame) model.nativeRoad().advanceTurbo(1.0 / 60);
   EXPECT_EQ(received.back(), (Received{Kind::down, "ConsoleA"}));
 
   model.handle({Event::ButtonChanged{"console-a", "touch-1", false}});
-  EXPECT_EQ(model.nativeTurboGroups().at("console-a").sources.size(), 1u);
+  EXPECT_EQ(model.nativeRoad().turboGroups().at("console-a").sources.size(), 1u);
   model.handle({Event::ButtonChanged{"console-a", "touch-2", false}});
-  EXPECT_TRUE(model.nativeTurboGroups().empty());
+  EXPECT_TRUE(model.nativeRoad().turboGroups().empty());
 }
 
 } // namespace

@@ -59,7 +59,7 @@ class VirtualControllerSettingsSheetTest : public ::testing::Test {
 protected:
   VirtualControllerSettingsSheetTest()
       : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {
-    model.setAnchorShuffle([](std::vector<std::string>&) {});
+    model.layoutEditing().setAnchorShuffle([](std::vector<std::string>&) {});
   }
   ~VirtualControllerSettingsSheetTest() override {
     if (window) {
@@ -74,8 +74,8 @@ protected:
     if (scope == ControllerProfileScope::browser)
       model.setExpandedControlsEnabled(true);
     else
-      model.attachNative(scope, [](const auto&) {});
-    model.requestMapping(control);
+      model.nativeRoad().attach(scope, [](const auto&) {});
+    model.profileEditing().requestMapping(control);
     sheet = std::make_unique<VirtualControllerSettingsView>(model);
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(480, 900);
@@ -106,7 +106,7 @@ TEST_F(VirtualControllerSettingsSheetTest, PagesFollowTheModelAndDoneClosesThrou
   EXPECT_FALSE(find(*sheet, "virtualController.preset.wasd")->is_drawable()) << "no presets over a console";
   EXPECT_FALSE(find(*sheet, "virtualController.legacyKeyCode")->is_drawable());
 
-  model.showProfiles();
+  model.profileEditing().showProfiles();
   EXPECT_EQ(sheet->pages().get_visible_child_name(), "profiles");
   EXPECT_EQ(title->get_text(), "Controller Profiles");
 
@@ -146,7 +146,7 @@ TEST_F(VirtualControllerSettingsSheetTest, TheKeyPickerSavesOnlyABindingTheConso
   click(*find<Gtk::Button>(*picker, "virtualController.key.ConsoleStart"));
   EXPECT_EQ(picker->keyExpression(), "A+B");
   click(picker->saveButton());
-  EXPECT_EQ(model.directionBinding(VirtualControllerJoystickDirection::up),
+  EXPECT_EQ(model.profileEditing().directionBinding(VirtualControllerJoystickDirection::up),
             (ControllerBinding{{ControllerKey::console(ControllerConsoleButton::a),
                                 ControllerKey::console(ControllerConsoleButton::b)}}));
   EXPECT_EQ(sheet->keyPickerSheet(), nullptr) << "a taken binding closes the picker";
@@ -189,7 +189,7 @@ TEST_F(VirtualControllerSettingsSheetTest, ANewButtonOpensItsSettingsAndTurboSho
 TEST_F(VirtualControllerSettingsSheetTest, AProfileChangeClosesTheSubSheetsAndProfilesAreManagedOnTheirPage) {
   ASSERT_NO_FATAL_FAILURE(open(ControllerProfileScope::browser));
   const auto first = model.profile().id;
-  model.showProfiles();
+  model.profileEditing().showProfiles();
   auto* newName = find<Gtk::Entry>(*sheet, "virtualController.newProfileName");
   auto* create = find<Gtk::Button>(*sheet, "virtualController.profileCreate");
   ASSERT_TRUE(newName && create);

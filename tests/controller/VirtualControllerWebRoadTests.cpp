@@ -141,7 +141,7 @@ TEST_F(VirtualControllerWebRoadTest, TheJButtonReachesThePageOnlyInsideAConfirme
   attachAndShow();
   ASSERT_EQ(bridge.begins.size(), 1u);
   EXPECT_FALSE(bridge.begins[0].legacyKeyCode);
-  EXPECT_EQ(model.pendingSessionID(), bridge.begins[0].id);
+  EXPECT_EQ(model.webRoad().pendingSessionID(), bridge.begins[0].id);
   EXPECT_EQ(model.configuration().status, statusKeyText("controller.connectingWebpageInput"));
   press("j", "button/a");
   EXPECT_TRUE(bridge.sent.empty()) << "no key before the page confirms";
@@ -151,7 +151,7 @@ TEST_F(VirtualControllerWebRoadTest, TheJButtonReachesThePageOnlyInsideAConfirme
   EXPECT_FALSE(model.configuration().isEnabled);
   bridge.report({State::ready, "frame-1", std::nullopt, std::nullopt});
   EXPECT_FALSE(model.configuration().isEnabled);
-  EXPECT_TRUE(model.pendingSessionID());
+  EXPECT_TRUE(model.webRoad().pendingSessionID());
 
   bridge.confirm();
   EXPECT_TRUE(model.configuration().isEnabled);
@@ -183,7 +183,7 @@ TEST_F(VirtualControllerWebRoadTest, ReleasesCarryTheirCodesAndResumeAsThePageAl
   EXPECT_TRUE(model.heldCodes().empty());
   EXPECT_TRUE(bridge.sent.empty()) << "the page lets its keys go itself";
   EXPECT_FALSE(model.configuration().isEnabled);
-  EXPECT_TRUE(model.awaitingInitialFrame());
+  EXPECT_TRUE(model.webRoad().awaitingInitialFrame());
   bridge.report({State::registered, "frame-1", std::nullopt, std::nullopt});
   EXPECT_EQ(bridge.begins.size(), begins);
   bridge.report({State::registered, "frame-2", std::nullopt, std::nullopt});
@@ -193,7 +193,7 @@ TEST_F(VirtualControllerWebRoadTest, ReleasesCarryTheirCodesAndResumeAsThePageAl
 
   // A blur ends the wait for a new frame; "reactivated-neutral" keeps it.
   bridge.onRelease("blur");
-  EXPECT_FALSE(model.awaitingInitialFrame());
+  EXPECT_FALSE(model.webRoad().awaitingInitialFrame());
   bridge.onReady();
   EXPECT_EQ(bridge.begins.size(), begins + 2);
   bridge.confirm("frame-2");
@@ -247,7 +247,7 @@ TEST_F(VirtualControllerWebRoadTest, ATabChangeReleasesTheOldPageAndIgnoresItsLa
     RecordingBridge shortLived;
     model.attach(&shortLived, "TAB-3", false, std::nullopt);
   }
-  EXPECT_EQ(model.bridge(), nullptr);
+  EXPECT_EQ(model.webRoad().bridge(), nullptr);
 }
 
 TEST_F(VirtualControllerWebRoadTest, InputErrorsPublishTheirCodeAndEndTheSession) {
@@ -312,7 +312,7 @@ TEST_F(VirtualControllerWebRoadTest, WebTurboTogglesOnItsSchedulerUntilTheSessio
   bridge.sent.clear();
   EXPECT_FALSE(scheduler->fire(1));
   EXPECT_TRUE(bridge.sent.empty());
-  EXPECT_EQ(model.webTurboTaskCount(), 0u);
+  EXPECT_EQ(model.webRoad().turboTaskCount(), 0u);
 }
 
 TEST_F(VirtualControllerWebRoadTest, TheStatusLineFollowsTheFirstRowThatHolds) {
@@ -326,7 +326,7 @@ TEST_F(VirtualControllerWebRoadTest, TheStatusLineFollowsTheFirstRowThatHolds) {
       {"inactive", [](auto& t) { t.attachAndShow(); t.model.setAppActive(false); }, "controller.controllerPaused"},
       {"settings", [](auto& t) { t.attachAndShow(); t.model.setSettingsPage(VirtualControllerSettingsPage::profiles); },
        "controller.controllerSettingsInputPaused"},
-      {"opacity", [](auto& t) { t.attachAndShow(); t.model.setShowsOpacitySheet(true); },
+      {"opacity", [](auto& t) { t.attachAndShow(); t.model.opacityEditing().setShowsSheet(true); },
        "controller.inputPausedWhileAdjustingOpacity"},
       {"failed bridge",
        [](auto& t) { t.attachAndShow(); t.bridge.report({State::failed, "frame-1", std::nullopt, std::nullopt}); },
@@ -358,7 +358,7 @@ TEST_F(VirtualControllerWebRoadTest, HidingEndsEverythingOnceAndLegacyKeyCodesFo
   EXPECT_TRUE(bridge.releases.empty());
   model.setExpandedControlsEnabled(true);
   startSession();
-  model.setLegacyKeyCodeEnabled(true);
+  model.profileEditing().setLegacyKeyCodeEnabled(true);
   ASSERT_FALSE(bridge.begins.empty());
   EXPECT_TRUE(bridge.begins.back().legacyKeyCode) << "the next session asks for legacy key codes";
   bridge.confirm();
@@ -368,12 +368,12 @@ TEST_F(VirtualControllerWebRoadTest, HidingEndsEverythingOnceAndLegacyKeyCodesFo
   EXPECT_FALSE(bridge.begins.back().legacyKeyCode);
 
   bridge.confirm();
-  model.beginLayoutEdit();
+  model.layoutEditing().begin();
   EXPECT_TRUE(model.isEditing());
   EXPECT_FALSE(model.configuration().status);
   model.hide();
   EXPECT_FALSE(model.isEditing()) << "hiding cancels the layout edit";
-  EXPECT_FALSE(model.editSnapshot());
+  EXPECT_FALSE(model.layoutEditing().editSnapshot());
   EXPECT_EQ(bridge.releases.back(), "hidden");
   EXPECT_EQ(bridge.activeCalls.back(), false);
   const auto releases = bridge.releases.size();

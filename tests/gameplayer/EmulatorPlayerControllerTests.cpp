@@ -98,7 +98,7 @@ TEST_F(EmulatorPlayerControllerTest, TheControllerPlaysTheGameAndItsSheetPausesT
   ASSERT_TRUE(sheet);
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
   ASSERT_TRUE(clickOn(sheet->cancelButton()));
-  TALVO_WAIT_UNTIL(!controller.showsOpacitySheet());
+  TALVO_WAIT_UNTIL(!controller.opacityEditing().showsSheet());
   EXPECT_TRUE(player->acceptsDesktopInput());
 }
 

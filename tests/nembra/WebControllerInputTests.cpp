@@ -73,7 +73,7 @@ protected:
   bool sessionIn(VirtualControllerSessionModel& model, const std::string& focusScript,
                  const std::optional<std::string>& frameID = std::nullopt) {
     return testsupport::spinUntil([&] {
-      const auto& status = model.bridgeStatus();
+      const auto& status = model.webRoad().status();
       if (model.configuration().isEnabled && status && (!frameID || status->frameID == frameID)) return true;
       shown->evaluate(focusScript);
       return false;
@@ -111,8 +111,8 @@ TEST_F(ControllerInputTest, TheModelsJButtonAndStickReachTheGamePageAsKeyboardEv
   model.attach(bridge, "TAB", false, page->currentURL());
   model.show();
   ASSERT_TRUE(sessionIn(model, topFocus));
-  ASSERT_TRUE(model.bridgeStatus());
-  EXPECT_TRUE(model.bridgeStatus()->isReady());
+  ASSERT_TRUE(model.webRoad().status());
+  EXPECT_TRUE(model.webRoad().status()->isReady());
 
   using Event = VirtualControllerOverlayEvent;
   model.handle({Event::ButtonChanged{"j", "button/1", true}});
@@ -148,10 +148,10 @@ TEST_F(ControllerInputTest, TheWasdProfileWithLegacyKeyCodesReachesAFocusedFrame
   // Focus the frame from our own world, as a click into it would.
   shown->evaluate("document.getElementById('frame').focus(); return true;");
   model.attach(bridge, "TAB", false, page->currentURL());
-  model.setLegacyKeyCodeEnabled(true);
+  model.profileEditing().setLegacyKeyCodeEnabled(true);
   model.show();
-  TALVO_WAIT_UNTIL(model.bridgeStatus() && model.bridgeStatus()->isReady());
-  const auto frameID = model.bridgeStatus()->frameID;
+  TALVO_WAIT_UNTIL(model.webRoad().status() && model.webRoad().status()->isReady());
+  const auto frameID = model.webRoad().status()->frameID;
   ASSERT_TRUE(sessionIn(model, frameFocus, frameID));
 
   using Event = VirtualControllerOverlayEvent;

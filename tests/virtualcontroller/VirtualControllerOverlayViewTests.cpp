@@ -66,7 +66,7 @@ protected:
   VirtualControllerOverlayTest()
       : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {
     model.setLanguageTag("en");
-    model.attachNative(ControllerProfileScope::emulatorGBA, [this](const std::vector<ControllerKeyTransition>& batch) {
+    model.nativeRoad().attach(ControllerProfileScope::emulatorGBA, [this](const std::vector<ControllerKeyTransition>& batch) {
       for (const auto& transition : batch) received.push_back({transition.kind, transition.code});
     });
     model.show();
@@ -176,12 +176,12 @@ TEST_F(VirtualControllerOverlayTest, EmptyAreaLetsClicksThroughExceptWhileEditin
   ASSERT_TRUE(clickAt(content(), emptyX, emptyY));
   TALVO_WAIT_UNTIL(clicksBeneath.size() == 1u);
 
-  model.beginLayoutEdit();
+  model.layoutEditing().begin();
   ASSERT_TRUE(model.isEditing());
   ASSERT_TRUE(waitForLayout());
   EXPECT_TRUE(content().editingTitle().get_visible());
   ASSERT_TRUE(clickAt(content(), emptyX, emptyY - 50));
-  model.cancelLayoutEditing();
+  model.layoutEditing().cancel();
   ASSERT_FALSE(model.isEditing());
   ASSERT_TRUE(waitForLayout());
   // The click made while editing, had it arrived, would come before this one.
@@ -193,7 +193,7 @@ TEST_F(VirtualControllerOverlayTest, EmptyAreaLetsClicksThroughExceptWhileEditin
 
 TEST_F(VirtualControllerOverlayTest, TheEditorMovesAButtonAndTheResizeHandleGrowsIt) {
   show(recordingOverlay());
-  model.beginLayoutEdit();
+  model.layoutEditing().begin();
   ASSERT_TRUE(waitForLayout());
   const std::string id = firstButton();
   const auto before = *content().frameOf(id);
@@ -268,7 +268,7 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
     EXPECT_TRUE(gdk_rgba_equal(&entryColor, &labelColor));
     TALVO_WAIT_UNTIL(entry->get_width() > 0 && entry->get_height() > 0);
     ASSERT_TRUE(clickOn(*entry));
-    TALVO_WAIT_UNTIL(model.showsOpacitySheet() && overlay->opacitySheet() && overlay->opacitySheet()->sheet() &&
+    TALVO_WAIT_UNTIL(model.opacityEditing().showsSheet() && overlay->opacitySheet() && overlay->opacitySheet()->sheet() &&
                      overlay->opacitySheet()->sheet()->get_mapped());
   };
 
@@ -294,10 +294,10 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
   // Escape decides nothing while the opacity is unsaved.
   ASSERT_TRUE(xdotool({"key", "Escape"}));
   testsupport::runQueuedWork();
-  EXPECT_TRUE(model.showsOpacitySheet());
+  EXPECT_TRUE(model.opacityEditing().showsSheet());
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
   ASSERT_TRUE(clickOn(sheet->cancelButton()));
-  TALVO_WAIT_UNTIL(!model.showsOpacitySheet() && !overlay->opacitySheet()->sheet());
+  TALVO_WAIT_UNTIL(!model.opacityEditing().showsSheet() && !overlay->opacitySheet()->sheet());
   EXPECT_DOUBLE_EQ(model.configuration().opacity, saved);
 
   chooseOpacity();
@@ -308,7 +308,7 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
   EXPECT_EQ(std::string(sheet->percentLabel().get_text()), "29%");
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
   ASSERT_TRUE(clickOn(sheet->doneButton()));
-  TALVO_WAIT_UNTIL(!model.showsOpacitySheet() && !overlay->opacitySheet()->sheet());
+  TALVO_WAIT_UNTIL(!model.opacityEditing().showsSheet() && !overlay->opacitySheet()->sheet());
   EXPECT_DOUBLE_EQ(model.configuration().opacity, 0.29);
   EXPECT_DOUBLE_EQ(model.profile().opacity, 0.29);
 }
@@ -404,7 +404,7 @@ TEST_F(VirtualControllerOverlayTest, DrawnControlsSitWhereTheirFramesSay) {
   css->load_from_data("#beneath { background-color: white; }");
   base.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   show(makeVirtualControllerOverlay(model));
-  model.setOpacity(1.0);
+  model.opacityEditing().setOpacity(1.0);
   ASSERT_TRUE(waitForLayout());
 
   auto render = [&] {
@@ -444,7 +444,7 @@ TEST_F(VirtualControllerOverlayTest, DrawnControlsSitWhereTheirFramesSay) {
     EXPECT_GT(brightness(opaque, stick.midX() - stick.width * 0.23, stick.midY()), 150) << "the knob's ring";
   }
 
-  model.setOpacity(0.2);
+  model.opacityEditing().setOpacity(0.2);
   ASSERT_TRUE(waitForLayout());
   auto light = render();
   EXPECT_GT(brightness(light, button.midX(), button.midY() + button.height * 0.4), 180) << "opacity lightens the fill";
@@ -463,7 +463,7 @@ TEST_F(VirtualControllerOverlayTest, KeysOnAFocusedControlPressBrieflyOrEditIt) 
   EXPECT_EQ(received[0].kind, Kind::down);
   EXPECT_EQ(received[1], (Received{Kind::up, received[0].code}));
 
-  model.beginLayoutEdit();
+  model.layoutEditing().begin();
   ASSERT_TRUE(waitForLayout());
   const auto before = *content().frameOf(firstButton());
   button->grab_focus();
@@ -485,7 +485,7 @@ TEST_F(VirtualControllerOverlayTest, KeysOnAFocusedControlPressBrieflyOrEditIt) 
 
 TEST_F(VirtualControllerOverlayTest, ANewLanguageRelabelsTheChromeAtOnce) {
   show(makeVirtualControllerOverlay(model));
-  model.beginLayoutEdit();
+  model.layoutEditing().begin();
   ASSERT_TRUE(waitForLayout());
   EXPECT_EQ(std::string(content().saveButton().get_label()), "Save");
   model.setLanguageTag("zh-Hans");

@@ -31,7 +31,7 @@ protected:
   VirtualControllerPageTest()
       : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {
     model.setLanguageTag("en");
-    model.attachNative(ControllerProfileScope::emulatorGBA, [](const auto&) {});
+    model.nativeRoad().attach(ControllerProfileScope::emulatorGBA, [](const auto&) {});
     model.show();
   }
   ~VirtualControllerPageTest() override {
@@ -86,11 +86,11 @@ TEST_F(VirtualControllerPageTest, EmptyAreaClicksReachThePageExceptWhileEditing)
   // On a control the click is the controller's.
   const auto button = *content.frameOf(content.buttonIDs().at(0));
   ASSERT_TRUE(clickAt(content, button.midX(), button.midY()));
-  model.beginLayoutEdit();
+  model.layoutEditing().begin();
   ASSERT_TRUE(model.isEditing());
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown->window));
   ASSERT_TRUE(clickAt(content, 400, 250));
-  model.cancelLayoutEditing();
+  model.layoutEditing().cancel();
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown->window));
   // Had the earlier clicks arrived, they would come before this one.
   ASSERT_TRUE(clickAt(content, 400, 350));

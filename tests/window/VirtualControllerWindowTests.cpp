@@ -76,7 +76,7 @@ protected:
   // the session; a focus event in the page brings input back.
   bool sessionReady() {
     return testsupport::spinUntil([&] {
-      if (model().configuration().isEnabled && model().bridgeStatus() && model().bridgeStatus()->isReady()) return true;
+      if (model().configuration().isEnabled && model().webRoad().status() && model().webRoad().status()->isReady()) return true;
       evaluate("window.dispatchEvent(new Event('focus')); return true;");
       return false;
     });
@@ -107,7 +107,7 @@ TEST_F(VirtualControllerWindowTest, TheViewMenuCommandShowsTheControllerAndItsJB
   auto action = menuAction();
   ASSERT_TRUE(action->get_enabled());
   EXPECT_FALSE(menuShowsController());
-  EXPECT_EQ(model().bridge(), workspace().selectedPage()->controllerInputBridge());
+  EXPECT_EQ(model().webRoad().bridge(), workspace().selectedPage()->controllerInputBridge());
 
   action->change_state(Glib::Variant<bool>::create(true));
   EXPECT_TRUE(model().configuration().isVisible);
@@ -192,11 +192,11 @@ TEST_F(VirtualControllerWindowTest, ATabChangeHidesAndRebindsAndThePagesAddressR
   ASSERT_NE(secondTab, firstTab);
   EXPECT_FALSE(model().configuration().isVisible);
   EXPECT_EQ(model().selectedPageID(), secondTab.uuidString());
-  EXPECT_EQ(model().bridge(), workspace().selectedPage()->controllerInputBridge());
+  EXPECT_EQ(model().webRoad().bridge(), workspace().selectedPage()->controllerInputBridge());
 
   // Back to the first tab: bound to its page again.
   root().tabs().selectTab(firstTab);
-  TALVO_WAIT_UNTIL(workspace().selectedPage() && model().bridge() == workspace().selectedPage()->controllerInputBridge());
+  TALVO_WAIT_UNTIL(workspace().selectedPage() && model().webRoad().bridge() == workspace().selectedPage()->controllerInputBridge());
   EXPECT_EQ(model().selectedPageID(), firstTab.uuidString());
 }
 
@@ -206,7 +206,7 @@ TEST_F(VirtualControllerWindowTest, ClosingTheLastPrivateTabForgetsThePrivateOpa
   root().address().dismissAddressInput();
   ASSERT_TRUE(open("/game/index.html"));
   ASSERT_TRUE(model().isPrivate());
-  model().setOpacity(privateChoice);
+  model().opacityEditing().setOpacity(privateChoice);
   EXPECT_DOUBLE_EQ(model().configuration().opacity, privateChoice);
 
   // A second private tab keeps it while the first lives on.
@@ -226,7 +226,7 @@ TEST_F(VirtualControllerWindowTest, ClosingTheLastPrivateTabForgetsThePrivateOpa
   root().address().dismissAddressInput();
   ASSERT_TRUE(open("/game/index.html"));
   ASSERT_TRUE(model().isPrivate());
-  EXPECT_DOUBLE_EQ(model().configuration().opacity, VirtualControllerSessionModel::defaultOpacity);
+  EXPECT_DOUBLE_EQ(model().configuration().opacity, VirtualControllerOpacityEditing::defaultOpacity);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(Virtual
   turboSwitch.property_active().signal_changed().connect([this] {
     const auto* current = button();
     if (!current || turboSwitch.get_active() == current->turboEnabled) return;
-    this->model.setTurbo(buttonID_, turboSwitch.get_active(), std::nullopt);
+    this->model.profileEditing().setTurbo(buttonID_, turboSwitch.get_active(), std::nullopt);
     update(); // a refusal shows the stored state again
   });
   turboSwitchLabel.set_xalign(0);
@@ -74,7 +74,7 @@ VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(Virtual
   });
   saveName.set_name("virtualController.saveButtonName");
   saveName.signal_clicked().connect([this] {
-    if (this->model.renameButton(buttonID_, name) && this->dismiss) this->dismiss();
+    if (this->model.profileEditing().renameButton(buttonID_, name) && this->dismiss) this->dismiss();
   });
   nameSection.addRow(nameField);
   nameSection.addRow(saveName);
@@ -91,7 +91,7 @@ VirtualControllerButtonSettingsView::VirtualControllerButtonSettingsView(Virtual
   deleteButton.set_name("virtualController.removeActionButton." + buttonID_);
   deleteButton.add_css_class("destructive-action");
   deleteButton.signal_clicked().connect([this] {
-    if (this->model.removeButton(buttonID_) && this->dismiss) this->dismiss();
+    if (this->model.profileEditing().removeButton(buttonID_) && this->dismiss) this->dismiss();
   });
   deleteSection.addRow(deleteButton);
 
@@ -141,7 +141,7 @@ void VirtualControllerButtonSettingsView::loadButtonState() {
 }
 
 void VirtualControllerButtonSettingsView::turboRateEditingEnded() {
-  if (model.setTurbo(buttonID_, true, turboRate_)) return;
+  if (model.profileEditing().setTurbo(buttonID_, true, turboRate_)) return;
   const auto* current = button();
   turboRate_ = current ? current->turboRate : controllersettings::defaultTurboRate;
   rateScale.show(turboRate_);
@@ -159,7 +159,7 @@ void VirtualControllerButtonSettingsView::setShowsKeys(bool shows) {
   auto picker = std::make_unique<VirtualControllerKeyPicker>(
       model, current ? current->displayName : std::string(),
       [this](const ControllerBinding& chosen) {
-        const bool accepted = model.setButtonBinding(chosen, buttonID_);
+        const bool accepted = model.profileEditing().setButtonBinding(chosen, buttonID_);
         if (accepted) setShowsKeys(false);
         return accepted;
       },

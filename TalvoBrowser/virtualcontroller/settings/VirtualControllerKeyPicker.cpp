@@ -96,7 +96,7 @@ VirtualControllerKeyPicker::VirtualControllerKeyPicker(VirtualControllerSessionM
 
 bool VirtualControllerKeyPicker::consoleMode() const { return model.isNativeMode(); }
 
-std::vector<ControllerKey> VirtualControllerKeyPicker::consoleKeys() const { return model.consoleKeyChoices(); }
+std::vector<ControllerKey> VirtualControllerKeyPicker::consoleKeys() const { return model.nativeRoad().consoleKeyChoices(); }
 
 std::optional<ControllerBinding> VirtualControllerKeyPicker::parsedBinding() const {
   return controllersettings::parsedBinding(entry.get_text().raw(), consoleMode(), consoleKeys());
@@ -115,7 +115,7 @@ void VirtualControllerKeyPicker::rebuildKeyRows() {
   keyRows.clear();
   rowsInConsoleMode = consoleMode();
   for (const auto& key : controllersettings::availableKeys(rowsInConsoleMode, consoleKeys())) {
-    auto& label = makeRowLabel(VirtualControllerSessionModel::keyDisplayName(key));
+    auto& label = makeRowLabel(VirtualControllerLocalization::keyDisplayName(key));
     auto* checkmark = Gtk::make_managed<Gtk::Image>();
     checkmark->set_from_icon_name("object-select-symbolic");
     checkmark->set_name("virtualController.keySelected." + key.code);
@@ -170,7 +170,7 @@ void VirtualControllerKeyPicker::update() {
   std::string line;
   for (const auto& key : selected) {
     if (!line.empty()) line += "+";
-    line += VirtualControllerSessionModel::keyDisplayName(key);
+    line += VirtualControllerLocalization::keyDisplayName(key);
   }
   selectedKeys.set_text(line);
   const std::string selectedLabel = text(l10nKey("controller.selected"));

@@ -32,7 +32,7 @@ void setAccessible(Gtk::Widget& widget, const std::string& label, const std::str
 VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSessionModel& model,
                                                              VirtualControllerMappingsPageActions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, pageSpacing), model(model), actions(std::move(actions)),
-      stickSize(model, std::string(VirtualControllerSessionModel::joystickControlID), {}),
+      stickSize(model, std::string(VirtualControllerSessionState::joystickControlID), {}),
       deadzoneScale(
           {ControllerJoystickParameters::minimumDeadzone, ControllerJoystickParameters::maximumDeadzone,
            controllersettings::deadzoneStep},
@@ -53,8 +53,8 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
   directionMode.property_selected().signal_changed().connect([this] {
     if (updating) return;
     const auto mode = allControllerDirectionModes[std::min<std::size_t>(directionMode.get_selected(), 1)];
-    if (this->model.expandedControlsEnabled() && mode != this->model.directionMode())
-      this->model.setDirectionMode(mode);
+    if (this->model.expandedControlsEnabled() && mode != this->model.profile().directionMode)
+      this->model.profileEditing().setDirectionMode(mode);
     update();
   });
   directionModeLabel.set_xalign(0);
@@ -65,7 +65,7 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
   orientation.set_name("virtualController.buttonOrientation");
   orientation.property_selected().signal_changed().connect([this] {
     if (updating) return;
-    this->model.setButtonOrientation(
+    this->model.profileEditing().setButtonOrientation(
         allControllerButtonOrientations[std::min<std::size_t>(orientation.get_selected(), 1)]);
     update();
   });
@@ -75,10 +75,10 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
   wasd.set_label("WASD");
   wasd.add_css_class("flat");
   wasd.set_name("virtualController.preset.wasd");
-  wasd.signal_clicked().connect([this] { this->model.applyDirectionPreset(false); });
+  wasd.signal_clicked().connect([this] { this->model.profileEditing().applyDirectionPreset(false); });
   arrows.add_css_class("flat");
   arrows.set_name("virtualController.preset.arrows");
-  arrows.signal_clicked().connect([this] { this->model.applyDirectionPreset(true); });
+  arrows.signal_clicked().connect([this] { this->model.profileEditing().applyDirectionPreset(true); });
   presetListRow = &directionSection.addRow(makeSpreadRow(wasd, arrows));
 
   for (const auto direction : directions) {
@@ -137,7 +137,7 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
   legacyKeyCode.set_valign(Gtk::Align::CENTER);
   legacyKeyCode.property_active().signal_changed().connect([this] {
     if (updating) return;
-    this->model.setLegacyKeyCodeEnabled(legacyKeyCode.get_active());
+    this->model.profileEditing().setLegacyKeyCodeEnabled(legacyKeyCode.get_active());
     update();
   });
   legacyKeyCodeLabel.set_xalign(0);
@@ -146,7 +146,7 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
   append(compatibilitySection);
 
   editLayout.set_name("virtualController.beginEdit");
-  editLayout.signal_clicked().connect([this] { this->model.beginLayoutEdit(); });
+  editLayout.signal_clicked().connect([this] { this->model.layoutEditing().begin(); });
   editSection.addRow(editLayout);
   append(editSection);
 
@@ -163,13 +163,13 @@ void VirtualControllerMappingsPage::setDeadzone(double value) {
 }
 
 void VirtualControllerMappingsPage::commitDeadzone() {
-  if (!model.setDeadzone(deadzone_)) setDeadzone(model.profile().joystickParameters.deadzone);
+  if (!model.profileEditing().setDeadzone(deadzone_)) setDeadzone(model.profile().joystickParameters.deadzone);
 }
 
 void VirtualControllerMappingsPage::addActionButton() {
   std::set<std::string> known;
   for (const auto& button : model.profile().buttons) known.insert(button.id);
-  if (!model.addButton(VirtualControllerSessionModel::defaultActionButtonName,
+  if (!model.profileEditing().addButton(VirtualControllerProfileEditing::defaultActionButtonName,
                        controllersettings::defaultActionBinding()))
     return;
   for (const auto& button : model.profile().buttons)
@@ -220,7 +220,7 @@ void VirtualControllerMappingsPage::update() {
   if (directionModeNames->get_string(0).raw() != stickName || directionModeNames->get_string(1).raw() != padName)
     setStrings(directionModeNames, {stickName, padName});
   directionModeLabel.set_text(text(l10nKey("controller.directionMode")));
-  const bool dpad = model.directionMode() == ControllerDirectionMode::dpad;
+  const bool dpad = model.profile().directionMode == ControllerDirectionMode::dpad;
   directionMode.set_selected(dpad ? 1 : 0);
   setAccessible(directionMode, text(l10nKey("controller.directionMode")), dpad ? padName : stickName);
 
@@ -229,7 +229,7 @@ void VirtualControllerMappingsPage::update() {
   if (orientationNames->get_string(0).raw() != portraitName || orientationNames->get_string(1).raw() != landscapeName)
     setStrings(orientationNames, {portraitName, landscapeName});
   orientationLabel.set_text(text(l10nKey("controller.buttonOrientation")));
-  const bool landscape = model.buttonOrientation() == ControllerButtonOrientation::landscape;
+  const bool landscape = model.profile().buttonOrientation == ControllerButtonOrientation::landscape;
   orientation.set_selected(landscape ? 1 : 0);
   setAccessible(orientation, text(l10nKey("controller.buttonOrientation")), landscape ? landscapeName : portraitName);
   orientationListRow->set_visible(configuration.allowsButtonOrientation);
@@ -239,7 +239,7 @@ void VirtualControllerMappingsPage::update() {
   arrows.set_label(text(l10nKey("controller.arrowKeys")));
   for (auto& row : directionRows) {
     row.title->set_text(text(controllersettings::directionTitleKey(row.direction)));
-    row.binding->set_text(controllersettings::bindingText(model.directionBinding(row.direction)));
+    row.binding->set_text(controllersettings::bindingText(model.profileEditing().directionBinding(row.direction)));
   }
   deadzoneBox.set_visible(!dpad);
   dpadHint.set_visible(dpad);
@@ -250,7 +250,7 @@ void VirtualControllerMappingsPage::update() {
 
   // Action buttons.
   buttonHeaderTitle.set_text(text(l10nKey("controller.actionButtons")));
-  const std::string count = controllersettings::actionButtonCountText(model.buttonCount());
+  const std::string count = controllersettings::actionButtonCountText(model.profileEditing().buttonCount());
   buttonCount.set_text(count);
   setAccessible(buttonCount, text(l10nKey("controller.actionButtonCount")), count);
   const auto& buttons = model.profile().buttons;
@@ -272,11 +272,11 @@ void VirtualControllerMappingsPage::update() {
   buttonListRow->set_visible(!buttons.empty());
   noButtons.set_text(text(l10nKey("controller.onlyTheStickIsShownAddAnActionButtonToChooseItsNameAndBinding")));
   addButton.set_label(text(l10nKey("controller.addActionButton")));
-  addButton.set_sensitive(!model.addButtonUnavailableReason());
+  addButton.set_sensitive(!model.profileEditing().addButtonUnavailableReason());
   gtk_accessible_update_property(GTK_ACCESSIBLE(addButton.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                  text(l10nKey("controller.addActionButton")).c_str(),
                                  GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                 text(model.buttonCount() >= controllersettings::actionButtonLimit
+                                 text(model.profileEditing().buttonCount() >= controllersettings::actionButtonLimit
                                           ? l10nKey("controller.theActionButtonLimitIsReachedRemoveAButtonFirst")
                                           : l10nKey("controller.addAButtonThenChangeItsNameAndBinding"))
                                      .c_str(),

@@ -22,13 +22,13 @@ VirtualControllerProfilesPage::VirtualControllerProfilesPage(VirtualControllerSe
   renamedName.set_input_hints(Gtk::InputHints::NO_SPELLCHECK);
   renamedName.signal_changed().connect([this] { update(); });
   saveName.set_name("virtualController.profileSaveName");
-  saveName.signal_clicked().connect([this] { this->model.renameProfile(renamedName.get_text().raw()); });
+  saveName.signal_clicked().connect([this] { this->model.profileEditing().renameProfile(renamedName.get_text().raw()); });
   matchSite.set_name("virtualController.profileMatchSite");
-  matchSite.signal_clicked().connect([this] { this->model.matchCurrentPage(false); });
+  matchSite.signal_clicked().connect([this] { this->model.profileEditing().matchCurrentPage(false); });
   matchPath.set_name("virtualController.profileMatchPath");
-  matchPath.signal_clicked().connect([this] { this->model.matchCurrentPage(true); });
+  matchPath.signal_clicked().connect([this] { this->model.profileEditing().matchCurrentPage(true); });
   removeMatch.set_name("virtualController.profileRemoveMatch");
-  removeMatch.signal_clicked().connect([this] { this->model.removeSiteMatch(); });
+  removeMatch.signal_clicked().connect([this] { this->model.profileEditing().removeSiteMatch(); });
   matchRule.set_name("virtualController.profileMatchRule");
   matchRule.add_css_class("caption");
   matchRule.add_css_class("dim-label");
@@ -37,11 +37,11 @@ VirtualControllerProfilesPage::VirtualControllerProfilesPage(VirtualControllerSe
   matchRule.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   reset.set_name("virtualController.profileReset");
   reset.signal_clicked().connect([this] {
-    if (this->model.expandedControlsEnabled()) this->model.resetProfileLayout();
+    if (this->model.expandedControlsEnabled()) this->model.profileEditing().resetProfileLayout();
   });
   deleteProfile.set_name("virtualController.profileDelete");
   deleteProfile.add_css_class("destructive-action");
-  deleteProfile.signal_clicked().connect([this] { this->model.deleteProfile(); });
+  deleteProfile.signal_clicked().connect([this] { this->model.profileEditing().deleteProfile(); });
   currentSection.addRow(renamedName);
   currentSection.addRow(saveName);
   matchRows = {&currentSection.addRow(matchSite), &currentSection.addRow(matchPath),
@@ -56,7 +56,7 @@ VirtualControllerProfilesPage::VirtualControllerProfilesPage(VirtualControllerSe
   newName.signal_changed().connect([this] { update(); });
   create.set_name("virtualController.profileCreate");
   create.signal_clicked().connect([this] {
-    this->model.createProfile(newName.get_text().raw());
+    this->model.profileEditing().createProfile(newName.get_text().raw());
     if (!this->model.profileError()) newName.set_text("");
   });
   newSection.addRow(newName);
@@ -82,7 +82,7 @@ void VirtualControllerProfilesPage::rebuildProfileRows() {
     button->add_css_class("flat");
     button->set_name("virtualController.profile." + profile.id.uuidString());
     button->set_child(makeSpreadRow(name, *checkmark));
-    button->signal_clicked().connect([this, id = profile.id] { model.selectProfile(id); });
+    button->signal_clicked().connect([this, id = profile.id] { model.profileEditing().selectProfile(id); });
     savedSection.addRow(*button).set_margin(0);
     profileRows.push_back({profile.id, &name, checkmark});
   }
@@ -117,8 +117,8 @@ void VirtualControllerProfilesPage::update() {
   removeMatch.set_label(text(l10nKey("controller.removeSiteMatch")));
   const bool offersMatching = !model.isNativeMode();
   for (auto* row : matchRows) row->set_visible(offersMatching);
-  matchSite.set_sensitive(model.canMatchCurrentPage());
-  matchPath.set_sensitive(model.canMatchCurrentPage());
+  matchSite.set_sensitive(model.profileEditing().canMatchCurrentPage());
+  matchPath.set_sensitive(model.profileEditing().canMatchCurrentPage());
   removeMatch.set_sensitive(current.matchRule.has_value());
   matchRuleRow->set_visible(current.matchRule.has_value());
   if (current.matchRule) matchRule.set_text(controllersettings::matchRuleText(*current.matchRule));
@@ -126,12 +126,12 @@ void VirtualControllerProfilesPage::update() {
                                  text(l10nKey("controller.currentMatchingRule")).c_str(), -1);
   reset.set_label(text(l10nKey("controller.resetThisProfileSLayout")));
   deleteProfile.set_label(text(l10nKey("controller.deleteThisProfile")));
-  deleteProfile.set_sensitive(model.canDeleteProfile());
+  deleteProfile.set_sensitive(model.profileEditing().canDeleteProfile());
 
   newSection.setHeader(text(l10nKey("controller.newProfile")));
   newSection.setFooter(text(l10nKey("controller.copiesTheCurrentLayoutAndKeysChooseASiteMatchSeparately")));
   newName.set_placeholder_text(text(l10nKey("controller.newProfileName")));
   create.set_label(text(l10nKey("controller.createFromCurrentConfiguration")));
-  create.set_sensitive(model.canCreateProfile() &&
+  create.set_sensitive(model.profileEditing().canCreateProfile() &&
                        controllersettings::isAcceptableProfileName(newName.get_text().raw()));
 }

@@ -37,7 +37,7 @@ std::string bindingText(const ControllerBinding& binding) {
   std::string text;
   for (const auto& key : binding.keys) {
     if (!text.empty()) text += "+";
-    text += VirtualControllerSessionModel::keyDisplayName(key);
+    text += VirtualControllerLocalization::keyDisplayName(key);
   }
   return text;
 }

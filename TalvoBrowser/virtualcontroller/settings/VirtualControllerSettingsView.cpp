@@ -85,7 +85,7 @@ void VirtualControllerSettingsView::handleAppear() {
   profiles.resetRenamedName();
   mappings.setDeadzone(model.profile().joystickParameters.deadzone);
   const auto& control = model.mappingControlID();
-  if (!control || *control == VirtualControllerSessionModel::joystickControlID) return;
+  if (!control || *control == VirtualControllerSessionState::joystickControlID) return;
   const auto& buttons = model.profile().buttons;
   if (std::any_of(buttons.begin(), buttons.end(), [&](const auto& button) { return button.id == *control; }))
     setPropertyTarget(*control);
@@ -108,7 +108,7 @@ std::string VirtualControllerSettingsView::keyPickerTitle(const VirtualControlle
 }
 
 std::string VirtualControllerSettingsView::keyPickerExpression(const VirtualControllerKeyTarget& target) const {
-  if (!target.buttonID) return model.directionBinding(target.direction).expression();
+  if (!target.buttonID) return model.profileEditing().directionBinding(target.direction).expression();
   for (const auto& button : model.profile().buttons)
     if (button.id == *target.buttonID) return button.binding.expression();
   return controllersettings::defaultActionBinding().expression();
@@ -116,8 +116,8 @@ std::string VirtualControllerSettingsView::keyPickerExpression(const VirtualCont
 
 bool VirtualControllerSettingsView::saveKeyBinding(const ControllerBinding& binding,
                                                    const VirtualControllerKeyTarget& target) {
-  const bool accepted = target.buttonID ? model.setButtonBinding(binding, *target.buttonID)
-                                        : model.setDirectionBinding(binding, target.direction);
+  const bool accepted = target.buttonID ? model.profileEditing().setButtonBinding(binding, *target.buttonID)
+                                        : model.profileEditing().setDirectionBinding(binding, target.direction);
   if (accepted) setKeyTarget(std::nullopt);
   return accepted;
 }

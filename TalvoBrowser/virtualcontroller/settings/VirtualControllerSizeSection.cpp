@@ -14,7 +14,7 @@ VirtualControllerSizeSection::VirtualControllerSizeSection(VirtualControllerSess
   hint.set_xalign(0);
   hint.set_wrap(true);
   resize.set_name("virtualController.resizeOnScreen." + controlID);
-  resize.signal_clicked().connect([this] { this->model.beginLayoutEdit(); });
+  resize.signal_clicked().connect([this] { this->model.layoutEditing().begin(); });
   note.add_css_class("caption");
   note.add_css_class("dim-label");
   note.set_xalign(0);
@@ -27,7 +27,7 @@ VirtualControllerSizeSection::VirtualControllerSizeSection(VirtualControllerSess
 }
 
 bool VirtualControllerSizeSection::controlExists() const {
-  if (controlID == VirtualControllerSessionModel::joystickControlID) return true;
+  if (controlID == VirtualControllerSessionState::joystickControlID) return true;
   const auto& buttons = model.profile().buttons;
   return std::any_of(buttons.begin(), buttons.end(), [&](const auto& button) { return button.id == controlID; });
 }

@@ -30,8 +30,8 @@ VirtualControllerOpacitySheet::VirtualControllerOpacitySheet(VirtualControllerSe
   cancel_.set_name("virtualController.opacityCancel");
   done_.set_name("virtualController.opacityDone");
   done_.add_css_class("suggested-action");
-  cancel_.signal_clicked().connect([this] { this->model.cancelOpacitySheet(); });
-  done_.signal_clicked().connect([this] { this->model.finishOpacitySheet(); });
+  cancel_.signal_clicked().connect([this] { this->model.opacityEditing().cancelSheet(); });
+  done_.signal_clicked().connect([this] { this->model.opacityEditing().finishSheet(); });
   header.set_title_widget(title);
   // Cancel and Done are the ways out; a close button that came and went with each unsaved
   // change would shift them under the hand while it drags.
@@ -47,7 +47,7 @@ VirtualControllerOpacitySheet::VirtualControllerOpacitySheet(VirtualControllerSe
   slider_.set_draw_value(false);
   slider_.set_hexpand(true);
   slider_.signal_value_changed().connect([this] {
-    if (!updating) this->model.setOpacity(slider_.get_value());
+    if (!updating) this->model.opacityEditing().setOpacity(slider_.get_value());
   });
   percent_.set_name("virtualController.opacityValue");
   percent_.set_xalign(0);
@@ -116,14 +116,14 @@ void VirtualControllerOpacitySheet::update() {
   }
   notice_.set_visible(editing || model.profileError().has_value());
   error_->update();
-  set_deletable(!model.hasUnsavedOpacityChange());
+  set_deletable(!model.opacityEditing().hasUnsavedChange());
 }
 
 bool VirtualControllerOpacitySheet::on_close_request() {
   // Cancel or Save decides while an opacity is unsaved.
-  if (model.hasUnsavedOpacityChange()) return true;
-  model.setShowsOpacitySheet(false);
-  model.opacitySheetDismissed();
+  if (model.opacityEditing().hasUnsavedChange()) return true;
+  model.opacityEditing().setShowsSheet(false);
+  model.opacityEditing().sheetDismissed();
   return true;
 }
 
@@ -140,7 +140,7 @@ VirtualControllerOpacitySheetPresenter::~VirtualControllerOpacitySheetPresenter(
 }
 
 void VirtualControllerOpacitySheetPresenter::follow() {
-  const bool shows = model.showsOpacitySheet();
+  const bool shows = model.opacityEditing().showsSheet();
   if (shows && !sheet_) {
     sheet_ = std::make_unique<VirtualControllerOpacitySheet>(model);
     if (auto* window = parent ? parent() : nullptr) sheet_->set_transient_for(*window);

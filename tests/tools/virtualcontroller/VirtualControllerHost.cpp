@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         auto& controller = player.session().controller();
         controller.setLanguageTag(AppLanguage::currentTag());
         controller.show();
-        if (edit) controller.beginLayoutEdit();
+        if (edit) controller.layoutEditing().begin();
         shown = true;
         return false;
       },
