@@ -157,9 +157,9 @@ void EmulatorSessionModel::batteryLoaded(std::optional<std::string> failureText)
 void EmulatorSessionModel::finishLoad() {
   if (!audio_.start(info_->sampleRate)) error_ = localizedDescription(EmulatorFailure::audioFailed);
   controller_->nativeRoad().attach(profileScope(game_.system),
-                            lifetime.guard([this](const std::vector<ControllerKeyTransition>& transitions) {
-                              applyControllerTransitions(transitions);
-                            }));
+                                   lifetime.guard([this](const std::vector<ControllerKeyTransition>& transitions) {
+                                     applyControllerTransitions(transitions);
+                                   }));
   isReady_ = true;
   controller_->setAppActive(canRun());
   if (!canRun() || isMuted_) audio_.pause();

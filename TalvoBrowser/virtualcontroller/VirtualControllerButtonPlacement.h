@@ -36,8 +36,8 @@ struct VirtualControllerButtonPlacement {
                                                    Viewport viewport, std::optional<double> diameter);
   static std::optional<ControllerPlacement> forNewButton(const ControllerLayout& layout,
                                                          ControllerOrientation orientation,
-                                                         const std::optional<std::string>& anchorID,
-                                                         Viewport viewport, std::optional<double> diameter);
+                                                         const std::optional<std::string>& anchorID, Viewport viewport,
+                                                         std::optional<double> diameter);
   static std::optional<ControllerPlacement> onRing(Point center, double distance, const ControllerLayout& layout,
                                                    Viewport viewport, double diameter);
   static std::optional<ControllerPlacement> freeAt(Point point, const ControllerLayout& layout, Viewport viewport,

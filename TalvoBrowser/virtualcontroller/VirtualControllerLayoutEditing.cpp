@@ -135,7 +135,8 @@ void VirtualControllerLayoutEditing::storeViewport(VirtualControllerOverlayOrien
       Viewport{width, height};
 }
 
-VirtualControllerLayoutEditing::Viewport VirtualControllerLayoutEditing::viewport(ControllerOrientation orientation) const {
+VirtualControllerLayoutEditing::Viewport
+VirtualControllerLayoutEditing::viewport(ControllerOrientation orientation) const {
   constexpr Viewport portraitFallback{360, 640}, landscapeFallback{640, 360};
   if (orientation == ControllerOrientation::portrait) {
     if (portraitViewport) return *portraitViewport;

@@ -127,9 +127,7 @@ void VirtualControllerOpacityEditing::setPendingOpacity(double value, const foun
   pending[id] = value;
 }
 
-void VirtualControllerOpacityEditing::removePendingOpacity(const foundation::UUID& id) {
-  pendingOpacities().erase(id);
-}
+void VirtualControllerOpacityEditing::removePendingOpacity(const foundation::UUID& id) { pendingOpacities().erase(id); }
 
 std::optional<double> VirtualControllerOpacityEditing::pendingOpacity(const foundation::UUID& id) const {
   const auto& pending = pendingOpacities();

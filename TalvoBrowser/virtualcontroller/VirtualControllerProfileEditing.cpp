@@ -2,8 +2,8 @@
 
 #include "controller/ControllerText.h"
 #include "foundation/AsciiText.h"
-#include "virtualcontroller/VirtualControllerSessionLink.h"
 #include "virtualcontroller/VirtualControllerLayoutEditing.h"
+#include "virtualcontroller/VirtualControllerSessionLink.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 
 #include <algorithm>
@@ -133,9 +133,7 @@ bool VirtualControllerProfileEditing::canDeleteProfile() const {
                       [&](const ControllerProfile& preset) { return preset.id == state.profile.id; });
 }
 
-bool VirtualControllerProfileEditing::canMatchCurrentPage() const {
-  return session.pageMatchContext().has_value();
-}
+bool VirtualControllerProfileEditing::canMatchCurrentPage() const { return session.pageMatchContext().has_value(); }
 
 void VirtualControllerProfileEditing::createProfile(std::string_view name) {
   if (!canCreateProfile()) {

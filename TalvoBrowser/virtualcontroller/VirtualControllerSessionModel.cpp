@@ -567,45 +567,46 @@ void VirtualControllerSessionModel::refreshStatus() {
 
 void VirtualControllerSessionModel::handle(const VirtualControllerOverlayEvent& event) {
   using Event = VirtualControllerOverlayEvent;
-  std::visit(Overloaded{
-                 [&](const Event::ButtonChanged& button) {
-                   if (button.isPressed) {
-                     pressButton(button);
-                     return;
-                   }
-                   stopTurbo(button.sourceID);
-                   engine_.release(button.sourceID);
-                 },
-                 [&](const Event::JoystickChanged& stick) { moveStick(stick); },
-                 [&](const Event::ReleaseAll& release) {
-                   stopAllTurbo();
-                   engine_.releaseAll(controllerReleaseReason(release.reason));
-                   state_.heldCodes = engine_.pressedCodes();
-                   std::sort(state_.heldCodes.begin(), state_.heldCodes.end());
-                   publish();
-                 },
-                 [&](const Event::MappingRequested& request) { profileEditing_.requestMapping(request.controlID); },
-                 [&](const Event::DirectionModeRequested& request) {
-                   if (state_.expandedControlsEnabled) profileEditing_.setDirectionMode(request.mode);
-                 },
-                 [&](const Event::ButtonOrientationRequested& request) {
-                   profileEditing_.setButtonOrientation(request.orientation);
-                 },
-                 [&](const Event::LayoutViewportChanged& viewport) {
-                   layoutEditing_.storeViewport(viewport.orientation, viewport.width, viewport.height);
-                 },
-                 [&](const Event::LayoutChanged& change) { layoutEditing_.applyChange(change.orientation, change.layout); },
-                 [&](const Event::HideRequested&) { hide(); },
-                 [&](const Event::EditRequested&) { layoutEditing_.begin(); },
-                 [&](const Event::OpacityRequested&) { opacityEditing_.setShowsSheet(true); },
-                 [&](const Event::ProfilesRequested&) { profileEditing_.showProfiles(); },
-                 [&](const Event::SaveLayoutRequested&) { layoutEditing_.save(); },
-                 [&](const Event::CancelLayoutRequested&) { layoutEditing_.cancel(); },
-                 [&](const Event::RestoreDefaultLayoutRequested&) {
-                   if (state_.expandedControlsEnabled) profileEditing_.resetProfileLayout();
-                 },
-             },
-             event.value);
+  std::visit(
+      Overloaded{
+          [&](const Event::ButtonChanged& button) {
+            if (button.isPressed) {
+              pressButton(button);
+              return;
+            }
+            stopTurbo(button.sourceID);
+            engine_.release(button.sourceID);
+          },
+          [&](const Event::JoystickChanged& stick) { moveStick(stick); },
+          [&](const Event::ReleaseAll& release) {
+            stopAllTurbo();
+            engine_.releaseAll(controllerReleaseReason(release.reason));
+            state_.heldCodes = engine_.pressedCodes();
+            std::sort(state_.heldCodes.begin(), state_.heldCodes.end());
+            publish();
+          },
+          [&](const Event::MappingRequested& request) { profileEditing_.requestMapping(request.controlID); },
+          [&](const Event::DirectionModeRequested& request) {
+            if (state_.expandedControlsEnabled) profileEditing_.setDirectionMode(request.mode);
+          },
+          [&](const Event::ButtonOrientationRequested& request) {
+            profileEditing_.setButtonOrientation(request.orientation);
+          },
+          [&](const Event::LayoutViewportChanged& viewport) {
+            layoutEditing_.storeViewport(viewport.orientation, viewport.width, viewport.height);
+          },
+          [&](const Event::LayoutChanged& change) { layoutEditing_.applyChange(change.orientation, change.layout); },
+          [&](const Event::HideRequested&) { hide(); },
+          [&](const Event::EditRequested&) { layoutEditing_.begin(); },
+          [&](const Event::OpacityRequested&) { opacityEditing_.setShowsSheet(true); },
+          [&](const Event::ProfilesRequested&) { profileEditing_.showProfiles(); },
+          [&](const Event::SaveLayoutRequested&) { layoutEditing_.save(); },
+          [&](const Event::CancelLayoutRequested&) { layoutEditing_.cancel(); },
+          [&](const Event::RestoreDefaultLayoutRequested&) {
+            if (state_.expandedControlsEnabled) profileEditing_.resetProfileLayout();
+          },
+      },
+      event.value);
 }
 
 void VirtualControllerSessionModel::pressButton(const VirtualControllerOverlayEvent::ButtonChanged& event) {
@@ -654,7 +655,7 @@ void VirtualControllerSessionModel::moveStick(const VirtualControllerOverlayEven
   else if (profile.directionMode == ControllerDirectionMode::dpad)
     result = engine_.setDirectionPad(event.sourceID, event.x, event.y, profile.joystickBindings);
   else
-    result = engine_.setJoystick(event.sourceID, event.x, event.y, profile.joystickBindings,
-                                 profile.joystickParameters);
+    result =
+        engine_.setJoystick(event.sourceID, event.x, event.y, profile.joystickBindings, profile.joystickParameters);
   if (!result) reportInputError(result.error());
 }

@@ -53,7 +53,8 @@ void BM_SettingsSheetWithTwelveButtons(benchmark::State& state) {
       VirtualControllerOverlayEvent::LayoutViewportChanged{VirtualControllerOverlayOrientation::portrait, 1024, 1366}});
   while (model.profileEditing().buttonCount() < ControllerProfile::maximumButtons)
     if (!model.profileEditing().addButton("J", ControllerBinding{{ControllerKey::letter('J')}})) break;
-  if (model.profileEditing().buttonCount() != ControllerProfile::maximumButtons) state.SkipWithError("no 12-button profile");
+  if (model.profileEditing().buttonCount() != ControllerProfile::maximumButtons)
+    state.SkipWithError("no 12-button profile");
   model.profileEditing().requestMapping(std::nullopt);
   // The first window of the process loads the theme, fonts and icons: not the sheet's cost.
   openAndClose([&] { return controllerSettingsSheetContent(model); });

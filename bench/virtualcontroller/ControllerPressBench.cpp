@@ -67,7 +67,8 @@ int main() {
   controller.show();
   auto ready = [&] {
     return testsupport::spinUntil([&] {
-      if (controller.configuration().isEnabled && controller.webRoad().status() && controller.webRoad().status()->isReady())
+      if (controller.configuration().isEnabled && controller.webRoad().status() &&
+          controller.webRoad().status()->isReady())
         return true;
       model->evaluateScript("window.dispatchEvent(new Event('focus')); return true;", nlohmann::json::object(),
                             [](auto) {});

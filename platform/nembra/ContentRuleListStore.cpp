@@ -26,7 +26,8 @@ ContentRuleListStore::ContentRuleListStore() {
   const auto folder = runtime::AppFolders::caches() / "ContentRuleLists";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  store = runtime::GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder.c_str()));
+  store =
+      runtime::GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder.c_str()));
 }
 
 std::string ContentRuleListStore::identifierFor(const std::string& ruleText) {

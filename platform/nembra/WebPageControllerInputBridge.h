@@ -6,8 +6,8 @@
 // a probe that the top document hands down the chain of focused frames with
 // a token only we know; the frame that reports it back through the handler
 // takes the session. Main thread only.
-#include "runtime/GLibOwnership.h"
 #include "nembra/WebControllerInputBridge.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
 
 #include <nlohmann/json.hpp>

@@ -556,12 +556,12 @@ void WebPageModel::navigateInHistory(bool forward) {
   const int startRevision = revision;
   snapshot(WebSnapshotRegion::visible,
            [this, alive = lifetime.weak(), startRevision](runtime::GObjectRef<GdkTexture> image) {
-    if (!alive.isAlive() || !image) return;
-    if (revision != startRevision + 1 || !isLoading_) return; // already there
-    transitionSnapshot = image;
-    navigationTransitionSnapshotChanged.emit();
-    changed.emit();
-  });
+             if (!alive.isAlive() || !image) return;
+             if (revision != startRevision + 1 || !isLoading_) return; // already there
+             transitionSnapshot = image;
+             navigationTransitionSnapshotChanged.emit();
+             changed.emit();
+           });
   if (forward) webkit_web_view_go_forward(view.get());
   else webkit_web_view_go_back(view.get());
 }

@@ -3,7 +3,6 @@
 // Main thread only. State changes are published through the signals below;
 // the handlers are installed by the page's owners and called when the event
 // happens (a cleared handler is never called).
-#include "runtime/GLibOwnership.h"
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "nembra/ContentRuleListStore.h"
 #include "nembra/WebAIRemix.h"
@@ -12,6 +11,7 @@
 #include "nembra/WebPageTranslation.h"
 #include "nembra/WebPageValues.h"
 #include "nembra/WebSitePreferences.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 

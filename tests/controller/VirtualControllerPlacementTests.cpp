@@ -107,7 +107,8 @@ TEST(VirtualControllerPlacement, ViewportsFallBackToTheOtherOrientationOrTheDefa
   EXPECT_EQ(model.layoutEditing().viewport(ControllerOrientation::portrait), (Placement::Viewport{400, 16384}));
   for (const double bad : {16384.5, 0.0, -1.0, std::nan("")}) {
     model.handle(Event{Event::LayoutViewportChanged{VirtualControllerOverlayOrientation::portrait, 500, bad}});
-    EXPECT_EQ(model.layoutEditing().viewport(ControllerOrientation::portrait), (Placement::Viewport{400, 16384})) << bad;
+    EXPECT_EQ(model.layoutEditing().viewport(ControllerOrientation::portrait), (Placement::Viewport{400, 16384}))
+        << bad;
   }
 }
 
@@ -125,7 +126,8 @@ TEST(VirtualControllerPlacement, DefaultLayoutsTakeThePresetsPlacesByPositionThe
   EXPECT_DOUBLE_EQ(seventh.centerY, 0.46);
   EXPECT_EQ(seventh.diameter, 44);
 
-  const auto four = VirtualControllerLayoutEditing::defaultLayout(ControllerOrientation::landscape, user, {"w", "x", "y", "z"});
+  const auto four =
+      VirtualControllerLayoutEditing::defaultLayout(ControllerOrientation::landscape, user, {"w", "x", "y", "z"});
   ASSERT_EQ(four.buttons.size(), 4u);
   EXPECT_EQ(four.buttons.at("z"), preset.landscape.buttons.at(preset.buttons[3].id));
 }

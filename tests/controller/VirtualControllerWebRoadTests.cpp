@@ -323,17 +323,38 @@ TEST_F(VirtualControllerWebRoadTest, TheStatusLineFollowsTheFirstRowThatHolds) {
   };
   const Row rows[] = {
       {"hidden", [](auto&) {}, std::nullopt},
-      {"inactive", [](auto& t) { t.attachAndShow(); t.model.setAppActive(false); }, "controller.controllerPaused"},
-      {"settings", [](auto& t) { t.attachAndShow(); t.model.setSettingsPage(VirtualControllerSettingsPage::profiles); },
+      {"inactive",
+       [](auto& t) {
+         t.attachAndShow();
+         t.model.setAppActive(false);
+       },
+       "controller.controllerPaused"},
+      {"settings",
+       [](auto& t) {
+         t.attachAndShow();
+         t.model.setSettingsPage(VirtualControllerSettingsPage::profiles);
+       },
        "controller.controllerSettingsInputPaused"},
-      {"opacity", [](auto& t) { t.attachAndShow(); t.model.opacityEditing().setShowsSheet(true); },
+      {"opacity",
+       [](auto& t) {
+         t.attachAndShow();
+         t.model.opacityEditing().setShowsSheet(true);
+       },
        "controller.inputPausedWhileAdjustingOpacity"},
       {"failed bridge",
-       [](auto& t) { t.attachAndShow(); t.bridge.report({State::failed, "frame-1", std::nullopt, std::nullopt}); },
+       [](auto& t) {
+         t.attachAndShow();
+         t.bridge.report({State::failed, "frame-1", std::nullopt, std::nullopt});
+       },
        "controller.webpageInputUnavailableReopenTheController"},
       {"enabled", [](auto& t) { t.startSession(); }, std::nullopt},
       {"pending", [](auto& t) { t.attachAndShow(); }, "controller.connectingWebpageInput"},
-      {"waiting", [](auto& t) { t.bridge.canBegin = false; t.attachAndShow(); }, "controller.waitingForWebpageInput"},
+      {"waiting",
+       [](auto& t) {
+         t.bridge.canBegin = false;
+         t.attachAndShow();
+       },
+       "controller.waitingForWebpageInput"},
       {"no bridge", [](auto& t) { t.model.show(); }, "controller.waitingForWebpageInput"},
   };
   for (const auto& row : rows) {

@@ -66,9 +66,11 @@ protected:
   VirtualControllerOverlayTest()
       : defaults(folder.path() / "defaults.json"), store(folder.path() / "VirtualController"), model(store, defaults) {
     model.setLanguageTag("en");
-    model.nativeRoad().attach(ControllerProfileScope::emulatorGBA, [this](const std::vector<ControllerKeyTransition>& batch) {
-      for (const auto& transition : batch) received.push_back({transition.kind, transition.code});
-    });
+    model.nativeRoad().attach(ControllerProfileScope::emulatorGBA,
+                              [this](const std::vector<ControllerKeyTransition>& batch) {
+                                for (const auto& transition : batch)
+                                  received.push_back({transition.kind, transition.code});
+                              });
     model.show();
   }
   ~VirtualControllerOverlayTest() override {
@@ -268,8 +270,8 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
     EXPECT_TRUE(gdk_rgba_equal(&entryColor, &labelColor));
     TALVO_WAIT_UNTIL(entry->get_width() > 0 && entry->get_height() > 0);
     ASSERT_TRUE(clickOn(*entry));
-    TALVO_WAIT_UNTIL(model.opacityEditing().showsSheet() && overlay->opacitySheet() && overlay->opacitySheet()->sheet() &&
-                     overlay->opacitySheet()->sheet()->get_mapped());
+    TALVO_WAIT_UNTIL(model.opacityEditing().showsSheet() && overlay->opacitySheet() &&
+                     overlay->opacitySheet()->sheet() && overlay->opacitySheet()->sheet()->get_mapped());
   };
 
   chooseOpacity();

@@ -76,7 +76,8 @@ protected:
   // the session; a focus event in the page brings input back.
   bool sessionReady() {
     return testsupport::spinUntil([&] {
-      if (model().configuration().isEnabled && model().webRoad().status() && model().webRoad().status()->isReady()) return true;
+      if (model().configuration().isEnabled && model().webRoad().status() && model().webRoad().status()->isReady())
+        return true;
       evaluate("window.dispatchEvent(new Event('focus')); return true;");
       return false;
     });
@@ -196,7 +197,8 @@ TEST_F(VirtualControllerWindowTest, ATabChangeHidesAndRebindsAndThePagesAddressR
 
   // Back to the first tab: bound to its page again.
   root().tabs().selectTab(firstTab);
-  TALVO_WAIT_UNTIL(workspace().selectedPage() && model().webRoad().bridge() == workspace().selectedPage()->controllerInputBridge());
+  TALVO_WAIT_UNTIL(workspace().selectedPage() &&
+                   model().webRoad().bridge() == workspace().selectedPage()->controllerInputBridge());
   EXPECT_EQ(model().selectedPageID(), firstTab.uuidString());
 }
 

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/GLibOwnership.h"
 #include "browser-model/BrowserDownloadRecord.h"
 #include "downloads/model/BrowserDownloadNotices.h"
 #include "downloads/model/BrowserPartialDownloadResumer.h"
 #include "ledrum/BrowserDownloadStore.h"
 #include "runtime/Cancellable.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 

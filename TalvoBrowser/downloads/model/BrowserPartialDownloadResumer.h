@@ -20,9 +20,9 @@
 #include <optional>
 #include <string>
 
-#include "runtime/GLibOwnership.h"
 #include "browser-model/BrowserDownloadRecord.h"
 #include "downloads/model/PartialDownloadResumeError.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/HttpClient.h"
 #include "runtime/LifetimeToken.h"
 

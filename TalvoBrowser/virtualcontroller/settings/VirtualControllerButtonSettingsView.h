@@ -10,12 +10,12 @@
 #include <string>
 
 #include "controller/ControllerProfile.h"
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/settings/VirtualControllerCommitScale.h"
 #include "virtualcontroller/settings/VirtualControllerFormSection.h"
 #include "virtualcontroller/settings/VirtualControllerModalSheet.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
 #include "virtualcontroller/settings/VirtualControllerSizeSection.h"
-#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 

@@ -96,7 +96,9 @@ VirtualControllerKeyPicker::VirtualControllerKeyPicker(VirtualControllerSessionM
 
 bool VirtualControllerKeyPicker::consoleMode() const { return model.isNativeMode(); }
 
-std::vector<ControllerKey> VirtualControllerKeyPicker::consoleKeys() const { return model.nativeRoad().consoleKeyChoices(); }
+std::vector<ControllerKey> VirtualControllerKeyPicker::consoleKeys() const {
+  return model.nativeRoad().consoleKeyChoices();
+}
 
 std::optional<ControllerBinding> VirtualControllerKeyPicker::parsedBinding() const {
   return controllersettings::parsedBinding(entry.get_text().raw(), consoleMode(), consoleKeys());

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "controller/ControllerBinding.h"
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/settings/VirtualControllerFormSection.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
-#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 

@@ -170,7 +170,7 @@ void VirtualControllerMappingsPage::addActionButton() {
   std::set<std::string> known;
   for (const auto& button : model.profile().buttons) known.insert(button.id);
   if (!model.profileEditing().addButton(VirtualControllerProfileEditing::defaultActionButtonName,
-                       controllersettings::defaultActionBinding()))
+                                        controllersettings::defaultActionBinding()))
     return;
   for (const auto& button : model.profile().buttons)
     if (!known.contains(button.id)) {

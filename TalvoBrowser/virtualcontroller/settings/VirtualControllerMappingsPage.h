@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/settings/VirtualControllerCommitScale.h"
 #include "virtualcontroller/settings/VirtualControllerFormSection.h"
 #include "virtualcontroller/settings/VirtualControllerSettingsRules.h"
 #include "virtualcontroller/settings/VirtualControllerSizeSection.h"
-#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 

@@ -22,7 +22,8 @@ VirtualControllerProfilesPage::VirtualControllerProfilesPage(VirtualControllerSe
   renamedName.set_input_hints(Gtk::InputHints::NO_SPELLCHECK);
   renamedName.signal_changed().connect([this] { update(); });
   saveName.set_name("virtualController.profileSaveName");
-  saveName.signal_clicked().connect([this] { this->model.profileEditing().renameProfile(renamedName.get_text().raw()); });
+  saveName.signal_clicked().connect(
+      [this] { this->model.profileEditing().renameProfile(renamedName.get_text().raw()); });
   matchSite.set_name("virtualController.profileMatchSite");
   matchSite.signal_clicked().connect([this] { this->model.profileEditing().matchCurrentPage(false); });
   matchPath.set_name("virtualController.profileMatchPath");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/UUID.h"
-#include "virtualcontroller/settings/VirtualControllerFormSection.h"
 #include "runtime/ScopedConnection.h"
+#include "virtualcontroller/settings/VirtualControllerFormSection.h"
 
 class VirtualControllerSessionModel;
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/settings/VirtualControllerMappingsPage.h"
 #include "virtualcontroller/settings/VirtualControllerModalSheet.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
 #include "virtualcontroller/settings/VirtualControllerProfilesPage.h"
 #include "virtualcontroller/settings/VirtualControllerSettingsRules.h"
-#include "runtime/ScopedConnection.h"
 
 class VirtualControllerSessionModel;
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "virtualcontroller/settings/VirtualControllerFormSection.h"
 #include "runtime/ScopedConnection.h"
+#include "virtualcontroller/settings/VirtualControllerFormSection.h"
 
 class VirtualControllerSessionModel;
 

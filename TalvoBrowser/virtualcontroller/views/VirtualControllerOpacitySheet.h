@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
-#include "runtime/ScopedConnection.h"
 
 class VirtualControllerOpacitySheet : public Gtk::Window {
 public:

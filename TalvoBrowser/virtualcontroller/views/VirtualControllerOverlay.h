@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 #include "virtualcontroller/views/VirtualControllerOverlayView.h"
-#include "runtime/ScopedConnection.h"
 
 class VirtualControllerOpacitySheetPresenter;
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/VirtualControllerOverlayTypes.h"
 #include "virtualcontroller/views/VirtualControllerOverlayGeometry.h"
 #include "virtualcontroller/views/VirtualControllerPointerInput.h"
-#include "runtime/ScopedConnection.h"
 
 class VirtualControllerActionView;
 class VirtualControllerJoystickView;

@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "runtime/GLibOwnership.h"
 #include "foundation/URL.h"
 #include "nembra/WebPageModel.h"
+#include "runtime/GLibOwnership.h"
 
 // What a page lends the request: its network session, whose cookies go with
 // it, and the user agent it was given (none when it uses the engine's own).

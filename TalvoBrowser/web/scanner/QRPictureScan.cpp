@@ -2,8 +2,8 @@
 
 #include <gio/gio.h>
 
-#include "runtime/GLibOwnership.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/GLibOwnership.h"
 #include "web/contextmenu/QRCodeDetection.h"
 
 namespace {
