@@ -1,5 +1,6 @@
 #include "emulator/EmulatorRuntime.h"
 
+#include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
 
 #include <glib.h>
@@ -166,9 +167,7 @@ EmulatorRuntime::Result<GrivloInfo> EmulatorRuntime::openNow(EmulatorSystem syst
   info.fps = engine.fps(core);
   info.sampleRate = engine.sampleRate(core);
   const char* version = engine.coreVersion(core);
-  gchar* repaired = g_utf8_make_valid(version ? version : "", -1);
-  info.version = repaired;
-  g_free(repaired);
+  info.version = runtime::GLibText(g_utf8_make_valid(version ? version : "", -1)).str();
   const double aspect = engine.displayAspect(core);
   if (std::isfinite(aspect) && aspect > 0) info.aspectRatio = aspect;
   return info;

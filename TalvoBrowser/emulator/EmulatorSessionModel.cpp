@@ -68,7 +68,7 @@ EmulatorSessionModel::EmulatorSessionModel(EmulatorGame game, Options options)
 
 EmulatorSessionModel::~EmulatorSessionModel() {
   lifetime.end();
-  controllerConnection.disconnect();
+  controllerConnection.reset();
   loadCancellable.cancel();
 }
 

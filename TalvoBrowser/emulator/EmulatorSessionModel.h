@@ -28,6 +28,7 @@
 #include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 
 namespace emulator {
@@ -211,7 +212,7 @@ private:
 
   sigc::signal<void()> changed;
   sigc::signal<void()> imageChanged;
-  sigc::connection controllerConnection;
+  runtime::ScopedConnection controllerConnection;
   runtime::LifetimeToken lifetime;
 };
 
