@@ -231,6 +231,7 @@ void TalvoAIChatView::refreshChips() {
 void TalvoAIChatView::applyTexts() {
   emptyText.set_text(AppLanguage::localized("ai.chat.empty"));
   composerPlaceholder.set_text(AppLanguage::localized("ai.chat.placeholder"));
+  setAccessibleLabel(composer, AppLanguage::localized("ai.chat.placeholder"));
   for (auto& each : bubbles) each->applyTexts();
   remixCard_.refresh();
   siteScriptCard_.refresh();
