@@ -13,6 +13,7 @@
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
@@ -140,13 +141,24 @@ TEST(PanelAccessibility, ScreensThatNeedAPageABookOrAGameHaveNamedControls) {
   auto readerPanel = [&](std::optional<TalvoReaderPanel> which) {
     return [&window, which] { window.reader()->model().setPanel(which); };
   };
+  auto aiTab = [&](TalvoAICenterTab tab) {
+    return [&root, tab] { root.screens().aiCenter().centerView()->model().selectTab(tab); };
+  };
   auto readerShown = [&] { return window.root->screens().readerCover().shownView(); };
   const ReaderBook book = window.import(window.files.write("herons.txt", accessibilityBook()));
   const auto rom = window.files.write("Walk.gba", testroms::gameBoyAdvanceRom());
 
   const DataScreenCase screens[] = {
-      {"AI centre", [&] { root.performPageTool(DesktopPageTool::ai); }, panel(BrowserPanel::aiCenter),
-       [&] { root.screens().aiCenter().closeAICenter(); }},
+      {"AI centre", [&] { root.performPageTool(DesktopPageTool::ai); }, panel(BrowserPanel::aiCenter), [] {}},
+      {"AI history", aiTab(TalvoAICenterTab::history), panel(BrowserPanel::aiCenter), [] {}},
+      {"AI settings", aiTab(TalvoAICenterTab::settings), panel(BrowserPanel::aiCenter), [] {}},
+      {"AI provider editor",
+       [&] {
+         auto* add = testsupport::findWidget(*root.screens().aiCenter().centerView(), "ai.provider.add");
+         ASSERT_NE(add, nullptr);
+         g_signal_emit_by_name(add->gobj(), "clicked");
+       },
+       panel(BrowserPanel::aiCenter), [&] { root.screens().aiCenter().closeAICenter(); }},
       {"EPUB choices", [&] { root.performPageTool(DesktopPageTool::exportEPUB); }, panel(BrowserPanel::epubOperation),
        [] {}},
       {"EPUB new book", [&] { root.screens().epubExport().chooseEPUBExport(); }, panel(BrowserPanel::epubExport),

@@ -167,6 +167,7 @@ void TalvoAIHistoryView::refresh() {
 
 void TalvoAIHistoryView::applyTexts() {
   search.set_placeholder_text(AppLanguage::localized("ai.history.search"));
+  setAccessibleLabel(search, AppLanguage::localized("ai.history.search"));
   refresh();
 }
 
