@@ -1,6 +1,7 @@
 // Every panel a window opens from a plain flag, and the screens that need
 // something first (a page, a book, a game), walked as a screen reader would:
-// no button, switch, slider or text field without a name.
+// no button, switch, slider or text field without a name; and every tooltip
+// shown through the wrapping label that keeps CJK text in lines.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "ai/views/TalvoAICenterView.h"
 #include "gameplayer/EmulatorPlayerView.h"
 #include "gameplayer/EmulatorSaveGuard.h"
+#include "palvik/Tooltip.h"
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/AudioSinkSetting.h"
@@ -24,6 +26,21 @@
 #include "window/panels/BrowserPanelHost.h"
 
 namespace {
+
+// Shown widgets whose tooltip GTK lays out itself, one CJK character per line.
+void collectPlainTooltips(Gtk::Widget& widget, std::vector<std::string>& found) {
+  if (!widget.get_mapped()) return;
+  if (widget.get_has_tooltip() && !widget.get_tooltip_text().empty() && !palvik::tooltipLabel(widget))
+    found.push_back(widget.get_name() + " \"" + widget.get_tooltip_text() + "\"");
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    collectPlainTooltips(*child, found);
+}
+
+std::vector<std::string> plainTooltips(Gtk::Widget& root) {
+  std::vector<std::string> found;
+  collectPlainTooltips(root, found);
+  return found;
+}
 
 using Flag = bool BrowserPresentationState::*;
 
@@ -60,6 +77,8 @@ constexpr PanelCase panels[] = {
 TEST(PanelAccessibility, EveryControlOfEveryPanelHasAName) {
   testsupport::ShownRootView shown("panel-accessibility", {1000, 760});
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  // The toolbar and the home page, before any panel opens.
+  EXPECT_EQ(plainTooltips(*shown.root), std::vector<std::string>{});
   for (const auto& [name, panel, flag] : panels) {
     SCOPED_TRACE(name);
     shown.root->updatePresentation([flag](BrowserPresentationState& state) { state.*flag = true; });
@@ -69,6 +88,7 @@ TEST(PanelAccessibility, EveryControlOfEveryPanelHasAName) {
     } else {
       TALVO_WAIT_UNTIL(view->get_mapped());
       EXPECT_EQ(testsupport::unnamedControls(*view), std::vector<std::string>{});
+      EXPECT_EQ(plainTooltips(*view), std::vector<std::string>{});
     }
     shown.root->updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
   }
@@ -199,6 +219,7 @@ TEST(PanelAccessibility, ScreensThatNeedAPageABookOrAGameHaveNamedControls) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return (view = screen.shown()) && view->get_mapped(); }));
     testsupport::runQueuedWork();
     EXPECT_EQ(testsupport::unnamedControls(*view), std::vector<std::string>{});
+    EXPECT_EQ(plainTooltips(*view), std::vector<std::string>{});
     screen.close();
   }
 }
