@@ -20,6 +20,19 @@ struct TooltipCase {
   int minimumLines;
 };
 
+// A person's pointer rests on the control and moves a little until the tooltip
+// opens: GTK opens one only after motion inside the control.
+bool restUntilTooltip(Gtk::Widget& control, Gtk::Label& label) {
+  constexpr int nudges = 30;
+  constexpr auto patience = std::chrono::seconds(2);
+  for (int nudge = 0; nudge < nudges; ++nudge) {
+    auto move = pointerdriving::moveTo(control, control.get_width() / 2.0 + nudge % 3, control.get_height() / 2.0);
+    if (!move || !pointerdriving::run({*move})) return false;
+    if (testsupport::spinUntil([&] { return label.get_mapped() && label.get_width() > 0; }, patience)) return true;
+  }
+  return false;
+}
+
 std::string repeated(const std::string& text, int times) {
   std::string result;
   for (int index = 0; index < times; ++index) result += text;
@@ -51,12 +64,9 @@ TEST(Tooltip, ChineseTextIsLaidOutInLinesOfManyCharacters) {
     SCOPED_TRACE(c.name);
     Gtk::Button& button = *buttons[index];
     EXPECT_EQ(button.get_tooltip_text().raw(), c.text);
-    ASSERT_TRUE(pointerdriving::run({*pointerdriving::moveTo(button, 4, 4)}));
-    ASSERT_TRUE(
-        pointerdriving::run({*pointerdriving::moveTo(button, button.get_width() / 2.0, button.get_height() / 2.0)}));
     Gtk::Label* label = palvik::tooltipLabel(button);
     ASSERT_NE(label, nullptr);
-    TALVO_WAIT_UNTIL(label->get_mapped() && label->get_width() > 0);
+    ASSERT_TRUE(restUntilTooltip(button, *label));
     EXPECT_EQ(label->get_text().raw(), c.text);
 
     int characterWidth = 0, characterHeight = 0;
