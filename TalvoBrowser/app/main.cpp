@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     setenv("LC_CTYPE", "C.UTF-8", 1);
-    std::setlocale(LC_ALL, "");
+    // A language whose locale the system lacks fails as a whole: the characters
+    // stay UTF-8 all the same, or --help prints its translated texts as "?".
+    if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
   }
   AppCommandLine::acceptSingleDashSpelling(argc, argv);
   auto application = TalvoBrowserApp::create();

@@ -8,6 +8,7 @@
 #include "app/style/Accessibility.h"
 #include "home/HomeLayoutWidgets.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "reader/bookshelf/views/ReaderBookshelfStyle.h"
 
 namespace {
@@ -76,7 +77,7 @@ ReaderBookTile::ReaderBookTile(ReaderLibraryStore& library, const ReaderBook& bo
   set_child(column);
   setAccessibleLabel(*this, book.title);
   setAccessibleDescription(*this, AppLanguage::localized("reader.openBookHint"));
-  set_tooltip_text(book.title);
+  palvik::setTooltip(*this, book.title);
   signal_clicked().connect([open = std::move(open)] {
     if (open) open();
   });
@@ -101,7 +102,7 @@ AddReaderBookTile::AddReaderBookTile(const Tile& measures, std::function<void()>
   column.append(homeMaxWidth(label, measures.labelWidth));
   set_child(column);
   setAccessibleLabel(*this, text);
-  set_tooltip_text(text);
+  palvik::setTooltip(*this, text);
   signal_clicked().connect([action = std::move(action)] {
     if (action) action();
   });

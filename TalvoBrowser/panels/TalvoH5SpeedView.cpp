@@ -9,6 +9,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
 #include "panels/PanelCard.h"
 #include "panels/PanelsStyle.h"
@@ -198,7 +199,7 @@ void TalvoH5SpeedView::refresh() {
 void TalvoH5SpeedView::applyTexts() {
   title.set_text(AppLanguage::localized("h5Speed.title"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   footer.set_label(AppLanguage::localized("common.close"));
   setAccessibleLabel(spin, AppLanguage::localized("h5Speed.slider"));
   setAccessibleLabel(scale, AppLanguage::localized("h5Speed.slider"));

@@ -8,6 +8,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "runtime/MainLoop.h"
 
 namespace {
@@ -197,10 +198,10 @@ void TalvoAICenterView::applyTexts() {
   for (auto& [tab, button] : tabButtons) button->set_label(AppLanguage::localized(labelKey(tab)));
   const std::string closeText = AppLanguage::localized("common.close");
   setAccessibleLabel(closeButton, closeText);
-  closeButton.set_tooltip_text(closeText);
+  palvik::setTooltip(closeButton, closeText);
   const std::string clearText = AppLanguage::localized("ai.history.clearTitle");
   setAccessibleLabel(clearButton, clearText);
-  clearButton.set_tooltip_text(clearText);
+  palvik::setTooltip(clearButton, clearText);
   setAccessibleLabel(card, AppLanguage::localized("site.ai"));
   clearCard.setTexts(clearText, {}, AppLanguage::localized("ai.history.clearAll"),
                      AppLanguage::localized("common.cancel"));

@@ -6,6 +6,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "language/CountMessage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressT
     plain->set_sensitive(content.enabled);
     plainIconView->set_opacity(content.enabled ? 1.0 : TalvoToolbarDualActionButton::disabledOpacity);
     badge->set_visible(content.showsBadge);
-    plain->set_tooltip_text(label);
+    palvik::setTooltip(*plain, label);
     setAccessibleLabel(*plain, label);
     setAccessibleDescription(*plain, value.value_or(""));
     break;

@@ -8,6 +8,7 @@
 #include "palvik/AccessibleIconButtonStyle.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ void setAccessible(Gtk::Widget& widget, GtkAccessibleProperty property, const st
 
 void labelAndTooltip(Gtk::Widget& widget, std::string_view key) {
   const auto text = AppLanguage::localized(key);
-  widget.set_tooltip_text(text);
+  palvik::setTooltip(widget, text);
   setAccessible(widget, GTK_ACCESSIBLE_PROPERTY_LABEL, text);
 }
 

@@ -8,6 +8,7 @@
 #include "app/compat/TextSize.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
 #include "panels/fullscreen/FullscreenControlsStyle.h"
 
@@ -243,7 +244,7 @@ void TalvoFullscreenControls::applyTexts() {
   caption.set_text(AppLanguage::localized("fullscreen.restoreHint"));
   hintLabel.set_text(AppLanguage::localized("fullscreen.restoreHint"));
   setAccessibleLabel(ballButton, AppLanguage::localized("fullscreen.openControls"));
-  ballButton.set_tooltip_text(AppLanguage::localized("fullscreen.openControls"));
+  palvik::setTooltip(ballButton, AppLanguage::localized("fullscreen.openControls"));
 }
 
 void TalvoFullscreenControls::applyInputs() {

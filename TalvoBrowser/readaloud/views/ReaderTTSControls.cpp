@@ -2,6 +2,7 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,7 @@ void ReaderTTSControls::refresh() {
   const auto look = playPauseLook(c.isSpeaking(), c.isActive());
   playPauseIcon.setAsset(look.icon);
   setAccessibleLabel(playPause, AppLanguage::localized(look.labelKey));
-  playPause.set_tooltip_text(AppLanguage::localized(look.labelKey));
+  palvik::setTooltip(playPause, AppLanguage::localized(look.labelKey));
   previousChapter->set_sensitive(c.canMoveToPreviousChapter());
   nextChapter->set_sensitive(c.canMoveToNextChapter());
   progressBar.update(c.chapterProgress(), c.chapterProgressText());
@@ -144,7 +145,7 @@ void ReaderTTSControls::applyTexts() {
                                                              {forward15, "reader.tts.forward15"}};
   for (auto [button, key] : transports) {
     setAccessibleLabel(*button, AppLanguage::localized(key));
-    button->set_tooltip_text(AppLanguage::localized(key));
+    palvik::setTooltip(*button, AppLanguage::localized(key));
   }
   voices.title.set_text("");
   refresh();

@@ -4,6 +4,7 @@
 #include "app/style/KeyShortcuts.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "runtime/MainLoop.h"
 
 #include <algorithm>
@@ -201,7 +202,7 @@ void TalvoReaderTTSView::followWindowActivity() {
 
 void TalvoReaderTTSView::applyTexts() {
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   setAccessibleLabel(backdrop, AppLanguage::localized("common.close"));
 }
 

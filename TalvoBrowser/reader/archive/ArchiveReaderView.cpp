@@ -4,6 +4,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "palvik/PalvikStyle.h"
+#include "palvik/Tooltip.h"
 #include "reader/archive/ArchiveReaderRows.h"
 #include "reader/formats/ArchiveEntryName.h"
 #include "reader/formats/RarTextArchive.h"
@@ -148,7 +149,7 @@ ArchiveReaderView::~ArchiveReaderView() {
 void ArchiveReaderView::applyTexts() {
   titleLabel.set_text(AppLanguage::localized("reader.archiveTitle"));
   const auto done = AppLanguage::localized("common.done");
-  closeButton.set_tooltip_text(done);
+  palvik::setTooltip(closeButton, done);
   setAccessibleLabel(closeButton, done);
   if (listingError) errorMessage = listingError->localizedDescription();
   showContent();

@@ -3,6 +3,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace reader {
 
@@ -28,7 +29,7 @@ ReaderPanelDismissButton::ReaderPanelDismissButton(ReaderSurfaceStyle style, std
   set_child(*glyph);
   const auto text = AppLanguage::localized("common.close");
   setAccessibleLabel(*this, text);
-  set_tooltip_text(text);
+  palvik::setTooltip(*this, text);
   setStyle(style);
 
   signal_clicked().connect([this] {

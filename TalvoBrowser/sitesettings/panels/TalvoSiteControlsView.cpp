@@ -7,6 +7,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
 #include "sitesettings/WebFontSettings.h"
 #include "sitesettings/panels/SiteSettingsPanelsStyle.h"
@@ -307,7 +308,7 @@ void TalvoSiteControlsView::setActions(TalvoSiteControlsActions next) {
 
 void TalvoSiteControlsView::applyTexts() {
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   setAccessibleLabel(decrease, AppLanguage::localized("site.decreaseFont"));
   setAccessibleLabel(increase, AppLanguage::localized("site.increaseFont"));
   userAgentTile.title->set_text(AppLanguage::localized("site.userAgent"));

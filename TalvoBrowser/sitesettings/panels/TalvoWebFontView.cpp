@@ -6,6 +6,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "sitesettings/WebFontScaleText.h"
 #include "sitesettings/panels/SiteSettingsPanelsStyle.h"
 
@@ -342,7 +343,7 @@ void TalvoWebFontView::requestDismiss() {
 void TalvoWebFontView::applyTexts() {
   title.set_text(AppLanguage::localized("webFont.title"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   sizeTitle.set_text(AppLanguage::localized("webFont.size"));
   typeTitle.set_text(AppLanguage::localized("webFont.type"));
   for (const auto& [row, label] : familyTitles) {
@@ -352,7 +353,7 @@ void TalvoWebFontView::applyTexts() {
                                      : AppLanguage::localized("webFont.customNone"));
   }
   setAccessibleLabel(customSettings, AppLanguage::localized("webFont.chooseCustom"));
-  customSettings.set_tooltip_text(AppLanguage::localized("webFont.chooseCustom"));
+  palvik::setTooltip(customSettings, AppLanguage::localized("webFont.chooseCustom"));
   done.set_label(AppLanguage::localized("common.ok"));
   dialogTitle.set_text(AppLanguage::localized("webFont.customScale"));
   dialogMessage.set_text(AppLanguage::localized("webFont.customDescription"));

@@ -7,6 +7,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/icons/TalvoIcon.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "readaloud/views/sheets/ReaderTTSSheetStyle.h"
 #include "readaloud/voices/SpeechLanguage.h"
 
@@ -286,7 +287,7 @@ void ReaderTTSVoiceSheet::applyTexts() {
   badge.set_text(AppLanguage::localized("reader.tts.systemService"));
   downloadTitle.set_text(AppLanguage::localized("reader.tts.downloadNaturalVoices"));
   entry.set_placeholder_text(AppLanguage::localized("reader.tts.searchVoices"));
-  clear.set_tooltip_text(AppLanguage::localized("reader.tts.clearSearch"));
+  palvik::setTooltip(clear, AppLanguage::localized("reader.tts.clearSearch"));
   setAccessibleLabel(clear, AppLanguage::localized("reader.tts.clearSearch"));
   setAccessibleLabel(keyboardDismiss, AppLanguage::localized("common.done"));
   close.set_label(AppLanguage::localized("common.close"));

@@ -6,6 +6,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 #include "reader/bookshelf/ReaderBookshelfMeasures.h"
 #include "reader/bookshelf/views/ReaderBookshelfStyle.h"
 
@@ -70,7 +71,7 @@ void ReaderBookshelfCard::bind(const ReaderBook& book, std::size_t position) {
   set_name(identifierPrefix + std::to_string(position));
   cover_.set(book.title, readerBookCoverIndex(book.id));
   title_.set_text(book.title);
-  set_tooltip_text(book.title);
+  palvik::setTooltip(*this, book.title);
   setAccessibleLabel(*this, book.title);
   actions_.setBook(book);
   applyTexts();
@@ -175,5 +176,5 @@ void ReaderBookshelfAddTile::applyTexts() {
   caption.set_text(AppLanguage::localized("home.add"));
   const auto label = AppLanguage::localized("home.addBook");
   setAccessibleLabel(*this, label);
-  set_tooltip_text(label);
+  palvik::setTooltip(*this, label);
 }
