@@ -5,6 +5,7 @@
 
 #include "language/AppLanguage.h"
 #include "language/CountMessage.h"
+#include "language/LocalDigits.h"
 
 namespace {
 
@@ -60,6 +61,19 @@ TEST(CountMessages, NumbersUseTheLanguagesSeparators) {
   EXPECT_EQ(localizedCountIn("de", "toolbar.tabCount", 12345), "12.345 Tabs");
   EXPECT_EQ(localizedCountIn("ru", "toolbar.tabCount", 12345),
             "12\u00a0345 вкладок"); // a no-break space groups the digits
+}
+
+// Numbers {fmt} writes into a text follow the language as the counts do: its
+// digits and decimal separator, whatever format the text gives them.
+TEST(CountMessages, NumbersFilledIntoTextsUseTheLanguagesDigits) {
+  EXPECT_EQ(AppLanguage::localizedIn("ar", "%lld%", 50), "٥٠٪");
+  EXPECT_EQ(AppLanguage::localizedIn("ar", "controller.fPoints", 12.4), "١٢ نقطة");
+  EXPECT_EQ(AppLanguage::localizedIn("en", "controller.fPoints", 12.4), "12 points");
+  EXPECT_NE(AppLanguage::localizedIn("ar", "reader.deleteBookMessage", "Book 7").find("Book 7"), std::string::npos)
+      << "a text argument keeps its digits";
+  EXPECT_EQ(localdigits::written("-1.25", localdigits::of("de")), "-1,25");
+  EXPECT_EQ(localdigits::written("1.5", localdigits::of("ar")), "١٫٥");
+  EXPECT_EQ(localdigits::written("1.5", localdigits::of("ja")), "1.5");
 }
 
 TEST(CountMessages, BrokenMessagesFallBackToEnglishThenToTheKey) {
