@@ -5,6 +5,9 @@
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -69,4 +72,16 @@ std::string countText(std::int64_t count, std::string_view languageTag) {
   const auto formatted = icu::number::NumberFormatter::withLocale(icuLocaleOf(languageTag)).formatInt(count, status);
   if (auto text = utf8(formatted, status)) return *text;
   return std::to_string(count);
+}
+
+std::string decimalText(double value, int maximumFractionDigits, std::string_view languageTag) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (std::isfinite(value)) {
+    const auto formatted = icu::number::NumberFormatter::withLocale(icuLocaleOf(languageTag))
+                               .grouping(UNUM_GROUPING_OFF)
+                               .precision(icu::number::Precision::maxFraction(std::max(0, maximumFractionDigits)))
+                               .formatDouble(value, status);
+    if (auto text = utf8(formatted, status)) return *text;
+  }
+  return fmt::format("{}", value);
 }

@@ -10,5 +10,7 @@
 std::string byteCountText(std::uint64_t bytes, std::string_view languageTag);
 // A whole number with the language's grouping and digits (1,234).
 std::string countText(std::int64_t count, std::string_view languageTag);
+// A number with at most that many decimals, without grouping (7,5 in German).
+std::string decimalText(double value, int maximumFractionDigits, std::string_view languageTag);
 // 0.5 reads as fifty per cent.
 std::string percentText(double fraction, std::string_view languageTag);

@@ -2,13 +2,27 @@
 
 #include <algorithm>
 
+#include "language/AppLanguage.h"
 #include "window/BrowserPanelPlaceholder.h"
 #include "window/OverlayRetirement.h"
 
 BrowserPanelHost::BrowserPanelHost(Gtk::Overlay& overlay, std::function<void(BrowserPanel)> dismissPlaceholder)
-    : overlay(overlay), dismissPlaceholder(std::move(dismissPlaceholder)) {}
+    : overlay(overlay), dismissPlaceholder(std::move(dismissPlaceholder)) {
+  languageChanged = AppLanguage::signalChanged().connect([this] { remakeForLanguage(); });
+}
 
-BrowserPanelHost::~BrowserPanelHost() = default;
+BrowserPanelHost::~BrowserPanelHost() { languageChanged.disconnect(); }
+
+void BrowserPanelHost::remakeForLanguage() {
+  std::vector<BrowserPanel> wanted;
+  for (auto& [panel, widget] : panels) {
+    wanted.push_back(panel);
+    const auto* row = registry_.find(panel);
+    // Retired, the panel is made afresh in its place by show.
+    if (row && row->remadeWhenLanguageChanges) retireOverlay(overlay, std::move(widget));
+  }
+  show(wanted);
+}
 
 std::unique_ptr<Gtk::Widget> BrowserPanelHost::make(BrowserPanel panel) {
   if (const auto* row = registry_.find(panel)) return row->make();

@@ -36,9 +36,11 @@ public:
 
 private:
   std::unique_ptr<Gtk::Widget> make(BrowserPanel panel);
+  void remakeForLanguage();
 
   Gtk::Overlay& overlay;
   std::function<void(BrowserPanel)> dismissPlaceholder;
   BrowserPanelRegistry registry_;
   std::vector<std::pair<BrowserPanel, std::unique_ptr<Gtk::Widget>>> panels; // bottom to top
+  sigc::connection languageChanged;
 };
