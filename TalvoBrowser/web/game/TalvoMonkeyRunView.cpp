@@ -1,6 +1,5 @@
 #include "web/game/TalvoMonkeyRunView.h"
 
-
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "web/game/MonkeyRunBestScore.h"
