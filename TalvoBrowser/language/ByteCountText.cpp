@@ -1,6 +1,7 @@
 #include "language/ByteCountText.h"
 
 #include "language/IcuLocale.h"
+#include "language/LocalDigits.h"
 
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
@@ -84,4 +85,8 @@ std::string decimalText(double value, int maximumFractionDigits, std::string_vie
     if (auto text = utf8(formatted, status)) return *text;
   }
   return fmt::format("{}", value);
+}
+
+std::string languageDigits(std::string_view numbersText, std::string_view languageTag) {
+  return localdigits::written(numbersText, localdigits::of(languageTag));
 }

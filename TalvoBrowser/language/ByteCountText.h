@@ -12,5 +12,7 @@ std::string byteCountText(std::uint64_t bytes, std::string_view languageTag);
 std::string countText(std::int64_t count, std::string_view languageTag);
 // A number with at most that many decimals, without grouping (7,5 in German).
 std::string decimalText(double value, int maximumFractionDigits, std::string_view languageTag);
+// A short text of numbers {fmt} wrote ("3/12  6.25%", "1.25x") with the language's digits and decimal separator.
+std::string languageDigits(std::string_view numbersText, std::string_view languageTag);
 // 0.5 reads as fifty per cent.
 std::string percentText(double fraction, std::string_view languageTag);

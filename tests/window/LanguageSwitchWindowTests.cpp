@@ -6,10 +6,11 @@
 #include "EveryWindowPanel.h"
 #include "OpenTextBook.h"
 
-#include <set>
+#include "app/icons/TalvoIcon.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "language/AppLanguage.h"
 #include "language/StringTables.h"
+#include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
 #include "reader/textreader/TextReaderSettings.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
@@ -24,6 +25,7 @@
 #include "window/BrowserSiteControls.h"
 #include "window/BrowserToolbar.h"
 #include "window/SceneSnapshotKeeper.h"
+#include <set>
 
 namespace {
 
@@ -102,10 +104,9 @@ TEST(LanguageSwitch, AnOpenSheetReadsTheNewLanguageAtOnce) {
     root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
     testsupport::waitForPaintedFrame(*shown.window);
   }
-  for (const auto& [name, presentation] :
-       {std::pair{"history", BrowserCollectionPresentation::history(std::nullopt)},
-        std::pair{"bookmarks", BrowserCollectionPresentation::bookmarks()},
-        std::pair{"downloads", BrowserCollectionPresentation::downloads()}}) {
+  for (const auto& [name, presentation] : {std::pair{"history", BrowserCollectionPresentation::history(std::nullopt)},
+                                           std::pair{"bookmarks", BrowserCollectionPresentation::bookmarks()},
+                                           std::pair{"downloads", BrowserCollectionPresentation::downloads()}}) {
     switchLanguage("en");
     root.setCollectionPresentation(presentation);
     switchUnder(name);
@@ -116,13 +117,13 @@ TEST(LanguageSwitch, AnOpenSheetReadsTheNewLanguageAtOnce) {
   switchLanguage("en");
   auto* reader = testsupport::openTextBook(shown, files);
   ASSERT_NE(reader, nullptr);
-  for (const auto& [name, panel] :
-       {std::pair{"reader controls", TalvoReaderPanel::controls}, std::pair{"reader catalog", TalvoReaderPanel::catalog},
-        std::pair{"reader settings", TalvoReaderPanel::settings},
-        std::pair{"reader fonts", TalvoReaderPanel::fontPicker},
-        std::pair{"reader backgrounds", TalvoReaderPanel::backgroundPicker},
-        std::pair{"reader automatic paging", TalvoReaderPanel::autoPageSettings},
-        std::pair{"reader read-aloud", TalvoReaderPanel::tts}}) {
+  for (const auto& [name, panel] : {std::pair{"reader controls", TalvoReaderPanel::controls},
+                                    std::pair{"reader catalog", TalvoReaderPanel::catalog},
+                                    std::pair{"reader settings", TalvoReaderPanel::settings},
+                                    std::pair{"reader fonts", TalvoReaderPanel::fontPicker},
+                                    std::pair{"reader backgrounds", TalvoReaderPanel::backgroundPicker},
+                                    std::pair{"reader automatic paging", TalvoReaderPanel::autoPageSettings},
+                                    std::pair{"reader read-aloud", TalvoReaderPanel::tts}}) {
     switchLanguage("en");
     reader->model().setPanel(panel);
     testsupport::waitForPaintedFrame(*shown.window);
@@ -202,4 +203,45 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->get_text().raw(), AppLanguage::localizedIn("zh-Hans", "toolbar.configuration"));
   switchLanguage("");
+}
+
+// Right to left, as the program lays out Arabic: the bookshelf's back arrow and
+// the collection's back button point the other way, and point back again left
+// to right.
+TEST(LanguageSwitch, BackArrowsPointAlongTheWritingDirection) {
+  testsupport::ShownRootView shown("language-direction-scene", {1000, 760});
+  auto& root = *shown.root;
+  TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
+  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = true; });
+  TALVO_WAIT_UNTIL(root.panels().shownPanel(BrowserPanel::homeBookshelf) != nullptr);
+  auto* back = testsupport::findWidget(*root.panels().shownPanel(BrowserPanel::homeBookshelf),
+                                       ReaderHomeBookshelfView::backIdentifier);
+  ASSERT_NE(back, nullptr);
+  auto* arrow = dynamic_cast<TalvoIcon*>(back->get_first_child());
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_FALSE(arrow->isDrawnMirrored());
+
+  root.setCollectionPresentation(BrowserCollectionPresentation::bookmarks());
+  testsupport::waitForPaintedFrame(*shown.window);
+  auto* collectionBack = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*shown.window, "collection.back"));
+  ASSERT_NE(collectionBack, nullptr);
+  auto* collectionArrow = dynamic_cast<Gtk::Image*>(collectionBack->get_child());
+  ASSERT_NE(collectionArrow, nullptr);
+  // The theme's drawing for the image's name in the direction the image has now.
+  auto drawnFile = [&] {
+    auto icon = Gtk::IconTheme::get_for_display(shown.window->get_display())
+                    ->lookup_icon(collectionArrow->get_icon_name(), 16, 1, collectionArrow->get_direction());
+    return icon && icon->get_file() ? icon->get_file()->get_basename() : std::string();
+  };
+  EXPECT_EQ(drawnFile().find("-rtl"), std::string::npos) << drawnFile();
+
+  Gtk::Widget::set_default_direction(Gtk::TextDirection::RTL);
+  testsupport::waitForPaintedFrame(*shown.window);
+  EXPECT_TRUE(arrow->isDrawnMirrored());
+  EXPECT_NE(drawnFile().find("-rtl"), std::string::npos) << drawnFile();
+
+  Gtk::Widget::set_default_direction(Gtk::TextDirection::LTR);
+  testsupport::waitForPaintedFrame(*shown.window);
+  EXPECT_FALSE(arrow->isDrawnMirrored());
+  root.setCollectionPresentation(std::nullopt);
 }

@@ -24,6 +24,7 @@
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
 #include "support/VisibleTexts.h"
+#include "web/WebPageView.h"
 #include "window/SceneSnapshotKeeper.h"
 
 namespace {
@@ -32,8 +33,8 @@ using testsupport::LoopbackResponse;
 using testsupport::VisibleText;
 
 // What the fixture itself puts on screen: its page, its book, its server.
-const std::set<std::string, std::less<>> fixtureWords = {"Page", "Chapter", "harbour", "The", "was", "quiet",
-                                                         "that", "morning", "localhost"};
+const std::set<std::string, std::less<>> fixtureWords = {"Page",  "Chapter", "harbour", "The",      "was",
+                                                         "quiet", "that",    "morning", "localhost"};
 
 // The text with every bracketed part (a table text and the arguments filled into it) taken out.
 std::string outsideTableTexts(std::string_view text) {
@@ -86,15 +87,13 @@ struct Findings {
 
   void check(const std::string& screen, const std::vector<VisibleText>& texts) {
     for (const auto& [text, where] : texts)
-      if (const auto word = plainWord(text); !word.empty())
-        lines.insert(screen + ": " + where + ": \"" + text + "\"");
+      if (const auto word = plainWord(text); !word.empty()) lines.insert(screen + ": " + where + ": \"" + text + "\"");
   }
   void checkWindows(const std::string& screen) {
     for (auto* window : Gtk::Window::list_toplevels()) {
       if (!window->get_mapped()) continue;
       check(screen, testsupport::visibleTexts(*window));
-      if (const auto title = window->get_title(); !title.empty())
-        check(screen, {{title.raw(), "window title"}});
+      if (const auto title = window->get_title(); !title.empty()) check(screen, {{title.raw(), "window title"}});
     }
   }
   std::string report() const {
@@ -137,6 +136,18 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   findings.checkWindows("page");
   findings.check("page", {{root.windowTitle(), "window title"}});
 
+  // A server gone: the page's error page shows.
+  std::string closed;
+  {
+    testsupport::LoopbackServer gone;
+    closed = gone.url("/nothing");
+  }
+  root.address().setAddressText(closed);
+  root.address().submitAddress();
+  TALVO_WAIT_UNTIL(root.pageArea().shownPageView() && root.pageArea().shownPageView()->isShowingErrorPage());
+  testsupport::waitForPaintedFrame(*shown.window);
+  findings.checkWindows("error page");
+
   for (const auto& [name, flag] : testsupport::panelFlags) {
     root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = true; });
     testsupport::waitForPaintedFrame(*shown.window);
@@ -144,10 +155,9 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
     root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
     testsupport::waitForPaintedFrame(*shown.window);
   }
-  for (const auto& [name, presentation] :
-       {std::pair{"history", BrowserCollectionPresentation::history(std::nullopt)},
-        std::pair{"bookmarks", BrowserCollectionPresentation::bookmarks()},
-        std::pair{"downloads", BrowserCollectionPresentation::downloads()}}) {
+  for (const auto& [name, presentation] : {std::pair{"history", BrowserCollectionPresentation::history(std::nullopt)},
+                                           std::pair{"bookmarks", BrowserCollectionPresentation::bookmarks()},
+                                           std::pair{"downloads", BrowserCollectionPresentation::downloads()}}) {
     root.setCollectionPresentation(presentation);
     testsupport::waitForPaintedFrame(*shown.window);
     findings.checkWindows(name);
@@ -159,13 +169,13 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   ASSERT_NE(reader, nullptr);
   testsupport::waitForPaintedFrame(*shown.window);
   findings.checkWindows("reader");
-  for (const auto& [name, panel] :
-       {std::pair{"reader controls", TalvoReaderPanel::controls}, std::pair{"reader catalog", TalvoReaderPanel::catalog},
-        std::pair{"reader settings", TalvoReaderPanel::settings},
-        std::pair{"reader fonts", TalvoReaderPanel::fontPicker},
-        std::pair{"reader backgrounds", TalvoReaderPanel::backgroundPicker},
-        std::pair{"reader automatic paging", TalvoReaderPanel::autoPageSettings},
-        std::pair{"reader read-aloud", TalvoReaderPanel::tts}}) {
+  for (const auto& [name, panel] : {std::pair{"reader controls", TalvoReaderPanel::controls},
+                                    std::pair{"reader catalog", TalvoReaderPanel::catalog},
+                                    std::pair{"reader settings", TalvoReaderPanel::settings},
+                                    std::pair{"reader fonts", TalvoReaderPanel::fontPicker},
+                                    std::pair{"reader backgrounds", TalvoReaderPanel::backgroundPicker},
+                                    std::pair{"reader automatic paging", TalvoReaderPanel::autoPageSettings},
+                                    std::pair{"reader read-aloud", TalvoReaderPanel::tts}}) {
     reader->model().setPanel(panel);
     testsupport::waitForPaintedFrame(*shown.window);
     testsupport::waitForPaintedFrame(*shown.window);

@@ -35,7 +35,10 @@ struct BrowserPanelRowOf {
 template <typename View>
 BrowserPanelRow browserPanelRow(BrowserPanel panel, BrowserPanelRowOf<View> typed) {
   // A row's widget is always the one its own make returned.
-  BrowserPanelRow row{panel, [make = std::move(typed.make)]() -> std::unique_ptr<Gtk::Widget> { return make(); }, {}, {},
+  BrowserPanelRow row{panel,
+                      [make = std::move(typed.make)]() -> std::unique_ptr<Gtk::Widget> { return make(); },
+                      {},
+                      {},
                       typed.remadeWhenLanguageChanges};
   if (typed.update)
     row.update = [update = std::move(typed.update)](Gtk::Widget& widget) { update(static_cast<View&>(widget)); };
