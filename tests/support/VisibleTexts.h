@@ -50,10 +50,7 @@ inline void walk(GtkWidget* widget, std::vector<VisibleText>& found) {
   if (!gtk_widget_get_mapped(widget)) return;
   const bool heard = !isHiddenFromAccessibility(widget);
   if (GTK_IS_LABEL(widget)) add(found, gtk_label_get_text(GTK_LABEL(widget)), widget, "text");
-  if (char* tooltip = gtk_widget_get_tooltip_text(widget)) {
-    add(found, tooltip, widget, "tooltip");
-    g_free(tooltip);
-  }
+  add(found, gtk_widget_get_tooltip_text(widget), widget, "tooltip");
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "placeholder-text")) {
     char* placeholder = nullptr;
     g_object_get(widget, "placeholder-text", &placeholder, nullptr);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "chrome/DesktopBrowserCommands.h"
+#include "home/HomeShortcutCatalog.h"
 #include "language/AppLanguage.h"
 #include "language/PseudoText.h"
 #include "reader/textreader/TextReaderSettings.h"
@@ -32,9 +33,21 @@ namespace {
 using testsupport::LoopbackResponse;
 using testsupport::VisibleText;
 
-// What the fixture itself puts on screen: its page, its book, its server.
-const std::set<std::string, std::less<>> fixtureWords = {"Page",  "Chapter", "harbour", "The",      "was",
-                                                         "quiet", "that",    "morning", "localhost"};
+// What the fixture itself puts on screen (its page, its book, its server) and
+// marks shown as they are in every language: the sample glyphs of the font and
+// theme pickers, the script badge and a font's licence.
+const std::set<std::string, std::less<>> fixtureWords = {"Page", "Chapter", "harbour",   "The", "was", "quiet",
+                                                         "that", "morning", "localhost", "AA",  "JS",  "OFL"};
+
+// Names shown as they are: each language's own name, the search engines', the
+// default shortcuts' sites.
+std::set<std::string> namesShownAsTheyAre(BrowserRootView& root) {
+  std::set<std::string> names;
+  for (const auto& choice : AppLanguage::choices()) names.insert(choice.nativeName);
+  for (const auto& engine : root.workspace().availableSearchEngines()) names.insert(engine.name);
+  for (const auto& shortcut : HomeShortcutCatalog::defaultShortcuts(std::nullopt)) names.insert(shortcut.title);
+  return names;
+}
 
 // The text with every bracketed part (a table text and the arguments filled into it) taken out.
 std::string outsideTableTexts(std::string_view text) {
@@ -51,6 +64,8 @@ std::string outsideTableTexts(std::string_view text) {
   }
   return outside;
 }
+
+bool isUserAgent(std::string_view text) { return text.starts_with("Mozilla/5.0 ("); }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -83,11 +98,20 @@ std::string plainWord(std::string_view text) {
 }
 
 struct Findings {
+  std::set<std::string> names;
   std::set<std::string> lines;
+
+  // A name alone, or beside table texts (a tile's tooltip: its site and what it does).
+  bool isName(const std::string& text) const {
+    std::string rest = outsideTableTexts(text);
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.pop_back();
+    return names.contains(rest);
+  }
 
   void check(const std::string& screen, const std::vector<VisibleText>& texts) {
     for (const auto& [text, where] : texts)
-      if (const auto word = plainWord(text); !word.empty()) lines.insert(screen + ": " + where + ": \"" + text + "\"");
+      if (!plainWord(text).empty() && !isName(text) && !isUserAgent(text))
+        lines.insert(screen + ": " + where + ": \"" + text + "\"");
   }
   void checkWindows(const std::string& screen) {
     for (auto* window : Gtk::Window::list_toplevels()) {
@@ -124,7 +148,7 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   testsupport::ShownRootView shown("pseudo-language-scene", {1000, 760});
   auto& root = *shown.root;
   TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
-  Findings findings;
+  Findings findings{.names = namesShownAsTheyAre(root), .lines = {}};
   testsupport::waitForPaintedFrame(*shown.window);
   findings.checkWindows("home page");
   findings.check("menu bar", testsupport::menuTexts(DesktopBrowserCommands("").menuModel()));

@@ -122,8 +122,9 @@ void ReaderTTSControls::refresh() {
   progressBar.update(c.chapterProgress(), c.chapterProgressText());
   // A voice name that is a key of the tables shows its text.
   const auto voiceName = c.selectedVoiceName();
-  if (std::string(voices.title.get_text()) != AppLanguage::localized(voiceName)) {
-    voices.title.set_text(AppLanguage::localized(voiceName));
+  const auto shownName = AppLanguage::hasEnglishText(voiceName) ? AppLanguage::localized(voiceName) : voiceName;
+  if (std::string(voices.title.get_text()) != shownName) {
+    voices.title.set_text(shownName);
     setAccessibleLabel(voices.button, voices.title.get_text());
   }
   if (playlist.title.get_text().empty()) applyTexts();

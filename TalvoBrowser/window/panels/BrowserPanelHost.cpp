@@ -18,10 +18,12 @@ void BrowserPanelHost::remakeForLanguage() {
   for (auto& [panel, widget] : panels) {
     wanted.push_back(panel);
     const auto* row = registry_.find(panel);
-    // Retired, the panel is made afresh in its place by show.
-    if (row && row->remadeWhenLanguageChanges) retireOverlay(overlay, std::move(widget));
+    // Retired, the panel is made afresh in its place by show (a placeholder too).
+    if (!row || row->remadeWhenLanguageChanges) retireOverlay(overlay, std::move(widget));
   }
   show(wanted);
+  // The others take values again: some carry texts looked up for them.
+  updateShown();
 }
 
 std::unique_ptr<Gtk::Widget> BrowserPanelHost::make(BrowserPanel panel) {
