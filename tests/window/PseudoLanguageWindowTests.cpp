@@ -26,6 +26,7 @@
 #include "support/TempTalvoHome.h"
 #include "support/VisibleTexts.h"
 #include "web/WebPageView.h"
+#include "window/BrowserContextMenuHandling.h"
 #include "window/SceneSnapshotKeeper.h"
 
 namespace {
@@ -159,6 +160,19 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   testsupport::waitForPaintedFrame(*shown.window);
   findings.checkWindows("page");
   findings.check("page", {{root.windowTitle(), "window title"}});
+
+  // The card of a right-clicked linked image: every row it has.
+  nembra::WebPageContextElement element;
+  element.kind = nembra::WebPageContextElement::Kind::linkedImage;
+  element.url = foundation::URL::parse(server.url("/page"));
+  element.imageURL = foundation::URL::parse(server.url("/picture.png"));
+  element.text = "Page";
+  root.contextMenu().presentWebContextMenu(element);
+  TALVO_WAIT_UNTIL(root.contextMenu().shownWebContextMenu() != nullptr);
+  testsupport::waitForPaintedFrame(*shown.window);
+  findings.checkWindows("link card");
+  root.contextMenu().dismissWebContextMenu();
+  testsupport::waitForPaintedFrame(*shown.window);
 
   // A server gone: the page's error page shows.
   std::string closed;
