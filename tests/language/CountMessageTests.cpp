@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "language/CountMessage.h"
 #include "language/LocalDigits.h"
 
@@ -74,6 +75,18 @@ TEST(CountMessages, NumbersFilledIntoTextsUseTheLanguagesDigits) {
   EXPECT_EQ(localdigits::written("-1.25", localdigits::of("de")), "-1,25");
   EXPECT_EQ(localdigits::written("1.5", localdigits::of("ar")), "١٫٥");
   EXPECT_EQ(localdigits::written("1.5", localdigits::of("ja")), "1.5");
+}
+
+// Days, percentages and bare numbers shown alone take the language's own format.
+TEST(CountMessages, DaysAndNumbersShownAloneFollowTheLanguage) {
+  EXPECT_EQ(dayText("2026-12-15", "en"), "December 15, 2026");
+  EXPECT_EQ(dayText("2026-12-15", "de"), "15. Dezember 2026");
+  EXPECT_NE(dayText("2026-01-01", "ar").find("\u0661"), std::string::npos) << dayText("2026-01-01", "ar");
+  EXPECT_EQ(dayText("not a day", "de"), "not a day");
+  EXPECT_EQ(languageDigits("3/12  6.25%", "ar"), "\u0663/\u0661\u0662  \u0666\u066b\u0662\u0665%");
+  EXPECT_EQ(languageDigits("1.25x", "de"), "1,25x");
+  EXPECT_EQ(decimalText(7.5, 1, "de"), "7,5");
+  EXPECT_EQ(countText(12, "ar"), "\u0661\u0662");
 }
 
 TEST(CountMessages, BrokenMessagesFallBackToEnglishThenToTheKey) {
