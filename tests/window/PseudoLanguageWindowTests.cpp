@@ -1,9 +1,10 @@
 // Runs with TALVO_PSEUDO_LANGUAGE=1 (tests/window/CMakeLists.txt): every text
 // from the string tables shows accented and in brackets, so a plain English
-// word on screen was built in code. Every panel, sheet, collection, reader
-// panel and menu of a real window is opened in turn and read as a person sees
-// and hears it: labels, tooltips, placeholders, accessible labels, the window
-// title and the menu bar.
+// word on screen was built in code. Every panel, sheet and collection of a real
+// window, the link card, a download and the game player it opens, the error
+// page, the reader's panels and the menu bar are opened in turn and read as a
+// person sees and hears them: labels, tooltips, placeholders, accessible
+// labels and window titles.
 #include <gtest/gtest.h>
 
 #include "EveryWindowPanel.h"
@@ -13,11 +14,20 @@
 #include <string>
 #include <string_view>
 
+#include "TestRoms.h"
 #include "chrome/DesktopBrowserCommands.h"
+#include "downloads/list/BrowserDownloadsContent.h"
+#include "downloads/model/BrowserDownloadManager.h"
+#include "gameplayer/EmulatorPlayerRules.h"
+#include "gameplayer/EmulatorPlayerView.h"
+#include "gameplayer/EmulatorSaveGuard.h"
 #include "home/HomeShortcutCatalog.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "language/PseudoText.h"
+#include "library/LibraryLists.h"
 #include "reader/textreader/TextReaderSettings.h"
+#include "runtime/AudioSinkSetting.h"
 #include "runtime/UserDefaults.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
@@ -27,6 +37,7 @@
 #include "support/VisibleTexts.h"
 #include "web/WebPageView.h"
 #include "window/BrowserContextMenuHandling.h"
+#include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
 namespace {
@@ -36,14 +47,19 @@ using testsupport::VisibleText;
 
 // What the fixture itself puts on screen (its page, its book, its server) and
 // marks shown as they are in every language: the sample glyphs of the font and
-// theme pickers, the script badge and a font's licence.
-const std::set<std::string, std::less<>> fixtureWords = {"Page", "Chapter", "harbour",   "The", "was", "quiet",
-                                                         "that", "morning", "localhost", "AA",  "JS",  "OFL"};
+// theme pickers, the script badge, a font's licence and the unit ICU gives a size.
+const std::set<std::string, std::less<>> fixtureWords = {"Page",  "Chapter", "harbour", "The",       "was",
+                                                         "quiet", "that",    "morning", "localhost", "Game",
+                                                         "GBA",   "AA",      "JS",      "OFL",       "kB"};
 
 // Names shown as they are: each language's own name, the search engines', the
-// default shortcuts' sites.
+// default shortcuts' sites, the consoles'; and today as ICU writes a day.
 std::set<std::string> namesShownAsTheyAre(BrowserRootView& root) {
   std::set<std::string> names;
+  for (const auto system : {emulator::EmulatorSystem::nes, emulator::EmulatorSystem::gb, emulator::EmulatorSystem::gbc,
+                            emulator::EmulatorSystem::gba})
+    names.insert(std::string(gameplayer::consoleDisplayName(system)));
+  names.insert(dayText(dayKey(foundation::Date::now(), DayKeyCalendar::current()), AppLanguage::currentTag()));
   for (const auto& choice : AppLanguage::choices()) names.insert(choice.nativeName);
   for (const auto& engine : root.workspace().availableSearchEngines()) names.insert(engine.name);
   for (const auto& shortcut : HomeShortcutCatalog::defaultShortcuts(std::nullopt)) names.insert(shortcut.title);
@@ -140,12 +156,16 @@ TEST(PseudoLanguageWindow, PlainWordRulesTellTableTextsFromBuiltOnes) {
 
 TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   testsupport::TempFolder files;
+  g_setenv(std::string(runtime::AudioSinkSetting::environmentVariable).c_str(), "fakesink", TRUE);
   auto& defaults = runtime::UserDefaults::standard();
   defaults.remove(SceneSnapshotKeeper::regularSessionKey);
   defaults.setString(AppLanguage::storedTagKey, "en");
   defaults.setBool(reader::TextReaderSettingKeys::operationGuideSeen, true);
   testsupport::LoopbackServer server;
   server.handle("/page", LoopbackResponse::html("<title>Page</title><p>Some words to read.</p>"));
+  auto rom = LoopbackResponse::text(testroms::gameBoyAdvanceRom());
+  rom.headers.emplace_back("Content-Disposition", "attachment; filename=\"Game.GBA\"");
+  server.handle("/Game.GBA", rom);
   testsupport::ShownRootView shown("pseudo-language-scene", {1000, 760});
   auto& root = *shown.root;
   TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
@@ -173,6 +193,31 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   findings.checkWindows("link card");
   root.contextMenu().dismissWebContextMenu();
   testsupport::waitForPaintedFrame(*shown.window);
+
+  // A game downloaded: its confirmation, the downloads list with its row, then the player.
+  root.screens().downloadsSection().startDownload(*foundation::URL::parse(server.url("/Game.GBA")));
+  auto& downloads = root.downloadManager();
+  TALVO_WAIT_UNTIL(downloads.pendingConfirmation().has_value());
+  testsupport::waitForPaintedFrame(*shown.window);
+  findings.checkWindows("download confirmation");
+  downloads.resolveConfirmation(true);
+  TALVO_WAIT_UNTIL(!downloads.downloads().empty() &&
+                   downloads.downloads().front().status == ostrel::BrowserDownloadStatus::completed);
+  testsupport::waitForPaintedFrame(*shown.window);
+  findings.checkWindows("download finished");
+  TALVO_WAIT_UNTIL(root.screens().downloadsSection().shownList() &&
+                   !root.screens().downloadsSection().shownList()->shownRows().empty());
+  testsupport::waitForPaintedFrame(*shown.window);
+  findings.checkWindows("downloads list");
+  g_signal_emit_by_name(root.screens().downloadsSection().shownList()->shownRows().front()->primaryButton().gobj(),
+                        "clicked");
+  TALVO_WAIT_UNTIL(root.screens().emulatorCover().shownPlayer() &&
+                   root.screens().emulatorCover().shownPlayer()->session().isReady());
+  testsupport::waitForPaintedFrame(*shown.window);
+  findings.checkWindows("game player");
+  g_signal_emit_by_name(root.screens().emulatorCover().shownPlayer()->controls().closeButton().gobj(), "clicked");
+  TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
+  TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
 
   // A server gone: the page's error page shows.
   std::string closed;
@@ -213,7 +258,11 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
                                     std::pair{"reader fonts", TalvoReaderPanel::fontPicker},
                                     std::pair{"reader backgrounds", TalvoReaderPanel::backgroundPicker},
                                     std::pair{"reader automatic paging", TalvoReaderPanel::autoPageSettings},
-                                    std::pair{"reader read-aloud", TalvoReaderPanel::tts}}) {
+                                    std::pair{"reader read-aloud", TalvoReaderPanel::tts},
+                                    std::pair{"reader read-aloud chapters", TalvoReaderPanel::ttsPlaylist},
+                                    std::pair{"reader read-aloud timer", TalvoReaderPanel::ttsTimer},
+                                    std::pair{"reader read-aloud speed", TalvoReaderPanel::ttsSpeed},
+                                    std::pair{"reader read-aloud voices", TalvoReaderPanel::ttsVoices}}) {
     reader->model().setPanel(panel);
     testsupport::waitForPaintedFrame(*shown.window);
     testsupport::waitForPaintedFrame(*shown.window);
