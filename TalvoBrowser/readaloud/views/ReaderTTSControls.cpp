@@ -2,6 +2,7 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,7 @@ void ReaderTTSControls::refresh() {
   playPause.set_tooltip_text(AppLanguage::localized(look.labelKey));
   previousChapter->set_sensitive(c.canMoveToPreviousChapter());
   nextChapter->set_sensitive(c.canMoveToNextChapter());
-  progressBar.update(c.chapterProgress(), c.chapterProgressText());
+  progressBar.update(c.chapterProgress(), languageDigits(c.chapterProgressText(), AppLanguage::currentTag()));
   // A voice name that is a key of the tables shows its text.
   const auto voiceName = c.selectedVoiceName();
   const auto shownName = AppLanguage::hasEnglishText(voiceName) ? AppLanguage::localized(voiceName) : voiceName;
