@@ -8,23 +8,13 @@
 
 BrowserPanelHost::BrowserPanelHost(Gtk::Overlay& overlay, std::function<void(BrowserPanel)> dismissPlaceholder)
     : overlay(overlay), dismissPlaceholder(std::move(dismissPlaceholder)) {
-  languageChanged = AppLanguage::signalChanged().connect([this] { remakeForLanguage(); });
+  languageChanged = AppLanguage::signalChanged().connect([this] {
+    // The views follow the language themselves; the values some are given carry texts looked up for them.
+    updateShown();
+  });
 }
 
 BrowserPanelHost::~BrowserPanelHost() { languageChanged.disconnect(); }
-
-void BrowserPanelHost::remakeForLanguage() {
-  std::vector<BrowserPanel> wanted;
-  for (auto& [panel, widget] : panels) {
-    wanted.push_back(panel);
-    const auto* row = registry_.find(panel);
-    // Retired, the panel is made afresh in its place by show (a placeholder too).
-    if (!row || row->remadeWhenLanguageChanges) retireOverlay(overlay, std::move(widget));
-  }
-  show(wanted);
-  // The others take values again: some carry texts looked up for them.
-  updateShown();
-}
 
 std::unique_ptr<Gtk::Widget> BrowserPanelHost::make(BrowserPanel panel) {
   if (const auto* row = registry_.find(panel)) return row->make();

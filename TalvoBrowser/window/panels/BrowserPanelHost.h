@@ -36,7 +36,6 @@ public:
 
 private:
   std::unique_ptr<Gtk::Widget> make(BrowserPanel panel);
-  void remakeForLanguage();
 
   Gtk::Overlay& overlay;
   std::function<void(BrowserPanel)> dismissPlaceholder;

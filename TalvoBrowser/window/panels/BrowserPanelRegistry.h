@@ -19,8 +19,6 @@ struct BrowserPanelRow {
   std::function<void(Gtk::Widget&)> update;
   // Empty: always current. A stale panel is dropped and made again.
   std::function<bool(Gtk::Widget&)> isCurrent;
-  // A view that sets its texts once is made again when the app language changes.
-  bool remadeWhenLanguageChanges = false;
 };
 
 // A row written against the panel's own view type.
@@ -29,17 +27,12 @@ struct BrowserPanelRowOf {
   std::function<std::unique_ptr<View>()> make;
   std::function<void(View&)> update = {};
   std::function<bool(const View&)> isCurrent = {};
-  bool remadeWhenLanguageChanges = false;
 };
 
 template <typename View>
 BrowserPanelRow browserPanelRow(BrowserPanel panel, BrowserPanelRowOf<View> typed) {
   // A row's widget is always the one its own make returned.
-  BrowserPanelRow row{panel,
-                      [make = std::move(typed.make)]() -> std::unique_ptr<Gtk::Widget> { return make(); },
-                      {},
-                      {},
-                      typed.remadeWhenLanguageChanges};
+  BrowserPanelRow row{panel, [make = std::move(typed.make)]() -> std::unique_ptr<Gtk::Widget> { return make(); }, {}, {}};
   if (typed.update)
     row.update = [update = std::move(typed.update)](Gtk::Widget& widget) { update(static_cast<View&>(widget)); };
   if (typed.isCurrent)
