@@ -80,7 +80,8 @@ void TalvoH5SpeedView::build() {
   presetGrid.set_column_spacing(8);
   presetGrid.set_row_spacing(10);
   for (std::size_t i = 0; i < presets.size(); ++i) {
-    auto* button = Gtk::make_managed<Gtk::Button>(languageDigits(H5SpeedSetting::label(presets[i]), AppLanguage::currentTag()));
+    auto* button =
+        Gtk::make_managed<Gtk::Button>(languageDigits(H5SpeedSetting::label(presets[i]), AppLanguage::currentTag()));
     button->add_css_class("talvo-h5-preset");
     button->set_hexpand(true);
     button->set_size_request(10, -1);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "chrome/addresstoolbar/ToolbarClockText.h"
 #include "app/style/Accessibility.h"
+#include "chrome/addresstoolbar/ToolbarClockText.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 

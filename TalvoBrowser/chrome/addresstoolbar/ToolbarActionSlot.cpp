@@ -120,8 +120,8 @@ void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressT
         .icon = content.icon,
         .tabCount = kind_ == K::tabs ? std::optional(shownTabCount(values.tabCount)) : std::nullopt,
         .label = label,
-        .accessibilityValue = kind_ == K::tabs ? std::optional(localizedCount("toolbar.tabCount", values.tabCount))
-                                               : value,
+        .accessibilityValue =
+            kind_ == K::tabs ? std::optional(localizedCount("toolbar.tabCount", values.tabCount)) : value,
         .accessibilityHint = content.hintKey ? std::optional(localizedOr(content.hintKey)) : std::nullopt,
         .enabled = content.enabled,
     };

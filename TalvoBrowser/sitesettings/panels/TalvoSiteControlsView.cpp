@@ -342,5 +342,6 @@ void TalvoSiteControlsView::refresh() {
   status(scriptsTile, onOff(shown.isUserScriptsEnabled),
          shown.isUserScriptsEnabled || shown.userScriptsDifferFromGlobal, true);
   status(adBlockTile, onOff(shown.isAdBlockEnabled), shown.isAdBlockEnabled, true);
-  status(accelerationTile, languageDigits(H5SpeedSetting::label(shown.accelerationPercent), AppLanguage::currentTag()), shown.accelerationPercent != 100, true);
+  status(accelerationTile, languageDigits(H5SpeedSetting::label(shown.accelerationPercent), AppLanguage::currentTag()),
+         shown.accelerationPercent != 100, true);
 }

@@ -366,7 +366,7 @@ void TalvoWebFontView::refresh() {
   for (auto& [preset, chip] : presetChips) mark(*chip, preset == scale_);
   const bool custom = isCustomScale();
   customChip.set_label(custom ? languageDigits(webFontPercentLabel(scale_), AppLanguage::currentTag())
-                             : AppLanguage::localized("webFont.customScale"));
+                              : AppLanguage::localized("webFont.customScale"));
   mark(customChip, custom);
   for (auto& [row, button] : familyButtons) {
     const bool selected = row->family == family_;

@@ -126,7 +126,8 @@ void ReaderAutoPageSettingsPanel::refresh() {
   // The stored speed is shown, never rewritten by the panel.
   if (std::isfinite(speed)) slider.set_value(speed);
   setAccessibleDescription(
-      slider, std::isfinite(speed) ? countText(static_cast<std::int64_t>(std::trunc(speed)), AppLanguage::currentTag()) : "");
+      slider,
+      std::isfinite(speed) ? countText(static_cast<std::int64_t>(std::trunc(speed)), AppLanguage::currentTag()) : "");
   for (auto child = slider.get_first_child(); child; child = child->get_next_sibling())
     for (auto inner = child->get_first_child(); inner; inner = inner->get_next_sibling())
       if (inner->get_css_name() == "highlight")
