@@ -25,6 +25,7 @@
 #include "window/BrowserSiteControls.h"
 #include "window/BrowserToolbar.h"
 #include "window/SceneSnapshotKeeper.h"
+#include <functional>
 #include <set>
 
 namespace {
@@ -206,12 +207,35 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
 }
 
 // Right to left, as the program lays out Arabic: the bookshelf's back arrow and
-// the collection's back button point the other way, and point back again left
-// to right.
-TEST(LanguageSwitch, BackArrowsPointAlongTheWritingDirection) {
+// the collection's back button point the other way and the home page's tiles
+// run from the right; left to right again, the arrow points back.
+TEST(LanguageSwitch, ArrowsAndTilesFollowTheWritingDirection) {
+  runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
   testsupport::ShownRootView shown("language-direction-scene", {1000, 760});
   auto& root = *shown.root;
   TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
+  // Left to right again however the test ends.
+  struct DirectionRestore {
+    ~DirectionRestore() { Gtk::Widget::set_default_direction(Gtk::TextDirection::LTR); }
+  } restore;
+  // The home page's shortcut tiles in their reading order.
+  auto tiles = [&] {
+    std::vector<Gtk::Widget*> found;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+      if (widget.get_name() == "home.shortcutTile") found.push_back(&widget);
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    walk(*shown.window);
+    return found;
+  };
+  auto leftOf = [&](Gtk::Widget& tile) {
+    double x = 0, y = 0;
+    tile.translate_coordinates(*shown.window, 0, 0, x, y);
+    return x;
+  };
+  testsupport::waitForPaintedFrame(*shown.window);
+  ASSERT_GE(tiles().size(), 2u);
+  EXPECT_LT(leftOf(*tiles()[0]), leftOf(*tiles()[1])) << "left to right, the first tile stands at the left";
   root.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = true; });
   TALVO_WAIT_UNTIL(root.panels().shownPanel(BrowserPanel::homeBookshelf) != nullptr);
   auto* back = testsupport::findWidget(*root.panels().shownPanel(BrowserPanel::homeBookshelf),
@@ -243,5 +267,12 @@ TEST(LanguageSwitch, BackArrowsPointAlongTheWritingDirection) {
   Gtk::Widget::set_default_direction(Gtk::TextDirection::LTR);
   testsupport::waitForPaintedFrame(*shown.window);
   EXPECT_FALSE(arrow->isDrawnMirrored());
+
+  // The home page again, with the bookshelf and the collection gone.
   root.setCollectionPresentation(std::nullopt);
+  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  Gtk::Widget::set_default_direction(Gtk::TextDirection::RTL);
+  testsupport::waitForPaintedFrame(*shown.window);
+  ASSERT_GE(tiles().size(), 2u);
+  EXPECT_GT(leftOf(*tiles()[0]), leftOf(*tiles()[1])) << "right to left, the first tile stands at the right";
 }
