@@ -4,6 +4,7 @@
 
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "library/LibraryStyle.h"
 #include "library/TalvoLibrarySwipeRow.h"
 
@@ -43,7 +44,7 @@ public:
     heading.set_visible(isHeading);
     rowsBox.set_visible(!isHeading);
     if (isHeading) {
-      heading.set_text(line.day);
+      heading.set_text(dayText(line.day, AppLanguage::currentTag()));
       heading.set_margin_top(line.firstGroup ? 0 : LibraryGrid::groupSpacing);
       return;
     }

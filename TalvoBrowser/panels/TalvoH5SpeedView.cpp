@@ -8,6 +8,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
@@ -80,7 +81,8 @@ void TalvoH5SpeedView::build() {
   presetGrid.set_column_spacing(8);
   presetGrid.set_row_spacing(10);
   for (std::size_t i = 0; i < presets.size(); ++i) {
-    auto* button = Gtk::make_managed<Gtk::Button>(H5SpeedSetting::label(presets[i]));
+    auto* button =
+        Gtk::make_managed<Gtk::Button>(languageDigits(H5SpeedSetting::label(presets[i]), AppLanguage::currentTag()));
     button->add_css_class("talvo-h5-preset");
     button->set_hexpand(true);
     button->set_size_request(10, -1);
@@ -179,7 +181,7 @@ void TalvoH5SpeedView::requestDismiss() {
 }
 
 void TalvoH5SpeedView::refresh() {
-  const std::string label = H5SpeedSetting::label(selected);
+  const std::string label = languageDigits(H5SpeedSetting::label(selected), AppLanguage::currentTag());
   value.set_text(label);
   for (std::size_t i = 0; i < presets.size(); ++i) {
     const bool current = presets[i] == selected;

@@ -8,6 +8,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
 #include "palvik/Tooltip.h"
@@ -490,7 +491,8 @@ void TalvoMoreMenuView::refresh() {
        TalvoPalette::accent, bool(actions.showUserScripts)},
       {MoreMenuEntry::adBlock, onOffText(current.isAdBlockEnabled), onOffColor(current.isAdBlockEnabled),
        onOffColor(current.isAdBlockEnabled), bool(actions.showAdBlock)},
-      {MoreMenuEntry::acceleration, H5SpeedSetting::label(current.accelerationPercent),
+      {MoreMenuEntry::acceleration,
+       languageDigits(H5SpeedSetting::label(current.accelerationPercent), AppLanguage::currentTag()),
        normalSpeed ? TalvoPalette::mutedText : TalvoPalette::accent, TalvoPalette::accent,
        bool(actions.showAcceleration)},
       {MoreMenuEntry::flashNative, onOffText(current.isFlashNativeEnabled), onOffColor(current.isFlashNativeEnabled),

@@ -110,6 +110,10 @@ TalvoAICenterView::TalvoAICenterView(std::unique_ptr<TalvoAICenterModel> model, 
   for (const auto tab : allTalvoAICenterTabs) {
     auto* button = Gtk::make_managed<Gtk::ToggleButton>();
     button->set_name("ai.tab." + std::string(toRaw(tab)));
+    // A long name shortens rather than widening the three equal tabs past a narrow window.
+    auto* name = Gtk::make_managed<Gtk::Label>();
+    name->set_ellipsize(Pango::EllipsizeMode::END);
+    button->set_child(*name);
     if (first) button->set_group(*first);
     else first = button;
     button->signal_toggled().connect([this, tab, button] {
@@ -195,7 +199,11 @@ void TalvoAICenterView::refreshLayers() {
 }
 
 void TalvoAICenterView::applyTexts() {
-  for (auto& [tab, button] : tabButtons) button->set_label(AppLanguage::localized(labelKey(tab)));
+  for (auto& [tab, button] : tabButtons) {
+    const auto text = AppLanguage::localized(labelKey(tab));
+    static_cast<Gtk::Label*>(button->get_child())->set_text(text);
+    palvik::setTooltip(*button, text);
+  }
   const std::string closeText = AppLanguage::localized("common.close");
   setAccessibleLabel(closeButton, closeText);
   palvik::setTooltip(closeButton, closeText);

@@ -5,6 +5,7 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "language/CountMessage.h"
 #include "palvik/Tooltip.h"
 
@@ -17,6 +18,13 @@ std::string widgetName(TalvoToolbarAction action) { return "toolbar.action." + s
 
 std::string localizedOr(const std::optional<std::string>& key) {
   return key ? AppLanguage::localized(*key) : std::string();
+}
+
+// The tab count in the app language's digits.
+ToolbarTabCountText shownTabCount(std::int64_t count) {
+  auto shown = toolbarTabCountText(count);
+  shown.text = languageDigits(shown.text, AppLanguage::currentTag());
+  return shown;
 }
 
 } // namespace
@@ -111,10 +119,10 @@ void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressT
   case K::tabs: {
     TalvoToolbarDualActionButtonValues button{
         .icon = content.icon,
-        .tabCount = kind_ == K::tabs ? std::optional(toolbarTabCountText(values.tabCount)) : std::nullopt,
+        .tabCount = kind_ == K::tabs ? std::optional(shownTabCount(values.tabCount)) : std::nullopt,
         .label = label,
-        .accessibilityValue = kind_ == K::tabs ? std::optional(localizedCount("toolbar.tabCount", values.tabCount))
-                                               : value,
+        .accessibilityValue =
+            kind_ == K::tabs ? std::optional(localizedCount("toolbar.tabCount", values.tabCount)) : value,
         .accessibilityHint = content.hintKey ? std::optional(localizedOr(content.hintKey)) : std::nullopt,
         .enabled = content.enabled,
     };

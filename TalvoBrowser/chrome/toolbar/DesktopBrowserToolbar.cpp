@@ -3,6 +3,7 @@
 #include "chrome/page/DesktopPageObservation.h"
 #include "chrome/toolbar/DesktopToolbarStyle.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "language/CountMessage.h"
 #include "nembra/WebPageModel.h"
 #include "palvik/AccessibleIconButtonStyle.h"
@@ -216,9 +217,9 @@ void DesktopBrowserToolbar::redraw() {
   field.setBoundText(values.addressText);
   if (values.isEditingAddress) field.setFocusRequest(values.addressFocusRequest);
 
-  tabCountLabel.set_text(std::to_string(values.tabCount));
+  tabCountLabel.set_text(countText(values.tabCount, AppLanguage::currentTag()));
   setAccessible(tabsButton, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, localizedCount("toolbar.tabCount", values.tabCount));
-  speedLabel.set_text(current.speedText);
+  speedLabel.set_text(languageDigits(current.speedText, AppLanguage::currentTag()));
   if (current.speedIsNormal) speedLabel.remove_css_class("talvo-toolbar-speed-accent");
   else speedLabel.add_css_class("talvo-toolbar-speed-accent");
 

@@ -3,6 +3,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/PalvikStyle.h"
 #include "palvik/Tooltip.h"
 #include "reader/archive/ArchiveReaderRows.h"
@@ -263,7 +264,7 @@ void ArchiveReaderView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   nameLabel->set_text(name);
   pathLabel->set_text(entry.path);
   sizeLabel->set_visible(entry.size != 0);
-  sizeLabel->set_text(archiveEntrySizeText(entry.size));
+  sizeLabel->set_text(languageDigits(archiveEntrySizeText(entry.size), AppLanguage::currentTag()));
 }
 
 void ArchiveReaderView::selectEntry(const ArchiveTextEntry& entry) {

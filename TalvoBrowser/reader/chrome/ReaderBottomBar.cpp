@@ -6,6 +6,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/Tooltip.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
@@ -60,7 +61,7 @@ void ReaderToolItem::applyTexts() {
 
 void ReaderToolItem::setCount(std::int64_t value) {
   const auto shown = std::max<std::int64_t>(value, 1);
-  count.set_text(std::to_string(shown));
+  count.set_text(countText(shown, AppLanguage::currentTag()));
   setAccessibleDescription(*this, AppLanguage::localized("%lld", shown));
 }
 

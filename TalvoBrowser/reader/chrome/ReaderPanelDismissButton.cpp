@@ -15,6 +15,14 @@ ReaderColor ReaderPanelDismissButton::backgroundColor(ReaderTheme theme) {
   return chromeColor(theme, ReaderColor::rgb255(36, 40, 48), 0.07);
 }
 
+void ReaderPanelDismissButton::applyTexts() {
+  const auto text = AppLanguage::localized("common.close");
+  setAccessibleLabel(*this, text);
+  palvik::setTooltip(*this, text);
+}
+
+ReaderPanelDismissButton::~ReaderPanelDismissButton() { languageChanged.disconnect(); }
+
 ReaderPanelDismissButton::ReaderPanelDismissButton(ReaderSurfaceStyle style, std::function<void()> close)
     : closeAction(std::move(close)) {
   set_name("reader.panel.dismiss");
@@ -27,9 +35,8 @@ ReaderPanelDismissButton::ReaderPanelDismissButton(ReaderSurfaceStyle style, std
   glyph->set_from_icon_name("window-close-symbolic");
   glyph->set_pixel_size(13);
   set_child(*glyph);
-  const auto text = AppLanguage::localized("common.close");
-  setAccessibleLabel(*this, text);
-  palvik::setTooltip(*this, text);
+  applyTexts();
+  languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   setStyle(style);
 
   signal_clicked().connect([this] {

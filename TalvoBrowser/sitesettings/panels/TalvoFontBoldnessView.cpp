@@ -6,6 +6,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/Tooltip.h"
 #include "sitesettings/panels/SiteSettingsPanelsStyle.h"
 
@@ -148,5 +149,5 @@ void TalvoFontBoldnessView::applyTexts() {
   footer.set_label(AppLanguage::localized("common.close"));
   value.set_text(AppLanguage::localized("boldFont.value", weight_));
   setAccessibleLabel(scale, AppLanguage::localized("toolbar.action.boldFont"));
-  setAccessibleDescription(scale, std::to_string(weight_));
+  setAccessibleDescription(scale, countText(weight_, AppLanguage::currentTag()));
 }

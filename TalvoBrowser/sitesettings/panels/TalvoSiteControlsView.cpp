@@ -7,6 +7,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
 #include "sitesettings/WebFontSettings.h"
@@ -342,5 +343,6 @@ void TalvoSiteControlsView::refresh() {
   status(scriptsTile, onOff(shown.isUserScriptsEnabled),
          shown.isUserScriptsEnabled || shown.userScriptsDifferFromGlobal, true);
   status(adBlockTile, onOff(shown.isAdBlockEnabled), shown.isAdBlockEnabled, true);
-  status(accelerationTile, H5SpeedSetting::label(shown.accelerationPercent), shown.accelerationPercent != 100, true);
+  status(accelerationTile, languageDigits(H5SpeedSetting::label(shown.accelerationPercent), AppLanguage::currentTag()),
+         shown.accelerationPercent != 100, true);
 }
