@@ -59,6 +59,8 @@ function(talvo_own_fuzz_targets)
       TalvoBrowser/home/HomeShortcutCatalog.cpp TalvoBrowser/home/HomeDefaultShortcuts.cpp
       TalvoBrowser/home/HomeShortcut.cpp
     LIBS TalvoRuntime ${text})
+  talvo_own_fuzz_target(fuzz_accept_language SOURCES TalvoBrowser/reader/transfer/ReaderWifiHTTPResponse.cpp
+    LIBS talvo_language ${text})
   talvo_own_fuzz_target(fuzz_wifi_upload
     SOURCES TalvoBrowser/reader/transfer/ReaderWifiRequest.cpp TalvoBrowser/reader/transfer/ReaderWifiMultipart.cpp
       TalvoBrowser/reader/transfer/ReaderWifiImportTarget.cpp
@@ -66,6 +68,10 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_controller_page_messages SOURCES platform/nembra/WebControllerPageMessage.cpp
     LIBS ${text})
   talvo_own_fuzz_target(fuzz_reader_find SOURCES TalvoBrowser/reader/find/ReaderFindText.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_text_decoding
+    SOURCES TalvoBrowser/reader/formats/TextDecoding.cpp TalvoBrowser/reader/formats/TextEncodingDetection.cpp
+      TalvoBrowser/reader/text/Unicode.cpp
+    LIBS ${text})
   talvo_own_fuzz_target(fuzz_grivlo_messages SOURCES platform/grivlo/HelperProtocol.cpp LIBS PkgConfig::GLIB)
   talvo_own_fuzz_target(fuzz_download_ranges SOURCES TalvoBrowser/downloads/model/PartialDownloadMerge.cpp
     LIBS TalvoRuntime ${text})
