@@ -124,6 +124,13 @@ fs::path brokenBubblewrap(const testsupport::TempFolder& folder) {
   return script;
 }
 
+// A bubblewrap that never answers.
+fs::path silentBubblewrap(const testsupport::TempFolder& folder) {
+  const fs::path script = folder.write("bwrap", "#!/bin/sh\nexec sleep 600\n");
+  fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
+  return script;
+}
+
 struct Setup {
   const char* name;
   bool bubblewrapBroken;
@@ -278,6 +285,17 @@ TEST(GrivloSandboxLogTest, WhereTheSandboxCannotStartGamesStillRunAndTheLogSaysS
   }
   g_unsetenv("TALVO_GRIVLO_BWRAP");
   EXPECT_EQ(log.countContaining(bubblewrap.string() + " cannot start here (bwrap: No permissions"), 1);
+}
+
+TEST(GrivloSandboxLogTest, ABubblewrapThatNeverAnswersIsGivenUpAndGamesStillRun) {
+  testsupport::TempFolder tools;
+  const fs::path bubblewrap = silentBubblewrap(tools);
+  g_setenv("TALVO_GRIVLO_BWRAP", bubblewrap.c_str(), TRUE);
+  LogCapture log;
+  Emu game(tq_emu_create(TQ_EMU_SYSTEM_NES));
+  g_unsetenv("TALVO_GRIVLO_BWRAP");
+  ASSERT_TRUE(game);
+  EXPECT_EQ(log.countContaining(bubblewrap.string() + " cannot start here (no answer within"), 1);
 }
 
 } // namespace
