@@ -1,6 +1,7 @@
 #include "app/launch/AppCommandLine.h"
 #include "app/scene/TalvoBrowserApp.h"
 #include "reader/formats/ReaderDocumentStream.h"
+#include "runtime/SignalHandlerGuard.h"
 
 #include <langinfo.h>
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
   }
   AppCommandLine::acceptSingleDashSpelling(argc, argv);
+  // An exception that escapes a signal handler is logged; the browser goes on.
+  runtime::guardSignalHandlers();
   auto application = TalvoBrowserApp::create();
   const int status = application->run(argc, argv);
   // A book load still inside a chapter scan must end before the libraries it
