@@ -213,6 +213,7 @@ bool HelperProcess::launch(const fs::path& executable, int channelEnd, int share
   for (const auto& variable : environment) envp.push_back(variable.c_str());
   envp.push_back(nullptr);
   g_subprocess_launcher_set_environ(launcher, const_cast<gchar**>(envp.data()));
+  g_subprocess_launcher_set_cwd(launcher, coreFolder_.c_str());
   g_subprocess_launcher_take_fd(launcher, movedUp(channelEnd), channelDescriptor);
   g_subprocess_launcher_take_fd(launcher, movedUp(sharedBlock), sharedDescriptor);
   if (bubblewrap) g_subprocess_launcher_take_fd(launcher, movedUp(info[1]), infoDescriptor);

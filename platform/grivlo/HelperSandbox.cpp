@@ -182,6 +182,7 @@ std::vector<std::string> sandboxedCommand(const fs::path& bubblewrap, const Sand
   add(command, {"--ro-bind-try", places.coreDirectory.string(), places.coreDirectory.string()});
   add(command, {"--ro-bind", places.program.string(), places.program.string()});
   add(command, {"--bind", places.coreFolder.string(), places.coreFolder.string()});
+  add(command, {"--chdir", places.coreFolder.string()});
   if (infoDescriptor >= 0) add(command, {"--info-fd", std::to_string(infoDescriptor)});
   add(command, {"--", places.program.string()});
   return command;

@@ -96,7 +96,10 @@ struct TimedCall {
 
   static TimedCall* start(std::function<void(Result)> completion, std::chrono::milliseconds timeLimit,
                           const char* what) {
-    auto* call = new TimedCall{std::move(completion), timeLimit, what};
+    auto* call = new TimedCall;
+    call->completion = std::move(completion);
+    call->timeLimit = timeLimit;
+    call->what = what;
     call->timer = runAfter(timeLimit, [call] {
       call->timedOut = true;
       g_cancellable_cancel(call->cancellable);

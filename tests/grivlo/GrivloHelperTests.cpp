@@ -166,7 +166,8 @@ TEST(GrivloHelperTest, HelperStartsWithItsOwnEnvironmentOnly) {
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
   g_free(contents);
-  for (const char* kept : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) names.erase(kept);
+  // Sanitizer options of an instrumented build, and the working folder the sandbox names.
+  for (const char* kept : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PWD"}) names.erase(kept);
   EXPECT_EQ(names, std::set<std::string>{"TALVO_LIBRETRO_DIR"});
   EXPECT_EQ(tq_emu_run_frame(game.emu.get()), 1);
 }
