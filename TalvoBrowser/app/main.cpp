@@ -1,6 +1,7 @@
 #include "app/launch/AppCommandLine.h"
 #include "app/scene/TalvoBrowserApp.h"
 #include "reader/formats/ReaderDocumentStream.h"
+#include "runtime/BackgroundThreads.h"
 #include "runtime/SignalHandlerGuard.h"
 
 #include <langinfo.h>
@@ -26,5 +27,8 @@ int main(int argc, char** argv) {
   // uses are torn down: every one is cancelled and joined.
   application.reset();
   reader::ReaderDocumentStream::endAllWorkers();
+  // Conversions, searches, speech, settings writes and game queues: each stops
+  // at its next step (writes finish) and is joined before the libraries go.
+  runtime::endBackgroundThreads();
   return status;
 }

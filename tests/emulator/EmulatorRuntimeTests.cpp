@@ -7,6 +7,7 @@
 #include "RuntimeAwait.h"
 #include "TestRoms.h"
 #include "emulator/EmulatorRuntime.h"
+#include "runtime/BackgroundThreads.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
@@ -170,6 +171,25 @@ TEST(EmulatorRuntimeTest, QueuedWorkFinishesAfterTheLastOwnerLetsGo) {
     released = true;
   });
   TALVO_WAIT_UNTIL(released);
+}
+
+TEST(EmulatorRuntimeTest, QuittingJoinsEveryQueueWhetherItsOwnerLetGoOrNot) {
+  std::vector<int> done;
+  {
+    // The last owner goes with work still queued: the queue ends from its own thread.
+    auto released = EmulatorRuntime::create();
+    released->open(EmulatorSystem::nes, bytes(testroms::nesRom()),
+                   [&](Result<GrivloInfo> r) { done.push_back(r ? 1 : -1); });
+    for (int i = 0; i < 3; ++i)
+      released->runFrame(false, [&, i](Result<EmulatorFrame> r) { done.push_back(r ? 10 + i : -1); });
+  }
+  TALVO_WAIT_UNTIL(done.size() == 4);
+  // An owner that still holds its runtime when the program quits.
+  auto held = EmulatorRuntime::create();
+  ::runtime::endBackgroundThreads();
+  EXPECT_EQ(::runtime::runningBackgroundThreads(), 0u);
+  EXPECT_TRUE(testroms::helperChildren().empty());
+  EXPECT_EQ(done, (std::vector<int>{1, 10, 11, 12}));
 }
 
 TEST(EmulatorRuntimeTest, WorkAskedWhileAFrameIsAwaitedOnTheMainLoopFollowsIt) {
