@@ -48,7 +48,7 @@ TEST_P(EmulatorRuntimeConsoleTest, OpensRunsSavesAndCloses) {
     EXPECT_EQ(result->inputMask, 0x30Fu) << "high bits and both direction pairs removed";
     EXPECT_EQ(result->width, console.width);
     EXPECT_EQ(result->height, console.height);
-    EXPECT_EQ(result->pixels.size(), std::size_t(result->width) * result->height * 4);
+    EXPECT_EQ(result->pixels->size(), std::size_t(result->width) * result->height * 4);
     EXPECT_EQ(result->samples.size() % 2, 0u);
     EXPECT_LE(result->samples.size(), 8192u);
     EXPECT_FALSE(result->inputSystemUptime);
@@ -190,6 +190,45 @@ TEST(EmulatorRuntimeTest, QuittingJoinsEveryQueueWhetherItsOwnerLetGoOrNot) {
   EXPECT_EQ(::runtime::runningBackgroundThreads(), 0u);
   EXPECT_TRUE(testroms::helperChildren().empty());
   EXPECT_EQ(done, (std::vector<int>{1, 10, 11, 12}));
+}
+
+TEST(EmulatorRuntimeTest, PicturesAreHandedOnUncopiedAndKeptWhileSomeoneHoldsThem) {
+  // The test core draws each frame in one colour that tells the frame.
+  g_setenv("TALVO_LIBRETRO_DIR", GRIVLO_REACHING_CORE_DIR, TRUE);
+  auto runtime = EmulatorRuntime::create();
+  ASSERT_TRUE(open(*runtime, EmulatorSystem::gba, "home=/nonexistent\n"));
+  g_unsetenv("TALVO_LIBRETRO_DIR");
+  auto frame = [&] { return await<EmulatorFrame>([&](auto done) { runtime->runFrame(false, done); }); };
+  const auto colour = [](const EmulatorPixels& pixels) { return std::vector<std::uint8_t>(pixels.data(), pixels.data() + 4); };
+
+  auto first = frame();
+  ASSERT_TRUE(first);
+  const auto held = first->pixels;
+  EXPECT_TRUE(held->inEngineMemory()) << "no copy";
+  const auto firstColour = colour(*held);
+  const std::vector<std::uint8_t> wholeFirst(held->data(), held->data() + held->size());
+  first = std::unexpected(EmulatorFailure::coreFailed);
+
+  auto second = frame();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->pixels->inEngineMemory());
+  EXPECT_TRUE(held->inEngineMemory()) << "the engine drew beside it";
+  EXPECT_NE(colour(*second->pixels), firstColour);
+  second = std::unexpected(EmulatorFailure::coreFailed);
+
+  // The third frame draws where the first was: the picture still held is copied out first.
+  auto third = frame();
+  ASSERT_TRUE(third);
+  EXPECT_FALSE(held->inEngineMemory());
+  EXPECT_EQ(std::vector<std::uint8_t>(held->data(), held->data() + held->size()), wholeFirst);
+  EXPECT_NE(colour(*third->pixels), firstColour);
+
+  // Work that goes to the queue takes every picture out of engine memory first.
+  const auto kept = third->pixels;
+  const auto keptColour = colour(*kept);
+  ASSERT_TRUE(await<EmulatorBytes>([&](auto done) { runtime->saveState(done); }));
+  EXPECT_FALSE(kept->inEngineMemory());
+  EXPECT_EQ(colour(*kept), keptColour);
 }
 
 TEST(EmulatorRuntimeTest, WorkAskedWhileAFrameIsAwaitedOnTheMainLoopFollowsIt) {

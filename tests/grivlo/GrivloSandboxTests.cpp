@@ -242,6 +242,26 @@ INSTANTIATE_TEST_SUITE_P(Starts, GrivloSandboxTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The test core's sound counts on from frame × 800: every sample is where it should be.
+TEST_F(GrivloReachingCoreTest, FramesDrawByTurnsInTwoSlotsAndEachPictureHoldsUntilTheFrameAfterNext) {
+  Emu emu = start();
+  ASSERT_TRUE(emu);
+  std::vector<const std::uint8_t*> seen;
+  for (int frame = 1; frame <= 4; ++frame) {
+    ASSERT_EQ(tq_emu_run_frame(emu.get()), 1) << frame;
+    seen.push_back(tq_emu_pixels(emu.get()));
+    ASSERT_NE(seen.back(), nullptr);
+    EXPECT_EQ(seen.back()[0], std::uint8_t(frame)) << "the frame's own picture";
+    // The frame before, in the other slot, is still whole.
+    if (frame > 1) {
+      EXPECT_NE(seen[frame - 2], seen.back());
+      EXPECT_EQ(seen[frame - 2][0], std::uint8_t(frame - 1));
+      EXPECT_EQ(seen[frame - 2][32 * 16 * 4 - 4], std::uint8_t(frame - 1));
+    }
+  }
+  EXPECT_EQ(seen[0], seen[2]);
+  EXPECT_EQ(seen[1], seen[3]);
+}
+
 TEST_F(GrivloReachingCoreTest, SoundLeftUnreadIsKeptInOrderAcrossFrames) {
   Emu emu = start();
   ASSERT_TRUE(emu);
