@@ -7,6 +7,12 @@
 include_guard(GLOBAL)
 set(TALVO_OWN_FUZZ_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# The common header as text in every C++ file, in place of the precompiled one;
+# added here, after the compiler checks, which it would break.
+if(TALVO_FUZZ_COMMON_INCLUDE)
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${TALVO_FUZZ_COMMON_INCLUDE}>")
+endif()
+
 if(TALVO_SHARED_FUZZ_DIR AND EXISTS "${TALVO_SHARED_FUZZ_DIR}/FuzzTargets.cmake")
   include("${TALVO_SHARED_FUZZ_DIR}/FuzzTargets.cmake")
 endif()
