@@ -126,8 +126,8 @@ void EmulatorRuntime::finishFrameHere(FrameHere& pending) {
   const auto self = std::exchange(pending.runtime, nullptr);
   frameAnswered.cancel();
   frameGivenUp.cancel();
-  Result<EmulatorFrame> result =
-      engine.endFrame(core) ? collectFrame(std::move(pending.frame), true) : std::unexpected(EmulatorFailure::coreFailed);
+  Result<EmulatorFrame> result = engine.endFrame(core) ? collectFrame(std::move(pending.frame), true)
+                                                       : std::unexpected(EmulatorFailure::coreFailed);
   frameHere = false;
   for (auto& block : std::exchange(heldBlocks, {})) {
     ++queuedBlocks;

@@ -48,13 +48,13 @@ void startBackgroundThread(const char* name, std::function<void(std::stop_token)
   std::lock_guard lock(threads.mutex);
   threads.reapReturned();
   auto returned = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([name = std::string(name), body = std::move(body), stop = threads.quit.get_token(),
-                      returned]() mutable {
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    body(stop);
-    body = nullptr; // what it holds goes before the thread counts as returned
-    returned->store(true);
-  });
+  std::thread thread(
+      [name = std::string(name), body = std::move(body), stop = threads.quit.get_token(), returned]() mutable {
+        pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        body(stop);
+        body = nullptr; // what it holds goes before the thread counts as returned
+        returned->store(true);
+      });
   threads.threads.push_back({std::move(thread), std::move(returned)});
 }
 

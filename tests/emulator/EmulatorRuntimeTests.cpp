@@ -199,7 +199,9 @@ TEST(EmulatorRuntimeTest, PicturesAreHandedOnUncopiedAndKeptWhileSomeoneHoldsThe
   ASSERT_TRUE(open(*runtime, EmulatorSystem::gba, "home=/nonexistent\n"));
   g_unsetenv("TALVO_LIBRETRO_DIR");
   auto frame = [&] { return await<EmulatorFrame>([&](auto done) { runtime->runFrame(false, done); }); };
-  const auto colour = [](const EmulatorPixels& pixels) { return std::vector<std::uint8_t>(pixels.data(), pixels.data() + 4); };
+  const auto colour = [](const EmulatorPixels& pixels) {
+    return std::vector<std::uint8_t>(pixels.data(), pixels.data() + 4);
+  };
 
   auto first = frame();
   ASSERT_TRUE(first);

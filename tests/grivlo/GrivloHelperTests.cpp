@@ -156,8 +156,8 @@ TEST(GrivloHelperTest, HelperStartsWithItsOwnEnvironmentOnly) {
 
   gchar* contents = nullptr;
   gsize length = 0;
-  ASSERT_TRUE(g_file_get_contents(("/proc/" + std::to_string(game.helper) + "/environ").c_str(), &contents, &length,
-                                  nullptr));
+  ASSERT_TRUE(
+      g_file_get_contents(("/proc/" + std::to_string(game.helper) + "/environ").c_str(), &contents, &length, nullptr));
   std::set<std::string> names;
   for (std::string_view rest(contents, length); !rest.empty();) {
     const auto end = std::min(rest.find('\0'), rest.size());

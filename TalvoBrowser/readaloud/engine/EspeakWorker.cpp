@@ -3,8 +3,8 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Utf16.h"
 #include "language/LocaleIdentifier.h"
-#include "runtime/BackgroundThreads.h"
 #include "readaloud/voices/SpeechLanguage.h"
+#include "runtime/BackgroundThreads.h"
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>

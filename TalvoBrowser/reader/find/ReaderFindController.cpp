@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "foundation/Utf16.h"
-#include "runtime/BackgroundThreads.h"
 #include "reader/find/ReaderFindText.h"
 #include "reader/textreader/ReaderScriptConversion.h"
+#include "runtime/BackgroundThreads.h"
 
 namespace reader {
 
@@ -202,8 +202,8 @@ void ReaderFindController::startWorker(std::shared_ptr<const ReaderFindRequest> 
     if (receiver) receiver(chunk, variant, std::move(text));
   });
   runtime::startBackgroundThread("reader-find", [request = std::move(request), flag = std::move(flag),
-                                                  deliver = std::move(deliver), deliverTally = std::move(deliverTally),
-                                                  handBack = std::move(handBack)](std::stop_token quit) mutable {
+                                                 deliver = std::move(deliver), deliverTally = std::move(deliverTally),
+                                                 handBack = std::move(handBack)](std::stop_token quit) mutable {
     // Quitting cancels the search as a new one would.
     const std::stop_callback cancelAtQuit(quit, [flag] { flag->store(true); });
     std::vector<std::pair<std::int64_t, ReaderFindRequest::SharedText>> convertedChunks;

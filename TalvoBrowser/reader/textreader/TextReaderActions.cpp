@@ -5,11 +5,11 @@
 
 #include "foundation/Date.h"
 #include "foundation/Utf16.h"
-#include "runtime/BackgroundThreads.h"
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "reader/layout/ReaderPagination.h"
 #include "reader/text/Unicode.h"
 #include "reader/textreader/TextReaderModel.h"
+#include "runtime/BackgroundThreads.h"
 
 namespace reader {
 
@@ -261,7 +261,7 @@ void TextReaderModel::startReadAloud() {
         beginReadAloud(plain(converted), chunk, offset);
       });
   runtime::startBackgroundThread("speech-convert", [texts = std::move(texts), missing = std::move(missing), script,
-                                                     finish = std::move(finish)](std::stop_token quit) mutable {
+                                                    finish = std::move(finish)](std::stop_token quit) mutable {
     auto converter = ReaderScriptTransforms::shared().makeConverter(script);
     for (const auto i : missing) {
       if (quit.stop_requested()) return;
