@@ -2,6 +2,7 @@
 
 #include "nembra/PageResources.h"
 #include "nembra/WebControllerPageMessage.h"
+#include "runtime/CallbackGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +29,10 @@ gboolean messageReceived(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   gchar* text = jsc_value_to_string(value);
   const std::string message = text ? text : "";
   g_free(text);
-  return bridge->receive(message, reply);
+  // A page's message is outside input: whatever its handling throws stops here.
+  gboolean handled = FALSE;
+  runtime::callFromC("controller page message", [&] { handled = bridge->receive(message, reply); });
+  return handled;
 }
 
 } // namespace
