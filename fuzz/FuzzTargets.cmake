@@ -35,6 +35,8 @@ function(talvo_own_fuzz_target name)
                                              ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${harness_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # Sources from different areas may share names in their anonymous namespaces.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   set_property(GLOBAL APPEND PROPERTY TALVO_OWN_FUZZERS ${name})
 endfunction()
 
