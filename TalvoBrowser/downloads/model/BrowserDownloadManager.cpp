@@ -8,6 +8,7 @@
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/CallbackGuard.h"
 #include "runtime/UserDefaults.h"
 
 using ostrel::BrowserDownloadRecord;
@@ -81,17 +82,22 @@ void freeRemoval(gpointer data, GClosure*) { delete static_cast<PendingRemoval*>
 
 struct BrowserDownloadManager::EngineSignals {
   static gboolean decideDestination(WebKitDownload* download, const char* suggested, gpointer data) {
-    static_cast<BrowserDownloadManager*>(data)->decideDestination(download, suggested ? suggested : "");
+    runtime::callFromC("download destination", [&] {
+      static_cast<BrowserDownloadManager*>(data)->decideDestination(download, suggested ? suggested : "");
+    });
     return TRUE; // answered later, after the question
   }
   static void createdDestination(WebKitDownload* download, const char*, gpointer data) {
-    static_cast<BrowserDownloadManager*>(data)->keepEngineBytes(download);
+    runtime::callFromC("download destination",
+                       [&] { static_cast<BrowserDownloadManager*>(data)->keepEngineBytes(download); });
   }
   static void finished(WebKitDownload* download, gpointer data) {
-    static_cast<BrowserDownloadManager*>(data)->downloadDidFinish(download);
+    runtime::callFromC("download end",
+                       [&] { static_cast<BrowserDownloadManager*>(data)->downloadDidFinish(download); });
   }
   static void failed(WebKitDownload* download, GError* error, gpointer data) {
-    static_cast<BrowserDownloadManager*>(data)->downloadDidFail(download, error);
+    runtime::callFromC("download failure",
+                       [&] { static_cast<BrowserDownloadManager*>(data)->downloadDidFail(download, error); });
   }
 };
 
