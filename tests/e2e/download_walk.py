@@ -128,7 +128,7 @@ def check_download_retry(program, environment):
         files.stop()
         wait_until("the row failed", lambda: records(home) and records(home)[0].get("status") == "failed")
         row = only_record(home)
-        if not row.get("errorDescription"):
+        if not row.get("failureReason"):
             raise Failure(f"the failed row does not say why: {row}")
         kept = os.path.getsize(target) if os.path.exists(target) else 0
         if kept < len(CONTENT) // 3:
@@ -140,7 +140,7 @@ def check_download_retry(program, environment):
         screenshot("download-failed-row")
         click_in_window(browser, 1.0 - 150 / 1200, y=249)
         wait_until("the retry failed again", lambda: only_record(home).get("status") == "failed"
-                   and "could not connect" in only_record(home).get("errorDescription", "").lower())
+                   and only_record(home).get("failureReason") == "cannotConnect")
         screenshot("download-unreachable-row")
 
         # Back again: Retry continues the same row from the kept bytes.
