@@ -159,14 +159,17 @@ void WebTranslationController::finishRun(PageID page, int revision, std::optiona
   auto found = pageStates.find(page);
   if (found == pageStates.end() || found->second.documentRevision != revision) return;
   std::optional<WebTranslationScope> switchedOn;
-  if (auto run = tasks.find(page); run != tasks.end())
+  bool asked = true;
+  if (auto run = tasks.find(page); run != tasks.end()) {
     switchedOn = std::exchange(run->second->switchedOn, std::nullopt);
+    asked = run->second->asked;
+  }
   found->second.isLoading = false;
   found->second.isTranslated = !errorKey;
   found->second.errorKey = errorKey;
   if (switchedOn && errorKey == WebTranslationErrorKeys::unreachable) switchOff(*switchedOn);
   refreshPublishedState();
-  if (errorKey && page == currentPage) failed.emit(*errorKey);
+  if (errorKey && asked && page == currentPage) failed.emit(*errorKey);
 }
 
 void WebTranslationController::markSwitchedOn(Page& page, const WebTranslationScope& scope) {
@@ -240,7 +243,9 @@ void WebTranslationController::pageDidLoad(Page& page) {
   attach(page);
   const auto& url = page.currentURL();
   if (!url || page.isPrivateBrowsing()) return;
-  if (effectivePreferences(*url).isEnabled && !isTranslated(page) && !isLoading(page)) applyEffectivePreferences(page);
+  if (!effectivePreferences(*url).isEnabled || isTranslated(page) || isLoading(page)) return;
+  applyEffectivePreferences(page);
+  if (auto run = tasks.find(&page); run != tasks.end()) run->second->asked = false;
 }
 
 void WebTranslationController::applyEffectivePreferences(Page& page) {

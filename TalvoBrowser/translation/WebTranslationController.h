@@ -70,7 +70,9 @@ public:
   sigc::signal<void()> domainPreferencesChanged;
   // isTranslated, isLoading or errorKey.
   sigc::signal<void()> publishedStateChanged;
-  // A run of the page attached last ended without a translation it could show: the error key.
+  // A run the person asked for, of the page attached last, ended without a
+  // translation it could show: the error key. Runs a load starts fail quietly
+  // (the panel still shows why).
   sigc::signal<void(const std::string&)> failed;
 
   // The window's operations.
@@ -114,6 +116,8 @@ private:
     runtime::Task task;
     // The switch whose turning on started this run; it goes off again when the services cannot be reached.
     std::optional<WebTranslationScope> switchedOn;
+    // Started by the person, not by a page load.
+    bool asked = true;
   };
 
   const PageState* currentState(const Page& page) const;

@@ -373,14 +373,17 @@ TEST_F(ControllerTest, UnreachableServicesEndTheRunAtOnceAndTurnOffTheSwitchThat
   TALVO_WAIT_UNTIL(!controller->isLoading());
   EXPECT_EQ(controller->errorKey(), Keys::unreachable);
 
-  // A setting the person made earlier stays: a page loaded while offline only says so.
+  // A setting the person made earlier stays: a page loaded while offline only says so in its state.
   enableGlobally();
+  failures.clear();
+  controller->failed.connect([&](const std::string& key) { failures.push_back(key); });
   ScriptedTranslationPage loaded;
   loaded.batches.push_back(batchOf({"Hello"}));
   controller->pageDidLoad(loaded);
   TALVO_WAIT_UNTIL(!controller->isLoading());
   EXPECT_EQ(controller->errorKey(), Keys::unreachable);
   EXPECT_TRUE(controller->isGloballyEnabled());
+  EXPECT_TRUE(failures.empty()) << "no toast on every page loaded while offline";
 }
 
 TEST_F(ControllerTest, ParagraphRunsTable) {
