@@ -107,7 +107,7 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
 
     if (!batch.items.empty()) {
       std::vector<std::string> failed;
-      bool anyApplied = false;
+      bool anyTranslated = false;
       bool allUnreachable = true;
       {
         runtime::TaskGroup<ItemResult> items;
@@ -133,10 +133,10 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
           if (!context.isCurrent()) co_return;
           if (applied > 0) showOnce();
           if (!context.isCurrent()) co_return;
-          anyApplied = true;
+          anyTranslated = true;
         }
       }
-      const bool serviceUnreachable = !shown && !anyApplied && allUnreachable;
+      const bool serviceUnreachable = !shown && !anyTranslated && allUnreachable;
       auto release = releasing(page, std::move(failed));
       co_await release;
       // Every item of the first batch failed to reach the services, each after its retry: waiting longer only

@@ -38,10 +38,11 @@ struct ControllerTest : ::testing::Test {
     controller = std::make_unique<WebTranslationController>(defaults, options);
   }
 
+  RefusingAddress unreachable;
+
   void useUnreachableServices() {
-    const std::string base = refusingBase();
-    defaults.setString(WebTranslationServices::webTranslateBaseKey, base);
-    defaults.setString(WebTranslationServices::translationMemoryBaseKey, base);
+    defaults.setString(WebTranslationServices::webTranslateBaseKey, unreachable.base());
+    defaults.setString(WebTranslationServices::translationMemoryBaseKey, unreachable.base());
     makeController();
   }
 

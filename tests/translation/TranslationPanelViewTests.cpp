@@ -215,9 +215,9 @@ TEST_F(PanelTest, AFailedRunShowsItsWrappedMessageUntilATapClearsIt) {
 }
 
 TEST_F(PanelTest, UnreachableServicesAreSaidAndTheSwitchGoesOffAgain) {
-  const std::string unreachable = translationtest::refusingBase();
-  defaults.setString(WebTranslationServices::webTranslateBaseKey, unreachable);
-  defaults.setString(WebTranslationServices::translationMemoryBaseKey, unreachable);
+  const translationtest::RefusingAddress unreachable;
+  defaults.setString(WebTranslationServices::webTranslateBaseKey, unreachable.base());
+  defaults.setString(WebTranslationServices::translationMemoryBaseKey, unreachable.base());
   remakeController();
   const std::string original = bodyText();
   for (const auto& scope : {WebTranslationScope::global(), WebTranslationScope::domain(pageURL())}) {

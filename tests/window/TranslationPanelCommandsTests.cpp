@@ -213,9 +213,9 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
 }
 
 TEST_F(TranslationCommandsTest, UnreachableServicesAreSaidInAToastWhileThePanelIsClosed) {
-  const std::string unreachable = translationtest::refusingBase();
-  runtime::UserDefaults::standard().setString(WebTranslationServices::webTranslateBaseKey, unreachable);
-  runtime::UserDefaults::standard().setString(WebTranslationServices::translationMemoryBaseKey, unreachable);
+  const translationtest::RefusingAddress unreachable;
+  runtime::UserDefaults::standard().setString(WebTranslationServices::webTranslateBaseKey, unreachable.base());
+  runtime::UserDefaults::standard().setString(WebTranslationServices::translationMemoryBaseKey, unreachable.base());
   TranslationWindow shown("translation-commands-5");
   auto* opened = openArticle(shown);
   ASSERT_NE(opened, nullptr);
