@@ -179,6 +179,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .updatePresentation = in.updatePresentation,
           .refreshPanels = in.refreshPanels,
           .clearAddressFocus = [this] { in.address.dismissAddressInput(); },
+          .notices = in.notices,
+          .presentation = in.presentation,
       }),
       aiCenter_(BrowserAICenterInputs{
           .workspace = in.workspace,

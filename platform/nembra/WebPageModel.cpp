@@ -598,6 +598,13 @@ void WebPageModel::rebuildUserContent() {
     addScript(pageResource("acceleration.js") + "(" + std::to_string(acceleration) + ");",
               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   }
+  if (contentFilter) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        pageResource("blocked-images.js").c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, scriptWorldName, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
   for (const auto& source : startScripts)
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   for (const auto& source : endScripts)
@@ -627,8 +634,10 @@ void WebPageModel::setContentBlockingRules(const std::optional<std::string>& rul
   const std::uint64_t generation = ++rulesGeneration;
   if (!ruleListJSON) {
     awaitingRules = false;
+    const bool hadRules = static_cast<bool>(contentFilter);
     contentFilter.reset();
     webkit_user_content_manager_remove_all_filters(userContent.get());
+    if (hadRules) rebuildUserContent(); // drops the script that hides refused images
     if (reload) this->reload();
     return;
   }
@@ -650,7 +659,9 @@ void WebPageModel::applyPendingRules(runtime::GObjectRef<WebKitUserContentFilter
   }
   webkit_user_content_manager_remove_all_filters(userContent.get());
   webkit_user_content_manager_add_filter(userContent.get(), filter.get());
+  const bool hadRules = static_cast<bool>(contentFilter);
   contentFilter = std::move(filter);
+  if (!hadRules) rebuildUserContent(); // adds the script that hides refused images
   if (reload) this->reload();
   contentRulesApplied.emit();
 }

@@ -1,7 +1,8 @@
 // What the browser pushes into pages: content rules, user scripts, the user
 // agent, font scale, night mode, acceleration and site preferences.
-#include "support/ShownWebPage.h"
 #include "nembra/ContentRuleListStore.h"
+#include "support/ShownWebPage.h"
+#include "support/TestImages.h"
 
 using namespace pagetest;
 
@@ -120,8 +121,8 @@ TEST_F(PageTest, FontScaleNightModeAndSitePreferencesChangeThePage) {
   nembra::WebSitePreferences preferences;
   preferences.fontFamily = nembra::WebSiteFontFamily::monospace;
   preferences.customCSS = "#p { color: rgb(1, 2, 3); }";
-  const auto source = nembra::WebSitePreferencesScript::source({{"127.0.0.1", preferences}}, 100, std::nullopt,
-                                                               std::nullopt, 700);
+  const auto source =
+      nembra::WebSitePreferencesScript::source({{"127.0.0.1", preferences}}, 100, std::nullopt, std::nullopt, 700);
   page->setSitePreferencesScript(source, std::nullopt, std::nullopt, true);
   TALVO_WAIT_UNTIL(shown->evaluate("return getComputedStyle(document.getElementById('p')).color;") ==
                    nlohmann::json("rgb(1, 2, 3)"));
@@ -172,4 +173,37 @@ TEST(WebSitePreferences, CodingKeepsEveryFieldAndRejectsWrongTypes) {
   EXPECT_THROW((void)nlohmann::json({{"fontScale", "big"}}).get<nembra::WebSitePreferences>(), std::exception);
   EXPECT_THROW((void)nlohmann::json({{"fontFamily", "comic"}}).get<nembra::WebSitePreferences>(), std::exception);
   EXPECT_EQ(nlohmann::json::object().get<nembra::WebSitePreferences>(), nembra::WebSitePreferences{});
+}
+
+TEST_F(PageTest, RefusedImagesTakeNoRoomWhileBrokenOnesKeepTheirFrame) {
+  server.handle("/pictures",
+                LoopbackResponse::html(
+                    "<html><body><img id=banner src='/ad-banner.png' alt='Advert' width=300 height=250>"
+                    "<img id=photo src='/photo.png' width=40 height=30>"
+                    "<img id=missing src='/missing.png' alt='Missing' width=100 height=80>"
+                    "<script>setTimeout(() => { const late = new Image(); late.id = 'late'; late.alt = 'Late advert';"
+                    " late.src = '/ad-late.png'; document.body.append(late); document.title = 'added'; }, 50);</script>"
+                    "</body></html>"));
+  server.handle("/photo.png", LoopbackResponse::png(testsupport::plainImage(40, 30)));
+  server.handle("/ad-banner.png", LoopbackResponse::png(testsupport::plainImage(300, 250)));
+  bool applied = false;
+  page->contentRulesApplied.connect([&] { applied = true; });
+  page->setContentBlockingRules(
+      std::string(R"js([{"trigger": {"url-filter": "/ad-"}, "action": {"type": "block"}}])js"), false);
+  TALVO_WAIT_UNTIL(applied);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/pictures")));
+  TALVO_WAIT_UNTIL(page->title() == "added");
+  const std::string boxes = "return Object.fromEntries([...document.images].map(image => [image.id, "
+                            "[image.getBoundingClientRect().width, image.getBoundingClientRect().height]]));";
+  const nlohmann::json expected = {{"banner", {0, 0}}, {"photo", {40, 30}}, {"missing", {100, 80}}, {"late", {0, 0}}};
+  TALVO_WAIT_UNTIL(shown->evaluate(boxes) == expected);
+  EXPECT_EQ(server.requestCount("/ad-banner.png"), 0u);
+  EXPECT_EQ(server.requestCount("/missing.png"), 1u) << "a broken image is not fetched twice";
+
+  // Without rules the same page shows every image again.
+  page->setContentBlockingRules(std::nullopt, false);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/pictures")));
+  TALVO_WAIT_UNTIL(page->title() == "added");
+  auto banner = shown->evaluate("return document.getElementById('banner').getBoundingClientRect().height;");
+  EXPECT_EQ(banner, nlohmann::json(250));
 }
