@@ -1,5 +1,6 @@
 #include "nembra/ContentRuleListStore.h"
 
+#include "nembra/FilterCompiler.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
 
@@ -9,12 +10,6 @@ namespace nembra {
 
 namespace {
 constexpr std::size_t keptInMemory = 4;
-
-struct Request {
-  ContentRuleListStore* owner;
-  std::string identifier;
-  GBytes* source; // owned; kept for a compile after a failed load
-};
 } // namespace
 
 ContentRuleListStore& ContentRuleListStore::shared() {
@@ -22,33 +17,34 @@ ContentRuleListStore& ContentRuleListStore::shared() {
   return instance;
 }
 
-ContentRuleListStore::ContentRuleListStore() {
-  const auto folder = runtime::AppFolders::caches() / "ContentRuleLists";
+ContentRuleListStore::ContentRuleListStore() : folder(runtime::AppFolders::caches() / "ContentRuleLists") {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  store = sorvane::GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder.c_str()));
+  store =
+      sorvane::GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder.c_str()));
 }
 
 std::string ContentRuleListStore::identifierFor(const std::string& ruleText) {
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(ruleText.data()),
-                                              ruleText.size());
+  gchar* digest =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(ruleText.data()), ruleText.size());
   std::string identifier = std::string("rules-") + digest;
   g_free(digest);
   return identifier;
 }
 
-void ContentRuleListStore::filterFor(const std::string& ruleText, ReadyHandler ready) {
-  // Every page of a window gets the same text in turn: comparing is far
-  // cheaper than hashing megabytes of rules again.
-  if (unhashed.empty() && lastText && *lastText == ruleText) {
+void ContentRuleListStore::filterFor(RuleText ruleText, ReadyHandler ready) {
+  // Every page of a window gets the same text in turn: the same list, or a
+  // comparison, is far cheaper than hashing megabytes of rules again.
+  auto same = [&](const SharedText& known) { return known == ruleText || *known == *ruleText; };
+  if (unhashed.empty() && lastText && same(lastText)) {
     lookUp(lastIdentifier, lastText, std::move(ready));
     return;
   }
-  if (!unhashed.empty() && *unhashed.back().text == ruleText) {
+  if (!unhashed.empty() && same(unhashed.back().text)) {
     unhashed.back().handlers.push_back(std::move(ready));
     return;
   }
-  unhashed.push_back({std::make_shared<const std::string>(ruleText), {}});
+  unhashed.push_back({std::move(ruleText), {}});
   unhashed.back().handlers.push_back(std::move(ready));
   if (!hashing) hashNext();
 }
@@ -72,10 +68,10 @@ void ContentRuleListStore::hashed(std::string identifier) {
 }
 
 GBytes* ContentRuleListStore::bytesOf(const SharedText& text) {
-  // The engine reads the text where it is; the bytes keep it alive.
+  // The bytes read the text where it is, and keep it alive.
   auto* owner = new SharedText(text);
-  return g_bytes_new_with_free_func(text->data(), text->size(),
-                                    [](gpointer data) { delete static_cast<SharedText*>(data); }, owner);
+  return g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer data) { delete static_cast<SharedText*>(data); }, owner);
 }
 
 void ContentRuleListStore::lookUp(const std::string& identifier, const SharedText& text, ReadyHandler ready) {
@@ -90,39 +86,43 @@ void ContentRuleListStore::lookUp(const std::string& identifier, const SharedTex
   queue.push_back(std::move(ready));
   if (queue.size() > 1) return; // a load or compile of this text is already under way
 
-  auto* request = new Request{this, identifier, bytesOf(text)};
+  load(identifier, [this, identifier, text](sorvane::GObjectRef<WebKitUserContentFilter> filter) {
+    if (filter)
+      finish(identifier, std::move(filter));
+    else
+      compile(identifier, text);
+  });
+}
+
+void ContentRuleListStore::load(const std::string& identifier, ReadyHandler done) {
   webkit_user_content_filter_store_load(
       store.get(), identifier.c_str(), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Request> request(static_cast<Request*>(data));
+        std::unique_ptr<ReadyHandler> done(static_cast<ReadyHandler*>(data));
         WebKitUserContentFilter* filter =
             webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, nullptr);
-        if (filter) {
-          g_bytes_unref(request->source);
-          request->owner->finish(request->identifier, sorvane::GObjectRef<WebKitUserContentFilter>::adopt(filter));
-        } else {
-          request->owner->compile(request->identifier, request->source);
-        }
+        (*done)(sorvane::GObjectRef<WebKitUserContentFilter>::adopt(filter));
       },
-      request);
+      new ReadyHandler(std::move(done)));
 }
 
-void ContentRuleListStore::compile(const std::string& identifier, GBytes* source) {
+void ContentRuleListStore::compile(const std::string& identifier, const SharedText& text) {
   ++compiles;
-  auto* request = new Request{this, identifier, source};
-  webkit_user_content_filter_store_save(
-      store.get(), identifier.c_str(), source, nullptr,
-      [](GObject* sourceObject, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Request> request(static_cast<Request*>(data));
-        g_bytes_unref(request->source);
-        WebKitUserContentFilter* filter =
-            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(sourceObject), result, nullptr);
-        request->owner->finish(request->identifier, sorvane::GObjectRef<WebKitUserContentFilter>::adopt(filter));
-        if (filter) request->owner->removeStaleCompiledLists();
-      },
-      request);
+  GBytes* source = bytesOf(text);
+  compileFilterInHelper({folder, identifier, source, compileTimeLimit},
+                        [this, identifier](std::expected<void, FilterCompileError> compiled) {
+                          if (!compiled) {
+                            finish(identifier, {});
+                            return;
+                          }
+                          load(identifier, [this, identifier](sorvane::GObjectRef<WebKitUserContentFilter> filter) {
+                            const bool loaded = static_cast<bool>(filter);
+                            finish(identifier, std::move(filter));
+                            if (loaded) removeStaleCompiledLists();
+                          });
+                        });
+  g_bytes_unref(source);
 }
-
 void ContentRuleListStore::finish(const std::string& identifier, sorvane::GObjectRef<WebKitUserContentFilter> filter) {
   if (filter) {
     recent.emplace_front(identifier, filter);
