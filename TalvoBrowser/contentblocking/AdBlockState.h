@@ -83,7 +83,7 @@ struct AdBlockState {
   // rules are kept apart, in AdBlockCustomRulesFile beside the defaults; a
   // value stored before holds them itself, read while that file is missing.
   static AdBlockState load(runtime::UserDefaults& defaults);
-  // Both parts: the settings, and the custom rules (written on a worker).
+  // Both parts, on disk when it returns.
   void save(runtime::UserDefaults& defaults) const;
   // The settings alone (the value holds "customRules" empty).
   void saveSettings(runtime::UserDefaults& defaults) const;

@@ -61,6 +61,8 @@ AdBlockState AdBlockState::load(runtime::UserDefaults& defaults) {
 
 void AdBlockState::save(runtime::UserDefaults& defaults) const {
   saveCustomRules(defaults);
+  // Behind any write still waiting, so none lands after this one.
+  AdBlockCustomRulesFile::flush();
   saveSettings(defaults);
 }
 
