@@ -7,8 +7,13 @@
 #include <gtkmm.h>
 #include <nlohmann/json.hpp>
 
+#include <libsoup/soup.h>
+
+#include <future>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../contentblocking/SyntheticFilterList.h"
 #include "Sorvane/WebsiteDataStorePolicy.h"
@@ -54,6 +59,59 @@ private:
   sigc::connection applied, failed;
 };
 
+// Serves filter lists over HTTP on 127.0.0.1 from a thread of its own, so
+// serving them costs the measured main loop nothing.
+class ListServer {
+public:
+  explicit ListServer(std::map<std::string, std::string> lists) : lists(std::move(lists)) {
+    std::promise<int> ready;
+    auto listening = ready.get_future();
+    thread = std::thread([this, &ready] { serve(ready); });
+    port = listening.get();
+  }
+  ~ListServer() {
+    g_main_loop_quit(loop);
+    thread.join();
+  }
+  std::string url(const std::string& path) const { return fmt::format("http://127.0.0.1:{}{}", port, path); }
+
+private:
+  void serve(std::promise<int>& ready) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop = g_main_loop_new(context, FALSE);
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(
+        server, nullptr,
+        [](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+          const auto& lists = static_cast<ListServer*>(data)->lists;
+          const auto found = lists.find(path);
+          if (found == lists.end()) {
+            soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+            return;
+          }
+          soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+          soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_STATIC,
+                                           found->second.data(), found->second.size());
+        },
+        this, nullptr);
+    soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server);
+    ready.set_value(uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0);
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    g_main_loop_run(loop);
+    g_object_unref(server);
+    g_main_loop_unref(loop);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  std::map<std::string, std::string> lists;
+  GMainLoop* loop = nullptr;
+  int port = 0;
+  std::thread thread;
+};
+
 // The workspace with two enabled, cached 40,000-line lists and one page, and
 // the ad-block screen bound to it as the window binds it.
 struct BlockingWindow {
@@ -61,14 +119,19 @@ struct BlockingWindow {
   std::unique_ptr<BrowserWorkspace> workspace;
   nembra::WebPageModel* page = nullptr;
   std::unique_ptr<TalvoAdBlockView> view;
-  sigc::connection follow;
+  sigc::connection follow, downloadsFollow;
 
-  explicit BlockingWindow(bool blockingOn) {
+  // listsFrom: where the two lists are downloaded from when updated.
+  explicit BlockingWindow(bool blockingOn, const ListServer* listsFrom = nullptr) {
     const std::string tag = runTag();
     AdBlockState stored;
     stored.isEnabled = blockingOn;
     stored.subscriptions[0].isEnabled = true;
     stored.subscriptions[3].isEnabled = true;
+    if (listsFrom) {
+      stored.subscriptions[0].url = *foundation::URL::parse(listsFrom->url("/a.txt"));
+      stored.subscriptions[3].url = *foundation::URL::parse(listsFrom->url("/b.txt"));
+    }
     AdBlockRuleCache::storeRules(syntheticFilterList(listLines, (tag + "a").c_str()), stored.subscriptions[0].id);
     AdBlockRuleCache::storeRules(syntheticFilterList(listLines, (tag + "b").c_str()), stored.subscriptions[3].id);
     stored.save(runtime::UserDefaults::standard());
@@ -82,14 +145,25 @@ struct BlockingWindow {
     actions.setEnabled = [this](bool value) { workspace->setAdBlockEnabled(value, std::nullopt); };
     actions.setBuiltInEnabled = [this](bool value) { workspace->setAdBlockUsesBuiltInRules(value, std::nullopt); };
     actions.saveCustomRules = [this](const std::string& text) { workspace->setAdBlockCustomRules(text); };
+    actions.setSubscription = [this](const std::string& id, bool value) {
+      workspace->setAdBlockSubscription(id, value, std::nullopt);
+    };
+    actions.updateSubscriptions = [this](const std::set<std::string>& ids) {
+      workspace->downloadAdBlockSubscriptions(ids);
+    };
+    actions.cancelSubscriptionUpdates = [this](const std::set<std::string>& ids) {
+      workspace->cancelAdBlockSubscriptionDownloads(ids);
+    };
     actions.dismiss = [] {};
     view = std::make_unique<TalvoAdBlockView>(values(), actions);
     follow = workspace->adBlockStateChanged.connect([this] { view->update(values()); });
+    downloadsFollow = workspace->downloadingAdBlockSubscriptionIDsChanged.connect([this] { view->update(values()); });
     stage.window.set_child(*view);
     stage.waitUntilPainted([] { return true; });
   }
   ~BlockingWindow() {
     follow.disconnect();
+    downloadsFollow.disconnect();
     stage.window.unset_child();
   }
 
@@ -141,6 +215,25 @@ Row saveCustomRules() {
   return {"Save of 1 MB custom rules, two lists", probe.longestGap(), milliseconds(Clock::now() - start), std::nullopt};
 }
 
+// Both lists downloaded anew (each of them changed) from a loopback server.
+Row updateSubscriptions() {
+  const std::string tag = runTag();
+  ListServer server({{"/a.txt", syntheticFilterList(listLines, (tag + "a").c_str())},
+                     {"/b.txt", syntheticFilterList(listLines, (tag + "b").c_str())}});
+  BlockingWindow window(true, &server);
+  RulesInForce rules(*window.page);
+  g_signal_emit_by_name(window.named("ad-block-subscriptions-row"), "clicked");
+  window.stage.waitUntilPainted([] { return true; });
+  GtkWidget* update = window.named("ad-block-update");
+  rules.reset();
+  benchsupport::MainLoopGapProbe probe;
+  const auto start = Clock::now();
+  g_signal_emit_by_name(update, "clicked");
+  rules.wait();
+  return {"subscription update, two 40,000-line lists", probe.longestGap(), milliseconds(Clock::now() - start),
+          std::nullopt};
+}
+
 // Shaped like a big translated list: blocks, and one in ten a per-site hiding rule.
 std::string pushedRuleList(const std::string& tag) {
   nlohmann::json rules = nlohmann::json::array();
@@ -177,6 +270,7 @@ std::vector<Action> contentBlockingActions() {
   return {
       {"adblock-switch", switchBlockingOn},
       {"adblock-save", saveCustomRules},
+      {"adblock-update", updateSubscriptions},
       {"adblock-push", firstPush},
   };
 }

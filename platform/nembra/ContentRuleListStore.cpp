@@ -146,7 +146,15 @@ void ContentRuleListStore::removeStaleCompiledLists() {
           const std::string name = *id;
           bool inUse = self->waiting.contains(name);
           for (const auto& entry : self->recent) inUse = inUse || entry.first == name;
-          if (!inUse) webkit_user_content_filter_store_remove(filterStore, name.c_str(), nullptr, nullptr, nullptr);
+          if (!inUse)
+            webkit_user_content_filter_store_remove(
+                filterStore, name.c_str(), nullptr,
+                [](GObject* store, GAsyncResult* result, gpointer) {
+                  // A list already gone is as good as removed.
+                  webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result,
+                                                                 nullptr);
+                },
+                nullptr);
         }
         g_strfreev(identifiers);
       },

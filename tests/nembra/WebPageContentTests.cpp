@@ -1,6 +1,7 @@
 // What the browser pushes into pages: content rules, user scripts, the user
 // agent, font scale, night mode, acceleration and site preferences.
 #include "nembra/ContentRuleListStore.h"
+#include "runtime/AppFolders.h"
 #include "support/ShownWebPage.h"
 #include "support/TempTalvoHome.h"
 
@@ -113,6 +114,26 @@ TEST_F(PageTest, AFailedCompileIsReportedAndTheRulesInForceStay) {
   store.setCompileTimeLimit(nembra::ContentRuleListStore::defaultCompileTimeLimit);
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(server.requestCount("/ad.js"), 0u);
+}
+
+TEST_F(PageTest, CompiledListsThatNoLongerApplyLeaveTheStore) {
+  const auto folder = runtime::AppFolders::caches() / "ContentRuleLists";
+  auto storedLists = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      count += entry.path().filename().string().find("rules-") != std::string::npos;
+    return count;
+  };
+  int applied = 0;
+  page->contentRulesApplied.connect([&] { ++applied; });
+  constexpr int lists = 6;
+  for (int i = 0; i < lists; ++i) {
+    page->setContentBlockingRules(
+        fmt::format(R"([{{"trigger": {{"url-filter": "stale{}\\.js"}}, "action": {{"type": "block"}}}}])", i), false);
+    TALVO_WAIT_UNTIL(applied == i + 1);
+  }
+  // Only the few lists kept loaded stay on disk.
+  TALVO_WAIT_UNTIL(storedLists() < static_cast<std::size_t>(lists));
 }
 
 TEST_F(PageTest, UserScriptsRunAtDocumentStartAndEnd) {

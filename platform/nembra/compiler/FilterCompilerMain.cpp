@@ -8,6 +8,7 @@
 // input that cannot be read.
 #include <webkit/webkit.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,8 @@ namespace {
 constexpr int compiled = 0;
 constexpr int refused = 1;
 constexpr int unusable = 2;
+// A compile is background work: on a busy machine the window's own thread goes first.
+constexpr int backgroundNiceness = 10;
 
 // The browser names lists "rules-" and a hex digest: nothing else is taken.
 bool isIdentifier(std::string_view text) {
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: talvo-filter-compiler STORE-FOLDER IDENTIFIER < rules.json\n");
     return unusable;
   }
+  ::setpriority(PRIO_PROCESS, 0, backgroundNiceness);
   auto* text = new std::string;
   if (!readAll(STDIN_FILENO, *text)) {
     std::fprintf(stderr, "talvo-filter-compiler: the rule list could not be read\n");
