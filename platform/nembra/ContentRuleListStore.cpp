@@ -123,6 +123,7 @@ void ContentRuleListStore::compile(const std::string& identifier, const SharedTe
                         });
   g_bytes_unref(source);
 }
+
 void ContentRuleListStore::finish(const std::string& identifier, sorvane::GObjectRef<WebKitUserContentFilter> filter) {
   if (filter) {
     recent.emplace_front(identifier, filter);

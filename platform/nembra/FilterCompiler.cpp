@@ -72,6 +72,7 @@ void ended(GObject* source, GAsyncResult* result, gpointer data) {
     const auto* text = static_cast<const char*>(g_bytes_get_data(errors, &size));
     message.assign(text, size);
     g_bytes_unref(errors);
+    while (!message.empty() && g_ascii_isspace(message.back())) message.pop_back();
   }
   if (!communicated) {
     g_warning("content-filter compiler for %s: %s", run->identifier.c_str(), error->message);
