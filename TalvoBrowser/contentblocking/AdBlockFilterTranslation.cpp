@@ -377,3 +377,12 @@ std::int64_t AdBlockRuleCompiler::ruleCount(std::string_view filterText) {
   });
   return count;
 }
+
+bool AdBlockRuleCompiler::hasRule(std::string_view filterText) {
+  bool found = false;
+  adblocktext::forEachLine(filterText, [&](std::string_view line) {
+    found = parseFilterLine(line).has_value();
+    return !found;
+  });
+  return found;
+}

@@ -211,6 +211,8 @@ void BrowserLibraryContent::size_allocate_vfunc(int width, int height, int basel
   const int next = LibraryGrid::columns(width - 2 * LibraryGrid::sidePadding);
   if (next == columns_) return;
   columns_ = next;
+  // History lines are one entry each, whatever the width.
+  if (shown.section == BrowserCollectionSection::history) return;
   // Not while allocating: the list is laid out again on the next turn.
   Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
 }

@@ -201,8 +201,8 @@ public:
   void cancelAdBlockSubscriptionDownloads(const std::set<std::string>& ids);
   std::string addAdBlockSubscription(std::string_view name, const foundation::URL& url);
   void removeAdBlockSubscription(const std::string& id);
-  // The rule list pages are given (none: no rules); emitted after each compile.
-  const std::optional<std::string>& contentBlockingRules() const { return contentBlocking_->rules(); }
+  // The rule list pages are given (null: no rules); emitted after each compile.
+  const std::shared_ptr<const std::string>& contentBlockingRules() const { return contentBlocking_->rules(); }
   bool isCompilingContentRules() const;
   sigc::signal<void()> contentBlockingRulesChanged;
   // The engine refused the compiled rule list (the pages keep the previous

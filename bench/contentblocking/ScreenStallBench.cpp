@@ -179,8 +179,9 @@ int main() {
   GtkWidget* enabledSwitch = findNamed(GTK_WIDGET(view.gobj()), "ad-block-enabled-switch");
   const Stall click = measure(*page, [&] { g_signal_emit_by_name(enabledSwitch, "clicked"); });
   std::printf("rule list assembled %.0f ms after the click\n", millisecondsBetween(click.startedAt, compiledAt));
-  report("blocking switch click", click,
-         engineCompile(workspace.contentBlockingRules().value_or("[]"), compileFolder / "1"));
+  report(
+      "blocking switch click", click,
+      engineCompile(workspace.contentBlockingRules() ? *workspace.contentBlockingRules() : "[]", compileFolder / "1"));
 
   std::string large;
   while (large.size() < 1'000'000) large += "||ads" + std::to_string(large.size()) + ".example^$script\n";
@@ -190,9 +191,11 @@ int main() {
   GtkWidget* save = findNamed(GTK_WIDGET(view.gobj()), "ad-block-save");
   const Stall saved = measure(*page, [&] { g_signal_emit_by_name(save, "clicked"); });
   std::printf("rule list assembled %.0f ms after the save\n", millisecondsBetween(saved.startedAt, compiledAt));
-  report("save of 1 MB custom rules", saved,
-         engineCompile(workspace.contentBlockingRules().value_or("[]"), compileFolder / "2"));
-  std::printf("rule list handed to the page: %.1f MB\n", workspace.contentBlockingRules().value_or("").size() / 1e6);
+  report(
+      "save of 1 MB custom rules", saved,
+      engineCompile(workspace.contentBlockingRules() ? *workspace.contentBlockingRules() : "[]", compileFolder / "2"));
+  std::printf("rule list handed to the page: %.1f MB\n",
+              (workspace.contentBlockingRules() ? workspace.contentBlockingRules()->size() : 0) / 1e6);
 
   gtk_window_set_child(GTK_WINDOW(window), nullptr);
   gtk_window_destroy(GTK_WINDOW(window));

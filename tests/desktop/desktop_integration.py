@@ -164,6 +164,7 @@ class InstalledTree(unittest.TestCase):
                          f"share/icons/hicolor/symbolic/apps/{APP_ID}-symbolic.svg"):
             self.assertIn(expected, files)
         self.assertTrue(any(re.fullmatch(r"libexec/talvo/talvo-grivlo", name) for name in files), files)
+        self.assertIn("libexec/talvo/talvo-filter-compiler", files)
         # Shared libraries only in the private folder, never in the public one.
         public = [name for name in files if re.fullmatch(r"lib[^/]*/[^/]*\.so[.0-9]*", name)]
         self.assertEqual(public, [])

@@ -1,8 +1,14 @@
 // What the browser pushes into pages: content rules, user scripts, the user
 // agent, font scale, night mode, acceleration and site preferences.
 #include "nembra/ContentRuleListStore.h"
+#include "runtime/AppFolders.h"
 #include "support/ShownWebPage.h"
+#include "support/TempTalvoHome.h"
 #include "support/TestImages.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
 
 using namespace pagetest;
 
@@ -62,6 +68,73 @@ TEST_F(PageTest, RulesThatDoNotCompileKeepThePageAsItWas) {
   page->setContentBlockingRules(std::string("[{\"trigger\": 12}]"), false);
   TALVO_WAIT_UNTIL(failed);
   EXPECT_FALSE(page->isCompilingContentRules());
+}
+
+// The compiler program crashing, hanging or missing: each is reported, and
+// the page keeps blocking with the rules it had.
+TEST_F(PageTest, AFailedCompileIsReportedAndTheRulesInForceStay) {
+  server.handle("/ads", LoopbackResponse::html(adPage));
+  auto script = LoopbackResponse::text("window.adLoaded = true;");
+  script.contentType = "application/javascript";
+  server.handle("/ad.js", script);
+  int applied = 0, failed = 0;
+  page->contentRulesApplied.connect([&] { ++applied; });
+  page->contentRulesFailed.connect([&] { ++failed; });
+  page->setContentBlockingRules(std::string(R"([{"trigger": {"url-filter": "ad\\.js"}, "action": {"type": "block"}}])"),
+                                false);
+  TALVO_WAIT_UNTIL(applied == 1);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/ads")));
+  TALVO_WAIT_UNTIL(page->title() == "no ad");
+
+  testsupport::TempFolder folder;
+  auto program = [&](const char* name, const std::string& body) {
+    const auto path = folder.write(name, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  };
+  const std::vector<std::filesystem::path> compilers = {
+      program("crashes", "kill -SEGV $$"),
+      program("hangs", "exec sleep 600"),
+      folder.path() / "missing",
+  };
+  auto& store = nembra::ContentRuleListStore::shared();
+  store.setCompileTimeLimit(std::chrono::milliseconds(300));
+  for (std::size_t i = 0; i < compilers.size(); ++i) {
+    g_setenv("TALVO_FILTER_COMPILER", compilers[i].c_str(), TRUE);
+    // A list of its own each time, so each is compiled.
+    page->setContentBlockingRules(
+        fmt::format(R"([{{"trigger": {{"url-filter": "nothing{}\\.js"}}, "action": {{"type": "block"}}}}])", i), false);
+    TALVO_WAIT_UNTIL(failed == static_cast<int>(i) + 1);
+    EXPECT_FALSE(page->isCompilingContentRules()) << compilers[i];
+    const int loads = shown->loads->finished;
+    page->reload();
+    ASSERT_TRUE(shown->waitForNextLoad(loads));
+    TALVO_WAIT_UNTIL(page->title() == "no ad");
+  }
+  g_unsetenv("TALVO_FILTER_COMPILER");
+  store.setCompileTimeLimit(nembra::ContentRuleListStore::defaultCompileTimeLimit);
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(server.requestCount("/ad.js"), 0u);
+}
+
+TEST_F(PageTest, CompiledListsThatNoLongerApplyLeaveTheStore) {
+  const auto folder = runtime::AppFolders::caches() / "ContentRuleLists";
+  auto storedLists = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      count += entry.path().filename().string().find("rules-") != std::string::npos;
+    return count;
+  };
+  int applied = 0;
+  page->contentRulesApplied.connect([&] { ++applied; });
+  constexpr int lists = 6;
+  for (int i = 0; i < lists; ++i) {
+    page->setContentBlockingRules(
+        fmt::format(R"([{{"trigger": {{"url-filter": "stale{}\\.js"}}, "action": {{"type": "block"}}}}])", i), false);
+    TALVO_WAIT_UNTIL(applied == i + 1);
+  }
+  // Only the few lists kept loaded stay on disk.
+  TALVO_WAIT_UNTIL(storedLists() < static_cast<std::size_t>(lists));
 }
 
 TEST_F(PageTest, UserScriptsRunAtDocumentStartAndEnd) {
