@@ -7,6 +7,7 @@
 #include "app/style/WidgetCss.h"
 #include "foundation/Date.h"
 #include "language/AppLanguage.h"
+#include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderStatusText.h"
 
@@ -32,7 +33,8 @@ void installCatalogCss() {
   provider->load_from_data(".reader-catalog-list, .reader-catalog-list > row { background: none; padding: 0; "
                            "margin: 0; min-height: 0; border: none; box-shadow: none; outline: none; } "
                            ".reader-catalog-row { background: none; border: none; box-shadow: none; "
-                           "border-radius: 0; padding: 0 24px; min-height: 52px; margin: 0; }");
+                           "border-radius: 0; padding: 0 24px; min-height: 52px; margin: 0; } "
+                           ".reader-catalog-row.in-volume { padding-left: 44px; }");
   Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
@@ -174,9 +176,22 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
     // Chapters sharing a chunk are all current, as they share the position.
     const bool isCurrent =
         currentCatalogChapter(shown.chapters, shown.currentChunkIndex, shown.title).chunkIndex == chapter.chunkIndex;
+    const auto kind = position < rowKinds.size() ? rowKinds[position] : ReaderCatalogRowKind::chapter;
+    const bool isVolume = kind == ReaderCatalogRowKind::volume;
     label->set_text(chapter.title);
-    styleLabel(*label, isCurrent ? colors.currentChapter : colors.text, 16,
-               isCurrent ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
+    // A volume heads its chapters: the accent colour, heavier, the chapters set in under it.
+    const auto color = isCurrent ? colors.currentChapter : isVolume ? colors.accent : colors.text;
+    styleLabel(*label, color, isVolume ? 17 : 16, isCurrent || isVolume ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
+    if (isVolume) {
+      row->add_css_class("volume");
+    } else {
+      row->remove_css_class("volume");
+    }
+    if (kind == ReaderCatalogRowKind::chapterInVolume) {
+      row->add_css_class("in-volume");
+    } else {
+      row->remove_css_class("in-volume");
+    }
     row->set_name("reader.catalog.chapter." + std::to_string(chapter.chunkIndex));
   });
   auto selection = Gtk::NoSelection::create(chapterTitles);
@@ -250,6 +265,7 @@ void ReaderCatalogPanel::update(ReaderCatalogPanelValues values, ReaderCatalogPa
   shown = std::move(values);
   dismiss->set_sensitive(!shown.hasActionBookmark);
   dismiss->setStyle(ReaderSurfaceStyle{.theme = shown.theme});
+  if (chaptersChanged) rowKinds = catalogRowKinds(shown.chapters);
   if (chaptersChanged || themeChanged) rebuildChapterModel();
   const auto newRow = currentCatalogChapterRow(shown.chapters, shown.currentChunkIndex);
   if (newRow != oldRow && !chaptersChanged) {
