@@ -10,10 +10,13 @@
 
 #include "../reader-pages/DrawnPages.h"
 #include "BookshelfTestShelf.h"
+#include "export/ShareSheet.h"
 #include "home/HomeBookshelfView.h"
 #include "home/TalvoHomeView.h"
 #include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
 #include "runtime/AppFolders.h"
+#include "runtime/FileStorage.h"
+#include "support/ClipboardText.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
@@ -221,6 +224,62 @@ TEST(BookshelfWindow, AMissingFileHasNoShareAndARenameOfAGoneBookRaisesTheLibrar
             ReaderLibraryFailure{ReaderLibraryError::missingFile}.localizedDescription());
   kept->actions().errorAlert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!kept->actions().errorMessage());
+}
+
+TEST(BookshelfWindow, ShareOpensASheetNamingTheBookThatCopiesItAsAFileAndSavesCopies) {
+  BookshelfWindow window({"Kept"});
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  window.openShelfFromToolbar();
+  const auto shownSheet = [] {
+    for (auto* toplevel : Gtk::Window::list_toplevels())
+      if (toplevel->get_name() == "share.sheet" && toplevel->get_visible()) return toplevel;
+    return static_cast<Gtk::Window*>(nullptr);
+  };
+  const auto openSheet = [&] {
+    window.card(0)->actions().showMenu();
+    click(menuItem(window.card(0)->actions(), "reader.bookActions.share"), "share item");
+    TALVO_WAIT_UNTIL(shownSheet() != nullptr);
+  };
+  openSheet();
+  auto* sheet = shownSheet();
+  const auto* name = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*sheet, "share.itemName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->get_text().raw(), "Kept.txt");
+  const auto* size = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*sheet, "share.itemDetail"));
+  ASSERT_NE(size, nullptr);
+  EXPECT_FALSE(size->get_text().empty());
+  EXPECT_NE(testsupport::findWidget(*sheet, "share.openWith"), nullptr);
+  EXPECT_NE(testsupport::findWidget(*sheet, "share.saveAs"), nullptr);
+
+  // Copy puts the book on the clipboard as a file, and its path as text; the sheet goes.
+  click(testsupport::findWidget(*sheet, "share.copy"), "copy");
+  TALVO_WAIT_UNTIL(shownSheet() == nullptr);
+  const auto shared = window.library().shareURL(window.library().books().front());
+  ASSERT_TRUE(shared);
+  EXPECT_TRUE(window.root->get_clipboard()->get_formats()->contain_gtype(GDK_TYPE_FILE_LIST));
+  EXPECT_EQ(testsupport::clipboardText(*window.root), shared->string());
+
+  // Cancel closes it without doing anything.
+  openSheet();
+  click(testsupport::findWidget(*shownSheet(), "share.cancel"), "cancel");
+  TALVO_WAIT_UNTIL(shownSheet() == nullptr);
+
+  // Save As copies off the main loop; a folder that is not there fails.
+  testsupport::TempFolder folder;
+  std::optional<bool> saved;
+  ShareSheet::saveCopy(Gio::File::create_for_path(shared->string()),
+                       Gio::File::create_for_path((folder.path() / "Copy.txt").string()),
+                       [&](bool worked) { saved = worked; });
+  TALVO_WAIT_UNTIL(saved.has_value());
+  EXPECT_TRUE(*saved);
+  EXPECT_EQ(runtime::readWholeFile(folder.path() / "Copy.txt").value_or(""),
+            runtime::readWholeFile(*shared).value_or("-"));
+  saved.reset();
+  ShareSheet::saveCopy(Gio::File::create_for_path(shared->string()),
+                       Gio::File::create_for_path((folder.path() / "missing" / "Copy.txt").string()),
+                       [&](bool worked) { saved = worked; });
+  TALVO_WAIT_UNTIL(saved.has_value());
+  EXPECT_FALSE(*saved);
 }
 
 TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
