@@ -134,7 +134,7 @@ class Shot:
         return [self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3] for y in range(top, bottom)]
 
 
-def stable_shot(window, previous=None):
+def stable_shot(window, previous=None, step="the page"):
     """The window once it changed from `previous` and two shots in a row agree."""
     last = None
     deadline = time.monotonic() + 30
@@ -147,7 +147,8 @@ def stable_shot(window, previous=None):
             return shot
         last = shot
         time.sleep(0.05)
-    raise Failure("the window never settled on a new picture")
+    save_failure(Shot(window), "unsettled")
+    raise Failure(f"the window never settled on a new picture after {step}")
 
 
 def save_failure(shot, name):
@@ -190,6 +191,32 @@ def click(window, x, y):
     xdotool("click", "1")
 
 
+def click_until(window, point, what, predicate):
+    """Clicks until the predicate holds, at most three times (see click_to_change)."""
+    for _ in range(3):
+        click(window, *point)
+        try:
+            return wait_until(what, predicate, timeout=5)
+        except Failure:
+            pass
+    return wait_until(what, predicate)
+
+
+def click_to_change(window, point, previous, step, patience=4, settles=True):
+    """Clicks a control until the window shows something new: under Xvfb a press that arrives while a layer
+    is still settling under a resting pointer can go unseen, so a second and third click are allowed."""
+    for _ in range(3):
+        click(window, *point)
+        deadline = time.monotonic() + patience
+        while time.monotonic() < deadline:
+            now = Shot(window)
+            if now.pixels != previous.pixels:
+                return stable_shot(window, previous, step) if settles else now
+            time.sleep(0.1)
+    save_failure(Shot(window), "unchanged")
+    raise Failure(f"nothing changed after {step}")
+
+
 def running(browser):
     if browser.process.poll() is not None:
         raise Failure(f"the browser exited ({browser.process.returncode})")
@@ -202,12 +229,12 @@ def check_find(browser, shot):
     browser.type("Chapter 9")
     time.sleep(0.5)
     browser.keys("Return")
-    found = stable_shot(browser.window, shot)
+    found = stable_shot(browser.window, shot, "Return in the find bar")
     running(browser)
     browser.keys("Escape")
-    closed = stable_shot(browser.window, found)
+    closed = stable_shot(browser.window, found, "Escape in the find bar")
     browser.keys("Page_Down")
-    turned = stable_shot(browser.window, closed)
+    turned = stable_shot(browser.window, closed, "Page Down after find")
     running(browser)
     if min(turned.ink_rows(0), turned.ink_rows(1)) < LEAST_INK_ROWS:
         save_failure(turned, "reader-after-find")
@@ -225,22 +252,21 @@ READ_ALOUD_CLOSE = (1153, 116)
 
 def check_read_aloud(browser, shot):
     """Reading aloud starts into a silent sink; a chapter picked in the playlist is read from then on."""
-    click(browser.window, *MENU_POINT)
-    controls = stable_shot(browser.window, shot)
-    click(browser.window, *READ_ALOUD_BUTTON)
-    panel = stable_shot(browser.window, controls)
-    click(browser.window, *PLAYLIST_BUTTON)
-    playlist = stable_shot(browser.window, panel)
-    click(browser.window, *FOURTH_PLAYLIST_ROW)
-    picked = stable_shot(browser.window, playlist)
+    controls = click_to_change(browser.window, MENU_POINT, shot, "a click on the page")
+    # Reading starts once the book's text is cut into utterances: a 2 MB book takes a while.
+    panel = click_to_change(browser.window, READ_ALOUD_BUTTON, controls, "the read-aloud button", patience=45)
+    playlist = click_to_change(browser.window, PLAYLIST_BUTTON, panel, "the playlist button")
+    picked = click_to_change(browser.window, FOURTH_PLAYLIST_ROW, playlist, "a playlist row")
     running(browser)
     # It reads on: the spoken row and the elapsed time move.
     reading = wait_until("reading on after the playlist pick",
                          lambda: (lambda now: now if now.pixels != picked.pixels else None)(Shot(browser.window)),
                          timeout=60)
     running(browser)
-    click(browser.window, *READ_ALOUD_CLOSE)
-    return stable_shot(browser.window, reading)
+    # The pages come back while reading goes on, so the picture keeps moving.
+    shown = click_to_change(browser.window, READ_ALOUD_CLOSE, reading, "closing the read-aloud panel", settles=False)
+    running(browser)
+    return shown
 
 
 def gba_rom(broken=False):
@@ -309,15 +335,14 @@ def check_game_walk(program, environment, errors):
         browser.keys("space")
         wait_until("the bar playing again", lambda: header_changed(paused, Shot(browser.window)))
         browser.keys("j", "Right", "Return")
-        click(browser.window, *SAVE_BUTTON)
-        wait_until("the save in slot 1", lambda: glob.glob(os.path.join(home, "**", "EmulatorSaves", "gba", "*",
-                                                                         "slot-1.json"), recursive=True))
+        saves = os.path.join(home, "**", "EmulatorSaves", "gba", "*", "slot-1.json")
+        click_until(browser.window, SAVE_BUTTON, "the save in slot 1", lambda: glob.glob(saves, recursive=True))
         click(browser.window, *LOAD_BUTTON)
         time.sleep(1)
         running(browser)
         if red_share(Shot(browser.window)) < 0.3:
             raise Failure("the game's picture went after loading the save")
-        click(browser.window, *CLOSE_PLAYER)
+        click_until(browser.window, CLOSE_PLAYER, "the player to close", lambda: browser.title().startswith("New Tab"))
         browser.wait_for_title("New Tab")
         browser.quit()
 
@@ -334,7 +359,8 @@ def check_game_walk(program, environment, errors):
         if len(windows) != 1:
             raise Failure(f"a damaged game opened {len(windows)} windows, not one error screen")
         left, top, bottom = blue_button(shot)
-        click(browser.window, left - 60, (top + bottom) // 2)
+        click_until(browser.window, (left - 60, (top + bottom) // 2), "the error screen's Close",
+                    lambda: browser.title().startswith("New Tab"))
         browser.wait_for_title("New Tab")
         browser.quit()
     finally:
@@ -370,7 +396,7 @@ def check_reader_walk(program, environment):
         blank = []
         for spread in range(1, SPREADS + 1):
             browser.keys("Page_Down")
-            shot = stable_shot(browser.window, shot)
+            shot = stable_shot(browser.window, shot, f"Page Down to spread {spread}")
             rows = (shot.ink_rows(0), shot.ink_rows(1))
             if min(rows) < LEAST_INK_ROWS:
                 blank.append(f"spread {spread} ({rows[0]} and {rows[1]} rows of ink)")
