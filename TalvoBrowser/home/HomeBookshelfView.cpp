@@ -70,6 +70,7 @@ ReaderBookTile::ReaderBookTile(ReaderLibraryStore& library, const ReaderBook& bo
   column.set_spacing(tileSpacing);
   cover_.set_size_request(static_cast<int>(measures.coverWidth), static_cast<int>(measures.coverHeight));
   cover_.set_halign(Gtk::Align::CENTER);
+  if (book.format == ReaderBookFormat::epub) cover_.setImageFile(library.coverImageURL(book));
   column.append(cover_);
   setupLabel(label, measures);
   label.set_text(book.title);

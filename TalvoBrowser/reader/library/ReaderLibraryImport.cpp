@@ -10,6 +10,7 @@
 
 #include "reader/formats/RarTextArchive.h"
 #include "reader/formats/ZipTextArchive.h"
+#include "reader/formats/epub/EPUBCoverImage.h"
 #include "reader/formats/epub/EPUBDocumentLoader.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/BackgroundWork.h"
@@ -227,6 +228,10 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
         std::string bookTitle =
             *validated ? std::move(**validated)
                        : title(fileName ? std::string_view(*fileName) : std::string_view(file.filename().native()));
+        // The cover is taken out once, here; a book without one shows its generated cover.
+        if (format == ReaderBookFormat::epub)
+          if (const auto cover = reader::readEPUBCoverImage(target))
+            (void)runtime::writeFileAtomically(coverImageURL(id, storage), *cover);
         return Copied{ReaderBook::make(id, std::move(bookTitle), storedName, format, fingerprint), target};
       },
       lifetime.guard([this, format, fingerprint, completion = std::move(completion)](Result<Copied> copied) {
@@ -256,7 +261,10 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
           return Change::changed;
         });
         std::error_code error;
-        if (!saved || lostRace) fs::remove(copied->storedFile, error);
+        if (!saved || lostRace) {
+          fs::remove(copied->storedFile, error);
+          fs::remove(coverImageURL(copied->book), error);
+        }
         if (!saved) {
           completion(std::unexpected(saved.error()));
           return;

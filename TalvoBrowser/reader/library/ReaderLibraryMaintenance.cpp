@@ -97,6 +97,7 @@ ReaderLibraryStore::Result<void> ReaderLibraryStore::removeBooks(const std::vect
   for (const auto& book : targets) {
     std::error_code error;
     fs::remove_all(shareCacheDirectory(book), error);
+    fs::remove(coverImageURL(book), error);
   }
   return {};
 }

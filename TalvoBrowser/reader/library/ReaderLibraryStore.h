@@ -36,6 +36,8 @@ public:
   static constexpr std::string_view indexFileName = "books-v1.json";
   static constexpr std::string_view filesFolderName = "files";
   static constexpr std::string_view shareCacheFolderName = "share-cache";
+  // An EPUB's own cover picture, as the book stores it, in "covers/<ID>".
+  static constexpr std::string_view coversFolderName = "covers";
   static constexpr std::string_view deletingPrefix = ".deleting-";
   static constexpr std::string_view validatingPrefix = ".validating-";
   static constexpr std::size_t maximumEPUBFileBytes = 134'217'728;
@@ -67,6 +69,10 @@ public:
   Result<std::filesystem::path> fileURL(const ReaderBook& book) const;
   std::filesystem::path storedFileURL(const ReaderBook& book) const;
   static std::filesystem::path storedFileURL(const ReaderBook& book, const std::filesystem::path& storageDirectory);
+  // Where the book's own cover picture is kept; there is a file only for an
+  // EPUB that names one.
+  std::filesystem::path coverImageURL(const ReaderBook& book) const;
+  static std::filesystem::path coverImageURL(const foundation::UUID& id, const std::filesystem::path& storageDirectory);
   // A title made of a UUID, a hyphen and a name keeps the name.
   static std::string normalizedTitle(std::string_view title);
   // The last path component without its extension, trimmed and cleaned.

@@ -47,7 +47,7 @@ void setupTitle(Gtk::Label& label) {
 } // namespace
 
 ReaderBookshelfCard::ReaderBookshelfCard(ReaderLibraryStore& library, std::function<void(const ReaderBook&)> open)
-    : cover_("", 0, false), actions_(*this, library, ReaderBook{}) {
+    : library_(library), cover_("", 0, false), actions_(*this, library, ReaderBook{}) {
   add_css_class("reader-bookshelf-card");
   set_has_frame(false);
   column.set_spacing(static_cast<int>(Page::coverTitleSpacing));
@@ -70,6 +70,8 @@ void ReaderBookshelfCard::bind(const ReaderBook& book, std::size_t position) {
   position_ = position;
   set_name(identifierPrefix + std::to_string(position));
   cover_.set(book.title, readerBookCoverIndex(book.id));
+  cover_.setImageFile(book.format == ReaderBookFormat::epub ? std::optional(library_.coverImageURL(book))
+                                                            : std::nullopt);
   title_.set_text(book.title);
   palvik::setTooltip(*this, book.title);
   setAccessibleLabel(*this, book.title);
@@ -77,7 +79,9 @@ void ReaderBookshelfCard::bind(const ReaderBook& book, std::size_t position) {
   applyTexts();
 }
 
-void ReaderBookshelfCard::applyTexts() { setAccessibleDescription(*this, AppLanguage::localized("reader.openBookHint")); }
+void ReaderBookshelfCard::applyTexts() {
+  setAccessibleDescription(*this, AppLanguage::localized("reader.openBookHint"));
+}
 
 void ReaderBookshelfCard::setCoverSize(double width, double height) {
   cover_.set_size_request(static_cast<int>(std::floor(width)), static_cast<int>(std::floor(height)));
@@ -90,8 +94,8 @@ ReaderBookshelfAddFace::ReaderBookshelfAddFace() : plus(std::make_unique<TalvoIc
     const auto accent = ReaderBookshelfColors::forScheme(scheme).addTileAccent;
     // The icon takes the CSS foreground colour.
     plusColour->load_from_data("* { color: rgb(" + std::to_string(std::lround(accent.red * 255)) + "," +
-                             std::to_string(std::lround(accent.green * 255)) + "," +
-                             std::to_string(std::lround(accent.blue * 255)) + "); }");
+                               std::to_string(std::lround(accent.green * 255)) + "," +
+                               std::to_string(std::lround(accent.blue * 255)) + "); }");
     queue_draw();
   };
   plus->get_style_context()->add_provider(plusColour, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
