@@ -84,7 +84,7 @@ public:
   // Lower-case SHA-256, read in 1 MiB blocks (worker thread).
   static Result<std::string> contentFingerprint(const std::filesystem::path& file);
   static std::string contentFingerprintOfData(std::string_view data);
-  // Opens a stored file the way the reader will (worker thread): the EPUB's
+  // Checks a stored file opens (worker thread); a text is decoded, not yet cut into chapters. The EPUB's
   // title, nothing for the other formats.
   static Result<std::optional<std::string>> validateBookFile(const std::filesystem::path& file,
                                                              ReaderBookFormat format);
