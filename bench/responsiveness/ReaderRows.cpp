@@ -156,8 +156,12 @@ Row openStage(std::string action) {
       .title = "Book",
       .chunks = bookChunks(),
       .chapters = bookChapterList(),
-      .textLayout = readaloud::TalvoReaderTTSTextLayout::currentChunk,
+      .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
   };
+  // Read aloud from the middle of the book, as a reader who opens the stage there.
+  const int spoken = static_cast<int>(currentChapter) * chunksPerChapter;
+  controller.start(values.chunks, values.chapters, spoken, 0, "Book", 0);
+  const std::string spokenRow = "reader.tts.webParagraph." + std::to_string(spoken);
   std::unique_ptr<readaloud::TalvoReaderTTSView> view;
   return timeAction(
       std::move(action), firstFrameBarMs, stage,
@@ -166,7 +170,7 @@ Row openStage(std::string action) {
                                                                readaloud::TalvoReaderTTSActions{.setPanel = {}});
         stage.window.set_child(*view);
       },
-      [&] { return findNamed(GTK_WIDGET(stage.window.gobj()), "reader.tts.paragraph.0") != nullptr; });
+      [&] { return findNamed(GTK_WIDGET(stage.window.gobj()), spokenRow) != nullptr; });
 }
 
 Row openPlaylist(std::string action) {
