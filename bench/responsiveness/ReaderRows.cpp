@@ -19,6 +19,7 @@
 #include "reader/formats/ReaderDocumentStream.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "reader/textreader/TextReaderView.h"
+#include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
 
 namespace responsiveness {
@@ -266,9 +267,22 @@ AppendShelf& appendShelf(const fs::path& folder) {
   return shelf;
 }
 
+// How the append used to run: the whole book read, unpacked, packed again and written, all in memory.
+ReaderLibraryStore::Result<std::string> appendInMemory(const fs::path& stored,
+                                                       const nembra::WebEPUBDocumentSnapshot& page) {
+  auto bytes = runtime::readWholeFile(stored, ReaderLibraryStore::maximumEPUBFileBytes);
+  if (!bytes) return std::unexpected(ReaderLibraryFailure{bytes.error()});
+  auto entries = TalvoEPUBWriter::readArchiveEntries(*bytes);
+  *bytes = std::string();
+  if (!entries) return std::unexpected(ReaderLibraryFailure{entries.error()});
+  auto book = TalvoEPUBWriter::appendChapter(std::move(*entries), page, "Appended", {});
+  if (!book) return std::unexpected(ReaderLibraryFailure{book.error()});
+  return std::move(*book);
+}
+
 // The append as the window runs it; the memory row is the growth of the
-// process's peak over the book's size.
-Row appendChapter(const fs::path& folder, bool memory) {
+// process's peak over the book's size. `inMemory`: the former way, for comparison.
+Row appendChapter(const fs::path& folder, bool memory, bool inMemory = false) {
   auto& shelf = appendShelf(folder);
   Stage stage;
   const nembra::WebEPUBDocumentSnapshot page{
@@ -280,6 +294,20 @@ Row appendChapter(const fs::path& folder, bool memory) {
   auto row = timeAction(
       memory ? "EPUB append to a 59 MiB book, memory" : "EPUB append to a 59 MiB book", std::nullopt, stage,
       [&] {
+        if (inMemory) {
+          runtime::runInBackground(
+              [stored = shelf.store->storedFileURL(shelf.book), page] { return appendInMemory(stored, page); },
+              [&](ReaderLibraryStore::Result<std::string> bytes) {
+                if (!bytes) {
+                  result = std::unexpected(bytes.error());
+                  return;
+                }
+                shelf.store->updateStoredBook(
+                    shelf.book, std::move(*bytes),
+                    [&](ReaderLibraryStore::Result<ReaderBook> book) { result = std::move(book); });
+              });
+          return;
+        }
         shelf.store->updateStoredBook(
             shelf.book,
             [page](const fs::path& stored, const fs::path& staged) -> ReaderLibraryStore::Result<std::string> {
@@ -294,6 +322,10 @@ Row appendChapter(const fs::path& folder, bool memory) {
     row.action += " (FAILED)";
   else
     shelf.book = **result;
+  if (inMemory) {
+    row.action = memory ? "EPUB append in memory (former), memory" : "EPUB append in memory (former)";
+    row.isComparison = true;
+  }
   if (memory) {
     const double grown =
         static_cast<double>(residentKilobytes("VmHWM:") - std::min(before, residentKilobytes("VmHWM:")));
@@ -362,6 +394,8 @@ std::vector<Action> readerActions(const fs::path& folder) {
       {"playlist", [] { return secondOpening(openPlaylist, "playlist, 5,000 chapters, second opening"); }});
   actions.push_back({"epubappend", [folder] { return appendChapter(folder, false); }});
   actions.push_back({"epubappendmemory", [folder] { return appendChapter(folder, true); }});
+  actions.push_back({"epubappendformer", [folder] { return appendChapter(folder, false, true); }});
+  actions.push_back({"epubappendformermemory", [folder] { return appendChapter(folder, true, true); }});
   return actions;
 }
 

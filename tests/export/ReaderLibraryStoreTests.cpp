@@ -152,8 +152,10 @@ TEST_F(ReaderLibrary, ReplacingContentKeepsTheOldFileWhenTheNewOneIsNotABook) {
   const auto stored = runtime::readWholeFile(store.storedFileURL(book)).value();
   EXPECT_NE(stored, before);
   EXPECT_EQ(ReaderLibraryStore::contentFingerprintOfData(stored), updated->contentFingerprint);
-  for (const auto& entry : fs::directory_iterator(library() / "files"))
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".validating-"));
+  // The old content goes on a worker.
+  TALVO_WAIT_UNTIL(std::ranges::none_of(fs::directory_iterator(library() / "files"), [](const auto& entry) {
+    return entry.path().filename().string().starts_with(".validating-");
+  }));
 
   ReaderBook text = book;
   text.format = ReaderBookFormat::text;
@@ -206,7 +208,7 @@ TEST_F(ReaderLibrary, StreamedUpdateReplacesTheFileOnlyWhenTheNewOneIsABook) {
   EXPECT_EQ(runtime::readWholeFile(stored).value(), replacement);
   EXPECT_EQ(updated->contentFingerprint, ReaderLibraryStore::contentFingerprintOfData(replacement));
   EXPECT_EQ(store.books().front(), *updated);
-  EXPECT_EQ(leftovers(), 0);
+  TALVO_WAIT_UNTIL(leftovers() == 0);
 }
 
 TEST_F(ReaderLibrary, OpeningMarksTheWindowAndNeedsTheFile) {

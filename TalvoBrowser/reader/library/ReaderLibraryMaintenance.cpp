@@ -190,7 +190,13 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, StagedWrite wr
           completion(std::unexpected(saved.error()));
           return;
         }
-        fs::remove(replaced->previous, error);
+        // Freeing a large book's blocks takes a while: not on the main loop.
+        runtime::runInBackground(
+            [previous = replaced->previous] {
+              std::error_code ignored;
+              fs::remove(previous, ignored);
+            },
+            [] {});
         completion(*updated);
       }));
 }
