@@ -75,7 +75,7 @@ public:
       }
     }
 
-    while (scanEnd < length && !cancellable.isCancelled()) {
+    while (scanEnd < length && scanEnd <= Loader::scannedPrefixLimit && !cancellable.isCancelled()) {
       const auto found = firstPass && scanEnd == Loader::windowStep ? std::move(*firstPass) : detect(scanEnd);
       firstPass.reset();
       if (!known.empty()) {
