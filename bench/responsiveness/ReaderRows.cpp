@@ -302,8 +302,9 @@ Row appendChapter(const fs::path& folder, bool memory, bool inMemory = false) {
                   result = std::unexpected(bytes.error());
                   return;
                 }
-                shelf.store->updateStoredBook(shelf.book, std::move(*bytes),
-                                              [&](ReaderLibraryStore::Result<ReaderBook> book) { result = std::move(book); });
+                shelf.store->updateStoredBook(
+                    shelf.book, std::move(*bytes),
+                    [&](ReaderLibraryStore::Result<ReaderBook> book) { result = std::move(book); });
               });
           return;
         }
