@@ -61,6 +61,9 @@ const fs::path& novelFile(const fs::path& folder) {
 // `untilChaptersComplete`, on until its chapter list is complete.
 Row importText(const fs::path& folder, bool untilChaptersComplete) {
   const auto& novel = novelFile(folder);
+  // Each run imports a book never opened before: no chapter record of it is kept.
+  std::error_code cleared;
+  fs::remove_all(reader::ReaderChapterIndexCache::directory(), cleared);
   ReaderLibraryStore store(folder / ("library-" + foundation::UUID::random().uuidString()));
   Stage stage;
   std::unique_ptr<reader::TextReaderView> view;
