@@ -90,6 +90,13 @@ public:
 
     if (cancellable.isCancelled()) return std::unexpected(ReaderLoadError::cancelled());
     const auto final = ReaderDocument::headings(text, key);
+    // Once the first pages are out, the rest comes at once as the complete book.
+    if (!published.empty()) {
+      const auto merged = Loader::merge(final, published);
+      if (key) ReaderChapterIndexCache::saveComplete(merged, *key, text);
+      if (cancellable.isCancelled()) return std::unexpected(ReaderLoadError::cancelled());
+      return deliverDocument(merged, length, true);
+    }
     // The complete record is written next: the batches from here on need no partial one.
     if (!known.empty()) {
       const auto stable = Loader::commonPrefix(known, final);

@@ -3,7 +3,8 @@
 // documents cut at chapter starts, in batches of 20 chapters, once two scans
 // of growing prefixes agree on their headings, then the complete document.
 // Prefixes are scanned only at the start of a long text, for its first
-// pages; then the whole text is detected once.
+// pages; then the whole text is detected once, and once first pages were
+// shown, the complete document follows without further batches.
 // A heading once shown is never taken back. A known text shows its cached
 // chapters at once.
 #include "reader/chapters/ReaderChapterDetector.h"
