@@ -101,7 +101,8 @@ int main() {
     ReaderTTSTextStage all(controller, {.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}}, nullptr);
     window.set_child(all);
     while (all.isMakingRows() || !all.get_mapped()) g_main_context_iteration(nullptr, true);
-    benchsupport::waitForPaintedFrame(window, {.queueDraw = false});
+    // The last rows may have been drawn already: a frame is asked for.
+    benchsupport::waitForPaintedFrame(window);
     std::printf("the rows the viewport needs made and drawn: %.1f ms\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3);
     window.unset_child();
