@@ -45,7 +45,7 @@ public:
   static constexpr double scrollSeconds = 0.24;
   // Rows made at once around the spoken one; more follow a few at a time
   // while the viewport comes within a page of the rows made.
-  static constexpr std::size_t firstRows = 8;
+  static constexpr std::size_t firstRows = 4;
   static constexpr std::size_t rowsPerIdle = 6;
   // Rows kept before the spoken one when the rows are made around it.
   static constexpr std::size_t rowsBeforeFocus = 2;
