@@ -357,47 +357,36 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
         }
         imageLoader->loadImages(
             *snapshot, *page,
-            lifetime.guard(
-                [this, request, snapshot = *snapshot, chapterName](std::vector<TalvoEPUBImageResource> images) {
-                  auto file = inputs.library.fileURL(request.book);
-                  if (!file) {
-                    endExport(file.error().localizedDescription());
-                    return;
-                  }
-                  using Appended = std::expected<std::string, ReaderLibraryFailure>;
-                  runtime::runInBackground(
-                      [file = *file, snapshot, chapterName, images = std::move(images)]() -> Appended {
-                        auto bytes = runtime::readWholeFile(file, ReaderLibraryStore::maximumEPUBFileBytes);
-                        if (!bytes) return std::unexpected(ReaderLibraryFailure{bytes.error()});
-                        auto entries = TalvoEPUBWriter::readArchiveEntries(*bytes);
-                        *bytes = std::string(); // the book is not held three times
-                        if (!entries) return std::unexpected(ReaderLibraryFailure{entries.error()});
-                        auto book = TalvoEPUBWriter::appendChapter(std::move(*entries), snapshot, chapterName, images);
-                        if (!book) return std::unexpected(ReaderLibraryFailure{book.error()});
-                        return std::move(*book);
-                      },
-                      lifetime.guard([this, book = request.book](Appended data) {
-                        if (!data) {
-                          g_message("EPUB append failed: %s", data.error().raw().c_str());
-                          endExport(data.error().localizedDescription());
-                          return;
-                        }
-                        inputs.library.updateStoredBook(
-                            book, std::move(*data),
-                            lifetime.guard([this, book](ReaderLibraryStore::Result<ReaderBook> updated) {
-                              if (!updated) {
-                                endExport(updated.error().localizedDescription());
-                                return;
-                              }
-                              unhideRecentEPUBBook(updated->id);
-                              if (auto opened = openBook(*updated, false); !opened) {
-                                endExport(opened.error().localizedDescription());
-                                return;
-                              }
-                              updateSavedCopy(book, *updated);
-                            }));
-                      }));
-                }));
+            lifetime.guard([this, request, snapshot = *snapshot,
+                            chapterName](std::vector<TalvoEPUBImageResource> images) {
+              if (auto file = inputs.library.fileURL(request.book); !file) {
+                endExport(file.error().localizedDescription());
+                return;
+              }
+              // Streamed from the stored file to a new one beside it: the book is never whole in memory.
+              inputs.library.updateStoredBook(
+                  request.book,
+                  [snapshot, chapterName, images = std::move(images)](
+                      const std::filesystem::path& stored,
+                      const std::filesystem::path& staged) -> ReaderLibraryStore::Result<std::string> {
+                    auto title = TalvoEPUBWriter::appendChapterToFile(stored, staged, snapshot, chapterName, images);
+                    if (!title) return std::unexpected(ReaderLibraryFailure{title.error()});
+                    return std::move(*title);
+                  },
+                  lifetime.guard([this, book = request.book](ReaderLibraryStore::Result<ReaderBook> updated) {
+                    if (!updated) {
+                      g_message("EPUB append failed: %s", updated.error().raw().c_str());
+                      endExport(updated.error().localizedDescription());
+                      return;
+                    }
+                    unhideRecentEPUBBook(updated->id);
+                    if (auto opened = openBook(*updated, false); !opened) {
+                      endExport(opened.error().localizedDescription());
+                      return;
+                    }
+                    updateSavedCopy(book, *updated);
+                  }));
+            }));
       }));
 }
 

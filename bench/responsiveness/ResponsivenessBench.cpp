@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ContentBlockingRows.h"
+#include "ReaderRows.h"
 #include "ResponsivenessStage.h"
 #include "ai/views/TalvoAICenterParts.h"
 #include "export/TalvoSavedPagesView.h"
@@ -32,7 +33,6 @@ namespace {
 
 using namespace responsiveness;
 
-constexpr double firstRowsBarMs = 100;
 constexpr double pieceBarMs = 2;
 
 // A script of about 2 MB: its metadata block, then a long body.
@@ -246,6 +246,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 1;
   }
+  if (auto code = runFreshRow(argc, argv, folder)) {
+    std::filesystem::remove_all(folder);
+    return *code;
+  }
   std::vector<Action> actions = {
       {"script", [&] { return openLargeScript(folder); }},
       {"qr", [&] { return scanPhoto(folder); }},
@@ -255,6 +259,7 @@ int main(int argc, char** argv) {
       {"plainlist", plainListView},
   };
   for (auto& action : contentBlockingActions()) actions.push_back(std::move(action));
+  for (auto& action : readerActions(folder)) actions.push_back(std::move(action));
   // A name on the command line runs only that action.
   std::vector<Row> rows;
   for (const auto& [name, action] : actions)

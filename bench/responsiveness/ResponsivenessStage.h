@@ -1,7 +1,7 @@
 #pragma once
-// What every row of the responsiveness table shares: the row itself with its
-// bars, a shown window to act in, and the timing of one action from its start
-// to the painted frame that shows its result, with the main-loop probe running.
+// What every row of the responsiveness table is measured with: the row, a
+// shown window to act in, and the timing of one action from its start to the
+// painted frame that shows its result.
 #include <gtkmm.h>
 
 #include <functional>
@@ -19,6 +19,7 @@ using benchsupport::Clock;
 using benchsupport::milliseconds;
 
 constexpr double gapBarMs = 50;
+constexpr double firstRowsBarMs = 100;
 
 struct Row {
   std::string action;
@@ -32,7 +33,6 @@ struct Row {
   bool met() const { return longestGapMs <= gapBarMs && (!resultBarMs || resultMs <= *resultBarMs); }
 };
 
-// A row's name on the command line (which runs only that row) and how to measure it once.
 using Action = std::pair<std::string, std::function<Row()>>;
 
 inline GtkWidget* findNamed(GtkWidget* root, std::string_view name) {

@@ -113,9 +113,9 @@ ReaderLibraryStore::Result<std::optional<std::string>> ReaderLibraryStore::valid
             ReaderLibraryFailure{reader::ReaderLoadError::of(reader::ReaderDocumentError::fileTooLarge)});
       return std::unexpected(ReaderLibraryFailure{bytes.error()});
     }
-    auto document = reader::ReaderDocument::makeDocument(*bytes, title(file.filename().string()),
-                                                         reader::ReaderDocument::sourceKey(file, std::nullopt));
-    if (!document) return std::unexpected(ReaderLibraryFailure{reader::ReaderLoadError::of(document.error())});
+    // Readable text is enough: the reader finds the chapters once, while the book is already open.
+    if (auto text = reader::ReaderDocument::decodeText(*bytes); !text)
+      return std::unexpected(ReaderLibraryFailure{reader::ReaderLoadError::of(text.error())});
     return std::optional<std::string>();
   }
   }

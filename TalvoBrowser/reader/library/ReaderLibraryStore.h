@@ -90,10 +90,10 @@ public:
   // Lower-case SHA-256, read in 1 MiB blocks (worker thread).
   static Result<std::string> contentFingerprint(const std::filesystem::path& file);
   static std::string contentFingerprintOfData(std::string_view data);
-  // Opens a stored file the way the reader will (worker thread): the EPUB's
+  // Checks a stored file opens (worker thread); a text is decoded, not yet cut into chapters. The EPUB's
   // title, nothing for the other formats.
   static Result<std::optional<std::string>> validateBookFile(const std::filesystem::path& file,
-                                                              ReaderBookFormat format);
+                                                             ReaderBookFormat format);
   // Loads an EPUB the way the reader opens it and gives its title.
   static Result<std::string> validatedEPUBTitle(const std::filesystem::path& file, std::string_view fallbackTitle);
 
@@ -120,6 +120,13 @@ public:
   static void restoreStagedFiles(const std::vector<StagedFile>& staged);
   // Replaces an EPUB's content; the old file comes back when anything fails.
   void updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion);
+  // Writes a book's new content from its stored file to a new file beside it
+  // and gives the book's title (worker thread).
+  using StagedWrite =
+      std::function<Result<std::string>(const std::filesystem::path& stored, const std::filesystem::path& staged)>;
+  // The same, streamed: `write` makes the new file on a worker thread, which
+  // then replaces the stored one with a rename; no whole book in memory.
+  void updateStoredBook(const ReaderBook& book, StagedWrite write, Completion<ReaderBook> completion);
 
   // --- Share copies ---------------------------------------------------------
   // A file with a readable name and the book's bytes: a hard link, else a copy.
