@@ -150,6 +150,10 @@ TEST(FindController, ChineseVariantsSearchTheConvertedTextWithTheConvertedQueryA
                                                        [&](std::int64_t chunk, auto) { converted.push_back(chunk); });
   EXPECT_EQ(outcome.match, (ReaderFindMatch{1, {6, 2}}));
   EXPECT_EQ(converted, (std::vector<std::int64_t>{0, 1})) << "every chunk it converted goes back";
+  // Counting converts each chunk too (it once called a receiver that had gone).
+  const auto counted = request("读书", {"前言", traditional, "讀書，讀書"}, std::nullopt, false,
+                               ReaderFindTextVariant::simplified);
+  EXPECT_EQ(ReaderFindController::countMatches(counted), (std::vector<std::int64_t>{0, 1, 2}));
   // A query in the other script finds the same place.
   EXPECT_EQ(ReaderFindController::findMatch(
                 request("讀書", {traditional}, std::nullopt, false, ReaderFindTextVariant::simplified))

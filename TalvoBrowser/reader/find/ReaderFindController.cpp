@@ -30,8 +30,8 @@ std::string searchedQuery(const ReaderFindRequest& request) {
 // conversions taken as given, every conversion made here reported.
 class SearchedTexts {
 public:
-  SearchedTexts(const ReaderFindRequest& request, const ReaderFindController::ConvertedChunk& converted)
-      : request(request), converted(converted) {}
+  SearchedTexts(const ReaderFindRequest& request, ReaderFindController::ConvertedChunk converted)
+      : request(request), converted(std::move(converted)) {}
 
   ReaderFindRequest::SharedText operator()(std::int64_t chunk) {
     const auto index = static_cast<std::size_t>(chunk);
@@ -54,7 +54,8 @@ public:
 
 private:
   const ReaderFindRequest& request;
-  const ReaderFindController::ConvertedChunk& converted;
+  // Held by value: counting hands a temporary.
+  ReaderFindController::ConvertedChunk converted;
   ReaderScriptTransforms::Converter converter;
   std::int64_t conversions = 0;
 };
