@@ -4,6 +4,7 @@
 #include "runtime/BackgroundThreads.h"
 #include "runtime/SignalHandlerGuard.h"
 
+#include <glib.h>
 #include <langinfo.h>
 
 #include <clocale>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   AppCommandLine::acceptSingleDashSpelling(argc, argv);
   // An exception that escapes a signal handler is logged; the browser goes on.
   runtime::guardSignalHandlers();
-  auto application = TalvoBrowserApp::create();
+  auto application = TalvoBrowserApp::create(TalvoBrowserApp::applicationIDForHome(g_getenv("TALVO_HOME")));
   const int status = application->run(argc, argv);
   // A book load still inside a chapter scan must end before the libraries it
   // uses are torn down: every one is cancelled and joined.

@@ -10,6 +10,7 @@ takes the windows.
 
 Usage: desktop_integration.py <TalvoBrowser program> <build folder> <desktop entry> <metainfo> <version>
 """
+import hashlib
 import os
 import re
 import shutil
@@ -98,24 +99,33 @@ class CommandLine(unittest.TestCase):
         self.assertNotEqual(wrong.returncode, 0)
         self.assertIn("no-such-option", wrong.stderr)
 
-    def test_window_actions_reach_the_running_instance(self):
-        # The running instance is unique only without TALVO_HOME: every XDG folder
-        # goes to the temporary folder instead, on a bus of this test's own.
-        env = private_environment(self.folder, talvo_home=False)
+    def test_window_actions_and_files_reach_the_running_instance(self):
+        # Every XDG folder goes to the temporary folder, on a bus of this test's own;
+        # with TALVO_HOME the instance is that folder's own.
         script = os.path.join(self.folder, "session.py")
         with open(script, "w") as out:
             out.write(SESSION_SCRIPT)
-        result = subprocess.run(["dbus-run-session", "--", sys.executable, script, PROGRAM], env=env,
-                                capture_output=True, text=True, timeout=WAIT_LIMIT * 4)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        book = os.path.join(self.folder, "book.txt")
+        with open(book, "w") as out:
+            out.write("Chapter 1\n\nA short book handed to the running browser.\n")
+        for talvo_home in (False, True):
+            with self.subTest(talvo_home=talvo_home):
+                env = private_environment(os.path.join(self.folder, f"home-{talvo_home}"), talvo_home)
+                app_id = "org.talvobrowser.TalvoBrowser"
+                if talvo_home:
+                    os.makedirs(env["TALVO_HOME"], exist_ok=True)
+                    digest = hashlib.sha256(os.path.realpath(env["TALVO_HOME"]).encode()).hexdigest()
+                    app_id += ".Home" + digest[:16]
+                result = subprocess.run(["dbus-run-session", "--", sys.executable, script, PROGRAM, app_id, book],
+                                        env=env, capture_output=True, text=True, timeout=WAIT_LIMIT * 4)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 
 # Runs inside the private D-Bus session: a first instance, then the two actions
 # as the desktop's launcher runs them; the first instance's exported windows count.
 SESSION_SCRIPT = r'''
 import re, subprocess, sys, time
-program = sys.argv[1]
-app_id = "org.talvobrowser.TalvoBrowser"
+program, app_id, book = sys.argv[1:4]
 path = "/" + app_id.replace(".", "/")
 
 def windows():
@@ -141,6 +151,12 @@ try:
         if launched.returncode != 0:
             sys.exit(f"{option} failed: {launched.stderr}")
         wait_for(count, option)
+    # A file given to a second start goes to the running instance: that start ends at once.
+    opened = subprocess.run([program, book], capture_output=True, text=True, timeout=60)
+    if opened.returncode != 0:
+        sys.exit(f"opening a file failed: {opened.stderr}")
+    if first.poll() is not None:
+        sys.exit("the first instance ended when a file was handed to it")
     subprocess.run(["gdbus", "call", "--session", "--dest", app_id, "--object-path", path,
                     "--method", "org.gtk.Actions.Activate", "quit", "[]", "{}"], capture_output=True)
     first.wait(timeout=60)

@@ -3,6 +3,8 @@
 
 #include <glib.h>
 
+#include <filesystem>
+
 #include "app/scene/ClosedSceneSnapshot.h"
 #include "app/scene/TalvoBrowserWindow.h"
 #include "chrome/DesktopBrowserCommands.h"
@@ -10,22 +12,24 @@
 #include "language/AppLanguage.h"
 #include "palvik/PalvikStyle.h"
 #include "resources/TalvoResources.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/UserDefaults.h"
 #include "window/BrowserRootView.h"
 
 namespace {
 
-Gio::Application::Flags applicationFlags() {
+Gio::Application::Flags applicationFlags(const std::string& id) {
   auto flags = Gio::Application::Flags::HANDLES_OPEN;
-  // A program on a private home (tests, benchmarks) must not hand its work to
-  // the user's running browser.
-  if (const char* home = g_getenv("TALVO_HOME"); home && *home) flags |= Gio::Application::Flags::NON_UNIQUE;
+  // On a private home only that home's own id is unique: any other (the
+  // user's browser's, a test's) must not take or hand over its work.
+  if (const char* home = g_getenv("TALVO_HOME"); home && *home && id != TalvoBrowserApp::applicationIDForHome(home))
+    flags |= Gio::Application::Flags::NON_UNIQUE;
   return flags;
 }
 
 } // namespace
 
-TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, applicationFlags()) {
+TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, applicationFlags(id)) {
   AppCommandLine::addOptions(*this);
   signal_handle_local_options().connect(sigc::mem_fun(*this, &TalvoBrowserApp::on_handle_local_options), false);
   // The desktop session closes windows one by one when it ends; that is a
@@ -55,6 +59,16 @@ TalvoBrowserApp::~TalvoBrowserApp() {
     pending.disconnect();
     delete window;
   }
+}
+
+std::string TalvoBrowserApp::applicationIDForHome(const char* home) {
+  if (!home || !*home) return applicationID;
+  // The folder's real path, so two spellings of one folder meet.
+  std::error_code ignored;
+  const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(home, ignored), ignored).string();
+  const runtime::GLibText digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, folder.c_str(), -1));
+  // A bus name element must not start with a digit.
+  return std::string(applicationID) + ".Home" + std::string(digest.view().substr(0, 16));
 }
 
 Glib::RefPtr<TalvoBrowserApp> TalvoBrowserApp::create(const std::string& id) {

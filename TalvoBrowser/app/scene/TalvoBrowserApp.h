@@ -23,6 +23,11 @@ class TalvoBrowserApp : public Gtk::Application {
 public:
   static constexpr const char* applicationID = "org.talvobrowser.TalvoBrowser";
 
+  // A private data folder (TALVO_HOME) is an instance of its own: the program
+  // started again on the same folder hands its files and windows to the one
+  // running there, never to the user's browser. Without one, applicationID.
+  static std::string applicationIDForHome(const char* home);
+
   // id: another application id lets a second instance live in one process (tests).
   static Glib::RefPtr<TalvoBrowserApp> create(const std::string& id = applicationID);
   ~TalvoBrowserApp() override;
