@@ -3,9 +3,9 @@
 #include "window/BrowserAICenter.h"
 
 std::optional<BrowserAIPageCaptureRequest> selectedAIPageCapture(BrowserWorkspace& workspace) {
-  const auto tab = workspace.selectedTab();
+  const auto tab = workspace.tabs().selectedTab();
   // The workspace's own page only: asking here must not make one.
-  auto* page = tab ? workspace.page(tab->id) : nullptr;
+  auto* page = tab ? workspace.tabs().page(tab->id) : nullptr;
   if (!page || !page->currentURL()) return std::nullopt;
   return BrowserAIPageCaptureRequest{tab->id, page, *page->currentURL()};
 }
@@ -17,9 +17,9 @@ void captureAIPageContext(BrowserWorkspace& workspace, const runtime::LifetimeTo
   page->aiPageSnapshot(
       BrowserAICenter::snapshotTextLength, BrowserAICenter::snapshotLinkCount, BrowserAICenter::snapshotHTMLLength,
       lifetime.guard([&workspace, request, captured = std::move(captured)](nembra::WebAIPageSnapshot snapshot) {
-        const auto selected = workspace.selectedTab();
+        const auto selected = workspace.tabs().selectedTab();
         if (!selected || selected->id != request.tabID) return;
-        if (workspace.page(request.tabID) != request.page || request.page->currentURL() != request.url) return;
+        if (workspace.tabs().page(request.tabID) != request.page || request.page->currentURL() != request.url) return;
         TalvoAIPageContext context(request.page->title(), request.url);
         context.visibleText = std::move(snapshot.text);
         context.links = std::move(snapshot.links);

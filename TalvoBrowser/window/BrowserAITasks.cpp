@@ -84,7 +84,7 @@ void BrowserAITasks::runCustomTask(const std::string& instruction) {
   if (instruction.empty() || !inputs.openCustomTaskTab) return;
   const auto request = selectedAIPageCapture(inputs.workspace);
   if (!request || (inputs.showsAIChat && inputs.showsAIChat(request->tabID))) return;
-  const auto tab = inputs.workspace.session().tab(request->tabID);
+  const auto tab = inputs.workspace.tabs().session().tab(request->tabID);
   const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
   captureAIPageContext(
       inputs.workspace, lifetime, *request,

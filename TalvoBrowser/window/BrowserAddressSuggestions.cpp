@@ -61,22 +61,22 @@ BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsIn
       false);
   frame.add_controller(listKeys);
 
-  connections.push_back(inputs.workspace.bookmarksChanged.connect([this] {
+  connections.push_back(inputs.workspace.library().bookmarksChanged.connect([this] {
     bookmarksStale = true;
     if (hasTyped) loadListsIfNeeded();
   }));
-  connections.push_back(inputs.workspace.historyChanged.connect([this] {
+  connections.push_back(inputs.workspace.library().historyChanged.connect([this] {
     historyStale = true;
     if (hasTyped) loadListsIfNeeded();
   }));
-  connections.push_back(inputs.workspace.selectedSearchEngineChanged.connect(
-      [this] { suggestions.setSearchEngine(inputs.workspace.selectedSearchEngine()); }));
+  connections.push_back(inputs.workspace.search().selectedEngineChanged.connect(
+      [this] { suggestions.setSearchEngine(inputs.workspace.search().selectedEngine()); }));
   connections.push_back(suggestions.changed.connect([this] { refreshShown(); }));
   connections.push_back(inputs.field.signal_map().connect([this] {
     if (auto* window = dynamic_cast<Gtk::Window*>(inputs.field.get_root()); window && !focusWatch.connected())
       focusWatch = window->property_focus_widget().signal_changed().connect([this] { refreshShown(); });
   }));
-  suggestions.setSearchEngine(inputs.workspace.selectedSearchEngine());
+  suggestions.setSearchEngine(inputs.workspace.search().selectedEngine());
 }
 
 BrowserAddressSuggestions::~BrowserAddressSuggestions() {
@@ -88,8 +88,8 @@ BrowserAddressSuggestions::~BrowserAddressSuggestions() {
 
 void BrowserAddressSuggestions::loadListsIfNeeded() {
   // Folded once per change of a list, and only once someone types.
-  if (bookmarksStale) suggestions.setBookmarks(inputs.workspace.bookmarks());
-  if (historyStale) suggestions.setHistory(inputs.workspace.history());
+  if (bookmarksStale) suggestions.setBookmarks(inputs.workspace.library().bookmarks());
+  if (historyStale) suggestions.setHistory(inputs.workspace.library().history());
   bookmarksStale = historyStale = false;
 }
 

@@ -6,15 +6,15 @@ TalvoAgentWorkspace agentWorkspace(BrowserWorkspace& workspace) {
   return {
       .makeDetachedPage = [&workspace](const foundation::URL& url,
                                        ostrel::TabPrivacy privacy) -> std::unique_ptr<TalvoAgentPage> {
-        auto page = workspace.makeDetachedPage(url, privacy);
+        auto page = workspace.tabs().makeDetachedPage(url, privacy);
         if (!page) return nullptr;
         return std::make_unique<TalvoAgentWebPage>(std::move(page));
       },
-      .sitePreferences = [&workspace](const foundation::URL& url) { return workspace.sitePreferences(url); },
+      .sitePreferences = [&workspace](const foundation::URL& url) { return workspace.siteSettings().sitePreferences().preferences(url); },
       .setSitePreferences = [&workspace](const nembra::WebSitePreferences& preferences,
-                                         const foundation::URL& url) { workspace.setSitePreferences(preferences, url); },
+                                         const foundation::URL& url) { workspace.siteSettings().setSitePreferences(preferences, url); },
       .installUserScript = [&workspace](const UserScriptRecord& record, const std::optional<UserScriptScope>& scope,
-                                        bool reload) { workspace.installUserScript(record, scope, reload); },
+                                        bool reload) { workspace.userScripts().install(record, scope, reload); },
   };
 }
 
@@ -23,7 +23,7 @@ std::shared_ptr<TalvoBrowserAgentSession> makeAgentSession(BrowserWorkspace& wor
                                                            const foundation::UUID& tabID,
                                                            TalvoAIClientOptions clientOptions, AgentSpeakHook speak) {
   auto source = std::make_shared<TalvoAgentWebPage>([&workspace, tabID, raw = &page]() -> nembra::WebPageModel* {
-    return workspace.page(tabID) == raw ? raw : nullptr;
+    return workspace.tabs().page(tabID) == raw ? raw : nullptr;
   });
   auto toolbox = std::make_unique<TalvoBrowserAgentToolbox>(TalvoBrowserAgentToolboxInputs{
       .context = context,

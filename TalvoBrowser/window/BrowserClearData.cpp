@@ -23,7 +23,7 @@ void BrowserClearData::show(ClearBrowsingDataScope scope) {
 }
 
 std::optional<std::string> BrowserClearData::selectedHost() const {
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.workspace.tabs().selectedTab();
   if (!tab || !tab->url) return std::nullopt;
   auto host = tab->url->host();
   if (!host || host->empty()) return std::nullopt;
@@ -41,13 +41,13 @@ void BrowserClearData::clearBrowsingData(const ClearBrowsingDataRequest& request
     completion(ClearBrowsingDataResult::failed);
     return;
   }
-  if (request.clearsHistory) inputs.workspace.clearHistory(host);
+  if (request.clearsHistory) inputs.workspace.library().clearHistory(host);
   if (request.clearsDownloads) inputs.downloads.removeDownloads(host);
   if (!request.clearsCache && !request.clearsSiteData) {
     completion(ClearBrowsingDataResult::completed);
     return;
   }
-  inputs.workspace.clearWebsiteData(host, request.clearsCache, request.clearsSiteData,
+  inputs.workspace.library().clearWebsiteData(host, request.clearsCache, request.clearsSiteData,
                                     [alive = lifetime.weak(), notices = &inputs.notices,
                                      completion = std::move(completion)](sorvane::WebsiteDataClearOutcome outcome) {
                                       const auto result = outcome ? ClearBrowsingDataResult::completed
@@ -71,7 +71,7 @@ void BrowserClearData::registerPanel() {
               [this, close] {
                 const auto host = scope_ == ClearBrowsingDataScope::currentSite ? selectedHost() : std::nullopt;
                 std::optional<std::string> url;
-                if (host) url = inputs.workspace.selectedTab()->url->string();
+                if (host) url = inputs.workspace.tabs().selectedTab()->url->string();
                 return std::make_unique<ClearBrowsingDataView>(
                     host, url, inputs.redirects,
                     ClearBrowsingDataActions{

@@ -15,8 +15,8 @@ BrowserCollectionSection sectionOf(BrowserCollectionPresentation::Kind kind) {
 
 BrowserLibrarySheet::BrowserLibrarySheet(BrowserLibrarySheetInputs in) : inputs(std::move(in)) {
   registerPanel();
-  for (auto* changed : {&inputs.workspace.bookmarksChanged, &inputs.workspace.bookmarkFoldersChanged,
-                        &inputs.workspace.historyChanged}) {
+  for (auto* changed : {&inputs.workspace.library().bookmarksChanged, &inputs.workspace.library().bookmarkFoldersChanged,
+                        &inputs.workspace.library().historyChanged}) {
     connections.push_back(changed->connect([this] {
       if (auto* sheet = shownSheet()) sheet->update(values());
     }));
@@ -49,7 +49,7 @@ void BrowserLibrarySheet::openURLInNewTab(const foundation::URL& url) {
     state.collectionPresentation.reset();
     state.hasReaderPresentation = false;
   });
-  inputs.workspace.openInNewTab(url, ostrel::TabPrivacy::standard);
+  inputs.workspace.tabs().openInNewTab(url, ostrel::TabPrivacy::standard);
   inputs.syncAddressText();
 }
 
@@ -58,8 +58,8 @@ BrowserCollectionView* BrowserLibrarySheet::shownSheet() const {
 }
 
 BrowserCollectionValues BrowserLibrarySheet::values() const {
-  return BrowserCollectionValues{inputs.workspace.bookmarks(), inputs.workspace.bookmarkFolders(),
-                                 inputs.workspace.history()};
+  return BrowserCollectionValues{inputs.workspace.library().bookmarks(), inputs.workspace.library().bookmarkFolders(),
+                                 inputs.workspace.library().history()};
 }
 
 BrowserCollectionActions BrowserLibrarySheet::actions() {
@@ -69,16 +69,16 @@ BrowserCollectionActions BrowserLibrarySheet::actions() {
   sheet.library.openURLInNewTab = [this](const foundation::URL& url) { openURLInNewTab(url); };
   sheet.library.updateBookmark = [&workspace](const foundation::UUID& id, const std::string& title,
                                               const std::optional<foundation::UUID>& folder) {
-    workspace.updateBookmark(id, title, folder);
+    workspace.library().updateBookmark(id, title, folder);
   };
   sheet.library.createBookmarkFolder = [&workspace](const std::string& title,
                                                     const std::optional<foundation::UUID>& parent) {
-    return workspace.createBookmarkFolder(title, parent);
+    return workspace.library().createBookmarkFolder(title, parent);
   };
-  sheet.library.deleteBookmark = [&workspace](const foundation::UUID& id) { workspace.deleteBookmark(id); };
-  sheet.library.deleteBookmarkFolder = [&workspace](const foundation::UUID& id) { workspace.deleteBookmarkFolder(id); };
-  sheet.library.deleteHistoryEntry = [&workspace](const foundation::UUID& id) { workspace.deleteHistoryEntry(id); };
-  sheet.clearHistory = [&workspace](BrowserHistoryClearRange range) { workspace.clearHistory(range); };
+  sheet.library.deleteBookmark = [&workspace](const foundation::UUID& id) { workspace.library().deleteBookmark(id); };
+  sheet.library.deleteBookmarkFolder = [&workspace](const foundation::UUID& id) { workspace.library().deleteBookmarkFolder(id); };
+  sheet.library.deleteHistoryEntry = [&workspace](const foundation::UUID& id) { workspace.library().deleteHistoryEntry(id); };
+  sheet.clearHistory = [&workspace](BrowserHistoryClearRange range) { workspace.library().clearHistory(range); };
   sheet.dismiss = [this] { close(); };
   sheet.enteredBackground = inputs.enteredBackground;
   return sheet;

@@ -57,7 +57,7 @@ private:
   // The tab still shows the same page at the same address.
   bool pageUnchanged() const {
     auto& workspace = owner.inputs.workspace;
-    return workspace.page(request.tabID) == request.page && request.page->currentURL() == request.url;
+    return workspace.tabs().page(request.tabID) == request.page && request.page->currentURL() == request.url;
   }
 
   void snapshotTaken(nembra::WebAIPageSnapshot snapshot) {
@@ -99,7 +99,7 @@ private:
         report.appendStep(AppLanguage::localized("task.articleFailed", number));
         continue;
       }
-      owner.inputs.workspace.loadDetachedPageText(
+      owner.inputs.workspace.tabs().loadDetachedPageText(
           *address, privacy, articleTimeout, cancellable,
           lifetime.guard([this, number](std::optional<std::pair<std::string, std::string>> article) {
             articleRead(number, std::move(article));
@@ -127,7 +127,7 @@ private:
     if (cancelled()) return;
     auto& workspace = owner.inputs.workspace;
     // The front page's title now, when the tab still shows it.
-    const std::string title = workspace.page(request.tabID) == request.page ? request.page->title() : startTitle;
+    const std::string title = workspace.tabs().page(request.tabID) == request.page ? request.page->title() : startTitle;
     const auto chapterCount = chapters.size();
     const auto finished = report;
     if (owner.inputs.startReading)
@@ -176,7 +176,7 @@ void BrowserNewsAnchorTask::start() {
   auto& workspace = inputs.workspace;
   const auto request = selectedAIPageCapture(workspace);
   if (!request) return;
-  const auto tab = workspace.session().tab(request->tabID);
+  const auto tab = workspace.tabs().session().tab(request->tabID);
   if (!tab) return;
   const auto privacy = tab->privacy;
   inputs.host.start(AppLanguage::localized("task.newsAnchor"), AppLanguage::localized("task.readingLinks"),

@@ -218,22 +218,22 @@ void BrowserRootView::buildLayout() {
 void BrowserRootView::connectModels() {
   toolbar.addressTextChanged = [this](const std::string& text) { address_.typed(text); };
 
-  connections.push_back(workspace_->sessionChanged.connect([this] {
+  connections.push_back(workspace_->tabs().sessionChanged.connect([this] {
     saveSceneSnapshot();
     refreshPageArea();
     panelHost.updateShown();
     followSelectedTab();
   }));
-  connections.push_back(workspace_->urlControlRequestChanged.connect([this] {
-    if (const auto& request = workspace_->urlControlRequest()) applyURLControlRequest(request->controls);
+  connections.push_back(workspace_->requests().urlControlRequestChanged.connect([this] {
+    if (const auto& request = workspace_->requests().urlControlRequest()) applyURLControlRequest(request->controls);
   }));
-  connections.push_back(workspace_->requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
+  connections.push_back(workspace_->requests().requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
   // Read-aloud never stops silently: a missing sound output or engine is said.
   connections.push_back(
       webSpeechController_->failed.connect([this](const std::string& key) { notices_.showConfirmationToast(key); }));
-  connections.push_back(workspace_->selectedSearchEngineChanged.connect([this] { panelHost.updateShown(); }));
-  connections.push_back(workspace_->customSearchEnginesChanged.connect([this] { panelHost.updateShown(); }));
-  connections.push_back(workspace_->webFontSettingsChanged.connect([this] { publishCommandContext(); }));
+  connections.push_back(workspace_->search().selectedEngineChanged.connect([this] { panelHost.updateShown(); }));
+  connections.push_back(workspace_->search().customEnginesChanged.connect([this] { panelHost.updateShown(); }));
+  connections.push_back(workspace_->siteSettings().webFontSettingsChanged.connect([this] { publishCommandContext(); }));
   connections.push_back(downloadManager_->pendingConfirmationChanged.connect([this] {
     updatePresentation([this](BrowserPresentationState& state) {
       state.hasDownloadConfirmation = downloadManager_->pendingConfirmation().has_value();
@@ -253,7 +253,7 @@ void BrowserRootView::connectModels() {
     refreshChrome();
   }));
   connections.push_back(runtime::UserDefaults::standard().signalChanged(NightModeSetting::defaultsKey).connect([this] {
-    workspace_->setNightModeEnabled(NightModeSetting::isEnabled());
+    workspace_->siteSettings().setNightModeEnabled(NightModeSetting::isEnabled());
     panelHost.updateShown();
     refreshChrome();
   }));
@@ -292,7 +292,7 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
     redirectManager_->handleExternalNavigation(target, source, isPrivate);
   };
   in.recordVisit = [this](const foundation::UUID& id, const std::string& title, const foundation::URL& url) {
-    workspace_->recordVisit(id, title, url);
+    workspace_->tabs().recordVisit(id, title, url);
   };
   in.requestNewWindow = [this, source = tab.id](const nembra::WebURLRequest& request) {
     tabs_.openPageRequestInNewTab(request, source);
@@ -334,7 +334,7 @@ void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionP
 }
 
 void BrowserRootView::suspendAutomaticFlashOrientation() {
-  nembra::WebPageModel* page = workspace_->selectedPage();
+  nembra::WebPageModel* page = workspace_->tabs().selectedPage();
   suspension = page ? FlashOrientationSuspension{reinterpret_cast<std::uintptr_t>(page), page->documentRevision()}
                     : FlashOrientationSuspension{};
 }
@@ -353,9 +353,9 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
   if (snapshots.hasRestoredScene()) return;
   orientationController.bind(sceneIdentifier.empty() ? std::nullopt : std::optional(sceneIdentifier));
   snapshots.restoreIfNeeded(sceneIdentifier, connectedWindowCount(), [this](std::string_view text) {
-    for (const auto& tab : workspace_->session().tabs())
-      if (auto* page = workspace_->page(tab.id)) releaseViewsOf(page);
-    workspace_->restoreSessionSnapshot(text);
+    for (const auto& tab : workspace_->tabs().session().tabs())
+      if (auto* page = workspace_->tabs().page(tab.id)) releaseViewsOf(page);
+    workspace_->tabs().restoreSessionSnapshot(text);
   });
   refreshPageArea();
   address_.syncAddressText();
@@ -365,7 +365,7 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
 
 void BrowserRootView::saveSceneSnapshot() {
   if (!snapshots.hasRestoredScene()) return;
-  snapshots.save(workspace_->sessionSnapshot().value_or(""));
+  snapshots.save(workspace_->tabs().sessionSnapshot().value_or(""));
 }
 
 // --- Incoming URLs -------------------------------------------------------
@@ -391,7 +391,7 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
   if (route.link && !route.link->empty()) {
     std::set<std::string> names;
     for (const auto& control : route.controls) names.insert(control.first);
-    workspace_->overrideURLControls(names);
+    workspace_->requests().overrideURLControls(names);
     applyURLControlRequest(route.controls);
     address_.setAddressText(*route.link);
     address_.submitAddress();
@@ -423,7 +423,7 @@ std::string BrowserRootView::windowTitle() const {
   if (presentation_.hasReaderPresentation)
     if (const auto& reader = screens_->epubExport().readerPresentation())
       return browserWindowTitle(reader->presentation.title, program);
-  const auto tab = workspace_->selectedTab();
+  const auto tab = workspace_->tabs().selectedTab();
   // A tab on the home page is a new tab in the language shown now, whichever it was named in.
   if (tab && !tab->url) return browserWindowTitle(AppLanguage::localized("tabs.newTitle"), program);
   return browserWindowTitle(tab ? tab->title : std::string(), program);
@@ -457,11 +457,11 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
 }
 
 void BrowserRootView::goHome() {
-  if (const auto tab = workspace_->selectedTab()) screens_->aiCenter().clearAITabContent(tab->id);
+  if (const auto tab = workspace_->tabs().selectedTab()) screens_->aiCenter().clearAITabContent(tab->id);
   updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
-  if (const auto tab = workspace_->selectedTab(); tab && workspace_->usesDefaultHomePage())
-    if (auto* page = workspace_->page(tab->id)) releaseViewsOf(page);
-  workspace_->goHome();
+  if (const auto tab = workspace_->tabs().selectedTab(); tab && workspace_->search().usesDefaultHomePage())
+    if (auto* page = workspace_->tabs().page(tab->id)) releaseViewsOf(page);
+  workspace_->tabs().goHome();
   refreshPageArea();
   address_.syncAddressText();
 }

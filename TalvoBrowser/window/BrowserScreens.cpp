@@ -268,8 +268,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .downloads = in.downloads,
           .layers = in.pageOverlay,
           .selectedWebView = [this]() -> WebKitWebView* {
-            const auto tab = in.workspace.selectedTab();
-            auto* page = tab ? in.workspace.page(tab->id) : nullptr;
+            const auto tab = in.workspace.tabs().selectedTab();
+            auto* page = tab ? in.workspace.tabs().page(tab->id) : nullptr;
             return page ? page->webView() : nullptr;
           },
           .openURL = [this](const foundation::URL& url) { in.address.openURLFromReader(url); },
@@ -425,7 +425,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
 Gtk::Window* BrowserScreens::window() { return dynamic_cast<Gtk::Window*>(in.view.get_root()); }
 
 void BrowserScreens::withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action) {
-  if (auto* page = in.workspace.selectedPage()) action(*page);
+  if (auto* page = in.workspace.tabs().selectedPage()) action(*page);
 }
 
 void BrowserScreens::openAddress(const std::string& text) {
