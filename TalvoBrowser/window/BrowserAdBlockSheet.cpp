@@ -13,9 +13,9 @@ BrowserAdBlockSheet::BrowserAdBlockSheet(BrowserAdBlockSheetInputs in) : inputs(
                                  .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
                              });
   auto follow = [this] { inputs.panels.updateShown(); };
-  connections.push_back(inputs.workspace.contentBlocking().stateChanged.connect(follow));
-  connections.push_back(inputs.workspace.contentBlocking().downloadingSubscriptionIDsChanged.connect(follow));
-  connections.push_back(inputs.workspace.contentBlocking().rulesFailed.connect([this] {
+  connections.push_back(inputs.contentBlocking.stateChanged.connect(follow));
+  connections.push_back(inputs.contentBlocking.downloadingSubscriptionIDsChanged.connect(follow));
+  connections.push_back(inputs.contentBlocking.rulesFailed.connect([this] {
     if (auto* view = dynamic_cast<TalvoAdBlockView*>(inputs.panels.shownPanel(BrowserPanel::adBlock)))
       view->showToast(AppLanguage::localized("adBlock.compileFailed"));
   }));
@@ -28,32 +28,32 @@ BrowserAdBlockSheet::~BrowserAdBlockSheet() {
 TalvoAdBlockValues BrowserAdBlockSheet::values() const {
   const auto url = scope_ ? std::optional(scope_->url) : std::nullopt;
   return TalvoAdBlockValues{
-      .state = inputs.workspace.contentBlocking().state(),
-      .selection = inputs.workspace.contentBlocking().selection(url),
+      .state = inputs.contentBlocking.state(),
+      .selection = inputs.contentBlocking.selection(url),
       .scope = scope_,
-      .downloadingIDs = inputs.workspace.contentBlocking().downloadingSubscriptionIDs(),
+      .downloadingIDs = inputs.contentBlocking.downloadingSubscriptionIDs(),
   };
 }
 
 TalvoAdBlockActions BrowserAdBlockSheet::actions() {
   // Each action reads the scope when it runs, not when the screen was made.
-  auto& workspace = inputs.workspace;
+  auto& contentBlocking = inputs.contentBlocking;
   return TalvoAdBlockActions{
-      .setEnabled = [this, &workspace](bool value) { workspace.contentBlocking().setEnabled(value, scope_); },
-      .setBuiltInEnabled = [this, &workspace](bool value) { workspace.contentBlocking().setUsesBuiltInRules(value, scope_); },
-      .saveCustomRules = [&workspace](const std::string& text) { workspace.contentBlocking().setCustomRules(text); },
-      .setSubscription = [this, &workspace](const std::string& id,
-                                            bool value) { workspace.contentBlocking().setSubscription(id, value, scope_); },
+      .setEnabled = [this, &contentBlocking](bool value) { contentBlocking.setEnabled(value, scope_); },
+      .setBuiltInEnabled = [this, &contentBlocking](bool value) { contentBlocking.setUsesBuiltInRules(value, scope_); },
+      .saveCustomRules = [&contentBlocking](const std::string& text) { contentBlocking.setCustomRules(text); },
+      .setSubscription = [this, &contentBlocking](const std::string& id,
+                                                  bool value) { contentBlocking.setSubscription(id, value, scope_); },
       .updateSubscriptions =
-          [&workspace](const std::set<std::string>& ids) { workspace.contentBlocking().downloadSubscriptions(ids); },
+          [&contentBlocking](const std::set<std::string>& ids) { contentBlocking.downloadSubscriptions(ids); },
       .cancelSubscriptionUpdates =
-          [&workspace](const std::set<std::string>& ids) { workspace.contentBlocking().cancelSubscriptionDownloads(ids); },
+          [&contentBlocking](const std::set<std::string>& ids) { contentBlocking.cancelSubscriptionDownloads(ids); },
       .addSubscription =
-          [this, &workspace](const std::string& name, const foundation::URL& url) {
-            const std::string id = workspace.contentBlocking().addSubscription(name, url);
-            workspace.contentBlocking().setSubscription(id, true, scope_);
+          [this, &contentBlocking](const std::string& name, const foundation::URL& url) {
+            const std::string id = contentBlocking.addSubscription(name, url);
+            contentBlocking.setSubscription(id, true, scope_);
           },
-      .removeSubscription = [&workspace](const std::string& id) { workspace.contentBlocking().removeSubscription(id); },
+      .removeSubscription = [&contentBlocking](const std::string& id) { contentBlocking.removeSubscription(id); },
       .dismiss = [this] { closeAdBlock(); },
   };
 }

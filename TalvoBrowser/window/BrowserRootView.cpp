@@ -42,7 +42,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       translationController_(std::make_unique<WebTranslationController>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
       pageArea_(BrowserPageAreaInputs{
-          .workspace = *workspace_,
+          .tabs = workspace_->tabs(),
           .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
           .updateTabMetadata =
               [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
@@ -61,7 +61,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .homeViewGone = [this] { screens_->homePage().homeViewGone(); },
       }),
       tabs_(BrowserTabCommandInputs{
-          .workspace = *workspace_,
+          .tabs = workspace_->tabs(),
           .downloads = *downloadManager_,
           .redirects = *redirectManager_,
           .notices = notices_,
@@ -73,7 +73,9 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .releaseViewsOf = [this](nembra::WebPageModel* page) { releaseViewsOf(page); },
       }),
       address_(BrowserAddressEntryInputs{
-          .workspace = *workspace_,
+          .tabs = workspace_->tabs(),
+          .library = workspace_->library(),
+          .search = workspace_->search(),
           .notices = notices_,
           .updatePresentation = [this](const auto& change) { updatePresentation(change); },
           .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
@@ -227,7 +229,8 @@ void BrowserRootView::connectModels() {
   connections.push_back(workspace_->requests().urlControlRequestChanged.connect([this] {
     if (const auto& request = workspace_->requests().urlControlRequest()) applyURLControlRequest(request->controls);
   }));
-  connections.push_back(workspace_->requests().requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
+  connections.push_back(
+      workspace_->requests().requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
   // Read-aloud never stops silently: a missing sound output or engine is said.
   connections.push_back(
       webSpeechController_->failed.connect([this](const std::string& key) { notices_.showConfirmationToast(key); }));

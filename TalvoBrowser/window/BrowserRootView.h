@@ -233,9 +233,10 @@ private:
       .notices = notices_,
       .selectedPage = [this] { return workspace_->tabs().selectedPage(); },
       .openURLInNewTab = [this](const foundation::URL& url) { tabs_.openURLInNewTab(url); },
-      .shownChanged = [this](bool shown) {
-        updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
-      },
+      .shownChanged =
+          [this](bool shown) {
+            updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
+          },
   }};
   BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
       .pageOverlay = pageOverlay,

@@ -69,44 +69,51 @@ constexpr double redirectPromptBottomPadding = 12;
 
 void BrowserRootView::registerPanels() {
   auto& registry = panelHost.registry();
-  registry.add<TalvoSearchSettingsView>(BrowserPanel::searchSettings, {
-    .make = [this] {
-      return std::make_unique<TalvoSearchSettingsView>(
-          workspace_->search().availableEngines(), workspace_->search().selectedEngine().id,
-          [this](const SearchEngineProfile& engine) {
-            workspace_->search().selectEngine(engine);
-            closeSearchSettings();
-          },
-          [this](const std::string& name, const std::string& templateText) {
-            return workspace_->search().addCustomEngine(name, templateText).has_value();
-          },
-          [this](const SearchEngineProfile& engine) { workspace_->search().removeCustomEngine(engine.id); },
-          [this] { closeSearchSettings(); });
-    },
-    .update = [this](TalvoSearchSettingsView& search) {
-      search.update(workspace_->search().availableEngines(), workspace_->search().selectedEngine().id);
-    },
-  });
+  registry.add<TalvoSearchSettingsView>(
+      BrowserPanel::searchSettings,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoSearchSettingsView>(
+                    workspace_->search().availableEngines(), workspace_->search().selectedEngine().id,
+                    [this](const SearchEngineProfile& engine) {
+                      workspace_->search().selectEngine(engine);
+                      closeSearchSettings();
+                    },
+                    [this](const std::string& name, const std::string& templateText) {
+                      return workspace_->search().addCustomEngine(name, templateText).has_value();
+                    },
+                    [this](const SearchEngineProfile& engine) { workspace_->search().removeCustomEngine(engine.id); },
+                    [this] { closeSearchSettings(); });
+              },
+          .update =
+              [this](TalvoSearchSettingsView& search) {
+                search.update(workspace_->search().availableEngines(), workspace_->search().selectedEngine().id);
+              },
+      });
   registry.add<TabOverviewView>(BrowserPanel::tabs, {
     .make = [this] { return std::make_unique<TabOverviewView>(overviewConfiguration(), [this] { closeTabOverview(); }); },
     .update = [this](TabOverviewView& overview) { overview.update(overviewConfiguration()); },
   });
-  registry.add<TalvoHTTPAuthenticationView>(BrowserPanel::httpAuthentication, {
-    .make = [this]() -> std::unique_ptr<TalvoHTTPAuthenticationView> {
-      const auto& request = workspace_->requests().requestedHTTPAuthentication();
-      if (!request) return nullptr;
-      return std::make_unique<TalvoHTTPAuthenticationView>(
-          *request, [this] { workspace_->requests().cancelHTTPAuthentication(); },
-          [this](const std::string& username, const std::string& password) {
-            workspace_->requests().submitHTTPAuthentication(username, password);
-          });
-    },
-    // A new request gets a fresh sheet.
-    .isCurrent = [this](const TalvoHTTPAuthenticationView& sheet) {
-      const auto& request = workspace_->requests().requestedHTTPAuthentication();
-      return request && sheet.request().id == request->id;
-    },
-  });
+  registry.add<TalvoHTTPAuthenticationView>(
+      BrowserPanel::httpAuthentication,
+      {
+          .make = [this]() -> std::unique_ptr<TalvoHTTPAuthenticationView> {
+            const auto& request = workspace_->requests().requestedHTTPAuthentication();
+            if (!request) return nullptr;
+            return std::make_unique<TalvoHTTPAuthenticationView>(
+                *request, [this] { workspace_->requests().cancelHTTPAuthentication(); },
+                [this](const std::string& username, const std::string& password) {
+                  workspace_->requests().submitHTTPAuthentication(username, password);
+                });
+          },
+          // A new request gets a fresh sheet.
+          .isCurrent =
+              [this](const TalvoHTTPAuthenticationView& sheet) {
+                const auto& request = workspace_->requests().requestedHTTPAuthentication();
+                return request && sheet.request().id == request->id;
+              },
+      });
   registry.add<TalvoExternalRedirectPrompt>(BrowserPanel::externalRedirect, {
     .make = [this]() -> std::unique_ptr<TalvoExternalRedirectPrompt> {
       const auto& pending = redirectManager_->pendingRequest();

@@ -15,13 +15,14 @@ BrowserWorkspace::BrowserWorkspace(std::optional<ostrel::BrowserSession> session
   userScripts_ = std::make_unique<WorkspaceUserScripts>(
       WorkspaceUserScripts::Options{options.http, options.userScriptDownloadTimeout}, pagesView());
   requests_ = std::make_unique<WorkspacePageRequests>(pagesView());
-  tabs_ = std::make_unique<WorkspaceTabs>(std::move(session), std::move(searchBaseURLString), std::move(dataStorePolicy),
-                                          WorkspaceTabs::Parts{.library = *library_,
-                                                               .search = *search_,
-                                                               .contentBlocking = *contentBlocking_,
-                                                               .siteSettings = *siteSettings_,
-                                                               .userScripts = *userScripts_,
-                                                               .requests = *requests_});
+  tabs_ =
+      std::make_unique<WorkspaceTabs>(std::move(session), std::move(searchBaseURLString), std::move(dataStorePolicy),
+                                      WorkspaceTabs::Parts{.library = *library_,
+                                                           .search = *search_,
+                                                           .contentBlocking = *contentBlocking_,
+                                                           .siteSettings = *siteSettings_,
+                                                           .userScripts = *userScripts_,
+                                                           .requests = *requests_});
 }
 
 BrowserWorkspace::~BrowserWorkspace() {

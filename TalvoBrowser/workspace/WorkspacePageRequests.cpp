@@ -20,8 +20,8 @@ void WorkspacePageRequests::preparePage(nembra::WebPageModel& page) {
   const nembra::WebPageModel* reporting = &page;
   page.urlControlHandler =
       lifetime.guard([this, reporting](const foundation::URL& url) { handleControlURL(url, *reporting); });
-  page.flashMemoryFailureHandler = lifetime.guard(
-      [this](const foundation::URL&, std::function<void(nembra::FlashMemoryChoice)> completion) {
+  page.flashMemoryFailureHandler =
+      lifetime.guard([this](const foundation::URL&, std::function<void(nembra::FlashMemoryChoice)> completion) {
         presentFlashMemoryAlert(std::move(completion));
       });
 }
@@ -76,16 +76,17 @@ void WorkspacePageRequests::presentFlashMemoryAlert(std::function<void(nembra::F
   gtk_dialog_add_button(GTK_DIALOG(alert), AppLanguage::localized("flashMemory.retry").c_str(), 2);
   gtk_dialog_add_button(GTK_DIALOG(alert), AppLanguage::localized("common.cancel").c_str(), GTK_RESPONSE_CANCEL);
   using Answer = std::function<void(nembra::FlashMemoryChoice)>;
-  g_signal_connect_data(alert, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
-                          const auto choice = response == 1   ? nembra::FlashMemoryChoice::useNative
-                                              : response == 2 ? nembra::FlashMemoryChoice::retry
-                                                              : nembra::FlashMemoryChoice::cancel;
-                          auto done = std::move(*static_cast<Answer*>(data));
-                          gtk_window_destroy(GTK_WINDOW(dialog));
-                          if (done) done(choice);
-                        }),
-                        new Answer(std::move(answer)),
-                        [](gpointer data, GClosure*) { delete static_cast<Answer*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      alert, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+        const auto choice = response == 1   ? nembra::FlashMemoryChoice::useNative
+                            : response == 2 ? nembra::FlashMemoryChoice::retry
+                                            : nembra::FlashMemoryChoice::cancel;
+        auto done = std::move(*static_cast<Answer*>(data));
+        gtk_window_destroy(GTK_WINDOW(dialog));
+        if (done) done(choice);
+      }),
+      new Answer(std::move(answer)), [](gpointer data, GClosure*) { delete static_cast<Answer*>(data); },
+      GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(alert));
 }
 
@@ -111,11 +112,14 @@ void WorkspacePageRequests::handleControlURL(const foundation::URL& url, const n
 }
 
 void WorkspacePageRequests::overrideURLControls(const std::set<std::string>& names) {
-  if (names.empty()) schemeControlOverride.reset();
-  else schemeControlOverride = std::pair{names, foundation::Date::now()};
+  if (names.empty())
+    schemeControlOverride.reset();
+  else
+    schemeControlOverride = std::pair{names, foundation::Date::now()};
 }
 
-std::optional<std::pair<foundation::UUID, std::shared_ptr<nembra::WebPageModel>>> WorkspacePageRequests::takeHTTPAuthentication() {
+std::optional<std::pair<foundation::UUID, std::shared_ptr<nembra::WebPageModel>>>
+WorkspacePageRequests::takeHTTPAuthentication() {
   if (!requestedHTTPAuthentication_) return std::nullopt;
   const auto id = requestedHTTPAuthentication_->id;
   std::shared_ptr<nembra::WebPageModel> page;
@@ -129,7 +133,8 @@ std::optional<std::pair<foundation::UUID, std::shared_ptr<nembra::WebPageModel>>
 }
 
 void WorkspacePageRequests::cancelHTTPAuthentication() {
-  if (auto taken = takeHTTPAuthentication(); taken && taken->second) taken->second->cancelHTTPAuthentication(taken->first);
+  if (auto taken = takeHTTPAuthentication(); taken && taken->second)
+    taken->second->cancelHTTPAuthentication(taken->first);
 }
 
 void WorkspacePageRequests::submitHTTPAuthentication(const std::string& username, const std::string& password) {

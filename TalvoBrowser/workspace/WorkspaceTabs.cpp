@@ -27,7 +27,6 @@ bool isWebScheme(const foundation::URL& url) {
   return scheme && (*scheme == "http" || *scheme == "https");
 }
 
-
 // How often a detached page is checked for the end of its load.
 constexpr std::chrono::milliseconds detachedPagePollInterval{100};
 // The most visible text read from a detached page.
@@ -38,8 +37,9 @@ constexpr int detachedPageTextLimit = 120000;
 WorkspaceTabs::WorkspaceTabs(std::optional<ostrel::BrowserSession> session, std::string searchBaseURLString,
                              std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy, Parts parts)
     : parts(parts),
-      session_(session ? std::move(*session)
-                       : ostrel::BrowserSession(ostrel::BrowserTab::fresh(newTabTitle(), ostrel::TabPrivacy::standard))),
+      session_(session
+                   ? std::move(*session)
+                   : ostrel::BrowserSession(ostrel::BrowserTab::fresh(newTabTitle(), ostrel::TabPrivacy::standard))),
       inputResolver_(std::move(searchBaseURLString)), dataStorePolicy_(std::move(dataStorePolicy)) {
   session_.selectTab(session_.selectedTabID(), foundation::Date::now());
   selectedPage();
@@ -82,15 +82,17 @@ void WorkspaceTabs::configurePage(nembra::WebPageModel& page) {
 }
 
 WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID,
-                                                         std::optional<nembra::WebViewConfiguration> configuration) {
+                                                   std::optional<nembra::WebViewConfiguration> configuration) {
   if (const auto it = pages.find(tabID); it != pages.end()) return it->second;
   const auto tab = session_.tab(tabID);
   if (!tab) {
     return std::make_shared<nembra::WebPageModel>(sorvane::BrowsingMode::standard(), *dataStorePolicy_,
-                                                  parts.siteSettings.globalAccelerationPercent(), parts.siteSettings.isNightModeEnabled(), true);
+                                                  parts.siteSettings.globalAccelerationPercent(),
+                                                  parts.siteSettings.isNightModeEnabled(), true);
   }
-  auto page = std::make_shared<nembra::WebPageModel>(browsingMode(*tab), *dataStorePolicy_, parts.siteSettings.accelerationPercent(tabID),
-                                                     parts.siteSettings.isNightModeEnabled(), true, std::move(configuration));
+  auto page = std::make_shared<nembra::WebPageModel>(
+      browsingMode(*tab), *dataStorePolicy_, parts.siteSettings.accelerationPercent(tabID),
+      parts.siteSettings.isNightModeEnabled(), true, std::move(configuration));
   installPageHandlers(*page);
   configurePage(*page);
   page->setCustomUserAgent(parts.siteSettings.pageUserAgent(tab->url));
@@ -103,10 +105,9 @@ WorkspaceTabs::PagePointer WorkspaceTabs::makePage(const foundation::UUID& tabID
 }
 
 void WorkspaceTabs::installPageHandlers(nembra::WebPageModel& page) {
-  page.userAgentProvider =
-      lifetime.guard([this](const foundation::URL& url) -> std::optional<std::string> {
-        return parts.siteSettings.pageUserAgent(url);
-      });
+  page.userAgentProvider = lifetime.guard([this](const foundation::URL& url) -> std::optional<std::string> {
+    return parts.siteSettings.pageUserAgent(url);
+  });
   page.sitePreferencesProvider =
       lifetime.guard([this](const foundation::URL& url) -> std::optional<nembra::WebSitePreferences> {
         return parts.siteSettings.effectiveSitePreferences(url);
@@ -114,14 +115,13 @@ void WorkspaceTabs::installPageHandlers(nembra::WebPageModel& page) {
   page.userScriptNavigationHandler =
       lifetime.guard([this](const foundation::URL& url) { parts.requests.setRequestedUserScriptURL(url); });
   const nembra::WebPageModel* asking = &page;
-  page.httpAuthenticationHandler =
-      lifetime.guard([this, asking](const nembra::WebHTTPAuthenticationRequest& request) {
-        PagePointer alive;
-        for (const auto& [id, candidate] : pages)
-          if (candidate.get() == asking) alive = candidate;
-        if (!alive) return;
-        parts.requests.askForHTTPAuthentication(request, alive);
-      });
+  page.httpAuthenticationHandler = lifetime.guard([this, asking](const nembra::WebHTTPAuthenticationRequest& request) {
+    PagePointer alive;
+    for (const auto& [id, candidate] : pages)
+      if (candidate.get() == asking) alive = candidate;
+    if (!alive) return;
+    parts.requests.askForHTTPAuthentication(request, alive);
+  });
 }
 
 void WorkspaceTabs::preparePage(nembra::WebPageModel& page) {
@@ -180,14 +180,14 @@ void WorkspaceTabs::restoreSessionSnapshot(std::string_view text) {
 
 // --- Detached pages ----------------------------------------------------------
 
-WorkspaceTabs::PagePointer WorkspaceTabs::makeDetachedPage(const foundation::URL& url,
-                                                                 ostrel::TabPrivacy privacy) {
-  const auto transient = ostrel::BrowserTab(foundation::UUID(), "New Tab", url, privacy, foundation::Date::now(),
-                                            std::nullopt);
+WorkspaceTabs::PagePointer WorkspaceTabs::makeDetachedPage(const foundation::URL& url, ostrel::TabPrivacy privacy) {
+  const auto transient =
+      ostrel::BrowserTab(foundation::UUID(), "New Tab", url, privacy, foundation::Date::now(), std::nullopt);
   auto page = std::make_shared<nembra::WebPageModel>(browsingMode(transient), *dataStorePolicy_,
-                                                     parts.siteSettings.globalAccelerationPercent(), parts.siteSettings.isNightModeEnabled(), true);
-  page->userAgentProvider =
-      lifetime.guard([this](const foundation::URL& u) -> std::optional<std::string> { return parts.siteSettings.pageUserAgent(u); });
+                                                     parts.siteSettings.globalAccelerationPercent(),
+                                                     parts.siteSettings.isNightModeEnabled(), true);
+  page->userAgentProvider = lifetime.guard(
+      [this](const foundation::URL& u) -> std::optional<std::string> { return parts.siteSettings.pageUserAgent(u); });
   page->sitePreferencesProvider =
       lifetime.guard([this](const foundation::URL& u) -> std::optional<nembra::WebSitePreferences> {
         return parts.siteSettings.effectiveSitePreferences(u);
@@ -245,7 +245,6 @@ void WorkspaceTabs::loadDetachedPageText(
   });
 }
 
-
 foundation::UUID WorkspaceTabs::addTab(ostrel::TabPrivacy privacy, bool showHomePage) {
   const auto id = session_.addTab(privacy, newTabTitle());
   publishSession();
@@ -262,7 +261,7 @@ foundation::UUID WorkspaceTabs::openInNewTab(const foundation::URL& url, ostrel:
 }
 
 foundation::UUID WorkspaceTabs::openInNewTab(const nembra::WebURLRequest& request, ostrel::TabPrivacy privacy,
-                                                const PagePreparation& prepare) {
+                                             const PagePreparation& prepare) {
   const auto id = session_.addTab(privacy, newTabTitle());
   publishSession();
   auto page = makePage(id);
@@ -275,8 +274,8 @@ foundation::UUID WorkspaceTabs::openInNewTab(const nembra::WebURLRequest& reques
 }
 
 foundation::UUID WorkspaceTabs::openBlankTargetTab(const std::optional<nembra::WebURLRequest>& request,
-                                                      nembra::WebViewConfiguration configuration,
-                                                      ostrel::TabPrivacy privacy, const PagePreparation& prepare) {
+                                                   nembra::WebViewConfiguration configuration,
+                                                   ostrel::TabPrivacy privacy, const PagePreparation& prepare) {
   const auto url = request ? request->url : *foundation::URL::parse("about:blank");
   const auto id = session_.addTab(privacy, newTabTitle());
   publishSession();
@@ -365,8 +364,8 @@ void WorkspaceTabs::openLocalFile(const foundation::URL& fileURL, const std::str
   publishSession();
   page->setCustomUserAgent(std::nullopt);
   const auto path = fileURL.filePath();
-  const auto folder = path ? foundation::URL::fileURL(std::filesystem::path(*path).parent_path().string() + "/")
-                           : fileURL;
+  const auto folder =
+      path ? foundation::URL::fileURL(std::filesystem::path(*path).parent_path().string() + "/") : fileURL;
   page->loadFile(fileURL, folder);
 }
 
@@ -390,7 +389,7 @@ std::optional<foundation::UUID> WorkspaceTabs::reopenSelectedPageInNewTab() {
 }
 
 void WorkspaceTabs::updateTab(const foundation::UUID& id, const std::string& title,
-                                 const std::optional<foundation::URL>& url) {
+                              const std::optional<foundation::URL>& url) {
   session_.updateTab(id, title, url);
   publishSession();
   if (!url || title.empty()) return;

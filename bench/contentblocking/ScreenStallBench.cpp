@@ -158,8 +158,8 @@ int main() {
 
   // The screen bound as the window binds it, in a window of its own.
   auto values = [&] {
-    return TalvoAdBlockValues{workspace.contentBlocking().state(), workspace.contentBlocking().selection(std::nullopt), std::nullopt,
-                              workspace.contentBlocking().downloadingSubscriptionIDs()};
+    return TalvoAdBlockValues{workspace.contentBlocking().state(), workspace.contentBlocking().selection(std::nullopt),
+                              std::nullopt, workspace.contentBlocking().downloadingSubscriptionIDs()};
   };
   TalvoAdBlockActions actions;
   actions.setEnabled = [&](bool value) { workspace.contentBlocking().setEnabled(value, std::nullopt); };

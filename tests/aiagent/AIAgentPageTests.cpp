@@ -9,6 +9,7 @@
 #include "support/ShownWebPage.h"
 #include "support/TempTalvoHome.h"
 #include "window/BrowserAgentSessions.h"
+#include "workspace/BrowserWorkspace.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ protected:
       return page && page->currentURL() && !page->isLoading() && page->title() == "Article";
     }));
     TalvoAIPageContext context("Article", *workspace->tabs().page(tabID)->currentURL());
-    session = makeAgentSession(*workspace, context, ostrel::TabPrivacy::standard, *workspace->tabs().page(tabID), tabID, {});
+    session = makeAgentSession({workspace->tabs(), workspace->siteSettings(), workspace->userScripts()}, context,
+                               ostrel::TabPrivacy::standard, *workspace->tabs().page(tabID), tabID, {});
   }
   void TearDown() override {
     session.reset();
@@ -155,8 +157,8 @@ protected:
   }
   std::string background() {
     std::optional<std::optional<Json>> value;
-    workspace->tabs().page(tabID)->evaluateScript("return getComputedStyle(document.body).backgroundColor;", Json::object(),
-                                           [&](std::optional<Json> result) { value = result; });
+    workspace->tabs().page(tabID)->evaluateScript("return getComputedStyle(document.body).backgroundColor;",
+                                                  Json::object(), [&](std::optional<Json> result) { value = result; });
     EXPECT_TRUE(testsupport::spinUntil([&] { return value.has_value(); }));
     return value && *value && (*value)->is_string() ? (*value)->get<std::string>() : "";
   }
@@ -195,8 +197,9 @@ TEST_F(AIAgentWorkspaceTest, DarkenSaveReloadThenUndoASecondRemix) {
   EXPECT_TRUE(scripts.front().id.starts_with("air-"));
   // On for this site only.
   const auto pageURL = *workspace->tabs().page(tabID)->currentURL();
-  EXPECT_TRUE(workspace->userScripts().selection(UserScriptScope{"127.0.0.1", pageURL}).enabledScriptIDs.contains(
-      scripts.front().id));
+  EXPECT_TRUE(workspace->userScripts()
+                  .selection(UserScriptScope{"127.0.0.1", pageURL})
+                  .enabledScriptIDs.contains(scripts.front().id));
   reload();
   ASSERT_TRUE(testsupport::spinUntil([&] { return background() == "rgb(17, 17, 17)"; }));
 

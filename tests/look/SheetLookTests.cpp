@@ -171,7 +171,8 @@ TEST_F(SheetLook, EverySheetReadsAndHidesThePageInBothSchemes) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/page"));
   shown.root->address().submitAddress();
-  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() && shown.workspace().tabs().selectedPage()->title() == "Page");
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() &&
+                   shown.workspace().tabs().selectedPage()->title() == "Page");
 
   const auto cases = sheetCases();
   for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {

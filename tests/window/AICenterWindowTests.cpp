@@ -204,7 +204,8 @@ TEST_F(AICenterWindowTest, ChatWithTheWebOpensAnAITabThatKeepsItsChatAndBecomesA
   click(*dynamic_cast<Gtk::Button*>(findWidget(*view, "ai.history.openPage")));
   EXPECT_FALSE(shown.ai().hasAITab(aiTab));
   EXPECT_EQ(shown.workspace().tabs().selectedTab()->id, aiTab);
-  TALVO_WAIT_UNTIL(shown.workspace().tabs().page(aiTab) && shown.workspace().tabs().page(aiTab)->title() == "Next page");
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().page(aiTab) &&
+                   shown.workspace().tabs().page(aiTab)->title() == "Next page");
 }
 
 TEST_F(AICenterWindowTest, GoingHomeSubmittingAnAddressOrClosingDropsTheAITab) {

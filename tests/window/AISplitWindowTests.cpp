@@ -239,7 +239,9 @@ TEST_F(AISplitWindowTest, NoSplitOnAnAITabOrWithoutAPage) {
   ASSERT_TRUE(shown.root->screens().aiCenter().hasAITab(aiTab));
   std::weak_ptr<TalvoBrowserAgentSession> agent;
   {
-    auto session = makeAgentSession(shown.workspace(), context, ostrel::TabPrivacy::standard, page, pageTab, {});
+    auto session =
+        makeAgentSession({shown.workspace().tabs(), shown.workspace().siteSettings(), shown.workspace().userScripts()},
+                         context, ostrel::TabPrivacy::standard, page, pageTab, {});
     agent = session;
     shown.splits().openAISplit(context, std::nullopt, std::nullopt, std::move(session));
   }

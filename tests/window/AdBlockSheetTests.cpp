@@ -110,7 +110,8 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   ASSERT_NE(editor, nullptr);
   editor->get_buffer()->set_text("/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
   click(shown.button("ad-block-save"));
-  EXPECT_EQ(shown.workspace().contentBlocking().state().customRules, "/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
+  EXPECT_EQ(shown.workspace().contentBlocking().state().customRules,
+            "/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
   EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
   auto& enabled = shown.adBlockSwitch("ad-block-enabled-switch");
   EXPECT_FALSE(enabled.isOn());

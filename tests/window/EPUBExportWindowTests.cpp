@@ -65,7 +65,8 @@ struct ShownWindow {
     root->address().submitAddress();
     TALVO_WAIT_UNTIL(root->workspace().tabs().selectedPage() && root->workspace().tabs().selectedPage()->currentURL() &&
                      root->workspace().tabs().selectedPage()->currentURL()->string() == address &&
-                     !root->workspace().tabs().selectedPage()->isLoading() && root->workspace().tabs().selectedTab()->title == title);
+                     !root->workspace().tabs().selectedPage()->isLoading() &&
+                     root->workspace().tabs().selectedTab()->title == title);
   }
   Gtk::Widget* panel(BrowserPanel which) { return root->panels().shownPanel(which); }
   void click(BrowserPanel which, const std::string& name) {

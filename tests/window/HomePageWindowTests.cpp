@@ -79,7 +79,8 @@ TEST_F(HomePageWindowTest, VisitedSiteBecomesATileThatOpensLikeTypedInput) {
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(tile->item().shortcut.title, "Often Visited");
   g_signal_emit_by_name(tile->gobj(), "clicked");
-  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage() && shown.root->workspace().tabs().selectedPage()->currentURL() &&
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage() &&
+                   shown.root->workspace().tabs().selectedPage()->currentURL() &&
                    shown.root->workspace().tabs().selectedPage()->currentURL()->string() == often);
   EXPECT_EQ(shown.root->workspace().tabs().session().tabs().size(), 2u);
   EXPECT_FALSE(shown.root->address().isShowingAddressInput());

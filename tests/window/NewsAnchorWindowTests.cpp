@@ -266,7 +266,8 @@ TEST_F(NewsAnchorWindowTest, APrivateTabsArticlesLeaveNoHistory) {
   // A new private tab, then the front page in it.
   shown.root->tabs().togglePrivateBrowsing();
   ASSERT_TRUE(shown.workspace().tabs().submitAddress(server.url("/front.html")));
-  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() && shown.workspace().tabs().selectedPage()->title() == "Front Page" &&
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() &&
+                   shown.workspace().tabs().selectedPage()->title() == "Front Page" &&
                    !shown.workspace().tabs().selectedPage()->isLoading());
   ASSERT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   reply = "[1]";

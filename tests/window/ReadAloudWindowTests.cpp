@@ -45,8 +45,8 @@ struct ShownWindow : testsupport::ShownRootView {
     root->address().setAddressText(address);
     root->address().submitAddress();
     ASSERT_TRUE(testsupport::spinUntil([&] {
-      return root->workspace().tabs().selectedPage() && page().currentURL() && page().currentURL()->string() == address &&
-             !page().isLoading();
+      return root->workspace().tabs().selectedPage() && page().currentURL() &&
+             page().currentURL()->string() == address && !page().isLoading();
     })) << address;
   }
   readaloud::TalvoReaderTTSView* panel() {

@@ -318,7 +318,7 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   TALVO_WAIT_UNTIL(shown.root->downloadManager().pendingConfirmation().has_value());
   EXPECT_EQ(shown.root->downloadManager().pendingConfirmation()->fileName, "report.txt");
   EXPECT_TRUE(shown.root->presentation().hasDownloadConfirmation);
-  TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tabs().size() == 1);  // the blank tab is gone again
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tabs().size() == 1); // the blank tab is gone again
   EXPECT_EQ(shown.workspace().tabs().session().selectedTabID(), linkTab);
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
@@ -641,7 +641,8 @@ TEST_F(RootViewTest, AnAddressTypedInItsOwnScriptOpensItsPageAndIsShownSoAgain) 
   shown.root->address().submitAddress();
   TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() != nullptr);
   // The loopback server is the session's proxy: the names need no lookup and nothing leaves the machine.
-  WebKitNetworkSession* session = webkit_web_view_get_network_session(shown.workspace().tabs().selectedPage()->webView());
+  WebKitNetworkSession* session =
+      webkit_web_view_get_network_session(shown.workspace().tabs().selectedPage()->webView());
   WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(server.url("").c_str(), nullptr);
   webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
   webkit_network_proxy_settings_free(proxy);

@@ -38,8 +38,8 @@ struct ShownWindow : testsupport::ShownRootView {
     root->address().setAddressText(address);
     root->address().submitAddress();
     EXPECT_TRUE(testsupport::spinUntil([&] {
-      return root->workspace().tabs().selectedPage() && page().currentURL() && page().currentURL()->string() == address &&
-             !page().isLoading() && !page().title().empty();
+      return root->workspace().tabs().selectedPage() && page().currentURL() &&
+             page().currentURL()->string() == address && !page().isLoading() && !page().title().empty();
     })) << address;
     return page().title();
   }

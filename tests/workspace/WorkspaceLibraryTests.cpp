@@ -18,7 +18,8 @@ protected:
                                          foundation::Date(1));
   }
   const ostrel::BrowserBookmark& find(const BrowserWorkspace& w, const foundation::UUID& id) {
-    return *std::find_if(w.library().bookmarks().begin(), w.library().bookmarks().end(), [&](const auto& b) { return b.id == id; });
+    return *std::find_if(w.library().bookmarks().begin(), w.library().bookmarks().end(),
+                         [&](const auto& b) { return b.id == id; });
   }
 };
 
@@ -161,10 +162,12 @@ TEST_F(LibraryTest, AnUnreadableLibraryIsSetAsideNotOverwritten) {
 TEST_F(LibraryTest, WebsiteDataClearingCompletes) {
   auto workspace = make();
   bool done = false;
-  workspace->library().clearWebsiteData(std::nullopt, false, false, [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
+  workspace->library().clearWebsiteData(std::nullopt, false, false,
+                                        [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   EXPECT_TRUE(done);
   done = false;
-  workspace->library().clearWebsiteData(std::string("example.com"), true, true, [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
+  workspace->library().clearWebsiteData(std::string("example.com"), true, true,
+                                        [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   TALVO_WAIT_UNTIL(done);
 }
 

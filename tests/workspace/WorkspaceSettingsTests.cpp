@@ -103,7 +103,8 @@ TEST_F(WorkspaceTest, SiteUserAgentsOverrideTheGlobalOne) {
   const auto desktop = std::string(UserAgentSettings::desktopUserAgent);
   workspace->siteSettings().setGlobalUserAgent(desktop, false, false);
   workspace->siteSettings().setSiteUserAgent(UserAgentMode::custom, desktop, url("https://m.example.co.uk/"));
-  const auto same = workspace->siteSettings().userAgentSelection(url("https://www.example.co.uk/"), UserAgentMode::desktop, "");
+  const auto same =
+      workspace->siteSettings().userAgentSelection(url("https://www.example.co.uk/"), UserAgentMode::desktop, "");
   EXPECT_EQ(same.mode, UserAgentMode::custom);
   EXPECT_FALSE(same.differsFromGlobal);
   workspace->siteSettings().setSiteUserAgent(UserAgentMode::custom, " Agent/1 ", url("https://example.co.uk/"));
@@ -154,7 +155,8 @@ TEST_F(WorkspaceTest, FailedFilterListDownloadIsReported) {
   server.handle("/list.txt", testsupport::LoopbackResponse::withStatus(404, "gone"));
   auto workspace = make();
   std::string failedID;
-  workspace->contentBlocking().downloadFailed.connect([&](const std::string& id, const std::string&) { failedID = id; });
+  workspace->contentBlocking().downloadFailed.connect(
+      [&](const std::string& id, const std::string&) { failedID = id; });
   const auto id = workspace->contentBlocking().addSubscription(" Mine ", url(server.url("/list.txt")));
   EXPECT_EQ(workspace->contentBlocking().addSubscription("Again", url(server.url("/list.txt"))), id);
   EXPECT_TRUE(workspace->contentBlocking().downloadingSubscriptionIDs().contains(id));
@@ -179,7 +181,8 @@ TEST_F(WorkspaceTest, AFailedUpdateKeepsACachedListAndItsSiteChoices) {
   workspace->contentBlocking().setSubscription(id, true, std::nullopt);
   workspace->contentBlocking().setSubscription(id, true, site);
   std::string failed;
-  workspace->contentBlocking().downloadFailed.connect([&](const std::string& which, const std::string&) { failed = which; });
+  workspace->contentBlocking().downloadFailed.connect(
+      [&](const std::string& which, const std::string&) { failed = which; });
   workspace->contentBlocking().downloadSubscriptions({id, "no-such-list"});
   TALVO_WAIT_UNTIL(failed == id);
   const auto* subscription = workspace->contentBlocking().state().subscription(id);
@@ -228,15 +231,15 @@ TEST_F(WorkspaceTest, DetachedPageTextIsReadAndThePageGoes) {
   auto workspace = make();
   std::optional<std::optional<std::pair<std::string, std::string>>> result;
   workspace->tabs().loadDetachedPageText(url(server.url("/page")), TabPrivacy::standard, std::chrono::seconds(20), {},
-                                  [&](auto r) { result = std::move(r); });
+                                         [&](auto r) { result = std::move(r); });
   TALVO_WAIT_UNTIL(result.has_value());
   ASSERT_TRUE(*result);
   EXPECT_EQ((*result)->first, "Page");
   EXPECT_NE((*result)->second.find("hello"), std::string::npos);
 
   result.reset();
-  workspace->tabs().loadDetachedPageText(url(server.url("/slow")), TabPrivacy::standard, std::chrono::milliseconds(300), {},
-                                  [&](auto r) { result = std::move(r); });
+  workspace->tabs().loadDetachedPageText(url(server.url("/slow")), TabPrivacy::standard, std::chrono::milliseconds(300),
+                                         {}, [&](auto r) { result = std::move(r); });
   TALVO_WAIT_UNTIL(result.has_value());
   EXPECT_FALSE(*result);
 }

@@ -254,9 +254,11 @@ TEST_F(WorkspaceTest, ControlItemsFromTheSelectedPage) {
 
   // An override suppresses its names once.
   workspace->requests().overrideURLControls({"talvobrowser1fullscreen"});
-  workspace->requests().handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"), *selected);
+  workspace->requests().handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"),
+                                         *selected);
   EXPECT_EQ(workspace->requests().urlControlRequest()->controls.size(), 1u);
-  workspace->requests().handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"), *selected);
+  workspace->requests().handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"),
+                                         *selected);
   EXPECT_EQ(workspace->requests().urlControlRequest()->controls.size(), 2u);
   // A page made for an unknown tab belongs to the caller alone.
   std::weak_ptr<nembra::WebPageModel> orphan = workspace->tabs().makePage(foundation::UUID());
@@ -284,12 +286,14 @@ TEST_F(WorkspaceTest, SignInIsRaisedAnsweredAndCancelledWithItsTab) {
 
   const auto other = workspace->tabs().addTab(TabPrivacy::standard, false);
   // Another host, so no credential is reused.
-  ASSERT_TRUE(workspace->tabs().submitAddress(server.url("/private", testsupport::LoopbackServer::Scheme::http, "localhost")));
+  ASSERT_TRUE(
+      workspace->tabs().submitAddress(server.url("/private", testsupport::LoopbackServer::Scheme::http, "localhost")));
   TALVO_WAIT_UNTIL(workspace->requests().requestedHTTPAuthentication());
   ASSERT_EQ(workspace->tabs().session().tabs().size(), 2u);
   EXPECT_EQ(workspace->tabs().selectedTab()->id, other);
   EXPECT_EQ(workspace->requests().requestedHTTPAuthentication()->host, "localhost");
-  workspace->tabs().closeTab(workspace->tabs().session().tabs().front().id); // another tab (passed by a reference into the tab list): stays pending
+  workspace->tabs().closeTab(workspace->tabs().session().tabs().front().id); // another tab (passed by a reference into
+                                                                             // the tab list): stays pending
   EXPECT_TRUE(workspace->requests().requestedHTTPAuthentication());
   workspace->tabs().closeTab(other);
   EXPECT_FALSE(workspace->requests().requestedHTTPAuthentication());

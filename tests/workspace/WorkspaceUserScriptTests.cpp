@@ -203,10 +203,12 @@ TEST_F(UserScriptTest, SelectionAndSiteListing) {
   const auto elsewhere = script("Else", "https://other.org/*", "");
   auto none = script("None", "x", "");
   none.matchRules.clear();
-  for (const auto& record : {none, elsewhere, sub, wildcard, any}) workspace->userScripts().install(record, std::nullopt, false);
+  for (const auto& record : {none, elsewhere, sub, wildcard, any})
+    workspace->userScripts().install(record, std::nullopt, false);
 
   std::vector<std::string> listed;
-  for (const auto& record : workspace->userScripts().scripts(UserScriptScope{" Example.com. ", url("https://example.com/")}))
+  for (const auto& record :
+       workspace->userScripts().scripts(UserScriptScope{" Example.com. ", url("https://example.com/")}))
     listed.push_back(record.name);
   std::vector<std::string> expected = {"Any", "Wild", "Sub"};
   for (const auto& seed : UserScriptState::seedScripts()) expected.push_back(seed.name);  // they run on every site
