@@ -72,6 +72,7 @@ foundation::Json jsonEncode(const foundation::JsonEncoder& encoder, const Browse
   object.encodeIfPresent("localFileName", record.localFileName);
   object.encodeIfPresent("errorDescription", record.errorDescription);
   object.encodeIfPresent("resumeValidator", record.resumeValidator);
+  object.encodeIfPresent("failureReason", record.failureReason);
   return object.take();
 }
 
@@ -91,6 +92,7 @@ BrowserDownloadRecord jsonDecode(const foundation::JsonDecoder& decoder, std::ty
                                bytesDownloaded, totalBytes, status, createdAt, std::move(localFileName),
                                std::move(errorDescription));
   record.resumeValidator = decoder.decodeIfPresent<std::string>("resumeValidator");
+  record.failureReason = decoder.decodeIfPresent<std::string>("failureReason");
   return record;
 }
 

@@ -29,10 +29,15 @@ struct BrowserDownloadRecord {
   BrowserDownloadStatus status = BrowserDownloadStatus::downloading;
   foundation::Date createdAt;
   std::optional<std::string> localFileName;
+  // Why a failed download stopped, as text in the language of the day: only
+  // records written by earlier versions carry it (see failureReason).
   std::optional<std::string> errorDescription;
   // The validator (ETag, else Last-Modified) of the answer whose bytes a paused
   // download keeps, so a resume continues only the same file.
   std::optional<std::string> resumeValidator;
+  // Why it failed, as a code ("cannotConnect", "diskFull", ...) whose words
+  // the list finds in the language it shows.
+  std::optional<std::string> failureReason;
 
   BrowserDownloadRecord(foundation::UUID id, std::string fileName, foundation::URL sourceURL,
                         std::optional<std::string> mimeType, double progress, std::optional<std::int64_t> bytesDownloaded,

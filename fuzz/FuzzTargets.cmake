@@ -7,6 +7,12 @@
 include_guard(GLOBAL)
 set(TALVO_OWN_FUZZ_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# The common header as text in every C++ file, in place of the precompiled one;
+# added here, after the compiler checks, which it would break.
+if(TALVO_FUZZ_COMMON_INCLUDE)
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${TALVO_FUZZ_COMMON_INCLUDE}>")
+endif()
+
 if(TALVO_SHARED_FUZZ_DIR AND EXISTS "${TALVO_SHARED_FUZZ_DIR}/FuzzTargets.cmake")
   include("${TALVO_SHARED_FUZZ_DIR}/FuzzTargets.cmake")
 endif()
@@ -29,6 +35,8 @@ function(talvo_own_fuzz_target name)
                                              ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${harness_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # Sources from different areas may share names in their anonymous namespaces.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   set_property(GLOBAL APPEND PROPERTY TALVO_OWN_FUZZERS ${name})
 endfunction()
 
@@ -59,6 +67,8 @@ function(talvo_own_fuzz_targets)
       TalvoBrowser/home/HomeShortcutCatalog.cpp TalvoBrowser/home/HomeDefaultShortcuts.cpp
       TalvoBrowser/home/HomeShortcut.cpp
     LIBS TalvoRuntime ${text})
+  talvo_own_fuzz_target(fuzz_accept_language SOURCES TalvoBrowser/reader/transfer/ReaderWifiHTTPResponse.cpp
+    LIBS talvo_language ${text})
   talvo_own_fuzz_target(fuzz_wifi_upload
     SOURCES TalvoBrowser/reader/transfer/ReaderWifiRequest.cpp TalvoBrowser/reader/transfer/ReaderWifiMultipart.cpp
       TalvoBrowser/reader/transfer/ReaderWifiImportTarget.cpp
@@ -66,6 +76,10 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_controller_page_messages SOURCES platform/nembra/WebControllerPageMessage.cpp
     LIBS ${text})
   talvo_own_fuzz_target(fuzz_reader_find SOURCES TalvoBrowser/reader/find/ReaderFindText.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_text_decoding
+    SOURCES TalvoBrowser/reader/formats/TextDecoding.cpp TalvoBrowser/reader/formats/TextEncodingDetection.cpp
+      TalvoBrowser/reader/text/Unicode.cpp
+    LIBS ${text})
   talvo_own_fuzz_target(fuzz_grivlo_messages SOURCES platform/grivlo/HelperProtocol.cpp LIBS PkgConfig::GLIB)
   talvo_own_fuzz_target(fuzz_download_ranges SOURCES TalvoBrowser/downloads/model/PartialDownloadMerge.cpp
     LIBS TalvoRuntime ${text})

@@ -3,6 +3,7 @@
 // package of a small book built around it. Aborts on a broken promise:
 // - a package path is normalized and ends in ".opf";
 // - the title is trimmed; every resolved reference stays inside the archive;
+// - a cover picture is a manifest item, and its path stays inside the archive;
 // - a loaded document has chunks and chapters in order, one image list per
 //   chunk matching its placeholders, and at most 40 images.
 #include <zip.h>
@@ -83,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EPUB_FUZZ_CHECK(reader::text::trimWhitespace(package->title) == package->title, "title not trimmed");
     for (const auto& [id, item] : package->manifest)
       checkResolved(reader::resolveEPUBPath(item.href, "OEBPS/content.opf"));
+    EPUB_FUZZ_CHECK(!package->coverImageID || package->manifest.contains(*package->coverImageID),
+                    "cover picture not in the manifest");
+    checkResolved(reader::epubCoverImagePath(*package));
   }
   checkResolved(reader::resolveEPUBPath(input, "OEBPS/Text/c1.xhtml"));
 

@@ -39,7 +39,12 @@ void useFrame(const FrameReport& report) {
   if (report.pixelsValid) {
     const std::size_t bytes = std::size_t(report.width) * report.height * 4;
     GRIVLO_FUZZ_CHECK(bytes > 0 && bytes <= SharedLayout::frameBytes, "picture past the block");
-    picture.assign(block.data() + SharedLayout::frameOffset, block.data() + SharedLayout::frameOffset + bytes);
+    // The browser names the slot; the picture must fit either.
+    for (std::uint32_t slot = 0; slot < SharedLayout::pictureSlots; ++slot) {
+      const std::size_t start = SharedLayout::slotOffset(slot);
+      GRIVLO_FUZZ_CHECK(start + bytes <= SharedLayout::audioOffset, "picture past its slot");
+      picture.assign(block.data() + start, block.data() + start + bytes);
+    }
   }
   const std::size_t samples = std::size_t(report.audioFrames) * 2;
   GRIVLO_FUZZ_CHECK(samples * sizeof(std::int16_t) <= SharedLayout::audioBytes, "sound past the block");

@@ -1,6 +1,8 @@
 #include "app/launch/AppCommandLine.h"
 #include "app/scene/TalvoBrowserApp.h"
 #include "reader/formats/ReaderDocumentStream.h"
+#include "runtime/BackgroundThreads.h"
+#include "runtime/SignalHandlerGuard.h"
 
 #include <langinfo.h>
 
@@ -14,14 +16,21 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     setenv("LC_CTYPE", "C.UTF-8", 1);
-    std::setlocale(LC_ALL, "");
+    // A language whose locale the system lacks fails as a whole: the characters
+    // stay UTF-8 all the same, or --help prints its translated texts as "?".
+    if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
   }
   AppCommandLine::acceptSingleDashSpelling(argc, argv);
+  // An exception that escapes a signal handler is logged; the browser goes on.
+  runtime::guardSignalHandlers();
   auto application = TalvoBrowserApp::create();
   const int status = application->run(argc, argv);
   // A book load still inside a chapter scan must end before the libraries it
   // uses are torn down: every one is cancelled and joined.
   application.reset();
   reader::ReaderDocumentStream::endAllWorkers();
+  // Conversions, searches, speech, settings writes and game queues: each stops
+  // at its next step (writes finish) and is joined before the libraries go.
+  runtime::endBackgroundThreads();
   return status;
 }

@@ -299,6 +299,8 @@ std::optional<AdBlockFilterLine> AdBlockRuleCompiler::parseFilterLine(std::strin
   for (const auto marker : unsupportedCosmeticMarkers)
     if (line.find(marker) != std::string_view::npos) return std::nullopt;
   if (const auto marker = line.find("##"); marker != std::string_view::npos) return parseElementHiding(line, marker);
+  // Addresses hold no white space: a line with some is prose or markup, not a network rule.
+  if (line.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
 
   AdBlockFilterLine parsed;
   if (line.starts_with("@@")) {
@@ -374,4 +376,13 @@ std::int64_t AdBlockRuleCompiler::ruleCount(std::string_view filterText) {
     return true;
   });
   return count;
+}
+
+bool AdBlockRuleCompiler::hasRule(std::string_view filterText) {
+  bool found = false;
+  adblocktext::forEachLine(filterText, [&](std::string_view line) {
+    found = parseFilterLine(line).has_value();
+    return !found;
+  });
+  return found;
 }

@@ -17,16 +17,20 @@ void AdBlockRuleCompileQueue::startNext() {
   waiting.reset();
   const bool reload = std::exchange(waitingReload, false);
   ++compiles;
-  runtime::runInBackground([state = std::move(state)] { return AdBlockRuleCompiler::compile(state); },
-                           [this, reload](std::optional<std::string> rules) {
-                             running = false;
-                             if (waiting) {
-                               // Settings changed meanwhile: this list is already stale.
-                               waitingReload = waitingReload || reload;
-                               startNext();
-                               return;
-                             }
-                             compiled.emit(rules, reload);
-                           },
-                           cancellable);
+  runtime::runInBackground(
+      [state = std::move(state)]() -> RuleList {
+        auto rules = AdBlockRuleCompiler::compile(state);
+        return rules ? std::make_shared<const std::string>(std::move(*rules)) : nullptr;
+      },
+      [this, reload](RuleList rules) {
+        running = false;
+        if (waiting) {
+          // Settings changed meanwhile: this list is already stale.
+          waitingReload = waitingReload || reload;
+          startNext();
+          return;
+        }
+        compiled.emit(rules, reload);
+      },
+      cancellable);
 }

@@ -5,6 +5,7 @@
 // pages. Main thread only; results arrive on the main loop.
 #include <sigc++/signal.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,9 @@
 
 class AdBlockRuleCompileQueue {
 public:
+  // The compiled list, shared on its way to every page (null: no rules).
+  using RuleList = std::shared_ptr<const std::string>;
+
   AdBlockRuleCompileQueue() = default;
   // Drops the compile that may be running; its result is never delivered.
   ~AdBlockRuleCompileQueue();
@@ -26,9 +30,9 @@ public:
   bool isCompiling() const { return running; }
   std::size_t compileCount() const { return compiles; }
 
-  // Once per finished compile of the latest state: the rule list (nothing for
+  // Once per finished compile of the latest state: the rule list (null for
   // no rules) and the merged reload flag.
-  sigc::signal<void(const std::optional<std::string>&, bool)>& signalCompiled() { return compiled; }
+  sigc::signal<void(const RuleList&, bool)>& signalCompiled() { return compiled; }
 
 private:
   void startNext();
@@ -38,5 +42,5 @@ private:
   bool running = false;
   std::size_t compiles = 0;
   runtime::Cancellable cancellable;
-  sigc::signal<void(const std::optional<std::string>&, bool)> compiled;
+  sigc::signal<void(const RuleList&, bool)> compiled;
 };

@@ -43,6 +43,8 @@ struct AdBlockRuleCompiler {
 
   // How many lines of the text translate to a rule (domains and the limit aside).
   static std::int64_t ruleCount(std::string_view filterText);
+  // Whether one does: stops at the first, so a long text costs little.
+  static bool hasRule(std::string_view filterText);
 
   // The seven built-in block rules, with the built-in source's domain condition.
   static void builtInRules(std::vector<AdBlockContentRule>& rules, bool appliesEverywhere,

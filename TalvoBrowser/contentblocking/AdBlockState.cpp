@@ -107,7 +107,8 @@ const std::vector<AdBlockSubscription>& AdBlockSubscription::builtIns() {
   static const std::vector<AdBlockSubscription> lists = {
       builtIn("easylist", "EasyList", "https://easylist-downloads.adblockplus.org/easylist.txt"),
       builtIn("easylist-china", "EasyList China", "https://easylist-downloads.adblockplus.org/easylistchina.txt"),
-      builtIn("omvik-annoyance", "OMVIK's Annoyance", "https://cdn.jsdelivr.net/gh/omvik/omviklist/omvik-annoyance.txt"),
+      builtIn("omvik-annoyance", "OMVIK's Annoyance",
+              "https://cdn.jsdelivr.net/gh/omvik/omviklist/omvik-annoyance.txt"),
       builtIn("easyprivacy", "EasyList Privacy", "https://easylist-downloads.adblockplus.org/easyprivacy.txt"),
       builtIn("anti-adblock", "EasyList Warning Removal",
               "https://easylist-downloads.adblockplus.org/antiadblockfilters.txt"),
@@ -115,11 +116,15 @@ const std::vector<AdBlockSubscription>& AdBlockSubscription::builtIns() {
   return lists;
 }
 
-std::string AdBlockState::encode() const {
+std::string AdBlockState::encode() const { return encode(customRules); }
+
+std::string AdBlockState::encode(std::string_view withCustomRules) const {
   Json subscriptionsJson = Json::array();
   for (const auto& subscription : subscriptions) {
-    Json object = {{"id", subscription.id},         {"name", subscription.name},
-                   {"url", subscription.url.string()},       {"isEnabled", subscription.isEnabled},
+    Json object = {{"id", subscription.id},
+                   {"name", subscription.name},
+                   {"url", subscription.url.string()},
+                   {"isEnabled", subscription.isEnabled},
                    {"ruleCount", subscription.ruleCount}};
     if (subscription.lastUpdatedAt) object["lastUpdatedAt"] = *subscription.lastUpdatedAt;
     if (subscription.lastError) object["lastError"] = *subscription.lastError;
@@ -139,7 +144,7 @@ std::string AdBlockState::encode() const {
   }
   const Json root = {{"isEnabled", isEnabled},
                      {"usesBuiltInRules", usesBuiltInRules},
-                     {"customRules", customRules},
+                     {"customRules", withCustomRules},
                      {"subscriptions", std::move(subscriptionsJson)},
                      {"domainSettings", std::move(domains)}};
   return root.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -79,9 +79,16 @@ struct AdBlockState {
 
   // Never fails: an absent or unreadable value gives the default state (an
   // unreadable one is first copied to unreadableBackupKey, and its custom
-  // rules are kept when they can be read). May write the store.
+  // rules are kept when they can be read). May write the store. The custom
+  // rules are kept apart, in AdBlockCustomRulesFile beside the defaults; a
+  // value stored before holds them itself, read while that file is missing.
   static AdBlockState load(runtime::UserDefaults& defaults);
+  // Both parts, on disk when it returns.
   void save(runtime::UserDefaults& defaults) const;
+  // The settings alone (the value holds "customRules" empty).
+  void saveSettings(runtime::UserDefaults& defaults) const;
+  // The custom rules alone, written on a worker.
+  void saveCustomRules(runtime::UserDefaults& defaults) const;
 
   // Turns the built-in rules on wherever blocking is on with no other source
   // to use; never switches anything off. True when it changed the state.
@@ -89,6 +96,8 @@ struct AdBlockState {
 
   // Compact JSON text of the stored format.
   std::string encode() const;
+  // The same with other custom rules in place of the state's own.
+  std::string encode(std::string_view withCustomRules) const;
   // Nothing when the text is not exactly the stored format.
   static std::optional<AdBlockState> decode(std::string_view json);
 

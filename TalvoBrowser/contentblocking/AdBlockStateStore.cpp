@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "contentblocking/AdBlockCustomRulesFile.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/AdBlockState.h"
@@ -40,14 +41,16 @@ AdBlockState AdBlockState::load(runtime::UserDefaults& defaults) {
     if (const auto value = defaults.jsonValue(defaultsKey)) keepUnreadable(defaults, *value);
     return AdBlockState{};
   }
+  auto customRulesApart = AdBlockCustomRulesFile::read(AdBlockCustomRulesFile::beside(defaults));
   auto decoded = decode(*bytes);
   if (!decoded) {
     keepUnreadable(defaults, *defaults.jsonValue(defaultsKey));
     AdBlockState state;
-    state.customRules = salvageCustomRules(*bytes);
+    state.customRules = customRulesApart ? std::move(*customRulesApart) : salvageCustomRules(*bytes);
     return state;
   }
   AdBlockState state = std::move(*decoded);
+  if (customRulesApart) state.customRules = std::move(*customRulesApart);
   std::set<std::string> ids;
   for (const auto& subscription : state.subscriptions) ids.insert(subscription.id);
   for (const auto& builtIn : AdBlockSubscription::builtIns())
@@ -57,11 +60,20 @@ AdBlockState AdBlockState::load(runtime::UserDefaults& defaults) {
 }
 
 void AdBlockState::save(runtime::UserDefaults& defaults) const {
-  defaults.setData(defaultsKey, encode());
+  saveCustomRules(defaults);
+  // Behind any write still waiting, so none lands after this one.
+  AdBlockCustomRulesFile::flush();
+  saveSettings(defaults);
+}
+
+void AdBlockState::saveSettings(runtime::UserDefaults& defaults) const { defaults.setData(defaultsKey, encode("")); }
+
+void AdBlockState::saveCustomRules(runtime::UserDefaults& defaults) const {
+  AdBlockCustomRulesFile::write(AdBlockCustomRulesFile::beside(defaults), customRules);
 }
 
 bool AdBlockState::reconcileSubscriptionCaches() {
-  const bool hasCustomRules = AdBlockRuleCompiler::ruleCount(customRules) >= 1;
+  const bool hasCustomRules = AdBlockRuleCompiler::hasRule(customRules);
   std::set<std::string> cached;
   for (const auto& subscription : subscriptions)
     if (AdBlockRuleCache::hasCachedRules(subscription.id)) cached.insert(subscription.id);

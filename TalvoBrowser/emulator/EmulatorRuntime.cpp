@@ -35,6 +35,8 @@ EmulatorRuntime::EmulatorRuntime(const GrivloEngine& engine)
 EmulatorRuntime::~EmulatorRuntime() {
   // No block is left: each one keeps the runtime alive until it has run.
   queue.reset();
+  // A picture outlives the engine's memory in bytes of its own.
+  keepPicturesOutOfEngine(false);
   if (core) engine.destroy(core);
 }
 
@@ -58,8 +60,19 @@ void EmulatorRuntime::submit(std::function<void()> block) {
     heldBlocks.push_back(std::move(block));
     return;
   }
+  // The queue's frames draw in the engine's memory off the main thread.
+  keepPicturesOutOfEngine(false);
   ++queuedBlocks;
   queue->async(std::move(block));
+}
+
+void EmulatorRuntime::keepPicturesOutOfEngine(bool keepNewest) {
+  const std::size_t kept = keepNewest && !engineMemoryPictures.empty() ? 1 : 0;
+  for (std::size_t i = 0; i + kept < engineMemoryPictures.size(); ++i)
+    if (const auto held = engineMemoryPictures[i].lock()) held->keepOwnCopy();
+  engineMemoryPictures.erase(engineMemoryPictures.begin(),
+                             engineMemoryPictures.end() - static_cast<std::ptrdiff_t>(kept));
+  if (kept && engineMemoryPictures.front().expired()) engineMemoryPictures.clear();
 }
 
 void EmulatorRuntime::open(EmulatorSystem system, EmulatorBytes rom, Completion<GrivloInfo> done) {
@@ -95,6 +108,7 @@ void EmulatorRuntime::runFrameHere(bool recordsUptime, Completion<EmulatorFrame>
   auto pending = std::make_shared<FrameHere>(FrameHere{shared_from_this(), {}, std::move(done)});
   pending->frame.inputMask = appliedMask;
   if (recordsUptime) pending->frame.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
+  keepPicturesOutOfEngine(true);
   if (!engine.beginFrame(core)) {
     runtime::postToMainLoop([done = std::move(pending->done)] {
       if (done) done(std::unexpected(EmulatorFailure::coreFailed));
@@ -113,8 +127,8 @@ void EmulatorRuntime::finishFrameHere(FrameHere& pending) {
   const auto self = std::exchange(pending.runtime, nullptr);
   frameAnswered.cancel();
   frameGivenUp.cancel();
-  Result<EmulatorFrame> result =
-      engine.endFrame(core) ? collectFrame(std::move(pending.frame)) : std::unexpected(EmulatorFailure::coreFailed);
+  Result<EmulatorFrame> result = engine.endFrame(core) ? collectFrame(std::move(pending.frame), true)
+                                                       : std::unexpected(EmulatorFailure::coreFailed);
   frameHere = false;
   for (auto& block : std::exchange(heldBlocks, {})) {
     ++queuedBlocks;
@@ -186,10 +200,10 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::runFrameNow(bool records
   frame.inputMask = appliedMask;
   if (recordsUptime) frame.inputSystemUptime = static_cast<double>(g_get_monotonic_time()) / 1e6;
   if (!engine.runFrame(core)) return std::unexpected(EmulatorFailure::coreFailed);
-  return collectFrame(std::move(frame));
+  return collectFrame(std::move(frame), false);
 }
 
-EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::collectFrame(EmulatorFrame frame) {
+EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::collectFrame(EmulatorFrame frame, bool onMainLoop) {
   const std::uint8_t* pixels = engine.pixels(core);
   if (!pixels) return std::unexpected(EmulatorFailure::coreFailed);
   const int width = engine.width(core);
@@ -197,13 +211,20 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::collectFrame(EmulatorFra
   if (width < 1 || width > kMaxFrameSide || height < 1 || height > kMaxFrameSide)
     return std::unexpected(EmulatorFailure::coreFailed);
 
-  frame.samples.assign(static_cast<std::size_t>(kAudioFrameCapacity) * 2, 0);
+  frame.samples.resize(static_cast<std::size_t>(kAudioFrameCapacity) * 2);
   const std::int64_t count = engine.readAudio(core, frame.samples.data(), kAudioFrameCapacity);
   frame.samples.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kAudioFrameCapacity) * 2));
 
   frame.width = width;
   frame.height = height;
-  frame.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  if (onMainLoop) {
+    auto picture = std::make_shared<EmulatorPixels>(pixels, bytes);
+    engineMemoryPictures.push_back(picture);
+    frame.pixels = std::move(picture);
+  } else {
+    frame.pixels = std::make_shared<const EmulatorPixels>(EmulatorBytes(pixels, pixels + bytes));
+  }
   return frame;
 }
 

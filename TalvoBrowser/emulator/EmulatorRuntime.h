@@ -3,8 +3,11 @@
 // own serial queue, results come back on the main loop; a frame asked for while
 // the queue is idle is awaited on the main loop itself (the engine's
 // beginFrame/endFrame), so it wakes the main loop once instead of handing over
-// to the queue and back. Work asked for meanwhile waits for that frame. Pictures
-// and sound are copied out of engine memory, so nothing else touches the engine.
+// to the queue and back. Work asked for meanwhile waits for that frame. Sound is
+// copied out of engine memory; a picture awaited here is handed on where the
+// engine drew it, and copied out only if someone still holds it when the
+// engine is about to draw there again, or before work goes to the queue.
+// Pictures of frames run on the queue are copied there.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -72,7 +75,10 @@ private:
   void runFrameHere(bool recordsUptime, Completion<EmulatorFrame> done);
   struct FrameHere;
   void finishFrameHere(FrameHere& frame);
-  Result<EmulatorFrame> collectFrame(EmulatorFrame frame);
+  Result<EmulatorFrame> collectFrame(EmulatorFrame frame, bool onMainLoop);
+  // Pictures still read from engine memory get bytes of their own: all, or
+  // all but the newest (the engine draws the next frame beside that one).
+  void keepPicturesOutOfEngine(bool keepNewest);
 
   const GrivloEngine engine;
   std::unique_ptr<SerialQueue> queue;
@@ -82,6 +88,8 @@ private:
   std::size_t queuedBlocks = 0; // on the queue, their completion not back yet
   bool frameHere = false;
   std::vector<std::function<void()>> heldBlocks;
+  // Pictures handed on that may still point into engine memory, oldest first.
+  std::vector<std::weak_ptr<EmulatorPixels>> engineMemoryPictures;
   runtime::SourceHandle frameAnswered;
   runtime::SourceHandle frameGivenUp;
 };

@@ -36,7 +36,7 @@ namespace emulator {
 // One frame's picture as the engine gave it: RGBA rows from the top, not
 // premultiplied. Shared, so the player makes its texture without a copy.
 struct EmulatorPicture {
-  std::shared_ptr<const EmulatorBytes> pixels;
+  std::shared_ptr<const EmulatorPixels> pixels;
   int width = 0;
   int height = 0;
 };

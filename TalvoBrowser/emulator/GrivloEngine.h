@@ -20,6 +20,7 @@ struct GrivloEngine {
   double (*displayAspect)(tq_emu* emu);
   std::int32_t (*setKeys)(tq_emu* emu, std::uint32_t mask);
   std::int32_t (*runFrame)(tq_emu* emu);
+  // With beginFrame: unchanged until the frame after the next one begins.
   const std::uint8_t* (*pixels)(tq_emu* emu);
   std::int32_t (*width)(tq_emu* emu);
   std::int32_t (*height)(tq_emu* emu);

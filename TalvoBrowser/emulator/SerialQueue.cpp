@@ -1,28 +1,34 @@
 #include "emulator/SerialQueue.h"
 
-#include <pthread.h>
+#include "runtime/BackgroundThreads.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace emulator {
 
 struct SerialQueue::State {
   std::mutex mutex;
-  std::condition_variable wake;
+  std::condition_variable_any wake;
   std::deque<std::function<void()>> blocks;
   bool stopping = false;
+  bool returned = false;
+  std::condition_variable_any ended;
+  std::thread::id worker; // set by the thread before its first block
 };
 
 namespace {
 
-void runBlocks(const std::shared_ptr<SerialQueue::State>& state) {
+// Runs blocks until the queue goes and none is left; quitting ends the wait
+// for new ones too, so a queue its owner never let go of does not hold it.
+void runBlocks(const std::shared_ptr<SerialQueue::State>& state, const std::stop_token& quit) {
   for (;;) {
     std::function<void()> block;
     {
       std::unique_lock lock(state->mutex);
-      state->wake.wait(lock, [&] { return !state->blocks.empty() || state->stopping; });
+      state->wake.wait(lock, quit, [&] { return !state->blocks.empty() || state->stopping; });
       if (state->blocks.empty()) return;
       block = std::move(state->blocks.front());
       state->blocks.pop_front();
@@ -34,22 +40,27 @@ void runBlocks(const std::shared_ptr<SerialQueue::State>& state) {
 } // namespace
 
 SerialQueue::SerialQueue(std::string threadName) : state(std::make_shared<State>()) {
-  worker = std::thread([state = state, name = std::move(threadName)] {
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    runBlocks(state);
+  runtime::startBackgroundThread(threadName.c_str(), [state = state](std::stop_token quit) {
+    {
+      std::lock_guard lock(state->mutex);
+      state->worker = std::this_thread::get_id();
+    }
+    runBlocks(state, quit);
+    {
+      std::lock_guard lock(state->mutex);
+      state->returned = true;
+    }
+    state->ended.notify_all();
   });
 }
 
 SerialQueue::~SerialQueue() {
-  {
-    std::lock_guard lock(state->mutex);
-    state->stopping = true;
-  }
+  std::unique_lock lock(state->mutex);
+  state->stopping = true;
   state->wake.notify_all();
-  if (worker.get_id() == std::this_thread::get_id())
-    worker.detach(); // the last block let go of our owner; the thread ends after it
-  else
-    worker.join();
+  // From inside its own last block the thread ends after it; quitting joins it.
+  if (state->worker == std::this_thread::get_id()) return;
+  state->ended.wait(lock, [&] { return state->returned; });
 }
 
 void SerialQueue::async(std::function<void()> block) {

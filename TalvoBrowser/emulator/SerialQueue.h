@@ -1,11 +1,11 @@
 #pragma once
 // One worker thread that runs blocks one at a time, in the order given.
 // Blocks queued before the queue goes away still run. The queue may be
-// destroyed from inside one of its own blocks.
+// destroyed from inside one of its own blocks. The thread is a background
+// thread (runtime/BackgroundThreads.h): quitting ends and joins it.
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace emulator {
 
@@ -22,7 +22,6 @@ public:
 
 private:
   std::shared_ptr<State> state;
-  std::thread worker;
 };
 
 } // namespace emulator

@@ -1,7 +1,10 @@
 #pragma once
-// Linux has no system share sheet: this one offers Copy (the address or file
-// path), Open With (the desktop's application chooser) and, for files, Save As.
-// Plain text (anything but one address) can only be copied.
+// Linux has no system share sheet: this one offers Copy (a file as a file,
+// which a file manager pastes, and its path as text; anything else as text),
+// Open With (the desktop's application chooser) and, for files, Save As. The
+// sheet names what is shared: a file with its type's icon, name and size, an
+// address or text as it is. Plain text (anything but one address) can only be
+// copied.
 #include <gtkmm.h>
 
 #include <functional>
@@ -14,4 +17,7 @@ public:
   static void present(Gtk::Window& parent, const std::string& item, std::function<void()> closed = {});
   // Where Save As starts: the user's Documents folder, else Downloads, else home.
   static std::string saveAsFolder();
+  // Copies the file to the target off the main loop; `done` gets whether it worked.
+  static void saveCopy(const Glib::RefPtr<Gio::File>& source, const Glib::RefPtr<Gio::File>& target,
+                       std::function<void(bool)> done);
 };

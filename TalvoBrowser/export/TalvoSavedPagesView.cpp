@@ -8,6 +8,7 @@
 #include "export/SavedPageDateText.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ void TalvoSavedPagesView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   boundRows.push_back(row);
   row->set_name(fmt::format("savedPages.row.{}", position));
   row->open.set_name(fmt::format("savedPages.open.{}", position));
-  row->open.set_tooltip_text(AppLanguage::localized("collection.open"));
+  palvik::setTooltip(row->open, AppLanguage::localized("collection.open"));
   setAccessibleLabel(row->open, page->title);
   setAccessibleDescription(row->open, page->sourceURL.string());
   row->title.set_text(page->title);
@@ -315,7 +316,7 @@ void TalvoSavedPagesView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   row->day.set_text(savedPageDateText(page->savedAt, AppLanguage::currentTag()));
   row->day.set_name(fmt::format("savedPages.date.{}", position));
   row->remove.set_name(fmt::format("savedPages.delete.{}", position));
-  row->remove.set_tooltip_text(AppLanguage::localized("common.delete"));
+  palvik::setTooltip(row->remove, AppLanguage::localized("common.delete"));
   setAccessibleLabel(row->remove, AppLanguage::localized("common.delete"));
   setAccessibleDescription(row->remove, page->title);
   if (row->menu) rowMenu(*row);
@@ -382,7 +383,7 @@ void TalvoSavedPagesView::refreshState() {
 void TalvoSavedPagesView::applyTexts() {
   title.set_text(AppLanguage::localized("savedPages.title"));
   close.set_label(AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   emptyLabel.set_text(AppLanguage::localized("savedPages.empty"));
   cardTitle.set_text(AppLanguage::localized("collection.deleteTitle"));
   cardCancel.set_label(AppLanguage::localized("common.cancel"));

@@ -4,6 +4,7 @@
 #include "app/style/Accessibility.h"
 #include "gameplayer/EmulatorPlayerText.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace gameplayer {
 
@@ -26,7 +27,7 @@ void showState(Gtk::Button& button, Gtk::Image& image, const EmulatorPlayerContr
   showThemeIcon(image, state.iconName);
   const std::string title = AppLanguage::localized(state.titleKey);
   setAccessibleLabel(button, title);
-  button.set_tooltip_text(title);
+  palvik::setTooltip(button, title);
   button.set_sensitive(state.enabled);
 }
 
@@ -116,10 +117,10 @@ void EmulatorPlayerControls::press(const std::function<void()>& action, bool clo
 void EmulatorPlayerControls::applyTexts() {
   const std::string close_ = AppLanguage::localized("common.close");
   setAccessibleLabel(close, close_);
-  close.set_tooltip_text(close_);
+  palvik::setTooltip(close, close_);
   const std::string menuTitle = AppLanguage::localized("emulator.menu");
   setAccessibleLabel(menu, menuTitle);
-  menu.set_tooltip_text(menuTitle);
+  palvik::setTooltip(menu, menuTitle);
   slotCaption.set_text(AppLanguage::localized("emulator.slot"));
   setAccessibleLabel(slotSegments, AppLanguage::localized("emulator.slot"));
   for (std::int64_t slot = 1; slot <= slotCount; ++slot) slots[std::size_t(slot - 1)].set_label(slotNumberText(slot));

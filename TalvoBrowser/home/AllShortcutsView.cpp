@@ -4,6 +4,7 @@
 #include "app/style/Accessibility.h"
 #include "home/HomeLayout.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 AllShortcutsView::AllShortcutsView(Inputs in) : inputs(std::move(in)) {
   set_name("home.allShortcuts");
@@ -62,7 +63,7 @@ AllShortcutsView::~AllShortcutsView() {
 void AllShortcutsView::applyTexts() {
   title.set_text(AppLanguage::localized("home.shortcuts"));
   setAccessibleLabel(back, AppLanguage::localized("common.back"));
-  back.set_tooltip_text(AppLanguage::localized("common.back"));
+  palvik::setTooltip(back, AppLanguage::localized("common.back"));
 }
 
 void AllShortcutsView::update(std::vector<HomeShortcut> shortcuts, bool accessibility) {

@@ -8,6 +8,7 @@
 #include "app/style/Accessibility.h"
 #include "home/HomeLayoutWidgets.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "reader/bookshelf/views/ReaderBookshelfStyle.h"
 
 namespace {
@@ -69,6 +70,7 @@ ReaderBookTile::ReaderBookTile(ReaderLibraryStore& library, const ReaderBook& bo
   column.set_spacing(tileSpacing);
   cover_.set_size_request(static_cast<int>(measures.coverWidth), static_cast<int>(measures.coverHeight));
   cover_.set_halign(Gtk::Align::CENTER);
+  if (book.format == ReaderBookFormat::epub) cover_.setImageFile(library.coverImageURL(book));
   column.append(cover_);
   setupLabel(label, measures);
   label.set_text(book.title);
@@ -76,7 +78,7 @@ ReaderBookTile::ReaderBookTile(ReaderLibraryStore& library, const ReaderBook& bo
   set_child(column);
   setAccessibleLabel(*this, book.title);
   setAccessibleDescription(*this, AppLanguage::localized("reader.openBookHint"));
-  set_tooltip_text(book.title);
+  palvik::setTooltip(*this, book.title);
   signal_clicked().connect([open = std::move(open)] {
     if (open) open();
   });
@@ -101,7 +103,7 @@ AddReaderBookTile::AddReaderBookTile(const Tile& measures, std::function<void()>
   column.append(homeMaxWidth(label, measures.labelWidth));
   set_child(column);
   setAccessibleLabel(*this, text);
-  set_tooltip_text(text);
+  palvik::setTooltip(*this, text);
   signal_clicked().connect([action = std::move(action)] {
     if (action) action();
   });

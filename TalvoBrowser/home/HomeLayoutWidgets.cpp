@@ -107,6 +107,7 @@ void HomeTileGrid::size_allocate_vfunc(int width, int, int) {
   const double cell = cellWidth(m, width);
   const auto heights = rowHeights(m, static_cast<int>(cell));
   const std::size_t columns = static_cast<std::size_t>(std::max(1, m.columns));
+  const bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
   double y = 0;
   for (std::size_t row = 0; row < heights.size(); ++row) {
     for (std::size_t column = 0; column < columns; ++column) {
@@ -114,7 +115,9 @@ void HomeTileGrid::size_allocate_vfunc(int width, int, int) {
       if (index >= cells_.size()) break;
       auto& child = *cells_[index];
       const int childWidth = std::max(static_cast<int>(cell), childMinimumWidth(child));
-      const double x = column * (cell + m.columnSpacing) + (cell - childWidth) / 2;
+      double x = column * (cell + m.columnSpacing) + (cell - childWidth) / 2;
+      // Right to left, the first tile stands at the right.
+      if (rightToLeft) x = width - x - childWidth;
       Gtk::Allocation allocation(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)), childWidth,
                                  heights[row]);
       child.size_allocate(allocation, -1);

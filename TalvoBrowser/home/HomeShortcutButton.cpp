@@ -4,6 +4,7 @@
 #include "browser-model/UnicodeText.h"
 #include "home/HomeLayoutWidgets.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 HomeShortcutButton::HomeShortcutButton(Inputs in) : inputs(std::move(in)) {
   set_name("home.shortcutTile");
@@ -111,5 +112,5 @@ void HomeShortcutButton::applyTexts() {
   const std::string label = accessibleLabel();
   setAccessibleLabel(*this, label);
   setAccessibleDescription(*this, AppLanguage::localized("shortcut.openHint"));
-  set_tooltip_text(label + "\n" + AppLanguage::localized("shortcut.openHint"));
+  palvik::setTooltip(*this, label + "\n" + AppLanguage::localized("shortcut.openHint"));
 }

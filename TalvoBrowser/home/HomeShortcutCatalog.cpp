@@ -176,7 +176,13 @@ std::vector<HomeShortcut> HomeShortcutCatalog::removingSites(const std::vector<s
 }
 
 std::string HomeShortcutCatalog::displayTitle(std::string_view title, std::string_view url) {
-  const std::string text(title);
+  std::string text(title);
+  // Broken bytes become U+FFFD: the white-space pattern reads UTF-8 only.
+  if (!foundation::isUtf8(text)) {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    text = valid;
+    g_free(valid);
+  }
   std::string collapsed = text;
   if (hasWhiteSpaceToCollapse(text)) {
     if (gchar* replaced = g_regex_replace_literal(whiteSpaceRuns(), text.c_str(), static_cast<gssize>(text.size()), 0,

@@ -8,6 +8,7 @@
 #include "home/HomeStyle.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TalvoHomeSettingsView::~TalvoHomeSettingsView() {
 void TalvoHomeSettingsView::applyTexts() {
   title.set_text(AppLanguage::localized("homeSettings.title"));
   const std::string closeText = AppLanguage::localized("common.close");
-  close.set_tooltip_text(closeText);
+  palvik::setTooltip(close, closeText);
   setAccessibleLabel(close, closeText);
   defaultToggle.set_label(AppLanguage::localized("homeSettings.default"));
   customToggle.set_label(AppLanguage::localized("homeSettings.custom"));

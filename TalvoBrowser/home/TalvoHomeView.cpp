@@ -14,6 +14,7 @@
 #include "home/ShortcutContextMenu.h"
 #include "home/ShortcutEditorView.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "runtime/MainLoop.h"
 #include "runtime/UserDefaults.h"
 
@@ -161,7 +162,7 @@ void TalvoHomeView::applyTexts() {
   showAll.set_label(AppLanguage::localized("home.showAll"));
   if (addButton) {
     setAccessibleLabel(*addButton, AppLanguage::localized("home.addShortcut"));
-    addButton->set_tooltip_text(AppLanguage::localized("home.addShortcut"));
+    palvik::setTooltip(*addButton, AppLanguage::localized("home.addShortcut"));
   }
   if (addLabel) addLabel->set_text(AppLanguage::localized("home.add"));
 }

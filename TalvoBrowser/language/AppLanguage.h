@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/LocalDigits.h"
 #include "language/LocalizationKey.h"
 
 struct AppLanguageChoice {
@@ -56,22 +57,25 @@ struct AppLanguage {
   // The text of the key in the current language.
   static std::string localized(std::string_view key);
 
-  // The text of the key in the current language with its arguments filled in.
-  // A translation whose placeholders do not fit the arguments falls back to
-  // English, then to the key.
+  // The text of the key in the current language with its arguments filled in;
+  // number arguments are written with the language's digits. A translation
+  // whose placeholders do not fit the arguments falls back to English, then to
+  // the key.
   template <typename... Args>
-    requires(sizeof...(Args) > 0)
-  static std::string localized(std::string_view key, const Args&... args) {
-    return formatted(currentTag(), key, fmt::make_format_args(args...));
+  requires(sizeof...(Args) > 0) static std::string localized(std::string_view key, const Args&... args) {
+    return localizedIn(currentTag(), key, args...);
   }
 
   // The text of the key in the given language (any thread: reads no setting).
   static std::string localizedIn(std::string_view tag, std::string_view key);
 
   template <typename... Args>
-    requires(sizeof...(Args) > 0)
-  static std::string localizedIn(std::string_view tag, std::string_view key, const Args&... args) {
-    return formatted(tag, key, fmt::make_format_args(args...));
+  requires(sizeof...(Args) > 0) static std::string
+      localizedIn(std::string_view tag, std::string_view key, const Args&... args) {
+    const auto& digits = localdigits::of(tag);
+    return [&](const auto&... shown) {
+      return formatted(tag, key, fmt::make_format_args(shown...));
+    }(localdigits::argument(args, digits)...);
   }
 
   // Emitted on the main thread after the stored tag changed, so views re-apply

@@ -1,11 +1,19 @@
 #include "language/ByteCountText.h"
 
 #include "language/IcuLocale.h"
+#include "language/LocalDigits.h"
 
+#include <unicode/datefmt.h>
+#include <unicode/gregocal.h>
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -69,4 +77,45 @@ std::string countText(std::int64_t count, std::string_view languageTag) {
   const auto formatted = icu::number::NumberFormatter::withLocale(icuLocaleOf(languageTag)).formatInt(count, status);
   if (auto text = utf8(formatted, status)) return *text;
   return std::to_string(count);
+}
+
+std::string decimalText(double value, int maximumFractionDigits, std::string_view languageTag) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (std::isfinite(value)) {
+    const auto formatted = icu::number::NumberFormatter::withLocale(icuLocaleOf(languageTag))
+                               .grouping(UNUM_GROUPING_OFF)
+                               .precision(icu::number::Precision::maxFraction(std::max(0, maximumFractionDigits)))
+                               .formatDouble(value, status);
+    if (auto text = utf8(formatted, status)) return *text;
+  }
+  return fmt::format("{}", value);
+}
+
+std::string languageDigits(std::string_view numbersText, std::string_view languageTag) {
+  return localdigits::written(numbersText, localdigits::of(languageTag));
+}
+
+std::string dayText(std::string_view isoDay, std::string_view languageTag) {
+  int year = 0, month = 0, day = 0;
+  char rest = 0;
+  const std::string text(isoDay);
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3 || month < 1 || month > 12 ||
+      day < 1 || day > 31)
+    return text;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = icuLocaleOf(languageTag);
+  // The day as it is written, in one zone both ways so it never moves to its neighbour.
+  auto* zone = icu::TimeZone::getGMT();
+  icu::GregorianCalendar calendar(*zone, locale, status);
+  calendar.clear();
+  calendar.set(year, month - 1, day, 12, 0);
+  const UDate when = calendar.getTime(status);
+  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, locale));
+  if (U_FAILURE(status) || !format) return text;
+  format->setTimeZone(*zone);
+  icu::UnicodeString shown;
+  format->format(when, shown);
+  std::string out;
+  shown.toUTF8String(out);
+  return out.empty() ? text : out;
 }

@@ -9,6 +9,7 @@
 #include "language/AppLanguage.h"
 #include "library/LibraryLists.h"
 #include "library/LibraryStyle.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -154,10 +155,10 @@ void BrowserCollectionView::build() {
 
 void BrowserCollectionView::applyTexts() {
   const std::string backText = AppLanguage::localized("common.back");
-  back.set_tooltip_text(backText);
+  palvik::setTooltip(back, backText);
   setAccessibleLabel(back, backText);
   const std::string clearText = AppLanguage::localized("collection.clearHistory");
-  clearMenu.set_tooltip_text(clearText);
+  palvik::setTooltip(clearMenu, clearText);
   setAccessibleLabel(clearMenu, clearText);
   for (auto& [range, button] : clearButtons) button->set_label(AppLanguage::localized(toRaw(range)));
   done.set_label(AppLanguage::localized("common.done"));

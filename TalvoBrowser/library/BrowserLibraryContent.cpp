@@ -4,6 +4,7 @@
 
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "library/LibraryStyle.h"
 #include "library/TalvoLibrarySwipeRow.h"
 
@@ -43,7 +44,7 @@ public:
     heading.set_visible(isHeading);
     rowsBox.set_visible(!isHeading);
     if (isHeading) {
-      heading.set_text(line.day);
+      heading.set_text(dayText(line.day, AppLanguage::currentTag()));
       heading.set_margin_top(line.firstGroup ? 0 : LibraryGrid::groupSpacing);
       return;
     }
@@ -210,6 +211,8 @@ void BrowserLibraryContent::size_allocate_vfunc(int width, int height, int basel
   const int next = LibraryGrid::columns(width - 2 * LibraryGrid::sidePadding);
   if (next == columns_) return;
   columns_ = next;
+  // History lines are one entry each, whatever the width.
+  if (shown.section == BrowserCollectionSection::history) return;
   // Not while allocating: the list is laid out again on the next turn.
   Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this));
 }

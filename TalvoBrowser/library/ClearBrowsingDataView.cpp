@@ -12,6 +12,7 @@
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 #include "web/redirect/ExternalRedirectManager.h"
 
 namespace {
@@ -406,7 +407,7 @@ void ClearBrowsingDataView::applyTexts() {
     setAccessibleDescription(row.button, row.description.get_text());
   }
   const std::string done = AppLanguage::localized("common.done");
-  close.set_tooltip_text(done);
+  palvik::setTooltip(close, done);
   setAccessibleLabel(close, done);
   clearLabel.set_text(AppLanguage::localized("clear.action"));
   setAccessibleLabel(progress, AppLanguage::localized("clear.clearing"));

@@ -7,6 +7,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "library/LibraryStyle.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void TalvoLibrarySwipeRow::applyValues() {
   setAccessibleLabel(open, shown.title);
   setAccessibleDescription(open, AppLanguage::localized("collection.openHint"));
   setAccessibleLabel(tile, AppLanguage::localized("toolbar.action.newTab"));
-  tile.set_tooltip_text(AppLanguage::localized("toolbar.action.newTab"));
+  palvik::setTooltip(tile, AppLanguage::localized("toolbar.action.newTab"));
   const auto shape = LibraryDeleteButtonShape::forStyle(shown.style);
   deleteButton_.set_size_request(static_cast<int>(shape.width), static_cast<int>(shape.height));
   deleteIcon.set_size_request(static_cast<int>(shape.iconSize), static_cast<int>(shape.iconSize));

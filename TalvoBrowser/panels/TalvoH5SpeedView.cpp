@@ -8,7 +8,9 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
 #include "panels/PanelCard.h"
 #include "panels/PanelsStyle.h"
@@ -79,7 +81,8 @@ void TalvoH5SpeedView::build() {
   presetGrid.set_column_spacing(8);
   presetGrid.set_row_spacing(10);
   for (std::size_t i = 0; i < presets.size(); ++i) {
-    auto* button = Gtk::make_managed<Gtk::Button>(H5SpeedSetting::label(presets[i]));
+    auto* button =
+        Gtk::make_managed<Gtk::Button>(languageDigits(H5SpeedSetting::label(presets[i]), AppLanguage::currentTag()));
     button->add_css_class("talvo-h5-preset");
     button->set_hexpand(true);
     button->set_size_request(10, -1);
@@ -178,7 +181,7 @@ void TalvoH5SpeedView::requestDismiss() {
 }
 
 void TalvoH5SpeedView::refresh() {
-  const std::string label = H5SpeedSetting::label(selected);
+  const std::string label = languageDigits(H5SpeedSetting::label(selected), AppLanguage::currentTag());
   value.set_text(label);
   for (std::size_t i = 0; i < presets.size(); ++i) {
     const bool current = presets[i] == selected;
@@ -198,7 +201,7 @@ void TalvoH5SpeedView::refresh() {
 void TalvoH5SpeedView::applyTexts() {
   title.set_text(AppLanguage::localized("h5Speed.title"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   footer.set_label(AppLanguage::localized("common.close"));
   setAccessibleLabel(spin, AppLanguage::localized("h5Speed.slider"));
   setAccessibleLabel(scale, AppLanguage::localized("h5Speed.slider"));

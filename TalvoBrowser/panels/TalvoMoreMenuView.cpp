@@ -8,8 +8,10 @@
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
 #include "panels/PanelCard.h"
 #include "panels/PanelsStyle.h"
@@ -450,7 +452,7 @@ const PaletteColor* TalvoMoreMenuView::trailingColor(MoreMenuEntry which) const 
 void TalvoMoreMenuView::applyTexts() {
   headerTitle.set_text(AppLanguage::localized("desktop.settings"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   setAccessibleLabel(panelLayer, AppLanguage::localized("menu.close"));
   for (auto& [which, row] : settingRows) {
     row.title->set_text(AppLanguage::localized(row.titleKey));
@@ -459,7 +461,7 @@ void TalvoMoreMenuView::applyTexts() {
   for (auto& [which, row] : toolRows) {
     const std::string title = AppLanguage::localized(row.titleKey);
     row.title->set_text(title);
-    row.button->set_tooltip_text(title);
+    palvik::setTooltip(*row.button, title);
     setAccessibleLabel(*row.button, title);
   }
   const std::pair<MoreMenuEntry, std::string_view> links[] = {{MoreMenuEntry::feedback, l10nKey("menu.feedback")},
@@ -489,7 +491,8 @@ void TalvoMoreMenuView::refresh() {
        TalvoPalette::accent, bool(actions.showUserScripts)},
       {MoreMenuEntry::adBlock, onOffText(current.isAdBlockEnabled), onOffColor(current.isAdBlockEnabled),
        onOffColor(current.isAdBlockEnabled), bool(actions.showAdBlock)},
-      {MoreMenuEntry::acceleration, H5SpeedSetting::label(current.accelerationPercent),
+      {MoreMenuEntry::acceleration,
+       languageDigits(H5SpeedSetting::label(current.accelerationPercent), AppLanguage::currentTag()),
        normalSpeed ? TalvoPalette::mutedText : TalvoPalette::accent, TalvoPalette::accent,
        bool(actions.showAcceleration)},
       {MoreMenuEntry::flashNative, onOffText(current.isFlashNativeEnabled), onOffColor(current.isFlashNativeEnabled),

@@ -9,6 +9,7 @@
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/PalvikStyle.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 #include "panels/PanelsStyle.h"
 
 namespace {
@@ -214,7 +215,7 @@ void TalvoOrientationView::applyTexts() {
     setAccessibleLabel(*cards[index], text);
   }
   setAccessibleLabel(close, AppLanguage::localized("orientation.close"));
-  close.set_tooltip_text(AppLanguage::localized("orientation.close"));
+  palvik::setTooltip(close, AppLanguage::localized("orientation.close"));
 }
 
 void TalvoOrientationView::applySelection() {

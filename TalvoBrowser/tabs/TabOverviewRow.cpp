@@ -3,6 +3,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "tabs/TabOverviewStyle.h"
 
 namespace {
@@ -74,7 +75,7 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   close.add_css_class("talvo-tabs-close");
   close.set_valign(Gtk::Align::CENTER);
   close.set_name("tabs.closeEntry");
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
   setAccessibleDescription(close, presented.title);
   close.signal_clicked().connect([item = entry, closeAction] { run(closeAction, item); });

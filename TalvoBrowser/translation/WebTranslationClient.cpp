@@ -90,21 +90,20 @@ runtime::Task WebTranslationClient::translateText(std::string text, std::string 
     completion(std::move(joined));
 }
 
-runtime::Task
-WebTranslationClient::translateWithRetry(std::string text, std::string targetCode, WebTranslationEngine engine,
-                                         std::function<void(std::optional<std::string>)> completion) const {
-  std::optional<std::string> translation;
-  for (int attempt = 0; attempt < 2 && !translation; ++attempt) {
+runtime::Task WebTranslationClient::translateWithRetry(std::string text, std::string targetCode,
+                                                       WebTranslationEngine engine,
+                                                       std::function<void(WebTranslationResult)> completion) const {
+  WebTranslationResult result = std::unexpected(WebTranslationClientError::invalidResponse);
+  for (int attempt = 0; attempt < 2 && !result; ++attempt) {
     if (attempt > 0) {
       auto pause = runtime::sleepFor(configuration.retryPause);
       co_await pause;
     }
     runtime::TaskGroup<WebTranslationResult> request;
     request.start([&](auto deliver) { return translateText(text, targetCode, engine, deliver); });
-    auto result = co_await request.next();
-    if (result) translation = std::move(*result);
+    result = co_await request.next();
   }
-  completion(std::move(translation));
+  completion(std::move(result));
 }
 
 runtime::Task WebTranslationClient::translate(std::vector<std::string> texts, std::string targetCode,

@@ -47,9 +47,9 @@ public:
   // One translation per text, in order; the first failing text fails the list.
   runtime::Task translate(std::vector<std::string> texts, std::string targetCode, WebTranslationEngine engine,
                           std::function<void(ListResult)> completion) const;
-  // The translation, or none after a failed second try.
+  // The translation, or the second try's failure.
   runtime::Task translateWithRetry(std::string text, std::string targetCode, WebTranslationEngine engine,
-                                   std::function<void(std::optional<std::string>)> completion) const;
+                                   std::function<void(WebTranslationResult)> completion) const;
   // Cut into pieces, translated piece by piece and joined; a failed piece fails the text.
   runtime::Task translateText(std::string text, std::string targetCode, WebTranslationEngine engine,
                               std::function<void(WebTranslationResult)> completion) const;

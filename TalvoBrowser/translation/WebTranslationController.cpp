@@ -158,10 +158,36 @@ void WebTranslationController::clearPageError(Page& page) {
 void WebTranslationController::finishRun(PageID page, int revision, std::optional<std::string> errorKey) {
   auto found = pageStates.find(page);
   if (found == pageStates.end() || found->second.documentRevision != revision) return;
+  std::optional<WebTranslationScope> switchedOn;
+  bool asked = true;
+  if (auto run = tasks.find(page); run != tasks.end()) {
+    switchedOn = std::exchange(run->second->switchedOn, std::nullopt);
+    asked = run->second->asked;
+  }
   found->second.isLoading = false;
   found->second.isTranslated = !errorKey;
-  found->second.errorKey = std::move(errorKey);
+  found->second.errorKey = errorKey;
+  if (switchedOn && errorKey == WebTranslationErrorKeys::unreachable) switchOff(*switchedOn);
   refreshPublishedState();
+  if (errorKey && asked && page == currentPage) failed.emit(*errorKey);
+}
+
+void WebTranslationController::markSwitchedOn(Page& page, const WebTranslationScope& scope) {
+  if (auto run = tasks.find(&page); run != tasks.end()) run->second->switchedOn = scope;
+}
+
+void WebTranslationController::switchOff(const WebTranslationScope& scope) {
+  if (const auto* domain = std::get_if<WebTranslationScope::Domain>(&scope.value)) {
+    auto key = UserAgentScope::domainFor(domain->url);
+    if (!key) return;
+    auto map = domainPreferences_;
+    map[*key].isEnabled = false;
+    setDomainPreferences(std::move(map));
+    WebTranslationDomainPreferences::saveMap(domainPreferences_, defaults);
+  } else if (std::holds_alternative<WebTranslationScope::Global>(scope.value)) {
+    setGloballyEnabled(false);
+    savePreferences();
+  }
 }
 
 void WebTranslationController::clearCurrentError() {
@@ -217,7 +243,9 @@ void WebTranslationController::pageDidLoad(Page& page) {
   attach(page);
   const auto& url = page.currentURL();
   if (!url || page.isPrivateBrowsing()) return;
-  if (effectivePreferences(*url).isEnabled && !isTranslated(page) && !isLoading(page)) applyEffectivePreferences(page);
+  if (!effectivePreferences(*url).isEnabled || isTranslated(page) || isLoading(page)) return;
+  applyEffectivePreferences(page);
+  if (auto run = tasks.find(&page); run != tasks.end()) run->second->asked = false;
 }
 
 void WebTranslationController::applyEffectivePreferences(Page& page) {
@@ -339,6 +367,7 @@ void WebTranslationController::toggleEnabled(const WebTranslationScope& requeste
     setDomainPreferences(std::move(map));
     WebTranslationDomainPreferences::saveMap(domainPreferences_, defaults);
     applyEffectivePreferences(page);
+    if (*entry.isEnabled) markSwitchedOn(page, scope);
   } else if (std::holds_alternative<WebTranslationScope::Page>(scope.value)) {
     if (isTranslated(page))
       restoreOriginal(page);
@@ -348,10 +377,12 @@ void WebTranslationController::toggleEnabled(const WebTranslationScope& requeste
     setGloballyEnabled(!globallyEnabled);
     setDomainPreferences({});
     savePreferences();
-    if (globallyEnabled)
+    if (globallyEnabled) {
       applyEffectivePreferences(page);
-    else
+      markSwitchedOn(page, scope);
+    } else {
       restoreAllPages();
+    }
   }
 }
 
@@ -359,6 +390,7 @@ void WebTranslationController::setEngine(WebTranslationEngine engine, const WebT
                                          Page& page) {
   attach(page);
   const auto scope = scopeFor(requested, page);
+  const bool wasOn = preferences(scope).isEnabled;
   if (const auto* domain = std::get_if<WebTranslationScope::Domain>(&scope.value)) {
     setDomainEngine(engine, domain->url);
     applyEffectivePreferences(page);
@@ -372,12 +404,14 @@ void WebTranslationController::setEngine(WebTranslationEngine engine, const WebT
     savePreferences();
     applyEffectivePreferences(page);
   }
+  if (!wasOn) markSwitchedOn(page, scope);
 }
 
 void WebTranslationController::setLanguage(const WebTranslationLanguage& language, const WebTranslationScope& requested,
                                            Page& page) {
   attach(page);
   const auto scope = scopeFor(requested, page);
+  const bool wasOn = preferences(scope).isEnabled;
   if (const auto* domain = std::get_if<WebTranslationScope::Domain>(&scope.value)) {
     setDomainLanguage(language, domain->url);
     applyEffectivePreferences(page);
@@ -391,4 +425,5 @@ void WebTranslationController::setLanguage(const WebTranslationLanguage& languag
     savePreferences();
     applyEffectivePreferences(page);
   }
+  if (!wasOn) markSwitchedOn(page, scope);
 }

@@ -70,6 +70,10 @@ public:
   sigc::signal<void()> domainPreferencesChanged;
   // isTranslated, isLoading or errorKey.
   sigc::signal<void()> publishedStateChanged;
+  // A run the person asked for, of the page attached last, ended without a
+  // translation it could show: the error key. Runs a load starts fail quietly
+  // (the panel still shows why).
+  sigc::signal<void(const std::string&)> failed;
 
   // The window's operations.
   void attach(Page& page);
@@ -110,6 +114,10 @@ private:
   struct Run {
     runtime::LifetimeToken live;
     runtime::Task task;
+    // The switch whose turning on started this run; it goes off again when the services cannot be reached.
+    std::optional<WebTranslationScope> switchedOn;
+    // Started by the person, not by a page load.
+    bool asked = true;
   };
 
   const PageState* currentState(const Page& page) const;
@@ -117,6 +125,8 @@ private:
   void setPageState(Page& page, bool isTranslated, bool isLoading);
   void clearPageError(Page& page);
   void finishRun(PageID page, int revision, std::optional<std::string> errorKey);
+  void markSwitchedOn(Page& page, const WebTranslationScope& scope);
+  void switchOff(const WebTranslationScope& scope);
   void startTranslation(Page& page, WebTranslationEngine engine, const WebTranslationLanguage& language);
   void startParagraphTranslation(Page& page, const WebTranslationLanguage& language);
   WebTranslationRunContext runContext(Page& page, Run& run, const WebTranslationLanguage& language);

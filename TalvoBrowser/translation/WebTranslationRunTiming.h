@@ -19,6 +19,8 @@ struct WebTranslationRunTiming {
 // Error keys a run leaves in its page's state.
 struct WebTranslationErrorKeys {
   static constexpr const char* failed = "translation.error.failed";
+  // No request reached either service (no connection, refused, timed out).
+  static constexpr const char* unreachable = "translation.error.unreachable";
   static constexpr const char* noText = "translation.error.noText";
   static constexpr const char* pageChanged = "translation.error.pageChanged";
 };

@@ -70,7 +70,7 @@ void report(const WebTranslationRunContext& context, std::optional<std::string> 
 struct ItemResult {
   std::string identifier;
   std::string text;
-  std::optional<std::string> translation;
+  WebTranslationResult translation;
 };
 
 runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEngine engine) {
@@ -107,13 +107,15 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
 
     if (!batch.items.empty()) {
       std::vector<std::string> failed;
+      bool anyTranslated = false;
+      bool allUnreachable = true;
       {
         runtime::TaskGroup<ItemResult> items;
         for (const auto& item : batch.items) {
           items.start([&](auto deliver) {
             return context.client->translateWithRetry(
                 item.text, context.language.code, engine,
-                [deliver, identifier = item.identifier, text = item.text](std::optional<std::string> translation) {
+                [deliver, identifier = item.identifier, text = item.text](WebTranslationResult translation) {
                   deliver({identifier, text, std::move(translation)});
                 });
           });
@@ -122,6 +124,7 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
           auto result = co_await items.next();
           if (!context.isCurrent()) co_return; // the other items end with the group
           if (!result.translation) {
+            allUnreachable = allUnreachable && result.translation.error() == WebTranslationClientError::transportFailed;
             failed.push_back(std::move(result.identifier));
             continue;
           }
@@ -130,10 +133,21 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
           if (!context.isCurrent()) co_return;
           if (applied > 0) showOnce();
           if (!context.isCurrent()) co_return;
+          anyTranslated = true;
         }
       }
+      const bool serviceUnreachable = !shown && !anyTranslated && allUnreachable;
       auto release = releasing(page, std::move(failed));
       co_await release;
+      // Every item of the first batch failed to reach the services, each after its retry: waiting longer only
+      // keeps the switch on without an answer.
+      if (serviceUnreachable) {
+        if (!context.isCurrent()) co_return;
+        auto clearAgain = clearing(page);
+        co_await clearAgain;
+        if (context.isCurrent()) report(context, WebTranslationErrorKeys::unreachable);
+        co_return;
+      }
       auto pause = runtime::sleepFor(context.timing.pauseAfterBatch);
       co_await pause;
       pendingBefore = pending;
@@ -199,7 +213,9 @@ runtime::Task runParagraphTranslation(WebTranslationRunContext context) {
   if (!translations) {
     auto clearAgain = clearing(page);
     co_await clearAgain;
-    report(context, WebTranslationErrorKeys::failed);
+    report(context, translations.error() == WebTranslationClientError::transportFailed
+                        ? WebTranslationErrorKeys::unreachable
+                        : WebTranslationErrorKeys::failed);
     co_return;
   }
   if (!context.isCurrent()) co_return;

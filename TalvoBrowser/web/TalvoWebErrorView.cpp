@@ -4,6 +4,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "language/LocalizationKey.h"
+#include "palvik/Tooltip.h"
 #include "resources/TalvoResources.h"
 
 namespace {
@@ -151,7 +152,7 @@ void TalvoWebErrorView::applyTexts() {
   title.set_text(AppLanguage::localized("webError.title"));
   message.set_text(AppLanguage::localized(messageKey(shown.errorKind)));
   retryButton.set_label(AppLanguage::localized("webError.retry"));
-  retryButton.set_tooltip_text(AppLanguage::localized("webError.retryHint"));
+  palvik::setTooltip(retryButton, AppLanguage::localized("webError.retryHint"));
   setAccessibleLabel(mark, AppLanguage::localized("app.name"));
   setAccessibleLabel(address, shown.url ? AppLanguage::localized("webError.failedAddress") + ": " + shown.url->string()
                                         : std::string());

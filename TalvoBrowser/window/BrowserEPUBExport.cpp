@@ -300,14 +300,41 @@ void BrowserEPUBExport::finishEPUBFileExport(std::expected<fs::path, Failure> re
 }
 
 void BrowserEPUBExport::openExportedBook(const fs::path& file) {
-  inputs.library.importBook(file, std::nullopt, lifetime.guard([this](ReaderLibraryStore::Result<ReaderBook> book) {
-    if (!book) {
-      setImportError(book.error().localizedDescription());
-      return;
-    }
-    unhideRecentEPUBBook(book->id);
-    if (auto opened = openBook(*book, false); !opened) setImportError(opened.error().localizedDescription());
-  }));
+  inputs.library.importBook(
+      file, std::nullopt, lifetime.guard([this, file](ReaderLibraryStore::Result<ReaderBook> book) {
+        if (!book) {
+          setImportError(book.error().localizedDescription());
+          return;
+        }
+        unhideRecentEPUBBook(book->id);
+        auto copies = EPUBSavedCopies::parse(inputs.defaults.stringValue(EPUBSavedCopies::defaultsKey));
+        copies[book->id] = fs::absolute(file);
+        inputs.defaults.setString(EPUBSavedCopies::defaultsKey, EPUBSavedCopies::format(copies));
+        if (auto opened = openBook(*book, false); !opened) setImportError(opened.error().localizedDescription());
+      }));
+}
+
+void BrowserEPUBExport::updateSavedCopy(const ReaderBook& before, const ReaderBook& after) {
+  const auto copies = EPUBSavedCopies::parse(inputs.defaults.stringValue(EPUBSavedCopies::defaultsKey));
+  const auto saved = copies.find(after.id);
+  const auto stored = inputs.library.fileURL(after);
+  if (saved == copies.end() || !stored) {
+    inputs.notices.showConfirmationToast("epub.saved");
+    endExport(std::nullopt);
+    return;
+  }
+  runtime::runInBackground(
+      [target = saved->second, source = *stored, fingerprint = before.contentFingerprint] {
+        // A file the person changed or replaced since stays theirs.
+        const auto current = ReaderLibraryStore::contentFingerprint(target);
+        if (!current || *current != fingerprint) return false;
+        const auto bytes = runtime::readWholeFile(source, ReaderLibraryStore::maximumEPUBFileBytes);
+        return bytes && runtime::writeFileAtomically(target, *bytes).has_value();
+      },
+      lifetime.guard([this](bool written) {
+        inputs.notices.showConfirmationToast(written ? "epub.saved" : "epub.savedCopyKept");
+        endExport(std::nullopt);
+      }));
 }
 
 void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, const std::string& chapterName) {
@@ -332,43 +359,32 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
             *snapshot, *page,
             lifetime.guard([this, request, snapshot = *snapshot,
                             chapterName](std::vector<TalvoEPUBImageResource> images) {
-              auto file = inputs.library.fileURL(request.book);
-              if (!file) {
+              if (auto file = inputs.library.fileURL(request.book); !file) {
                 endExport(file.error().localizedDescription());
                 return;
               }
-              using Appended = std::expected<std::string, ReaderLibraryFailure>;
-              runtime::runInBackground(
-                  [file = *file, snapshot, chapterName, images = std::move(images)]() -> Appended {
-                    auto bytes = runtime::readWholeFile(file, ReaderLibraryStore::maximumEPUBFileBytes);
-                    if (!bytes) return std::unexpected(ReaderLibraryFailure{bytes.error()});
-                    auto entries = TalvoEPUBWriter::readArchiveEntries(*bytes);
-                    *bytes = std::string(); // the book is not held three times
-                    if (!entries) return std::unexpected(ReaderLibraryFailure{entries.error()});
-                    auto book = TalvoEPUBWriter::appendChapter(std::move(*entries), snapshot, chapterName, images);
-                    if (!book) return std::unexpected(ReaderLibraryFailure{book.error()});
-                    return std::move(*book);
+              // Streamed from the stored file to a new one beside it: the book is never whole in memory.
+              inputs.library.updateStoredBook(
+                  request.book,
+                  [snapshot, chapterName, images = std::move(images)](
+                      const std::filesystem::path& stored,
+                      const std::filesystem::path& staged) -> ReaderLibraryStore::Result<std::string> {
+                    auto title = TalvoEPUBWriter::appendChapterToFile(stored, staged, snapshot, chapterName, images);
+                    if (!title) return std::unexpected(ReaderLibraryFailure{title.error()});
+                    return std::move(*title);
                   },
-                  lifetime.guard([this, book = request.book](Appended data) {
-                    if (!data) {
-                      g_message("EPUB append failed: %s", data.error().raw().c_str());
-                      endExport(data.error().localizedDescription());
+                  lifetime.guard([this, book = request.book](ReaderLibraryStore::Result<ReaderBook> updated) {
+                    if (!updated) {
+                      g_message("EPUB append failed: %s", updated.error().raw().c_str());
+                      endExport(updated.error().localizedDescription());
                       return;
                     }
-                    inputs.library.updateStoredBook(
-                        book, std::move(*data), lifetime.guard([this](ReaderLibraryStore::Result<ReaderBook> updated) {
-                          if (!updated) {
-                            endExport(updated.error().localizedDescription());
-                            return;
-                          }
-                          unhideRecentEPUBBook(updated->id);
-                          if (auto opened = openBook(*updated, false); !opened) {
-                            endExport(opened.error().localizedDescription());
-                            return;
-                          }
-                          inputs.notices.showConfirmationToast("epub.saved");
-                          endExport(std::nullopt);
-                        }));
+                    unhideRecentEPUBBook(updated->id);
+                    if (auto opened = openBook(*updated, false); !opened) {
+                      endExport(opened.error().localizedDescription());
+                      return;
+                    }
+                    updateSavedCopy(book, *updated);
                   }));
             }));
       }));

@@ -118,6 +118,8 @@ private:
   void askWhereToSave(std::string data, std::string defaultName);
   void writeBook(const std::filesystem::path& target, std::shared_ptr<const std::string> book);
   void openExportedBook(const std::filesystem::path& file);
+  // A chapter added to a book saved elsewhere goes into that file too, while it is still the book as saved.
+  void updateSavedCopy(const ReaderBook& before, const ReaderBook& after);
   void setExportError(std::optional<std::string> error);
   void setImportError(std::optional<std::string> error);
   void showAlert(const std::string& titleKey, const std::string& message, std::function<void()> cleared);

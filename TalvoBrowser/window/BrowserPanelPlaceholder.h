@@ -11,13 +11,17 @@
 class BrowserPanelPlaceholder : public Gtk::Box {
 public:
   explicit BrowserPanelPlaceholder(std::function<void()> dismiss);
+  ~BrowserPanelPlaceholder() override;
 
   Gtk::Button& closeButton() { return close; }
 
 private:
+  void applyTexts();
+
   std::function<void()> dismiss;
   Gtk::Box card{Gtk::Orientation::VERTICAL, 16};
   Gtk::Label message;
   Gtk::Button close;
   PanelLayer layer;
+  sigc::connection languageChanged;
 };

@@ -4,6 +4,7 @@
 #include "app/compat/OpenURL.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "downloads/views/DesktopDownloadConfirmationHost.h"
+#include "emulator/EmulatorSystem.h"
 #include "export/ShareSheet.h"
 #include "home/HomeFaviconStore.h"
 #include "language/AppLanguage.h"
@@ -18,6 +19,7 @@
 #include "window/BrowserWindowTitle.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -382,8 +384,14 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
   switch (route.kind) {
   case IncomingURLRoute::Kind::ignored: return;
   case IncomingURLRoute::Kind::file:
-    if (const auto path = route.url ? route.url->filePath() : std::nullopt)
-      screens_->readerImport().openIncomingFile(*path);
+    if (const auto path = route.url ? route.url->filePath() : std::nullopt) {
+      // A game goes to the player, as from the downloads list; everything else is a book.
+      if (emulator::emulatorSystemForFileName(std::filesystem::path(*path).filename().string())) {
+        screens_->emulatorCover().openGameFile(*route.url);
+      } else {
+        screens_->readerImport().openIncomingFile(*path);
+      }
+    }
     return;
   case IncomingURLRoute::Kind::webPage:
     updatePresentation([](BrowserPresentationState& state) { state.isShowingAddressInput = false; });

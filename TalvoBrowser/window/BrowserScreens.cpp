@@ -188,6 +188,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .updatePresentation = in.updatePresentation,
           .refreshPanels = in.refreshPanels,
           .clearAddressFocus = [this] { in.address.dismissAddressInput(); },
+          .notices = in.notices,
+          .presentation = in.presentation,
       }),
       aiCenter_(BrowserAICenterInputs{
           .tabs = in.workspace.tabs(),

@@ -6,6 +6,16 @@
 
 BrowserTranslationPanels::BrowserTranslationPanels(BrowserTranslationPanelsInputs in) : inputs(std::move(in)) {
   registerPanels();
+  failedConnection = inputs.controller.failed.connect([this](const std::string& key) { runFailed(key); });
+}
+
+BrowserTranslationPanels::~BrowserTranslationPanels() { failedConnection.disconnect(); }
+
+void BrowserTranslationPanels::runFailed(const std::string& errorKey) {
+  // The open panel shows the message itself; a page without text is not worth a toast on every load.
+  if (inputs.presentation().isShowingTranslation) return;
+  if (errorKey == WebTranslationErrorKeys::failed || errorKey == WebTranslationErrorKeys::unreachable)
+    inputs.notices.showConfirmationToast(errorKey);
 }
 
 void BrowserTranslationPanels::registerPanels() {

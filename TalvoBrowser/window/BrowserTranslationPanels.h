@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "translation/WebTranslationSettings.h"
+#include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
@@ -23,12 +24,18 @@ struct BrowserTranslationPanelsInputs {
   std::function<void()> refreshPanels;
   // Takes the keys away from the address field.
   std::function<void()> clearAddressFocus;
+  // A run that fails while its panel is closed is said in a toast.
+  BrowserNotices& notices;
+  std::function<const BrowserPresentationState&()> presentation;
 };
 
 class BrowserTranslationPanels {
 public:
   // Adds both panels' rows to the host's registry.
   explicit BrowserTranslationPanels(BrowserTranslationPanelsInputs inputs);
+  ~BrowserTranslationPanels();
+  BrowserTranslationPanels(const BrowserTranslationPanels&) = delete;
+  BrowserTranslationPanels& operator=(const BrowserTranslationPanels&) = delete;
 
   // The more menu's entry: the panel for all sites; nothing without a selected page.
   void showTranslation();
@@ -56,7 +63,9 @@ public:
 private:
   void registerPanels();
   void open(WebTranslationScope scope, nembra::WebPageModel* page);
+  void runFailed(const std::string& errorKey);
 
   BrowserTranslationPanelsInputs inputs;
   WebTranslationScope scope_ = WebTranslationScope::global();
+  sigc::connection failedConnection;
 };

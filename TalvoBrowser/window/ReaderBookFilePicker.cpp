@@ -2,6 +2,7 @@
 
 #include "language/AppLanguage.h"
 #include "language/LocalizationKey.h"
+#include "runtime/CallbackGuard.h"
 
 namespace {
 
@@ -84,9 +85,11 @@ ReaderBookPick ReaderBookFilePicker::pickFor(int response, GtkFileChooser* choos
 }
 
 void ReaderBookFilePicker::responded(GtkNativeDialog* dialog, int response, gpointer data) {
-  auto* self = static_cast<ReaderBookFilePicker*>(data);
-  auto pick = pickFor(response, GTK_FILE_CHOOSER(dialog));
-  auto done = std::move(self->completion);
-  self->close();
-  if (done) done(std::move(pick));
+  runtime::callFromC("book file choice", [&] {
+    auto* self = static_cast<ReaderBookFilePicker*>(data);
+    auto pick = pickFor(response, GTK_FILE_CHOOSER(dialog));
+    auto done = std::move(self->completion);
+    self->close();
+    if (done) done(std::move(pick));
+  });
 }

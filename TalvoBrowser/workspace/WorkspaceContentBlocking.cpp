@@ -3,6 +3,7 @@
 #include "workspace/WorkspaceContentBlocking.h"
 
 #include "browser-model/UnicodeText.h"
+#include "contentblocking/AdBlockCustomRulesFile.h"
 #include "contentblocking/AdBlockDownloadOutcome.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompileQueue.h"
@@ -28,7 +29,7 @@ WorkspaceContentBlocking::WorkspaceContentBlocking(const runtime::HttpClient::Op
     : pages(std::move(pages)), state_(AdBlockState::load(runtime::UserDefaults::standard())) {
   // Rules compile off the main thread.
   compiler = std::make_unique<AdBlockRuleCompileQueue>();
-  compiler->signalCompiled().connect([this](const std::optional<std::string>& rules, bool reload) {
+  compiler->signalCompiled().connect([this](const AdBlockRuleCompileQueue::RuleList& rules, bool reload) {
     rules_ = rules;
     ++rulesGeneration;
     this->pages.forEach([&](nembra::WebPageModel& page) { page.setContentBlockingRules(rules_, reload); });
@@ -40,7 +41,8 @@ WorkspaceContentBlocking::WorkspaceContentBlocking(const runtime::HttpClient::Op
   compiler->request(state_, false);
 }
 
-WorkspaceContentBlocking::~WorkspaceContentBlocking() = default;
+// A window that closes leaves its rules on disk.
+WorkspaceContentBlocking::~WorkspaceContentBlocking() { AdBlockCustomRulesFile::flush(); }
 
 const std::set<std::string>& WorkspaceContentBlocking::downloadingSubscriptionIDs() const {
   return downloads->downloadingIDs();
@@ -114,9 +116,7 @@ void WorkspaceContentBlocking::downloadSubscriptions(const std::set<std::string>
   if (changed) stateChanged.emit();
 }
 
-void WorkspaceContentBlocking::cancelSubscriptionDownloads(const std::set<std::string>& ids) {
-  downloads->cancel(ids);
-}
+void WorkspaceContentBlocking::cancelSubscriptionDownloads(const std::set<std::string>& ids) { downloads->cancel(ids); }
 
 void WorkspaceContentBlocking::downloadFinished(const std::string& id, const AdBlockDownloadOutcome& outcome) {
   if (!state_.subscription(id)) return;
@@ -134,7 +134,14 @@ void WorkspaceContentBlocking::pageRulesFailed() {
 
 void WorkspaceContentBlocking::applyChanges(bool reload) {
   state_.reconcileSubscriptionCaches();
-  state_.save(runtime::UserDefaults::standard());
+  auto& defaults = runtime::UserDefaults::standard();
+  // The rules file is written when its text changed, the first time with what
+  // this window holds; a switch rewrites the small settings value alone.
+  if (storedCustomRules != state_.customRules) {
+    state_.saveCustomRules(defaults);
+    storedCustomRules = state_.customRules;
+  }
+  state_.saveSettings(defaults);
   stateChanged.emit();
   compiler->request(state_, reload);
 }

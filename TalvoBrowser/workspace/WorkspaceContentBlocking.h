@@ -27,8 +27,8 @@ public:
 
   const AdBlockState& state() const { return state_; }
   const std::set<std::string>& downloadingSubscriptionIDs() const;
-  // The rule list pages are given (none: no rules).
-  const std::optional<std::string>& rules() const { return rules_; }
+  // The rule list pages are given (null: no rules), shared with every page.
+  const std::shared_ptr<const std::string>& rules() const { return rules_; }
   bool isCompiling() const;
 
   AdBlockSelection selection(const std::optional<foundation::URL>& url) const;
@@ -61,7 +61,9 @@ private:
 
   WorkspacePages pages;
   AdBlockState state_;
-  std::optional<std::string> rules_;
+  std::shared_ptr<const std::string> rules_;
+  // The custom rules last written to their file by this window.
+  std::optional<std::string> storedCustomRules;
   std::size_t rulesGeneration = 0;
   std::optional<std::size_t> reportedFailure;
   std::unique_ptr<AdBlockRuleCompileQueue> compiler;

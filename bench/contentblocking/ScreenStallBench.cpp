@@ -180,7 +180,8 @@ int main() {
   const Stall click = measure(*page, [&] { g_signal_emit_by_name(enabledSwitch, "clicked"); });
   std::printf("rule list assembled %.0f ms after the click\n", millisecondsBetween(click.startedAt, compiledAt));
   report("blocking switch click", click,
-         engineCompile(workspace.contentBlocking().rules().value_or("[]"), compileFolder / "1"));
+         engineCompile(workspace.contentBlocking().rules() ? *workspace.contentBlocking().rules() : "[]",
+                       compileFolder / "1"));
 
   std::string large;
   while (large.size() < 1'000'000) large += "||ads" + std::to_string(large.size()) + ".example^$script\n";
@@ -191,8 +192,10 @@ int main() {
   const Stall saved = measure(*page, [&] { g_signal_emit_by_name(save, "clicked"); });
   std::printf("rule list assembled %.0f ms after the save\n", millisecondsBetween(saved.startedAt, compiledAt));
   report("save of 1 MB custom rules", saved,
-         engineCompile(workspace.contentBlocking().rules().value_or("[]"), compileFolder / "2"));
-  std::printf("rule list handed to the page: %.1f MB\n", workspace.contentBlocking().rules().value_or("").size() / 1e6);
+         engineCompile(workspace.contentBlocking().rules() ? *workspace.contentBlocking().rules() : "[]",
+                       compileFolder / "2"));
+  std::printf("rule list handed to the page: %.1f MB\n",
+              (workspace.contentBlocking().rules() ? workspace.contentBlocking().rules()->size() : 0) / 1e6);
 
   gtk_window_set_child(GTK_WINDOW(window), nullptr);
   gtk_window_destroy(GTK_WINDOW(window));

@@ -29,7 +29,8 @@ using benchsupport::percentile;
 
 // A different frame each time, as a game makes them.
 emulator::EmulatorPicture frame(int index) {
-  auto bytes = std::make_shared<emulator::EmulatorBytes>(std::size_t(kFrameWidth) * kFrameHeight * 4);
+  emulator::EmulatorBytes made(std::size_t(kFrameWidth) * kFrameHeight * 4);
+  auto* bytes = &made;
   for (int y = 0; y < kFrameHeight; ++y)
     for (int x = 0; x < kFrameWidth; ++x) {
       auto* pixel = bytes->data() + (std::size_t(y) * kFrameWidth + x) * 4;
@@ -38,7 +39,7 @@ emulator::EmulatorPicture frame(int index) {
       pixel[2] = std::uint8_t((x ^ y) + index);
       pixel[3] = 0xFF;
     }
-  return {bytes, kFrameWidth, kFrameHeight};
+  return {std::make_shared<const emulator::EmulatorPixels>(std::move(made)), kFrameWidth, kFrameHeight};
 }
 
 // Renders the node; a GPU renderer may work behind the call, so the result

@@ -95,14 +95,15 @@ int main() {
   std::printf("plain labels in a box, same texts: %.1f ms; ratio stage / labels: %.2f\n", labels * 1e3,
               stageTime / labels);
 
-  // The rows after the first frame come between frames: the time until every row is made and drawn.
+  // The rows after the first frame come between frames: the time until the rows the viewport needs are made and drawn.
   {
     const auto start = std::chrono::steady_clock::now();
     ReaderTTSTextStage all(controller, {.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}}, nullptr);
     window.set_child(all);
-    while (all.madeRowCount() < all.rowCount() || !all.get_mapped()) g_main_context_iteration(nullptr, true);
-    benchsupport::waitForPaintedFrame(window, {.queueDraw = false});
-    std::printf("every row made and drawn: %.1f ms\n",
+    while (all.isMakingRows() || !all.get_mapped()) g_main_context_iteration(nullptr, true);
+    // The last rows may have been drawn already: a frame is asked for.
+    benchsupport::waitForPaintedFrame(window);
+    std::printf("the rows the viewport needs made and drawn: %.1f ms\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3);
     window.unset_child();
   }

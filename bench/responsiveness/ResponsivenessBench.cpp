@@ -20,9 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "ContentBlockingRows.h"
+#include "ReaderRows.h"
+#include "ResponsivenessStage.h"
 #include "ai/views/TalvoAICenterParts.h"
-#include "benchsupport/FrameTiming.h"
-#include "benchsupport/MainLoopGap.h"
 #include "export/TalvoSavedPagesView.h"
 #include "library/BrowserCollectionView.h"
 #include "userscripts/views/TalvoScriptsView.h"
@@ -30,58 +31,9 @@
 
 namespace {
 
-using benchsupport::Clock;
-using benchsupport::milliseconds;
+using namespace responsiveness;
 
-constexpr double gapBarMs = 50;
-constexpr double firstRowsBarMs = 100;
 constexpr double pieceBarMs = 2;
-
-struct Row {
-  std::string action;
-  double longestGapMs;
-  double resultMs;
-  // The bar for the time to result; none: only the gap is checked.
-  std::optional<double> resultBarMs;
-  std::string resultUnit = "ms";
-  bool isComparison = false;
-
-  bool met() const { return longestGapMs <= gapBarMs && (!resultBarMs || resultMs <= *resultBarMs); }
-};
-
-GtkWidget* findNamed(GtkWidget* root, std::string_view name) {
-  if (gtk_widget_get_name(root) == name && gtk_widget_get_mapped(root)) return root;
-  for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
-    if (auto* found = findNamed(child, name)) return found;
-  return nullptr;
-}
-
-struct Stage {
-  Gtk::Window window;
-
-  Stage() {
-    window.set_default_size(1100, 800);
-    window.present();
-    benchsupport::spinUntil([&] { return window.get_mapped(); });
-    benchsupport::waitForPaintedFrame(window);
-  }
-  ~Stage() { window.unset_child(); }
-  // Waits until `shown` holds, then for the frame that paints it.
-  void waitUntilPainted(const std::function<bool()>& shown) {
-    benchsupport::spinUntil(shown);
-    benchsupport::waitForPaintedFrame(window);
-  }
-};
-
-// Times the action from its start to the painted frame that shows its result.
-template <typename Act, typename Shown>
-Row timeAction(std::string action, std::optional<double> bar, Stage& stage, Act act, Shown shown) {
-  benchsupport::MainLoopGapProbe probe;
-  const auto start = Clock::now();
-  act();
-  stage.waitUntilPainted(shown);
-  return {std::move(action), probe.longestGap(), milliseconds(Clock::now() - start), bar};
-}
 
 // A script of about 2 MB: its metadata block, then a long body.
 std::filesystem::path writeLargeScript(const std::filesystem::path& folder) {
@@ -294,7 +246,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 1;
   }
-  const std::vector<std::pair<std::string, std::function<Row()>>> actions = {
+  if (auto code = runFreshRow(argc, argv, folder)) {
+    std::filesystem::remove_all(folder);
+    return *code;
+  }
+  std::vector<Action> actions = {
       {"script", [&] { return openLargeScript(folder); }},
       {"qr", [&] { return scanPhoto(folder); }},
       {"ai", streamAnswer},
@@ -302,6 +258,8 @@ int main(int argc, char** argv) {
       {"savedpages", savedPages},
       {"plainlist", plainListView},
   };
+  for (auto& action : contentBlockingActions()) actions.push_back(std::move(action));
+  for (auto& action : readerActions(folder)) actions.push_back(std::move(action));
   // A name on the command line runs only that action.
   std::vector<Row> rows;
   for (const auto& [name, action] : actions)

@@ -141,7 +141,7 @@ int main() {
     const auto start = Clock::now();
     for (int i = 0; i < items; ++i)
       tasks.push_back(client.translateWithRetry("Paragraph " + std::to_string(i), "de", WebTranslationEngine::builtIn,
-                                                [&](std::optional<std::string>) { ++done; }));
+                                                [&](WebTranslationResult) { ++done; }));
     testsupport::spinUntil([&] { return done == items; });
     bestClient = std::min(bestClient, milliseconds(Clock::now() - start));
   }

@@ -22,6 +22,16 @@ Utf8CodePoint decodeUtf8At(std::string_view s, std::size_t i) {
   return {cp, extra + 1};
 }
 
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto decoded = decodeUtf8At(s, i);
+    // A real U+FFFD takes three bytes; one byte means a malformed one.
+    if (decoded.value == 0xFFFD && decoded.length == 1) return false;
+    i += decoded.length;
+  }
+  return true;
+}
+
 Utf8CodePoint decodeUtf8Before(std::string_view s, std::size_t end) {
   std::size_t start = end - 1;
   // Step back over at most three continuation bytes to a lead byte.

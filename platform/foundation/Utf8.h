@@ -17,5 +17,8 @@ Utf8CodePoint decodeUtf8At(std::string_view s, std::size_t i);
 // The code point ending just before byte end (end > 0).
 Utf8CodePoint decodeUtf8Before(std::string_view s, std::size_t end);
 void appendUtf8(std::string& out, char32_t c);
+// Well-formed UTF-8 throughout (NUL included). The regular expression engine
+// reads only such text: other bytes make it read past them.
+bool isUtf8(std::string_view s);
 
 } // namespace foundation

@@ -36,6 +36,9 @@ struct tq_emu {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool pixelsValid = false;
+  // The slot of the shared block holding the picture; each frame draws in the other.
+  std::uint32_t pictureSlot = 0;
+  std::uint32_t drawingSlot = 0;
   std::vector<std::int16_t> audio;
   std::size_t audioStart = 0;
   // The last frame's sound not read yet, still in the shared block.
@@ -146,6 +149,7 @@ std::int32_t tq_emu_load_rom(tq_emu* emu, const std::uint8_t* rom, std::size_t l
   emu->width = report->width;
   emu->height = report->height;
   emu->pixelsValid = report->pixelsValid;
+  emu->pictureSlot = 0;
   return 1;
 }
 
@@ -167,7 +171,8 @@ std::int32_t tq_emu_run_frame(tq_emu* emu) { return tq_emu_begin_frame(emu) ? tq
 std::int32_t tq_emu_begin_frame(tq_emu* emu) {
   if (!emu || !emu->running()) return 0;
   keepFreshAudio(emu);
-  return emu->helper->begin(Command::runFrame, 0) ? 1 : 0;
+  emu->drawingSlot = (emu->pictureSlot + 1) % SharedLayout::pictureSlots;
+  return emu->helper->begin(Command::runFrame, emu->drawingSlot) ? 1 : 0;
 }
 
 int tq_emu_frame_descriptor(tq_emu* emu) {
@@ -188,6 +193,7 @@ std::int32_t tq_emu_end_frame(tq_emu* emu) {
   emu->width = report->width;
   emu->height = report->height;
   emu->pixelsValid = report->pixelsValid;
+  emu->pictureSlot = emu->drawingSlot;
   emu->freshAudio = reinterpret_cast<const std::int16_t*>(emu->helper->shared() + SharedLayout::audioOffset);
   emu->freshAudioFrames = report->audioFrames;
   return 1;
@@ -195,7 +201,7 @@ std::int32_t tq_emu_end_frame(tq_emu* emu) {
 
 const std::uint8_t* tq_emu_pixels(tq_emu* emu) {
   if (!emu || !emu->running() || !emu->pixelsValid) return nullptr;
-  return emu->helper->shared() + SharedLayout::frameOffset;
+  return emu->helper->shared() + SharedLayout::slotOffset(emu->pictureSlot);
 }
 
 std::int32_t tq_emu_width(tq_emu* emu) { return emu && emu->loaded ? static_cast<std::int32_t>(emu->width) : 0; }

@@ -208,6 +208,12 @@ bool HelperProcess::launch(const fs::path& executable, int channelEnd, int share
   if (bubblewrap) ::fcntl(info[0], F_SETFL, O_NONBLOCK);
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE); // stdin from /dev/null
   g_subprocess_launcher_set_child_setup(launcher, prepareChild, GINT_TO_POINTER(::getpid()), nullptr);
+  const auto environment = helperEnvironment();
+  std::vector<const gchar*> envp;
+  for (const auto& variable : environment) envp.push_back(variable.c_str());
+  envp.push_back(nullptr);
+  g_subprocess_launcher_set_environ(launcher, const_cast<gchar**>(envp.data()));
+  g_subprocess_launcher_set_cwd(launcher, coreFolder_.c_str());
   g_subprocess_launcher_take_fd(launcher, movedUp(channelEnd), channelDescriptor);
   g_subprocess_launcher_take_fd(launcher, movedUp(sharedBlock), sharedDescriptor);
   if (bubblewrap) g_subprocess_launcher_take_fd(launcher, movedUp(info[1]), infoDescriptor);

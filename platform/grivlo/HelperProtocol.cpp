@@ -90,6 +90,7 @@ std::optional<Header> checkedRequest(const Header& header) {
   if (header.length > requestLimit(command)) return std::nullopt;
   if ((command == Command::saveState || command == Command::saveBattery) && header.length != sizeFieldBytes)
     return std::nullopt;
+  if (command == Command::runFrame && header.value >= SharedLayout::pictureSlots) return std::nullopt;
   return header;
 }
 

@@ -24,7 +24,7 @@ enum class Command : std::uint32_t {
   create = 1,  // value: console; payload: the core's private folder. Answer: status, CreateReport
   loadROM,     // payload: ROM. Answer: status, GameReport or the refusal's text
   setKeys,     // value: key mask. No answer
-  runFrame,    // Answer: status, FrameReport; picture and sound in the shared block
+  runFrame,    // value: the picture slot to draw in. Answer: status, FrameReport; picture and sound in the shared block
   stateSize,   // Answer: 8-byte size
   saveState,   // payload: 8-byte size. Answer: status, exactly that many bytes
   loadState,   // payload: state. Answer: status
@@ -44,13 +44,17 @@ inline constexpr std::size_t headerSize = 16;
 void writeHeader(const Header& header, std::uint8_t* out);
 Header readHeader(std::span<const std::uint8_t, headerSize> bytes);
 
-// The shared block: one picture at the largest size, then sound.
+// The shared block: two picture slots at the largest size, then sound. Each
+// frame is drawn in the slot the browser names, the other one keeping the
+// frame before, so the browser hands pictures on without copying them.
 struct SharedLayout {
   static constexpr std::uint32_t maxFrameSide = 512;
+  static constexpr std::uint32_t pictureSlots = 2;
   static constexpr std::size_t frameOffset = 0;
   static constexpr std::size_t frameBytes = std::size_t(maxFrameSide) * maxFrameSide * 4;
+  static constexpr std::size_t slotOffset(std::uint32_t slot) { return frameOffset + slot * frameBytes; }
   static constexpr std::size_t audioFrameCapacity = 16384; // stereo frames
-  static constexpr std::size_t audioOffset = frameOffset + frameBytes;
+  static constexpr std::size_t audioOffset = frameOffset + pictureSlots * frameBytes;
   static constexpr std::size_t audioBytes = audioFrameCapacity * 2 * sizeof(std::int16_t);
   static constexpr std::size_t totalBytes = audioOffset + audioBytes;
 };

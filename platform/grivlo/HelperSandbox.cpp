@@ -1,5 +1,6 @@
 #include "grivlo/HelperSandbox.h"
 
+#include "grivlo/CoreDirectory.h"
 #include "grivlo/HelperProtocol.h"
 
 #include <gio/gio.h>
@@ -29,6 +30,63 @@ std::string firstLine(const std::string& text) {
   return line.empty() ? "no reason given" : line;
 }
 
+// Options the sanitizer runtimes of an instrumented build read; a release build ignores them.
+constexpr const char* passedVariables[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+struct ProbeRun {
+  bool done = false;
+  bool timedOut = false;
+  std::string errors;
+  std::string failure;
+};
+
+// The probe's exit and error output, waited for on a private main context for
+// at most probeTimeLimit: a bubblewrap that hangs ends and counts as unusable.
+void awaitProbe(GSubprocess* process, ProbeRun& run) {
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  GCancellable* cancellable = g_cancellable_new();
+  g_subprocess_communicate_utf8_async(
+      process, nullptr, cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& run = *static_cast<ProbeRun*>(data);
+        gchar* errors = nullptr;
+        GError* error = nullptr;
+        if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, nullptr, &errors, &error))
+          run.errors = errors ? errors : "";
+        else
+          run.failure = error ? error->message : "no answer";
+        g_clear_error(&error);
+        g_free(errors);
+        run.done = true;
+      },
+      &run);
+  GSource* timer = g_timeout_source_new(static_cast<guint>(probeTimeLimit.count()));
+  g_source_set_callback(
+      timer,
+      [](gpointer data) {
+        static_cast<ProbeRun*>(data)->timedOut = true;
+        return G_SOURCE_REMOVE;
+      },
+      &run, nullptr);
+  g_source_attach(timer, context);
+  bool cancelled = false;
+  while (!run.done) {
+    if (run.timedOut && !cancelled) {
+      cancelled = true;
+      g_subprocess_force_exit(process);
+      g_cancellable_cancel(cancellable);
+    }
+    g_main_context_iteration(context, TRUE);
+  }
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  g_object_unref(cancellable);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (cancelled) g_subprocess_wait(process, nullptr, nullptr);
+}
+
 // Runs the sandbox once with the helper's probe argument; empty when it
 // started, else why not.
 std::string probe(const fs::path& bubblewrap, const SandboxPlaces& places) {
@@ -51,19 +109,26 @@ std::string probe(const fs::path& bubblewrap, const SandboxPlaces& places) {
 
   std::string reason;
   const auto flags = GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE);
-  GSubprocess* process = g_subprocess_newv(argv.data(), flags, &error);
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(flags);
+  const auto environment = helperEnvironment();
+  std::vector<const gchar*> envp;
+  for (const auto& variable : environment) envp.push_back(variable.c_str());
+  envp.push_back(nullptr);
+  g_subprocess_launcher_set_environ(launcher, const_cast<gchar**>(envp.data()));
+  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+  g_object_unref(launcher);
   if (!process) {
     reason = error ? error->message : "cannot be started";
     g_clear_error(&error);
   } else {
-    gchar* errors = nullptr;
-    if (!g_subprocess_communicate_utf8(process, nullptr, nullptr, nullptr, &errors, &error)) {
-      reason = error ? error->message : "no answer";
-      g_clear_error(&error);
-    } else if (!g_subprocess_get_if_exited(process) || g_subprocess_get_exit_status(process) != 0) {
-      reason = firstLine(errors ? errors : "");
-    }
-    g_free(errors);
+    ProbeRun run;
+    awaitProbe(process, run);
+    if (run.timedOut)
+      reason = "no answer within " + std::to_string(probeTimeLimit.count()) + " ms";
+    else if (!run.failure.empty())
+      reason = run.failure;
+    else if (!g_subprocess_get_if_exited(process) || g_subprocess_get_exit_status(process) != 0)
+      reason = firstLine(run.errors);
     g_object_unref(process);
   }
   std::error_code ignored;
@@ -117,9 +182,17 @@ std::vector<std::string> sandboxedCommand(const fs::path& bubblewrap, const Sand
   add(command, {"--ro-bind-try", places.coreDirectory.string(), places.coreDirectory.string()});
   add(command, {"--ro-bind", places.program.string(), places.program.string()});
   add(command, {"--bind", places.coreFolder.string(), places.coreFolder.string()});
+  add(command, {"--chdir", places.coreFolder.string()});
   if (infoDescriptor >= 0) add(command, {"--info-fd", std::to_string(infoDescriptor)});
   add(command, {"--", places.program.string()});
   return command;
+}
+
+std::vector<std::string> helperEnvironment() {
+  std::vector<std::string> environment{"TALVO_LIBRETRO_DIR=" + coreDirectory().string()};
+  for (const char* name : passedVariables)
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  return environment;
 }
 
 std::optional<fs::path> usableBubblewrap(const SandboxPlaces& places) {

@@ -6,6 +6,7 @@
 // bubblewrap is missing or cannot start here (no user namespaces, mounts
 // refused in a container) helpers start directly and still add their layers;
 // the log says so once.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,15 @@ struct SandboxPlaces {
 // process id as JSON ("child-pid") on infoDescriptor.
 std::vector<std::string> sandboxedCommand(const std::filesystem::path& bubblewrap, const SandboxPlaces& places,
                                           int infoDescriptor);
+
+// The whole environment a helper starts with: where the cores live and the
+// sanitizer runtimes' options of an instrumented build, nothing of the
+// browser's own (no addresses, session sockets, tokens or folders).
+std::vector<std::string> helperEnvironment();
+
+// How long the one-time check that bubblewrap starts here may take before the
+// sandbox counts as unusable.
+inline constexpr std::chrono::milliseconds probeTimeLimit{5000};
 
 // The bubblewrap to start the helper in ($TALVO_GRIVLO_BWRAP when set, else
 // bwrap on the PATH) if it starts the helper here: tried once per process for

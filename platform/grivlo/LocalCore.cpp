@@ -121,6 +121,7 @@ struct grivlo::local::Emu {
   int pixelFormat = libretro::pixel0RGB1555;
   std::vector<std::uint8_t> pixels;
   std::uint8_t* pictureTarget = nullptr;
+  const std::uint8_t* lastPicture = nullptr; // where the picture pixels() answers was drawn
   unsigned width = 0;
   unsigned height = 0;
   bool pixelsValid = false;
@@ -293,6 +294,7 @@ void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t
   const auto* source = static_cast<const std::uint8_t*>(data);
   for (unsigned y = 0; y < height; ++y)
     convert(source + std::size_t(y) * pitch, picture + std::size_t(y) * width * 4, width);
+  emu->lastPicture = picture;
   emu->pixelsValid = true;
 }
 
@@ -472,6 +474,7 @@ std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char
   std::uint8_t* picture = pictureBuffer(emu, pictureBytes);
   std::memset(picture, 0, pictureBytes);
   for (std::size_t i = 3; i < pictureBytes; i += 4) picture[i] = 0xFF;
+  emu->lastPicture = picture;
   emu->pixelsValid = true;
   return 1;
 }
@@ -507,9 +510,13 @@ std::int32_t runFrame(Emu* emu) {
   return 1;
 }
 
+void setPictureTarget(Emu* emu, std::uint8_t* target) {
+  if (emu && target) emu->pictureTarget = target;
+}
+
 const std::uint8_t* pixels(Emu* emu) {
   if (!emu || !emu->loaded || !emu->pixelsValid) return nullptr;
-  return emu->pictureTarget ? emu->pictureTarget : emu->pixels.data();
+  return emu->lastPicture;
 }
 
 std::int32_t width(Emu* emu) { return emu && emu->loaded ? static_cast<std::int32_t>(emu->width) : 0; }

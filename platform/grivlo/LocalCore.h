@@ -31,6 +31,9 @@ const char* coreVersion(Emu* emu);
 double displayAspect(Emu* emu);
 std::int32_t setKeys(Emu* emu, std::uint32_t mask);
 std::int32_t runFrame(Emu* emu);
+// Where the next pictures are converted to, from now on (room as above). A
+// frame the core repeats draws nothing: pixels() stays where it was drawn.
+void setPictureTarget(Emu* emu, std::uint8_t* target);
 const std::uint8_t* pixels(Emu* emu);
 std::int32_t width(Emu* emu);
 std::int32_t height(Emu* emu);

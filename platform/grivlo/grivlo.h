@@ -64,7 +64,9 @@ int32_t tq_emu_begin_frame(tq_emu* emu);
 int tq_emu_frame_descriptor(tq_emu* emu);
 int64_t tq_emu_frame_deadline(tq_emu* emu);
 int32_t tq_emu_end_frame(tq_emu* emu);
-/* RGBA, 8 bits per channel, rows top to bottom without padding; valid until the next frame. */
+/* RGBA, 8 bits per channel, rows top to bottom without padding. Frames are
+ * drawn in two slots by turns: the bytes stay unchanged until the frame after
+ * the next one begins. */
 const uint8_t* tq_emu_pixels(tq_emu* emu);
 int32_t tq_emu_width(tq_emu* emu);
 int32_t tq_emu_height(tq_emu* emu);

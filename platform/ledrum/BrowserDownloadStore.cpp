@@ -204,6 +204,20 @@ std::optional<foundation::URL> BrowserDownloadStore::fileURL(const ostrel::Brows
   return foundation::URL::fileURL(path->string());
 }
 
+std::optional<BrowserDownloadDestination>
+BrowserDownloadStore::takeNameOf(const ostrel::BrowserDownloadRecord& record,
+                                 const ostrel::BrowserDownloadRecord& older) const {
+  const auto source = localPath(record.localFileName);
+  const std::string name = safeFileName(older.fileName);
+  if (!source || isTaken(name)) return std::nullopt;
+  const fs::path target = files / name;
+  // A second name first: a file another program put there meanwhile is never written over.
+  if (::link(source->c_str(), target.c_str()) != 0) return std::nullopt;
+  std::error_code ec;
+  fs::remove(*source, ec);
+  return BrowserDownloadDestination{name, name, foundation::URL::fileURL(target.string())};
+}
+
 std::expected<void, StoreError> BrowserDownloadStore::removeFile(const ostrel::BrowserDownloadRecord& record) const {
   const auto path = localPath(record.localFileName);
   if (!path) return {};

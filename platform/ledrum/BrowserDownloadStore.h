@@ -58,6 +58,11 @@ public:
   std::expected<BrowserDownloadDestination, StoreError> claimDestination(std::string_view suggestedFileName) const;
   // The record's file when the store has it.
   std::optional<foundation::URL> fileURL(const ostrel::BrowserDownloadRecord& record) const;
+  // Gives the record's file the name of an older copy that has just gone, when
+  // nothing else took that name meanwhile: the names to keep, or none when the
+  // file keeps its own.
+  std::optional<BrowserDownloadDestination> takeNameOf(const ostrel::BrowserDownloadRecord& record,
+                                                       const ostrel::BrowserDownloadRecord& older) const;
   // Removes the record's file (and its folder); nothing to remove is not an error.
   std::expected<void, StoreError> removeFile(const ostrel::BrowserDownloadRecord& record) const;
   // Copies a local file in as a completed download. Safe to call off the main thread.

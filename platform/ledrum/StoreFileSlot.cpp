@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 
 #include <map>
-#include <thread>
 #include <vector>
+
+#include "runtime/BackgroundThreads.h"
 
 namespace ledrum::detail {
 namespace {
@@ -103,7 +104,8 @@ void FileSlot::writeInBackground(SharedBytes bytes) {
   queued = std::move(bytes);
   if (writing) return;
   writing = true;
-  std::thread(drain, self.lock()).detach();
+  // Quitting joins the writer after its last write: nothing stored is lost.
+  runtime::startBackgroundThread("store-write", [slot = self.lock()](std::stop_token) { drain(slot); });
 }
 
 void FileSlot::drain(std::shared_ptr<FileSlot> slot) {

@@ -1,5 +1,6 @@
 #include "nembra/ContentRuleListStore.h"
 
+#include "nembra/FilterCompiler.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
 
@@ -9,12 +10,6 @@ namespace nembra {
 
 namespace {
 constexpr std::size_t keptInMemory = 4;
-
-struct Request {
-  ContentRuleListStore* owner;
-  std::string identifier;
-  runtime::GObjectRef<GBytes> source; // kept for a compile after a failed load
-};
 } // namespace
 
 ContentRuleListStore& ContentRuleListStore::shared() {
@@ -22,8 +17,7 @@ ContentRuleListStore& ContentRuleListStore::shared() {
   return instance;
 }
 
-ContentRuleListStore::ContentRuleListStore() {
-  const auto folder = runtime::AppFolders::caches() / "ContentRuleLists";
+ContentRuleListStore::ContentRuleListStore() : folder(runtime::AppFolders::caches() / "ContentRuleLists") {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   store =
@@ -36,18 +30,19 @@ std::string ContentRuleListStore::identifierFor(const std::string& ruleText) {
   return std::string("rules-") + digest.str();
 }
 
-void ContentRuleListStore::filterFor(const std::string& ruleText, ReadyHandler ready) {
-  // Every page of a window gets the same text in turn: comparing is far
-  // cheaper than hashing megabytes of rules again.
-  if (unhashed.empty() && lastText && *lastText == ruleText) {
+void ContentRuleListStore::filterFor(RuleText ruleText, ReadyHandler ready) {
+  // Every page of a window gets the same text in turn: the same list, or a
+  // comparison, is far cheaper than hashing megabytes of rules again.
+  auto same = [&](const SharedText& known) { return known == ruleText || *known == *ruleText; };
+  if (unhashed.empty() && lastText && same(lastText)) {
     lookUp(lastIdentifier, lastText, std::move(ready));
     return;
   }
-  if (!unhashed.empty() && *unhashed.back().text == ruleText) {
+  if (!unhashed.empty() && same(unhashed.back().text)) {
     unhashed.back().handlers.push_back(std::move(ready));
     return;
   }
-  unhashed.push_back({std::make_shared<const std::string>(ruleText), {}});
+  unhashed.push_back({std::move(ruleText), {}});
   unhashed.back().handlers.push_back(std::move(ready));
   if (!hashing) hashNext();
 }
@@ -70,11 +65,11 @@ void ContentRuleListStore::hashed(std::string identifier) {
   if (!hashing && !unhashed.empty()) hashNext();
 }
 
-runtime::GObjectRef<GBytes> ContentRuleListStore::bytesOf(const SharedText& text) {
-  // The engine reads the text where it is; the bytes keep it alive.
+GBytes* ContentRuleListStore::bytesOf(const SharedText& text) {
+  // The bytes read the text where it is, and keep it alive.
   auto* owner = new SharedText(text);
-  return runtime::GObjectRef<GBytes>::adopt(g_bytes_new_with_free_func(
-      text->data(), text->size(), [](gpointer data) { delete static_cast<SharedText*>(data); }, owner));
+  return g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer data) { delete static_cast<SharedText*>(data); }, owner);
 }
 
 void ContentRuleListStore::lookUp(const std::string& identifier, const SharedText& text, ReadyHandler ready) {
@@ -89,36 +84,42 @@ void ContentRuleListStore::lookUp(const std::string& identifier, const SharedTex
   queue.push_back(std::move(ready));
   if (queue.size() > 1) return; // a load or compile of this text is already under way
 
-  auto* request = new Request{this, identifier, bytesOf(text)};
+  load(identifier, [this, identifier, text](runtime::GObjectRef<WebKitUserContentFilter> filter) {
+    if (filter)
+      finish(identifier, std::move(filter));
+    else
+      compile(identifier, text);
+  });
+}
+
+void ContentRuleListStore::load(const std::string& identifier, ReadyHandler done) {
   webkit_user_content_filter_store_load(
       store.get(), identifier.c_str(), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Request> request(static_cast<Request*>(data));
+        std::unique_ptr<ReadyHandler> done(static_cast<ReadyHandler*>(data));
         WebKitUserContentFilter* filter =
             webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, nullptr);
-        if (filter) {
-          request->owner->finish(request->identifier, runtime::GObjectRef<WebKitUserContentFilter>::adopt(filter));
-        } else {
-          request->owner->compile(request->identifier, std::move(request->source));
-        }
+        (*done)(runtime::GObjectRef<WebKitUserContentFilter>::adopt(filter));
       },
-      request);
+      new ReadyHandler(std::move(done)));
 }
 
-void ContentRuleListStore::compile(const std::string& identifier, runtime::GObjectRef<GBytes> source) {
+void ContentRuleListStore::compile(const std::string& identifier, const SharedText& text) {
   ++compiles;
-  auto* request = new Request{this, identifier, std::move(source)};
-  webkit_user_content_filter_store_save(
-      store.get(), identifier.c_str(), request->source.get(), nullptr,
-      [](GObject* sourceObject, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Request> request(static_cast<Request*>(data));
-        request->source.reset();
-        WebKitUserContentFilter* filter =
-            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(sourceObject), result, nullptr);
-        request->owner->finish(request->identifier, runtime::GObjectRef<WebKitUserContentFilter>::adopt(filter));
-        if (filter) request->owner->removeStaleCompiledLists();
-      },
-      request);
+  GBytes* source = bytesOf(text);
+  compileFilterInHelper({folder, identifier, source, compileTimeLimit},
+                        [this, identifier](std::expected<void, FilterCompileError> compiled) {
+                          if (!compiled) {
+                            finish(identifier, {});
+                            return;
+                          }
+                          load(identifier, [this, identifier](runtime::GObjectRef<WebKitUserContentFilter> filter) {
+                            const bool loaded = static_cast<bool>(filter);
+                            finish(identifier, std::move(filter));
+                            if (loaded) removeStaleCompiledLists();
+                          });
+                        });
+  g_bytes_unref(source);
 }
 
 void ContentRuleListStore::finish(const std::string& identifier, runtime::GObjectRef<WebKitUserContentFilter> filter) {
@@ -145,7 +146,15 @@ void ContentRuleListStore::removeStaleCompiledLists() {
           const std::string name = *id;
           bool inUse = self->waiting.contains(name);
           for (const auto& entry : self->recent) inUse = inUse || entry.first == name;
-          if (!inUse) webkit_user_content_filter_store_remove(filterStore, name.c_str(), nullptr, nullptr, nullptr);
+          if (!inUse)
+            webkit_user_content_filter_store_remove(
+                filterStore, name.c_str(), nullptr,
+                [](GObject* store, GAsyncResult* result, gpointer) {
+                  // A list already gone is as good as removed.
+                  webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result,
+                                                                 nullptr);
+                },
+                nullptr);
         }
       },
       this);

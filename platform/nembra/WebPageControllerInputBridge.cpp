@@ -2,6 +2,7 @@
 
 #include "nembra/PageResources.h"
 #include "nembra/WebControllerPageMessage.h"
+#include "runtime/CallbackGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +27,11 @@ gboolean messageReceived(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   // Answers are made in the engine's own context for messages, not in a second one.
   bridge->noteMessageContext(jsc_value_get_context(value));
   const runtime::GLibText text(jsc_value_to_string(value));
-  return bridge->receive(text.str(), reply);
+  const std::string message = text.str();
+  // A page's message is outside input: whatever its handling throws stops here.
+  gboolean handled = FALSE;
+  runtime::callFromC("controller page message", [&] { handled = bridge->receive(message, reply); });
+  return handled;
 }
 
 } // namespace

@@ -96,11 +96,13 @@ struct WebPageModel::Signals {
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     if (self(data)->controllerInput) self(data)->controllerInput->contentTerminated();
-    self(data)->setError(WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
+    self(data)->setError(
+        WebPageLoadError{WebPageErrorKind::generic, "The page stopped working.", self(data)->currentURL_});
     self(data)->dropPlainHTTPFallback();
   }
 
-  static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                               gpointer data) {
     return self(data)->decideNavigation(decision, type);
   }
 
@@ -259,7 +261,8 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
   webkit_user_content_manager_register_script_message_handler(userContent.get(), "talvoScroll", nullptr);
   connect(userContent.get(), "script-message-received::talvoScroll", G_CALLBACK(Signals::scrollMessage));
   // Only our own script world can report text added to the page.
-  webkit_user_content_manager_register_script_message_handler(userContent.get(), translationMessageName, scriptWorldName);
+  webkit_user_content_manager_register_script_message_handler(userContent.get(), translationMessageName,
+                                                              scriptWorldName);
   connect(userContent.get(), "script-message-received::talvoTranslation", G_CALLBACK(Signals::translationMessage));
   controllerInput = std::make_unique<WebPageControllerInputBridge>(userContent.get());
   connectFindController();
@@ -302,11 +305,15 @@ void WebPageModel::prepareForDestruction() {
   for (GObject* instance : instances) g_signal_handlers_disconnect_by_data(instance, this);
   handlerIDs.clear();
   webkit_user_content_manager_unregister_script_message_handler(userContent.get(), "talvoScroll", nullptr);
-  webkit_user_content_manager_unregister_script_message_handler(userContent.get(), translationMessageName, scriptWorldName);
+  webkit_user_content_manager_unregister_script_message_handler(userContent.get(), translationMessageName,
+                                                                scriptWorldName);
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view.get()))) {
-    if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view.get()));
-    else if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
-    else gtk_widget_unparent(GTK_WIDGET(view.get()));
+    if (GTK_IS_BOX(parent))
+      gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view.get()));
+    else if (GTK_IS_WINDOW(parent))
+      gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+    else
+      gtk_widget_unparent(GTK_WIDGET(view.get()));
   }
   webkit_web_view_try_close(view.get());
 }
@@ -426,10 +433,11 @@ bool WebPageModel::decideNavigation(WebKitPolicyDecision* decision, WebKitPolicy
     return TRUE;
   }
   // A link clicked with the middle button or with Ctrl held opens in a new tab on a desktop.
-  const bool asksForNewTab = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                             webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-                             (webkit_navigation_action_get_mouse_button(action) == 2 ||
-                              (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0);
+  const bool asksForNewTab =
+      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      (webkit_navigation_action_get_mouse_button(action) == 2 ||
+       (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0);
   if (asksForNewTab && newWindowNavigationHandler) {
     newWindowNavigationHandler(WebURLRequest{*target, {}, std::nullopt, {}});
     webkit_policy_decision_ignore(decision);
@@ -587,16 +595,25 @@ void WebPageModel::rebuildUserContent() {
   WebKitUserContentManager* manager = userContent.get();
   webkit_user_content_manager_remove_all_scripts(manager);
   webkit_user_content_manager_remove_all_style_sheets(manager);
-  auto addScript = [&](const std::string& source, WebKitUserScriptInjectionTime time, WebKitUserContentInjectedFrames frames) {
+  auto addScript = [&](const std::string& source, WebKitUserScriptInjectionTime time,
+                       WebKitUserContentInjectedFrames frames) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   };
-  addScript(pageResource("scroll-reporter.js"), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  addScript(pageResource("scroll-reporter.js"), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   if (controllerInput) controllerInput->addScript(manager);
   if (acceleration != 100) {
     addScript(pageResource("acceleration.js") + "(" + std::to_string(acceleration) + ");",
               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  }
+  if (contentFilter) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        pageResource("blocked-images.js").c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, scriptWorldName, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
   }
   for (const auto& source : startScripts)
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
@@ -605,9 +622,9 @@ void WebPageModel::rebuildUserContent() {
   addRemixReplays(manager);
   sitePreferencesUserScript.reset();
   if (!sitePreferencesSource.empty()) {
-    sitePreferencesUserScript.reset(webkit_user_script_new(sitePreferencesSource.c_str(),
-                                                           WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr));
+    sitePreferencesUserScript.reset(
+        webkit_user_script_new(sitePreferencesSource.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, sitePreferencesUserScript.get());
   }
 
@@ -623,18 +640,25 @@ void WebPageModel::rebuildUserContent() {
 }
 
 void WebPageModel::setContentBlockingRules(const std::optional<std::string>& ruleListJSON, bool reload) {
+  setContentBlockingRules(ruleListJSON ? std::make_shared<const std::string>(*ruleListJSON) : nullptr, reload);
+}
+
+void WebPageModel::setContentBlockingRules(ContentRuleListStore::RuleText ruleListJSON, bool reload) {
   if (destroyed) return;
   const std::uint64_t generation = ++rulesGeneration;
   if (!ruleListJSON) {
     awaitingRules = false;
+    const bool hadRules = static_cast<bool>(contentFilter);
     contentFilter.reset();
     webkit_user_content_manager_remove_all_filters(userContent.get());
+    if (hadRules) rebuildUserContent(); // drops the script that hides refused images
     if (reload) this->reload();
     return;
   }
   awaitingRules = true;
   ContentRuleListStore::shared().filterFor(
-      *ruleListJSON, lifetime.guard([this, reload, generation](runtime::GObjectRef<WebKitUserContentFilter> filter) {
+      std::move(ruleListJSON),
+      lifetime.guard([this, reload, generation](runtime::GObjectRef<WebKitUserContentFilter> filter) {
         applyPendingRules(std::move(filter), reload, generation);
       }));
 }
@@ -650,7 +674,9 @@ void WebPageModel::applyPendingRules(runtime::GObjectRef<WebKitUserContentFilter
   }
   webkit_user_content_manager_remove_all_filters(userContent.get());
   webkit_user_content_manager_add_filter(userContent.get(), filter.get());
+  const bool hadRules = static_cast<bool>(contentFilter);
   contentFilter = std::move(filter);
+  if (!hadRules) rebuildUserContent(); // adds the script that hides refused images
   if (reload) this->reload();
   contentRulesApplied.emit();
 }
@@ -672,7 +698,8 @@ void WebPageModel::setCustomUserAgent(const std::optional<std::string>& userAgen
 
 void WebPageModel::refreshUserAgent() {
   if (destroyed) return;
-  if (currentURL_ && isWebURL(*currentURL_)) siteUserAgent = userAgentProvider ? userAgentProvider(*currentURL_) : std::nullopt;
+  if (currentURL_ && isWebURL(*currentURL_))
+    siteUserAgent = userAgentProvider ? userAgentProvider(*currentURL_) : std::nullopt;
   applyUserAgent();
 }
 

@@ -144,6 +144,8 @@ public:
 
   // Settings for this and later loads; reload true also reloads the page.
   // Rules are applied (and the page reloaded) only once their compile is done.
+  // A null list: no rules. The list is shared with every page, never copied.
+  void setContentBlockingRules(ContentRuleListStore::RuleText ruleListJSON, bool reload);
   void setContentBlockingRules(const std::optional<std::string>& ruleListJSON, bool reload);
   void setUserScripts(const std::vector<std::string>& documentStart, const std::vector<std::string>& documentEnd,
                       bool reload);
@@ -162,7 +164,7 @@ public:
   bool isCompilingContentRules() const { return awaitingRules; }
   // Emitted when content rules are in force on the page (after the compile).
   sigc::signal<void()> contentRulesApplied;
-  // Emitted when a rule list does not compile; the page keeps no rules.
+  // Emitted when a rule list does not compile; the page keeps the rules it had.
   sigc::signal<void()> contentRulesFailed;
 
   // Sign-in answers.

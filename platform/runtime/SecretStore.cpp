@@ -82,112 +82,113 @@ SecretError mapError(const GError* error) {
   return SecretError::failed;
 }
 
+// A call under a time limit: the timer cancels it, and the cancellation then
+// reports timedOut. A locked keyring answers only after a prompt, and
+// without a prompter that never comes.
 template <class Result>
-struct Call {
+struct TimedCall {
   std::function<void(Result)> completion;
-  static gpointer start(std::function<void(Result)> completion) { return new Call{std::move(completion)}; }
-  static std::unique_ptr<Call> take(gpointer data) { return std::unique_ptr<Call>(static_cast<Call*>(data)); }
-};
-
-} // namespace
-
-void lookup(const SecretItemKey& key, std::function<void(LookupResult)> completion) {
-  GHashTable* attributes = attributesOf(key);
-  secret_service_lookup(
-      nullptr, itemSchema(), attributes, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        auto call = Call<LookupResult>::take(data);
-        GError* error = nullptr;
-        SecretValue* value = secret_service_lookup_finish(nullptr, result, &error);
-        if (error) {
-          const SecretError mapped = mapError(error);
-          g_error_free(error);
-          callFromC("secret completion", [&] { call->completion(std::unexpected(mapped)); });
-          return;
-        }
-        if (!value) {
-          callFromC("secret completion", [&] { call->completion(std::optional<std::string>()); });
-          return;
-        }
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
-        std::string secret(bytes ? bytes : "", bytes ? length : 0);
-        secret_value_unref(value);
-        callFromC("secret completion", [&] { call->completion(std::optional<std::string>(std::move(secret))); });
-      },
-      Call<LookupResult>::start(std::move(completion)));
-  g_hash_table_unref(attributes);
-}
-
-namespace {
-
-// A store under a time limit: the timer cancels the call, which then reports timedOut.
-struct TimedStore {
-  std::function<void(WriteResult)> completion;
   std::chrono::milliseconds timeLimit{0};
+  const char* what = "";
   GCancellable* cancellable = g_cancellable_new();
   bool timedOut = false;
   SourceHandle timer;
 
-  ~TimedStore() { g_object_unref(cancellable); }
+  static TimedCall* start(std::function<void(Result)> completion, std::chrono::milliseconds timeLimit,
+                          const char* what) {
+    auto* call = new TimedCall;
+    call->completion = std::move(completion);
+    call->timeLimit = timeLimit;
+    call->what = what;
+    call->timer = runAfter(timeLimit, [call] {
+      call->timedOut = true;
+      g_cancellable_cancel(call->cancellable);
+    });
+    return call;
+  }
+  static std::unique_ptr<TimedCall> take(gpointer data) {
+    std::unique_ptr<TimedCall> call(static_cast<TimedCall*>(data));
+    call->timer.cancel();
+    return call;
+  }
+  ~TimedCall() { g_object_unref(cancellable); }
+
+  void fail(GError* error) {
+    SecretError mapped = error ? mapError(error) : SecretError::failed;
+    g_clear_error(&error);
+    if (timedOut) {
+      g_warning("the Secret Service did not %s within %lld ms: a locked keyring without a prompter?", what,
+                static_cast<long long>(timeLimit.count()));
+      mapped = SecretError::timedOut;
+    }
+    finish(std::unexpected(mapped));
+  }
+  void finish(Result result) {
+    callFromC("secret completion", [&] { completion(std::move(result)); });
+  }
 };
 
 } // namespace
 
+void lookup(const SecretItemKey& key, std::function<void(LookupResult)> completion,
+            std::chrono::milliseconds timeLimit) {
+  using Call = TimedCall<LookupResult>;
+  GHashTable* attributes = attributesOf(key);
+  auto* call = Call::start(std::move(completion), timeLimit, "answer a lookup");
+  secret_service_lookup(
+      nullptr, itemSchema(), attributes, call->cancellable,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto call = Call::take(data);
+        GError* error = nullptr;
+        SecretValue* value = secret_service_lookup_finish(nullptr, result, &error);
+        if (error) return call->fail(error);
+        if (!value) return call->finish(std::optional<std::string>());
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        std::string secret(bytes ? bytes : "", bytes ? length : 0);
+        secret_value_unref(value);
+        call->finish(std::optional<std::string>(std::move(secret)));
+      },
+      call);
+  g_hash_table_unref(attributes);
+}
+
 void store(const SecretItemKey& key, std::string_view label, std::string_view bytes,
            std::function<void(WriteResult)> completion, std::chrono::milliseconds timeLimit) {
+  using Call = TimedCall<WriteResult>;
   GHashTable* attributes = attributesOf(key);
   SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain");
   const std::string labelText(label);
-  auto* call = new TimedStore;
-  call->completion = std::move(completion);
-  call->timeLimit = timeLimit;
-  call->timer = runAfter(timeLimit, [call] {
-    call->timedOut = true;
-    g_cancellable_cancel(call->cancellable);
-  });
+  auto* call = Call::start(std::move(completion), timeLimit, "store an item");
   secret_service_store(
       nullptr, itemSchema(), attributes, SECRET_COLLECTION_DEFAULT, labelText.c_str(), value, call->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<TimedStore> call(static_cast<TimedStore*>(data));
-        call->timer.cancel();
+        auto call = Call::take(data);
         GError* error = nullptr;
-        if (!secret_service_store_finish(nullptr, result, &error)) {
-          SecretError mapped = error ? mapError(error) : SecretError::failed;
-          g_clear_error(&error);
-          if (call->timedOut) {
-            g_warning("the Secret Service stored nothing within %lld ms: a locked keyring without a prompter?",
-                      static_cast<long long>(call->timeLimit.count()));
-            mapped = SecretError::timedOut;
-          }
-          callFromC("secret completion", [&] { call->completion(std::unexpected(mapped)); });
-          return;
-        }
-        callFromC("secret completion", [&] { call->completion({}); });
+        if (!secret_service_store_finish(nullptr, result, &error)) return call->fail(error);
+        call->finish({});
       },
       call);
   secret_value_unref(value);
   g_hash_table_unref(attributes);
 }
 
-void remove(const SecretItemKey& key, std::function<void(WriteResult)> completion) {
+void remove(const SecretItemKey& key, std::function<void(WriteResult)> completion,
+            std::chrono::milliseconds timeLimit) {
+  using Call = TimedCall<WriteResult>;
   GHashTable* attributes = attributesOf(key);
+  auto* call = Call::start(std::move(completion), timeLimit, "remove an item");
   secret_service_clear(
-      nullptr, itemSchema(), attributes, nullptr,
+      nullptr, itemSchema(), attributes, call->cancellable,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        auto call = Call<WriteResult>::take(data);
+        auto call = Call::take(data);
         GError* error = nullptr;
         // False without an error: there was nothing to delete.
         secret_service_clear_finish(nullptr, result, &error);
-        if (error) {
-          const SecretError mapped = mapError(error);
-          g_error_free(error);
-          callFromC("secret completion", [&] { call->completion(std::unexpected(mapped)); });
-          return;
-        }
-        callFromC("secret completion", [&] { call->completion({}); });
+        if (error) return call->fail(error);
+        call->finish({});
       },
-      Call<WriteResult>::start(std::move(completion)));
+      call);
   g_hash_table_unref(attributes);
 }
 

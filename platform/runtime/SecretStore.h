@@ -34,16 +34,19 @@ namespace secrets {
 using LookupResult = std::expected<std::optional<std::string>, SecretError>;
 using WriteResult = std::expected<void, SecretError>;
 
-void lookup(const SecretItemKey& key, std::function<void(LookupResult)> completion);
+// Every call gives up with timedOut after its time limit: a locked keyring
+// answers only after a prompt, and without a prompter that never comes.
+inline constexpr std::chrono::seconds callTimeLimit{30};
+
+void lookup(const SecretItemKey& key, std::function<void(LookupResult)> completion,
+            std::chrono::milliseconds timeLimit = callTimeLimit);
 // Creates the item in the default keyring or replaces the bytes of the one
-// that is there. The label is what keyring managers show. Gives up with
-// timedOut after storeTimeLimit: storing into a locked keyring waits for a
-// prompt, and without a prompter that never comes.
-inline constexpr std::chrono::seconds storeTimeLimit{30};
+// that is there. The label is what keyring managers show.
 void store(const SecretItemKey& key, std::string_view label, std::string_view bytes,
-           std::function<void(WriteResult)> completion, std::chrono::milliseconds timeLimit = storeTimeLimit);
+           std::function<void(WriteResult)> completion, std::chrono::milliseconds timeLimit = callTimeLimit);
 // Succeeds also when there was no such item.
-void remove(const SecretItemKey& key, std::function<void(WriteResult)> completion);
+void remove(const SecretItemKey& key, std::function<void(WriteResult)> completion,
+            std::chrono::milliseconds timeLimit = callTimeLimit);
 
 } // namespace secrets
 } // namespace runtime

@@ -3,13 +3,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <glib.h>
 
 #include "foundation/Base64.h"
 #include "runtime/AppFolders.h"
+#include "runtime/BackgroundThreads.h"
 
 namespace runtime {
 namespace {
@@ -80,7 +80,8 @@ struct UserDefaults::BackgroundWriter {
     queued = std::move(content);
     if (writing) return;
     writing = true;
-    std::thread(&BackgroundWriter::drain, std::move(self)).detach();
+    // Quitting joins the writer after its last write: no setting is lost.
+    startBackgroundThread("settings-write", [self = std::move(self)](std::stop_token) { drain(self); });
   }
 
   static void drain(std::shared_ptr<BackgroundWriter> self) {

@@ -338,4 +338,15 @@ TEST_F(NoSecretServiceTest, AKeyringThatNeverAnswersGivesUpWithAClearMessage) {
   const auto error = TalvoAICredentialError::from(stored.error());
   EXPECT_EQ(error.localizedDescription(), AppLanguage::localized("ai.error.keychainTimedOut"));
   EXPECT_NE(error.localizedDescription(), AppLanguage::localized("ai.error.keychain"));
+
+  // Reading and deleting give up the same way.
+  const std::chrono::seconds limit(1);
+  const auto found = await<runtime::secrets::LookupResult>(
+      [&](auto done) { runtime::secrets::lookup({"talvo-test", "silent"}, done, limit); });
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error(), runtime::SecretError::timedOut);
+  const auto removed = await<runtime::secrets::WriteResult>(
+      [&](auto done) { runtime::secrets::remove({"talvo-test", "silent"}, done, limit); });
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error(), runtime::SecretError::timedOut);
 }

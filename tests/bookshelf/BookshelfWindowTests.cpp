@@ -6,16 +6,23 @@
 // cards in view.
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
+#include "../reader-pages/DrawnPages.h"
 #include "BookshelfTestShelf.h"
+#include "export/ShareSheet.h"
 #include "home/HomeBookshelfView.h"
 #include "home/TalvoHomeView.h"
 #include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
 #include "runtime/AppFolders.h"
+#include "runtime/FileStorage.h"
+#include "support/ClipboardText.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "support/TestImages.h"
 #include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
@@ -38,7 +45,9 @@ struct BookshelfWindow : ShelfOnDisk, testsupport::ShownRootView {
   ReaderLibraryStore& library() { return root->readerLibrary(); }
   ReaderHomeBookshelfView* shelf() { return root->screens().readerBookshelf().shownView(); }
   TalvoHomeView* homeView() { return dynamic_cast<TalvoHomeView*>(root->pageArea().shownHomeView()); }
-  HomeBookshelfView* homeCard() { return homeView() ? dynamic_cast<HomeBookshelfView*>(homeView()->bookshelf()) : nullptr; }
+  HomeBookshelfView* homeCard() {
+    return homeView() ? dynamic_cast<HomeBookshelfView*>(homeView()->bookshelf()) : nullptr;
+  }
   std::vector<std::string> shelfTitles() {
     std::vector<std::string> titles;
     for (const auto& book : library().books()) titles.push_back(book.title);
@@ -62,6 +71,27 @@ struct BookshelfWindow : ShelfOnDisk, testsupport::ShownRootView {
     TALVO_WAIT_UNTIL(shelf() != nullptr && card(0) != nullptr && card(0)->get_mapped());
   }
 };
+
+// A ZIP of the named entries, stored as they are.
+std::string epubZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* zip = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+  zip_source_keep(source);
+  for (const auto& [name, bytes] : entries)
+    zip_file_add(zip, name.c_str(), zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0);
+  zip_close(zip);
+  zip_stat_t stat;
+  zip_source_stat(source, &stat);
+  zip_source_open(source);
+  std::string out(stat.size, '\0');
+  zip_source_read(source, out.data(), stat.size);
+  zip_source_close(source);
+  zip_source_free(source);
+  zip_error_fini(&error);
+  return out;
+}
 
 void click(Gtk::Widget* widget, const char* what) {
   ASSERT_NE(widget, nullptr) << what;
@@ -190,9 +220,66 @@ TEST(BookshelfWindow, AMissingFileHasNoShareAndARenameOfAGoneBookRaisesTheLibrar
   TALVO_WAIT_UNTIL(kept->actions().errorAlert() != nullptr);
   EXPECT_FALSE(kept->actions().isRenaming()) << "the rename dialog closed first";
   ASSERT_TRUE(kept->actions().errorMessage());
-  EXPECT_EQ(*kept->actions().errorMessage(), ReaderLibraryFailure{ReaderLibraryError::missingFile}.localizedDescription());
+  EXPECT_EQ(*kept->actions().errorMessage(),
+            ReaderLibraryFailure{ReaderLibraryError::missingFile}.localizedDescription());
   kept->actions().errorAlert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!kept->actions().errorMessage());
+}
+
+TEST(BookshelfWindow, ShareOpensASheetNamingTheBookThatCopiesItAsAFileAndSavesCopies) {
+  BookshelfWindow window({"Kept"});
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  window.openShelfFromToolbar();
+  const auto shownSheet = [] {
+    for (auto* toplevel : Gtk::Window::list_toplevels())
+      if (toplevel->get_name() == "share.sheet" && toplevel->get_visible()) return toplevel;
+    return static_cast<Gtk::Window*>(nullptr);
+  };
+  const auto openSheet = [&] {
+    window.card(0)->actions().showMenu();
+    click(menuItem(window.card(0)->actions(), "reader.bookActions.share"), "share item");
+    TALVO_WAIT_UNTIL(shownSheet() != nullptr);
+  };
+  openSheet();
+  auto* sheet = shownSheet();
+  const auto* name = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*sheet, "share.itemName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->get_text().raw(), "Kept.txt");
+  const auto* size = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*sheet, "share.itemDetail"));
+  ASSERT_NE(size, nullptr);
+  EXPECT_FALSE(size->get_text().empty());
+  EXPECT_NE(testsupport::findWidget(*sheet, "share.openWith"), nullptr);
+  EXPECT_NE(testsupport::findWidget(*sheet, "share.saveAs"), nullptr);
+
+  // Copy puts the book on the clipboard as a file, and its path as text; the sheet goes.
+  click(testsupport::findWidget(*sheet, "share.copy"), "copy");
+  TALVO_WAIT_UNTIL(shownSheet() == nullptr);
+  const auto shared = window.library().shareURL(window.library().books().front());
+  ASSERT_TRUE(shared);
+  EXPECT_TRUE(window.root->get_clipboard()->get_formats()->contain_gtype(GDK_TYPE_FILE_LIST));
+  EXPECT_EQ(testsupport::clipboardText(*window.root), shared->string());
+
+  // Cancel closes it without doing anything.
+  openSheet();
+  click(testsupport::findWidget(*shownSheet(), "share.cancel"), "cancel");
+  TALVO_WAIT_UNTIL(shownSheet() == nullptr);
+
+  // Save As copies off the main loop; a folder that is not there fails.
+  testsupport::TempFolder folder;
+  std::optional<bool> saved;
+  ShareSheet::saveCopy(Gio::File::create_for_path(shared->string()),
+                       Gio::File::create_for_path((folder.path() / "Copy.txt").string()),
+                       [&](bool worked) { saved = worked; });
+  TALVO_WAIT_UNTIL(saved.has_value());
+  EXPECT_TRUE(*saved);
+  EXPECT_EQ(runtime::readWholeFile(folder.path() / "Copy.txt").value_or(""),
+            runtime::readWholeFile(*shared).value_or("-"));
+  saved.reset();
+  ShareSheet::saveCopy(Gio::File::create_for_path(shared->string()),
+                       Gio::File::create_for_path((folder.path() / "missing" / "Copy.txt").string()),
+                       [&](bool worked) { saved = worked; });
+  TALVO_WAIT_UNTIL(saved.has_value());
+  EXPECT_FALSE(*saved);
 }
 
 TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
@@ -226,6 +313,46 @@ TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
   TALVO_WAIT_UNTIL(window.root->screens().epubExport().readerPresentation().has_value());
   EXPECT_EQ(window.root->screens().epubExport().readerPresentation()->presentation.title, "Arrived");
   EXPECT_FALSE(window.root->presentation().isShowingHomeBookshelf);
+}
+
+TEST(BookshelfWindow, AnEPUBsOwnCoverPictureShowsOnTheShelfAndTheHomeCard) {
+  BookshelfWindow window({"Plain Text"});
+  TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
+  testsupport::TempFolder folder;
+  const auto opf = R"(<package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata>)"
+                   R"(<dc:title xmlns:dc="http://purl.org/dc/elements/1.1/">Pictured</dc:title></metadata><manifest>)"
+                   R"(<item id="c" href="c.xhtml" media-type="application/xhtml+xml"/>)"
+                   R"(<item id="p" href="p.png" media-type="image/png" properties="cover-image"/></manifest>)"
+                   R"(<spine><itemref idref="c"/></spine></package>)";
+  const std::string container =
+      R"(<container><rootfiles><rootfile full-path="OEBPS/content.opf"/></rootfiles></container>)";
+  const std::string book = epubZip({{"mimetype", "application/epub+zip"},
+                                    {"META-INF/container.xml", container},
+                                    {"OEBPS/content.opf", opf},
+                                    {"OEBPS/c.xhtml", "<html><body><h1>One</h1><p>Text.</p></body></html>"},
+                                    {"OEBPS/p.png", testsupport::plainImage(120, 180, 0x1e8c3cff)}});
+  std::optional<ReaderLibraryStore::Result<ReaderBook>> imported;
+  window.library().importBook(folder.write("pictured.epub", book), std::nullopt,
+                              [&](auto result) { imported = std::move(result); });
+  TALVO_WAIT_UNTIL(imported.has_value());
+  ASSERT_TRUE(*imported) << imported->error().raw();
+  // The home page's card shows the picture, then the shelf.
+  TALVO_WAIT_UNTIL(window.homeCard() != nullptr && !window.homeCard()->tiles().empty() &&
+                   window.homeCard()->tiles().front()->cover().showsImage());
+  window.openShelfFromToolbar();
+
+  // The EPUB leads the shelf with its picture; the text book keeps its generated cover.
+  TALVO_WAIT_UNTIL(window.card(0)->cover().showsImage() && window.card(1) != nullptr);
+  EXPECT_EQ(window.card(0)->book().title, "Pictured");
+  EXPECT_FALSE(window.card(1)->cover().showsImage());
+  auto& cover = window.card(0)->cover();
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(cover));
+  const auto pixels = readertest::drawn(cover);
+  ASSERT_TRUE(pixels);
+  const auto centre = pixels->rgb(pixels->width / 2, pixels->height / 2);
+  EXPECT_NEAR(centre[0], 0x1e, 6);
+  EXPECT_NEAR(centre[1], 0x8c, 6);
+  EXPECT_NEAR(centre[2], 0x3c, 6);
 }
 
 TEST(BookshelfWindow, AThousandBooksBuildOnlyTheCardsInViewAndTheHomeCardItsFirstSeven) {

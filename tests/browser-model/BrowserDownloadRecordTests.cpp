@@ -42,7 +42,7 @@ TEST(BrowserDownloadRecordTest, AbsentOptionalsLeaveTheirKeysOut) {
   auto withNulls = minimalJson;
   withNulls.pop_back();
   withNulls +=
-      R"(,"mimeType":null,"bytesDownloaded":null,"totalBytes":null,"localFileName":null,"errorDescription":null,"resumeValidator":null,"extra":1})";
+      R"(,"mimeType":null,"bytesDownloaded":null,"totalBytes":null,"localFileName":null,"errorDescription":null,"resumeValidator":null,"failureReason":null,"extra":1})";
   EXPECT_EQ(decodeFromJsonText<BrowserDownloadRecord>(withNulls), minimalRecord());
 }
 
@@ -53,6 +53,7 @@ TEST(BrowserDownloadRecordTest, RoundTripsEveryField) {
                                  BrowserDownloadStatus::failed, Date(1773100800.123456), std::string("ü report.pdf"),
                                  std::string("The network connection was lost."));
   record.resumeValidator = "\"v1-ü\"";
+  record.failureReason = "cannotConnect";
   for (auto coding : {foundation::DateCoding::secondsSince1970, foundation::DateCoding::millisecondsSince1970}) {
     const auto json = encodeToJson(record, {coding});
     ASSERT_TRUE(json);
@@ -85,6 +86,7 @@ TEST(BrowserDownloadRecordTest, DecodingRejectsMissingKeysWrongTypesAndUnknownSt
       {"status", "Completed"}, {"status", "canceled"},      {"status", 2},          {"progress", "0.5"},
       {"totalBytes", 1.5},     {"bytesDownloaded", "12"},  {"mimeType", 3},        {"localFileName", false},
       {"id", "nope"},          {"sourceURL", "a b"},       {"createdAt", "today"}, {"errorDescription", foundation::Json::array()},
+      {"failureReason", 4},
   };
   for (const auto& [key, value] : wrong) {
     auto changed = object;

@@ -17,7 +17,7 @@ AdBlockState withCustomRules(std::string rules) {
 TEST(CompileQueue, BurstOfChangesCompilesTheLatestOnceMore) {
   testsupport::TempTalvoHome home;
   AdBlockRuleCompileQueue queue;
-  std::vector<std::pair<std::optional<std::string>, bool>> pushes;
+  std::vector<std::pair<AdBlockRuleCompileQueue::RuleList, bool>> pushes;
   queue.signalCompiled().connect([&](const auto& rules, bool reload) { pushes.emplace_back(rules, reload); });
 
   queue.request(withCustomRules("||first.net^"), true);
@@ -27,7 +27,8 @@ TEST(CompileQueue, BurstOfChangesCompilesTheLatestOnceMore) {
   testsupport::spinFor(std::chrono::milliseconds(50));
 
   ASSERT_EQ(pushes.size(), 1u);
-  EXPECT_EQ(pushes[0].first, AdBlockRuleCompiler::compile(withCustomRules("||third.net^")));
+  ASSERT_TRUE(pushes[0].first);
+  EXPECT_EQ(*pushes[0].first, AdBlockRuleCompiler::compile(withCustomRules("||third.net^")));
   EXPECT_TRUE(pushes[0].second); // the dropped first request asked for a reload
   EXPECT_EQ(queue.compileCount(), 2u);
 

@@ -38,7 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"&ad_type=", Kind::block, "&ad_type="},
         LineCase{"/ads/[0-9]+/", Kind::block, R"(\/ads\/\[0-9]\+\/)"},
         LineCase{" \t||example.com^\t ", Kind::block, R"(^https?://([^/]+\.)?example\.com[^a-zA-Z0-9_\-.%])"},
-        LineCase{"# note", Kind::block, "# note"},
         LineCase{"@@||example.com^", Kind::exception, R"(^https?://([^/]+\.)?example\.com[^a-zA-Z0-9_\-.%])"},
         LineCase{"||example.com/ads^$script,third-party", Kind::block,
                  R"(^https?://([^/]+\.)?example\.com\/ads[^a-zA-Z0-9_\-.%])"},
@@ -69,7 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"||example.com^$script,subdocument", std::nullopt, ""},
         LineCase{"||example.com^$domain=a.com|~b.a.com", std::nullopt, ""},
         LineCase{"a.com,~b.a.com##.ad", std::nullopt, ""},
-        LineCase{"||bad host.com^$domain=a b.com", std::nullopt, ""}));
+        LineCase{"||bad host.com^$domain=a b.com", std::nullopt, ""},
+        // White space outside a cosmetic rule: prose and markup lines, never wildcards.
+        LineCase{"# note", std::nullopt, ""},
+        LineCase{"Sign in to continue", std::nullopt, ""},
+        LineCase{"<div class=\"login\">", std::nullopt, ""},
+        LineCase{"/ad banner/*", std::nullopt, ""},
+        LineCase{"||a.com^\t$script", std::nullopt, ""},
+        LineCase{"example.com##div .ad > span", Kind::elementHiding, "div .ad > span"}));
 
 TEST(FilterOptions, BecomeTriggerConditions) {
   const auto thirdParty = AdBlockRuleCompiler::parseFilterLine("||ads.net^$third-party,script,image,stylesheet,font,media,xmlhttprequest");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "contentblocking/AdBlockCustomRulesFile.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockState.h"
+#include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
 #include "support/TempTalvoHome.h"
 
@@ -28,8 +30,8 @@ TEST_F(StateStore, FirstStartGivesTheDefaultAndWritesNothing) {
   EXPECT_EQ(state, AdBlockState{});
   EXPECT_FALSE(state.isEnabled);
   EXPECT_FALSE(state.usesBuiltInRules);
-  EXPECT_EQ(idsOf(state), (std::vector<std::string>{"easylist", "easylist-china", "omvik-annoyance", "easyprivacy",
-                                                    "anti-adblock"}));
+  EXPECT_EQ(idsOf(state),
+            (std::vector<std::string>{"easylist", "easylist-china", "omvik-annoyance", "easyprivacy", "anti-adblock"}));
   for (const auto& subscription : state.subscriptions) {
     EXPECT_TRUE(subscription.isBuiltIn);
     EXPECT_FALSE(subscription.isEnabled);
@@ -76,8 +78,8 @@ TEST_F(StateStore, UnreadableValuesGiveTheDefaultButAreKept) {
     return json.dump();
   };
   const std::vector<std::string> unreadable = {
-      "{\"isEnabled\":tru",                                  // cut short
-      without("customRules"),                                // missing required key
+      "{\"isEnabled\":tru",   // cut short
+      without("customRules"), // missing required key
       withField("/subscriptions/0/lastDownloadStatus", "failed"),
       withField("/subscriptions/0/ruleCount", 1.5),
       withField("/subscriptions/0/url", "not a url"),
@@ -106,6 +108,39 @@ TEST_F(StateStore, CustomRulesSurviveAnUnreadableValue) {
   EXPECT_TRUE(defaults->contains(AdBlockState::unreadableBackupKey));
 }
 
+TEST_F(StateStore, CustomRulesAreKeptInAFileOfTheirOwn) {
+  const auto rulesFile = AdBlockCustomRulesFile::beside(*defaults);
+  // A value stored before the rules were kept apart still gives its rules.
+  AdBlockState older;
+  older.isEnabled = true;
+  older.customRules = "||older.net^";
+  storeText(older.encode());
+  EXPECT_EQ(AdBlockState::load(*defaults).customRules, "||older.net^");
+
+  AdBlockState state = older;
+  state.customRules = "||mine.net^\n例子.com##.ad";
+  state.save(*defaults);
+  EXPECT_EQ(runtime::readWholeFile(rulesFile), state.customRules);
+  EXPECT_EQ(AdBlockState::decode(*defaults->dataValue(AdBlockState::defaultsKey))->customRules, "");
+  reopen();
+  EXPECT_EQ(AdBlockState::load(*defaults), state);
+
+  // A switch saves the settings alone; the rules stay as they were.
+  state.isEnabled = false;
+  state.saveSettings(*defaults);
+  reopen();
+  EXPECT_EQ(AdBlockState::load(*defaults), state);
+  // A Save writes the rules alone, and the next load reads them even before they reach the disk.
+  state.customRules = "||newer.net^";
+  state.saveCustomRules(*defaults);
+  EXPECT_EQ(AdBlockState::load(*defaults).customRules, "||newer.net^");
+
+  // No settings value: the default state, whatever file is left beside it.
+  defaults->remove(AdBlockState::defaultsKey);
+  EXPECT_EQ(AdBlockState::load(*defaults), AdBlockState{});
+  AdBlockCustomRulesFile::flush();
+}
+
 TEST_F(StateStore, OptionalNullIsAbsent) {
   auto json = nlohmann::json::parse(AdBlockState{}.encode());
   json["subscriptions"][0]["lastError"] = nullptr;
@@ -127,8 +162,8 @@ TEST_F(StateStore, MergesMissingBuiltInsAndKeepsStoredOnes) {
   stored.subscriptions.push_back(custom);
   stored.save(*defaults);
   const auto loaded = AdBlockState::load(*defaults);
-  EXPECT_EQ(idsOf(loaded),
-            (std::vector<std::string>{"easylist", "omvik-annoyance", "easyprivacy", "0b9c", "easylist-china", "anti-adblock"}));
+  EXPECT_EQ(idsOf(loaded), (std::vector<std::string>{"easylist", "omvik-annoyance", "easyprivacy", "0b9c",
+                                                     "easylist-china", "anti-adblock"}));
   EXPECT_EQ(loaded.subscriptions[0].url.string(), "https://mirror.example/list.txt");
   // Nothing reconciled, so the merged list is not written yet.
   EXPECT_EQ(AdBlockState::decode(*defaults->dataValue(AdBlockState::defaultsKey))->subscriptions.size(), 4u);

@@ -80,9 +80,9 @@ TEST_F(SubscriptionDownload, RefusesWhatIsNotAUsableList) {
 }
 
 TEST_F(SubscriptionDownload, PagesAndDocumentsInAListsPlaceKeepThePreviousList) {
-  // A sign-in page: most of its lines would pass for network rules.
+  // A sign-in page: most of its lines (those without white space) would pass for network rules.
   std::string signIn = "<!DOCTYPE html>\n<html>\n<head>\n<title>Sign in</title>\n</head>\n<body>\n";
-  for (int i = 0; i < 11; ++i) signIn += "<div class=\"field\">Account " + std::to_string(i) + "</div>\n";
+  for (int i = 0; i < 11; ++i) signIn += "<div>Account" + std::to_string(i) + "</div>\n";
   signIn += "</body>\n</html>\n";
   ASSERT_GE(AdBlockRuleCompiler::ruleCount(signIn), 17);
   auto typed = [](std::string contentType, std::string body) {

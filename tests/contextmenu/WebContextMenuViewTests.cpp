@@ -111,7 +111,7 @@ TEST(TalvoWebContextMenuView, ARowPerformsItsActionAndThePressesBesideTheCardDis
   pressAt(*shown.view, 20, 20);
   EXPECT_EQ(shown.calls, (std::vector<std::string>{"dismiss"}));
   shown.calls.clear();
-  pressAt(*shown.view, frame.get_x() - 1, 599);  // just left of the card
+  pressAt(*shown.view, frame.get_x() - 1, 599); // just left of the card
   EXPECT_EQ(shown.calls, (std::vector<std::string>{"dismiss"}));
   shown.calls.clear();
   ASSERT_TRUE(activateShortcut(*shown.view, "Escape"));
@@ -129,7 +129,7 @@ TEST(TalvoWebContextMenuView, TheWindowMayRemoveTheViewInsidePerform) {
       [&](Action action) {
         calls.push_back(std::string(toRaw(action)));
         window.unset_child();
-        view.reset();  // the window removes the menu before acting
+        view.reset(); // the window removes the menu before acting
       },
       [&] { calls.push_back("dismiss"); });
   window.set_child(*view);
@@ -154,7 +154,8 @@ TEST(TalvoWebContextMenuView, TitlesFollowTheAppLanguage) {
   defaults.setString(AppLanguage::storedTagKey, "");
 }
 
-// The share sheets open as windows of their own; finds the newest one's buttons.
+// The share sheets open as windows of their own; finds the newest one's actions
+// (its buttons but Cancel, by widget name).
 std::vector<std::string> shareSheetButtons(Gtk::Window& parent) {
   std::vector<std::string> labels;
   for (Gtk::Window* each : Gtk::Window::list_toplevels()) {
@@ -164,7 +165,8 @@ std::vector<std::string> shareSheetButtons(Gtk::Window& parent) {
       Gtk::Widget* widget = pending.back();
       pending.pop_back();
       if (!widget) continue;
-      if (auto* button = dynamic_cast<Gtk::Button*>(widget)) labels.push_back(button->get_label());
+      if (auto* button = dynamic_cast<Gtk::Button*>(widget); button && button->get_name() != "share.cancel")
+        labels.push_back(button->get_name());
       for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling()) pending.push_back(child);
     }
     each->close();
@@ -177,11 +179,11 @@ TEST(WebContextShareSheet, LinkTextIsOnlyCopiedWhileAnAddressCanAlsoBeOpened) {
   Gtk::Window parent;
   parent.present();
   WebContextShareSheet::present(parent, "A link\nhttps://a.example/p");
-  EXPECT_EQ(shareSheetButtons(parent), (std::vector<std::string>{AppLanguage::localized("share.copy")}));
+  EXPECT_EQ(shareSheetButtons(parent), (std::vector<std::string>{"share.copy"}));
   WebContextShareSheet::present(parent, "https://a.example/p");
   auto labels = shareSheetButtons(parent);
   std::sort(labels.begin(), labels.end());
-  std::vector<std::string> expected{AppLanguage::localized("share.copy"), AppLanguage::localized("share.openWith")};
+  std::vector<std::string> expected{"share.copy", "share.openWith"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(labels, expected);
   parent.destroy();

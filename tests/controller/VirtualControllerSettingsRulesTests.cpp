@@ -93,6 +93,9 @@ TEST(VirtualControllerSettingsRules, RowTextsAndNameChecks) {
   EXPECT_EQ(rules::deadzonePercentText(0.18), "18%");
   EXPECT_EQ(rules::deadzonePercentText(0.5), "50%");
   EXPECT_EQ(rules::actionButtonCountText(11), "11 / 12");
+  EXPECT_EQ(rules::deadzonePercentText(0.125, "de"), "13\u00a0%");
+  EXPECT_NE(rules::deadzonePercentText(0.18, "ar").find("\u0661\u0668"), std::string::npos);
+  EXPECT_EQ(rules::actionButtonCountText(11, "ar"), "\u0661\u0661 / \u0661\u0662");
   EXPECT_EQ(rules::bindingText({{ControllerKey::shiftLeft(), ControllerKey::letter('J')}}), "Shift+J");
   EXPECT_EQ(rules::matchRuleText({"https://a.example", "/play"}), "https://a.example/play");
   EXPECT_EQ(rules::matchRuleText({"https://a.example", std::nullopt}), "https://a.example");

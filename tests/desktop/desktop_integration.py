@@ -80,10 +80,17 @@ class CommandLine(unittest.TestCase):
         env = private_environment(self.folder)
         version = run([PROGRAM, "--version"], env)
         self.assertEqual((version.returncode, version.stdout), (0, f"TalvoBrowser {VERSION}\n"), version.stderr)
-        helped = run([PROGRAM, "--help"], env)
+        helped = run([PROGRAM, "--help"], dict(env, LANGUAGE="en", LANG="C.UTF-8"))
         self.assertEqual(helped.returncode, 0, helped.stderr)
         for option in ("--version", "--new-window", "--private-window", "--emulator-validation"):
             self.assertIn(option, helped.stdout)
+        self.assertIn("Open a new private window", helped.stdout)
+        # The options are described in the program's language, taken from the system's.
+        chinese = run([PROGRAM, "--help"], dict(env, LANGUAGE="zh_CN", LANG="zh_CN.UTF-8"))
+        self.assertEqual(chinese.returncode, 0, chinese.stderr)
+        self.assertIn("--private-window", chinese.stdout)
+        self.assertIn("打开新的无痕窗口", chinese.stdout)
+        self.assertNotIn("Open a new private window", chinese.stdout)
         # The emulator's launch argument keeps its one-dash spelling.
         validating = run([PROGRAM, "-emulator-validation", "--version"], env)
         self.assertEqual(validating.returncode, 0, validating.stderr)
@@ -157,6 +164,7 @@ class InstalledTree(unittest.TestCase):
                          f"share/icons/hicolor/symbolic/apps/{APP_ID}-symbolic.svg"):
             self.assertIn(expected, files)
         self.assertTrue(any(re.fullmatch(r"libexec/talvo/talvo-grivlo", name) for name in files), files)
+        self.assertIn("libexec/talvo/talvo-filter-compiler", files)
         # Shared libraries only in the private folder, never in the public one.
         public = [name for name in files if re.fullmatch(r"lib[^/]*/[^/]*\.so[.0-9]*", name)]
         self.assertEqual(public, [])

@@ -193,8 +193,8 @@ TEST_F(DownloadTest, AServerThatHangsUpMidBodyRecordsAFailure) {
   cutting.hangUp();
   TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::failed));
   ASSERT_TRUE(store().fileURL(*record(id)).has_value());
-  EXPECT_TRUE(record(id)->errorDescription.has_value());
-  EXPECT_FALSE(record(id)->errorDescription->empty());
+  EXPECT_EQ(record(id)->failureReason, "connectionLost");
+  EXPECT_EQ(record(id)->errorDescription, std::nullopt) << "no text in the language of the moment";
   EXPECT_TRUE(manager->pendingFailureNotice().has_value());
   EXPECT_FALSE(manager->pendingCompletion().has_value());
   EXPECT_TRUE(manager->hasDownloadChanges());
@@ -255,7 +255,7 @@ TEST_F(DownloadTest, NoPlaceForTheFileRecordsAFailureWithoutAsking) {
   const auto& failed = manager->downloads().front();
   EXPECT_EQ(failed.status, BrowserDownloadStatus::failed);
   EXPECT_EQ(failed.fileName, "report.txt");
-  EXPECT_EQ(failed.errorDescription, AppLanguage::localized("download.destinationUnavailable"));
+  EXPECT_EQ(failed.failureReason, "destinationUnavailable");
   EXPECT_FALSE(manager->pendingConfirmation().has_value());
   EXPECT_TRUE(manager->pendingFailureNotice().has_value());
   EXPECT_EQ(store().load().size(), 1u);

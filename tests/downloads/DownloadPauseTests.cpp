@@ -2,6 +2,7 @@
 
 #include "DownloadFixture.h"
 #include "RangeServing.h"
+#include "downloads/list/DownloadRowText.h"
 #include "downloads/model/PartialDownloadResumeError.h"
 #include "language/AppLanguage.h"
 
@@ -88,7 +89,7 @@ TEST_F(PauseTest, APausedEngineDownloadResumesAfterARestartFromItsKeptBytes) {
   EXPECT_GE(kept, static_cast<std::int64_t>(content.size() * 3 / 10));
   EXPECT_LT(kept, static_cast<std::int64_t>(content.size()));
   EXPECT_EQ(record(id)->bytesDownloaded, kept);
-  EXPECT_EQ(record(id)->errorDescription, std::nullopt);
+  EXPECT_EQ(record(id)->failureReason, std::nullopt);
   testsupport::spinFor(500ms);
   ASSERT_TRUE(std::filesystem::exists(fileOf(id)));
   EXPECT_EQ(readFile(fileOf(id)), content.substr(0, static_cast<std::size_t>(kept)));
@@ -118,6 +119,40 @@ TEST_F(PauseTest, APausedEngineDownloadResumesAfterARestartFromItsKeptBytes) {
   // The saved list agrees.
   makeManager();
   EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::completed));
+}
+
+TEST_F(PauseTest, QuittingMidDownloadKeepsItsBytesAsAPausedDownloadThatResumes) {
+  download("/big");
+  const auto id = answerNextQuestion(true);
+  TALVO_WAIT_UNTIL(record(id) &&
+                   record(id)->bytesDownloaded.value_or(0) >= static_cast<std::int64_t>(content.size() * 3 / 10));
+
+  manager.reset();
+  // The engine lets go of its cancelled download after the window went: nothing more changes then.
+  testsupport::spinFor(300ms);
+  const auto saved = store().load();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved.front().status, BrowserDownloadStatus::paused);
+  EXPECT_EQ(saved.front().fileName, "big.bin");
+  const auto partial = store().fileURL(saved.front());
+  ASSERT_TRUE(partial && partial->filePath());
+  const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(*partial->filePath()));
+  EXPECT_GE(kept, static_cast<std::int64_t>(content.size() * 3 / 10));
+  EXPECT_GE(kept, saved.front().bytesDownloaded.value_or(0));
+  EXPECT_EQ(readFile(*partial->filePath()), content.substr(0, static_cast<std::size_t>(kept)));
+  EXPECT_EQ(filesBelow(filesFolder()).size(), 1u) << "no second name is left behind";
+
+  // The next start continues it with a range request for the rest, and the file takes its own name.
+  makeManager();
+  ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
+  server.clearRequests();
+  ASSERT_TRUE(manager->togglePause(id, page->webView()));
+  TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::completed));
+  EXPECT_EQ(fileOf(id), filesFolder() / "big.bin");
+  EXPECT_EQ(sha256(readFile(fileOf(id))), sha256(content));
+  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"big.bin"});
+  ASSERT_EQ(server.requestCount("/big"), 1u);
+  EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
 }
 
 TEST_F(PauseTest, AFileThatChangesWhilePausedStartsOverInsteadOfJoiningTwoFiles) {
@@ -183,8 +218,10 @@ TEST_F(PauseTest, PausingAContinuedTransferFallsBackToItsStartAndFailuresGetRead
   });
   ASSERT_TRUE(manager->togglePause(id, page->webView()));
   TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::failed));
-  EXPECT_EQ(record(id)->errorDescription, localizedDescription(PartialDownloadResumeError::invalidResponse));
-  EXPECT_NE(record(id)->errorDescription, "download.resume.invalidResponse");
+  EXPECT_EQ(record(id)->failureReason, "invalidResponse");
+  EXPECT_EQ(downloadrows::failureText(*record(id), "en"),
+            AppLanguage::localizedIn("en", "download.resume.invalidResponse"));
+  EXPECT_NE(downloadrows::failureText(*record(id), "en"), "download.resume.invalidResponse");
   EXPECT_TRUE(manager->pendingFailureNotice().has_value());
   EXPECT_EQ(readFile(fileOf(id)), content.substr(0, static_cast<std::size_t>(kept)));
 

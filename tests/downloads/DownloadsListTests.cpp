@@ -30,9 +30,17 @@ struct Language {
 
 } // namespace
 
+// A record of an earlier version: the reason as text in the language of its day.
 BrowserDownloadRecord failedBecause(const std::string& reason) {
   auto failed = record(Status::failed, "a", "https://x.example/a", 10'300'000);
   failed.errorDescription = reason;
+  return failed;
+}
+
+BrowserDownloadRecord failedWithCode(std::optional<std::string> code, std::optional<std::string> olderText = {}) {
+  auto failed = record(Status::failed, "a", "https://x.example/a", 10'300'000);
+  failed.failureReason = std::move(code);
+  failed.errorDescription = std::move(olderText);
   return failed;
 }
 
@@ -57,13 +65,24 @@ TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) 
       {record(Status::cancelled, "a", "https://x.example/a", -1), false, "en", "Cancelled"},
       {record(Status::paused, "a", "https://x.example/a", 2'500'000'000), false, "en", "Paused · 2.5 GB"},
       // The app language decides, not the process locale.
-      {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "de", "Wird heruntergeladen · 1,5 MB"},
+      {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "de",
+       "Wird heruntergeladen · 1,5 MB"},
       {record(Status::downloading, "a", "https://x.example/a", 1'500'000), false, "zh-Hans", "正在下载 · 1.5 MB"},
       {record(Status::failed, "a", "https://x.example/a", 592), false, "zh-Hans", "失败 · 592字节"},
       {record(Status::failed, "a", "https://x.example/a", 1), false, "en", "Failed · 1 byte"},
       // A failed download says why on a line of its own.
       {failedBecause("Could not connect to the server"), false, "en",
        "Failed · 10.3 MB\nCould not connect to the server"},
+      // A reason code is worded in the language the list is shown in, whatever it was when it failed.
+      {failedWithCode("cannotConnect"), false, "en", "Failed · 10.3 MB\nCould not connect to the server"},
+      {failedWithCode("cannotConnect"), false, "zh-Hans", "失败 · 10.3 MB\n无法连接到服务器"},
+      {failedWithCode("diskFull", "Plus de place"), false, "de",
+       "Fehlgeschlagen · 10,3 MB\nAuf dem Datenträger ist nicht genug Platz, um den Download abzuschließen"},
+      {failedWithCode("destinationUnavailable"), false, "en",
+       "Failed · 10.3 MB\nThe file could not be created in the downloads folder"},
+      // A code of a later version falls back to the text beside it, else to none.
+      {failedWithCode("solarFlare", "Server gone"), false, "en", "Failed · 10.3 MB\nServer gone"},
+      {failedWithCode("solarFlare"), false, "en", "Failed · 10.3 MB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

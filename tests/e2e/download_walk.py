@@ -2,7 +2,8 @@
 """A download through the real browser whose server goes away mid-file: the row
 says why it failed, Retry while the server is still away says it cannot be
 reached, and Retry once it is back continues the same row from the bytes
-already on disk with a range request. Real key presses and clicks (xdotool),
+already on disk with a range request. And one the person quits in the middle
+of: it comes back paused over the bytes it had, and Resume finishes it. Real key presses and clicks (xdotool),
 a loopback file server, a fresh profile, the light theme.
 
 Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
@@ -128,7 +129,7 @@ def check_download_retry(program, environment):
         files.stop()
         wait_until("the row failed", lambda: records(home) and records(home)[0].get("status") == "failed")
         row = only_record(home)
-        if not row.get("errorDescription"):
+        if not row.get("failureReason"):
             raise Failure(f"the failed row does not say why: {row}")
         kept = os.path.getsize(target) if os.path.exists(target) else 0
         if kept < len(CONTENT) // 3:
@@ -140,7 +141,7 @@ def check_download_retry(program, environment):
         screenshot("download-failed-row")
         click_in_window(browser, 1.0 - 150 / 1200, y=249)
         wait_until("the retry failed again", lambda: only_record(home).get("status") == "failed"
-                   and "could not connect" in only_record(home).get("errorDescription", "").lower())
+                   and only_record(home).get("failureReason") == "cannotConnect")
         screenshot("download-unreachable-row")
 
         # Back again: Retry continues the same row from the kept bytes.
@@ -159,6 +160,62 @@ def check_download_retry(program, environment):
         files.stop()
 
 
+def check_quit_mid_download(program, environment):
+    home = tempfile.mkdtemp(prefix="talvo-download-quit-")
+    files = FileServer()
+    port = files.port
+    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+    downloads = os.path.join(home, "Downloads")
+
+    def partial():
+        for name in os.listdir(downloads) if os.path.isdir(downloads) else []:
+            path = os.path.join(downloads, name)
+            if name.startswith("walk") and os.path.getsize(path) >= len(CONTENT) // 3:
+                return path
+        return None
+
+    try:
+        browser.start()
+        xdotool("windowsize", browser.window, "1200", "850")
+        time.sleep(0.5)
+        browser.open_address(f"http://127.0.0.1:{port}/walk.bin")
+        time.sleep(1.5)
+        browser.keys("Return")
+        wait_until("a third of the file on disk", partial)
+        browser.quit()
+
+        row = only_record(home)
+        if row.get("status") != "paused":
+            raise Failure(f"the download was not kept as a paused one: {row}")
+        kept_file = os.path.join(downloads, row.get("localFileName", ""))
+        kept = os.path.getsize(kept_file) if os.path.isfile(kept_file) else 0
+        with open(kept_file, "rb") as file:
+            if kept < len(CONTENT) // 3 or file.read() != CONTENT[:kept]:
+                raise Failure(f"the bytes that arrived were not kept ({kept})")
+
+        # The next start: the row says paused, and Resume continues it from the kept bytes.
+        browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+        browser.start()
+        xdotool("windowsize", browser.window, "1200", "850")
+        time.sleep(1.5)
+        browser.keys("Escape")  # the restored tab's address asks about its file again
+        browser.keys("ctrl+alt+j")
+        time.sleep(1.0)
+        screenshot("download-paused-after-quit")
+        click_in_window(browser, 1.0 - 150 / 1200, y=249)
+        wait_until("the row completed", lambda: only_record(home).get("status") == "completed")
+        screenshot("download-resumed-after-quit")
+        with open(os.path.join(downloads, "walk.bin"), "rb") as file:
+            if file.read() != CONTENT:
+                raise Failure("the resumed file differs from the server's")
+        if files.ranges[-1] != f"bytes={kept}-":
+            raise Failure(f"expected a range request from {kept}, the server saw {files.ranges}")
+        browser.quit()
+    finally:
+        browser.kill()
+        files.stop()
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -170,14 +227,17 @@ def main():
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
                        GDK_BACKEND="x11")
     environment.pop("GTK_THEME", None)
-    try:
-        check_download_retry(program, environment)
-        print("PASS a download retried after its server came back")
-        return 0
-    except Failure as failure:
-        screenshot("failed-download-walk")
-        print(f"FAIL a download retried after its server came back: {failure}")
-        return 1
+    walks = [(check_download_retry, "a download retried after its server came back"),
+             (check_quit_mid_download, "a download quit in the middle comes back paused and resumes")]
+    for walk, name in walks:
+        try:
+            walk(program, environment)
+            print(f"PASS {name}")
+        except Failure as failure:
+            screenshot("failed-download-walk")
+            print(f"FAIL {name}: {failure}")
+            return 1
+    return 0
 
 
 if __name__ == "__main__":

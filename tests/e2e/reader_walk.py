@@ -6,8 +6,15 @@ through the X server (xdotool) and the window's own pixels (ImageMagick's
 `import`).
 
 It pages through 100 two-page spreads and checks that both pages of each one
-show text, quits, opens the book again and checks that the page read last is
-still on screen. The renderer must not complain on the way.
+show text; finds a chapter with the find bar (the bar takes the keys, Return
+goes to the match, Escape gives Page Down back to the pages); starts reading
+aloud into a silent sound sink and picks a later chapter from the playlist,
+which jumps there and reads on; quits, opens the book again and checks that
+the page read last is still on screen. Then a home-made Game Boy Advance game
+given on the command line opens in the game player: its picture shows, Space
+pauses and resumes, a save lands in the save folder and loads again, and the
+player closes; a damaged game shows one error screen whose Close leaves the
+player. The renderer must not complain on the way.
 
 Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
 Screenshots of failures go to $TALVO_E2E_SHOTS when that is set.
@@ -15,8 +22,10 @@ Screenshots of failures go to $TALVO_E2E_SHOTS when that is set.
 Usage: reader_walk.py <path to the TalvoBrowser program>
 """
 import os
+import glob
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -125,7 +134,7 @@ class Shot:
         return [self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3] for y in range(top, bottom)]
 
 
-def stable_shot(window, previous=None):
+def stable_shot(window, previous=None, step="the page"):
     """The window once it changed from `previous` and two shots in a row agree."""
     last = None
     deadline = time.monotonic() + 30
@@ -138,7 +147,8 @@ def stable_shot(window, previous=None):
             return shot
         last = shot
         time.sleep(0.05)
-    raise Failure("the window never settled on a new picture")
+    save_failure(Shot(window), "unsettled")
+    raise Failure(f"the window never settled on a new picture after {step}")
 
 
 def save_failure(shot, name):
@@ -171,6 +181,206 @@ def check_renderer(errors):
         raise Failure("the renderer complained: " + " | ".join(complaints[:5]))
 
 
+def click(window, x, y):
+    """A click at a point of the window, after the pointer has moved there and on by a pixel (GTK acts on a
+    press only once the pointer has entered and moved)."""
+    xdotool("mousemove", "--window", window, str(x), str(y))
+    time.sleep(0.2)
+    xdotool("mousemove_relative", "1", "0")
+    time.sleep(0.2)
+    xdotool("click", "1")
+
+
+def click_until(window, point, what, predicate):
+    """Clicks until the predicate holds, at most three times (see click_to_change)."""
+    for _ in range(3):
+        click(window, *point)
+        try:
+            return wait_until(what, predicate, timeout=5)
+        except Failure:
+            pass
+    return wait_until(what, predicate)
+
+
+def click_to_change(window, point, previous, step, patience=4, settles=True):
+    """Clicks a control until the window shows something new: under Xvfb a press that arrives while a layer
+    is still settling under a resting pointer can go unseen, so a second and third click are allowed."""
+    for _ in range(3):
+        click(window, *point)
+        deadline = time.monotonic() + patience
+        while time.monotonic() < deadline:
+            now = Shot(window)
+            if now.pixels != previous.pixels:
+                return stable_shot(window, previous, step) if settles else now
+            time.sleep(0.1)
+    save_failure(Shot(window), "unchanged")
+    raise Failure(f"nothing changed after {step}")
+
+
+def running(browser):
+    if browser.process.poll() is not None:
+        raise Failure(f"the browser exited ({browser.process.returncode})")
+
+
+def check_find(browser, shot):
+    """The find bar takes the keys: a query, Return to its match, Escape back to the pages."""
+    browser.keys("ctrl+f")
+    time.sleep(0.5)
+    browser.type("Chapter 9")
+    time.sleep(0.5)
+    browser.keys("Return")
+    found = stable_shot(browser.window, shot, "Return in the find bar")
+    running(browser)
+    browser.keys("Escape")
+    closed = stable_shot(browser.window, found, "Escape in the find bar")
+    browser.keys("Page_Down")
+    turned = stable_shot(browser.window, closed, "Page Down after find")
+    running(browser)
+    if min(turned.ink_rows(0), turned.ink_rows(1)) < LEAST_INK_ROWS:
+        save_failure(turned, "reader-after-find")
+        raise Failure("after find the next spread shows an empty page")
+    return turned
+
+
+# Where the reader's controls are in a 1200 by 830 window.
+MENU_POINT = (600, 415)
+READ_ALOUD_BUTTON = (1165, 711)
+PLAYLIST_BUTTON = (136, 645)
+FOURTH_PLAYLIST_ROW = (321, 609)
+READ_ALOUD_CLOSE = (1153, 116)
+
+
+def check_read_aloud(browser, shot):
+    """Reading aloud starts into a silent sink; a chapter picked in the playlist is read from then on."""
+    controls = click_to_change(browser.window, MENU_POINT, shot, "a click on the page")
+    # Reading starts once the book's text is cut into utterances: a 2 MB book takes a while.
+    panel = click_to_change(browser.window, READ_ALOUD_BUTTON, controls, "the read-aloud button", patience=45)
+    playlist = click_to_change(browser.window, PLAYLIST_BUTTON, panel, "the playlist button")
+    picked = click_to_change(browser.window, FOURTH_PLAYLIST_ROW, playlist, "a playlist row")
+    running(browser)
+    # It reads on: the spoken row and the elapsed time move.
+    reading = wait_until("reading on after the playlist pick",
+                         lambda: (lambda now: now if now.pixels != picked.pixels else None)(Shot(browser.window)),
+                         timeout=60)
+    running(browser)
+    # The pages come back while reading goes on, so the picture keeps moving.
+    shown = click_to_change(browser.window, READ_ALOUD_CLOSE, reading, "closing the read-aloud panel", settles=False)
+    running(browser)
+    return shown
+
+
+def gba_rom(broken=False):
+    """A Game Boy Advance game of our own: a red screen, the keys held written to its save memory."""
+    rom = bytearray(0x200)
+    struct.pack_into("<I", rom, 0, 0xEA00002E)  # b $C0
+    rom[0xA0:0xA9] = b"TALVOTEST"
+    rom[0xAC:0xB0] = b"TTST"
+    rom[0xB0:0xB2] = b"00"
+    rom[0xB2] = 0x96
+    program = (0xE3A00404, 0xE3A02000, 0xE1C020B0, 0xE3A01405, 0xE3A0201F, 0xE1C120B0, 0xE2800E13, 0xE3A0140E,
+               0xE1D020B0, 0xE1E02002, 0xE5C12000, 0xE1A03422, 0xE5C13001, 0xEAFFFFF9)
+    for index, word in enumerate(program):
+        struct.pack_into("<I", rom, 0xC0 + 4 * index, word)
+    rom[0xBD] = (0x100 - ((0x19 + sum(rom[0xA0:0xBD])) & 0xFF)) & 0xFF
+    if broken:
+        rom[0xBD] ^= 0xFF
+    return bytes(rom)
+
+
+def red_share(shot):
+    red = 0
+    total = 0
+    for y in range(0, shot.height, 8):
+        for x in range(0, shot.width, 8):
+            i = (y * shot.width + x) * 3
+            r, g, b = shot.pixels[i], shot.pixels[i + 1], shot.pixels[i + 2]
+            red += r > 200 and g < 60 and b < 60
+            total += 1
+    return red / total
+
+
+def header_changed(before, after):
+    """Whether the player's bar (the top tenth of the window) looks different."""
+    rows = after.height // 10
+    return before.pixels[:rows * before.width * 3] != after.pixels[:rows * after.width * 3]
+
+
+# The player's bar in a 1200 by 830 window.
+SAVE_BUTTON = (1092, 53)
+LOAD_BUTTON = (1130, 53)
+CLOSE_PLAYER = (26, 53)
+
+
+def check_game_walk(program, environment, errors):
+    home = tempfile.mkdtemp(prefix="talvo-e2e-game-")
+    folder = tempfile.mkdtemp(prefix="talvo-e2e-roms-")
+    game = os.path.join(folder, "Quest.gba")
+    broken = os.path.join(folder, "Damaged.gba")
+    with open(game, "wb") as out:
+        out.write(gba_rom())
+    with open(broken, "wb") as out:
+        out.write(gba_rom(broken=True))
+    browser = Browser(program, home, dict(environment, TALVO_HOME=home))
+    try:
+        browser.start(game)
+        threading.Thread(target=lambda: errors.extend(browser.process.stderr), daemon=True).start()
+        xdotool("windowsize", "--sync", browser.window, str(WINDOW[0]), str(WINDOW[1]))
+        browser.wait_for_title("Quest.gba")
+        shot = wait_until("the game's red picture",
+                          lambda: (lambda now: now if red_share(now) > 0.3 else None)(Shot(browser.window)), timeout=60)
+        # Space pauses (the bar's pause control turns into play) and resumes.
+        browser.keys("space")
+        paused = wait_until("the paused bar", lambda: (lambda now: now if header_changed(shot, now) else None)(
+            Shot(browser.window)))
+        browser.keys("space")
+        wait_until("the bar playing again", lambda: header_changed(paused, Shot(browser.window)))
+        browser.keys("j", "Right", "Return")
+        saves = os.path.join(home, "**", "EmulatorSaves", "gba", "*", "slot-1.json")
+        click_until(browser.window, SAVE_BUTTON, "the save in slot 1", lambda: glob.glob(saves, recursive=True))
+        click(browser.window, *LOAD_BUTTON)
+        time.sleep(1)
+        running(browser)
+        if red_share(Shot(browser.window)) < 0.3:
+            raise Failure("the game's picture went after loading the save")
+        click_until(browser.window, CLOSE_PLAYER, "the player to close", lambda: browser.title().startswith("New Tab"))
+        browser.wait_for_title("New Tab")
+        browser.quit()
+
+        # A damaged game: one error screen in the window, whose Close leaves the player.
+        browser.start(broken)
+        threading.Thread(target=lambda: errors.extend(browser.process.stderr), daemon=True).start()
+        xdotool("windowsize", "--sync", browser.window, str(WINDOW[0]), str(WINDOW[1]))
+        browser.wait_for_title("Damaged.gba")
+        shot = wait_until("the error screen's buttons", lambda: (lambda now: now if blue_button(now) else None)(
+            Shot(browser.window)))
+        if red_share(shot) > 0.05:
+            raise Failure("a damaged game shows a picture")
+        windows = xdotool("search", "--onlyvisible", "--pid", str(browser.process.pid), "--name", "TalvoBrowser").split()
+        if len(windows) != 1:
+            raise Failure(f"a damaged game opened {len(windows)} windows, not one error screen")
+        left, top, bottom = blue_button(shot)
+        click_until(browser.window, (left - 60, (top + bottom) // 2), "the error screen's Close",
+                    lambda: browser.title().startswith("New Tab"))
+        browser.wait_for_title("New Tab")
+        browser.quit()
+    finally:
+        browser.kill()
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def blue_button(shot):
+    """Left edge, top and bottom of the error screen's blue Try Again button, if it shows."""
+    found = None
+    for y in range(shot.height // 5, shot.height * 9 // 10, 2):
+        for x in range(0, shot.width, 2):
+            i = (y * shot.width + x) * 3
+            r, g, b = shot.pixels[i], shot.pixels[i + 1], shot.pixels[i + 2]
+            if r < 60 and 80 < g < 130 and b > 200:
+                found = (min(found[0], x), min(found[1], y), max(found[2], y)) if found else (x, y, y)
+    return found
+
+
 def check_reader_walk(program, environment):
     home = tempfile.mkdtemp(prefix="talvo-e2e-reader-")
     folder = tempfile.mkdtemp(prefix="talvo-e2e-books-")
@@ -186,13 +396,14 @@ def check_reader_walk(program, environment):
         blank = []
         for spread in range(1, SPREADS + 1):
             browser.keys("Page_Down")
-            shot = stable_shot(browser.window, shot)
+            shot = stable_shot(browser.window, shot, f"Page Down to spread {spread}")
             rows = (shot.ink_rows(0), shot.ink_rows(1))
             if min(rows) < LEAST_INK_ROWS:
                 blank.append(f"spread {spread} ({rows[0]} and {rows[1]} rows of ink)")
                 save_failure(shot, f"reader-blank-{spread}")
         if blank:
             raise Failure("empty pages: " + ", ".join(blank))
+        shot = check_find(browser, shot)
         last_read = shot.half_pixels(0)
         browser.quit()
         check_renderer(errors)
@@ -209,6 +420,7 @@ def check_reader_walk(program, environment):
         if max(matching(0), matching(1)) < 0.97:
             save_failure(shot, "reader-reopened")
             raise Failure("the page read last is not on screen after opening the book again")
+        check_read_aloud(browser, shot)
         browser.quit()
         check_renderer(errors)
     finally:
@@ -225,19 +437,23 @@ def main():
     if not os.environ.get("DISPLAY"):
         print("needs an X display (run under xvfb-run)")
         return 2
+    # Read-aloud and games play into a silent sink.
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
-                       GDK_BACKEND="x11")
+                       GDK_BACKEND="x11", TALVO_AUDIO_SINK="fakesink")
     # A window manager, as on a desktop: it is what sizes the window when asked.
     manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         check_reader_walk(program, environment)
+        errors = []
+        check_game_walk(program, environment, errors)
+        check_renderer(errors)
     except Failure as failure:
-        print(f"FAIL reading a book with real keys: {failure}")
+        print(f"FAIL reading a book and playing a game with real keys: {failure}")
         return 1
     finally:
         manager.terminate()
         manager.wait()
-    print("PASS reading a book with real keys")
+    print("PASS reading a book and playing a game with real keys")
     return 0
 
 

@@ -35,7 +35,7 @@ TEST_F(EmulatorRuntimeBoundsTest, FrameSidesAndSoundCountsAreCheckedAndClamped) 
     const auto result = frame(*runtime);
     ASSERT_EQ(result.has_value(), c.accepted);
     if (c.accepted)
-      EXPECT_EQ(result->pixels.size(), std::size_t(c.width) * c.height * 4);
+      EXPECT_EQ(result->pixels->size(), std::size_t(c.width) * c.height * 4);
     else
       EXPECT_EQ(result.error(), EmulatorFailure::coreFailed);
   }

@@ -7,6 +7,7 @@
 #include "RuntimeAwait.h"
 #include "TestRoms.h"
 #include "emulator/EmulatorRuntime.h"
+#include "runtime/BackgroundThreads.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
@@ -47,7 +48,7 @@ TEST_P(EmulatorRuntimeConsoleTest, OpensRunsSavesAndCloses) {
     EXPECT_EQ(result->inputMask, 0x30Fu) << "high bits and both direction pairs removed";
     EXPECT_EQ(result->width, console.width);
     EXPECT_EQ(result->height, console.height);
-    EXPECT_EQ(result->pixels.size(), std::size_t(result->width) * result->height * 4);
+    EXPECT_EQ(result->pixels->size(), std::size_t(result->width) * result->height * 4);
     EXPECT_EQ(result->samples.size() % 2, 0u);
     EXPECT_LE(result->samples.size(), 8192u);
     EXPECT_FALSE(result->inputSystemUptime);
@@ -170,6 +171,66 @@ TEST(EmulatorRuntimeTest, QueuedWorkFinishesAfterTheLastOwnerLetsGo) {
     released = true;
   });
   TALVO_WAIT_UNTIL(released);
+}
+
+TEST(EmulatorRuntimeTest, QuittingJoinsEveryQueueWhetherItsOwnerLetGoOrNot) {
+  std::vector<int> done;
+  {
+    // The last owner goes with work still queued: the queue ends from its own thread.
+    auto released = EmulatorRuntime::create();
+    released->open(EmulatorSystem::nes, bytes(testroms::nesRom()),
+                   [&](Result<GrivloInfo> r) { done.push_back(r ? 1 : -1); });
+    for (int i = 0; i < 3; ++i)
+      released->runFrame(false, [&, i](Result<EmulatorFrame> r) { done.push_back(r ? 10 + i : -1); });
+  }
+  TALVO_WAIT_UNTIL(done.size() == 4);
+  // An owner that still holds its runtime when the program quits.
+  auto held = EmulatorRuntime::create();
+  ::runtime::endBackgroundThreads();
+  EXPECT_EQ(::runtime::runningBackgroundThreads(), 0u);
+  EXPECT_TRUE(testroms::helperChildren().empty());
+  EXPECT_EQ(done, (std::vector<int>{1, 10, 11, 12}));
+}
+
+TEST(EmulatorRuntimeTest, PicturesAreHandedOnUncopiedAndKeptWhileSomeoneHoldsThem) {
+  // The test core draws each frame in one colour that tells the frame.
+  g_setenv("TALVO_LIBRETRO_DIR", GRIVLO_REACHING_CORE_DIR, TRUE);
+  auto runtime = EmulatorRuntime::create();
+  ASSERT_TRUE(open(*runtime, EmulatorSystem::gba, "home=/nonexistent\n"));
+  g_unsetenv("TALVO_LIBRETRO_DIR");
+  auto frame = [&] { return await<EmulatorFrame>([&](auto done) { runtime->runFrame(false, done); }); };
+  const auto colour = [](const EmulatorPixels& pixels) {
+    return std::vector<std::uint8_t>(pixels.data(), pixels.data() + 4);
+  };
+
+  auto first = frame();
+  ASSERT_TRUE(first);
+  const auto held = first->pixels;
+  EXPECT_TRUE(held->inEngineMemory()) << "no copy";
+  const auto firstColour = colour(*held);
+  const std::vector<std::uint8_t> wholeFirst(held->data(), held->data() + held->size());
+  first = std::unexpected(EmulatorFailure::coreFailed);
+
+  auto second = frame();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->pixels->inEngineMemory());
+  EXPECT_TRUE(held->inEngineMemory()) << "the engine drew beside it";
+  EXPECT_NE(colour(*second->pixels), firstColour);
+  second = std::unexpected(EmulatorFailure::coreFailed);
+
+  // The third frame draws where the first was: the picture still held is copied out first.
+  auto third = frame();
+  ASSERT_TRUE(third);
+  EXPECT_FALSE(held->inEngineMemory());
+  EXPECT_EQ(std::vector<std::uint8_t>(held->data(), held->data() + held->size()), wholeFirst);
+  EXPECT_NE(colour(*third->pixels), firstColour);
+
+  // Work that goes to the queue takes every picture out of engine memory first.
+  const auto kept = third->pixels;
+  const auto keptColour = colour(*kept);
+  ASSERT_TRUE(await<EmulatorBytes>([&](auto done) { runtime->saveState(done); }));
+  EXPECT_FALSE(kept->inEngineMemory());
+  EXPECT_EQ(colour(*kept), keptColour);
 }
 
 TEST(EmulatorRuntimeTest, WorkAskedWhileAFrameIsAwaitedOnTheMainLoopFollowsIt) {

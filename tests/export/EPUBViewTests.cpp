@@ -92,6 +92,17 @@ TEST(EPUBOperationSheet, ListHeightFollowsTheItemsAndTheWindow) {
     EXPECT_EQ(epubOperationListHeight(c.items, c.window), c.height) << c.items << " " << c.window;
 }
 
+TEST(EPUBRecentBooks, SavedCopiesKeepAbsolutePathsOfKnownBooksOnly) {
+  const auto a = foundation::UUID::random(), b = foundation::UUID::random();
+  const EPUBSavedCopies::Paths paths{{a, "/home/me/Books/Ünïcode book.epub"}, {b, "/tmp/b.epub"}};
+  EXPECT_EQ(EPUBSavedCopies::parse(EPUBSavedCopies::format(paths)), paths);
+  const std::string mixed = R"({")" + a.uuidString() + R"(": "/tmp/a.epub", "not-a-uuid": "/tmp/x.epub", ")" +
+                            b.uuidString() + R"(": "relative/b.epub"})";
+  EXPECT_EQ(EPUBSavedCopies::parse(mixed), (EPUBSavedCopies::Paths{{a, "/tmp/a.epub"}}));
+  for (const char* garbage : {"", "[]", "{", "null", R"({"x": 1})"})
+    EXPECT_TRUE(EPUBSavedCopies::parse(garbage).empty());
+}
+
 TEST(EPUBRecentBooks, HiddenListAndSizes) {
   const auto a = foundation::UUID::random(), b = foundation::UUID::random();
   const auto hidden = EPUBHiddenRecentList::parse(",,not-a-uuid," + a.uuidString() + ",");

@@ -7,12 +7,14 @@
 #include "EPUBTestBooks.h"
 #include "export/epub/TalvoEPUBDocumentRenderer.h"
 #include "export/epub/TalvoEPUBWriter.h"
+#include "runtime/FileStorage.h"
 #include "support/TempTalvoHome.h"
 #include "support/TestImages.h"
 
 using namespace epubtest;
 using Renderer = TalvoEPUBDocumentRenderer;
 using Kind = TalvoEPUBWriteFailure::Kind;
+namespace fs = std::filesystem;
 
 TEST(EPUBRenderer, EscapesMarkupAndDropsWhatXMLCannotHold) {
   const std::pair<std::string, std::string> cases[] = {
@@ -277,4 +279,59 @@ TEST(EPUBWriter, EpubcheckAcceptsNewAndAppendedBooks) {
   const auto second = folder.write("appended.epub", *appended);
   const auto [status2, report2] = epubcheck(second);
   EXPECT_EQ(status2, 0) << report2;
+
+  const auto streamed = folder.path() / "streamed.epub";
+  ASSERT_TRUE(TalvoEPUBWriter::appendChapterToFile(first, streamed, snapshot, "Second", {images[0].resource}));
+  const auto [status3, report3] = epubcheck(streamed);
+  EXPECT_EQ(status3, 0) << report3;
+}
+
+TEST(EPUBWriter, AppendingFromFileToFileWritesTheSameBook) {
+  testsupport::TempFolder folder;
+  const auto first = TalvoEPUBWriter::makeBook("Kept", "One", "id-1", page("P1", {image("https://e.org/a.png")}),
+                                               Renderer::packagedImages({resource("https://e.org/a.png", "OLD")}, 1));
+  const auto book = folder.write("book.epub", first.value());
+  const auto snapshot = page("P2", {paragraph("two"), image("https://e.org/b.png")});
+  const std::vector images{resource("https://e.org/b.png", "NEW")};
+  const auto target = folder.path() / "appended.epub";
+
+  const auto title = TalvoEPUBWriter::appendChapterToFile(book, target, snapshot, "Two", images);
+  ASSERT_TRUE(title) << toRaw(title.error().kind);
+  EXPECT_EQ(*title, "Kept");
+  const auto written = runtime::readWholeFile(target).value();
+  const auto inMemory = TalvoEPUBWriter::appendChapter(TalvoEPUBWriter::readArchiveEntries(first.value()).value(),
+                                                       snapshot, "Two", images);
+  EXPECT_EQ(TalvoEPUBWriter::readArchiveEntries(written).value(),
+            TalvoEPUBWriter::readArchiveEntries(inMemory.value()).value());
+  const auto order = entryOrder(written);
+  EXPECT_EQ(order.front(), (std::pair<std::string, int>{"mimetype", ZIP_CM_STORE}));
+  EXPECT_EQ(order.back().first, "EPUB/images/chapter2-image1.png");
+  // The source is left as it was, and nothing else lies beside the two books.
+  EXPECT_EQ(runtime::readWholeFile(book).value(), first.value());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+TEST(EPUBWriter, AppendingFromFileRefusesWhatItCannotExtend) {
+  testsupport::TempFolder folder;
+  const std::string other =
+      archive({{"mimetype", "application/epub+zip"},
+               {"EPUB/package.opf", "<package><metadata><dc:creator>Someone</dc:creator></metadata>"
+                                    "<manifest></manifest><spine></spine></package>"},
+               {"EPUB/nav.xhtml", "<ol></ol>"}});
+  const struct {
+    std::string bytes;
+    Kind kind;
+  } cases[] = {
+      {other, Kind::unsupportedExistingBook},
+      {"not a zip", Kind::archiveError},
+      {archive({{"EPUB/package.opf", "x"}}), Kind::unsupportedExistingBook},
+  };
+  for (const auto& [bytes, kind] : cases) {
+    const auto book = folder.write("book.epub", bytes);
+    const auto target = folder.path() / "appended.epub";
+    const auto result = TalvoEPUBWriter::appendChapterToFile(book, target, page("P", {}), "C", {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, kind);
+    EXPECT_FALSE(fs::exists(target));
+  }
 }

@@ -152,13 +152,63 @@ TEST_F(ReaderLibrary, ReplacingContentKeepsTheOldFileWhenTheNewOneIsNotABook) {
   const auto stored = runtime::readWholeFile(store.storedFileURL(book)).value();
   EXPECT_NE(stored, before);
   EXPECT_EQ(ReaderLibraryStore::contentFingerprintOfData(stored), updated->contentFingerprint);
-  for (const auto& entry : fs::directory_iterator(library() / "files"))
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".validating-"));
+  // The old content goes on a worker.
+  TALVO_WAIT_UNTIL(std::ranges::none_of(fs::directory_iterator(library() / "files"), [](const auto& entry) {
+    return entry.path().filename().string().starts_with(".validating-");
+  }));
 
   ReaderBook text = book;
   text.format = ReaderBookFormat::text;
   EXPECT_EQ(std::get<ReaderLibraryError>(update(store, text, ownBook()).error().reason),
             ReaderLibraryError::missingFile);
+}
+
+TEST_F(ReaderLibrary, StreamedUpdateReplacesTheFileOnlyWhenTheNewOneIsABook) {
+  ReaderLibraryStore store(library());
+  auto book = import(store, folder.write("a.epub", ownBook("Old"))).value();
+  const fs::path stored = store.storedFileURL(book);
+  const auto before = runtime::readWholeFile(stored).value();
+  const auto streamed = [&](ReaderLibraryStore::StagedWrite write) {
+    return awaitResult<ReaderLibraryStore::Result<ReaderBook>>(
+        [&](auto done) { store.updateStoredBook(book, std::move(write), done); });
+  };
+  const auto leftovers = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(library() / "files"))
+      count += entry.path().filename().string().starts_with(".validating-");
+    return count;
+  };
+
+  const std::function<ReaderLibraryStore::Result<std::string>(const fs::path&)> refusals[] = {
+      [](const fs::path&) -> ReaderLibraryStore::Result<std::string> {
+        return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
+      },
+      [](const fs::path& staged) -> ReaderLibraryStore::Result<std::string> {
+        (void)runtime::writeFileAtomically(staged, "not an archive");
+        return std::string("Broken");
+      },
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_FALSE(streamed([&](const fs::path& from, const fs::path& staged) {
+      EXPECT_EQ(from, stored);
+      return refusal(staged);
+    }));
+    EXPECT_EQ(runtime::readWholeFile(stored).value(), before);
+    EXPECT_EQ(store.books().front(), book);
+    EXPECT_EQ(leftovers(), 0);
+  }
+
+  const auto replacement = ownBook("New");
+  auto updated = streamed([&](const fs::path&, const fs::path& staged) -> ReaderLibraryStore::Result<std::string> {
+    (void)runtime::writeFileAtomically(staged, replacement);
+    return std::string("New");
+  });
+  ASSERT_TRUE(updated) << updated.error().raw();
+  EXPECT_EQ(updated->title, "New");
+  EXPECT_EQ(runtime::readWholeFile(stored).value(), replacement);
+  EXPECT_EQ(updated->contentFingerprint, ReaderLibraryStore::contentFingerprintOfData(replacement));
+  EXPECT_EQ(store.books().front(), *updated);
+  TALVO_WAIT_UNTIL(leftovers() == 0);
 }
 
 TEST_F(ReaderLibrary, OpeningMarksTheWindowAndNeedsTheFile) {

@@ -7,6 +7,7 @@
 #include "export/TalvoSavedPagesView.h"
 #include "export/TalvoScreenshotPreviewView.h"
 
+#include "app/lists/GradualListModel.h"
 #include "language/AppLanguage.h"
 #include "runtime/FileStorage.h"
 #include "support/FindWidget.h"
@@ -135,6 +136,37 @@ TEST(SavedPagesView, ThousandsOfPagesMakeRowsOnlyForThoseInViewAndTheLastOneOpen
   click(view, "savedPages.menuDelete.4999");
   ASSERT_TRUE(view.deleteCandidate().has_value());
   EXPECT_EQ(*view.deleteCandidate(), pages[4999]);
+  window.unset_child();
+}
+
+TEST(SavedPagesView, TheFirstFrameMakesOnlyTheFirstRowsAndLaterFramesTheRest) {
+  std::vector<SavedPageRecord> pages;
+  for (int i = 0; i < 100; ++i) pages.push_back(record("Page " + std::to_string(i)));
+  Gtk::Window window;
+  window.set_default_size(600, 900);
+  TalvoSavedPagesView view(pages, {});
+  window.set_child(view);
+  window.present();
+  auto* list = testsupport::findWidget(view, "savedPages.list");
+  auto rows = [&] {
+    int count = 0;
+    for (auto* row = list->get_first_child(); row; row = row->get_next_sibling()) ++count;
+    return count;
+  };
+  // The rows there when the first frame with any row is painted.
+  struct FirstFrame {
+    std::function<int()> rows;
+    std::optional<int> made;
+  } first{rows, std::nullopt};
+  const gulong handler = g_signal_connect_swapped(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                                                  G_CALLBACK(+[](FirstFrame* frame) {
+                                                    if (!frame->made && frame->rows() > 0) frame->made = frame->rows();
+                                                  }),
+                                                  &first);
+  TALVO_WAIT_UNTIL(first.made.has_value());
+  g_signal_handler_disconnect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), handler);
+  EXPECT_EQ(*first.made, static_cast<int>(app::GradualListModel::Pace{}.firstItems));
+  TALVO_WAIT_UNTIL(rows() == static_cast<int>(pages.size()));
   window.unset_child();
 }
 

@@ -30,7 +30,8 @@ constexpr Colour red{255, 0, 0};
 constexpr Colour white{255, 255, 255};
 
 emulator::EmulatorPicture checkerboard() {
-  auto bytes = std::make_shared<emulator::EmulatorBytes>(std::size_t(kFrameWidth) * kFrameHeight * 4);
+  emulator::EmulatorBytes made(std::size_t(kFrameWidth) * kFrameHeight * 4);
+  auto* bytes = &made;
   for (int y = 0; y < kFrameHeight; ++y)
     for (int x = 0; x < kFrameWidth; ++x) {
       const Colour colour = (x + y) % 2 ? red : white;
@@ -40,7 +41,7 @@ emulator::EmulatorPicture checkerboard() {
       pixel[2] = colour.b;
       pixel[3] = 0xFF;
     }
-  return {bytes, kFrameWidth, kFrameHeight};
+  return {std::make_shared<const emulator::EmulatorPixels>(std::move(made)), kFrameWidth, kFrameHeight};
 }
 
 // The widget drawn by the window's renderer, as opaque ARGB32 words.

@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -142,6 +143,32 @@ TEST(GrivloHelperTest, HelperInheritsNoOtherDescriptor) {
   }
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(game.helper) + "/fd/0").string(), "/dev/null");
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(game.helper) + "/fd/3").string().rfind("socket:", 0), 0u);
+  EXPECT_EQ(tq_emu_run_frame(game.emu.get()), 1);
+}
+
+TEST(GrivloHelperTest, HelperStartsWithItsOwnEnvironmentOnly) {
+  // What a browser's environment holds that a core must not learn.
+  g_setenv("TALVO_TEST_SESSION_TOKEN", "token-of-the-browser", TRUE);
+  RunningGame game = startGame(TQ_EMU_SYSTEM_NES, testroms::nesRom());
+  g_unsetenv("TALVO_TEST_SESSION_TOKEN");
+  ASSERT_TRUE(game.emu);
+  ASSERT_GT(game.helper, 0);
+
+  gchar* contents = nullptr;
+  gsize length = 0;
+  ASSERT_TRUE(
+      g_file_get_contents(("/proc/" + std::to_string(game.helper) + "/environ").c_str(), &contents, &length, nullptr));
+  std::set<std::string> names;
+  for (std::string_view rest(contents, length); !rest.empty();) {
+    const auto end = std::min(rest.find('\0'), rest.size());
+    const auto variable = rest.substr(0, end);
+    names.emplace(variable.substr(0, variable.find('=')));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  g_free(contents);
+  // Sanitizer options of an instrumented build, and the working folder the sandbox names.
+  for (const char* kept : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PWD"}) names.erase(kept);
+  EXPECT_EQ(names, std::set<std::string>{"TALVO_LIBRETRO_DIR"});
   EXPECT_EQ(tq_emu_run_frame(game.emu.get()), 1);
 }
 

@@ -124,6 +124,13 @@ fs::path brokenBubblewrap(const testsupport::TempFolder& folder) {
   return script;
 }
 
+// A bubblewrap that never answers.
+fs::path silentBubblewrap(const testsupport::TempFolder& folder) {
+  const fs::path script = folder.write("bwrap", "#!/bin/sh\nexec sleep 600\n");
+  fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
+  return script;
+}
+
 struct Setup {
   const char* name;
   bool bubblewrapBroken;
@@ -235,6 +242,26 @@ INSTANTIATE_TEST_SUITE_P(Starts, GrivloSandboxTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The test core's sound counts on from frame × 800: every sample is where it should be.
+TEST_F(GrivloReachingCoreTest, FramesDrawByTurnsInTwoSlotsAndEachPictureHoldsUntilTheFrameAfterNext) {
+  Emu emu = start();
+  ASSERT_TRUE(emu);
+  std::vector<const std::uint8_t*> seen;
+  for (int frame = 1; frame <= 4; ++frame) {
+    ASSERT_EQ(tq_emu_run_frame(emu.get()), 1) << frame;
+    seen.push_back(tq_emu_pixels(emu.get()));
+    ASSERT_NE(seen.back(), nullptr);
+    EXPECT_EQ(seen.back()[0], std::uint8_t(frame)) << "the frame's own picture";
+    // The frame before, in the other slot, is still whole.
+    if (frame > 1) {
+      EXPECT_NE(seen[frame - 2], seen.back());
+      EXPECT_EQ(seen[frame - 2][0], std::uint8_t(frame - 1));
+      EXPECT_EQ(seen[frame - 2][32 * 16 * 4 - 4], std::uint8_t(frame - 1));
+    }
+  }
+  EXPECT_EQ(seen[0], seen[2]);
+  EXPECT_EQ(seen[1], seen[3]);
+}
+
 TEST_F(GrivloReachingCoreTest, SoundLeftUnreadIsKeptInOrderAcrossFrames) {
   Emu emu = start();
   ASSERT_TRUE(emu);
@@ -278,6 +305,17 @@ TEST(GrivloSandboxLogTest, WhereTheSandboxCannotStartGamesStillRunAndTheLogSaysS
   }
   g_unsetenv("TALVO_GRIVLO_BWRAP");
   EXPECT_EQ(log.countContaining(bubblewrap.string() + " cannot start here (bwrap: No permissions"), 1);
+}
+
+TEST(GrivloSandboxLogTest, ABubblewrapThatNeverAnswersIsGivenUpAndGamesStillRun) {
+  testsupport::TempFolder tools;
+  const fs::path bubblewrap = silentBubblewrap(tools);
+  g_setenv("TALVO_GRIVLO_BWRAP", bubblewrap.c_str(), TRUE);
+  LogCapture log;
+  Emu game(tq_emu_create(TQ_EMU_SYSTEM_NES));
+  g_unsetenv("TALVO_GRIVLO_BWRAP");
+  ASSERT_TRUE(game);
+  EXPECT_EQ(log.countContaining(bubblewrap.string() + " cannot start here (no answer within"), 1);
 }
 
 } // namespace

@@ -157,3 +157,17 @@ TEST(HomeShortcutCatalog, SiteKeysAndRemovingSites) {
             (std::vector<HomeShortcut>{list[1], list[2]}));
   EXPECT_EQ(Catalog::removingSites({"nothing"}, list), list);
 }
+
+TEST(HomeShortcutCatalog, TitlesCollapseWhiteSpaceAndMendBrokenBytes) {
+  struct Case {
+    std::string title;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"  News \t and\u3000\u3000views \n", "News and views"},
+      {std::string("Caf\xe9  menu", 10), "Caf\uFFFD menu"},
+      {std::string("Tail \xf0\x9f", 7), "Tail \uFFFD\uFFFD"},
+      {"   ", "example.com"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Catalog::displayTitle(c.title, "https://www.example.com/a"), c.shown);
+}

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "language/CountMessage.h"
+#include "language/LocalDigits.h"
 
 namespace {
 
@@ -60,6 +62,31 @@ TEST(CountMessages, NumbersUseTheLanguagesSeparators) {
   EXPECT_EQ(localizedCountIn("de", "toolbar.tabCount", 12345), "12.345 Tabs");
   EXPECT_EQ(localizedCountIn("ru", "toolbar.tabCount", 12345),
             "12\u00a0345 вкладок"); // a no-break space groups the digits
+}
+
+// Numbers {fmt} writes into a text follow the language as the counts do: its
+// digits and decimal separator, whatever format the text gives them.
+TEST(CountMessages, NumbersFilledIntoTextsUseTheLanguagesDigits) {
+  EXPECT_EQ(AppLanguage::localizedIn("ar", "%lld%", 50), "٥٠٪");
+  EXPECT_EQ(AppLanguage::localizedIn("ar", "controller.fPoints", 12.4), "١٢ نقطة");
+  EXPECT_EQ(AppLanguage::localizedIn("en", "controller.fPoints", 12.4), "12 points");
+  EXPECT_NE(AppLanguage::localizedIn("ar", "reader.deleteBookMessage", "Book 7").find("Book 7"), std::string::npos)
+      << "a text argument keeps its digits";
+  EXPECT_EQ(localdigits::written("-1.25", localdigits::of("de")), "-1,25");
+  EXPECT_EQ(localdigits::written("1.5", localdigits::of("ar")), "١٫٥");
+  EXPECT_EQ(localdigits::written("1.5", localdigits::of("ja")), "1.5");
+}
+
+// Days, percentages and bare numbers shown alone take the language's own format.
+TEST(CountMessages, DaysAndNumbersShownAloneFollowTheLanguage) {
+  EXPECT_EQ(dayText("2026-12-15", "en"), "December 15, 2026");
+  EXPECT_EQ(dayText("2026-12-15", "de"), "15. Dezember 2026");
+  EXPECT_NE(dayText("2026-01-01", "ar").find("\u0661"), std::string::npos) << dayText("2026-01-01", "ar");
+  EXPECT_EQ(dayText("not a day", "de"), "not a day");
+  EXPECT_EQ(languageDigits("3/12  6.25%", "ar"), "\u0663/\u0661\u0662  \u0666\u066b\u0662\u0665%");
+  EXPECT_EQ(languageDigits("1.25x", "de"), "1,25x");
+  EXPECT_EQ(decimalText(7.5, 1, "de"), "7,5");
+  EXPECT_EQ(countText(12, "ar"), "\u0661\u0662");
 }
 
 TEST(CountMessages, BrokenMessagesFallBackToEnglishThenToTheKey) {

@@ -97,6 +97,30 @@ TEST(BrowserDownloadStore, FilesKeepTheirOwnNamesWithANumberOnAClashAndResolveOn
   EXPECT_TRUE(fs::is_directory(store.legacyFilesFolder()));
 }
 
+TEST(BrowserDownloadStore, AFileTakesAnOlderCopysNameOnlyWhileNothingHoldsIt) {
+  testsupport::TempTalvoHome home;
+  BrowserDownloadStore store;
+  const auto newer = store.claimDestination("report.pdf");
+  ASSERT_TRUE(newer && runtime::writeFileAtomically(newer->fileURL.filePath().value(), "v2"));
+  const auto older = record(foundation::UUID(), "gone.pdf"); // its file was removed just now
+  const auto downloaded = record(foundation::UUID(), newer->localFileName);
+
+  // Another program put a file under the name meanwhile: it is left alone.
+  auto other = older;
+  other.fileName = "taken.pdf";
+  ASSERT_TRUE(runtime::writeFileAtomically(store.filesFolder() / "taken.pdf", "theirs"));
+  EXPECT_EQ(store.takeNameOf(downloaded, other), std::nullopt);
+  EXPECT_EQ(runtime::readWholeFile(store.filesFolder() / "taken.pdf").value(), "theirs");
+
+  auto named = older;
+  named.fileName = "../annual.pdf";
+  const auto renamed = store.takeNameOf(downloaded, named);
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->localFileName, "annual.pdf");
+  EXPECT_EQ(runtime::readWholeFile(store.filesFolder() / "annual.pdf").value(), "v2");
+  EXPECT_FALSE(fs::exists(newer->fileURL.filePath().value()));
+}
+
 // Second names a run that ended abruptly left beside its downloads go once they are a day old; nothing else does.
 TEST(BrowserDownloadStore, LoadingTidiesOldKeptBytesOnly) {
   testsupport::TempFolder folder;

@@ -1,7 +1,14 @@
 // What the browser pushes into pages: content rules, user scripts, the user
 // agent, font scale, night mode, acceleration and site preferences.
-#include "support/ShownWebPage.h"
 #include "nembra/ContentRuleListStore.h"
+#include "runtime/AppFolders.h"
+#include "support/ShownWebPage.h"
+#include "support/TempTalvoHome.h"
+#include "support/TestImages.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
 
 using namespace pagetest;
 
@@ -63,6 +70,73 @@ TEST_F(PageTest, RulesThatDoNotCompileKeepThePageAsItWas) {
   EXPECT_FALSE(page->isCompilingContentRules());
 }
 
+// The compiler program crashing, hanging or missing: each is reported, and
+// the page keeps blocking with the rules it had.
+TEST_F(PageTest, AFailedCompileIsReportedAndTheRulesInForceStay) {
+  server.handle("/ads", LoopbackResponse::html(adPage));
+  auto script = LoopbackResponse::text("window.adLoaded = true;");
+  script.contentType = "application/javascript";
+  server.handle("/ad.js", script);
+  int applied = 0, failed = 0;
+  page->contentRulesApplied.connect([&] { ++applied; });
+  page->contentRulesFailed.connect([&] { ++failed; });
+  page->setContentBlockingRules(std::string(R"([{"trigger": {"url-filter": "ad\\.js"}, "action": {"type": "block"}}])"),
+                                false);
+  TALVO_WAIT_UNTIL(applied == 1);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/ads")));
+  TALVO_WAIT_UNTIL(page->title() == "no ad");
+
+  testsupport::TempFolder folder;
+  auto program = [&](const char* name, const std::string& body) {
+    const auto path = folder.write(name, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  };
+  const std::vector<std::filesystem::path> compilers = {
+      program("crashes", "kill -SEGV $$"),
+      program("hangs", "exec sleep 600"),
+      folder.path() / "missing",
+  };
+  auto& store = nembra::ContentRuleListStore::shared();
+  store.setCompileTimeLimit(std::chrono::milliseconds(300));
+  for (std::size_t i = 0; i < compilers.size(); ++i) {
+    g_setenv("TALVO_FILTER_COMPILER", compilers[i].c_str(), TRUE);
+    // A list of its own each time, so each is compiled.
+    page->setContentBlockingRules(
+        fmt::format(R"([{{"trigger": {{"url-filter": "nothing{}\\.js"}}, "action": {{"type": "block"}}}}])", i), false);
+    TALVO_WAIT_UNTIL(failed == static_cast<int>(i) + 1);
+    EXPECT_FALSE(page->isCompilingContentRules()) << compilers[i];
+    const int loads = shown->loads->finished;
+    page->reload();
+    ASSERT_TRUE(shown->waitForNextLoad(loads));
+    TALVO_WAIT_UNTIL(page->title() == "no ad");
+  }
+  g_unsetenv("TALVO_FILTER_COMPILER");
+  store.setCompileTimeLimit(nembra::ContentRuleListStore::defaultCompileTimeLimit);
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(server.requestCount("/ad.js"), 0u);
+}
+
+TEST_F(PageTest, CompiledListsThatNoLongerApplyLeaveTheStore) {
+  const auto folder = runtime::AppFolders::caches() / "ContentRuleLists";
+  auto storedLists = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      count += entry.path().filename().string().find("rules-") != std::string::npos;
+    return count;
+  };
+  int applied = 0;
+  page->contentRulesApplied.connect([&] { ++applied; });
+  constexpr int lists = 6;
+  for (int i = 0; i < lists; ++i) {
+    page->setContentBlockingRules(
+        fmt::format(R"([{{"trigger": {{"url-filter": "stale{}\\.js"}}, "action": {{"type": "block"}}}}])", i), false);
+    TALVO_WAIT_UNTIL(applied == i + 1);
+  }
+  // Only the few lists kept loaded stay on disk.
+  TALVO_WAIT_UNTIL(storedLists() < static_cast<std::size_t>(lists));
+}
+
 TEST_F(PageTest, UserScriptsRunAtDocumentStartAndEnd) {
   server.handle("/page", LoopbackResponse::html(
                              "<html><head><script>document.title = document.documentElement.dataset.start || 'late';"
@@ -120,8 +194,8 @@ TEST_F(PageTest, FontScaleNightModeAndSitePreferencesChangeThePage) {
   nembra::WebSitePreferences preferences;
   preferences.fontFamily = nembra::WebSiteFontFamily::monospace;
   preferences.customCSS = "#p { color: rgb(1, 2, 3); }";
-  const auto source = nembra::WebSitePreferencesScript::source({{"127.0.0.1", preferences}}, 100, std::nullopt,
-                                                               std::nullopt, 700);
+  const auto source =
+      nembra::WebSitePreferencesScript::source({{"127.0.0.1", preferences}}, 100, std::nullopt, std::nullopt, 700);
   page->setSitePreferencesScript(source, std::nullopt, std::nullopt, true);
   TALVO_WAIT_UNTIL(shown->evaluate("return getComputedStyle(document.getElementById('p')).color;") ==
                    nlohmann::json("rgb(1, 2, 3)"));
@@ -172,4 +246,37 @@ TEST(WebSitePreferences, CodingKeepsEveryFieldAndRejectsWrongTypes) {
   EXPECT_THROW((void)nlohmann::json({{"fontScale", "big"}}).get<nembra::WebSitePreferences>(), std::exception);
   EXPECT_THROW((void)nlohmann::json({{"fontFamily", "comic"}}).get<nembra::WebSitePreferences>(), std::exception);
   EXPECT_EQ(nlohmann::json::object().get<nembra::WebSitePreferences>(), nembra::WebSitePreferences{});
+}
+
+TEST_F(PageTest, RefusedImagesTakeNoRoomWhileBrokenOnesKeepTheirFrame) {
+  server.handle("/pictures",
+                LoopbackResponse::html(
+                    "<html><body><img id=banner src='/ad-banner.png' alt='Advert' width=300 height=250>"
+                    "<img id=photo src='/photo.png' width=40 height=30>"
+                    "<img id=missing src='/missing.png' alt='Missing' width=100 height=80>"
+                    "<script>setTimeout(() => { const late = new Image(); late.id = 'late'; late.alt = 'Late advert';"
+                    " late.src = '/ad-late.png'; document.body.append(late); document.title = 'added'; }, 50);</script>"
+                    "</body></html>"));
+  server.handle("/photo.png", LoopbackResponse::png(testsupport::plainImage(40, 30)));
+  server.handle("/ad-banner.png", LoopbackResponse::png(testsupport::plainImage(300, 250)));
+  bool applied = false;
+  page->contentRulesApplied.connect([&] { applied = true; });
+  page->setContentBlockingRules(
+      std::string(R"js([{"trigger": {"url-filter": "/ad-"}, "action": {"type": "block"}}])js"), false);
+  TALVO_WAIT_UNTIL(applied);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/pictures")));
+  TALVO_WAIT_UNTIL(page->title() == "added");
+  const std::string boxes = "return Object.fromEntries([...document.images].map(image => [image.id, "
+                            "[image.getBoundingClientRect().width, image.getBoundingClientRect().height]]));";
+  const nlohmann::json expected = {{"banner", {0, 0}}, {"photo", {40, 30}}, {"missing", {100, 80}}, {"late", {0, 0}}};
+  TALVO_WAIT_UNTIL(shown->evaluate(boxes) == expected);
+  EXPECT_EQ(server.requestCount("/ad-banner.png"), 0u);
+  EXPECT_EQ(server.requestCount("/missing.png"), 1u) << "a broken image is not fetched twice";
+
+  // Without rules the same page shows every image again.
+  page->setContentBlockingRules(std::nullopt, false);
+  ASSERT_TRUE(shown->loadAndWait(server.url("/pictures")));
+  TALVO_WAIT_UNTIL(page->title() == "added");
+  auto banner = shown->evaluate("return document.getElementById('banner').getBoundingClientRect().height;");
+  EXPECT_EQ(banner, nlohmann::json(250));
 }

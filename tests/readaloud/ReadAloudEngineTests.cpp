@@ -5,6 +5,7 @@
 #include "readaloud/engine/EspeakSpeechEngine.h"
 #include "readaloud/engine/SpeechAudioOutput.h"
 #include "runtime/AudioSinkSetting.h"
+#include "runtime/BackgroundThreads.h"
 #include "runtime/UserDefaults.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -145,6 +146,23 @@ TEST_F(EspeakEngineTest, StopSilencesAtOnceAndReportsACancel) {
   TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::finished, 2));
   EXPECT_EQ(log.words(text, 1).size(), wordsAtStop) << "nothing of the stopped utterance after its cancel";
   EXPECT_FALSE(log.has(SpeechEngineEvent::Kind::finished, 1));
+}
+
+TEST_F(EspeakEngineTest, QuittingEndsTheSpeechThreadAndSpeakingLaterStartsItAgain) {
+  EspeakSpeechEngine engine(realTime());
+  EventLog log;
+  log.attach(engine);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "A sentence that takes its time to be spoken aloud. ";
+  engine.speak(utterance(1, text));
+  TALVO_WAIT_UNTIL(log.words(text, 1).size() >= 1);
+  // Its synthesis stops at its next block, so quitting does not wait for the whole text.
+  runtime::endBackgroundThreads();
+  EXPECT_EQ(runtime::runningBackgroundThreads(), 0u);
+
+  engine.stopSpeaking();
+  engine.speak(utterance(2, "After quitting."));
+  TALVO_WAIT_UNTIL(log.has(SpeechEngineEvent::Kind::finished, 2));
 }
 
 TEST_F(EspeakEngineTest, TheSinkCountsAsInUseWhileItsPipelineLives) {

@@ -225,3 +225,46 @@ TEST_F(ReadAloudPanelTest, APillDraggedFromStopDoesNotStopAndItsButtonsWorkOther
   EXPECT_TRUE(pill.contains(94, 472));
   EXPECT_FALSE(pill.contains(400, 300));
 }
+
+TEST_F(ReadAloudPanelTest, ALongBookMakesTheRowsAroundTheSpokenChunkAndMoreAsTheViewportNearsThem) {
+  auto& controller = make();
+  std::vector<std::string> book;
+  for (int i = 0; i < 3000; ++i) book.push_back("Chunk " + std::to_string(i) + " of a long book, read aloud.");
+  controller.start(book, {{"Book", 0}}, 1500, 0, "Book", 0);
+  auto view = std::make_unique<TalvoReaderTTSView>(
+      controller, TalvoReaderTTSValues{.panel = panel, .title = "Book", .chunks = book, .chapters = {{"Book", 0}}},
+      TalvoReaderTTSActions{.setPanel = [this](std::optional<TalvoReaderPanel> value) { panel = value; }});
+  show(*view);
+  auto& stage = view->stage();
+  ASSERT_EQ(stage.rowCount(), book.size());
+  TALVO_WAIT_UNTIL(!stage.isMakingRows());
+  EXPECT_LT(stage.madeRowCount(), 200u) << "not one row per chunk of the book";
+  EXPECT_LE(stage.firstMadeRow(), 1500u);
+  EXPECT_GT(stage.firstMadeRow() + stage.madeRowCount(), 1500u);
+  EXPECT_EQ(stage.markedRow(), 1500);
+  auto* spoken = testsupport::findWidget(*view, "reader.tts.webParagraph.1500");
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_TRUE(spoken->has_css_class("current"));
+
+  // Scrolling up to the first row made brings the rows above it; what was shown stays in its place.
+  auto adjustment = stage.viewport().get_vadjustment();
+  const auto first = stage.firstMadeRow();
+  adjustment->set_value(0);
+  TALVO_WAIT_UNTIL(stage.firstMadeRow() < first && !stage.isMakingRows());
+  graphene_rect_t bounds;
+  auto* formerFirst = testsupport::findWidget(*view, "reader.tts.webParagraph." + std::to_string(first));
+  ASSERT_NE(formerFirst, nullptr);
+  TALVO_WAIT_UNTIL(gtk_widget_compute_bounds(formerFirst->gobj(), GTK_WIDGET(stage.viewport().gobj()), &bounds) &&
+                   bounds.size.height > 0);
+  EXPECT_GT(adjustment->get_value(), 0) << "the rows made above did not push the shown ones down";
+
+  // A click far away reads from there: the rows are made around it, and the mark follows.
+  controller.jumpToChunk(10);
+  TALVO_WAIT_UNTIL(stage.markedRow() == 10);
+  ASSERT_NE(stage.row(10), nullptr);
+  EXPECT_TRUE(stage.row(10)->has_css_class("current"));
+  EXPECT_LE(stage.firstMadeRow(), 10u);
+  EXPECT_LT(stage.madeRowCount(), 200u);
+  click(*stage.row(12));
+  EXPECT_EQ(controller.currentChunkIndex(), 12);
+}

@@ -406,3 +406,36 @@ TEST(TalvoReaderChrome, CatalogCentresTheCurrentChapterOfALongBook) {
   // The current row is built: it is in view.
   EXPECT_TRUE(testsupport::spinUntil([&] { return h.find<Gtk::Button>("reader.catalog.chapter.5000") != nullptr; }));
 }
+
+TEST(TalvoReaderChrome, CatalogGroupsAChineseNovelsChaptersUnderItsVolumes) {
+  ChromeHarness h;
+  h.list = {{"第一卷 风起云涌", 0}, {"第一章 出山", 1}, {"第二章 下山", 2}, {"第二卷 潜龙在渊", 3}, {"第一章 归来", 4}};
+  h.chunk = 4;
+  h.tab = ReaderCatalogTab::catalog;
+  h.panel = TalvoReaderPanel::catalog;
+  h.refresh();
+  h.settle();
+  const auto row = [&](int chunk) {
+    return h.find<Gtk::Button>(("reader.catalog.chapter." + std::to_string(chunk)).c_str());
+  };
+  ASSERT_TRUE(testsupport::spinUntil([&] { return row(4) != nullptr && row(4)->get_mapped(); }));
+  for (const int volume : {0, 3}) {
+    ASSERT_NE(row(volume), nullptr);
+    EXPECT_TRUE(row(volume)->has_css_class("volume")) << volume;
+    EXPECT_FALSE(row(volume)->has_css_class("in-volume")) << volume;
+  }
+  // The chapters are set in under their volume's title.
+  const auto labelX = [&](int chunk) {
+    double x = 0, y = 0;
+    EXPECT_TRUE(row(chunk)->get_child()->translate_coordinates(h.chrome->catalogDrawer().panel(), 0, 0, x, y));
+    return x;
+  };
+  for (const int chapter : {1, 2, 4}) {
+    EXPECT_TRUE(row(chapter)->has_css_class("in-volume")) << chapter;
+    EXPECT_GT(labelX(chapter), labelX(0) + 8) << chapter;
+  }
+  // A volume row opens the volume's title page.
+  activateShown(*row(3));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !h.panel.has_value(); }));
+  EXPECT_EQ(h.chunk, 3);
+}

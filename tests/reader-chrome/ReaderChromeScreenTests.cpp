@@ -8,8 +8,10 @@
 
 #include "../readaloud/FakeSpeechEngine.h"
 #include "../readaloud/ManualSpeechScheduler.h"
+#include "../reader-pages/DrawnPages.h"
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/chrome/chips/ReaderChipLayers.h"
 #include "reader/surfaces/ReaderAutoPageCoverProgress.h"
 
@@ -18,7 +20,9 @@
 #include "reader/textreader/TextReaderView.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
+#include "support/TestImages.h"
 
 using namespace reader;
 
@@ -55,6 +59,7 @@ ReaderDocument fourChapterBook() {
 
 struct ReaderScreen {
   testsupport::TempTalvoHome home;
+  testsupport::TempFolder files;
   std::optional<DesktopReaderCommandContext> published;
   int dismissals = 0;
   std::vector<bool> overlayChanges;
@@ -65,7 +70,8 @@ struct ReaderScreen {
   std::shared_ptr<readaloudtest::ManualSpeechScheduler> scheduler =
       std::make_shared<readaloudtest::ManualSpeechScheduler>();
 
-  ReaderScreen() {
+  // coverPicture: the book's own cover, as a bookshelf EPUB keeps it.
+  explicit ReaderScreen(std::optional<std::string> coverPicture = std::nullopt) {
     runtime::UserDefaults::resetStandard();
     // A reader seen before: the operation guide does not cover the page.
     runtime::UserDefaults::standard().setBool(TextReaderSettingKeys::operationGuideSeen, true);
@@ -73,6 +79,7 @@ struct ReaderScreen {
     inputs.source = TextReaderSource::inMemory(fourChapterBook());
     inputs.sourceIdentifier = "four-parts";
     inputs.isInBookshelf = true;
+    if (coverPicture) inputs.coverImageFile = files.write("cover", *coverPicture);
     inputs.desktopCommandsEnabled = true;
     inputs.dismiss = [this] { ++dismissals; };
     inputs.onDesktopOverlayChange = [this](bool shown) { overlayChanges.push_back(shown); };
@@ -357,4 +364,26 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   activateShown(pagingChip->chip());
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::autoPageSettings; }));
   EXPECT_FALSE(pagingChip->get_visible());
+}
+
+TEST(TextReaderChrome, TheReadAloudPanelShowsTheBooksOwnCoverPicture) {
+  constexpr guint32 coverColour = 0xc81e3cff;
+  ReaderScreen screen(testsupport::plainImage(60, 90, coverColour));
+  auto& chrome = screen.chrome();
+  auto& model = screen.model();
+  model.setPanel(TalvoReaderPanel::controls);
+  activateShown(chrome.controls().readAloudButton());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::tts && chrome.panelContent(); }));
+  ReaderBookCover* cover = nullptr;
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    cover = dynamic_cast<ReaderBookCover*>(testsupport::findWidget(*chrome.panelContent(), "reader.readAloud.cover"));
+    return cover && cover->showsImage() && cover->get_mapped();
+  }));
+  ASSERT_TRUE(testsupport::waitForPaintedFrame(*cover));
+  const auto pixels = readertest::drawn(*cover);
+  ASSERT_TRUE(pixels);
+  const auto centre = pixels->rgb(pixels->width / 2, pixels->height / 2);
+  EXPECT_NEAR(centre[0], 0xc8, 6);
+  EXPECT_NEAR(centre[1], 0x1e, 6);
+  EXPECT_NEAR(centre[2], 0x3c, 6);
 }

@@ -144,3 +144,33 @@ TEST(ReaderChromeFrameRules, CatalogWidthAndCentring) {
   EXPECT_DOUBLE_EQ(ReaderCatalogPanel::centredScrollOffset(0, 520, 5000 * 52.0), 0);
   EXPECT_DOUBLE_EQ(ReaderCatalogPanel::centredScrollOffset(4999, 520, 5000 * 52.0), 5000 * 52.0 - 520);
 }
+
+TEST(ReaderCatalogGroups, VolumesHeadTheChaptersAfterThem) {
+  using Kind = ReaderCatalogRowKind;
+  struct Case {
+    const char* name;
+    std::vector<const char*> titles;
+    std::vector<Kind> kinds;
+  };
+  const std::vector<Case> cases = {
+      {"Chinese volumes",
+       {"序章", "第一卷 风起云涌", "第一章 出山", "第二章 下山", "第二卷 潜龙在渊", "第一章 归来"},
+       {Kind::chapter, Kind::volume, Kind::chapterInVolume, Kind::chapterInVolume, Kind::volume,
+        Kind::chapterInVolume}},
+      {"English volumes",
+       {"Volume 1", "Chapter 1", "Volume 2", "Chapter 1"},
+       {Kind::volume, Kind::chapterInVolume, Kind::volume, Kind::chapterInVolume}},
+      {"every heading volume-like is no grouping",
+       {"第1集", "第2集", "第3集"},
+       {Kind::chapter, Kind::chapter, Kind::chapter}},
+      {"no volumes", {"第一章", "第二章"}, {Kind::chapter, Kind::chapter}},
+      {"a sentence naming a volume is a chapter",
+       {"第一卷", "第一章", "他拿起第三卷书，慢慢地读了起来，一直读到天黑。"},
+       {Kind::volume, Kind::chapterInVolume, Kind::chapterInVolume}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ReaderNavigationChapter> list;
+    for (const auto* title : c.titles) list.push_back({title, static_cast<std::int64_t>(list.size())});
+    EXPECT_EQ(catalogRowKinds(list), c.kinds) << c.name;
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/find/ReaderFindController.h"
+#include "runtime/BackgroundThreads.h"
 #include "support/MainLoopWait.h"
 
 namespace {
@@ -80,3 +81,18 @@ TEST(FindControllerLoop, ControllerGoneBeforeTheWorkerAnswers) {
 }
 
 } // namespace
+
+TEST(FindControllerLoop, QuittingCancelsASearchThatThenDeliversNothing) {
+  ReaderFindController controller;
+  Published published(controller);
+  // Long enough that the search is still walking the text when quitting begins.
+  ReaderFindRequest made;
+  made.query = "needle";
+  for (int i = 0; i < 64; ++i) made.chunks.push_back(std::make_shared<const std::string>(std::string(1 << 20, 'a')));
+  controller.search(std::move(made), false);
+  EXPECT_GE(runtime::runningBackgroundThreads(), 1u);
+  runtime::endBackgroundThreads();
+  EXPECT_EQ(runtime::runningBackgroundThreads(), 0u);
+  testsupport::spinFor(ReaderFindController::debounceDelay * 2);
+  EXPECT_TRUE(published.results.empty());
+}

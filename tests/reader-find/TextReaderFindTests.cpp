@@ -665,10 +665,10 @@ TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
   readaloud::TalvoReaderTTSView* panel = nullptr;
   TALVO_WAIT_UNTIL((panel = dynamic_cast<readaloud::TalvoReaderTTSView*>(
                         testsupport::findWidget(*view, "reader.tts.panel"))) != nullptr);
-  ASSERT_FALSE(panel->values().chunks.empty());
-  EXPECT_NE(panel->values().chunks.front().find("这是一本关于读书的书"), std::string::npos)
+  ASSERT_FALSE(panel->stage().chunks().empty());
+  EXPECT_NE(panel->stage().chunks().front().find("这是一本关于读书的书"), std::string::npos)
       << "the text read, as shown";
-  EXPECT_EQ(panel->values().chunks.front().find("這是"), std::string::npos);
+  EXPECT_EQ(panel->stage().chunks().front().find("這是"), std::string::npos);
   ASSERT_FALSE(panel->values().chapters.empty());
   EXPECT_NE(panel->values().chapters.front().title.find("读书的日子"), std::string::npos);
 

@@ -2,6 +2,8 @@
 // title the loader gives.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "EPUBBookFiles.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "support/MainLoopWait.h"
@@ -59,4 +61,34 @@ TEST(EPUBLibraryImport, BooksTheReaderCannotLoadStayOffTheShelf) {
   }
   EXPECT_EQ(store.books().size(), 1u);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "lib" / "files"), fs::directory_iterator()), 1);
+}
+
+TEST(EPUBLibraryImport, TheCoverPictureIsKeptWithTheBookAndGoesWithIt) {
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder folder;
+  ReaderLibraryStore store(folder.path() / "lib");
+  const std::string picture = pngHeader(3, 4) + "rest of the picture";
+  Book covered;
+  covered.title = "Covered";
+  covered.chapters = {{"c1.xhtml", xhtml("One", "<h1>One</h1><p>Text</p>")}};
+  covered.extra = {{"OEBPS/front.png", picture}};
+  auto entries = covered.entries();
+  // An EPUB 2 package: a meta names the cover item.
+  auto opf = package("Covered", {{"c0", "c1.xhtml"}, {"front", "front.png", "image/png"}}, {"c0"});
+  opf.replace(opf.find("</metadata>"), 0, R"(<meta name="cover" content="front"/>)");
+  entries[2].bytes = opf;
+  const auto book = imported(store, folder.write("covered.epub", zipBytes(entries)));
+  ASSERT_TRUE(book) << book.error().raw();
+  ASSERT_EQ(store.coverImageURL(*book).parent_path(), folder.path() / "lib" / "covers");
+  std::ifstream kept(store.coverImageURL(*book), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), picture);
+
+  Book plain = covered;
+  plain.title = "Plain";
+  const auto uncovered = imported(store, folder.write("plain.epub", plain.bytes()));
+  ASSERT_TRUE(uncovered);
+  EXPECT_FALSE(fs::exists(store.coverImageURL(*uncovered)));
+
+  ASSERT_TRUE(store.removeBook(*book));
+  EXPECT_FALSE(fs::exists(store.coverImageURL(*book)));
 }

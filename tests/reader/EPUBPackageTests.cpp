@@ -176,6 +176,44 @@ TEST(EPUBPackageDocument, TitleManifestAndSpine) {
   EXPECT_FALSE(parseEPUBPackage("<package><manifest><item id=\"a\" href=\"a\"/></manifest><spine>", "p.opf"));
 }
 
+TEST(EPUBPackageDocument, TheCoverPictureThePackageNames) {
+  const auto opf = [](const std::string& metadata, const std::string& items) {
+    return "<package xmlns=\"http://www.idpf.org/2007/opf\"><metadata>" + metadata + "</metadata><manifest>" +
+           "<item id=\"c\" href=\"Text/c.xhtml\" media-type=\"application/xhtml+xml\"/>" + items +
+           "</manifest><spine><itemref idref=\"c\"/></spine></package>";
+  };
+  const std::string front = R"(<item id="front" href="Images/Front.JPG" media-type="image/jpeg"/>)";
+  const std::string plate = R"(<item id="plate" href="Images/plate.png" media-type="image/png"/>)";
+  struct Case {
+    const char* name;
+    std::string document;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"the item marked cover-image",
+       opf(R"(<meta name="cover" content="plate"/>)",
+           plate +
+               R"(<item id="front" href="Images/Front.JPG" media-type="image/jpeg" properties="nav  cover-image"/>)"),
+       "OEBPS/Images/Front.JPG"},
+      {"the item a meta names", opf(R"(<meta name="cover" content="front"/>)", plate + front),
+       "OEBPS/Images/Front.JPG"},
+      {"a picture named cover", opf("", plate + R"(<item id="i9" href="../cover.png" media-type="image/png"/>)"),
+       "cover.png"},
+      {"a drawing is no picture",
+       opf(R"(<meta name="cover" content="svg"/>)", R"(<item id="svg" href="c.svg" media-type="image/svg+xml"/>)"),
+       std::nullopt},
+      {"a meta naming nothing in the manifest", opf(R"(<meta name="cover" content="gone"/>)", plate), std::nullopt},
+      {"a cover outside the archive", opf("", R"(<item id="cover" href="/etc/cover.png" media-type="image/png"/>)"),
+       std::nullopt},
+      {"no cover", opf("", plate), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto package = parseEPUBPackage(c.document, "OEBPS/content.opf");
+    ASSERT_TRUE(package) << c.name;
+    EXPECT_EQ(epubCoverImagePath(*package), c.path) << c.name;
+  }
+}
+
 TEST(EPUBPackageDocument, EntitiesNeverExpand) {
   std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE package [\n<!ENTITY lol \"lol\">\n";
   for (int k = 1; k <= 9; ++k) {

@@ -43,6 +43,12 @@ TEST(ReaderPatterns, EscapesAreConvertedForGRegex) {
   EXPECT_TRUE(ReaderRegex(R"(^[\u3000]$)", {}).matches("\u3000"));
   EXPECT_FALSE(ReaderRegex("(", {}).isPresent());
   EXPECT_FALSE(ReaderRegex("(", {}).matches("("));
+  // Bytes that are not UTF-8 never reach the engine.
+  const ReaderRegex anyTwo("^..$", {});
+  EXPECT_TRUE(anyTwo.matches("a\u00e9"));
+  EXPECT_FALSE(anyTwo.matches(std::string("a\xc3", 2)));
+  EXPECT_FALSE(anyTwo.firstMatchGroups(std::string("\xff\xfe", 2)).has_value());
+  EXPECT_FALSE(anyTwo.find(std::string("ab\xe2\x80", 4), 2).has_value());
 }
 
 Match match(std::int64_t number, std::string series, std::optional<std::string> unit, bool bare, bool container,

@@ -2,6 +2,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include "runtime/SignalHandlerGuard.h"
 #include "support/TempTalvoHome.h"
 #include "support/TestResolver.h"
 
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   }
   // gtkmm widgets need their wrappers registered even without a Gtk::Application.
   Gtk::init_gtkmm_internals();
+  runtime::guardSignalHandlers();
   return RUN_ALL_TESTS();
 }

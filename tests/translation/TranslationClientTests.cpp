@@ -28,10 +28,9 @@ struct ClientTest : ::testing::Test {
     return finish<WebTranslationResult>([&](auto done) { return client.translateText(text, target, engine, done); })
         .value_or(std::unexpected(WebTranslationClientError::transportFailed));
   }
-  std::optional<std::string> translateWithRetry(const std::string& text, WebTranslationEngine engine) {
-    return finish<std::optional<std::string>>(
-               [&](auto done) { return client.translateWithRetry(text, "de", engine, done); })
-        .value_or(std::nullopt);
+  WebTranslationResult translateWithRetry(const std::string& text, WebTranslationEngine engine) {
+    return finish<WebTranslationResult>([&](auto done) { return client.translateWithRetry(text, "de", engine, done); })
+        .value_or(std::unexpected(WebTranslationClientError::malformedReply));
   }
 };
 
@@ -122,7 +121,8 @@ TEST_F(ClientTest, AWorkItemIsTriedOnceMoreAfterAFailure) {
 
   fakes.server.handle(webTranslatePath, [](const LoopbackRequest&) { return LoopbackResponse::withStatus(500); });
   fakes.server.clearRequests();
-  EXPECT_EQ(translateWithRetry("Hello", WebTranslationEngine::builtIn), std::nullopt);
+  EXPECT_EQ(translateWithRetry("Hello", WebTranslationEngine::builtIn),
+            std::unexpected(WebTranslationClientError::invalidResponse));
   EXPECT_EQ(fakes.webTranslateRequests(), 2u);
   EXPECT_EQ(fakes.translationMemoryRequests(), 2u);
 }

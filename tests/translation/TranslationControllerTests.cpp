@@ -38,6 +38,14 @@ struct ControllerTest : ::testing::Test {
     controller = std::make_unique<WebTranslationController>(defaults, options);
   }
 
+  RefusingAddress unreachable;
+
+  void useUnreachableServices() {
+    defaults.setString(WebTranslationServices::webTranslateBaseKey, unreachable.base());
+    defaults.setString(WebTranslationServices::translationMemoryBaseKey, unreachable.base());
+    makeController();
+  }
+
   void enableGlobally() {
     defaults.setBool(WebTranslationController::globalEnabledKey, true);
     makeController();
@@ -336,6 +344,47 @@ TEST_F(ControllerTest, APageThatGoesTakesItsStateAndRunWithIt) {
   controller->restoreAllPages(); // nothing left to touch
   testsupport::spinFor(50ms);
   EXPECT_GE(published, 2);
+}
+
+TEST_F(ControllerTest, UnreachableServicesEndTheRunAtOnceAndTurnOffTheSwitchThatStartedIt) {
+  useUnreachableServices();
+  std::vector<std::string> failures;
+  controller->failed.connect([&](const std::string& key) { failures.push_back(key); });
+  ScriptedTranslationPage sitePage("https://news.example.org/");
+  for (const auto& scope : {WebTranslationScope::global(), WebTranslationScope::domain(*sitePage.currentURL())}) {
+    ScriptedTranslationPage page("https://news.example.org/");
+    page.batches.push_back(batchOf({"Hello", "World"}));
+    page.idleBatch.pendingCount = 2; // the page still has the text: only the services' silence ends the run
+    controller->toggleEnabled(scope, page);
+    EXPECT_TRUE(controller->preferences(scope).isEnabled);
+    TALVO_WAIT_UNTIL(!controller->isLoading());
+    EXPECT_EQ(controller->errorKey(), Keys::unreachable);
+    EXPECT_FALSE(controller->isTranslated());
+    EXPECT_FALSE(controller->preferences(scope).isEnabled);
+    EXPECT_EQ(page.calls.back(), "clear");
+    EXPECT_EQ(page.count("batch:"), 1u);
+  }
+  EXPECT_FALSE(defaults.boolValue(WebTranslationController::globalEnabledKey, true));
+  EXPECT_FALSE(WebTranslationDomainPreferences::loadMap(defaults).at("example.org").isEnabled.value_or(true));
+  EXPECT_EQ(failures, (std::vector<std::string>{Keys::unreachable, Keys::unreachable}));
+
+  ScriptedTranslationPage paragraphs;
+  paragraphs.segments = {"One"};
+  controller->translateParagraphs(paragraphs);
+  TALVO_WAIT_UNTIL(!controller->isLoading());
+  EXPECT_EQ(controller->errorKey(), Keys::unreachable);
+
+  // A setting the person made earlier stays: a page loaded while offline only says so in its state.
+  enableGlobally();
+  failures.clear();
+  controller->failed.connect([&](const std::string& key) { failures.push_back(key); });
+  ScriptedTranslationPage loaded;
+  loaded.batches.push_back(batchOf({"Hello"}));
+  controller->pageDidLoad(loaded);
+  TALVO_WAIT_UNTIL(!controller->isLoading());
+  EXPECT_EQ(controller->errorKey(), Keys::unreachable);
+  EXPECT_TRUE(controller->isGloballyEnabled());
+  EXPECT_TRUE(failures.empty()) << "no toast on every page loaded while offline";
 }
 
 TEST_F(ControllerTest, ParagraphRunsTable) {

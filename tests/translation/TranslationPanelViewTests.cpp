@@ -214,6 +214,26 @@ TEST_F(PanelTest, AFailedRunShowsItsWrappedMessageUntilATapClearsIt) {
   EXPECT_FALSE(panel.errorLabel().get_visible());
 }
 
+TEST_F(PanelTest, UnreachableServicesAreSaidAndTheSwitchGoesOffAgain) {
+  const translationtest::RefusingAddress unreachable;
+  defaults.setString(WebTranslationServices::webTranslateBaseKey, unreachable.base());
+  defaults.setString(WebTranslationServices::translationMemoryBaseKey, unreachable.base());
+  remakeController();
+  const std::string original = bodyText();
+  for (const auto& scope : {WebTranslationScope::global(), WebTranslationScope::domain(pageURL())}) {
+    auto& panel = translationPanel(scope);
+    click(button("translation.enable"));
+    EXPECT_TRUE(panel.switchView().has_css_class("talvo-tr-on"));
+    TALVO_WAIT_UNTIL(!controller->isLoading());
+    EXPECT_TRUE(panel.errorLabel().get_visible());
+    EXPECT_EQ(std::string(panel.errorLabel().get_text()), AppLanguage::localized("translation.error.unreachable"));
+    EXPECT_FALSE(panel.switchView().has_css_class("talvo-tr-on"));
+    EXPECT_EQ(std::string(panel.languageValue().get_text()), AppLanguage::localized("translation.none"));
+    EXPECT_EQ(bodyText(), original);
+  }
+  EXPECT_FALSE(controller->isGloballyEnabled());
+}
+
 TEST_F(PanelTest, CloseEscapeAndTheBackdropDismissButTheCardDoesNot) {
   auto& panel = translationPanel(WebTranslationScope::global());
   const PanelSize card = panel.layer().panelSize();

@@ -6,6 +6,7 @@
 #include "support/LoopbackServer.h"
 #include "translation/WebTranslationClient.h"
 
+#include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -44,6 +45,31 @@ inline LoopbackResponse webTranslateEcho(const LoopbackRequest& request) {
 inline LoopbackResponse translationMemoryEcho(const LoopbackRequest& request) {
   return jsonReply({{"responseData", {{"translatedText", "memory:" + queryOf(request)["q"]}}}});
 }
+
+// An https base on a loopback port that is bound but never listens: every
+// connection is refused, and no other server can take the port meanwhile.
+class RefusingAddress {
+public:
+  RefusingAddress() : socket(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr)) {
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
+    g_socket_bind(socket, any, FALSE, nullptr);
+    auto* bound = G_INET_SOCKET_ADDRESS(g_socket_get_local_address(socket, nullptr));
+    base_ = "https://127.0.0.1:" + std::to_string(g_inet_socket_address_get_port(bound)) + "/";
+    g_object_unref(bound);
+    g_object_unref(any);
+    g_object_unref(loopback);
+  }
+  ~RefusingAddress() { g_object_unref(socket); }
+  RefusingAddress(const RefusingAddress&) = delete;
+  RefusingAddress& operator=(const RefusingAddress&) = delete;
+
+  const std::string& base() const { return base_; }
+
+private:
+  GSocket* socket;
+  std::string base_;
+};
 
 struct TranslationServiceFakes {
   LoopbackServer server;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "../app/Shortcuts.h"
+#include "contentblocking/AdBlockCustomRulesFile.h"
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/screen/AdBlockSubscriptionStatus.h"
 #include "contentblocking/screen/TalvoAdBlockSwitch.h"
 #include "contentblocking/screen/TalvoAdBlockView.h"
 #include "language/AppLanguage.h"
+#include "nembra/ContentRuleListStore.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
@@ -144,6 +146,39 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
   EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
   EXPECT_FALSE(shown.root->screens().adBlock().scope());
+}
+
+TEST_F(AdBlockSheetTest, SavedRulesBlockAgainAfterARestartFromTheStoredCompile) {
+  const std::string rules = "/ads/ad.js$script\n##.ad-banner\n";
+  {
+    AdBlockWindow shown("ad-block-5");
+    TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+    shown.root->tabs().openURLInNewTab(url(server.url("/page.html")));
+    TALVO_WAIT_UNTIL(shown.adState() == "true block");
+    shown.root->screens().adBlock().showAdBlock();
+    click(shown.button("ad-block-custom-rules-row"));
+    dynamic_cast<Gtk::TextView*>(findWidget(*shown.root, "ad-block-custom-rules"))->get_buffer()->set_text(rules);
+    click(shown.button("ad-block-save"));
+    EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
+    click(shown.adBlockSwitch("ad-block-enabled-switch"));
+    TALVO_WAIT_UNTIL(shown.adState() == "false none", std::chrono::seconds(60));
+  }
+  // The rules live in their own file; the settings value does not carry them.
+  auto& defaults = runtime::UserDefaults::standard();
+  EXPECT_EQ(AdBlockCustomRulesFile::read(AdBlockCustomRulesFile::beside(defaults)), rules);
+  EXPECT_EQ(AdBlockState::decode(*defaults.dataValue(AdBlockState::defaultsKey))->customRules, "");
+
+  // Started again: the compiled list comes from the store, not another compile.
+  auto& store = nembra::ContentRuleListStore::shared();
+  store.forgetLoadedFilters();
+  const auto compiles = store.compileCount();
+  AdBlockWindow again("ad-block-6");
+  TALVO_WAIT_UNTIL(again.root->sceneSnapshots().hasRestoredScene());
+  EXPECT_EQ(again.workspace().contentBlocking().state().customRules, rules);
+  EXPECT_TRUE(again.workspace().contentBlocking().state().isEnabled);
+  again.root->tabs().openURLInNewTab(url(server.url("/page.html")));
+  TALVO_WAIT_UNTIL(again.adState() == "false none", std::chrono::seconds(60));
+  EXPECT_EQ(store.compileCount(), compiles);
 }
 
 TEST_F(AdBlockSheetTest, AnAddressWithoutASiteKeyOpensNothing) {

@@ -138,6 +138,10 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   auto& epub = shown.root->screens().epubExport();
   SaveLocationAnswers saveAs;
   epub.setSaveLocationChooser(saveAs.chooser());
+  std::vector<std::string> toasts;
+  shown.root->notices().confirmationToastChanged.connect([&] {
+    if (const auto& toast = shown.root->notices().confirmationToast()) toasts.push_back(toast->messageKey);
+  });
   shown.load(server.url("/article"), "Loopback article");
   shown.root->performPageTool(DesktopPageTool::exportEPUB);
   ASSERT_TRUE(epub.operationRequest());
@@ -194,6 +198,25 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_NE(entries.at("EPUB/nav.xhtml").find(">Second page</a>"), std::string::npos);
   EXPECT_EQ(epubcheck(stored), 0);
   EXPECT_TRUE(epub.readerPresentation());
+  // The file the person saved outside the library has the chapter too.
+  EXPECT_EQ(runtime::readWholeFile(saved).value(), runtime::readWholeFile(stored).value());
+  ASSERT_FALSE(toasts.empty());
+  EXPECT_EQ(toasts.back(), "epub.saved");
+  epub.closeReader();
+
+  // Once the person changed that file, a further chapter leaves it alone and says so.
+  ASSERT_TRUE(runtime::writeFileAtomically(saved, "my own edit"));
+  shown.load(server.url("/article"), "Loopback article");
+  shown.root->performPageTool(DesktopPageTool::exportEPUB);
+  shown.click(BrowserPanel::epubOperation, "epub.operation.recent." + book.id.uuidString());
+  shown.click(BrowserPanel::epubAppend, "epub.append.confirm");
+  TALVO_WAIT_UNTIL(!epub.isExportingEPUB(), slowFlow);
+  ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
+  const auto third = TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(stored).value()).value();
+  EXPECT_TRUE(third.contains("EPUB/chapter3.xhtml"));
+  EXPECT_EQ(runtime::readWholeFile(saved).value(), "my own edit");
+  ASSERT_FALSE(toasts.empty());
+  EXPECT_EQ(toasts.back(), "epub.savedCopyKept");
 }
 
 TEST(EPUBExportWindow, FailuresReachTheAlerts) {

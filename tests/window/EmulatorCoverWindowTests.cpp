@@ -13,6 +13,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
+#include "support/TempTalvoHome.h"
 #include "window/BrowserScreens.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,25 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
   EXPECT_FALSE(root.presentation().hasDesktopEmulatorGame);
   EXPECT_TRUE(isDesktopChromeEnabled(root.presentation()));
+  TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
+}
+
+TEST(EmulatorCoverWindowTest, AGameGivenOnTheCommandLineOpensInThePlayerNotOnTheBookshelf) {
+  g_setenv(std::string(runtime::AudioSinkSetting::environmentVariable).c_str(), "fakesink", TRUE);
+  runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+  testsupport::TempFolder folder;
+  const auto rom = folder.write("Quest.gba", testroms::gameBoyAdvanceRom());
+  testsupport::ShownRootView shown("emulator-cover-2", {}, {foundation::URL::fileURL(rom.string())});
+  auto& root = *shown.root;
+  TALVO_WAIT_UNTIL(root.presentation().hasDesktopEmulatorGame && root.screens().emulatorCover().shownPlayer());
+  auto* player = root.screens().emulatorCover().shownPlayer();
+  EXPECT_EQ(player->game().fileName, "Quest.gba");
+  EXPECT_EQ(player->game().system, emulator::EmulatorSystem::gba);
+  TALVO_WAIT_UNTIL(player->session().isReady() && player->session().image());
+  EXPECT_TRUE(root.readerLibrary().books().empty()) << "a game is no book";
+  EXPECT_FALSE(root.presentation().hasReaderPresentation);
+  click(player->controls().closeButton());
+  TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
   TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
 }
 

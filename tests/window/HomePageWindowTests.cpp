@@ -107,7 +107,8 @@ TEST_F(HomePageWindowTest, HomeModalTurnsTheDesktopChromeOffUntilItGoes) {
 TEST_F(HomePageWindowTest, ShareSheetCopiesTitleAndAddress) {
   runtime::UserDefaults::standard().setString(
       HomeShortcutStorage::customShortcutsKey,
-      HomeShortcutStorage::encodeShortcuts({{"Mine", "https://mine.test/", HomeShortcut::addedColorHex, true}}).value());
+      HomeShortcutStorage::encodeShortcuts({{"Mine", "https://mine.test/", HomeShortcut::addedColorHex, true}})
+          .value());
   ShownWindow shown("home-3");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene() && shown.home());
   auto* home = shown.home();
@@ -117,22 +118,16 @@ TEST_F(HomePageWindowTest, ShareSheetCopiesTitleAndAddress) {
   EXPECT_TRUE(shown.root->presentation().isShowingDesktopHomeModal);
 
   Gtk::Button* copy = nullptr;
+  Gtk::Window* sheet = nullptr;
   TALVO_WAIT_UNTIL([&] {
-    for (auto* window : Gtk::Window::list_toplevels()) {
-      if (window == shown.window.get()) continue;
-      for (auto* child = window->get_child() ? window->get_child()->get_first_child() : nullptr; child;
-           child = child->get_next_sibling())
-        if (auto* button = dynamic_cast<Gtk::Button*>(child);
-            button && button->get_label().raw() == AppLanguage::localized("share.copy"))
-          copy = button;
-    }
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window != shown.window.get() && window->get_name() == "share.sheet") sheet = window;
+    copy = sheet ? dynamic_cast<Gtk::Button*>(testsupport::findWidget(*sheet, "share.copy")) : nullptr;
     return copy != nullptr;
   }());
   // Plain text: Copy is all it offers.
-  int buttons = 0;
-  for (auto* child = copy->get_parent()->get_first_child(); child; child = child->get_next_sibling())
-    if (dynamic_cast<Gtk::Button*>(child)) ++buttons;
-  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(testsupport::findWidget(*sheet, "share.openWith"), nullptr);
+  EXPECT_EQ(testsupport::findWidget(*sheet, "share.saveAs"), nullptr);
   g_signal_emit_by_name(copy->gobj(), "clicked");
   EXPECT_EQ(testsupport::clipboardText(*shown.root), "Mine\nhttps://mine.test/");
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingDesktopHomeModal);

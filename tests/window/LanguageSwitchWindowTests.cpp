@@ -3,71 +3,35 @@
 // behind it, or not), then the language is switched twice.
 #include <gtest/gtest.h>
 
+#include "EveryWindowPanel.h"
+#include "OpenTextBook.h"
+
+#include "app/icons/TalvoIcon.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "language/AppLanguage.h"
+#include "language/StringTables.h"
+#include "reader/bookshelf/views/ReaderHomeBookshelfView.h"
+#include "reader/textreader/TextReaderSettings.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 #include "support/ShownRootView.h"
+#include "support/TempTalvoHome.h"
+#include "support/VisibleTexts.h"
 #include "window/BrowserAICenter.h"
 #include "window/BrowserScreens.h"
 #include "window/BrowserSiteControls.h"
 #include "window/BrowserToolbar.h"
 #include "window/SceneSnapshotKeeper.h"
+#include <functional>
+#include <set>
 
 namespace {
 
 using testsupport::LoopbackResponse;
-using Flag = bool BrowserPresentationState::*;
-
-// Every panel and sheet a flag of the window shows.
-const std::vector<std::pair<const char*, Flag>> panelFlags = {
-    {"tabs", &BrowserPresentationState::isShowingTabs},
-    {"more menu", &BrowserPresentationState::isShowingMoreMenu},
-    {"site controls", &BrowserPresentationState::isShowingSiteControls},
-    {"user agent", &BrowserPresentationState::isShowingUserAgent},
-    {"orientation", &BrowserPresentationState::isShowingOrientation},
-    {"page speed", &BrowserPresentationState::isShowingAcceleration},
-    {"language", &BrowserPresentationState::isShowingLanguage},
-    {"clear data", &BrowserPresentationState::isShowingClearData},
-    {"reader import", &BrowserPresentationState::isShowingReaderImportSheet},
-    {"Wi-Fi transfer", &BrowserPresentationState::isShowingWifiTransfer},
-    {"saved pages", &BrowserPresentationState::isShowingSavedPages},
-    {"screenshot choices", &BrowserPresentationState::isShowingScreenshotChoices},
-    {"scanner", &BrowserPresentationState::isShowingScanner},
-    {"scheme help", &BrowserPresentationState::isShowingSchemeHelp},
-    {"feedback", &BrowserPresentationState::isShowingFeedback},
-    {"toolbar editor", &BrowserPresentationState::isShowingToolbarConfiguration},
-    {"touch paging", &BrowserPresentationState::isShowingTouchPagingSettings},
-    {"search settings", &BrowserPresentationState::isShowingSearchSettings},
-    {"home settings", &BrowserPresentationState::isShowingHomeSettings},
-    {"ad blocking", &BrowserPresentationState::isShowingAdBlock},
-    {"user scripts", &BrowserPresentationState::isShowingUserScripts},
-    {"task menu", &BrowserPresentationState::isShowingTaskMenu},
-    {"custom task", &BrowserPresentationState::isShowingCustomTask},
-    {"read aloud", &BrowserPresentationState::isShowingWebReadAloud},
-    {"translation", &BrowserPresentationState::isShowingTranslation},
-    {"paragraph translation", &BrowserPresentationState::isShowingParagraphTranslationLanguage},
-    {"web fonts", &BrowserPresentationState::isShowingWebFontSettings},
-    {"bold weight", &BrowserPresentationState::isShowingWebBoldWeight},
-    {"EPUB sheet", &BrowserPresentationState::isShowingEPUBOperation},
-    {"EPUB export", &BrowserPresentationState::isShowingEPUBExport},
-    {"EPUB append", &BrowserPresentationState::isShowingEPUBAppend},
-    {"bookshelf", &BrowserPresentationState::isShowingHomeBookshelf},
-    // Sheets that follow an item of their own: shown while there is one, else nothing.
-    {"AI centre", &BrowserPresentationState::hasAIPageContext},
-    {"sign-in", &BrowserPresentationState::hasHTTPAuthenticationRequest},
-    {"legal document", &BrowserPresentationState::hasLegalDocument},
-    {"add to home", &BrowserPresentationState::hasAddHomeRequest},
-    {"other application", &BrowserPresentationState::hasExternalRedirectRequest},
-    {"screenshot result", &BrowserPresentationState::hasScreenshotResult},
-    {"task progress", &BrowserPresentationState::hasBrowserTaskProgress},
-    {"EPUB progress", &BrowserPresentationState::isExportingEPUB},
-    {"reader", &BrowserPresentationState::hasReaderPresentation},
-    {"game player", &BrowserPresentationState::hasDesktopEmulatorGame},
-};
+using testsupport::panelFlags;
 
 void switchLanguage(const std::string& tag) {
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag);
@@ -76,7 +40,101 @@ void switchLanguage(const std::string& tag) {
   }
 }
 
+// English texts that read otherwise in Simplified Chinese: one still on screen
+// after the switch was set once and never again.
+std::set<std::string> englishOnlyTexts() {
+  const auto& english = stringtables::table("en");
+  const auto& chinese = stringtables::table("zh-Hans");
+  std::set<std::string> chineseTexts;
+  for (const auto& [key, text] : chinese) chineseTexts.insert(text);
+  std::set<std::string> found;
+  for (const auto& [key, text] : english) {
+    const auto translated = chinese.find(key);
+    if (translated != chinese.end() && translated->second != text && !chineseTexts.contains(text)) found.insert(text);
+  }
+  return found;
+}
+
+struct StaleTexts {
+  std::set<std::string> englishOnly = englishOnlyTexts();
+  std::set<std::string> lines;
+
+  void check(const std::string& screen, Gtk::Widget& root) {
+    for (const auto& [text, where] : testsupport::visibleTexts(root))
+      if (englishOnly.contains(text)) lines.insert(screen + ": " + where + ": \"" + text + "\"");
+  }
+  std::string report() const {
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+  }
+};
+
 } // namespace
+
+// Each panel and sheet, and each of the reader's panels over an open book, is
+// opened in English; the language switches under it and every text it shows
+// reads Chinese.
+TEST(LanguageSwitch, AnOpenSheetReadsTheNewLanguageAtOnce) {
+  testsupport::TempFolder files;
+  auto& defaults = runtime::UserDefaults::standard();
+  defaults.remove(SceneSnapshotKeeper::regularSessionKey);
+  defaults.setBool(reader::TextReaderSettingKeys::operationGuideSeen, true);
+  switchLanguage("en");
+  testsupport::LoopbackServer server;
+  server.handle("/page", LoopbackResponse::html("<title>Harbour log</title><p>Some words to read.</p>"));
+  testsupport::ShownRootView shown("language-live-scene", {1000, 760});
+  auto& root = *shown.root;
+  TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
+  root.address().setAddressText(server.url("/page"));
+  root.address().submitAddress();
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() &&
+                   shown.workspace().tabs().selectedPage()->title() == "Harbour log");
+
+  StaleTexts stale;
+  auto switchUnder = [&](const std::string& screen) {
+    testsupport::waitForPaintedFrame(*shown.window);
+    switchLanguage("zh-Hans");
+    testsupport::waitForPaintedFrame(*shown.window);
+    testsupport::waitForPaintedFrame(*shown.window);
+    stale.check(screen, *shown.window);
+  };
+  for (const auto& [name, flag] : panelFlags) {
+    switchLanguage("en");
+    root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = true; });
+    switchUnder(name);
+    root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
+    testsupport::waitForPaintedFrame(*shown.window);
+  }
+  for (const auto& [name, presentation] : {std::pair{"history", BrowserCollectionPresentation::history(std::nullopt)},
+                                           std::pair{"bookmarks", BrowserCollectionPresentation::bookmarks()},
+                                           std::pair{"downloads", BrowserCollectionPresentation::downloads()}}) {
+    switchLanguage("en");
+    root.setCollectionPresentation(presentation);
+    switchUnder(name);
+    root.setCollectionPresentation(std::nullopt);
+    testsupport::waitForPaintedFrame(*shown.window);
+  }
+
+  switchLanguage("en");
+  auto* reader = testsupport::openTextBook(shown, files);
+  ASSERT_NE(reader, nullptr);
+  for (const auto& [name, panel] : {std::pair{"reader controls", TalvoReaderPanel::controls},
+                                    std::pair{"reader catalog", TalvoReaderPanel::catalog},
+                                    std::pair{"reader settings", TalvoReaderPanel::settings},
+                                    std::pair{"reader fonts", TalvoReaderPanel::fontPicker},
+                                    std::pair{"reader backgrounds", TalvoReaderPanel::backgroundPicker},
+                                    std::pair{"reader automatic paging", TalvoReaderPanel::autoPageSettings},
+                                    std::pair{"reader read-aloud", TalvoReaderPanel::tts}}) {
+    switchLanguage("en");
+    reader->model().setPanel(panel);
+    testsupport::waitForPaintedFrame(*shown.window);
+    switchUnder(name);
+  }
+  reader->model().setPanel(std::nullopt);
+  EXPECT_TRUE(stale.lines.empty()) << "texts left in English:\n" << stale.report();
+  switchLanguage("");
+}
 
 TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
@@ -148,4 +206,75 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->get_text().raw(), AppLanguage::localizedIn("zh-Hans", "toolbar.configuration"));
   switchLanguage("");
+}
+
+// Right to left, as the program lays out Arabic: the bookshelf's back arrow and
+// the collection's back button point the other way and the home page's tiles
+// run from the right; left to right again, the arrow points back.
+TEST(LanguageSwitch, ArrowsAndTilesFollowTheWritingDirection) {
+  runtime::UserDefaults::standard().remove(SceneSnapshotKeeper::regularSessionKey);
+  testsupport::ShownRootView shown("language-direction-scene", {1000, 760});
+  auto& root = *shown.root;
+  TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
+  // Left to right again however the test ends.
+  struct DirectionRestore {
+    ~DirectionRestore() { Gtk::Widget::set_default_direction(Gtk::TextDirection::LTR); }
+  } restore;
+  // The home page's shortcut tiles in their reading order.
+  auto tiles = [&] {
+    std::vector<Gtk::Widget*> found;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+      if (widget.get_name() == "home.shortcutTile") found.push_back(&widget);
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    walk(*shown.window);
+    return found;
+  };
+  auto leftOf = [&](Gtk::Widget& tile) {
+    double x = 0, y = 0;
+    tile.translate_coordinates(*shown.window, 0, 0, x, y);
+    return x;
+  };
+  testsupport::waitForPaintedFrame(*shown.window);
+  ASSERT_GE(tiles().size(), 2u);
+  EXPECT_LT(leftOf(*tiles()[0]), leftOf(*tiles()[1])) << "left to right, the first tile stands at the left";
+  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = true; });
+  TALVO_WAIT_UNTIL(root.panels().shownPanel(BrowserPanel::homeBookshelf) != nullptr);
+  auto* back = testsupport::findWidget(*root.panels().shownPanel(BrowserPanel::homeBookshelf),
+                                       ReaderHomeBookshelfView::backIdentifier);
+  ASSERT_NE(back, nullptr);
+  auto* arrow = dynamic_cast<TalvoIcon*>(back->get_first_child());
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_FALSE(arrow->isDrawnMirrored());
+
+  root.setCollectionPresentation(BrowserCollectionPresentation::bookmarks());
+  testsupport::waitForPaintedFrame(*shown.window);
+  auto* collectionBack = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*shown.window, "collection.back"));
+  ASSERT_NE(collectionBack, nullptr);
+  auto* collectionArrow = dynamic_cast<Gtk::Image*>(collectionBack->get_child());
+  ASSERT_NE(collectionArrow, nullptr);
+  // The theme's drawing for the image's name in the direction the image has now.
+  auto drawnFile = [&] {
+    auto icon = Gtk::IconTheme::get_for_display(shown.window->get_display())
+                    ->lookup_icon(collectionArrow->get_icon_name(), 16, 1, collectionArrow->get_direction());
+    return icon && icon->get_file() ? icon->get_file()->get_basename() : std::string();
+  };
+  EXPECT_EQ(drawnFile().find("-rtl"), std::string::npos) << drawnFile();
+
+  Gtk::Widget::set_default_direction(Gtk::TextDirection::RTL);
+  testsupport::waitForPaintedFrame(*shown.window);
+  EXPECT_TRUE(arrow->isDrawnMirrored());
+  EXPECT_NE(drawnFile().find("-rtl"), std::string::npos) << drawnFile();
+
+  Gtk::Widget::set_default_direction(Gtk::TextDirection::LTR);
+  testsupport::waitForPaintedFrame(*shown.window);
+  EXPECT_FALSE(arrow->isDrawnMirrored());
+
+  // The home page again, with the bookshelf and the collection gone.
+  root.setCollectionPresentation(std::nullopt);
+  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  Gtk::Widget::set_default_direction(Gtk::TextDirection::RTL);
+  testsupport::waitForPaintedFrame(*shown.window);
+  ASSERT_GE(tiles().size(), 2u);
+  EXPECT_GT(leftOf(*tiles()[0]), leftOf(*tiles()[1])) << "right to left, the first tile stands at the right";
 }

@@ -7,6 +7,8 @@
 #include "language/AppLanguage.h"
 #include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/library/views/ReaderHomeImportMethodSheet.h"
+#include "reader/textreader/ReaderPresentationView.h"
+#include "reader/textreader/TextReaderView.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
@@ -60,6 +62,10 @@ struct ImportWindow : TemporaryHome, testsupport::ShownRootView {
     g_signal_emit_by_name(chooser, "response", file ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
   }
   Gtk::Widget* sheet() { return root->panels().shownPanel(BrowserPanel::readerImportSheet); }
+  reader::TextReaderView* textReader() {
+    auto* shown = root->screens().readerCover().shownView();
+    return shown ? shown->textReader() : nullptr;
+  }
   void click(const std::string& name) {
     Gtk::Widget* shown = nullptr;
     TALVO_WAIT_UNTIL((shown = sheet()) && testsupport::findWidget(*shown, name));
@@ -268,4 +274,35 @@ TEST(ReaderImportWindow, ADownloadedBookImportsUnderItsFileNameAndOpensAfterTheS
   TALVO_WAIT_UNTIL(window.showsReaderOf("Report 2024"));
   ASSERT_EQ(window.library().books().size(), 1u);
   EXPECT_EQ(window.library().books()[0].format, ReaderBookFormat::text);
+}
+
+TEST(ReaderImportWindow, ALongTextOpensAtItsFirstPageAndItsChaptersCompleteWhileItIsRead) {
+  ImportWindow window;
+  // Long enough that the chapters are found in several passes after the book is open.
+  constexpr int chapterCount = 400;
+  std::string text = "Preface line of the long book.\n";
+  const std::string paragraph(2000, 'w');
+  for (int chapter = 1; chapter <= chapterCount; ++chapter)
+    text += "\nChapter " + std::to_string(chapter) + "\n" + paragraph + " " + std::to_string(chapter) + "\n";
+  window.import().openIncomingFile(window.folder.write("Long Book.txt", text));
+  EXPECT_NE(testsupport::findWidget(*window.root, "reader.importProgress"), nullptr);
+
+  TALVO_WAIT_UNTIL(window.textReader() && window.textReader()->model().paginationReady() &&
+                   !window.textReader()->pageArea().pageViews().empty());
+  auto& model = window.textReader()->model();
+  ASSERT_TRUE(model.document());
+  EXPECT_EQ(model.document()->title, "Long Book");
+  EXPECT_EQ(model.currentChunkIndex(), 0);
+  EXPECT_TRUE(model.document()->chunks[0].starts_with("Preface line of the long book.")) << model.document()->chunks[0];
+  EXPECT_EQ(testsupport::findWidget(*window.root, "reader.importProgress"), nullptr);
+
+  TALVO_WAIT_UNTIL(model.document()->isComplete);
+  const auto& chapters = model.document()->chapters;
+  ASSERT_EQ(chapters.size(), chapterCount + 1u) << "the preface, then every chapter once";
+  for (int chapter = 1; chapter <= chapterCount; ++chapter) {
+    const auto& found = chapters[static_cast<std::size_t>(chapter)];
+    EXPECT_EQ(found.title, "Chapter " + std::to_string(chapter));
+    const auto& chunk = model.document()->chunks[static_cast<std::size_t>(found.chunkIndex)];
+    EXPECT_TRUE(chunk.starts_with("Chapter " + std::to_string(chapter) + "\n")) << chunk.substr(0, 40);
+  }
 }

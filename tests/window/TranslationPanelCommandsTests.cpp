@@ -212,6 +212,34 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   EXPECT_EQ(shown.paragraphPanel()->page(), &page);
 }
 
+TEST_F(TranslationCommandsTest, UnreachableServicesAreSaidInAToastWhileThePanelIsClosed) {
+  const translationtest::RefusingAddress unreachable;
+  runtime::UserDefaults::standard().setString(WebTranslationServices::webTranslateBaseKey, unreachable.base());
+  runtime::UserDefaults::standard().setString(WebTranslationServices::translationMemoryBaseKey, unreachable.base());
+  TranslationWindow shown("translation-commands-5");
+  auto* opened = openArticle(shown);
+  ASSERT_NE(opened, nullptr);
+  auto& page = *opened;
+  auto& controller = shown.root->translationController();
+  std::vector<std::string> toasts;
+  shown.root->notices().confirmationToastChanged.connect([&] {
+    if (const auto& toast = shown.root->notices().confirmationToast()) toasts.push_back(toast->messageKey);
+  });
+
+  shown.root->screens().translationPanels().translateCurrentPage(page);
+  TALVO_WAIT_UNTIL(controller.errorKey().has_value());
+  EXPECT_EQ(toasts, std::vector<std::string>{WebTranslationErrorKeys::unreachable});
+
+  // With the panel open, the panel says it: no toast over it.
+  shown.root->screens().translationPanels().showTranslation();
+  ASSERT_NE(shown.translationPanel(), nullptr);
+  click(shown.button("translation.enable"));
+  TALVO_WAIT_UNTIL(!controller.isLoading() && !controller.isGloballyEnabled());
+  EXPECT_EQ(controller.errorKey(), WebTranslationErrorKeys::unreachable);
+  EXPECT_TRUE(shown.translationPanel()->errorLabel().get_visible());
+  EXPECT_EQ(toasts.size(), 1u);
+}
+
 TEST_F(TranslationCommandsTest, TheDesktopParagraphToolOpensThePanelWhoseTranslateRunsAndCloses) {
   TranslationWindow shown("translation-commands-4");
   auto* opened = openArticle(shown);

@@ -1,14 +1,12 @@
 #include "ai/agent/TalvoAgentRegex.h"
 
+#include "foundation/Utf8.h"
+
 #include <glib.h>
 
 namespace talvoagent {
-namespace {
 
-// GRegex matches UTF-8 text only: other bytes make PCRE2 read past them.
-bool isUtf8(std::string_view text) { return g_utf8_validate_len(text.data(), text.size(), nullptr); }
-
-} // namespace
+using foundation::isUtf8;
 
 Regex::Regex(std::string_view pattern, bool caseless) {
   const std::string text(pattern);

@@ -9,6 +9,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -326,10 +327,10 @@ void TalvoAISplitView::popupSwapMenu() {
 void TalvoAISplitView::applyTexts() {
   setAccessibleLabel(orientation, AppLanguage::localized("ai.split.toggleOrientation"));
   setAccessibleDescription(orientation, AppLanguage::localized("ai.split.swapHint"));
-  orientation.set_tooltip_text(AppLanguage::localized("ai.split.toggleOrientation") + "\n" +
-                               AppLanguage::localized("ai.split.swapHint"));
+  palvik::setTooltip(orientation, AppLanguage::localized("ai.split.toggleOrientation") + "\n" +
+                                      AppLanguage::localized("ai.split.swapHint"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   setAccessibleLabel(*divider_, AppLanguage::localized("ai.split.resize"));
 }
 

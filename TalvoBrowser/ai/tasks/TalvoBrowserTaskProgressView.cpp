@@ -4,6 +4,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -116,6 +117,6 @@ void TalvoBrowserTaskProgressView::applyTexts() {
   const bool running = shown.status == Status::running;
   const auto closeText = AppLanguage::localized(running ? "common.cancel" : "common.close");
   setAccessibleLabel(closeButton(), closeText);
-  closeButton().set_tooltip_text(closeText);
+  palvik::setTooltip(closeButton(), closeText);
   action.set_label(AppLanguage::localized(running ? "common.cancel" : "common.done"));
 }

@@ -4,6 +4,7 @@
 #include "app/style/KeyShortcuts.h"
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void TalvoCustomTaskInputView::runTask() {
 void TalvoCustomTaskInputView::applyTexts() {
   titleLabel().set_text(AppLanguage::localized("task.custom"));
   setAccessibleLabel(closeButton(), AppLanguage::localized("common.close"));
-  closeButton().set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(closeButton(), AppLanguage::localized("common.close"));
   hint.set_text(AppLanguage::localized("task.customHint"));
   setAccessibleLabel(textView, AppLanguage::localized("task.customHint"));
   cancel.set_label(AppLanguage::localized("common.cancel"));

@@ -3,6 +3,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void TalvoTaskMenuView::setUpRow(Row& row, const std::string& name, std::functio
 void TalvoTaskMenuView::applyTexts() {
   titleLabel().set_text(AppLanguage::localized("task.title"));
   setAccessibleLabel(closeButton(), AppLanguage::localized("common.close"));
-  closeButton().set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(closeButton(), AppLanguage::localized("common.close"));
   newsAnchor.title.set_text(AppLanguage::localized("task.newsAnchor"));
   newsAnchor.description.set_text(AppLanguage::localized("task.newsAnchorDescription"));
   custom.title.set_text(AppLanguage::localized("task.custom"));

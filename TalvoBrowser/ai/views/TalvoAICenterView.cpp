@@ -8,6 +8,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "runtime/MainLoop.h"
 
 namespace {
@@ -109,6 +110,10 @@ TalvoAICenterView::TalvoAICenterView(std::unique_ptr<TalvoAICenterModel> model, 
   for (const auto tab : allTalvoAICenterTabs) {
     auto* button = Gtk::make_managed<Gtk::ToggleButton>();
     button->set_name("ai.tab." + std::string(toRaw(tab)));
+    // A long name shortens rather than widening the three equal tabs past a narrow window.
+    auto* name = Gtk::make_managed<Gtk::Label>();
+    name->set_ellipsize(Pango::EllipsizeMode::END);
+    button->set_child(*name);
     if (first) button->set_group(*first);
     else first = button;
     button->signal_toggled().connect([this, tab, button] {
@@ -194,13 +199,17 @@ void TalvoAICenterView::refreshLayers() {
 }
 
 void TalvoAICenterView::applyTexts() {
-  for (auto& [tab, button] : tabButtons) button->set_label(AppLanguage::localized(labelKey(tab)));
+  for (auto& [tab, button] : tabButtons) {
+    const auto text = AppLanguage::localized(labelKey(tab));
+    static_cast<Gtk::Label*>(button->get_child())->set_text(text);
+    palvik::setTooltip(*button, text);
+  }
   const std::string closeText = AppLanguage::localized("common.close");
   setAccessibleLabel(closeButton, closeText);
-  closeButton.set_tooltip_text(closeText);
+  palvik::setTooltip(closeButton, closeText);
   const std::string clearText = AppLanguage::localized("ai.history.clearTitle");
   setAccessibleLabel(clearButton, clearText);
-  clearButton.set_tooltip_text(clearText);
+  palvik::setTooltip(clearButton, clearText);
   setAccessibleLabel(card, AppLanguage::localized("site.ai"));
   clearCard.setTexts(clearText, {}, AppLanguage::localized("ai.history.clearAll"),
                      AppLanguage::localized("common.cancel"));

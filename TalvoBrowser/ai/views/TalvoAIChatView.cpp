@@ -6,6 +6,7 @@
 #include "app/style/Accessibility.h"
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ void TalvoAIChatView::refresh() {
   const std::string sendLabel =
       responding ? AppLanguage::localized("ai.chat.cancel") : AppLanguage::localized("ai.chat.send");
   setAccessibleLabel(send, sendLabel);
-  send.set_tooltip_text(sendLabel);
+  palvik::setTooltip(send, sendLabel);
 }
 
 void TalvoAIChatView::refreshChips() {
@@ -230,6 +231,7 @@ void TalvoAIChatView::refreshChips() {
 void TalvoAIChatView::applyTexts() {
   emptyText.set_text(AppLanguage::localized("ai.chat.empty"));
   composerPlaceholder.set_text(AppLanguage::localized("ai.chat.placeholder"));
+  setAccessibleLabel(composer, AppLanguage::localized("ai.chat.placeholder"));
   for (auto& each : bubbles) each->applyTexts();
   remixCard_.refresh();
   siteScriptCard_.refresh();

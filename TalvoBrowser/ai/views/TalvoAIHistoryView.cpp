@@ -8,6 +8,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void TalvoAIHistoryView::refresh() {
     deleteButton->set_valign(Gtk::Align::CENTER);
     deleteButton->set_name("ai.history.delete." + entry.id.uuidString());
     setAccessibleLabel(*deleteButton, AppLanguage::localized("common.delete"));
-    deleteButton->set_tooltip_text(AppLanguage::localized("common.delete"));
+    palvik::setTooltip(*deleteButton, AppLanguage::localized("common.delete"));
     deleteButton->signal_clicked().connect(remove);
 
     auto* popover = Gtk::make_managed<Gtk::Popover>();
@@ -166,6 +167,7 @@ void TalvoAIHistoryView::refresh() {
 
 void TalvoAIHistoryView::applyTexts() {
   search.set_placeholder_text(AppLanguage::localized("ai.history.search"));
+  setAccessibleLabel(search, AppLanguage::localized("ai.history.search"));
   refresh();
 }
 

@@ -10,6 +10,12 @@ namespace {
 
 constexpr PanelSize editorMaximum{560, 720};
 constexpr PanelSize editorMargin{38, 44};
+
+// Screen readers name a field by the caption above it.
+void namedByCaption(Gtk::Widget& field, Gtk::Label& caption) {
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(field.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY, caption.gobj(),
+                                 nullptr, -1);
+}
 constexpr double editorBackdropOpacity = 0.55;
 constexpr double deleteBackdropOpacity = 0.3;
 constexpr int typeColumns = 2;
@@ -118,6 +124,7 @@ TalvoAIProviderEditor::TalvoAIProviderEditor(TalvoAIProviderEditorInputs in)
   });
   keyRow.append(key);
   keyRow.append(showKey);
+  namedByCaption(key, keyCaption);
   form.append(labeledField(keyCaption, keyRow));
   form.append(labeledField(modelCaption, model));
 
@@ -179,6 +186,7 @@ Gtk::Box& TalvoAIProviderEditor::labeledField(Gtk::Label& caption, Gtk::Widget& 
   caption.add_css_class("ai-caption");
   caption.add_css_class("ai-muted");
   caption.set_xalign(0);
+  if (dynamic_cast<Gtk::Entry*>(&field)) namedByCaption(field, caption);
   auto* well = Gtk::make_managed<Gtk::Box>();
   well->add_css_class("ai-field");
   well->append(field);

@@ -1,39 +1,76 @@
 #include "app/consent/TalvoPrivacyConsentView.h"
 
+#include <fmt/format.h>
+
 #include "app/compat/TextSize.h"
 #include "app/consent/ConsentGate.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "language/LocaleIdentifier.h"
+#include "palvik/ColorSchemeMonitor.h"
+#include "palvik/PalvikStyle.h"
+#include "palvik/TalvoPalette.h"
 #include "resources/TalvoResources.h"
 
 namespace {
 
-constexpr const char* consentCss = R"css(
-.talvo-consent { background-color: rgb(255,255,255); }
-.talvo-consent scrolledwindow, .talvo-consent viewport { background: none; }
-.talvo-consent-logo { border-radius: 27px; }
-.talvo-consent-welcome { color: rgb(37,37,37); font-size: 25px; font-weight: 500; }
-.talvo-consent-intro { color: rgb(37,37,37); font-size: 16px; line-height: 1.56; }
-.talvo-consent-and { color: rgb(37,37,37); font-size: 16px; }
-button.talvo-consent-link { background: none; border: none; box-shadow: none; padding: 0; min-height: 0; }
-.talvo-consent-link label { color: rgb(70,96,210); font-size: 16px; text-decoration-line: underline; }
-button.talvo-consent-agree { background-color: rgb(70,96,210); background-image: none; border-radius: 9999px; border: none; box-shadow: none; min-height: 54px; }
-button.talvo-consent-agree:hover { background-color: rgb(60,84,190); }
-button.talvo-consent-agree:active { background-color: rgb(50,72,170); }
-.talvo-consent-agree label { color: rgb(255,255,255); font-size: 17px; font-weight: 500; }
-button.talvo-consent-decline { background: none; border: none; box-shadow: none; min-height: 48px; }
-.talvo-consent-decline label { color: rgb(115,115,115); font-size: 16px; }
-)css";
+// The page's own colours by day; by night the palette's, so the first page a
+// person sees follows the desktop's dark style like every later one.
+struct ConsentColors {
+  palvik::Rgba background;
+  palvik::Rgba text;
+  palvik::Rgba link;
+  palvik::Rgba agree;
+  palvik::Rgba agreeHover;
+  palvik::Rgba agreePressed;
+  palvik::Rgba decline;
+};
+
+ConsentColors consentColors(palvik::ColorScheme scheme) {
+  if (scheme == palvik::ColorScheme::dark)
+    return {.background = TalvoPalette::canvas.night,
+            .text = TalvoPalette::text.night,
+            .link = TalvoPalette::accent.night,
+            .agree = TalvoPalette::accentFill.night,
+            .agreeHover = palvik::Rgba{30, 88, 190},
+            .agreePressed = palvik::Rgba{26, 76, 166},
+            .decline = TalvoPalette::mutedText.night};
+  return {.background = palvik::Rgba{255, 255, 255},
+          .text = palvik::Rgba{37, 37, 37},
+          .link = palvik::Rgba{70, 96, 210},
+          .agree = palvik::Rgba{70, 96, 210},
+          .agreeHover = palvik::Rgba{60, 84, 190},
+          .agreePressed = palvik::Rgba{50, 72, 170},
+          .decline = palvik::Rgba{115, 115, 115}};
+}
+
+std::string consentCss(palvik::ColorScheme scheme) {
+  const ConsentColors colors = consentColors(scheme);
+  return fmt::format(R"css(
+.talvo-consent {{ background-color: {background}; }}
+.talvo-consent scrolledwindow, .talvo-consent viewport {{ background: none; }}
+.talvo-consent-logo {{ border-radius: 27px; }}
+.talvo-consent-welcome {{ color: {text}; font-size: 25px; font-weight: 500; }}
+.talvo-consent-intro {{ color: {text}; font-size: 16px; line-height: 1.56; }}
+.talvo-consent-and {{ color: {text}; font-size: 16px; }}
+button.talvo-consent-link {{ background: none; border: none; box-shadow: none; padding: 0; min-height: 0; }}
+.talvo-consent-link label {{ color: {link}; font-size: 16px; text-decoration-line: underline; }}
+button.talvo-consent-agree {{ background-color: {agree}; background-image: none; border-radius: 9999px; border: none; box-shadow: none; min-height: 54px; }}
+button.talvo-consent-agree:hover {{ background-color: {agreeHover}; }}
+button.talvo-consent-agree:active {{ background-color: {agreePressed}; }}
+.talvo-consent-agree label {{ color: rgb(255,255,255); font-size: 17px; font-weight: 500; }}
+button.talvo-consent-decline {{ background: none; border: none; box-shadow: none; min-height: 48px; }}
+.talvo-consent-decline label {{ color: {decline}; font-size: 16px; }}
+)css",
+                     fmt::arg("background", colors.background.css()), fmt::arg("text", colors.text.css()),
+                     fmt::arg("link", colors.link.css()), fmt::arg("agree", colors.agree.css()),
+                     fmt::arg("agreeHover", colors.agreeHover.css()),
+                     fmt::arg("agreePressed", colors.agreePressed.css()), fmt::arg("decline", colors.decline.css()));
+}
 
 void installConsentStyle() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(consentCss);
-  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  palvik::installDisplayStyle("talvo-consent", Gdk::Display::get_default(),
+                              std::function<std::string(palvik::ColorScheme)>(consentCss));
 }
 
 } // namespace
@@ -171,7 +208,7 @@ void TalvoPrivacyConsentView::showLegalDocument(std::optional<TalvoLegalDocument
   if (!document) return;
   legalView = std::make_unique<TalvoLegalDocumentView>(
       *document, [this] { Glib::signal_idle().connect_once([this] { showLegalDocument(std::nullopt); }); },
-      palvik::ColorScheme::light);
+      palvik::ColorSchemeMonitor::shared().current());
   add_overlay(*legalView);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The first-run privacy consent page: logo, welcome, introduction, links to
-// the terms and the privacy policy, agree and decline. Always light colours.
+// the terms and the privacy policy, agree and decline, in the desktop's light
+// or dark colours.
 // It stores nothing: agree runs the caller's action.
 #include <gtkmm.h>
 

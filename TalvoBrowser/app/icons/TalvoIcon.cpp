@@ -8,6 +8,12 @@ TalvoIcon::TalvoIcon(TalvoIconAsset asset, int size)
     : Glib::ObjectBase("TalvoIcon"), iconAsset(asset), requestedSize(size) {
   set_size_request(size, size);
   set_can_target(false);
+  signal_direction_changed().connect([this](Gtk::TextDirection) { queue_draw(); });
+}
+
+bool TalvoIcon::isDrawnMirrored() const {
+  const bool turned = pointsAlongWritingDirection(iconAsset) && get_direction() == Gtk::TextDirection::RTL;
+  return mirrored != turned;
 }
 
 void TalvoIcon::setAsset(TalvoIconAsset asset) {
@@ -79,7 +85,7 @@ void TalvoIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   auto cr =
       Cairo::RefPtr<Cairo::Context>(new Cairo::Context(gtk_snapshot_append_cairo(snapshot->gobj(), &bounds), true));
   // Flipped in Cairo: a mirroring snapshot transform leaves the drawing culled.
-  if (mirrored) {
+  if (isDrawnMirrored()) {
     cr->translate(width, 0);
     cr->scale(-1, 1);
   }

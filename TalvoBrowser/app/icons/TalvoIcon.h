@@ -16,6 +16,8 @@ public:
   // Drawn flipped left to right about its centre.
   bool isMirrored() const { return mirrored; }
   void setMirrored(bool mirrored);
+  // Flipped as drawn now: mirrored, or a back or forward arrow in a right-to-left widget (not both).
+  bool isDrawnMirrored() const;
 
   // The file drawn for the icon on a display; nullptr when nothing draws it.
   static Glib::RefPtr<Gio::File> drawingFile(TalvoIconAsset asset,

@@ -183,3 +183,7 @@ TalvoIconSource iconSource(TalvoIconAsset asset) {
   if (!row.theme.empty()) return TalvoIconSource{row.theme, {}};
   return TalvoIconSource{{}, ownPaths()[static_cast<size_t>(asset)]};
 }
+
+bool pointsAlongWritingDirection(TalvoIconAsset asset) {
+  return asset == TalvoIconAsset::back || asset == TalvoIconAsset::forward;
+}

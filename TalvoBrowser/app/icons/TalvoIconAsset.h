@@ -148,3 +148,6 @@ struct TalvoIconSource {
   bool operator==(const TalvoIconSource&) const = default;
 };
 TalvoIconSource iconSource(TalvoIconAsset asset);
+
+// Back and forward point along the writing: right to left, they are drawn mirrored.
+bool pointsAlongWritingDirection(TalvoIconAsset asset);

@@ -7,6 +7,7 @@
 
 #include "app/launch/TalvoVersion.h"
 #include "emulator/EmulatorValidationMode.h"
+#include "language/AppLanguage.h"
 
 void AppCommandLine::acceptSingleDashSpelling(int argc, char** argv) {
   static std::string doubleDash = fmt::format("--{}", emulatorValidationOption);
@@ -20,13 +21,13 @@ void AppCommandLine::acceptSingleDashSpelling(int argc, char** argv) {
 void AppCommandLine::addOptions(Gio::Application& application) {
   using Type = Gio::Application::OptionType;
   application.set_option_context_parameter_string("[URL…]");
-  application.add_main_option_entry(Type::BOOL, versionOption, '\0', "Print the program's version and exit");
-  application.add_main_option_entry(Type::BOOL, newWindowOption, '\0', "Open a new window");
-  application.add_main_option_entry(Type::BOOL, privateWindowOption, '\0', "Open a new private window");
-  application.add_main_option_entry(
-      Type::BOOL, emulatorValidationOption, '\0',
-      "Write a report of each game session to the caches folder (also spelt -emulator-validation); "
-      "never hands the work to a running instance");
+  // In the program's own language (its setting, else the system's), like every other text.
+  application.add_main_option_entry(Type::BOOL, versionOption, '\0', AppLanguage::localized("commandLine.version"));
+  application.add_main_option_entry(Type::BOOL, newWindowOption, '\0', AppLanguage::localized("commandLine.newWindow"));
+  application.add_main_option_entry(Type::BOOL, privateWindowOption, '\0',
+                                    AppLanguage::localized("commandLine.privateWindow"));
+  application.add_main_option_entry(Type::BOOL, emulatorValidationOption, '\0',
+                                    AppLanguage::localized("commandLine.emulatorValidation"));
 }
 
 std::string AppCommandLine::versionLine() { return fmt::format("{} {}", talvo::programName, talvo::versionText); }

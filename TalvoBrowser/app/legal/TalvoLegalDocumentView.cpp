@@ -8,6 +8,7 @@
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
 #include "language/LocaleIdentifier.h"
+#include "palvik/Tooltip.h"
 
 PanelSize legalPanelSize(int areaWidth, int areaHeight) {
   return PanelSize{std::min(std::max(areaWidth - 32, 1), 820), std::min(std::max(areaHeight - 32, 1), 760)};
@@ -74,7 +75,7 @@ void TalvoLegalDocumentView::render() {
 
   title.set_text(AppLanguage::localized(titleKey(shownDocument)));
   const std::string closeLabel = AppLanguage::localized("legal.close");
-  close.set_tooltip_text(closeLabel);
+  palvik::setTooltip(close, closeLabel);
   setAccessibleLabel(close, closeLabel);
 
   const std::string html =

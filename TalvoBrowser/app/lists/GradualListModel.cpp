@@ -26,6 +26,12 @@ void GradualListModel::attach(Gtk::Widget& widget) {
 void GradualListModel::growLater() {
   if (!view || tick || slice->get_size() >= items->get_n_items()) return;
   tick = view->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    // The first tick runs before the first frame's layout: growing then would
+    // make twice the first rows before anything is on screen.
+    if (!firstFrameSeen) {
+      firstFrameSeen = true;
+      return true;
+    }
     // Past the rows GTK keeps made, more items cost no rows: the rest comes at once.
     const guint grown = slice->get_size() + pace.step;
     const guint size = grown > keptRows ? items->get_n_items() : std::min(grown, items->get_n_items());

@@ -34,6 +34,7 @@ private:
   Pace pace;
   Gtk::Widget* view = nullptr;
   guint tick = 0;
+  bool firstFrameSeen = false;
   sigc::connection itemsChanged;
 };
 

@@ -9,6 +9,7 @@
 #include "export/HiddenScrollContentBackground.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 #include "runtime/UserDefaults.h"
 
 PanelSize feedbackPanelSize(int areaWidth, int areaHeight, int topInset, int bottomInset) {
@@ -177,7 +178,7 @@ TalvoFeedbackView::~TalvoFeedbackView() {
 void TalvoFeedbackView::applyTexts() {
   title.set_text(AppLanguage::localized("menu.feedback"));
   const std::string closeText = AppLanguage::localized("common.close");
-  close.set_tooltip_text(closeText);
+  palvik::setTooltip(close, closeText);
   setAccessibleLabel(close, closeText);
   prompt.set_text(AppLanguage::localized("feedback.prompt"));
   setAccessibleLabel(editor, AppLanguage::localized("feedback.input"));

@@ -5,6 +5,7 @@
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 
 PanelSize languagePanelSize(int areaWidth, int areaHeight) {
   return PanelSize{std::min(std::max(areaWidth - 32, 0), 440), std::min(std::max(areaHeight - 32, 0), 620)};
@@ -117,7 +118,7 @@ void TalvoLanguageView::setSelectedTag(const std::string& tag) {
 void TalvoLanguageView::applyTexts() {
   title.set_text(AppLanguage::localized("menu.language"));
   const std::string closeText = AppLanguage::localized("language.close");
-  close.set_tooltip_text(closeText);
+  palvik::setTooltip(close, closeText);
   setAccessibleLabel(close, closeText);
   footer.set_label(AppLanguage::localized("common.close"));
 }

@@ -7,6 +7,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 PanelSize schemeHelpPanelSize(int areaWidth, int areaHeight) {
   return PanelSize{std::max(0, std::min(areaWidth - 36, 680)), std::max(0, std::min(areaHeight - 36, 520))};
@@ -133,7 +134,7 @@ TalvoSchemeHelpView::~TalvoSchemeHelpView() {
 void TalvoSchemeHelpView::applyTexts() {
   title.set_text(AppLanguage::localized("scheme.title"));
   setAccessibleLabel(close, AppLanguage::localized("scheme.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   templateTitle.set_text(AppLanguage::localized("scheme.openURL"));
   templateNote.set_text(AppLanguage::localized("scheme.openNote"));
   exampleTitle.set_text(AppLanguage::localized("scheme.example"));

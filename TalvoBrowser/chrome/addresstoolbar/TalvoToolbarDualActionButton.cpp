@@ -1,6 +1,7 @@
 #include "chrome/addresstoolbar/TalvoToolbarDualActionButton.h"
 
 #include "app/style/Accessibility.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void TalvoToolbarDualActionButton::configure(const TalvoToolbarDualActionButtonV
   set_opacity(enabled ? 1.0 : disabledOpacity);
   setAccessibleLabel(*this, values.label);
   setAccessibleDescription(*this, values.accessibilityHint.value_or(""));
-  set_tooltip_text(values.accessibilityHint ? values.label + "\n" + *values.accessibilityHint : values.label);
+  palvik::setTooltip(*this, values.accessibilityHint ? values.label + "\n" + *values.accessibilityHint : values.label);
   if (values.accessibilityValue)
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
                                    values.accessibilityValue->c_str(), -1);

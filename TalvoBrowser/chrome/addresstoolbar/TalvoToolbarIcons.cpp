@@ -4,9 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "chrome/addresstoolbar/ToolbarClockText.h"
 #include "app/style/Accessibility.h"
+#include "chrome/addresstoolbar/ToolbarClockText.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ void setForeground(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::RGBA& col
 } // namespace
 
 TalvoToolbarTabIcon::TalvoToolbarTabIcon(std::int64_t count)
-    : TalvoToolbarTabIcon(ToolbarTabCountText{std::to_string(std::min<std::int64_t>(count, 99)), count >= 10}) {}
+    : TalvoToolbarTabIcon(ToolbarTabCountText{
+          languageDigits(std::to_string(std::min<std::int64_t>(count, 99)), AppLanguage::currentTag()), count >= 10}) {}
 
 TalvoToolbarTabIcon::TalvoToolbarTabIcon(ToolbarTabCountText text) : shown(std::move(text)) {
   set_name("toolbar.tabCountIcon");

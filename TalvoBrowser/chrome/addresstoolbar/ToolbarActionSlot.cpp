@@ -5,7 +5,9 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "language/CountMessage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -16,6 +18,13 @@ std::string widgetName(TalvoToolbarAction action) { return "toolbar.action." + s
 
 std::string localizedOr(const std::optional<std::string>& key) {
   return key ? AppLanguage::localized(*key) : std::string();
+}
+
+// The tab count in the app language's digits.
+ToolbarTabCountText shownTabCount(std::int64_t count) {
+  auto shown = toolbarTabCountText(count);
+  shown.text = languageDigits(shown.text, AppLanguage::currentTag());
+  return shown;
 }
 
 } // namespace
@@ -110,10 +119,10 @@ void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressT
   case K::tabs: {
     TalvoToolbarDualActionButtonValues button{
         .icon = content.icon,
-        .tabCount = kind_ == K::tabs ? std::optional(toolbarTabCountText(values.tabCount)) : std::nullopt,
+        .tabCount = kind_ == K::tabs ? std::optional(shownTabCount(values.tabCount)) : std::nullopt,
         .label = label,
-        .accessibilityValue = kind_ == K::tabs ? std::optional(localizedCount("toolbar.tabCount", values.tabCount))
-                                               : value,
+        .accessibilityValue =
+            kind_ == K::tabs ? std::optional(localizedCount("toolbar.tabCount", values.tabCount)) : value,
         .accessibilityHint = content.hintKey ? std::optional(localizedOr(content.hintKey)) : std::nullopt,
         .enabled = content.enabled,
     };
@@ -125,7 +134,7 @@ void ToolbarActionSlot::update(const ToolbarSlotContent& content, const AddressT
     plain->set_sensitive(content.enabled);
     plainIconView->set_opacity(content.enabled ? 1.0 : TalvoToolbarDualActionButton::disabledOpacity);
     badge->set_visible(content.showsBadge);
-    plain->set_tooltip_text(label);
+    palvik::setTooltip(*plain, label);
     setAccessibleLabel(*plain, label);
     setAccessibleDescription(*plain, value.value_or(""));
     break;

@@ -3,11 +3,13 @@
 #include "chrome/page/DesktopPageObservation.h"
 #include "chrome/toolbar/DesktopToolbarStyle.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "language/CountMessage.h"
 #include "nembra/WebPageModel.h"
 #include "palvik/AccessibleIconButtonStyle.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ void setAccessible(Gtk::Widget& widget, GtkAccessibleProperty property, const st
 
 void labelAndTooltip(Gtk::Widget& widget, std::string_view key) {
   const auto text = AppLanguage::localized(key);
-  widget.set_tooltip_text(text);
+  palvik::setTooltip(widget, text);
   setAccessible(widget, GTK_ACCESSIBLE_PROPERTY_LABEL, text);
 }
 
@@ -215,9 +217,9 @@ void DesktopBrowserToolbar::redraw() {
   field.setBoundText(values.addressText);
   if (values.isEditingAddress) field.setFocusRequest(values.addressFocusRequest);
 
-  tabCountLabel.set_text(std::to_string(values.tabCount));
+  tabCountLabel.set_text(countText(values.tabCount, AppLanguage::currentTag()));
   setAccessible(tabsButton, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, localizedCount("toolbar.tabCount", values.tabCount));
-  speedLabel.set_text(current.speedText);
+  speedLabel.set_text(languageDigits(current.speedText, AppLanguage::currentTag()));
   if (current.speedIsNormal) speedLabel.remove_css_class("talvo-toolbar-speed-accent");
   else speedLabel.add_css_class("talvo-toolbar-speed-accent");
 

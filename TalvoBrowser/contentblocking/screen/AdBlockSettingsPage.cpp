@@ -2,6 +2,7 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void AdBlockSettingsPage::applyTexts() {
   siteCaption.set_text(AppLanguage::localized("adBlock.currentDomain"));
   const std::string close = AppLanguage::localized("common.close");
   setAccessibleLabel(closeButton, close);
-  closeButton.set_tooltip_text(close);
+  palvik::setTooltip(closeButton, close);
 }
 
 void AdBlockSettingsPage::setAccessibilityTextSize(bool large) {

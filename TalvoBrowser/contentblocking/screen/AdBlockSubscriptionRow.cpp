@@ -4,6 +4,7 @@
 #include "contentblocking/AdBlockSubscriptionAddress.h"
 #include "contentblocking/screen/AdBlockSubscriptionStatus.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void AdBlockSubscriptionRow::askDelete() {
 void AdBlockSubscriptionRow::applyTexts() {
   const std::string deleteText = AppLanguage::localized("adBlock.deleteSubscription");
   setAccessibleLabel(deleteButton, deleteText);
-  deleteButton.set_tooltip_text(deleteText);
+  palvik::setTooltip(deleteButton, deleteText);
   menuDeleteText.set_text(deleteText);
   insecureNote.set_text(AppLanguage::localized("adBlock.insecureSource"));
   refresh();

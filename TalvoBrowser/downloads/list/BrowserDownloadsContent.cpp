@@ -11,6 +11,7 @@
 #include "downloads/list/DownloadRowText.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void setAccessibleValueText(Gtk::Widget& widget, const std::string& text) {
 // tooltip is set: a button takes its text while still hidden, and an
 // unchanged text is not set again.
 void showButton(Gtk::Button& button, bool visible, const std::string& tooltip) {
-  if (visible && button.get_tooltip_text().raw() != tooltip) button.set_tooltip_text(tooltip);
+  if (visible && button.get_tooltip_text().raw() != tooltip) palvik::setTooltip(button, tooltip);
   button.set_visible(visible);
 }
 

@@ -3,6 +3,8 @@
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 
+#include <utility>
+
 namespace downloadrows {
 
 using ostrel::BrowserDownloadStatus;
@@ -10,6 +12,19 @@ using ostrel::BrowserDownloadStatus;
 namespace {
 
 constexpr std::string_view separator = " \u00B7 ";
+
+// The words of each reason code a failed record keeps (the raw values of PartialDownloadResumeError).
+constexpr std::pair<std::string_view, std::string_view> failureReasonKeys[] = {
+    {"incompleteDownload", "download.resume.incompleteDownload"},
+    {"invalidResponse", "download.resume.invalidResponse"},
+    {"missingPartialFile", "download.resume.missingPartialFile"},
+    {"cannotConnect", "download.resume.cannotConnect"},
+    {"timedOut", "download.resume.timedOut"},
+    {"connectionLost", "download.resume.connectionLost"},
+    {"diskFull", "download.resume.diskFull"},
+    {"fileWriteFailed", "download.resume.fileWriteFailed"},
+    {"destinationUnavailable", "download.destinationUnavailable"},
+};
 
 } // namespace
 
@@ -49,11 +64,23 @@ std::string statusText(const ostrel::BrowserDownloadRecord& record, bool fileAva
     text += byteCountText(static_cast<std::uint64_t>(*count), languageTag);
   }
   // Why it stopped, on a line of its own.
-  if (record.status == BrowserDownloadStatus::failed && record.errorDescription && !record.errorDescription->empty()) {
+  if (record.status != BrowserDownloadStatus::failed) return text;
+  if (auto reason = failureText(record, languageTag)) {
     text += "\n";
-    text += *record.errorDescription;
+    text += *reason;
   }
   return text;
+}
+
+std::optional<std::string> failureText(const ostrel::BrowserDownloadRecord& record, std::string_view languageTag) {
+  if (record.failureReason) {
+    for (const auto& [code, key] : failureReasonKeys) {
+      if (code == *record.failureReason) return AppLanguage::localizedIn(languageTag, key);
+    }
+  }
+  // Stored as text by an earlier version, in the language of its day.
+  if (record.errorDescription && !record.errorDescription->empty()) return *record.errorDescription;
+  return std::nullopt;
 }
 
 std::string sourceLabel(const ostrel::BrowserDownloadRecord& record, std::string_view languageTag) {

@@ -23,6 +23,9 @@ std::optional<std::int64_t> statusByteCount(const ostrel::BrowserDownloadRecord&
 // "<word> · <size>", or the word alone without a usable count; a failed
 // download adds why it failed on a second line.
 std::string statusText(const ostrel::BrowserDownloadRecord& record, bool fileAvailable, std::string_view languageTag);
+// Why the download failed, in the language given; a record of an earlier
+// version shows the text it stored.
+std::optional<std::string> failureText(const ostrel::BrowserDownloadRecord& record, std::string_view languageTag);
 // "download.importedFile" for an imported file, else the host, else the whole address.
 std::string sourceLabel(const ostrel::BrowserDownloadRecord& record, std::string_view languageTag);
 

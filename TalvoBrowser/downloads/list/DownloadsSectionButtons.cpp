@@ -3,6 +3,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ DownloadsSectionButtons::~DownloadsSectionButtons() {
 
 void DownloadsSectionButtons::applyTexts() {
   const std::string addText = AppLanguage::localized("download.addTitle");
-  add.set_tooltip_text(addText);
+  palvik::setTooltip(add, addText);
   setAccessibleLabel(add, addText);
   for (int i = 0; i < 3; ++i) items[i]->set_label(AppLanguage::localized(addItems[i].titleKey));
   const std::string clearText = AppLanguage::localized("collection.clearDownloads");
-  clear.set_tooltip_text(clearText);
+  palvik::setTooltip(clear, clearText);
   setAccessibleLabel(clear, clearText);
 }
 

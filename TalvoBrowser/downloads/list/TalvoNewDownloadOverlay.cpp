@@ -6,6 +6,7 @@
 #include "downloads/list/DownloadListStyle.h"
 #include "downloads/list/NewDownloadAddress.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void TalvoNewDownloadOverlay::applyTexts() {
   field.set_placeholder_text(label);
   setAccessibleLabel(field, label);
   const std::string cancel = AppLanguage::localized("common.cancel");
-  close.set_tooltip_text(cancel);
+  palvik::setTooltip(close, cancel);
   setAccessibleLabel(close, cancel);
   startButton_.set_label(AppLanguage::localized("collection.startDownload"));
 }

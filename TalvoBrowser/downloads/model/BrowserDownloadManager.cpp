@@ -8,6 +8,7 @@
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/CallbackGuard.h"
 #include "runtime/UserDefaults.h"
 
 using ostrel::BrowserDownloadRecord;
@@ -59,6 +60,18 @@ bool isUserCancellation(const GError* error) {
 
 std::string errorText(const GError* error) { return error && error->message ? error->message : ""; }
 
+// The record keeps the reason's code: its words follow the language the list is shown in.
+void recordFailure(BrowserDownloadRecord& record, PartialDownloadResumeError reason) {
+  record.status = BrowserDownloadStatus::failed;
+  record.failureReason = std::string(toRaw(reason));
+  record.errorDescription.reset();
+}
+
+void clearFailure(BrowserDownloadRecord& record) {
+  record.failureReason.reset();
+  record.errorDescription.reset();
+}
+
 // Engine objects are released from the main loop, never inside one of their own signals.
 void releaseLater(runtime::GObjectRef<WebKitDownload> download) {
   if (download) runtime::postToMainLoop([download = std::move(download)] {});
@@ -81,17 +94,22 @@ void freeRemoval(gpointer data, GClosure*) { delete static_cast<PendingRemoval*>
 
 struct BrowserDownloadManager::EngineSignals {
   static gboolean decideDestination(WebKitDownload* download, const char* suggested, gpointer data) {
-    static_cast<BrowserDownloadManager*>(data)->decideDestination(download, suggested ? suggested : "");
+    runtime::callFromC("download destination", [&] {
+      static_cast<BrowserDownloadManager*>(data)->decideDestination(download, suggested ? suggested : "");
+    });
     return TRUE; // answered later, after the question
   }
   static void createdDestination(WebKitDownload* download, const char*, gpointer data) {
-    static_cast<BrowserDownloadManager*>(data)->keepEngineBytes(download);
+    runtime::callFromC("download destination",
+                       [&] { static_cast<BrowserDownloadManager*>(data)->keepEngineBytes(download); });
   }
   static void finished(WebKitDownload* download, gpointer data) {
-    static_cast<BrowserDownloadManager*>(data)->downloadDidFinish(download);
+    runtime::callFromC("download end",
+                       [&] { static_cast<BrowserDownloadManager*>(data)->downloadDidFinish(download); });
   }
   static void failed(WebKitDownload* download, GError* error, gpointer data) {
-    static_cast<BrowserDownloadManager*>(data)->downloadDidFail(download, error);
+    runtime::callFromC("download failure",
+                       [&] { static_cast<BrowserDownloadManager*>(data)->downloadDidFail(download, error); });
   }
 };
 
@@ -128,6 +146,7 @@ BrowserDownloadManager::BrowserDownloadManager(ledrum::BrowserDownloadStore stor
 BrowserDownloadManager::~BrowserDownloadManager() {
   lifetime.end();
   confirmationContinuations.clear();
+  keepUnfinishedDownloads();
   // A pause the engine has not confirmed yet ends as a cancel.
   for (auto& [download, keep] : pausingDownloads) {
     std::error_code ignored;
@@ -205,12 +224,13 @@ void BrowserDownloadManager::finishDecision(runtime::GObjectRef<WebKitDownload> 
                                             const std::string& fileName, const ResponseFacts& facts, bool isRedownload,
                                             bool answer) {
   // Other events ran while the question was open: the download may have ended or been deleted.
-  if (answer && activeDownloads.contains(id) && isRedownload) removeExistingCopies(facts.address, fileName);
   if (!answer || !activeDownloads.contains(id)) {
     stopTracking(download.get(), id);
     webkit_download_cancel(download.get());
     return;
   }
+  // The old copies stay until the new one is complete: a download that fails leaves them as they were.
+  if (isRedownload) replacedCopies[id] = existingCopies(facts.address, fileName);
   const auto destination = store_.claimDestination(fileName);
   const auto path = destination ? destination->fileURL.filePath() : std::nullopt;
   if (!path) {
@@ -241,8 +261,7 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
   const auto destination = store_.claimDestination(retried->fileName);
   const auto path = destination ? destination->fileURL.filePath() : std::nullopt;
   if (!path) {
-    retried->status = BrowserDownloadStatus::failed;
-    retried->errorDescription = AppLanguage::localized("download.destinationUnavailable");
+    recordFailure(*retried, PartialDownloadResumeError::destinationUnavailable);
     stopTracking(download, id);
     saveDownloads();
     downloadsChanged.emit();
@@ -263,10 +282,10 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
 
 void BrowserDownloadManager::failForDestination(WebKitDownload* download, const foundation::UUID& id,
                                                 const std::string& fileName, const ResponseFacts& facts) {
-  downloads_.insert(downloads_.begin(),
-                    BrowserDownloadRecord(id, fileName, facts.address, facts.mimeType, 0, std::nullopt, std::nullopt,
-                                          BrowserDownloadStatus::failed, foundation::Date::now(), std::nullopt,
-                                          AppLanguage::localized("download.destinationUnavailable")));
+  downloads_.insert(downloads_.begin(), BrowserDownloadRecord(id, fileName, facts.address, facts.mimeType, 0,
+                                                              std::nullopt, std::nullopt, BrowserDownloadStatus::failed,
+                                                              foundation::Date::now(), std::nullopt, std::nullopt));
+  recordFailure(downloads_.front(), PartialDownloadResumeError::destinationUnavailable);
   stopTracking(download, id);
   saveDownloads();
   downloadsChanged.emit();
@@ -326,9 +345,10 @@ void BrowserDownloadManager::downloadDidFinish(WebKitDownload* download) {
   finished->progress = 1;
   if (finished->totalBytes) finished->bytesDownloaded = finished->totalBytes;
   finished->status = BrowserDownloadStatus::completed;
-  finished->errorDescription.reset();
-  const std::string fileName = finished->fileName;
+  clearFailure(*finished);
   stopTracking(download, *id);
+  replaceOlderCopies(*id);
+  const std::string fileName = record(*id)->fileName;
   saveDownloads();
   downloadsChanged.emit();
   showCompletionNotice(*id, fileName);
@@ -348,8 +368,7 @@ void BrowserDownloadManager::downloadDidFail(WebKitDownload* download, const GEr
     if (failed->status != BrowserDownloadStatus::cancelled && failed->status != BrowserDownloadStatus::paused) {
       g_info("download failed: %s", errorText(error).c_str());
       keepFailedBytes(download, failed);
-      failed->status = BrowserDownloadStatus::failed;
-      failed->errorDescription = localizedDescription(engineFailureReason(error));
+      recordFailure(*failed, engineFailureReason(error));
       downloadsChanged.emit();
       showFailureNotice();
     }
@@ -370,10 +389,10 @@ void BrowserDownloadManager::recordUntrackedFailure(WebKitDownload* download, co
   if (name.empty()) name = address->host().value_or("");
   if (name.empty()) name = "download";
   g_info("download failed: %s", errorText(error).c_str());
-  downloads_.insert(downloads_.begin(),
-                    BrowserDownloadRecord(id, name, *address, std::nullopt, 0, std::nullopt, std::nullopt,
-                                          BrowserDownloadStatus::failed, foundation::Date::now(), std::nullopt,
-                                          localizedDescription(engineFailureReason(error))));
+  downloads_.insert(downloads_.begin(), BrowserDownloadRecord(id, name, *address, std::nullopt, 0, std::nullopt,
+                                                              std::nullopt, BrowserDownloadStatus::failed,
+                                                              foundation::Date::now(), std::nullopt, std::nullopt));
+  recordFailure(downloads_.front(), engineFailureReason(error));
   saveDownloads();
   downloadsChanged.emit();
   showFailureNotice();
@@ -421,7 +440,8 @@ bool BrowserDownloadManager::hasExistingCopy(const foundation::URL& address, con
   });
 }
 
-void BrowserDownloadManager::removeExistingCopies(const foundation::URL& address, const std::string& fileName) {
+std::vector<foundation::UUID> BrowserDownloadManager::existingCopies(const foundation::URL& address,
+                                                                     const std::string& fileName) const {
   std::vector<foundation::UUID> copies;
   for (const auto& existing : downloads_) {
     if (existing.sourceURL == address && existing.fileName == fileName &&
@@ -429,7 +449,85 @@ void BrowserDownloadManager::removeExistingCopies(const foundation::URL& address
       copies.push_back(existing.id);
     }
   }
-  for (const auto& id : copies) deleteDownload(id);
+  return copies;
+}
+
+void BrowserDownloadManager::replaceOlderCopies(const foundation::UUID& id) {
+  auto found = replacedCopies.find(id);
+  if (found == replacedCopies.end()) return;
+  const std::vector<foundation::UUID> older = std::move(found->second);
+  replacedCopies.erase(found);
+  std::optional<BrowserDownloadRecord> named;
+  for (const auto& olderID : older) {
+    const auto* copy = record(olderID);
+    if (!copy || copy->status != BrowserDownloadStatus::completed) continue;
+    if (!named) named = *copy;
+    deleteDownload(olderID);
+  }
+  auto* replacing = record(id);
+  if (!replacing || !named) return;
+  if (auto renamed = store_.takeNameOf(*replacing, *named)) {
+    replacing->fileName = renamed->fileName;
+    replacing->localFileName = renamed->localFileName;
+  }
+}
+
+void BrowserDownloadManager::takeOwnNameBack(const foundation::UUID& id) {
+  auto* finished = record(id);
+  if (!finished || finished->localFileName == finished->fileName) return;
+  if (auto renamed = store_.takeNameOf(*finished, *finished)) finished->localFileName = renamed->localFileName;
+}
+
+void BrowserDownloadManager::keepUnfinishedDownloads() {
+  bool changed = false;
+  for (auto& kept : downloads_) {
+    if (kept.status != BrowserDownloadStatus::downloading) continue;
+    if (const auto offset = partialResumer.pause(kept.id)) {
+      // A continued transfer: the partial file is as it was when it started.
+      kept.status = BrowserDownloadStatus::paused;
+      kept.bytesDownloaded = *offset;
+      changed = true;
+      continue;
+    }
+    auto active = activeDownloads.find(kept.id);
+    if (active == activeDownloads.end()) continue;
+    WebKitDownload* download = active->second.get();
+    std::filesystem::path keep;
+    if (auto found = keptBytes.find(download); found != keptBytes.end()) {
+      keep = std::move(found->second);
+      keptBytes.erase(found);
+    } else if (auto pausing = pausingDownloads.find(download); pausing != pausingDownloads.end()) {
+      keep = std::move(pausing->second);
+      pausingDownloads.erase(pausing);
+    }
+    // The engine removes the download's own name once it lets go, later than this: the bytes
+    // go under a name of their own now, and the file takes its own name back once complete.
+    const char* destination = webkit_download_get_destination(download);
+    const auto size = keep.empty() ? std::nullopt : sizeOf(keep);
+    std::expected<ledrum::BrowserDownloadDestination, ledrum::StoreError> place =
+        std::unexpected(ledrum::StoreError::ioFailure);
+    if (destination && size && *size > 0) place = store_.claimDestination(kept.fileName);
+    const auto path = place ? place->fileURL.filePath() : std::nullopt;
+    if (path && ::rename(keep.c_str(), path->c_str()) == 0) {
+      kept.status = BrowserDownloadStatus::paused;
+      kept.localFileName = place->localFileName;
+      kept.bytesDownloaded = *size;
+      kept.resumeValidator = resumeValidatorOf(webkit_download_get_response(download));
+      if (kept.totalBytes && *kept.totalBytes > 0) {
+        kept.progress = std::min(1.0, static_cast<double>(*size) / static_cast<double>(*kept.totalBytes));
+      }
+    } else {
+      // Nothing arrived yet (or nowhere to keep it): Retry fetches it again from the start.
+      std::error_code ignored;
+      if (!keep.empty()) std::filesystem::remove(keep, ignored);
+      if (path) std::filesystem::remove(*path, ignored);
+      kept.status = BrowserDownloadStatus::cancelled;
+      kept.localFileName.reset();
+    }
+    clearFailure(kept);
+    changed = true;
+  }
+  if (changed) saveDownloads();
 }
 
 BrowserDownloadRecord* BrowserDownloadManager::record(const foundation::UUID& id) {
@@ -463,7 +561,7 @@ bool BrowserDownloadManager::togglePause(const foundation::UUID& id, WebKitWebVi
   if (const auto offset = partialResumer.pause(id)) {
     // The stopped transfer's bytes are dropped: the partial file is as it was when it started.
     toggled->status = BrowserDownloadStatus::paused;
-    toggled->errorDescription.reset();
+    clearFailure(*toggled);
     toggled->bytesDownloaded = *offset;
     if (toggled->totalBytes && *toggled->totalBytes > 0) {
       toggled->progress = std::min(1.0, static_cast<double>(*offset) / static_cast<double>(*toggled->totalBytes));
@@ -539,7 +637,7 @@ bool BrowserDownloadManager::retry(const foundation::UUID& id, WebKitWebView* we
   // A removed file's name may belong to another file by now: it is left alone.
   retried->localFileName.reset();
   retried->status = BrowserDownloadStatus::downloading;
-  retried->errorDescription.reset();
+  clearFailure(*retried);
   retried->progress = 0;
   retried->bytesDownloaded.reset();
   const foundation::URL address = retried->sourceURL;
@@ -592,7 +690,7 @@ void BrowserDownloadManager::keepPausedBytes(WebKitDownload* download, BrowserDo
   if (!kept && !keep.empty()) std::filesystem::remove(keep, ignored);
   if (!paused) return;
   paused->status = BrowserDownloadStatus::paused;
-  paused->errorDescription.reset();
+  clearFailure(*paused);
   paused->resumeValidator = kept ? resumeValidatorOf(webkit_download_get_response(download)) : std::nullopt;
   if (!kept) return; // a later resume starts over
   const auto size = std::filesystem::file_size(destination, ignored);
@@ -610,7 +708,7 @@ bool BrowserDownloadManager::resumeFromPartialFile(const foundation::UUID& id, W
   const auto path = file ? file->filePath() : std::nullopt;
   if (!path) return false;
   resumed->status = BrowserDownloadStatus::downloading;
-  resumed->errorDescription.reset();
+  clearFailure(*resumed);
   const BrowserDownloadRecord started = *resumed;
   saveDownloads();
   downloadsChanged.emit();
@@ -648,13 +746,14 @@ void BrowserDownloadManager::partialCompletion(const foundation::UUID& id,
     ended->totalBytes = *result;
     ended->progress = 1;
     ended->status = BrowserDownloadStatus::completed;
-    ended->errorDescription.reset();
-    const std::string fileName = ended->fileName;
+    clearFailure(*ended);
+    replaceOlderCopies(id);
+    takeOwnNameBack(id);
+    const std::string fileName = record(id)->fileName;
     downloadsChanged.emit();
     showCompletionNotice(id, fileName);
   } else {
-    ended->status = BrowserDownloadStatus::failed;
-    ended->errorDescription = localizedDescription(result.error());
+    recordFailure(*ended, result.error());
     downloadsChanged.emit();
     showFailureNotice();
   }
@@ -810,6 +909,7 @@ void BrowserDownloadManager::deleteDownload(const foundation::UUID& id) {
   if (found == downloads_.end()) return;
   const BrowserDownloadRecord removed = *found;
   partialResumer.cancel(id);
+  replacedCopies.erase(id);
   if (auto active = activeDownloads.find(id); active != activeDownloads.end()) {
     cancelRemovingFile(active->second.get(), removed);
   }
@@ -839,6 +939,7 @@ void BrowserDownloadManager::removeDownloads(const std::optional<std::string>& m
   }
   for (const auto& removed : selected) {
     partialResumer.cancel(removed.id);
+    replacedCopies.erase(removed.id);
     if (auto active = activeDownloads.find(removed.id); active != activeDownloads.end()) {
       cancelRemovingFile(active->second.get(), removed);
     }

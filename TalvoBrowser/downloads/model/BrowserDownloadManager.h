@@ -58,7 +58,8 @@ public:
   // fileRemoved) and saves it once.
   explicit BrowserDownloadManager(ledrum::BrowserDownloadStore store, Timing timing = {});
   // Open questions are dropped and every engine download still tracked is
-  // cancelled, so no file is written where nobody follows it.
+  // cancelled, so no file is written where nobody follows it; a download that
+  // was running keeps its bytes as a paused one that Resume continues.
   ~BrowserDownloadManager();
   BrowserDownloadManager(const BrowserDownloadManager&) = delete;
   BrowserDownloadManager& operator=(const BrowserDownloadManager&) = delete;
@@ -156,7 +157,13 @@ private:
   void partialCompletion(const foundation::UUID& id, std::expected<std::int64_t, PartialDownloadResumeError> result);
 
   bool hasExistingCopy(const foundation::URL& address, const std::string& fileName) const;
-  void removeExistingCopies(const foundation::URL& address, const std::string& fileName);
+  std::vector<foundation::UUID> existingCopies(const foundation::URL& address, const std::string& fileName) const;
+  // A download fetched again replaces the older copies once it is complete, and takes their name.
+  void replaceOlderCopies(const foundation::UUID& id);
+  // At the end: running downloads become paused ones over the bytes they have.
+  void keepUnfinishedDownloads();
+  // A file kept under another name at the end gets the record's own name once complete, when it is free.
+  void takeOwnNameBack(const foundation::UUID& id);
   ostrel::BrowserDownloadRecord* record(const foundation::UUID& id);
   std::optional<foundation::UUID> idOf(WebKitDownload* download) const;
   void dropIdentifiers(const foundation::UUID& id);
@@ -190,6 +197,8 @@ private:
   std::map<WebKitDownload*, std::filesystem::path> keptBytes;
   // Rows a retry fetches again through the engine: their download gets no question and no new row.
   std::set<foundation::UUID> retriedRows;
+  // Downloads fetched again over finished copies: the copies each replaces when it completes.
+  std::map<foundation::UUID, std::vector<foundation::UUID>> replacedCopies;
   BrowserPartialDownloadResumer partialResumer;
 
   runtime::SourceHandle progressTask;

@@ -1,5 +1,6 @@
 #pragma once
-// Why a download could not be continued from its partial file.
+// Why a download stopped or could not be continued from its partial file. A
+// failed record keeps the raw value as its reason code; the list words it.
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,8 @@ enum class PartialDownloadResumeError {
   connectionLost,     // the transfer broke off or was refused on the way
   diskFull,           // no room for the merged file
   fileWriteFailed,    // any other failure of reading or writing the files
+  destinationUnavailable, // no folder or free name to write the file under
 };
 
 std::string_view toRaw(PartialDownloadResumeError error);
 PartialDownloadResumeError resumeErrorFromHttp(runtime::HttpError error);
-// The text a person reads in the record's error description, in the app language.
-std::string localizedDescription(PartialDownloadResumeError error);

@@ -5,6 +5,7 @@
 #include "downloads/views/DownloadViewMetrics.h"
 #include "downloads/views/DownloadViewStyle.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void TalvoDownloadConfirmationView::applyTexts() {
   title.set_text(AppLanguage::localized(shown.isRedownload ? "download.alreadyDownloadedTitle"
                                                            : "download.confirmTitle"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   startLabel.set_text(AppLanguage::localized("collection.startDownload"));
   question.set_text(AppLanguage::localized("download.redownloadQuestion"));
   cancelLabel.set_text(AppLanguage::localized("common.cancel"));

@@ -11,6 +11,7 @@
 #include "language/ByteCountText.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/PalvikStyle.h"
+#include "palvik/Tooltip.h"
 
 using ostrel::BrowserDownloadStatus;
 
@@ -216,10 +217,10 @@ void TalvoSwipeDownloadRow::applyValues() {
   pauseIcon.setAsset(paused ? TalvoIconAsset::play : TalvoIconAsset::pause);
   const auto pauseLabel = AppLanguage::localized(paused ? "collection.resumeDownload" : "collection.pauseDownload");
   setAccessibleLabel(pause, pauseLabel);
-  pause.set_tooltip_text(pauseLabel);
+  palvik::setTooltip(pause, pauseLabel);
 
   setAccessibleLabel(deleteCircle, AppLanguage::localized("common.delete"));
-  deleteCircle.set_tooltip_text(AppLanguage::localized("common.delete"));
+  palvik::setTooltip(deleteCircle, AppLanguage::localized("common.delete"));
   applyShare();
   applyOffset();
 }
@@ -254,7 +255,7 @@ void TalvoSwipeDownloadRow::applyShare() {
   }
   if (localFile) {
     setAccessibleLabel(*shareWidget, AppLanguage::localized(shareLabelKey));
-    shareWidget->set_tooltip_text(AppLanguage::localized(shareLabelKey));
+    palvik::setTooltip(*shareWidget, AppLanguage::localized(shareLabelKey));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace {
@@ -14,6 +16,25 @@ constexpr int maximumListHeight = 430;
 constexpr int headerAllowance = 108;
 
 } // namespace
+
+EPUBSavedCopies::Paths EPUBSavedCopies::parse(std::string_view text) {
+  Paths paths;
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object()) return paths;
+  for (const auto& [key, value] : json.items()) {
+    const auto id = foundation::UUID::parse(key);
+    if (!id || !value.is_string()) continue;
+    std::filesystem::path path(value.get<std::string>());
+    if (path.is_absolute()) paths[*id] = std::move(path);
+  }
+  return paths;
+}
+
+std::string EPUBSavedCopies::format(const Paths& paths) {
+  nlohmann::json json = nlohmann::json::object();
+  for (const auto& [id, path] : paths) json[id.uuidString()] = path.string();
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::set<foundation::UUID> EPUBHiddenRecentList::parse(std::string_view text) {
   std::set<foundation::UUID> ids;

@@ -3,7 +3,9 @@
 // capture, the same aimed at a library book, one recent book of the sheet,
 // and the list of books hidden from the sheet.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -49,6 +51,16 @@ struct EPUBHiddenRecentList {
   static std::set<foundation::UUID> parse(std::string_view text);
   // Canonical UUID texts in ascending order, joined by ",".
   static std::string format(const std::set<foundation::UUID>& ids);
+};
+
+// Where the person saved each book made here, so a chapter added later reaches
+// that file too: a JSON object of book ids and paths in the user defaults.
+struct EPUBSavedCopies {
+  static constexpr std::string_view defaultsKey = "talvo.epub.saved-copies.v1";
+  using Paths = std::map<foundation::UUID, std::filesystem::path>;
+  // Entries whose id is not a UUID or whose path is not an absolute one are skipped; other text gives none.
+  static Paths parse(std::string_view text);
+  static std::string format(const Paths& paths);
 };
 
 // The size shown for a recent book, in the app language; "—" for none.

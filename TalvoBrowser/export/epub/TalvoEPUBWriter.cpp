@@ -320,8 +320,8 @@ void TalvoEPUBWriter::updatePackage(Entries& entries, std::string packageText, s
   for (const auto& image : images) entries.insert_or_assign("EPUB/" + image.href, image.resource.data);
 }
 
-TalvoEPUBWriter::Result<std::string>
-TalvoEPUBWriter::appendChapter(Entries entries, const nembra::WebEPUBDocumentSnapshot& snapshot,
+TalvoEPUBWriter::Result<TalvoEPUBWriter::AppendedParts>
+TalvoEPUBWriter::appendedParts(const Entries& entries, const nembra::WebEPUBDocumentSnapshot& snapshot,
                                std::string_view chapterTitleAsTyped,
                                const std::vector<TalvoEPUBImageResource>& resources) {
   auto existing = existingDocuments(entries);
@@ -330,39 +330,146 @@ TalvoEPUBWriter::appendChapter(Entries entries, const nembra::WebEPUBDocumentSna
 
   const std::int64_t number = nextChapterNumber(entries);
   const std::string identifier = fmt::format("chapter{}", number);
-  const std::string chapterPath = "EPUB/" + identifier + ".xhtml";
+  AppendedParts parts;
+  parts.chapterPath = "EPUB/" + identifier + ".xhtml";
   // Never over an existing chapter (a number too large to count again).
-  if (entries.contains(chapterPath)) return std::unexpected(unsupported);
+  if (entries.contains(parts.chapterPath)) return std::unexpected(unsupported);
   const std::string title = normalizedTitle(chapterTitleAsTyped, snapshot.title);
-  const auto images = TalvoEPUBDocumentRenderer::packagedImages(resources, number);
+  parts.images = TalvoEPUBDocumentRenderer::packagedImages(resources, number);
 
   std::string items =
       TalvoEPUBDocumentRenderer::manifestItem(identifier, identifier + ".xhtml", "application/xhtml+xml");
-  for (const auto& image : images)
+  for (const auto& image : parts.images)
     items += "\n" + TalvoEPUBDocumentRenderer::manifestItem(image.id, image.href, image.resource.mediaType);
 
-  std::string package = std::move(existing->package);
-  const auto manifestEnd = lastIndexIgnoringCase(package, "</manifest>");
+  parts.package = std::move(existing->package);
+  const auto manifestEnd = lastIndexIgnoringCase(parts.package, "</manifest>");
   if (!manifestEnd) return std::unexpected(unsupported);
-  package.insert(*manifestEnd, "\n" + items + "\n");
-  const auto spineEnd = lastIndexIgnoringCase(package, "</spine>");
+  parts.package.insert(*manifestEnd, "\n" + items + "\n");
+  const auto spineEnd = lastIndexIgnoringCase(parts.package, "</spine>");
   if (!spineEnd) return std::unexpected(unsupported);
-  package.insert(*spineEnd, fmt::format("\n<itemref idref=\"{}\"/>\n", identifier));
+  parts.package.insert(*spineEnd, fmt::format("\n<itemref idref=\"{}\"/>\n", identifier));
 
-  std::string navigation = std::move(existing->navigation);
-  const auto listEnd = lastIndexIgnoringCase(navigation, "</ol>");
+  parts.navigation = std::move(existing->navigation);
+  const auto listEnd = lastIndexIgnoringCase(parts.navigation, "</ol>");
   if (!listEnd) return std::unexpected(unsupported);
-  navigation.insert(*listEnd, fmt::format("\n<li><a href=\"{}.xhtml\">{}</a></li>\n", identifier,
-                                          TalvoEPUBDocumentRenderer::escapeXML(title)));
+  parts.navigation.insert(*listEnd, fmt::format("\n<li><a href=\"{}.xhtml\">{}</a></li>\n", identifier,
+                                                TalvoEPUBDocumentRenderer::escapeXML(title)));
 
-  std::string chapter = TalvoEPUBDocumentRenderer::chapterDocument(snapshot, title, images);
+  parts.chapter = TalvoEPUBDocumentRenderer::chapterDocument(snapshot, title, parts.images);
+  return parts;
+}
+
+TalvoEPUBWriter::Result<std::string>
+TalvoEPUBWriter::appendChapter(Entries entries, const nembra::WebEPUBDocumentSnapshot& snapshot,
+                               std::string_view chapterTitleAsTyped,
+                               const std::vector<TalvoEPUBImageResource>& resources) {
+  auto parts = appendedParts(entries, snapshot, chapterTitleAsTyped, resources);
+  if (!parts) return std::unexpected(parts.error());
   std::vector<std::string> existingPaths;
   existingPaths.reserve(entries.size());
   for (const auto& [path, bytes] : entries) existingPaths.push_back(path);
-  updatePackage(entries, std::move(package), std::move(navigation), chapterPath, std::move(chapter), images);
-  std::vector<std::string> newPaths{chapterPath};
-  for (const auto& image : images) newPaths.push_back("EPUB/" + image.href);
+  updatePackage(entries, std::move(parts->package), std::move(parts->navigation), parts->chapterPath,
+                std::move(parts->chapter), parts->images);
+  std::vector<std::string> newPaths{parts->chapterPath};
+  for (const auto& image : parts->images) newPaths.push_back("EPUB/" + image.href);
   return writeArchive(std::move(entries), existingPaths, newPaths);
+}
+
+TalvoEPUBWriter::Result<std::string>
+TalvoEPUBWriter::appendChapterToFile(const std::filesystem::path& book, const std::filesystem::path& target,
+                                     const nembra::WebEPUBDocumentSnapshot& snapshot,
+                                     std::string_view chapterTitleAsTyped,
+                                     const std::vector<TalvoEPUBImageResource>& resources) {
+  const auto openFailure = [](int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    auto failure = archiveFailure(&error);
+    zip_error_fini(&error);
+    return failure;
+  };
+  int code = 0;
+  ArchiveReader source{zip_open(book.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code)};
+  if (!source.archive) return std::unexpected(openFailure(code));
+
+  // Only the small documents the append changes are read; every other entry
+  // keeps its name here with no bytes and is copied across still compressed.
+  const std::set<std::string, std::less<>> readWhole{std::string(mimetypePath), std::string(packagePath),
+                                                     std::string(navPath)};
+  Entries entries;
+  std::vector<std::pair<std::string, zip_uint64_t>> kept;
+  std::uint64_t total = 0;
+  const zip_int64_t count = zip_get_num_entries(source.archive, 0);
+  std::string chunk(chunkBytes, '\0');
+  for (zip_int64_t index = 0; index < count; ++index) {
+    if (static_cast<std::size_t>(index) >= maximumEntries) return std::unexpected(Failure{Kind::invalidArchive});
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(source.archive, at, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+      return std::unexpected(archiveFailure(source.archive));
+    const std::string name = stat.name;
+    if (!isPlainFile(source.archive, at, name)) continue;
+    const std::uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    if (declared > maximumEntryBytes) return std::unexpected(Failure{Kind::fileTooLarge});
+    total += declared;
+    if (total > maximumBookBytes) return std::unexpected(Failure{Kind::fileTooLarge});
+    std::string content;
+    if (readWhole.contains(name)) {
+      EntryFile file{zip_fopen_index(source.archive, at, 0)};
+      if (!file.file) return std::unexpected(archiveFailure(source.archive));
+      while (true) {
+        const zip_int64_t read = zip_fread(file.file, chunk.data(), chunk.size());
+        if (read < 0) return std::unexpected(archiveFailure(zip_file_get_error(file.file)));
+        if (read == 0) break;
+        if (content.size() + static_cast<std::size_t>(read) > maximumEntryBytes)
+          return std::unexpected(Failure{Kind::fileTooLarge});
+        content.append(chunk.data(), static_cast<std::size_t>(read));
+      }
+    } else {
+      kept.emplace_back(name, at);
+    }
+    entries.insert_or_assign(name, std::move(content));
+  }
+  const auto mimetypeEntry = entries.find(std::string(mimetypePath));
+  if (mimetypeEntry == entries.end()) return std::unexpected(Failure{Kind::unsupportedExistingBook});
+  auto parts = appendedParts(entries, snapshot, chapterTitleAsTyped, resources);
+  if (!parts) return std::unexpected(parts.error());
+  auto bookTitle = packageTitle(parts->package);
+  if (!bookTitle) return std::unexpected(Failure{Kind::unsupportedExistingBook});
+
+  ArchiveReader written{zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code)};
+  if (!written.archive) return std::unexpected(openFailure(code));
+  const auto add = [&](std::string_view path, zip_source_t* data, std::optional<zip_int32_t> method) {
+    if (!data) return false;
+    const zip_int64_t index = zip_file_add(written.archive, std::string(path).c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(data);
+      return false;
+    }
+    return !method || zip_set_file_compression(written.archive, static_cast<zip_uint64_t>(index), *method, 0) == 0;
+  };
+  const auto addBytes = [&](std::string_view path, std::string_view bytes, zip_int32_t method) {
+    return add(path, zip_source_buffer(written.archive, bytes.data(), bytes.size(), 0), method);
+  };
+  bool added = addBytes(mimetypePath, mimetypeEntry->second, ZIP_CM_STORE);
+  for (const auto& [path, index] : kept) {
+    if (!added) break;
+    // The whole entry from the start: libzip copies its compressed bytes as they are.
+    added = add(path, zip_source_zip(written.archive, source.archive, index, 0, 0, -1), std::nullopt);
+  }
+  if (added) added = addBytes(packagePath, parts->package, ZIP_CM_DEFLATE);
+  if (added) added = addBytes(navPath, parts->navigation, ZIP_CM_DEFLATE);
+  if (added) added = addBytes(parts->chapterPath, parts->chapter, ZIP_CM_DEFLATE);
+  for (const auto& image : parts->images) {
+    if (!added) break;
+    added = addBytes("EPUB/" + image.href, image.resource.data, ZIP_CM_DEFLATE);
+  }
+  if (!added) return std::unexpected(archiveFailure(written.archive));
+  // libzip writes a temporary file beside the target and renames it over the target.
+  if (zip_close(written.archive) != 0) return std::unexpected(archiveFailure(written.archive));
+  written.archive = nullptr;
+  return std::move(*bookTitle);
 }
 
 TalvoEPUBWriter::Result<std::string> TalvoEPUBWriter::writeArchive(Entries entries,

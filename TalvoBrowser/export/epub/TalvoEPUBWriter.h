@@ -1,10 +1,11 @@
 #pragma once
 // Books made from captured pages: a new one-chapter book, or a further
-// chapter appended to a book this program made earlier. Everything happens in
-// memory (libzip); the result is the whole book as bytes. No state: safe on
-// any thread.
+// chapter appended to a book this program made earlier, in memory (libzip:
+// the result is the whole book as bytes) or from one file to another. No
+// state: safe on any thread.
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -78,6 +79,27 @@ public:
   static Result<std::string> appendChapter(Entries entries, const nembra::WebEPUBDocumentSnapshot& snapshot,
                                            std::string_view chapterTitleAsTyped,
                                            const std::vector<TalvoEPUBImageResource>& images);
+
+  // The book in the file `book` with the chapter appended, written to the new
+  // file `target`: the entries it keeps are copied across one by one, still
+  // compressed, so the book is never held in memory. Gives the book's title.
+  static Result<std::string> appendChapterToFile(const std::filesystem::path& book, const std::filesystem::path& target,
+                                                 const nembra::WebEPUBDocumentSnapshot& snapshot,
+                                                 std::string_view chapterTitleAsTyped,
+                                                 const std::vector<TalvoEPUBImageResource>& images);
+
+  // What an append writes: the changed package and navigation, the new chapter and its images.
+  struct AppendedParts {
+    std::string package;
+    std::string navigation;
+    std::string chapterPath;
+    std::string chapter;
+    std::vector<TalvoEPUBDocumentRenderer::PackagedImage> images;
+  };
+  // From the book's entries; only the package's and navigation's bytes are read.
+  static Result<AppendedParts> appendedParts(const Entries& entries, const nembra::WebEPUBDocumentSnapshot& snapshot,
+                                             std::string_view chapterTitleAsTyped,
+                                             const std::vector<TalvoEPUBImageResource>& images);
 
   struct ExistingDocuments {
     std::string package;

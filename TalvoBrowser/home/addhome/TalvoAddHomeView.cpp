@@ -13,6 +13,7 @@
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/PalvikStyle.h"
+#include "palvik/Tooltip.h"
 #include "runtime/FileStorage.h"
 
 namespace {
@@ -371,7 +372,7 @@ void TalvoAddHomeView::requestDismiss() {
 void TalvoAddHomeView::applyTexts() {
   title.set_text(AppLanguage::localized("desktop.shortcut.title"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   explanation.set_text(AppLanguage::localized("desktop.shortcut.explanation"));
   saveLabel.set_text(AppLanguage::localized("desktop.shortcut.save"));
   openLabel.set_text(AppLanguage::localized("addHome.openBrowser"));

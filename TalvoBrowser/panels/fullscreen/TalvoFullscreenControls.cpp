@@ -8,6 +8,8 @@
 #include "app/compat/TextSize.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
 #include "panels/fullscreen/FullscreenControlsStyle.h"
 
@@ -243,13 +245,13 @@ void TalvoFullscreenControls::applyTexts() {
   caption.set_text(AppLanguage::localized("fullscreen.restoreHint"));
   hintLabel.set_text(AppLanguage::localized("fullscreen.restoreHint"));
   setAccessibleLabel(ballButton, AppLanguage::localized("fullscreen.openControls"));
-  ballButton.set_tooltip_text(AppLanguage::localized("fullscreen.openControls"));
+  palvik::setTooltip(ballButton, AppLanguage::localized("fullscreen.openControls"));
 }
 
 void TalvoFullscreenControls::applyInputs() {
   // Entry 6 always shows the speed label; it is marked away from normal speed.
   const auto index = static_cast<std::size_t>(FullscreenMenuEntry::acceleration);
-  const auto label = H5SpeedSetting::label(inputs.accelerationPercent);
+  const auto label = languageDigits(H5SpeedSetting::label(inputs.accelerationPercent), AppLanguage::currentTag());
   entryCorners[index]->set_text(label);
   setAccessibleDescription(*entryButtons[index], label);
   if (inputs.accelerationPercent != normalSpeed)

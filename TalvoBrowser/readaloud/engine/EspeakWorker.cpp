@@ -4,6 +4,7 @@
 #include "foundation/Utf16.h"
 #include "language/LocaleIdentifier.h"
 #include "readaloud/voices/SpeechLanguage.h"
+#include "runtime/BackgroundThreads.h"
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
@@ -15,7 +16,7 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <stop_token>
 
 namespace readaloud {
 
@@ -86,13 +87,15 @@ struct Synthesis {
   const EspeakSynthesisRequest* request = nullptr;
   int sampleRate = 0;
   std::int64_t samples = 0;
+  std::stop_token quit;
 };
 
 thread_local Synthesis* currentSynthesis = nullptr;
 
 int synthCallback(short* samples, int count, espeak_EVENT* events) {
   Synthesis* synthesis = currentSynthesis;
-  if (!synthesis) return 1;
+  // Quitting stops the text being spoken at its next block.
+  if (!synthesis || synthesis->quit.stop_requested()) return 1;
   std::vector<EspeakWordMark> words;
   const std::string& text = synthesis->request->text;
   for (espeak_EVENT* event = events; event && event->type != espeakEVENT_LIST_TERMINATED; ++event) {
@@ -113,8 +116,9 @@ int synthCallback(short* samples, int count, espeak_EVENT* events) {
 
 struct EspeakWorker::State {
   std::mutex mutex;
-  std::condition_variable wake;
+  std::condition_variable_any wake;
   std::deque<std::function<void()>> jobs;
+  bool running = false; // guarded by mutex: a worker thread is there to take jobs
 
   // Worker thread only.
   bool initialised = false;
@@ -125,20 +129,37 @@ struct EspeakWorker::State {
   std::mutex setupMutex;
   std::map<FolderKey, std::shared_ptr<const EspeakSetup>> setups;
 
-  void post(std::function<void()> job) {
+  // Worker thread only.
+  std::stop_token quit;
+
+  // The worker starts with the first job, and again after quitting ended it.
+  static void post(const std::shared_ptr<State>& self, std::function<void()> job) {
+    bool start = false;
     {
-      std::lock_guard lock(mutex);
-      jobs.push_back(std::move(job));
+      std::lock_guard lock(self->mutex);
+      self->jobs.push_back(std::move(job));
+      start = !std::exchange(self->running, true);
     }
-    wake.notify_one();
+    if (start)
+      runtime::startBackgroundThread("espeak", [self](std::stop_token stop) { self->run(std::move(stop)); });
+    else
+      self->wake.notify_one();
   }
 
-  void run() {
+  // Once quitting asks it to stop, the jobs already given still end (each
+  // synthesis at its first block, so whoever waits on one is answered), then
+  // the thread returns.
+  void run(std::stop_token stop) {
+    quit = std::move(stop);
     for (;;) {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return !jobs.empty(); });
+        wake.wait(lock, quit, [&] { return !jobs.empty(); });
+        if (jobs.empty()) {
+          running = false;
+          return;
+        }
         job = std::move(jobs.front());
         jobs.pop_front();
       }
@@ -214,7 +235,7 @@ struct EspeakWorker::State {
       }
     }
     espeak_ng_SetParameter(espeakRATE, request.wordsPerMinute, 0);
-    Synthesis synthesis{&request, setup->sampleRate, 0};
+    Synthesis synthesis{&request, setup->sampleRate, 0, quit};
     currentSynthesis = &synthesis;
     // Plain UTF-8: no markup and no phoneme input, so text is spoken as written.
     const espeak_ng_STATUS status = espeak_ng_Synthesize(request.text.c_str(), request.text.size() + 1, 0,
@@ -224,12 +245,10 @@ struct EspeakWorker::State {
   }
 };
 
-EspeakWorker::EspeakWorker() : state(std::make_shared<State>()) {
-  std::thread([state = state] { state->run(); }).detach();
-}
+EspeakWorker::EspeakWorker() : state(std::make_shared<State>()) {}
 
 EspeakWorker& EspeakWorker::shared() {
-  // Lives as long as the process: its thread may be inside espeak at exit.
+  // Lives as long as the process; quitting ends its thread.
   static EspeakWorker* const worker = new EspeakWorker();
   return *worker;
 }
@@ -242,12 +261,12 @@ std::shared_ptr<const EspeakSetup> EspeakWorker::setup(const std::optional<std::
   }
   auto answer = std::make_shared<std::promise<std::shared_ptr<const EspeakSetup>>>();
   auto future = answer->get_future();
-  state->post([state = state, dataFolder, answer] { answer->set_value(state->prepare(dataFolder)); });
+  State::post(state, [state = state, dataFolder, answer] { answer->set_value(state->prepare(dataFolder)); });
   return future.get();
 }
 
 void EspeakWorker::synthesize(EspeakSynthesisRequest request) {
-  state->post([state = state, request = std::move(request)] { state->synthesize(request); });
+  State::post(state, [state = state, request = std::move(request)] { state->synthesize(request); });
 }
 
 } // namespace readaloud

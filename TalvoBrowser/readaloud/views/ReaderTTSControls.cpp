@@ -2,6 +2,8 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,14 +118,15 @@ void ReaderTTSControls::refresh() {
   const auto look = playPauseLook(c.isSpeaking(), c.isActive());
   playPauseIcon.setAsset(look.icon);
   setAccessibleLabel(playPause, AppLanguage::localized(look.labelKey));
-  playPause.set_tooltip_text(AppLanguage::localized(look.labelKey));
+  palvik::setTooltip(playPause, AppLanguage::localized(look.labelKey));
   previousChapter->set_sensitive(c.canMoveToPreviousChapter());
   nextChapter->set_sensitive(c.canMoveToNextChapter());
-  progressBar.update(c.chapterProgress(), c.chapterProgressText());
+  progressBar.update(c.chapterProgress(), languageDigits(c.chapterProgressText(), AppLanguage::currentTag()));
   // A voice name that is a key of the tables shows its text.
   const auto voiceName = c.selectedVoiceName();
-  if (std::string(voices.title.get_text()) != AppLanguage::localized(voiceName)) {
-    voices.title.set_text(AppLanguage::localized(voiceName));
+  const auto shownName = AppLanguage::hasEnglishText(voiceName) ? AppLanguage::localized(voiceName) : voiceName;
+  if (std::string(voices.title.get_text()) != shownName) {
+    voices.title.set_text(shownName);
     setAccessibleLabel(voices.button, voices.title.get_text());
   }
   if (playlist.title.get_text().empty()) applyTexts();
@@ -144,7 +147,7 @@ void ReaderTTSControls::applyTexts() {
                                                              {forward15, "reader.tts.forward15"}};
   for (auto [button, key] : transports) {
     setAccessibleLabel(*button, AppLanguage::localized(key));
-    button->set_tooltip_text(AppLanguage::localized(key));
+    palvik::setTooltip(*button, AppLanguage::localized(key));
   }
   voices.title.set_text("");
   refresh();

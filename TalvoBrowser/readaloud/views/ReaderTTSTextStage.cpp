@@ -86,6 +86,16 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
   content.append(header);
   scroller.set_child(content);
   scroller.get_hadjustment()->signal_changed().connect([this] { followWidth(); });
+  const auto rowsNeeded = [this] {
+    if (!pendingRows.isActive() && !rows.empty())
+      pendingRows = runtime::runWhenIdle([this] { makeRowsNearViewport(); });
+  };
+  scroller.get_vadjustment()->signal_changed().connect(rowsNeeded);
+  scroller.get_vadjustment()->signal_value_changed().connect(rowsNeeded);
+  // Rows made above have their place once the window's layout ran: the shown ones go back in the same frame.
+  signal_map().connect(
+      [this] { laidOut = get_frame_clock()->signal_layout().connect([this] { keepAnchorInPlace(); }, true); });
+  signal_unmap().connect([this] { laidOut.disconnect(); });
   content.set_margin_start(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
   content.set_margin_end(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
 
@@ -96,16 +106,21 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
   header.append(*cover);
   header.append(headerLines);
 
-  update(values);
+  applyValues(true);
 }
 
 ReaderTTSTextStage::~ReaderTTSTextStage() {
+  laidOut.disconnect();
   if (scrollTick) remove_tick_callback(scrollTick);
 }
 
 void ReaderTTSTextStage::update(ReaderTTSStageValues next) {
   const bool textsChanged = next.chunks != values.chunks || next.layout != values.layout;
   values = std::move(next);
+  applyValues(textsChanged);
+}
+
+void ReaderTTSTextStage::applyValues(bool textsChanged) {
   topSpacer.set_size_request(-1, static_cast<int>(std::max(values.insets.top, 0.0)));
   set_margin_bottom(static_cast<int>(values.insets.bottom) + controlsReserve);
   if (textsChanged || rows.empty()) {
@@ -122,51 +137,111 @@ ReaderTTSStagePosition ReaderTTSTextStage::position() const {
 void ReaderTTSTextStage::rebuildRows() {
   const int chunkCount = static_cast<int>(values.chunks.size());
   const int shownChunk = ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), chunkCount);
-  std::vector<std::string> texts;
-  if (values.layout == TalvoReaderTTSTextLayout::continuous) {
-    texts = values.chunks;
-  } else if (chunkCount > 0) {
-    for (auto& paragraph : ReaderSpeechParagraph::paragraphs(values.chunks[static_cast<std::size_t>(shownChunk)]))
-      texts.push_back(std::move(paragraph.text));
-  }
   rowsChunk = shownChunk;
-  if (texts == rowTexts) return;
+  if (values.layout == TalvoReaderTTSTextLayout::currentChunk) {
+    std::vector<std::string> paragraphs;
+    if (chunkCount > 0)
+      for (auto& paragraph : ReaderSpeechParagraph::paragraphs(values.chunks[static_cast<std::size_t>(shownChunk)]))
+        paragraphs.push_back(std::move(paragraph.text));
+    if (paragraphs == paragraphTexts && !rows.empty()) return;
+    paragraphTexts = std::move(paragraphs);
+  } else {
+    paragraphTexts.clear();
+  }
+  restartRowsAround(static_cast<std::size_t>(focusRow()));
+}
+
+const std::vector<std::string>& ReaderTTSTextStage::rowTexts() const {
+  return values.layout == TalvoReaderTTSTextLayout::continuous ? values.chunks : paragraphTexts;
+}
+
+int ReaderTTSTextStage::focusRow() const {
+  const auto now = position();
+  if (values.layout == TalvoReaderTTSTextLayout::continuous)
+    return ReaderTTSStageLayout::displayChunkIndex(now.currentChunkIndex, static_cast<int>(values.chunks.size()));
+  return std::max(ReaderTTSStageLayout::currentParagraphIndex(now, values.chunks), 0);
+}
+
+void ReaderTTSTextStage::restartRowsAround(std::size_t focus) {
   pendingRows = {};
+  anchor = nullptr;
   for (auto& row : rows) content.remove(*row);
   rows.clear();
   marked = -1;
-  rowTexts = std::move(texts);
-  makeRows(std::min(rowTexts.size(), firstRows));
-  makeRemainingRowsWhenIdle();
-}
-
-void ReaderTTSTextStage::makeRows(std::size_t count) {
-  const bool web = values.layout == TalvoReaderTTSTextLayout::continuous;
-  const auto hint = AppLanguage::localized("reader.tts.startParagraph");
-  for (std::size_t i = rows.size(); i < std::min(count, rowTexts.size()); ++i) {
-    auto row = std::make_unique<Gtk::Button>();
-    auto* label = Gtk::make_managed<Gtk::Label>(rowTexts[i]);
-    label->set_xalign(0);
-    label->set_wrap(true);
-    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    label->set_hexpand(true);
-    row->set_child(*label);
-    row->add_css_class("tts-row");
-    row->set_name((web ? "reader.tts.webParagraph." : "reader.tts.paragraph.") + std::to_string(i));
-    setAccessibleDescription(*row, hint);
-    row->signal_clicked().connect([this, index = static_cast<int>(i)] { startRow(index); });
-    content.append(*row);
-    rows.push_back(std::move(row));
+  if (rowTexts().empty()) {
+    firstRow = 0;
+    return;
   }
+  focus = std::min(focus, rowTexts().size() - 1);
+  firstRow = focus - std::min(focus, rowsBeforeFocus);
+  extendRows(firstRow, std::min(rowTexts().size(), firstRow + firstRows));
+  // A long page costs its first rows before the first frame; the rest come between frames.
+  pendingRows = runtime::runWhenIdle([this] { makeRowsNearViewport(); });
 }
 
-void ReaderTTSTextStage::makeRemainingRowsWhenIdle() {
-  if (rows.size() >= rowTexts.size()) return;
-  // A long page costs its first rows before the first frame; the rest come between frames.
-  pendingRows = runtime::runWhenIdle([this] {
-    makeRows(rows.size() + rowsPerIdle);
-    makeRemainingRowsWhenIdle();
-  });
+Gtk::Button* ReaderTTSTextStage::makeRow(std::size_t index, bool above) {
+  const bool web = values.layout == TalvoReaderTTSTextLayout::continuous;
+  auto row = std::make_unique<Gtk::Button>();
+  auto* label = Gtk::make_managed<Gtk::Label>(rowTexts()[index]);
+  label->set_xalign(0);
+  label->set_wrap(true);
+  label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label->set_hexpand(true);
+  row->set_child(*label);
+  row->add_css_class("tts-row");
+  row->set_name((web ? "reader.tts.webParagraph." : "reader.tts.paragraph.") + std::to_string(index));
+  setAccessibleDescription(*row, AppLanguage::localized("reader.tts.startParagraph"));
+  row->signal_clicked().connect([this, index = static_cast<int>(index)] { startRow(index); });
+  auto* made = row.get();
+  if (!above) {
+    content.append(*made);
+    rows.push_back(std::move(row));
+  } else {
+    content.insert_child_after(*made, header);
+    rows.push_front(std::move(row));
+  }
+  return made;
+}
+
+void ReaderTTSTextStage::extendRows(std::size_t start, std::size_t end) {
+  end = std::min(end, rowTexts().size());
+  if (rows.empty()) {
+    firstRow = start;
+    if (start < end) makeRow(start, false);
+  }
+  while (firstRow + rows.size() < end) makeRow(firstRow + rows.size(), false);
+  if (start >= firstRow) return;
+  // The rows above move what is shown down: the first row made keeps its place on screen.
+  graphene_rect_t bounds;
+  if (!anchor && gtk_widget_compute_bounds(GTK_WIDGET(rows.front()->gobj()), GTK_WIDGET(content.gobj()), &bounds) &&
+      bounds.size.height > 0) {
+    anchor = rows.front().get();
+    anchorTop = bounds.origin.y;
+  }
+  while (firstRow > start) makeRow(--firstRow, true);
+}
+
+void ReaderTTSTextStage::keepAnchorInPlace() {
+  graphene_rect_t bounds;
+  if (!anchor || !gtk_widget_compute_bounds(GTK_WIDGET(anchor->gobj()), GTK_WIDGET(content.gobj()), &bounds) ||
+      bounds.size.height <= 0 || bounds.origin.y == anchorTop)
+    return;
+  auto adjustment = scroller.get_vadjustment();
+  const double moved = bounds.origin.y - anchorTop;
+  anchor = nullptr;
+  adjustment->set_value(adjustment->get_value() + moved);
+}
+
+void ReaderTTSTextStage::makeRowsNearViewport() {
+  auto adjustment = scroller.get_vadjustment();
+  const double page = adjustment->get_page_size();
+  // Not laid out yet, or rows made above still wait for their place: the next change comes back here.
+  if (page <= 0 || anchor || rows.empty()) return;
+  const std::size_t end = firstRow + rows.size();
+  if (adjustment->get_value() < page && firstRow > 0)
+    extendRows(firstRow - std::min(firstRow, rowsPerIdle), end);
+  else if (adjustment->get_value() + 2 * page > adjustment->get_upper() && end < rowTexts().size())
+    extendRows(firstRow, end + rowsPerIdle);
 }
 
 void ReaderTTSTextStage::refreshHeader() {
@@ -182,16 +257,24 @@ void ReaderTTSTextStage::refreshHeader() {
 }
 
 Gtk::Button* ReaderTTSTextStage::row(int index) {
-  if (index < 0 || index >= static_cast<int>(rowTexts.size())) return nullptr;
-  makeRows(static_cast<std::size_t>(index) + 1);
-  return rows[static_cast<std::size_t>(index)].get();
+  if (index < 0 || index >= static_cast<int>(rowTexts().size())) return nullptr;
+  const auto at = static_cast<std::size_t>(index);
+  const std::size_t end = firstRow + rows.size();
+  if (rows.empty() || at + farRows < firstRow || at >= end + farRows)
+    restartRowsAround(at);
+  else
+    extendRows(std::min(at, firstRow), std::max(at + 1, end));
+  return rows[at - firstRow].get();
 }
 
 void ReaderTTSTextStage::mark(int index) {
   if (index == marked) return;
-  if (auto* old = row(marked)) {
-    old->remove_css_class("current");
-    setAccessibleSelected(*old, false);
+  // The row marked before may have gone with the rows made far from here.
+  if (marked >= 0 && static_cast<std::size_t>(marked) >= firstRow &&
+      static_cast<std::size_t>(marked) < firstRow + rows.size()) {
+    auto& old = *rows[static_cast<std::size_t>(marked) - firstRow];
+    old.remove_css_class("current");
+    setAccessibleSelected(old, false);
   }
   marked = row(index) ? index : -1;
   if (auto* now = row(marked)) {

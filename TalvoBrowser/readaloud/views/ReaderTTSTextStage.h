@@ -3,8 +3,11 @@
 // one row per chunk (web pages) or per paragraph of the current chunk
 // (books). The spoken row is marked and, when the row to follow changes,
 // scrolled to the middle of the viewport; a click on a row reads from there.
+// Only the rows around the spoken one are made: a long book has thousands of
+// chunks, and the rest are made a few at a time as scrolling nears them.
 #include <gtkmm.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,9 +43,14 @@ public:
   // Room kept under the text for the controls block.
   static constexpr int controlsReserve = 226;
   static constexpr double scrollSeconds = 0.24;
-  // Rows made at once; the rest follow a few at a time when the main loop is idle.
-  static constexpr std::size_t firstRows = 8;
+  // Rows made at once around the spoken one; more follow a few at a time
+  // while the viewport comes within a page of the rows made.
+  static constexpr std::size_t firstRows = 4;
   static constexpr std::size_t rowsPerIdle = 6;
+  // Rows kept before the spoken one when the rows are made around it.
+  static constexpr std::size_t rowsBeforeFocus = 2;
+  // A row this far outside the rows made starts them again around it.
+  static constexpr std::size_t farRows = 48;
 
   ReaderTTSTextStage(ReaderSpeechController& controller, ReaderTTSStageValues values, ReaderTTSCoverFactory makeCover);
   ~ReaderTTSTextStage() override;
@@ -53,10 +61,16 @@ public:
   void follow();
 
   Gtk::ScrolledWindow& viewport() { return scroller; }
-  std::size_t rowCount() const { return rowTexts.size(); }
+  std::size_t rowCount() const { return rowTexts().size(); }
+  const std::vector<std::string>& chunks() const { return values.chunks; }
+  std::size_t chunkCount() const { return values.chunks.size(); }
   // The row, made now if it is still waiting.
   Gtk::Button* row(int index);
   std::size_t madeRowCount() const { return rows.size(); }
+  // The first row made; the rows made follow it without a gap.
+  std::size_t firstMadeRow() const { return firstRow; }
+  // More rows are on their way for the viewport.
+  bool isMakingRows() const { return pendingRows.isActive(); }
   // The marked row, -1 when none.
   int markedRow() const { return marked; }
   std::optional<ReaderTTSScrollTarget> followedTarget() const { return target; }
@@ -64,9 +78,17 @@ public:
   bool showsTitleLine() const { return titleLine.get_visible(); }
 
 private:
+  void applyValues(bool textsChanged);
   void rebuildRows();
-  void makeRows(std::size_t count);
-  void makeRemainingRowsWhenIdle();
+  // Drops the rows made and starts again with the rows around `focus`.
+  void restartRowsAround(std::size_t focus);
+  // Above: before the first row made, else after the last.
+  Gtk::Button* makeRow(std::size_t index, bool above);
+  // Makes rows up to `end` (exclusive) and down to `start`.
+  void extendRows(std::size_t start, std::size_t end);
+  void makeRowsNearViewport();
+  void keepAnchorInPlace();
+  int focusRow() const;
   void followWidth();
   void refreshHeader();
   void mark(int index);
@@ -86,9 +108,16 @@ private:
   Gtk::Box headerLines{Gtk::Orientation::VERTICAL, 4};
   Gtk::Label chapterLabel, titleLine;
   std::string shownChapter;
-  std::vector<std::unique_ptr<Gtk::Button>> rows;
-  // The texts the rows were built from (the current chunk for books).
-  std::vector<std::string> rowTexts;
+  // Rows firstRow ... firstRow + rows.size() - 1.
+  std::deque<std::unique_ptr<Gtk::Button>> rows;
+  std::size_t firstRow = 0;
+  // Rows made above the viewport push it down: the row that was first stays where it was.
+  Gtk::Widget* anchor = nullptr;
+  double anchorTop = 0;
+  sigc::connection laidOut;
+  // The rows' texts: the chunks, or the paragraphs of the current chunk for books.
+  const std::vector<std::string>& rowTexts() const;
+  std::vector<std::string> paragraphTexts;
   int rowsChunk = -1;
   int marked = -1;
   std::optional<ReaderTTSScrollTarget> target;

@@ -2,6 +2,7 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "readaloud/views/ReaderTTSStyle.h"
 
 namespace readaloud {
@@ -174,12 +175,12 @@ void TalvoReaderTTSFloatingControl::applyTexts() {
   const bool speaking = inputs.controller.isSpeaking();
   setAccessibleLabel(menu, AppLanguage::localized("reader.tts.openMenu"));
   setAccessibleDescription(menu, AppLanguage::localized(speaking ? "reader.tts.rotating" : "reader.tts.stopped"));
-  menu.set_tooltip_text(AppLanguage::localized("reader.tts.openMenu"));
+  palvik::setTooltip(menu, AppLanguage::localized("reader.tts.openMenu"));
   const auto playKey = speaking ? "reader.tts.pause" : "reader.tts.resume";
   setAccessibleLabel(playPause, AppLanguage::localized(playKey));
-  playPause.set_tooltip_text(AppLanguage::localized(playKey));
+  palvik::setTooltip(playPause, AppLanguage::localized(playKey));
   setAccessibleLabel(stopButton_, AppLanguage::localized("reader.tts.stop"));
-  stopButton_.set_tooltip_text(AppLanguage::localized("reader.tts.stop"));
+  palvik::setTooltip(stopButton_, AppLanguage::localized("reader.tts.stop"));
 }
 
 void TalvoReaderTTSFloatingControl::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,

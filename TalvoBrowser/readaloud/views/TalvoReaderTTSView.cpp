@@ -1,9 +1,12 @@
 #include "readaloud/views/TalvoReaderTTSView.h"
 
+#include <utility>
+
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "runtime/MainLoop.h"
 
 #include <algorithm>
@@ -17,10 +20,11 @@ double TalvoReaderTTSView::voiceSheetHeight(double panelHeight, double bottomIns
 TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoReaderTTSValues values,
                                        TalvoReaderTTSActions given)
     : controller(speech), current(std::move(values)), actions(std::move(given)),
-      textStage(
-          speech,
-          {current.title, current.chunks, current.chapters, current.coverIndex, current.textLayout, current.insets},
-          actions.makeCover),
+      // The chunks (a whole book's text) live in the stage alone.
+      textStage(speech,
+                {current.title, std::exchange(current.chunks, {}), current.chapters, current.coverIndex,
+                 current.textLayout, current.insets},
+                actions.makeCover),
       controlsBlock(ReaderTTSControlsInputs{
           .controller = speech,
           .showPanel = [this](TalvoReaderPanel panel) { setPanel(panel); },
@@ -72,7 +76,7 @@ TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoRead
   signal_map().connect([this] { followWindowActivity(); });
   signal_unmap().connect([this] { activeConnection.disconnect(); });
   applyTexts();
-  update(current);
+  applyOwnValues();
 }
 
 TalvoReaderTTSView::~TalvoReaderTTSView() {
@@ -84,12 +88,17 @@ TalvoReaderTTSView::~TalvoReaderTTSView() {
 void TalvoReaderTTSView::update(TalvoReaderTTSValues values) {
   const bool newBackground = values.background != current.background || !backgroundApplied;
   current = std::move(values);
-  if (newBackground) {
+  if (newBackground) backgroundApplied = false;
+  textStage.update({current.title, std::exchange(current.chunks, {}), current.chapters, current.coverIndex,
+                    current.textLayout, current.insets});
+  applyOwnValues();
+}
+
+void TalvoReaderTTSView::applyOwnValues() {
+  if (!backgroundApplied) {
     applyWidgetCss(*this, ".tts-panel { background-image: " + readerTTSGradientCss(current.background) + "; }");
     backgroundApplied = true;
   }
-  textStage.update(
-      {current.title, current.chunks, current.chapters, current.coverIndex, current.textLayout, current.insets});
   statusBand.set_size_request(-1, static_cast<int>(std::max(current.insets.top, 0.0)));
   controlsBlock.setBottomInset(current.insets.bottom);
   close.set_margin_top(static_cast<int>(current.insets.top) + closeTopPadding);
@@ -152,7 +161,7 @@ void TalvoReaderTTSView::refreshSheet() {
 }
 
 TalvoReaderTTSSheetContext TalvoReaderTTSView::sheetContext() {
-  const int count = static_cast<int>(current.chunks.size());
+  const int count = static_cast<int>(textStage.chunkCount());
   return {
       .controller = controller,
       .title = current.title,
@@ -201,7 +210,7 @@ void TalvoReaderTTSView::followWindowActivity() {
 
 void TalvoReaderTTSView::applyTexts() {
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   setAccessibleLabel(backdrop, AppLanguage::localized("common.close"));
 }
 

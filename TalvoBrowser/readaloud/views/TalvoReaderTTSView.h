@@ -69,10 +69,13 @@ public:
   Gtk::Button& closeButton() { return close; }
   Gtk::Button& backdropButton() { return backdrop; }
   Gtk::Widget* shownSheet() { return sheet.get(); }
+  // The values shown; the chunks are the stage's (`stage()`).
   const TalvoReaderTTSValues& values() const { return current; }
 
 private:
   void refresh();
+  // Everything but the stage's texts.
+  void applyOwnValues();
   void refreshLayers();
   void refreshSheet();
   TalvoReaderTTSSheetContext sheetContext();

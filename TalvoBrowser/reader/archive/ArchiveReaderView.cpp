@@ -3,7 +3,9 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "palvik/PalvikStyle.h"
+#include "palvik/Tooltip.h"
 #include "reader/archive/ArchiveReaderRows.h"
 #include "reader/formats/ArchiveEntryName.h"
 #include "reader/formats/RarTextArchive.h"
@@ -148,7 +150,7 @@ ArchiveReaderView::~ArchiveReaderView() {
 void ArchiveReaderView::applyTexts() {
   titleLabel.set_text(AppLanguage::localized("reader.archiveTitle"));
   const auto done = AppLanguage::localized("common.done");
-  closeButton.set_tooltip_text(done);
+  palvik::setTooltip(closeButton, done);
   setAccessibleLabel(closeButton, done);
   if (listingError) errorMessage = listingError->localizedDescription();
   showContent();
@@ -262,7 +264,7 @@ void ArchiveReaderView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   nameLabel->set_text(name);
   pathLabel->set_text(entry.path);
   sizeLabel->set_visible(entry.size != 0);
-  sizeLabel->set_text(archiveEntrySizeText(entry.size));
+  sizeLabel->set_text(languageDigits(archiveEntrySizeText(entry.size), AppLanguage::currentTag()));
 }
 
 void ArchiveReaderView::selectEntry(const ArchiveTextEntry& entry) {

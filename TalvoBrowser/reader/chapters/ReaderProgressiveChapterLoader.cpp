@@ -75,7 +75,7 @@ public:
       }
     }
 
-    while (scanEnd < length && !cancellable.isCancelled()) {
+    while (scanEnd < length && scanEnd <= Loader::scannedPrefixLimit && !cancellable.isCancelled()) {
       const auto found = firstPass && scanEnd == Loader::windowStep ? std::move(*firstPass) : detect(scanEnd);
       firstPass.reset();
       if (!known.empty()) {
@@ -90,14 +90,22 @@ public:
 
     if (cancellable.isCancelled()) return std::unexpected(ReaderLoadError::cancelled());
     const auto final = ReaderDocument::headings(text, key);
+    // Once the first pages are out, the rest comes at once as the complete book.
+    if (!published.empty()) {
+      const auto merged = Loader::merge(final, published);
+      if (key) ReaderChapterIndexCache::saveComplete(merged, *key, text);
+      if (cancellable.isCancelled()) return std::unexpected(ReaderLoadError::cancelled());
+      return deliverDocument(merged, length, true);
+    }
+    // The complete record is written next: the batches from here on need no partial one.
     if (!known.empty()) {
       const auto stable = Loader::commonPrefix(known, final);
       if (startsWith(stable, published)) {
-        if (auto delivered = deliverBatches(stable); !delivered) return delivered;
+        if (auto delivered = deliverBatches(stable, false); !delivered) return delivered;
       }
     }
     const auto merged = Loader::merge(final, published);
-    if (auto delivered = deliverBatches(merged); !delivered) return delivered;
+    if (auto delivered = deliverBatches(merged, false); !delivered) return delivered;
     if (key) ReaderChapterIndexCache::saveComplete(merged, *key, text);
     if (cancellable.isCancelled()) return std::unexpected(ReaderLoadError::cancelled());
     return deliverDocument(merged, length, true);
@@ -110,7 +118,7 @@ private:
 
   std::int64_t clamp(std::int64_t offset) const { return std::clamp<std::int64_t>(offset, 0, length); }
 
-  std::expected<void, ReaderLoadError> deliverBatches(const std::vector<Snapshot>& list) {
+  std::expected<void, ReaderLoadError> deliverBatches(const std::vector<Snapshot>& list, bool recordsPartial = true) {
     std::int64_t start = published.empty()
                              ? std::max<std::int64_t>(Loader::batchSize - Loader::leadingChapterCount(list, text), 1)
                              : static_cast<std::int64_t>(published.size()) + Loader::batchSize;
@@ -121,7 +129,7 @@ private:
       const std::int64_t cut = clamp(list[at].start);
       // The record ends with the heading the delivered text stops at, so a
       // later opening cuts at the same place.
-      if (key) ReaderChapterIndexCache::savePartial(firstOf(list, at + 1), *key, text);
+      if (key && recordsPartial) ReaderChapterIndexCache::savePartial(firstOf(list, at + 1), *key, text);
       auto part = firstOf(list, at);
       if (auto delivered = deliverDocument(part, cut, false); !delivered) return delivered;
       published = std::move(part);

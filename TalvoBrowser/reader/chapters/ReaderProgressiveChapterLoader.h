@@ -2,6 +2,9 @@
 // Turns one decoded text into a series of documents with one id: partial
 // documents cut at chapter starts, in batches of 20 chapters, once two scans
 // of growing prefixes agree on their headings, then the complete document.
+// Prefixes are scanned only at the start of a long text, for its first
+// pages; then the whole text is detected once, and once first pages were
+// shown, the complete document follows without further batches.
 // A heading once shown is never taken back. A known text shows its cached
 // chapters at once.
 #include "reader/chapters/ReaderChapterDetector.h"
@@ -24,6 +27,10 @@ struct ReaderProgressiveChapterLoader {
   using HeadingSnapshot = ReaderChapterDetector::Heading;
 
   static constexpr std::int64_t windowStep = 262'144;
+  // Prefixes up to this many UTF-16 units are scanned; a longer text goes on
+  // to the one detection of the whole (rescanning ever longer prefixes would
+  // cost several detections of the whole).
+  static constexpr std::int64_t scannedPrefixLimit = 4 * windowStep;
   static constexpr std::int64_t batchSize = 20;
 
   // Runs on the caller's (worker) thread; `deliver` is called there, in order.

@@ -6,6 +6,8 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
 
@@ -54,12 +56,12 @@ void ReaderToolItem::applyTexts() {
   const auto text = AppLanguage::localized(key);
   title.set_text(text);
   setAccessibleLabel(*this, text);
-  set_tooltip_text(text);
+  palvik::setTooltip(*this, text);
 }
 
 void ReaderToolItem::setCount(std::int64_t value) {
   const auto shown = std::max<std::int64_t>(value, 1);
-  count.set_text(std::to_string(shown));
+  count.set_text(countText(shown, AppLanguage::currentTag()));
   setAccessibleDescription(*this, AppLanguage::localized("%lld", shown));
 }
 
@@ -124,7 +126,7 @@ void ReaderBottomBar::applyTexts() {
   previousChapter.set_label(AppLanguage::localized("reader.previousChapter"));
   nextChapter.set_label(AppLanguage::localized("reader.nextChapter"));
   for (auto* item : {&catalog, &nightMode, &bookshelf, &pageSettings, &windows}) item->applyTexts();
-  nightMode.set_tooltip_text(AppLanguage::localized("reader.nightMode"));
+  palvik::setTooltip(nightMode, AppLanguage::localized("reader.nightMode"));
   setAccessibleDescription(nightMode, AppLanguage::localized(current.isNightModeEnabled ? "common.on" : "common.off"));
   windows.setCount(current.windowCount);
 }

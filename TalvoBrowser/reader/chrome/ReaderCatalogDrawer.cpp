@@ -1,5 +1,9 @@
 #include "reader/chrome/ReaderCatalogDrawer.h"
 
+#include <fmt/format.h>
+
+#include "app/style/WidgetCss.h"
+
 namespace reader {
 
 ReaderCatalogDrawer::ReaderCatalogDrawer() : outside("reader.catalog.outside", {}) {
@@ -9,11 +13,8 @@ ReaderCatalogDrawer::ReaderCatalogDrawer() : outside("reader.catalog.outside", {
   dim.set_hexpand(true);
   dim.set_vexpand(true);
   dim.set_can_target(false);
-  dim.set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cairo, int w, int h) {
-    cairo->set_source_rgba(0, 0, 0, dimOpacity);
-    cairo->rectangle(0, 0, w, h);
-    cairo->fill();
-  });
+  // A colour the renderer fills, not a window-sized picture drawn and uploaded on each opening.
+  applyWidgetCss(dim, fmt::format("box {{ background: rgba(0,0,0,{}); }}", dimOpacity));
   set_child(dim);
   catalog.set_hexpand(false);
   // Only as wide as the panel: the revealer then lays the panel out at its own width in every frame.

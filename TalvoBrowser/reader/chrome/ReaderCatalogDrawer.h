@@ -43,7 +43,7 @@ private:
   TalvoReaderChromeInputs current;
   double width = maximumPanelWidth;
   std::optional<ReaderBookmark> chosen;
-  Gtk::DrawingArea dim;
+  Gtk::Box dim;
   Gtk::Box row{Gtk::Orientation::HORIZONTAL};
   Gtk::Revealer slide;
   ReaderCatalogPanel catalog;

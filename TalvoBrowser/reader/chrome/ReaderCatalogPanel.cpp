@@ -7,6 +7,7 @@
 #include "app/style/WidgetCss.h"
 #include "foundation/Date.h"
 #include "language/AppLanguage.h"
+#include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderStatusText.h"
 
@@ -21,6 +22,19 @@ constexpr int moreButtonHeight = 54;
 constexpr double previewOpacity = 0.78;
 constexpr int summaryHorizontalPadding = 14 + 4;
 
+// The chapter rows' colours for both looks, by the classes a row carries.
+std::string chapterRowCss() {
+  std::string css;
+  for (const auto theme : {ReaderTheme::paper, ReaderTheme::night}) {
+    const auto colors = ReaderCatalogColors::forTheme(theme);
+    const std::string list = theme == ReaderTheme::night ? ".reader-catalog-list.night" : ".reader-catalog-list.day";
+    css += list + " .reader-catalog-row label { color: " + cssColor(colors.text) + "; } ";
+    css += list + " .reader-catalog-row.volume label { color: " + cssColor(colors.accent) + "; } ";
+    css += list + " .reader-catalog-row.current label { color: " + cssColor(colors.currentChapter) + "; } ";
+  }
+  return css;
+}
+
 // Rules that reach the rows the list makes (a widget's own style sheet does not).
 void installCatalogCss() {
   static bool installed = false;
@@ -32,7 +46,9 @@ void installCatalogCss() {
   provider->load_from_data(".reader-catalog-list, .reader-catalog-list > row { background: none; padding: 0; "
                            "margin: 0; min-height: 0; border: none; box-shadow: none; outline: none; } "
                            ".reader-catalog-row { background: none; border: none; box-shadow: none; "
-                           "border-radius: 0; padding: 0 24px; min-height: 52px; margin: 0; }");
+                           "border-radius: 0; padding: 0 24px; min-height: 52px; margin: 0; } "
+                           ".reader-catalog-row.in-volume { padding-left: 44px; } " +
+                           chapterRowCss());
   Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
@@ -58,16 +74,21 @@ int fittedTabTitleSize(Gtk::Label& first, Gtk::Label& second, int tabWidth) {
   return std::max(size, smallestTabTitleSize);
 }
 
-void styleLabel(Gtk::Label& label, const ReaderColor& color, int size, Pango::Weight weight) {
-  const auto channel = [](double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); };
+// Absolute size and weight of a label's whole text.
+void sizeLabel(Gtk::Label& label, int size, Pango::Weight weight) {
   PangoAttrList* list = pango_attr_list_new();
-  pango_attr_list_insert(list,
-                         pango_attr_foreground_new(channel(color.red), channel(color.green), channel(color.blue)));
-  if (color.alpha < 1) pango_attr_list_insert(list, pango_attr_foreground_alpha_new(channel(color.alpha)));
   pango_attr_list_insert(list, pango_attr_size_new_absolute(size * PANGO_SCALE));
   pango_attr_list_insert(list, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
   gtk_label_set_attributes(label.gobj(), list);
   pango_attr_list_unref(list);
+}
+
+// The colour goes through the label's style, so what the theme reports for
+// the label (selection, contrast checks, a dark desktop scheme) is what is drawn.
+void styleLabel(Gtk::Label& label, const ReaderColor& color, int size, Pango::Weight weight,
+                const std::string& moreCss = {}) {
+  sizeLabel(label, size, weight);
+  applyWidgetCss(label, "label { color: " + cssColor(color) + "; " + moreCss + "}");
 }
 
 } // namespace
@@ -170,13 +191,29 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
     if (!row || position >= shown.chapters.size()) return;
     const auto& chapter = shown.chapters[position];
     auto* label = dynamic_cast<Gtk::Label*>(row->get_child());
-    const auto colors = ReaderCatalogColors::forTheme(shown.theme);
     // Chapters sharing a chunk are all current, as they share the position.
     const bool isCurrent =
         currentCatalogChapter(shown.chapters, shown.currentChunkIndex, shown.title).chunkIndex == chapter.chunkIndex;
+    const auto kind = position < rowKinds.size() ? rowKinds[position] : ReaderCatalogRowKind::chapter;
+    const bool isVolume = kind == ReaderCatalogRowKind::volume;
     label->set_text(chapter.title);
-    styleLabel(*label, isCurrent ? colors.currentChapter : colors.text, 16,
-               isCurrent ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
+    // A volume heads its chapters: the accent colour, heavier, the chapters set in under it.
+    sizeLabel(*label, isVolume ? 17 : 16, isCurrent || isVolume ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
+    if (isCurrent) {
+      row->add_css_class("current");
+    } else {
+      row->remove_css_class("current");
+    }
+    if (isVolume) {
+      row->add_css_class("volume");
+    } else {
+      row->remove_css_class("volume");
+    }
+    if (kind == ReaderCatalogRowKind::chapterInVolume) {
+      row->add_css_class("in-volume");
+    } else {
+      row->remove_css_class("in-volume");
+    }
     row->set_name("reader.catalog.chapter." + std::to_string(chapter.chunkIndex));
   });
   auto selection = Gtk::NoSelection::create(chapterTitles);
@@ -250,6 +287,7 @@ void ReaderCatalogPanel::update(ReaderCatalogPanelValues values, ReaderCatalogPa
   shown = std::move(values);
   dismiss->set_sensitive(!shown.hasActionBookmark);
   dismiss->setStyle(ReaderSurfaceStyle{.theme = shown.theme});
+  if (chaptersChanged) rowKinds = catalogRowKinds(shown.chapters);
   if (chaptersChanged || themeChanged) rebuildChapterModel();
   const auto newRow = currentCatalogChapterRow(shown.chapters, shown.currentChunkIndex);
   if (newRow != oldRow && !chaptersChanged) {
@@ -320,8 +358,11 @@ void ReaderCatalogPanel::restyle() {
   applyWidgetCss(*this,
                  "box { background: " + cssColor(colors.background) + "; box-shadow: 0 0 14px rgba(0,0,0,0.18); }");
   styleLabel(title, colors.text, 18, Pango::Weight::HEAVY);
-  styleLabel(currentReading, colors.text, 13, Pango::Weight::BOLD);
-  applyWidgetCss(currentReading, "label { padding: 0 24px; border: 1px solid " + cssColor(colors.divider) + "; }");
+  styleLabel(currentReading, colors.text, 13, Pango::Weight::BOLD,
+             "padding: 0 24px; border: 1px solid " + cssColor(colors.divider) + "; ");
+  const bool night = shown.theme == ReaderTheme::night;
+  chapters.add_css_class(night ? "night" : "day");
+  chapters.remove_css_class(night ? "day" : "night");
   styleLabel(noBookmarks, colors.secondaryText, 15, Pango::Weight::MEDIUM);
 }
 

@@ -11,9 +11,10 @@
 #include <optional>
 #include <vector>
 
+#include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderPanelDismissButton.h"
-#include "runtime/MainLoop.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
+#include "runtime/MainLoop.h"
 
 namespace reader {
 
@@ -67,6 +68,8 @@ public:
   Gtk::Button& bookmarksTab() { return bookmarksTabButton; }
   Gtk::Label& currentReadingLine() { return currentReading; }
   Gtk::ListView& chapterList() { return chapters; }
+  // Per chapter row: a volume, a chapter in one, or a chapter of an ungrouped book.
+  const std::vector<ReaderCatalogRowKind>& chapterRowKinds() const { return rowKinds; }
   Gtk::ScrolledWindow& chapterScroller() { return chapterScroll; }
   Gtk::Label& noBookmarksLabel() { return noBookmarks; }
   Gtk::Box& bookmarkCards() { return cards; }
@@ -98,6 +101,7 @@ private:
   Gtk::Label currentReading;
   Gtk::ScrolledWindow chapterScroll;
   Glib::RefPtr<Gtk::StringList> chapterTitles;
+  std::vector<ReaderCatalogRowKind> rowKinds;
   Gtk::ListView chapters;
   Gtk::Label noBookmarks;
   Gtk::ScrolledWindow bookmarkScroll;

@@ -4,6 +4,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
 
@@ -137,14 +138,14 @@ void ReaderControlsOverlay::applyTexts() {
   for (const auto& [widget, key] : keys) {
     const auto text = AppLanguage::localized(key);
     setAccessibleLabel(*widget, text);
-    widget->set_tooltip_text(text);
+    palvik::setTooltip(*widget, text);
   }
   inBookshelf.set_text(AppLanguage::localized("reader.inBookshelf"));
   // The glyph names the script the button switches to.
   scriptGlyph.set_text(AppLanguage::localized(current.usesTraditionalChinese ? "简" : "繁"));
   const auto scriptKey = current.usesTraditionalChinese ? "reader.useSimplified" : "reader.useTraditional";
   setAccessibleLabel(script, AppLanguage::localized(scriptKey));
-  script.set_tooltip_text(AppLanguage::localized(scriptKey));
+  palvik::setTooltip(script, AppLanguage::localized(scriptKey));
 }
 
 void ReaderControlsOverlay::update(const TalvoReaderChromeInputs& inputs) {

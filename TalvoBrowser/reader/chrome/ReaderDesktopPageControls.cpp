@@ -3,6 +3,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 
 namespace reader {
@@ -51,7 +52,7 @@ void ReaderDesktopPageControls::applyTexts() {
   for (const auto& [button, key] : keys) {
     const auto text = AppLanguage::localized(key);
     setAccessibleLabel(*button, text);
-    button->set_tooltip_text(text);
+    palvik::setTooltip(*button, text);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace reader {
 
@@ -13,6 +14,14 @@ ReaderColor ReaderPanelDismissButton::glyphColor(ReaderTheme theme) {
 ReaderColor ReaderPanelDismissButton::backgroundColor(ReaderTheme theme) {
   return chromeColor(theme, ReaderColor::rgb255(36, 40, 48), 0.07);
 }
+
+void ReaderPanelDismissButton::applyTexts() {
+  const auto text = AppLanguage::localized("common.close");
+  setAccessibleLabel(*this, text);
+  palvik::setTooltip(*this, text);
+}
+
+ReaderPanelDismissButton::~ReaderPanelDismissButton() { languageChanged.disconnect(); }
 
 ReaderPanelDismissButton::ReaderPanelDismissButton(ReaderSurfaceStyle style, std::function<void()> close)
     : closeAction(std::move(close)) {
@@ -26,9 +35,8 @@ ReaderPanelDismissButton::ReaderPanelDismissButton(ReaderSurfaceStyle style, std
   glyph->set_from_icon_name("window-close-symbolic");
   glyph->set_pixel_size(13);
   set_child(*glyph);
-  const auto text = AppLanguage::localized("common.close");
-  setAccessibleLabel(*this, text);
-  set_tooltip_text(text);
+  applyTexts();
+  languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   setStyle(style);
 
   signal_clicked().connect([this] {

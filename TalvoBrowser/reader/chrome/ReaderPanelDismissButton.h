@@ -15,6 +15,7 @@ public:
   static constexpr int cornerRadius = 8;
 
   ReaderPanelDismissButton(ReaderSurfaceStyle style, std::function<void()> close);
+  ~ReaderPanelDismissButton() override;
 
   // Only the theme of the style is read.
   void setStyle(const ReaderSurfaceStyle& style);
@@ -23,7 +24,10 @@ public:
   static ReaderColor backgroundColor(ReaderTheme theme);
 
 private:
+  void applyTexts();
+
   std::function<void()> closeAction;
+  sigc::connection languageChanged;
 };
 
 } // namespace reader

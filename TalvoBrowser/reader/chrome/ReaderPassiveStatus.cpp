@@ -7,6 +7,7 @@
 #include "app/style/WidgetCss.h"
 #include "foundation/Date.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "reader/chrome/ReaderStatusText.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
 
@@ -162,7 +163,8 @@ void ReaderPassiveStatus::refreshLine() {
   battery.set_visible(percent.has_value());
   if (percent) battery.setValues(*percent, color);
   clock.set_text(readerClockText(foundation::Date::now().timeIntervalSince1970(), AppLanguage::currentTag()));
-  progress.set_text(chapterProgressText(shown.chapterPageInfo, shown.chapterCount));
+  progress.set_text(
+      languageDigits(chapterProgressText(shown.chapterPageInfo, shown.chapterCount), AppLanguage::currentTag()));
 }
 
 } // namespace reader

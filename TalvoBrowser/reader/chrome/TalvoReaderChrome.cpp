@@ -1,5 +1,6 @@
 #include "reader/chrome/TalvoReaderChrome.h"
 
+#include "language/AppLanguage.h"
 #include "reader/chrome/ReaderStatusText.h"
 #include "runtime/MainLoop.h"
 
@@ -79,10 +80,21 @@ TalvoReaderChrome::TalvoReaderChrome(TalvoReaderChromeInputs inputs, ReaderBatte
       Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
       Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) { return escapePressed(); })));
   add_controller(keys);
+  languageChanged = AppLanguage::signalChanged().connect([this] { remakeSheetsForLanguage(); });
   apply(std::nullopt, true);
 }
 
-TalvoReaderChrome::~TalvoReaderChrome() = default;
+TalvoReaderChrome::~TalvoReaderChrome() { languageChanged.disconnect(); }
+
+void TalvoReaderChrome::remakeSheetsForLanguage() {
+  // The settings sheets set their texts when made; the read-aloud panel follows the language itself.
+  retire(settingsFrame, settingsWidget);
+  if (!isReadAloudPanel(panelWidgetFor)) {
+    retire(panelFrame, panelWidget);
+    panelWidgetFor.reset();
+  }
+  placePanelContent(current.panel);
+}
 
 void TalvoReaderChrome::setPanel(std::optional<TalvoReaderPanel> panel) { runChromeAction(current.setPanel, panel); }
 

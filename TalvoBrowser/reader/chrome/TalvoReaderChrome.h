@@ -69,6 +69,7 @@ private:
                        const ReaderChromeContentFactory& factory, bool shown);
   bool escapePressed();
   void setPanel(std::optional<TalvoReaderPanel> panel);
+  void remakeSheetsForLanguage();
 
   TalvoReaderChromeInputs current;
   ReaderChromeLayers shownLayers;
@@ -103,6 +104,7 @@ private:
   ReaderChromeLayer pageControlsLayer;
   ReaderDesktopPageControls pageControls;
   runtime::SourceHandle geometryRefresh;
+  sigc::connection languageChanged;
 };
 
 } // namespace reader

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "foundation/Utf16.h"
 #include "reader/find/ReaderFindText.h"
 #include "reader/textreader/ReaderScriptConversion.h"
+#include "runtime/BackgroundThreads.h"
 
 namespace reader {
 
@@ -201,8 +201,11 @@ void ReaderFindController::startWorker(std::shared_ptr<const ReaderFindRequest> 
                                                              ReaderFindRequest::SharedText text) {
     if (receiver) receiver(chunk, variant, std::move(text));
   });
-  std::thread([request = std::move(request), flag = std::move(flag), deliver = std::move(deliver),
-               deliverTally = std::move(deliverTally), handBack = std::move(handBack)]() mutable {
+  runtime::startBackgroundThread("reader-find", [request = std::move(request), flag = std::move(flag),
+                                                 deliver = std::move(deliver), deliverTally = std::move(deliverTally),
+                                                 handBack = std::move(handBack)](std::stop_token quit) mutable {
+    // Quitting cancels the search as a new one would.
+    const std::stop_callback cancelAtQuit(quit, [flag] { flag->store(true); });
     std::vector<std::pair<std::int64_t, ReaderFindRequest::SharedText>> convertedChunks;
     auto outcome = findMatch(*request, *flag, [&](std::int64_t chunk, ReaderFindRequest::SharedText text) {
       convertedChunks.emplace_back(chunk, std::move(text));
@@ -228,7 +231,7 @@ void ReaderFindController::startWorker(std::shared_ptr<const ReaderFindRequest> 
     runtime::postToMainLoop([deliverTally = std::move(deliverTally), tallied, counts = std::move(counts)]() mutable {
       deliverTally(tallied, std::move(counts));
     });
-  }).detach();
+  });
 }
 
 void ReaderFindController::finish(std::uint64_t finished, std::string query, ReaderFindOutcome outcome) {

@@ -3,6 +3,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
 #include "reader/find/ReaderFindTypes.h"
 
@@ -168,7 +169,7 @@ void TalvoReaderFindBar::applyTexts() {
   for (const auto& [button, key] : buttons) {
     const auto text = AppLanguage::localized(key);
     setAccessibleLabel(*button, text);
-    button->set_tooltip_text(text);
+    palvik::setTooltip(*button, text);
   }
 }
 

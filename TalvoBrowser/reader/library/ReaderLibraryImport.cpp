@@ -10,6 +10,7 @@
 
 #include "reader/formats/RarTextArchive.h"
 #include "reader/formats/ZipTextArchive.h"
+#include "reader/formats/epub/EPUBCoverImage.h"
 #include "reader/formats/epub/EPUBDocumentLoader.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/BackgroundWork.h"
@@ -112,9 +113,9 @@ ReaderLibraryStore::Result<std::optional<std::string>> ReaderLibraryStore::valid
             ReaderLibraryFailure{reader::ReaderLoadError::of(reader::ReaderDocumentError::fileTooLarge)});
       return std::unexpected(ReaderLibraryFailure{bytes.error()});
     }
-    auto document = reader::ReaderDocument::makeDocument(*bytes, title(file.filename().string()),
-                                                         reader::ReaderDocument::sourceKey(file, std::nullopt));
-    if (!document) return std::unexpected(ReaderLibraryFailure{reader::ReaderLoadError::of(document.error())});
+    // Readable text is enough: the reader finds the chapters once, while the book is already open.
+    if (auto text = reader::ReaderDocument::decodeText(*bytes); !text)
+      return std::unexpected(ReaderLibraryFailure{reader::ReaderLoadError::of(text.error())});
     return std::optional<std::string>();
   }
   }
@@ -227,6 +228,10 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
         std::string bookTitle =
             *validated ? std::move(**validated)
                        : title(fileName ? std::string_view(*fileName) : std::string_view(file.filename().native()));
+        // The cover is taken out once, here; a book without one shows its generated cover.
+        if (format == ReaderBookFormat::epub)
+          if (const auto cover = reader::readEPUBCoverImage(target))
+            (void)runtime::writeFileAtomically(coverImageURL(id, storage), *cover);
         return Copied{ReaderBook::make(id, std::move(bookTitle), storedName, format, fingerprint), target};
       },
       lifetime.guard([this, format, fingerprint, completion = std::move(completion)](Result<Copied> copied) {
@@ -256,7 +261,10 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
           return Change::changed;
         });
         std::error_code error;
-        if (!saved || lostRace) fs::remove(copied->storedFile, error);
+        if (!saved || lostRace) {
+          fs::remove(copied->storedFile, error);
+          fs::remove(coverImageURL(copied->book), error);
+        }
         if (!saved) {
           completion(std::unexpected(saved.error()));
           return;

@@ -9,6 +9,7 @@
 
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
+#include "reader/formats/epub/EPUBArchive.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "reader/text/Unicode.h"
 #include "runtime/BackgroundWork.h"
@@ -97,11 +98,24 @@ ReaderLibraryStore::Result<void> ReaderLibraryStore::removeBooks(const std::vect
   for (const auto& book : targets) {
     std::error_code error;
     fs::remove_all(shareCacheDirectory(book), error);
+    fs::remove(coverImageURL(book), error);
   }
   return {};
 }
 
 void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion) {
+  updateStoredBook(
+      book,
+      [data = std::move(data)](const fs::path&, const fs::path& staged) -> Result<std::string> {
+        if (auto written = runtime::writeFileAtomically(staged, data); !written)
+          return std::unexpected(ReaderLibraryFailure{written.error()});
+        return validatedEPUBTitle(staged, ReaderLibraryStore::title(staged.filename().string()));
+      },
+      std::move(completion));
+}
+
+void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, StagedWrite write,
+                                          Completion<ReaderBook> completion) {
   const bool onShelf = std::ranges::find(books_, book.id, &ReaderBook::id) != books_.end();
   if (book.format != ReaderBookFormat::epub || !onShelf) {
     completeLater(std::move(completion), std::unexpected(failure(ReaderLibraryError::missingFile)));
@@ -110,30 +124,50 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, std::string da
   struct Replaced {
     std::string title;
     std::string fingerprint;
-    std::shared_ptr<const std::string> backup;
+    // The previous content under another name, until the index records the new one.
+    fs::path previous;
   };
   const fs::path target = storedFileURL(book);
   runtime::runInBackground(
-      [target, data = std::move(data)]() -> Result<Replaced> {
-        auto backup = runtime::readWholeFile(target);
-        if (!backup) return std::unexpected(ReaderLibraryFailure{backup.error()});
-        const fs::path copy =
-            target.parent_path() / (std::string(validatingPrefix) + foundation::UUID::random().uuidString() + ".epub");
-        if (auto written = runtime::writeFileAtomically(copy, data); !written) {
-          std::error_code error;
-          fs::remove(copy, error);
-          return std::unexpected(ReaderLibraryFailure{written.error()});
-        }
-        auto bookTitle = validatedEPUBTitle(copy, ReaderLibraryStore::title(copy.filename().string()));
+      [target, write = std::move(write)]() -> Result<Replaced> {
+        const auto stagingName = [&](std::string_view role) {
+          return target.parent_path() / (std::string(validatingPrefix) + foundation::UUID::random().uuidString() +
+                                         std::string(role) + ".epub");
+        };
+        const fs::path staged = stagingName("");
         std::error_code error;
-        fs::remove(copy, error);
-        if (!bookTitle) return std::unexpected(bookTitle.error());
-        const std::string fingerprint = contentFingerprintOfData(data);
-        if (auto written = runtime::writeFileAtomically(target, data); !written) {
-          (void)runtime::writeFileAtomically(target, *backup);
-          return std::unexpected(ReaderLibraryFailure{written.error()});
+        const auto discard = [&](ReaderLibraryFailure why) -> Result<Replaced> {
+          fs::remove(staged, error);
+          return std::unexpected(why);
+        };
+        if (!fs::exists(target, error)) return std::unexpected(failure(ReaderLibraryError::missingFile));
+        auto bookTitle = write(target, staged);
+        if (!bookTitle) return discard(bookTitle.error());
+        // The new file opens as an archive whose entries the reader can list.
+        auto archive = reader::EPUBArchive::open(staged);
+        if (archive) {
+          if (auto entries = archive->indexEntries(); !entries) archive = std::unexpected(entries.error());
         }
-        return Replaced{std::move(*bookTitle), fingerprint, std::make_shared<const std::string>(std::move(*backup))};
+        if (!archive) {
+          if (const auto* documentError = std::get_if<reader::ReaderDocumentError>(&archive.error().reason))
+            return discard(ReaderLibraryFailure{TalvoEPUBWriteFailure::of(*documentError)});
+          const auto& zip = std::get<reader::EPUBArchiveError>(archive.error().reason);
+          return discard(
+              ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::archiveError, zip.zipError}});
+        }
+        auto fingerprint = contentFingerprint(staged);
+        if (!fingerprint) return discard(fingerprint.error());
+        // The old content stays reachable (a second name, else a copy) until the index is saved.
+        const fs::path previous = stagingName("-previous");
+        fs::create_hard_link(target, previous, error);
+        if (error) fs::copy_file(target, previous, error);
+        if (error) return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
+        fs::rename(staged, target, error);
+        if (error) {
+          fs::remove(previous, error);
+          return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
+        }
+        return Replaced{std::move(*bookTitle), std::move(*fingerprint), previous};
       },
       lifetime.guard([this, id = book.id, target, completion = std::move(completion)](Result<Replaced> replaced) {
         if (!replaced) {
@@ -150,13 +184,20 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, std::string da
           updated = *it;
           return Change::changed;
         });
+        std::error_code error;
         if (!saved) {
           // The index still describes the old file: put it back.
-          runtime::runInBackground(
-              [target, backup = replaced->backup] { (void)runtime::writeFileAtomically(target, *backup); }, [] {});
+          fs::rename(replaced->previous, target, error);
           completion(std::unexpected(saved.error()));
           return;
         }
+        // Freeing a large book's blocks takes a while: not on the main loop.
+        runtime::runInBackground(
+            [previous = replaced->previous] {
+              std::error_code ignored;
+              fs::remove(previous, ignored);
+            },
+            [] {});
         completion(*updated);
       }));
 }

@@ -126,6 +126,14 @@ fs::path ReaderLibraryStore::storedFileURL(const ReaderBook& book) const {
   return storedFileURL(book, storageDirectory_);
 }
 
+fs::path ReaderLibraryStore::coverImageURL(const ReaderBook& book) const {
+  return coverImageURL(book.id, storageDirectory_);
+}
+
+fs::path ReaderLibraryStore::coverImageURL(const foundation::UUID& id, const fs::path& storageDirectory) {
+  return storageDirectory / coversFolderName / id.uuidString();
+}
+
 ReaderLibraryStore::Result<fs::path> ReaderLibraryStore::fileURL(const ReaderBook& book) const {
   auto path = storedFileURL(book);
   std::error_code error;

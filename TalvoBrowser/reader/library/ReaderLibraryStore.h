@@ -36,6 +36,8 @@ public:
   static constexpr std::string_view indexFileName = "books-v1.json";
   static constexpr std::string_view filesFolderName = "files";
   static constexpr std::string_view shareCacheFolderName = "share-cache";
+  // An EPUB's own cover picture, as the book stores it, in "covers/<ID>".
+  static constexpr std::string_view coversFolderName = "covers";
   static constexpr std::string_view deletingPrefix = ".deleting-";
   static constexpr std::string_view validatingPrefix = ".validating-";
   static constexpr std::size_t maximumEPUBFileBytes = 134'217'728;
@@ -67,6 +69,10 @@ public:
   Result<std::filesystem::path> fileURL(const ReaderBook& book) const;
   std::filesystem::path storedFileURL(const ReaderBook& book) const;
   static std::filesystem::path storedFileURL(const ReaderBook& book, const std::filesystem::path& storageDirectory);
+  // Where the book's own cover picture is kept; there is a file only for an
+  // EPUB that names one.
+  std::filesystem::path coverImageURL(const ReaderBook& book) const;
+  static std::filesystem::path coverImageURL(const foundation::UUID& id, const std::filesystem::path& storageDirectory);
   // A title made of a UUID, a hyphen and a name keeps the name.
   static std::string normalizedTitle(std::string_view title);
   // The last path component without its extension, trimmed and cleaned.
@@ -84,10 +90,10 @@ public:
   // Lower-case SHA-256, read in 1 MiB blocks (worker thread).
   static Result<std::string> contentFingerprint(const std::filesystem::path& file);
   static std::string contentFingerprintOfData(std::string_view data);
-  // Opens a stored file the way the reader will (worker thread): the EPUB's
+  // Checks a stored file opens (worker thread); a text is decoded, not yet cut into chapters. The EPUB's
   // title, nothing for the other formats.
   static Result<std::optional<std::string>> validateBookFile(const std::filesystem::path& file,
-                                                              ReaderBookFormat format);
+                                                             ReaderBookFormat format);
   // Loads an EPUB the way the reader opens it and gives its title.
   static Result<std::string> validatedEPUBTitle(const std::filesystem::path& file, std::string_view fallbackTitle);
 
@@ -114,6 +120,13 @@ public:
   static void restoreStagedFiles(const std::vector<StagedFile>& staged);
   // Replaces an EPUB's content; the old file comes back when anything fails.
   void updateStoredBook(const ReaderBook& book, std::string data, Completion<ReaderBook> completion);
+  // Writes a book's new content from its stored file to a new file beside it
+  // and gives the book's title (worker thread).
+  using StagedWrite =
+      std::function<Result<std::string>(const std::filesystem::path& stored, const std::filesystem::path& staged)>;
+  // The same, streamed: `write` makes the new file on a worker thread, which
+  // then replaces the stored one with a rename; no whole book in memory.
+  void updateStoredBook(const ReaderBook& book, StagedWrite write, Completion<ReaderBook> completion);
 
   // --- Share copies ---------------------------------------------------------
   // A file with a readable name and the book's bytes: a hard link, else a copy.

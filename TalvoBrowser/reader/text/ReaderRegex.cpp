@@ -1,5 +1,7 @@
 #include "reader/text/ReaderRegex.h"
 
+#include "foundation/Utf8.h"
+
 #include <glib.h>
 
 namespace reader::text {
@@ -59,7 +61,7 @@ struct MatchInfoHolder {
 bool ReaderRegex::matches(std::string_view text) const { return find(text).has_value(); }
 
 std::optional<std::pair<std::size_t, std::size_t>> ReaderRegex::find(std::string_view text, std::size_t from) const {
-  if (!regex || from > text.size()) return std::nullopt;
+  if (!regex || from > text.size() || !foundation::isUtf8(text)) return std::nullopt;
   MatchInfoHolder holder;
   GError* err = nullptr;
   const gboolean matched = g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()),
@@ -76,7 +78,7 @@ std::optional<std::pair<std::size_t, std::size_t>> ReaderRegex::find(std::string
 }
 
 std::optional<std::vector<std::string>> ReaderRegex::firstMatchGroups(std::string_view text) const {
-  if (!regex) return std::nullopt;
+  if (!regex || !foundation::isUtf8(text)) return std::nullopt;
   MatchInfoHolder holder;
   GError* err = nullptr;
   const gboolean matched = g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()), 0,

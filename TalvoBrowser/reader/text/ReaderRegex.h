@@ -2,7 +2,8 @@
 // A compiled regular expression for heading rules. Patterns are written with
 // \uXXXX escapes; GRegex reads \x{XXXX}, so they are converted on compile. A
 // pattern that does not compile is kept as absent and never matches, and a
-// match that hits the engine's limits counts as no match.
+// match that hits the engine's limits, or text that is not UTF-8, counts as no
+// match.
 #include <cstddef>
 #include <memory>
 #include <optional>

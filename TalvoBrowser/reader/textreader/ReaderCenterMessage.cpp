@@ -3,6 +3,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "language/AppLanguage.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 
 namespace reader {
 
@@ -50,7 +51,7 @@ std::unique_ptr<Gtk::Button> ReaderBackButton::make(std::function<void()> dismis
   button->set_valign(Gtk::Align::START);
   button->set_margin_top(edgePadding);
   button->set_margin_start(edgePadding);
-  button->set_tooltip_text(AppLanguage::localized("reader.back"));
+  palvik::setTooltip(*button, AppLanguage::localized("reader.back"));
   setAccessibleLabel(*button, AppLanguage::localized("reader.back"));
   auto* icon = Gtk::make_managed<TalvoIcon>(TalvoIconAsset::back, iconSize);
   icon->set_halign(Gtk::Align::CENTER);

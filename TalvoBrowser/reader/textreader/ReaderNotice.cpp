@@ -3,6 +3,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace reader {
 
@@ -59,7 +60,7 @@ void ReaderNotice::show(const std::optional<std::string>& text) {
 void ReaderNotice::applyTexts() {
   const auto label = AppLanguage::localized("common.close");
   setAccessibleLabel(close, label);
-  close.set_tooltip_text(label);
+  palvik::setTooltip(close, label);
 }
 
 } // namespace reader

@@ -82,6 +82,9 @@ ReaderPresentationView::ReaderPresentationView(ReaderPresentationInputs in) : in
       lifetime.guard([this](const ReaderReadingProgress& progress) { return saveProgress(progress); });
   readerInputs.isInBookshelf = isInBookshelf();
   readerInputs.coverIndex = coverIndex();
+  if (presentation.kind == ReaderPresentation::Kind::epub && presentation.bookID && inputs.library)
+    readerInputs.coverImageFile = ReaderLibraryStore::coverImageURL(*presentation.bookID,
+                                                                    inputs.library->storageDirectory());
   readerInputs.openBookshelf = openBookshelf;
   readerInputs.desktopCommandsEnabled = true;
   readerInputs.onDesktopOverlayChange = inputs.onDesktopOverlayChange;

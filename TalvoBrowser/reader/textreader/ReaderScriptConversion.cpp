@@ -3,10 +3,11 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include "runtime/BackgroundThreads.h"
+
 #include <algorithm>
 #include <future>
 #include <mutex>
-#include <thread>
 
 namespace reader {
 
@@ -44,18 +45,19 @@ icu::UnicodeString fromUtf8(std::string_view text) {
 } // namespace
 
 ReaderScriptTransforms::ReaderScriptTransforms() : state(std::make_shared<State>()) {
-  std::promise<void> done;
-  state->made = done.get_future().share();
-  // The worker holds the state, so it may finish after everyone else let go.
-  std::thread([state = state, done = std::move(done)]() mutable {
+  auto done = std::make_shared<std::promise<void>>();
+  state->made = done->get_future().share();
+  // The worker holds the state, so it may finish after everyone else let go;
+  // quitting waits for the two transforms, which it cannot cut short.
+  runtime::startBackgroundThread("script-convert", [state = state, done](std::stop_token) {
     state->toTraditional = make(toTraditionalID);
     state->toSimplified = make(toSimplifiedID);
-    done.set_value();
-  }).detach();
+    done->set_value();
+  });
 }
 
 ReaderScriptTransforms& ReaderScriptTransforms::shared() {
-  // Kept for the whole process: the worker may still run at exit.
+  // Kept for the whole process: converters may be asked for until the end.
   static auto* transforms = new ReaderScriptTransforms();
   return *transforms;
 }

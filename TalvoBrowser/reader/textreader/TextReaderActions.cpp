@@ -2,7 +2,6 @@
 // steps, resetting the reading settings, reading aloud with the spoken
 // paragraph highlighted and followed, and the window overview.
 #include <algorithm>
-#include <thread>
 
 #include "foundation/Date.h"
 #include "foundation/Utf16.h"
@@ -10,6 +9,7 @@
 #include "reader/layout/ReaderPagination.h"
 #include "reader/text/Unicode.h"
 #include "reader/textreader/TextReaderModel.h"
+#include "runtime/BackgroundThreads.h"
 
 namespace reader {
 
@@ -260,14 +260,16 @@ void TextReaderModel::startReadAloud() {
         if (generation != speechStartGeneration || !shownDocument || !appeared) return;
         beginReadAloud(plain(converted), chunk, offset);
       });
-  std::thread([texts = std::move(texts), missing = std::move(missing), script, finish = std::move(finish)]() mutable {
+  runtime::startBackgroundThread("speech-convert", [texts = std::move(texts), missing = std::move(missing), script,
+                                                    finish = std::move(finish)](std::stop_token quit) mutable {
     auto converter = ReaderScriptTransforms::shared().makeConverter(script);
     for (const auto i : missing) {
+      if (quit.stop_requested()) return;
       if (auto done = converter(*texts[i])) texts[i] = std::make_shared<const std::string>(std::move(*done));
     }
     runtime::postToMainLoop(
         [texts = std::move(texts), finish = std::move(finish)]() mutable { finish(std::move(texts)); });
-  }).detach();
+  });
 }
 
 void TextReaderModel::beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset) {

@@ -7,6 +7,7 @@
 #include "language/AppLanguage.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
 #include "readaloud/views/sheets/ReaderTTSPanelSheets.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/chrome/ReaderStatusText.h"
 #include "reader/chrome/chips/ReaderChipLayers.h"
 #include "reader/chrome/panels/ReaderSettingsSheets.h"
@@ -17,6 +18,17 @@
 namespace reader {
 
 namespace {
+
+// The panel's header shows the book's own cover picture when it has one.
+readaloud::ReaderTTSCoverFactory coverFactory(const std::optional<std::filesystem::path>& file) {
+  if (!file) return {};
+  return [file = *file](const std::string& title, int coverIndex) -> std::unique_ptr<Gtk::Widget> {
+    auto cover = std::make_unique<ReaderBookCover>(title, coverIndex, false);
+    cover->set_name("reader.readAloud.cover");
+    cover->setImageFile(file);
+    return cover;
+  };
+}
 
 // The read-aloud panel and its sheets. Until the first start there is no
 // speech controller to show, so the host stays empty and builds the panel
@@ -70,7 +82,7 @@ private:
             .setCurrentChunkIndex = [&m](int chunk) { m.goToChunk(chunk); },
             .openBookshelf = m.readerInputs().openBookshelf,
             .startReading = [&m] { m.startReadAloud(); },
-            .makeCover = {},
+            .makeCover = coverFactory(m.readerInputs().coverImageFile),
             .sheets = readerTTSPanelSheets(),
         });
     view->set_hexpand(true);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,8 @@ struct TextReaderInputs {
   TextReaderProgressSaver onProgressChange;    // none: nothing is saved
   bool isInBookshelf = false;
   std::int64_t coverIndex = 0;
+  // The book's own cover picture (a bookshelf EPUB's); none: the generated cover.
+  std::optional<std::filesystem::path> coverImageFile;
   std::function<void()> openBookshelf;
   std::function<void()> openDownloads;
   bool desktopCommandsEnabled = false;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "reader/textreader/TextReaderChromeInputs.h"
 #include "reader/textreader/TextReaderFindBarLayer.h"
 #include "reader/textreader/TextReaderPageBackground.h"
@@ -174,7 +175,7 @@ void TextReaderView::applyTexts() {
   loadingLabel.set_text(AppLanguage::localized("reader.loading"));
   const auto back = AppLanguage::localized("reader.back");
   for (auto* button : {loadingBack.get(), errorBack.get()}) {
-    button->set_tooltip_text(back);
+    palvik::setTooltip(*button, back);
     setAccessibleLabel(*button, back);
   }
   if (guide) guide->applyTexts();

@@ -123,7 +123,8 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     service = g_socket_service_new();
     g_signal_connect(service, "incoming",
                      G_CALLBACK(+[](GSocketService*, GSocketConnection* stream, GObject*, gpointer self) -> gboolean {
-                       static_cast<Core*>(self)->accept(stream);
+                       runtime::callFromC("Wi-Fi transfer connection",
+                                          [&] { static_cast<Core*>(self)->accept(stream); });
                        return TRUE;
                      }),
                      this);

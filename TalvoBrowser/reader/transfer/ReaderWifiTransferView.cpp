@@ -5,6 +5,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 #include "reader/transfer/ReaderWifiTransferStyle.h"
 
 namespace {
@@ -180,7 +181,7 @@ void ReaderWifiTransferView::apply() {
                                                        : "download.wifiTransfer"));
   instructions.set_text(AppLanguage::localized(books ? "reader.wifiInstructions" : "download.wifiInstructions"));
   const std::string closeText = AppLanguage::localized("common.close");
-  close.set_tooltip_text(closeText);
+  palvik::setTooltip(close, closeText);
   setAccessibleLabel(close, closeText);
 
   const bool received = values_.importedCount >= 1;
@@ -198,7 +199,7 @@ void ReaderWifiTransferView::apply() {
   if (values_.isReady) address.add_css_class("ready");
   else address.remove_css_class("ready");
   copy.set_label(AppLanguage::localized("common.copy"));
-  copy.set_tooltip_text(AppLanguage::localized("common.copy"));
+  palvik::setTooltip(copy, AppLanguage::localized("common.copy"));
   copy.set_sensitive(values_.isReady);
 }
 

@@ -9,6 +9,7 @@
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 #include "runtime/MainLoop.h"
 #include "search/settings/SearchSettingsStyle.h"
 
@@ -352,7 +353,7 @@ void TalvoSearchSettingsView::applyTexts() {
                          : AppLanguage::localized("searchSettings.defaultTitle"));
   const std::string closeText = AppLanguage::localized("searchSettings.close");
   setAccessibleLabel(close, closeText);
-  close.set_tooltip_text(closeText);
+  palvik::setTooltip(close, closeText);
   addLabel.set_text(AppLanguage::localized("searchSettings.addEngine"));
   cardTitle.set_text(AppLanguage::localized("searchSettings.deleteTitle"));
   cardCancel.set_label(AppLanguage::localized("common.cancel"));

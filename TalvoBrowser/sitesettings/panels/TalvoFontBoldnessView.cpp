@@ -6,6 +6,8 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 #include "sitesettings/panels/SiteSettingsPanelsStyle.h"
 
 namespace {
@@ -143,9 +145,9 @@ void TalvoFontBoldnessView::requestDismiss() {
 void TalvoFontBoldnessView::applyTexts() {
   title.set_text(AppLanguage::localized("toolbar.action.boldFont"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   footer.set_label(AppLanguage::localized("common.close"));
   value.set_text(AppLanguage::localized("boldFont.value", weight_));
   setAccessibleLabel(scale, AppLanguage::localized("toolbar.action.boldFont"));
-  setAccessibleDescription(scale, std::to_string(weight_));
+  setAccessibleDescription(scale, countText(weight_, AppLanguage::currentTag()));
 }

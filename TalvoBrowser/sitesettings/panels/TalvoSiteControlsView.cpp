@@ -7,6 +7,8 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 #include "panels/H5SpeedSetting.h"
 #include "sitesettings/WebFontSettings.h"
 #include "sitesettings/panels/SiteSettingsPanelsStyle.h"
@@ -307,7 +309,7 @@ void TalvoSiteControlsView::setActions(TalvoSiteControlsActions next) {
 
 void TalvoSiteControlsView::applyTexts() {
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   setAccessibleLabel(decrease, AppLanguage::localized("site.decreaseFont"));
   setAccessibleLabel(increase, AppLanguage::localized("site.increaseFont"));
   userAgentTile.title->set_text(AppLanguage::localized("site.userAgent"));
@@ -341,5 +343,6 @@ void TalvoSiteControlsView::refresh() {
   status(scriptsTile, onOff(shown.isUserScriptsEnabled),
          shown.isUserScriptsEnabled || shown.userScriptsDifferFromGlobal, true);
   status(adBlockTile, onOff(shown.isAdBlockEnabled), shown.isAdBlockEnabled, true);
-  status(accelerationTile, H5SpeedSetting::label(shown.accelerationPercent), shown.accelerationPercent != 100, true);
+  status(accelerationTile, languageDigits(H5SpeedSetting::label(shown.accelerationPercent), AppLanguage::currentTag()),
+         shown.accelerationPercent != 100, true);
 }

@@ -7,6 +7,7 @@
 #include "browser-model/UnicodeText.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 #include "sitesettings/panels/SiteSettingsPanelsStyle.h"
 
 namespace {
@@ -220,7 +221,7 @@ void TalvoUserAgentView::refresh() {
 void TalvoUserAgentView::applyTexts() {
   title.set_text(AppLanguage::localized("userAgent.title"));
   setAccessibleLabel(close, AppLanguage::localized("userAgent.close"));
-  close.set_tooltip_text(AppLanguage::localized("userAgent.close"));
+  palvik::setTooltip(close, AppLanguage::localized("userAgent.close"));
   siteCaption.set_text(AppLanguage::localized("userAgent.currentDomain"));
   for (const auto mode : allUserAgentModes) modeButton(mode).set_label(AppLanguage::localized(titleKey(mode)));
   setAccessibleLabel(modePicker, AppLanguage::localized("userAgent.title"));
@@ -228,7 +229,7 @@ void TalvoUserAgentView::applyTexts() {
   setAccessibleLabel(value, AppLanguage::localized("userAgent.currentValue"));
   cancel.set_label(AppLanguage::localized("common.cancel"));
   save.set_label(AppLanguage::localized("common.save"));
-  save.set_tooltip_text(AppLanguage::localized("userAgent.saveHint"));
+  palvik::setTooltip(save, AppLanguage::localized("userAgent.saveHint"));
   refresh();
 }
 

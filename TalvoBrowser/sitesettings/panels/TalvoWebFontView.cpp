@@ -6,6 +6,8 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 #include "sitesettings/WebFontScaleText.h"
 #include "sitesettings/panels/SiteSettingsPanelsStyle.h"
 
@@ -148,7 +150,7 @@ void TalvoWebFontView::build() {
     for (std::size_t j = i; j < i + layout.chipsPerRow; ++j) {
       const int preset = scalePresets[j];
       auto& chip = makeChip("webFont.scale." + std::to_string(preset));
-      chip.set_label(webFontPercentLabel(preset));
+      chip.set_label(languageDigits(webFontPercentLabel(preset), AppLanguage::currentTag()));
       chip.signal_clicked().connect([this, preset] { selectPreset(preset); });
       row->append(chip);
       presetChips.emplace_back(preset, &chip);
@@ -342,7 +344,7 @@ void TalvoWebFontView::requestDismiss() {
 void TalvoWebFontView::applyTexts() {
   title.set_text(AppLanguage::localized("webFont.title"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   sizeTitle.set_text(AppLanguage::localized("webFont.size"));
   typeTitle.set_text(AppLanguage::localized("webFont.type"));
   for (const auto& [row, label] : familyTitles) {
@@ -352,7 +354,7 @@ void TalvoWebFontView::applyTexts() {
                                      : AppLanguage::localized("webFont.customNone"));
   }
   setAccessibleLabel(customSettings, AppLanguage::localized("webFont.chooseCustom"));
-  customSettings.set_tooltip_text(AppLanguage::localized("webFont.chooseCustom"));
+  palvik::setTooltip(customSettings, AppLanguage::localized("webFont.chooseCustom"));
   done.set_label(AppLanguage::localized("common.ok"));
   dialogTitle.set_text(AppLanguage::localized("webFont.customScale"));
   dialogMessage.set_text(AppLanguage::localized("webFont.customDescription"));
@@ -364,7 +366,8 @@ void TalvoWebFontView::applyTexts() {
 void TalvoWebFontView::refresh() {
   for (auto& [preset, chip] : presetChips) mark(*chip, preset == scale_);
   const bool custom = isCustomScale();
-  customChip.set_label(custom ? webFontPercentLabel(scale_) : AppLanguage::localized("webFont.customScale"));
+  customChip.set_label(custom ? languageDigits(webFontPercentLabel(scale_), AppLanguage::currentTag())
+                              : AppLanguage::localized("webFont.customScale"));
   mark(customChip, custom);
   for (auto& [row, button] : familyButtons) {
     const bool selected = row->family == family_;

@@ -9,6 +9,7 @@
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/PalvikStyle.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void TalvoTouchPagingView::applyTexts() {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::string title = AppLanguage::localized(titleKey(allWebTouchPagingModes[i]));
     setAccessibleLabel(*cells[i], title);
-    cells[i]->set_tooltip_text(title);
+    palvik::setTooltip(*cells[i], title);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "translation/panels/TranslationPanelStyle.h"
 
 namespace {
@@ -249,7 +250,7 @@ void TalvoParagraphTranslationLanguageView::applyTexts() {
   case Panel::styles: title.set_text(AppLanguage::localized("translation.paragraphStyle")); break;
   }
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   languageCaption.set_text(AppLanguage::localized("translation.target"));
   styleCaption.set_text(AppLanguage::localized("translation.paragraphStyle"));
   for (std::size_t i = 0; i < styleTitles.size(); ++i)

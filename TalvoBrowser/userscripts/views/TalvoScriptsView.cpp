@@ -5,6 +5,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 #include "runtime/MainLoop.h"
 #include "userscripts/views/TalvoScriptsParts.h"
 #include "userscripts/views/TalvoScriptsStyle.h"
@@ -178,14 +179,14 @@ void TalvoScriptsView::renderHeader() {
   saveButton.set_sensitive(sheet_.editorDraftRecord().has_value());
   editButton.set_visible(s.screen == ScriptsScreen::detail && !s.installCandidate);
   setAccessibleLabel(editButton, AppLanguage::localized("script.edit"));
-  editButton.set_tooltip_text(AppLanguage::localized("script.edit"));
+  palvik::setTooltip(editButton, AppLanguage::localized("script.edit"));
   addButton.set_visible(s.screen == ScriptsScreen::manager);
   setAccessibleLabel(addButton, AppLanguage::localized("script.add"));
   setAccessibleLabel(closeButton, AppLanguage::localized("common.close"));
   if (s.screen == ScriptsScreen::editor)
     closeButton.set_has_tooltip(false);
   else
-    closeButton.set_tooltip_text(AppLanguage::localized("common.close"));
+    palvik::setTooltip(closeButton, AppLanguage::localized("common.close"));
 }
 
 Gtk::Widget& TalvoScriptsView::scrolled(Gtk::Widget& child) {

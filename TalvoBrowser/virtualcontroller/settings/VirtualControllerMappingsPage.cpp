@@ -38,9 +38,12 @@ VirtualControllerMappingsPage::VirtualControllerMappingsPage(VirtualControllerSe
            controllersettings::deadzoneStep},
           [this](double value) {
             deadzone_ = value;
-            deadzoneLabel.set_text(VirtualControllerLocalization::string("controller.centerDeadZone",
-                                                                         this->model.configuration().languageTag) +
-                                   " " + controllersettings::deadzonePercentText(deadzone_));
+            deadzoneLabel.set_text(
+                VirtualControllerLocalization::string("controller.centerDeadZone",
+                                                      this->model.configuration().languageTag) +
+                " " +
+                controllersettings::deadzonePercentText(deadzone_, VirtualControllerLocalization::normalizedLanguageTag(
+                                                                       this->model.configuration().languageTag)));
           },
           [this](double) { commitDeadzone(); }) {
   set_name("virtualController.mappingsPage");
@@ -211,6 +214,7 @@ void VirtualControllerMappingsPage::update() {
   const auto& configuration = model.configuration();
   const auto& tag = configuration.languageTag;
   const auto text = [&](std::string_view key) { return VirtualControllerLocalization::string(key, tag); };
+  const std::string numberTag = VirtualControllerLocalization::normalizedLanguageTag(tag);
   const bool native = model.isNativeMode();
 
   stickSize.setHeader(text(l10nKey("controller.stickSize")));
@@ -245,12 +249,12 @@ void VirtualControllerMappingsPage::update() {
   dpadHint.set_visible(dpad);
   dpadHint.set_text(text(l10nKey("controller.dpadEightWayHint")));
   deadzoneLabel.set_text(text(l10nKey("controller.centerDeadZone")) + " " +
-                         controllersettings::deadzonePercentText(deadzone_));
+                         controllersettings::deadzonePercentText(deadzone_, numberTag));
   setAccessible(deadzoneScale, text(l10nKey("controller.centerDeadZone")));
 
   // Action buttons.
   buttonHeaderTitle.set_text(text(l10nKey("controller.actionButtons")));
-  const std::string count = controllersettings::actionButtonCountText(model.profileEditing().buttonCount());
+  const std::string count = controllersettings::actionButtonCountText(model.profileEditing().buttonCount(), numberTag);
   buttonCount.set_text(count);
   setAccessible(buttonCount, text(l10nKey("controller.actionButtonCount")), count);
   const auto& buttons = model.profile().buttons;

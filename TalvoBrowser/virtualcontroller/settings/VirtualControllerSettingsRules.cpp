@@ -7,6 +7,7 @@
 
 #include "controller/ControllerText.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "language/LocalizationKey.h"
 #include "virtualcontroller/VirtualControllerLocalization.h"
 #include "virtualcontroller/settings/VirtualControllerNumberText.h"
@@ -42,11 +43,14 @@ std::string bindingText(const ControllerBinding& binding) {
   return text;
 }
 
-std::string deadzonePercentText(double deadzone) {
-  return fmt::format("{}%", static_cast<long long>(std::round(deadzone * 100)));
+std::string deadzonePercentText(double deadzone, std::string_view languageTag) {
+  return percentText(std::round(deadzone * 100) / 100, languageTag);
 }
 
-std::string actionButtonCountText(std::size_t count) { return fmt::format("{} / {}", count, actionButtonLimit); }
+std::string actionButtonCountText(std::size_t count, std::string_view languageTag) {
+  return countText(static_cast<std::int64_t>(count), languageTag) + " / " +
+         countText(static_cast<std::int64_t>(actionButtonLimit), languageTag);
+}
 
 std::string turboFrequencyText(double rate, const VirtualControllerOverlayConfiguration& configuration) {
   return localizedNumberText("controller.turboFrequency", turboFrequencyFractionDigits, configuration, rate);

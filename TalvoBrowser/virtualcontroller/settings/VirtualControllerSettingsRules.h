@@ -44,10 +44,10 @@ const ControllerBinding& defaultActionBinding();
 
 // Each key's short name joined with "+" (empty for no keys).
 std::string bindingText(const ControllerBinding& binding);
-// "18%" for 0.18: the nearest whole percent, halves away from zero.
-std::string deadzonePercentText(double deadzone);
-// "3 / 12".
-std::string actionButtonCountText(std::size_t count);
+// "18%" for 0.18 in English: the nearest whole percent, halves away from zero, in the language's format.
+std::string deadzonePercentText(double deadzone, std::string_view languageTag = "en");
+// "3 / 12" in English, with the language's digits.
+std::string actionButtonCountText(std::size_t count, std::string_view languageTag = "en");
 std::string turboSummary(const ControllerButtonProfile& button,
                          const VirtualControllerOverlayConfiguration& configuration);
 std::string turboFrequencyText(double rate, const VirtualControllerOverlayConfiguration& configuration);

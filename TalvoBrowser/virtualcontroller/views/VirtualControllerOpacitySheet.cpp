@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "app/style/Accessibility.h"
+#include "language/ByteCountText.h"
 #include "language/LocalizationKey.h"
 #include "runtime/MainLoop.h"
-#include "virtualcontroller/views/VirtualControllerOverlayGeometry.h"
+#include "virtualcontroller/VirtualControllerLocalization.h"
 #include "virtualcontroller/settings/VirtualControllerProfileErrorSection.h"
+#include "virtualcontroller/views/VirtualControllerOverlayGeometry.h"
 #include "virtualcontroller/views/VirtualControllerTexts.h"
 
 namespace {
@@ -68,11 +70,12 @@ VirtualControllerOpacitySheet::VirtualControllerOpacitySheet(VirtualControllerSe
   set_child(body);
 
   auto shortcuts = Gtk::ShortcutController::create();
-  shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-                                                Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                                  close();
-                                                  return true;
-                                                })));
+  shortcuts->add_shortcut(
+      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                            Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                              close();
+                              return true;
+                            })));
   add_controller(shortcuts);
 
   modelConnection = model.signalChanged().connect([this] { update(); });
@@ -94,7 +97,8 @@ void VirtualControllerOpacitySheet::update() {
   title.set_text(text(l10nKey("controller.controllerOpacity")));
   set_title(text(l10nKey("controller.controllerOpacity")));
   setAccessibleLabel(slider_, text(l10nKey("controller.controllerOpacity")));
-  percent_.set_text(std::to_string(percent(configuration.opacity)) + "%");
+  percent_.set_text(percentText(percent(configuration.opacity) / 100.0,
+                                VirtualControllerLocalization::normalizedLanguageTag(configuration.languageTag)));
   footer.set_text(text(l10nKey("controller.changesControlBackgroundsLabelsStayLegible")));
   cancel_.set_label(text(l10nKey("controller.cancel")));
   // As wide as the wider of its two words, so that it keeps its place when Done becomes Save.

@@ -4,6 +4,7 @@
 #include "nembra/WebPageModel.h"
 #include "palvik/AccessibleIconButtonStyle.h"
 #include "palvik/TalvoPalette.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TalvoFindInPageBar::TalvoFindInPageBar(nembra::WebPageModel& page, std::string i
   setupIconButton(previousButton, previousIcon, "browser.find.previous", "find.previous");
   setupIconButton(nextButton, nextIcon, "browser.find.next", "find.next");
   setupIconButton(closeButton, closeIcon, "browser.find.close", "find.close");
-  closeButton.set_tooltip_text(AppLanguage::localized("find.close"));
+  palvik::setTooltip(closeButton, AppLanguage::localized("find.close"));
   previousButton.signal_clicked().connect([this] { navigate(true); });
   nextButton.signal_clicked().connect([this] { navigate(false); });
   closeButton.signal_clicked().connect([this] { close(); });

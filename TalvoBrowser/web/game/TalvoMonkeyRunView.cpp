@@ -1,7 +1,5 @@
 #include "web/game/TalvoMonkeyRunView.h"
 
-#include <fmt/format.h>
-
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "web/game/MonkeyRunBestScore.h"
@@ -35,7 +33,7 @@ void installGameStyle() {
 
 std::string monkeyRunHUDText(const MonkeyRunGame& game, int bestScore) {
   if (game.status == MonkeyRunGame::Status::ready) return "0";
-  return fmt::format("SCORE {:04d}   BEST {:04d}", game.score, bestScore);
+  return AppLanguage::localized("webError.gameScore", game.score, bestScore);
 }
 
 // ---- Surface ----------------------------------------------------------------

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 
+#include "language/AppLanguage.h"
 #include "window/BrowserPanelPlaceholder.h"
 #include "window/OverlayRetirement.h"
 
 BrowserPanelHost::BrowserPanelHost(Gtk::Overlay& overlay, std::function<void(BrowserPanel)> dismissPlaceholder)
-    : overlay(overlay), dismissPlaceholder(std::move(dismissPlaceholder)) {}
+    : overlay(overlay), dismissPlaceholder(std::move(dismissPlaceholder)) {
+  languageChanged = AppLanguage::signalChanged().connect([this] {
+    // The views follow the language themselves; the values some are given carry texts looked up for them.
+    updateShown();
+  });
+}
 
-BrowserPanelHost::~BrowserPanelHost() = default;
+BrowserPanelHost::~BrowserPanelHost() { languageChanged.disconnect(); }
 
 std::unique_ptr<Gtk::Widget> BrowserPanelHost::make(BrowserPanel panel) {
   if (const auto* row = registry_.find(panel)) return row->make();

@@ -41,4 +41,5 @@ private:
   std::function<void(BrowserPanel)> dismissPlaceholder;
   BrowserPanelRegistry registry_;
   std::vector<std::pair<BrowserPanel, std::unique_ptr<Gtk::Widget>>> panels; // bottom to top
+  sigc::connection languageChanged;
 };

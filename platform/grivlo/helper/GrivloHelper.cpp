@@ -110,7 +110,7 @@ public:
       static const std::uint8_t empty = 0;
       if (!local::loadROM(emu, payload.empty() ? &empty : payload.data(), payload.size(), error, sizeof error))
         return answerText(command, false, error);
-      publishPicture();
+      publishPicture(0);
       GameReport report{local::fps(emu), local::displayAspect(emu), local::sampleRate(emu), pictureWidth, pictureHeight,
                         pictureValid};
       std::uint8_t encoded[gameReportSize];
@@ -121,8 +121,11 @@ public:
       if (emu) local::setKeys(emu, header.value);
       return true;
     case Command::runFrame: {
+      // The slot the browser named: the other one still shows the frame before.
+      const std::uint32_t slot = header.value;
+      local::setPictureTarget(emu, shared + SharedLayout::slotOffset(slot));
       if (!local::runFrame(emu)) return answer(command, false);
-      publishPicture();
+      publishPicture(slot);
       auto* audio = reinterpret_cast<std::int16_t*>(shared + SharedLayout::audioOffset);
       const std::int64_t frames = local::readAudio(emu, audio, SharedLayout::audioFrameCapacity);
       FrameReport report{pictureWidth, pictureHeight, pictureValid, static_cast<std::uint32_t>(frames)};
@@ -164,7 +167,7 @@ public:
   }
 
 private:
-  void publishPicture() {
+  void publishPicture(std::uint32_t slot) {
     const std::uint8_t* pixels = local::pixels(emu);
     const std::int32_t width = local::width(emu);
     const std::int32_t height = local::height(emu);
@@ -172,9 +175,9 @@ private:
                    std::uint32_t(height) <= SharedLayout::maxFrameSide;
     pictureWidth = pictureValid ? std::uint32_t(width) : 0;
     pictureHeight = pictureValid ? std::uint32_t(height) : 0;
-    // The core converts into the shared block itself; a picture elsewhere is copied there.
-    if (pictureValid && pixels != shared + SharedLayout::frameOffset)
-      std::memcpy(shared + SharedLayout::frameOffset, pixels, std::size_t(width) * std::size_t(height) * 4);
+    // The core converts into the slot itself; a repeated frame, drawn in the other slot, is copied there.
+    std::uint8_t* target = shared + SharedLayout::slotOffset(slot);
+    if (pictureValid && pixels != target) std::memcpy(target, pixels, std::size_t(width) * std::size_t(height) * 4);
   }
 
   std::uint8_t* shared;

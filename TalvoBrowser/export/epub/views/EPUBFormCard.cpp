@@ -79,6 +79,9 @@ Gtk::Box& epubFieldGroup(Gtk::Label& label, Gtk::Entry& field, const char* name,
   label.add_css_class("talvo-epub-label");
   label.set_xalign(0);
   field.set_name(name);
+  // Screen readers name the field by the label above it, whatever its language.
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(field.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label.gobj(),
+                                 nullptr, -1);
   field.add_css_class("talvo-epub-field");
   if (outlined) field.add_css_class("outlined");
   field.set_input_hints(Gtk::InputHints::UPPERCASE_SENTENCES | Gtk::InputHints::NO_SPELLCHECK);

@@ -7,6 +7,7 @@
 #include "app/style/KeyShortcuts.h"
 #include "export/epub/views/EPUBViewStyle.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void TalvoEPUBOperationView::applyTexts() {
   saveTitle.set_text(AppLanguage::localized("epub.saveTab"));
   openTitle.set_text(AppLanguage::localized("epub.openTab"));
   setAccessibleLabel(close, AppLanguage::localized("common.close"));
-  close.set_tooltip_text(AppLanguage::localized("common.close"));
+  palvik::setTooltip(close, AppLanguage::localized("common.close"));
   actionText.set_text(AppLanguage::localized(tab == Tab::save ? "epub.newOrPicker" : "epub.openFile"));
 }
 
@@ -203,7 +204,7 @@ void TalvoEPUBOperationView::rebuildRows() {
     removeIcon->set_valign(Gtk::Align::CENTER);
     remove->set_child(*removeIcon);
     setAccessibleLabel(*remove, AppLanguage::localized("epub.removeRecent"));
-    remove->set_tooltip_text(AppLanguage::localized("epub.removeRecent"));
+    palvik::setTooltip(*remove, AppLanguage::localized("epub.removeRecent"));
     remove->signal_clicked().connect([this, book] { actions.removeRecent(book); });
 
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "readaloud/views/sheets/ReaderTTSSheetStyle.h"
 
 std::string readerTTSSpeedLabel(int speed) { return fmt::format("{:.1f}x", static_cast<double>(speed) / 100.0); }
@@ -26,7 +27,7 @@ ReaderTTSSpeedSheet::ReaderTTSSpeedSheet(ReaderTTSSpeedSheetInputs given) : inpu
   content.append(title);
   presets.set_homogeneous(true);
   for (int value : inputs.speeds) {
-    auto button = std::make_unique<Gtk::Button>(readerTTSSpeedLabel(value));
+    auto button = std::make_unique<Gtk::Button>(languageDigits(readerTTSSpeedLabel(value), AppLanguage::currentTag()));
     button->add_css_class("reader-tts-plain");
     button->add_css_class("reader-tts-speed");
     button->set_hexpand(true);
@@ -104,7 +105,7 @@ void ReaderTTSSpeedSheet::applyTexts() {
 }
 
 void ReaderTTSSpeedSheet::applySpeed() {
-  badgeLabel.set_text(readerTTSSpeedLabel(inputs.speed));
+  badgeLabel.set_text(languageDigits(readerTTSSpeedLabel(inputs.speed), AppLanguage::currentTag()));
   scale.set_value(inputs.speed);
   for (std::size_t i = 0; i < inputs.speeds.size(); ++i)
     markReaderTTSSelected(*presetButtons[i], inputs.speeds[i] == inputs.speed);

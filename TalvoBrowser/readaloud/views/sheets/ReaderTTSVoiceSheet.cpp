@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/style/Accessibility.h"
 #include "app/icons/SystemSymbol.h"
 #include "app/icons/TalvoIcon.h"
+#include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
+#include "palvik/Tooltip.h"
 #include "readaloud/views/sheets/ReaderTTSSheetStyle.h"
 #include "readaloud/voices/SpeechLanguage.h"
 
@@ -286,7 +288,7 @@ void ReaderTTSVoiceSheet::applyTexts() {
   badge.set_text(AppLanguage::localized("reader.tts.systemService"));
   downloadTitle.set_text(AppLanguage::localized("reader.tts.downloadNaturalVoices"));
   entry.set_placeholder_text(AppLanguage::localized("reader.tts.searchVoices"));
-  clear.set_tooltip_text(AppLanguage::localized("reader.tts.clearSearch"));
+  palvik::setTooltip(clear, AppLanguage::localized("reader.tts.clearSearch"));
   setAccessibleLabel(clear, AppLanguage::localized("reader.tts.clearSearch"));
   setAccessibleLabel(keyboardDismiss, AppLanguage::localized("common.done"));
   close.set_label(AppLanguage::localized("common.close"));
@@ -300,8 +302,9 @@ void ReaderTTSVoiceSheet::appendSectionHeader(const std::string& titleKey, std::
   box->set_margin_end(headerPadding);
   auto* label = Gtk::make_managed<Gtk::Label>(AppLanguage::localized(titleKey));
   label->add_css_class("reader-tts-section-title");
-  // A plain whole number, whatever the process locale.
-  auto* countLabel = Gtk::make_managed<Gtk::Label>(std::to_string(count));
+  // A whole number in the app language, whatever the process locale.
+  auto* countLabel =
+      Gtk::make_managed<Gtk::Label>(countText(static_cast<std::int64_t>(count), AppLanguage::currentTag()));
   countLabel->add_css_class("reader-tts-count");
   box->append(*label);
   box->append(*countLabel);

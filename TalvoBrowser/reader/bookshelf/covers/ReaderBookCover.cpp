@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "reader/bookshelf/covers/ReaderBookCoverArt.h"
+#include "reader/bookshelf/covers/ReaderBookCoverImages.h"
 
 namespace {
 
@@ -163,6 +164,33 @@ ReaderBookCover::ReaderBookCover(std::string title, std::int64_t index, bool use
   set_overflow(Gtk::Overflow::VISIBLE);
 }
 
+ReaderBookCover::~ReaderBookCover() { imageLoaded.disconnect(); }
+
+void ReaderBookCover::setImageFile(std::optional<std::filesystem::path> file) {
+  if (file == imageFile) return;
+  imageFile = std::move(file);
+  imageLoaded.disconnect();
+  const bool hadImage = static_cast<bool>(image);
+  image.reset();
+  if (imageFile) {
+    auto& images = ReaderBookCoverImages::shared();
+    if (!images.isSettled(*imageFile))
+      imageLoaded = images.loaded.connect([this](const std::string& decoded) {
+        if (imageFile && decoded == imageFile->string()) takeImage();
+      });
+    takeImage();
+  }
+  if (hadImage && !image) queue_draw();
+}
+
+void ReaderBookCover::takeImage() {
+  image = ReaderBookCoverImages::shared().image(*imageFile);
+  if (image) {
+    imageLoaded.disconnect();
+    queue_draw();
+  }
+}
+
 void ReaderBookCover::set(std::string title, std::int64_t index) {
   if (title == cover.title && index == cover.index) return;
   cover.title = std::move(title);
@@ -193,6 +221,20 @@ void ReaderBookCover::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
   if (cover.fontFamily.empty())
     if (const auto* font = pango_context_get_font_description(get_pango_context()->gobj()))
       if (const char* family = pango_font_description_get_family(font)) cover.fontFamily = family;
+  if (image) {
+    // The picture fills the card, cut to its rounded corners and centred where it overhangs.
+    const double scale =
+        std::max(static_cast<double>(width) / image->get_width(), static_cast<double>(height) / image->get_height());
+    const auto shownWidth = static_cast<float>(image->get_width() * scale);
+    const auto shownHeight = static_cast<float>(image->get_height() * scale);
+    const graphene_rect_t picture =
+        GRAPHENE_RECT_INIT((static_cast<float>(width) - shownWidth) / 2, (static_cast<float>(height) - shownHeight) / 2,
+                           shownWidth, shownHeight);
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &outline);
+    gtk_snapshot_append_texture(snapshot->gobj(), image->gobj(), &picture);
+    gtk_snapshot_pop(snapshot->gobj());
+    return;
+  }
   auto cr = snapshot->append_cairo(Gdk::Rectangle(0, 0, width, height));
   drawReaderBookCover(cr->cobj(), cover, width, height);
 }

@@ -10,6 +10,8 @@
 #include <pango/pango.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "foundation/UUID.h"
@@ -42,8 +44,13 @@ ReaderBookCoverTitleFit drawReaderBookCover(cairo_t* cr, const ReaderBookCoverDr
 class ReaderBookCover : public Gtk::Widget {
 public:
   ReaderBookCover(std::string title, std::int64_t index, bool usesWindowLayout);
+  ~ReaderBookCover() override;
 
   void set(std::string title, std::int64_t index);
+  // The book's own cover picture, drawn instead of the generated card once it
+  // is decoded; none, a missing file or no picture keeps the generated card.
+  void setImageFile(std::optional<std::filesystem::path> file);
+  bool showsImage() const { return static_cast<bool>(image); }
   const std::string& title() const { return cover.title; }
   std::int64_t index() const { return cover.index; }
   bool usesWindowLayout() const { return cover.usesWindowLayout; }
@@ -55,5 +62,10 @@ protected:
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+  void takeImage();
+
   ReaderBookCoverDrawing cover;
+  std::optional<std::filesystem::path> imageFile;
+  Glib::RefPtr<Gdk::Texture> image;
+  sigc::connection imageLoaded;
 };

@@ -6,6 +6,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
+#include "palvik/Tooltip.h"
 #include "reader/bookshelf/ReaderBookshelfMeasures.h"
 #include "reader/bookshelf/views/ReaderBookshelfStyle.h"
 
@@ -46,7 +47,7 @@ void setupTitle(Gtk::Label& label) {
 } // namespace
 
 ReaderBookshelfCard::ReaderBookshelfCard(ReaderLibraryStore& library, std::function<void(const ReaderBook&)> open)
-    : cover_("", 0, false), actions_(*this, library, ReaderBook{}) {
+    : library_(library), cover_("", 0, false), actions_(*this, library, ReaderBook{}) {
   add_css_class("reader-bookshelf-card");
   set_has_frame(false);
   column.set_spacing(static_cast<int>(Page::coverTitleSpacing));
@@ -69,14 +70,18 @@ void ReaderBookshelfCard::bind(const ReaderBook& book, std::size_t position) {
   position_ = position;
   set_name(identifierPrefix + std::to_string(position));
   cover_.set(book.title, readerBookCoverIndex(book.id));
+  cover_.setImageFile(book.format == ReaderBookFormat::epub ? std::optional(library_.coverImageURL(book))
+                                                            : std::nullopt);
   title_.set_text(book.title);
-  set_tooltip_text(book.title);
+  palvik::setTooltip(*this, book.title);
   setAccessibleLabel(*this, book.title);
   actions_.setBook(book);
   applyTexts();
 }
 
-void ReaderBookshelfCard::applyTexts() { setAccessibleDescription(*this, AppLanguage::localized("reader.openBookHint")); }
+void ReaderBookshelfCard::applyTexts() {
+  setAccessibleDescription(*this, AppLanguage::localized("reader.openBookHint"));
+}
 
 void ReaderBookshelfCard::setCoverSize(double width, double height) {
   cover_.set_size_request(static_cast<int>(std::floor(width)), static_cast<int>(std::floor(height)));
@@ -89,8 +94,8 @@ ReaderBookshelfAddFace::ReaderBookshelfAddFace() : plus(std::make_unique<TalvoIc
     const auto accent = ReaderBookshelfColors::forScheme(scheme).addTileAccent;
     // The icon takes the CSS foreground colour.
     plusColour->load_from_data("* { color: rgb(" + std::to_string(std::lround(accent.red * 255)) + "," +
-                             std::to_string(std::lround(accent.green * 255)) + "," +
-                             std::to_string(std::lround(accent.blue * 255)) + "); }");
+                               std::to_string(std::lround(accent.green * 255)) + "," +
+                               std::to_string(std::lround(accent.blue * 255)) + "); }");
     queue_draw();
   };
   plus->get_style_context()->add_provider(plusColour, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -175,5 +180,5 @@ void ReaderBookshelfAddTile::applyTexts() {
   caption.set_text(AppLanguage::localized("home.add"));
   const auto label = AppLanguage::localized("home.addBook");
   setAccessibleLabel(*this, label);
-  set_tooltip_text(label);
+  palvik::setTooltip(*this, label);
 }

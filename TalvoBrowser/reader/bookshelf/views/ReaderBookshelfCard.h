@@ -32,6 +32,7 @@ public:
   Gtk::Label& titleLabel() { return title_; }
 
 private:
+  ReaderLibraryStore& library_;
   Gtk::Box column{Gtk::Orientation::VERTICAL};
   ReaderBookCover cover_;
   Gtk::Label title_;

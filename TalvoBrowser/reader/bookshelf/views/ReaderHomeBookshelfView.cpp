@@ -7,6 +7,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "reader/bookshelf/views/ReaderBookshelfStyle.h"
 
 namespace {
@@ -123,6 +124,6 @@ void ReaderHomeBookshelfView::applyTexts() {
   title.set_text(AppLanguage::localized("home.bookshelf"));
   const auto backText = AppLanguage::localized("reader.back");
   setAccessibleLabel(back, backText);
-  back.set_tooltip_text(backText);
+  palvik::setTooltip(back, backText);
   grid_.applyTexts();
 }

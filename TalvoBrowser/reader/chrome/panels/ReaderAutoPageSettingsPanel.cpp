@@ -5,6 +5,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "language/ByteCountText.h"
 #include "reader/chrome/panels/ReaderPanelMeasures.h"
 #include "reader/chrome/panels/ReaderPanelWidgets.h"
 
@@ -124,7 +125,9 @@ void ReaderAutoPageSettingsPanel::refresh() {
   const double speed = inputs.speed();
   // The stored speed is shown, never rewritten by the panel.
   if (std::isfinite(speed)) slider.set_value(speed);
-  setAccessibleDescription(slider, std::isfinite(speed) ? std::to_string(static_cast<long long>(std::trunc(speed))) : "");
+  setAccessibleDescription(
+      slider,
+      std::isfinite(speed) ? countText(static_cast<std::int64_t>(std::trunc(speed)), AppLanguage::currentTag()) : "");
   for (auto child = slider.get_first_child(); child; child = child->get_next_sibling())
     for (auto inner = child->get_first_child(); inner; inner = inner->get_next_sibling())
       if (inner->get_css_name() == "highlight")

@@ -3,6 +3,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
+#include "palvik/Tooltip.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
 
 namespace reader {
@@ -88,7 +89,7 @@ void markSelected(Gtk::Widget& widget, bool selected) {
 void describe(Gtk::Widget& widget, std::string_view labelKey, std::string_view hintKey) {
   const auto label = AppLanguage::localized(labelKey);
   setAccessibleLabel(widget, label);
-  widget.set_tooltip_text(label);
+  palvik::setTooltip(widget, label);
   if (!hintKey.empty()) setAccessibleDescription(widget, AppLanguage::localized(hintKey));
 }
 

@@ -3,9 +3,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "foundation/AsciiText.h"
+#include "reader/formats/epub/EPUBPaths.h"
 #include "reader/text/Unicode.h"
 
 namespace reader {
@@ -25,6 +27,28 @@ std::optional<std::string> attribute(const xmlChar** attributes, std::string_vie
   return std::nullopt;
 }
 
+// Whether a space-separated list holds the token.
+bool hasToken(const std::optional<std::string>& list, std::string_view token) {
+  if (!list) return false;
+  std::string_view rest = *list;
+  while (!rest.empty()) {
+    const auto start = rest.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const auto end = std::min(rest.find_first_of(" \t\r\n"), rest.size());
+    if (rest.substr(0, end) == token) return true;
+    rest.remove_prefix(end);
+  }
+  return false;
+}
+
+// Pictures a cover may be: what every build of the image loader reads.
+bool isRasterImage(const std::string& mediaType) {
+  const auto type = foundation::asciiLowercased(mediaType);
+  return type == "image/jpeg" || type == "image/jpg" || type == "image/png" || type == "image/gif" ||
+         type == "image/webp";
+}
+
 struct EPUBContainerXMLDelegate {
   std::optional<std::string> rootPath;
 
@@ -38,6 +62,7 @@ struct EPUBPackageXMLDelegate {
   std::string title;
   std::map<std::string, EPUBPackageManifestItem> manifest;
   std::vector<std::string> spine;
+  std::optional<std::string> propertyCover, metaCover;
   bool isReadingTitle = false;
   std::string titleBuffer;
 
@@ -49,11 +74,16 @@ struct EPUBPackageXMLDelegate {
     if (isTitle(name)) {
       self.isReadingTitle = true;
       self.titleBuffer.clear();
+    } else if (name == "meta" || name.ends_with(":meta")) {
+      if (attribute(attributes, "name") == "cover" && !self.metaCover)
+        self.metaCover = attribute(attributes, "content");
     } else if (name.ends_with("itemref")) {
       if (auto idref = attribute(attributes, "idref")) self.spine.push_back(std::move(*idref));
     } else if (name.ends_with("item")) {
       auto id = attribute(attributes, "id");
       auto href = attribute(attributes, "href");
+      if (id && href && !self.propertyCover && hasToken(attribute(attributes, "properties"), "cover-image"))
+        self.propertyCover = *id;
       if (id && href)
         self.manifest.insert_or_assign(std::move(*id), EPUBPackageManifestItem{
                                                            std::move(*href),
@@ -119,8 +149,28 @@ std::optional<EPUBPackage> parseEPUBPackage(std::string_view packageDocument, st
   handler.characters = EPUBPackageXMLDelegate::characters;
   if (!parseXML(packageDocument, handler, &delegate)) return std::nullopt;
   if (delegate.manifest.empty() || delegate.spine.empty()) return std::nullopt;
+  std::optional<std::string> cover;
+  for (const auto& named : {delegate.propertyCover, delegate.metaCover})
+    if (!cover && named && delegate.manifest.contains(*named)) cover = named;
   return EPUBPackage{std::move(packagePath), std::move(delegate.title), std::move(delegate.manifest),
-                     std::move(delegate.spine)};
+                     std::move(delegate.spine), std::move(cover)};
+}
+
+std::optional<std::string> epubCoverImagePath(const EPUBPackage& package) {
+  const auto resolved = [&](const EPUBPackageManifestItem& item) {
+    return resolveEPUBPath(item.href, package.packagePath);
+  };
+  if (package.coverImageID) {
+    const auto& item = package.manifest.at(*package.coverImageID);
+    if (isRasterImage(item.mediaType)) return resolved(item);
+  }
+  for (const auto& [id, item] : package.manifest) {
+    if (!isRasterImage(item.mediaType)) continue;
+    if (foundation::asciiLowercased(id).find("cover") != std::string::npos ||
+        foundation::asciiLowercased(epubBaseName(item.href)).find("cover") != std::string::npos)
+      return resolved(item);
+  }
+  return std::nullopt;
 }
 
 EPUBResult<EPUBPackage> readEPUBPackage(const EPUBArchive& archive, const EPUBEntryIndex& entries) {

@@ -23,6 +23,9 @@ struct EPUBPackage {
   std::string title;
   std::map<std::string, EPUBPackageManifestItem> manifest;
   std::vector<std::string> spine; // idrefs in document order
+  // The manifest id of the cover picture: the item marked "cover-image", else
+  // the one a <meta name="cover"> names; none when neither is in the manifest.
+  std::optional<std::string> coverImageID = {};
 };
 
 struct EPUBPackageLimits {
@@ -38,6 +41,11 @@ std::optional<std::string> epubPackagePath(std::string_view containerDocument);
 // Title, manifest and spine of a package document; none when it is not
 // well-formed or its manifest or spine is empty.
 std::optional<EPUBPackage> parseEPUBPackage(std::string_view packageDocument, std::string packagePath);
+
+// The archive path of the package's cover picture: the cover item when it is
+// a raster image, else a raster image item whose id or file name says
+// "cover"; none without one.
+std::optional<std::string> epubCoverImagePath(const EPUBPackage& package);
 
 // The container, then the package it names.
 EPUBResult<EPUBPackage> readEPUBPackage(const EPUBArchive& archive, const EPUBEntryIndex& entries);

@@ -8,6 +8,7 @@
 #include "language/AppLanguage.h"
 #include "palvik/ColorSchemeMonitor.h"
 #include "palvik/PalvikStyle.h"
+#include "palvik/Tooltip.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void ReaderHomeImportMethodSheet::addRow(const Row& row, TalvoIconAsset icon) {
 void ReaderHomeImportMethodSheet::applyTexts() {
   const auto cancelText = AppLanguage::localized("common.cancel");
   cancel.set_label(cancelText);
-  cancel.set_tooltip_text(cancelText);
+  palvik::setTooltip(cancel, cancelText);
   for (std::size_t i = 0; i < rowTitles.size(); ++i) {
     const auto text = AppLanguage::localized(rowTitles[i].second);
     rowTitles[i].first->set_text(text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/style/Accessibility.h"
 #include "foundation/Utf16.h"
 #include "language/AppLanguage.h"
 #include "reader/layout/ReaderPagination.h"
@@ -44,6 +45,7 @@ ReaderPageCell::ReaderPageCell(const ReaderPageCellActions& pageActions)
   set_valign(Gtk::Align::START);
   set_halign(Gtk::Align::START);
   text.set_name("reader.selectableText");
+  setAccessibleLabel(text, AppLanguage::localized("reader.pageText"));
   text.add_css_class("talvo-reader-page");
   // Keys stay with the reader (arrows turn pages); the mouse still selects.
   text.set_can_focus(false);
@@ -126,6 +128,8 @@ void ReaderPageCell::show(const ReaderPageSlice& page, const ReaderTextStyle& st
   shownStyle = style;
   shownSize = pageSize;
   shownText = page.text;
+  // A new page also takes a changed app language.
+  setAccessibleLabel(text, AppLanguage::localized("reader.pageText"));
   const int width = std::max(static_cast<int>(std::lround(pageSize.width)), 1);
   const int height = std::max(static_cast<int>(std::lround(pageSize.height)), 1);
   if (width != pageWidth || height != pageHeight) {

@@ -1,0 +1,30 @@
+#pragma once
+// The custom rules in a text file of their own beside the user defaults
+// ("AdBlockCustomRules.txt"). A person's rules can run to a megabyte: kept
+// apart, they are not rewritten with every other setting, and a Save of them
+// writes nothing else. Writes run on a worker thread, one at a time and in
+// order, the newest text waiting for a file replacing an older one; a read
+// sees the newest text written or waiting. Any thread.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace runtime {
+class UserDefaults;
+}
+
+struct AdBlockCustomRulesFile {
+  static constexpr const char* fileName = "AdBlockCustomRules.txt";
+  // Larger than anything the editor is meant for; a bigger file is not read.
+  static constexpr std::uintmax_t maximumBytes = 64'000'000;
+
+  // The file that goes with these user defaults.
+  static std::filesystem::path beside(const runtime::UserDefaults& defaults);
+
+  // None when there is no file (the rules were never kept apart) or it cannot be read.
+  static std::optional<std::string> read(const std::filesystem::path& file);
+  static void write(const std::filesystem::path& file, std::string text);
+  // Waits until every write asked for so far is on disk.
+  static void flush();
+};

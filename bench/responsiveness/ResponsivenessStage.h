@@ -1,0 +1,72 @@
+#pragma once
+// What every row of the responsiveness table is measured with: the row, a
+// shown window to act in, and the timing of one action from its start to the
+// painted frame that shows its result.
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "benchsupport/FrameTiming.h"
+#include "benchsupport/MainLoopGap.h"
+
+namespace responsiveness {
+
+using benchsupport::Clock;
+using benchsupport::milliseconds;
+
+constexpr double gapBarMs = 50;
+constexpr double firstRowsBarMs = 100;
+
+struct Row {
+  std::string action;
+  double longestGapMs;
+  double resultMs;
+  // The bar for the time to result; none: only the gap is checked.
+  std::optional<double> resultBarMs;
+  std::string resultUnit = "ms";
+  bool isComparison = false;
+
+  bool met() const { return longestGapMs <= gapBarMs && (!resultBarMs || resultMs <= *resultBarMs); }
+};
+
+using Action = std::pair<std::string, std::function<Row()>>;
+
+inline GtkWidget* findNamed(GtkWidget* root, std::string_view name) {
+  if (gtk_widget_get_name(root) == name && gtk_widget_get_mapped(root)) return root;
+  for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    if (auto* found = findNamed(child, name)) return found;
+  return nullptr;
+}
+
+struct Stage {
+  Gtk::Window window;
+
+  Stage() {
+    window.set_default_size(1100, 800);
+    window.present();
+    benchsupport::spinUntil([&] { return window.get_mapped(); });
+    benchsupport::waitForPaintedFrame(window);
+  }
+  ~Stage() { window.unset_child(); }
+  // Waits until `shown` holds, then for the frame that paints it.
+  void waitUntilPainted(const std::function<bool()>& shown) {
+    benchsupport::spinUntil(shown);
+    benchsupport::waitForPaintedFrame(window);
+  }
+};
+
+// Times the action from its start to the painted frame that shows its result.
+template <typename Act, typename Shown>
+Row timeAction(std::string action, std::optional<double> bar, Stage& stage, Act act, Shown shown) {
+  benchsupport::MainLoopGapProbe probe;
+  const auto start = Clock::now();
+  act();
+  stage.waitUntilPainted(shown);
+  return {std::move(action), probe.longestGap(), milliseconds(Clock::now() - start), bar};
+}
+
+} // namespace responsiveness

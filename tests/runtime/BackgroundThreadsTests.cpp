@@ -1,0 +1,46 @@
+// Quitting ends every background thread: one waiting for work stops waiting,
+// and the settings writer finishes its write first, so nothing is lost.
+#include <gtest/gtest.h>
+
+#include "runtime/BackgroundThreads.h"
+#include "runtime/FileStorage.h"
+#include "runtime/UserDefaults.h"
+#include "support/MainLoopWait.h"
+#include "support/TempTalvoHome.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace runtime;
+
+TEST(BackgroundThreads, QuittingEndsWaitersAndFinishesSettingsWrites) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  bool sawStop = false;
+  startBackgroundThread("test-waiter", [&](std::stop_token quit) {
+    std::unique_lock lock(mutex);
+    // Work that never comes: only quitting ends this wait.
+    wake.wait(lock, quit, [] { return false; });
+    sawStop = quit.stop_requested();
+  });
+
+  testsupport::TempFolder folder;
+  const auto file = folder.path() / "defaults.json";
+  auto* defaults = new UserDefaults(file);
+  for (int i = 0; i < 50; ++i) defaults->setString("talvo.test.key", "value " + std::to_string(i));
+  EXPECT_GE(runningBackgroundThreads(), 1u);
+
+  endBackgroundThreads();
+  EXPECT_EQ(runningBackgroundThreads(), 0u);
+  EXPECT_TRUE(sawStop);
+  // Read back without the owner's flush: the write ended before quitting did.
+  EXPECT_EQ(UserDefaults(file).stringValue("talvo.test.key"), "value 49");
+  delete defaults;
+
+  // Threads started after quitting run as before.
+  std::atomic<bool> fresh = false;
+  startBackgroundThread("test-later", [&](std::stop_token quit) { fresh = !quit.stop_requested(); });
+  TALVO_WAIT_UNTIL(runningBackgroundThreads() == 0);
+  EXPECT_TRUE(fresh);
+}
