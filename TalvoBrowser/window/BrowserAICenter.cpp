@@ -25,7 +25,7 @@ BrowserAICenter::BrowserAICenter(BrowserAICenterInputs in) : inputs(std::move(in
         return aiPageContext && view.model().context().id() == aiPageContext->id();
       },
   });
-  connections.push_back(inputs.workspace.sessionChanged.connect([this] { sessionChanged(); }));
+  connections.push_back(inputs.tabs.sessionChanged.connect([this] { sessionChanged(); }));
 }
 
 BrowserAICenter::~BrowserAICenter() {
@@ -45,7 +45,7 @@ void BrowserAICenter::dropAgentSession() {
 }
 
 bool BrowserAICenter::selectedTabIsPrivate() const {
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   return tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
 }
 
@@ -106,8 +106,8 @@ TalvoAICenterView* BrowserAICenter::centerView() {
 }
 
 void BrowserAICenter::openPageAI() {
-  const auto tab = inputs.workspace.selectedTab();
-  auto* page = inputs.workspace.selectedPage();
+  const auto tab = inputs.tabs.selectedTab();
+  auto* page = inputs.tabs.selectedPage();
   if (!tab || !page || !page->currentURL() || hasAITab(tab->id)) return;
   // The centre opens at once with the title and address; the text and the agent follow.
   dropAgentSession();
@@ -122,15 +122,16 @@ void BrowserAICenter::openPageAI() {
                        lifetime.guard([this, context, tabID, page](nembra::WebAIPageSnapshot snapshot) mutable {
                          // Closed, or opened for another page meanwhile.
                          if (!aiPageContext || aiPageContext->id() != context.id()) return;
-                         if (inputs.workspace.page(tabID) != page) return;
+                         if (inputs.tabs.page(tabID) != page) return;
                          context.visibleText = std::move(snapshot.text);
                          context.links = std::move(snapshot.links);
                          context.sanitizedHTML = std::move(snapshot.html);
                          aiPageContext = context;
                          const auto privacy = aiPageContextIsPrivate ? ostrel::TabPrivacy::privateBrowsing
                                                                      : ostrel::TabPrivacy::standard;
-                         aiAgentSession = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions,
-                                         inputs.speakAgentText);
+                         aiAgentSession =
+                             makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy,
+                                              *page, tabID, clientOptions, inputs.speakAgentText);
                          if (auto* view = centerView()) {
                            view->model().updateContext(context);
                            view->model().setAgentSession(aiAgentSession);
@@ -146,7 +147,7 @@ void BrowserAICenter::closeAICenter() {
 
 void BrowserAICenter::submitFromAI(const foundation::URL& url) {
   // An address that cannot be opened is dropped without a word.
-  (void)inputs.workspace.submitAddress(url.string());
+  (void)inputs.tabs.submitAddress(url.string());
   inputs.syncAddressText();
   closeAICenter();
   inputs.refreshPageArea();
@@ -159,8 +160,8 @@ void BrowserAICenter::openAIActionInTab(const TalvoAIAction& action, const Talvo
 }
 
 void BrowserAICenter::chatWithWeb() {
-  const auto tab = inputs.workspace.selectedTab();
-  auto* page = inputs.workspace.selectedPage();
+  const auto tab = inputs.tabs.selectedTab();
+  auto* page = inputs.tabs.selectedPage();
   if (!tab || !page || !page->currentURL() || hasAITab(tab->id)) return;
   const auto url = *page->currentURL();
   const auto tabID = tab->id;
@@ -168,15 +169,16 @@ void BrowserAICenter::chatWithWeb() {
   page->aiPageSnapshot(snapshotTextLength, snapshotLinkCount, snapshotHTMLLength,
                        lifetime.guard([this, page, tabID, url, isPrivate](nembra::WebAIPageSnapshot snapshot) {
                          // A page that went, or moved on while the snapshot was taken, opens nothing.
-                         if (inputs.workspace.page(tabID) != page || page->currentURL() != url) return;
+                         if (inputs.tabs.page(tabID) != page || page->currentURL() != url) return;
                          TalvoAIPageContext context(page->title(), url);
                          context.visibleText = std::move(snapshot.text);
                          context.links = std::move(snapshot.links);
                          context.sanitizedHTML = std::move(snapshot.html);
                          const auto privacy =
                              isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
-                         auto session = makeAgentSession(inputs.workspace, context, privacy, *page, tabID, clientOptions,
-                                         inputs.speakAgentText);
+                         auto session =
+                             makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy,
+                                              *page, tabID, clientOptions, inputs.speakAgentText);
                          openAIChatTab(std::move(context), std::nullopt, std::nullopt, isPrivate, std::move(session));
                        }));
 }
@@ -184,8 +186,8 @@ void BrowserAICenter::chatWithWeb() {
 void BrowserAICenter::openCustomTaskTab(TalvoAIPageContext context, const std::string& instruction, bool isPrivate,
                                         nembra::WebPageModel& page, const foundation::UUID& tabID) {
   const auto privacy = isPrivate ? ostrel::TabPrivacy::privateBrowsing : ostrel::TabPrivacy::standard;
-  auto session = makeAgentSession(inputs.workspace, context, privacy, page, tabID, clientOptions,
-                                         inputs.speakAgentText);
+  auto session = makeAgentSession({inputs.tabs, inputs.siteSettings, inputs.userScripts}, context, privacy, page, tabID,
+                                  clientOptions, inputs.speakAgentText);
   openAIChatTab(std::move(context), std::nullopt, instruction, isPrivate, std::move(session));
 }
 
@@ -214,7 +216,7 @@ void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<fo
       .agentSession = entry.content.agentSession,
       .openScriptManager = inputs.openScriptManager,
   });
-  const auto newTab = inputs.workspace.addTab(privacy, false);
+  const auto newTab = inputs.tabs.addTab(privacy, false);
   entry.view = std::make_unique<TalvoAICenterView>(
       std::move(model),
       TalvoAICenterViewInputs{
@@ -230,7 +232,7 @@ void BrowserAICenter::openAIChatTab(TalvoAIPageContext context, std::optional<fo
   auto* view = entry.view.get();
   tabs.emplace(newTab, std::move(entry));
   tabLayer_.append(*view);
-  inputs.workspace.updateTab(newTab, AppLanguage::localized("ai.chat"), blankPage());
+  inputs.tabs.updateTab(newTab, AppLanguage::localized("ai.chat"), blankPage());
   inputs.prepareAITab();
   refreshTabLayer();
   inputs.refreshPageArea();
@@ -256,8 +258,8 @@ void BrowserAICenter::clearAITabContent(const foundation::UUID& tabID) {
 
 void BrowserAICenter::openAITabLink(const foundation::URL& url, const foundation::UUID& tabID) {
   clearAITabContent(tabID);
-  inputs.workspace.selectTab(tabID);
-  (void)inputs.workspace.submitAddress(url.string());
+  inputs.tabs.selectTab(tabID);
+  (void)inputs.tabs.submitAddress(url.string());
   inputs.syncAddressText();
   inputs.refreshPageArea();
 }
@@ -266,13 +268,13 @@ void BrowserAICenter::sessionChanged() {
   // Closed tabs take their chats with them.
   std::vector<foundation::UUID> gone;
   for (const auto& [id, tab] : tabs)
-    if (!inputs.workspace.session().tab(id)) gone.push_back(id);
+    if (!inputs.tabs.session().tab(id)) gone.push_back(id);
   for (const auto& id : gone) clearAITabContent(id);
   refreshTabLayer();
 }
 
 void BrowserAICenter::refreshTabLayer() {
-  const auto selected = inputs.workspace.selectedTab();
+  const auto selected = inputs.tabs.selectedTab();
   bool showsAny = false;
   for (auto& [id, tab] : tabs) {
     const bool shown = selected && selected->id == id;

@@ -17,16 +17,20 @@
 #include "ai/TalvoAIClient.h"
 #include "ai/TalvoAIStore.h"
 #include "runtime/LifetimeToken.h"
-#include "window/BrowserPresentationState.h"
 #include "window/BrowserAgentSessions.h"
+#include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceSiteSettings.h"
+#include "workspace/WorkspaceTabs.h"
+#include "workspace/WorkspaceUserScripts.h"
 
 class TalvoAICenterView;
 class TalvoBrowserAgentSession;
 
 struct BrowserAICenterInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
+  WorkspaceSiteSettings& siteSettings;
+  WorkspaceUserScripts& userScripts;
   TalvoAIStore& store;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;

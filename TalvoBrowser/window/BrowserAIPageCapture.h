@@ -7,7 +7,7 @@
 
 #include "ai/TalvoAIModels.h"
 #include "runtime/LifetimeToken.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 struct BrowserAIPageCaptureRequest {
   foundation::UUID tabID;
@@ -16,7 +16,7 @@ struct BrowserAIPageCaptureRequest {
 };
 
 // The selected tab's page and its address, when it has both (an AI tab has none).
-std::optional<BrowserAIPageCaptureRequest> selectedAIPageCapture(BrowserWorkspace& workspace);
+std::optional<BrowserAIPageCaptureRequest> selectedAIPageCapture(WorkspaceTabs& tabs);
 
-void captureAIPageContext(BrowserWorkspace& workspace, const runtime::LifetimeToken& lifetime,
+void captureAIPageContext(WorkspaceTabs& tabs, const runtime::LifetimeToken& lifetime,
                           const BrowserAIPageCaptureRequest& request, std::function<void(TalvoAIPageContext)> captured);

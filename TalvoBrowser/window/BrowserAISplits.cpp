@@ -10,7 +10,7 @@ BrowserAISplits::BrowserAISplits(BrowserAISplitsInputs in) : inputs(std::move(in
   layer_.set_hexpand(true);
   layer_.set_vexpand(true);
   layer_.set_visible(false);
-  connections.push_back(inputs.workspace.sessionChanged.connect([this] { sessionChanged(); }));
+  connections.push_back(inputs.tabs.sessionChanged.connect([this] { sessionChanged(); }));
 }
 
 BrowserAISplits::~BrowserAISplits() {
@@ -21,9 +21,9 @@ BrowserAISplits::~BrowserAISplits() {
 }
 
 void BrowserAISplits::chatWithWebInSplit() {
-  const auto request = selectedAIPageCapture(inputs.workspace);
+  const auto request = selectedAIPageCapture(inputs.tabs);
   if (!request || (inputs.showsAIChat && inputs.showsAIChat(request->tabID))) return;
-  captureAIPageContext(inputs.workspace, lifetime, *request, [this](TalvoAIPageContext context) {
+  captureAIPageContext(inputs.tabs, lifetime, *request, [this](TalvoAIPageContext context) {
     openAISplit(std::move(context), std::nullopt, std::nullopt);
   });
 }
@@ -31,8 +31,8 @@ void BrowserAISplits::chatWithWebInSplit() {
 void BrowserAISplits::openAISplit(TalvoAIPageContext context, std::optional<foundation::UUID> actionID,
                                   std::optional<std::string> prompt,
                                   std::shared_ptr<TalvoBrowserAgentSession> agentSession) {
-  const auto tab = inputs.workspace.selectedTab();
-  auto* page = tab ? inputs.workspace.page(tab->id) : nullptr;
+  const auto tab = inputs.tabs.selectedTab();
+  auto* page = tab ? inputs.tabs.page(tab->id) : nullptr;
   const bool usable = page && !(inputs.showsAIChat && inputs.showsAIChat(tab->id));
   if (!usable) {
     // Nobody keeps it: its background page goes now.
@@ -74,16 +74,16 @@ void BrowserAISplits::closeAll() {
 }
 
 void BrowserAISplits::openAISplitLink(const foundation::URL& url, const foundation::UUID& tabID) {
-  inputs.workspace.selectTab(tabID);
+  inputs.tabs.selectTab(tabID);
   // An address that cannot be opened is dropped without a word.
-  (void)inputs.workspace.submitAddress(url.string());
+  (void)inputs.tabs.submitAddress(url.string());
   inputs.syncAddressText();
   inputs.refreshPageArea();
 }
 
 void BrowserAISplits::openAIActionInNewTab(const TalvoAIAction& action, const foundation::UUID& tabID,
                                            const TalvoAIPageContext& context) {
-  inputs.workspace.selectTab(tabID);
+  inputs.tabs.selectTab(tabID);
   if (action.display != TalvoAIActionDisplay::newTab) return;
   const auto found = splits.find(tabID);
   const bool isPrivate = found != splits.end() && found->second.content.isPrivate;
@@ -93,10 +93,10 @@ void BrowserAISplits::openAIActionInNewTab(const TalvoAIAction& action, const fo
 std::optional<TalvoAISplitPresentation> BrowserAISplits::presentation(const foundation::UUID& tabID) const {
   const auto found = splits.find(tabID);
   if (found == splits.end()) return std::nullopt;
-  const auto tab = inputs.workspace.session().tab(tabID);
+  const auto tab = inputs.tabs.session().tab(tabID);
   if (!tab) return std::nullopt;
   // Only the page the workspace already keeps: none is made here.
-  auto* page = inputs.workspace.page(tabID);
+  auto* page = inputs.tabs.page(tabID);
   if (!page) return std::nullopt;
   return TalvoAISplitPresentation{found->second.content, *tab, page};
 }
@@ -181,7 +181,7 @@ void BrowserAISplits::discardAgent(Split& split) {
 }
 
 void BrowserAISplits::refresh() {
-  const auto selected = inputs.workspace.selectedTab();
+  const auto selected = inputs.tabs.selectedTab();
   bool showsAny = false;
   for (auto& [id, split] : splits) {
     const auto shown = presentation(id);
@@ -209,7 +209,7 @@ void BrowserAISplits::sessionChanged() {
   // Closed tabs take their splits with them.
   std::vector<foundation::UUID> gone;
   for (const auto& [id, split] : splits)
-    if (!inputs.workspace.session().tab(id)) gone.push_back(id);
+    if (!inputs.tabs.session().tab(id)) gone.push_back(id);
   for (const auto& id : gone) {
     auto& split = splits.at(id);
     discardAgent(split);

@@ -18,7 +18,7 @@
 #include "ai/split/TalvoAISplitView.h"
 #include "runtime/LifetimeToken.h"
 #include "window/BrowserPresentationState.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 class TalvoAICenterView;
 class TalvoBrowserAgentSession;
@@ -42,7 +42,7 @@ struct TalvoAISplitPresentation {
 };
 
 struct BrowserAISplitsInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   TalvoAIStore& store;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   // What the view of a tab's page reports to and asks of the window.

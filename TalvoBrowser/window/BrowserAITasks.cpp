@@ -82,12 +82,12 @@ void BrowserAITasks::startCustomTask(const std::string& instruction) {
 
 void BrowserAITasks::runCustomTask(const std::string& instruction) {
   if (instruction.empty() || !inputs.openCustomTaskTab) return;
-  const auto request = selectedAIPageCapture(inputs.workspace);
+  const auto request = selectedAIPageCapture(inputs.tabs);
   if (!request || (inputs.showsAIChat && inputs.showsAIChat(request->tabID))) return;
-  const auto tab = inputs.workspace.session().tab(request->tabID);
+  const auto tab = inputs.tabs.session().tab(request->tabID);
   const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
   captureAIPageContext(
-      inputs.workspace, lifetime, *request,
+      inputs.tabs, lifetime, *request,
       [this, instruction, isPrivate, page = request->page, tabID = request->tabID](TalvoAIPageContext context) {
         inputs.openCustomTaskTab(std::move(context), instruction, isPrivate, *page, tabID);
       });

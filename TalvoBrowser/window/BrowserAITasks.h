@@ -12,10 +12,10 @@
 #include "runtime/LifetimeToken.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 struct BrowserAITasksInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<void()> refreshPanels;

@@ -13,9 +13,9 @@ BrowserAdBlockSheet::BrowserAdBlockSheet(BrowserAdBlockSheetInputs in) : inputs(
                                  .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
                              });
   auto follow = [this] { inputs.panels.updateShown(); };
-  connections.push_back(inputs.workspace.adBlockStateChanged.connect(follow));
-  connections.push_back(inputs.workspace.downloadingAdBlockSubscriptionIDsChanged.connect(follow));
-  connections.push_back(inputs.workspace.contentBlockingRulesFailed.connect([this] {
+  connections.push_back(inputs.contentBlocking.stateChanged.connect(follow));
+  connections.push_back(inputs.contentBlocking.downloadingSubscriptionIDsChanged.connect(follow));
+  connections.push_back(inputs.contentBlocking.rulesFailed.connect([this] {
     if (auto* view = dynamic_cast<TalvoAdBlockView*>(inputs.panels.shownPanel(BrowserPanel::adBlock)))
       view->showToast(AppLanguage::localized("adBlock.compileFailed"));
   }));
@@ -28,32 +28,32 @@ BrowserAdBlockSheet::~BrowserAdBlockSheet() {
 TalvoAdBlockValues BrowserAdBlockSheet::values() const {
   const auto url = scope_ ? std::optional(scope_->url) : std::nullopt;
   return TalvoAdBlockValues{
-      .state = inputs.workspace.adBlockState(),
-      .selection = inputs.workspace.adBlockSelection(url),
+      .state = inputs.contentBlocking.state(),
+      .selection = inputs.contentBlocking.selection(url),
       .scope = scope_,
-      .downloadingIDs = inputs.workspace.downloadingAdBlockSubscriptionIDs(),
+      .downloadingIDs = inputs.contentBlocking.downloadingSubscriptionIDs(),
   };
 }
 
 TalvoAdBlockActions BrowserAdBlockSheet::actions() {
   // Each action reads the scope when it runs, not when the screen was made.
-  auto& workspace = inputs.workspace;
+  auto& contentBlocking = inputs.contentBlocking;
   return TalvoAdBlockActions{
-      .setEnabled = [this, &workspace](bool value) { workspace.setAdBlockEnabled(value, scope_); },
-      .setBuiltInEnabled = [this, &workspace](bool value) { workspace.setAdBlockUsesBuiltInRules(value, scope_); },
-      .saveCustomRules = [&workspace](const std::string& text) { workspace.setAdBlockCustomRules(text); },
-      .setSubscription = [this, &workspace](const std::string& id,
-                                            bool value) { workspace.setAdBlockSubscription(id, value, scope_); },
+      .setEnabled = [this, &contentBlocking](bool value) { contentBlocking.setEnabled(value, scope_); },
+      .setBuiltInEnabled = [this, &contentBlocking](bool value) { contentBlocking.setUsesBuiltInRules(value, scope_); },
+      .saveCustomRules = [&contentBlocking](const std::string& text) { contentBlocking.setCustomRules(text); },
+      .setSubscription = [this, &contentBlocking](const std::string& id,
+                                                  bool value) { contentBlocking.setSubscription(id, value, scope_); },
       .updateSubscriptions =
-          [&workspace](const std::set<std::string>& ids) { workspace.downloadAdBlockSubscriptions(ids); },
+          [&contentBlocking](const std::set<std::string>& ids) { contentBlocking.downloadSubscriptions(ids); },
       .cancelSubscriptionUpdates =
-          [&workspace](const std::set<std::string>& ids) { workspace.cancelAdBlockSubscriptionDownloads(ids); },
+          [&contentBlocking](const std::set<std::string>& ids) { contentBlocking.cancelSubscriptionDownloads(ids); },
       .addSubscription =
-          [this, &workspace](const std::string& name, const foundation::URL& url) {
-            const std::string id = workspace.addAdBlockSubscription(name, url);
-            workspace.setAdBlockSubscription(id, true, scope_);
+          [this, &contentBlocking](const std::string& name, const foundation::URL& url) {
+            const std::string id = contentBlocking.addSubscription(name, url);
+            contentBlocking.setSubscription(id, true, scope_);
           },
-      .removeSubscription = [&workspace](const std::string& id) { workspace.removeAdBlockSubscription(id); },
+      .removeSubscription = [&contentBlocking](const std::string& id) { contentBlocking.removeSubscription(id); },
       .dismiss = [this] { closeAdBlock(); },
   };
 }

@@ -9,13 +9,13 @@
 #include "contentblocking/AdBlockState.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceContentBlocking.h"
 
 struct TalvoAdBlockValues;
 struct TalvoAdBlockActions;
 
 struct BrowserAdBlockSheetInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceContentBlocking& contentBlocking;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
 };

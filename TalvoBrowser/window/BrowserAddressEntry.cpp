@@ -13,7 +13,7 @@ void BrowserAddressEntry::setAddressText(std::string text) {
 }
 
 void BrowserAddressEntry::syncAddressText() {
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   addressTabID = tab ? std::optional(tab->id) : std::nullopt;
   if (!tab || !tab->url) return setAddressText({});
   setAddressText(ostrel::displayedAddress(inputs.sourceAddressFor(*tab->url).value_or(tab->url->string())));
@@ -22,7 +22,7 @@ void BrowserAddressEntry::syncAddressText() {
 void BrowserAddressEntry::followSelectedTab() {
   // Whoever changed the selection (the overview, a close, a page), the field
   // never shows another tab's address than the page below it.
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   if ((tab ? std::optional(tab->id) : std::nullopt) != addressTabID) syncAddressText();
 }
 
@@ -60,8 +60,8 @@ void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
 
 void BrowserAddressEntry::submitAddress() {
   // An address typed in an AI tab makes it a page tab again.
-  if (const auto tab = inputs.workspace.selectedTab()) inputs.clearAITabContent(tab->id);
-  auto result = inputs.workspace.submitAddress(addressText_);
+  if (const auto tab = inputs.tabs.selectedTab()) inputs.clearAITabContent(tab->id);
+  auto result = inputs.tabs.submitAddress(addressText_);
   if (!result) {
     inputs.notices.showInputError(result.error() == ostrel::BrowserInputError::emptyInput ? emptyInputMessage
                                                                                           : unopenableAddressMessage);
@@ -95,7 +95,8 @@ void BrowserAddressEntry::prepareAITab() {
 
 void BrowserAddressEntry::makeSuggestions(Gtk::Overlay& overlay, Gtk::Widget& anchor, Gtk::Entry& field) {
   suggestions_ = std::make_unique<BrowserAddressSuggestions>(BrowserAddressSuggestionsInputs{
-      .workspace = inputs.workspace,
+      .library = inputs.library,
+      .search = inputs.search,
       .overlay = overlay,
       .anchor = anchor,
       .field = field,

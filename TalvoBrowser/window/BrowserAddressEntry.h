@@ -9,7 +9,9 @@
 #include "runtime/MainLoop.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceLibrary.h"
+#include "workspace/WorkspaceSearch.h"
+#include "workspace/WorkspaceTabs.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +22,9 @@
 class BrowserAddressSuggestions;
 
 struct BrowserAddressEntryInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
+  WorkspaceLibrary& library;
+  WorkspaceSearch& search;
   BrowserNotices& notices;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;

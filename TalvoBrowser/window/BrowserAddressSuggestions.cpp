@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceLibrary.h"
+#include "workspace/WorkspaceSearch.h"
 
 BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsInputs given)
     : inputs(std::move(given)), suggestions(std::move(inputs.services)) {
@@ -61,22 +62,22 @@ BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsIn
       false);
   frame.add_controller(listKeys);
 
-  connections.push_back(inputs.workspace.bookmarksChanged.connect([this] {
+  connections.push_back(inputs.library.bookmarksChanged.connect([this] {
     bookmarksStale = true;
     if (hasTyped) loadListsIfNeeded();
   }));
-  connections.push_back(inputs.workspace.historyChanged.connect([this] {
+  connections.push_back(inputs.library.historyChanged.connect([this] {
     historyStale = true;
     if (hasTyped) loadListsIfNeeded();
   }));
-  connections.push_back(inputs.workspace.selectedSearchEngineChanged.connect(
-      [this] { suggestions.setSearchEngine(inputs.workspace.selectedSearchEngine()); }));
+  connections.push_back(inputs.search.selectedEngineChanged.connect(
+      [this] { suggestions.setSearchEngine(inputs.search.selectedEngine()); }));
   connections.push_back(suggestions.changed.connect([this] { refreshShown(); }));
   connections.push_back(inputs.field.signal_map().connect([this] {
     if (auto* window = dynamic_cast<Gtk::Window*>(inputs.field.get_root()); window && !focusWatch.connected())
       focusWatch = window->property_focus_widget().signal_changed().connect([this] { refreshShown(); });
   }));
-  suggestions.setSearchEngine(inputs.workspace.selectedSearchEngine());
+  suggestions.setSearchEngine(inputs.search.selectedEngine());
 }
 
 BrowserAddressSuggestions::~BrowserAddressSuggestions() {
@@ -88,8 +89,8 @@ BrowserAddressSuggestions::~BrowserAddressSuggestions() {
 
 void BrowserAddressSuggestions::loadListsIfNeeded() {
   // Folded once per change of a list, and only once someone types.
-  if (bookmarksStale) suggestions.setBookmarks(inputs.workspace.bookmarks());
-  if (historyStale) suggestions.setHistory(inputs.workspace.history());
+  if (bookmarksStale) suggestions.setBookmarks(inputs.library.bookmarks());
+  if (historyStale) suggestions.setHistory(inputs.library.history());
   bookmarksStale = historyStale = false;
 }
 

@@ -12,10 +12,12 @@
 #include "chrome/suggestions/AddressSuggestionList.h"
 #include "chrome/suggestions/AddressSuggestionModel.h"
 
-class BrowserWorkspace;
+class WorkspaceLibrary;
+class WorkspaceSearch;
 
 struct BrowserAddressSuggestionsInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceLibrary& library;
+  WorkspaceSearch& search;
   Gtk::Overlay& overlay; // the page's overlay, right under the toolbar
   Gtk::Widget& anchor;   // the address capsule the list hangs under
   Gtk::Entry& field;     // the desktop address field

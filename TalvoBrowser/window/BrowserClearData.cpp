@@ -23,7 +23,7 @@ void BrowserClearData::show(ClearBrowsingDataScope scope) {
 }
 
 std::optional<std::string> BrowserClearData::selectedHost() const {
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   if (!tab || !tab->url) return std::nullopt;
   auto host = tab->url->host();
   if (!host || host->empty()) return std::nullopt;
@@ -41,23 +41,23 @@ void BrowserClearData::clearBrowsingData(const ClearBrowsingDataRequest& request
     completion(ClearBrowsingDataResult::failed);
     return;
   }
-  if (request.clearsHistory) inputs.workspace.clearHistory(host);
+  if (request.clearsHistory) inputs.library.clearHistory(host);
   if (request.clearsDownloads) inputs.downloads.removeDownloads(host);
   if (!request.clearsCache && !request.clearsSiteData) {
     completion(ClearBrowsingDataResult::completed);
     return;
   }
-  inputs.workspace.clearWebsiteData(host, request.clearsCache, request.clearsSiteData,
-                                    [alive = lifetime.weak(), notices = &inputs.notices,
-                                     completion = std::move(completion)](sorvane::WebsiteDataClearOutcome outcome) {
-                                      const auto result = outcome ? ClearBrowsingDataResult::completed
-                                                                  : ClearBrowsingDataResult::failed;
-                                      const bool sheetTookIt = completion(result);
-                                      // The window is gone: nobody is left to tell.
-                                      if (!alive.isAlive()) return;
-                                      if (!sheetTookIt && result == ClearBrowsingDataResult::failed)
-                                        notices->showConfirmationToast("clear.failed");
-                                    });
+  inputs.library.clearWebsiteData(host, request.clearsCache, request.clearsSiteData,
+                                  [alive = lifetime.weak(), notices = &inputs.notices,
+                                   completion = std::move(completion)](sorvane::WebsiteDataClearOutcome outcome) {
+                                    const auto result =
+                                        outcome ? ClearBrowsingDataResult::completed : ClearBrowsingDataResult::failed;
+                                    const bool sheetTookIt = completion(result);
+                                    // The window is gone: nobody is left to tell.
+                                    if (!alive.isAlive()) return;
+                                    if (!sheetTookIt && result == ClearBrowsingDataResult::failed)
+                                      notices->showConfirmationToast("clear.failed");
+                                  });
 }
 
 void BrowserClearData::registerPanel() {
@@ -71,7 +71,7 @@ void BrowserClearData::registerPanel() {
               [this, close] {
                 const auto host = scope_ == ClearBrowsingDataScope::currentSite ? selectedHost() : std::nullopt;
                 std::optional<std::string> url;
-                if (host) url = inputs.workspace.selectedTab()->url->string();
+                if (host) url = inputs.tabs.selectedTab()->url->string();
                 return std::make_unique<ClearBrowsingDataView>(
                     host, url, inputs.redirects,
                     ClearBrowsingDataActions{

@@ -13,13 +13,15 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceLibrary.h"
+#include "workspace/WorkspaceTabs.h"
 
 class BrowserDownloadManager;
 class ExternalRedirectManager;
 
 struct BrowserClearDataInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
+  WorkspaceLibrary& library;
   BrowserDownloadManager& downloads;
   ExternalRedirectManager& redirects;
   BrowserPanelHost& panels;

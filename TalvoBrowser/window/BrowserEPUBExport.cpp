@@ -156,7 +156,7 @@ std::expected<void, ReaderLibraryFailure> BrowserEPUBExport::openBook(const Read
 }
 
 nembra::WebPageModel* BrowserEPUBExport::pageIfUnmoved(const TalvoEPUBExportRequest& request) {
-  nembra::WebPageModel* page = inputs.workspace.page(request.tabID);
+  nembra::WebPageModel* page = inputs.tabs.page(request.tabID);
   if (!page || page != request.page) return nullptr;
   if (page->currentURL() != request.pageURL) return nullptr;
   return page;
@@ -228,7 +228,7 @@ void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, con
   page->epubDocumentSnapshot(
       snapshotCharacters, lifetime.guard([this, request, bookName, chapterName,
                                           noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
-        nembra::WebPageModel* page = inputs.workspace.page(request.tabID);
+        nembra::WebPageModel* page = inputs.tabs.page(request.tabID);
         if (!snapshot || !page || page != request.page) {
           endExport(noContent);
           return;
@@ -350,7 +350,7 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
   page->epubDocumentSnapshot(
       snapshotCharacters,
       lifetime.guard([this, request, chapterName, noContent](std::optional<nembra::WebEPUBDocumentSnapshot> snapshot) {
-        nembra::WebPageModel* page = inputs.workspace.page(request.exportRequest.tabID);
+        nembra::WebPageModel* page = inputs.tabs.page(request.exportRequest.tabID);
         if (!snapshot || !page || page != request.exportRequest.page) {
           endExport(noContent);
           return;

@@ -24,7 +24,7 @@
 #include "window/BrowserPresentationState.h"
 #include "window/EPUBSaveLocationDialog.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 // The reader is shown for this presentation.
 struct ReaderPresentationRequest {
@@ -35,7 +35,7 @@ struct ReaderPresentationRequest {
 };
 
 struct BrowserEPUBExportInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   ReaderLibraryStore& library;
   BrowserPanelHost& panels;
   BrowserNotices& notices;

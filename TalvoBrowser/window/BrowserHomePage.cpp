@@ -7,19 +7,22 @@
 
 BrowserHomePage::BrowserHomePage(BrowserHomePageInputs in) : inputs(std::move(in)) {
   if (!inputs.makeDefaultBrowser) inputs.makeDefaultBrowser = [] { return makeDefaultBrowser().has_value(); };
-  inputs.panels.registry().add<TalvoHomeSettingsView>(BrowserPanel::homeSettings, {
-    .make = [this] {
-      return std::make_unique<TalvoHomeSettingsView>(
-          inputs.workspace.homePageURLString(),
-          [this](const std::string& address) { return inputs.workspace.setHomePageURLString(address); },
-          [this] { closeHomeSettings(); });
-    },
-  });
+  inputs.panels.registry().add<TalvoHomeSettingsView>(
+      BrowserPanel::homeSettings,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoHomeSettingsView>(
+                    inputs.search.homePageURLString(),
+                    [this](const std::string& address) { return inputs.search.setHomePageURLString(address); },
+                    [this] { closeHomeSettings(); });
+              },
+      });
   // The grid follows the history and the tab's privacy.
-  connections.push_back(inputs.workspace.historyChanged.connect([this] {
+  connections.push_back(inputs.library.historyChanged.connect([this] {
     if (shown) shown->refresh();
   }));
-  connections.push_back(inputs.workspace.sessionChanged.connect([this] {
+  connections.push_back(inputs.tabs.sessionChanged.connect([this] {
     if (shown) shown->update(selectedTabIsPrivate());
   }));
 }
@@ -29,14 +32,14 @@ BrowserHomePage::~BrowserHomePage() {
 }
 
 bool BrowserHomePage::selectedTabIsPrivate() const {
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   return tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
 }
 
 std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
   TalvoHomeViewInputs home;
   home.isPrivate = selectedTabIsPrivate();
-  home.history = [this]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return inputs.workspace.history(); };
+  home.history = [this]() -> const std::vector<ostrel::BrowserHistoryEntry>& { return inputs.library.history(); };
   home.openShortcut = [this](const std::string& text) { inputs.openShortcut(text); };
   home.openBook = [this](const ReaderBook& book) {
     inputs.dismissAddressInput();

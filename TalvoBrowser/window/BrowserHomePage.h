@@ -15,13 +15,17 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceLibrary.h"
+#include "workspace/WorkspaceSearch.h"
+#include "workspace/WorkspaceTabs.h"
 
 struct ReaderBook;
 class TalvoHomeView;
 
 struct BrowserHomePageInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
+  WorkspaceLibrary& library;
+  WorkspaceSearch& search;
   BrowserPanelHost& panels;
   BrowserNotices& notices;
   // The share sheet's parent is this widget's window.

@@ -15,8 +15,8 @@ BrowserCollectionSection sectionOf(BrowserCollectionPresentation::Kind kind) {
 
 BrowserLibrarySheet::BrowserLibrarySheet(BrowserLibrarySheetInputs in) : inputs(std::move(in)) {
   registerPanel();
-  for (auto* changed : {&inputs.workspace.bookmarksChanged, &inputs.workspace.bookmarkFoldersChanged,
-                        &inputs.workspace.historyChanged}) {
+  for (auto* changed :
+       {&inputs.library.bookmarksChanged, &inputs.library.bookmarkFoldersChanged, &inputs.library.historyChanged}) {
     connections.push_back(changed->connect([this] {
       if (auto* sheet = shownSheet()) sheet->update(values());
     }));
@@ -49,7 +49,7 @@ void BrowserLibrarySheet::openURLInNewTab(const foundation::URL& url) {
     state.collectionPresentation.reset();
     state.hasReaderPresentation = false;
   });
-  inputs.workspace.openInNewTab(url, ostrel::TabPrivacy::standard);
+  inputs.tabs.openInNewTab(url, ostrel::TabPrivacy::standard);
   inputs.syncAddressText();
 }
 
@@ -58,27 +58,27 @@ BrowserCollectionView* BrowserLibrarySheet::shownSheet() const {
 }
 
 BrowserCollectionValues BrowserLibrarySheet::values() const {
-  return BrowserCollectionValues{inputs.workspace.bookmarks(), inputs.workspace.bookmarkFolders(),
-                                 inputs.workspace.history()};
+  return BrowserCollectionValues{inputs.library.bookmarks(), inputs.library.bookmarkFolders(),
+                                 inputs.library.history()};
 }
 
 BrowserCollectionActions BrowserLibrarySheet::actions() {
-  auto& workspace = inputs.workspace;
+  auto& library = inputs.library;
   BrowserCollectionActions sheet;
   sheet.library.openURL = inputs.openURL;
   sheet.library.openURLInNewTab = [this](const foundation::URL& url) { openURLInNewTab(url); };
-  sheet.library.updateBookmark = [&workspace](const foundation::UUID& id, const std::string& title,
-                                              const std::optional<foundation::UUID>& folder) {
-    workspace.updateBookmark(id, title, folder);
+  sheet.library.updateBookmark = [&library](const foundation::UUID& id, const std::string& title,
+                                            const std::optional<foundation::UUID>& folder) {
+    library.updateBookmark(id, title, folder);
   };
-  sheet.library.createBookmarkFolder = [&workspace](const std::string& title,
-                                                    const std::optional<foundation::UUID>& parent) {
-    return workspace.createBookmarkFolder(title, parent);
+  sheet.library.createBookmarkFolder = [&library](const std::string& title,
+                                                  const std::optional<foundation::UUID>& parent) {
+    return library.createBookmarkFolder(title, parent);
   };
-  sheet.library.deleteBookmark = [&workspace](const foundation::UUID& id) { workspace.deleteBookmark(id); };
-  sheet.library.deleteBookmarkFolder = [&workspace](const foundation::UUID& id) { workspace.deleteBookmarkFolder(id); };
-  sheet.library.deleteHistoryEntry = [&workspace](const foundation::UUID& id) { workspace.deleteHistoryEntry(id); };
-  sheet.clearHistory = [&workspace](BrowserHistoryClearRange range) { workspace.clearHistory(range); };
+  sheet.library.deleteBookmark = [&library](const foundation::UUID& id) { library.deleteBookmark(id); };
+  sheet.library.deleteBookmarkFolder = [&library](const foundation::UUID& id) { library.deleteBookmarkFolder(id); };
+  sheet.library.deleteHistoryEntry = [&library](const foundation::UUID& id) { library.deleteHistoryEntry(id); };
+  sheet.clearHistory = [&library](BrowserHistoryClearRange range) { library.clearHistory(range); };
   sheet.dismiss = [this] { close(); };
   sheet.enteredBackground = inputs.enteredBackground;
   return sheet;

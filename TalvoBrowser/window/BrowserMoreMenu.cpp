@@ -35,12 +35,12 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   values.isFlashNativeAvailable = true;
   values.isFlashNativeEnabled = nembra::WebPageModel::nativeFlashPreferred();
   values.appLanguageName = AppLanguage::displayName(AppLanguage::storedTag(), AppLanguage::systemPreferredLanguages());
-  values.isNightModeEnabled = inputs.workspace.isNightModeEnabled();
-  values.isAdBlockEnabled = inputs.workspace.adBlockState().isEnabled;
-  const auto& scripts = inputs.workspace.userScriptState().scripts;
+  values.isNightModeEnabled = inputs.siteSettings.isNightModeEnabled();
+  values.isAdBlockEnabled = inputs.contentBlocking.state().isEnabled;
+  const auto& scripts = inputs.userScripts.state().scripts;
   values.isUserScriptsEnabled =
       std::any_of(scripts.begin(), scripts.end(), [](const auto& script) { return script.isEnabled; });
-  values.fontScale = inputs.workspace.globalWebFontScale();
+  values.fontScale = inputs.siteSettings.font().scale;
   values.isScreenshotEnabled = !inputs.presentation().isShowingHomeBookshelf && inputs.isWebContentActive();
   return values;
 }
@@ -49,7 +49,7 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   TalvoMoreMenuActions actions;
   actions.setFlashNativeEnabled = [this](bool enabled) {
     nembra::WebPageModel::setNativeFlashPreferred(enabled);
-    if (auto* page = inputs.workspace.selectedPage()) page->reload();
+    if (auto* page = inputs.tabs.selectedPage()) page->reload();
     inputs.panels.updateShown();
   };
   actions.decreaseFont = [this] { stepTextSize(-1); };
@@ -71,7 +71,7 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showHomeSettings = inputs.showHomeSettings;
   actions.openDefaultBrowserSettings = inputs.openDefaultBrowserSettings;
   // The stored flag is the switch of every window: each one follows it (BrowserRootView::connectModels).
-  actions.toggleNightMode = [this] { NightModeSetting::setEnabled(!inputs.workspace.isNightModeEnabled()); };
+  actions.toggleNightMode = [this] { NightModeSetting::setEnabled(!inputs.siteSettings.isNightModeEnabled()); };
   actions.showScanner = [] {};
   actions.showSchemeHelp = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) {
@@ -104,11 +104,11 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
 }
 
 void BrowserMoreMenu::stepTextSize(int steps) {
-  setTextSize(WebFontSettings::steppedScale(inputs.workspace.globalWebFontScale(), steps));
+  setTextSize(WebFontSettings::steppedScale(inputs.siteSettings.font().scale, steps));
 }
 
 void BrowserMoreMenu::setTextSize(int scale) {
-  inputs.workspace.setGlobalWebFont(scale, inputs.workspace.globalWebFontFamily());
+  inputs.siteSettings.setGlobalWebFont(scale, inputs.siteSettings.font().family);
   inputs.panels.updateShown();
 }
 
@@ -128,22 +128,26 @@ void BrowserMoreMenu::registerPanels() {
     return [this, panel] { inputs.updatePresentation([panel](BrowserPresentationState& state) { dismissPanel(state, panel); }); };
   };
   auto scheme = [] { return palvik::ColorSchemeMonitor::shared().current(); };
-  registry.add<TalvoMoreMenuView>(BrowserPanel::moreMenu, {
-    .make = [this]() -> std::unique_ptr<TalvoMoreMenuView> {
-      if (!inputs.workspace.selectedPage()) return nullptr;
-      return std::make_unique<TalvoMoreMenuView>(moreMenuValues(), moreMenuActions());
-    },
-    .update = [this](TalvoMoreMenuView& menu) { menu.update(moreMenuValues()); },
-  });
+  registry.add<TalvoMoreMenuView>(BrowserPanel::moreMenu,
+                                  {
+                                      .make = [this]() -> std::unique_ptr<TalvoMoreMenuView> {
+                                        if (!inputs.tabs.selectedPage()) return nullptr;
+                                        return std::make_unique<TalvoMoreMenuView>(moreMenuValues(), moreMenuActions());
+                                      },
+                                      .update = [this](TalvoMoreMenuView& menu) { menu.update(moreMenuValues()); },
+                                  });
   registry.add<TalvoH5SpeedView>(BrowserPanel::acceleration, {
     .make = [this, close = closer(BrowserPanel::acceleration)] {
       const bool perTab = inputs.presentation().isEditingTabAcceleration;
-      const int current = perTab ? inputs.workspace.selectedTabAccelerationPercent() : H5SpeedSetting::storedPercent();
+      const int current =
+          perTab ? inputs.siteSettings.selectedTabAccelerationPercent() : H5SpeedSetting::storedPercent();
       return std::make_unique<TalvoH5SpeedView>(
           H5SpeedSetting::clampedPercent(current),
           [this, perTab](int percent) {
-            if (perTab) inputs.workspace.setTabAccelerationPercent(percent);
-            else inputs.workspace.setAccelerationPercent(percent);
+            if (perTab)
+              inputs.siteSettings.setTabAccelerationPercent(percent);
+            else
+              inputs.siteSettings.setAccelerationPercent(percent);
             inputs.refreshChrome();
           },
           close);

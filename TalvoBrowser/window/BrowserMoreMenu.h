@@ -9,13 +9,19 @@
 #include "app/orientation/ScreenOrientationController.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceContentBlocking.h"
+#include "workspace/WorkspaceSiteSettings.h"
+#include "workspace/WorkspaceTabs.h"
+#include "workspace/WorkspaceUserScripts.h"
 
 struct TalvoMoreMenuValues;
 struct TalvoMoreMenuActions;
 
 struct BrowserMoreMenuInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
+  WorkspaceContentBlocking& contentBlocking;
+  WorkspaceSiteSettings& siteSettings;
+  WorkspaceUserScripts& userScripts;
   const ScreenOrientationController& orientation;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;

@@ -56,8 +56,8 @@ private:
 
   // The tab still shows the same page at the same address.
   bool pageUnchanged() const {
-    auto& workspace = owner.inputs.workspace;
-    return workspace.page(request.tabID) == request.page && request.page->currentURL() == request.url;
+    auto& tabs = owner.inputs.tabs;
+    return tabs.page(request.tabID) == request.page && request.page->currentURL() == request.url;
   }
 
   void snapshotTaken(nembra::WebAIPageSnapshot snapshot) {
@@ -99,7 +99,7 @@ private:
         report.appendStep(AppLanguage::localized("task.articleFailed", number));
         continue;
       }
-      owner.inputs.workspace.loadDetachedPageText(
+      owner.inputs.tabs.loadDetachedPageText(
           *address, privacy, articleTimeout, cancellable,
           lifetime.guard([this, number](std::optional<std::pair<std::string, std::string>> article) {
             articleRead(number, std::move(article));
@@ -125,9 +125,9 @@ private:
     if (chunks.empty()) return fail(TalvoNewsAnchorTaskError{TalvoNewsAnchorTaskError::Kind::noArticleLinks});
     // A task cancelled while its last article loaded never starts reading.
     if (cancelled()) return;
-    auto& workspace = owner.inputs.workspace;
+    auto& tabs = owner.inputs.tabs;
     // The front page's title now, when the tab still shows it.
-    const std::string title = workspace.page(request.tabID) == request.page ? request.page->title() : startTitle;
+    const std::string title = tabs.page(request.tabID) == request.page ? request.page->title() : startTitle;
     const auto chapterCount = chapters.size();
     const auto finished = report;
     if (owner.inputs.startReading)
@@ -173,10 +173,10 @@ std::string BrowserNewsAnchorTask::articleText(const std::string& title, const s
 }
 
 void BrowserNewsAnchorTask::start() {
-  auto& workspace = inputs.workspace;
-  const auto request = selectedAIPageCapture(workspace);
+  auto& tabs = inputs.tabs;
+  const auto request = selectedAIPageCapture(tabs);
   if (!request) return;
-  const auto tab = workspace.session().tab(request->tabID);
+  const auto tab = tabs.session().tab(request->tabID);
   if (!tab) return;
   const auto privacy = tab->privacy;
   inputs.host.start(AppLanguage::localized("task.newsAnchor"), AppLanguage::localized("task.readingLinks"),

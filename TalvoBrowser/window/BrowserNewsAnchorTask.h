@@ -19,7 +19,7 @@
 #include "ai/TalvoAIStore.h"
 #include "ai/tasks/TalvoBrowserTaskHost.h"
 #include "reader/formats/ReaderDocument.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 // What the task hands to the window's page read-aloud once the articles are in.
 struct BrowserNewsAnchorReading {
@@ -31,7 +31,7 @@ struct BrowserNewsAnchorReading {
 };
 
 struct BrowserNewsAnchorTaskInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   TalvoAIStore& aiStore;
   TalvoBrowserTaskHost& host;
   // Sets the window's page read-aloud to the articles and starts speech.

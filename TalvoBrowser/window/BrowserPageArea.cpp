@@ -26,7 +26,7 @@ void BrowserPageArea::setAISplitLayer(Gtk::Widget& layer) { area.append(layer); 
 
 WebPageView* BrowserPageArea::shownPageView() {
   if (pageView) return pageView.get();
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   if (tab && inputs.showsAISplit && inputs.splitPageView && inputs.showsAISplit(tab->id))
     return inputs.splitPageView(tab->id);
   return nullptr;
@@ -41,19 +41,19 @@ void BrowserPageArea::release() {
 }
 
 void BrowserPageArea::refresh() {
-  auto& workspace = inputs.workspace;
-  const auto tab = workspace.selectedTab();
+  auto& tabs = inputs.tabs;
+  const auto tab = tabs.selectedTab();
   // Every selected tab gets its page, made outside the session's change
   // handlers: the workspace may be about to make the tab's page itself (with
   // a related view for a page opened by script).
   const bool showsAIChat = tab && inputs.showsAIChat && inputs.showsAIChat(tab->id);
   const bool showsAISplit = tab && !showsAIChat && inputs.showsAISplit && inputs.showsAISplit(tab->id);
-  nembra::WebPageModel* page = tab && !showsAIChat ? workspace.page(tab->id) : nullptr;
+  nembra::WebPageModel* page = tab && !showsAIChat ? tabs.page(tab->id) : nullptr;
   if (tab && !page && !showsAIChat && !pendingPageCreation.isActive()) {
     pendingPageCreation = runtime::runWhenIdle([this] {
-      const auto selected = inputs.workspace.selectedTab();
+      const auto selected = inputs.tabs.selectedTab();
       if (selected && !(inputs.showsAIChat && inputs.showsAIChat(selected->id))) {
-        inputs.workspace.selectedPage();
+        inputs.tabs.selectedPage();
         refresh();
       }
     });
@@ -61,7 +61,7 @@ void BrowserPageArea::refresh() {
   if (inputs.isShowingInternalHomePage() || showsAISplit) page = nullptr;
   if (!(page && tab && shownTab == tab->id && shownPage == page)) {
     dropPageView();
-    if (shownPage && shownTab && workspace.page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
+    if (shownPage && shownTab && tabs.page(*shownTab) == shownPage) followOffscreenPage(shownPage, *shownTab);
     shownTab.reset();
     shownPage = nullptr;
     if (page && tab) {
@@ -82,7 +82,7 @@ void BrowserPageArea::refresh() {
 
 std::string BrowserPageArea::shownURL() const {
   if (!shownTab) return {};
-  const auto tab = inputs.workspace.session().tab(*shownTab);
+  const auto tab = inputs.tabs.session().tab(*shownTab);
   return tab && tab->url ? tab->url->string() : std::string();
 }
 

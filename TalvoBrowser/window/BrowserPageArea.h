@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "runtime/MainLoop.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 class WebPageView;
 struct WebPageViewInputs;
 
 struct BrowserPageAreaInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   // What the view of a tab's page reports to and asks of the window.
   std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
   std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::URL>&)> updateTabMetadata;

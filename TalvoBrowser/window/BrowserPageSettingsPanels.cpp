@@ -47,12 +47,12 @@ void BrowserPageSettingsPanels::showSiteUserAgent(const foundation::URL& url, co
 
 void BrowserPageSettingsPanels::applyUserAgentSelection(UserAgentMode mode, const std::string& customValue) {
   if (userAgentScope_) {
-    inputs.workspace.setSiteUserAgent(mode, customValue, userAgentScope_->url);
+    inputs.siteSettings.setSiteUserAgent(mode, customValue, userAgentScope_->url);
   } else {
     auto& defaults = runtime::UserDefaults::standard();
     defaults.setString(UserAgentSettings::modeKey, std::string(toRaw(mode)));
     defaults.setString(UserAgentSettings::customKey, customValue);
-    inputs.workspace.setGlobalUserAgent(UserAgentSettings::userAgent(mode, customValue), true, true);
+    inputs.siteSettings.setGlobalUserAgent(UserAgentSettings::userAgent(mode, customValue), true, true);
   }
   closeUserAgent();
   inputs.refreshChrome();
@@ -107,7 +107,7 @@ void BrowserPageSettingsPanels::chooseCustomFont() {
 void BrowserPageSettingsPanels::importCustomFont(const std::filesystem::path& file) {
   WebCustomFontStore::importFont(file, lifetime.guard([this](std::expected<void, WebCustomFontError> result) {
     if (!result) return showImportFailure(result.error());
-    inputs.workspace.reloadCustomWebFont();
+    inputs.siteSettings.reloadCustomWebFont();
     inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebFontSettings = false; });
     inputs.refreshChrome();
   }));
@@ -151,29 +151,37 @@ void BrowserPageSettingsPanels::registerPanels() {
     },
     .isCurrent = [this](const TalvoUserAgentView& view) { return view.scope() == userAgentScope_; },
   });
-  registry.add<TalvoWebFontView>(BrowserPanel::webFontSettings, {
-    .make = [this] {
-      return std::make_unique<TalvoWebFontView>(
-          [this](int scale, WebFontFamilyChoice family) {
-            inputs.workspace.setGlobalWebFont(scale, family);
-            inputs.refreshChrome();
-          },
-          [this] { chooseCustomFont(); },
-          [this] {
-            inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebFontSettings = false; });
-          },
-          WebCustomFontStore::customFontDisplayName(), inputs.workspace.globalWebFontScale(),
-          inputs.workspace.globalWebFontFamily());
-    },
-  });
-  registry.add<TalvoFontBoldnessView>(BrowserPanel::webBoldWeight, {
-    .make = [this] {
-      return std::make_unique<TalvoFontBoldnessView>(
-          boldnessBottomPadding, [this](int weight) { inputs.workspace.setGlobalWebBoldWeight(weight); },
-          [this] {
-            inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebBoldWeight = false; });
-          },
-          static_cast<double>(inputs.workspace.globalWebBoldWeight()));
-    },
-  });
+  registry.add<TalvoWebFontView>(BrowserPanel::webFontSettings,
+                                 {
+                                     .make =
+                                         [this] {
+                                           return std::make_unique<TalvoWebFontView>(
+                                               [this](int scale, WebFontFamilyChoice family) {
+                                                 inputs.siteSettings.setGlobalWebFont(scale, family);
+                                                 inputs.refreshChrome();
+                                               },
+                                               [this] { chooseCustomFont(); },
+                                               [this] {
+                                                 inputs.updatePresentation([](BrowserPresentationState& state) {
+                                                   state.isShowingWebFontSettings = false;
+                                                 });
+                                               },
+                                               WebCustomFontStore::customFontDisplayName(),
+                                               inputs.siteSettings.font().scale, inputs.siteSettings.font().family);
+                                         },
+                                 });
+  registry.add<TalvoFontBoldnessView>(
+      BrowserPanel::webBoldWeight,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoFontBoldnessView>(
+                    boldnessBottomPadding, [this](int weight) { inputs.siteSettings.setGlobalWebBoldWeight(weight); },
+                    [this] {
+                      inputs.updatePresentation(
+                          [](BrowserPresentationState& state) { state.isShowingWebBoldWeight = false; });
+                    },
+                    static_cast<double>(inputs.siteSettings.font().boldWeight));
+              },
+      });
 }

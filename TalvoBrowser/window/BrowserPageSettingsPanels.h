@@ -15,10 +15,10 @@
 #include "sitesettings/WebCustomFontError.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceSiteSettings.h"
 
 struct BrowserPageSettingsPanelsInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceSiteSettings& siteSettings;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;

@@ -44,7 +44,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
       translationController_(std::make_unique<WebTranslationController>(runtime::UserDefaults::standard())),
       snapshots(ledrum::BrowserSceneSessionStore(), runtime::UserDefaults::standard()),
       pageArea_(BrowserPageAreaInputs{
-          .workspace = *workspace_,
+          .tabs = workspace_->tabs(),
           .pageInputs = [this](const ostrel::BrowserTab& tab) { return pageInputs(tab); },
           .updateTabMetadata =
               [this](const foundation::UUID& id, const std::string& title, const std::optional<foundation::URL>& url) {
@@ -63,7 +63,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .homeViewGone = [this] { screens_->homePage().homeViewGone(); },
       }),
       tabs_(BrowserTabCommandInputs{
-          .workspace = *workspace_,
+          .tabs = workspace_->tabs(),
           .downloads = *downloadManager_,
           .redirects = *redirectManager_,
           .notices = notices_,
@@ -75,7 +75,9 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
           .releaseViewsOf = [this](nembra::WebPageModel* page) { releaseViewsOf(page); },
       }),
       address_(BrowserAddressEntryInputs{
-          .workspace = *workspace_,
+          .tabs = workspace_->tabs(),
+          .library = workspace_->library(),
+          .search = workspace_->search(),
           .notices = notices_,
           .updatePresentation = [this](const auto& change) { updatePresentation(change); },
           .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
@@ -220,22 +222,23 @@ void BrowserRootView::buildLayout() {
 void BrowserRootView::connectModels() {
   toolbar.addressTextChanged = [this](const std::string& text) { address_.typed(text); };
 
-  connections.push_back(workspace_->sessionChanged.connect([this] {
+  connections.push_back(workspace_->tabs().sessionChanged.connect([this] {
     saveSceneSnapshot();
     refreshPageArea();
     panelHost.updateShown();
     followSelectedTab();
   }));
-  connections.push_back(workspace_->urlControlRequestChanged.connect([this] {
-    if (const auto& request = workspace_->urlControlRequest()) applyURLControlRequest(request->controls);
+  connections.push_back(workspace_->requests().urlControlRequestChanged.connect([this] {
+    if (const auto& request = workspace_->requests().urlControlRequest()) applyURLControlRequest(request->controls);
   }));
-  connections.push_back(workspace_->requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
+  connections.push_back(
+      workspace_->requests().requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
   // Read-aloud never stops silently: a missing sound output or engine is said.
   connections.push_back(
       webSpeechController_->failed.connect([this](const std::string& key) { notices_.showConfirmationToast(key); }));
-  connections.push_back(workspace_->selectedSearchEngineChanged.connect([this] { panelHost.updateShown(); }));
-  connections.push_back(workspace_->customSearchEnginesChanged.connect([this] { panelHost.updateShown(); }));
-  connections.push_back(workspace_->webFontSettingsChanged.connect([this] { publishCommandContext(); }));
+  connections.push_back(workspace_->search().selectedEngineChanged.connect([this] { panelHost.updateShown(); }));
+  connections.push_back(workspace_->search().customEnginesChanged.connect([this] { panelHost.updateShown(); }));
+  connections.push_back(workspace_->siteSettings().webFontSettingsChanged.connect([this] { publishCommandContext(); }));
   connections.push_back(downloadManager_->pendingConfirmationChanged.connect([this] {
     updatePresentation([this](BrowserPresentationState& state) {
       state.hasDownloadConfirmation = downloadManager_->pendingConfirmation().has_value();
@@ -255,7 +258,7 @@ void BrowserRootView::connectModels() {
     refreshChrome();
   }));
   connections.push_back(runtime::UserDefaults::standard().signalChanged(NightModeSetting::defaultsKey).connect([this] {
-    workspace_->setNightModeEnabled(NightModeSetting::isEnabled());
+    workspace_->siteSettings().setNightModeEnabled(NightModeSetting::isEnabled());
     panelHost.updateShown();
     refreshChrome();
   }));
@@ -294,7 +297,7 @@ WebPageViewInputs BrowserRootView::pageInputs(const ostrel::BrowserTab& tab) {
     redirectManager_->handleExternalNavigation(target, source, isPrivate);
   };
   in.recordVisit = [this](const foundation::UUID& id, const std::string& title, const foundation::URL& url) {
-    workspace_->recordVisit(id, title, url);
+    workspace_->tabs().recordVisit(id, title, url);
   };
   in.requestNewWindow = [this, source = tab.id](const nembra::WebURLRequest& request) {
     tabs_.openPageRequestInNewTab(request, source);
@@ -336,7 +339,7 @@ void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionP
 }
 
 void BrowserRootView::suspendAutomaticFlashOrientation() {
-  nembra::WebPageModel* page = workspace_->selectedPage();
+  nembra::WebPageModel* page = workspace_->tabs().selectedPage();
   suspension = page ? FlashOrientationSuspension{reinterpret_cast<std::uintptr_t>(page), page->documentRevision()}
                     : FlashOrientationSuspension{};
 }
@@ -355,9 +358,9 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
   if (snapshots.hasRestoredScene()) return;
   orientationController.bind(sceneIdentifier.empty() ? std::nullopt : std::optional(sceneIdentifier));
   snapshots.restoreIfNeeded(sceneIdentifier, connectedWindowCount(), [this](std::string_view text) {
-    for (const auto& tab : workspace_->session().tabs())
-      if (auto* page = workspace_->page(tab.id)) releaseViewsOf(page);
-    workspace_->restoreSessionSnapshot(text);
+    for (const auto& tab : workspace_->tabs().session().tabs())
+      if (auto* page = workspace_->tabs().page(tab.id)) releaseViewsOf(page);
+    workspace_->tabs().restoreSessionSnapshot(text);
   });
   refreshPageArea();
   address_.syncAddressText();
@@ -367,7 +370,7 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
 
 void BrowserRootView::saveSceneSnapshot() {
   if (!snapshots.hasRestoredScene()) return;
-  snapshots.save(workspace_->sessionSnapshot().value_or(""));
+  snapshots.save(workspace_->tabs().sessionSnapshot().value_or(""));
 }
 
 // --- Incoming URLs -------------------------------------------------------
@@ -399,7 +402,7 @@ void BrowserRootView::routeIncomingURL(const foundation::URL& url) {
   if (route.link && !route.link->empty()) {
     std::set<std::string> names;
     for (const auto& control : route.controls) names.insert(control.first);
-    workspace_->overrideURLControls(names);
+    workspace_->requests().overrideURLControls(names);
     applyURLControlRequest(route.controls);
     address_.setAddressText(*route.link);
     address_.submitAddress();
@@ -431,7 +434,7 @@ std::string BrowserRootView::windowTitle() const {
   if (presentation_.hasReaderPresentation)
     if (const auto& reader = screens_->epubExport().readerPresentation())
       return browserWindowTitle(reader->presentation.title, program);
-  const auto tab = workspace_->selectedTab();
+  const auto tab = workspace_->tabs().selectedTab();
   // A tab on the home page is a new tab in the language shown now, whichever it was named in.
   if (tab && !tab->url) return browserWindowTitle(AppLanguage::localized("tabs.newTitle"), program);
   return browserWindowTitle(tab ? tab->title : std::string(), program);
@@ -465,11 +468,11 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
 }
 
 void BrowserRootView::goHome() {
-  if (const auto tab = workspace_->selectedTab()) screens_->aiCenter().clearAITabContent(tab->id);
+  if (const auto tab = workspace_->tabs().selectedTab()) screens_->aiCenter().clearAITabContent(tab->id);
   updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
-  if (const auto tab = workspace_->selectedTab(); tab && workspace_->usesDefaultHomePage())
-    if (auto* page = workspace_->page(tab->id)) releaseViewsOf(page);
-  workspace_->goHome();
+  if (const auto tab = workspace_->tabs().selectedTab(); tab && workspace_->search().usesDefaultHomePage())
+    if (auto* page = workspace_->tabs().page(tab->id)) releaseViewsOf(page);
+  workspace_->tabs().goHome();
   refreshPageArea();
   address_.syncAddressText();
 }

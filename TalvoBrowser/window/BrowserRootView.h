@@ -231,11 +231,12 @@ private:
       .above = noticeLayer,
       .window = *this,
       .notices = notices_,
-      .selectedPage = [this] { return workspace_->selectedPage(); },
+      .selectedPage = [this] { return workspace_->tabs().selectedPage(); },
       .openURLInNewTab = [this](const foundation::URL& url) { tabs_.openURLInNewTab(url); },
-      .shownChanged = [this](bool shown) {
-        updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
-      },
+      .shownChanged =
+          [this](bool shown) {
+            updatePresentation([&](BrowserPresentationState& state) { state.hasWebContextMenu = shown; });
+          },
   }};
   BrowserFullscreen fullscreen_{BrowserFullscreenInputs{
       .pageOverlay = pageOverlay,
@@ -247,7 +248,7 @@ private:
       .reload = [this] { desktopBrowserActions().reload(); },
       .showDownloads = [this] { showDownloads(); },
       .showAcceleration = [this] { desktopBrowserActions().showAcceleration(); },
-      .accelerationPercent = [this] { return workspace_->selectedTabAccelerationPercent(); },
+      .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },
   }};
   // Made after the layers, the chrome and the panel host they use; they go before them.
   std::unique_ptr<BrowserScreens> screens_;

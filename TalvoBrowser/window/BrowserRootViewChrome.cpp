@@ -14,12 +14,12 @@ namespace {
 
 DesktopSelectedTabState selectedTabState(BrowserWorkspace& workspace, const BrowserAICenter& ai) {
   DesktopSelectedTabState state;
-  const auto tab = workspace.selectedTab();
+  const auto tab = workspace.tabs().selectedTab();
   if (!tab) return state;
   state.hasSelectedTab = true;
   state.hasAIChat = ai.hasAITab(tab->id);
   state.tabHasURL = tab->url.has_value();
-  const auto* page = workspace.page(tab->id);
+  const auto* page = workspace.tabs().page(tab->id);
   state.hasSelectedPage = page != nullptr;
   state.pageHasCurrentURL = page && page->currentURL().has_value();
   return state;
@@ -63,18 +63,18 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.isWebContentActive = isWebContentActive();
   // Back leaves an open book as it leaves the bookshelf.
   values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf || presentation_.hasReaderPresentation;
-  const auto tab = workspace_->selectedTab();
+  const auto tab = workspace_->tabs().selectedTab();
   values.canShowSiteControls = screens_->siteControls().canShowSiteControls();
-  values.accelerationPercent = workspace_->selectedTabAccelerationPercent();
+  values.accelerationPercent = workspace_->siteSettings().selectedTabAccelerationPercent();
   values.inputError = notices_.inputError();
   values.isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
-  values.isNightModeEnabled = workspace_->isNightModeEnabled();
+  values.isNightModeEnabled = workspace_->siteSettings().isNightModeEnabled();
   return values;
 }
 
 void BrowserRootView::refreshChrome() {
-  const auto tab = workspace_->selectedTab();
-  nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
+  const auto tab = workspace_->tabs().selectedTab();
+  nembra::WebPageModel* page = tab ? workspace_->tabs().page(tab->id) : nullptr;
   const bool chromeShown = showsDesktopChrome(presentation_, tab.has_value());
   chromeColumn.set_visible(chromeShown && screens_->configurableToolbar().layout() == BrowserChromeLayout::desktop);
   observeSelectedPage(page);
@@ -185,7 +185,7 @@ DesktopBrowserActions BrowserRootView::browserActions() {
   };
   actions.closeTab = [this] {
     if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
-    const auto tab = workspace_->selectedTab();
+    const auto tab = workspace_->tabs().selectedTab();
     if (!tab) return;
     address_.dismissAddressInput();
     tabs_.closeTab(tab->id);
@@ -195,11 +195,11 @@ DesktopBrowserActions BrowserRootView::browserActions() {
   actions.goBack = [this] {
     address_.dismissAddressInput();
     if (presentation_.isShowingHomeBookshelf) return goHome();
-    if (auto* page = workspace_->selectedPage()) page->goBack();
+    if (auto* page = workspace_->tabs().selectedPage()) page->goBack();
   };
   actions.goForward = [this] {
     address_.dismissAddressInput();
-    if (auto* page = workspace_->selectedPage()) page->goForward();
+    if (auto* page = workspace_->tabs().selectedPage()) page->goForward();
   };
   actions.goHome = [this] {
     address_.dismissAddressInput();
@@ -207,7 +207,7 @@ DesktopBrowserActions BrowserRootView::browserActions() {
   };
   actions.reload = [this] {
     address_.dismissAddressInput();
-    if (auto* page = workspace_->selectedPage()) page->reload();
+    if (auto* page = workspace_->tabs().selectedPage()) page->reload();
   };
   actions.findInPage = [this] {
     fullscreen_.exit();
@@ -275,13 +275,13 @@ DesktopBrowserActions BrowserRootView::browserActions() {
 
 void BrowserRootView::performPageTool(DesktopPageTool tool) {
   if (!isWebContentActive()) return;
-  const auto tab = workspace_->selectedTab();
-  auto* page = tab ? workspace_->page(tab->id) : nullptr;
+  const auto tab = workspace_->tabs().selectedTab();
+  auto* page = tab ? workspace_->tabs().page(tab->id) : nullptr;
   if (!page || !page->currentURL()) return;
   address_.dismissAddressInput();
   switch (tool) {
   case DesktopPageTool::bookmark: toggleBookmarkForCurrentPage(); break;
-  case DesktopPageTool::toggleBold: workspace_->toggleGlobalWebBold(); break;
+  case DesktopPageTool::toggleBold: workspace_->siteSettings().toggleGlobalWebBold(); break;
   case DesktopPageTool::exportEPUB: screens_->epubExport().makeEPUBRequest(tab->id, *page); break;
   case DesktopPageTool::paragraphTranslation:
     screens_->translationPanels().showParagraphTranslationLanguage(*page);
@@ -298,7 +298,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
 }
 
 void BrowserRootView::toggleBookmarkForCurrentPage() {
-  if (workspace_->bookmarkSelectedPage()) notices_.showConfirmationToast("bookmark.saved");
+  if (workspace_->tabs().bookmarkSelectedPage()) notices_.showConfirmationToast("bookmark.saved");
 }
 
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
@@ -307,10 +307,10 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   inputs.isShowingHomeBookshelf = presentation_.isShowingHomeBookshelf;
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
-  inputs.isGlobalBoldEnabled = workspace_->globalWebBoldEnabled();
+  inputs.isGlobalBoldEnabled = workspace_->siteSettings().font().boldEnabled;
   inputs.isSavingPageArchive = screens_->savedPages().isSavingPageArchive();
-  const auto tab = workspace_->selectedTab();
-  nembra::WebPageModel* page = tab ? workspace_->page(tab->id) : nullptr;
+  const auto tab = workspace_->tabs().selectedTab();
+  nembra::WebPageModel* page = tab ? workspace_->tabs().page(tab->id) : nullptr;
   // The reader shown over the window takes Close over (Ctrl+W closes the book).
   auto readerContext = presentation_.hasReaderPresentation ? screens_->readerCover().readerContext() : std::nullopt;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::move(readerContext));

@@ -12,8 +12,8 @@
 
 WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
   WindowOverviewConfiguration configuration;
-  configuration.tabs = workspace_->session().tabs();
-  configuration.selectedTabID = workspace_->session().selectedTabID();
+  configuration.tabs = workspace_->tabs().session().tabs();
+  configuration.selectedTabID = workspace_->tabs().session().selectedTabID();
   // Leaving for a tab leaves the reader in front (its window stays listed).
   configuration.selectTab = [this](const foundation::UUID& id) {
     screens_->readerImport().closeReaderImportPanels();
@@ -28,13 +28,13 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
   };
   configuration.newPrivateTab = [this] {
     if (screens_->epubExport().readerPresentation()) screens_->epubExport().closeReader();
-    workspace_->addTab(ostrel::TabPrivacy::privateBrowsing, true);
+    workspace_->tabs().addTab(ostrel::TabPrivacy::privateBrowsing, true);
     address_.prepareNewTabInput();
   };
   configuration.closeAllWindows = [this] {
-    for (const auto& tab : workspace_->session().tabs())
-      if (auto* page = workspace_->page(tab.id)) releaseViewsOf(page);
-    workspace_->closeAllTabs();
+    for (const auto& tab : workspace_->tabs().session().tabs())
+      if (auto* page = workspace_->tabs().page(tab.id)) releaseViewsOf(page);
+    workspace_->tabs().closeAllTabs();
     // A failure keeps the overview open with the alert; the tabs stay closed.
     if (screens_->readerImport().closeAllReaderWindows()) closeTabOverview();
   };
@@ -69,44 +69,51 @@ constexpr double redirectPromptBottomPadding = 12;
 
 void BrowserRootView::registerPanels() {
   auto& registry = panelHost.registry();
-  registry.add<TalvoSearchSettingsView>(BrowserPanel::searchSettings, {
-    .make = [this] {
-      return std::make_unique<TalvoSearchSettingsView>(
-          workspace_->availableSearchEngines(), workspace_->selectedSearchEngine().id,
-          [this](const SearchEngineProfile& engine) {
-            workspace_->selectSearchEngine(engine);
-            closeSearchSettings();
-          },
-          [this](const std::string& name, const std::string& templateText) {
-            return workspace_->addCustomSearchEngine(name, templateText).has_value();
-          },
-          [this](const SearchEngineProfile& engine) { workspace_->removeCustomSearchEngine(engine.id); },
-          [this] { closeSearchSettings(); });
-    },
-    .update = [this](TalvoSearchSettingsView& search) {
-      search.update(workspace_->availableSearchEngines(), workspace_->selectedSearchEngine().id);
-    },
-  });
+  registry.add<TalvoSearchSettingsView>(
+      BrowserPanel::searchSettings,
+      {
+          .make =
+              [this] {
+                return std::make_unique<TalvoSearchSettingsView>(
+                    workspace_->search().availableEngines(), workspace_->search().selectedEngine().id,
+                    [this](const SearchEngineProfile& engine) {
+                      workspace_->search().selectEngine(engine);
+                      closeSearchSettings();
+                    },
+                    [this](const std::string& name, const std::string& templateText) {
+                      return workspace_->search().addCustomEngine(name, templateText).has_value();
+                    },
+                    [this](const SearchEngineProfile& engine) { workspace_->search().removeCustomEngine(engine.id); },
+                    [this] { closeSearchSettings(); });
+              },
+          .update =
+              [this](TalvoSearchSettingsView& search) {
+                search.update(workspace_->search().availableEngines(), workspace_->search().selectedEngine().id);
+              },
+      });
   registry.add<TabOverviewView>(BrowserPanel::tabs, {
     .make = [this] { return std::make_unique<TabOverviewView>(overviewConfiguration(), [this] { closeTabOverview(); }); },
     .update = [this](TabOverviewView& overview) { overview.update(overviewConfiguration()); },
   });
-  registry.add<TalvoHTTPAuthenticationView>(BrowserPanel::httpAuthentication, {
-    .make = [this]() -> std::unique_ptr<TalvoHTTPAuthenticationView> {
-      const auto& request = workspace_->requestedHTTPAuthentication();
-      if (!request) return nullptr;
-      return std::make_unique<TalvoHTTPAuthenticationView>(
-          *request, [this] { workspace_->cancelHTTPAuthentication(); },
-          [this](const std::string& username, const std::string& password) {
-            workspace_->submitHTTPAuthentication(username, password);
-          });
-    },
-    // A new request gets a fresh sheet.
-    .isCurrent = [this](const TalvoHTTPAuthenticationView& sheet) {
-      const auto& request = workspace_->requestedHTTPAuthentication();
-      return request && sheet.request().id == request->id;
-    },
-  });
+  registry.add<TalvoHTTPAuthenticationView>(
+      BrowserPanel::httpAuthentication,
+      {
+          .make = [this]() -> std::unique_ptr<TalvoHTTPAuthenticationView> {
+            const auto& request = workspace_->requests().requestedHTTPAuthentication();
+            if (!request) return nullptr;
+            return std::make_unique<TalvoHTTPAuthenticationView>(
+                *request, [this] { workspace_->requests().cancelHTTPAuthentication(); },
+                [this](const std::string& username, const std::string& password) {
+                  workspace_->requests().submitHTTPAuthentication(username, password);
+                });
+          },
+          // A new request gets a fresh sheet.
+          .isCurrent =
+              [this](const TalvoHTTPAuthenticationView& sheet) {
+                const auto& request = workspace_->requests().requestedHTTPAuthentication();
+                return request && sheet.request().id == request->id;
+              },
+      });
   registry.add<TalvoExternalRedirectPrompt>(BrowserPanel::externalRedirect, {
     .make = [this]() -> std::unique_ptr<TalvoExternalRedirectPrompt> {
       const auto& pending = redirectManager_->pendingRequest();
@@ -131,7 +138,7 @@ void BrowserRootView::registerPanels() {
 
 void BrowserRootView::httpAuthenticationChanged() {
   panelHost.dropIfStale(BrowserPanel::httpAuthentication);
-  const bool pending = workspace_->requestedHTTPAuthentication().has_value();
+  const bool pending = workspace_->requests().requestedHTTPAuthentication().has_value();
   updatePresentation([&](BrowserPresentationState& state) { state.hasHTTPAuthenticationRequest = pending; });
   refreshPanels();
 }

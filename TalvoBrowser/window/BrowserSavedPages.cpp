@@ -18,7 +18,7 @@ void BrowserSavedPages::setSaving(bool saving) {
 
 void BrowserSavedPages::saveCurrentPage() {
   if (isSaving) return;
-  auto* page = inputs.workspace.selectedPage();
+  auto* page = inputs.tabs.selectedPage();
   if (!page || !page->currentURL()) return;
   const foundation::URL url = *page->currentURL();
   const auto scheme = url.lowercasedScheme().value_or("");
@@ -53,7 +53,7 @@ void BrowserSavedPages::openSavedPage(const SavedPageRecord& record) {
     return;
   }
   closeSavedPages();
-  inputs.workspace.openLocalFile(foundation::URL::fileURL(archive->string()), record.title);
+  inputs.tabs.openLocalFile(foundation::URL::fileURL(archive->string()), record.title);
   inputs.syncAddressText();
 }
 

@@ -12,12 +12,12 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 class TalvoSavedPagesView;
 
 struct BrowserSavedPagesInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   BrowserPanelHost& panels;
   BrowserNotices& notices;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;

@@ -8,11 +8,12 @@
 #include "window/BrowserAgentSessions.h"
 #include "window/BrowserContextMenuHandling.h"
 #include "window/BrowserPageArea.h"
+#include "workspace/BrowserWorkspace.h"
 
 BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
     : in(std::move(inputs)),
       aiSplits_(BrowserAISplitsInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .store = in.aiStore,
           .updatePresentation = in.updatePresentation,
           .pageInputs = in.pageInputs,
@@ -30,14 +31,18 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               [this](const TalvoAIPageContext& context, ostrel::TabPrivacy privacy, nembra::WebPageModel& page,
                      const foundation::UUID& tabID, TalvoAIClientOptions options) {
                 return makeAgentSession(
-                    in.workspace, context, privacy, page, tabID, options,
+                    {in.workspace.tabs(), in.workspace.siteSettings(), in.workspace.userScripts()}, context, privacy,
+                    page, tabID, options,
                     [this](const std::string& text, const std::optional<std::string>& title, const foundation::URL& url,
                            bool isPrivate) { webReadAloud_.speakAgentText(text, title, url, isPrivate); });
               },
           .openScriptManager = [this] { userScripts_.showUserScripts(); },
       }),
       moreMenu_(BrowserMoreMenuInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
+          .contentBlocking = in.workspace.contentBlocking(),
+          .siteSettings = in.workspace.siteSettings(),
+          .userScripts = in.workspace.userScripts(),
           .orientation = in.orientation,
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
@@ -67,7 +72,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               },
       }),
       userScripts_(BrowserUserScriptsInputs{
-          .workspace = in.workspace,
+          .requests = in.workspace.requests(),
+          .userScripts = in.workspace.userScripts(),
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
@@ -75,12 +81,13 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .openURL = [this](const foundation::URL& url) { in.address.openURLFromReader(url); },
       }),
       adBlock_(BrowserAdBlockSheetInputs{
-          .workspace = in.workspace,
+          .contentBlocking = in.workspace.contentBlocking(),
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
       }),
       clearData_(BrowserClearDataInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
+          .library = in.workspace.library(),
           .downloads = in.downloads,
           .redirects = in.redirects,
           .panels = in.panels,
@@ -89,7 +96,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .refreshPanels = in.refreshPanels,
       }),
       epubExport_(BrowserEPUBExportInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .library = in.library,
           .panels = in.panels,
           .notices = in.notices,
@@ -148,7 +155,9 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .showImportError = [this](std::string message) { epubExport_.showReaderImportError(std::move(message)); },
       }),
       homePage_(BrowserHomePageInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
+          .library = in.workspace.library(),
+          .search = in.workspace.search(),
           .panels = in.panels,
           .notices = in.notices,
           .window = in.view,
@@ -173,7 +182,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               },
       }),
       translationPanels_(BrowserTranslationPanelsInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .controller = in.translation,
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
@@ -183,7 +192,9 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .presentation = in.presentation,
       }),
       aiCenter_(BrowserAICenterInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
+          .siteSettings = in.workspace.siteSettings(),
+          .userScripts = in.workspace.userScripts(),
           .store = in.aiStore,
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
@@ -202,7 +213,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                                    bool isPrivate) { webReadAloud_.speakAgentText(text, title, url, isPrivate); },
       }),
       aiTasks_(BrowserAITasksInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
           .refreshPanels = in.refreshPanels,
@@ -226,7 +237,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               },
       }),
       newsAnchor_(BrowserNewsAnchorTaskInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .aiStore = in.aiStore,
           .host = aiTasks_.task(),
           .startReading =
@@ -236,7 +247,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               },
       }),
       savedPages_(BrowserSavedPagesInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .panels = in.panels,
           .notices = in.notices,
           .updatePresentation = in.updatePresentation,
@@ -251,13 +262,14 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .copyText = [this](const std::string& text) { in.view.get_clipboard()->set_text(text); },
       }),
       screenshots_(BrowserScreenshotsInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
           .window = [this] { return window(); },
       }),
       librarySheet_(BrowserLibrarySheetInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
+          .library = in.workspace.library(),
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
@@ -270,8 +282,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .downloads = in.downloads,
           .layers = in.pageOverlay,
           .selectedWebView = [this]() -> WebKitWebView* {
-            const auto tab = in.workspace.selectedTab();
-            auto* page = tab ? in.workspace.page(tab->id) : nullptr;
+            const auto tab = in.workspace.tabs().selectedTab();
+            auto* page = tab ? in.workspace.tabs().page(tab->id) : nullptr;
             return page ? page->webView() : nullptr;
           },
           .openURL = [this](const foundation::URL& url) { in.address.openURLFromReader(url); },
@@ -289,7 +301,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .hideContent = in.hideContent,
       }),
       virtualController_(BrowserVirtualControllerInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .pageOverlay = in.pageOverlay,
           .presentation = in.presentation,
           .showsWebPage = in.isWebContentActive,
@@ -311,14 +323,14 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               },
       }),
       pageSettings_(BrowserPageSettingsPanelsInputs{
-          .workspace = in.workspace,
+          .siteSettings = in.workspace.siteSettings(),
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
           .refreshChrome = in.refreshChrome,
       }),
       webReadAloud_(BrowserWebReadAloudInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
           .controller = in.speech,
           .panels = in.panels,
           .notices = in.notices,
@@ -329,7 +341,11 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .sheets = readerTTSPanelSheets(),
       }),
       siteControls_(BrowserSiteControlsInputs{
-          .workspace = in.workspace,
+          .tabs = in.workspace.tabs(),
+          .search = in.workspace.search(),
+          .contentBlocking = in.workspace.contentBlocking(),
+          .siteSettings = in.workspace.siteSettings(),
+          .userScripts = in.workspace.userScripts(),
           .panels = in.panels,
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
@@ -369,7 +385,10 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .clearKeyFocus = in.clearKeyFocus,
       }),
       configurableToolbar_(BrowserToolbarInputs{
-          .workspace = in.workspace,
+          .workspaceTabs = in.workspace.tabs(),
+          .library = in.workspace.library(),
+          .search = in.workspace.search(),
+          .siteSettings = in.workspace.siteSettings(),
           .downloads = in.downloads,
           .panels = in.panels,
           .notices = in.notices,
@@ -427,7 +446,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
 Gtk::Window* BrowserScreens::window() { return dynamic_cast<Gtk::Window*>(in.view.get_root()); }
 
 void BrowserScreens::withSelectedPage(const std::function<void(nembra::WebPageModel&)>& action) {
-  if (auto* page = in.workspace.selectedPage()) action(*page);
+  if (auto* page = in.workspace.tabs().selectedPage()) action(*page);
 }
 
 void BrowserScreens::openAddress(const std::string& text) {

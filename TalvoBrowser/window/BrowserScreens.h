@@ -39,6 +39,7 @@ class BrowserAddressEntry;
 class BrowserContextMenuHandling;
 class BrowserPageArea;
 class BrowserTabCommands;
+class BrowserWorkspace;
 class ScreenOrientationController;
 class TalvoAIStore;
 class WebTranslationController;

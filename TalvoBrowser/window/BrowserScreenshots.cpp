@@ -82,7 +82,7 @@ void BrowserScreenshots::publish() {
 
 bool BrowserScreenshots::beginCapture() {
   if (isCapturing_) return false;
-  if (!inputs.workspace.selectedPage()) {
+  if (!inputs.tabs.selectedPage()) {
     // The choices stay; only the alert shows.
     errorMessage_ = errorDescription(TalvoScreenshotError::captureFailed);
     publish();
@@ -104,7 +104,7 @@ void BrowserScreenshots::fail(std::string message) {
 }
 
 std::filesystem::path BrowserScreenshots::captureFile(std::string_view extension) const {
-  const auto* page = inputs.workspace.selectedPage();
+  const auto* page = inputs.tabs.selectedPage();
   std::string title = page ? page->title() : std::string();
   if (title.empty() && page && page->currentURL()) title = page->currentURL()->host().value_or("");
   return ScreenshotFiles::temporaryFile(title, extension);
@@ -114,7 +114,7 @@ void BrowserScreenshots::capturePagePDF() {
   if (!beginCapture()) return;
   const auto file = captureFile("pdf");
   if (file.empty()) return fail(errorDescription(TalvoScreenshotError::captureFailed));
-  pdf = std::make_unique<PagePDFCapture>(*inputs.workspace.selectedPage(), file,
+  pdf = std::make_unique<PagePDFCapture>(*inputs.tabs.selectedPage(), file,
                                          lifetime.guard([this, file](bool written) { finishPDF(written, file); }));
 }
 
@@ -143,7 +143,7 @@ void BrowserScreenshots::share(const ScreenshotSharePayload& payload, std::funct
 
 void BrowserScreenshots::captureScreenshot(bool wholePage) {
   if (!beginCapture()) return;
-  auto* page = inputs.workspace.selectedPage();
+  auto* page = inputs.tabs.selectedPage();
   auto file = captureFile("png");
   if (wholePage) {
     fullPage = std::make_unique<FullPageScreenshotCapture>(

@@ -17,14 +17,14 @@
 #include "runtime/MainLoop.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 class FullPageScreenshotCapture;
 class PagePDFCapture;
 class TalvoScreenshotPresentationView;
 
 struct BrowserScreenshotsInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   // The window the share sheet and save dialog belong to.

@@ -11,9 +11,9 @@ BrowserSiteControls::BrowserSiteControls(BrowserSiteControlsInputs in) : inputs(
   auto follow = [this] {
     if (inputs.presentation().isShowingSiteControls) inputs.panels.updateShown();
   };
-  connections.push_back(inputs.workspace.sessionChanged.connect(follow));
-  connections.push_back(inputs.workspace.adBlockStateChanged.connect(follow));
-  connections.push_back(inputs.workspace.userScriptStateChanged.connect(follow));
+  connections.push_back(inputs.tabs.sessionChanged.connect(follow));
+  connections.push_back(inputs.contentBlocking.stateChanged.connect(follow));
+  connections.push_back(inputs.userScripts.stateChanged.connect(follow));
 }
 
 BrowserSiteControls::~BrowserSiteControls() {
@@ -22,21 +22,21 @@ BrowserSiteControls::~BrowserSiteControls() {
 }
 
 std::optional<foundation::URL> BrowserSiteControls::currentSiteURL() const {
-  const auto tab = inputs.workspace.selectedTab();
-  if (const auto* page = tab ? inputs.workspace.page(tab->id) : nullptr; page && page->currentURL())
+  const auto tab = inputs.tabs.selectedTab();
+  if (const auto* page = tab ? inputs.tabs.page(tab->id) : nullptr; page && page->currentURL())
     return page->currentURL();
-  if (inputs.isShowingInternalHomePage()) return foundation::URL::parse(inputs.workspace.homePageURLString());
+  if (inputs.isShowingInternalHomePage()) return foundation::URL::parse(inputs.search.homePageURLString());
   return std::nullopt;
 }
 
 bool BrowserSiteControls::canShowSiteControls() const {
-  return inputs.workspace.selectedTab().has_value() && currentSiteURL().has_value();
+  return inputs.tabs.selectedTab().has_value() && currentSiteURL().has_value();
 }
 
 void BrowserSiteControls::showSiteControls() {
   if (!canShowSiteControls()) return;
   inputs.dismissAddressInput();
-  if (auto* page = inputs.workspace.selectedPage()) siteFontScale_ = page->webFontScale();
+  if (auto* page = inputs.tabs.selectedPage()) siteFontScale_ = page->webFontScale();
   inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
 }
 
@@ -51,26 +51,26 @@ void BrowserSiteControls::closeSiteControls() { close(); }
 
 void BrowserSiteControls::stepSiteFontScale(int steps) {
   siteFontScale_ = WebFontSettings::steppedScale(siteFontScale_, steps);
-  if (auto* page = inputs.workspace.selectedPage()) page->setWebFontScale(siteFontScale_);
+  if (auto* page = inputs.tabs.selectedPage()) page->setWebFontScale(siteFontScale_);
   inputs.panels.updateShown();
 }
 
 std::optional<TalvoSiteControlsValues> BrowserSiteControls::values() const {
   const auto url = currentSiteURL();
-  if (!url || !inputs.workspace.selectedTab()) return std::nullopt;
+  if (!url || !inputs.tabs.selectedTab()) return std::nullopt;
   const auto& defaults = runtime::UserDefaults::standard();
-  const auto selection = inputs.workspace.userAgentSelection(*url, UserAgentSettings::storedMode(defaults),
-                                                             defaults.stringValue(UserAgentSettings::customKey));
+  const auto selection = inputs.siteSettings.userAgentSelection(*url, UserAgentSettings::storedMode(defaults),
+                                                                defaults.stringValue(UserAgentSettings::customKey));
   const auto siteKey = UserAgentScope::domainFor(*url);
-  const auto scripts = inputs.workspace.enabledUserScriptIDs(
-      siteKey ? std::optional(UserScriptScope{*siteKey, *url}) : std::nullopt);
+  const auto scripts =
+      inputs.userScripts.selection(siteKey ? std::optional(UserScriptScope{*siteKey, *url}) : std::nullopt);
   return TalvoSiteControlsValues{
       .url = *url,
       .fontScale = siteFontScale_,
       .userAgentMode = selection.mode,
       .userAgentDiffersFromGlobal = selection.differsFromGlobal,
-      .accelerationPercent = inputs.workspace.selectedTabAccelerationPercent(),
-      .isAdBlockEnabled = inputs.workspace.adBlockSelection(*url).isEnabled,
+      .accelerationPercent = inputs.siteSettings.selectedTabAccelerationPercent(),
+      .isAdBlockEnabled = inputs.contentBlocking.selection(*url).isEnabled,
       .isUserScriptsEnabled = !scripts.enabledScriptIDs.empty(),
       .userScriptsDifferFromGlobal = scripts.differsFromGlobal,
       .isTranslationEnabled = inputs.isTranslationEnabled && inputs.isTranslationEnabled(*url),
@@ -80,17 +80,17 @@ std::optional<TalvoSiteControlsValues> BrowserSiteControls::values() const {
 TalvoSiteControlsActions BrowserSiteControls::actions(const foundation::URL& url) {
   // The handlers keep this moment's address and tab; the tab's page is looked
   // up when they run, since it may have gone meanwhile.
-  const auto tabID = inputs.workspace.selectedTab()->id;
+  const auto tabID = inputs.tabs.selectedTab()->id;
   const auto siteKey = UserAgentScope::domainFor(url);
-  auto& workspace = inputs.workspace;
-  auto page = [&workspace, tabID] { return workspace.page(tabID); };
+  auto& tabs = inputs.tabs;
+  auto page = [&tabs, tabID] { return tabs.page(tabID); };
   TalvoSiteControlsActions result;
   if (inputs.showSiteUserAgent)
     result.showUserAgent = [this, url, siteKey] {
       if (!siteKey) return;
       const auto& defaults = runtime::UserDefaults::standard();
-      const auto selection = inputs.workspace.userAgentSelection(url, UserAgentSettings::storedMode(defaults),
-                                                                 defaults.stringValue(UserAgentSettings::customKey));
+      const auto selection = inputs.siteSettings.userAgentSelection(url, UserAgentSettings::storedMode(defaults),
+                                                                    defaults.stringValue(UserAgentSettings::customKey));
       close();
       inputs.showSiteUserAgent(url, selection);
     };

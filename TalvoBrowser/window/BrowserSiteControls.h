@@ -10,10 +10,18 @@
 #include "sitesettings/panels/TalvoSiteControlsView.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceContentBlocking.h"
+#include "workspace/WorkspaceSearch.h"
+#include "workspace/WorkspaceSiteSettings.h"
+#include "workspace/WorkspaceTabs.h"
+#include "workspace/WorkspaceUserScripts.h"
 
 struct BrowserSiteControlsInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
+  WorkspaceSearch& search;
+  WorkspaceContentBlocking& contentBlocking;
+  WorkspaceSiteSettings& siteSettings;
+  WorkspaceUserScripts& userScripts;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;

@@ -21,26 +21,26 @@ BrowserTabCommands::BrowserTabCommands(BrowserTabCommandInputs in) : inputs(std:
 
 void BrowserTabCommands::openURLInNewTab(const foundation::URL& url) {
   if (!isWebScheme(url)) return;
-  const auto tab = inputs.workspace.selectedTab();
-  inputs.workspace.openInNewTab(url, tab ? tab->privacy : ostrel::TabPrivacy::standard);
+  const auto tab = inputs.tabs.selectedTab();
+  inputs.tabs.openInNewTab(url, tab ? tab->privacy : ostrel::TabPrivacy::standard);
   inputs.syncAddressText();
 }
 
 void BrowserTabCommands::newTab() {
-  inputs.workspace.addTab(ostrel::TabPrivacy::standard, true);
+  inputs.tabs.addTab(ostrel::TabPrivacy::standard, true);
   inputs.prepareNewTabInput();
 }
 
 void BrowserTabCommands::newPrivateTab() {
-  inputs.workspace.addTab(ostrel::TabPrivacy::privateBrowsing, true);
+  inputs.tabs.addTab(ostrel::TabPrivacy::privateBrowsing, true);
   inputs.prepareNewTabInput();
 }
 
 void BrowserTabCommands::togglePrivateBrowsing() {
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   const auto privacy = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing ? ostrel::TabPrivacy::standard
                                                                                   : ostrel::TabPrivacy::privateBrowsing;
-  inputs.workspace.addTab(privacy, true);
+  inputs.tabs.addTab(privacy, true);
   inputs.prepareNewTabInput();
   inputs.notices.showConfirmationToast(privacy == ostrel::TabPrivacy::privateBrowsing ? "tabs.privateEnabled"
                                                                                       : "tabs.privateDisabled");
@@ -48,17 +48,17 @@ void BrowserTabCommands::togglePrivateBrowsing() {
 
 std::int64_t BrowserTabCommands::tabCount() const {
   // A tab still on the home page is a tab the user opened: it counts.
-  return static_cast<std::int64_t>(inputs.workspace.session().tabs().size());
+  return static_cast<std::int64_t>(inputs.tabs.session().tabs().size());
 }
 
 void BrowserTabCommands::selectTab(const foundation::UUID& id) {
   inputs.updatePresentation(leaveHomeBookshelf);
-  inputs.workspace.selectTab(id);
+  inputs.tabs.selectTab(id);
   inputs.syncAddressText();
 }
 
 std::optional<foundation::UUID> BrowserTabCommands::neighbourTabID(bool next) const {
-  const auto& session = inputs.workspace.session();
+  const auto& session = inputs.tabs.session();
   return ::neighbourTabID(session.tabs(), session.selectedTabID(), next);
 }
 
@@ -67,28 +67,28 @@ void BrowserTabCommands::showNeighbourTab(bool next) {
   const auto target = neighbourTabID(next);
   if (!target) return;
   inputs.updatePresentation(leaveHomeBookshelf);
-  inputs.workspace.selectTab(*target);
+  inputs.tabs.selectTab(*target);
   inputs.syncAddressText();
 }
 
 void BrowserTabCommands::closeTab(const foundation::UUID& id) {
-  auto& workspace = inputs.workspace;
+  auto& tabs = inputs.tabs;
   targetBlankSourceTabs.erase(id);
   std::erase_if(targetBlankSourceTabs, [&](const auto& entry) { return entry.second == id; });
-  if (workspace.session().selectedTabID() == id) inputs.updatePresentation(leaveHomeBookshelf);
-  if (auto* page = workspace.page(id)) inputs.releaseViewsOf(page);
-  const auto closing = workspace.session().tab(id);
-  workspace.closeTab(id);
+  if (tabs.session().selectedTabID() == id) inputs.updatePresentation(leaveHomeBookshelf);
+  if (auto* page = tabs.page(id)) inputs.releaseViewsOf(page);
+  const auto closing = tabs.session().tab(id);
+  tabs.closeTab(id);
   // The last private tab takes the private redirect counts with it.
-  const auto& tabs = workspace.session().tabs();
+  const auto& remaining = tabs.session().tabs();
   if (closing && closing->privacy == ostrel::TabPrivacy::privateBrowsing &&
-      std::none_of(tabs.begin(), tabs.end(),
+      std::none_of(remaining.begin(), remaining.end(),
                    [](const ostrel::BrowserTab& tab) { return tab.privacy == ostrel::TabPrivacy::privateBrowsing; }))
     inputs.redirects.endPrivateSession();
 }
 
 void BrowserTabCommands::closeCurrentTab() {
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   if (!tab) return;
   closeTab(tab->id);
   inputs.syncAddressText();
@@ -105,44 +105,44 @@ void BrowserTabCommands::openPageRequestInNewTab(const nembra::WebURLRequest& re
                                                  const foundation::UUID& sourceTabID) {
   // Pages may open other pages only, never files, inline data or scripts.
   if (!isWebScheme(request.url)) return;
-  const auto source = inputs.workspace.session().tab(sourceTabID);
+  const auto source = inputs.tabs.session().tab(sourceTabID);
   if (!source) return;
-  inputs.workspace.openInNewTab(request, source->privacy,
-                                [this, sourceTabID](const foundation::UUID& id, nembra::WebPageModel& page) {
-                                  installTargetBlankHooks(id, page, sourceTabID);
-                                });
+  inputs.tabs.openInNewTab(request, source->privacy,
+                           [this, sourceTabID](const foundation::UUID& id, nembra::WebPageModel& page) {
+                             installTargetBlankHooks(id, page, sourceTabID);
+                           });
   inputs.syncAddressText();
 }
 
 WebKitWebView* BrowserTabCommands::openTargetBlank(const nembra::WebViewConfiguration& configuration,
                                                    WebKitNavigationAction* action,
                                                    const foundation::UUID& sourceTabID) {
-  auto& workspace = inputs.workspace;
-  const auto source = workspace.session().tab(sourceTabID);
+  auto& tabs = inputs.tabs;
+  const auto source = tabs.session().tab(sourceTabID);
   if (!source || !action) return nullptr;
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto url = uri ? foundation::URL::parse(uri) : std::nullopt;
   if (!url || !isWebScheme(*url)) return nullptr;
   const auto id =
-      workspace.openBlankTargetTab(nembra::WebURLRequest{*url, {}, std::nullopt, {}}, configuration, source->privacy,
-                                   [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel& page) {
-                                     installTargetBlankHooks(newID, page, sourceTabID);
-                                   });
+      tabs.openBlankTargetTab(nembra::WebURLRequest{*url, {}, std::nullopt, {}}, configuration, source->privacy,
+                              [this, sourceTabID](const foundation::UUID& newID, nembra::WebPageModel& page) {
+                                installTargetBlankHooks(newID, page, sourceTabID);
+                              });
   inputs.syncAddressText();
-  auto* page = workspace.page(id);
+  auto* page = tabs.page(id);
   return page ? page->webView() : nullptr;
 }
 
 void BrowserTabCommands::updateTabMetadata(const foundation::UUID& id, const std::string& title,
                                            const std::optional<foundation::URL>& url) {
-  inputs.workspace.updateTab(id, title, url);
-  const auto tab = inputs.workspace.selectedTab();
+  inputs.tabs.updateTab(id, title, url);
+  const auto tab = inputs.tabs.selectedTab();
   if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
 }
 
 void BrowserTabCommands::showFailedAddress(const foundation::UUID& id, const foundation::URL& url) {
-  inputs.workspace.showFailedAddress(id, url);
-  const auto tab = inputs.workspace.selectedTab();
+  inputs.tabs.showFailedAddress(id, url);
+  const auto tab = inputs.tabs.selectedTab();
   if (tab && tab->id == id && !inputs.presentation().isShowingAddressInput) inputs.syncAddressText();
 }
 
@@ -161,9 +161,9 @@ void BrowserTabCommands::handleTabDownload(WebKitDownload* download, const found
   // The tab only led to a file: go back to the link's tab and close this one.
   Glib::signal_idle().connect_once(sigc::track_obj(
       [this, sourceTabID, tabID] {
-        auto& workspace = inputs.workspace;
-        if (workspace.session().selectedTabID() != sourceTabID && workspace.session().tab(sourceTabID))
-          workspace.selectTab(sourceTabID);
+        auto& tabs = inputs.tabs;
+        if (tabs.session().selectedTabID() != sourceTabID && tabs.session().tab(sourceTabID))
+          tabs.selectTab(sourceTabID);
         closeTab(tabID);
         inputs.syncAddressText();
       },

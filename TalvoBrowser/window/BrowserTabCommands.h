@@ -13,13 +13,13 @@
 
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 class BrowserDownloadManager;
 class ExternalRedirectManager;
 
 struct BrowserTabCommandInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   BrowserDownloadManager& downloads;
   ExternalRedirectManager& redirects;
   BrowserNotices& notices;

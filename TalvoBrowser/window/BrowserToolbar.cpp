@@ -65,7 +65,7 @@ BrowserToolbar::BrowserToolbar(BrowserToolbarInputs in) : inputs(std::move(in)) 
                           WebTouchPagingSettings::enabledKey, WebTouchPagingSettings::directionSwitchedKey})
     connections.push_back(defaults.signalChanged(key).connect(followSetting));
   connections.push_back(inputs.downloads.hasDownloadChangesChanged.connect(followSetting));
-  connections.push_back(inputs.workspace.webFontSettingsChanged.connect(followSetting));
+  connections.push_back(inputs.siteSettings.webFontSettingsChanged.connect(followSetting));
   connections.push_back(palvik::ColorSchemeMonitor::shared().signalChanged().connect(
       [this](palvik::ColorScheme) { inputs.refreshChrome(); }));
   registerPanel();
@@ -135,7 +135,7 @@ std::function<void()> BrowserToolbar::ifPanel(BrowserPanel panel, std::function<
 
 AddressToolbarValues BrowserToolbar::toolbarValues() {
   AddressToolbarValues values;
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.workspaceTabs.selectedTab();
   const auto& state = inputs.presentation();
   values.addressText = state.isShowingHomeBookshelf ? "about:talvo-home-bookshelf" : inputs.addressText();
   values.isAddressFocused = state.isShowingAddressInput;
@@ -145,15 +145,15 @@ AddressToolbarValues BrowserToolbar::toolbarValues() {
   values.isPrivate = isPrivate(tab);
   values.isDarkScheme = palvik::ColorSchemeMonitor::shared().current() == palvik::ColorScheme::dark;
   values.hasDownloadChanges = inputs.downloads.hasDownloadChanges();
-  values.canSwipeTabs = inputs.workspace.session().tabs().size() > 1;
+  values.canSwipeTabs = inputs.workspaceTabs.session().tabs().size() > 1;
   values.previousTabPreview = tabPreview(false);
   values.nextTabPreview = tabPreview(true);
   values.isTouchPagingEnabled = WebTouchPagingSettings::isEnabled();
   values.isTouchPagingDirectionSwitched = WebTouchPagingSettings::isDirectionSwitched();
-  values.webFontScale = inputs.workspace.globalWebFontScale();
+  values.webFontScale = inputs.siteSettings.font().scale;
   values.isDesktopModeEnabled = storedUserAgentMode() == UserAgentMode::desktop;
-  values.isNightModeEnabled = inputs.workspace.isNightModeEnabled();
-  values.isWebBoldEnabled = inputs.workspace.globalWebBoldEnabled();
+  values.isNightModeEnabled = inputs.siteSettings.isNightModeEnabled();
+  values.isWebBoldEnabled = inputs.siteSettings.font().boldEnabled;
   values.isReadAloudActive = inputs.isReadAloudActive && inputs.isReadAloudActive();
   return values;
 }
@@ -164,8 +164,8 @@ void BrowserToolbar::refresh(bool showsChrome) {
   const bool touchShown = touch && showsChrome;
   // The page as it is: a refresh must not make the tab's page (a tab a page
   // just opened gets its page from the engine's own request).
-  const auto tab = inputs.workspace.selectedTab();
-  auto* page = tab ? inputs.workspace.page(tab->id) : nullptr;
+  const auto tab = inputs.workspaceTabs.selectedTab();
+  auto* page = tab ? inputs.workspaceTabs.page(tab->id) : nullptr;
   const auto values = toolbarValues();
   const auto actions = toolbarActions();
   touchColumn.set_visible(touchShown);
@@ -223,10 +223,10 @@ void BrowserToolbar::refreshAddressInput(bool touchChromeShown) {
   }
   TalvoAddressInputView::Inputs sheet;
   sheet.text = inputs.addressText();
-  sheet.bookmarks = inputs.workspace.bookmarks();
-  sheet.history = inputs.workspace.history();
-  sheet.isPrivate = isPrivate(inputs.workspace.selectedTab());
-  sheet.searchEngine = inputs.workspace.selectedSearchEngine();
+  sheet.bookmarks = inputs.library.bookmarks();
+  sheet.history = inputs.library.history();
+  sheet.isPrivate = isPrivate(inputs.workspaceTabs.selectedTab());
+  sheet.searchEngine = inputs.search.selectedEngine();
   sheet.focusRequest = 1;
   sheet.textChanged = [this](const std::string& text) {
     if (text != inputs.addressText()) inputs.setAddressText(text);
@@ -252,16 +252,16 @@ void BrowserToolbar::refreshAddressInput(bool touchChromeShown) {
 std::optional<AddressToolbarTabPreview> BrowserToolbar::tabPreview(bool next) const {
   const auto id = inputs.tabs.neighbourTabID(next);
   if (!id) return std::nullopt;
-  const auto tab = inputs.workspace.session().tab(*id);
+  const auto tab = inputs.workspaceTabs.session().tab(*id);
   if (!tab) return std::nullopt;
   std::optional<foundation::URL> url = tab->url;
-  if (const auto* page = inputs.workspace.page(*id); page && page->currentURL()) url = page->currentURL();
+  if (const auto* page = inputs.workspaceTabs.page(*id); page && page->currentURL()) url = page->currentURL();
   return AddressToolbarTabPreview{url ? url->string() : std::string(), isPrivate(tab), url.has_value()};
 }
 
 bool BrowserToolbar::beginAddressSwipe(bool next) {
   const auto id = inputs.tabs.neighbourTabID(next);
-  if (!id || id == inputs.workspace.session().selectedTabID()) return false;
+  if (!id || id == inputs.workspaceTabs.session().selectedTabID()) return false;
   swipeTarget = id;
   swipeTargetsNext = next;
   swipeOffset = 0;

@@ -19,13 +19,19 @@
 #include "window/BrowserTabCommands.h"
 #include "window/BrowserTouchPaging.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceLibrary.h"
+#include "workspace/WorkspaceSearch.h"
+#include "workspace/WorkspaceSiteSettings.h"
+#include "workspace/WorkspaceTabs.h"
 
 class BrowserDownloadManager;
 class TalvoAddressInputView;
 
 struct BrowserToolbarInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& workspaceTabs;
+  WorkspaceLibrary& library;
+  WorkspaceSearch& search;
+  WorkspaceSiteSettings& siteSettings;
   BrowserDownloadManager& downloads;
   BrowserPanelHost& panels;
   BrowserNotices& notices;

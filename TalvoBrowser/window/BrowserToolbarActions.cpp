@@ -27,7 +27,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
       inputs.updatePresentation(change);
     };
   };
-  auto selectedPage = [this] { return inputs.workspace.selectedPage(); };
+  auto selectedPage = [this] { return inputs.workspaceTabs.selectedPage(); };
   AddressToolbarActions a;
   a.downloadAnchorChanged = [this](double x) { downloadAnchorX = x; };
   a.beginAddressSwipe = [this](bool next) { return beginAddressSwipe(next); };
@@ -104,7 +104,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.toggleDesktopMode = [this] { toggleDesktopMode(); };
   a.toggleNightMode = [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); };
   a.showTasks = ifPanel(BrowserPanel::taskMenu, inputs.showTasks);
-  a.toggleWebBold = [this] { inputs.workspace.toggleGlobalWebBold(); };
+  a.toggleWebBold = [this] { inputs.siteSettings.toggleGlobalWebBold(); };
   a.showWebBoldWeight = ifPanel(BrowserPanel::webBoldWeight, present([](State& s) { s.isShowingWebBoldWeight = true; }));
   a.translateCurrentPage = inputs.translateCurrentPage;
   a.translateWithGoogleInPage = inputs.translateInPlace;
@@ -120,21 +120,21 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
 }
 
 void BrowserToolbar::shareCurrentPage() {
-  auto* page = inputs.workspace.selectedPage();
+  auto* page = inputs.workspaceTabs.selectedPage();
   auto* parent = window();
   if (!page || !page->currentURL() || !parent) return;
   ShareSheet::present(*parent, page->currentURL()->string());
 }
 
 void BrowserToolbar::copyCurrentPageLink() {
-  auto* page = inputs.workspace.selectedPage();
+  auto* page = inputs.workspaceTabs.selectedPage();
   if (!page || !page->currentURL()) return;
   inputs.pageOverlay.get_clipboard()->set_text(page->currentURL()->string());
   inputs.notices.showConfirmationToast("share.copied");
 }
 
 void BrowserToolbar::runReaderModeToggle(bool vertical) {
-  auto* page = inputs.workspace.selectedPage();
+  auto* page = inputs.workspaceTabs.selectedPage();
   if (!page) return;
   clearFocus();
   auto done = lifetime.guard([this, vertical](nembra::WebReaderModeToggleResult result) {
@@ -157,12 +157,12 @@ void BrowserToolbar::toggleDesktopMode() {
   const auto next = current == UserAgentMode::desktop ? UserAgentMode::phone : UserAgentMode::desktop;
   defaults.setString(UserAgentSettings::modeKey, toRaw(next));
   // Per-site overrides stay.
-  inputs.workspace.setGlobalUserAgent(
+  inputs.siteSettings.setGlobalUserAgent(
       UserAgentSettings::userAgent(next, defaults.stringValue(UserAgentSettings::customKey, "")), true, false);
 }
 
 void BrowserToolbar::duplicateCurrentTab() {
-  if (!inputs.workspace.reopenSelectedPageInNewTab()) return;
+  if (!inputs.workspaceTabs.reopenSelectedPageInNewTab()) return;
   inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
   clearFocus();
   inputs.syncAddressText();
@@ -170,6 +170,5 @@ void BrowserToolbar::duplicateCurrentTab() {
 
 void BrowserToolbar::stepWebFont(int delta) {
   // The workspace keeps the scale within its limits; the family stays.
-  inputs.workspace.setGlobalWebFont(inputs.workspace.globalWebFontScale() + delta,
-                                    inputs.workspace.globalWebFontFamily());
+  inputs.siteSettings.setGlobalWebFont(inputs.siteSettings.font().scale + delta, inputs.siteSettings.font().family);
 }

@@ -22,14 +22,14 @@ void BrowserTranslationPanels::registerPanels() {
   // Without a page the flag stays and nothing shows.
   inputs.panels.registry().add<TalvoTranslationView>(
       BrowserPanel::translation, {.make = [this]() -> std::unique_ptr<TalvoTranslationView> {
-        nembra::WebPageModel* page = inputs.workspace.selectedPage();
+        nembra::WebPageModel* page = inputs.tabs.selectedPage();
         if (!page) return nullptr;
         return std::make_unique<TalvoTranslationView>(inputs.controller, *page, scope_, [this] { closeTranslation(); });
       }});
   inputs.panels.registry().add<TalvoParagraphTranslationLanguageView>(
       BrowserPanel::paragraphTranslationLanguage,
       {.make = [this]() -> std::unique_ptr<TalvoParagraphTranslationLanguageView> {
-        nembra::WebPageModel* page = inputs.workspace.selectedPage();
+        nembra::WebPageModel* page = inputs.tabs.selectedPage();
         if (!page) return nullptr;
         return std::make_unique<TalvoParagraphTranslationLanguageView>(inputs.controller, *page,
                                                                        [this] { closeParagraphTranslationLanguage(); });
@@ -46,7 +46,7 @@ void BrowserTranslationPanels::open(WebTranslationScope scope, nembra::WebPageMo
 }
 
 void BrowserTranslationPanels::showTranslation() {
-  nembra::WebPageModel* page = inputs.workspace.selectedPage();
+  nembra::WebPageModel* page = inputs.tabs.selectedPage();
   if (!page) return;
   open(WebTranslationScope::global(), page);
 }

@@ -11,12 +11,12 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 class WebTranslationController;
 
 struct BrowserTranslationPanelsInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   WebTranslationController& controller;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;

@@ -13,12 +13,12 @@ BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std
                                      .update = [this](TalvoScriptsView& view) { view.update(sheetInputs()); },
                                      .isCurrent = [this](const TalvoScriptsView&) { return madeFor == presentation; },
                                  });
-  connections.push_back(inputs.workspace.userScriptStateChanged.connect([this] {
+  connections.push_back(inputs.userScripts.stateChanged.connect([this] {
     if (auto* view = dynamic_cast<TalvoScriptsView*>(inputs.panels.shownPanel(BrowserPanel::userScripts)))
       view->update(sheetInputs());
   }));
   connections.push_back(
-      inputs.workspace.requestedUserScriptURLChanged.connect([this] { presentRequestedUserScriptInstall(); }));
+      inputs.requests.requestedUserScriptURLChanged.connect([this] { presentRequestedUserScriptInstall(); }));
 }
 
 BrowserUserScripts::~BrowserUserScripts() {
@@ -28,8 +28,8 @@ BrowserUserScripts::~BrowserUserScripts() {
 TalvoScriptsInputs BrowserUserScripts::sheetInputs() const {
   const auto& state = inputs.presentation();
   return TalvoScriptsInputs{
-      .scripts = inputs.workspace.userScripts(state.userScriptScope),
-      .selection = inputs.workspace.enabledUserScriptIDs(state.userScriptScope),
+      .scripts = inputs.userScripts.scripts(state.userScriptScope),
+      .selection = inputs.userScripts.selection(state.userScriptScope),
       .scope = state.userScriptScope,
       .initialInstallURL = state.initialUserScriptURL,
   };
@@ -40,18 +40,18 @@ TalvoScriptsActions BrowserUserScripts::sheetActions() {
   auto scope = [this] { return inputs.presentation().userScriptScope; };
   TalvoScriptsActions actions;
   actions.setEnabled = [this, scope](const std::string& id, bool enabled) {
-    inputs.workspace.setUserScript(id, enabled, scope());
+    inputs.userScripts.setEnabled(id, enabled, scope());
   };
   actions.resetDomainOverride = [this, scope] {
-    if (const auto current = scope()) inputs.workspace.resetUserScripts(*current);
+    if (const auto current = scope()) inputs.userScripts.reset(*current);
   };
   actions.install = [this, scope](const UserScriptRecord& record) {
-    inputs.workspace.installUserScript(record, scope(), true);
+    inputs.userScripts.install(record, scope(), true);
   };
-  actions.save = [this](const UserScriptRecord& record) { inputs.workspace.updateUserScript(record, true); };
-  actions.remove = [this](const std::string& id) { inputs.workspace.deleteUserScript(id, true); };
+  actions.save = [this](const UserScriptRecord& record) { inputs.userScripts.update(record, true); };
+  actions.remove = [this](const std::string& id) { inputs.userScripts.remove(id, true); };
   actions.download = [this](const foundation::URL& url, std::function<void(TalvoScriptsActions::DownloadResult)> done) {
-    inputs.workspace.downloadUserScript(url, std::move(done));
+    inputs.userScripts.download(url, std::move(done));
   };
   actions.openURL = [this](const foundation::URL& url) { inputs.openURL(url); };
   actions.dismiss = [this] { closeUserScripts(); };
@@ -78,9 +78,9 @@ void BrowserUserScripts::showSiteUserScripts(const UserScriptScope& scope) {
 }
 
 void BrowserUserScripts::presentRequestedUserScriptInstall() {
-  const auto requested = inputs.workspace.requestedUserScriptURL();
+  const auto requested = inputs.requests.requestedUserScriptURL();
   if (!requested) return;
-  inputs.workspace.setRequestedUserScriptURL(std::nullopt);
+  inputs.requests.setRequestedUserScriptURL(std::nullopt);
   present(std::nullopt, requested);
 }
 

@@ -12,10 +12,12 @@
 #include "userscripts/TalvoScriptsSheet.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspacePageRequests.h"
+#include "workspace/WorkspaceUserScripts.h"
 
 struct BrowserUserScriptsInputs {
-  BrowserWorkspace& workspace;
+  WorkspacePageRequests& requests;
+  WorkspaceUserScripts& userScripts;
   BrowserPanelHost& panels;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;

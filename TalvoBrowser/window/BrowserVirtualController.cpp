@@ -83,7 +83,7 @@ BrowserVirtualController::BrowserVirtualController(BrowserVirtualControllerInput
   applyLanguage();
   languageConnection = AppLanguage::signalChanged().connect([this] { applyLanguage(); });
   modelConnection = model_->signalChanged().connect([this] { modelChanged(); });
-  hadPrivateTab = hasPrivateTab(inputs.workspace.session());
+  hadPrivateTab = hasPrivateTab(inputs.tabs.session());
 }
 
 BrowserVirtualController::~BrowserVirtualController() { release(); }
@@ -130,14 +130,14 @@ void BrowserVirtualController::refresh() {
 
 nembra::WebPageModel* BrowserVirtualController::madeSelectedPage() const {
   // Never the workspace's selectedPage(): that makes the page, and pages are made by the page area when it is time.
-  const auto tab = inputs.workspace.selectedTab();
-  return tab ? inputs.workspace.page(tab->id) : nullptr;
+  const auto tab = inputs.tabs.selectedTab();
+  return tab ? inputs.tabs.page(tab->id) : nullptr;
 }
 
 void BrowserVirtualController::attachSelectedPage() {
-  auto& workspace = inputs.workspace;
-  const auto tab = workspace.selectedTab();
-  nembra::WebPageModel* page = tab ? workspace.page(tab->id) : nullptr;
+  auto& tabs = inputs.tabs;
+  const auto tab = tabs.selectedTab();
+  nembra::WebPageModel* page = tab ? tabs.page(tab->id) : nullptr;
   nembra::WebControllerInputBridge* bridge = page ? page->controllerInputBridge() : nullptr;
   const std::optional<foundation::UUID> tabID = tab ? std::optional(tab->id) : std::nullopt;
   const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
@@ -164,7 +164,7 @@ void BrowserVirtualController::attachSelectedPage() {
 }
 
 void BrowserVirtualController::followPrivacy() {
-  const bool now = hasPrivateTab(inputs.workspace.session());
+  const bool now = hasPrivateTab(inputs.tabs.session());
   // The last private tab gone: its profiles, selection and opacity go too.
   if (hadPrivateTab && !now) model_->discardPrivateProfiles();
   hadPrivateTab = now;

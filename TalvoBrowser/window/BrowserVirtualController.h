@@ -17,7 +17,7 @@
 #include "controller/ControllerProfileStore.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 #include "window/BrowserPresentationState.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 namespace runtime {
 class UserDefaults;
@@ -31,7 +31,7 @@ using VirtualControllerOverlayFactory = std::function<std::unique_ptr<Gtk::Widge
 VirtualControllerOverlayFactory standardVirtualControllerOverlay();
 
 struct BrowserVirtualControllerInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   // The controller's layer lies over the page, under the window's panels and notices.
   Gtk::Overlay& pageOverlay;
   std::function<const BrowserPresentationState&()> presentation;

@@ -82,12 +82,12 @@ BrowserWebReadAloud::~BrowserWebReadAloud() {
 
 
 bool BrowserWebReadAloud::selectedTabIsPrivate() const {
-  const auto tab = inputs.workspace.selectedTab();
+  const auto tab = inputs.tabs.selectedTab();
   return tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
 }
 
 void BrowserWebReadAloud::startWebReadAloud(bool speak) {
-  auto* page = inputs.workspace.selectedPage();
+  auto* page = inputs.tabs.selectedPage();
   if (!page || !page->currentURL()) return;
   const auto url = *page->currentURL();
   if (url_ == url && !chunks_.empty()) {
@@ -109,7 +109,7 @@ void BrowserWebReadAloud::startWebReadAloud(bool speak) {
 void BrowserWebReadAloud::startFromPageText(const std::string& text, nembra::WebPageModel* page,
                                             const foundation::URL& url, bool speak) {
   // A tab switch or a navigation while the text was read: the text belongs to nothing shown now.
-  if (inputs.workspace.selectedPage() != page || page->currentURL() != url) return;
+  if (inputs.tabs.selectedPage() != page || page->currentURL() != url) return;
   chunks_ = ReadAloudTextChunker::chunks(text, ReadAloudTextChunker::pageChunkLength);
   title_ = page->title();
   currentChunkIndex_ = 0;

@@ -19,10 +19,10 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
-#include "workspace/BrowserWorkspace.h"
+#include "workspace/WorkspaceTabs.h"
 
 struct BrowserWebReadAloudInputs {
-  BrowserWorkspace& workspace;
+  WorkspaceTabs& tabs;
   readaloud::ReaderSpeechController& controller;
   BrowserPanelHost& panels;
   BrowserNotices& notices;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Sorvane/WebsiteDataStorePolicy.h"
 #include "browser-model/BrowserBookmark.h"
@@ -25,6 +26,9 @@ public:
   WorkspaceLibrary(ledrum::BrowserLibraryStore store, std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy);
 
   const ledrum::BrowserLibraryState& state() const { return library_; }
+  const std::vector<ostrel::BrowserBookmark>& bookmarks() const { return library_.bookmarks; }
+  const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolders() const { return library_.bookmarkFolders; }
+  const std::vector<ostrel::BrowserHistoryEntry>& history() const { return library_.history; }
   const ledrum::BrowserLibraryStore& store() const { return store_; }
   void save();
   // Waits until the background saves are on disk.

@@ -153,23 +153,23 @@ int main() {
   stored.save(runtime::UserDefaults::standard());
 
   BrowserWorkspace workspace(std::nullopt, "https://duckduckgo.com/", ledrum::BrowserLibraryStore());
-  nembra::WebPageModel* page = workspace.selectedPage();
-  spinUntil([&] { return !workspace.isCompilingContentRules() && !page->isCompilingContentRules(); });
+  nembra::WebPageModel* page = workspace.tabs().selectedPage();
+  spinUntil([&] { return !workspace.contentBlocking().isCompiling() && !page->isCompilingContentRules(); });
 
   // The screen bound as the window binds it, in a window of its own.
   auto values = [&] {
-    return TalvoAdBlockValues{workspace.adBlockState(), workspace.adBlockSelection(std::nullopt), std::nullopt,
-                              workspace.downloadingAdBlockSubscriptionIDs()};
+    return TalvoAdBlockValues{workspace.contentBlocking().state(), workspace.contentBlocking().selection(std::nullopt),
+                              std::nullopt, workspace.contentBlocking().downloadingSubscriptionIDs()};
   };
   TalvoAdBlockActions actions;
-  actions.setEnabled = [&](bool value) { workspace.setAdBlockEnabled(value, std::nullopt); };
-  actions.setBuiltInEnabled = [&](bool value) { workspace.setAdBlockUsesBuiltInRules(value, std::nullopt); };
-  actions.saveCustomRules = [&](const std::string& text) { workspace.setAdBlockCustomRules(text); };
+  actions.setEnabled = [&](bool value) { workspace.contentBlocking().setEnabled(value, std::nullopt); };
+  actions.setBuiltInEnabled = [&](bool value) { workspace.contentBlocking().setUsesBuiltInRules(value, std::nullopt); };
+  actions.saveCustomRules = [&](const std::string& text) { workspace.contentBlocking().setCustomRules(text); };
   actions.dismiss = [] {};
   TalvoAdBlockView view(values(), actions);
   Clock::time_point compiledAt;
-  workspace.contentBlockingRulesChanged.connect([&] { compiledAt = Clock::now(); });
-  workspace.adBlockStateChanged.connect([&] { view.update(values()); });
+  workspace.contentBlocking().rulesChanged.connect([&] { compiledAt = Clock::now(); });
+  workspace.contentBlocking().stateChanged.connect([&] { view.update(values()); });
   GtkWidget* window = gtk_window_new();
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view.gobj()));
@@ -179,9 +179,9 @@ int main() {
   GtkWidget* enabledSwitch = findNamed(GTK_WIDGET(view.gobj()), "ad-block-enabled-switch");
   const Stall click = measure(*page, [&] { g_signal_emit_by_name(enabledSwitch, "clicked"); });
   std::printf("rule list assembled %.0f ms after the click\n", millisecondsBetween(click.startedAt, compiledAt));
-  report(
-      "blocking switch click", click,
-      engineCompile(workspace.contentBlockingRules() ? *workspace.contentBlockingRules() : "[]", compileFolder / "1"));
+  report("blocking switch click", click,
+         engineCompile(workspace.contentBlocking().rules() ? *workspace.contentBlocking().rules() : "[]",
+                       compileFolder / "1"));
 
   std::string large;
   while (large.size() < 1'000'000) large += "||ads" + std::to_string(large.size()) + ".example^$script\n";
@@ -191,11 +191,11 @@ int main() {
   GtkWidget* save = findNamed(GTK_WIDGET(view.gobj()), "ad-block-save");
   const Stall saved = measure(*page, [&] { g_signal_emit_by_name(save, "clicked"); });
   std::printf("rule list assembled %.0f ms after the save\n", millisecondsBetween(saved.startedAt, compiledAt));
-  report(
-      "save of 1 MB custom rules", saved,
-      engineCompile(workspace.contentBlockingRules() ? *workspace.contentBlockingRules() : "[]", compileFolder / "2"));
+  report("save of 1 MB custom rules", saved,
+         engineCompile(workspace.contentBlocking().rules() ? *workspace.contentBlocking().rules() : "[]",
+                       compileFolder / "2"));
   std::printf("rule list handed to the page: %.1f MB\n",
-              (workspace.contentBlockingRules() ? workspace.contentBlockingRules()->size() : 0) / 1e6);
+              (workspace.contentBlocking().rules() ? workspace.contentBlocking().rules()->size() : 0) / 1e6);
 
   gtk_window_set_child(GTK_WINDOW(window), nullptr);
   gtk_window_destroy(GTK_WINDOW(window));

@@ -138,26 +138,30 @@ struct BlockingWindow {
 
     workspace =
         std::make_unique<BrowserWorkspace>(std::nullopt, "https://duckduckgo.com/", ledrum::BrowserLibraryStore());
-    page = workspace->selectedPage();
-    benchsupport::spinUntil([&] { return !workspace->isCompilingContentRules() && !page->isCompilingContentRules(); });
+    page = workspace->tabs().selectedPage();
+    benchsupport::spinUntil(
+        [&] { return !workspace->contentBlocking().isCompiling() && !page->isCompilingContentRules(); });
 
     TalvoAdBlockActions actions;
-    actions.setEnabled = [this](bool value) { workspace->setAdBlockEnabled(value, std::nullopt); };
-    actions.setBuiltInEnabled = [this](bool value) { workspace->setAdBlockUsesBuiltInRules(value, std::nullopt); };
-    actions.saveCustomRules = [this](const std::string& text) { workspace->setAdBlockCustomRules(text); };
+    actions.setEnabled = [this](bool value) { workspace->contentBlocking().setEnabled(value, std::nullopt); };
+    actions.setBuiltInEnabled = [this](bool value) {
+      workspace->contentBlocking().setUsesBuiltInRules(value, std::nullopt);
+    };
+    actions.saveCustomRules = [this](const std::string& text) { workspace->contentBlocking().setCustomRules(text); };
     actions.setSubscription = [this](const std::string& id, bool value) {
-      workspace->setAdBlockSubscription(id, value, std::nullopt);
+      workspace->contentBlocking().setSubscription(id, value, std::nullopt);
     };
     actions.updateSubscriptions = [this](const std::set<std::string>& ids) {
-      workspace->downloadAdBlockSubscriptions(ids);
+      workspace->contentBlocking().downloadSubscriptions(ids);
     };
     actions.cancelSubscriptionUpdates = [this](const std::set<std::string>& ids) {
-      workspace->cancelAdBlockSubscriptionDownloads(ids);
+      workspace->contentBlocking().cancelSubscriptionDownloads(ids);
     };
     actions.dismiss = [] {};
     view = std::make_unique<TalvoAdBlockView>(values(), actions);
-    follow = workspace->adBlockStateChanged.connect([this] { view->update(values()); });
-    downloadsFollow = workspace->downloadingAdBlockSubscriptionIDsChanged.connect([this] { view->update(values()); });
+    follow = workspace->contentBlocking().stateChanged.connect([this] { view->update(values()); });
+    downloadsFollow =
+        workspace->contentBlocking().downloadingSubscriptionIDsChanged.connect([this] { view->update(values()); });
     stage.window.set_child(*view);
     stage.waitUntilPainted([] { return true; });
   }
@@ -168,8 +172,9 @@ struct BlockingWindow {
   }
 
   TalvoAdBlockValues values() const {
-    return TalvoAdBlockValues{workspace->adBlockState(), workspace->adBlockSelection(std::nullopt), std::nullopt,
-                              workspace->downloadingAdBlockSubscriptionIDs()};
+    return TalvoAdBlockValues{workspace->contentBlocking().state(),
+                              workspace->contentBlocking().selection(std::nullopt), std::nullopt,
+                              workspace->contentBlocking().downloadingSubscriptionIDs()};
   }
   GtkWidget* named(std::string_view name) { return findNamed(GTK_WIDGET(stage.window.gobj()), name); }
 };

@@ -75,11 +75,11 @@ int main(int argc, char** argv) {
   (void)otherWindow.saveSnapshot(*otherSnapshot, "7C9E6679-7425-40DE-944B-E07FC1F90AE7");
   (void)otherWindow.saveSnapshot(*otherSnapshot, "A3BB189E-8BF9-4888-9912-ACE4E6543002");
 
-  const std::string text = workspace.sessionSnapshot().value();
+  const std::string text = workspace.tabs().sessionSnapshot().value();
   std::printf("%d tabs, snapshot %zu bytes, store file with 3 windows, files in %s\n", tabCount, text.size(),
               home.parent_path().c_str());
 
-  report("encode (workspace sessionSnapshot)", [&] { (void)workspace.sessionSnapshot(); });
+  report("encode (workspace sessionSnapshot)", [&] { (void)workspace.tabs().sessionSnapshot(); });
   // Each round saves a text that differs from the last one, as after a change.
   std::string changed = text;
   const auto alter = [&] { changed.back() = changed.back() == ' ' ? '\n' : ' '; };
@@ -93,19 +93,19 @@ int main(int argc, char** argv) {
   }, alter);
   report("  one atomic write of the snapshot bytes", [&] { (void)runtime::writeFileAtomically(home / "alone", text); });
   // A page reports a new title: the session changes and the window saves it.
-  const auto tab = workspace.session().tabs()[tabCount / 2];
+  const auto tab = workspace.tabs().session().tabs()[tabCount / 2];
   int change = 0;
   report(
-      "encode + save (what the window does)", [&] { keeper.save(workspace.sessionSnapshot().value_or("")); },
-      [&] { workspace.updateTab(tab.id, "Title " + std::to_string(++change), tab.url); });
+      "encode + save (what the window does)", [&] { keeper.save(workspace.tabs().sessionSnapshot().value_or("")); },
+      [&] { workspace.tabs().updateTab(tab.id, "Title " + std::to_string(++change), tab.url); });
   // Another window saved in between: the store re-reads and merges.
   bool flip = false;
   report(
-      "encode + save after another window saved", [&] { keeper.save(workspace.sessionSnapshot().value_or("")); },
+      "encode + save after another window saved", [&] { keeper.save(workspace.tabs().sessionSnapshot().value_or("")); },
       [&] {
         (void)otherWindow.saveSnapshot(*otherSnapshot + (flip ? " " : ""), "7C9E6679-7425-40DE-944B-E07FC1F90AE7");
         flip = !flip;
-        workspace.updateTab(tab.id, "Title " + std::to_string(++change), tab.url);
+        workspace.tabs().updateTab(tab.id, "Title " + std::to_string(++change), tab.url);
       });
 
   std::filesystem::remove_all(home);

@@ -9,6 +9,7 @@
 #include "support/ShownWebPage.h"
 #include "support/TempTalvoHome.h"
 #include "window/BrowserAgentSessions.h"
+#include "workspace/BrowserWorkspace.h"
 
 namespace {
 
@@ -132,13 +133,14 @@ protected:
     runtime::UserDefaults::resetStandard();
     server.handle("/article", LoopbackResponse::html(article));
     workspace = std::make_unique<BrowserWorkspace>(std::nullopt, "https://duckduckgo.com/", ledrum::BrowserLibraryStore());
-    tabID = workspace->openInNewTab(url(server.url("/article")), ostrel::TabPrivacy::standard);
+    tabID = workspace->tabs().openInNewTab(url(server.url("/article")), ostrel::TabPrivacy::standard);
     ASSERT_TRUE(testsupport::spinUntil([&] {
-      auto* page = workspace->page(tabID);
+      auto* page = workspace->tabs().page(tabID);
       return page && page->currentURL() && !page->isLoading() && page->title() == "Article";
     }));
-    TalvoAIPageContext context("Article", *workspace->page(tabID)->currentURL());
-    session = makeAgentSession(*workspace, context, ostrel::TabPrivacy::standard, *workspace->page(tabID), tabID, {});
+    TalvoAIPageContext context("Article", *workspace->tabs().page(tabID)->currentURL());
+    session = makeAgentSession({workspace->tabs(), workspace->siteSettings(), workspace->userScripts()}, context,
+                               ostrel::TabPrivacy::standard, *workspace->tabs().page(tabID), tabID, {});
   }
   void TearDown() override {
     session.reset();
@@ -155,13 +157,13 @@ protected:
   }
   std::string background() {
     std::optional<std::optional<Json>> value;
-    workspace->page(tabID)->evaluateScript("return getComputedStyle(document.body).backgroundColor;", Json::object(),
-                                           [&](std::optional<Json> result) { value = result; });
+    workspace->tabs().page(tabID)->evaluateScript("return getComputedStyle(document.body).backgroundColor;",
+                                                  Json::object(), [&](std::optional<Json> result) { value = result; });
     EXPECT_TRUE(testsupport::spinUntil([&] { return value.has_value(); }));
     return value && *value && (*value)->is_string() ? (*value)->get<std::string>() : "";
   }
   void reload() {
-    auto* page = workspace->page(tabID);
+    auto* page = workspace->tabs().page(tabID);
     bool started = false, finished = false;
     auto connection = page->loadingChanged.connect([&] {
       if (page->isLoading()) started = true;
@@ -190,13 +192,14 @@ TEST_F(AIAgentWorkspaceTest, DarkenSaveReloadThenUndoASecondRemix) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return background() == "rgb(17, 17, 17)"; }));
 
   ASSERT_TRUE(session->saveRemixAsUserScript("dark"));
-  const auto& scripts = workspace->userScriptState().scripts;
+  const auto& scripts = workspace->userScripts().state().scripts;
   ASSERT_FALSE(scripts.empty());
   EXPECT_TRUE(scripts.front().id.starts_with("air-"));
   // On for this site only.
-  const auto pageURL = *workspace->page(tabID)->currentURL();
-  EXPECT_TRUE(workspace->enabledUserScriptIDs(UserScriptScope{"127.0.0.1", pageURL}).enabledScriptIDs.contains(
-      scripts.front().id));
+  const auto pageURL = *workspace->tabs().page(tabID)->currentURL();
+  EXPECT_TRUE(workspace->userScripts()
+                  .selection(UserScriptScope{"127.0.0.1", pageURL})
+                  .enabledScriptIDs.contains(scripts.front().id));
   reload();
   ASSERT_TRUE(testsupport::spinUntil([&] { return background() == "rgb(17, 17, 17)"; }));
 

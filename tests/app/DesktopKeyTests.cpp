@@ -110,7 +110,7 @@ protected:
     root->address().setAddressText(server.url(path));
     root->address().submitAddress();
   }
-  nembra::WebPageModel& page() { return *root->workspace().selectedPage(); }
+  nembra::WebPageModel& page() { return *root->workspace().tabs().selectedPage(); }
   bool shows(const std::string& path) {
     auto& shown = page();
     return shown.currentURL() && shown.currentURL()->string() == server.url(path) && !shown.isLoading();
@@ -152,8 +152,8 @@ TEST_F(DesktopKeyTest, TheDesktopsUsualKeysReachTheirCommands) {
   };
 
   ASSERT_TRUE(press(*window, "<Control>d"));
-  ASSERT_EQ(workspace.bookmarks().size(), 1u);
-  EXPECT_EQ(workspace.bookmarks()[0].url.string(), server.url("/one"));
+  ASSERT_EQ(workspace.library().bookmarks().size(), 1u);
+  EXPECT_EQ(workspace.library().bookmarks()[0].url.string(), server.url("/one"));
 
   using Kind = BrowserCollectionPresentation::Kind;
   for (const auto& [key, kind] : std::vector<std::pair<std::string, Kind>>{{"<Control>h", Kind::history},
@@ -172,17 +172,17 @@ TEST_F(DesktopKeyTest, TheDesktopsUsualKeysReachTheirCommands) {
   }
 
   for (const std::string key : {"<Control><Shift>n", "<Control><Shift>p"}) {
-    const auto before = workspace.session().tabs().size();
+    const auto before = workspace.tabs().session().tabs().size();
     ASSERT_TRUE(press(*window, key)) << key;
-    ASSERT_EQ(workspace.session().tabs().size(), before + 1) << key;
-    EXPECT_TRUE(workspace.selectedTab()->isPrivate()) << key;
+    ASSERT_EQ(workspace.tabs().session().tabs().size(), before + 1) << key;
+    EXPECT_TRUE(workspace.tabs().selectedTab()->isPrivate()) << key;
     root->address().dismissAddressInput();
   }
 
-  root->tabs().selectTab(workspace.session().tabs()[0].id);
+  root->tabs().selectTab(workspace.tabs().session().tabs()[0].id);
   TALVO_WAIT_UNTIL(shows("/one"));
   ASSERT_TRUE(press(*window, "<Alt>Home"));
-  EXPECT_FALSE(workspace.selectedTab()->url.has_value()) << "the default home page is the native one";
+  EXPECT_FALSE(workspace.tabs().selectedTab()->url.has_value()) << "the default home page is the native one";
 }
 
 // Menu titles open with Alt and a letter; items show the desktop's usual key first.
@@ -217,9 +217,9 @@ TEST_F(DesktopKeyTest, MenusCarryMnemonicsAndShowTheUsualKeys) {
 
 TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
   load("/one");
-  const auto first = root->workspace().selectedTab()->id;
+  const auto first = root->workspace().tabs().selectedTab()->id;
   root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/two")).value());
-  const auto second = root->workspace().selectedTab()->id;
+  const auto second = root->workspace().tabs().selectedTab()->id;
   TALVO_WAIT_UNTIL(window->get_title() == "Two \u2014 TalvoBrowser");
 
   const std::vector<std::pair<std::string, foundation::UUID>> steps{
@@ -232,8 +232,8 @@ TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
   };
   for (const auto& [key, expected] : steps) {
     ASSERT_TRUE(press(*window, key)) << key;
-    EXPECT_EQ(root->workspace().session().selectedTabID(), expected) << key;
-    EXPECT_EQ(root->address().addressText(), root->workspace().selectedTab()->url->string()) << key;
+    EXPECT_EQ(root->workspace().tabs().session().selectedTabID(), expected) << key;
+    EXPECT_EQ(root->address().addressText(), root->workspace().tabs().selectedTab()->url->string()) << key;
   }
   TALVO_WAIT_UNTIL(window->get_title() == "Two \u2014 TalvoBrowser");
   ASSERT_TRUE(press(*window, "<Control>Tab"));
@@ -249,21 +249,21 @@ TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
 TEST_F(DesktopKeyTest, TextSizeKeysStepLikeTheMoreMenuWithinItsLimits) {
   load("/one");
   auto& workspace = root->workspace();
-  ASSERT_EQ(workspace.globalWebFontScale(), 100);
+  ASSERT_EQ(workspace.siteSettings().font().scale, 100);
   const std::vector<std::pair<std::string, int>> steps{
       {"<Control>plus", 110}, {"<Control>equal", 120}, {"<Control>KP_Add", 130},
       {"<Control>minus", 120}, {"<Control>KP_Subtract", 110}, {"<Control>0", 100},
   };
   for (const auto& [key, expected] : steps) {
     ASSERT_TRUE(press(*window, key)) << key;
-    EXPECT_EQ(workspace.globalWebFontScale(), expected) << key;
+    EXPECT_EQ(workspace.siteSettings().font().scale, expected) << key;
   }
   for (int i = 0; i < 30; ++i) press(*window, "<Control>plus");
-  EXPECT_EQ(workspace.globalWebFontScale(), 300);
+  EXPECT_EQ(workspace.siteSettings().font().scale, 300);
   for (int i = 0; i < 30; ++i) press(*window, "<Control>minus");
-  EXPECT_EQ(workspace.globalWebFontScale(), 50);
+  EXPECT_EQ(workspace.siteSettings().font().scale, 50);
   ASSERT_TRUE(press(*window, "<Control>KP_0"));
-  EXPECT_EQ(workspace.globalWebFontScale(), 100);
+  EXPECT_EQ(workspace.siteSettings().font().scale, 100);
 }
 
 TEST_F(DesktopKeyTest, EditItemsActOnTheFocusedFieldOrThePage) {

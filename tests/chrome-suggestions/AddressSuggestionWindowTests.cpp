@@ -38,9 +38,9 @@ struct AddressSuggestionWindowTest : ::testing::Test {
     window->present();
     TALVO_WAIT_UNTIL(root->sceneSnapshots().hasRestoredScene());
     // An engine without a suggestion service: nothing is asked of the outside world.
-    auto engine = root->workspace().addCustomSearchEngine("Loop", server.url("/search?q=%s"));
+    auto engine = root->workspace().search().addCustomEngine("Loop", server.url("/search?q=%s"));
     ASSERT_TRUE(engine);
-    root->workspace().selectSearchEngine(*engine);
+    root->workspace().search().selectEngine(*engine);
   }
   void TearDown() override {
     window->unset_child();
@@ -51,7 +51,7 @@ struct AddressSuggestionWindowTest : ::testing::Test {
   void open(const std::string& path) {
     root->address().setAddressText(server.url(path));
     root->address().submitAddress();
-    auto* page = root->workspace().selectedPage();
+    auto* page = root->workspace().tabs().selectedPage();
     TALVO_WAIT_UNTIL(page && page->currentURL() && page->currentURL()->string() == server.url(path) &&
                      !page->isLoading());
   }
@@ -65,7 +65,7 @@ struct AddressSuggestionWindowTest : ::testing::Test {
 
 TEST_F(AddressSuggestionWindowTest, ListDropsUnderTheFieldAndARowOpensItsAddress) {
   open("/one");
-  ASSERT_TRUE(root->workspace().bookmarkSelectedPage());
+  ASSERT_TRUE(root->workspace().tabs().bookmarkSelectedPage());
   open("/two");
   auto& suggestions = root->address().suggestions();
 
@@ -91,7 +91,7 @@ TEST_F(AddressSuggestionWindowTest, ListDropsUnderTheFieldAndARowOpensItsAddress
   bookmarkRow->activate();
   EXPECT_FALSE(root->address().isShowingAddressInput());
   EXPECT_FALSE(suggestions.isShown());
-  auto* page = root->workspace().selectedPage();
+  auto* page = root->workspace().tabs().selectedPage();
   TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/one"));
 }
 
@@ -120,7 +120,7 @@ TEST_F(AddressSuggestionWindowTest, ReturnSubmitsTheFieldAndLeavingClosesTheList
   EXPECT_EQ(suggestions.list().rowTexts().front(), "two words");
   suggestiontest::pressReturn(GTK_WIDGET(field().gobj()));
   EXPECT_FALSE(suggestions.isShown());
-  auto* page = root->workspace().selectedPage();
+  auto* page = root->workspace().tabs().selectedPage();
   TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->path() == "/search");
   // The page, not the list, got the text: the search holds both words.
   EXPECT_NE(page->currentURL()->query().value_or("").find("two"), std::string::npos);

@@ -74,8 +74,8 @@ TEST(PanelLook, WindowPanelsReadInBothSchemes) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/page"));
   shown.root->address().submitAddress();
-  TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage() &&
-                   shown.root->workspace().selectedPage()->title() == "Page");
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage() &&
+                   shown.root->workspace().tabs().selectedPage()->title() == "Page");
 
   const std::vector<PanelCase> cases = {
       {"more menu", BrowserPanel::moreMenu, [](auto& s, bool on) { s.isShowingMoreMenu = on; }},

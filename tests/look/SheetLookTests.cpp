@@ -63,13 +63,13 @@ struct LookWindow : testsupport::ShownRootView {
 
   void paintPage(const std::string& color) {
     bool done = false;
-    workspace().selectedPage()->evaluateScript(
+    workspace().tabs().selectedPage()->evaluateScript(
         fmt::format("document.documentElement.style.background = '{0}'; document.body.style.background = '{0}'; "
                     "return true;",
                     color),
         nlohmann::json::object(), [&](std::optional<nlohmann::json>) { done = true; });
     TALVO_WAIT_UNTIL(done);
-    auto* view = Glib::wrap(GTK_WIDGET(workspace().selectedPage()->webView()));
+    auto* view = Glib::wrap(GTK_WIDGET(workspace().tabs().selectedPage()->webView()));
     const auto wanted = Gdk::RGBA(color);
     TALVO_WAIT_UNTIL([&] {
       const auto drawn = looktest::backgroundOf(*window, *view);
@@ -171,7 +171,8 @@ TEST_F(SheetLook, EverySheetReadsAndHidesThePageInBothSchemes) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/page"));
   shown.root->address().submitAddress();
-  TALVO_WAIT_UNTIL(shown.workspace().selectedPage() && shown.workspace().selectedPage()->title() == "Page");
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() &&
+                   shown.workspace().tabs().selectedPage()->title() == "Page");
 
   const auto cases = sheetCases();
   for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -203,8 +204,8 @@ TEST_F(SheetLook, ThePrivateHomePageReadsInBothSchemes) {
   LookWindow shown;
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->tabs().togglePrivateBrowsing();
-  ASSERT_TRUE(shown.workspace().selectedTab());
-  EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
+  ASSERT_TRUE(shown.workspace().tabs().selectedTab());
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
     looktest::useScheme(scheme);
     settle(*shown.window);

@@ -150,7 +150,7 @@ struct TwoWindowStart : SceneCloseTest {
   static std::map<std::string, std::size_t> tabsPerWindow(TalvoBrowserApp& application) {
     std::map<std::string, std::size_t> tabs;
     for (auto* window : application.browserWindows())
-      tabs[window->sceneIdentifier()] = window->sceneView().rootView()->workspace().session().tabs().size();
+      tabs[window->sceneIdentifier()] = window->sceneView().rootView()->workspace().tabs().session().tabs().size();
     return tabs;
   }
   TalvoBrowserWindow& window(const std::string& scene) {
@@ -217,8 +217,8 @@ TEST_F(SceneCloseTest, UrlHandedAtStartOpensBesideTheRestoredTabs) {
   app->openURLs({"https://talvobrowser.example/handed"});
   ASSERT_EQ(app->browserWindows().size(), 1u);
   auto& workspace = app->browserWindows()[0]->sceneView().rootView()->workspace();
-  ASSERT_EQ(workspace.session().tabs().size(), 3u);
-  const auto selected = workspace.selectedTab();
+  ASSERT_EQ(workspace.tabs().session().tabs().size(), 3u);
+  const auto selected = workspace.tabs().selectedTab();
   ASSERT_TRUE(selected && selected->url);
   EXPECT_EQ(selected->url->string(), "https://talvobrowser.example/handed");
   EXPECT_EQ(ledrum::BrowserSessionSnapshotCodec::decode(*store.loadSnapshot(sceneA))->tabs().size(), 3u);

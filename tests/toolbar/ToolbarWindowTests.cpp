@@ -71,9 +71,9 @@ struct ToolbarWindowTest : ::testing::Test {
     shown.root->address().setAddressText(server.url(path));
     shown.root->address().submitAddress();
     [&] {
-      TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage() &&
-                       shown.root->workspace().selectedPage()->title() == title &&
-                       !shown.root->workspace().selectedPage()->isLoading());
+      TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage() &&
+                       shown.root->workspace().tabs().selectedPage()->title() == title &&
+                       !shown.root->workspace().tabs().selectedPage()->isLoading());
     }();
   }
 };
@@ -228,15 +228,15 @@ TEST_F(ToolbarWindowTest, ReaderModeWithoutAnArticleSaysSoOnce) {
   TALVO_WAIT_UNTIL(toasts == 1);
   testsupport::spinFor(milliseconds(300));
   EXPECT_EQ(toasts, 1);
-  EXPECT_FALSE(shown.root->workspace().selectedPage()->isReaderModeEnabled());
+  EXPECT_FALSE(shown.root->workspace().tabs().selectedPage()->isReaderModeEnabled());
   counting.disconnect();
 
   // On an article it switches on, and a navigation switches it off again.
   open(shown, "/article", "Article");
   click(*slot->plainButton());
-  TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage()->isReaderModeEnabled());
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->isReaderModeEnabled());
   open(shown, "/plain", "Plain");
-  EXPECT_FALSE(shown.root->workspace().selectedPage()->isReaderModeEnabled());
+  EXPECT_FALSE(shown.root->workspace().tabs().selectedPage()->isReaderModeEnabled());
 }
 
 TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
@@ -248,9 +248,9 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   // One tab: no swipe begins.
   EXPECT_FALSE(shown.toolbar().beginAddressSwipe(true));
   // A custom engine has no suggestion service: the sheet asks nothing outside the machine.
-  const auto engine = shown.root->workspace().addCustomSearchEngine("Loopback", server.url("/search?q=%s"));
+  const auto engine = shown.root->workspace().search().addCustomEngine("Loopback", server.url("/search?q=%s"));
   ASSERT_TRUE(engine);
-  shown.root->workspace().selectSearchEngine(*engine);
+  shown.root->workspace().search().selectEngine(*engine);
 
   click(capsule->addressButton());
   ASSERT_TRUE(shown.toolbar().addressInput());
@@ -262,13 +262,13 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   ASSERT_TRUE(shown.toolbar().addressInput());
   shown.toolbar().addressInput()->field().set_text(server.url("/article"));
   suggestiontest::pressReturn(GTK_WIDGET(shown.toolbar().addressInput()->field().gobj()));
-  TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage()->title() == "Article");
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->title() == "Article");
   EXPECT_FALSE(shown.toolbar().addressInput());
 
   // A second tab: the capsule's swipe goes there and back.
   shown.root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/plain")).value());
-  const auto second = shown.root->workspace().session().selectedTabID();
-  TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage()->title() == "Plain");
+  const auto second = shown.root->workspace().tabs().session().selectedTabID();
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->title() == "Plain");
   const auto preview = shown.toolbar().tabPreview(true);
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->addressText, server.url("/article"));
@@ -288,6 +288,6 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   capsule->dragBegan();
   capsule->dragChanged(-100, 0);
   capsule->dragEnded();
-  TALVO_WAIT_UNTIL(shown.root->workspace().session().selectedTabID() != second);
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().session().selectedTabID() != second);
   EXPECT_EQ(shown.root->address().addressText(), server.url("/article"));
 }

@@ -72,7 +72,7 @@ struct TouchPagingWindowTest : ::testing::Test {
     [&] { TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene()); }();
     shown.root->address().setAddressText(server.url("/tall"));
     shown.root->address().submitAddress();
-    auto* page = shown.root->workspace().selectedPage();
+    auto* page = shown.root->workspace().tabs().selectedPage();
     testsupport::spinUntil([&] {
       auto* view = shown.root->pageArea().shownPageView();
       return page && page->title() == "Tall" && !page->isLoading() && view && view->get_height() > 300;
@@ -231,9 +231,9 @@ TEST_F(TouchPagingWindowTest, AWindowStartingWithPagingOnShowsTheHintAndTheRegio
   auto* bridge = shown.root->screens().touchPaging().bridge();
   ASSERT_TRUE(bridge->pressBegan(5, second.get_height() / 2.0));
   bridge->pressHeld();
-  shown.root->tabs().closeTab(shown.root->workspace().selectedTab()->id);
+  shown.root->tabs().closeTab(shown.root->workspace().tabs().selectedTab()->id);
   testsupport::spinFor(std::chrono::milliseconds(300));
-  EXPECT_EQ(shown.root->workspace().session().tabs().size(), 1u);
+  EXPECT_EQ(shown.root->workspace().tabs().session().tabs().size(), 1u);
 }
 
 } // namespace

@@ -64,18 +64,18 @@ struct AIWindow {
   // Opens the address in a new tab (private or not) and waits for its title.
   nembra::WebPageModel& openPage(const std::string& address, bool isPrivate = false) {
     if (isPrivate) {
-      const auto id = workspace().addTab(ostrel::TabPrivacy::privateBrowsing, false);
-      workspace().selectTab(id);
-      (void)workspace().submitAddress(address);
+      const auto id = workspace().tabs().addTab(ostrel::TabPrivacy::privateBrowsing, false);
+      workspace().tabs().selectTab(id);
+      (void)workspace().tabs().submitAddress(address);
       root->pageArea().refresh();
     } else {
       root->tabs().openURLInNewTab(url(address));
     }
     EXPECT_TRUE(testsupport::spinUntil([&] {
-      auto* page = workspace().selectedPage();
+      auto* page = workspace().tabs().selectedPage();
       return page && page->title() == "Loopback article" && !page->isLoading();
     }));
-    return *workspace().selectedPage();
+    return *workspace().tabs().selectedPage();
   }
 };
 
@@ -173,15 +173,15 @@ TEST_F(AICenterWindowTest, ChatWithTheWebOpensAnAITabThatKeepsItsChatAndBecomesA
   AIWindow shown("ai-window-3");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.openPage(server.url("/article.html"));
-  const auto pageTab = shown.workspace().selectedTab()->id;
+  const auto pageTab = shown.workspace().tabs().selectedTab()->id;
 
   shown.ai().chatWithWeb();
-  TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->id != pageTab);
-  const auto aiTab = shown.workspace().selectedTab()->id;
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedTab()->id != pageTab);
+  const auto aiTab = shown.workspace().tabs().selectedTab()->id;
   EXPECT_TRUE(shown.ai().hasAITab(aiTab));
-  EXPECT_EQ(shown.workspace().selectedTab()->title, AppLanguage::localized("ai.chat"));
-  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), "about:blank");
-  const auto* unused = shown.workspace().page(aiTab);
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->title, AppLanguage::localized("ai.chat"));
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), "about:blank");
+  const auto* unused = shown.workspace().tabs().page(aiTab);
   EXPECT_FALSE(unused && unused->currentURL()) << "an AI tab's page loads nothing";
   EXPECT_EQ(shown.root->pageArea().shownPageView(), nullptr);
   auto* view = shown.ai().tabView(aiTab);
@@ -203,8 +203,9 @@ TEST_F(AICenterWindowTest, ChatWithTheWebOpensAnAITabThatKeepsItsChatAndBecomesA
   view->showHistoryDetail(entry);
   click(*dynamic_cast<Gtk::Button*>(findWidget(*view, "ai.history.openPage")));
   EXPECT_FALSE(shown.ai().hasAITab(aiTab));
-  EXPECT_EQ(shown.workspace().selectedTab()->id, aiTab);
-  TALVO_WAIT_UNTIL(shown.workspace().page(aiTab) && shown.workspace().page(aiTab)->title() == "Next page");
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->id, aiTab);
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().page(aiTab) &&
+                   shown.workspace().tabs().page(aiTab)->title() == "Next page");
 }
 
 TEST_F(AICenterWindowTest, GoingHomeSubmittingAnAddressOrClosingDropsTheAITab) {
@@ -227,10 +228,10 @@ TEST_F(AICenterWindowTest, GoingHomeSubmittingAnAddressOrClosingDropsTheAITab) {
        }) {
     SCOPED_TRACE(c.name);
     shown.openPage(server.url("/article.html"));
-    const auto pageTab = shown.workspace().selectedTab()->id;
+    const auto pageTab = shown.workspace().tabs().selectedTab()->id;
     shown.ai().chatWithWeb();
-    TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->id != pageTab);
-    const auto aiTab = shown.workspace().selectedTab()->id;
+    TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedTab()->id != pageTab);
+    const auto aiTab = shown.workspace().tabs().selectedTab()->id;
     ASSERT_TRUE(shown.ai().hasAITab(aiTab));
     if (c.name == "home") {
       shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = true; });
@@ -238,6 +239,6 @@ TEST_F(AICenterWindowTest, GoingHomeSubmittingAnAddressOrClosingDropsTheAITab) {
     c.leave(aiTab);
     EXPECT_FALSE(shown.ai().hasAITab(aiTab));
     EXPECT_EQ(shown.ai().tabView(aiTab), nullptr);
-    EXPECT_EQ(shown.workspace().session().tab(aiTab).has_value(), c.tabStays);
+    EXPECT_EQ(shown.workspace().tabs().session().tab(aiTab).has_value(), c.tabStays);
   }
 }

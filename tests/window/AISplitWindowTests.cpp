@@ -57,12 +57,12 @@ struct SplitWindow : testsupport::ShownRootView {
   nembra::WebPageModel& openPage(const std::string& address, const std::string& title) {
     root->tabs().openURLInNewTab(url(address));
     EXPECT_TRUE(testsupport::spinUntil([&] {
-      auto* page = workspace().selectedPage();
+      auto* page = workspace().tabs().selectedPage();
       return page && page->title() == title && !page->isLoading();
     }));
-    return *workspace().selectedPage();
+    return *workspace().tabs().selectedPage();
   }
-  UUID selectedTabID() { return workspace().selectedTab()->id; }
+  UUID selectedTabID() { return workspace().tabs().selectedTab()->id; }
   // Chat with the web held down, as the toolbar's long press calls it.
   TalvoAISplitView& openSplitFromToolbar() {
     const auto id = selectedTabID();
@@ -166,7 +166,7 @@ TEST_F(AISplitWindowTest, EachTabKeepsItsOwnSplitAcrossTabSwitches) {
   EXPECT_FALSE(firstSplit.get_visible());
   EXPECT_TRUE(secondSplit.get_visible());
   auto* firstPageView = shown.splits().pageView(first);
-  shown.workspace().selectTab(first);
+  shown.workspace().tabs().selectTab(first);
   TALVO_WAIT_UNTIL(firstSplit.get_mapped() && !secondSplit.get_visible());
   EXPECT_EQ(shown.splits().splitView(first), &firstSplit);
   EXPECT_EQ(shown.splits().pageView(first), firstPageView);
@@ -239,7 +239,9 @@ TEST_F(AISplitWindowTest, NoSplitOnAnAITabOrWithoutAPage) {
   ASSERT_TRUE(shown.root->screens().aiCenter().hasAITab(aiTab));
   std::weak_ptr<TalvoBrowserAgentSession> agent;
   {
-    auto session = makeAgentSession(shown.workspace(), context, ostrel::TabPrivacy::standard, page, pageTab, {});
+    auto session =
+        makeAgentSession({shown.workspace().tabs(), shown.workspace().siteSettings(), shown.workspace().userScripts()},
+                         context, ostrel::TabPrivacy::standard, page, pageTab, {});
     agent = session;
     shown.splits().openAISplit(context, std::nullopt, std::nullopt, std::move(session));
   }

@@ -49,7 +49,7 @@ struct AdBlockWindow : testsupport::ShownRootView {
   std::string evaluate(const char* script) {
     std::optional<std::string> answer;
     webkit_web_view_evaluate_javascript(
-        workspace().selectedPage()->webView(), script, -1, nullptr, nullptr, nullptr,
+        workspace().tabs().selectedPage()->webView(), script, -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           auto* answer = static_cast<std::optional<std::string>*>(data);
           JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
@@ -112,12 +112,13 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   ASSERT_NE(editor, nullptr);
   editor->get_buffer()->set_text("/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
   click(shown.button("ad-block-save"));
-  EXPECT_EQ(shown.workspace().adBlockState().customRules, "/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
+  EXPECT_EQ(shown.workspace().contentBlocking().state().customRules,
+            "/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
   EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
   auto& enabled = shown.adBlockSwitch("ad-block-enabled-switch");
   EXPECT_FALSE(enabled.isOn());
   click(enabled);
-  EXPECT_TRUE(shown.workspace().adBlockState().isEnabled);
+  EXPECT_TRUE(shown.workspace().contentBlocking().state().isEnabled);
   EXPECT_TRUE(enabled.isOn()); // the screen shows what the workspace published
   TALVO_WAIT_UNTIL(shown.adState() == "false none", std::chrono::seconds(60));
 
@@ -127,7 +128,7 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   EXPECT_FALSE(shown.root->screens().adBlock().scope());
 
   // For the page's site: its own switch goes off, the global one stays on.
-  const auto pageURL = *shown.workspace().selectedTab()->url;
+  const auto pageURL = *shown.workspace().tabs().selectedTab()->url;
   shown.root->screens().adBlock().showSiteAdBlock(pageURL);
   ASSERT_NE(shown.screen(), nullptr);
   ASSERT_TRUE(shown.screen()->scope());
@@ -139,8 +140,8 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   EXPECT_TRUE(siteSwitch.isOn());
   click(siteSwitch);
   EXPECT_FALSE(siteSwitch.isOn());
-  EXPECT_TRUE(shown.workspace().adBlockState().isEnabled);
-  EXPECT_FALSE(shown.workspace().adBlockSelection(pageURL).isEnabled);
+  EXPECT_TRUE(shown.workspace().contentBlocking().state().isEnabled);
+  EXPECT_FALSE(shown.workspace().contentBlocking().selection(pageURL).isEnabled);
   TALVO_WAIT_UNTIL(shown.adState() == "true block", std::chrono::seconds(60));
   EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
   EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
@@ -173,8 +174,8 @@ TEST_F(AdBlockSheetTest, SavedRulesBlockAgainAfterARestartFromTheStoredCompile) 
   const auto compiles = store.compileCount();
   AdBlockWindow again("ad-block-6");
   TALVO_WAIT_UNTIL(again.root->sceneSnapshots().hasRestoredScene());
-  EXPECT_EQ(again.workspace().adBlockState().customRules, rules);
-  EXPECT_TRUE(again.workspace().adBlockState().isEnabled);
+  EXPECT_EQ(again.workspace().contentBlocking().state().customRules, rules);
+  EXPECT_TRUE(again.workspace().contentBlocking().state().isEnabled);
   again.root->tabs().openURLInNewTab(url(server.url("/page.html")));
   TALVO_WAIT_UNTIL(again.adState() == "false none", std::chrono::seconds(60));
   EXPECT_EQ(store.compileCount(), compiles);
@@ -193,14 +194,14 @@ TEST_F(AdBlockSheetTest, RefusedRulesShowOneToastPerCompiledList) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->tabs().openURLInNewTab(url(server.url("/page.html")));
   shown.root->tabs().openURLInNewTab(url(server.url("/page.html")));
-  TALVO_WAIT_UNTIL(!shown.workspace().isCompilingContentRules());
+  TALVO_WAIT_UNTIL(!shown.workspace().contentBlocking().isCompiling());
   shown.root->screens().adBlock().showAdBlock();
   ASSERT_NE(shown.screen(), nullptr);
   int failures = 0;
-  shown.workspace().contentBlockingRulesFailed.connect([&] { ++failures; });
+  shown.workspace().contentBlocking().rulesFailed.connect([&] { ++failures; });
   // Every page refuses the same list: one report.
-  for (const auto& tab : shown.workspace().session().tabs())
-    if (auto* page = shown.workspace().page(tab.id)) page->contentRulesFailed.emit();
+  for (const auto& tab : shown.workspace().tabs().session().tabs())
+    if (auto* page = shown.workspace().tabs().page(tab.id)) page->contentRulesFailed.emit();
   EXPECT_EQ(failures, 1);
   ASSERT_TRUE(shown.screen()->toastMessage());
   EXPECT_EQ(*shown.screen()->toastMessage(), AppLanguage::localized("adBlock.compileFailed"));
@@ -223,12 +224,12 @@ TEST_F(AdBlockSheetTest, LoopbackListsAreAddedUpdatedCancelledAndDeleted) {
     dynamic_cast<Gtk::Entry*>(findWidget(*shown.root, "ad-block-subscription-title"))->set_text(title);
     dynamic_cast<Gtk::Entry*>(findWidget(*shown.root, "ad-block-subscription-url"))->set_text(address);
     click(shown.button("ad-block-subscription-save"));
-    const auto& subscriptions = workspace.adBlockState().subscriptions;
+    const auto& subscriptions = workspace.contentBlocking().state().subscriptions;
     for (const auto& subscription : subscriptions)
       if (subscription.url.string() == address) return subscription.id;
     return std::string();
   };
-  auto subscription = [&](const std::string& id) { return *workspace.adBlockState().subscription(id); };
+  auto subscription = [&](const std::string& id) { return *workspace.contentBlocking().state().subscription(id); };
   auto statusOf = [&](const std::string& id) {
     auto* label = dynamic_cast<Gtk::Button*>(findWidget(*shown.root, "ad-block-subscription-row-" + id));
     return std::string(
@@ -241,14 +242,14 @@ TEST_F(AdBlockSheetTest, LoopbackListsAreAddedUpdatedCancelledAndDeleted) {
   ASSERT_FALSE(listID.empty());
   EXPECT_EQ(subscription(listID).name, "Loopback");
   EXPECT_TRUE(subscription(listID).isEnabled);
-  TALVO_WAIT_UNTIL(!workspace.downloadingAdBlockSubscriptionIDs().contains(listID));
+  TALVO_WAIT_UNTIL(!workspace.contentBlocking().downloadingSubscriptionIDs().contains(listID));
   EXPECT_EQ(subscription(listID).ruleCount, 2); // the comment is no rule
   EXPECT_NE(statusOf(listID).find("2"), std::string::npos);
   EXPECT_TRUE(findWidget(*shown.root, "ad-block-insecure-source-" + listID)->get_visible());
   // The same address again switches that list on and adds nothing.
-  const auto count = workspace.adBlockState().subscriptions.size();
+  const auto count = workspace.contentBlocking().state().subscriptions.size();
   EXPECT_EQ(add("Again", server.url("/list.txt")), listID);
-  EXPECT_EQ(workspace.adBlockState().subscriptions.size(), count);
+  EXPECT_EQ(workspace.contentBlocking().state().subscriptions.size(), count);
 
   // A failing list: its status and one toast; the other list keeps its rules.
   const std::string missingID = add("", server.url("/missing.txt"));
@@ -265,24 +266,24 @@ TEST_F(AdBlockSheetTest, LoopbackListsAreAddedUpdatedCancelledAndDeleted) {
 
   // A slow list: switched off while it downloads, the download is cancelled.
   const std::string slowID = add("Slow", server.url("/slow.txt"));
-  TALVO_WAIT_UNTIL(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
+  TALVO_WAIT_UNTIL(workspace.contentBlocking().downloadingSubscriptionIDs().contains(slowID));
   auto& slowSwitch = shown.adBlockSwitch(("ad-block-subscription-switch-" + slowID).c_str());
   EXPECT_TRUE(slowSwitch.isOn());
   click(slowSwitch);
-  TALVO_WAIT_UNTIL(!workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
+  TALVO_WAIT_UNTIL(!workspace.contentBlocking().downloadingSubscriptionIDs().contains(slowID));
   EXPECT_EQ(subscription(slowID).lastDownloadStatus, AdBlockSubscriptionDownloadStatus::cancelled);
   EXPECT_FALSE(slowSwitch.isOn());
 
   // Closing the screen during a run leaves the download going and no dialog at the next opening.
   click(slowSwitch);
-  TALVO_WAIT_UNTIL(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
+  TALVO_WAIT_UNTIL(workspace.contentBlocking().downloadingSubscriptionIDs().contains(slowID));
   click(shown.button("ad-block-update"));
   EXPECT_TRUE(shown.screen()->isUpdating());
   shown.root->screens().adBlock().closeAdBlock();
   shown.root->screens().adBlock().showAdBlock();
   ASSERT_NE(shown.screen(), nullptr);
   EXPECT_FALSE(shown.screen()->isUpdating());
-  EXPECT_TRUE(workspace.downloadingAdBlockSubscriptionIDs().contains(slowID));
+  EXPECT_TRUE(workspace.contentBlocking().downloadingSubscriptionIDs().contains(slowID));
 
   // A long press reaches a list that downloads: deleting it cancels the download first.
   click(shown.button("ad-block-subscriptions-row"));
@@ -295,14 +296,14 @@ TEST_F(AdBlockSheetTest, LoopbackListsAreAddedUpdatedCancelledAndDeleted) {
   }
   g_object_unref(controllers);
   click(shown.button("ad-block-delete-confirm"));
-  EXPECT_FALSE(workspace.adBlockState().subscription(slowID));
-  TALVO_WAIT_UNTIL(workspace.downloadingAdBlockSubscriptionIDs().empty());
+  EXPECT_FALSE(workspace.contentBlocking().state().subscription(slowID));
+  TALVO_WAIT_UNTIL(workspace.contentBlocking().downloadingSubscriptionIDs().empty());
 
   // The delete button: the cached copy goes with the list.
   ASSERT_TRUE(AdBlockRuleCache::hasCachedRules(listID));
   click(shown.button(("ad-block-delete-subscription-" + listID).c_str()));
   click(shown.button("ad-block-delete-confirm"));
-  EXPECT_FALSE(workspace.adBlockState().subscription(listID));
+  EXPECT_FALSE(workspace.contentBlocking().state().subscription(listID));
   EXPECT_FALSE(AdBlockRuleCache::hasCachedRules(listID));
   EXPECT_EQ(findWidget(*shown.root, "ad-block-subscription-row-" + listID), nullptr);
 }

@@ -38,7 +38,7 @@ struct AddressWindowTest : ::testing::Test {
 
   BrowserRootView& root() { return *shown->root; }
   BrowserWorkspace& workspace() { return shown->workspace(); }
-  nembra::WebPageModel* page() { return workspace().selectedPage(); }
+  nembra::WebPageModel* page() { return workspace().tabs().selectedPage(); }
   void type(const std::string& text) {
     root().address().setAddressText(text);
     root().address().submitAddress();
@@ -48,7 +48,7 @@ struct AddressWindowTest : ::testing::Test {
     return current && current->currentURL() && current->currentURL()->string() == address && !current->isLoading();
   }
   std::string historyTitle(const std::string& address) {
-    for (const auto& entry : workspace().history())
+    for (const auto& entry : workspace().library().history())
       if (entry.url.string() == address) return entry.title;
     return "<none>";
   }
@@ -67,7 +67,7 @@ TEST_F(AddressWindowTest, LocalAddressesTypedWithoutASchemeOpenOverPlainHttp) {
   type(typed);
   TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
   EXPECT_EQ(server.requestCount("/alpha"), 1u);
-  EXPECT_EQ(workspace().selectedTab()->url->string(), server.url("/alpha"));
+  EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), server.url("/alpha"));
   EXPECT_EQ(root().address().addressText(), server.url("/alpha"));
   TALVO_WAIT_UNTIL(notSecureMark().get_visible());
   EXPECT_EQ(notSecureMark().get_text().raw(), AppLanguage::localized("toolbar.notSecure"));
@@ -108,13 +108,13 @@ TEST_F(AddressWindowTest, AFailedLoadLeavesItsOwnAddressInTheFieldAndTitle) {
   // Late reports of the page before must not win.
   testsupport::spinFor(std::chrono::milliseconds(200));
   EXPECT_EQ(root().address().addressText(), closed);
-  EXPECT_EQ(workspace().selectedTab()->url->string(), closed);
+  EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), closed);
   EXPECT_EQ(root().windowTitle(), "127.0.0.1 \u2014 TalvoBrowser");
   EXPECT_EQ(historyTitle(server.url("/alpha")), "Alpha") << "the page before keeps its history title";
   EXPECT_EQ(historyTitle(closed), "<none>");
 
-  ASSERT_TRUE(workspace().bookmarkSelectedPage());
-  EXPECT_EQ(workspace().bookmarks().back().url.string(), closed);
+  ASSERT_TRUE(workspace().tabs().bookmarkSelectedPage());
+  EXPECT_EQ(workspace().library().bookmarks().back().url.string(), closed);
 
   // Back on a page that loads, the field and the title follow it again.
   type(server.url("/bravo"));
@@ -132,7 +132,7 @@ TEST_F(AddressWindowTest, HistoryKeepsTitlesOfRevisitedPagesAndLateTitles) {
   page()->goBack();
   TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
   type(server.url("/alpha"));
-  TALVO_WAIT_UNTIL(shows(server.url("/alpha")) && workspace().selectedTab()->title == "Alpha");
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")) && workspace().tabs().selectedTab()->title == "Alpha");
   testsupport::spinFor(std::chrono::milliseconds(200));
   EXPECT_EQ(historyTitle(server.url("/alpha")), "Alpha");
   EXPECT_EQ(historyTitle(server.url("/bravo")), "Bravo");

@@ -34,10 +34,10 @@ struct ShownWindow : testsupport::ShownRootView {
   void load(const std::string& address) {
     root->address().setAddressText(address);
     root->address().submitAddress();
-    TALVO_WAIT_UNTIL(root->workspace().selectedPage() && root->workspace().selectedPage()->currentURL() &&
-                     root->workspace().selectedPage()->currentURL()->string() == address &&
-                     !root->workspace().selectedPage()->isLoading() &&
-                     root->workspace().selectedTab()->title == "stored");
+    TALVO_WAIT_UNTIL(root->workspace().tabs().selectedPage() && root->workspace().tabs().selectedPage()->currentURL() &&
+                     root->workspace().tabs().selectedPage()->currentURL()->string() == address &&
+                     !root->workspace().tabs().selectedPage()->isLoading() &&
+                     root->workspace().tabs().selectedTab()->title == "stored");
   }
   ClearBrowsingDataView* sheet() {
     return dynamic_cast<ClearBrowsingDataView*>(root->panels().shownPanel(BrowserPanel::clearData));
@@ -49,7 +49,7 @@ struct ShownWindow : testsupport::ShownRootView {
   }
   std::vector<std::string> historyHosts() {
     std::vector<std::string> hosts;
-    for (const auto& entry : root->workspace().history()) hosts.push_back(entry.url.host().value_or(""));
+    for (const auto& entry : root->workspace().library().history()) hosts.push_back(entry.url.host().value_or(""));
     std::sort(hosts.begin(), hosts.end());
     hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
     return hosts;

@@ -61,8 +61,8 @@ struct DownloadsWindow : testsupport::ShownRootView {
   void load(const std::string& address) {
     root->address().setAddressText(address);
     root->address().submitAddress();
-    TALVO_WAIT_UNTIL(workspace().selectedPage() && workspace().selectedPage()->currentURL() &&
-                     !workspace().selectedPage()->isLoading());
+    TALVO_WAIT_UNTIL(workspace().tabs().selectedPage() && workspace().tabs().selectedPage()->currentURL() &&
+                     !workspace().tabs().selectedPage()->isLoading());
   }
   // A download the window started: the sheet has gone, the question is answered.
   void acceptDownload(const std::string& name) {

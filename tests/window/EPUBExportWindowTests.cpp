@@ -63,9 +63,10 @@ struct ShownWindow {
   void load(const std::string& address, const std::string& title) {
     root->address().setAddressText(address);
     root->address().submitAddress();
-    TALVO_WAIT_UNTIL(root->workspace().selectedPage() && root->workspace().selectedPage()->currentURL() &&
-                     root->workspace().selectedPage()->currentURL()->string() == address &&
-                     !root->workspace().selectedPage()->isLoading() && root->workspace().selectedTab()->title == title);
+    TALVO_WAIT_UNTIL(root->workspace().tabs().selectedPage() && root->workspace().tabs().selectedPage()->currentURL() &&
+                     root->workspace().tabs().selectedPage()->currentURL()->string() == address &&
+                     !root->workspace().tabs().selectedPage()->isLoading() &&
+                     root->workspace().tabs().selectedTab()->title == title);
   }
   Gtk::Widget* panel(BrowserPanel which) { return root->panels().shownPanel(which); }
   void click(BrowserPanel which, const std::string& name) {

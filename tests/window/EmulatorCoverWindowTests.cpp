@@ -40,8 +40,8 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
   root.address().setAddressText(server.url("/page"));
   root.address().submitAddress();
-  TALVO_WAIT_UNTIL(shown.workspace().selectedPage() && shown.workspace().selectedPage()->currentURL() &&
-                   !shown.workspace().selectedPage()->isLoading());
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() && shown.workspace().tabs().selectedPage()->currentURL() &&
+                   !shown.workspace().tabs().selectedPage()->isLoading());
 
   root.screens().downloadsSection().startDownload(*foundation::URL::parse(server.url("/Game.GBA")));
   auto& downloads = root.downloadManager();

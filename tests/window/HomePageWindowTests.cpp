@@ -34,9 +34,9 @@ struct ShownWindow : testsupport::ShownRootView {
   void load(const std::string& address) {
     root->address().setAddressText(address);
     root->address().submitAddress();
-    TALVO_WAIT_UNTIL(root->workspace().selectedPage() && root->workspace().selectedPage()->currentURL() &&
-                     root->workspace().selectedPage()->currentURL()->string() == address &&
-                     !root->workspace().selectedPage()->isLoading());
+    TALVO_WAIT_UNTIL(root->workspace().tabs().selectedPage() && root->workspace().tabs().selectedPage()->currentURL() &&
+                     root->workspace().tabs().selectedPage()->currentURL()->string() == address &&
+                     !root->workspace().tabs().selectedPage()->isLoading());
   }
 };
 
@@ -68,8 +68,8 @@ TEST_F(HomePageWindowTest, VisitedSiteBecomesATileThatOpensLikeTypedInput) {
   shown.load(often);
   EXPECT_EQ(shown.home(), nullptr);
   // The page's title reaches its history entry after the visit is recorded.
-  TALVO_WAIT_UNTIL(!shown.root->workspace().history().empty() &&
-                   shown.root->workspace().history().front().title == "Often Visited");
+  TALVO_WAIT_UNTIL(!shown.root->workspace().library().history().empty() &&
+                   shown.root->workspace().library().history().front().title == "Often Visited");
 
   shown.root->tabs().newTab();
   TALVO_WAIT_UNTIL(shown.home() != nullptr);
@@ -79,9 +79,10 @@ TEST_F(HomePageWindowTest, VisitedSiteBecomesATileThatOpensLikeTypedInput) {
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(tile->item().shortcut.title, "Often Visited");
   g_signal_emit_by_name(tile->gobj(), "clicked");
-  TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage() && shown.root->workspace().selectedPage()->currentURL() &&
-                   shown.root->workspace().selectedPage()->currentURL()->string() == often);
-  EXPECT_EQ(shown.root->workspace().session().tabs().size(), 2u);
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage() &&
+                   shown.root->workspace().tabs().selectedPage()->currentURL() &&
+                   shown.root->workspace().tabs().selectedPage()->currentURL()->string() == often);
+  EXPECT_EQ(shown.root->workspace().tabs().session().tabs().size(), 2u);
   EXPECT_FALSE(shown.root->address().isShowingAddressInput());
 }
 
@@ -154,7 +155,7 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   EXPECT_FALSE(sheet->saveButton().get_sensitive());
   sheet->customField().set_text("HTTPS://Example.com/");
   press(*sheet, "homeSettings.save");
-  EXPECT_EQ(shown.root->workspace().homePageURLString(), "HTTPS://Example.com/");
+  EXPECT_EQ(shown.root->workspace().search().homePageURLString(), "HTTPS://Example.com/");
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(HomePageSettings::defaultsKey), "HTTPS://Example.com/");
   EXPECT_FALSE(shown.root->presentation().isShowingHomeSettings);
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::homeSettings) == nullptr);
@@ -165,7 +166,7 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   EXPECT_EQ(sheet->customField().get_text().raw(), "HTTPS://Example.com/");
   press(*sheet, "homeSettings.default");
   press(*sheet, "homeSettings.save");
-  EXPECT_EQ(shown.root->workspace().homePageURLString(), HomePageSettings::defaultURLString);
+  EXPECT_EQ(shown.root->workspace().search().homePageURLString(), HomePageSettings::defaultURLString);
 }
 
 } // namespace

@@ -88,7 +88,8 @@ TEST(LanguageSwitch, AnOpenSheetReadsTheNewLanguageAtOnce) {
   TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
   root.address().setAddressText(server.url("/page"));
   root.address().submitAddress();
-  TALVO_WAIT_UNTIL(shown.workspace().selectedPage() && shown.workspace().selectedPage()->title() == "Harbour log");
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() &&
+                   shown.workspace().tabs().selectedPage()->title() == "Harbour log");
 
   StaleTexts stale;
   auto switchUnder = [&](const std::string& screen) {
@@ -145,7 +146,8 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   TALVO_WAIT_UNTIL(root.sceneSnapshots().hasRestoredScene());
   root.address().setAddressText(server.url("/page"));
   root.address().submitAddress();
-  TALVO_WAIT_UNTIL(shown.workspace().selectedPage() && shown.workspace().selectedPage()->title() == "Page");
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() &&
+                   shown.workspace().tabs().selectedPage()->title() == "Page");
 
   // The toolbar editor as a person opens and leaves it: its own command, its own cancel button.
   root.screens().configurableToolbar().showToolbarConfiguration();

@@ -37,8 +37,8 @@ struct ShownWindow : testsupport::ShownRootView {
   void load(const std::string& address, const std::string& title) {
     root->address().setAddressText(address);
     root->address().submitAddress();
-    TALVO_WAIT_UNTIL(root->workspace().selectedPage() && !root->workspace().selectedPage()->isLoading() &&
-                     root->workspace().selectedTab()->title == title);
+    TALVO_WAIT_UNTIL(root->workspace().tabs().selectedPage() && !root->workspace().tabs().selectedPage()->isLoading() &&
+                     root->workspace().tabs().selectedTab()->title == title);
   }
   BrowserCollectionView* sheet() { return root->screens().librarySheet().shownSheet(); }
   // The rows shown now, in the list's order.
@@ -79,7 +79,7 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.load(server.url("/one"), "First page");
   shown.load(server.url("/two"), "Second page");
-  ASSERT_EQ(shown.root->workspace().history().size(), 2u);
+  ASSERT_EQ(shown.root->workspace().library().history().size(), 2u);
 
   auto actions = shown.root->desktopBrowserActions();
   ASSERT_TRUE(actions.showHistory);
@@ -97,12 +97,12 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   g_signal_emit_by_name(gesture, "drag-end", -60.0, 4.0);
   EXPECT_EQ(second->settledOffset(), -70);
   click(second->deleteButton());
-  TALVO_WAIT_UNTIL(shown.root->workspace().history().size() == 1 && shown.rows().size() == 1);
+  TALVO_WAIT_UNTIL(shown.root->workspace().library().history().size() == 1 && shown.rows().size() == 1);
 
   click(shown.rows()[0]->openButton());
   TALVO_WAIT_UNTIL(!shown.root->collectionPresentation() && shown.sheet() == nullptr);
-  TALVO_WAIT_UNTIL(shown.root->workspace().selectedPage()->currentURL() &&
-                   shown.root->workspace().selectedPage()->currentURL()->string() == server.url("/one"));
+  TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->currentURL() &&
+                   shown.root->workspace().tabs().selectedPage()->currentURL()->string() == server.url("/one"));
 
   // The recent history shows six at most; Done closes.
   shown.root->screens().librarySheet().showRecentHistory();
@@ -117,7 +117,7 @@ TEST_F(LibraryWindowTest, ABookmarkIsEditedIntoANewFolderAndOpensInANewTab) {
   ShownWindow shown("library-bookmarks");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.load(server.url("/one"), "First page");
-  ASSERT_TRUE(shown.root->workspace().bookmarkSelectedPage());
+  ASSERT_TRUE(shown.root->workspace().tabs().bookmarkSelectedPage());
 
   shown.root->desktopBrowserActions().showBookmarks();
   TALVO_WAIT_UNTIL(shown.row("First page") != nullptr);
@@ -135,19 +135,19 @@ TEST_F(LibraryWindowTest, ABookmarkIsEditedIntoANewFolderAndOpensInANewTab) {
   TALVO_WAIT_UNTIL(shown.sheet()->libraryContent()->editor() == nullptr);
 
   const auto& workspace = shown.root->workspace();
-  ASSERT_EQ(workspace.bookmarkFolders().size(), 1u);
-  EXPECT_EQ(workspace.bookmarks()[0].title, "Renamed");
-  EXPECT_EQ(workspace.bookmarks()[0].parentFolderID, workspace.bookmarkFolders()[0].id);
-  EXPECT_EQ(workspace.bookmarks()[0].folder, "Reading");
+  ASSERT_EQ(workspace.library().bookmarkFolders().size(), 1u);
+  EXPECT_EQ(workspace.library().bookmarks()[0].title, "Renamed");
+  EXPECT_EQ(workspace.library().bookmarks()[0].parentFolderID, workspace.library().bookmarkFolders()[0].id);
+  EXPECT_EQ(workspace.library().bookmarks()[0].folder, "Reading");
 
   // Into the folder, then the tile opens the page in a new tab.
   TALVO_WAIT_UNTIL(shown.row("Reading") != nullptr && shown.rows().size() == 1);
   click(shown.row("Reading")->openButton());
   TALVO_WAIT_UNTIL(shown.row("Renamed") != nullptr);
   EXPECT_EQ(shown.sheet()->titleKey(), "Reading");
-  const auto tabs = workspace.session().tabs().size();
+  const auto tabs = workspace.tabs().session().tabs().size();
   click(shown.row("Renamed")->tileButton());
-  TALVO_WAIT_UNTIL(shown.sheet() == nullptr && workspace.session().tabs().size() == tabs + 1);
+  TALVO_WAIT_UNTIL(shown.sheet() == nullptr && workspace.tabs().session().tabs().size() == tabs + 1);
 }
 
 TEST_F(LibraryWindowTest, ABookmarkTileShowsTheSiteIconFromTheSharedStore) {

@@ -47,10 +47,10 @@ struct AnchorWindow : testsupport::ShownRootView {
   nembra::WebPageModel& openPage(const std::string& address, const std::string& title) {
     root->tabs().openURLInNewTab(url(address));
     EXPECT_TRUE(testsupport::spinUntil([&] {
-      auto* page = workspace().selectedPage();
+      auto* page = workspace().tabs().selectedPage();
       return page && page->title() == title && !page->isLoading();
     }));
-    return *workspace().selectedPage();
+    return *workspace().tabs().selectedPage();
   }
   TalvoBrowserTaskHost& host() { return root->screens().aiTasks().task(); }
   const std::optional<TalvoBrowserTaskProgress>& progress() { return host().progress(); }
@@ -200,7 +200,7 @@ TEST_F(NewsAnchorWindowTest, FailuresShowTheirTextAfterTheStepsTaken) {
            {"bare", "[0]", loc("task.noLinks")},
        }) {
     SCOPED_TRACE(c.page + " " + c.reply);
-    if (shown.workspace().selectedPage()->title() != (c.page == "bare" ? "Bare" : "Front Page"))
+    if (shown.workspace().tabs().selectedPage()->title() != (c.page == "bare" ? "Bare" : "Front Page"))
       shown.openPage(server.url("/" + c.page + ".html"), c.page == "bare" ? "Bare" : "Front Page");
     reply = c.reply;
     shown.root->screens().newsAnchorTask().start();
@@ -265,15 +265,16 @@ TEST_F(NewsAnchorWindowTest, APrivateTabsArticlesLeaveNoHistory) {
   addProvider(shown);
   // A new private tab, then the front page in it.
   shown.root->tabs().togglePrivateBrowsing();
-  ASSERT_TRUE(shown.workspace().submitAddress(server.url("/front.html")));
-  TALVO_WAIT_UNTIL(shown.workspace().selectedPage() && shown.workspace().selectedPage()->title() == "Front Page" &&
-                   !shown.workspace().selectedPage()->isLoading());
-  ASSERT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
+  ASSERT_TRUE(shown.workspace().tabs().submitAddress(server.url("/front.html")));
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() &&
+                   shown.workspace().tabs().selectedPage()->title() == "Front Page" &&
+                   !shown.workspace().tabs().selectedPage()->isLoading());
+  ASSERT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   reply = "[1]";
   shown.root->screens().newsAnchorTask().start();
   TALVO_WAIT_UNTIL(shown.ended());
   EXPECT_EQ(shown.progress()->status, Status::done);
-  for (const auto& entry : shown.workspace().history())
+  for (const auto& entry : shown.workspace().library().history())
     EXPECT_EQ(entry.url.string().find("/a2.html"), std::string::npos) << entry.url.string();
 }
 

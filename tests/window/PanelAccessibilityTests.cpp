@@ -111,9 +111,9 @@ struct AccessibilityDataWindow : AccessibilityHome, testsupport::ShownRootView {
   void load(const std::string& address) {
     root->address().setAddressText(address);
     root->address().submitAddress();
-    TALVO_WAIT_UNTIL(workspace().selectedPage() && workspace().selectedPage()->currentURL() &&
-                     workspace().selectedPage()->currentURL()->string() == address &&
-                     !workspace().selectedPage()->isLoading());
+    TALVO_WAIT_UNTIL(workspace().tabs().selectedPage() && workspace().tabs().selectedPage()->currentURL() &&
+                     workspace().tabs().selectedPage()->currentURL()->string() == address &&
+                     !workspace().tabs().selectedPage()->isLoading());
   }
   ReaderBook import(const std::filesystem::path& file) {
     std::optional<ReaderLibraryStore::Result<ReaderBook>> result;

@@ -61,7 +61,7 @@ std::set<std::string> namesShownAsTheyAre(BrowserRootView& root) {
     names.insert(std::string(gameplayer::consoleDisplayName(system)));
   names.insert(dayText(dayKey(foundation::Date::now(), DayKeyCalendar::current()), AppLanguage::currentTag()));
   for (const auto& choice : AppLanguage::choices()) names.insert(choice.nativeName);
-  for (const auto& engine : root.workspace().availableSearchEngines()) names.insert(engine.name);
+  for (const auto& engine : root.workspace().search().availableEngines()) names.insert(engine.name);
   for (const auto& shortcut : HomeShortcutCatalog::defaultShortcuts(std::nullopt)) names.insert(shortcut.title);
   return names;
 }
@@ -176,7 +176,8 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
 
   root.address().setAddressText(server.url("/page"));
   root.address().submitAddress();
-  TALVO_WAIT_UNTIL(shown.workspace().selectedPage() && shown.workspace().selectedPage()->title() == "Page");
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() &&
+                   shown.workspace().tabs().selectedPage()->title() == "Page");
   testsupport::waitForPaintedFrame(*shown.window);
   findings.checkWindows("page");
   findings.check("page", {{root.windowTitle(), "window title"}});

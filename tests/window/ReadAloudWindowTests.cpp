@@ -38,15 +38,15 @@ std::string articleHTML() {
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 800}) {}
-  nembra::WebPageModel& page() { return *root->workspace().selectedPage(); }
+  nembra::WebPageModel& page() { return *root->workspace().tabs().selectedPage(); }
   BrowserWebReadAloud& readAloud() { return root->screens().webReadAloud(); }
   readaloud::ReaderSpeechController& speech() { return root->webSpeechController(); }
   void load(const std::string& address) {
     root->address().setAddressText(address);
     root->address().submitAddress();
     ASSERT_TRUE(testsupport::spinUntil([&] {
-      return root->workspace().selectedPage() && page().currentURL() && page().currentURL()->string() == address &&
-             !page().isLoading();
+      return root->workspace().tabs().selectedPage() && page().currentURL() &&
+             page().currentURL()->string() == address && !page().isLoading();
     })) << address;
   }
   readaloud::TalvoReaderTTSView* panel() {
@@ -174,10 +174,10 @@ TEST_F(ReadAloudWindowTest, TextArrivingAfterANavigationOrATabSwitchIsDropped) {
   EXPECT_FALSE(shown.speech().isActive());
   EXPECT_FALSE(shown.root->notices().confirmationToast().has_value()) << "dropped quietly";
 
-  const auto first = *shown.workspace().selectedTab();
+  const auto first = *shown.workspace().tabs().selectedTab();
   shown.readAloud().readAloud();
   shown.root->tabs().newTab();
-  ASSERT_NE(shown.workspace().selectedTab()->id, first.id);
+  ASSERT_NE(shown.workspace().tabs().selectedTab()->id, first.id);
   testsupport::spinFor(std::chrono::milliseconds(300));
   EXPECT_TRUE(shown.readAloud().chunks().empty());
   EXPECT_FALSE(shown.speech().isActive());
@@ -193,7 +193,7 @@ TEST_F(ReadAloudWindowTest, TextArrivingAfterANavigationOrATabSwitchIsDropped) {
 TEST_F(ReadAloudWindowTest, APrivateTabReadsAsAPrivateSessionAndTheAgentJoinsTheReading) {
   ShownWindow shown("scene-read-aloud-private");
   shown.root->tabs().togglePrivateBrowsing();
-  ASSERT_TRUE(shown.workspace().selectedTab()->isPrivate());
+  ASSERT_TRUE(shown.workspace().tabs().selectedTab()->isPrivate());
   shown.load(server.url("/other"));
   shown.readAloud().readAloud();
   TALVO_WAIT_UNTIL(shown.speech().isActive());

@@ -85,15 +85,15 @@ TEST_F(RootViewTest, WindowComesBackWithItsTabsAndSelection) {
     EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
     shown.root->tabs().openURLInNewTab(url(server.url("/one")));
     shown.root->tabs().openURLInNewTab(url(server.url("/two")));
-    shown.root->tabs().selectTab(shown.workspace().session().tabs()[1].id);
-    selected = shown.workspace().session().selectedTabID();
+    shown.root->tabs().selectTab(shown.workspace().tabs().session().tabs()[1].id);
+    selected = shown.workspace().tabs().session().selectedTabID();
     EXPECT_EQ(storedTabCount("scene-1"), 3u);
     EXPECT_FALSE(shown.root->pageArea().isShowingHomePlaceholder());
   }
   ShownWindow again("scene-1");
   TALVO_WAIT_UNTIL(again.root->sceneSnapshots().hasRestoredScene());
-  EXPECT_EQ(again.workspace().session().tabs().size(), 3u);
-  EXPECT_EQ(again.workspace().session().selectedTabID(), selected);
+  EXPECT_EQ(again.workspace().tabs().session().tabs().size(), 3u);
+  EXPECT_EQ(again.workspace().tabs().session().selectedTabID(), selected);
   TALVO_WAIT_UNTIL(again.root->pageArea().shownURL() == server.url("/one"));
 }
 
@@ -119,7 +119,7 @@ TEST_F(RootViewTest, DamagedStoredSnapshotGivesAFreshSessionAndIsKeptAside) {
   store.saveSnapshot("{not json", "scene-2").value();
   ShownWindow shown("scene-2");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
   ASSERT_TRUE(shown.root->sceneSnapshots().setAsidePath());
   EXPECT_TRUE(std::filesystem::exists(*shown.root->sceneSnapshots().setAsidePath()));
 }
@@ -132,21 +132,21 @@ TEST_F(RootViewTest, URLsHandedInBeforeTheRestoreOpenAfterIt) {
       .value();
   ShownWindow shown("scene-3", {server.url("/one"), "javascript:alert(1)", "data:text/html,hi", server.url("/two")});
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  const auto& tabs = shown.workspace().session().tabs();
+  const auto& tabs = shown.workspace().tabs().session().tabs();
   ASSERT_EQ(tabs.size(), 3u);
   EXPECT_EQ(tabs[1].url->string(), server.url("/one"));
   EXPECT_EQ(tabs[2].url->string(), server.url("/two"));
 
   // The own scheme loads its link in the selected tab; another host is dropped.
   shown.hand("talvo://other?url=" + server.url("/one"));
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
-  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 3u);
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/two"));
   shown.hand("talvo://open?talvobrowser1flash=1&url=%20" + server.url("/one") + "%0A&talvobrowser1flash=0");
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
-  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/one"));
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 3u);
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/one"));
   EXPECT_FALSE(nembra::WebPageModel::nativeFlashPreferred());
   shown.hand("talvo://open?url=javascript%3Aalert(1)");
-  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/one"));
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/one"));
 }
 
 TEST_F(RootViewTest, TypedTextLoadsOrShowsTheFixedError) {
@@ -163,13 +163,13 @@ TEST_F(RootViewTest, TypedTextLoadsOrShowsTheFixedError) {
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && page.currentURL()->string() == server.url("/one") && !page.isLoading());
-  TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->title == "One");
-  EXPECT_EQ(shown.workspace().history().size(), 1u);
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedTab()->title == "One");
+  EXPECT_EQ(shown.workspace().library().history().size(), 1u);
 
   // A target-blank link opens a new tab with the same privacy.
   page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
-  TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 2);
-  EXPECT_EQ(shown.workspace().session().tabs()[1].privacy, ostrel::TabPrivacy::standard);
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tabs().size() == 2);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs()[1].privacy, ostrel::TabPrivacy::standard);
 }
 
 TEST_F(RootViewTest, TabActions) {
@@ -178,19 +178,19 @@ TEST_F(RootViewTest, TabActions) {
   shown.root->tabs().togglePrivateBrowsing();
   ASSERT_TRUE(shown.root->notices().confirmationToast());
   EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "tabs.privateEnabled");
-  EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   shown.root->tabs().togglePrivateBrowsing();
   EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "tabs.privateDisabled");
-  EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::standard);
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::standard);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 3u);
 
   shown.root->address().setAddressText(server.url("/two"));
   shown.root->address().submitAddress();
   EXPECT_FALSE(shown.root->pageArea().isShowingHomePlaceholder());
   shown.root->tabs().closeCurrentTab();
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 2u);
   shown.root->tabs().newTab();
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 3u);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 3u);
   EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
   EXPECT_EQ(shown.root->address().addressText(), "");
   EXPECT_EQ(storedTabCount("scene-5"), 3u);
@@ -241,7 +241,7 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
 
   // Bookmarking the page is one of the page tools the window offers.
   shown.root->performPageTool(DesktopPageTool::bookmark);
-  EXPECT_EQ(shown.workspace().bookmarks().size(), 1u);
+  EXPECT_EQ(shown.workspace().library().bookmarks().size(), 1u);
   EXPECT_EQ(shown.root->notices().confirmationToast()->messageKey, "bookmark.saved");
   // Every page tool has its screen in the window now.
   EXPECT_TRUE(context->unavailablePageTools.empty());
@@ -269,8 +269,8 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   ASSERT_NE(context, nullptr);
   EXPECT_FALSE(context->isEnabled);
   context->actions->closeTab();
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
-  EXPECT_TRUE(shown.workspace().selectedTab()->url.has_value());
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
+  EXPECT_TRUE(shown.workspace().tabs().selectedTab()->url.has_value());
   EXPECT_FALSE(shown.root->desktopToolbar().reloadOrStopButton().get_parent()->get_sensitive());
 
   // The placeholder's own close clears the flag and gives the page back.
@@ -281,7 +281,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::orientation), nullptr);
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   DesktopCommandFocus::shared().keyContext()->actions->closeTab();
-  EXPECT_FALSE(shown.workspace().selectedTab()->url.has_value());
+  EXPECT_FALSE(shown.workspace().tabs().selectedTab()->url.has_value());
 }
 
 TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
@@ -293,7 +293,7 @@ TEST_F(RootViewTest, NewTabOpensTheAddressInputAndEscapeRestoresTheAddress) {
   TALVO_WAIT_UNTIL(shown.root->address().isShowingAddressInput());
   EXPECT_EQ(shown.root->address().addressText(), "");
   EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
-  shown.root->tabs().selectTab(shown.workspace().session().tabs()[0].id);
+  shown.root->tabs().selectTab(shown.workspace().tabs().session().tabs()[0].id);
   shown.root->address().beginAddressInput();
   shown.root->address().setAddressText("typed but dropped");
   shown.root->address().dismissAddressInput();
@@ -312,14 +312,14 @@ TEST_F(RootViewTest, ALinkThatOnlyLeadsToAFileReturnsToItsTabAndAsksFirst) {
   shown.root->address().submitAddress();
   auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
-  const auto linkTab = shown.workspace().session().selectedTabID();
+  const auto linkTab = shown.workspace().tabs().session().selectedTabID();
 
   page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
   TALVO_WAIT_UNTIL(shown.root->downloadManager().pendingConfirmation().has_value());
   EXPECT_EQ(shown.root->downloadManager().pendingConfirmation()->fileName, "report.txt");
   EXPECT_TRUE(shown.root->presentation().hasDownloadConfirmation);
-  TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);  // the blank tab is gone again
-  EXPECT_EQ(shown.workspace().session().selectedTabID(), linkTab);
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tabs().size() == 1); // the blank tab is gone again
+  EXPECT_EQ(shown.workspace().tabs().session().selectedTabID(), linkTab);
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
 
@@ -349,7 +349,7 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   ShownWindow shown("scene-10");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->tabs().openURLInNewTab(url(server.url("/one")));
-  const auto first = shown.workspace().session().tabs()[0].id;
+  const auto first = shown.workspace().tabs().session().tabs()[0].id;
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
 
   // The overview switches tabs and closes itself.
@@ -361,19 +361,19 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   shown.root->tabs().selectTab(first);
   shown.root->closeTabOverview();
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::tabs), nullptr);
-  EXPECT_EQ(shown.workspace().session().selectedTabID(), first);
+  EXPECT_EQ(shown.workspace().tabs().session().selectedTabID(), first);
 
   // Search settings: choosing an engine closes the panel and hands the caret back.
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
   auto* search = dynamic_cast<TalvoSearchSettingsView*>(shown.root->panels().shownPanel(BrowserPanel::searchSettings));
   ASSERT_NE(search, nullptr);
-  const auto engines = shown.workspace().availableSearchEngines();
+  const auto engines = shown.workspace().search().availableEngines();
   ASSERT_GE(engines.size(), 2u);
-  const auto other = engines[0].id == shown.workspace().selectedSearchEngine().id ? engines[1] : engines[0];
+  const auto other = engines[0].id == shown.workspace().search().selectedEngine().id ? engines[1] : engines[0];
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::searchSettings), search);  // kept under the overview
   shown.root->closeTabOverview();
-  shown.workspace().selectSearchEngine(other);
+  shown.workspace().search().selectEngine(other);
   EXPECT_EQ(search->selectedID(), other.id);
   shown.root->closeSearchSettings();
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::searchSettings), nullptr);
@@ -383,8 +383,8 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   shown.root->address().submitAddress();
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::httpAuthentication) != nullptr);
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
-  shown.workspace().submitHTTPAuthentication("user", "secret");
-  TALVO_WAIT_UNTIL(shown.workspace().selectedTab()->title == "Inside");
+  shown.workspace().requests().submitHTTPAuthentication("user", "secret");
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedTab()->title == "Inside");
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::httpAuthentication), nullptr);
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
 }
@@ -400,13 +400,13 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
 
-  const int scale = shown.workspace().globalWebFontScale();
+  const int scale = shown.workspace().siteSettings().font().scale;
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::increaseFont)->gobj(), "clicked");
-  EXPECT_EQ(shown.workspace().globalWebFontScale(), scale + 10);
+  EXPECT_EQ(shown.workspace().siteSettings().font().scale, scale + 10);
   EXPECT_EQ(menu->values().fontScale, scale + 10);  // the open menu follows
-  const bool night = shown.workspace().isNightModeEnabled();
+  const bool night = shown.workspace().siteSettings().isNightModeEnabled();
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::night)->gobj(), "clicked");
-  TALVO_WAIT_UNTIL(shown.workspace().isNightModeEnabled() != night);
+  TALVO_WAIT_UNTIL(shown.workspace().siteSettings().isNightModeEnabled() != night);
   EXPECT_EQ(NightModeSetting::isEnabled(), !night);  // kept for the next start and the other windows
 
   EXPECT_TRUE(menu->entry(MoreMenuEntry::bookshelf)->get_sensitive());
@@ -461,16 +461,16 @@ TEST_F(RootViewTest, ATabOffScreenStillTakesItsPagesTitle) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/one"));
   shown.root->address().submitAddress();
-  const auto first = shown.workspace().selectedTab()->id;
-  auto& page = *shown.workspace().page(first);
+  const auto first = shown.workspace().tabs().selectedTab()->id;
+  auto& page = *shown.workspace().tabs().page(first);
   TALVO_WAIT_UNTIL(page.title() == "One");
   shown.root->tabs().openURLInNewTab(url(server.url("/two")));
-  ASSERT_NE(shown.workspace().selectedTab()->id, first);
+  ASSERT_NE(shown.workspace().tabs().selectedTab()->id, first);
 
   page.evaluateScript("document.title = 'Renamed'; return true;", nlohmann::json::object(), [](auto) {});
-  TALVO_WAIT_UNTIL(shown.workspace().session().tab(first)->title == "Renamed");
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tab(first)->title == "Renamed");
   shown.root->tabs().closeTab(first);  // the page goes while followed off screen
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
 }
 
 namespace {
@@ -500,7 +500,7 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/one"));
   shown.root->address().submitAddress();
-  auto& page = *shown.workspace().selectedPage();
+  auto& page = *shown.workspace().tabs().selectedPage();
   TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->pageArea().shownPageView());
 
   // Text and other elements keep the engine's own menu.
@@ -523,24 +523,24 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("contextMenu.copied"));
   EXPECT_EQ(clipboardText(*shown.root), link);
   shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::openInTab);
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
 
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, "", "Second page"));
   shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::copyLinkText);
   EXPECT_EQ(clipboardText(*shown.root), "Second page");
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
   shown.root->contextMenu().performWebContextMenuAction(WebContextMenuAction::openInTab);
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
-  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), link);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 2u);
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), link);
 
   // Only the shown page reports; dismissing leaves everything as it was.
   EXPECT_FALSE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
-  auto& second = *shown.workspace().selectedPage();
+  auto& second = *shown.workspace().tabs().selectedPage();
   TALVO_WAIT_UNTIL(shown.root->pageArea().shownPageView() && &shown.root->pageArea().shownPageView()->page() == &second);
   ASSERT_TRUE(rightClick(second, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
   shown.root->contextMenu().dismissWebContextMenu();
   EXPECT_FALSE(shown.root->contextMenu().webContextMenu());
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 2u);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 2u);
 }
 
 TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
@@ -550,7 +550,7 @@ TEST_F(RootViewTest, ARightClickedImageIsFetchedAndSavedIntoPictures) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/one"));
   shown.root->address().submitAddress();
-  auto& page = *shown.workspace().selectedPage();
+  auto& page = *shown.workspace().tabs().selectedPage();
   TALVO_WAIT_UNTIL(page.title() == "One" && shown.root->pageArea().shownPageView());
 
   ASSERT_TRUE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE, "", server.url("/picture.png")));
@@ -579,7 +579,7 @@ TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {
   EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied"));
   EXPECT_EQ(clipboardText(*shown.root), "plain words");
   shown.root->contextMenu().scanQRCodeInImage(" " + server.url("/two") + "\n");
-  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/two"));
 }
 
 TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
@@ -598,7 +598,7 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   TALVO_WAIT_UNTIL(scanner() == nullptr);
 
   // Other schemes and plain words are copied, trimmed, and never opened.
-  const auto tabURL = shown.workspace().selectedTab()->url;
+  const auto tabURL = shown.workspace().tabs().selectedTab()->url;
   for (const std::string text : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,<b>x</b>",
                                  "talvo://open?url=http%3A%2F%2F127.0.0.1%2F", "two words.com", "   "}) {
     shown.root->screens().scanner().showScanner();
@@ -608,7 +608,7 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
     const std::string trimmed(ostrel::text::trimmingWhiteSpace(text));
     EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied")) << text;
     EXPECT_EQ(testsupport::clipboardText(*shown.root), trimmed) << text;
-    EXPECT_EQ(shown.workspace().selectedTab()->url, tabURL) << text;
+    EXPECT_EQ(shown.workspace().tabs().selectedTab()->url, tabURL) << text;
   }
 
   // A scanned code shows in the panel first; its Open button then acts on it.
@@ -624,14 +624,14 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   TALVO_WAIT_UNTIL(server.requestCount("/one") >= 1);
 
   // A web address loads in the selected tab, through the address field.
-  const std::size_t tabs = shown.workspace().session().tabs().size();
+  const std::size_t tabs = shown.workspace().tabs().session().tabs().size();
   shown.root->screens().scanner().showScanner();
   shown.root->screens().scanner().handleScanResult("  " + server.url("/two") + "\n");
   EXPECT_FALSE(shown.root->presentation().isShowingScanner);
   EXPECT_EQ(shown.root->address().addressText(), server.url("/two"));
   TALVO_WAIT_UNTIL(server.requestCount("/two") == 1);
-  EXPECT_EQ(shown.workspace().selectedTab()->url->string(), server.url("/two"));
-  EXPECT_EQ(shown.workspace().session().tabs().size(), tabs);
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/two"));
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), tabs);
 }
 
 TEST_F(RootViewTest, AnAddressTypedInItsOwnScriptOpensItsPageAndIsShownSoAgain) {
@@ -639,9 +639,10 @@ TEST_F(RootViewTest, AnAddressTypedInItsOwnScriptOpensItsPageAndIsShownSoAgain) 
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/one"));
   shown.root->address().submitAddress();
-  TALVO_WAIT_UNTIL(shown.workspace().selectedPage() != nullptr);
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().selectedPage() != nullptr);
   // The loopback server is the session's proxy: the names need no lookup and nothing leaves the machine.
-  WebKitNetworkSession* session = webkit_web_view_get_network_session(shown.workspace().selectedPage()->webView());
+  WebKitNetworkSession* session =
+      webkit_web_view_get_network_session(shown.workspace().tabs().selectedPage()->webView());
   WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(server.url("").c_str(), nullptr);
   webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
   webkit_network_proxy_settings_free(proxy);
@@ -668,7 +669,7 @@ TEST_F(RootViewTest, AnAddressTypedInItsOwnScriptOpensItsPageAndIsShownSoAgain) 
     TALVO_WAIT_UNTIL(server.requestCount("/stadt/Köln") == 1);
     EXPECT_EQ(server.requests().back().header("Host"), c.host);
     TALVO_WAIT_UNTIL(shown.window->get_title() == "Stadt \u2014 TalvoBrowser");
-    EXPECT_EQ(shown.workspace().selectedTab()->url->string(), "http://" + c.host + "/stadt/K%C3%B6ln");
+    EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), "http://" + c.host + "/stadt/K%C3%B6ln");
     TALVO_WAIT_UNTIL(std::string(field.get_text()) == c.shown);
     shown.root->address().setAddressText(server.url("/one"));
     shown.root->address().submitAddress();
@@ -690,7 +691,7 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   };
 
   typeAndSubmit(server.url("/one"));
-  auto* page = GTK_WIDGET(shown.workspace().selectedPage()->webView());
+  auto* page = GTK_WIDGET(shown.workspace().tabs().selectedPage()->webView());
   TALVO_WAIT_UNTIL(focus() == page);
 
   // Leaving without submitting hands the keys back too; an input error keeps them in the field.
@@ -719,7 +720,7 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
 
   // Keys on a page move to the page that replaces it, not to the toolbar.
   shown.root->tabs().openURLInNewTab(url(server.url("/two")));
-  auto* second = GTK_WIDGET(shown.workspace().selectedPage()->webView());
+  auto* second = GTK_WIDGET(shown.workspace().tabs().selectedPage()->webView());
   TALVO_WAIT_UNTIL(focus() == second);
   shown.root->tabs().closeCurrentTab();
   TALVO_WAIT_UNTIL(focus() == page);
@@ -730,9 +731,9 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/one"));
   shown.root->address().submitAddress();
-  const auto first = shown.workspace().selectedTab()->id;
+  const auto first = shown.workspace().tabs().selectedTab()->id;
   shown.root->tabs().openURLInNewTab(url(server.url("/two")));
-  const auto closing = shown.workspace().selectedTab()->id;
+  const auto closing = shown.workspace().tabs().selectedTab()->id;
   shown.root->tabs().togglePrivateBrowsing();  // a private tab right after the one that closes
   shown.root->tabs().selectTab(closing);
   TALVO_WAIT_UNTIL(shown.window->get_title() == "Two \u2014 TalvoBrowser");
@@ -747,12 +748,12 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   g_signal_emit_by_name(row->closeButton().gobj(), "clicked");
 
   // The regular neighbour, not the private tab, and everything shows it.
-  EXPECT_EQ(shown.workspace().session().selectedTabID(), first);
+  EXPECT_EQ(shown.workspace().tabs().session().selectedTabID(), first);
   EXPECT_EQ(shown.root->address().addressText(), server.url("/one"));
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), server.url("/one"));
   TALVO_WAIT_UNTIL(shown.root->pageArea().shownURL() == server.url("/one"));
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
-  EXPECT_EQ(&shown.root->pageArea().shownPageView()->page(), shown.workspace().page(first));
+  EXPECT_EQ(&shown.root->pageArea().shownPageView()->page(), shown.workspace().tabs().page(first));
   TALVO_WAIT_UNTIL(shown.window->get_title() == "One \u2014 TalvoBrowser");
 
   // The last regular tab hands over to the private one: its empty address and its home page.
@@ -760,7 +761,7 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   ASSERT_NE(overview, nullptr);
   ASSERT_NE(overview->row("browser-" + first.uuidString()), nullptr);
   overview->row("browser-" + first.uuidString())->activateMenuItem("close");
-  EXPECT_EQ(shown.workspace().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
+  EXPECT_EQ(shown.workspace().tabs().selectedTab()->privacy, ostrel::TabPrivacy::privateBrowsing);
   EXPECT_EQ(shown.root->address().addressText(), "");
   EXPECT_EQ(std::string(shown.root->desktopToolbar().addressField().get_text()), "");
   EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
@@ -788,7 +789,7 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   shown.root->address().submitAddress();
   auto& page = shown.root->pageArea().shownPageView()->page();
   TALVO_WAIT_UNTIL(page.currentURL() && !page.isLoading());
-  const auto linkTab = shown.workspace().session().selectedTabID();
+  const auto linkTab = shown.workspace().tabs().session().selectedTabID();
   auto& manager = shown.root->downloadManager();
   auto click = [&] {
     page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
@@ -803,7 +804,7 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
                    manager.downloads().front().status == ostrel::BrowserDownloadStatus::completed);
   TALVO_WAIT_UNTIL(shown.root->collectionPresentation().has_value());
   shown.root->screens().librarySheet().close();
-  TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tabs().size() == 1);
 
   // The second question ("download again?"), declined through its button.
   click();
@@ -814,13 +815,13 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   ASSERT_TRUE(gtk_widget_is_drawable(cancel));
   g_signal_emit_by_name(cancel, "clicked");
   EXPECT_FALSE(manager.pendingConfirmation().has_value());
-  TALVO_WAIT_UNTIL(shown.workspace().session().tabs().size() == 1);
-  EXPECT_EQ(shown.workspace().session().selectedTabID(), linkTab);
+  TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tabs().size() == 1);
+  EXPECT_EQ(shown.workspace().tabs().session().selectedTabID(), linkTab);
   EXPECT_EQ(shown.root->address().addressText(), server.url("/links"));
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   EXPECT_EQ(&shown.root->pageArea().shownPageView()->page(), &page);
   testsupport::spinFor(std::chrono::milliseconds(300));
-  EXPECT_EQ(shown.workspace().session().tabs().size(), 1u);
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
 }
 
 TEST_F(RootViewTest, EachWindowReadsAloudOnItsOwnAndSaysWhenThereIsNoSound) {

@@ -26,7 +26,7 @@ using testsupport::LoopbackServer;
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
-  nembra::WebPageModel* page() { return root->workspace().selectedPage(); }
+  nembra::WebPageModel* page() { return root->workspace().tabs().selectedPage(); }
   void load(const std::string& address, const std::string& title) {
     root->address().setAddressText(address);
     root->address().submitAddress();

@@ -32,14 +32,14 @@ using testsupport::LoopbackServer;
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 800}) {}
-  nembra::WebPageModel& page() { return *root->workspace().selectedPage(); }
+  nembra::WebPageModel& page() { return *root->workspace().tabs().selectedPage(); }
   // Loads the address and waits for the agent the page sent as its title.
   std::string load(const std::string& address) {
     root->address().setAddressText(address);
     root->address().submitAddress();
     EXPECT_TRUE(testsupport::spinUntil([&] {
-      return root->workspace().selectedPage() && page().currentURL() && page().currentURL()->string() == address &&
-             !page().isLoading() && !page().title().empty();
+      return root->workspace().tabs().selectedPage() && page().currentURL() &&
+             page().currentURL()->string() == address && !page().isLoading() && !page().title().empty();
     })) << address;
     return page().title();
   }
@@ -100,7 +100,7 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   click(agent->saveButton());
   EXPECT_TRUE(shown.showsAgent("SiteAgent/9")) << shown.page().title();
   EXPECT_FALSE(shown.root->presentation().isShowingUserAgent);
-  EXPECT_EQ(shown.root->workspace().siteUserAgentOverrides().at("127.0.0.1"),
+  EXPECT_EQ(shown.root->workspace().siteSettings().userAgents().siteOverrides.at("127.0.0.1"),
             (UserAgentSiteOverride{UserAgentMode::custom, "SiteAgent/9"}));
   // The global choice is untouched and the tile shows the site's own agent.
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(UserAgentSettings::modeKey));
@@ -122,7 +122,7 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   click(agent->modeButton(UserAgentMode::phone));
   click(agent->saveButton());
   EXPECT_TRUE(shown.showsAgent(nembra::WebPageModel::defaultUserAgent)) << shown.page().title();
-  EXPECT_TRUE(shown.root->workspace().siteUserAgentOverrides().empty());
+  EXPECT_TRUE(shown.root->workspace().siteSettings().userAgents().siteOverrides.empty());
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(UserAgentSettings::siteOverridesKey));
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(UserAgentSettings::modeKey), "phone");
   EXPECT_EQ(shown.load(numeric()), nembra::WebPageModel::defaultUserAgent);
@@ -140,7 +140,7 @@ TEST_F(SiteControlsWindowTest, TextSizeStepsTheShownPageOnlyAndAddToHomeCopiesTh
   EXPECT_EQ(controls.values().fontScale, 300);
   EXPECT_FALSE(shown.control(controls, "siteControls.increaseFont").get_sensitive());
   EXPECT_TRUE(shown.root->presentation().isShowingSiteControls);
-  EXPECT_EQ(shown.root->workspace().globalWebFontScale(), 100);
+  EXPECT_EQ(shown.root->workspace().siteSettings().font().scale, 100);
 
   click(shown.control(controls, "siteControls.addHome"));
   auto* sheet = shown.shown<TalvoAddHomeView>(BrowserPanel::addHome);
@@ -177,7 +177,7 @@ TEST_F(SiteControlsWindowTest, AnImportedFontBecomesTheFamilyAndARefusalIsAnAler
 
   shown.root->screens().pageSettings().importCustomFont(files.path() / "Deja.ttf");
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingWebFontSettings);
-  EXPECT_EQ(shown.root->workspace().globalWebFontFamily(), nembra::WebSiteFontFamily::custom);
+  EXPECT_EQ(shown.root->workspace().siteSettings().font().family, nembra::WebSiteFontFamily::custom);
   EXPECT_EQ(WebCustomFontStore::customFontDisplayName(), "Deja");
 }
 
@@ -188,11 +188,11 @@ TEST_F(SiteControlsWindowTest, TheBoldWeightToolMovesTheStoredWeightWithEachStep
   shown.root->performPageTool(DesktopPageTool::boldWeight);
   auto* bold = shown.shown<TalvoFontBoldnessView>(BrowserPanel::webBoldWeight);
   ASSERT_NE(bold, nullptr);
-  const int start = shown.root->workspace().globalWebBoldWeight();
+  const int start = shown.root->workspace().siteSettings().font().boldWeight;
   const int next = start == 900 ? 800 : start + 100;
   bool handled = false;
   g_signal_emit_by_name(bold->slider().gobj(), "change-value", GTK_SCROLL_JUMP, static_cast<double>(next), &handled);
-  EXPECT_EQ(shown.root->workspace().globalWebBoldWeight(), static_cast<int>(next));
+  EXPECT_EQ(shown.root->workspace().siteSettings().font().boldWeight, static_cast<int>(next));
   EXPECT_EQ(runtime::UserDefaults::standard().integerValue(WebFontSettings::boldWeightKey, 0), next);
   click(bold->footerButton());
   TALVO_WAIT_UNTIL(shown.shown<TalvoFontBoldnessView>(BrowserPanel::webBoldWeight) == nullptr);

@@ -520,13 +520,13 @@ TEST(WindowTextReader, DownloadsButtonShowsTheWindowsDownloadsInsideTheReaderAnd
 
 TEST(WindowTextReader, NewTabFromTheOverviewOverTheReaderClosesTheReader) {
   ReaderChromeWindow window;
-  const auto tabs = window.root->workspace().session().tabs().size();
+  const auto tabs = window.root->workspace().tabs().session().tabs().size();
   window.reader()->model().showWindowOverview();
   // The book's own reader window is listed in the overview.
   window.shownControl("tabs.desktop.reader-" + window.book.id.uuidString());
   window.press(window.shownControl("tabs.new"));
   window.waitUntilClosed();
-  EXPECT_EQ(window.root->workspace().session().tabs().size(), tabs + 1);
+  EXPECT_EQ(window.root->workspace().tabs().session().tabs().size(), tabs + 1);
 }
 
 TEST(WindowTextReader, BookshelfItemClosesTheReaderAndShowsTheBookshelf) {

@@ -36,7 +36,7 @@ TEST(WindowTranslation, ALoadedPageOfASiteWithTranslationOnStartsItsRun) {
   EXPECT_FALSE(controller.isTranslated());
   shown.root->address().setAddressText(server.url("/page"));
   shown.root->address().submitAddress();
-  auto* page = shown.root->workspace().selectedPage();
+  auto* page = shown.root->workspace().tabs().selectedPage();
   ASSERT_TRUE(page);
   TALVO_WAIT_UNTIL(page->title() == "Page" && !page->isLoading());
   TALVO_WAIT_UNTIL(controller.isTranslated());

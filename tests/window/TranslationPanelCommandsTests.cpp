@@ -84,7 +84,7 @@ protected:
     shown.root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/article")).value());
     nembra::WebPageModel* page = nullptr;
     const bool loaded = testsupport::spinUntil([&] {
-      page = shown.root->workspace().selectedPage();
+      page = shown.root->workspace().tabs().selectedPage();
       return page && page->title() == "Article" && !page->isLoading();
     });
     return loaded ? page : nullptr;

@@ -80,7 +80,7 @@ TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUn
   ASSERT_NE(shown.manager(), nullptr);
   EXPECT_FALSE(shown.root->presentation().isShowingMoreMenu);
   EXPECT_FALSE(shown.root->presentation().userScriptScope);
-  const auto seeds = shown.workspace().userScriptState().scripts;
+  const auto seeds = shown.workspace().userScripts().state().scripts;
   for (const auto& seed : seeds) EXPECT_NE(shown.control("user-script-row-" + seed.id), nullptr) << seed.id;
 
   // Write a new script from the template: the name follows the text, blank text cannot be saved.
@@ -98,14 +98,14 @@ TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUn
                                  std::to_string(server.port()) + "/*\n// ==/UserScript==\ndocument.title = 'written';");
   EXPECT_EQ(shown.text("user-script-editor-name"), "Written");
   ASSERT_TRUE(shown.click("user-script-editor-save"));
-  const auto& scripts = shown.workspace().userScriptState().scripts;
+  const auto& scripts = shown.workspace().userScripts().state().scripts;
   ASSERT_EQ(scripts.size(), seeds.size() + 1);
   const auto written = scripts.front();
   EXPECT_EQ(written.name, "Written");
   // The list shows it; its switch reaches the workspace and the row follows.
   ASSERT_NE(shown.control("user-script-row-" + written.id), nullptr);
   ASSERT_TRUE(shown.click("user-script-switch-" + written.id));
-  EXPECT_TRUE(shown.workspace().enabledUserScriptIDs(std::nullopt).enabledScriptIDs.contains(written.id));
+  EXPECT_TRUE(shown.workspace().userScripts().selection(std::nullopt).enabledScriptIDs.contains(written.id));
 
   // Detail, then uninstall only after the confirmation.
   ASSERT_TRUE(shown.click("user-script-info-" + written.id));
@@ -114,11 +114,11 @@ TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUn
   ASSERT_TRUE(shown.manager()->isShowingUninstallConfirmation());
   EXPECT_FALSE(shown.manager()->panel().is_sensitive());
   ASSERT_TRUE(shown.click("user-script-uninstall-cancel"));
-  EXPECT_EQ(shown.workspace().userScriptState().scripts.size(), seeds.size() + 1);
+  EXPECT_EQ(shown.workspace().userScripts().state().scripts.size(), seeds.size() + 1);
   EXPECT_EQ(shown.text("user-script-name"), "Written");
   ASSERT_TRUE(shown.click("user-script-uninstall-plate"));
   ASSERT_TRUE(shown.click("user-script-uninstall-confirm"));
-  EXPECT_EQ(shown.workspace().userScriptState().scripts, seeds);
+  EXPECT_EQ(shown.workspace().userScripts().state().scripts, seeds);
   EXPECT_EQ(shown.control("user-script-row-" + written.id), nullptr);
 
   // The list's close ends the presentation.
@@ -156,21 +156,21 @@ TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnCon
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(local("/page"));
   shown.root->address().submitAddress();
-  auto* page = shown.workspace().selectedPage();
+  auto* page = shown.workspace().tabs().selectedPage();
   ASSERT_NE(page, nullptr);
   TALVO_WAIT_UNTIL(page->title() == "Page" && !page->isLoading());
 
   // The page follows a link to a script: the window takes the request and offers it.
   page->evaluateScript("document.getElementById('s').click(); return 1;", nlohmann::json::object(), [](auto) {});
   TALVO_WAIT_UNTIL(shown.manager() != nullptr);
-  EXPECT_FALSE(shown.workspace().requestedUserScriptURL());
+  EXPECT_FALSE(shown.workspace().requests().requestedUserScriptURL());
   EXPECT_EQ(shown.root->presentation().initialUserScriptURL->string(), local("/fetched.user.js"));
   TALVO_WAIT_UNTIL(shown.control("user-script-install") != nullptr);
   EXPECT_EQ(server.requestCount("/fetched.user.js"), 1u);
   EXPECT_EQ(shown.text("user-script-name"), "Fetched");
   // Fetched over plain http: the preview says so above the install button.
   ASSERT_NE(shown.control("user-script-insecure-source"), nullptr);
-  EXPECT_EQ(shown.workspace().userScriptState().scripts, UserScriptState::seedScripts());
+  EXPECT_EQ(shown.workspace().userScripts().state().scripts, UserScriptState::seedScripts());
 
   // The source shows exactly what would be installed; Back returns to the preview.
   ASSERT_TRUE(shown.click("user-script-view-source"));
@@ -180,7 +180,7 @@ TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnCon
   EXPECT_EQ(source->get_direction(), Gtk::TextDirection::LTR);
   ASSERT_TRUE(shown.click("user-scripts-back"));
   ASSERT_TRUE(shown.click("user-script-install"));
-  ASSERT_EQ(shown.workspace().userScriptState().scripts.front().name, "Fetched");
+  ASSERT_EQ(shown.workspace().userScripts().state().scripts.front().name, "Fetched");
   EXPECT_EQ(server.requestCount("/fetched.user.js"), 1u);
 
   // It runs on its loopback site, not on another host.
@@ -194,18 +194,18 @@ TEST_F(UserScriptManagerTest, APageScriptLinkIsFetchedOnceShownAndInstalledOnCon
   EXPECT_EQ(page->title(), "Page");
 
   // An address that answers with a web page ends on the installing screen with the reason.
-  shown.workspace().setRequestedUserScriptURL(url(server.url("/notascript.user.js")));
+  shown.workspace().requests().setRequestedUserScriptURL(url(server.url("/notascript.user.js")));
   TALVO_WAIT_UNTIL(
       shown.text("user-script-installing-message") ==
       AppLanguage::localized("script.parseFailed", AppLanguage::localized("script.download.cannotParseResponse")));
-  EXPECT_EQ(shown.workspace().userScriptState().scripts.front().name, "Fetched");
+  EXPECT_EQ(shown.workspace().userScripts().state().scripts.front().name, "Fetched");
 }
 
 TEST_F(UserScriptManagerTest, ASitesManagerListsOnlyItsScriptsWithItsCard) {
   Window shown("scripts-3");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   // The built-in scripts run everywhere: without them a site can have none.
-  for (const auto& seed : UserScriptState::seedScripts()) shown.workspace().deleteUserScript(seed.id, false);
+  for (const auto& seed : UserScriptState::seedScripts()) shown.workspace().userScripts().remove(seed.id, false);
   auto confined =
       UserScriptRecord::fromSource("// @name Here\n// @match *://localhost/*\nrun();", "script.source.manual").value();
   auto elsewhere =
@@ -213,9 +213,9 @@ TEST_F(UserScriptManagerTest, ASitesManagerListsOnlyItsScriptsWithItsCard) {
           .value();
   auto everywhere =
       UserScriptRecord::fromSource("// @name Everywhere\n// @match *://*/*\nrun();", "script.source.manual").value();
-  shown.workspace().installUserScript(elsewhere, std::nullopt, false);
-  shown.workspace().installUserScript(confined, std::nullopt, false);
-  shown.workspace().installUserScript(everywhere, std::nullopt, false);
+  shown.workspace().userScripts().install(elsewhere, std::nullopt, false);
+  shown.workspace().userScripts().install(confined, std::nullopt, false);
+  shown.workspace().userScripts().install(everywhere, std::nullopt, false);
 
   shown.root->screens().userScripts().showSiteUserScripts(UserScriptScope{"", url(local("/page"))});
   EXPECT_FALSE(shown.root->presentation().isShowingUserScripts);
@@ -230,18 +230,18 @@ TEST_F(UserScriptManagerTest, ASitesManagerListsOnlyItsScriptsWithItsCard) {
 
   // A script of this site alone follows its switch everywhere: no choice of the site's own.
   ASSERT_TRUE(shown.click("user-script-switch-" + confined.id));
-  EXPECT_FALSE(shown.workspace().enabledUserScriptIDs(std::nullopt).enabledScriptIDs.contains(confined.id));
+  EXPECT_FALSE(shown.workspace().userScripts().selection(std::nullopt).enabledScriptIDs.contains(confined.id));
   EXPECT_EQ(shown.control("user-scripts-reset-domain"), nullptr);
   // Off here for a script of every site: the site differs, and the card offers to follow all sites again.
   ASSERT_TRUE(shown.click("user-script-switch-" + everywhere.id));
-  EXPECT_FALSE(shown.workspace().enabledUserScriptIDs(site).enabledScriptIDs.contains(everywhere.id));
-  EXPECT_TRUE(shown.workspace().enabledUserScriptIDs(std::nullopt).enabledScriptIDs.contains(everywhere.id));
+  EXPECT_FALSE(shown.workspace().userScripts().selection(site).enabledScriptIDs.contains(everywhere.id));
+  EXPECT_TRUE(shown.workspace().userScripts().selection(std::nullopt).enabledScriptIDs.contains(everywhere.id));
   ASSERT_TRUE(shown.click("user-scripts-reset-domain"));
-  EXPECT_FALSE(shown.workspace().userScriptState().domainEnabledScriptIDs.contains("localhost"));
+  EXPECT_FALSE(shown.workspace().userScripts().state().domainEnabledScriptIDs.contains("localhost"));
   EXPECT_EQ(shown.control("user-scripts-reset-domain"), nullptr);
 
   // A site no script concerns: the empty state, no card.
-  shown.workspace().deleteUserScript(everywhere.id, false);
+  shown.workspace().userScripts().remove(everywhere.id, false);
   shown.root->screens().userScripts().showSiteUserScripts(
       UserScriptScope{"nothing.test", url("https://nothing.test/")});
   TALVO_WAIT_UNTIL(shown.control("user-scripts-empty") != nullptr);

@@ -51,13 +51,13 @@ protected:
     root().address().setAddressText(server.url(path));
     root().address().submitAddress();
     return testsupport::spinUntil([&] {
-      auto* page = workspace().selectedPage();
+      auto* page = workspace().tabs().selectedPage();
       return page && page->currentURL() && page->currentURL()->string() == server.url(path) &&
              !page->isLoading();
     });
   }
   std::optional<nlohmann::json> evaluate(const std::string& body) {
-    auto* page = workspace().selectedPage();
+    auto* page = workspace().tabs().selectedPage();
     if (!page) return std::nullopt;
     bool done = false;
     std::optional<nlohmann::json> result;
@@ -108,7 +108,7 @@ TEST_F(VirtualControllerWindowTest, TheViewMenuCommandShowsTheControllerAndItsJB
   auto action = menuAction();
   ASSERT_TRUE(action->get_enabled());
   EXPECT_FALSE(menuShowsController());
-  EXPECT_EQ(model().webRoad().bridge(), workspace().selectedPage()->controllerInputBridge());
+  EXPECT_EQ(model().webRoad().bridge(), workspace().tabs().selectedPage()->controllerInputBridge());
 
   action->change_state(Glib::Variant<bool>::create(true));
   EXPECT_TRUE(model().configuration().isVisible);
@@ -175,7 +175,7 @@ TEST_F(VirtualControllerWindowTest, TheControllersWidgetLiesOverThePageAndLetsCl
 
 TEST_F(VirtualControllerWindowTest, ATabChangeHidesAndRebindsAndThePagesAddressReachesTheModel) {
   ASSERT_TRUE(open("/game/index.html"));
-  const auto firstTab = workspace().selectedTab()->id;
+  const auto firstTab = workspace().tabs().selectedTab()->id;
   menuAction()->activate();
   ASSERT_TRUE(model().configuration().isVisible);
   ASSERT_TRUE(model().pageMatchContext());
@@ -189,16 +189,16 @@ TEST_F(VirtualControllerWindowTest, ATabChangeHidesAndRebindsAndThePagesAddressR
   root().tabs().newTab();
   root().address().dismissAddressInput();
   ASSERT_TRUE(open("/game/index.html"));
-  const auto secondTab = workspace().selectedTab()->id;
+  const auto secondTab = workspace().tabs().selectedTab()->id;
   ASSERT_NE(secondTab, firstTab);
   EXPECT_FALSE(model().configuration().isVisible);
   EXPECT_EQ(model().selectedPageID(), secondTab.uuidString());
-  EXPECT_EQ(model().webRoad().bridge(), workspace().selectedPage()->controllerInputBridge());
+  EXPECT_EQ(model().webRoad().bridge(), workspace().tabs().selectedPage()->controllerInputBridge());
 
   // Back to the first tab: bound to its page again.
   root().tabs().selectTab(firstTab);
-  TALVO_WAIT_UNTIL(workspace().selectedPage() &&
-                   model().webRoad().bridge() == workspace().selectedPage()->controllerInputBridge());
+  TALVO_WAIT_UNTIL(workspace().tabs().selectedPage() &&
+                   model().webRoad().bridge() == workspace().tabs().selectedPage()->controllerInputBridge());
   EXPECT_EQ(model().selectedPageID(), firstTab.uuidString());
 }
 
@@ -220,7 +220,7 @@ TEST_F(VirtualControllerWindowTest, ClosingTheLastPrivateTabForgetsThePrivateOpa
   EXPECT_DOUBLE_EQ(model().configuration().opacity, privateChoice);
 
   std::vector<foundation::UUID> privateTabs;
-  for (const auto& tab : workspace().session().tabs())
+  for (const auto& tab : workspace().tabs().session().tabs())
     if (tab.privacy == ostrel::TabPrivacy::privateBrowsing) privateTabs.push_back(tab.id);
   ASSERT_GE(privateTabs.size(), 2u);
   for (const auto& id : privateTabs) root().tabs().closeTab(id);

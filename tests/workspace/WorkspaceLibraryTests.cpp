@@ -18,7 +18,8 @@ protected:
                                          foundation::Date(1));
   }
   const ostrel::BrowserBookmark& find(const BrowserWorkspace& w, const foundation::UUID& id) {
-    return *std::find_if(w.bookmarks().begin(), w.bookmarks().end(), [&](const auto& b) { return b.id == id; });
+    return *std::find_if(w.library().bookmarks().begin(), w.library().bookmarks().end(),
+                         [&](const auto& b) { return b.id == id; });
   }
 };
 
@@ -34,21 +35,21 @@ TEST_F(LibraryTest, MovingABookmarkPutsItAtTheEndOfItsNewParent) {
   ASSERT_TRUE(ledrum::BrowserLibraryStore().save(state));
   auto workspace = make();
 
-  workspace->updateBookmark(moving.id, " Renamed ", std::nullopt); // same parent: order kept
+  workspace->library().updateBookmark(moving.id, " Renamed ", std::nullopt); // same parent: order kept
   EXPECT_EQ(find(*workspace, moving.id).sortOrder, 2);
   EXPECT_EQ(find(*workspace, moving.id).title, "Renamed");
-  workspace->updateBookmark(moving.id, "Renamed", full.id);
+  workspace->library().updateBookmark(moving.id, "Renamed", full.id);
   EXPECT_EQ(find(*workspace, moving.id).sortOrder, 8);
   EXPECT_EQ(find(*workspace, moving.id).folder, "Full");
-  workspace->updateBookmark(moving.id, "Renamed", empty.id);
+  workspace->library().updateBookmark(moving.id, "Renamed", empty.id);
   EXPECT_EQ(find(*workspace, moving.id).sortOrder, 0);
-  workspace->updateBookmark(moving.id, "Renamed", foundation::UUID()); // no such folder: top level
+  workspace->library().updateBookmark(moving.id, "Renamed", foundation::UUID()); // no such folder: top level
   EXPECT_FALSE(find(*workspace, moving.id).parentFolderID);
   EXPECT_EQ(find(*workspace, moving.id).folder, "");
   EXPECT_EQ(find(*workspace, moving.id).sortOrder, 3);
-  workspace->updateBookmark(moving.id, "   ", std::nullopt); // blank title: nothing
+  workspace->library().updateBookmark(moving.id, "   ", std::nullopt); // blank title: nothing
   EXPECT_EQ(find(*workspace, moving.id).title, "Renamed");
-  EXPECT_EQ(make()->bookmarks(), workspace->bookmarks());
+  EXPECT_EQ(make()->library().bookmarks(), workspace->library().bookmarks());
 }
 
 TEST_F(LibraryTest, MovingIntoALevelAtTheLargestOrderRenumbersItInsteadOfOverflowing) {
@@ -66,54 +67,54 @@ TEST_F(LibraryTest, MovingIntoALevelAtTheLargestOrderRenumbersItInsteadOfOverflo
   ASSERT_TRUE(ledrum::BrowserLibraryStore().save(state));
   auto workspace = make();
 
-  workspace->updateBookmark(moving.id, "moving", full.id);
+  workspace->library().updateBookmark(moving.id, "moving", full.id);
   // The level keeps its order, numbered from 0; the newcomer comes last; nothing is lost.
   EXPECT_EQ(find(*workspace, low.id).sortOrder, 0);
-  EXPECT_EQ(workspace->bookmarkFolders()[1].sortOrder, 1);
+  EXPECT_EQ(workspace->library().bookmarkFolders()[1].sortOrder, 1);
   EXPECT_EQ(find(*workspace, item2.id).sortOrder, 2);
   EXPECT_EQ(find(*workspace, item10.id).sortOrder, 3);
   EXPECT_EQ(find(*workspace, top.id).sortOrder, 4);
   EXPECT_EQ(find(*workspace, moving.id).sortOrder, 5);
   EXPECT_EQ(find(*workspace, moving.id).parentFolderID, full.id);
-  EXPECT_EQ(workspace->bookmarks().size(), 5u);
-  EXPECT_EQ(make()->bookmarks(), workspace->bookmarks());
+  EXPECT_EQ(workspace->library().bookmarks().size(), 5u);
+  EXPECT_EQ(make()->library().bookmarks(), workspace->library().bookmarks());
 
   // A new folder beside a top level at the largest order as well.
   ledrum::BrowserLibraryState crowded;
   crowded.bookmarkFolders = {folder("last", std::nullopt, largest)};
   ASSERT_TRUE(ledrum::BrowserLibraryStore().save(crowded));
   auto second = make();
-  const auto made = second->createBookmarkFolder("made", std::nullopt);
+  const auto made = second->library().createBookmarkFolder("made", std::nullopt);
   ASSERT_TRUE(made);
-  EXPECT_EQ(second->bookmarkFolders()[0].sortOrder, 0);
-  EXPECT_EQ(second->bookmarkFolders()[1].sortOrder, 1);
+  EXPECT_EQ(second->library().bookmarkFolders()[0].sortOrder, 0);
+  EXPECT_EQ(second->library().bookmarkFolders()[1].sortOrder, 1);
 }
 
 TEST_F(LibraryTest, FoldersAreFoundWithoutCaseAndDeletedFoldersHandTheirContentsUp) {
   auto workspace = make();
-  const auto work = workspace->createBookmarkFolder("work", std::nullopt);
+  const auto work = workspace->library().createBookmarkFolder("work", std::nullopt);
   ASSERT_TRUE(work);
-  EXPECT_EQ(workspace->createBookmarkFolder("  Work ", std::nullopt), work);
-  EXPECT_EQ(workspace->bookmarkFolders().size(), 1u);
-  const auto inner = workspace->createBookmarkFolder("Work", work);
+  EXPECT_EQ(workspace->library().createBookmarkFolder("  Work ", std::nullopt), work);
+  EXPECT_EQ(workspace->library().bookmarkFolders().size(), 1u);
+  const auto inner = workspace->library().createBookmarkFolder("Work", work);
   ASSERT_TRUE(inner);
   EXPECT_NE(inner, work);
-  EXPECT_FALSE(workspace->createBookmarkFolder("   ", std::nullopt));
+  EXPECT_FALSE(workspace->library().createBookmarkFolder("   ", std::nullopt));
 
-  workspace->submitAddress("https://example.com/page").value();
-  const auto saved = workspace->bookmarkSelectedPage();
+  workspace->tabs().submitAddress("https://example.com/page").value();
+  const auto saved = workspace->tabs().bookmarkSelectedPage();
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->sortOrder, 1); // after the top-level folder
-  EXPECT_EQ(workspace->bookmarks().front().id, saved->id);
-  workspace->updateBookmark(saved->id, "Page", inner);
-  workspace->deleteBookmarkFolder(*inner);
+  EXPECT_EQ(workspace->library().bookmarks().front().id, saved->id);
+  workspace->library().updateBookmark(saved->id, "Page", inner);
+  workspace->library().deleteBookmarkFolder(*inner);
   EXPECT_EQ(find(*workspace, saved->id).parentFolderID, work);
   EXPECT_EQ(find(*workspace, saved->id).folder, "work");
   // Bookmarking again refreshes, never duplicates or moves.
-  const auto again = workspace->bookmarkSelectedPage();
+  const auto again = workspace->tabs().bookmarkSelectedPage();
   EXPECT_EQ(again->id, saved->id);
   EXPECT_EQ(again->parentFolderID, work);
-  EXPECT_EQ(workspace->bookmarks().size(), 1u);
+  EXPECT_EQ(workspace->library().bookmarks().size(), 1u);
 }
 
 TEST_F(LibraryTest, HistoryClearsByRangeAndBySiteIgnoringHostCase) {
@@ -128,15 +129,15 @@ TEST_F(LibraryTest, HistoryClearsByRangeAndBySiteIgnoringHostCase) {
                    entry("https://other.org/", 86400 * 40)};
   ASSERT_TRUE(ledrum::BrowserLibraryStore().save(state));
   auto workspace = make();
-  workspace->clearHistory(BrowserHistoryClearRange::lastHour);
-  ASSERT_EQ(workspace->history().size(), 4u);
-  EXPECT_EQ(workspace->history()[0].url.string(), "https://example.com/older");
-  workspace->clearHistory(std::optional<std::string>("EXAMPLE.com"));
-  ASSERT_EQ(workspace->history().size(), 2u);
-  EXPECT_EQ(workspace->history()[0].url.string(), "https://notexample.com/");
-  workspace->clearHistory(std::optional<std::string>());
-  EXPECT_TRUE(workspace->history().empty());
-  EXPECT_TRUE(make()->history().empty());
+  workspace->library().clearHistory(BrowserHistoryClearRange::lastHour);
+  ASSERT_EQ(workspace->library().history().size(), 4u);
+  EXPECT_EQ(workspace->library().history()[0].url.string(), "https://example.com/older");
+  workspace->library().clearHistory(std::optional<std::string>("EXAMPLE.com"));
+  ASSERT_EQ(workspace->library().history().size(), 2u);
+  EXPECT_EQ(workspace->library().history()[0].url.string(), "https://notexample.com/");
+  workspace->library().clearHistory(std::optional<std::string>());
+  EXPECT_TRUE(workspace->library().history().empty());
+  EXPECT_TRUE(make()->library().history().empty());
   EXPECT_EQ(browserHistoryClearRangeFromRaw("collection.historyLastWeek"), BrowserHistoryClearRange::lastWeek);
   EXPECT_FALSE(browserHistoryClearRangeFromRaw("lastWeek"));
 }
@@ -146,8 +147,8 @@ TEST_F(LibraryTest, AnUnreadableLibraryIsSetAsideNotOverwritten) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << "{ broken";
   auto workspace = make();
-  EXPECT_TRUE(workspace->bookmarks().empty());
-  workspace->recordVisit(workspace->selectedTab()->id, "A", url("https://example.com/"));
+  EXPECT_TRUE(workspace->library().bookmarks().empty());
+  workspace->tabs().recordVisit(workspace->tabs().selectedTab()->id, "A", url("https://example.com/"));
   bool keptCopy = false;
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
     if (entry.path().filename().string().find("unreadable") == std::string::npos) continue;
@@ -161,10 +162,12 @@ TEST_F(LibraryTest, AnUnreadableLibraryIsSetAsideNotOverwritten) {
 TEST_F(LibraryTest, WebsiteDataClearingCompletes) {
   auto workspace = make();
   bool done = false;
-  workspace->clearWebsiteData(std::nullopt, false, false, [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
+  workspace->library().clearWebsiteData(std::nullopt, false, false,
+                                        [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   EXPECT_TRUE(done);
   done = false;
-  workspace->clearWebsiteData(std::string("example.com"), true, true, [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
+  workspace->library().clearWebsiteData(std::string("example.com"), true, true,
+                                        [&](sorvane::WebsiteDataClearOutcome outcome) { done = outcome.has_value(); });
   TALVO_WAIT_UNTIL(done);
 }
 

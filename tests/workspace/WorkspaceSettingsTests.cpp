@@ -12,37 +12,37 @@ using ostrel::TabPrivacy;
 
 TEST_F(WorkspaceTest, SearchEnginesAddSelectAndRemove) {
   auto workspace = make();
-  EXPECT_EQ(workspace->selectedSearchEngine().id, "google");
+  EXPECT_EQ(workspace->search().selectedEngine().id, "google");
   for (const char* bad : {"https://x.example/?q=", "ftp://x.example/?q=%s", "https://x .example/?q=%s"})
-    EXPECT_FALSE(workspace->addCustomSearchEngine("X", bad)) << bad;
-  EXPECT_TRUE(workspace->customSearchEngines().empty());
-  const auto added = workspace->addCustomSearchEngine("Mine", " https://mine.example/?q=%s ");
+    EXPECT_FALSE(workspace->search().addCustomEngine("X", bad)) << bad;
+  EXPECT_TRUE(workspace->search().customEngines().empty());
+  const auto added = workspace->search().addCustomEngine("Mine", " https://mine.example/?q=%s ");
   ASSERT_TRUE(added);
-  EXPECT_EQ(workspace->selectedSearchEngine(), *added);
-  EXPECT_EQ(make()->selectedSearchEngine(), *added); // stored
-  workspace->removeCustomSearchEngine("custom:unknown");
-  EXPECT_EQ(workspace->customSearchEngines().size(), 1u);
-  workspace->removeCustomSearchEngine(added->id);
-  EXPECT_EQ(workspace->selectedSearchEngine().id, "google");
-  EXPECT_TRUE(make()->customSearchEngines().empty());
+  EXPECT_EQ(workspace->search().selectedEngine(), *added);
+  EXPECT_EQ(make()->search().selectedEngine(), *added); // stored
+  workspace->search().removeCustomEngine("custom:unknown");
+  EXPECT_EQ(workspace->search().customEngines().size(), 1u);
+  workspace->search().removeCustomEngine(added->id);
+  EXPECT_EQ(workspace->search().selectedEngine().id, "google");
+  EXPECT_TRUE(make()->search().customEngines().empty());
   auto hidden = SearchEngineProfile::allBuiltIns().front();
   hidden.id = "not-offered";
-  workspace->selectSearchEngine(hidden);
-  EXPECT_EQ(workspace->selectedSearchEngine().id, "google");
+  workspace->search().selectEngine(hidden);
+  EXPECT_EQ(workspace->search().selectedEngine().id, "google");
 }
 
 TEST_F(WorkspaceTest, HomePageAddresses) {
   auto workspace = make();
-  EXPECT_TRUE(workspace->usesDefaultHomePage());
-  EXPECT_FALSE(workspace->setHomePageURLString("exa mple.com"));
-  EXPECT_TRUE(workspace->setHomePageURLString("example.com/start"));
-  EXPECT_EQ(workspace->homePageURLString(), "https://example.com/start");
-  EXPECT_FALSE(workspace->usesDefaultHomePage());
+  EXPECT_TRUE(workspace->search().usesDefaultHomePage());
+  EXPECT_FALSE(workspace->search().setHomePageURLString("exa mple.com"));
+  EXPECT_TRUE(workspace->search().setHomePageURLString("example.com/start"));
+  EXPECT_EQ(workspace->search().homePageURLString(), "https://example.com/start");
+  EXPECT_FALSE(workspace->search().usesDefaultHomePage());
   // A router or a server on this machine keeps to plain http.
-  EXPECT_TRUE(workspace->setHomePageURLString("192.168.1.1/status"));
-  EXPECT_EQ(workspace->homePageURLString(), "http://192.168.1.1/status");
-  EXPECT_TRUE(workspace->setHomePageURLString(std::string(HomePageSettings::defaultURLString) + "/"));
-  EXPECT_TRUE(workspace->usesDefaultHomePage());
+  EXPECT_TRUE(workspace->search().setHomePageURLString("192.168.1.1/status"));
+  EXPECT_EQ(workspace->search().homePageURLString(), "http://192.168.1.1/status");
+  EXPECT_TRUE(workspace->search().setHomePageURLString(std::string(HomePageSettings::defaultURLString) + "/"));
+  EXPECT_TRUE(workspace->search().usesDefaultHomePage());
 }
 
 TEST_F(WorkspaceTest, AccelerationIsClampedAndReachesPages) {
@@ -51,17 +51,17 @@ TEST_F(WorkspaceTest, AccelerationIsClampedAndReachesPages) {
   EXPECT_EQ(H5SpeedSetting::clampedPercent(99999), 5000);
   EXPECT_EQ(H5SpeedSetting::clampedPercent(-40), 10);
   auto workspace = make();
-  const auto first = workspace->selectedTab()->id;
-  workspace->setTabAccelerationPercent(203);
-  EXPECT_EQ(workspace->page(first)->accelerationPercent(), 205);
-  const auto second = workspace->addTab(TabPrivacy::standard);
-  EXPECT_EQ(workspace->page(second)->accelerationPercent(), 100);
-  workspace->setAccelerationPercent(13);
-  EXPECT_EQ(workspace->accelerationPercent(first), 15);
-  EXPECT_EQ(workspace->page(first)->accelerationPercent(), 15);
-  workspace->setNightModeEnabled(true);
-  EXPECT_TRUE(workspace->page(second)->isNightModeEnabled());
-  EXPECT_TRUE(workspace->page(workspace->addTab(TabPrivacy::standard))->isNightModeEnabled());
+  const auto first = workspace->tabs().selectedTab()->id;
+  workspace->siteSettings().setTabAccelerationPercent(203);
+  EXPECT_EQ(workspace->tabs().page(first)->accelerationPercent(), 205);
+  const auto second = workspace->tabs().addTab(TabPrivacy::standard);
+  EXPECT_EQ(workspace->tabs().page(second)->accelerationPercent(), 100);
+  workspace->siteSettings().setAccelerationPercent(13);
+  EXPECT_EQ(workspace->siteSettings().accelerationPercent(first), 15);
+  EXPECT_EQ(workspace->tabs().page(first)->accelerationPercent(), 15);
+  workspace->siteSettings().setNightModeEnabled(true);
+  EXPECT_TRUE(workspace->tabs().page(second)->isNightModeEnabled());
+  EXPECT_TRUE(workspace->tabs().page(workspace->tabs().addTab(TabPrivacy::standard))->isNightModeEnabled());
 }
 
 TEST_F(WorkspaceTest, FontScaleIsClampedAndClearsSiteScales) {
@@ -70,48 +70,49 @@ TEST_F(WorkspaceTest, FontScaleIsClampedAndClearsSiteScales) {
   onlyScale.fontScale = 150;
   nembra::WebSitePreferences scaleAndWidth = onlyScale;
   scaleAndWidth.viewportWidth = 800;
-  workspace->setSitePreferences(onlyScale, url("https://a.example.com/"));
-  workspace->setSitePreferences(scaleAndWidth, url("https://www.b.example.org/"));
-  EXPECT_EQ(workspace->sitePreferences().size(), 2u);
-  workspace->setGlobalWebFont(40, std::nullopt);
-  EXPECT_EQ(workspace->globalWebFontScale(), 50);
+  workspace->siteSettings().setSitePreferences(onlyScale, url("https://a.example.com/"));
+  workspace->siteSettings().setSitePreferences(scaleAndWidth, url("https://www.b.example.org/"));
+  EXPECT_EQ(workspace->siteSettings().sitePreferences().bySite.size(), 2u);
+  workspace->siteSettings().setGlobalWebFont(40, std::nullopt);
+  EXPECT_EQ(workspace->siteSettings().font().scale, 50);
   EXPECT_EQ(WebFontSettings::scale(), 50);
-  ASSERT_EQ(workspace->sitePreferences().size(), 1u);
-  EXPECT_FALSE(workspace->sitePreferences().begin()->second.fontScale);
-  workspace->setGlobalWebFont(320, std::nullopt);
-  EXPECT_EQ(workspace->globalWebFontScale(), 300);
-  EXPECT_EQ(workspace->selectedPage()->webFontScale(), 300);
+  ASSERT_EQ(workspace->siteSettings().sitePreferences().bySite.size(), 1u);
+  EXPECT_FALSE(workspace->siteSettings().sitePreferences().bySite.begin()->second.fontScale);
+  workspace->siteSettings().setGlobalWebFont(320, std::nullopt);
+  EXPECT_EQ(workspace->siteSettings().font().scale, 300);
+  EXPECT_EQ(workspace->tabs().selectedPage()->webFontScale(), 300);
   // Bold stays unset (not false) while the global switch is off.
-  EXPECT_FALSE(workspace->effectiveSitePreferences(url("https://c.example/")).boldText);
-  workspace->toggleGlobalWebBold();
-  EXPECT_EQ(workspace->effectiveSitePreferences(url("https://c.example/")).boldText, true);
-  EXPECT_EQ(make()->sitePreferences(), workspace->sitePreferences());
+  EXPECT_FALSE(workspace->siteSettings().effectiveSitePreferences(url("https://c.example/")).boldText);
+  workspace->siteSettings().toggleGlobalWebBold();
+  EXPECT_EQ(workspace->siteSettings().effectiveSitePreferences(url("https://c.example/")).boldText, true);
+  EXPECT_EQ(make()->siteSettings().sitePreferences().bySite, workspace->siteSettings().sitePreferences().bySite);
 }
 
 TEST_F(WorkspaceTest, UnreadableSitePreferencesAreKeptAside) {
   runtime::UserDefaults::standard().setData(SitePreferencesState::defaultsKey, "{not json");
   auto workspace = make();
-  EXPECT_TRUE(workspace->sitePreferences().empty());
+  EXPECT_TRUE(workspace->siteSettings().sitePreferences().bySite.empty());
   nembra::WebSitePreferences preferences;
   preferences.fontScale = 120;
-  workspace->setSitePreferences(preferences, url("https://example.com/"));
+  workspace->siteSettings().setSitePreferences(preferences, url("https://example.com/"));
   EXPECT_EQ(runtime::UserDefaults::standard().dataValue(SitePreferencesState::unreadableBackupKey), "{not json");
 }
 
 TEST_F(WorkspaceTest, SiteUserAgentsOverrideTheGlobalOne) {
   auto workspace = make();
   const auto desktop = std::string(UserAgentSettings::desktopUserAgent);
-  workspace->setGlobalUserAgent(desktop, false, false);
-  workspace->setSiteUserAgent(UserAgentMode::custom, desktop, url("https://m.example.co.uk/"));
-  const auto same = workspace->userAgentSelection(url("https://www.example.co.uk/"), UserAgentMode::desktop, "");
+  workspace->siteSettings().setGlobalUserAgent(desktop, false, false);
+  workspace->siteSettings().setSiteUserAgent(UserAgentMode::custom, desktop, url("https://m.example.co.uk/"));
+  const auto same =
+      workspace->siteSettings().userAgentSelection(url("https://www.example.co.uk/"), UserAgentMode::desktop, "");
   EXPECT_EQ(same.mode, UserAgentMode::custom);
   EXPECT_FALSE(same.differsFromGlobal);
-  workspace->setSiteUserAgent(UserAgentMode::custom, " Agent/1 ", url("https://example.co.uk/"));
-  EXPECT_EQ(workspace->userAgent(url("https://a.example.co.uk/")), "Agent/1");
-  EXPECT_EQ(workspace->userAgent(url("https://other.example/")), desktop);
-  EXPECT_EQ(make()->userAgent(url("https://example.co.uk/")), "Agent/1");
-  workspace->setGlobalUserAgent(std::nullopt, false, true);
-  EXPECT_FALSE(workspace->userAgent(url("https://example.co.uk/")));
+  workspace->siteSettings().setSiteUserAgent(UserAgentMode::custom, " Agent/1 ", url("https://example.co.uk/"));
+  EXPECT_EQ(workspace->siteSettings().userAgent(url("https://a.example.co.uk/")), "Agent/1");
+  EXPECT_EQ(workspace->siteSettings().userAgent(url("https://other.example/")), desktop);
+  EXPECT_EQ(make()->siteSettings().userAgent(url("https://example.co.uk/")), "Agent/1");
+  workspace->siteSettings().setGlobalUserAgent(std::nullopt, false, true);
+  EXPECT_FALSE(workspace->siteSettings().userAgent(url("https://example.co.uk/")));
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(UserAgentSettings::siteOverridesKey));
 }
 
@@ -119,87 +120,89 @@ TEST_F(WorkspaceTest, ASettingForOneSiteUnderASharedSuffixStaysWithIt) {
   auto workspace = make();
   const auto alice = url("https://alice.github.io/");
   const auto bob = url("https://bob.github.io/");
-  workspace->setSiteUserAgent(UserAgentMode::custom, "Alice/1", alice);
+  workspace->siteSettings().setSiteUserAgent(UserAgentMode::custom, "Alice/1", alice);
   nembra::WebSitePreferences larger;
   larger.fontScale = 140;
-  workspace->setSitePreferences(larger, alice);
-  workspace->setAdBlockEnabled(false, std::nullopt);
-  workspace->setAdBlockEnabled(true, AdBlockScope{*UserAgentScope::domainFor(alice), alice});
+  workspace->siteSettings().setSitePreferences(larger, alice);
+  workspace->contentBlocking().setEnabled(false, std::nullopt);
+  workspace->contentBlocking().setEnabled(true, AdBlockScope{*UserAgentScope::domainFor(alice), alice});
 
-  EXPECT_EQ(workspace->userAgent(url("https://alice.github.io/post")), "Alice/1");
-  EXPECT_NE(workspace->userAgent(bob), "Alice/1");
-  EXPECT_TRUE(workspace->sitePreferences().contains("alice.github.io"));
-  EXPECT_FALSE(workspace->sitePreferences().contains("github.io"));
-  EXPECT_TRUE(workspace->adBlockSelection(alice).isEnabled);
-  EXPECT_FALSE(workspace->adBlockSelection(bob).isEnabled);
+  EXPECT_EQ(workspace->siteSettings().userAgent(url("https://alice.github.io/post")), "Alice/1");
+  EXPECT_NE(workspace->siteSettings().userAgent(bob), "Alice/1");
+  EXPECT_TRUE(workspace->siteSettings().sitePreferences().bySite.contains("alice.github.io"));
+  EXPECT_FALSE(workspace->siteSettings().sitePreferences().bySite.contains("github.io"));
+  EXPECT_TRUE(workspace->contentBlocking().selection(alice).isEnabled);
+  EXPECT_FALSE(workspace->contentBlocking().selection(bob).isEnabled);
 }
 
 TEST_F(WorkspaceTest, AdBlockSelectionPerSite) {
   auto workspace = make();
   const AdBlockScope site{"example.com", url("https://example.com/")};
-  workspace->setAdBlockEnabled(true, site);
-  workspace->setAdBlockEnabled(false, std::nullopt); // the global switch reaches every site
-  EXPECT_FALSE(workspace->adBlockSelection(url("https://example.com/")).isEnabled);
-  workspace->setAdBlockEnabled(true, site);
-  const auto selection = workspace->adBlockSelection(url("https://www.example.com/"));
+  workspace->contentBlocking().setEnabled(true, site);
+  workspace->contentBlocking().setEnabled(false, std::nullopt); // the global switch reaches every site
+  EXPECT_FALSE(workspace->contentBlocking().selection(url("https://example.com/")).isEnabled);
+  workspace->contentBlocking().setEnabled(true, site);
+  const auto selection = workspace->contentBlocking().selection(url("https://www.example.com/"));
   EXPECT_TRUE(selection.isEnabled);
   EXPECT_TRUE(selection.differsFromGlobal);
-  EXPECT_FALSE(workspace->adBlockSelection(std::nullopt).differsFromGlobal);
-  EXPECT_FALSE(workspace->adBlockSelection(url("https://elsewhere.example/")).differsFromGlobal);
+  EXPECT_FALSE(workspace->contentBlocking().selection(std::nullopt).differsFromGlobal);
+  EXPECT_FALSE(workspace->contentBlocking().selection(url("https://elsewhere.example/")).differsFromGlobal);
   // Rules compile and reach the pages.
-  TALVO_WAIT_UNTIL(!workspace->isCompilingContentRules() && workspace->contentBlockingRules());
+  TALVO_WAIT_UNTIL(!workspace->contentBlocking().isCompiling() && workspace->contentBlocking().rules());
 }
 
 TEST_F(WorkspaceTest, FailedFilterListDownloadIsReported) {
   server.handle("/list.txt", testsupport::LoopbackResponse::withStatus(404, "gone"));
   auto workspace = make();
   std::string failedID;
-  workspace->adBlockDownloadFailed.connect([&](const std::string& id, const std::string&) { failedID = id; });
-  const auto id = workspace->addAdBlockSubscription(" Mine ", url(server.url("/list.txt")));
-  EXPECT_EQ(workspace->addAdBlockSubscription("Again", url(server.url("/list.txt"))), id);
-  EXPECT_TRUE(workspace->downloadingAdBlockSubscriptionIDs().contains(id));
+  workspace->contentBlocking().downloadFailed.connect(
+      [&](const std::string& id, const std::string&) { failedID = id; });
+  const auto id = workspace->contentBlocking().addSubscription(" Mine ", url(server.url("/list.txt")));
+  EXPECT_EQ(workspace->contentBlocking().addSubscription("Again", url(server.url("/list.txt"))), id);
+  EXPECT_TRUE(workspace->contentBlocking().downloadingSubscriptionIDs().contains(id));
   TALVO_WAIT_UNTIL(failedID == id);
-  const auto* subscription = workspace->adBlockState().subscription(id);
+  const auto* subscription = workspace->contentBlocking().state().subscription(id);
   ASSERT_TRUE(subscription);
   EXPECT_EQ(subscription->name, "Mine");
   EXPECT_TRUE(subscription->lastError);
   EXPECT_FALSE(subscription->isEnabled);
-  workspace->removeAdBlockSubscription(id);
-  EXPECT_FALSE(workspace->adBlockState().subscription(id));
+  workspace->contentBlocking().removeSubscription(id);
+  EXPECT_FALSE(workspace->contentBlocking().state().subscription(id));
 }
 
 TEST_F(WorkspaceTest, AFailedUpdateKeepsACachedListAndItsSiteChoices) {
   server.handle("/cached.txt", testsupport::LoopbackResponse::withStatus(500, "down"));
   auto workspace = make();
-  const auto id = workspace->addAdBlockSubscription("Cached", url(server.url("/cached.txt")));
-  TALVO_WAIT_UNTIL(workspace->downloadingAdBlockSubscriptionIDs().empty());
+  const auto id = workspace->contentBlocking().addSubscription("Cached", url(server.url("/cached.txt")));
+  TALVO_WAIT_UNTIL(workspace->contentBlocking().downloadingSubscriptionIDs().empty());
   ASSERT_TRUE(AdBlockRuleCache::storeRules("||ads.example^\n", id));
   const AdBlockScope site{"example.com", url("https://example.com/")};
-  workspace->setAdBlockSubscription(id, true, site);
-  workspace->setAdBlockSubscription(id, true, std::nullopt);
-  workspace->setAdBlockSubscription(id, true, site);
+  workspace->contentBlocking().setSubscription(id, true, site);
+  workspace->contentBlocking().setSubscription(id, true, std::nullopt);
+  workspace->contentBlocking().setSubscription(id, true, site);
   std::string failed;
-  workspace->adBlockDownloadFailed.connect([&](const std::string& which, const std::string&) { failed = which; });
-  workspace->downloadAdBlockSubscriptions({id, "no-such-list"});
+  workspace->contentBlocking().downloadFailed.connect(
+      [&](const std::string& which, const std::string&) { failed = which; });
+  workspace->contentBlocking().downloadSubscriptions({id, "no-such-list"});
   TALVO_WAIT_UNTIL(failed == id);
-  const auto* subscription = workspace->adBlockState().subscription(id);
+  const auto* subscription = workspace->contentBlocking().state().subscription(id);
   EXPECT_TRUE(subscription->isEnabled);
   EXPECT_TRUE(subscription->lastError);
-  EXPECT_TRUE(workspace->adBlockSelection(url("https://example.com/")).enabledSubscriptionIDs.contains(id));
+  EXPECT_TRUE(workspace->contentBlocking().selection(url("https://example.com/")).enabledSubscriptionIDs.contains(id));
 }
 
 TEST_F(WorkspaceTest, EmbeddedPlayerMemoryAlert) {
   auto workspace = make();
   std::optional<nembra::FlashMemoryChoice> choice;
-  workspace->presentFlashMemoryAlert([&](nembra::FlashMemoryChoice c) { choice = c; });
+  workspace->requests().presentFlashMemoryAlert([&](nembra::FlashMemoryChoice c) { choice = c; });
   EXPECT_EQ(choice, nembra::FlashMemoryChoice::retry); // no window to show it on
 
   GtkWidget* window = gtk_window_new();
   gtk_window_present(GTK_WINDOW(window));
   choice.reset();
-  workspace->presentFlashMemoryAlert([&](nembra::FlashMemoryChoice c) { choice = c; });
+  workspace->requests().presentFlashMemoryAlert([&](nembra::FlashMemoryChoice c) { choice = c; });
   EXPECT_FALSE(choice);
-  GtkWindow* alert = BrowserWorkspace::topmostWindow();
+  GtkWindow* alert = WorkspacePageRequests::topmostWindow();
   ASSERT_NE(alert, GTK_WINDOW(window));
   EXPECT_STREQ(gtk_widget_get_name(GTK_WIDGET(alert)), "flash-memory-alert");
   EXPECT_EQ(gtk_window_get_transient_for(alert), GTK_WINDOW(window));
@@ -211,8 +214,8 @@ TEST_F(WorkspaceTest, EmbeddedPlayerMemoryAlert) {
 
 TEST_F(WorkspaceTest, PagesOutliveTheirWorkspaceSafely) {
   auto workspace = make();
-  auto page = workspace->makeDetachedPage(url("https://example.com/"), TabPrivacy::privateBrowsing);
-  EXPECT_TRUE(workspace->privateSessionID());
+  auto page = workspace->tabs().makeDetachedPage(url("https://example.com/"), TabPrivacy::privateBrowsing);
+  EXPECT_TRUE(workspace->tabs().privateSessionID());
   ASSERT_TRUE(page->userAgentProvider);
   workspace.reset();
   EXPECT_FALSE(page->userAgentProvider && page->userAgentProvider(url("https://example.com/")));
@@ -227,16 +230,16 @@ TEST_F(WorkspaceTest, DetachedPageTextIsReadAndThePageGoes) {
   });
   auto workspace = make();
   std::optional<std::optional<std::pair<std::string, std::string>>> result;
-  workspace->loadDetachedPageText(url(server.url("/page")), TabPrivacy::standard, std::chrono::seconds(20), {},
-                                  [&](auto r) { result = std::move(r); });
+  workspace->tabs().loadDetachedPageText(url(server.url("/page")), TabPrivacy::standard, std::chrono::seconds(20), {},
+                                         [&](auto r) { result = std::move(r); });
   TALVO_WAIT_UNTIL(result.has_value());
   ASSERT_TRUE(*result);
   EXPECT_EQ((*result)->first, "Page");
   EXPECT_NE((*result)->second.find("hello"), std::string::npos);
 
   result.reset();
-  workspace->loadDetachedPageText(url(server.url("/slow")), TabPrivacy::standard, std::chrono::milliseconds(300), {},
-                                  [&](auto r) { result = std::move(r); });
+  workspace->tabs().loadDetachedPageText(url(server.url("/slow")), TabPrivacy::standard, std::chrono::milliseconds(300),
+                                         {}, [&](auto r) { result = std::move(r); });
   TALVO_WAIT_UNTIL(result.has_value());
   EXPECT_FALSE(*result);
 }

@@ -9,13 +9,13 @@ using ostrel::TabPrivacy;
 
 TEST_F(WorkspaceTest, StartsWithOneStandardTabWhosePageLoadsNothing) {
   auto workspace = make();
-  ASSERT_EQ(workspace->session().tabs().size(), 1u);
-  const auto selected = workspace->selectedTab();
+  ASSERT_EQ(workspace->tabs().session().tabs().size(), 1u);
+  const auto selected = workspace->tabs().selectedTab();
   ASSERT_TRUE(selected);
   EXPECT_EQ(selected->title, "New Tab");
   EXPECT_FALSE(selected->url);
   EXPECT_EQ(selected->privacy, TabPrivacy::standard);
-  auto* page = workspace->page(selected->id);
+  auto* page = workspace->tabs().page(selected->id);
   ASSERT_TRUE(page);
   EXPECT_FALSE(page->isLoading());
   EXPECT_FALSE(page->currentURL());
@@ -26,36 +26,36 @@ TEST_F(WorkspaceTest, RestoredSessionLoadsOnlyTheSelectedTab) {
   auto second = tab("Second", url(server.url("/page?second")));
   auto session = ostrel::BrowserSession::restored({first, second}, second.id);
   auto workspace = make(session);
-  EXPECT_FALSE(workspace->page(first.id));
-  auto* page = workspace->page(second.id);
+  EXPECT_FALSE(workspace->tabs().page(first.id));
+  auto* page = workspace->tabs().page(second.id);
   ASSERT_TRUE(page);
   TALVO_WAIT_UNTIL(page->currentURL() && page->currentURL()->string() == server.url("/page?second") &&
                    !page->isLoading());
-  workspace->selectTab(first.id);
-  EXPECT_TRUE(workspace->page(first.id));
+  workspace->tabs().selectTab(first.id);
+  EXPECT_TRUE(workspace->tabs().page(first.id));
 }
 
 TEST_F(WorkspaceTest, ClosingTabsSelectsTheNeighbour) {
   auto workspace = make();
-  const auto a = workspace->selectedTab()->id;
-  const auto b = workspace->addTab(TabPrivacy::standard);
-  const auto c = workspace->addTab(TabPrivacy::standard);
-  const auto d = workspace->addTab(TabPrivacy::standard);
-  workspace->selectTab(b);
-  workspace->closeTab(d); // background: selection stays
-  EXPECT_EQ(workspace->session().selectedTabID(), b);
-  workspace->closeTab(b); // selected middle: the right neighbour
-  EXPECT_EQ(workspace->session().selectedTabID(), c);
-  EXPECT_FALSE(workspace->page(b));
-  workspace->closeTab(c); // selected last: the new last
-  EXPECT_EQ(workspace->session().selectedTabID(), a);
-  workspace->closeTab(a); // the only tab: a fresh one
-  ASSERT_EQ(workspace->session().tabs().size(), 1u);
-  EXPECT_NE(workspace->selectedTab()->id, a);
-  EXPECT_EQ(workspace->selectedTab()->title, "New Tab");
-  EXPECT_TRUE(workspace->page(workspace->selectedTab()->id));
-  workspace->closeTab(foundation::UUID()); // unknown: nothing
-  EXPECT_EQ(workspace->session().tabs().size(), 1u);
+  const auto a = workspace->tabs().selectedTab()->id;
+  const auto b = workspace->tabs().addTab(TabPrivacy::standard);
+  const auto c = workspace->tabs().addTab(TabPrivacy::standard);
+  const auto d = workspace->tabs().addTab(TabPrivacy::standard);
+  workspace->tabs().selectTab(b);
+  workspace->tabs().closeTab(d); // background: selection stays
+  EXPECT_EQ(workspace->tabs().session().selectedTabID(), b);
+  workspace->tabs().closeTab(b); // selected middle: the right neighbour
+  EXPECT_EQ(workspace->tabs().session().selectedTabID(), c);
+  EXPECT_FALSE(workspace->tabs().page(b));
+  workspace->tabs().closeTab(c); // selected last: the new last
+  EXPECT_EQ(workspace->tabs().session().selectedTabID(), a);
+  workspace->tabs().closeTab(a); // the only tab: a fresh one
+  ASSERT_EQ(workspace->tabs().session().tabs().size(), 1u);
+  EXPECT_NE(workspace->tabs().selectedTab()->id, a);
+  EXPECT_EQ(workspace->tabs().selectedTab()->title, "New Tab");
+  EXPECT_TRUE(workspace->tabs().page(workspace->tabs().selectedTab()->id));
+  workspace->tabs().closeTab(foundation::UUID()); // unknown: nothing
+  EXPECT_EQ(workspace->tabs().session().tabs().size(), 1u);
 }
 
 TEST_F(WorkspaceTest, NeighboursWrapAndAClosedTabHandsTheSelectionToItsOwnKind) {
@@ -93,77 +93,77 @@ TEST_F(WorkspaceTest, NeighboursWrapAndAClosedTabHandsTheSelectionToItsOwnKind) 
 
 TEST_F(WorkspaceTest, ClosingTheSelectedRegularTabNeverSelectsAPrivateOne) {
   auto workspace = make();
-  const auto regular = workspace->selectedTab()->id;
-  const auto closing = workspace->addTab(TabPrivacy::standard);
-  const auto secret = workspace->addTab(TabPrivacy::privateBrowsing);
-  workspace->selectTab(closing);
-  workspace->closeTab(closing);
-  EXPECT_EQ(workspace->session().selectedTabID(), regular);
-  EXPECT_TRUE(workspace->page(regular));
+  const auto regular = workspace->tabs().selectedTab()->id;
+  const auto closing = workspace->tabs().addTab(TabPrivacy::standard);
+  const auto secret = workspace->tabs().addTab(TabPrivacy::privateBrowsing);
+  workspace->tabs().selectTab(closing);
+  workspace->tabs().closeTab(closing);
+  EXPECT_EQ(workspace->tabs().session().selectedTabID(), regular);
+  EXPECT_TRUE(workspace->tabs().page(regular));
   // The last private tab closing hands over to a regular one.
-  workspace->selectTab(secret);
-  workspace->closeTab(secret);
-  EXPECT_EQ(workspace->session().selectedTabID(), regular);
+  workspace->tabs().selectTab(secret);
+  workspace->tabs().closeTab(secret);
+  EXPECT_EQ(workspace->tabs().session().selectedTabID(), regular);
 }
 
 TEST_F(WorkspaceTest, PrivateSessionEndsWithItsLastTab) {
   auto workspace = make();
-  const auto first = workspace->addTab(TabPrivacy::privateBrowsing);
-  const auto session = workspace->privateSessionID();
+  const auto first = workspace->tabs().addTab(TabPrivacy::privateBrowsing);
+  const auto session = workspace->tabs().privateSessionID();
   ASSERT_TRUE(session);
-  const auto second = workspace->addTab(TabPrivacy::privateBrowsing);
-  EXPECT_EQ(workspace->privateSessionID(), session);
-  EXPECT_EQ(workspace->page(second)->mode(), sorvane::BrowsingMode::privateSession(*session));
-  workspace->closeTab(first);
-  EXPECT_EQ(workspace->privateSessionID(), session);
-  workspace->closeTab(second);
-  EXPECT_FALSE(workspace->privateSessionID());
-  EXPECT_FALSE(workspace->dataStorePolicy().hasPrivateSession(*session));
-  workspace->addTab(TabPrivacy::privateBrowsing);
-  ASSERT_TRUE(workspace->privateSessionID());
-  EXPECT_NE(workspace->privateSessionID(), session);
+  const auto second = workspace->tabs().addTab(TabPrivacy::privateBrowsing);
+  EXPECT_EQ(workspace->tabs().privateSessionID(), session);
+  EXPECT_EQ(workspace->tabs().page(second)->mode(), sorvane::BrowsingMode::privateSession(*session));
+  workspace->tabs().closeTab(first);
+  EXPECT_EQ(workspace->tabs().privateSessionID(), session);
+  workspace->tabs().closeTab(second);
+  EXPECT_FALSE(workspace->tabs().privateSessionID());
+  EXPECT_FALSE(workspace->tabs().dataStorePolicy().hasPrivateSession(*session));
+  workspace->tabs().addTab(TabPrivacy::privateBrowsing);
+  ASSERT_TRUE(workspace->tabs().privateSessionID());
+  EXPECT_NE(workspace->tabs().privateSessionID(), session);
 }
 
 TEST_F(WorkspaceTest, TypedTextLoadsAnAddressOrASearch) {
   auto workspace = make();
-  const auto id = workspace->selectedTab()->id;
+  const auto id = workspace->tabs().selectedTab()->id;
   for (const char* blank : {"", "   ", " \n\t"}) {
-    EXPECT_EQ(workspace->submitAddress(blank), std::unexpected(ostrel::BrowserInputError::emptyInput));
-    EXPECT_FALSE(workspace->selectedTab()->url);
+    EXPECT_EQ(workspace->tabs().submitAddress(blank), std::unexpected(ostrel::BrowserInputError::emptyInput));
+    EXPECT_FALSE(workspace->tabs().selectedTab()->url);
   }
-  ASSERT_TRUE(workspace->submitAddress(server.url("/page")));
-  EXPECT_EQ(workspace->selectedTab()->title, "127.0.0.1");
-  TALVO_WAIT_UNTIL(workspace->page(id)->currentURL() && !workspace->page(id)->isLoading());
+  ASSERT_TRUE(workspace->tabs().submitAddress(server.url("/page")));
+  EXPECT_EQ(workspace->tabs().selectedTab()->title, "127.0.0.1");
+  TALVO_WAIT_UNTIL(workspace->tabs().page(id)->currentURL() && !workspace->tabs().page(id)->isLoading());
 
   // The selected engine's template makes the search.
-  auto engine = workspace->addCustomSearchEngine("Loop", server.url("/search?q=%s"));
+  auto engine = workspace->search().addCustomEngine("Loop", server.url("/search?q=%s"));
   ASSERT_TRUE(engine);
-  ASSERT_TRUE(workspace->submitAddress("two words"));
-  const auto address = workspace->selectedTab()->url->string();
+  ASSERT_TRUE(workspace->tabs().submitAddress("two words"));
+  const auto address = workspace->tabs().selectedTab()->url->string();
   EXPECT_TRUE(address.starts_with(server.url("/search?q=two"))) << address;
 }
 
 TEST_F(WorkspaceTest, VisitsAreRecordedForStandardWebTabsOnly) {
   auto workspace = make();
-  const auto standard = workspace->selectedTab()->id;
-  const auto incognito = workspace->addTab(TabPrivacy::privateBrowsing);
-  workspace->recordVisit(standard, "A", url("HTTP://Example.com/a"));
-  workspace->recordVisit(standard, "F", url("file:///tmp/f.html"));
-  workspace->recordVisit(incognito, "P", url("https://example.com/p"));
-  workspace->recordVisit(foundation::UUID(), "U", url("https://example.com/u"));
-  ASSERT_EQ(workspace->history().size(), 1u);
-  workspace->recordVisit(standard, "B", url("https://example.com/b"));
-  const auto firstID = workspace->history()[1].id;
-  workspace->recordVisit(standard, "A again", url("HTTP://Example.com/a"));
-  ASSERT_EQ(workspace->history().size(), 2u);
-  EXPECT_EQ(workspace->history()[0].id, firstID);
-  EXPECT_EQ(workspace->history()[0].title, "A again");
+  const auto standard = workspace->tabs().selectedTab()->id;
+  const auto incognito = workspace->tabs().addTab(TabPrivacy::privateBrowsing);
+  workspace->tabs().recordVisit(standard, "A", url("HTTP://Example.com/a"));
+  workspace->tabs().recordVisit(standard, "F", url("file:///tmp/f.html"));
+  workspace->tabs().recordVisit(incognito, "P", url("https://example.com/p"));
+  workspace->tabs().recordVisit(foundation::UUID(), "U", url("https://example.com/u"));
+  ASSERT_EQ(workspace->library().history().size(), 1u);
+  workspace->tabs().recordVisit(standard, "B", url("https://example.com/b"));
+  const auto firstID = workspace->library().history()[1].id;
+  workspace->tabs().recordVisit(standard, "A again", url("HTTP://Example.com/a"));
+  ASSERT_EQ(workspace->library().history().size(), 2u);
+  EXPECT_EQ(workspace->library().history()[0].id, firstID);
+  EXPECT_EQ(workspace->library().history()[0].title, "A again");
   // Four visits on one day count three.
-  workspace->recordVisit(standard, "A", url("HTTP://Example.com/a"));
-  workspace->recordVisit(standard, "A", url("HTTP://Example.com/a"));
-  EXPECT_EQ(workspace->history()[0].visitCount, 3);
+  workspace->tabs().recordVisit(standard, "A", url("HTTP://Example.com/a"));
+  workspace->tabs().recordVisit(standard, "A", url("HTTP://Example.com/a"));
+  EXPECT_EQ(workspace->library().history()[0].visitCount, 3);
   // Saved: a new window reads the same history.
-  EXPECT_EQ(make()->history(), workspace->history());
+  EXPECT_EQ(make()->library().history(), workspace->library().history());
 }
 
 TEST_F(WorkspaceTest, HistoryKeepsTheNewest2000) {
@@ -173,93 +173,95 @@ TEST_F(WorkspaceTest, HistoryKeepsTheNewest2000) {
                                foundation::Date(1000.0 - i), std::map<std::int64_t, std::int64_t>{});
   ASSERT_TRUE(ledrum::BrowserLibraryStore().save(state));
   auto workspace = make();
-  workspace->recordVisit(workspace->selectedTab()->id, "new", url("https://example.com/new"));
-  ASSERT_EQ(workspace->history().size(), 2000u);
-  EXPECT_EQ(workspace->history().front().title, "new");
-  EXPECT_EQ(workspace->history().back().url.string(), "https://example.com/1998");
+  workspace->tabs().recordVisit(workspace->tabs().selectedTab()->id, "new", url("https://example.com/new"));
+  ASSERT_EQ(workspace->library().history().size(), 2000u);
+  EXPECT_EQ(workspace->library().history().front().title, "new");
+  EXPECT_EQ(workspace->library().history().back().url.string(), "https://example.com/1998");
 }
 
 TEST_F(WorkspaceTest, TabTitleUpdatesReachTheMatchingHistoryEntry) {
   auto workspace = make();
-  const auto id = workspace->selectedTab()->id;
+  const auto id = workspace->tabs().selectedTab()->id;
   const auto address = url("https://example.com/x");
-  workspace->recordVisit(id, "Old", address);
-  workspace->updateTab(id, "Fresh", address);
-  EXPECT_EQ(workspace->selectedTab()->title, "Fresh");
-  EXPECT_EQ(workspace->history()[0].title, "Fresh");
-  workspace->updateTab(id, "", address); // a blank title (a page between two documents) names nothing
-  EXPECT_EQ(workspace->selectedTab()->title, "Fresh");
-  EXPECT_EQ(workspace->history()[0].title, "Fresh");
+  workspace->tabs().recordVisit(id, "Old", address);
+  workspace->tabs().updateTab(id, "Fresh", address);
+  EXPECT_EQ(workspace->tabs().selectedTab()->title, "Fresh");
+  EXPECT_EQ(workspace->library().history()[0].title, "Fresh");
+  workspace->tabs().updateTab(id, "", address); // a blank title (a page between two documents) names nothing
+  EXPECT_EQ(workspace->tabs().selectedTab()->title, "Fresh");
+  EXPECT_EQ(workspace->library().history()[0].title, "Fresh");
 }
 
 TEST_F(WorkspaceTest, GoHomeDuplicateAndCloseAll) {
   auto workspace = make();
-  ASSERT_TRUE(workspace->submitAddress(server.url("/page")));
-  auto* page = workspace->selectedPage();
+  ASSERT_TRUE(workspace->tabs().submitAddress(server.url("/page")));
+  auto* page = workspace->tabs().selectedPage();
   TALVO_WAIT_UNTIL(page->sessionRestorationURL().has_value());
-  const auto duplicate = workspace->reopenSelectedPageInNewTab();
+  const auto duplicate = workspace->tabs().reopenSelectedPageInNewTab();
   ASSERT_TRUE(duplicate);
-  EXPECT_EQ(workspace->selectedTab()->id, *duplicate);
-  EXPECT_EQ(workspace->selectedTab()->url->string(), server.url("/page"));
-  workspace->goHome();
-  EXPECT_FALSE(workspace->selectedTab()->url);
-  EXPECT_EQ(workspace->selectedTab()->title, "Home");
-  ASSERT_TRUE(workspace->setHomePageURLString(server.url("/page?home")));
-  workspace->closeAllTabs();
-  ASSERT_EQ(workspace->session().tabs().size(), 1u);
-  EXPECT_EQ(workspace->selectedTab()->url->string(), server.url("/page?home"));
+  EXPECT_EQ(workspace->tabs().selectedTab()->id, *duplicate);
+  EXPECT_EQ(workspace->tabs().selectedTab()->url->string(), server.url("/page"));
+  workspace->tabs().goHome();
+  EXPECT_FALSE(workspace->tabs().selectedTab()->url);
+  EXPECT_EQ(workspace->tabs().selectedTab()->title, "Home");
+  ASSERT_TRUE(workspace->search().setHomePageURLString(server.url("/page?home")));
+  workspace->tabs().closeAllTabs();
+  ASSERT_EQ(workspace->tabs().session().tabs().size(), 1u);
+  EXPECT_EQ(workspace->tabs().selectedTab()->url->string(), server.url("/page?home"));
 }
 
 TEST_F(WorkspaceTest, SnapshotsRoundTripAndBadTextChangesNothing) {
   auto workspace = make();
-  workspace->addTab(TabPrivacy::privateBrowsing);
-  const auto privateSession = workspace->privateSessionID();
-  const auto before = workspace->session();
-  const auto snapshot = workspace->sessionSnapshot();
+  workspace->tabs().addTab(TabPrivacy::privateBrowsing);
+  const auto privateSession = workspace->tabs().privateSessionID();
+  const auto before = workspace->tabs().session();
+  const auto snapshot = workspace->tabs().sessionSnapshot();
   ASSERT_TRUE(snapshot);
   for (const char* bad : {"", "{", "[]", R"({"version":99,"tabs":[]})"}) {
-    workspace->restoreSessionSnapshot(bad);
-    EXPECT_EQ(workspace->session(), before) << bad;
-    EXPECT_EQ(workspace->privateSessionID(), privateSession);
+    workspace->tabs().restoreSessionSnapshot(bad);
+    EXPECT_EQ(workspace->tabs().session(), before) << bad;
+    EXPECT_EQ(workspace->tabs().privateSessionID(), privateSession);
   }
   const auto target = tab("Restored", url(server.url("/page?restored")));
   const auto text = ledrum::BrowserSessionSnapshotCodec::encode(ostrel::BrowserSession(target));
-  workspace->restoreSessionSnapshot(*text);
-  ASSERT_EQ(workspace->session().tabs().size(), 1u);
-  EXPECT_EQ(workspace->selectedTab()->title, "Restored");
-  EXPECT_FALSE(workspace->privateSessionID());
-  EXPECT_TRUE(workspace->page(target.id));
+  workspace->tabs().restoreSessionSnapshot(*text);
+  ASSERT_EQ(workspace->tabs().session().tabs().size(), 1u);
+  EXPECT_EQ(workspace->tabs().selectedTab()->title, "Restored");
+  EXPECT_FALSE(workspace->tabs().privateSessionID());
+  EXPECT_TRUE(workspace->tabs().page(target.id));
   // The first control report of the restored page is ignored, the next applies.
   const auto controls = url(server.url("/page?talvobrowser1fullscreen=1"));
-  workspace->handleControlURL(controls, *workspace->page(target.id));
-  EXPECT_FALSE(workspace->urlControlRequest());
-  workspace->handleControlURL(controls, *workspace->page(target.id));
-  EXPECT_TRUE(workspace->urlControlRequest());
+  workspace->requests().handleControlURL(controls, *workspace->tabs().page(target.id));
+  EXPECT_FALSE(workspace->requests().urlControlRequest());
+  workspace->requests().handleControlURL(controls, *workspace->tabs().page(target.id));
+  EXPECT_TRUE(workspace->requests().urlControlRequest());
 }
 
 TEST_F(WorkspaceTest, ControlItemsFromTheSelectedPage) {
   auto workspace = make();
-  auto* selected = workspace->selectedPage();
-  const auto background = workspace->makePage(workspace->addTab(TabPrivacy::standard, false));
-  workspace->selectTab(workspace->session().tabs().front().id);
+  auto* selected = workspace->tabs().selectedPage();
+  const auto background = workspace->tabs().makePage(workspace->tabs().addTab(TabPrivacy::standard, false));
+  workspace->tabs().selectTab(workspace->tabs().session().tabs().front().id);
   const auto report = url("https://example.com/?talvobrowser1fullscreen=1&x=2&TalvoBrowser1flash=1"
                           "&talvobrowser1time&talvobrowser1orientation=");
-  workspace->handleControlURL(report, *background);
-  EXPECT_FALSE(workspace->urlControlRequest());
-  workspace->handleControlURL(report, *selected);
-  ASSERT_TRUE(workspace->urlControlRequest());
+  workspace->requests().handleControlURL(report, *background);
+  EXPECT_FALSE(workspace->requests().urlControlRequest());
+  workspace->requests().handleControlURL(report, *selected);
+  ASSERT_TRUE(workspace->requests().urlControlRequest());
   const std::vector<std::pair<std::string, std::string>> expected = {{"talvobrowser1fullscreen", "1"},
                                                                      {"talvobrowser1orientation", ""}};
-  EXPECT_EQ(workspace->urlControlRequest()->controls, expected);
+  EXPECT_EQ(workspace->requests().urlControlRequest()->controls, expected);
 
   // An override suppresses its names once.
-  workspace->overrideURLControls({"talvobrowser1fullscreen"});
-  workspace->handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"), *selected);
-  EXPECT_EQ(workspace->urlControlRequest()->controls.size(), 1u);
-  workspace->handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"), *selected);
-  EXPECT_EQ(workspace->urlControlRequest()->controls.size(), 2u);
+  workspace->requests().overrideURLControls({"talvobrowser1fullscreen"});
+  workspace->requests().handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"),
+                                         *selected);
+  EXPECT_EQ(workspace->requests().urlControlRequest()->controls.size(), 1u);
+  workspace->requests().handleControlURL(url("https://e.example/?talvobrowser1fullscreen=1&talvobrowser1time=1"),
+                                         *selected);
+  EXPECT_EQ(workspace->requests().urlControlRequest()->controls.size(), 2u);
   // A page made for an unknown tab belongs to the caller alone.
-  std::weak_ptr<nembra::WebPageModel> orphan = workspace->makePage(foundation::UUID());
+  std::weak_ptr<nembra::WebPageModel> orphan = workspace->tabs().makePage(foundation::UUID());
   EXPECT_TRUE(orphan.expired());
 }
 
@@ -272,27 +274,29 @@ TEST_F(WorkspaceTest, SignInIsRaisedAnsweredAndCancelledWithItsTab) {
     return r;
   });
   auto workspace = make();
-  ASSERT_TRUE(workspace->submitAddress(server.url("/private")));
-  TALVO_WAIT_UNTIL(workspace->requestedHTTPAuthentication());
-  EXPECT_EQ(workspace->requestedHTTPAuthentication()->realm, "Test");
-  workspace->submitHTTPAuthentication("user", "wrong");
-  EXPECT_FALSE(workspace->requestedHTTPAuthentication());
-  TALVO_WAIT_UNTIL(workspace->requestedHTTPAuthentication()); // asked again
-  workspace->submitHTTPAuthentication("user", "secret");
-  auto* page = workspace->selectedPage();
+  ASSERT_TRUE(workspace->tabs().submitAddress(server.url("/private")));
+  TALVO_WAIT_UNTIL(workspace->requests().requestedHTTPAuthentication());
+  EXPECT_EQ(workspace->requests().requestedHTTPAuthentication()->realm, "Test");
+  workspace->requests().submitHTTPAuthentication("user", "wrong");
+  EXPECT_FALSE(workspace->requests().requestedHTTPAuthentication());
+  TALVO_WAIT_UNTIL(workspace->requests().requestedHTTPAuthentication()); // asked again
+  workspace->requests().submitHTTPAuthentication("user", "secret");
+  auto* page = workspace->tabs().selectedPage();
   TALVO_WAIT_UNTIL(page->title() == "In");
 
-  const auto other = workspace->addTab(TabPrivacy::standard, false);
+  const auto other = workspace->tabs().addTab(TabPrivacy::standard, false);
   // Another host, so no credential is reused.
-  ASSERT_TRUE(workspace->submitAddress(server.url("/private", testsupport::LoopbackServer::Scheme::http, "localhost")));
-  TALVO_WAIT_UNTIL(workspace->requestedHTTPAuthentication());
-  ASSERT_EQ(workspace->session().tabs().size(), 2u);
-  EXPECT_EQ(workspace->selectedTab()->id, other);
-  EXPECT_EQ(workspace->requestedHTTPAuthentication()->host, "localhost");
-  workspace->closeTab(workspace->session().tabs().front().id); // another tab (passed by a reference into the tab list): stays pending
-  EXPECT_TRUE(workspace->requestedHTTPAuthentication());
-  workspace->closeTab(other);
-  EXPECT_FALSE(workspace->requestedHTTPAuthentication());
+  ASSERT_TRUE(
+      workspace->tabs().submitAddress(server.url("/private", testsupport::LoopbackServer::Scheme::http, "localhost")));
+  TALVO_WAIT_UNTIL(workspace->requests().requestedHTTPAuthentication());
+  ASSERT_EQ(workspace->tabs().session().tabs().size(), 2u);
+  EXPECT_EQ(workspace->tabs().selectedTab()->id, other);
+  EXPECT_EQ(workspace->requests().requestedHTTPAuthentication()->host, "localhost");
+  workspace->tabs().closeTab(workspace->tabs().session().tabs().front().id); // another tab (passed by a reference into
+                                                                             // the tab list): stays pending
+  EXPECT_TRUE(workspace->requests().requestedHTTPAuthentication());
+  workspace->tabs().closeTab(other);
+  EXPECT_FALSE(workspace->requests().requestedHTTPAuthentication());
 }
 
 } // namespace

@@ -56,36 +56,36 @@ TEST_F(UserScriptTest, ScriptsRunOnTheirSiteAndFollowEveryChange) {
   auto workspace = make();
   const auto retitle =
       script("Retitle", "http://localhost:" + std::to_string(server.port()) + "/*", "document.title = 'script ran';");
-  workspace->installUserScript(retitle, std::nullopt, false);
-  ASSERT_TRUE(workspace->userScriptState().scripts.front().isEnabled);
+  workspace->userScripts().install(retitle, std::nullopt, false);
+  ASSERT_TRUE(workspace->userScripts().state().scripts.front().isEnabled);
   // Each host gets its own page: an engine process swap between sites in a page
   // that is in no window is not what this test is about.
   // The script's title can arrive just after the page's own.
-  auto* first = workspace->selectedPage();
+  auto* first = workspace->tabs().selectedPage();
   titleAfterLoad(*first, localURL("/plain"));
   TALVO_WAIT_UNTIL(first->title() == "script ran");
-  workspace->addTab(ostrel::TabPrivacy::standard);
-  EXPECT_EQ(titleAfterLoad(*workspace->selectedPage(), server.url("/plain")), "Page");
+  workspace->tabs().addTab(ostrel::TabPrivacy::standard);
+  EXPECT_EQ(titleAfterLoad(*workspace->tabs().selectedPage(), server.url("/plain")), "Page");
 
   // A page made later starts with the current scripts.
-  const auto second = workspace->openInNewTab(url(localURL("/plain")), ostrel::TabPrivacy::standard);
-  auto* secondPage = workspace->page(second);
+  const auto second = workspace->tabs().openInNewTab(url(localURL("/plain")), ostrel::TabPrivacy::standard);
+  auto* secondPage = workspace->tabs().page(second);
   ASSERT_TRUE(secondPage);
   TALVO_WAIT_UNTIL(secondPage->title() == "script ran");
 
   // Switching it off reloads open pages without it.
-  workspace->setUserScript(retitle.id, false, std::nullopt);
+  workspace->userScripts().setEnabled(retitle.id, false, std::nullopt);
   TALVO_WAIT_UNTIL(secondPage->title() == "Page" && !secondPage->isLoading());
 
   // On for the site alone: the site's own set decides.
   const UserScriptScope site{"localhost", url(localURL("/plain"))};
-  workspace->setUserScript(retitle.id, true, site);
-  EXPECT_TRUE(workspace->enabledUserScriptIDs(site).enabledScriptIDs.contains(retitle.id));
+  workspace->userScripts().setEnabled(retitle.id, true, site);
+  EXPECT_TRUE(workspace->userScripts().selection(site).enabledScriptIDs.contains(retitle.id));
   TALVO_WAIT_UNTIL(secondPage->title() == "script ran");
 
-  workspace->deleteUserScript(retitle.id, true);
+  workspace->userScripts().remove(retitle.id, true);
   TALVO_WAIT_UNTIL(secondPage->title() == "Page" && !secondPage->isLoading());
-  EXPECT_EQ(workspace->userScriptState().domainEnabledScriptIDs.at("localhost"), std::set<std::string>{});
+  EXPECT_EQ(workspace->userScripts().state().domainEnabledScriptIDs.at("localhost"), std::set<std::string>{});
 }
 
 TEST_F(UserScriptTest, WrapperDecidesInThePage) {
@@ -99,24 +99,24 @@ TEST_F(UserScriptTest, WrapperDecidesInThePage) {
   auto broken = script("Broken", "/([/", "document.documentElement.dataset.broken = 'ran';");
   auto thrower = script("Thrower", "*://*/*", "throw new Error('boom');");
   auto after = script("After", "*://*/*", "document.documentElement.dataset.after = 'ran';");
-  workspace->installUserScript(after, std::nullopt, false);
-  workspace->installUserScript(thrower, std::nullopt, false);
-  workspace->installUserScript(broken, std::nullopt, false);
-  workspace->installUserScript(stored, UserScriptScope{"127.0.0.1", url(server.url("/plain"))}, false);
-  EXPECT_FALSE(workspace->userScriptState().scripts.front().isEnabled);
+  workspace->userScripts().install(after, std::nullopt, false);
+  workspace->userScripts().install(thrower, std::nullopt, false);
+  workspace->userScripts().install(broken, std::nullopt, false);
+  workspace->userScripts().install(stored, UserScriptScope{"127.0.0.1", url(server.url("/plain"))}, false);
+  EXPECT_FALSE(workspace->userScripts().state().scripts.front().isEnabled);
 
-  auto* page = workspace->selectedPage();
+  auto* page = workspace->tabs().selectedPage();
   titleAfterLoad(*page, server.url("/plain"));
   EXPECT_EQ(evaluate(*page, "return document.documentElement.dataset.stored;"),
             nlohmann::json(R"([{"count":2},"fallback","Stored"])"));
   EXPECT_EQ(evaluate(*page, "return document.documentElement.dataset.broken || 'no';"), nlohmann::json("no"));
   EXPECT_EQ(evaluate(*page, "return document.documentElement.dataset.after;"), nlohmann::json("ran"));
-  const auto key = "talvo:user-script:" + workspace->userScriptState().scripts.front().id + ":n";
+  const auto key = "talvo:user-script:" + workspace->userScripts().state().scripts.front().id + ":n";
   EXPECT_EQ(evaluate(*page, "return localStorage.getItem(" + nlohmann::json(key).dump() + ");"),
             nlohmann::json(R"({"count":2})"));
 
-  workspace->addTab(ostrel::TabPrivacy::standard);
-  auto* other = workspace->selectedPage();
+  workspace->tabs().addTab(ostrel::TabPrivacy::standard);
+  auto* other = workspace->tabs().selectedPage();
   titleAfterLoad(*other, localURL("/plain"));
   EXPECT_EQ(evaluate(*other, "return document.documentElement.dataset.stored || 'no';"), nlohmann::json("no"));
 }
@@ -128,8 +128,8 @@ TEST_F(UserScriptTest, DownloadsAreCheckedBeforeTheInstallScreenSeesThem) {
   server.handle("/nameless.user.js", LoopbackResponse::text("// ==UserScript==\n// @version 1\n// ==/UserScript=="));
   server.handle("/latin1.user.js", LoopbackResponse::text("// @name Caf\xe9\nrun();"));
   auto padded = [&](std::size_t size) { return good + "\n//" + std::string(size - good.size() - 3, 'x'); };
-  server.handle("/limit.user.js", LoopbackResponse::text(padded(BrowserWorkspace::maximumUserScriptBytes)));
-  server.handle("/over.user.js", LoopbackResponse::text(padded(BrowserWorkspace::maximumUserScriptBytes + 1)));
+  server.handle("/limit.user.js", LoopbackResponse::text(padded(WorkspaceUserScripts::maximumDownloadBytes)));
+  server.handle("/over.user.js", LoopbackResponse::text(padded(WorkspaceUserScripts::maximumDownloadBytes + 1)));
   server.handle("/slow.user.js", [&](const testsupport::LoopbackRequest&) {
     auto response = LoopbackResponse::text(good);
     response.delay = std::chrono::seconds(30);
@@ -140,8 +140,8 @@ TEST_F(UserScriptTest, DownloadsAreCheckedBeforeTheInstallScreenSeesThem) {
   auto workspace = makeWithTimeout(std::chrono::seconds(4));
 
   auto download = [&](const std::string& path) {
-    std::optional<BrowserWorkspace::UserScriptDownloadResult> result;
-    workspace->downloadUserScript(url(server.url(path)), [&](auto r) { result = std::move(r); });
+    std::optional<WorkspaceUserScripts::DownloadResult> result;
+    workspace->userScripts().download(url(server.url(path)), [&](auto r) { result = std::move(r); });
     EXPECT_TRUE(testsupport::spinUntil([&] { return result.has_value(); })) << path;
     return result.value_or(std::unexpected(UserScriptDownloadError::cancelled));
   };
@@ -174,11 +174,11 @@ TEST_F(UserScriptTest, DownloadsAreCheckedBeforeTheInstallScreenSeesThem) {
   EXPECT_TRUE(fresh.isEnabled);
   EXPECT_EQ(fresh.source, "127.0.0.1");
   EXPECT_EQ(fresh.updateURL->string(), server.url("/good.user.js"));
-  EXPECT_EQ(workspace->userScriptState().scripts, UserScriptState::seedScripts());
+  EXPECT_EQ(workspace->userScripts().state().scripts, UserScriptState::seedScripts());
 
   // An update keeps the installed script's identity and its choice to be off.
-  workspace->installUserScript(fresh, std::nullopt, false);
-  workspace->setUserScript(fresh.id, false, std::nullopt);
+  workspace->userScripts().install(fresh, std::nullopt, false);
+  workspace->userScripts().setEnabled(fresh.id, false, std::nullopt);
   const auto update = download("/good.user.js").value();
   EXPECT_EQ(update.id, fresh.id);
   EXPECT_FALSE(update.isEnabled);
@@ -189,10 +189,10 @@ TEST_F(UserScriptTest, UnreadableStoredScriptsAreKeptAside) {
   defaults.setData(UserScriptState::defaultsKey, "{\"scripts\": [");
   const auto damaged = defaults.jsonValue(UserScriptState::defaultsKey);
   auto workspace = make();
-  EXPECT_EQ(workspace->userScriptState().scripts, UserScriptState::seedScripts());
-  workspace->setUserScript(workspace->userScriptState().scripts[0].id, true, std::nullopt);
+  EXPECT_EQ(workspace->userScripts().state().scripts, UserScriptState::seedScripts());
+  workspace->userScripts().setEnabled(workspace->userScripts().state().scripts[0].id, true, std::nullopt);
   EXPECT_EQ(defaults.jsonValue(UserScriptState::unreadableBackupKey), damaged);
-  EXPECT_EQ(UserScriptState::load(defaults), workspace->userScriptState());
+  EXPECT_EQ(UserScriptState::load(defaults), workspace->userScripts().state());
 }
 
 TEST_F(UserScriptTest, SelectionAndSiteListing) {
@@ -203,44 +203,46 @@ TEST_F(UserScriptTest, SelectionAndSiteListing) {
   const auto elsewhere = script("Else", "https://other.org/*", "");
   auto none = script("None", "x", "");
   none.matchRules.clear();
-  for (const auto& record : {none, elsewhere, sub, wildcard, any}) workspace->installUserScript(record, std::nullopt, false);
+  for (const auto& record : {none, elsewhere, sub, wildcard, any})
+    workspace->userScripts().install(record, std::nullopt, false);
 
   std::vector<std::string> listed;
-  for (const auto& record : workspace->userScripts(UserScriptScope{" Example.com. ", url("https://example.com/")}))
+  for (const auto& record :
+       workspace->userScripts().scripts(UserScriptScope{" Example.com. ", url("https://example.com/")}))
     listed.push_back(record.name);
   std::vector<std::string> expected = {"Any", "Wild", "Sub"};
   for (const auto& seed : UserScriptState::seedScripts()) expected.push_back(seed.name);  // they run on every site
   EXPECT_EQ(listed, expected);
-  EXPECT_EQ(workspace->userScripts(UserScriptScope{" . ", url("https://example.com/")}).size(), 5u + 3u);
+  EXPECT_EQ(workspace->userScripts().scripts(UserScriptScope{" . ", url("https://example.com/")}).size(), 5u + 3u);
 
   const UserScriptScope site{"example.com", url("https://example.com/")};
-  const auto global = workspace->enabledUserScriptIDs(std::nullopt);
-  EXPECT_EQ(workspace->enabledUserScriptIDs(site), global);
+  const auto global = workspace->userScripts().selection(std::nullopt);
+  EXPECT_EQ(workspace->userScripts().selection(site), global);
   const auto seedID = UserScriptState::seedScripts()[0].id;
-  workspace->setUserScript(seedID, true, site);
-  auto selection = workspace->enabledUserScriptIDs(site);
+  workspace->userScripts().setEnabled(seedID, true, site);
+  auto selection = workspace->userScripts().selection(site);
   EXPECT_TRUE(selection.differsFromGlobal);
   auto expectedIDs = global.enabledScriptIDs;
   expectedIDs.insert(seedID);
   EXPECT_EQ(selection.enabledScriptIDs, expectedIDs);
   // A script for every site keeps its global switch.
-  for (const auto& record : workspace->userScriptState().scripts)
+  for (const auto& record : workspace->userScripts().state().scripts)
     if (record.id == seedID) {
       EXPECT_FALSE(record.isEnabled);
     }
 
   // Global switches reach every site with its own set.
-  workspace->setUserScript(any.id, false, std::nullopt);
-  EXPECT_FALSE(workspace->enabledUserScriptIDs(site).enabledScriptIDs.contains(any.id));
-  workspace->setUserScript(any.id, true, std::nullopt);
-  EXPECT_TRUE(workspace->enabledUserScriptIDs(site).enabledScriptIDs.contains(any.id));
+  workspace->userScripts().setEnabled(any.id, false, std::nullopt);
+  EXPECT_FALSE(workspace->userScripts().selection(site).enabledScriptIDs.contains(any.id));
+  workspace->userScripts().setEnabled(any.id, true, std::nullopt);
+  EXPECT_TRUE(workspace->userScripts().selection(site).enabledScriptIDs.contains(any.id));
 
-  workspace->resetUserScripts(site);
-  EXPECT_EQ(workspace->enabledUserScriptIDs(site), workspace->enabledUserScriptIDs(std::nullopt));
+  workspace->userScripts().reset(site);
+  EXPECT_EQ(workspace->userScripts().selection(site), workspace->userScripts().selection(std::nullopt));
 
   // An edited script moves to the front.
-  auto edited = workspace->userScriptState().scripts.back();
+  auto edited = workspace->userScripts().state().scripts.back();
   edited.version = "2";
-  workspace->updateUserScript(edited, false);
-  EXPECT_EQ(workspace->userScriptState().scripts.front(), edited);
+  workspace->userScripts().update(edited, false);
+  EXPECT_EQ(workspace->userScripts().state().scripts.front(), edited);
 }
