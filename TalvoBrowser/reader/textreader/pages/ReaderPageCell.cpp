@@ -46,6 +46,8 @@ ReaderPageCell::ReaderPageCell(const ReaderPageCellActions& pageActions)
   set_halign(Gtk::Align::START);
   text.set_name("reader.selectableText");
   setAccessibleLabel(text, AppLanguage::localized("reader.pageText"));
+  languageConnection = AppLanguage::signalChanged().connect(
+      [this] { setAccessibleLabel(text, AppLanguage::localized("reader.pageText")); });
   text.add_css_class("talvo-reader-page");
   // Keys stay with the reader (arrows turn pages); the mouse still selects.
   text.set_can_focus(false);
@@ -130,6 +132,8 @@ void ReaderPageCell::show(const ReaderPageSlice& page, const ReaderTextStyle& st
   shownText = page.text;
   // A new page also takes a changed app language.
   setAccessibleLabel(text, AppLanguage::localized("reader.pageText"));
+  languageConnection = AppLanguage::signalChanged().connect(
+      [this] { setAccessibleLabel(text, AppLanguage::localized("reader.pageText")); });
   const int width = std::max(static_cast<int>(std::lround(pageSize.width)), 1);
   const int height = std::max(static_cast<int>(std::lround(pageSize.height)), 1);
   if (width != pageWidth || height != pageHeight) {

@@ -17,6 +17,7 @@
 #include "reader/layout/ReaderPageSlice.h"
 #include "reader/layout/ReaderTextStyle.h"
 #include "reader/textreader/pages/ReaderPageTapRecognizer.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -108,6 +109,8 @@ private:
   };
   Sample lastSample;
   Sample previousSample;
+  // Last: cut before the text view its handler names goes.
+  runtime::ScopedConnection languageConnection;
 };
 
 } // namespace reader
