@@ -158,14 +158,7 @@ void VirtualControllerProfileEditing::createProfile(std::string_view name) {
     return;
   }
   link.releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
-  const auto id = created.id;
-  link.applyProfile(std::move(created));
-  link.rememberSelectedProfile(id);
-  state.profileError.reset();
-  link.refreshAvailableProfiles();
-  link.beginSessionIfPossible();
-  link.refreshStatus();
-  link.publish();
+  takeUp(std::move(created));
 }
 
 void VirtualControllerProfileEditing::renameProfile(std::string_view name) {
@@ -191,9 +184,14 @@ void VirtualControllerProfileEditing::selectProfile(const foundation::UUID& id) 
   session.opacityEditing().flush();
   link.releaseAll(ControllerReleaseReason::profileChanged, "profile-changed");
   session.layoutEditing().restoreSnapshot();
-  link.applyProfile(std::move(*chosen));
+  takeUp(std::move(*chosen));
+}
+
+void VirtualControllerProfileEditing::takeUp(ControllerProfile profile) {
+  const auto id = profile.id;
+  link.applyProfile(std::move(profile));
   link.rememberSelectedProfile(id);
-  state.profileError.reset();
+  link.state().profileError.reset();
   link.refreshAvailableProfiles();
   link.beginSessionIfPossible();
   link.refreshStatus();

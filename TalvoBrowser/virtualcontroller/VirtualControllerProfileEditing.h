@@ -67,6 +67,8 @@ private:
   bool commit(const std::function<void(ControllerProfile&)>& change);
   // Sets the profile error to the code and publishes; false for the callers' result.
   bool refuse(std::string_view code);
+  // Makes the profile the session's and remembers it as chosen.
+  void takeUp(ControllerProfile profile);
 
   VirtualControllerSessionModel& session;
   VirtualControllerSessionLink& link;

@@ -6,8 +6,8 @@
 // cards in view.
 #include <gtest/gtest.h>
 
-#include <zip.h>
 
+#include "../export/EPUBTestBooks.h"
 #include "../reader-pages/DrawnPages.h"
 #include "BookshelfTestShelf.h"
 #include "export/ShareSheet.h"
@@ -71,27 +71,6 @@ struct BookshelfWindow : ShelfOnDisk, testsupport::ShownRootView {
     TALVO_WAIT_UNTIL(shelf() != nullptr && card(0) != nullptr && card(0)->get_mapped());
   }
 };
-
-// A ZIP of the named entries, stored as they are.
-std::string epubZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_t* zip = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-  zip_source_keep(source);
-  for (const auto& [name, bytes] : entries)
-    zip_file_add(zip, name.c_str(), zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0);
-  zip_close(zip);
-  zip_stat_t stat;
-  zip_source_stat(source, &stat);
-  zip_source_open(source);
-  std::string out(stat.size, '\0');
-  zip_source_read(source, out.data(), stat.size);
-  zip_source_close(source);
-  zip_source_free(source);
-  zip_error_fini(&error);
-  return out;
-}
 
 void click(Gtk::Widget* widget, const char* what) {
   ASSERT_NE(widget, nullptr) << what;
@@ -326,7 +305,7 @@ TEST(BookshelfWindow, AnEPUBsOwnCoverPictureShowsOnTheShelfAndTheHomeCard) {
                    R"(<spine><itemref idref="c"/></spine></package>)";
   const std::string container =
       R"(<container><rootfiles><rootfile full-path="OEBPS/content.opf"/></rootfiles></container>)";
-  const std::string book = epubZip({{"mimetype", "application/epub+zip"},
+  const std::string book = epubtest::archive({{"mimetype", "application/epub+zip"},
                                     {"META-INF/container.xml", container},
                                     {"OEBPS/content.opf", opf},
                                     {"OEBPS/c.xhtml", "<html><body><h1>One</h1><p>Text.</p></body></html>"},

@@ -136,6 +136,29 @@ bool isPlainFile(zip_t* archive, zip_uint64_t index, std::string_view name) {
   return true;
 }
 
+struct PlainEntry {
+  std::string name;
+  zip_uint64_t at = 0;
+  std::uint64_t declared = 0;
+};
+
+// The entry at index when it is a plain file of an allowed size; none for a
+// folder or link, a failure for a broken entry or one over the limits.
+std::expected<std::optional<PlainEntry>, Failure> plainEntryAt(zip_t* archive, zip_int64_t index) {
+  if (static_cast<std::size_t>(index) >= TalvoEPUBWriter::maximumEntries)
+    return std::unexpected(Failure{Kind::invalidArchive});
+  const auto at = static_cast<zip_uint64_t>(index);
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, at, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+    return std::unexpected(archiveFailure(archive));
+  std::string name = stat.name;
+  if (!isPlainFile(archive, at, name)) return std::nullopt;
+  const std::uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+  if (declared > TalvoEPUBWriter::maximumEntryBytes) return std::unexpected(Failure{Kind::fileTooLarge});
+  return PlainEntry{std::move(name), at, declared};
+}
+
 } // namespace
 
 TalvoEPUBWriteFailure TalvoEPUBWriteFailure::of(reader::ReaderDocumentError error) {
@@ -251,16 +274,10 @@ TalvoEPUBWriter::Result<TalvoEPUBWriter::Entries> TalvoEPUBWriter::readArchiveEn
   const zip_int64_t count = zip_get_num_entries(reader.archive, 0);
   std::string chunk(chunkBytes, '\0');
   for (zip_int64_t index = 0; index < count; ++index) {
-    if (static_cast<std::size_t>(index) >= maximumEntries) return std::unexpected(Failure{Kind::invalidArchive});
-    const auto at = static_cast<zip_uint64_t>(index);
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(reader.archive, at, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
-      return std::unexpected(archiveFailure(reader.archive));
-    const std::string name = stat.name;
-    if (!isPlainFile(reader.archive, at, name)) continue;
-    const std::uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
-    if (declared > maximumEntryBytes) return std::unexpected(Failure{Kind::fileTooLarge});
+    auto entry = plainEntryAt(reader.archive, index);
+    if (!entry) return std::unexpected(entry.error());
+    if (!*entry) continue;
+    const auto& [name, at, declared] = **entry;
 
     EntryFile file{zip_fopen_index(reader.archive, at, 0)};
     if (!file.file) return std::unexpected(archiveFailure(reader.archive));
@@ -402,16 +419,10 @@ TalvoEPUBWriter::appendChapterToFile(const std::filesystem::path& book, const st
   const zip_int64_t count = zip_get_num_entries(source.archive, 0);
   std::string chunk(chunkBytes, '\0');
   for (zip_int64_t index = 0; index < count; ++index) {
-    if (static_cast<std::size_t>(index) >= maximumEntries) return std::unexpected(Failure{Kind::invalidArchive});
-    const auto at = static_cast<zip_uint64_t>(index);
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(source.archive, at, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
-      return std::unexpected(archiveFailure(source.archive));
-    const std::string name = stat.name;
-    if (!isPlainFile(source.archive, at, name)) continue;
-    const std::uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
-    if (declared > maximumEntryBytes) return std::unexpected(Failure{Kind::fileTooLarge});
+    auto entry = plainEntryAt(source.archive, index);
+    if (!entry) return std::unexpected(entry.error());
+    if (!*entry) continue;
+    const auto& [name, at, declared] = **entry;
     total += declared;
     if (total > maximumBookBytes) return std::unexpected(Failure{Kind::fileTooLarge});
     std::string content;
