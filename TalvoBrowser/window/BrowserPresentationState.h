@@ -11,8 +11,8 @@
 #include "userscripts/UserScriptState.h"
 #include "window/BrowserCollectionPresentation.h"
 
-// The window's overlay panels, in stacking order: a later one lies above an
-// earlier one.
+// The window's overlay panels. How each is shown, stacked and whether it holds
+// the page is its row in BrowserPanelTable.
 enum class BrowserPanel {
   homeBookshelf,  // the bookshelf page in place of the page content
   searchSettings, // a layer of the page area, under the window's own panels

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "EveryWindowPanel.h"
+#include "window/BrowserPanelTable.h"
+
 namespace {
 
 using Flag = bool BrowserPresentationState::*;
@@ -31,7 +34,7 @@ TEST(BrowserPresentationStateTest, AnythingOverThePageTakesItsInputAway) {
   BrowserPresentationState library;
   library.collectionPresentation = BrowserCollectionPresentation::history(6);
   EXPECT_FALSE(isPageInteractive(library));
-  EXPECT_FALSE(isPresentingPanel(library));  // a cover, not a panel
+  EXPECT_FALSE(isPresentingPanel(library)); // a cover, not a panel
 }
 
 TEST(BrowserPresentationStateTest, ChromeFollowsFullscreenGamesAndTheHomeModal) {
@@ -40,7 +43,7 @@ TEST(BrowserPresentationStateTest, ChromeFollowsFullscreenGamesAndTheHomeModal) 
   EXPECT_FALSE(showsDesktopChrome(state, false));
   state.isFullscreen = true;
   EXPECT_FALSE(showsDesktopChrome(state, true));
-  EXPECT_TRUE(showsNoticeLayer(state));  // notices stay in fullscreen
+  EXPECT_TRUE(showsNoticeLayer(state)); // notices stay in fullscreen
   state = {};
   state.hasDesktopEmulatorGame = true;
   EXPECT_FALSE(showsDesktopChrome(state, true));
@@ -67,4 +70,27 @@ TEST(BrowserPresentationStateTest, PanelsStackInTheirFixedOrderAndDismissOneByOn
   dismissPanel(state, BrowserPanel::tabs);
   EXPECT_EQ(visiblePanels(state), std::vector{BrowserPanel::moreMenu});
   EXPECT_TRUE(state.isShowingMoreMenu);
+}
+
+TEST(BrowserPresentationStateTest, EveryPanelShowsOnceInItsRowsOrderAndItsDismissHidesIt) {
+  BrowserPresentationState state;
+  for (const auto& [name, flag] : testsupport::panelFlags) state.*flag = true;
+  state.collectionPresentation = BrowserCollectionPresentation::history(6);
+  std::vector<BrowserPanel> rows;
+  for (const auto& row : browserPanelTable()) rows.push_back(row.panel);
+  EXPECT_EQ(visiblePanels(state), rows);
+  for (const auto& row : browserPanelTable()) {
+    row.dismiss(state);
+    EXPECT_FALSE(row.isShown(state)) << static_cast<int>(row.panel);
+  }
+  EXPECT_TRUE(visiblePanels(state).empty());
+  // The book over the page is a cover: the keys stay where they are when it goes.
+  state = {};
+  state.hasReaderPresentation = true;
+  EXPECT_FALSE(isPageInteractive(state));
+  EXPECT_FALSE(isPresentingPanel(state));
+  // The EPUB sheets leave the page to the request they belong to.
+  state = {};
+  state.isShowingEPUBExport = true;
+  EXPECT_TRUE(isPageInteractive(state));
 }

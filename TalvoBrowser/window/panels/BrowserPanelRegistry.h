@@ -2,7 +2,8 @@
 // The panels this window can lay over the page, one row each: how the panel
 // is made, how a shown one follows the models, and whether a shown one still
 // belongs to what is pending. A panel without a row shows a placeholder and
-// its commands stay off.
+// its commands stay off. Where it stacks and what it does to the page is its
+// row in BrowserPanelTable.
 #include <gtkmm.h>
 
 #include <functional>
