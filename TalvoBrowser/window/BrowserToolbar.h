@@ -133,7 +133,6 @@ public:
   AddressToolbar& addressToolbar() { return touchToolbar; }
   ToolbarActionSlot* desktopSlot(TalvoToolbarAction action);
   TalvoAddressInputView* addressInput() { return inputSheet.get(); }
-  Gtk::Button& inputErrorBanner() { return errorBanner; }
 
   // The window operations of the toolbar's actions.
   AddressToolbarActions toolbarActions();

@@ -16,9 +16,7 @@ public:
   void refresh();
 
   Gtk::Button& saveButton() { return save; }
-  Gtk::Button& undoButton() { return undo; }
   Gtk::Button& clearButton() { return clear; }
-  Gtk::Button& openScriptsButton() { return openScripts; }
 
 private:
   TalvoAICenterModel& model;

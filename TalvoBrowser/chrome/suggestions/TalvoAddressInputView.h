@@ -52,7 +52,6 @@ public:
   TalvoAddressTextField& field() { return textField; }
   Gtk::Button& clearButton() { return clear; }
   Gtk::Button& cancelButton() { return cancelControl; }
-  Gtk::Button& engineButton() { return engine; }
 
 private:
   void apply();

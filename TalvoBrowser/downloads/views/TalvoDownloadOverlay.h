@@ -54,7 +54,6 @@ public:
   Gtk::Widget& shareRow() { return localFile ? static_cast<Gtk::Widget&>(shareButton) : inertShare; }
   Gtk::Button& deleteRow() { return deleteButton; }
   Gtk::Widget& divider() { return rule; }
-  Gtk::Label& confirmationTitle() { return title; }
   Gtk::Label& fileNameLabel() { return fileName; }
   Gtk::Button& cancelButton() { return cancel; }
   Gtk::Button& confirmButton() { return confirm; }

@@ -56,7 +56,6 @@ public:
   Gtk::Label& badge() { return badgeLabel; }
   Gtk::Widget& badgeTile() { return badgeBox; }
   Gtk::Label& fileNameLabel() { return name; }
-  Gtk::Label& sourceLabel() { return source; }
   Gtk::Label& statusLabel() { return status; }
   Gtk::ProgressBar& progressBar() { return progress; }
 

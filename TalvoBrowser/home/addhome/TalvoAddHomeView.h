@@ -62,7 +62,6 @@ public:
   Gtk::Button& openButton() { return open; }
   Gtk::Button& copyButton() { return copy; }
   Gtk::Button& alertButton() { return alertDone; }
-  Gtk::Label& alertMessage() { return alertText; }
   Gtk::Label& addressLabel() { return address; }
   Gtk::Widget& panel() { return card; }
 

@@ -62,7 +62,6 @@ public:
   Gtk::Button& hideButton() { return hide; }
   Gtk::Widget& menuPanel() { return panel; }
   Gtk::Widget& backdrop() { return dimming; }
-  Gtk::ScrolledWindow& menuScroller() { return scroller; }
   Gtk::Widget& restoreHint() { return hint; }
   TalvoFullscreenBackCommandCapture& backCommandCapture() { return capture; }
   double entryHeight() const { return metrics.entryHeight; }

@@ -40,7 +40,6 @@ public:
 
   void refresh(const ReaderPanelPalette& palette);
   Gtk::Button* swatch(ReaderTheme theme);
-  Gtk::Button& backgroundButton() { return *background; }
 
 private:
   Gtk::Button& makeSwatch(ReaderTheme theme);
