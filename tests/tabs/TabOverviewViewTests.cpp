@@ -4,12 +4,20 @@
 
 #include "OverviewFixtures.h"
 #include "app/Shortcuts.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "tabs/TabOverviewView.h"
 
 using namespace overviewtest;
 
 namespace {
+
+Gtk::Button& button(Gtk::Widget& root, std::string_view name) {
+  return testsupport::namedWidget<Gtk::Button>(root, name);
+}
+Gtk::ToggleButton& toggle(Gtk::Widget& root, std::string_view name) {
+  return testsupport::namedWidget<Gtk::ToggleButton>(root, name);
+}
 
 class TabOverviewViewTest : public EnglishTest {
 protected:
@@ -48,10 +56,10 @@ TEST_F(TabOverviewViewTest, EntriesSelectThenCloseThePanelAndCloseButtonsKeepItO
   EXPECT_FALSE(view.row(browserID(2))->selectionMark().get_visible());
   EXPECT_FALSE(view.row(readerID(7))->selectionMark().get_visible());
 
-  click(view.row(browserID(2))->selectButton());
+  click(button(*view.row(browserID(2)), "tabs.select"));
   EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "closePanel"}));
   calls.clear();
-  click(view.row(readerID(7))->selectButton());
+  click(button(*view.row(readerID(7)), "tabs.select"));
   EXPECT_EQ(calls, (std::vector<std::string>{"selectReader 7", "closePanel"}));
 
   calls.clear();
@@ -76,16 +84,16 @@ TEST_F(TabOverviewViewTest, AReaderInFrontIsMarkedAndSelectingItOnlyClosesThePan
 
 TEST_F(TabOverviewViewTest, PrivateSectionListsOnlyPrivateTabsAndOpensPrivateTabs) {
   TabOverviewView view(configuration(), closePanel());
-  view.privateSectionButton().set_active(true);
+  toggle(view, "tabs.private").set_active(true);
   EXPECT_TRUE(view.showsPrivateTabs());
   EXPECT_EQ(shownIDs(view), (std::vector<std::string>{browserID(4)}));
-  EXPECT_EQ(view.newTabButton().get_label(), "New Private Tab");
-  click(view.newTabButton());
+  EXPECT_EQ(button(view, "tabs.new").get_label(), "New Private Tab");
+  click(button(view, "tabs.new"));
 
-  view.regularSectionButton().set_active(true);
+  toggle(view, "tabs.regular").set_active(true);
   EXPECT_FALSE(view.showsPrivateTabs());
-  EXPECT_EQ(view.newTabButton().get_label(), "New Tab");
-  click(view.newTabButton());
+  EXPECT_EQ(button(view, "tabs.new").get_label(), "New Tab");
+  click(button(view, "tabs.new"));
   // New tabs leave closing the panel to the presenter.
   EXPECT_EQ(calls, (std::vector<std::string>{"newPrivateTab", "newTab"}));
 }
@@ -95,7 +103,7 @@ TEST_F(TabOverviewViewTest, OpensInTheSectionOfTheSelectedTab) {
   privateSelected.selectedTabID = uuid(4);
   TabOverviewView view(privateSelected, closePanel());
   EXPECT_TRUE(view.showsPrivateTabs());
-  EXPECT_TRUE(view.privateSectionButton().get_active());
+  EXPECT_TRUE(toggle(view, "tabs.private").get_active());
   EXPECT_TRUE(view.row(browserID(4))->selectionMark().get_visible());
 }
 
@@ -118,7 +126,7 @@ TEST_F(TabOverviewViewTest, EmptySectionsAndTheCloseAllSwitch) {
     EXPECT_TRUE(view.rows().empty()) << test.name;
     // An empty regular section is an empty list, with no placeholder.
     EXPECT_FALSE(view.isShowingPrivateEmptyState()) << test.name;
-    EXPECT_EQ(view.closeAllButton().get_sensitive(), test.closeAllEnabled) << test.name;
+    EXPECT_EQ(button(view, "tabs.closeAll").get_sensitive(), test.closeAllEnabled) << test.name;
 
     view.setShowsPrivateTabs(true);
     const bool privateListed = !view.rows().empty();
@@ -130,7 +138,7 @@ TEST_F(TabOverviewViewTest, EmptySectionsAndTheCloseAllSwitch) {
   WindowOverviewConfiguration homeOnly = recording(calls);
   homeOnly.tabs = {tab(1, "", std::nullopt, 0)};
   TabOverviewView view(homeOnly, closePanel());
-  click(view.newTabButton());
+  click(button(view, "tabs.new"));
   EXPECT_EQ(calls, (std::vector<std::string>{"newTab"}));
 }
 
@@ -144,22 +152,22 @@ TEST_F(TabOverviewViewTest, CloseAllAsksFirstAndOnlyConfirmingClosesEverything) 
   TabOverviewView view(watched, closePanel());
   shown = &view;
 
-  click(view.closeAllButton());
+  click(button(view, "tabs.closeAll"));
   EXPECT_TRUE(view.isShowingCloseAllConfirmation());
   EXPECT_FALSE(view.panel().get_sensitive());
-  click(view.cancelCloseAllButton());
+  click(button(view, "tabs.closeAll.cancel"));
   EXPECT_FALSE(view.isShowingCloseAllConfirmation());
   EXPECT_TRUE(view.panel().get_sensitive());
   EXPECT_TRUE(calls.empty());
 
   // Escape answers the confirmation, not the panel.
-  click(view.closeAllButton());
+  click(button(view, "tabs.closeAll"));
   EXPECT_TRUE(activateShortcut(view, "Escape"));
   EXPECT_FALSE(view.isShowingCloseAllConfirmation());
   EXPECT_TRUE(calls.empty());
 
-  click(view.closeAllButton());
-  click(view.confirmCloseAllButton());
+  click(button(view, "tabs.closeAll"));
+  click(button(view, "tabs.closeAll.confirm"));
   EXPECT_EQ(calls, (std::vector<std::string>{"closeAllWindows"}));
   EXPECT_TRUE(view.panel().get_sensitive());
 }
@@ -237,7 +245,7 @@ TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {
     view = new TabOverviewView(configuration(), drop);
     window.set_child(*view);
     if (trigger == "select") {
-      click(view->row(browserID(2))->selectButton());
+      click(button(*view->row(browserID(2)), "tabs.select"));
     } else {
       EXPECT_TRUE(activateShortcut(*view, "Escape"));
     }
@@ -251,7 +259,7 @@ TEST_F(TabOverviewViewTest, AChangedAppLanguageRetitlesThePanelAndItsEntries) {
   EXPECT_EQ(view.headingLabel().get_text(), "Windows");
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
   EXPECT_EQ(view.headingLabel().get_text(), "窗口");
-  EXPECT_EQ(view.newTabButton().get_label(), "新建标签页");
+  EXPECT_EQ(button(view, "tabs.new").get_label(), "新建标签页");
   EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "阅读器窗口 · Book");
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "en");
   EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "Reader window · Book");
