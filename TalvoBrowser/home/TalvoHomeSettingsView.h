@@ -28,7 +28,6 @@ public:
 
   Gtk::Entry& customField() { return field; }
   Gtk::Button& saveButton() { return save; }
-  Gtk::ToggleButton& customSegment() { return customToggle; }
   Gtk::Label& invalidMessage() { return invalid; }
   PanelLayer& layer() { return panelLayer; }
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/panels/PanelLayer.h"
 #include "app/icons/TalvoIcon.h"
+#include "app/panels/PanelLayer.h"
 #include "tabs/TabOverviewEntries.h"
 #include "tabs/TabOverviewRow.h"
 

@@ -11,6 +11,8 @@
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 
+using testsupport::namedButton;
+
 namespace {
 
 ReaderBook book(std::string title, ReaderBookFormat format = ReaderBookFormat::epub) {
@@ -173,7 +175,7 @@ TEST(EPUBAppendForm, ChapterNameAsTypedAndTheBookLine) {
   EXPECT_EQ(view.bookLine().get_text(), "My book");
   EXPECT_EQ(view.chapterNameField().get_text(), "Page");
   view.chapterNameField().set_text("   ");
-  EXPECT_FALSE(view.appendButton().get_sensitive());
+  EXPECT_FALSE(namedButton(view, "epub.append.confirm").get_sensitive());
   g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");
   view.chapterNameField().set_text(" Two ");
   g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");

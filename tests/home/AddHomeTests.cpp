@@ -10,8 +10,11 @@
 #include "language/AppLanguage.h"
 #include "runtime/FileStorage.h"
 #include "support/ClipboardText.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
+
+using testsupport::namedButton;
 
 namespace {
 
@@ -81,14 +84,16 @@ struct Fakes {
 
   TalvoAddHomeActions actions() {
     return TalvoAddHomeActions{
-        .openInBrowser = [this](const foundation::URL& u, std::function<void(bool)> done) {
-          opened.push_back(u);
-          openCompletion = std::move(done);
-        },
-        .chooseFile = [this](const std::string& name, std::function<void(std::optional<fs::path>)> done) {
-          offeredNames.push_back(name);
-          done(chosenPath);
-        },
+        .openInBrowser =
+            [this](const foundation::URL& u, std::function<void(bool)> done) {
+              opened.push_back(u);
+              openCompletion = std::move(done);
+            },
+        .chooseFile =
+            [this](const std::string& name, std::function<void(std::optional<fs::path>)> done) {
+              offeredNames.push_back(name);
+              done(chosenPath);
+            },
         .loadFavicon = {},
         .dismiss = [this] { ++dismissed; },
     };
@@ -126,10 +131,10 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   fakes.chosenPath = folder.path() / "blocked.desktop";
   click(view.saveButton());
   EXPECT_TRUE(view.isShowingSaveError());
-  click(view.alertButton());
+  click(namedButton(view, "addHome.saveFailed.done"));
   EXPECT_FALSE(view.isShowingSaveError());
 
-  click(view.copyButton());
+  click(namedButton(view, "addHome.copyURL"));
   // The saved notice outranks the copied one until it goes (checked before
   // the clipboard read runs the main loop, which may outlast the notice).
   EXPECT_EQ(view.noticeKey(), "desktop.shortcut.saved");
@@ -142,7 +147,7 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   fakes.openCompletion(false);
   EXPECT_EQ(view.noticeKey(), "addHome.openFailed");
   EXPECT_EQ(fakes.dismissed, 0);
-  click(view.copyButton());
+  click(namedButton(view, "addHome.copyURL"));
   EXPECT_EQ(view.noticeKey(), "addHome.copied");
   click(view.openButton());
   fakes.openCompletion(true);

@@ -16,12 +16,13 @@ struct Sheet {
   TalvoHomeSettingsView view;
 
   explicit Sheet(const std::string& current)
-      : view(current,
-             [this](const std::string& address) {
-               saved.push_back(address);
-               return answer;
-             },
-             [this] { ++dismissed; }) {}
+      : view(
+            current,
+            [this](const std::string& address) {
+              saved.push_back(address);
+              return answer;
+            },
+            [this] { ++dismissed; }) {}
 
   void press(const char* name) {
     auto* control = testsupport::findWidget(view, name);
@@ -40,7 +41,7 @@ TEST(HomeSettingsView, OpensOnTheChoiceOfTheCurrentAddress) {
   Sheet own("https://own.test/start");
   EXPECT_EQ(own.view.choice(), TalvoHomeSettingsView::Choice::custom);
   EXPECT_EQ(own.view.customField().get_text().raw(), "https://own.test/start");
-  EXPECT_TRUE(own.view.customSegment().get_active());
+  EXPECT_TRUE(testsupport::namedWidget<Gtk::ToggleButton>(own.view, "homeSettings.custom").get_active());
 }
 
 struct EntryCase {

@@ -18,6 +18,7 @@ namespace {
 using foundation::Date;
 using foundation::UUID;
 using testsupport::findWidget;
+using testsupport::namedButton;
 
 // A press as the button's own click gesture ends it (activate() waits for its animation).
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
@@ -149,14 +150,14 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
   click(findWidget(*row.contextMenu(), "collection.row.edit"));
   TALVO_WAIT_UNTIL(edited == 1);
   EXPECT_EQ(row.deleteButton().get_width(), 0); // not shown while closed
-  EXPECT_TRUE(row.tileButton().get_visible());
+  EXPECT_TRUE(namedButton(row, "collection.row.tile").get_visible());
 
   TalvoLibrarySwipeRow history(
       {"Page", "https://example.com/", url("https://example.com/"), TalvoLibraryRowStyle::history},
       {.open = [] {}, .remove = [] {}}, 0, icons.services());
   history.showContextMenu();
   EXPECT_FALSE(history.contextMenu());
-  EXPECT_FALSE(history.tileButton().get_visible());
+  EXPECT_FALSE(namedButton(history, "collection.row.tile").get_visible());
 }
 
 TEST(CollectionFavicon, AsksAfterTheWaitAndKeepsTheMonogramForBytesThatAreNoImage) {

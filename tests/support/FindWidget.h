@@ -28,9 +28,14 @@ inline Gtk::Widget* findWidget(Gtk::Widget& root, std::string_view name) {
 // The control named `name` under `root` as a T. Throws when there is none or
 // it is of another kind, so a renamed control fails its test instead of
 // crashing the suite.
-template <class T> T& namedWidget(Gtk::Widget& root, std::string_view name) {
+template <class T>
+T& namedWidget(Gtk::Widget& root, std::string_view name) {
   if (auto* found = dynamic_cast<T*>(findWidget(root, name))) return *found;
   throw std::runtime_error("no widget named " + std::string(name) + " of the expected kind");
+}
+
+inline Gtk::Button& namedButton(Gtk::Widget& root, std::string_view name) {
+  return namedWidget<Gtk::Button>(root, name);
 }
 
 } // namespace testsupport

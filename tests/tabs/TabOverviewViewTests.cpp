@@ -9,15 +9,10 @@
 #include "tabs/TabOverviewView.h"
 
 using namespace overviewtest;
+using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
-
-Gtk::Button& button(Gtk::Widget& root, std::string_view name) {
-  return testsupport::namedWidget<Gtk::Button>(root, name);
-}
-Gtk::ToggleButton& toggle(Gtk::Widget& root, std::string_view name) {
-  return testsupport::namedWidget<Gtk::ToggleButton>(root, name);
-}
 
 class TabOverviewViewTest : public EnglishTest {
 protected:
@@ -56,10 +51,10 @@ TEST_F(TabOverviewViewTest, EntriesSelectThenCloseThePanelAndCloseButtonsKeepItO
   EXPECT_FALSE(view.row(browserID(2))->selectionMark().get_visible());
   EXPECT_FALSE(view.row(readerID(7))->selectionMark().get_visible());
 
-  click(button(*view.row(browserID(2)), "tabs.select"));
+  click(namedButton(*view.row(browserID(2)), "tabs.select"));
   EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "closePanel"}));
   calls.clear();
-  click(button(*view.row(readerID(7)), "tabs.select"));
+  click(namedButton(*view.row(readerID(7)), "tabs.select"));
   EXPECT_EQ(calls, (std::vector<std::string>{"selectReader 7", "closePanel"}));
 
   calls.clear();
@@ -84,16 +79,16 @@ TEST_F(TabOverviewViewTest, AReaderInFrontIsMarkedAndSelectingItOnlyClosesThePan
 
 TEST_F(TabOverviewViewTest, PrivateSectionListsOnlyPrivateTabsAndOpensPrivateTabs) {
   TabOverviewView view(configuration(), closePanel());
-  toggle(view, "tabs.private").set_active(true);
+  namedWidget<Gtk::ToggleButton>(view, "tabs.private").set_active(true);
   EXPECT_TRUE(view.showsPrivateTabs());
   EXPECT_EQ(shownIDs(view), (std::vector<std::string>{browserID(4)}));
-  EXPECT_EQ(button(view, "tabs.new").get_label(), "New Private Tab");
-  click(button(view, "tabs.new"));
+  EXPECT_EQ(namedButton(view, "tabs.new").get_label(), "New Private Tab");
+  click(namedButton(view, "tabs.new"));
 
-  toggle(view, "tabs.regular").set_active(true);
+  namedWidget<Gtk::ToggleButton>(view, "tabs.regular").set_active(true);
   EXPECT_FALSE(view.showsPrivateTabs());
-  EXPECT_EQ(button(view, "tabs.new").get_label(), "New Tab");
-  click(button(view, "tabs.new"));
+  EXPECT_EQ(namedButton(view, "tabs.new").get_label(), "New Tab");
+  click(namedButton(view, "tabs.new"));
   // New tabs leave closing the panel to the presenter.
   EXPECT_EQ(calls, (std::vector<std::string>{"newPrivateTab", "newTab"}));
 }
@@ -103,7 +98,7 @@ TEST_F(TabOverviewViewTest, OpensInTheSectionOfTheSelectedTab) {
   privateSelected.selectedTabID = uuid(4);
   TabOverviewView view(privateSelected, closePanel());
   EXPECT_TRUE(view.showsPrivateTabs());
-  EXPECT_TRUE(toggle(view, "tabs.private").get_active());
+  EXPECT_TRUE(namedWidget<Gtk::ToggleButton>(view, "tabs.private").get_active());
   EXPECT_TRUE(view.row(browserID(4))->selectionMark().get_visible());
 }
 
@@ -126,7 +121,7 @@ TEST_F(TabOverviewViewTest, EmptySectionsAndTheCloseAllSwitch) {
     EXPECT_TRUE(view.rows().empty()) << test.name;
     // An empty regular section is an empty list, with no placeholder.
     EXPECT_FALSE(view.isShowingPrivateEmptyState()) << test.name;
-    EXPECT_EQ(button(view, "tabs.closeAll").get_sensitive(), test.closeAllEnabled) << test.name;
+    EXPECT_EQ(namedButton(view, "tabs.closeAll").get_sensitive(), test.closeAllEnabled) << test.name;
 
     view.setShowsPrivateTabs(true);
     const bool privateListed = !view.rows().empty();
@@ -138,7 +133,7 @@ TEST_F(TabOverviewViewTest, EmptySectionsAndTheCloseAllSwitch) {
   WindowOverviewConfiguration homeOnly = recording(calls);
   homeOnly.tabs = {tab(1, "", std::nullopt, 0)};
   TabOverviewView view(homeOnly, closePanel());
-  click(button(view, "tabs.new"));
+  click(namedButton(view, "tabs.new"));
   EXPECT_EQ(calls, (std::vector<std::string>{"newTab"}));
 }
 
@@ -152,22 +147,22 @@ TEST_F(TabOverviewViewTest, CloseAllAsksFirstAndOnlyConfirmingClosesEverything) 
   TabOverviewView view(watched, closePanel());
   shown = &view;
 
-  click(button(view, "tabs.closeAll"));
+  click(namedButton(view, "tabs.closeAll"));
   EXPECT_TRUE(view.isShowingCloseAllConfirmation());
   EXPECT_FALSE(view.panel().get_sensitive());
-  click(button(view, "tabs.closeAll.cancel"));
+  click(namedButton(view, "tabs.closeAll.cancel"));
   EXPECT_FALSE(view.isShowingCloseAllConfirmation());
   EXPECT_TRUE(view.panel().get_sensitive());
   EXPECT_TRUE(calls.empty());
 
   // Escape answers the confirmation, not the panel.
-  click(button(view, "tabs.closeAll"));
+  click(namedButton(view, "tabs.closeAll"));
   EXPECT_TRUE(activateShortcut(view, "Escape"));
   EXPECT_FALSE(view.isShowingCloseAllConfirmation());
   EXPECT_TRUE(calls.empty());
 
-  click(button(view, "tabs.closeAll"));
-  click(button(view, "tabs.closeAll.confirm"));
+  click(namedButton(view, "tabs.closeAll"));
+  click(namedButton(view, "tabs.closeAll.confirm"));
   EXPECT_EQ(calls, (std::vector<std::string>{"closeAllWindows"}));
   EXPECT_TRUE(view.panel().get_sensitive());
 }
@@ -218,8 +213,8 @@ TEST_F(TabOverviewViewTest, UpdateReplacesTheRowsAndKeepsTheSection) {
   int finalized = 0;
   for (auto* row : view->rows()) {
     oldRows.push_back(G_OBJECT(row->gobj()));
-    g_object_weak_ref(G_OBJECT(row->gobj()), [](gpointer count, GObject*) { ++*static_cast<int*>(count); },
-                      &finalized);
+    g_object_weak_ref(
+        G_OBJECT(row->gobj()), [](gpointer count, GObject*) { ++*static_cast<int*>(count); }, &finalized);
   }
   click(view->row(browserID(2))->closeButton());
   EXPECT_EQ(shownIDs(*view), (std::vector<std::string>{browserID(1), readerID(7)}));
@@ -245,7 +240,7 @@ TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {
     view = new TabOverviewView(configuration(), drop);
     window.set_child(*view);
     if (trigger == "select") {
-      click(button(*view->row(browserID(2)), "tabs.select"));
+      click(namedButton(*view->row(browserID(2)), "tabs.select"));
     } else {
       EXPECT_TRUE(activateShortcut(*view, "Escape"));
     }
@@ -259,7 +254,7 @@ TEST_F(TabOverviewViewTest, AChangedAppLanguageRetitlesThePanelAndItsEntries) {
   EXPECT_EQ(view.headingLabel().get_text(), "Windows");
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
   EXPECT_EQ(view.headingLabel().get_text(), "窗口");
-  EXPECT_EQ(button(view, "tabs.new").get_label(), "新建标签页");
+  EXPECT_EQ(namedButton(view, "tabs.new").get_label(), "新建标签页");
   EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "阅读器窗口 · Book");
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "en");
   EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "Reader window · Book");

@@ -31,6 +31,7 @@ void click(Gtk::Widget* button) {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedButton;
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
@@ -146,7 +147,7 @@ TEST_F(LibraryWindowTest, ABookmarkIsEditedIntoANewFolderAndOpensInANewTab) {
   TALVO_WAIT_UNTIL(shown.row("Renamed") != nullptr);
   EXPECT_EQ(shown.sheet()->titleKey(), "Reading");
   const auto tabs = workspace.tabs().session().tabs().size();
-  click(shown.row("Renamed")->tileButton());
+  click(namedButton(*shown.row("Renamed"), "collection.row.tile"));
   TALVO_WAIT_UNTIL(shown.sheet() == nullptr && workspace.tabs().session().tabs().size() == tabs + 1);
 }
 

@@ -60,8 +60,6 @@ public:
 
   Gtk::Button& saveButton() { return save; }
   Gtk::Button& openButton() { return open; }
-  Gtk::Button& copyButton() { return copy; }
-  Gtk::Button& alertButton() { return alertDone; }
   Gtk::Label& addressLabel() { return address; }
   Gtk::Widget& panel() { return card; }
 

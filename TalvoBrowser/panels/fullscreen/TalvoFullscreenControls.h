@@ -54,12 +54,10 @@ public:
   // What the back command does now, as a key or an edge drag would.
   void backCommand();
 
-  Gtk::Button& ball() { return ballButton; }
   // The ball's drag lives on the controls, so the ball can move under it.
   Gtk::GestureDrag& ballDrag() { return *drag; }
   Gtk::Button& entry(FullscreenMenuEntry which) { return *entryButtons.at(static_cast<std::size_t>(which)); }
   Gtk::Label& entryCorner(FullscreenMenuEntry which) { return *entryCorners.at(static_cast<std::size_t>(which)); }
-  Gtk::Button& hideButton() { return hide; }
   Gtk::Widget& menuPanel() { return panel; }
   Gtk::Widget& backdrop() { return dimming; }
   Gtk::Widget& restoreHint() { return hint; }

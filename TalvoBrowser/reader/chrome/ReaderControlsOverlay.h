@@ -27,11 +27,6 @@ public:
   static ReaderColor roundIdleBackground(ReaderTheme theme);
 
   Gtk::Button& backButton() { return back; }
-  Gtk::Button& downloadsButton() { return downloads; }
-  Gtk::Button& bookmarkButton() { return bookmark; }
-  Gtk::Button& searchButton() { return search; }
-  Gtk::Button& scriptButton() { return script; }
-  Gtk::Button& readAloudButton() { return readAloud; }
   ReaderBottomBar& bottomBar() { return bar; }
 
 private:

@@ -90,7 +90,6 @@ public:
   VirtualControllerJoystickView& joystick() { return *joystick_; }
   VirtualControllerActionView* buttonView(const std::string& controlID) const;
   std::vector<std::string> buttonIDs() const;
-  Gtk::MenuButton& tools() { return tools_; }
   Gtk::Label& editingTitle() { return editingTitle_; }
   Gtk::Button& saveButton() { return saveButton_; }
   Gtk::Button& cancelButton() { return cancelButton_; }

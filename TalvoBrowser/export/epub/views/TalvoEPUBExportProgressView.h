@@ -12,7 +12,6 @@ public:
   TalvoEPUBExportProgressView();
   ~TalvoEPUBExportProgressView() override;
 
-
 private:
   Gtk::Box card{Gtk::Orientation::HORIZONTAL, 12};
   Gtk::Spinner spinner;
