@@ -78,7 +78,7 @@ TEST(ReadAloudVoiceSheet, SectionsMarksAndChoosingAVoiceKeepTheSheetOpen) {
                 .height = 600});
   EXPECT_EQ(sheet.shownItems(), (std::vector<std::string>{"reader.tts.searchResults", "voice:zh-cn"}));
   EXPECT_TRUE(sheet.voiceRow("zh-cn")->has_css_class("marked"));
-  click(sheet.clearButton());
+  click(namedButton(sheet, "reader.tts.clearSearch"));
   EXPECT_EQ(sheet.searchField().get_text().raw(), "");
   // Natural voices never exist for Chinese here: the note stands in their place.
   EXPECT_EQ(std::vector<std::string>(sheet.shownItems().begin(), sheet.shownItems().begin() + 4),
@@ -106,7 +106,7 @@ TEST(ReadAloudVoiceSheet, SearchTableBlanksNoMatchAndNoVoices) {
     SCOPED_TRACE("'" + c.text + "'");
     type(sheet, c.text);
     EXPECT_EQ(sheet.shownItems(), c.items);
-    EXPECT_EQ(sheet.clearButton().get_visible(), c.clearShown);
+    EXPECT_EQ(namedButton(sheet, "reader.tts.clearSearch").get_visible(), c.clearShown);
   }
 
   sheet.update({.voices = {},

@@ -164,7 +164,7 @@ TEST(SearchSettingsScreen, SavingAddsAndClosesOnlyWhenTheCallerAccepts) {
   ASSERT_NE(form, nullptr);
   form->nameField().set_text("Loop");
   form->templateField().get_buffer()->set_text(" https://loop.example/?q=%s ");
-  click(form->saveButton());
+  click(namedButton(*form, "searchSettings.saveCustomEngine"));
   // Rejected: the form stays with the texts as typed and no extra message.
   EXPECT_EQ(screen.calls.log, Names{"add Loop  https://loop.example/?q=%s "});
   ASSERT_EQ(screen.view.addEngineForm(), form);
@@ -172,7 +172,7 @@ TEST(SearchSettingsScreen, SavingAddsAndClosesOnlyWhenTheCallerAccepts) {
   EXPECT_FALSE(form->templateErrorLabel().get_visible());
 
   screen.calls.addAnswer = true;
-  click(form->saveButton());
+  click(namedButton(*form, "searchSettings.saveCustomEngine"));
   EXPECT_EQ(screen.calls.log.back(), "dismiss");
   EXPECT_EQ(screen.calls.log.size(), 3u);
 }

@@ -175,25 +175,25 @@ TEST(UserAgentView, SaveNeedsAUsableChoiceAndPassesTheTrimmedText) {
   ASSERT_TRUE(showInWindow(window, view, view.layer(), 800, 700));
   EXPECT_NE(testsupport::findWidget(view, "userAgent.site"), nullptr);
   EXPECT_TRUE(view.editor().get_visible());
-  EXPECT_FALSE(view.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(view, "userAgent.save").get_sensitive());
   EXPECT_TRUE(activateShortcut(view, "Return"));
   EXPECT_TRUE(saved.empty());
 
   view.editor().get_buffer()->set_text("  Agent/2 (X11)\n");
-  EXPECT_TRUE(view.saveButton().get_sensitive());
+  EXPECT_TRUE(namedButton(view, "userAgent.save").get_sensitive());
   // Return inside the editor is a line break, not Save.
   view.editor().grab_focus();
   ASSERT_TRUE(testsupport::spinUntil([&] { return view.editor().has_focus(); }));
   activateShortcut(view, "Return");
   EXPECT_TRUE(saved.empty());
-  click(view.saveButton());
+  click(namedButton(view, "userAgent.save"));
   EXPECT_EQ(saved, (std::vector<SavedAgent>{{UserAgentMode::custom, "Agent/2 (X11)"}}));
 
   // Phone: the shown text is the phone identity, and the typed text still goes along.
   click(view.modeButton(UserAgentMode::phone));
   EXPECT_FALSE(view.editor().get_parent()->get_visible());
   EXPECT_EQ(view.valueLabel().get_text(), nembra::WebPageModel::defaultUserAgent);
-  click(view.saveButton());
+  click(namedButton(view, "userAgent.save"));
   EXPECT_EQ(saved.back(), (SavedAgent{UserAgentMode::phone, "Agent/2 (X11)"}));
   // Back to custom, the text is as it was.
   click(view.modeButton(UserAgentMode::custom));
@@ -209,7 +209,7 @@ TEST(UserAgentView, WithoutAScopeThereIsNoSiteCard) {
       UserAgentMode::desktop, "", std::nullopt, [](UserAgentMode, std::string) {}, [] {});
   EXPECT_EQ(testsupport::findWidget(view, "userAgent.site"), nullptr);
   EXPECT_EQ(view.valueLabel().get_text(), UserAgentSettings::desktopUserAgent);
-  EXPECT_TRUE(view.saveButton().get_sensitive());
+  EXPECT_TRUE(namedButton(view, "userAgent.save").get_sensitive());
 }
 
 struct FontLog {

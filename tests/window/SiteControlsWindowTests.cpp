@@ -98,7 +98,7 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   EXPECT_EQ(agent->scope()->domain, "127.0.0.1");
   click(agent->modeButton(UserAgentMode::custom));
   agent->editor().get_buffer()->set_text("  SiteAgent/9  ");
-  click(agent->saveButton());
+  click(namedButton(*agent, "userAgent.save"));
   EXPECT_TRUE(shown.showsAgent("SiteAgent/9")) << shown.page().title();
   EXPECT_FALSE(shown.root->presentation().isShowingUserAgent);
   EXPECT_EQ(shown.root->workspace().siteSettings().userAgents().siteOverrides.at("127.0.0.1"),
@@ -121,7 +121,7 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   ASSERT_NE(agent, nullptr);
   EXPECT_FALSE(agent->scope());
   click(agent->modeButton(UserAgentMode::phone));
-  click(agent->saveButton());
+  click(namedButton(*agent, "userAgent.save"));
   EXPECT_TRUE(shown.showsAgent(nembra::WebPageModel::defaultUserAgent)) << shown.page().title();
   EXPECT_TRUE(shown.root->workspace().siteSettings().userAgents().siteOverrides.empty());
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(UserAgentSettings::siteOverridesKey));

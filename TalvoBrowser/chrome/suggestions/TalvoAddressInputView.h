@@ -50,7 +50,6 @@ public:
   AddressSuggestionModel& model() { return suggestions; }
   AddressSuggestionList& list() { return *listView; }
   TalvoAddressTextField& field() { return textField; }
-  Gtk::Button& clearButton() { return clear; }
   Gtk::Button& cancelButton() { return cancelControl; }
 
 private:
