@@ -27,7 +27,6 @@ public:
   void saveChoice();
 
   Gtk::Entry& customField() { return field; }
-  Gtk::Button& saveButton() { return save; }
   Gtk::Label& invalidMessage() { return invalid; }
   PanelLayer& layer() { return panelLayer; }
 

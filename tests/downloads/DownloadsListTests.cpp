@@ -250,16 +250,16 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   EXPECT_FALSE(doneRow->progressBar().get_visible());
   EXPECT_TRUE(runningRow->progressBar().get_visible());
   EXPECT_DOUBLE_EQ(runningRow->progressBar().get_fraction(), 0.5);
-  EXPECT_TRUE(runningRow->pauseButton().get_visible());
+  EXPECT_TRUE(namedButton(*runningRow, "downloads.desktop.pause").get_visible());
   EXPECT_FALSE(namedButton(*runningRow, "downloads.desktop.primary").get_visible());
-  EXPECT_EQ(runningRow->pauseButton().get_tooltip_text(), "Pause Download");
+  EXPECT_EQ(namedButton(*runningRow, "downloads.desktop.pause").get_tooltip_text(), "Pause Download");
   EXPECT_EQ(namedButton(*failedRow, "downloads.desktop.primary").get_label(), "Retry");
   EXPECT_FALSE(namedButton(*failedRow, "downloads.desktop.share").get_sensitive());
   EXPECT_FALSE(namedButton(*importedRow, "downloads.desktop.primary").get_sensitive());
 
   click(namedButton(*doneRow, "downloads.desktop.primary"));
   click(namedButton(*doneRow, "downloads.desktop.share"));
-  click(runningRow->pauseButton());
+  click(namedButton(*runningRow, "downloads.desktop.pause"));
   click(namedButton(*failedRow, "downloads.desktop.primary"));
   EXPECT_EQ(calls.log,
             (std::vector<std::string>{"open file:///downloads/report.pdf", "share file:///downloads/report.pdf",
@@ -321,7 +321,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
 
   // A finished download asks with the file's title; Delete removes it.
-  click(doneRow->deleteButton());
+  click(namedButton(*doneRow, "downloads.desktop.delete"));
   ASSERT_TRUE(list.alert());
   EXPECT_EQ(list.alert()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteFileTitle"));
   list.alert()->response(Gtk::ResponseType::ACCEPT);
@@ -355,15 +355,15 @@ TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
   });
   ShownWidget shown(buttons);
   buttons.setState(false, false);
-  EXPECT_FALSE(buttons.clearButton().get_sensitive());
+  EXPECT_FALSE(namedButton(buttons, "downloads.clear").get_sensitive());
   EXPECT_TRUE(testsupport::namedWidget<Gtk::MenuButton>(buttons, "downloads.add").get_sensitive());
   buttons.setState(true, true);
-  EXPECT_TRUE(buttons.clearButton().get_sensitive());
+  EXPECT_TRUE(namedButton(buttons, "downloads.clear").get_sensitive());
   EXPECT_FALSE(testsupport::namedWidget<Gtk::MenuButton>(buttons, "downloads.add").get_sensitive());
   EXPECT_FALSE(buttons.item(2).get_sensitive()); // Wi-Fi: present, off
   EXPECT_EQ(buttons.item(2).get_name().raw(), "downloads.add.wifi");
   click(buttons.item(0));
   click(buttons.item(1));
-  click(buttons.clearButton());
+  click(namedButton(buttons, "downloads.clear"));
   EXPECT_EQ(log, (std::vector<std::string>{"new", "import", "clear"}));
 }

@@ -53,7 +53,7 @@ void expectRowsShowTheirRecords(BrowserDownloadsContent& list, ListCalls& calls,
     if (running) {
       EXPECT_DOUBLE_EQ(row->progressBar().get_fraction(), found->progress);
     }
-    EXPECT_EQ(row->pauseButton().get_visible(), running);
+    EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_visible(), running);
     EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_visible(), !running);
   }
   for (const auto& record : expectedOnScreen) EXPECT_TRUE(rowOf(list, record.id)) << record.fileName << " has no row";
@@ -116,11 +116,11 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
     EXPECT_TRUE(doneRow.is(rowOf(list, done.id)));
     EXPECT_EQ(GTK_WIDGET(row->progressBar().gobj()), progress);
     EXPECT_EQ(row->statusLine().get_text().raw(), step.statusLine);
-    EXPECT_EQ(row->pauseButton().get_visible(), !step.pauseTooltip.empty());
+    EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_visible(), !step.pauseTooltip.empty());
     EXPECT_EQ(row->progressBar().get_visible(), !step.pauseTooltip.empty());
     if (!step.pauseTooltip.empty()) {
       EXPECT_DOUBLE_EQ(row->progressBar().get_fraction(), step.progress);
-      EXPECT_EQ(row->pauseButton().get_tooltip_text().raw(), step.pauseTooltip);
+      EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_tooltip_text().raw(), step.pauseTooltip);
     }
   }
 

@@ -112,13 +112,13 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   EXPECT_EQ(addHomeMonogram(request), "W");
 
   // Cancel shows nothing.
-  click(view.saveButton());
+  click(namedButton(view, "addHome.saveShortcut"));
   EXPECT_EQ(fakes.offeredNames, std::vector<std::string>{"Tools- A-B.desktop"});
   EXPECT_EQ(view.noticeKey(), "");
   EXPECT_FALSE(view.isShowingSaveError());
 
   fakes.chosenPath = folder.path() / "Tools";
-  click(view.saveButton());
+  click(namedButton(view, "addHome.saveShortcut"));
   const auto written = runtime::readWholeFile(folder.path() / "Tools.desktop");
   ASSERT_TRUE(written);
   const auto document = TalvoDesktopWebShortcutDocument::read(*written);
@@ -129,7 +129,7 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   // A folder that cannot be written: the alert, and it goes with Done.
   fs::create_directory(folder.path() / "blocked.desktop");
   fakes.chosenPath = folder.path() / "blocked.desktop";
-  click(view.saveButton());
+  click(namedButton(view, "addHome.saveShortcut"));
   EXPECT_TRUE(view.isShowingSaveError());
   click(namedButton(view, "addHome.saveFailed.done"));
   EXPECT_FALSE(view.isShowingSaveError());
@@ -162,7 +162,7 @@ TEST(AddHomeView, OnlyWebPagesCanBeSaved) {
   for (const auto& [address, savable] : {std::pair{"HTTPS://A.example/", true}, std::pair{"http://a.example/", true},
                                          std::pair{"file:///tmp/a.html", false}, std::pair{"about:blank", false}}) {
     TalvoAddHomeView view({foundation::UUID::random(), "", url(address)}, fakes.actions());
-    EXPECT_EQ(view.saveButton().get_sensitive(), savable) << address;
+    EXPECT_EQ(namedButton(view, "addHome.saveShortcut").get_sensitive(), savable) << address;
   }
   EXPECT_EQ(addHomeMonogram({foundation::UUID::random(), "über", url("file:///tmp/a")}), "Ü");
   EXPECT_EQ(addHomeMonogram({foundation::UUID::random(), "", url("file:///tmp/a")}), "");

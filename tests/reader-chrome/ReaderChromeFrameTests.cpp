@@ -363,7 +363,7 @@ TEST(TalvoReaderChrome, BookmarkCardsAndTheirDialog) {
   ASSERT_TRUE(drawer.actionBookmark().has_value());
   h.marks.insert(h.marks.begin(), bookmark("Newer still", 5));
   h.refresh();
-  activateShown(drawer.dialog().deleteButton());
+  activateShown(namedButton(drawer.dialog(), "reader.bookmarkDelete"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.removed.size() == 1; }));
   EXPECT_EQ(h.removed[0], older.id);
   EXPECT_EQ(h.panel, TalvoReaderPanel::catalog);

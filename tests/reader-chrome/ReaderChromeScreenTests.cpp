@@ -205,7 +205,7 @@ TEST(TextReaderChrome, NightModeAndBookmarksGoThroughTheStore) {
   screen.model().setPanel(TalvoReaderPanel::catalog);
   drawer.panel().handleBookmarkTap(first, 300);
   ASSERT_TRUE(drawer.actionBookmark().has_value());
-  activateShown(drawer.dialog().deleteButton());
+  activateShown(namedButton(drawer.dialog(), "reader.bookmarkDelete"));
   ASSERT_TRUE(
       testsupport::spinUntil([&] { return ReaderBookmark::load(screen.model().bookmarkKey(), defaults).size() == 1; }));
   EXPECT_EQ(ReaderBookmark::load(screen.model().bookmarkKey(), defaults)[0].title, "Second");

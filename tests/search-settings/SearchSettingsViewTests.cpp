@@ -119,11 +119,11 @@ TEST(SearchSettingsScreen, OnlyCustomEnginesCanBeDeletedAndOnlyAfterConfirming) 
   EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
   EXPECT_FALSE(screen.view.deleteCandidate());
   EXPECT_TRUE(screen.view.panelBox().get_sensitive());
-  click(screen.view.customRow(screen.wiki.id)->deleteButton());
+  click(namedButton(*screen.view.customRow(screen.wiki.id), "searchSettings.delete." + screen.wiki.id));
   click(button(screen.view, "searchSettings.deleteCancel"));
   EXPECT_TRUE(screen.calls.log.empty());
 
-  click(screen.view.customRow(screen.wiki.id)->deleteButton());
+  click(namedButton(*screen.view.customRow(screen.wiki.id), "searchSettings.delete." + screen.wiki.id));
   click(button(screen.view, "searchSettings.deleteConfirm"));
   EXPECT_EQ(screen.calls.log, Names{"delete " + screen.wiki.id});
   EXPECT_FALSE(screen.view.deleteCandidate());

@@ -139,18 +139,18 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   EXPECT_TRUE(std::filesystem::exists(*file->filePath()));
 
   // Delete asks; Cancel keeps the file, Delete removes it.
-  click(shown.row(report)->deleteButton());
+  click(namedButton(*shown.row(report), "downloads.desktop.delete"));
   ASSERT_TRUE(shown.section().shownList()->alert());
   shown.section().shownList()->alert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!shown.section().shownList()->deleteTarget());
   EXPECT_TRUE(shown.record("report.pdf"));
-  click(shown.row(report)->deleteButton());
+  click(namedButton(*shown.row(report), "downloads.desktop.delete"));
   shown.section().shownList()->alert()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(!shown.record("report.pdf"));
   EXPECT_FALSE(std::filesystem::exists(*file->filePath()));
 
   // Clear all asks, then everything goes and the notice shows.
-  auto& clear = shown.section().shownButtons()->clearButton();
+  auto& clear = namedButton(*shown.section().shownButtons(), "downloads.clear");
   ASSERT_TRUE(clear.get_sensitive());
   click(clear);
   ASSERT_TRUE(shown.section().alert());

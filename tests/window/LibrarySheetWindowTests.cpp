@@ -97,7 +97,7 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   g_signal_emit_by_name(gesture, "drag-update", -60.0, 4.0);
   g_signal_emit_by_name(gesture, "drag-end", -60.0, 4.0);
   EXPECT_EQ(second->settledOffset(), -70);
-  click(second->deleteButton());
+  click(namedButton(*second, "collection.row.deleteButton"));
   TALVO_WAIT_UNTIL(shown.root->workspace().library().history().size() == 1 && shown.rows().size() == 1);
 
   click(shown.rows()[0]->openButton());

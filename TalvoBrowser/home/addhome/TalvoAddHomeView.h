@@ -58,7 +58,6 @@ public:
   void openInDefaultBrowser();
   void copyAddress();
 
-  Gtk::Button& saveButton() { return save; }
   Gtk::Button& openButton() { return open; }
   Gtk::Label& addressLabel() { return address; }
   Gtk::Widget& panel() { return card; }
