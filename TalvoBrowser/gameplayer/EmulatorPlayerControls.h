@@ -35,8 +35,6 @@ public:
   Gtk::MenuButton& menuButton() { return menu; }
   // pause, sound, slot picker, save, load; a row of its own.
   Gtk::Box& playbackControls() { return playback; }
-  Gtk::Button& pauseButton() { return pause; }
-  Gtk::Button& saveButton() { return save; }
   Gtk::ToggleButton& slotButton(std::int64_t slot) { return slots[std::size_t(slot - 1)]; }
   Gtk::Button& menuItem(std::size_t index) { return menuItems[index]; }
 

@@ -53,8 +53,8 @@ TEST(EmulatorPlayerLookTest, ControlsAndTextsStayLightOnALightDesktopTheme) {
 
   auto& controls = player->controls();
   for (Gtk::Button* control :
-       {&controls.closeButton(), &controls.pauseButton(), &namedButton(*player, "emulator.sound"),
-        &controls.saveButton(), &namedButton(*player, "emulator.load")}) {
+       {&controls.closeButton(), &namedButton(*player, "emulator.pause"), &namedButton(*player, "emulator.sound"),
+        &namedButton(*player, "emulator.save"), &namedButton(*player, "emulator.load")}) {
     EXPECT_TRUE(isLight(colourOf(*control))) << control->get_name();
     // The icon inside takes the button's colour.
     auto* icon = control->get_first_child();

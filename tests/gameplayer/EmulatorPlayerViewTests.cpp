@@ -209,7 +209,7 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   // Space pauses and resumes; a held key does not count across it.
   ASSERT_TRUE(xdotool({"key", "space"}));
   TALVO_WAIT_UNTIL(session.isPaused());
-  EXPECT_EQ(std::string(player->controls().pauseButton().get_tooltip_text()),
+  EXPECT_EQ(std::string(namedButton(*player, "emulator.pause").get_tooltip_text()),
             AppLanguage::localized("emulator.resume"));
   const auto pausedFrames = session.frames();
   testsupport::spinFor(std::chrono::milliseconds(100));
@@ -245,9 +245,9 @@ TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
 
   controls.slotButton(2).set_active(true);
   EXPECT_EQ(session.selectedSlot(), 2);
-  click(controls.saveButton());
+  click(namedButton(*player, "emulator.save"));
   EXPECT_TRUE(session.isBusy());
-  EXPECT_FALSE(controls.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(*player, "emulator.save").get_sensitive());
   EXPECT_FALSE(player->acceptsDesktopInput());
   TALVO_WAIT_UNTIL(!session.isBusy() && session.availableSlots().contains(2));
   EXPECT_TRUE(namedButton(*player, "emulator.load").get_sensitive());

@@ -235,7 +235,7 @@ TEST_F(VirtualControllerOverlayTest, TheEditorMovesAButtonAndTheResizeHandleGrow
 
   // Save reports the working layout, then the request.
   events.clear();
-  ASSERT_TRUE(clickOn(content().saveButton()));
+  ASSERT_TRUE(clickOn(testsupport::namedButton(content(), "virtualController.saveLayout")));
   TALVO_WAIT_UNTIL(countOf<Event::SaveLayoutRequested>(events) == 1u);
   const auto save = std::ranges::find_if(
       events, [](const Event& event) { return std::holds_alternative<Event::SaveLayoutRequested>(event.value); });
@@ -493,9 +493,9 @@ TEST_F(VirtualControllerOverlayTest, ANewLanguageRelabelsTheChromeAtOnce) {
   show(makeVirtualControllerOverlay(model));
   model.layoutEditing().begin();
   ASSERT_TRUE(waitForLayout());
-  EXPECT_EQ(std::string(content().saveButton().get_label()), "Save");
+  EXPECT_EQ(std::string(testsupport::namedButton(content(), "virtualController.saveLayout").get_label()), "Save");
   model.setLanguageTag("zh-Hans");
-  EXPECT_EQ(std::string(content().saveButton().get_label()), "保存");
+  EXPECT_EQ(std::string(testsupport::namedButton(content(), "virtualController.saveLayout").get_label()), "保存");
   EXPECT_EQ(std::string(content().editingTitle().get_text()), "正在编辑布局，输入已暂停");
   auto menu = content().toolsMenu();
   bool found = false;

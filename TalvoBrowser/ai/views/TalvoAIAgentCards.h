@@ -16,7 +16,6 @@ public:
   void refresh();
 
   Gtk::Button& saveButton() { return save; }
-  Gtk::Button& clearButton() { return clear; }
 
 private:
   TalvoAICenterModel& model;

@@ -91,7 +91,6 @@ public:
   VirtualControllerActionView* buttonView(const std::string& controlID) const;
   std::vector<std::string> buttonIDs() const;
   Gtk::Label& editingTitle() { return editingTitle_; }
-  Gtk::Button& saveButton() { return saveButton_; }
   Gtk::Button& cancelButton() { return cancelButton_; }
   Gtk::Label& statusLabel() { return statusLabel_; }
   VirtualControllerResizeHandleView& resizeHandle() { return *resizeHandle_; }
