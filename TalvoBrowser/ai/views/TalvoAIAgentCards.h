@@ -15,7 +15,6 @@ public:
   // Shows the model's preview; hidden without one.
   void refresh();
 
-  Gtk::Button& saveButton() { return save; }
 
 private:
   TalvoAICenterModel& model;
