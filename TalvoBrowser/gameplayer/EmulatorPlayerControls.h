@@ -35,14 +35,8 @@ public:
   Gtk::MenuButton& menuButton() { return menu; }
   // pause, sound, slot picker, save, load; a row of its own.
   Gtk::Box& playbackControls() { return playback; }
-  Gtk::Button& pauseButton() { return pause; }
-  Gtk::Button& soundButton() { return sound; }
-  Gtk::Button& saveButton() { return save; }
-  Gtk::Button& loadButton() { return load; }
-  Gtk::Box& slotPicker() { return slotSegments; }
   Gtk::ToggleButton& slotButton(std::int64_t slot) { return slots[std::size_t(slot - 1)]; }
   Gtk::Button& menuItem(std::size_t index) { return menuItems[index]; }
-  Gtk::Popover& menuPopover() { return popover; }
 
 private:
   void press(const std::function<void()>& action, bool closesMenu);

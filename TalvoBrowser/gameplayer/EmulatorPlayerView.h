@@ -79,7 +79,6 @@ public:
   Gtk::Widget* controllerSheetView() const { return controllerSheet.get(); }
   Gtk::Widget& loadingStatus() { return loading; }
   Gtk::Widget& failedStatus() { return failed; }
-  Gtk::Button& retryButton() { return retryButton_; }
 
 protected:
   void on_map() override;

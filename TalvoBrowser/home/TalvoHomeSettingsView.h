@@ -27,9 +27,6 @@ public:
   void saveChoice();
 
   Gtk::Entry& customField() { return field; }
-  Gtk::Button& saveButton() { return save; }
-  Gtk::ToggleButton& defaultSegment() { return defaultToggle; }
-  Gtk::ToggleButton& customSegment() { return customToggle; }
   Gtk::Label& invalidMessage() { return invalid; }
   PanelLayer& layer() { return panelLayer; }
 

@@ -97,7 +97,6 @@ public:
   Gtk::Button& addTile() { return *addButton; }
   Gtk::Button& showAllButton() { return showAll; }
   Gtk::Label& privateBadge() { return badge; }
-  Gtk::Overlay& shortcutsArea() { return area; }
   AllShortcutsView* allShortcuts() { return allView.get(); }
   ShortcutContextMenu* contextMenu() { return contextView.get(); }
   ShortcutEditorView* editor() { return editorView.get(); }

@@ -66,7 +66,6 @@ public:
   // Escape closes the editor's prompt, else the editor; false when neither is up.
   bool handleEscape();
 
-  Gtk::ListView& listView() { return list; }
   // Where a row's swipe rests, by line item id.
   double settledOffset(const std::string& itemID) const;
 

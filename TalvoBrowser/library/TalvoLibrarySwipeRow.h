@@ -54,8 +54,6 @@ public:
   bool isDeleteButtonShown() const;
   Gtk::GestureDrag& swipeGesture() { return *swipe; }
   Gtk::Button& openButton() { return open; }
-  Gtk::Button& tileButton() { return tile; }
-  Gtk::Button& deleteButton() { return deleteButton_; }
   CollectionFavicon& favicon() { return icon; }
   // Opens the context menu where the row is; nothing without an edit action.
   void showContextMenu();

@@ -20,7 +20,6 @@ public:
   const WindowOverviewItem& item() const { return entry; }
   const OverviewEntryPresentation& shown() const { return presented; }
 
-  Gtk::Button& selectButton() { return select; }
   Gtk::Button& closeButton() { return close; }
   Gtk::Image& selectionMark() { return checkmark; }
   Gtk::Label& titleLabel() { return title; }

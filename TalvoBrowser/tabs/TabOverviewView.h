@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/panels/PanelLayer.h"
 #include "app/icons/TalvoIcon.h"
+#include "app/panels/PanelLayer.h"
 #include "tabs/TabOverviewEntries.h"
 #include "tabs/TabOverviewRow.h"
 
@@ -39,12 +39,6 @@ public:
   TabOverviewRow* row(const std::string& entryID);
 
   Gtk::Button& closeButton() { return close; }
-  Gtk::ToggleButton& regularSectionButton() { return regularButton; }
-  Gtk::ToggleButton& privateSectionButton() { return privateButton; }
-  Gtk::Button& newTabButton() { return newTab; }
-  Gtk::Button& closeAllButton() { return closeAll; }
-  Gtk::Button& confirmCloseAllButton() { return confirmButton; }
-  Gtk::Button& cancelCloseAllButton() { return cancelButton; }
   Gtk::Widget& panel() { return card; }
   Gtk::Label& headingLabel() { return heading; }
   PanelLayer& layer() { return panelLayer; }

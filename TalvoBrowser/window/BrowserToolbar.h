@@ -37,7 +37,7 @@ struct BrowserToolbarInputs {
   BrowserNotices& notices;
   BrowserTabCommands& tabs;
   BrowserTouchPaging& touchPaging;
-  Gtk::Overlay& pageOverlay;         // the touch layout's address input lies over the page
+  Gtk::Overlay& pageOverlay;          // the touch layout's address input lies over the page
   Gtk::Box& desktopConfiguredActions; // the desktop toolbar's place for configured buttons
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;
@@ -133,7 +133,6 @@ public:
   AddressToolbar& addressToolbar() { return touchToolbar; }
   ToolbarActionSlot* desktopSlot(TalvoToolbarAction action);
   TalvoAddressInputView* addressInput() { return inputSheet.get(); }
-  Gtk::Button& inputErrorBanner() { return errorBanner; }
 
   // The window operations of the toolbar's actions.
   AddressToolbarActions toolbarActions();

@@ -6,9 +6,11 @@
 
 #include "ai/split/TalvoAISplitView.h"
 #include "aitasks/ControllerSignals.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 
 using aitasktest::settle;
+using testsupport::namedButton;
 
 namespace {
 
@@ -71,7 +73,7 @@ TEST(AISplitView, PanesDividerAndControlsSitWhereTheArrangementPutsThem) {
   shown.split->stepDivider(-1);
   shown.split->stepDivider(-1);
   settle();
-  aitasktest::holdPress(shown.split->orientationButton());
+  aitasktest::holdPress(namedButton(*shown.split, "ai.split.orientation"));
   ASSERT_TRUE(shown.split->state().isSwapped);
   // Swapped at 0.3: the pane takes the 30 % first slot, the page the rest; the divider stays.
   TALVO_WAIT_UNTIL(shown.slot(shown.secondary).size.width == 300);
@@ -79,7 +81,7 @@ TEST(AISplitView, PanesDividerAndControlsSitWhereTheArrangementPutsThem) {
   EXPECT_FLOAT_EQ(shown.bounds(shown.split->divider()).origin.x, 300);
   expectControlsAtPaneCorner();
 
-  aitasktest::click(shown.split->orientationButton());
+  aitasktest::click(namedButton(*shown.split, "ai.split.orientation"));
   EXPECT_EQ(shown.split->state().axis, TalvoAISplitAxis::stacked);
   EXPECT_DOUBLE_EQ(shown.split->state().splitFraction, 0.5);
   EXPECT_TRUE(shown.split->state().isSwapped);
@@ -134,7 +136,7 @@ TEST(AISplitView, TheDividerFollowsItsDragAndKeysWithinTheBounds) {
 
 TEST(AISplitView, TheSwapIsAlsoAnItemOfTheOrientationButtonsMenu) {
   ShownSplit shown(TalvoAISplitAxis::stacked, 600, 700);
-  aitasktest::pressKey(shown.split->orientationButton(), GDK_KEY_Menu);
+  aitasktest::pressKey(namedButton(*shown.split, "ai.split.orientation"), GDK_KEY_Menu);
   ASSERT_NE(shown.split->swapMenu(), nullptr);
   EXPECT_TRUE(shown.split->swapMenu()->get_visible());
   ASSERT_TRUE(shown.split->activate_action("split.swap"));

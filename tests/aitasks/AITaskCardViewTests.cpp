@@ -12,10 +12,12 @@
 #include "ai/tasks/TalvoTaskMenuView.h"
 #include "aitasks/ControllerSignals.h"
 #include "language/AppLanguage.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 
 using aitasktest::settle;
 using Status = TalvoBrowserTaskProgress::Status;
+using testsupport::namedButton;
 
 namespace {
 
@@ -53,7 +55,7 @@ TEST(TaskMenuView, RowsBackdropCloseAndEscapeEachCallTheirClosureOnce) {
   EXPECT_EQ(shown.view->get_name().raw(), "task.menu");
   EXPECT_EQ(shown.view->cardSize(), (PanelSize{520, 240}));
   // The news anchor's run belongs to the read-aloud sheets: its row waits disabled.
-  EXPECT_FALSE(shown.view->newsAnchorRow().get_sensitive());
+  EXPECT_FALSE(namedButton(*shown.view, "task.newsAnchor").get_sensitive());
 
   shown.pressCard();
   EXPECT_EQ(dismissed, 0);
@@ -63,7 +65,7 @@ TEST(TaskMenuView, RowsBackdropCloseAndEscapeEachCallTheirClosureOnce) {
   TALVO_WAIT_UNTIL(dismissed == 2);
   aitasktest::triggerShortcut(*shown.view, GDK_KEY_Escape);
   TALVO_WAIT_UNTIL(dismissed == 3);
-  aitasktest::click(shown.view->customTaskRow());
+  aitasktest::click(namedButton(*shown.view, "task.custom"));
   TALVO_WAIT_UNTIL(custom == 1);
   EXPECT_EQ(dismissed, 3);
 }
@@ -75,8 +77,8 @@ TEST(TaskMenuView, AGivenNewsAnchorRunMakesItsRowLive) {
           .bottomPadding = 12, .runNewsAnchor = [&] { ++runs; }, .showCustomTask = [] {}, .dismiss = [] {}}),
       300, 200);
   EXPECT_EQ(shown.view->cardSize(), (PanelSize{268, 168}));
-  ASSERT_TRUE(shown.view->newsAnchorRow().get_sensitive());
-  aitasktest::click(shown.view->newsAnchorRow());
+  ASSERT_TRUE(namedButton(*shown.view, "task.newsAnchor").get_sensitive());
+  aitasktest::click(namedButton(*shown.view, "task.newsAnchor"));
   TALVO_WAIT_UNTIL(runs == 1);
 }
 
@@ -90,17 +92,17 @@ TEST(CustomTaskInputView, RunWaitsForAnInstructionAndHandsItOverTrimmed) {
   EXPECT_EQ(shown.view->cardSize(), (PanelSize{640, 440}));
   // Typing starts at once in the editor.
   TALVO_WAIT_UNTIL(gtk_root_get_focus(GTK_ROOT(shown.window.gobj())) == GTK_WIDGET(shown.view->editor().gobj()));
-  EXPECT_FALSE(shown.view->runButton().get_sensitive());
+  EXPECT_FALSE(namedButton(*shown.view, "task.run").get_sensitive());
 
   auto buffer = shown.view->editor().get_buffer();
   buffer->set_text(" \t\n \u3000");
-  EXPECT_FALSE(shown.view->runButton().get_sensitive());
-  aitasktest::click(shown.view->runButton());
+  EXPECT_FALSE(namedButton(*shown.view, "task.run").get_sensitive());
+  aitasktest::click(namedButton(*shown.view, "task.run"));
   EXPECT_TRUE(runs.empty());
 
   buffer->set_text("\n  Find the prices\nand compare them  \n");
-  ASSERT_TRUE(shown.view->runButton().get_sensitive());
-  aitasktest::click(shown.view->runButton());
+  ASSERT_TRUE(namedButton(*shown.view, "task.run").get_sensitive());
+  aitasktest::click(namedButton(*shown.view, "task.run"));
   TALVO_WAIT_UNTIL(runs.size() == 1U);
   EXPECT_EQ(runs.front(), "Find the prices\nand compare them");
   // The window decides what closes: the text stays.

@@ -4,7 +4,10 @@
 #include "app/panels/TalvoFeedbackView.h"
 #include "app/panels/TalvoSchemeHelpView.h"
 #include "language/AppLanguage.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+
+using testsupport::namedButton;
 
 namespace {
 
@@ -93,16 +96,15 @@ TEST(SchemeHelp, BoxesCopyTheirTextAndOnlyCloseDismisses) {
 
   auto clipboardText = [&] {
     std::optional<std::string> text;
-    help.get_clipboard()->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-      text = help.get_clipboard()->read_text_finish(result);
-    });
+    help.get_clipboard()->read_text_async(
+        [&](const Glib::RefPtr<Gio::AsyncResult>& result) { text = help.get_clipboard()->read_text_finish(result); });
     testsupport::spinUntil([&] { return text.has_value(); });
     return text.value_or("<none>");
   };
-  click(help.templateBox());
+  click(namedButton(help, "scheme.template"));
   EXPECT_TRUE(help.isShowingCopied());
   EXPECT_EQ(clipboardText(), "talvo://open?url={link}");
-  click(help.exampleBox());
+  click(namedButton(help, "scheme.example"));
   EXPECT_EQ(clipboardText(), TalvoSchemeHelpView::exampleLink);
   EXPECT_EQ(dismissed, 0);
   TALVO_WAIT_UNTIL(!help.isShowingCopied());

@@ -9,9 +9,12 @@
 #include "app/scene/WindowSceneList.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 #include "window/BrowserRootView.h"
+
+using testsupport::namedButton;
 
 namespace {
 
@@ -53,7 +56,7 @@ TEST_F(SceneTest, ConsentShowsForMainlandChineseAndUrlsWaitUntilAgree) {
   EXPECT_FALSE(runtime::UserDefaults::standard().boolValue(privacyConsentAcceptedKey));
   EXPECT_TRUE(scene->showsConsent());
 
-  click(scene->consent()->agreeButton());
+  click(namedButton(*scene->consent(), "consent.agree"));
   EXPECT_TRUE(runtime::UserDefaults::standard().boolValue(privacyConsentAcceptedKey));
   EXPECT_FALSE(scene->showsConsent());
   EXPECT_FALSE(other.showsConsent()); // every window passes the gate at once
@@ -131,7 +134,8 @@ TEST_F(SceneTest, ApplicationReopensWindowsAndAppliesTheLanguageLive) {
     std::vector<std::string> labels;
     for (int i = 0; model && i < g_menu_model_get_n_items(model->gobj()); ++i) {
       gchar* label = nullptr;
-      if (g_menu_model_get_item_attribute(model->gobj(), i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) labels.push_back(label);
+      if (g_menu_model_get_item_attribute(model->gobj(), i, G_MENU_ATTRIBUTE_LABEL, "s", &label))
+        labels.push_back(label);
       g_free(label);
     }
     return labels;

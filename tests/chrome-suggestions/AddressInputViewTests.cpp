@@ -15,6 +15,8 @@
 
 namespace {
 
+using testsupport::namedButton;
+
 using suggestiontest::bookmark;
 using suggestiontest::ManualWaits;
 using suggestiontest::visit;
@@ -99,10 +101,10 @@ struct AddressInputViewTest : ::testing::Test {
 TEST_F(AddressInputViewTest, TypedTextFillsTheListAndRowsSubmitTheirStrings) {
   show();
   TALVO_WAIT_UNTIL(view->field().holdsFocus());
-  EXPECT_FALSE(view->clearButton().get_visible());
+  EXPECT_FALSE(namedButton(*view, "addressInput.clear").get_visible());
   type("  same  ");
   EXPECT_EQ(text, "  same  ");
-  EXPECT_TRUE(view->clearButton().get_visible());
+  EXPECT_TRUE(namedButton(*view, "addressInput.clear").get_visible());
   auto& list = view->list();
   EXPECT_EQ(list.engineHeaderText(), AddressSuggestionList::engineHeader("Loop Search"));
   EXPECT_NE(list.engineHeaderText().find("Loop Search"), std::string::npos);
@@ -132,9 +134,9 @@ TEST_F(AddressInputViewTest, TypedTextFillsTheListAndRowsSubmitTheirStrings) {
   walk(GTK_WIDGET(rowAt(3)->gobj()));
   EXPECT_TRUE(foundPlain);
 
-  view->clearButton().activate(); // a button answers activation after its pressed look
+  namedButton(*view, "addressInput.clear").activate(); // a button answers activation after its pressed look
   TALVO_WAIT_UNTIL(text.empty());
-  EXPECT_FALSE(view->clearButton().get_visible());
+  EXPECT_FALSE(namedButton(*view, "addressInput.clear").get_visible());
   view->cancelButton().activate();
   TALVO_WAIT_UNTIL(cancelled == 1);
 }
@@ -142,7 +144,7 @@ TEST_F(AddressInputViewTest, TypedTextFillsTheListAndRowsSubmitTheirStrings) {
 TEST_F(AddressInputViewTest, OnlySpacesShowNoListButReturnSubmitsThem) {
   show();
   type("   ");
-  EXPECT_FALSE(view->clearButton().get_visible());
+  EXPECT_FALSE(namedButton(*view, "addressInput.clear").get_visible());
   EXPECT_TRUE(view->list().rowTexts().empty());
   EXPECT_TRUE(remoteWaits.pending.empty());
   suggestiontest::pressReturn(GTK_WIDGET(view->field().gobj()));

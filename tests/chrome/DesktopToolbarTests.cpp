@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/ShownWebPage.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
+#include "support/FindWidget.h"
+#include "support/ShownWebPage.h"
+
+using testsupport::namedButton;
 
 namespace {
 
@@ -66,13 +69,14 @@ TEST_F(ToolbarTest, StopReplacesReloadWhileThePageLoads) {
   shown->page->load(foundation::URL::parse(server.url("/slow")).value());
   TALVO_WAIT_UNTIL(toolbar->state().showsStop);
   EXPECT_TRUE(toolbar->loadingBar().get_visible());
-  g_signal_emit_by_name(toolbar->reloadOrStopButton().gobj(), "clicked"); // Stop: goes to the page, not the window
+  g_signal_emit_by_name(namedButton(*toolbar, "desktop.reload").gobj(),
+                        "clicked"); // Stop: goes to the page, not the window
   TALVO_WAIT_UNTIL(!shown->page->isLoading());
   EXPECT_FALSE(toolbar->state().showsStop);
   EXPECT_FALSE(toolbar->loadingBar().get_visible());
   EXPECT_TRUE(calls.empty());
 
-  g_signal_emit_by_name(toolbar->reloadOrStopButton().gobj(), "clicked");
+  g_signal_emit_by_name(namedButton(*toolbar, "desktop.reload").gobj(), "clicked");
   EXPECT_EQ(calls, std::vector<std::string>{"reload"});
 }
 
@@ -93,7 +97,7 @@ TEST_F(ToolbarTest, AddressFieldEditsSubmitsAndCancels) {
   field.set_text("talvo");
   EXPECT_EQ(addressText, "talvo");
   g_signal_emit_by_name(field.gobj(), "activate"); // Return
-  field.cancel();   // Escape
+  field.cancel();                                  // Escape
   EXPECT_EQ(calls, (std::vector<std::string>{"submit:talvo", "cancel"}));
   EXPECT_TRUE(field.holdsFocus()) << "Return does not give up the focus";
 

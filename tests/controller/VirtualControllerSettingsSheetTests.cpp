@@ -20,6 +20,8 @@
 
 namespace {
 
+using testsupport::namedButton;
+
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
 bool xdotool(const std::vector<std::string>& arguments) {
@@ -136,7 +138,7 @@ TEST_F(VirtualControllerSettingsSheetTest, TheKeyPickerSavesOnlyABindingTheConso
   } cases[] = {{"J+?", false}, {"A+B+Start+Select", false}, {"L", false}, {"", false}, {"A+B", true}};
   for (const auto& c : cases) {
     picker->expressionField().set_text(c.text);
-    EXPECT_EQ(picker->saveButton().get_sensitive(), c.savable) << c.text;
+    EXPECT_EQ(namedButton(*picker, "virtualController.keysSave").get_sensitive(), c.savable) << c.text;
     EXPECT_EQ(find(*picker, "virtualController.keyExpressionError")->get_visible(), !c.savable) << c.text;
   }
   // A tap on a row rewrites the text.
@@ -145,7 +147,7 @@ TEST_F(VirtualControllerSettingsSheetTest, TheKeyPickerSavesOnlyABindingTheConso
   EXPECT_FALSE(find(*picker, "virtualController.key.ConsoleSelect")->get_sensitive()) << "three keys are selected";
   click(*find<Gtk::Button>(*picker, "virtualController.key.ConsoleStart"));
   EXPECT_EQ(picker->keyExpression(), "A+B");
-  click(picker->saveButton());
+  click(namedButton(*picker, "virtualController.keysSave"));
   EXPECT_EQ(model.profileEditing().directionBinding(VirtualControllerJoystickDirection::up),
             (ControllerBinding{{ControllerKey::console(ControllerConsoleButton::a),
                                 ControllerKey::console(ControllerConsoleButton::b)}}));

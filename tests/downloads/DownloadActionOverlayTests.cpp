@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "downloads/views/TalvoDownloadOverlay.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using Log = std::vector<std::string>;
 using ostrel::BrowserDownloadRecord;
 using ostrel::BrowserDownloadStatus;
+using testsupport::namedButton;
 
 BrowserDownloadRecord finished() {
   return BrowserDownloadRecord(
@@ -57,11 +59,11 @@ struct Shown {
 const auto file = foundation::URL::fileURL("/tmp/downloads/holiday (1).zip");
 
 TEST(DownloadActionOverlay, EachRowCallsItsOwnClosureOnceAndNothingElse) {
-  const std::pair<Gtk::Button& (TalvoDownloadOverlay::*)(), const char*> rows[] = {
-      {&TalvoDownloadOverlay::openRow, "open"}, {&TalvoDownloadOverlay::deleteRow, "requestDelete"}};
+  const std::pair<const char*, const char*> rows[] = {{"downloads.action.tq_ic_next_down", "open"},
+                                                      {"downloads.action.tq_ic_delete", "requestDelete"}};
   for (const auto& [row, closure] : rows) {
     Shown shown(file);
-    click((shown.overlay.*row)());
+    click(namedButton(shown.overlay, row));
     EXPECT_EQ(shown.log, Log{closure});
   }
   Shown shown(file);
@@ -70,8 +72,10 @@ TEST(DownloadActionOverlay, EachRowCallsItsOwnClosureOnceAndNothingElse) {
   EXPECT_EQ(share->get_name(), "downloads.action.tq_ic_share");
   click(*share);
   EXPECT_EQ(shown.log, Log{"share"});
-  EXPECT_EQ(shown.overlay.openRow().get_name(), "downloads.action.tq_ic_next_down");
-  EXPECT_EQ(shown.overlay.deleteRow().get_name(), "downloads.action.tq_ic_delete");
+  EXPECT_NE(dynamic_cast<Gtk::Button*>(testsupport::findWidget(shown.overlay, "downloads.action.tq_ic_next_down")),
+            nullptr);
+  EXPECT_NE(dynamic_cast<Gtk::Button*>(testsupport::findWidget(shown.overlay, "downloads.action.tq_ic_delete")),
+            nullptr);
 }
 
 TEST(DownloadActionOverlay, WithoutAFileTheShareRowIsDimmedAndInert) {
@@ -93,8 +97,8 @@ TEST(DownloadActionOverlay, WithoutAFileTheShareRowIsDimmedAndInert) {
   EXPECT_TRUE(shown.log.empty());
   EXPECT_EQ(card.get_width(), TalvoDownloadOverlay::actionCardWidth);
   // Open and Delete still answer.
-  click(shown.overlay.openRow());
-  click(shown.overlay.deleteRow());
+  click(namedButton(shown.overlay, "downloads.action.tq_ic_next_down"));
+  click(namedButton(shown.overlay, "downloads.action.tq_ic_delete"));
   EXPECT_EQ(shown.log, (Log{"open", "requestDelete"}));
 }
 

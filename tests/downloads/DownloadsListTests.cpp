@@ -19,6 +19,7 @@
 namespace {
 
 using namespace downloadslist;
+using testsupport::namedButton;
 
 // The app language for one test.
 struct Language {
@@ -202,18 +203,18 @@ TEST(NewDownloadSheet, StartsOnlyAnAcceptableAddressAndNeverClosesItself) {
   ShownWidget shown(sheet);
   auto& field = sheet.addressField();
   TALVO_WAIT_UNTIL(gtk_widget_get_focus_child(GTK_WIDGET(field.gobj())) != nullptr);
-  EXPECT_FALSE(sheet.startButton().get_sensitive());
+  EXPECT_FALSE(namedButton(sheet, "downloads.newDownload.start").get_sensitive());
   const auto pressReturn = [&] { g_signal_emit_by_name(field.gobj(), "activate"); };
   field.set_text("ftp://x/f");
   pressReturn();
   EXPECT_TRUE(started.empty());
-  EXPECT_FALSE(sheet.startButton().get_sensitive());
+  EXPECT_FALSE(namedButton(sheet, "downloads.newDownload.start").get_sensitive());
 
   field.set_text("  HTTP://example.com:8080/f.zip ");
   EXPECT_EQ(address, "  HTTP://example.com:8080/f.zip ");
-  ASSERT_TRUE(sheet.startButton().get_sensitive());
+  ASSERT_TRUE(namedButton(sheet, "downloads.newDownload.start").get_sensitive());
   pressReturn();
-  click(sheet.startButton());
+  click(namedButton(sheet, "downloads.newDownload.start"));
   EXPECT_EQ(started, (std::vector<std::string>{"HTTP://example.com:8080/f.zip", "HTTP://example.com:8080/f.zip"}));
   EXPECT_EQ(dismissed, 0);
   EXPECT_EQ(field.get_text(), "  HTTP://example.com:8080/f.zip ");
@@ -249,17 +250,17 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   EXPECT_FALSE(doneRow->progressBar().get_visible());
   EXPECT_TRUE(runningRow->progressBar().get_visible());
   EXPECT_DOUBLE_EQ(runningRow->progressBar().get_fraction(), 0.5);
-  EXPECT_TRUE(runningRow->pauseButton().get_visible());
-  EXPECT_FALSE(runningRow->primaryButton().get_visible());
-  EXPECT_EQ(runningRow->pauseButton().get_tooltip_text(), "Pause Download");
-  EXPECT_EQ(failedRow->primaryButton().get_label(), "Retry");
-  EXPECT_FALSE(failedRow->shareButton().get_sensitive());
-  EXPECT_FALSE(importedRow->primaryButton().get_sensitive());
+  EXPECT_TRUE(namedButton(*runningRow, "downloads.desktop.pause").get_visible());
+  EXPECT_FALSE(namedButton(*runningRow, "downloads.desktop.primary").get_visible());
+  EXPECT_EQ(namedButton(*runningRow, "downloads.desktop.pause").get_tooltip_text(), "Pause Download");
+  EXPECT_EQ(namedButton(*failedRow, "downloads.desktop.primary").get_label(), "Retry");
+  EXPECT_FALSE(namedButton(*failedRow, "downloads.desktop.share").get_sensitive());
+  EXPECT_FALSE(namedButton(*importedRow, "downloads.desktop.primary").get_sensitive());
 
-  click(doneRow->primaryButton());
-  click(doneRow->shareButton());
-  click(runningRow->pauseButton());
-  click(failedRow->primaryButton());
+  click(namedButton(*doneRow, "downloads.desktop.primary"));
+  click(namedButton(*doneRow, "downloads.desktop.share"));
+  click(namedButton(*runningRow, "downloads.desktop.pause"));
+  click(namedButton(*failedRow, "downloads.desktop.primary"));
   EXPECT_EQ(calls.log,
             (std::vector<std::string>{"open file:///downloads/report.pdf", "share file:///downloads/report.pdf",
                                       "pause", "retry https://files.example/broken.zip"}));
@@ -320,7 +321,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
 
   // A finished download asks with the file's title; Delete removes it.
-  click(doneRow->deleteButton());
+  click(namedButton(*doneRow, "downloads.desktop.delete"));
   ASSERT_TRUE(list.alert());
   EXPECT_EQ(list.alert()->property_text().get_value().raw(), AppLanguage::localized("collection.deleteFileTitle"));
   list.alert()->response(Gtk::ResponseType::ACCEPT);
@@ -338,7 +339,7 @@ TEST(DownloadsList, TextsFollowTheAppLanguage) {
     Language chinese("zh-Hans");
     AppLanguage::signalChanged().emit();
     TALVO_WAIT_UNTIL(list.shownRows().size() == 1 && list.shownRows()[0]->statusLine().get_text() == "失败 · 1.5 MB");
-    EXPECT_EQ(list.shownRows()[0]->primaryButton().get_label(), "重试");
+    EXPECT_EQ(namedButton(*list.shownRows()[0], "downloads.desktop.primary").get_label(), "重试");
   }
   AppLanguage::signalChanged().emit();
   TALVO_WAIT_UNTIL(list.shownRows().size() == 1 && list.shownRows()[0]->statusLine().get_text() == "Failed · 1.5 MB");
@@ -354,15 +355,15 @@ TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {
   });
   ShownWidget shown(buttons);
   buttons.setState(false, false);
-  EXPECT_FALSE(buttons.clearButton().get_sensitive());
-  EXPECT_TRUE(buttons.addMenu().get_sensitive());
+  EXPECT_FALSE(namedButton(buttons, "downloads.clear").get_sensitive());
+  EXPECT_TRUE(testsupport::namedWidget<Gtk::MenuButton>(buttons, "downloads.add").get_sensitive());
   buttons.setState(true, true);
-  EXPECT_TRUE(buttons.clearButton().get_sensitive());
-  EXPECT_FALSE(buttons.addMenu().get_sensitive());
+  EXPECT_TRUE(namedButton(buttons, "downloads.clear").get_sensitive());
+  EXPECT_FALSE(testsupport::namedWidget<Gtk::MenuButton>(buttons, "downloads.add").get_sensitive());
   EXPECT_FALSE(buttons.item(2).get_sensitive()); // Wi-Fi: present, off
   EXPECT_EQ(buttons.item(2).get_name().raw(), "downloads.add.wifi");
   click(buttons.item(0));
   click(buttons.item(1));
-  click(buttons.clearButton());
+  click(namedButton(buttons, "downloads.clear"));
   EXPECT_EQ(log, (std::vector<std::string>{"new", "import", "clear"}));
 }

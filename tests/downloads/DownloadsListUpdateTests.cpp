@@ -18,6 +18,7 @@
 namespace {
 
 using namespace downloadslist;
+using testsupport::namedButton;
 
 // A reference on a row widget, so a widget made later cannot take its address.
 struct HeldWidget {
@@ -52,8 +53,8 @@ void expectRowsShowTheirRecords(BrowserDownloadsContent& list, ListCalls& calls,
     if (running) {
       EXPECT_DOUBLE_EQ(row->progressBar().get_fraction(), found->progress);
     }
-    EXPECT_EQ(row->pauseButton().get_visible(), running);
-    EXPECT_EQ(row->primaryButton().get_visible(), !running);
+    EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_visible(), running);
+    EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_visible(), !running);
   }
   for (const auto& record : expectedOnScreen) EXPECT_TRUE(rowOf(list, record.id)) << record.fileName << " has no row";
 }
@@ -93,7 +94,7 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
     std::int64_t bytes;
     double progress;
     std::string statusLine;
-    std::string pauseTooltip;  // empty: the pause button is hidden
+    std::string pauseTooltip; // empty: the pause button is hidden
   };
   const std::vector<Step> steps = {
       {Status::downloading, 750, 0.75, "Downloading · 750 bytes", "Pause Download"},
@@ -115,23 +116,23 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
     EXPECT_TRUE(doneRow.is(rowOf(list, done.id)));
     EXPECT_EQ(GTK_WIDGET(row->progressBar().gobj()), progress);
     EXPECT_EQ(row->statusLine().get_text().raw(), step.statusLine);
-    EXPECT_EQ(row->pauseButton().get_visible(), !step.pauseTooltip.empty());
+    EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_visible(), !step.pauseTooltip.empty());
     EXPECT_EQ(row->progressBar().get_visible(), !step.pauseTooltip.empty());
     if (!step.pauseTooltip.empty()) {
       EXPECT_DOUBLE_EQ(row->progressBar().get_fraction(), step.progress);
-      EXPECT_EQ(row->pauseButton().get_tooltip_text().raw(), step.pauseTooltip);
+      EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_tooltip_text().raw(), step.pauseTooltip);
     }
   }
 
   // The row's buttons act on what it shows now.
   auto* row = rowOf(list, running.id);
   ASSERT_TRUE(row);
-  ASSERT_TRUE(row->primaryButton().get_visible());
-  EXPECT_EQ(row->primaryButton().get_label().raw(), "Open");
-  EXPECT_EQ(row->primaryButton().get_tooltip_text().raw(), "Open");
-  ASSERT_TRUE(row->shareButton().get_sensitive());
-  click(row->primaryButton());
-  click(row->shareButton());
+  ASSERT_TRUE(namedButton(*row, "downloads.desktop.primary").get_visible());
+  EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_label().raw(), "Open");
+  EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_tooltip_text().raw(), "Open");
+  ASSERT_TRUE(namedButton(*row, "downloads.desktop.share").get_sensitive());
+  click(namedButton(*row, "downloads.desktop.primary"));
+  click(namedButton(*row, "downloads.desktop.share"));
   EXPECT_EQ(calls.log,
             (std::vector<std::string>{"open file:///downloads/movie.mkv", "share file:///downloads/movie.mkv"}));
   expectRowsShowTheirRecords(list, calls, {running, done});

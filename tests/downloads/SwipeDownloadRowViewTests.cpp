@@ -13,11 +13,14 @@
 #include "downloads/views/TalvoSwipeDownloadRow.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/ManualGestureClock.h"
 #include "support/TempTalvoHome.h"
 
 namespace {
+
+using testsupport::namedButton;
 
 using Log = std::vector<std::string>;
 using ostrel::BrowserDownloadRecord;
@@ -126,7 +129,7 @@ TEST(SwipeDownloadRowView, SwipeOpenAndDeleteThenShareOnlyWithAFile) {
   ASSERT_TRUE(shown.show());
   shown.drag({{-80, 0}});
   ASSERT_TRUE(shown.row.isActionStripShown());
-  click(shown.row.deleteButton());
+  click(namedButton(shown.row, "downloads.swipeRow.delete"));
   EXPECT_EQ(shown.log, Log{"delete"});
   EXPECT_EQ(shown.row.currentOffset(), -108); // deleting leaves the row where it is
   // No file: the share circle is dimmed and takes no press.
@@ -147,19 +150,19 @@ TEST(SwipeDownloadRowView, SwipeOpenAndDeleteThenShareOnlyWithAFile) {
 TEST(SwipeDownloadRowView, PauseAndResumeOnlyWhileActiveAndPressesOnThemAreNoTaps) {
   Shown shown(record(BrowserDownloadStatus::downloading, 100, 1000, 0.1));
   ASSERT_TRUE(shown.show());
-  ASSERT_TRUE(shown.row.pauseButton().get_visible());
+  ASSERT_TRUE(namedButton(shown.row, "downloads.swipeRow.pause").get_visible());
   EXPECT_TRUE(shown.row.progressBar().get_visible());
-  TALVO_WAIT_UNTIL(shown.row.pauseButton().get_width() > 0);
+  TALVO_WAIT_UNTIL(namedButton(shown.row, "downloads.swipeRow.pause").get_width() > 0);
   double x = 0, y = 0;
-  ASSERT_TRUE(shown.row.pauseButton().translate_coordinates(shown.row, 17, 17, x, y));
+  ASSERT_TRUE(namedButton(shown.row, "downloads.swipeRow.pause").translate_coordinates(shown.row, 17, 17, x, y));
   shown.drag({}, x, y); // the row's gesture lets a press on the button go
-  click(shown.row.pauseButton());
+  click(namedButton(shown.row, "downloads.swipeRow.pause"));
   EXPECT_EQ(shown.log, Log{"togglePause"});
 
   for (auto status : {BrowserDownloadStatus::failed, BrowserDownloadStatus::cancelled,
                       BrowserDownloadStatus::fileRemoved, BrowserDownloadStatus::completed}) {
     shown.row.update(record(status), std::nullopt, shown.actions());
-    EXPECT_FALSE(shown.row.pauseButton().get_visible());
+    EXPECT_FALSE(namedButton(shown.row, "downloads.swipeRow.pause").get_visible());
     EXPECT_FALSE(shown.row.progressBar().get_visible());
   }
 }

@@ -11,6 +11,8 @@
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 
+using testsupport::namedButton;
+
 namespace {
 
 ReaderBook book(std::string title, ReaderBookFormat format = ReaderBookFormat::epub) {
@@ -137,7 +139,7 @@ TEST(EPUBExportForm, NamesStartAsThePageTitleAndBlankNamesHandNothingOver) {
       request(""), [&](const std::string& b, const std::string& c) { saved.emplace_back(b, c); }, [&] { ++dismissed; });
   Shown shown(view);
   EXPECT_EQ(view.bookNameField().get_text(), "");
-  EXPECT_FALSE(view.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(view, "epub.export.save").get_sensitive());
   view.bookNameField().grab_focus();
   g_signal_emit_by_name(view.bookNameField().gobj(), "activate");
   auto* focus = shown.window.get_focus();
@@ -147,9 +149,9 @@ TEST(EPUBExportForm, NamesStartAsThePageTitleAndBlankNamesHandNothingOver) {
 
   view.bookNameField().set_text(" \t\n ");
   view.chapterNameField().set_text("x");
-  EXPECT_FALSE(view.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(view, "epub.export.save").get_sensitive());
   view.bookNameField().set_text("  Book  ");
-  EXPECT_TRUE(view.saveButton().get_sensitive());
+  EXPECT_TRUE(namedButton(view, "epub.export.save").get_sensitive());
   g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");
   click(view, "epub.export.save");
   EXPECT_EQ(saved, (std::vector<std::pair<std::string, std::string>>{{"  Book  ", "x"}, {"  Book  ", "x"}}));
@@ -161,7 +163,7 @@ TEST(EPUBExportForm, NamesStartAsThePageTitleAndBlankNamesHandNothingOver) {
       request("Page title"), [](const std::string&, const std::string&) {}, [] {});
   EXPECT_EQ(titled.bookNameField().get_text(), "Page title");
   EXPECT_EQ(titled.chapterNameField().get_text(), "Page title");
-  EXPECT_TRUE(titled.saveButton().get_sensitive());
+  EXPECT_TRUE(namedButton(titled, "epub.export.save").get_sensitive());
 }
 
 TEST(EPUBAppendForm, ChapterNameAsTypedAndTheBookLine) {
@@ -173,7 +175,7 @@ TEST(EPUBAppendForm, ChapterNameAsTypedAndTheBookLine) {
   EXPECT_EQ(view.bookLine().get_text(), "My book");
   EXPECT_EQ(view.chapterNameField().get_text(), "Page");
   view.chapterNameField().set_text("   ");
-  EXPECT_FALSE(view.appendButton().get_sensitive());
+  EXPECT_FALSE(namedButton(view, "epub.append.confirm").get_sensitive());
   g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");
   view.chapterNameField().set_text(" Two ");
   g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");

@@ -15,6 +15,8 @@
 #include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
 
+using testsupport::namedButton;
+
 namespace gameplayer {
 namespace {
 
@@ -50,8 +52,9 @@ TEST(EmulatorPlayerLookTest, ControlsAndTextsStayLightOnALightDesktopTheme) {
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*player));
 
   auto& controls = player->controls();
-  for (Gtk::Button* control : {&controls.closeButton(), &controls.pauseButton(), &controls.soundButton(),
-                               &controls.saveButton(), &controls.loadButton()}) {
+  for (Gtk::Button* control :
+       {&controls.closeButton(), &namedButton(*player, "emulator.pause"), &namedButton(*player, "emulator.sound"),
+        &namedButton(*player, "emulator.save"), &namedButton(*player, "emulator.load")}) {
     EXPECT_TRUE(isLight(colourOf(*control))) << control->get_name();
     // The icon inside takes the button's colour.
     auto* icon = control->get_first_child();

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using testsupport::namedButton;
+
 namespace gameplayer {
 namespace {
 
@@ -207,7 +209,7 @@ TEST_F(EmulatorPlayerViewTest, RealKeysReachTheGameSpacePausesAndCloseStopsAfter
   // Space pauses and resumes; a held key does not count across it.
   ASSERT_TRUE(xdotool({"key", "space"}));
   TALVO_WAIT_UNTIL(session.isPaused());
-  EXPECT_EQ(std::string(player->controls().pauseButton().get_tooltip_text()),
+  EXPECT_EQ(std::string(namedButton(*player, "emulator.pause").get_tooltip_text()),
             AppLanguage::localized("emulator.resume"));
   const auto pausedFrames = session.frames();
   testsupport::spinFor(std::chrono::milliseconds(100));
@@ -238,23 +240,23 @@ TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
   auto& session = player->session();
   auto& controls = player->controls();
   TALVO_WAIT_UNTIL(player->usesWideHeader());
-  EXPECT_FALSE(controls.loadButton().get_sensitive()) << "no slot saved yet";
+  EXPECT_FALSE(namedButton(*player, "emulator.load").get_sensitive()) << "no slot saved yet";
   EXPECT_EQ(std::string(controls.slotButton(1).get_label()), "1");
 
   controls.slotButton(2).set_active(true);
   EXPECT_EQ(session.selectedSlot(), 2);
-  click(controls.saveButton());
+  click(namedButton(*player, "emulator.save"));
   EXPECT_TRUE(session.isBusy());
-  EXPECT_FALSE(controls.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(*player, "emulator.save").get_sensitive());
   EXPECT_FALSE(player->acceptsDesktopInput());
   TALVO_WAIT_UNTIL(!session.isBusy() && session.availableSlots().contains(2));
-  EXPECT_TRUE(controls.loadButton().get_sensitive());
+  EXPECT_TRUE(namedButton(*player, "emulator.load").get_sensitive());
   EXPECT_TRUE(player->statusBadge().get_visible());
   EXPECT_EQ(std::string(player->statusBadge().get_text()), AppLanguage::localized("emulator.saved"));
   EXPECT_FALSE(player->statusBadge().get_can_target());
 
   controls.slotButton(3).set_active(true);
-  EXPECT_FALSE(controls.loadButton().get_sensitive());
+  EXPECT_FALSE(namedButton(*player, "emulator.load").get_sensitive());
   EXPECT_FALSE(controls.menuItem(3).get_sensitive());
   controls.slotButton(2).set_active(true);
   click(controls.menuItem(3));
@@ -295,7 +297,7 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilR
 
   // The file is fixed meanwhile: Retry plays it in a new session.
   ASSERT_TRUE(runtime::writeFileAtomically(game.url.filePath().value(), testroms::gameBoyAdvanceRom()));
-  click(player->retryButton());
+  click(namedButton(*player, "emulator.retry"));
   EXPECT_NE(&player->session(), &first);
   TALVO_WAIT_UNTIL(player->session().isReady());
   EXPECT_FALSE(player->showsFailedState());

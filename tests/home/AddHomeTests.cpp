@@ -10,8 +10,11 @@
 #include "language/AppLanguage.h"
 #include "runtime/FileStorage.h"
 #include "support/ClipboardText.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
+
+using testsupport::namedButton;
 
 namespace {
 
@@ -81,14 +84,16 @@ struct Fakes {
 
   TalvoAddHomeActions actions() {
     return TalvoAddHomeActions{
-        .openInBrowser = [this](const foundation::URL& u, std::function<void(bool)> done) {
-          opened.push_back(u);
-          openCompletion = std::move(done);
-        },
-        .chooseFile = [this](const std::string& name, std::function<void(std::optional<fs::path>)> done) {
-          offeredNames.push_back(name);
-          done(chosenPath);
-        },
+        .openInBrowser =
+            [this](const foundation::URL& u, std::function<void(bool)> done) {
+              opened.push_back(u);
+              openCompletion = std::move(done);
+            },
+        .chooseFile =
+            [this](const std::string& name, std::function<void(std::optional<fs::path>)> done) {
+              offeredNames.push_back(name);
+              done(chosenPath);
+            },
         .loadFavicon = {},
         .dismiss = [this] { ++dismissed; },
     };
@@ -107,13 +112,13 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   EXPECT_EQ(addHomeMonogram(request), "W");
 
   // Cancel shows nothing.
-  click(view.saveButton());
+  click(namedButton(view, "addHome.saveShortcut"));
   EXPECT_EQ(fakes.offeredNames, std::vector<std::string>{"Tools- A-B.desktop"});
   EXPECT_EQ(view.noticeKey(), "");
   EXPECT_FALSE(view.isShowingSaveError());
 
   fakes.chosenPath = folder.path() / "Tools";
-  click(view.saveButton());
+  click(namedButton(view, "addHome.saveShortcut"));
   const auto written = runtime::readWholeFile(folder.path() / "Tools.desktop");
   ASSERT_TRUE(written);
   const auto document = TalvoDesktopWebShortcutDocument::read(*written);
@@ -124,12 +129,12 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   // A folder that cannot be written: the alert, and it goes with Done.
   fs::create_directory(folder.path() / "blocked.desktop");
   fakes.chosenPath = folder.path() / "blocked.desktop";
-  click(view.saveButton());
+  click(namedButton(view, "addHome.saveShortcut"));
   EXPECT_TRUE(view.isShowingSaveError());
-  click(view.alertButton());
+  click(namedButton(view, "addHome.saveFailed.done"));
   EXPECT_FALSE(view.isShowingSaveError());
 
-  click(view.copyButton());
+  click(namedButton(view, "addHome.copyURL"));
   // The saved notice outranks the copied one until it goes (checked before
   // the clipboard read runs the main loop, which may outlast the notice).
   EXPECT_EQ(view.noticeKey(), "desktop.shortcut.saved");
@@ -142,7 +147,7 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   fakes.openCompletion(false);
   EXPECT_EQ(view.noticeKey(), "addHome.openFailed");
   EXPECT_EQ(fakes.dismissed, 0);
-  click(view.copyButton());
+  click(namedButton(view, "addHome.copyURL"));
   EXPECT_EQ(view.noticeKey(), "addHome.copied");
   click(view.openButton());
   fakes.openCompletion(true);
@@ -157,7 +162,7 @@ TEST(AddHomeView, OnlyWebPagesCanBeSaved) {
   for (const auto& [address, savable] : {std::pair{"HTTPS://A.example/", true}, std::pair{"http://a.example/", true},
                                          std::pair{"file:///tmp/a.html", false}, std::pair{"about:blank", false}}) {
     TalvoAddHomeView view({foundation::UUID::random(), "", url(address)}, fakes.actions());
-    EXPECT_EQ(view.saveButton().get_sensitive(), savable) << address;
+    EXPECT_EQ(namedButton(view, "addHome.saveShortcut").get_sensitive(), savable) << address;
   }
   EXPECT_EQ(addHomeMonogram({foundation::UUID::random(), "über", url("file:///tmp/a")}), "Ü");
   EXPECT_EQ(addHomeMonogram({foundation::UUID::random(), "", url("file:///tmp/a")}), "");

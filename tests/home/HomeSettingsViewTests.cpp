@@ -9,6 +9,8 @@
 
 namespace {
 
+using testsupport::namedButton;
+
 struct Sheet {
   std::vector<std::string> saved;
   bool answer = true;
@@ -16,12 +18,13 @@ struct Sheet {
   TalvoHomeSettingsView view;
 
   explicit Sheet(const std::string& current)
-      : view(current,
-             [this](const std::string& address) {
-               saved.push_back(address);
-               return answer;
-             },
-             [this] { ++dismissed; }) {}
+      : view(
+            current,
+            [this](const std::string& address) {
+              saved.push_back(address);
+              return answer;
+            },
+            [this] { ++dismissed; }) {}
 
   void press(const char* name) {
     auto* control = testsupport::findWidget(view, name);
@@ -40,7 +43,7 @@ TEST(HomeSettingsView, OpensOnTheChoiceOfTheCurrentAddress) {
   Sheet own("https://own.test/start");
   EXPECT_EQ(own.view.choice(), TalvoHomeSettingsView::Choice::custom);
   EXPECT_EQ(own.view.customField().get_text().raw(), "https://own.test/start");
-  EXPECT_TRUE(own.view.customSegment().get_active());
+  EXPECT_TRUE(testsupport::namedWidget<Gtk::ToggleButton>(own.view, "homeSettings.custom").get_active());
 }
 
 struct EntryCase {
@@ -66,7 +69,7 @@ TEST(HomeSettingsView, OwnAddressIsCheckedAndHandedOnAsNormalised) {
     EXPECT_EQ(sheet.view.choice(), TalvoHomeSettingsView::Choice::custom);
     sheet.view.customField().set_text(c.typed);
     EXPECT_EQ(sheet.view.invalidMessage().get_visible(), c.invalid);
-    EXPECT_EQ(sheet.view.saveButton().get_sensitive(), c.canSave);
+    EXPECT_EQ(namedButton(sheet.view, "homeSettings.save").get_sensitive(), c.canSave);
     sheet.view.saveChoice();
     if (c.handedOn) {
       EXPECT_EQ(sheet.saved, (std::vector<std::string>{*c.handedOn}));
@@ -82,7 +85,7 @@ TEST(HomeSettingsView, DefaultSavesTheDefaultAndARefusalKeepsTheSheet) {
   Sheet sheet("https://own.test/");
   sheet.view.customField().set_text("exa mple.com");
   sheet.press("homeSettings.default");
-  EXPECT_TRUE(sheet.view.saveButton().get_sensitive());
+  EXPECT_TRUE(namedButton(sheet.view, "homeSettings.save").get_sensitive());
   sheet.answer = false;
   sheet.press("homeSettings.save");
   EXPECT_EQ(sheet.saved, (std::vector<std::string>{HomePageSettings::defaultURLString}));

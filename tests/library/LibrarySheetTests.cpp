@@ -18,6 +18,7 @@ namespace {
 using foundation::Date;
 using foundation::UUID;
 using testsupport::findWidget;
+using testsupport::namedButton;
 
 // A press as the button's own click gesture ends it (activate() waits for its animation).
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
@@ -110,11 +111,11 @@ TEST(LibrarySwipeRow, DragsOpenAndCloseTheRowAndTheDeleteButtonDeletesOnce) {
   EXPECT_EQ(row.settledOffset(), -70);
   // The button reaches its size once the row has laid out the open state.
   EXPECT_TRUE(testsupport::spinUntil([&] {
-    return row.deleteButton().get_allocation().get_width() == 56 &&
-           row.deleteButton().get_allocation().get_height() == 56;
-  })) << row.deleteButton().get_allocation().get_width()
-      << " × " << row.deleteButton().get_allocation().get_height();
-  click(row.deleteButton());
+    return namedButton(row, "collection.row.deleteButton").get_allocation().get_width() == 56 &&
+           namedButton(row, "collection.row.deleteButton").get_allocation().get_height() == 56;
+  })) << namedButton(row, "collection.row.deleteButton").get_allocation().get_width()
+      << " × " << namedButton(row, "collection.row.deleteButton").get_allocation().get_height();
+  click(namedButton(row, "collection.row.deleteButton"));
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(row.settledOffset(), 0);
   EXPECT_EQ(opened, 0);
@@ -148,15 +149,15 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
   row.showContextMenu();
   click(findWidget(*row.contextMenu(), "collection.row.edit"));
   TALVO_WAIT_UNTIL(edited == 1);
-  EXPECT_EQ(row.deleteButton().get_width(), 0); // not shown while closed
-  EXPECT_TRUE(row.tileButton().get_visible());
+  EXPECT_EQ(namedButton(row, "collection.row.deleteButton").get_width(), 0); // not shown while closed
+  EXPECT_TRUE(namedButton(row, "collection.row.tile").get_visible());
 
   TalvoLibrarySwipeRow history(
       {"Page", "https://example.com/", url("https://example.com/"), TalvoLibraryRowStyle::history},
       {.open = [] {}, .remove = [] {}}, 0, icons.services());
   history.showContextMenu();
   EXPECT_FALSE(history.contextMenu());
-  EXPECT_FALSE(history.tileButton().get_visible());
+  EXPECT_FALSE(namedButton(history, "collection.row.tile").get_visible());
 }
 
 TEST(CollectionFavicon, AsksAfterTheWaitAndKeepsTheMonogramForBytesThatAreNoImage) {

@@ -10,10 +10,12 @@
 #include "chrome/toolbar/DesktopToolbarStyle.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 
 namespace {
 
 using palvik::ColorScheme;
+using testsupport::namedButton;
 
 struct ShownToolbar {
   Gtk::Window window;
@@ -117,7 +119,7 @@ TEST(ToolbarLook, APrivateTabPaintsThePrivateChrome) {
 TEST(ToolbarLook, TabCountButtonShowsARealSymbol) {
   ShownToolbar shown;
   shown.show(values("", false, false));
-  auto& button = shown.toolbar->tabCountButton();
+  auto& button = namedButton(*shown.toolbar, "desktop.tabs");
   Gtk::Image* image = nullptr;
   for (auto* child = button.get_child()->get_first_child(); child; child = child->get_next_sibling())
     if (auto* found = dynamic_cast<Gtk::Image*>(child)) image = found;
@@ -148,12 +150,12 @@ TEST(ToolbarLook, ALanguageChangeReachesTooltipsAndTexts) {
   const auto english = [](std::string_view key) { return AppLanguage::localizedIn("en", key); };
   const auto chinese = [](std::string_view key) { return AppLanguage::localizedIn("zh-Hans", key); };
   ASSERT_NE(english("toolbar.tabs"), chinese("toolbar.tabs"));
-  EXPECT_EQ(shown.toolbar->tabCountButton().get_tooltip_text().raw(), english("toolbar.tabs"));
+  EXPECT_EQ(namedButton(*shown.toolbar, "desktop.tabs").get_tooltip_text().raw(), english("toolbar.tabs"));
 
   defaults.setString(AppLanguage::storedTagKey, "zh-Hans");
   testsupport::spinFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(shown.toolbar->tabCountButton().get_tooltip_text().raw(), chinese("toolbar.tabs"));
-  EXPECT_EQ(shown.toolbar->reloadOrStopButton().get_tooltip_text().raw(), chinese("toolbar.action.refresh"));
+  EXPECT_EQ(namedButton(*shown.toolbar, "desktop.tabs").get_tooltip_text().raw(), chinese("toolbar.tabs"));
+  EXPECT_EQ(namedButton(*shown.toolbar, "desktop.reload").get_tooltip_text().raw(), chinese("toolbar.action.refresh"));
   EXPECT_EQ(settings.get_label().raw(), chinese("desktop.settings"));
   EXPECT_EQ(settings.get_tooltip_text().raw(), chinese("desktop.settings"));
   EXPECT_EQ(shown.toolbar->addressField().get_placeholder_text().raw(), chinese("toolbar.searchHint"));

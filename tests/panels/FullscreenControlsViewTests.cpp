@@ -10,12 +10,14 @@
 #include "../app/Shortcuts.h"
 #include "PanelTaps.h"
 #include "panels/fullscreen/TalvoFullscreenControls.h"
+#include "support/FindWidget.h"
 #include "support/ManualGestureClock.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 using testsupport::ManualGestureClock;
+using testsupport::namedButton;
 
 void dragBy(Gtk::GestureDrag& gesture, double x, double y, const std::vector<std::pair<double, double>>& steps) {
   g_signal_emit_by_name(gesture.gobj(), "drag-begin", x, y);
@@ -61,7 +63,7 @@ struct Shown {
     return [this, name] { log.push_back(name + (controls.state().isMenuOpen ? " (menu open)" : "")); };
   }
   bool show() { return showInWindow(window, controls, controls, 1000, 700); }
-  void tapBall() { click(controls.ball()); }
+  void tapBall() { click(namedButton(controls, "fullscreen.touchBall")); }
   bool back(const char* key = "Escape") { return activateShortcut(controls.backCommandCapture(), key); }
 };
 
@@ -70,7 +72,7 @@ TEST(FullscreenControlsView, TheBallDragsFromItsDefaultPlaceAndIgnoresTapsJustAf
   ASSERT_TRUE(shown.show());
   auto& state = shown.controls.state();
   ASSERT_EQ(state.ballLocation, (TouchBallPoint{954, 322}));
-  EXPECT_EQ(shown.controls.ball().get_allocation().get_x(), 954 - 26);
+  EXPECT_EQ(namedButton(shown.controls, "fullscreen.touchBall").get_allocation().get_x(), 954 - 26);
 
   // A press beside the ball drags nothing; a movement under 4 is no drag yet.
   dragBy(shown.controls.ballDrag(), 500, 300, {{-100, 10}});
@@ -80,10 +82,10 @@ TEST(FullscreenControlsView, TheBallDragsFromItsDefaultPlaceAndIgnoresTapsJustAf
   // The whole translation from where it went down, kept 36 inside the area.
   dragBy(shown.controls.ballDrag(), 954, 322, {{-100, 10}, {-400, 20}});
   EXPECT_EQ(state.ballLocation, (TouchBallPoint{554, 342}));
-  TALVO_WAIT_UNTIL(shown.controls.ball().get_allocation().get_x() == 554 - 26);
+  TALVO_WAIT_UNTIL(namedButton(shown.controls, "fullscreen.touchBall").get_allocation().get_x() == 554 - 26);
   dragBy(shown.controls.ballDrag(), 554, 342, {{900, 900}});
   EXPECT_EQ(state.ballLocation, (TouchBallPoint{964, 664}));
-  TALVO_WAIT_UNTIL(shown.controls.ball().get_allocation().get_y() == 664 - 26);
+  TALVO_WAIT_UNTIL(namedButton(shown.controls, "fullscreen.touchBall").get_allocation().get_y() == 664 - 26);
 
   // Within 0.35 s of the drag a click does nothing; after it, it opens the menu.
   shown.time.advance(0.34);
@@ -93,7 +95,7 @@ TEST(FullscreenControlsView, TheBallDragsFromItsDefaultPlaceAndIgnoresTapsJustAf
   shown.tapBall();
   EXPECT_TRUE(state.isMenuOpen);
   EXPECT_TRUE(shown.controls.menuPanel().get_visible());
-  EXPECT_FALSE(shown.controls.ball().get_visible());
+  EXPECT_FALSE(namedButton(shown.controls, "fullscreen.touchBall").get_visible());
   EXPECT_TRUE(shown.controls.backCommandCapture().get_visible());
   EXPECT_TRUE(shown.log.empty());
 }
@@ -116,7 +118,7 @@ TEST(FullscreenControlsView, EachMenuEntryClosesTheMenuThenCallsItsHandlerOnce) 
     click(shown.controls.entry(entry));
     EXPECT_EQ(shown.log, Log{handler});
     EXPECT_FALSE(shown.controls.state().isMenuOpen);
-    EXPECT_TRUE(shown.controls.ball().get_visible());
+    EXPECT_TRUE(namedButton(shown.controls, "fullscreen.touchBall").get_visible());
   }
   // The backdrop closes the menu and calls nothing; so does a back command.
   shown.log.clear();
@@ -159,9 +161,9 @@ TEST(FullscreenControlsView, AHiddenBallComesBackWithTwoBackCommandsWithin1Point
   shown.log.clear();
 
   shown.tapBall();
-  click(shown.controls.hideButton());
+  click(namedButton(shown.controls, "fullscreen.hideBall"));
   EXPECT_TRUE(state.isBallHidden);
-  EXPECT_FALSE(shown.controls.ball().get_visible());
+  EXPECT_FALSE(namedButton(shown.controls, "fullscreen.touchBall").get_visible());
   EXPECT_TRUE(shown.controls.restoreHint().get_visible());
   ASSERT_TRUE(shown.controls.backCommandCapture().get_visible());
   // The capture takes the focus so the keys reach it.
@@ -177,7 +179,7 @@ TEST(FullscreenControlsView, AHiddenBallComesBackWithTwoBackCommandsWithin1Point
   shown.time.advance(1.0);
   EXPECT_TRUE(shown.back("Escape"));
   EXPECT_FALSE(state.isBallHidden);
-  EXPECT_TRUE(shown.controls.ball().get_visible());
+  EXPECT_TRUE(namedButton(shown.controls, "fullscreen.touchBall").get_visible());
   EXPECT_FALSE(shown.controls.backCommandCapture().get_visible());
   EXPECT_EQ(state.ballLocation, (TouchBallPoint{954, 322}));
   EXPECT_TRUE(shown.log.empty()); // goBack only while the ball is shown
@@ -187,7 +189,7 @@ TEST(FullscreenControlsView, TheHintGoesTwoSecondsAfterItsLatestShowing) {
   Shown shown;
   ASSERT_TRUE(shown.show());
   shown.tapBall();
-  click(shown.controls.hideButton()); // showing 1 at t
+  click(namedButton(shown.controls, "fullscreen.hideBall")); // showing 1 at t
   shown.time.advance(1.5);
   EXPECT_TRUE(shown.back()); // showing 2 at t + 1.5
   shown.time.advance(0.6);   // the first timer runs out: a later showing keeps the hint up

@@ -9,6 +9,7 @@
 
 using aitasktest::click;
 using sheettest::ShownSheet;
+using testsupport::namedButton;
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(ReadAloudVoiceSheet, SectionsMarksAndChoosingAVoiceKeepTheSheetOpen) {
                 .height = 600});
   EXPECT_EQ(sheet.shownItems(), (std::vector<std::string>{"reader.tts.searchResults", "voice:zh-cn"}));
   EXPECT_TRUE(sheet.voiceRow("zh-cn")->has_css_class("marked"));
-  click(sheet.clearButton());
+  click(namedButton(sheet, "reader.tts.clearSearch"));
   EXPECT_EQ(sheet.searchField().get_text().raw(), "");
   // Natural voices never exist for Chinese here: the note stands in their place.
   EXPECT_EQ(std::vector<std::string>(sheet.shownItems().begin(), sheet.shownItems().begin() + 4),
@@ -105,7 +106,7 @@ TEST(ReadAloudVoiceSheet, SearchTableBlanksNoMatchAndNoVoices) {
     SCOPED_TRACE("'" + c.text + "'");
     type(sheet, c.text);
     EXPECT_EQ(sheet.shownItems(), c.items);
-    EXPECT_EQ(sheet.clearButton().get_visible(), c.clearShown);
+    EXPECT_EQ(namedButton(sheet, "reader.tts.clearSearch").get_visible(), c.clearShown);
   }
 
   sheet.update({.voices = {},
@@ -124,7 +125,7 @@ TEST(ReadAloudVoiceSheet, TheGuideOpensItsFixedPageRefreshesOnceAndTakesEscape) 
   ShownSheet shown(makeSheet(calls, sheettest::fakeVoices(), "en-US"));
   auto& sheet = *shown.view;
   type(sheet, "ava");
-  click(sheet.downloadEntry());
+  click(namedButton(sheet, "reader.tts.downloadVoices"));
   auto* guide = sheet.guide();
   ASSERT_NE(guide, nullptr);
   aitasktest::settle();
@@ -133,7 +134,7 @@ TEST(ReadAloudVoiceSheet, TheGuideOpensItsFixedPageRefreshesOnceAndTakesEscape) 
   EXPECT_FALSE(sheet.isSearchFocused());
   EXPECT_FALSE(sheet.closeButton().get_sensitive()) << "Close waits while the guide is shown";
 
-  click(guide->helpLink());
+  click(namedButton(*guide, "reader.tts.macVoiceGuide"));
   EXPECT_EQ(calls.opened, std::vector<std::string>{ReaderTTSVoiceDownloadGuide::helpAddress});
   EXPECT_EQ(calls.refreshed, 0);
   EXPECT_NE(sheet.guide(), nullptr) << "the link leaves the guide open";
@@ -146,12 +147,12 @@ TEST(ReadAloudVoiceSheet, TheGuideOpensItsFixedPageRefreshesOnceAndTakesEscape) 
   EXPECT_TRUE(sheet.closeButton().get_sensitive());
   EXPECT_EQ(sheet.searchField().get_text().raw(), "ava");
 
-  click(sheet.downloadEntry());
+  click(namedButton(sheet, "reader.tts.downloadVoices"));
   ASSERT_NE(sheet.guide(), nullptr);
-  click(sheet.guide()->refreshButton());
+  click(namedButton(*sheet.guide(), "reader.tts.refreshVoices"));
   EXPECT_EQ(calls.refreshed, 2);
   EXPECT_EQ(sheet.guide(), nullptr);
-  click(sheet.downloadEntry());
+  click(namedButton(sheet, "reader.tts.downloadVoices"));
   ASSERT_NE(sheet.guide(), nullptr);
   click(sheet.guide()->doneButton());
   EXPECT_EQ(calls.refreshed, 3);

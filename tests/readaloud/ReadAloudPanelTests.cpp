@@ -11,6 +11,7 @@
 
 using namespace readaloudtest;
 using namespace readaloud;
+using testsupport::namedButton;
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST_F(ReadAloudPanelTest, APillDraggedFromStopDoesNotStopAndItsButtonsWorkOther
 
   pill.dragMoved(20, 0);
   pill.dragEnded(20, 0);
-  click(pill.stopButton());
+  click(namedButton(pill, "reader.tts.stop"));
   EXPECT_EQ(stopped, 0) << "a drag that began on stop moves the pill only";
   EXPECT_EQ(pill.pillCenter(), (ReaderTTSPoint{94, 472}));
 
@@ -218,7 +219,7 @@ TEST_F(ReadAloudPanelTest, APillDraggedFromStopDoesNotStopAndItsButtonsWorkOther
   EXPECT_FALSE(pill.isTurning());
   click(pill.menuButton());
   EXPECT_EQ(opened, 1);
-  click(pill.stopButton());
+  click(namedButton(pill, "reader.tts.stop"));
   EXPECT_EQ(stopped, 1);
 
   // Outside the pill the page keeps the pointer.

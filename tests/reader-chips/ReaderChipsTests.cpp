@@ -6,10 +6,12 @@
 #include "readaloud/SpeechControllerFixture.h"
 #include "readaloud/views/TalvoReaderTTSFloatingControl.h"
 #include "reader/chrome/chips/ReaderChipLayers.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 
 using namespace reader;
 using readaloud::ReaderTTSInsets;
+using testsupport::namedButton;
 
 namespace {
 
@@ -203,7 +205,7 @@ TEST_F(ReaderSpeechOverlayTest, FollowsTheSessionAndThePanelAndDrivesThemThrough
   // Pause from the pill, then stop: the session ends and everything goes with it.
   pill->playPauseButton().activate();
   ASSERT_TRUE(testsupport::spinUntil([&] { return controller->isPausedByUser(); }));
-  pill->stopButton().activate();
+  namedButton(*pill, "reader.tts.stop").activate();
   ASSERT_TRUE(testsupport::spinUntil([&] { return !controller->isActive(); }));
   EXPECT_FALSE(overlay.get_visible());
   testsupport::runQueuedWork();

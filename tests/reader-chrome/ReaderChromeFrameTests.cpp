@@ -16,6 +16,7 @@
 #include "support/MainLoopWait.h"
 
 using namespace reader;
+using testsupport::namedButton;
 
 namespace {
 
@@ -177,10 +178,10 @@ TEST(TalvoReaderChrome, ControlsActionsReadAloudScriptAndNightMode) {
   auto& controls = h.chrome->controls();
 
   // Script: the glyph names the script it switches to.
-  auto* glyph = dynamic_cast<Gtk::Label*>(controls.scriptButton().get_child());
+  auto* glyph = dynamic_cast<Gtk::Label*>(namedButton(controls, "reader.scriptToggle").get_child());
   ASSERT_NE(glyph, nullptr);
   EXPECT_EQ(glyph->get_text().raw(), AppLanguage::localized("繁"));
-  activateShown(controls.scriptButton());
+  activateShown(namedButton(controls, "reader.scriptToggle"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.traditional; }));
   EXPECT_EQ(glyph->get_text().raw(), AppLanguage::localized("简"));
 
@@ -193,17 +194,17 @@ TEST(TalvoReaderChrome, ControlsActionsReadAloudScriptAndNightMode) {
   // Back closes the reader; with no downloads action there is no button.
   activateShown(controls.backButton());
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.dismissals == 1; }));
-  EXPECT_FALSE(controls.downloadsButton().get_visible());
+  EXPECT_FALSE(namedButton(controls, "reader.downloads").get_visible());
   EXPECT_FALSE(controls.bottomBar().bookshelfItem().get_visible());
 
   // Read-aloud starts speech once, then only opens its panel.
-  activateShown(controls.readAloudButton());
+  activateShown(namedButton(controls, "reader.readAloud"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.panel == TalvoReaderPanel::tts; }));
   EXPECT_EQ(h.speechStarts, 1);
   h.panel = TalvoReaderPanel::controls;
   h.refresh();
   h.settle();
-  activateShown(controls.readAloudButton());
+  activateShown(namedButton(controls, "reader.readAloud"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.panel == TalvoReaderPanel::tts; }));
   EXPECT_EQ(h.speechStarts, 1);
   // No read-aloud content built here: only the layer that closes it.
@@ -221,8 +222,8 @@ TEST(TalvoReaderChrome, BatteryGlyphFollowsTheProvider) {
   h.battery.setLevel(std::nan(""));
   EXPECT_FALSE(status.batteryIndicator().get_visible());
   EXPECT_EQ(status.progressLabel().get_text().raw(), "3/12  31.25%");
-  EXPECT_EQ(status.bookshelfButton().get_name().raw(), "reader.passiveBookshelf");
-  activateShown(status.bookshelfButton());
+  EXPECT_NE(dynamic_cast<Gtk::Button*>(testsupport::findWidget(status, "reader.passiveBookshelf")), nullptr);
+  activateShown(namedButton(status, "reader.passiveBookshelf"));
   EXPECT_TRUE(testsupport::spinUntil([&] { return h.dismissals == 1; })); // no bookshelf: closes
 }
 
@@ -362,7 +363,7 @@ TEST(TalvoReaderChrome, BookmarkCardsAndTheirDialog) {
   ASSERT_TRUE(drawer.actionBookmark().has_value());
   h.marks.insert(h.marks.begin(), bookmark("Newer still", 5));
   h.refresh();
-  activateShown(drawer.dialog().deleteButton());
+  activateShown(namedButton(drawer.dialog(), "reader.bookmarkDelete"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.removed.size() == 1; }));
   EXPECT_EQ(h.removed[0], older.id);
   EXPECT_EQ(h.panel, TalvoReaderPanel::catalog);
@@ -379,7 +380,7 @@ TEST(TalvoReaderChrome, BookmarkCardsAndTheirDialog) {
 
   // Jump opens it and closes the drawer.
   panel.handleBookmarkTap(h.marks[0], 300);
-  activateShown(drawer.dialog().jumpButton());
+  activateShown(namedButton(drawer.dialog(), "reader.bookmarkJump"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return !h.panel.has_value(); }));
   EXPECT_EQ(h.opened.back(), "Newer still");
 

@@ -25,6 +25,7 @@
 #include "support/TestImages.h"
 
 using namespace reader;
+using testsupport::namedButton;
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST(TextReaderChrome, DownloadsShowInsideTheReaderAndTakeTheCommands) {
   ReaderScreen screen;
   auto& chrome = screen.chrome();
   screen.model().setPanel(TalvoReaderPanel::controls);
-  auto& downloads = chrome.controls().downloadsButton();
+  auto& downloads = namedButton(chrome.controls(), "reader.downloads");
   ASSERT_TRUE(downloads.get_visible());
   activateShown(downloads);
   ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().isShowingDesktopDownloads(); }));
@@ -174,7 +175,7 @@ TEST(TextReaderChrome, DownloadsShowInsideTheReaderAndTakeTheCommands) {
   EXPECT_EQ(chrome.downloadsContent()->get_name().raw(), "test.downloadsList");
   EXPECT_FALSE(screen.published->isEnabled);
 
-  activateShown(chrome.downloadsCloseButton());
+  activateShown(namedButton(chrome, "reader.downloads.close"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return !screen.model().isShowingDesktopDownloads(); }));
   EXPECT_EQ(chrome.downloadsContent(), nullptr);
   EXPECT_TRUE(screen.published->isEnabled);
@@ -204,7 +205,7 @@ TEST(TextReaderChrome, NightModeAndBookmarksGoThroughTheStore) {
   screen.model().setPanel(TalvoReaderPanel::catalog);
   drawer.panel().handleBookmarkTap(first, 300);
   ASSERT_TRUE(drawer.actionBookmark().has_value());
-  activateShown(drawer.dialog().deleteButton());
+  activateShown(namedButton(drawer.dialog(), "reader.bookmarkDelete"));
   ASSERT_TRUE(
       testsupport::spinUntil([&] { return ReaderBookmark::load(screen.model().bookmarkKey(), defaults).size() == 1; }));
   EXPECT_EQ(ReaderBookmark::load(screen.model().bookmarkKey(), defaults)[0].title, "Second");
@@ -224,7 +225,7 @@ TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
 
   // The bookmark button adds one at the shown page and opens the catalog's bookmarks.
   model.setPanel(TalvoReaderPanel::controls);
-  activateShown(chrome.controls().bookmarkButton());
+  activateShown(namedButton(chrome.controls(), "reader.addBookmark"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::catalog; }));
   ASSERT_EQ(model.bookmarks().size(), 1u);
   EXPECT_EQ(model.bookmarks()[0].title, "Part 1");
@@ -240,16 +241,16 @@ TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
   // Next and previous chapter in the bottom bar move the reader.
   model.setPanel(TalvoReaderPanel::controls);
   auto& bar = chrome.controls().bottomBar();
-  EXPECT_FALSE(bar.previousChapterButton().get_sensitive());
-  activateShown(bar.nextChapterButton());
+  EXPECT_FALSE(namedButton(bar, "reader.previousChapter").get_sensitive());
+  activateShown(namedButton(bar, "reader.nextChapter"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.currentChunkIndex() == 1; }));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return bar.previousChapterButton().get_sensitive(); }));
-  bar.previousChapterButton().activate();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return namedButton(bar, "reader.previousChapter").get_sensitive(); }));
+  namedButton(bar, "reader.previousChapter").activate();
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.currentChunkIndex() == 0; }));
 
   // Search opens the reader's find bar; the window's Find goes the same way.
   model.setPanel(TalvoReaderPanel::controls);
-  activateShown(chrome.controls().searchButton());
+  activateShown(namedButton(chrome.controls(), "reader.find.open"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.isReaderFindVisible(); }));
   EXPECT_TRUE(model.readerFindWantsFocusOnAppearance());
   EXPECT_FALSE(model.panel().has_value());
@@ -323,7 +324,7 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   auto& chrome = screen.chrome();
   auto& model = screen.model();
   model.setPanel(TalvoReaderPanel::controls);
-  activateShown(chrome.controls().readAloudButton());
+  activateShown(namedButton(chrome.controls(), "reader.readAloud"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.isSpeechActive(); }));
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::tts; }));
   ASSERT_NE(chrome.panelContent(), nullptr);
@@ -372,7 +373,7 @@ TEST(TextReaderChrome, TheReadAloudPanelShowsTheBooksOwnCoverPicture) {
   auto& chrome = screen.chrome();
   auto& model = screen.model();
   model.setPanel(TalvoReaderPanel::controls);
-  activateShown(chrome.controls().readAloudButton());
+  activateShown(namedButton(chrome.controls(), "reader.readAloud"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::tts && chrome.panelContent(); }));
   ReaderBookCover* cover = nullptr;
   ASSERT_TRUE(testsupport::spinUntil([&] {

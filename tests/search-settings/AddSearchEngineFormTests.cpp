@@ -3,8 +3,11 @@
 #include "../app/Shortcuts.h"
 #include "language/AppLanguage.h"
 #include "search/settings/TalvoAddSearchEngineView.h"
+#include "support/FindWidget.h"
 
 namespace {
+
+using testsupport::namedButton;
 
 TEST(AddSearchEngineForm, ChecksFollowTheEngineCatalogue) {
   struct Case {
@@ -37,10 +40,9 @@ TEST(AddSearchEngineForm, ChecksFollowTheEngineCatalogue) {
 struct Form {
   std::vector<std::pair<std::string, std::string>> saved;
   int backs = 0;
-  TalvoAddSearchEngineView view{[this] { ++backs; },
-                                [this](const std::string& name, const std::string& templateText) {
-                                  saved.emplace_back(name, templateText);
-                                }};
+  TalvoAddSearchEngineView view{
+      [this] { ++backs; },
+      [this](const std::string& name, const std::string& templateText) { saved.emplace_back(name, templateText); }};
   void type(const std::string& name, const std::string& templateText) {
     view.nameField().set_text(name);
     view.templateField().get_buffer()->set_text(templateText);
@@ -54,10 +56,10 @@ TEST(AddSearchEngineForm, OpensEmptyWithPlaceholders) {
   EXPECT_EQ(form.view.templateText(), "");
   EXPECT_EQ(form.view.nameField().get_placeholder_text().raw(), AppLanguage::localized("searchSettings.name"));
   EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
-  EXPECT_FALSE(form.view.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
   // Typing a valid engine enables Save; the template's hint goes away.
   form.type("Loop", "https://loop.example/?q=%s");
-  EXPECT_TRUE(form.view.saveButton().get_sensitive());
+  EXPECT_TRUE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
 }
 
 TEST(AddSearchEngineForm, ControlsFollowEachEdit) {
@@ -65,22 +67,23 @@ TEST(AddSearchEngineForm, ControlsFollowEachEdit) {
   form.type("Loop", "https://loop.example/?q=");
   EXPECT_TRUE(form.view.templateErrorLabel().get_visible());
   EXPECT_EQ(form.view.templateErrorLabel().get_text().raw(), AppLanguage::localized("searchSettings.templateError"));
-  EXPECT_FALSE(form.view.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
   form.type("Loop", "");
   EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
-  EXPECT_FALSE(form.view.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
   form.type("  ", "https://loop.example/?q=%s");
   EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
-  EXPECT_FALSE(form.view.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
 }
 
 TEST(AddSearchEngineForm, SaveAndReturnHandOnTheTextsAsTypedOnlyWhenValid) {
   Form form;
   form.type("  Loop ", " https://loop.example/?q=%s ");
-  click(form.view.saveButton());
+  click(namedButton(form.view, "searchSettings.saveCustomEngine"));
   EXPECT_TRUE(activateShortcut(form.view, "Return"));
   using Saved = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(form.saved, (Saved{{"  Loop ", " https://loop.example/?q=%s "}, {"  Loop ", " https://loop.example/?q=%s "}}));
+  EXPECT_EQ(form.saved,
+            (Saved{{"  Loop ", " https://loop.example/?q=%s "}, {"  Loop ", " https://loop.example/?q=%s "}}));
 
   form.saved.clear();
   form.type("Loop", "ftp://loop.example/?q=%s");

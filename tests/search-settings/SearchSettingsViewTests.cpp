@@ -3,10 +3,15 @@
 #include "../app/Shortcuts.h"
 #include "SearchSettingsFixtures.h"
 #include "language/AppLanguage.h"
-#include "support/MainLoopWait.h"
 #include "search/settings/TalvoSearchSettingsView.h"
+#include "support/FindWidget.h"
+#include "support/MainLoopWait.h"
 
 namespace {
+
+Gtk::Button& button(Gtk::Widget& root, std::string_view name) {
+  return testsupport::namedWidget<Gtk::Button>(root, name);
+}
 
 // What the screen asked of its caller, in order.
 struct Calls {
@@ -22,14 +27,15 @@ struct Screen {
   TalvoSearchSettingsView view;
 
   explicit Screen(std::string selectedID = "google")
-      : view({google, bing, wiki}, std::move(selectedID),
-             [this](const SearchEngineProfile& e) { calls.log.push_back("select " + e.id); },
-             [this](const std::string& name, const std::string& templateText) {
-               calls.log.push_back("add " + name + " " + templateText);
-               return calls.addAnswer;
-             },
-             [this](const SearchEngineProfile& e) { calls.log.push_back("delete " + e.id); },
-             [this] { calls.log.push_back("dismiss"); }, SearchEngineIconLoader::offline()) {}
+      : view(
+            {google, bing, wiki}, std::move(selectedID),
+            [this](const SearchEngineProfile& e) { calls.log.push_back("select " + e.id); },
+            [this](const std::string& name, const std::string& templateText) {
+              calls.log.push_back("add " + name + " " + templateText);
+              return calls.addAnswer;
+            },
+            [this](const SearchEngineProfile& e) { calls.log.push_back("delete " + e.id); },
+            [this] { calls.log.push_back("dismiss"); }, SearchEngineIconLoader::offline()) {}
 
   std::vector<std::string> checkedIDs() {
     std::vector<std::string> ids;
@@ -53,6 +59,7 @@ std::vector<std::string> namedBelow(Gtk::Widget& root, const std::string& prefix
 }
 
 using Names = std::vector<std::string>;
+using testsupport::namedButton;
 
 TEST(SearchSettingsScreen, PanelKeepsItsMarginAndLimits) {
   struct Case {
@@ -72,8 +79,9 @@ TEST(SearchSettingsScreen, PanelKeepsItsMarginAndLimits) {
 
 TEST(SearchSettingsScreen, RowsFollowTheEnginesAndMarkOnlyTheSelectedOne) {
   Screen screen;
-  EXPECT_EQ(namedBelow(screen.view, "searchSettings.engine."),
-            (Names{"searchSettings.engine.google", "searchSettings.engine.bing", "searchSettings.engine." + screen.wiki.id}));
+  EXPECT_EQ(
+      namedBelow(screen.view, "searchSettings.engine."),
+      (Names{"searchSettings.engine.google", "searchSettings.engine.bing", "searchSettings.engine." + screen.wiki.id}));
   EXPECT_EQ(screen.view.builtInRow("bing")->nameLabel().get_text().raw(), "Bing");
   EXPECT_EQ(screen.view.customRow(screen.wiki.id)->nameLabel().get_text().raw(), "Wiki search");
   EXPECT_EQ(screen.view.customRow(screen.wiki.id)->templateLabel().get_text().raw(), "https://wiki.example/?q=%s");
@@ -89,7 +97,7 @@ TEST(SearchSettingsScreen, ChoosingAnyRowSelectsThatEngineEvenWhenAlreadySelecte
   Screen screen;
   click(*screen.view.builtInRow("bing"));
   click(*screen.view.builtInRow("google"));
-  click(screen.view.customRow(screen.wiki.id)->contentButton());
+  click(namedButton(*screen.view.customRow(screen.wiki.id), "searchSettings.engine." + screen.wiki.id));
   EXPECT_EQ(screen.calls.log, (Names{"select bing", "select google", "select " + screen.wiki.id}));
 }
 
@@ -111,12 +119,12 @@ TEST(SearchSettingsScreen, OnlyCustomEnginesCanBeDeletedAndOnlyAfterConfirming) 
   EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
   EXPECT_FALSE(screen.view.deleteCandidate());
   EXPECT_TRUE(screen.view.panelBox().get_sensitive());
-  click(screen.view.customRow(screen.wiki.id)->deleteButton());
-  click(screen.view.confirmationCancel());
+  click(namedButton(*screen.view.customRow(screen.wiki.id), "searchSettings.delete." + screen.wiki.id));
+  click(button(screen.view, "searchSettings.deleteCancel"));
   EXPECT_TRUE(screen.calls.log.empty());
 
-  click(screen.view.customRow(screen.wiki.id)->deleteButton());
-  click(screen.view.confirmationConfirm());
+  click(namedButton(*screen.view.customRow(screen.wiki.id), "searchSettings.delete." + screen.wiki.id));
+  click(button(screen.view, "searchSettings.deleteConfirm"));
   EXPECT_EQ(screen.calls.log, Names{"delete " + screen.wiki.id});
   EXPECT_FALSE(screen.view.deleteCandidate());
   EXPECT_FALSE(screen.view.confirmationLayer().get_visible());
@@ -138,7 +146,7 @@ TEST(SearchSettingsScreen, CloseAndEscapeDismissFromTheListAndFromTheForm) {
   click(screen.view.closeButton());
   EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
 
-  click(screen.view.addRowButton());
+  click(button(screen.view, "searchSettings.addEngine"));
   ASSERT_TRUE(screen.view.isAdding());
   EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.addEngine"));
   click(screen.view.closeButton());
@@ -151,12 +159,12 @@ TEST(SearchSettingsScreen, CloseAndEscapeDismissFromTheListAndFromTheForm) {
 TEST(SearchSettingsScreen, SavingAddsAndClosesOnlyWhenTheCallerAccepts) {
   Screen screen;
   screen.calls.addAnswer = false;
-  click(screen.view.addRowButton());
+  click(button(screen.view, "searchSettings.addEngine"));
   auto* form = screen.view.addEngineForm();
   ASSERT_NE(form, nullptr);
   form->nameField().set_text("Loop");
   form->templateField().get_buffer()->set_text(" https://loop.example/?q=%s ");
-  click(form->saveButton());
+  click(namedButton(*form, "searchSettings.saveCustomEngine"));
   // Rejected: the form stays with the texts as typed and no extra message.
   EXPECT_EQ(screen.calls.log, Names{"add Loop  https://loop.example/?q=%s "});
   ASSERT_EQ(screen.view.addEngineForm(), form);
@@ -164,19 +172,19 @@ TEST(SearchSettingsScreen, SavingAddsAndClosesOnlyWhenTheCallerAccepts) {
   EXPECT_FALSE(form->templateErrorLabel().get_visible());
 
   screen.calls.addAnswer = true;
-  click(form->saveButton());
+  click(namedButton(*form, "searchSettings.saveCustomEngine"));
   EXPECT_EQ(screen.calls.log.back(), "dismiss");
   EXPECT_EQ(screen.calls.log.size(), 3u);
 }
 
 TEST(SearchSettingsScreen, BackReturnsToTheListAndTheFormOpensAfreshEachTime) {
   Screen screen;
-  click(screen.view.addRowButton());
+  click(button(screen.view, "searchSettings.addEngine"));
   screen.view.addEngineForm()->nameField().set_text("Half typed");
   click(screen.view.addEngineForm()->backButton());
   EXPECT_FALSE(screen.view.isAdding());
   EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
-  click(screen.view.addRowButton());
+  click(button(screen.view, "searchSettings.addEngine"));
   EXPECT_EQ(screen.view.addEngineForm()->name(), "");
   EXPECT_TRUE(screen.calls.log.empty());
 }

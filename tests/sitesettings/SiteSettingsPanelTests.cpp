@@ -18,6 +18,7 @@
 namespace {
 
 using Log = std::vector<std::string>;
+using testsupport::namedButton;
 
 foundation::URL url(const char* text) { return *foundation::URL::parse(text); }
 
@@ -61,11 +62,11 @@ TEST(SiteControlsView, ControlsReportTheirTapsAndMissingScreensAreDisabled) {
   for (const char* name : {"siteControls.translate", "siteControls.ai", "siteControls.readAloud"})
     EXPECT_FALSE(button(view, name).get_sensitive()) << name;
   const std::pair<const char*, const char*> taps[] = {
-      {"siteControls.userAgent", "userAgent"}, {"siteControls.scripts", "scripts"},
-      {"siteControls.adBlock", "adBlock"},     {"siteControls.acceleration", "acceleration"},
-      {"siteControls.clearData", "clearData"}, {"siteControls.addBookmark", "bookmark"},
-      {"siteControls.findPage", "find"},       {"siteControls.addHome", "addHome"},
-      {"siteControls.reload", "reload"},       {"siteControls.close", "dismiss"},
+      {"siteControls.userAgent", "userAgent"},   {"siteControls.scripts", "scripts"},
+      {"siteControls.adBlock", "adBlock"},       {"siteControls.acceleration", "acceleration"},
+      {"siteControls.clearData", "clearData"},   {"siteControls.addBookmark", "bookmark"},
+      {"siteControls.findPage", "find"},         {"siteControls.addHome", "addHome"},
+      {"siteControls.reload", "reload"},         {"siteControls.close", "dismiss"},
       {"siteControls.increaseFont", "increase"},
   };
   for (const auto& [name, expected] : taps) {
@@ -164,32 +165,35 @@ TEST(UserAgentView, SaveNeedsAUsableChoiceAndPassesTheTrimmedText) {
   std::vector<SavedAgent> saved;
   int dismissed = 0;
   const UserAgentScope scope{"example.com", url("https://www.example.com/path"), {UserAgentMode::desktop, "", false}};
-  TalvoUserAgentView view(UserAgentMode::custom, " \n ", scope,
-                          [&](UserAgentMode mode, std::string text) { saved.push_back({mode, text}); },
-                          [&] { ++dismissed; });
+  TalvoUserAgentView view(
+      UserAgentMode::custom, " \n ", scope,
+      [&](UserAgentMode mode, std::string text) {
+        saved.push_back({mode, text});
+      },
+      [&] { ++dismissed; });
   Gtk::Window window;
   ASSERT_TRUE(showInWindow(window, view, view.layer(), 800, 700));
   EXPECT_NE(testsupport::findWidget(view, "userAgent.site"), nullptr);
   EXPECT_TRUE(view.editor().get_visible());
-  EXPECT_FALSE(view.saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(view, "userAgent.save").get_sensitive());
   EXPECT_TRUE(activateShortcut(view, "Return"));
   EXPECT_TRUE(saved.empty());
 
   view.editor().get_buffer()->set_text("  Agent/2 (X11)\n");
-  EXPECT_TRUE(view.saveButton().get_sensitive());
+  EXPECT_TRUE(namedButton(view, "userAgent.save").get_sensitive());
   // Return inside the editor is a line break, not Save.
   view.editor().grab_focus();
   ASSERT_TRUE(testsupport::spinUntil([&] { return view.editor().has_focus(); }));
   activateShortcut(view, "Return");
   EXPECT_TRUE(saved.empty());
-  click(view.saveButton());
+  click(namedButton(view, "userAgent.save"));
   EXPECT_EQ(saved, (std::vector<SavedAgent>{{UserAgentMode::custom, "Agent/2 (X11)"}}));
 
   // Phone: the shown text is the phone identity, and the typed text still goes along.
   click(view.modeButton(UserAgentMode::phone));
   EXPECT_FALSE(view.editor().get_parent()->get_visible());
   EXPECT_EQ(view.valueLabel().get_text(), nembra::WebPageModel::defaultUserAgent);
-  click(view.saveButton());
+  click(namedButton(view, "userAgent.save"));
   EXPECT_EQ(saved.back(), (SavedAgent{UserAgentMode::phone, "Agent/2 (X11)"}));
   // Back to custom, the text is as it was.
   click(view.modeButton(UserAgentMode::custom));
@@ -201,10 +205,11 @@ TEST(UserAgentView, SaveNeedsAUsableChoiceAndPassesTheTrimmedText) {
 }
 
 TEST(UserAgentView, WithoutAScopeThereIsNoSiteCard) {
-  TalvoUserAgentView view(UserAgentMode::desktop, "", std::nullopt, [](UserAgentMode, std::string) {}, [] {});
+  TalvoUserAgentView view(
+      UserAgentMode::desktop, "", std::nullopt, [](UserAgentMode, std::string) {}, [] {});
   EXPECT_EQ(testsupport::findWidget(view, "userAgent.site"), nullptr);
   EXPECT_EQ(view.valueLabel().get_text(), UserAgentSettings::desktopUserAgent);
-  EXPECT_TRUE(view.saveButton().get_sensitive());
+  EXPECT_TRUE(namedButton(view, "userAgent.save").get_sensitive());
 }
 
 struct FontLog {
@@ -226,8 +231,8 @@ TEST(WebFontView, PresetsAndFamiliesSaveAndCloseTheCustomScaleStays) {
   Gtk::Window window;
   ASSERT_TRUE(showInWindow(window, *view, view->layer(), 800, 800));
   EXPECT_TRUE(view->isCustomScale());
-  EXPECT_EQ(view->customScaleChip().get_label(), "135%");
-  EXPECT_TRUE(view->customScaleChip().has_css_class("talvo-font-selected"));
+  EXPECT_EQ(namedButton(*view, "webFont.customScale").get_label(), "135%");
+  EXPECT_TRUE(namedButton(*view, "webFont.customScale").has_css_class("talvo-font-selected"));
   EXPECT_FALSE(view->presetChip(150).has_css_class("talvo-font-selected"));
 
   // No stored custom font: its row only asks for the picker.
@@ -237,22 +242,22 @@ TEST(WebFontView, PresetsAndFamiliesSaveAndCloseTheCustomScaleStays) {
   EXPECT_EQ(view->family(), std::nullopt);
 
   // The custom scale: apply only while the text parses; Escape and Return stay in the dialog.
-  click(view->customScaleChip());
+  click(namedButton(*view, "webFont.customScale"));
   ASSERT_TRUE(view->isShowingCustomScaleInput());
   EXPECT_EQ(view->customScaleField().get_text(), "135");
   view->customScaleField().set_text("1e2");
-  EXPECT_FALSE(view->applyButton().get_sensitive());
+  EXPECT_FALSE(namedButton(*view, "webFont.apply").get_sensitive());
   activateShortcut(*view, "Return");
   EXPECT_TRUE(log.saved.empty());
   view->customScaleField().set_text("+150");
-  EXPECT_TRUE(view->applyButton().get_sensitive());
+  EXPECT_TRUE(namedButton(*view, "webFont.apply").get_sensitive());
   activateShortcut(*view, "Return");
   EXPECT_FALSE(view->isShowingCustomScaleInput());
   EXPECT_EQ(log.saved, (std::vector<std::pair<int, WebFontFamilyChoice>>{{150, std::nullopt}}));
   EXPECT_EQ(log.dismissed, 0);
   EXPECT_TRUE(view->presetChip(150).has_css_class("talvo-font-selected"));
-  EXPECT_EQ(view->customScaleChip().get_label().raw(), AppLanguage::localized("webFont.customScale"));
-  click(view->customScaleChip());
+  EXPECT_EQ(namedButton(*view, "webFont.customScale").get_label().raw(), AppLanguage::localized("webFont.customScale"));
+  click(namedButton(*view, "webFont.customScale"));
   activateShortcut(*view, "Escape");
   EXPECT_FALSE(view->isShowingCustomScaleInput());
   EXPECT_EQ(log.dismissed, 0);
@@ -273,7 +278,7 @@ TEST(WebFontView, AStoredCustomFontIsChosenAndTheGearStillPicks) {
   auto* title = dynamic_cast<Gtk::Label*>(view->familyButton("webFont.family.custom").get_child());
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->get_text().raw(), AppLanguage::localized("webFont.customFontFormat", std::string("My Font")));
-  click(view->customFontSettingsButton());
+  click(namedButton(*view, "webFont.family.custom.settings"));
   EXPECT_EQ(log.chooser, 1);
   click(view->familyButton("webFont.family.custom"));
   EXPECT_EQ(log.saved.back(), (std::pair<int, WebFontFamilyChoice>{100, nembra::WebSiteFontFamily::custom}));
@@ -283,7 +288,8 @@ TEST(WebFontView, AStoredCustomFontIsChosenAndTheGearStillPicks) {
 TEST(FontBoldnessView, EachStepIsSavedAtOnceAndClosingSavesNothing) {
   std::vector<int> saved;
   int dismissed = 0;
-  TalvoFontBoldnessView view(12, [&](int weight) { saved.push_back(weight); }, [&] { ++dismissed; }, 700);
+  TalvoFontBoldnessView view(
+      12, [&](int weight) { saved.push_back(weight); }, [&] { ++dismissed; }, 700);
   Gtk::Window window;
   ASSERT_TRUE(showInWindow(window, view, view.layer(), 600, 500));
   EXPECT_EQ(view.valueLabel().get_text().raw(), AppLanguage::localized("boldFont.value", 700));

@@ -4,10 +4,13 @@
 
 #include "OverviewFixtures.h"
 #include "app/Shortcuts.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "tabs/TabOverviewView.h"
 
 using namespace overviewtest;
+using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -48,10 +51,10 @@ TEST_F(TabOverviewViewTest, EntriesSelectThenCloseThePanelAndCloseButtonsKeepItO
   EXPECT_FALSE(view.row(browserID(2))->selectionMark().get_visible());
   EXPECT_FALSE(view.row(readerID(7))->selectionMark().get_visible());
 
-  click(view.row(browserID(2))->selectButton());
+  click(namedButton(*view.row(browserID(2)), "tabs.select"));
   EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "closePanel"}));
   calls.clear();
-  click(view.row(readerID(7))->selectButton());
+  click(namedButton(*view.row(readerID(7)), "tabs.select"));
   EXPECT_EQ(calls, (std::vector<std::string>{"selectReader 7", "closePanel"}));
 
   calls.clear();
@@ -76,16 +79,16 @@ TEST_F(TabOverviewViewTest, AReaderInFrontIsMarkedAndSelectingItOnlyClosesThePan
 
 TEST_F(TabOverviewViewTest, PrivateSectionListsOnlyPrivateTabsAndOpensPrivateTabs) {
   TabOverviewView view(configuration(), closePanel());
-  view.privateSectionButton().set_active(true);
+  namedWidget<Gtk::ToggleButton>(view, "tabs.private").set_active(true);
   EXPECT_TRUE(view.showsPrivateTabs());
   EXPECT_EQ(shownIDs(view), (std::vector<std::string>{browserID(4)}));
-  EXPECT_EQ(view.newTabButton().get_label(), "New Private Tab");
-  click(view.newTabButton());
+  EXPECT_EQ(namedButton(view, "tabs.new").get_label(), "New Private Tab");
+  click(namedButton(view, "tabs.new"));
 
-  view.regularSectionButton().set_active(true);
+  namedWidget<Gtk::ToggleButton>(view, "tabs.regular").set_active(true);
   EXPECT_FALSE(view.showsPrivateTabs());
-  EXPECT_EQ(view.newTabButton().get_label(), "New Tab");
-  click(view.newTabButton());
+  EXPECT_EQ(namedButton(view, "tabs.new").get_label(), "New Tab");
+  click(namedButton(view, "tabs.new"));
   // New tabs leave closing the panel to the presenter.
   EXPECT_EQ(calls, (std::vector<std::string>{"newPrivateTab", "newTab"}));
 }
@@ -95,7 +98,7 @@ TEST_F(TabOverviewViewTest, OpensInTheSectionOfTheSelectedTab) {
   privateSelected.selectedTabID = uuid(4);
   TabOverviewView view(privateSelected, closePanel());
   EXPECT_TRUE(view.showsPrivateTabs());
-  EXPECT_TRUE(view.privateSectionButton().get_active());
+  EXPECT_TRUE(namedWidget<Gtk::ToggleButton>(view, "tabs.private").get_active());
   EXPECT_TRUE(view.row(browserID(4))->selectionMark().get_visible());
 }
 
@@ -118,7 +121,7 @@ TEST_F(TabOverviewViewTest, EmptySectionsAndTheCloseAllSwitch) {
     EXPECT_TRUE(view.rows().empty()) << test.name;
     // An empty regular section is an empty list, with no placeholder.
     EXPECT_FALSE(view.isShowingPrivateEmptyState()) << test.name;
-    EXPECT_EQ(view.closeAllButton().get_sensitive(), test.closeAllEnabled) << test.name;
+    EXPECT_EQ(namedButton(view, "tabs.closeAll").get_sensitive(), test.closeAllEnabled) << test.name;
 
     view.setShowsPrivateTabs(true);
     const bool privateListed = !view.rows().empty();
@@ -130,7 +133,7 @@ TEST_F(TabOverviewViewTest, EmptySectionsAndTheCloseAllSwitch) {
   WindowOverviewConfiguration homeOnly = recording(calls);
   homeOnly.tabs = {tab(1, "", std::nullopt, 0)};
   TabOverviewView view(homeOnly, closePanel());
-  click(view.newTabButton());
+  click(namedButton(view, "tabs.new"));
   EXPECT_EQ(calls, (std::vector<std::string>{"newTab"}));
 }
 
@@ -144,22 +147,22 @@ TEST_F(TabOverviewViewTest, CloseAllAsksFirstAndOnlyConfirmingClosesEverything) 
   TabOverviewView view(watched, closePanel());
   shown = &view;
 
-  click(view.closeAllButton());
+  click(namedButton(view, "tabs.closeAll"));
   EXPECT_TRUE(view.isShowingCloseAllConfirmation());
   EXPECT_FALSE(view.panel().get_sensitive());
-  click(view.cancelCloseAllButton());
+  click(namedButton(view, "tabs.closeAll.cancel"));
   EXPECT_FALSE(view.isShowingCloseAllConfirmation());
   EXPECT_TRUE(view.panel().get_sensitive());
   EXPECT_TRUE(calls.empty());
 
   // Escape answers the confirmation, not the panel.
-  click(view.closeAllButton());
+  click(namedButton(view, "tabs.closeAll"));
   EXPECT_TRUE(activateShortcut(view, "Escape"));
   EXPECT_FALSE(view.isShowingCloseAllConfirmation());
   EXPECT_TRUE(calls.empty());
 
-  click(view.closeAllButton());
-  click(view.confirmCloseAllButton());
+  click(namedButton(view, "tabs.closeAll"));
+  click(namedButton(view, "tabs.closeAll.confirm"));
   EXPECT_EQ(calls, (std::vector<std::string>{"closeAllWindows"}));
   EXPECT_TRUE(view.panel().get_sensitive());
 }
@@ -210,8 +213,8 @@ TEST_F(TabOverviewViewTest, UpdateReplacesTheRowsAndKeepsTheSection) {
   int finalized = 0;
   for (auto* row : view->rows()) {
     oldRows.push_back(G_OBJECT(row->gobj()));
-    g_object_weak_ref(G_OBJECT(row->gobj()), [](gpointer count, GObject*) { ++*static_cast<int*>(count); },
-                      &finalized);
+    g_object_weak_ref(
+        G_OBJECT(row->gobj()), [](gpointer count, GObject*) { ++*static_cast<int*>(count); }, &finalized);
   }
   click(view->row(browserID(2))->closeButton());
   EXPECT_EQ(shownIDs(*view), (std::vector<std::string>{browserID(1), readerID(7)}));
@@ -237,7 +240,7 @@ TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {
     view = new TabOverviewView(configuration(), drop);
     window.set_child(*view);
     if (trigger == "select") {
-      click(view->row(browserID(2))->selectButton());
+      click(namedButton(*view->row(browserID(2)), "tabs.select"));
     } else {
       EXPECT_TRUE(activateShortcut(*view, "Escape"));
     }
@@ -251,7 +254,7 @@ TEST_F(TabOverviewViewTest, AChangedAppLanguageRetitlesThePanelAndItsEntries) {
   EXPECT_EQ(view.headingLabel().get_text(), "Windows");
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
   EXPECT_EQ(view.headingLabel().get_text(), "窗口");
-  EXPECT_EQ(view.newTabButton().get_label(), "新建标签页");
+  EXPECT_EQ(namedButton(view, "tabs.new").get_label(), "新建标签页");
   EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "阅读器窗口 · Book");
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "en");
   EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "Reader window · Book");

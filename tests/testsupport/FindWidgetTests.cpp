@@ -30,3 +30,16 @@ TEST(FindWidget, FindsTheFirstNamedWidgetDepthFirst) {
   EXPECT_EQ(findWidget(static_cast<GtkWidget*>(nullptr), "target"), nullptr);
   EXPECT_EQ(findWidget(GTK_WIDGET(other.gobj()), "other"), GTK_WIDGET(other.gobj()));
 }
+
+// The typed form hands back the control when name and kind match and throws
+// for a missing name or a control of another kind.
+TEST(FindWidget, NamedWidgetChecksTheKind) {
+  Gtk::Box root;
+  Gtk::Button button("button");
+  button.set_name("button");
+  root.append(button);
+
+  EXPECT_EQ(&testsupport::namedWidget<Gtk::Button>(root, "button"), &button);
+  EXPECT_THROW(testsupport::namedWidget<Gtk::Label>(root, "button"), std::runtime_error);
+  EXPECT_THROW(testsupport::namedWidget<Gtk::Button>(root, "missing"), std::runtime_error);
+}

@@ -26,6 +26,7 @@ using A = TalvoToolbarAction;
 using std::chrono::milliseconds;
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedButton;
 
 struct ShownWindow {
   ostrel::BrowserIncomingURLQueue queue;
@@ -126,8 +127,8 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   ASSERT_TRUE(settings && settings->plainButton());
   click(*settings->plainButton());
   EXPECT_TRUE(shown.root->presentation().isShowingToolbarConfiguration);
-  auto* editor = dynamic_cast<TalvoToolbarConfigurationView*>(
-      shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
+  auto* editor =
+      dynamic_cast<TalvoToolbarConfigurationView*>(shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
   ASSERT_TRUE(editor);
   // The cover takes the whole window: no chrome beside it.
   EXPECT_FALSE(shown.toolbar().touchChrome().get_visible());
@@ -145,8 +146,8 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   context.actions = actions;
   context.isEnabled = true;
   ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::toolbarConfiguration, &context, std::nullopt, {}, {}));
-  editor = dynamic_cast<TalvoToolbarConfigurationView*>(
-      shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
+  editor =
+      dynamic_cast<TalvoToolbarConfigurationView*>(shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
   ASSERT_TRUE(editor);
   editor->add(A::home);
   click(editor->cancelButton());
@@ -189,7 +190,7 @@ TEST_F(ToolbarWindowTest, TheFullscreenActionShowsTheBallWhoseMenuLeadsOut) {
   auto* ball = testsupport::findWidget(*shown.root, "fullscreen.touchBall");
   ASSERT_NE(ball, nullptr);
   TALVO_WAIT_UNTIL(ball->is_drawable());
-  click(controls->ball());
+  click(namedButton(*controls, "fullscreen.touchBall"));
   click(controls->entry(FullscreenMenuEntry::exit));
   EXPECT_FALSE(shown.root->presentation().isFullscreen);
   TALVO_WAIT_UNTIL(testsupport::findWidget(*shown.root, "fullscreen.touchBall") == nullptr);

@@ -17,6 +17,7 @@
 
 #include "PointerDriving.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
@@ -234,7 +235,7 @@ TEST_F(VirtualControllerOverlayTest, TheEditorMovesAButtonAndTheResizeHandleGrow
 
   // Save reports the working layout, then the request.
   events.clear();
-  ASSERT_TRUE(clickOn(content().saveButton()));
+  ASSERT_TRUE(clickOn(testsupport::namedButton(content(), "virtualController.saveLayout")));
   TALVO_WAIT_UNTIL(countOf<Event::SaveLayoutRequested>(events) == 1u);
   const auto save = std::ranges::find_if(
       events, [](const Event& event) { return std::holds_alternative<Event::SaveLayoutRequested>(event.value); });
@@ -246,8 +247,8 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
   show(makeVirtualControllerOverlay(model));
   const double saved = model.configuration().opacity;
   auto chooseOpacity = [&] {
-    ASSERT_TRUE(clickOn(content().tools()));
-    auto* popover = content().tools().get_popover();
+    ASSERT_TRUE(clickOn(testsupport::namedWidget<Gtk::MenuButton>(content(), "virtualController.tools")));
+    auto* popover = testsupport::namedWidget<Gtk::MenuButton>(content(), "virtualController.tools").get_popover();
     ASSERT_TRUE(popover);
     TALVO_WAIT_UNTIL(popover->get_mapped());
     Gtk::Widget* entry = nullptr;
@@ -258,8 +259,10 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
     const std::function<void(GtkWidget*)> findLabel = [&](GtkWidget* widget) {
       for (GtkWidget* child = gtk_widget_get_first_child(widget); child && !label;
            child = gtk_widget_get_next_sibling(child)) {
-        if (GTK_IS_LABEL(child)) label = child;
-        else findLabel(child);
+        if (GTK_IS_LABEL(child))
+          label = child;
+        else
+          findLabel(child);
       }
     };
     findLabel(entry->gobj());
@@ -418,7 +421,8 @@ TEST_F(VirtualControllerOverlayTest, DrawnControlsSitWhereTheirFramesSay) {
     std::vector<guint8> pixels(static_cast<size_t>(width * height * 4), 0);
     if (!node) return pixels;
     graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window->gobj())), node, &viewport);
+    GdkTexture* texture =
+        gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window->gobj())), node, &viewport);
     gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width * 4));
     g_object_unref(texture);
     gsk_render_node_unref(node);
@@ -489,9 +493,9 @@ TEST_F(VirtualControllerOverlayTest, ANewLanguageRelabelsTheChromeAtOnce) {
   show(makeVirtualControllerOverlay(model));
   model.layoutEditing().begin();
   ASSERT_TRUE(waitForLayout());
-  EXPECT_EQ(std::string(content().saveButton().get_label()), "Save");
+  EXPECT_EQ(std::string(testsupport::namedButton(content(), "virtualController.saveLayout").get_label()), "Save");
   model.setLanguageTag("zh-Hans");
-  EXPECT_EQ(std::string(content().saveButton().get_label()), "保存");
+  EXPECT_EQ(std::string(testsupport::namedButton(content(), "virtualController.saveLayout").get_label()), "保存");
   EXPECT_EQ(std::string(content().editingTitle().get_text()), "正在编辑布局，输入已暂停");
   auto menu = content().toolsMenu();
   bool found = false;

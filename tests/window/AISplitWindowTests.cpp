@@ -16,6 +16,7 @@
 #include "ai/tasks/TalvoTaskMenuView.h"
 #include "ai/views/TalvoAICenterView.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
@@ -26,6 +27,7 @@
 
 using foundation::UUID;
 using testsupport::LoopbackResponse;
+using testsupport::namedButton;
 
 namespace {
 
@@ -275,14 +277,14 @@ TEST_F(AISplitWindowTest, TheTasksToolOpensTheMenuWhoseCustomTaskRunsInANewAITab
   shown.root->performPageTool(DesktopPageTool::tasks);
   auto* menu = dynamic_cast<TalvoTaskMenuView*>(shown.root->panels().shownPanel(BrowserPanel::taskMenu));
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(menu->newsAnchorRow().get_sensitive()) << "the window runs the news anchor";
-  click(menu->customTaskRow());
+  EXPECT_TRUE(namedButton(*menu, "task.newsAnchor").get_sensitive()) << "the window runs the news anchor";
+  click(namedButton(*menu, "task.custom"));
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::customTask));
   EXPECT_FALSE(shown.root->presentation().isShowingTaskMenu);
   auto* input = dynamic_cast<TalvoCustomTaskInputView*>(shown.root->panels().shownPanel(BrowserPanel::customTask));
   ASSERT_NE(input, nullptr);
   input->editor().get_buffer()->set_text("  List the birds on this page.\n");
-  click(input->runButton());
+  click(namedButton(*input, "task.run"));
 
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingCustomTask && shown.selectedTabID() != pageTab);
   const auto aiTab = shown.selectedTabID();

@@ -29,6 +29,7 @@ namespace {
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 using Status = ostrel::BrowserDownloadStatus;
+using testsupport::namedButton;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
@@ -111,13 +112,14 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   EXPECT_EQ(failedRow->statusLine().get_text(), "Failed · 4 bytes");
 
   // Retry fetches the address again into the same row, without asking again; the list stays.
-  click(failedRow->primaryButton());
+  click(namedButton(*failedRow, "downloads.desktop.primary"));
   EXPECT_TRUE(shown.showsDownloads());
   TALVO_WAIT_UNTIL(shown.record("again.bin") && shown.record("again.bin")->status == Status::completed);
   EXPECT_FALSE(shown.downloads().pendingConfirmation().has_value());
   ASSERT_EQ(shown.downloads().downloads().size(), 1u);
   EXPECT_EQ(shown.downloads().downloads().front().id, failed.id);
-  TALVO_WAIT_UNTIL(shown.row(failed.id) && shown.row(failed.id)->shareButton().get_sensitive());
+  TALVO_WAIT_UNTIL(shown.row(failed.id) &&
+                   namedButton(*shown.row(failed.id), "downloads.desktop.share").get_sensitive());
   EXPECT_EQ(shown.row(failed.id)->statusLine().get_text(), "Completed · 17 bytes");
 
   // A new download from the add menu: an address typed in its sheet.
@@ -131,24 +133,24 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   shown.acceptDownload("report.pdf");
   TALVO_WAIT_UNTIL(shown.showsDownloads());
   const auto report = shown.record("report.pdf")->id;
-  TALVO_WAIT_UNTIL(shown.row(report) && shown.row(report)->shareButton().get_sensitive());
+  TALVO_WAIT_UNTIL(shown.row(report) && namedButton(*shown.row(report), "downloads.desktop.share").get_sensitive());
   const auto file = shown.downloads().fileURL(report);
   ASSERT_TRUE(file && file->filePath());
   EXPECT_TRUE(std::filesystem::exists(*file->filePath()));
 
   // Delete asks; Cancel keeps the file, Delete removes it.
-  click(shown.row(report)->deleteButton());
+  click(namedButton(*shown.row(report), "downloads.desktop.delete"));
   ASSERT_TRUE(shown.section().shownList()->alert());
   shown.section().shownList()->alert()->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(!shown.section().shownList()->deleteTarget());
   EXPECT_TRUE(shown.record("report.pdf"));
-  click(shown.row(report)->deleteButton());
+  click(namedButton(*shown.row(report), "downloads.desktop.delete"));
   shown.section().shownList()->alert()->response(Gtk::ResponseType::ACCEPT);
   TALVO_WAIT_UNTIL(!shown.record("report.pdf"));
   EXPECT_FALSE(std::filesystem::exists(*file->filePath()));
 
   // Clear all asks, then everything goes and the notice shows.
-  auto& clear = shown.section().shownButtons()->clearButton();
+  auto& clear = namedButton(*shown.section().shownButtons(), "downloads.clear");
   ASSERT_TRUE(clear.get_sensitive());
   click(clear);
   ASSERT_TRUE(shown.section().alert());
@@ -191,10 +193,11 @@ TEST_F(DownloadsWindowTest, ACutOffDownloadSaysWhyAndRetryContinuesItsRow) {
   const std::string status = row->statusLine().get_text();
   EXPECT_TRUE(status.starts_with("Failed · ")) << status;
   EXPECT_TRUE(status.ends_with("\n" + AppLanguage::localized("download.resume.connectionLost"))) << status;
-  EXPECT_EQ(row->primaryButton().get_label().raw(), AppLanguage::localized("collection.retry"));
+  EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_label().raw(),
+            AppLanguage::localized("collection.retry"));
 
   files.start();
-  click(row->primaryButton());
+  click(namedButton(*row, "downloads.desktop.primary"));
   TALVO_WAIT_UNTIL(shown.record("big.bin")->status == Status::completed);
   ASSERT_EQ(shown.downloads().downloads().size(), 1u);
   EXPECT_EQ(shown.downloads().downloads().front().id, id);
@@ -207,7 +210,7 @@ TEST_F(DownloadsWindowTest, ACutOffDownloadSaysWhyAndRetryContinuesItsRow) {
   // With TALVO_HOME set the file is under it, in its Downloads folder, under its own name.
   EXPECT_EQ(std::filesystem::path(*file->filePath()).parent_path().filename(), "Downloads");
   EXPECT_EQ(std::filesystem::path(*file->filePath()).filename(), "big.bin");
-  TALVO_WAIT_UNTIL(shown.row(id) && shown.row(id)->shareButton().get_sensitive());
+  TALVO_WAIT_UNTIL(shown.row(id) && namedButton(*shown.row(id), "downloads.desktop.share").get_sensitive());
   shown.downloads().removeDownloads(std::nullopt);
 }
 
@@ -227,13 +230,15 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
                                       foundation::URL::fileURL(third.string())});
   EXPECT_TRUE(shown.section().isImporting());
   ASSERT_TRUE(shown.section().importProgress());
-  EXPECT_FALSE(shown.section().shownButtons()->addMenu().get_sensitive());
+  EXPECT_FALSE(
+      testsupport::namedWidget<Gtk::MenuButton>(*shown.section().shownButtons(), "downloads.add").get_sensitive());
   shown.section().handleImportResult({foundation::URL::fileURL(second.string())});
   TALVO_WAIT_UNTIL(!shown.section().isImporting());
   EXPECT_FALSE(shown.section().importProgress());
   ASSERT_EQ(shown.downloads().downloads().size(), 1u);
   EXPECT_EQ(shown.downloads().downloads().front().fileName, "first.txt");
-  EXPECT_TRUE(shown.section().shownButtons()->addMenu().get_sensitive());
+  EXPECT_TRUE(
+      testsupport::namedWidget<Gtk::MenuButton>(*shown.section().shownButtons(), "downloads.add").get_sensitive());
   EXPECT_FALSE(shown.section().alert());
 
   // A cancelled picker changes nothing.

@@ -10,6 +10,7 @@
 #include "ledrum/BrowserDownloadStore.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
@@ -22,6 +23,7 @@ namespace {
 
 using testsupport::LoopbackResponse;
 using Status = ostrel::BrowserDownloadStatus;
+using testsupport::namedButton;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
@@ -52,7 +54,7 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
                    !root.screens().downloadsSection().shownList()->shownRows().empty());
 
   // Open: the library closes and the player covers the window; the browser's commands are off.
-  click(root.screens().downloadsSection().shownList()->shownRows().front()->primaryButton());
+  click(namedButton(*root.screens().downloadsSection().shownList()->shownRows().front(), "downloads.desktop.primary"));
   EXPECT_FALSE(root.collectionPresentation().has_value());
   EXPECT_TRUE(root.presentation().hasDesktopEmulatorGame);
   EXPECT_FALSE(isDesktopChromeEnabled(root.presentation()));

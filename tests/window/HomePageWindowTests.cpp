@@ -27,6 +27,7 @@ namespace {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedButton;
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 760}) {}
@@ -152,7 +153,7 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   EXPECT_EQ(sheet->choice(), TalvoHomeSettingsView::Choice::defaultHome);
   press(*sheet, "homeSettings.custom");
   sheet->customField().set_text("exa mple.com");
-  EXPECT_FALSE(sheet->saveButton().get_sensitive());
+  EXPECT_FALSE(namedButton(*sheet, "homeSettings.save").get_sensitive());
   sheet->customField().set_text("HTTPS://Example.com/");
   press(*sheet, "homeSettings.save");
   EXPECT_EQ(shown.root->workspace().search().homePageURLString(), "HTTPS://Example.com/");

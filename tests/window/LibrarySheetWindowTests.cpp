@@ -31,6 +31,7 @@ void click(Gtk::Widget* button) {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedButton;
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {900, 760}) {}
@@ -96,7 +97,7 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   g_signal_emit_by_name(gesture, "drag-update", -60.0, 4.0);
   g_signal_emit_by_name(gesture, "drag-end", -60.0, 4.0);
   EXPECT_EQ(second->settledOffset(), -70);
-  click(second->deleteButton());
+  click(namedButton(*second, "collection.row.deleteButton"));
   TALVO_WAIT_UNTIL(shown.root->workspace().library().history().size() == 1 && shown.rows().size() == 1);
 
   click(shown.rows()[0]->openButton());
@@ -146,7 +147,7 @@ TEST_F(LibraryWindowTest, ABookmarkIsEditedIntoANewFolderAndOpensInANewTab) {
   TALVO_WAIT_UNTIL(shown.row("Renamed") != nullptr);
   EXPECT_EQ(shown.sheet()->titleKey(), "Reading");
   const auto tabs = workspace.tabs().session().tabs().size();
-  click(shown.row("Renamed")->tileButton());
+  click(namedButton(*shown.row("Renamed"), "collection.row.tile"));
   TALVO_WAIT_UNTIL(shown.sheet() == nullptr && workspace.tabs().session().tabs().size() == tabs + 1);
 }
 

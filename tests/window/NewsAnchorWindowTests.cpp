@@ -15,6 +15,7 @@
 #include "language/AppLanguage.h"
 #include "language/CountMessage.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
@@ -25,6 +26,7 @@
 using foundation::UUID;
 using testsupport::LoopbackResponse;
 using Status = TalvoBrowserTaskProgress::Status;
+using testsupport::namedButton;
 
 namespace {
 
@@ -136,8 +138,8 @@ TEST_F(NewsAnchorWindowTest, TheMenuRowRunsTheTaskAndSpeechStartsWithOneChapterP
   shown.root->performPageTool(DesktopPageTool::tasks);
   auto* menu = dynamic_cast<TalvoTaskMenuView*>(shown.root->panels().shownPanel(BrowserPanel::taskMenu));
   ASSERT_NE(menu, nullptr);
-  ASSERT_TRUE(menu->newsAnchorRow().get_sensitive());
-  g_signal_emit_by_name(menu->newsAnchorRow().gobj(), "clicked");
+  ASSERT_TRUE(namedButton(*menu, "task.newsAnchor").get_sensitive());
+  g_signal_emit_by_name(namedButton(*menu, "task.newsAnchor").gobj(), "clicked");
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingTaskMenu && shown.root->presentation().hasBrowserTaskProgress);
   auto* card =
       dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));

@@ -29,6 +29,7 @@
 #include "reader/textreader/TextReaderSettings.h"
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
@@ -43,6 +44,7 @@
 namespace {
 
 using testsupport::LoopbackResponse;
+using testsupport::namedButton;
 using testsupport::VisibleText;
 
 // What the fixture itself puts on screen (its page, its book, its server) and
@@ -210,8 +212,10 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
                    !root.screens().downloadsSection().shownList()->shownRows().empty());
   testsupport::waitForPaintedFrame(*shown.window);
   findings.checkWindows("downloads list");
-  g_signal_emit_by_name(root.screens().downloadsSection().shownList()->shownRows().front()->primaryButton().gobj(),
-                        "clicked");
+  g_signal_emit_by_name(
+      namedButton(*root.screens().downloadsSection().shownList()->shownRows().front(), "downloads.desktop.primary")
+          .gobj(),
+      "clicked");
   TALVO_WAIT_UNTIL(root.screens().emulatorCover().shownPlayer() &&
                    root.screens().emulatorCover().shownPlayer()->session().isReady());
   testsupport::waitForPaintedFrame(*shown.window);

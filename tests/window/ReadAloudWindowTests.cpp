@@ -23,6 +23,7 @@ namespace {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedButton;
 
 // About 30,000 characters in forty paragraphs, one of them a long run without punctuation.
 std::string articleHTML() {
@@ -113,7 +114,7 @@ TEST_F(ReadAloudWindowTest, ThePageToolOpensThePanelOnTheChunksAndItsWidgetsDriv
   EXPECT_EQ(shown.readAloud().panel(), TalvoReaderPanel::tts);
   shown.readAloud().setPanel(std::nullopt);
   ASSERT_TRUE(pill.get_visible());
-  click(pill.stopButton());
+  click(namedButton(pill, "reader.tts.stop"));
   EXPECT_FALSE(shown.speech().isActive());
   EXPECT_FALSE(pill.get_visible());
 

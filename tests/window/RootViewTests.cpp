@@ -38,6 +38,7 @@ namespace {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedButton;
 
 foundation::URL url(const std::string& text) { return foundation::URL::parse(text).value(); }
 
@@ -81,7 +82,7 @@ TEST_F(RootViewTest, WindowComesBackWithItsTabsAndSelection) {
   {
     ShownWindow shown("scene-1");
     TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-    EXPECT_EQ(storedTabCount("scene-1"), 1u);  // the fresh session is saved at once
+    EXPECT_EQ(storedTabCount("scene-1"), 1u); // the fresh session is saved at once
     EXPECT_TRUE(shown.root->pageArea().isShowingHomePlaceholder());
     shown.root->tabs().openURLInNewTab(url(server.url("/one")));
     shown.root->tabs().openURLInNewTab(url(server.url("/two")));
@@ -102,8 +103,8 @@ TEST_F(RootViewTest, EachWindowHoldsItsOwnAIStoreOverTheSharedDefaults) {
   ShownWindow first("scene-ai-1");
   ShownWindow second("scene-ai-2");
   EXPECT_NE(&first.root->aiStore(), &second.root->aiStore());
-  const TalvoAIProvider provider{foundation::UUID::random(), TalvoAIProviderType::kimi, "Kimi", "https://k.example",
-                                 {"moonshot-v1-8k"}, "moonshot-v1-8k"};
+  const TalvoAIProvider provider{foundation::UUID::random(), TalvoAIProviderType::kimi, "Kimi",
+                                 "https://k.example",        {"moonshot-v1-8k"},        "moonshot-v1-8k"};
   bool saved = false;
   first.root->aiStore().saveProvider(provider, std::nullopt, [&](auto result) { saved = result.has_value(); });
   TALVO_WAIT_UNTIL(saved);
@@ -125,10 +126,11 @@ TEST_F(RootViewTest, DamagedStoredSnapshotGivesAFreshSessionAndIsKeptAside) {
 }
 
 TEST_F(RootViewTest, URLsHandedInBeforeTheRestoreOpenAfterIt) {
-  store.saveSnapshot(ledrum::BrowserSessionSnapshotCodec::encode(ostrel::BrowserSession(
-                                                                    ostrel::BrowserTab::fresh("", ostrel::TabPrivacy::standard)))
-                         .value(),
-                     "scene-3")
+  store
+      .saveSnapshot(ledrum::BrowserSessionSnapshotCodec::encode(
+                        ostrel::BrowserSession(ostrel::BrowserTab::fresh("", ostrel::TabPrivacy::standard)))
+                        .value(),
+                    "scene-3")
       .value();
   ShownWindow shown("scene-3", {server.url("/one"), "javascript:alert(1)", "data:text/html,hi", server.url("/two")});
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
@@ -219,7 +221,7 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
       }
       return {};
     };
-    return labelIn(shown.root->desktopToolbar().tabCountButton());
+    return labelIn(namedButton(shown.root->desktopToolbar(), "desktop.tabs"));
   };
   EXPECT_EQ(shownCount(), "1");
   shown.root->tabs().newTab();
@@ -271,10 +273,11 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   context->actions->closeTab();
   EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
   EXPECT_TRUE(shown.workspace().tabs().selectedTab()->url.has_value());
-  EXPECT_FALSE(shown.root->desktopToolbar().reloadOrStopButton().get_parent()->get_sensitive());
+  EXPECT_FALSE(namedButton(shown.root->desktopToolbar(), "desktop.reload").get_parent()->get_sensitive());
 
   // The placeholder's own close clears the flag and gives the page back.
-  auto* placeholder = dynamic_cast<BrowserPanelPlaceholder*>(shown.root->panels().shownPanel(BrowserPanel::orientation));
+  auto* placeholder =
+      dynamic_cast<BrowserPanelPlaceholder*>(shown.root->panels().shownPanel(BrowserPanel::orientation));
   ASSERT_NE(placeholder, nullptr);
   placeholder->closeButton().activate();
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingOrientation);
@@ -371,7 +374,7 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   ASSERT_GE(engines.size(), 2u);
   const auto other = engines[0].id == shown.workspace().search().selectedEngine().id ? engines[1] : engines[0];
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
-  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::searchSettings), search);  // kept under the overview
+  EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::searchSettings), search); // kept under the overview
   shown.root->closeTabOverview();
   shown.workspace().search().selectEngine(other);
   EXPECT_EQ(search->selectedID(), other.id);
@@ -403,11 +406,11 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   const int scale = shown.workspace().siteSettings().font().scale;
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::increaseFont)->gobj(), "clicked");
   EXPECT_EQ(shown.workspace().siteSettings().font().scale, scale + 10);
-  EXPECT_EQ(menu->values().fontScale, scale + 10);  // the open menu follows
+  EXPECT_EQ(menu->values().fontScale, scale + 10); // the open menu follows
   const bool night = shown.workspace().siteSettings().isNightModeEnabled();
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::night)->gobj(), "clicked");
   TALVO_WAIT_UNTIL(shown.workspace().siteSettings().isNightModeEnabled() != night);
-  EXPECT_EQ(NightModeSetting::isEnabled(), !night);  // kept for the next start and the other windows
+  EXPECT_EQ(NightModeSetting::isEnabled(), !night); // kept for the next start and the other windows
 
   EXPECT_TRUE(menu->entry(MoreMenuEntry::bookshelf)->get_sensitive());
   EXPECT_TRUE(menu->entry(MoreMenuEntry::webFont)->get_sensitive());
@@ -469,7 +472,7 @@ TEST_F(RootViewTest, ATabOffScreenStillTakesItsPagesTitle) {
 
   page.evaluateScript("document.title = 'Renamed'; return true;", nlohmann::json::object(), [](auto) {});
   TALVO_WAIT_UNTIL(shown.workspace().tabs().session().tab(first)->title == "Renamed");
-  shown.root->tabs().closeTab(first);  // the page goes while followed off screen
+  shown.root->tabs().closeTab(first); // the page goes while followed off screen
   EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
 }
 
@@ -479,10 +482,9 @@ namespace {
 // the way WebKit does, so the page model's own handler takes it.
 bool rightClick(nembra::WebPageModel& page, guint context, const std::string& link, const std::string& image,
                 const std::string& label = "") {
-  auto* hit = WEBKIT_HIT_TEST_RESULT(g_object_new(WEBKIT_TYPE_HIT_TEST_RESULT, "context", context, "link-uri",
-                                                  link.empty() ? nullptr : link.c_str(), "image-uri",
-                                                  image.empty() ? nullptr : image.c_str(), "link-label",
-                                                  label.empty() ? nullptr : label.c_str(), nullptr));
+  auto* hit = WEBKIT_HIT_TEST_RESULT(g_object_new(
+      WEBKIT_TYPE_HIT_TEST_RESULT, "context", context, "link-uri", link.empty() ? nullptr : link.c_str(), "image-uri",
+      image.empty() ? nullptr : image.c_str(), "link-label", label.empty() ? nullptr : label.c_str(), nullptr));
   WebKitContextMenu* menu = webkit_context_menu_new();
   gboolean handled = FALSE;
   g_signal_emit_by_name(page.webView(), "context-menu", menu, hit, &handled);
@@ -536,7 +538,8 @@ TEST_F(RootViewTest, ARightClickedLinkGetsTheWindowsCardAndItsChosenRow) {
   // Only the shown page reports; dismissing leaves everything as it was.
   EXPECT_FALSE(rightClick(page, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
   auto& second = *shown.workspace().tabs().selectedPage();
-  TALVO_WAIT_UNTIL(shown.root->pageArea().shownPageView() && &shown.root->pageArea().shownPageView()->page() == &second);
+  TALVO_WAIT_UNTIL(shown.root->pageArea().shownPageView() &&
+                   &shown.root->pageArea().shownPageView()->page() == &second);
   ASSERT_TRUE(rightClick(second, WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK, link, ""));
   shown.root->contextMenu().dismissWebContextMenu();
   EXPECT_FALSE(shown.root->contextMenu().webContextMenu());
@@ -585,7 +588,9 @@ TEST_F(RootViewTest, ScannedTextOpensAnAddressOrIsCopied) {
 TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   ShownWindow shown("scene-29");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  auto scanner = [&] { return dynamic_cast<TalvoQRScannerView*>(shown.root->panels().shownPanel(BrowserPanel::scanner)); };
+  auto scanner = [&] {
+    return dynamic_cast<TalvoQRScannerView*>(shown.root->panels().shownPanel(BrowserPanel::scanner));
+  };
   shown.root->screens().scanner().showScanner();
   EXPECT_TRUE(shown.root->presentation().isShowingScanner);
   ASSERT_NE(scanner(), nullptr);
@@ -699,7 +704,7 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   ASSERT_TRUE(field.grab_focus());
   shown.root->address().dismissAddressInput();
   TALVO_WAIT_UNTIL(focus() == page);
-  typeAndSubmit("");  // the fixed error: typing goes on
+  typeAndSubmit(""); // the fixed error: typing goes on
   EXPECT_TRUE(field.holdsFocus());
   shown.root->address().dismissAddressInput();
   TALVO_WAIT_UNTIL(focus() == page);
@@ -734,7 +739,7 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   const auto first = shown.workspace().tabs().selectedTab()->id;
   shown.root->tabs().openURLInNewTab(url(server.url("/two")));
   const auto closing = shown.workspace().tabs().selectedTab()->id;
-  shown.root->tabs().togglePrivateBrowsing();  // a private tab right after the one that closes
+  shown.root->tabs().togglePrivateBrowsing(); // a private tab right after the one that closes
   shown.root->tabs().selectTab(closing);
   TALVO_WAIT_UNTIL(shown.window->get_title() == "Two \u2014 TalvoBrowser");
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
@@ -792,7 +797,8 @@ TEST_F(RootViewTest, DecliningToDownloadAgainAlsoLeavesOnlyTheLinksTab) {
   const auto linkTab = shown.workspace().tabs().session().selectedTabID();
   auto& manager = shown.root->downloadManager();
   auto click = [&] {
-    page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(), [](auto) {});
+    page.evaluateScript("document.getElementById('blank').click(); return true;", nlohmann::json::object(),
+                        [](auto) {});
   };
 
   // The first question, answered: the file is saved.
@@ -834,14 +840,15 @@ TEST_F(RootViewTest, EachWindowReadsAloudOnItsOwnAndSaysWhenThereIsNoSound) {
   auto* toast = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*first.root, "browser.confirmationToast"));
   ASSERT_NE(toast, nullptr);
   TALVO_WAIT_UNTIL(toast->get_visible());
-  EXPECT_EQ(std::string(toast->get_text()), AppLanguage::localized(readaloud::ReaderSpeechController::noAudioOutputKey));
+  EXPECT_EQ(std::string(toast->get_text()),
+            AppLanguage::localized(readaloud::ReaderSpeechController::noAudioOutputKey));
   EXPECT_FALSE(first.root->webSpeechController().isActive());
   EXPECT_FALSE(second.root->webSpeechController().isActive());
   g_unsetenv(runtime::AudioSinkSetting::environmentVariable);
 }
 
 TEST_F(RootViewTest, NormalPagesLeaveTheirIconInTheSharedStoreAndPrivateOnesNothing) {
-  HomeFaviconStore::setShared(nullptr);  // made again on this suite's TALVO_HOME
+  HomeFaviconStore::setShared(nullptr); // made again on this suite's TALVO_HOME
   runtime::UserDefaults::standard().remove(HomeFaviconStore::failuresKey);
   runtime::UserDefaults::standard().remove(HomeFaviconStore::declaredSourcesKey);
   server.handle("/iconpage", LoopbackResponse::html("<title>Icon</title><link rel=icon href=/site-icon.png>"));

@@ -29,6 +29,7 @@ namespace {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedButton;
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 800}) {}
@@ -69,8 +70,8 @@ struct SiteControlsWindowTest : ::testing::Test {
 
   void SetUp() override {
     auto& defaults = runtime::UserDefaults::standard();
-    for (const char* key : {UserAgentSettings::modeKey, UserAgentSettings::customKey, UserAgentSettings::siteOverridesKey,
-                            SceneSnapshotKeeper::regularSessionKey})
+    for (const char* key : {UserAgentSettings::modeKey, UserAgentSettings::customKey,
+                            UserAgentSettings::siteOverridesKey, SceneSnapshotKeeper::regularSessionKey})
       defaults.remove(key);
     server.handle("/agent", [](const testsupport::LoopbackRequest& request) {
       return LoopbackResponse::html("<title>" + request.header("User-Agent").value_or("none") + "</title><p>text</p>");
@@ -97,7 +98,7 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   EXPECT_EQ(agent->scope()->domain, "127.0.0.1");
   click(agent->modeButton(UserAgentMode::custom));
   agent->editor().get_buffer()->set_text("  SiteAgent/9  ");
-  click(agent->saveButton());
+  click(namedButton(*agent, "userAgent.save"));
   EXPECT_TRUE(shown.showsAgent("SiteAgent/9")) << shown.page().title();
   EXPECT_FALSE(shown.root->presentation().isShowingUserAgent);
   EXPECT_EQ(shown.root->workspace().siteSettings().userAgents().siteOverrides.at("127.0.0.1"),
@@ -120,7 +121,7 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   ASSERT_NE(agent, nullptr);
   EXPECT_FALSE(agent->scope());
   click(agent->modeButton(UserAgentMode::phone));
-  click(agent->saveButton());
+  click(namedButton(*agent, "userAgent.save"));
   EXPECT_TRUE(shown.showsAgent(nembra::WebPageModel::defaultUserAgent)) << shown.page().title();
   EXPECT_TRUE(shown.root->workspace().siteSettings().userAgents().siteOverrides.empty());
   EXPECT_FALSE(runtime::UserDefaults::standard().contains(UserAgentSettings::siteOverridesKey));
@@ -148,7 +149,7 @@ TEST_F(SiteControlsWindowTest, TextSizeStepsTheShownPageOnlyAndAddToHomeCopiesTh
   EXPECT_FALSE(shown.root->presentation().isShowingSiteControls);
   EXPECT_EQ(sheet->request().url.string(), numeric());
   EXPECT_EQ(sheet->request().title, shown.page().title());
-  click(sheet->copyButton());
+  click(namedButton(*sheet, "addHome.copyURL"));
   EXPECT_EQ(testsupport::clipboardText(*sheet), numeric());
   EXPECT_TRUE(activateShortcut(*sheet, "Escape"));
   TALVO_WAIT_UNTIL(shown.shown<TalvoAddHomeView>(BrowserPanel::addHome) == nullptr);

@@ -55,7 +55,6 @@ public:
   void endDividerDrag(double translation, double releaseVelocity);
 
   Gtk::Widget& divider();
-  Gtk::Button& orientationButton() { return orientation; }
   Gtk::Button& closeButton() { return close; }
   // The swap item of the orientation button's context menu.
   void popupSwapMenu();

@@ -23,9 +23,6 @@ public:
   explicit TalvoTaskMenuView(TalvoTaskMenuInputs inputs);
   ~TalvoTaskMenuView() override;
 
-  Gtk::Button& newsAnchorRow() { return newsAnchor.button; }
-  Gtk::Button& customTaskRow() { return custom.button; }
-
 private:
   struct Row {
     Gtk::Button button;

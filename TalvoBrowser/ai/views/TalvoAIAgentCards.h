@@ -15,10 +15,6 @@ public:
   // Shows the model's preview; hidden without one.
   void refresh();
 
-  Gtk::Button& saveButton() { return save; }
-  Gtk::Button& undoButton() { return undo; }
-  Gtk::Button& clearButton() { return clear; }
-  Gtk::Button& openScriptsButton() { return openScripts; }
 
 private:
   TalvoAICenterModel& model;

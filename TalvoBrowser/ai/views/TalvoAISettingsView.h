@@ -44,8 +44,6 @@ public:
   ~TalvoAIProviderMenus() override;
 
   void refresh();
-  Gtk::MenuButton& providerMenu() { return providerButton; }
-  Gtk::MenuButton& modelMenu() { return modelButton; }
 
 private:
   TalvoAIStore& store;

@@ -32,8 +32,6 @@ public:
   bool isShowingCopied() const { return copiedShown; }
   void setColorScheme(palvik::ColorScheme scheme);
 
-  Gtk::Button& templateBox() { return templateButton; }
-  Gtk::Button& exampleBox() { return exampleButton; }
   Gtk::Button& closeButton() { return close; }
   PanelLayer& layer() { return panelLayer; }
 

@@ -35,7 +35,6 @@ public:
 
   const AddressSwipeTracker& swipe() const { return tracker; }
   Gtk::Button& addressButton() { return address; }
-  Gtk::Button& siteControlsButton() { return siteControls; }
   Gtk::Label& addressLabel() { return addressText; }
   bool showsSecureIcon() const { return secureIcon.get_child_visible() && secureIcon.get_opacity() > 0; }
   double capsuleOffset() const { return shownOffset; }

@@ -50,9 +50,7 @@ public:
   AddressSuggestionModel& model() { return suggestions; }
   AddressSuggestionList& list() { return *listView; }
   TalvoAddressTextField& field() { return textField; }
-  Gtk::Button& clearButton() { return clear; }
   Gtk::Button& cancelButton() { return cancelControl; }
-  Gtk::Button& engineButton() { return engine; }
 
 private:
   void apply();

@@ -56,6 +56,7 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   row.append(symbolButton(backButton, SystemSymbol::back, "toolbar.action.back", call(&DesktopBrowserActions::goBack)));
   row.append(symbolButton(forwardButton, SystemSymbol::forward, "toolbar.action.forward",
                           call(&DesktopBrowserActions::goForward)));
+  reloadButton.set_name("desktop.reload");
   row.append(symbolButton(reloadButton, SystemSymbol::reload, "toolbar.action.refresh", [this](const auto& a) {
     // Stop goes to the page itself, not through the window.
     if (current.showsStop) stopDesktopPage(page);

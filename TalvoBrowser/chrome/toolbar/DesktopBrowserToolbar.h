@@ -35,10 +35,8 @@ public:
   DesktopAddressTextField& addressField() { return field; }
   Gtk::Button& addressButton() { return addressDisplay; }
   Gtk::ProgressBar& loadingBar() { return progress; }
-  Gtk::Button& reloadOrStopButton() { return reloadButton; }
   // What the download completion bubble points at.
   Gtk::Button& downloadsAnchor() { return downloadsButton; }
-  Gtk::Button& tabCountButton() { return tabsButton; }
   // The configured toolbar actions' buttons stand here, before Settings.
   Gtk::Box& configuredActionsArea() { return configuredActions; }
 

@@ -27,7 +27,6 @@ public:
   void applyTexts();
   AdBlockScreenHeader& header() { return header_; }
   Gtk::Entry& titleField() { return titleField_; }
-  Gtk::Entry& urlField() { return urlField_; }
   bool canSave() const { return saveButton.get_sensitive(); }
 
 private:

@@ -107,10 +107,6 @@ public:
   bool isBuilt() const { return built; }
   Gtk::Label& statusLine() { return status; }
   Gtk::ProgressBar& progressBar() { return progress; }
-  Gtk::Button& pauseButton() { return pause; }
-  Gtk::Button& primaryButton() { return primary; }
-  Gtk::Button& shareButton() { return shareButton_; }
-  Gtk::Button& deleteButton() { return remove; }
   // The context menu's items in order: (action name, label key, enabled).
   struct MenuItem {
     std::string action;

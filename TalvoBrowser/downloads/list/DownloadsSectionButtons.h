@@ -20,8 +20,6 @@ public:
 
   // The add menu is off while an import runs; Clear all without downloads.
   void setState(bool hasDownloads, bool isImporting);
-  Gtk::MenuButton& addMenu() { return add; }
-  Gtk::Button& clearButton() { return clear; }
   Gtk::Button& item(int index) { return *items[index]; }
 
   // Emitted from the destructor.

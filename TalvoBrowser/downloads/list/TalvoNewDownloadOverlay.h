@@ -30,7 +30,6 @@ public:
   // Calls start with the checked address; nothing when it is not acceptable.
   void submit();
   Gtk::Entry& addressField() { return field; }
-  Gtk::Button& startButton() { return startButton_; }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;

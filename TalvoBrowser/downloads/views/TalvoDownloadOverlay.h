@@ -49,12 +49,9 @@ public:
   const DownloadOverlay& presentation() const { return shown; }
   Gtk::Widget& actionCard() { return actionsBox; }
   Gtk::Widget& confirmationCard() { return confirmBox; }
-  Gtk::Button& openRow() { return openButton; }
   // A button while there is a file, else a dimmed row that takes no press.
   Gtk::Widget& shareRow() { return localFile ? static_cast<Gtk::Widget&>(shareButton) : inertShare; }
-  Gtk::Button& deleteRow() { return deleteButton; }
   Gtk::Widget& divider() { return rule; }
-  Gtk::Label& confirmationTitle() { return title; }
   Gtk::Label& fileNameLabel() { return fileName; }
   Gtk::Button& cancelButton() { return cancel; }
   Gtk::Button& confirmButton() { return confirm; }

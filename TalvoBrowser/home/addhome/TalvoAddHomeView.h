@@ -58,11 +58,7 @@ public:
   void openInDefaultBrowser();
   void copyAddress();
 
-  Gtk::Button& saveButton() { return save; }
   Gtk::Button& openButton() { return open; }
-  Gtk::Button& copyButton() { return copy; }
-  Gtk::Button& alertButton() { return alertDone; }
-  Gtk::Label& alertMessage() { return alertText; }
   Gtk::Label& addressLabel() { return address; }
   Gtk::Widget& panel() { return card; }
 

@@ -54,15 +54,12 @@ public:
   // What the back command does now, as a key or an edge drag would.
   void backCommand();
 
-  Gtk::Button& ball() { return ballButton; }
   // The ball's drag lives on the controls, so the ball can move under it.
   Gtk::GestureDrag& ballDrag() { return *drag; }
   Gtk::Button& entry(FullscreenMenuEntry which) { return *entryButtons.at(static_cast<std::size_t>(which)); }
   Gtk::Label& entryCorner(FullscreenMenuEntry which) { return *entryCorners.at(static_cast<std::size_t>(which)); }
-  Gtk::Button& hideButton() { return hide; }
   Gtk::Widget& menuPanel() { return panel; }
   Gtk::Widget& backdrop() { return dimming; }
-  Gtk::ScrolledWindow& menuScroller() { return scroller; }
   Gtk::Widget& restoreHint() { return hint; }
   TalvoFullscreenBackCommandCapture& backCommandCapture() { return capture; }
   double entryHeight() const { return metrics.entryHeight; }

@@ -50,7 +50,6 @@ public:
   bool isTurning() const { return turnTick != 0; }
   Gtk::Button& menuButton() { return menu; }
   Gtk::Button& playPauseButton() { return playPause; }
-  Gtk::Button& stopButton() { return stopButton_; }
 
 protected:
   void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,

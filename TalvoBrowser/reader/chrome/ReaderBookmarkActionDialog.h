@@ -29,8 +29,6 @@ public:
 
   Gtk::Widget& backdrop() { return shade; }
   Gtk::Widget& card() { return box; }
-  Gtk::Button& jumpButton() { return jump; }
-  Gtk::Button& deleteButton() { return remove; }
   Gtk::Button& cancelButton() { return cancel; }
 
 private:

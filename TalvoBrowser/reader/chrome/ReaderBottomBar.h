@@ -41,8 +41,6 @@ public:
   // The colours of the bars' labels and icons.
   static ReaderColor primaryColor(ReaderTheme theme);
 
-  Gtk::Button& previousChapterButton() { return previousChapter; }
-  Gtk::Button& nextChapterButton() { return nextChapter; }
   ReaderChapterSlider& chapterSlider() { return slider; }
   ReaderToolItem& catalogItem() { return catalog; }
   ReaderToolItem& nightModeItem() { return nightMode; }

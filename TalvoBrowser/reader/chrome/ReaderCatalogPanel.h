@@ -64,15 +64,11 @@ public:
 
   Gtk::Label& titleLabel() { return title; }
   ReaderPanelDismissButton& closeButton() { return *dismiss; }
-  Gtk::Button& chaptersTab() { return chaptersTabButton; }
-  Gtk::Button& bookmarksTab() { return bookmarksTabButton; }
   Gtk::Label& currentReadingLine() { return currentReading; }
-  Gtk::ListView& chapterList() { return chapters; }
   // Per chapter row: a volume, a chapter in one, or a chapter of an ungrouped book.
   const std::vector<ReaderCatalogRowKind>& chapterRowKinds() const { return rowKinds; }
   Gtk::ScrolledWindow& chapterScroller() { return chapterScroll; }
   Gtk::Label& noBookmarksLabel() { return noBookmarks; }
-  Gtk::Box& bookmarkCards() { return cards; }
   const ReaderCatalogPanelValues& values() const { return shown; }
 
 private:

@@ -27,15 +27,7 @@ public:
   static ReaderColor roundIdleBackground(ReaderTheme theme);
 
   Gtk::Button& backButton() { return back; }
-  Gtk::Label& inBookshelfLabel() { return inBookshelf; }
-  Gtk::Button& downloadsButton() { return downloads; }
-  Gtk::Button& bookmarkButton() { return bookmark; }
-  Gtk::Button& searchButton() { return search; }
-  Gtk::Button& scriptButton() { return script; }
-  Gtk::Button& readAloudButton() { return readAloud; }
   ReaderBottomBar& bottomBar() { return bar; }
-  Gtk::Widget& topBar() { return top; }
-  Gtk::Widget& bottomPanel() { return bottom; }
 
 private:
   void applyTexts();

@@ -50,8 +50,6 @@ public:
 
   void update(const ReaderPassiveStatusValues& values, std::function<void()> backToBookshelf);
 
-  Gtk::Button& bookshelfButton() { return button; }
-  Gtk::Label& clockLabel() { return clock; }
   Gtk::Label& progressLabel() { return progress; }
   ReaderBatteryIndicator& batteryIndicator() { return battery; }
 

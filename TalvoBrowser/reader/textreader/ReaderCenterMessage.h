@@ -23,7 +23,6 @@ public:
   ~ReaderCenterMessage() override;
 
   void setMessage(const std::string& message);
-  Gtk::Label& messageLabel() { return label; }
 
 private:
   Gtk::Image icon;

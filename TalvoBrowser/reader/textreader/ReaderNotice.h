@@ -22,7 +22,6 @@ public:
 
   // Shows the text; none hides the notice.
   void show(const std::optional<std::string>& text);
-  Gtk::Label& messageLabel() { return message; }
   Gtk::Button& closeButton() { return close; }
 
 private:

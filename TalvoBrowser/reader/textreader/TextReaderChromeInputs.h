@@ -23,7 +23,6 @@ public:
   TalvoReaderChromeInputs makeInputs();
   // The downloads list while it shows inside the reader.
   Gtk::Widget* downloadsContent() const { return downloads.get(); }
-  Gtk::Button& downloadsCloseButton() { return downloadsClose; }
 
 private:
   void refresh();

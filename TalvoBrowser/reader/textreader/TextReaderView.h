@@ -32,9 +32,6 @@ public:
   void handleEnterBackground() { readerModel->handleEnterBackground(); }
 
   // The pieces the screen is made of (tests find them here too).
-  Gtk::Widget& loadingView() { return loadingLayer; }
-  Gtk::Button& readerBackButton() { return *loadingBack; }
-  Gtk::Widget& errorView() { return errorLayer; }
   ReaderCenterMessage& centerMessage() { return message; }
   TextReaderPageArea& pageArea() { return *pages; }
   // The page curl and the automatic-scrolling strip.

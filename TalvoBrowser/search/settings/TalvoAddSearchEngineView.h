@@ -31,7 +31,6 @@ public:
   Gtk::TextView& templateField() { return templateView; }
   Gtk::Label& templateErrorLabel() { return errorLabel; }
   Gtk::Button& backButton() { return back; }
-  Gtk::Button& saveButton() { return save; }
 
 private:
   void refreshChecks();

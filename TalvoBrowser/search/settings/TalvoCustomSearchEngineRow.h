@@ -29,8 +29,6 @@ public:
   void setSelected(bool selected);
   void setCallbacks(std::function<void()> select, std::function<void()> requestDelete);
 
-  Gtk::Button& contentButton() { return content; }
-  Gtk::Button& deleteButton() { return deleteBase; }
   Gtk::Label& checkMark() { return check; }
   Gtk::Label& nameLabel() { return name; }
   Gtk::Label& templateLabel() { return templateText; }

@@ -83,7 +83,6 @@ public:
   // Controls, for the window and for tests.
   Gtk::Label& titleLabel() { return title; }
   Gtk::Button& closeButton() { return close; }
-  Gtk::Button& addRowButton() { return addRow; }
   Gtk::Box& panelBox() { return panel; }
   PanelLayer& layer() { return panelLayer; }
   // The built-in row of an engine id, or null.
@@ -92,8 +91,6 @@ public:
   TalvoCustomSearchEngineRow* customRow(const std::string& id);
   TalvoAddSearchEngineView* addEngineForm() { return addForm.get(); }
   Gtk::Label& confirmationName() { return cardName; }
-  Gtk::Button& confirmationCancel() { return cardCancel; }
-  Gtk::Button& confirmationConfirm() { return cardConfirm; }
   PanelLayer& confirmationLayer() { return cardLayer; }
 
 private:

@@ -51,11 +51,8 @@ public:
   void commit();
 
   Gtk::Button& presetChip(int percent);
-  Gtk::Button& customScaleChip() { return customChip; }
   Gtk::Button& familyButton(const char* identifier);
-  Gtk::Button& customFontSettingsButton() { return customSettings; }
   Gtk::Entry& customScaleField() { return scaleField; }
-  Gtk::Button& applyButton() { return apply; }
   Gtk::Button& doneButton() { return done; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }

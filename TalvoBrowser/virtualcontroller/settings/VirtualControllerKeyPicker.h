@@ -27,7 +27,6 @@ public:
   std::optional<ControllerBinding> parsedBinding() const;
   std::string keyExpression() const { return entry.get_text(); }
 
-  Gtk::Button& saveButton() { return save_; }
   Gtk::Button& cancelButton() { return cancel_; }
   Gtk::Entry& expressionField() { return entry; }
 

@@ -19,7 +19,6 @@ public:
   static std::string message(std::string_view code, std::string_view languageTag);
 
   void update();
-  Gtk::Label& line() { return line_; }
 
 private:
   VirtualControllerSessionModel& model;

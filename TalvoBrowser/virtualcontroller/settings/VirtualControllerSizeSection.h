@@ -17,7 +17,6 @@ public:
 
   void update();
   bool controlExists() const;
-  Gtk::Button& resizeButton() { return resize; }
 
 private:
   VirtualControllerSessionModel& model;

@@ -27,7 +27,6 @@ public:
 
   Gtk::Scale& slider() { return slider_; }
   Gtk::Label& percentLabel() { return percent_; }
-  Gtk::Label& notice() { return notice_; }
   Gtk::Button& cancelButton() { return cancel_; }
   Gtk::Button& doneButton() { return done_; }
   VirtualControllerProfileErrorSection& errorSection() { return *error_; }

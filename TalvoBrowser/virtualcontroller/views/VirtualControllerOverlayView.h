@@ -90,14 +90,9 @@ public:
   VirtualControllerJoystickView& joystick() { return *joystick_; }
   VirtualControllerActionView* buttonView(const std::string& controlID) const;
   std::vector<std::string> buttonIDs() const;
-  Gtk::MenuButton& tools() { return tools_; }
   Gtk::Label& editingTitle() { return editingTitle_; }
-  Gtk::Box& editingActions() { return editingActions_; }
-  Gtk::Button& saveButton() { return saveButton_; }
   Gtk::Button& cancelButton() { return cancelButton_; }
-  Gtk::Button& resetButton() { return resetButton_; }
   Gtk::Label& statusLabel() { return statusLabel_; }
-  Gtk::Label& groupHandle() { return groupHandle_; }
   VirtualControllerResizeHandleView& resizeHandle() { return *resizeHandle_; }
   Glib::RefPtr<Gio::Menu> toolsMenu() const { return menu; }
   Gtk::PopoverMenu* contextMenu() const { return contextMenu_; }

@@ -18,7 +18,6 @@ public:
   const foundation::UUID& requestID() const { return shownRequest; }
   Gtk::Entry& chapterNameField() { return chapterName; }
   Gtk::Label& bookLine() { return book; }
-  Gtk::Button& appendButton() { return confirmButton(); }
 
 private:
   void submit();

@@ -12,8 +12,6 @@ public:
   TalvoEPUBExportProgressView();
   ~TalvoEPUBExportProgressView() override;
 
-  Gtk::Label& label() { return text; }
-
 private:
   Gtk::Box card{Gtk::Orientation::HORIZONTAL, 12};
   Gtk::Spinner spinner;

@@ -21,7 +21,6 @@ public:
   Gtk::Entry& bookNameField() { return bookName; }
   Gtk::Entry& chapterNameField() { return chapterName; }
   Gtk::Label& sourceLine() { return source; }
-  Gtk::Button& saveButton() { return confirmButton(); }
 
 private:
   bool namesAreValid() const;

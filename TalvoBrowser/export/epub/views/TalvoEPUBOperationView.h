@@ -40,10 +40,7 @@ public:
   const std::vector<TalvoEPUBRecentItem>& items() const { return shownItems; }
   int listHeight() const { return list.get_height(); }
 
-  Gtk::Button& saveTabButton() { return saveTab; }
-  Gtk::Button& openTabButton() { return openTab; }
   Gtk::Button& closeButton() { return close; }
-  Gtk::Button& actionRow() { return action; }
   PanelLayer& layer() { return *panelLayer; }
   // Taps on the dimmed area around the card.
   Gtk::GestureClick& backdropGesture() { return *backdropTap; }

@@ -30,8 +30,6 @@ public:
 
   // Done and Escape: refresh, then dismiss.
   void finish();
-  Gtk::Button& helpLink() { return help; }
-  Gtk::Button& refreshButton() { return refreshVoices; }
   Gtk::Button& doneButton() { return done; }
 
 private:

@@ -60,8 +60,6 @@ public:
 
   Gtk::Entry& searchField() { return entry; }
   Gtk::Button& closeButton() { return close; }
-  Gtk::Button& downloadEntry() { return download; }
-  Gtk::Button& clearButton() { return clear; }
   ReaderTTSVoiceDownloadGuide* guide() { return downloadGuide.get(); }
   bool isSearchFocused() const { return searchFocused; }
   // What the list shows, top to bottom: section keys ("reader.tts.naturalVoices",

@@ -27,7 +27,6 @@ public:
   explicit ReaderAutoPageSettingsPanel(ReaderAutoPageSettingsPanelInputs inputs);
 
   void refresh();
-  Gtk::Scale& speedSlider() { return slider; }
   Gtk::Button& modeButton(ReaderAutoPageMode mode) { return *modeButtons[static_cast<std::size_t>(toRaw(mode))]; }
 
 private:

@@ -28,9 +28,8 @@ bool isThemeSwatchSelected(ReaderTheme swatch, ReaderTheme currentTheme, bool ni
 class ReaderThemeBackgroundRows : public Gtk::Box {
 public:
   static constexpr int rowHeight = 31;
-  static constexpr std::array<ReaderTheme, 5> firstRowThemes = {ReaderTheme::mist, ReaderTheme::paper,
-                                                                ReaderTheme::green, ReaderTheme::blue,
-                                                                ReaderTheme::wheat};
+  static constexpr std::array<ReaderTheme, 5> firstRowThemes = {
+      ReaderTheme::mist, ReaderTheme::paper, ReaderTheme::green, ReaderTheme::blue, ReaderTheme::wheat};
   static constexpr std::array<ReaderTheme, 6> secondRowThemes = {ReaderTheme::ivory, ReaderTheme::ash,
                                                                  ReaderTheme::sepia, ReaderTheme::sage,
                                                                  ReaderTheme::rose,  ReaderTheme::night};
@@ -40,7 +39,6 @@ public:
 
   void refresh(const ReaderPanelPalette& palette);
   Gtk::Button* swatch(ReaderTheme theme);
-  Gtk::Button& backgroundButton() { return *background; }
 
 private:
   Gtk::Button& makeSwatch(ReaderTheme theme);
