@@ -417,6 +417,7 @@ TEST_F(NowPlayingTest, AStandardClientReadsAndDrivesThePlayerWhilePlayingAndPaus
   ASSERT_TRUE(client({"stop"}));
   TALVO_WAIT_UNTIL(!book.isActive());
   EXPECT_EQ(client({"status"}).value_or(""), "Stopped\n");
-  // With nothing read there is nothing to show.
-  EXPECT_FALSE(client({"metadata"}));
+  // With nothing read there is nothing to show (the state change that clears
+  // it may reach the bus after the status).
+  EXPECT_TRUE(testsupport::spinUntil([&] { return !client({"metadata"}); }));
 }
