@@ -23,7 +23,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from everyday_browsing import Browser, Failure, Site, request_count, screenshot, wait_until, xdotool  # noqa: E402
+from everyday_browsing import Browser, Failure, program_argument, Site, request_count, screenshot, wait_until, xdotool  # noqa: E402
 
 
 DOWNLOAD = b"report " * 200
@@ -193,12 +193,8 @@ def check_walk(program, environment, port, window_manager):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not os.environ.get("DISPLAY"):
-        print("needs an X display (run under xvfb-run)")
+    program = program_argument(__doc__)
+    if not program:
         return 2
 
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), WalkSite)

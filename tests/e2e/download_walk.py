@@ -24,7 +24,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from everyday_browsing import Browser, Failure, screenshot, wait_until, xdotool  # noqa: E402
+from everyday_browsing import Browser, Failure, program_argument, screenshot, wait_until, xdotool  # noqa: E402
 
 CONTENT = bytes((i * 131 + i // 509) & 0xFF for i in range(3 * 1024 * 1024))
 
@@ -217,12 +217,8 @@ def check_quit_mid_download(program, environment):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not os.environ.get("DISPLAY"):
-        print("needs an X display (run under xvfb-run)")
+    program = program_argument(__doc__)
+    if not program:
         return 2
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
                        GDK_BACKEND="x11")

@@ -237,13 +237,21 @@ def check_everyday_browsing(program, environment, base):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def main():
+def program_argument(usage):
+    """The program named on the command line, or None (after saying why) when
+    it is missing or there is no X display to run it on."""
     if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
+        print(usage)
+        return None
     if not os.environ.get("DISPLAY"):
         print("needs an X display (run under xvfb-run)")
+        return None
+    return os.path.abspath(sys.argv[1])
+
+
+def main():
+    program = program_argument(__doc__)
+    if not program:
         return 2
 
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Site)

@@ -32,7 +32,7 @@ import tempfile
 import threading
 import time
 
-from everyday_browsing import Browser, Failure, wait_until, xdotool
+from everyday_browsing import Browser, Failure, program_argument, wait_until, xdotool
 
 WINDOW = (1200, 830)
 SPREADS = 100
@@ -430,12 +430,8 @@ def check_reader_walk(program, environment):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not os.environ.get("DISPLAY"):
-        print("needs an X display (run under xvfb-run)")
+    program = program_argument(__doc__)
+    if not program:
         return 2
     # Read-aloud and games play into a silent sink.
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="en", NO_AT_BRIDGE="1",
