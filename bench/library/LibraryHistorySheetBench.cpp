@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "HistorySheetFixture.h"
 #include "benchsupport/FrameTiming.h"
-#include "library/BrowserCollectionView.h"
 
 namespace {
 
@@ -26,18 +26,8 @@ bool holdsRow(GtkWidget* widget) {
 int main() {
   // gtkmm wraps its widgets once the application object exists.
   auto application = Gtk::Application::create("org.talvobrowser.bench.LibraryHistorySheet");
-  std::vector<ostrel::BrowserHistoryEntry> history;
-  const auto now = foundation::Date::now();
-  for (int i = 0; i < entryCount; ++i)
-    history.emplace_back(
-        foundation::UUID::random(), "Article " + std::to_string(i),
-        *foundation::URL::parse("https://site" + std::to_string(i % 300) + ".example/" + std::to_string(i)), 1,
-        now.addingTimeInterval(-i * 900.0), std::map<std::int64_t, std::int64_t>{});
-  // Icons are not part of the first frame: nothing answers.
-  CollectionFavicon::Services quiet{
-      .favicon = [](const foundation::URL&, HomeFaviconStore::IconCompletion) {},
-      .wait = [](std::chrono::milliseconds, std::function<void()>) { return runtime::SourceHandle(); },
-  };
+  const auto history = benchhistory::history(entryCount);
+  const auto quiet = benchhistory::quietFavicons();
   double best = 1e9;
   for (int run = 0; run < runs; ++run) {
     Gtk::Window window;

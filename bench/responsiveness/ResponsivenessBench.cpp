@@ -22,6 +22,7 @@
 
 #include "ContentBlockingRows.h"
 #include "ReaderRows.h"
+#include "../library/HistorySheetFixture.h"
 #include "ResponsivenessStage.h"
 #include "ai/views/TalvoAICenterParts.h"
 #include "export/TalvoSavedPagesView.h"
@@ -127,17 +128,8 @@ Row streamAnswer() {
 
 Row historySheet() {
   constexpr int entryCount = 2000;
-  std::vector<ostrel::BrowserHistoryEntry> history;
-  const auto now = foundation::Date::now();
-  for (int i = 0; i < entryCount; ++i)
-    history.emplace_back(
-        foundation::UUID::random(), "Article " + std::to_string(i),
-        *foundation::URL::parse("https://site" + std::to_string(i % 300) + ".example/" + std::to_string(i)), 1,
-        now.addingTimeInterval(-i * 900.0), std::map<std::int64_t, std::int64_t>{});
-  CollectionFavicon::Services quiet{
-      .favicon = [](const foundation::URL&, HomeFaviconStore::IconCompletion) {},
-      .wait = [](std::chrono::milliseconds, std::function<void()>) { return runtime::SourceHandle(); },
-  };
+  const auto history = benchhistory::history(entryCount);
+  const auto quiet = benchhistory::quietFavicons();
   Stage stage;
   std::unique_ptr<BrowserCollectionView> sheet;
   return timeAction(
