@@ -72,18 +72,20 @@ int main() {
     inputs.source = reader::TextReaderSource::inMemory(book(tag));
     readers.push_back(std::make_unique<reader::TextReaderModel>(std::move(inputs), defaults));
     auto& model = *readers.back();
-    model.setScreenGeometry(model.spreadGeometry(window));
+    model.pagination().setScreenGeometry(model.pagination().spreadGeometry(window));
     model.handleAppear();
   }
   runUntil([&] {
-    return std::ranges::all_of(readers, [](auto& r) { return r->paginationReady() && r->currentPages().size() > 2; });
+    return std::ranges::all_of(readers, [](auto& r) {
+      return r->pagination().paginationReady() && r->pagination().currentPages().size() > 2;
+    });
   });
   auto& writer = *readers.front();
-  for (int i = 0; i < 3; ++i) writer.turnPage(true);
+  for (int i = 0; i < 3; ++i) writer.pageTurning().turnPage(true);
   const reader::TextReaderSettingBindings bindings(writer);
 
   bindings.layoutAdjustmentChanged()(true);
-  const auto anchor = writer.layoutAnchorOffset().value_or(-1);
+  const auto anchor = writer.pagination().layoutAnchorOffset().value_or(-1);
   std::vector<double> times;
   bool kept = true;
   for (int step = 1; step <= steps; ++step) {
@@ -92,18 +94,20 @@ int main() {
     bindings.fontSize().write(size);
     // Laid out again: the cache holds the current chunk under the new layout.
     const bool settled = runUntil([&] {
-      return std::ranges::all_of(
-          readers, [](auto& r) { return r->paginationReady() && r->cachedPages(r->currentChunkIndex()).has_value(); });
+      return std::ranges::all_of(readers, [](auto& r) {
+        return r->pagination().paginationReady() &&
+               r->pagination().cachedPages(r->pagination().currentChunkIndex()).has_value();
+      });
     });
     if (!settled) {
       std::printf("step %d: the readers did not lay the chunk out again (%zu and %zu pages, font %.1f)\n", step,
-                  readers[0]->currentPages().size(), readers[1]->currentPages().size(),
+                  readers[0]->pagination().currentPages().size(), readers[1]->pagination().currentPages().size(),
                   readers[0]->settings().fontSize);
       return 1;
     }
     times.push_back(milliseconds(Clock::now() - start));
     bool shown = false;
-    for (const auto& page : writer.currentSpreadPages()) shown = shown || page.range.contains(anchor);
+    for (const auto& page : writer.pagination().currentSpreadPages()) shown = shown || page.range.contains(anchor);
     kept = kept && shown;
   }
   bindings.layoutAdjustmentChanged()(false);
@@ -113,13 +117,13 @@ int main() {
   const auto start = Clock::now();
   for (auto& r : readers) {
     PangoLayout* layout = gtk_widget_create_pango_layout(probe, nullptr);
-    const auto style = r->textStyle();
+    const auto style = r->pagination().textStyle();
     PangoFontDescription* font = pango_font_description_from_string(style.font.family.c_str());
     pango_font_description_set_absolute_size(font, style.font.pixelSize * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
-    pango_layout_set_width(layout, static_cast<int>(r->screenGeometry().viewport.width * PANGO_SCALE));
+    pango_layout_set_width(layout, static_cast<int>(r->pagination().screenGeometry().viewport.width * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    const auto text = r->scriptConvertedText(r->currentChunkIndex());
+    const auto text = r->loading().scriptConvertedText(r->pagination().currentChunkIndex());
     pango_layout_set_text(layout, text->data(), static_cast<int>(text->size()));
     (void)pango_layout_get_line_count(layout);
     pango_font_description_free(font);

@@ -72,9 +72,9 @@ Row importText(const fs::path& folder, bool untilChaptersComplete) {
     if (failed) return true;
     if (!view || view->shownLayer() != "pages") return false;
     auto& model = view->model();
-    return model.paginationReady() && !model.currentPages().empty();
+    return model.pagination().paginationReady() && !model.pagination().currentPages().empty();
   };
-  const auto complete = [&] { return failed || (firstPage() && view->model().document()->isComplete); };
+  const auto complete = [&] { return failed || (firstPage() && view->model().loading().document()->isComplete); };
   auto row = timeAction(
       untilChaptersComplete ? "32 MiB TXT import, chapters complete" : "32 MiB TXT import, first page",
       untilChaptersComplete ? std::nullopt : std::optional(importBarMs), stage,

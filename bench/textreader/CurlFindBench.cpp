@@ -60,11 +60,11 @@ int main() {
   window->present();
   auto& model = view->model();
   auto& curl = view->surfaces().pageCurl();
-  spinUntil([&] { return model.paginationReady() && curl.get_mapped() && curl.get_width() > 0; });
+  spinUntil([&] { return model.pagination().paginationReady() && curl.get_mapped() && curl.get_width() > 0; });
   // A page with neighbours on both sides.
-  model.turnPage(true, false);
-  model.openFind();
-  spinUntil([&] { return model.paginationReady() && curl.keptPageIDs().size() == 3; });
+  model.pageTurning().turnPage(true, false);
+  model.find().openFind();
+  spinUntil([&] { return model.pagination().paginationReady() && curl.keptPageIDs().size() == 3; });
 
   std::vector<double> keystrokes;
   std::size_t redrawn = 0;
@@ -72,11 +72,11 @@ int main() {
     for (std::size_t letters = 1; letters <= std::string_view(query).size(); ++letters) {
       const auto before = curl.keptPageIDs();
       keystrokes.push_back(
-          toNextFrame(*view, [&] { model.setFindQuery(std::string(query, letters) + (round % 2 ? " " : "")); }));
+          toNextFrame(*view, [&] { model.find().setFindQuery(std::string(query, letters) + (round % 2 ? " " : "")); }));
       for (const auto& id : curl.keptPageIDs())
         if (std::find(before.begin(), before.end(), id) == before.end()) ++redrawn;
     }
-    model.setFindQuery("");
+    model.find().setFindQuery("");
   }
   const double keystroke = median(keystrokes);
   const double worst = *std::max_element(keystrokes.begin(), keystrokes.end());
@@ -86,7 +86,7 @@ int main() {
   peerWindow->set_default_size(700, 800);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
   std::vector<Gtk::TextView*> texts;
-  const auto pageText = model.currentSpreadPages().front().text;
+  const auto pageText = model.pagination().currentSpreadPages().front().text;
   for (int i = 0; i < 3; ++i) {
     auto* text = Gtk::make_managed<Gtk::TextView>();
     text->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);

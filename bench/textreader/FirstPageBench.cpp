@@ -55,14 +55,14 @@ int main(int argc, char** argv) {
   runtime::UserDefaults defaults(folder / "defaults.json");
   auto owned = std::make_unique<reader::TextReaderModel>(std::move(inputs), defaults);
   auto& model = *owned;
-  model.setScreenGeometry(model.spreadGeometry(window));
+  model.pagination().setScreenGeometry(model.pagination().spreadGeometry(window));
 
   std::optional<Clock::time_point> firstSnapshot;
   std::optional<Clock::time_point> firstPage;
   auto loop = Glib::MainLoop::create();
   model.changed.connect([&] {
-    if (!firstSnapshot && model.document()) firstSnapshot = Clock::now();
-    if (!firstPage && model.paginationReady() && !model.currentPages().empty()) {
+    if (!firstSnapshot && model.loading().document()) firstSnapshot = Clock::now();
+    if (!firstPage && model.pagination().paginationReady() && !model.pagination().currentPages().empty()) {
       firstPage = Clock::now();
       loop->quit();
     }
@@ -71,15 +71,16 @@ int main(int argc, char** argv) {
   loop->run();
 
   // The same chunk cut alone, with the same style and page.
-  const auto text = model.scriptConvertedText(model.currentChunkIndex());
-  const auto style = model.textStyle();
-  const auto page = model.screenGeometry().viewport;
+  const auto text = model.loading().scriptConvertedText(model.pagination().currentChunkIndex());
+  const auto style = model.pagination().textStyle();
+  const auto page = model.pagination().screenGeometry().viewport;
   const auto start = Clock::now();
-  const auto pages = reader::ReaderPagination::paginate(*text, model.currentChunkIndex(), style, {}, page);
+  const auto pages = reader::ReaderPagination::paginate(*text, model.pagination().currentChunkIndex(), style, {}, page);
   const double alone = milliseconds(Clock::now() - start);
   const double shown = milliseconds(*firstPage - *firstSnapshot);
   std::printf("%zu-byte text book: first page %.1f ms after the first snapshot (%zu chunks in it, %s)\n", bookBytes,
-              shown, model.document()->chunks.size(), model.document()->isComplete ? "complete" : "still loading");
+              shown, model.loading().document()->chunks.size(),
+              model.loading().document()->isComplete ? "complete" : "still loading");
   std::printf("paginating that chunk alone: %.1f ms (%zu pages); ratio %.2f; target: first page within 2000 ms\n",
               alone, pages.size(), shown / std::max(alone, 0.001));
   std::fflush(stdout);

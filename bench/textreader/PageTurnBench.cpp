@@ -85,7 +85,7 @@ int main() {
   window->set_child(*view);
   window->present();
   auto& model = view->model();
-  spinUntil([&] { return model.paginationReady() && !view->pageArea().currentCells().empty(); });
+  spinUntil([&] { return model.pagination().paginationReady() && !view->pageArea().currentCells().empty(); });
 
   // Repagination after a font size change, alternating two sizes.
   std::vector<double> repaginations;
@@ -93,9 +93,10 @@ int main() {
   for (int round = 0; round < rounds; ++round) {
     defaults.setDouble(Keys::fontSize.key, round % 2 ? 25 : 27);
     const auto start = Clock::now();
-    model.repaginateCurrentChunk();
+    model.pagination().repaginateCurrentChunk();
     repaginations.push_back(milliseconds(Clock::now() - start));
-    plain.push_back(plainLayout(chunk, model.textStyle(), model.screenGeometry().viewport.width));
+    plain.push_back(
+        plainLayout(chunk, model.pagination().textStyle(), model.pagination().screenGeometry().viewport.width));
   }
   const double repaginate = median(repaginations);
   const double layout = median(plain);
@@ -104,10 +105,10 @@ int main() {
   std::printf("ratio: %.2f (goal <= 1.5)\n", repaginate / layout);
 
   // Turns inside the cached chunk, forward and back, to the next frame.
-  spinUntil([&] { return model.paginationReady(); });
+  spinUntil([&] { return model.pagination().paginationReady(); });
   std::vector<double> turns;
   for (int round = 0; round < rounds; ++round)
-    turns.push_back(toNextFrame(*view, [&] { model.turnPage(round % 2 == 0, true); }));
+    turns.push_back(toNextFrame(*view, [&] { model.pageTurning().turnPage(round % 2 == 0, true); }));
   const double turn = median(turns);
 
   // The peer: a stack switching two prebuilt text views of a page each.
@@ -117,7 +118,7 @@ int main() {
   for (int i = 0; i < 2; ++i) {
     auto* text = Gtk::make_managed<Gtk::TextView>();
     text->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    text->get_buffer()->set_text(model.currentSpreadPages().front().text);
+    text->get_buffer()->set_text(model.pagination().currentSpreadPages().front().text);
     stack->add(*text, std::to_string(i));
   }
   stackWindow->set_child(*stack);

@@ -57,7 +57,8 @@ struct ReaderLookWindow {
     window.set_default_size(900, 700);
     window.set_child(*view);
     window.present();
-    EXPECT_TRUE(testsupport::spinUntil([&] { return model().document() && model().paginationReady(); }));
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return model().loading().document() && model().pagination().paginationReady(); }));
   }
   ~ReaderLookWindow() {
     window.unset_child();
@@ -104,7 +105,7 @@ TEST_F(ReaderLook, ContentsAndFindReadInBothSchemesAndTakeTheNightLook) {
     for (const bool night : {false, true}) {
       const std::string name = std::string(looktest::schemeName(scheme)) + (night ? " scheme, night" : " scheme, day");
       ReaderLookWindow reader(night);
-      reader.model().setPanel(TalvoReaderPanel::catalog);
+      reader.model().overlays().setPanel(TalvoReaderPanel::catalog);
       reader.settle();
       ASSERT_NE(looktest::findNamed(reader.window, "reader.catalog.panel"), nullptr) << name;
       auto found = reader.unreadable("reader.catalog.panel");
@@ -113,8 +114,8 @@ TEST_F(ReaderLook, ContentsAndFindReadInBothSchemesAndTakeTheNightLook) {
       ASSERT_TRUE(drawer) << name;
       EXPECT_EQ(lightness(*drawer) < 0.3, night) << name << ": the drawer is " << drawer->to_string();
 
-      reader.model().setPanel(std::nullopt);
-      reader.model().setReaderFindVisible(true);
+      reader.model().overlays().setPanel(std::nullopt);
+      reader.model().overlays().setReaderFindVisible(true);
       reader.settle();
       auto* bar = looktest::findNamed(reader.window, "reader.find.bar");
       ASSERT_NE(bar, nullptr) << name;

@@ -98,14 +98,15 @@ struct ReaderScreen {
       return list;
     };
     view = std::make_unique<TextReaderView>(std::move(inputs));
-    view->model().setSpeechControllerFactory([this] {
+    view->model().readAloud().setSpeechControllerFactory([this] {
       return std::make_unique<readaloud::ReaderSpeechController>(readaloud::ReaderSpeechControllerDependencies{
           std::make_unique<readaloudtest::FakeSpeechEngine>(), scheduler});
     });
     window.set_default_size(900, 700);
     window.set_child(*view);
     window.present();
-    EXPECT_TRUE(testsupport::spinUntil([&] { return model().document() && model().paginationReady(); }));
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return model().loading().document() && model().pagination().paginationReady(); }));
     testsupport::runQueuedWork();
   }
   ~ReaderScreen() {
@@ -137,25 +138,25 @@ TEST(TextReaderChrome, StatusPillAndTheWindowsCommandsFollowThePanel) {
 
   // The pill's menu opens the controls; the commands stay on.
   activateShown(chrome.desktopPageControls().menuButton());
-  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().panel() == TalvoReaderPanel::controls; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().overlays().panel() == TalvoReaderPanel::controls; }));
   EXPECT_TRUE(screen.published->isEnabled);
 
   // The page settings take them: an earlier Close does nothing now.
   auto staleClose = screen.published->close;
   activateShown(chrome.controls().bottomBar().pageSettingsItem());
-  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().panel() == TalvoReaderPanel::settings; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().overlays().panel() == TalvoReaderPanel::settings; }));
   EXPECT_FALSE(screen.published->isEnabled);
   EXPECT_FALSE(screen.published->find.has_value());
   staleClose();
   EXPECT_EQ(screen.dismissals, 0);
 
   // Back with the controls, Find opens the find bar and closes the panel.
-  screen.model().setPanel(TalvoReaderPanel::controls);
+  screen.model().overlays().setPanel(TalvoReaderPanel::controls);
   ASSERT_TRUE(screen.published->isEnabled);
   ASSERT_TRUE(screen.published->find.has_value());
   (*screen.published->find)();
-  EXPECT_TRUE(screen.model().isReaderFindVisible());
-  EXPECT_FALSE(screen.model().panel().has_value());
+  EXPECT_TRUE(screen.model().overlays().isReaderFindVisible());
+  EXPECT_FALSE(screen.model().overlays().panel().has_value());
   EXPECT_FALSE(chrome.layers().desktopPageControls); // the find bar owns the bottom
   screen.published->close();
   EXPECT_EQ(screen.dismissals, 1);
@@ -164,19 +165,19 @@ TEST(TextReaderChrome, StatusPillAndTheWindowsCommandsFollowThePanel) {
 TEST(TextReaderChrome, DownloadsShowInsideTheReaderAndTakeTheCommands) {
   ReaderScreen screen;
   auto& chrome = screen.chrome();
-  screen.model().setPanel(TalvoReaderPanel::controls);
+  screen.model().overlays().setPanel(TalvoReaderPanel::controls);
   auto& downloads = namedButton(chrome.controls(), "reader.downloads");
   ASSERT_TRUE(downloads.get_visible());
   activateShown(downloads);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().isShowingDesktopDownloads(); }));
-  EXPECT_FALSE(screen.model().panel().has_value());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return screen.model().commands().isShowingDesktopDownloads(); }));
+  EXPECT_FALSE(screen.model().overlays().panel().has_value());
   EXPECT_EQ(screen.overlayChanges, std::vector<bool>{true});
   ASSERT_NE(chrome.downloadsContent(), nullptr);
   EXPECT_EQ(chrome.downloadsContent()->get_name().raw(), "test.downloadsList");
   EXPECT_FALSE(screen.published->isEnabled);
 
   activateShown(namedButton(chrome, "reader.downloads.close"));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return !screen.model().isShowingDesktopDownloads(); }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !screen.model().commands().isShowingDesktopDownloads(); }));
   EXPECT_EQ(chrome.downloadsContent(), nullptr);
   EXPECT_TRUE(screen.published->isEnabled);
 }
@@ -192,30 +193,30 @@ TEST(TextReaderChrome, NightModeAndBookmarksGoThroughTheStore) {
   ReaderBookmark second = first;
   second.id = foundation::UUID::random();
   second.title = "Second";
-  ReaderBookmark::save({second, first}, screen.model().bookmarkKey(), defaults);
+  ReaderBookmark::save({second, first}, screen.model().loading().bookmarkKey(), defaults);
 
   auto& chrome = screen.chrome();
-  screen.model().setPanel(TalvoReaderPanel::controls);
+  screen.model().overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(chrome.controls().bottomBar().nightModeItem());
   ASSERT_TRUE(testsupport::spinUntil([&] { return defaults.boolValue(TextReaderSettingKeys::nightMode); }));
   EXPECT_EQ(chrome.inputs().theme, ReaderTheme::night);
 
   ASSERT_EQ(chrome.inputs().bookmarks.size(), 2u);
   auto& drawer = chrome.catalogDrawer();
-  screen.model().setPanel(TalvoReaderPanel::catalog);
+  screen.model().overlays().setPanel(TalvoReaderPanel::catalog);
   drawer.panel().handleBookmarkTap(first, 300);
   ASSERT_TRUE(drawer.actionBookmark().has_value());
   activateShown(namedButton(drawer.dialog(), "reader.bookmarkDelete"));
-  ASSERT_TRUE(
-      testsupport::spinUntil([&] { return ReaderBookmark::load(screen.model().bookmarkKey(), defaults).size() == 1; }));
-  EXPECT_EQ(ReaderBookmark::load(screen.model().bookmarkKey(), defaults)[0].title, "Second");
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return ReaderBookmark::load(screen.model().loading().bookmarkKey(), defaults).size() == 1; }));
+  EXPECT_EQ(ReaderBookmark::load(screen.model().loading().bookmarkKey(), defaults)[0].title, "Second");
   EXPECT_EQ(chrome.inputs().bookmarks.size(), 1u);
-  EXPECT_EQ(screen.model().panel(), TalvoReaderPanel::catalog);
+  EXPECT_EQ(screen.model().overlays().panel(), TalvoReaderPanel::catalog);
 
   // A chapter from the catalog moves the reader and closes it.
   drawer.panel().chooseChapter(3);
-  EXPECT_EQ(screen.model().currentChunkIndex(), 3);
-  EXPECT_FALSE(screen.model().panel().has_value());
+  EXPECT_EQ(screen.model().pagination().currentChunkIndex(), 3);
+  EXPECT_FALSE(screen.model().overlays().panel().has_value());
 }
 
 TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
@@ -224,36 +225,36 @@ TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
   auto& model = screen.model();
 
   // The bookmark button adds one at the shown page and opens the catalog's bookmarks.
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(namedButton(chrome.controls(), "reader.addBookmark"));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::catalog; }));
-  ASSERT_EQ(model.bookmarks().size(), 1u);
-  EXPECT_EQ(model.bookmarks()[0].title, "Part 1");
-  EXPECT_EQ(chrome.inputs().bookmarks, model.bookmarks());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::catalog; }));
+  ASSERT_EQ(model.bookmarks().bookmarks().size(), 1u);
+  EXPECT_EQ(model.bookmarks().bookmarks()[0].title, "Part 1");
+  EXPECT_EQ(chrome.inputs().bookmarks, model.bookmarks().bookmarks());
   EXPECT_EQ(chrome.inputs().catalogTab, ReaderCatalogTab::bookmarks);
-  EXPECT_EQ(ReaderBookmark::load(model.bookmarkKey(), runtime::UserDefaults::standard()).size(), 1u);
+  EXPECT_EQ(ReaderBookmark::load(model.loading().bookmarkKey(), runtime::UserDefaults::standard()).size(), 1u);
 
   // The catalog's tab is the model's.
   chrome.inputs().setCatalogTab(ReaderCatalogTab::catalog);
-  EXPECT_EQ(model.catalogTab(), ReaderCatalogTab::catalog);
+  EXPECT_EQ(model.bookmarks().catalogTab(), ReaderCatalogTab::catalog);
   EXPECT_EQ(chrome.inputs().catalogTab, ReaderCatalogTab::catalog);
 
   // Next and previous chapter in the bottom bar move the reader.
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   auto& bar = chrome.controls().bottomBar();
   EXPECT_FALSE(namedButton(bar, "reader.previousChapter").get_sensitive());
   activateShown(namedButton(bar, "reader.nextChapter"));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.currentChunkIndex() == 1; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.pagination().currentChunkIndex() == 1; }));
   ASSERT_TRUE(testsupport::spinUntil([&] { return namedButton(bar, "reader.previousChapter").get_sensitive(); }));
   namedButton(bar, "reader.previousChapter").activate();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.currentChunkIndex() == 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.pagination().currentChunkIndex() == 0; }));
 
   // Search opens the reader's find bar; the window's Find goes the same way.
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(namedButton(chrome.controls(), "reader.find.open"));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.isReaderFindVisible(); }));
-  EXPECT_TRUE(model.readerFindWantsFocusOnAppearance());
-  EXPECT_FALSE(model.panel().has_value());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().isReaderFindVisible(); }));
+  EXPECT_TRUE(model.find().readerFindWantsFocusOnAppearance());
+  EXPECT_FALSE(model.overlays().panel().has_value());
 }
 
 TEST(TextReaderChrome, TheWindowsBadgeAsksTheWindowOnlyWhileTheControlsShowIt) {
@@ -261,18 +262,18 @@ TEST(TextReaderChrome, TheWindowsBadgeAsksTheWindowOnlyWhileTheControlsShowIt) {
   auto& model = screen.model();
   auto& badge = screen.chrome().controls().bottomBar().windowsItem().countBadge();
   // Reading asks nothing: the count is the window's, found through its overview.
-  ASSERT_TRUE(model.turnPage(true));
-  model.setPanel(TalvoReaderPanel::settings);
-  model.setPanel(std::nullopt);
+  ASSERT_TRUE(model.pageTurning().turnPage(true));
+  model.overlays().setPanel(TalvoReaderPanel::settings);
+  model.overlays().setPanel(std::nullopt);
   EXPECT_EQ(screen.windowCountAsks, 0);
 
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   EXPECT_GT(screen.windowCountAsks, 0);
   EXPECT_EQ(badge.get_text(), "3");
   // None counted still shows 1.
   screen.windows = 0;
-  model.setPanel(std::nullopt);
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(std::nullopt);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   EXPECT_EQ(badge.get_text(), "1");
 }
 
@@ -281,9 +282,9 @@ TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
   auto& chrome = screen.chrome();
   auto& model = screen.model();
   auto& defaults = runtime::UserDefaults::standard();
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(chrome.controls().bottomBar().pageSettingsItem());
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::settings; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::settings; }));
   auto* sheet = chrome.settingsBehindPicker();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->get_name().raw(), "reader.settingsSheet.settings");
@@ -299,13 +300,13 @@ TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
   auto* background = testsupport::findWidget(*sheet, "reader.pageSettings.background");
   ASSERT_NE(background, nullptr);
   activateShown(*background);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::backgroundPicker; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::backgroundPicker; }));
   ASSERT_NE(chrome.panelContent(), nullptr);
   EXPECT_EQ(chrome.panelContent()->get_name().raw(), "reader.settingsSheet.backgroundPicker");
   auto* close = testsupport::findWidget(*chrome.panelContent(), "reader.backgroundPicker.close");
   ASSERT_NE(close, nullptr);
   activateShown(*close);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::settings; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::settings; }));
 
   // Reset from the sheet's inputs is the reader's: night mode goes off.
   defaults.setBool(TextReaderSettingKeys::nightMode, true);
@@ -314,7 +315,7 @@ TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
   EXPECT_EQ(model.settings().displayedTheme(), ReaderTheme::paper);
 
   // The automatic-paging settings card has its sheet too.
-  model.setPanel(TalvoReaderPanel::autoPageSettings);
+  model.overlays().setPanel(TalvoReaderPanel::autoPageSettings);
   ASSERT_NE(chrome.panelContent(), nullptr);
   EXPECT_EQ(chrome.panelContent()->get_name().raw(), "reader.settingsSheet.autoPageSettings");
 }
@@ -323,10 +324,10 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   ReaderScreen screen;
   auto& chrome = screen.chrome();
   auto& model = screen.model();
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(namedButton(chrome.controls(), "reader.readAloud"));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.isSpeechActive(); }));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::tts; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.readAloud().isSpeechActive(); }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::tts; }));
   ASSERT_NE(chrome.panelContent(), nullptr);
   ASSERT_TRUE(testsupport::spinUntil([&] {
     return testsupport::findWidget(*chrome.panelContent(), "reader.readAloud.host") &&
@@ -337,7 +338,7 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   EXPECT_FALSE(screen.published->find.has_value());
 
   // Reading on without a panel: the read-aloud chip layer shows, the automatic-paging one does not.
-  model.setPanel(std::nullopt);
+  model.overlays().setPanel(std::nullopt);
   EXPECT_TRUE(chrome.layers().readAloudChip);
   EXPECT_FALSE(chrome.layers().autoPagingChip);
   EXPECT_FALSE(chrome.layers().desktopPageControls);
@@ -345,16 +346,16 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   ASSERT_NE(speechChips, nullptr);
   EXPECT_TRUE(speechChips->get_visible());
   EXPECT_NE(speechChips->floatingControl(), nullptr);
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   EXPECT_FALSE(speechChips->get_visible());
 
   // Automatic paging ends read-aloud; its chip and the cover progress show while no panel is open.
-  model.setPanel(std::nullopt);
-  model.speech()->stop();
+  model.overlays().setPanel(std::nullopt);
+  model.readAloud().speech()->stop();
   ASSERT_TRUE(testsupport::spinUntil([&] { return !chrome.inputs().isSpeechActive; }));
   EXPECT_FALSE(speechChips->get_visible());
   EXPECT_TRUE(screen.published->find.has_value());
-  model.setAutoPaging(true);
+  model.overlays().setAutoPaging(true);
   EXPECT_TRUE(chrome.layers().autoPagingChip);
   EXPECT_TRUE(chrome.layers().coverProgress);
   auto* pagingChip = findOfType<ReaderAutoPageChipLayer>(chrome);
@@ -363,7 +364,7 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   EXPECT_NE(findOfType<ReaderAutoPageCoverProgress>(chrome), nullptr);
   // The chip opens the automatic-paging settings; the chip hides under the panel.
   activateShown(pagingChip->chip());
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::autoPageSettings; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::autoPageSettings; }));
   EXPECT_FALSE(pagingChip->get_visible());
 }
 
@@ -372,9 +373,10 @@ TEST(TextReaderChrome, TheReadAloudPanelShowsTheBooksOwnCoverPicture) {
   ReaderScreen screen(testsupport::plainImage(60, 90, coverColour));
   auto& chrome = screen.chrome();
   auto& model = screen.model();
-  model.setPanel(TalvoReaderPanel::controls);
+  model.overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(namedButton(chrome.controls(), "reader.readAloud"));
-  ASSERT_TRUE(testsupport::spinUntil([&] { return model.panel() == TalvoReaderPanel::tts && chrome.panelContent(); }));
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return model.overlays().panel() == TalvoReaderPanel::tts && chrome.panelContent(); }));
   ReaderBookCover* cover = nullptr;
   ASSERT_TRUE(testsupport::spinUntil([&] {
     cover = dynamic_cast<ReaderBookCover*>(testsupport::findWidget(*chrome.panelContent(), "reader.readAloud.cover"));

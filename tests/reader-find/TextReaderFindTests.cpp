@@ -77,7 +77,7 @@ protected:
     inputs.source = reader::TextReaderSource::file(files.write("zebra.txt", text), "Zebra Book");
     inputs.windowOverview = std::move(windowOverview);
     view = Gtk::make_managed<TextReaderView>(std::move(inputs), defaults);
-    model().setSpeechControllerFactory([this] {
+    model().readAloud().setSpeechControllerFactory([this] {
       auto engine = std::make_unique<readaloudtest::FakeSpeechEngine>();
       speechEngine = engine.get();
       return std::make_unique<readaloud::ReaderSpeechController>(
@@ -87,26 +87,26 @@ protected:
     window->set_default_size(700, 560);
     window->set_child(*view);
     window->present();
-    TALVO_WAIT_UNTIL(model().document() && model().document()->isComplete && model().paginationReady() &&
-                     !view->pageArea().pageViews().empty());
+    TALVO_WAIT_UNTIL(model().loading().document() && model().loading().document()->isComplete &&
+                     model().pagination().paginationReady() && !view->pageArea().pageViews().empty());
   }
 
   TextReaderModel& model() { return view->model(); }
   TalvoReaderFindBar* bar() {
     return dynamic_cast<TalvoReaderFindBar*>(testsupport::findWidget(*view, "reader.find.bar"));
   }
-  const std::string& chunkText(std::int64_t chunk) { return *model().scriptConvertedText(chunk); }
+  const std::string& chunkText(std::int64_t chunk) { return *model().loading().scriptConvertedText(chunk); }
   std::string activeMatchText() {
-    const auto& match = model().readerFind().activeMatch;
+    const auto& match = model().find().readerFind().activeMatch;
     return match ? textOf(chunkText(match->chunkIndex), match->range) : std::string();
   }
   const reader::ReaderPageSlice& shownPage() {
-    return model().currentPages()[static_cast<std::size_t>(model().currentPageIndex())];
+    return model().pagination().currentPages()[static_cast<std::size_t>(model().pagination().currentPageIndex())];
   }
   std::int64_t chunkOfChapter(int chapter) {
-    return model().document()->chapters[static_cast<std::size_t>(chapter)].chunkIndex;
+    return model().loading().document()->chapters[static_cast<std::size_t>(chapter)].chunkIndex;
   }
-  void waitForSearch() { TALVO_WAIT_UNTIL(!model().isFindSearching()); }
+  void waitForSearch() { TALVO_WAIT_UNTIL(!model().find().isFindSearching()); }
 
   testsupport::TempTalvoHome home;
   testsupport::TempFolder files;
@@ -120,23 +120,23 @@ protected:
 
 TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   open();
-  model().openFind();
+  model().find().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
   auto* shown = bar();
   ASSERT_NE(shown, nullptr);
   TALVO_WAIT_UNTIL(shown->queryField().holdsFocus());
-  EXPECT_TRUE(model().isReaderFindQueryFocused());
+  EXPECT_TRUE(model().find().isReaderFindQueryFocused());
   EXPECT_FALSE(shown->previousButton().is_sensitive()) << "nothing to step with an empty query";
 
   shown->queryField().set_text("zebra");
   EXPECT_TRUE(shown->searchingIndicator().get_visible());
   waitForSearch();
-  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
+  ASSERT_TRUE(model().find().readerFind().activeMatch.has_value());
   EXPECT_EQ(activeMatchText(), "Zebra");
-  const auto first = *model().readerFind().activeMatch;
-  EXPECT_EQ(model().currentChunkIndex(), first.chunkIndex);
+  const auto first = *model().find().readerFind().activeMatch;
+  EXPECT_EQ(model().pagination().currentChunkIndex(), first.chunkIndex);
   EXPECT_TRUE(shownPage().range.contains(first.range.location)) << "the match's page is shown";
-  EXPECT_EQ(model().currentCharacterOffset(), first.range.location);
+  EXPECT_EQ(model().pagination().currentCharacterOffset(), first.range.location);
   EXPECT_FALSE(shown->searchingIndicator().get_visible());
   const auto counterText = [&](int ordinal, int total) {
     return AppLanguage::localized("reader.find.counter", ordinal, total);
@@ -148,7 +148,7 @@ TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   // Return steps on at once, keeping the focus in the field.
   ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Return));
   waitForSearch();
-  const auto second = *model().readerFind().activeMatch;
+  const auto second = *model().find().readerFind().activeMatch;
   EXPECT_GT(second.chunkIndex, first.chunkIndex);
   EXPECT_EQ(activeMatchText(), "Zebra");
   EXPECT_TRUE(shown->queryField().holdsFocus());
@@ -158,8 +158,8 @@ TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   // Past the last one: on from the book's start, with a notice; never "Not found" beside a match.
   g_signal_emit_by_name(shown->nextButton().gobj(), "clicked"); // as a click does
   waitForSearch();
-  EXPECT_EQ(model().readerFind().activeMatch, first);
-  EXPECT_TRUE(model().findWrapped());
+  EXPECT_EQ(model().find().readerFind().activeMatch, first);
+  EXPECT_TRUE(model().find().findWrapped());
   EXPECT_TRUE(shown->wrappedLabel().get_visible());
   EXPECT_EQ(shown->wrappedLabel().get_text().raw(), AppLanguage::localized("reader.find.wrappedToStart"));
   EXPECT_FALSE(shown->notFoundLabel().get_visible());
@@ -168,11 +168,11 @@ TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   // Before the first one: on from the end.
   g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
   waitForSearch();
-  EXPECT_EQ(model().readerFind().activeMatch, second);
+  EXPECT_EQ(model().find().readerFind().activeMatch, second);
   EXPECT_EQ(shown->wrappedLabel().get_text().raw(), AppLanguage::localized("reader.find.wrappedToEnd"));
   g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
   waitForSearch();
-  EXPECT_EQ(model().readerFind().activeMatch, first);
+  EXPECT_EQ(model().find().readerFind().activeMatch, first);
   EXPECT_FALSE(shown->wrappedLabel().get_visible());
   EXPECT_FALSE(shown->notFoundLabel().get_visible());
 
@@ -180,36 +180,36 @@ TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   shown->queryField().set_text("okapi");
   waitForSearch();
   EXPECT_TRUE(shown->notFoundLabel().get_visible());
-  EXPECT_FALSE(model().readerFind().activeMatch.has_value());
+  EXPECT_FALSE(model().find().readerFind().activeMatch.has_value());
   EXPECT_FALSE(shown->counterLabel().get_visible());
 
   ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Escape));
-  EXPECT_FALSE(model().isReaderFindVisible());
-  EXPECT_EQ(model().readerFind(), reader::ReaderFindSession{});
+  EXPECT_FALSE(model().overlays().isReaderFindVisible());
+  EXPECT_EQ(model().find().readerFind(), reader::ReaderFindSession{});
   EXPECT_TRUE(testsupport::runQueuedWork());
   EXPECT_EQ(bar(), nullptr);
 }
 
 TEST_F(ReaderScreen, BlankQueriesSearchNothingAndOpeningAgainBuildsANewBar) {
   open();
-  model().openFind();
+  model().find().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
   bar()->queryField().set_text("zebra");
   waitForSearch();
-  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
+  ASSERT_TRUE(model().find().readerFind().activeMatch.has_value());
 
   bar()->queryField().set_text("   ");
-  EXPECT_FALSE(model().findController().isSearching());
-  EXPECT_FALSE(model().readerFind().activeMatch.has_value()) << "the match is cleared";
+  EXPECT_FALSE(model().find().findController().isSearching());
+  EXPECT_FALSE(model().find().readerFind().activeMatch.has_value()) << "the match is cleared";
   EXPECT_FALSE(bar()->nextButton().is_sensitive());
-  EXPECT_FALSE(pressKey(bar()->queryField(), GDK_KEY_Return) && model().findController().isSearching());
-  EXPECT_FALSE(model().findController().isSearching());
+  EXPECT_FALSE(pressKey(bar()->queryField(), GDK_KEY_Return) && model().find().findController().isSearching());
+  EXPECT_FALSE(model().find().findController().isSearching());
 
   // A second opening is a new bar that asks for the focus again.
   auto* before = bar();
-  const auto generation = model().readerFindFocusGeneration();
-  model().openFind();
-  EXPECT_NE(model().readerFindFocusGeneration(), generation);
+  const auto generation = model().find().readerFindFocusGeneration();
+  model().find().openFind();
+  EXPECT_NE(model().find().readerFindFocusGeneration(), generation);
   TALVO_WAIT_UNTIL(bar() && bar() != before && bar()->get_mapped());
   TALVO_WAIT_UNTIL(bar()->queryField().holdsFocus());
   EXPECT_EQ(bar()->queryField().get_text(), "");
@@ -217,32 +217,32 @@ TEST_F(ReaderScreen, BlankQueriesSearchNothingAndOpeningAgainBuildsANewBar) {
 
 TEST_F(ReaderScreen, SelectionSearchRunsAtOnceTakesTheKeysAndEscapeGivesThemBackToThePages) {
   open();
-  model().searchSelection(" \n\t ");
-  EXPECT_FALSE(model().isReaderFindVisible());
+  model().find().searchSelection(" \n\t ");
+  EXPECT_FALSE(model().overlays().isReaderFindVisible());
 
-  model().searchSelection("zebra");
-  EXPECT_TRUE(model().isReaderFindVisible());
-  EXPECT_TRUE(model().findController().isSearching()) << "no typing delay";
+  model().find().searchSelection("zebra");
+  EXPECT_TRUE(model().overlays().isReaderFindVisible());
+  EXPECT_TRUE(model().find().findController().isSearching()) << "no typing delay";
   waitForSearch();
   EXPECT_EQ(activeMatchText(), "Zebra");
   TALVO_WAIT_UNTIL(bar() && bar()->queryField().holdsFocus());
-  EXPECT_TRUE(model().isReaderFindQueryFocused());
+  EXPECT_TRUE(model().find().isReaderFindQueryFocused());
   EXPECT_EQ(bar()->queryField().get_text(), "zebra");
 
   ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
-  EXPECT_FALSE(model().isReaderFindVisible());
+  EXPECT_FALSE(model().overlays().isReaderFindVisible());
   TALVO_WAIT_UNTIL(view->has_focus());
 
   // Escape on the pages closes a bar that lost the keys to a click on the page.
-  model().searchSelection("zebra");
+  model().find().searchSelection("zebra");
   TALVO_WAIT_UNTIL(bar() && bar()->queryField().holdsFocus());
   view->grab_focus();
   ASSERT_TRUE(pressKey(*view, GDK_KEY_Escape));
-  EXPECT_FALSE(model().isReaderFindVisible());
-  TALVO_WAIT_UNTIL(model().paginationReady());
-  const auto page = model().currentPageIndex();
+  EXPECT_FALSE(model().overlays().isReaderFindVisible());
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady());
+  const auto page = model().pagination().currentPageIndex();
   ASSERT_TRUE(pressKey(*view, GDK_KEY_Page_Down));
-  EXPECT_GT(model().currentPageIndex(), page);
+  EXPECT_GT(model().pagination().currentPageIndex(), page);
 
   // A focused widget that goes away leaves the keys with the pages, never with the window's menus.
   window->unset_focus();
@@ -251,11 +251,11 @@ TEST_F(ReaderScreen, SelectionSearchRunsAtOnceTakesTheKeysAndEscapeGivesThemBack
 
 TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThroughALayoutChange) {
   open();
-  const double fullHeight = model().screenGeometry().viewport.height;
-  model().openFind();
+  const double fullHeight = model().pagination().screenGeometry().viewport.height;
+  model().find().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
-  TALVO_WAIT_UNTIL(model().paginationReady() &&
-                   model().screenGeometry().viewport.height == fullHeight - TalvoReaderFindBar::barHeight);
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() &&
+                   model().pagination().screenGeometry().viewport.height == fullHeight - TalvoReaderFindBar::barHeight);
   // On screen: the page ends above the bar's top edge.
   const auto pageBottomAboveBar = [&] {
     auto cells = view->pageArea().currentCells();
@@ -269,72 +269,75 @@ TEST_F(ReaderScreen, TheBarKeepsThePagesLastLineAboveItAndTheMatchStaysShownThro
   };
   TALVO_WAIT_UNTIL(pageBottomAboveBar());
 
-  model().runFind("zebra", false, false);
+  model().find().runFind("zebra", false, false);
   waitForSearch();
-  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
-  const auto match = *model().readerFind().activeMatch;
+  ASSERT_TRUE(model().find().readerFind().activeMatch.has_value());
+  const auto match = *model().find().readerFind().activeMatch;
   const auto matchShown = [&] {
-    for (const auto& page : model().currentSpreadPages())
-      if (model().activeFindMatchRange(page)) return true;
+    for (const auto& page : model().pagination().currentSpreadPages())
+      if (model().find().activeFindMatchRange(page)) return true;
     return false;
   };
   EXPECT_TRUE(matchShown());
   // Larger type: the match stays on the new pages.
-  const auto layout = model().paginationLayoutID(model().screenGeometry().viewport, 1);
+  const auto layout = model().pagination().paginationLayoutID(model().pagination().screenGeometry().viewport, 1);
   defaults.setDouble(TextReaderSettingKeys::fontSize.key, model().settings().fontSize + 6);
-  TALVO_WAIT_UNTIL(model().paginationReady() &&
-                   model().paginationLayoutID(model().screenGeometry().viewport, 1) != layout &&
-                   !model().currentPages().empty() && model().currentPages().front().chunkIndex == match.chunkIndex);
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() &&
+                   model().pagination().paginationLayoutID(model().pagination().screenGeometry().viewport, 1) !=
+                       layout &&
+                   !model().pagination().currentPages().empty() &&
+                   model().pagination().currentPages().front().chunkIndex == match.chunkIndex);
   testsupport::runQueuedWork();
-  EXPECT_EQ(model().currentChunkIndex(), match.chunkIndex);
+  EXPECT_EQ(model().pagination().currentChunkIndex(), match.chunkIndex);
   EXPECT_TRUE(matchShown());
 
-  model().closeFind();
-  TALVO_WAIT_UNTIL(model().screenGeometry().viewport.height == fullHeight);
+  model().find().closeFind();
+  TALVO_WAIT_UNTIL(model().pagination().screenGeometry().viewport.height == fullHeight);
 }
 
 TEST_F(ReaderScreen, AMatchOverAPageBreakShowsTheLaterPageAndBothPagesHighlightTheirPart) {
   std::string text;
   for (int word = 0; word < 2000; ++word) text += "w" + std::to_string(10000 + word) + (word % 12 == 11 ? "\n" : " ");
   open(text);
-  const auto pages = model().currentPages();
+  const auto pages = model().pagination().currentPages();
   ASSERT_GE(pages.size(), 2u);
   const auto breakAt = pages[1].range.location;
   const auto query = textOf(chunkText(0), {breakAt - 3, 6});
-  model().openFind();
-  model().runFind(query, false, false);
+  model().find().openFind();
+  model().find().runFind(query, false, false);
   waitForSearch();
-  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
-  EXPECT_EQ(model().readerFind().activeMatch->range, (reader::Utf16Range{breakAt - 3, 6}));
-  EXPECT_EQ(model().currentPageIndex(), 1);
-  EXPECT_EQ(model().activeFindMatchRange(pages[0]), (reader::Utf16Range{breakAt - 3 - pages[0].range.location, 3}));
-  EXPECT_EQ(model().activeFindMatchRange(pages[1]), (reader::Utf16Range{0, 3}));
-  EXPECT_EQ(model().findHighlightRanges(pages[2]), std::vector<reader::Utf16Range>{});
+  ASSERT_TRUE(model().find().readerFind().activeMatch.has_value());
+  EXPECT_EQ(model().find().readerFind().activeMatch->range, (reader::Utf16Range{breakAt - 3, 6}));
+  EXPECT_EQ(model().pagination().currentPageIndex(), 1);
+  EXPECT_EQ(model().find().activeFindMatchRange(pages[0]),
+            (reader::Utf16Range{breakAt - 3 - pages[0].range.location, 3}));
+  EXPECT_EQ(model().find().activeFindMatchRange(pages[1]), (reader::Utf16Range{0, 3}));
+  EXPECT_EQ(model().find().findHighlightRanges(pages[2]), std::vector<reader::Utf16Range>{});
 }
 
 TEST_F(ReaderScreen, WhileTheBookLoadsTheBarSearchesAndSaysNotFoundOnlyOnceComplete) {
   open();
   TextReaderModel& screen = model();
-  screen.openFind();
+  screen.find().openFind();
   // A load in progress: the same book again, incomplete, with one chunk less.
-  auto partial = *screen.document();
+  auto partial = *screen.loading().document();
   partial.id = foundation::UUID::random();
   partial.isComplete = false;
   auto complete = partial;
   complete.isComplete = true;
   complete.chunks.push_back("The last chunk finally holds a quagga.");
-  screen.applyDocument(partial);
-  screen.runFind("quagga", false, false);
-  TALVO_WAIT_UNTIL(!screen.findController().isSearching());
-  EXPECT_TRUE(screen.isFindSearching()) << "the book is not complete yet";
-  EXPECT_FALSE(screen.findShowsNotFound());
-  screen.applyDocument(complete);
+  screen.loading().applyDocument(partial);
+  screen.find().runFind("quagga", false, false);
+  TALVO_WAIT_UNTIL(!screen.find().findController().isSearching());
+  EXPECT_TRUE(screen.find().isFindSearching()) << "the book is not complete yet";
+  EXPECT_FALSE(screen.find().findShowsNotFound());
+  screen.loading().applyDocument(complete);
   waitForSearch();
-  ASSERT_TRUE(screen.readerFind().activeMatch.has_value());
-  EXPECT_EQ(screen.readerFind().activeMatch->chunkIndex, static_cast<std::int64_t>(complete.chunks.size()) - 1);
-  screen.runFind("okapi", false, false);
+  ASSERT_TRUE(screen.find().readerFind().activeMatch.has_value());
+  EXPECT_EQ(screen.find().readerFind().activeMatch->chunkIndex, static_cast<std::int64_t>(complete.chunks.size()) - 1);
+  screen.find().runFind("okapi", false, false);
   waitForSearch();
-  EXPECT_TRUE(screen.findShowsNotFound());
+  EXPECT_TRUE(screen.find().findShowsNotFound());
 }
 
 TEST_F(ReaderScreen, ChineseBooksFindEitherScriptInTheTextShownAndAgainOnASwitch) {
@@ -342,8 +345,8 @@ TEST_F(ReaderScreen, ChineseBooksFindEitherScriptInTheTextShownAndAgainOnASwitch
   for (int i = 0; i < 40; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";
   text += "最後一段說到了龍。\n";
   open(text);
-  ASSERT_TRUE(model().document()->supportsChineseConversion);
-  model().openFind();
+  ASSERT_TRUE(model().loading().document()->supportsChineseConversion);
+  model().find().openFind();
   struct Case {
     bool traditionalShown;
     const char* query;
@@ -353,13 +356,13 @@ TEST_F(ReaderScreen, ChineseBooksFindEitherScriptInTheTextShownAndAgainOnASwitch
                         Case{true, "讀書", "讀書"}, Case{true, "说到了龙", "說到了龍"}}) {
     SCOPED_TRACE(std::string(c.query) + (c.traditionalShown ? " in traditional" : " in simplified"));
     defaults.setBool(TextReaderSettingKeys::traditionalChinese, c.traditionalShown);
-    model().runFind(c.query, false, false);
+    model().find().runFind(c.query, false, false);
     waitForSearch();
     EXPECT_EQ(activeMatchText(), c.shownMatch) << "ranges refer to the text shown";
-    EXPECT_FALSE(model().findShowsNotFound());
+    EXPECT_FALSE(model().find().findShowsNotFound());
   }
   // A switch of script searches again and keeps the match on the same words.
-  model().runFind("讀書", false, false);
+  model().find().runFind("讀書", false, false);
   waitForSearch();
   defaults.setBool(TextReaderSettingKeys::traditionalChinese, false);
   waitForSearch();
@@ -369,40 +372,42 @@ TEST_F(ReaderScreen, ChineseBooksFindEitherScriptInTheTextShownAndAgainOnASwitch
 TEST_F(ReaderScreen, FindStartsAtThePageInViewAndClosingWithoutAStepKeepsThePosition) {
   open();
   // Reading in chapter 4: the first zebra found is the one in chapter 5, not chapter 2.
-  model().goToChunk(chunkOfChapter(3));
-  TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == chunkOfChapter(3));
+  model().pagination().goToChunk(chunkOfChapter(3));
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() &&
+                   model().pagination().currentChunkIndex() == chunkOfChapter(3));
   const auto before = shownPage();
-  model().openFind();
+  model().find().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
   bar()->queryField().set_text("zebra");
   waitForSearch();
-  ASSERT_TRUE(model().readerFind().activeMatch.has_value());
-  EXPECT_EQ(model().readerFind().activeMatch->chunkIndex, chunkOfChapter(4));
-  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(4)) << "the match is shown meanwhile";
+  ASSERT_TRUE(model().find().readerFind().activeMatch.has_value());
+  EXPECT_EQ(model().find().readerFind().activeMatch->chunkIndex, chunkOfChapter(4));
+  EXPECT_EQ(model().pagination().currentChunkIndex(), chunkOfChapter(4)) << "the match is shown meanwhile";
 
   // Closed after only looking: back where reading was.
   ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
-  TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == chunkOfChapter(3));
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() &&
+                   model().pagination().currentChunkIndex() == chunkOfChapter(3));
   EXPECT_TRUE(shownPage().range.contains(before.range.location));
 
   // A step is a choice: the reader stays at the match.
-  model().openFind();
+  model().find().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
   bar()->queryField().set_text("zebra");
   waitForSearch();
   ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Return));
   waitForSearch();
-  const auto chosen = *model().readerFind().activeMatch;
+  const auto chosen = *model().find().readerFind().activeMatch;
   EXPECT_EQ(chosen.chunkIndex, chunkOfChapter(1)) << "on from the start";
   ASSERT_TRUE(pressKey(bar()->queryField(), GDK_KEY_Escape));
-  TALVO_WAIT_UNTIL(model().paginationReady());
-  EXPECT_EQ(model().currentChunkIndex(), chosen.chunkIndex);
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady());
+  EXPECT_EQ(model().pagination().currentChunkIndex(), chosen.chunkIndex);
 
   // The status line gives way to the bar.
   auto* status = testsupport::findWidget(*view, "reader.passiveStatus");
   ASSERT_NE(status, nullptr);
   TALVO_WAIT_UNTIL(status->is_drawable());
-  model().openFind();
+  model().find().openFind();
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
   TALVO_WAIT_UNTIL(!status->is_drawable());
 }
@@ -410,25 +415,25 @@ TEST_F(ReaderScreen, FindStartsAtThePageInViewAndClosingWithoutAStepKeepsThePosi
 TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {
   open();
   const auto chapterTwo = chunkOfChapter(1);
-  model().goToChunk(chapterTwo);
-  TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == chapterTwo);
-  model().addBookmark();
-  ASSERT_EQ(model().bookmarks().size(), 1u);
-  const auto mark = model().bookmarks().front();
+  model().pagination().goToChunk(chapterTwo);
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() && model().pagination().currentChunkIndex() == chapterTwo);
+  model().bookmarks().addBookmark();
+  ASSERT_EQ(model().bookmarks().bookmarks().size(), 1u);
+  const auto mark = model().bookmarks().bookmarks().front();
   EXPECT_EQ(mark.title, "Chapter 2");
   EXPECT_TRUE(mark.preview.starts_with("Paragraph 0 of chapter 2")) << "the heading is left out: " << mark.preview;
   EXPECT_LE(mark.preview.size(), 180u);
   EXPECT_EQ(mark.chunkIndex, chapterTwo);
   EXPECT_EQ(mark.characterOffset, shownPage().range.location);
-  EXPECT_EQ(model().panel(), TalvoReaderPanel::catalog);
-  EXPECT_EQ(model().catalogTab(), ReaderCatalogTab::bookmarks);
-  EXPECT_EQ(ReaderBookmark::load(model().bookmarkKey(), defaults), model().bookmarks());
+  EXPECT_EQ(model().overlays().panel(), TalvoReaderPanel::catalog);
+  EXPECT_EQ(model().bookmarks().catalogTab(), ReaderCatalogTab::bookmarks);
+  EXPECT_EQ(ReaderBookmark::load(model().loading().bookmarkKey(), defaults), model().bookmarks().bookmarks());
 
   // A second one on a later page comes first.
-  model().turnPage(true);
-  model().addBookmark();
-  ASSERT_EQ(model().bookmarks().size(), 2u);
-  EXPECT_EQ(model().bookmarks().front().pageIndex, 1);
+  model().pageTurning().turnPage(true);
+  model().bookmarks().addBookmark();
+  ASSERT_EQ(model().bookmarks().bookmarks().size(), 2u);
+  EXPECT_EQ(model().bookmarks().bookmarks().front().pageIndex, 1);
 
   struct Case {
     const char* name;
@@ -451,45 +456,48 @@ TEST_F(ReaderScreen, BookmarksAreAddedAtTheShownPageOpenedAndDeleted) {
   const auto lostPreview = bookmarkAt(99, std::nullopt, std::nullopt, "nowhere in the book");
   const Case cases[] = {
       {"an offset past the chunk opens its end", pastTheEnd, 0,
-       [&] { return model().currentPageIndex() == static_cast<std::int64_t>(model().currentPages().size()) - 1; }},
-      {"a page index alone opens that page", pageOnly, 0, [&] { return model().currentPageIndex() == 1; }},
+       [&] {
+         return model().pagination().currentPageIndex() ==
+                static_cast<std::int64_t>(model().pagination().currentPages().size()) - 1;
+       }},
+      {"a page index alone opens that page", pageOnly, 0, [&] { return model().pagination().currentPageIndex() == 1; }},
       {"a preview opens where it is found", byPreview, 0,
        [&] {
          const auto at = chunkText(0).find("Paragraph 7 of chapter 1");
          return shownPage().range.contains(static_cast<std::int64_t>(foundation::byteToUtf16Offset(chunkText(0), at)));
        }},
       {"a preview not found opens the chunk's start (chunk clamped)", lostPreview,
-       static_cast<std::int64_t>(model().document()->chunks.size()) - 1,
-       [&] { return model().currentPageIndex() == 0; }},
+       static_cast<std::int64_t>(model().loading().document()->chunks.size()) - 1,
+       [&] { return model().pagination().currentPageIndex() == 0; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    model().openBookmark(c.bookmark);
-    TALVO_WAIT_UNTIL(model().paginationReady() && model().currentChunkIndex() == c.chunk);
+    model().bookmarks().openBookmark(c.bookmark);
+    TALVO_WAIT_UNTIL(model().pagination().paginationReady() && model().pagination().currentChunkIndex() == c.chunk);
     EXPECT_TRUE(c.holds());
   }
 
-  model().deleteBookmark(mark.id);
-  ASSERT_EQ(model().bookmarks().size(), 1u);
-  EXPECT_NE(model().bookmarks().front().id, mark.id);
-  EXPECT_EQ(ReaderBookmark::load(model().bookmarkKey(), defaults).size(), 1u);
+  model().bookmarks().deleteBookmark(mark.id);
+  ASSERT_EQ(model().bookmarks().bookmarks().size(), 1u);
+  EXPECT_NE(model().bookmarks().bookmarks().front().id, mark.id);
+  EXPECT_EQ(ReaderBookmark::load(model().loading().bookmarkKey(), defaults).size(), 1u);
 }
 
 TEST_F(ReaderScreen, ChapterStepsStopAtBothEndsAndResetKeepsFontSpeedAndScript) {
   open();
-  const auto chapters = static_cast<int>(model().document()->chapters.size());
+  const auto chapters = static_cast<int>(model().loading().document()->chapters.size());
   ASSERT_GE(chapters, 6);
-  EXPECT_FALSE(model().canMoveToPreviousChapter());
-  model().goToPreviousChapter();
-  EXPECT_EQ(model().currentChunkIndex(), 0);
-  model().goToNextChapter();
-  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(1));
-  model().goToChunk(chunkOfChapter(chapters - 1));
-  EXPECT_FALSE(model().canMoveToNextChapter());
-  model().goToNextChapter();
-  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(chapters - 1));
-  model().goToPreviousChapter();
-  EXPECT_EQ(model().currentChunkIndex(), chunkOfChapter(chapters - 2));
+  EXPECT_FALSE(model().commands().canMoveToPreviousChapter());
+  model().commands().goToPreviousChapter();
+  EXPECT_EQ(model().pagination().currentChunkIndex(), 0);
+  model().commands().goToNextChapter();
+  EXPECT_EQ(model().pagination().currentChunkIndex(), chunkOfChapter(1));
+  model().pagination().goToChunk(chunkOfChapter(chapters - 1));
+  EXPECT_FALSE(model().commands().canMoveToNextChapter());
+  model().commands().goToNextChapter();
+  EXPECT_EQ(model().pagination().currentChunkIndex(), chunkOfChapter(chapters - 1));
+  model().commands().goToPreviousChapter();
+  EXPECT_EQ(model().pagination().currentChunkIndex(), chunkOfChapter(chapters - 2));
 
   defaults.setString(TextReaderSettingKeys::fontFamily, "notoSerifCJK");
   defaults.setDouble(TextReaderSettingKeys::autoPageSpeed, 9);
@@ -498,7 +506,7 @@ TEST_F(ReaderScreen, ChapterStepsStopAtBothEndsAndResetKeepsFontSpeedAndScript) 
   defaults.setBool(TextReaderSettingKeys::nightMode, true);
   defaults.setInteger(TextReaderSettingKeys::pageTurnMode, 2);
   defaults.setInteger(TextReaderSettingKeys::autoPageMode, 0);
-  model().resetReadingSettings();
+  model().commands().resetReadingSettings();
   const auto& settings = model().settings();
   EXPECT_EQ(settings.fontSize, 25);
   EXPECT_FALSE(settings.isNightModeEnabled);
@@ -512,46 +520,46 @@ TEST_F(ReaderScreen, ChapterStepsStopAtBothEndsAndResetKeepsFontSpeedAndScript) 
 
 TEST_F(ReaderScreen, ReadAloudStartsAtTheShownPageAndItsParagraphIsHighlightedAndFollowed) {
   open();
-  model().turnPage(true);
-  ASSERT_EQ(model().currentPageIndex(), 1);
+  model().pageTurning().turnPage(true);
+  ASSERT_EQ(model().pagination().currentPageIndex(), 1);
   const auto page = shownPage();
-  model().startReadAloud();
-  auto* speech = model().speech();
+  model().readAloud().startReadAloud();
+  auto* speech = model().readAloud().speech();
   ASSERT_NE(speech, nullptr);
   ASSERT_TRUE(speech->isActive());
   EXPECT_EQ(speech->currentChunkIndex(), 0);
   EXPECT_EQ(speech->characterOffset(), page.range.location);
-  ASSERT_TRUE(model().speechParagraphHighlight().has_value());
-  EXPECT_TRUE(model().speechHighlightRange(page).has_value());
-  EXPECT_EQ(model().currentPageIndex(), 1) << "the spoken text is in view: no turn";
+  ASSERT_TRUE(model().readAloud().speechParagraphHighlight().has_value());
+  EXPECT_TRUE(model().readAloud().speechHighlightRange(page).has_value());
+  EXPECT_EQ(model().pagination().currentPageIndex(), 1) << "the spoken text is in view: no turn";
 
   // The voice moves on to a later page: the page follows.
-  const auto& pages = model().currentPages();
+  const auto& pages = model().pagination().currentPages();
   ASSERT_GE(pages.size(), 4u);
   const auto later = pages[3].range.location + 5;
   speech->seekToCharacterOffset(static_cast<int>(later));
-  EXPECT_EQ(model().currentPageIndex(), 3);
-  const auto highlight = model().speechHighlightRange(shownPage());
+  EXPECT_EQ(model().pagination().currentPageIndex(), 3);
+  const auto highlight = model().readAloud().speechHighlightRange(shownPage());
   ASSERT_TRUE(highlight.has_value());
-  EXPECT_EQ(model().speechHighlightColor().alpha, 1.0);
+  EXPECT_EQ(model().readAloud().speechHighlightColor().alpha, 1.0);
   defaults.setBool(TextReaderSettingKeys::nightMode, true);
-  EXPECT_DOUBLE_EQ(model().speechHighlightColor().alpha, 0.22);
+  EXPECT_DOUBLE_EQ(model().readAloud().speechHighlightColor().alpha, 0.22);
 
   speech->stop();
-  EXPECT_FALSE(model().speechParagraphHighlight().has_value());
-  EXPECT_FALSE(model().speechHighlightRange(shownPage()).has_value());
+  EXPECT_FALSE(model().readAloud().speechParagraphHighlight().has_value());
+  EXPECT_FALSE(model().readAloud().speechHighlightRange(shownPage()).has_value());
 }
 
 TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSheetCloses) {
   open();
-  ASSERT_GE(model().document()->chapters.size(), 4u);
-  model().startReadAloud();
-  model().setPanel(TalvoReaderPanel::tts);
+  ASSERT_GE(model().loading().document()->chapters.size(), 4u);
+  model().readAloud().startReadAloud();
+  model().overlays().setPanel(TalvoReaderPanel::tts);
   Gtk::Widget* playlistButton = nullptr;
   TALVO_WAIT_UNTIL((playlistButton = testsupport::findWidget(*view, "reader.tts.playlistButton")) &&
                    playlistButton->get_mapped());
   g_signal_emit_by_name(playlistButton->gobj(), "clicked");
-  ASSERT_EQ(model().panel(), TalvoReaderPanel::ttsPlaylist);
+  ASSERT_EQ(model().overlays().panel(), TalvoReaderPanel::ttsPlaylist);
 
   // Rows exist only once the list has a height: wait for the chosen chapter's.
   const auto chosen = chunkOfChapter(3);
@@ -560,19 +568,19 @@ TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSh
   TALVO_WAIT_UNTIL((row = testsupport::findWidget(*view, rowName)) && row->get_mapped());
   g_signal_emit_by_name(row->gobj(), "clicked"); // as a click does: the sheet goes from its own row's handler
 
-  auto* speech = model().speech();
+  auto* speech = model().readAloud().speech();
   ASSERT_NE(speech, nullptr);
   EXPECT_TRUE(speech->isActive()) << "the reading goes on";
   EXPECT_EQ(speech->currentChunkIndex(), chosen);
   EXPECT_EQ(speech->characterOffset(), 0);
-  EXPECT_EQ(model().currentChunkIndex(), chosen) << "the pages follow the choice";
-  EXPECT_EQ(model().panel(), TalvoReaderPanel::tts) << "back to the panel";
+  EXPECT_EQ(model().pagination().currentChunkIndex(), chosen) << "the pages follow the choice";
+  EXPECT_EQ(model().overlays().panel(), TalvoReaderPanel::tts) << "back to the panel";
   EXPECT_TRUE(testsupport::runQueuedWork());
   EXPECT_EQ(testsupport::findWidget(*view, "reader.tts.playlistSheet"), nullptr);
 
   // Closing the panel from its own button leaves the reading running.
   g_signal_emit_by_name(testsupport::findWidget(*view, "reader.tts.closeStage")->gobj(), "clicked");
-  EXPECT_EQ(model().panel(), std::nullopt);
+  EXPECT_EQ(model().overlays().panel(), std::nullopt);
   EXPECT_TRUE(testsupport::runQueuedWork());
   EXPECT_EQ(testsupport::findWidget(*view, "reader.tts.panel"), nullptr);
   EXPECT_TRUE(speech->isActive());
@@ -585,13 +593,13 @@ TEST_F(ReaderScreen, ReadAloudThatCannotStartSaysSoInTheReaderUntilClosedOrStart
   EXPECT_FALSE(notice->get_visible());
 
   // The read-aloud button of the controls: it starts on the first click and shows the panel.
-  model().setPanel(TalvoReaderPanel::controls);
+  model().overlays().setPanel(TalvoReaderPanel::controls);
   Gtk::Widget* button = nullptr;
   TALVO_WAIT_UNTIL((button = testsupport::findWidget(*view, "reader.readAloud")) && button->get_mapped());
   g_signal_emit_by_name(button->gobj(), "clicked");
-  ASSERT_NE(model().speech(), nullptr);
-  EXPECT_TRUE(model().speech()->isActive());
-  EXPECT_EQ(model().panel(), TalvoReaderPanel::tts);
+  ASSERT_NE(model().readAloud().speech(), nullptr);
+  EXPECT_TRUE(model().readAloud().speech()->isActive());
+  EXPECT_EQ(model().overlays().panel(), TalvoReaderPanel::tts);
 
   struct Case {
     readaloud::SpeechEngineFailure failure;
@@ -600,11 +608,11 @@ TEST_F(ReaderScreen, ReadAloudThatCannotStartSaysSoInTheReaderUntilClosedOrStart
   for (const auto& c :
        {Case{readaloud::SpeechEngineFailure::noAudioOutput, "reader.tts.error.noAudioOutput"},
         Case{readaloud::SpeechEngineFailure::engineUnavailable, "reader.tts.error.engineUnavailable"}}) {
-    if (!model().speech()->isActive()) model().startReadAloud();
-    ASSERT_TRUE(model().speech()->isActive());
+    if (!model().readAloud().speech()->isActive()) model().readAloud().startReadAloud();
+    ASSERT_TRUE(model().readAloud().speech()->isActive());
     EXPECT_FALSE(notice->get_visible()) << "a new start clears the last failure";
     speechEngine->fail(c.failure);
-    TALVO_WAIT_UNTIL(!model().speech()->isActive());
+    TALVO_WAIT_UNTIL(!model().readAloud().speech()->isActive());
     EXPECT_TRUE(notice->get_visible()) << c.key;
     auto* message = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*view, "reader.notice.message"));
     ASSERT_NE(message, nullptr);
@@ -613,7 +621,7 @@ TEST_F(ReaderScreen, ReadAloudThatCannotStartSaysSoInTheReaderUntilClosedOrStart
   }
   g_signal_emit_by_name(testsupport::findWidget(*view, "reader.notice.close")->gobj(), "clicked");
   EXPECT_FALSE(notice->get_visible());
-  EXPECT_FALSE(model().speechFailure().has_value());
+  EXPECT_FALSE(model().readAloud().speechFailure().has_value());
 }
 
 TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
@@ -624,28 +632,28 @@ TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
     configuration.selectTab = [&](const foundation::UUID&) { tabSelected = true; };
     return configuration;
   });
-  model().openFind();
-  model().showWindowOverview();
+  model().find().openFind();
+  model().overlays().showWindowOverview();
   auto* overview =
       dynamic_cast<TabOverviewView*>(testsupport::findWidget(*view, "reader.windowOverview")
                                          ? testsupport::findWidget(*view, "reader.windowOverview")->get_first_child()
                                          : nullptr);
   ASSERT_NE(overview, nullptr);
   EXPECT_TRUE(overview->get_visible());
-  EXPECT_FALSE(model().findShouldFocusOnAppearance(model().readerFindFocusGeneration()))
+  EXPECT_FALSE(model().find().findShouldFocusOnAppearance(model().find().readerFindFocusGeneration()))
       << "the find field leaves the keyboard to the overview";
   g_signal_emit_by_name(overview->closeButton().gobj(), "clicked");
-  EXPECT_FALSE(model().isShowingWindowOverview());
+  EXPECT_FALSE(model().overlays().isShowingWindowOverview());
   EXPECT_FALSE(tabSelected);
   EXPECT_TRUE(testsupport::runQueuedWork());
   EXPECT_EQ(testsupport::findWidget(*view, "reader.windowOverview")->get_first_child(), nullptr);
 
   // A reader without an overview offers none.
   reader::TextReaderInputs plain;
-  plain.source = reader::TextReaderSource::inMemory(*model().document());
+  plain.source = reader::TextReaderSource::inMemory(*model().loading().document());
   TextReaderModel bare(std::move(plain), defaults);
-  bare.showWindowOverview();
-  EXPECT_FALSE(bare.isShowingWindowOverview());
+  bare.overlays().showWindowOverview();
+  EXPECT_FALSE(bare.overlays().isShowingWindowOverview());
 }
 
 TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
@@ -655,13 +663,14 @@ TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
     for (int i = 0; i < 30; ++i) text += "這是一本關於讀書的書，後來發生了很多事情。\n";
   }
   open(text);
-  ASSERT_TRUE(model().document()->supportsChineseConversion);
-  ASSERT_GE(model().shownChapters().size(), 3u);
-  for (const auto& chapter : model().shownChapters()) EXPECT_NE(chapter.title.find("读书的日子"), std::string::npos);
+  ASSERT_TRUE(model().loading().document()->supportsChineseConversion);
+  ASSERT_GE(model().loading().shownChapters().size(), 3u);
+  for (const auto& chapter : model().loading().shownChapters())
+    EXPECT_NE(chapter.title.find("读书的日子"), std::string::npos);
 
-  model().startReadAloud();
-  TALVO_WAIT_UNTIL(model().speech() && model().speech()->isActive());
-  model().setPanel(TalvoReaderPanel::tts);
+  model().readAloud().startReadAloud();
+  TALVO_WAIT_UNTIL(model().readAloud().speech() && model().readAloud().speech()->isActive());
+  model().overlays().setPanel(TalvoReaderPanel::tts);
   readaloud::TalvoReaderTTSView* panel = nullptr;
   TALVO_WAIT_UNTIL((panel = dynamic_cast<readaloud::TalvoReaderTTSView*>(
                         testsupport::findWidget(*view, "reader.tts.panel"))) != nullptr);
@@ -674,19 +683,20 @@ TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
 
   // The other script: the chapters follow at once.
   defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
-  EXPECT_NE(model().shownChapters().front().title.find("讀書的日子"), std::string::npos);
+  EXPECT_NE(model().loading().shownChapters().front().title.find("讀書的日子"), std::string::npos);
 }
 
 TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
   std::string text;
   for (int i = 0; i < 600; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";
   open(text);
-  ASSERT_TRUE(model().document()->supportsChineseConversion);
-  ASSERT_GE(model().document()->chunks.size(), 3u) << "chunks the pages never converted are converted for speaking";
-  model().startReadAloud();
-  EXPECT_NE(model().speech(), nullptr) << "the panel has its controller while the book converts";
-  TALVO_WAIT_UNTIL(model().speech() && model().speech()->isActive());
-  const auto& spoken = model().speech()->chunks();
+  ASSERT_TRUE(model().loading().document()->supportsChineseConversion);
+  ASSERT_GE(model().loading().document()->chunks.size(), 3u)
+      << "chunks the pages never converted are converted for speaking";
+  model().readAloud().startReadAloud();
+  EXPECT_NE(model().readAloud().speech(), nullptr) << "the panel has its controller while the book converts";
+  TALVO_WAIT_UNTIL(model().readAloud().speech() && model().readAloud().speech()->isActive());
+  const auto& spoken = model().readAloud().speech()->chunks();
   ASSERT_FALSE(spoken.empty());
   for (const auto& chunk : spoken) {
     EXPECT_NE(chunk.find("这是一本关于读书的书"), std::string::npos);

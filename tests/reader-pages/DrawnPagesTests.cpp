@@ -88,16 +88,18 @@ std::string spreadDifferences(ShownReader& shown, ManualFrames* curlFrames = nul
   if (curlFrames)
     for (int frame = 0; frame < 100 && shown.view->surfaces().pageCurl().isTurning(); ++frame)
       curlFrames->frameAfter(0.1);
-  const bool settled = testsupport::spinUntil(
-      [&] { return model.paginationReady() && !model.nativeCurlCommand() && !shown.view->pageArea().isTurning(); });
+  const bool settled = testsupport::spinUntil([&] {
+    return model.pagination().paginationReady() && !model.pageTurning().nativeCurlCommand() &&
+           !shown.view->pageArea().isTurning();
+  });
   if (!settled) return "the turn never ended";
   const auto pixels = drawnReader(shown);
   if (!pixels) return "the reader was not drawn";
-  const auto& geometry = model.screenGeometry();
-  const auto style = model.textStyle();
+  const auto& geometry = model.pagination().screenGeometry();
+  const auto style = model.pagination().textStyle();
   const int page = pageLuminance(*pixels, geometry);
   std::string differences;
-  const auto pages = model.currentSpreadPages();
+  const auto pages = model.pagination().currentSpreadPages();
   if (pages.empty()) return "no pages";
   for (std::size_t slot = 0; slot < pages.size(); ++slot) {
     const auto lines = visibleLines(pages[slot], style, geometry.viewport);
@@ -119,19 +121,20 @@ TEST(DrawnPages, EverySpreadOfABookShowsItsPagesInEveryTurnMode) {
     shown.view->surfaces().setFrameSource(frames);
     shown.defaults.setInteger(Keys::pageTurnMode, toRaw(mode));
     TALVO_WAIT_UNTIL(shown.model().settings().pageTurnMode() == mode);
-    TALVO_WAIT_UNTIL(shown.model().paginationReady() && !shown.model().currentSpreadPages().empty());
-    ASSERT_EQ(shown.model().screenGeometry().spreadCount, 2);
+    TALVO_WAIT_UNTIL(shown.model().pagination().paginationReady() &&
+                     !shown.model().pagination().currentSpreadPages().empty());
+    ASSERT_EQ(shown.model().pagination().screenGeometry().spreadCount, 2);
     int spreads = 0;
     for (;; ++spreads) {
       SCOPED_TRACE(spreads);
       EXPECT_EQ(spreadDifferences(shown, frames.get()), "");
-      if (!shown.model().canTurnForward()) break;
+      if (!shown.model().pageTurning().canTurnForward()) break;
       ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
     }
-    EXPECT_EQ(shown.model().currentChunkIndex(), static_cast<std::int64_t>(document.chunks.size()) - 1);
+    EXPECT_EQ(shown.model().pagination().currentChunkIndex(), static_cast<std::int64_t>(document.chunks.size()) - 1);
     // And back to the start, across every chunk's edge the other way.
     if (mode != ReaderPageTurnMode::direct) continue;
-    for (; shown.model().canTurnBackward(); --spreads) {
+    for (; shown.model().pageTurning().canTurnBackward(); --spreads) {
       ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Up));
       SCOPED_TRACE(spreads);
       EXPECT_EQ(spreadDifferences(shown), "");
@@ -146,16 +149,16 @@ TEST(DrawnPages, SpreadsStayDrawnThroughJumpsFontChangesAndAutomaticPaging) {
   testsupport::ManualGestureClock clock;
   shown.view->surfaces().setFrameSource(frames);
   model.autoPageSession().setClock(clock.clock());
-  TALVO_WAIT_UNTIL(model.paginationReady() && !model.currentSpreadPages().empty());
+  TALVO_WAIT_UNTIL(model.pagination().paginationReady() && !model.pagination().currentSpreadPages().empty());
 
   // Jumps to a chunk (the contents, the voice reading on into the next
   // chunk) lay its pages out anew: they are drawn at once.
-  const auto chunks = static_cast<std::int64_t>(model.document()->chunks.size());
+  const auto chunks = static_cast<std::int64_t>(model.loading().document()->chunks.size());
   for (const auto chunk : {std::int64_t{3}, chunks - 1, std::int64_t{1}, std::int64_t{2}}) {
     SCOPED_TRACE("chunk " + std::to_string(chunk));
-    model.goToChunk(chunk);
-    TALVO_WAIT_UNTIL(model.paginationReady() && model.currentChunkIndex() == chunk &&
-                     !model.currentSpreadPages().empty());
+    model.pagination().goToChunk(chunk);
+    TALVO_WAIT_UNTIL(model.pagination().paginationReady() && model.pagination().currentChunkIndex() == chunk &&
+                     !model.pagination().currentSpreadPages().empty());
     EXPECT_EQ(spreadDifferences(shown), "");
   }
   for (int turns = 0; turns < 3; ++turns) ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
@@ -168,9 +171,10 @@ TEST(DrawnPages, SpreadsStayDrawnThroughJumpsFontChangesAndAutomaticPaging) {
   for (const auto change : {FontCase{Keys::fontSize.key, 30}, FontCase{Keys::lineHeight.key, 1.4},
                             FontCase{Keys::letterSpacing.key, 0}, FontCase{Keys::fontSize.key, 19}}) {
     SCOPED_TRACE(std::string(change.key) + " " + std::to_string(change.value));
-    const auto before = model.currentSpreadPages().front().id();
+    const auto before = model.pagination().currentSpreadPages().front().id();
     shown.defaults.setDouble(change.key, change.value);
-    TALVO_WAIT_UNTIL(model.paginationReady() && model.currentSpreadPages().front().id() != before);
+    TALVO_WAIT_UNTIL(model.pagination().paginationReady() &&
+                     model.pagination().currentSpreadPages().front().id() != before);
     EXPECT_EQ(spreadDifferences(shown), "");
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
     EXPECT_EQ(spreadDifferences(shown), "");
@@ -180,32 +184,32 @@ TEST(DrawnPages, SpreadsStayDrawnThroughJumpsFontChangesAndAutomaticPaging) {
   shown.defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::cover));
   shown.defaults.setDouble(Keys::autoPageSpeed, 16);
   testsupport::runQueuedWork();
-  model.setAutoPaging(true);
+  model.overlays().setAutoPaging(true);
   testsupport::runQueuedWork();
-  for (int turns = 0; turns < 12 && model.canTurnForward(); ++turns) {
+  for (int turns = 0; turns < 12 && model.pageTurning().canTurnForward(); ++turns) {
     SCOPED_TRACE(turns);
-    const auto token = model.turnToken();
+    const auto token = model.pagination().turnToken();
     clock.advance(TextReaderAutoPaging::coverInterval(16) + 0.1);
-    ASSERT_EQ(model.turnToken(), token + 1);
+    ASSERT_EQ(model.pagination().turnToken(), token + 1);
     EXPECT_EQ(spreadDifferences(shown), "");
     frames->paint();
     testsupport::runQueuedWork();
   }
-  model.setAutoPaging(false);
+  model.overlays().setAutoPaging(false);
   testsupport::runQueuedWork();
 
   // The gliding strip (one page a row, in a narrow window): every line of a
   // row inside the page's height shows, wherever the strip stands.
   shown.defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
   shown.window.set_default_size(600, 750);
-  model.goToChunk(0);
-  TALVO_WAIT_UNTIL(model.paginationSpreadCount() == 1 && model.paginationReady() &&
-                   !model.currentSpreadPages().empty());
-  model.setAutoPaging(true);
+  model.pagination().goToChunk(0);
+  TALVO_WAIT_UNTIL(model.pagination().paginationSpreadCount() == 1 && model.pagination().paginationReady() &&
+                   !model.pagination().currentSpreadPages().empty());
+  model.overlays().setAutoPaging(true);
   auto& strip = shown.view->surfaces().autoScroll();
   TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
-  const auto& geometry = model.screenGeometry();
-  const auto style = model.textStyle();
+  const auto& geometry = model.pagination().screenGeometry();
+  const auto style = model.pagination().textStyle();
   frames->frameAfter(0);
   for (int step = 0; step < 14; ++step) {
     SCOPED_TRACE(step);
@@ -231,7 +235,7 @@ TEST(DrawnPages, SpreadsStayDrawnThroughJumpsFontChangesAndAutomaticPaging) {
     for (int frame = 0; frame < 10; ++frame) frames->frameAfter(0.1);
   }
   EXPECT_GT(strip.visibleRow(), 1);
-  model.setAutoPaging(false);
+  model.overlays().setAutoPaging(false);
 }
 
 TEST(DrawnPages, ACoverPictureAndChineseVolumePagesAreDrawnInTwoPageSpreads) {
@@ -275,12 +279,13 @@ TEST(DrawnPages, ACoverPictureAndChineseVolumePagesAreDrawnInTwoPageSpreads) {
   for (auto* document : {&epub, &chinese}) {
     SCOPED_TRACE(document->title);
     ShownReader shown(1200, 750, true, *document);
-    TALVO_WAIT_UNTIL(shown.model().paginationReady() && !shown.model().currentSpreadPages().empty());
-    ASSERT_EQ(shown.model().screenGeometry().spreadCount, 2);
+    TALVO_WAIT_UNTIL(shown.model().pagination().paginationReady() &&
+                     !shown.model().pagination().currentSpreadPages().empty());
+    ASSERT_EQ(shown.model().pagination().screenGeometry().spreadCount, 2);
     for (int spreads = 0;; ++spreads) {
       SCOPED_TRACE(spreads);
       EXPECT_EQ(spreadDifferences(shown), "");
-      if (!shown.model().canTurnForward()) break;
+      if (!shown.model().pageTurning().canTurnForward()) break;
       ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
     }
   }
@@ -323,7 +328,7 @@ private:
 TEST(DrawnPages, NothingOutgrowsTheWindowWhileTheContentsSlideFindIsTypedAndPanelsComeAndGo) {
   ShownReader shown(1200, 750, true, importedBook(12'000));
   auto& model = shown.model();
-  TALVO_WAIT_UNTIL(model.paginationReady() && !model.currentSpreadPages().empty());
+  TALVO_WAIT_UNTIL(model.pagination().paginationReady() && !model.pagination().currentSpreadPages().empty());
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
   WidestWidgetWatch watch(shown.window);
   // Whether the revealer nearest above the widget shows it; a panel's content may go once it is hidden.
@@ -336,18 +341,18 @@ TEST(DrawnPages, NothingOutgrowsTheWindowWhileTheContentsSlideFindIsTypedAndPane
   };
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
-    model.setPanel(TalvoReaderPanel::catalog);
+    model.overlays().setPanel(TalvoReaderPanel::catalog);
     TALVO_WAIT_UNTIL(revealed("reader.catalog.panel"));
-    model.setPanel(std::nullopt);
+    model.overlays().setPanel(std::nullopt);
     // Typing while the contents slide out.
-    model.openFind();
+    model.find().openFind();
     Gtk::Widget* query = nullptr;
     TALVO_WAIT_UNTIL((query = testsupport::findWidget(*shown.view, "reader.find.query")) != nullptr);
     for (const char* text : {"t", "th", "the", "the w"}) {
       gtk_editable_set_text(GTK_EDITABLE(query->gobj()), text);
       ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
     }
-    model.closeFind();
+    model.find().closeFind();
     TALVO_WAIT_UNTIL(!revealed("reader.catalog.panel"));
     ASSERT_TRUE(testsupport::waitForPaintedFrame(*shown.view));
   }
@@ -363,9 +368,9 @@ TEST(DrawnPages, NothingOutgrowsTheWindowWhileTheContentsSlideFindIsTypedAndPane
         PanelCase{TalvoReaderPanel::backgroundPicker, "reader.settingsSheet.backgroundPicker"},
         PanelCase{TalvoReaderPanel::autoPageSettings, "reader.settingsSheet.autoPageSettings"}}) {
     SCOPED_TRACE(name);
-    model.setPanel(panel);
+    model.overlays().setPanel(panel);
     TALVO_WAIT_UNTIL(revealed(name));
-    model.setPanel(std::nullopt);
+    model.overlays().setPanel(std::nullopt);
     TALVO_WAIT_UNTIL(!revealed(name));
   }
   EXPECT_GT(watch.frames, 24);

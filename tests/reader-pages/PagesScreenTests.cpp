@@ -21,22 +21,22 @@ TEST(PagesScreen, TheGuideCoversTheFirstReaderUntilAClick) {
   ShownReader shown(1000, 760, false);
   shown.waitForPages();
   TALVO_WAIT_UNTIL(shown.view->operationGuide() != nullptr);
-  EXPECT_EQ(shown.model().panel(), TalvoReaderPanel::guide);
+  EXPECT_EQ(shown.model().overlays().panel(), TalvoReaderPanel::guide);
   // A click on the page zones does nothing while the guide is up.
   const auto before = shown.position();
-  shown.model().pageTapped(0, 2, {400, 10}, shown.model().screenGeometry().viewport, 32);
+  shown.model().pageTurning().pageTapped(0, 2, {400, 10}, shown.model().pagination().screenGeometry().viewport, 32);
   EXPECT_EQ(shown.position(), before);
 
   pressAt(*shown.view->operationGuide(), 500, 700);
   TALVO_WAIT_UNTIL(shown.view->operationGuide() == nullptr);
-  EXPECT_FALSE(shown.model().panel().has_value());
+  EXPECT_FALSE(shown.model().overlays().panel().has_value());
   EXPECT_TRUE(shown.defaults.boolValue(Keys::operationGuideSeen));
 }
 
 TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
   ShownReader shown;
   shown.waitForPages();
-  const auto& geometry = shown.model().screenGeometry();
+  const auto& geometry = shown.model().pagination().screenGeometry();
   ASSERT_EQ(geometry.spreadCount, 2);
   ASSERT_EQ(shown.view->pageArea().currentCells().size(), 2u);
   ASSERT_NE(shown.view->pageArea().gutter(), nullptr);
@@ -49,20 +49,20 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
   };
   // 7 is no mode: direct. Curl without its surface completes at once (the
   // surface's own turns are in the surfaces' suite).
-  shown.model().setCurlSurfaceAttached(false);
+  shown.model().pageTurning().setCurlSurfaceAttached(false);
   for (const auto mode :
        {ModeCase{0, false}, ModeCase{1, true}, ModeCase{3, true}, ModeCase{2, false}, ModeCase{7, false}}) {
     SCOPED_TRACE(mode.raw);
     shown.defaults.setInteger(Keys::pageTurnMode, mode.raw);
     TALVO_WAIT_UNTIL(shown.model().settings().pageTurnModeRawValue == mode.raw);
     const auto start = shown.position();
-    const auto token = shown.model().turnToken();
+    const auto token = shown.model().pagination().turnToken();
 
     // The right third of the second page turns forward by a whole spread.
     shown.click(1, width - 20, 20);
-    EXPECT_EQ(shown.model().turnToken(), token + 1);
-    EXPECT_TRUE(shown.model().pageTurnForward());
-    EXPECT_FALSE(shown.model().nativeCurlCommand().has_value());
+    EXPECT_EQ(shown.model().pagination().turnToken(), token + 1);
+    EXPECT_TRUE(shown.model().pageTurning().pageTurnForward());
+    EXPECT_FALSE(shown.model().pageTurning().nativeCurlCommand().has_value());
     const auto forward = shown.position();
     EXPECT_TRUE(forward.first > start.first || forward.second == start.second + 2);
     if (mode.animates) {
@@ -73,7 +73,7 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
     // The left third of the first page turns back to where it was.
     shown.click(0, 20, 20);
     EXPECT_EQ(shown.position(), start);
-    EXPECT_FALSE(shown.model().pageTurnForward());
+    EXPECT_FALSE(shown.model().pageTurning().pageTurnForward());
     // Keys: Right and Page Down forward, Left and Page Up back.
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Right));
     EXPECT_EQ(shown.position(), forward);
@@ -90,12 +90,12 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
   // The middle third above 80% of the height opens the controls; below, it turns.
   const auto start = shown.position();
   shown.click(0, width - 10, 0.8 * height);
-  EXPECT_EQ(shown.model().panel(), TalvoReaderPanel::controls);
+  EXPECT_EQ(shown.model().overlays().panel(), TalvoReaderPanel::controls);
   EXPECT_EQ(shown.position(), start);
   shown.click(1, width - 20, 20);
   EXPECT_EQ(shown.position(), start) << "taps wait while a panel is open";
   ASSERT_TRUE(shown.pressKey(GDK_KEY_Escape));
-  EXPECT_FALSE(shown.model().panel().has_value());
+  EXPECT_FALSE(shown.model().overlays().panel().has_value());
   shown.click(1, 10, 0.8 * height + 2);
   EXPECT_NE(shown.position(), start);
 
@@ -109,24 +109,24 @@ TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
     g_object_unref(object);
   }
   g_object_unref(controllers);
-  EXPECT_EQ(shown.model().panel(), TalvoReaderPanel::controls);
+  EXPECT_EQ(shown.model().overlays().panel(), TalvoReaderPanel::controls);
 }
 
 TEST(PagesScreen, TurnsBeyondEitherEndAreIgnored) {
   ShownReader shown(600, 700);
   shown.waitForPages();
-  EXPECT_EQ(shown.model().screenGeometry().spreadCount, 1);
-  const auto token = shown.model().turnToken();
-  EXPECT_FALSE(shown.model().turnPage(false, true));
-  EXPECT_EQ(shown.model().turnToken(), token);
-  EXPECT_TRUE(shown.model().pageTurnForward()) << "a refused turn keeps the last direction";
-  EXPECT_FALSE(shown.model().canTurnBackward());
-  const auto chunks = static_cast<std::int64_t>(shown.model().document()->chunks.size());
-  for (int turns = 0; turns < 1000 && shown.model().canTurnForward(); ++turns)
+  EXPECT_EQ(shown.model().pagination().screenGeometry().spreadCount, 1);
+  const auto token = shown.model().pagination().turnToken();
+  EXPECT_FALSE(shown.model().pageTurning().turnPage(false, true));
+  EXPECT_EQ(shown.model().pagination().turnToken(), token);
+  EXPECT_TRUE(shown.model().pageTurning().pageTurnForward()) << "a refused turn keeps the last direction";
+  EXPECT_FALSE(shown.model().pageTurning().canTurnBackward());
+  const auto chunks = static_cast<std::int64_t>(shown.model().loading().document()->chunks.size());
+  for (int turns = 0; turns < 1000 && shown.model().pageTurning().canTurnForward(); ++turns)
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
-  EXPECT_EQ(shown.model().currentChunkIndex(), chunks - 1);
+  EXPECT_EQ(shown.model().pagination().currentChunkIndex(), chunks - 1);
   const auto last = shown.position();
-  EXPECT_FALSE(shown.model().turnPage(true, true));
+  EXPECT_FALSE(shown.model().pageTurning().turnPage(true, true));
   EXPECT_EQ(shown.position(), last);
   EXPECT_TRUE(shown.view->pageArea().nextSpreadIsEmpty());
 }
@@ -135,30 +135,37 @@ TEST(PagesScreen, TheTextInViewStaysThroughResizeAndFontChange) {
   ShownReader shown(1000, 760);
   shown.waitForPages();
   for (int turns = 0; turns < 3; ++turns) ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
-  const auto spread = shown.model().currentSpreadPages();
+  const auto spread = shown.model().pagination().currentSpreadPages();
   ASSERT_EQ(spread.size(), 2u);
   ASSERT_EQ(spread[0].chunkIndex, spread[1].chunkIndex);
   const auto middle = (spread[0].range.location + spread[1].range.end()) / 2;
 
   // Narrower: one page, holding the middle of the old spread.
   shown.window.set_default_size(560, 760);
-  TALVO_WAIT_UNTIL(shown.model().screenGeometry().spreadCount == 1 && shown.model().paginationReady() &&
-                   shown.model().paginationSpreadCount() == 1);
+  TALVO_WAIT_UNTIL(shown.model().pagination().screenGeometry().spreadCount == 1 &&
+                   shown.model().pagination().paginationReady() &&
+                   shown.model().pagination().paginationSpreadCount() == 1);
   EXPECT_TRUE(shown.showsOffset(middle));
   // A larger font keeps it in view too.
-  const auto layout = shown.model().paginationLayoutID(shown.model().screenGeometry().viewport, 1);
+  const auto layout =
+      shown.model().pagination().paginationLayoutID(shown.model().pagination().screenGeometry().viewport, 1);
   shown.defaults.setDouble(Keys::fontSize.key, 34);
-  TALVO_WAIT_UNTIL(shown.model().paginationLayoutID(shown.model().screenGeometry().viewport, 1) != layout &&
-                   shown.model().paginationReady() &&
-                   shown.view->pageArea().shownPageIDs().front() == shown.model().currentSpreadPages().front().id());
+  TALVO_WAIT_UNTIL(
+      shown.model().pagination().paginationLayoutID(shown.model().pagination().screenGeometry().viewport, 1) !=
+          layout &&
+      shown.model().pagination().paginationReady() &&
+      shown.view->pageArea().shownPageIDs().front() == shown.model().pagination().currentSpreadPages().front().id());
   EXPECT_TRUE(shown.showsOffset(middle));
   // The page cells show the new pages.
-  EXPECT_EQ(shown.shownText().substr(0, 20), shown.model().currentSpreadPages().front().text.substr(0, 20));
+  EXPECT_EQ(shown.shownText().substr(0, 20),
+            shown.model().pagination().currentSpreadPages().front().text.substr(0, 20));
 
   // The layout ID rounds the viewport: 412.3 and 412.4 are one layout, 412.6 another.
   const auto& model = shown.model();
-  EXPECT_EQ(model.paginationLayoutID({412.3, 700}, 1), model.paginationLayoutID({412.4, 700}, 1));
-  EXPECT_NE(model.paginationLayoutID({412.4, 700}, 1), model.paginationLayoutID({412.6, 700}, 1));
+  EXPECT_EQ(model.pagination().paginationLayoutID({412.3, 700}, 1),
+            model.pagination().paginationLayoutID({412.4, 700}, 1));
+  EXPECT_NE(model.pagination().paginationLayoutID({412.4, 700}, 1),
+            model.pagination().paginationLayoutID({412.6, 700}, 1));
 }
 
 TEST(PagesScreen, VerticalDragsTurnWhenFarEnoughAndSnapBackOtherwise) {
@@ -168,39 +175,39 @@ TEST(PagesScreen, VerticalDragsTurnWhenFarEnoughAndSnapBackOtherwise) {
   const auto start = shown.position();
 
   // Pulling down on the very first page: damped, and always back.
-  model.pageDragChanged({0, 10}, {});
-  EXPECT_FALSE(model.verticalDragIsActive());
-  model.pageDragChanged({0, 50}, {});
-  EXPECT_TRUE(model.verticalDragIsActive());
-  EXPECT_DOUBLE_EQ(model.verticalDragOffset(), 50 * 0.28);
+  model.pageTurning().pageDragChanged({0, 10}, {});
+  EXPECT_FALSE(model.pageTurning().verticalDragIsActive());
+  model.pageTurning().pageDragChanged({0, 50}, {});
+  EXPECT_TRUE(model.pageTurning().verticalDragIsActive());
+  EXPECT_DOUBLE_EQ(model.pageTurning().verticalDragOffset(), 50 * 0.28);
   EXPECT_DOUBLE_EQ(shown.view->pageArea().shownVerticalOffset(), 50 * 0.28);
-  model.pageDragEnded({0, 200}, {0, 400}, {});
-  TALVO_WAIT_UNTIL(!model.verticalDragIsActive());
+  model.pageTurning().pageDragEnded({0, 200}, {0, 400}, {});
+  TALVO_WAIT_UNTIL(!model.pageTurning().verticalDragIsActive());
   EXPECT_EQ(shown.position(), start);
-  EXPECT_DOUBLE_EQ(model.verticalDragOffset(), 0);
+  EXPECT_DOUBLE_EQ(model.pageTurning().verticalDragOffset(), 0);
 
   // A slow upward drag of 40 points snaps back; a flick predicted to 80 turns.
-  model.pageDragChanged({0, -40}, {});
-  EXPECT_DOUBLE_EQ(model.verticalDragOffset(), -40);
-  model.pageDragEnded({0, -40}, {0, -40}, {});
-  TALVO_WAIT_UNTIL(!model.verticalDragIsActive());
+  model.pageTurning().pageDragChanged({0, -40}, {});
+  EXPECT_DOUBLE_EQ(model.pageTurning().verticalDragOffset(), -40);
+  model.pageTurning().pageDragEnded({0, -40}, {0, -40}, {});
+  TALVO_WAIT_UNTIL(!model.pageTurning().verticalDragIsActive());
   EXPECT_EQ(shown.position(), start);
-  model.pageDragChanged({0, -40}, {});
-  model.pageDragEnded({0, -40}, {0, -80}, {});
+  model.pageTurning().pageDragChanged({0, -40}, {});
+  model.pageTurning().pageDragEnded({0, -40}, {0, -80}, {});
   EXPECT_EQ(shown.position(), start) << "the page turns when the settle ends";
-  TALVO_WAIT_UNTIL(!model.verticalDragIsActive());
+  TALVO_WAIT_UNTIL(!model.pageTurning().verticalDragIsActive());
   EXPECT_EQ(shown.position(), (std::pair<std::int64_t, std::int64_t>{start.first, start.second + 1}));
   TALVO_WAIT_UNTIL(shown.view->pageArea().shownVerticalOffset() == 0);
 
   // Horizontal swipes: leftward forward, rightward back; not while a panel is open.
-  model.pageDragEnded({-30, 24}, {-30, 24}, {});
+  model.pageTurning().pageDragEnded({-30, 24}, {-30, 24}, {});
   EXPECT_EQ(shown.position().second, start.second + 2);
-  model.pageDragEnded({-30, 25}, {-30, 25}, {});
+  model.pageTurning().pageDragEnded({-30, 25}, {-30, 25}, {});
   EXPECT_EQ(shown.position().second, start.second + 2);
-  model.setPanel(TalvoReaderPanel::catalog);
-  model.pageDragEnded({60, 0}, {60, 0}, {});
+  model.overlays().setPanel(TalvoReaderPanel::catalog);
+  model.pageTurning().pageDragEnded({60, 0}, {60, 0}, {});
   EXPECT_EQ(shown.position().second, start.second + 2);
-  model.setPanel(std::nullopt);
+  model.overlays().setPanel(std::nullopt);
   // A touchpad's two-finger swipe to the right goes back.
   auto& touchpad = shown.view->touchpadSwipe();
   touchpad.began();
@@ -214,19 +221,19 @@ TEST(PagesScreen, ChapterPagesAreEstimatedUntilTheNeighboursArePaginated) {
   ShownReader shown(600, 700, true, book(4, 2));
   shown.waitForPages();
   auto& model = shown.model();
-  const auto first = static_cast<std::int64_t>(model.currentPages().size());
+  const auto first = static_cast<std::int64_t>(model.pagination().currentPages().size());
   ASSERT_GT(first, 1);
   // The prefetch at idle time makes the chapter's second chunk known.
-  const auto second = static_cast<std::int64_t>(model.pages(1).size());
-  TALVO_WAIT_UNTIL(model.chapterPageInfo().totalPages == first + second);
-  EXPECT_EQ(model.chapterPageInfo(), (ReaderChapterPageInfo{0, 1, first + second}));
+  const auto second = static_cast<std::int64_t>(model.pagination().pages(1).size());
+  TALVO_WAIT_UNTIL(model.pagination().chapterPageInfo().totalPages == first + second);
+  EXPECT_EQ(model.pagination().chapterPageInfo(), (ReaderChapterPageInfo{0, 1, first + second}));
   ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
-  EXPECT_EQ(model.chapterPageInfo().currentPage, 2);
+  EXPECT_EQ(model.pagination().chapterPageInfo().currentPage, 2);
   // Into the second chapter: its own count starts again.
-  for (int turns = 0; turns < 1000 && model.currentChunkIndex() < 2; ++turns)
+  for (int turns = 0; turns < 1000 && model.pagination().currentChunkIndex() < 2; ++turns)
     ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
-  EXPECT_EQ(model.chapterPageInfo().navigationIndex, 1);
-  EXPECT_EQ(model.chapterPageInfo().currentPage, 1);
+  EXPECT_EQ(model.pagination().chapterPageInfo().navigationIndex, 1);
+  EXPECT_EQ(model.pagination().chapterPageInfo().currentPage, 1);
 }
 
 // The bottom of the last line a text view holds.
@@ -246,16 +253,16 @@ TEST(PagesScreen, EveryCellAsThePageAreaFramesItHoldsItsWholePage) {
     shown.defaults.setDouble(Keys::pageMargin.key, margin);
     TALVO_WAIT_UNTIL(shown.model().settings().pageMargin == margin);
     shown.waitForPages();
-    const auto viewport = shown.model().screenGeometry().viewport;
-    ASSERT_EQ(shown.model().screenGeometry().spreadCount, 2);
+    const auto viewport = shown.model().pagination().screenGeometry().viewport;
+    ASSERT_EQ(shown.model().pagination().screenGeometry().spreadCount, 2);
     // Only the current spread shows: the neighbours lie outside the clip.
-    const auto& g = shown.model().screenGeometry();
+    const auto& g = shown.model().pagination().screenGeometry();
     TALVO_WAIT_UNTIL(shown.view->pageArea().spreadClip().get_height() ==
                      static_cast<int>(std::lround(viewport.height)));
     EXPECT_EQ(shown.view->pageArea().spreadClip().get_width(),
               static_cast<int>(std::lround(2 * viewport.width + g.gap)));
     for (int spread = 0; spread < 6; ++spread) {
-      const auto pages = shown.model().currentSpreadPages();
+      const auto pages = shown.model().pagination().currentSpreadPages();
       auto cells = shown.view->pageArea().currentCells();
       ASSERT_EQ(cells.size(), pages.size());
       for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -56,7 +56,7 @@ struct ShownReader {
 
   TextReaderModel& model() { return view->model(); }
   void waitForPages() {
-    TALVO_WAIT_UNTIL(model().paginationReady() && !view->pageArea().currentCells().empty() &&
+    TALVO_WAIT_UNTIL(model().pagination().paginationReady() && !view->pageArea().currentCells().empty() &&
                      view->pageArea().currentCells().front()->get_width() > 0);
   }
   // A click as the cell's event controller hands it on; taps count after the double-click time.
@@ -70,7 +70,9 @@ struct ShownReader {
   }
   bool pressKey(guint key) { return pressKeyOn(*view, key); }
   // The chunk and page index as one position in reading order.
-  std::pair<std::int64_t, std::int64_t> position() { return {model().currentChunkIndex(), model().currentPageIndex()}; }
+  std::pair<std::int64_t, std::int64_t> position() {
+    return {model().pagination().currentChunkIndex(), model().pagination().currentPageIndex()};
+  }
   std::string shownText() {
     std::string text;
     for (auto* v : view->pageArea().pageViews()) text += v->get_buffer()->get_text().raw();
@@ -78,8 +80,8 @@ struct ShownReader {
   }
   // Whether the UTF-16 offset of the current chunk lies on a shown page.
   bool showsOffset(std::int64_t offset) {
-    for (const auto& page : model().currentSpreadPages())
-      if (page.chunkIndex == model().currentChunkIndex() && page.range.contains(offset)) return true;
+    for (const auto& page : model().pagination().currentSpreadPages())
+      if (page.chunkIndex == model().pagination().currentChunkIndex() && page.range.contains(offset)) return true;
     return false;
   }
 };

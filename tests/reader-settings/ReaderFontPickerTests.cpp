@@ -42,7 +42,7 @@ protected:
     serve(ReaderFontFamily::marloWenKai, "/moved");
     shown = std::make_unique<settingstest::SettingsReaderWindow>(
         folder.write("lamp.txt", settingstest::sampleBookText("Lamp")));
-    TALVO_WAIT_UNTIL(shown->model().paginationReady());
+    TALVO_WAIT_UNTIL(shown->model().pagination().paginationReady());
     open();
   }
   void TearDown() override {
@@ -53,7 +53,7 @@ protected:
     runtime::UserDefaults::standard().setString(downloadURLKey(family), server.url(path));
   }
   void open() {
-    shown->model().setPanel(TalvoReaderPanel::fontPicker);
+    shown->model().overlays().setPanel(TalvoReaderPanel::fontPicker);
     TALVO_WAIT_UNTIL((picker = shown->control<ReaderFontPickerPanel>("reader.fontPicker.panel")) != nullptr &&
                      picker->get_mapped());
   }
@@ -85,21 +85,21 @@ TEST_F(FontPickerTest, ADownloadDisablesEveryRowThenSelectsTheFamilyAndReturnsTo
   // wait for queued work here: the spinner's frames keep the main loop busy
   // above low priority, and the held download would time out meanwhile.
   g_signal_emit_by_name(picker->row(ReaderFontFamily::marloWenKai).gobj(), "clicked");
-  EXPECT_EQ(shown->model().readerFontManager().downloading(), ReaderFontFamily::notoSansCJK);
+  EXPECT_EQ(shown->model().pagination().readerFontManager().downloading(), ReaderFontFamily::notoSansCJK);
   EXPECT_EQ(picker->badge(ReaderFontFamily::marloWenKai), ReaderFontRowBadge::download);
 
   TALVO_WAIT_UNTIL(server.requestCount("/held.ttf") == 1);
   server.release("/held.ttf");
   TALVO_WAIT_UNTIL(storedFamily() == "notoSansCJK");
-  TALVO_WAIT_UNTIL(shown->model().panel() == TalvoReaderPanel::settings);
-  EXPECT_TRUE(shown->model().readerFontManager().isAvailable(ReaderFontFamily::notoSansCJK));
-  EXPECT_FALSE(shown->model().readerFontManager().isAvailable(ReaderFontFamily::marloWenKai));
+  TALVO_WAIT_UNTIL(shown->model().overlays().panel() == TalvoReaderPanel::settings);
+  EXPECT_TRUE(shown->model().pagination().readerFontManager().isAvailable(ReaderFontFamily::notoSansCJK));
+  EXPECT_FALSE(shown->model().pagination().readerFontManager().isAvailable(ReaderFontFamily::marloWenKai));
 
   // Registered and not chosen shows a tick; the system font needs no network.
   open();
   EXPECT_EQ(picker->badge(ReaderFontFamily::notoSansCJK), ReaderFontRowBadge::selected);
   tap(ReaderFontFamily::system);
-  TALVO_WAIT_UNTIL(storedFamily() == "system" && shown->model().panel() == TalvoReaderPanel::settings);
+  TALVO_WAIT_UNTIL(storedFamily() == "system" && shown->model().overlays().panel() == TalvoReaderPanel::settings);
   open();
   EXPECT_EQ(picker->badge(ReaderFontFamily::notoSansCJK), ReaderFontRowBadge::available);
 }
@@ -110,7 +110,7 @@ TEST_F(FontPickerTest, FailuresShowTheErrorAndLeaveTheChoice) {
   TALVO_WAIT_UNTIL(picker->errorLine().get_visible());
   EXPECT_EQ(picker->errorLine().get_text().raw(), localizedDescription(ReaderFontDownloadError::invalidResponse));
   EXPECT_EQ(storedFamily(), "");
-  EXPECT_EQ(shown->model().panel(), TalvoReaderPanel::fontPicker);
+  EXPECT_EQ(shown->model().overlays().panel(), TalvoReaderPanel::fontPicker);
   for (auto family : allReaderFontFamilies) EXPECT_TRUE(picker->row(family).is_sensitive());
 
   // The next try clears the error; HTML with a 200 is no font.
@@ -126,10 +126,10 @@ TEST_F(FontPickerTest, FailuresShowTheErrorAndLeaveTheChoice) {
 
 TEST_F(FontPickerTest, ADownloadEndingAfterThePickerClosedStillSelectsAndReopensSettings) {
   tap(ReaderFontFamily::notoSansCJK);
-  TALVO_WAIT_UNTIL(shown->model().readerFontManager().downloading().has_value());
-  shown->model().setPanel(std::nullopt);
+  TALVO_WAIT_UNTIL(shown->model().pagination().readerFontManager().downloading().has_value());
+  shown->model().overlays().setPanel(std::nullopt);
   TALVO_WAIT_UNTIL(shown->shownSheet() == nullptr && server.requestCount("/held.ttf") == 1);
   server.release("/held.ttf");
   TALVO_WAIT_UNTIL(storedFamily() == "notoSansCJK");
-  EXPECT_EQ(shown->model().panel(), TalvoReaderPanel::settings);
+  EXPECT_EQ(shown->model().overlays().panel(), TalvoReaderPanel::settings);
 }

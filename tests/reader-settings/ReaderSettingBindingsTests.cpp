@@ -22,11 +22,13 @@ protected:
   testsupport::TempFolder folder;
 };
 
-bool showsPages(TextReaderModel& model) { return model.paginationReady() && model.currentPages().size() > 3; }
+bool showsPages(TextReaderModel& model) {
+  return model.pagination().paginationReady() && model.pagination().currentPages().size() > 3;
+}
 
 // The offset range of what the reader shows now.
 Utf16Range shownRange(TextReaderModel& model) {
-  const auto spread = model.currentSpreadPages();
+  const auto spread = model.pagination().currentSpreadPages();
   if (spread.empty()) return {};
   return {spread.front().range.location,
           spread.back().range.location + spread.back().range.length - spread.front().range.location};
@@ -43,44 +45,45 @@ TEST_F(SettingBindingsTest, ALayoutWriteKeepsTheWritersTextAndReachesEveryOpenRe
   settingstest::SettingsReaderWindow writer(book);
   settingstest::SettingsReaderWindow other(book);
   TALVO_WAIT_UNTIL(showsPages(writer.model()) && showsPages(other.model()));
-  for (int i = 0; i < 3; ++i) writer.model().turnPage(true);
+  for (int i = 0; i < 3; ++i) writer.model().pageTurning().turnPage(true);
   const auto before = shownRange(writer.model());
-  const auto firstPageBefore = writer.model().currentPages().front().range;
+  const auto firstPageBefore = writer.model().pagination().currentPages().front().range;
   ASSERT_GT(before.location, 0);
 
   writer.bindings->fontSize().write(31);
   // Only the writer keeps its anchor before the layout changes.
-  ASSERT_TRUE(writer.model().layoutAnchorOffset().has_value());
-  EXPECT_TRUE(contains(before, *writer.model().layoutAnchorOffset()));
-  EXPECT_FALSE(other.model().layoutAnchorOffset().has_value());
+  ASSERT_TRUE(writer.model().pagination().layoutAnchorOffset().has_value());
+  EXPECT_TRUE(contains(before, *writer.model().pagination().layoutAnchorOffset()));
+  EXPECT_FALSE(other.model().pagination().layoutAnchorOffset().has_value());
 
   TALVO_WAIT_UNTIL(other.model().settings().fontSize == 31 && writer.model().settings().fontSize == 31);
   // Larger letters: the first page holds less text once the chunk is laid out again.
-  TALVO_WAIT_UNTIL(writer.model().paginationReady() && !writer.model().currentPages().empty() &&
-                   writer.model().currentPages().front().range.length < firstPageBefore.length);
-  EXPECT_TRUE(contains(shownRange(writer.model()), *writer.model().layoutAnchorOffset()));
+  TALVO_WAIT_UNTIL(writer.model().pagination().paginationReady() &&
+                   !writer.model().pagination().currentPages().empty() &&
+                   writer.model().pagination().currentPages().front().range.length < firstPageBefore.length);
+  EXPECT_TRUE(contains(shownRange(writer.model()), *writer.model().pagination().layoutAnchorOffset()));
 
   // A slider drag captures at its start only; a later write keeps that anchor.
-  writer.model().turnPage(true);
-  ASSERT_FALSE(writer.model().layoutAnchorOffset().has_value());
+  writer.model().pageTurning().turnPage(true);
+  ASSERT_FALSE(writer.model().pagination().layoutAnchorOffset().has_value());
   writer.bindings->layoutAdjustmentChanged()(false);
-  EXPECT_FALSE(writer.model().layoutAnchorOffset().has_value());
+  EXPECT_FALSE(writer.model().pagination().layoutAnchorOffset().has_value());
   writer.bindings->layoutAdjustmentChanged()(true);
-  ASSERT_TRUE(writer.model().layoutAnchorOffset().has_value());
-  const auto anchor = *writer.model().layoutAnchorOffset();
+  ASSERT_TRUE(writer.model().pagination().layoutAnchorOffset().has_value());
+  const auto anchor = *writer.model().pagination().layoutAnchorOffset();
   writer.bindings->lineHeight().write(2.4);
-  EXPECT_EQ(writer.model().layoutAnchorOffset(), anchor);
+  EXPECT_EQ(writer.model().pagination().layoutAnchorOffset(), anchor);
 }
 
 TEST_F(SettingBindingsTest, SettingsThatAreNoLayoutLeaveTheAnchorAlone) {
   const auto book = folder.write("calm.txt", settingstest::sampleBookText("Calm"));
   settingstest::SettingsReaderWindow reader(book);
   TALVO_WAIT_UNTIL(showsPages(reader.model()));
-  reader.model().turnPage(true);
+  reader.model().pageTurning().turnPage(true);
   reader.bindings->brightness().write(0.5);
   reader.bindings->autoPageSpeed().write(9);
   reader.bindings->pageTurnMode().write(ReaderPageTurnMode::curl);
-  EXPECT_FALSE(reader.model().layoutAnchorOffset().has_value());
+  EXPECT_FALSE(reader.model().pagination().layoutAnchorOffset().has_value());
   EXPECT_EQ(defaults().integerValue(Keys::pageTurnMode, -1), 2);
   EXPECT_EQ(defaults().doubleValue(Keys::autoPageSpeed, 0), 9);
 }
@@ -130,14 +133,14 @@ TEST_F(SettingBindingsTest, TwoPageSpreadsPageByCover) {
   ReaderSpreadGeometry geometry;
   geometry.viewport = {400, 600};
   geometry.spreadCount = 1;
-  model.setScreenGeometry(geometry);
+  model.pagination().setScreenGeometry(geometry);
   EXPECT_TRUE(bindings.allowsAutoPageScroll());
   bindings.autoPageMode().write(ReaderAutoPageMode::scroll);
   EXPECT_EQ(defaults().integerValue(Keys::autoPageMode, -1), 0);
   EXPECT_EQ(bindings.autoPageMode()(), ReaderAutoPageMode::scroll);
 
   geometry.spreadCount = 2;
-  model.setScreenGeometry(geometry);
+  model.pagination().setScreenGeometry(geometry);
   EXPECT_FALSE(bindings.allowsAutoPageScroll());
   EXPECT_EQ(bindings.autoPageMode()(), ReaderAutoPageMode::cover);
   bindings.autoPageMode().write(ReaderAutoPageMode::scroll);

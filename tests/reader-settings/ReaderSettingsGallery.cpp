@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
   app->signal_activate().connect([&] {
     shown = std::make_unique<settingstest::SettingsReaderWindow>(book);
     app->add_window(shown->shownWindow());
-    if (which == "autoPageSettings") shown->model().setAutoPaging(true);
-    shown->model().setPanel(panel);
+    if (which == "autoPageSettings") shown->model().overlays().setAutoPaging(true);
+    shown->model().overlays().setPanel(panel);
     shown->model().overlaysChanged.connect([&] {
-      const auto now = shown->model().panel();
-      std::cout << "panel " << (now ? static_cast<int>(*now) : -1) << " paging " << shown->model().isAutoPaging()
-                << std::endl;
+      const auto now = shown->model().overlays().panel();
+      std::cout << "panel " << (now ? static_cast<int>(*now) : -1) << " paging "
+                << shown->model().overlays().isAutoPaging() << std::endl;
     });
   });
   return app->run(1, argv);

@@ -22,7 +22,7 @@ protected:
     runtime::UserDefaults::resetStandard();
     shown = std::make_unique<settingstest::SettingsReaderWindow>(
         folder.write("mill.txt", settingstest::sampleBookText("Mill")));
-    TALVO_WAIT_UNTIL(shown->model().paginationReady());
+    TALVO_WAIT_UNTIL(shown->model().pagination().paginationReady());
   }
   void TearDown() override {
     shown.reset();
@@ -31,7 +31,7 @@ protected:
   runtime::UserDefaults& defaults() { return runtime::UserDefaults::standard(); }
 
   void open(TalvoReaderPanel panel) {
-    shown->model().setPanel(panel);
+    shown->model().overlays().setPanel(panel);
     TALVO_WAIT_UNTIL(shown->shownSheet() && shown->shownSheet()->get_mapped() &&
                      shown->shownSheet()->get_width() > 0);
   }
@@ -120,7 +120,7 @@ TEST_F(SettingsSheetTest, ASliderDragReportsItsStartAndEndOnceAndWritesGridValue
   EXPECT_NEAR(defaults().doubleValue(Keys::lineHeight.key, 0), 2.5, 1e-9);
   EXPECT_EQ(defaults().doubleValue(Keys::pageMargin.key, 0), 21);
   // The drag began with the anchor taken: the text stays in view.
-  EXPECT_TRUE(shown->model().layoutAnchorOffset().has_value());
+  EXPECT_TRUE(shown->model().pagination().layoutAnchorOffset().has_value());
 }
 
 TEST_F(SettingsSheetTest, SwatchesPageTurnResetAndAutomaticPaging) {
@@ -141,30 +141,31 @@ TEST_F(SettingsSheetTest, SwatchesPageTurnResetAndAutomaticPaging) {
   EXPECT_EQ(shown->model().settings().displayedTheme(), ReaderTheme::night);
 
   click("reader.pageSettings.pageTurn.curl", [&] { return defaults().integerValue(Keys::pageTurnMode, -1) == 2; });
-  EXPECT_FALSE(shown->model().isAutoPaging());
+  EXPECT_FALSE(shown->model().overlays().isAutoPaging());
   click("reader.pageSettings.reset", [&] { return shown->resets == 1; });
 
   // Off: read-aloud stops, paging starts and every panel closes in one tap.
-  click("reader.pageSettings.autoPage", [&] { return !shown->model().panel().has_value(); });
-  EXPECT_TRUE(shown->model().isAutoPaging());
+  click("reader.pageSettings.autoPage", [&] { return !shown->model().overlays().panel().has_value(); });
+  EXPECT_TRUE(shown->model().overlays().isAutoPaging());
   EXPECT_EQ(shown->speechStops, 1);
   // On: the same button only opens the card.
   open(TalvoReaderPanel::settings);
   click("reader.pageSettings.autoPage",
-        [&] { return shown->model().panel() == TalvoReaderPanel::autoPageSettings; });
+        [&] { return shown->model().overlays().panel() == TalvoReaderPanel::autoPageSettings; });
   EXPECT_EQ(shown->speechStops, 1);
 }
 
 TEST_F(SettingsSheetTest, ClosingAndOpeningTheOtherPanels) {
   open(TalvoReaderPanel::settings);
-  click("reader.pageSettings.fontPicker", [&] { return shown->model().panel() == TalvoReaderPanel::fontPicker; });
+  click("reader.pageSettings.fontPicker",
+        [&] { return shown->model().overlays().panel() == TalvoReaderPanel::fontPicker; });
   TALVO_WAIT_UNTIL(shown->control("reader.fontPicker.panel") != nullptr);
   // Behind the picker the settings sheet's close is off: only the picker answers.
   EXPECT_FALSE(sensitive("reader.pageSettings.close"));
-  click("reader.fontPicker.close", [&] { return shown->model().panel() == TalvoReaderPanel::settings; });
+  click("reader.fontPicker.close", [&] { return shown->model().overlays().panel() == TalvoReaderPanel::settings; });
   TALVO_WAIT_UNTIL(sensitive("reader.pageSettings.close"));
   aitasktest::triggerShortcut(*shown->control("reader.pageSettings.close"), GDK_KEY_Escape);
-  TALVO_WAIT_UNTIL(!shown->model().panel().has_value());
+  TALVO_WAIT_UNTIL(!shown->model().overlays().panel().has_value());
 
   // A tap in the empty area above the sheet closes everything.
   open(TalvoReaderPanel::settings);
@@ -172,13 +173,13 @@ TEST_F(SettingsSheetTest, ClosingAndOpeningTheOtherPanels) {
   ASSERT_NE(above, nullptr);
   EXPECT_GT(above->get_height(), 0);
   pressAt(*above, 20, 5);
-  TALVO_WAIT_UNTIL(!shown->model().panel().has_value());
+  TALVO_WAIT_UNTIL(!shown->model().overlays().panel().has_value());
 }
 
 TEST_F(SettingsSheetTest, BackgroundTilesApplyAtOnceAndThePickerStaysOpen) {
   open(TalvoReaderPanel::settings);
   click("reader.pageSettings.background",
-        [&] { return shown->model().panel() == TalvoReaderPanel::backgroundPicker; });
+        [&] { return shown->model().overlays().panel() == TalvoReaderPanel::backgroundPicker; });
   TALVO_WAIT_UNTIL(shown->control("reader.backgroundPicker.panel") != nullptr);
   auto* picker = shown->control<ReaderBackgroundPickerPanel>("reader.backgroundPicker.panel");
   ASSERT_NE(picker, nullptr);
@@ -187,26 +188,27 @@ TEST_F(SettingsSheetTest, BackgroundTilesApplyAtOnceAndThePickerStaysOpen) {
 
   click("reader.backgroundPicker.tile.nightSky",
         [&] { return defaults().integerValue(Keys::backgroundTexture, -9) == toRaw(ReaderBackgroundTexture::nightSky); });
-  EXPECT_EQ(shown->model().panel(), TalvoReaderPanel::backgroundPicker);
+  EXPECT_EQ(shown->model().overlays().panel(), TalvoReaderPanel::backgroundPicker);
   EXPECT_EQ(shown->model().settings().pageBackgroundColor(), fallbackColor(ReaderBackgroundTexture::nightSky));
   click("reader.backgroundPicker.tile.followTheme",
         [&] { return defaults().integerValue(Keys::backgroundTexture, -9) == -1; });
-  click("reader.backgroundPicker.close", [&] { return shown->model().panel() == TalvoReaderPanel::settings; });
+  click("reader.backgroundPicker.close",
+        [&] { return shown->model().overlays().panel() == TalvoReaderPanel::settings; });
 }
 
 TEST_F(SettingsSheetTest, AutoPageCardSetsSpeedAndModeBackKeepsPagingExitStops) {
-  shown->model().setAutoPaging(true);
+  shown->model().overlays().setAutoPaging(true);
   open(TalvoReaderPanel::autoPageSettings);
   auto* speed = shown->control("reader.autoPage.speed");
   ASSERT_NE(speed, nullptr);
   EXPECT_TRUE(moveSlider(*speed, 7.6));
   EXPECT_EQ(defaults().doubleValue(Keys::autoPageSpeed, 0), 8);
   click("reader.autoPage.mode.scroll", [&] { return defaults().integerValue(Keys::autoPageMode, -1) == 0; });
-  click("reader.autoPage.back", [&] { return !shown->model().panel().has_value(); });
-  EXPECT_TRUE(shown->model().isAutoPaging());
+  click("reader.autoPage.back", [&] { return !shown->model().overlays().panel().has_value(); });
+  EXPECT_TRUE(shown->model().overlays().isAutoPaging());
   open(TalvoReaderPanel::autoPageSettings);
-  click("reader.autoPage.exit", [&] { return !shown->model().isAutoPaging(); });
-  EXPECT_FALSE(shown->model().panel().has_value());
+  click("reader.autoPage.exit", [&] { return !shown->model().overlays().isAutoPaging(); });
+  EXPECT_FALSE(shown->model().overlays().panel().has_value());
 }
 
 TEST(ReaderAutoPageSettingsPanel, ScrollStoredWithTwoPagesShowsSelectedButTakesNoTaps) {

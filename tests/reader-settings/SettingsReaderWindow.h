@@ -77,7 +77,7 @@ public:
 
 private:
   void showSheet() {
-    const auto panel = view->model().panel();
+    const auto panel = view->model().overlays().panel();
     if (panel == shownPanel) return;
     shownPanel = panel;
     if (sheet) view->remove_overlay(*sheet);

@@ -52,8 +52,8 @@ struct PagingReader : ::testing::Test {
     model = std::make_unique<TextReaderModel>(std::move(inputs), runtime::UserDefaults::standard());
     paging().setClock(clock.clock());
     model->handleAppear();
-    model->setScreenGeometry(model->spreadGeometry(container));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return model->paginationReady(); }));
+    model->pagination().setScreenGeometry(model->pagination().spreadGeometry(container));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return model->pagination().paginationReady(); }));
   }
   void TearDown() override {
     model.reset();
@@ -69,10 +69,12 @@ struct PagingReader : ::testing::Test {
     defaults().setInteger(TextReaderSettingKeys::autoPageMode, toRaw(mode));
     testsupport::runQueuedWork();
   }
-  Position position() const { return {model->currentChunkIndex(), model->currentPageIndex()}; }
+  Position position() const {
+    return {model->pagination().currentChunkIndex(), model->pagination().currentPageIndex()};
+  }
   // Turns by hand to the last page of the loaded text.
   void goToEnd() {
-    while (model->turnPage(true)) {}
+    while (model->pageTurning().turnPage(true)) {}
   }
 };
 
@@ -80,7 +82,7 @@ struct PagingReader : ::testing::Test {
 
 TEST_F(PagingReader, CoverTurnsOneSpreadAfterTheIntervalOfTheSpeed) {
   open(bookOf(3, true));
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   ASSERT_TRUE(paging().coverStartedAt().has_value());
   EXPECT_DOUBLE_EQ(*paging().coverStartedAt(), clock.now);
   EXPECT_DOUBLE_EQ(paging().coverDuration(), 11.0) << "speed 5, the default";
@@ -91,12 +93,12 @@ TEST_F(PagingReader, CoverTurnsOneSpreadAfterTheIntervalOfTheSpeed) {
   EXPECT_EQ(position(), at(0, 1));
   ASSERT_TRUE(paging().coverStartedAt().has_value()) << "the next interval began after the drawn turn";
   EXPECT_NEAR(*paging().coverStartedAt(), turnAt, 1e-3);
-  EXPECT_TRUE(model->isAutoPaging());
+  EXPECT_TRUE(model->overlays().isAutoPaging());
 }
 
 TEST_F(PagingReader, SpeedChangesRestartTheIntervalAndBadStoredSpeedsReadAsTheNearestEnd) {
   open(bookOf(3, true));
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   clock.advance(8);
   const std::pair<double, double> cases[] = {
       {10, 5.0}, {16, 3.125}, {20, 3.125}, {0, 15.8}, {std::numeric_limits<double>::quiet_NaN(), 15.8}};
@@ -116,11 +118,12 @@ TEST_F(PagingReader, SpeedChangesRestartTheIntervalAndBadStoredSpeedsReadAsTheNe
 TEST_F(PagingReader, CoverPagesToTheEndOfACompleteBookAndSwitchesItselfOff) {
   open(bookOf(2, true));
   setSpeed(16);
-  model->setAutoPaging(true);
-  for (int i = 0; i < 60 && model->isAutoPaging(); ++i) clock.advance(3.2);
-  EXPECT_FALSE(model->isAutoPaging());
-  EXPECT_EQ(model->currentChunkIndex(), 1);
-  EXPECT_EQ(model->currentPageIndex(), static_cast<std::int64_t>(model->currentPages().size()) - 1);
+  model->overlays().setAutoPaging(true);
+  for (int i = 0; i < 60 && model->overlays().isAutoPaging(); ++i) clock.advance(3.2);
+  EXPECT_FALSE(model->overlays().isAutoPaging());
+  EXPECT_EQ(model->pagination().currentChunkIndex(), 1);
+  EXPECT_EQ(model->pagination().currentPageIndex(),
+            static_cast<std::int64_t>(model->pagination().currentPages().size()) - 1);
   EXPECT_FALSE(paging().coverStartedAt().has_value());
   EXPECT_EQ(clock.pendingTimers(), 0u) << "nothing keeps running after the end";
 }
@@ -130,12 +133,12 @@ TEST_F(PagingReader, AtTheLastLoadedPageOfALoadingBookCoverWaitsForMoreText) {
   open(bookOf(1, false, id));
   goToEnd();
   const auto lastLoaded = position();
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   clock.advance(30);
-  EXPECT_TRUE(model->isAutoPaging()) << "the book may still grow";
+  EXPECT_TRUE(model->overlays().isAutoPaging()) << "the book may still grow";
   EXPECT_FALSE(paging().coverStartedAt().has_value()) << "no interval without a page to turn to";
   EXPECT_EQ(position(), lastLoaded);
-  model->applyDocument(bookOf(2, true, id));
+  model->loading().applyDocument(bookOf(2, true, id));
   clock.advance(0.2);
   ASSERT_TRUE(paging().coverStartedAt().has_value());
   clock.advance(11.1);
@@ -147,15 +150,15 @@ TEST_F(PagingReader, StartingOnTheLastSpreadOfACompleteBookStopsInEitherMode) {
     open(bookOf(1, true));
     setMode(mode);
     goToEnd();
-    model->setAutoPaging(true);
+    model->overlays().setAutoPaging(true);
     clock.advance(1);
-    EXPECT_FALSE(model->isAutoPaging()) << toRaw(mode);
+    EXPECT_FALSE(model->overlays().isAutoPaging()) << toRaw(mode);
   }
 }
 
 TEST_F(PagingReader, SwitchingToScrollDuringAnIntervalTurnsNothingAndPreparesRows) {
   open(bookOf(3, true));
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   clock.advance(5);
   const auto session = paging().scrollSessionID();
   setMode(ReaderAutoPageMode::scroll);
@@ -170,7 +173,7 @@ TEST_F(PagingReader, SwitchingToScrollDuringAnIntervalTurnsNothingAndPreparesRow
 TEST_F(PagingReader, ScrollCallbacksOfAnOldSessionAreIgnoredAndTheEndOfTheBookStops) {
   open(bookOf(2, true));
   setMode(ReaderAutoPageMode::scroll);
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   const auto session = paging().scrollSessionID();
   const auto rows = paging().scrollItems();
   ASSERT_GE(rows.size(), 2u);
@@ -179,13 +182,13 @@ TEST_F(PagingReader, ScrollCallbacksOfAnOldSessionAreIgnoredAndTheEndOfTheBookSt
   paging().autoScrollReachedEnd(session - 1);
   ASSERT_TRUE(paging().scrollPosition().target.has_value()) << "a session starts at the current page";
   EXPECT_EQ(*paging().scrollPosition().target, rows[0].target);
-  EXPECT_TRUE(model->isAutoPaging());
+  EXPECT_TRUE(model->overlays().isAutoPaging());
   paging().autoScrollDidShowItem(static_cast<std::int64_t>(rows.size()) + 3, session);
   EXPECT_EQ(paging().scrollPosition().target->pageIndex, 0) << "an index outside the rows changes nothing";
   paging().autoScrollDidShowItem(1, session);
   EXPECT_EQ(*paging().scrollPosition().target, rows[1].target);
   paging().autoScrollReachedEnd(session);
-  EXPECT_FALSE(model->isAutoPaging());
+  EXPECT_FALSE(model->overlays().isAutoPaging());
   EXPECT_EQ(position(), at(rows[1].target.chunkIndex, rows[1].target.pageIndex))
       << "stopping makes the row on screen the reading position";
 }
@@ -194,25 +197,25 @@ TEST_F(PagingReader, ScrollAsksForRowsAgainWhileTheBookLoads) {
   const auto id = foundation::UUID::random();
   open(bookOf(1, false, id));
   setMode(ReaderAutoPageMode::scroll);
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   const auto session = paging().scrollSessionID();
   const auto count = paging().scrollItems().size();
   ASSERT_GE(count, 2u);
   EXPECT_TRUE(paging().scrollHasMore());
   paging().autoScrollReachedEnd(session);
-  EXPECT_TRUE(model->isAutoPaging());
+  EXPECT_TRUE(model->overlays().isAutoPaging());
   EXPECT_TRUE(paging().scrollHasMore());
-  model->applyDocument(bookOf(3, true, id));
+  model->loading().applyDocument(bookOf(3, true, id));
   paging().autoScrollReachedEnd(session);
   EXPECT_GT(paging().scrollItems().size(), count);
-  EXPECT_EQ(paging().scrollItems()[count].target, (ReaderPageTarget{1, 0, model->pages(1)}));
+  EXPECT_EQ(paging().scrollItems()[count].target, (ReaderPageTarget{1, 0, model->pagination().pages(1)}));
   EXPECT_FALSE(paging().scrollHasMore());
 }
 
 TEST_F(PagingReader, ALongBookAppendsThirtyTwoRowsPerRequest) {
   open(bookOf(40, true));
   setMode(ReaderAutoPageMode::scroll);
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   ASSERT_EQ(paging().scrollItems().size(), 48u);
   EXPECT_TRUE(paging().scrollHasMore());
   const auto last = paging().scrollItems().back().target;
@@ -227,7 +230,7 @@ TEST_F(PagingReader, ALongBookAppendsThirtyTwoRowsPerRequest) {
 TEST_F(PagingReader, TheReaderGoingAwayKeepsTheRowOnScreenAndEndsTheTask) {
   open(bookOf(3, true));
   setMode(ReaderAutoPageMode::scroll);
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   const auto row = paging().scrollItems().at(3).target;
   paging().autoScrollDidShowItem(3, paging().scrollSessionID());
   paging().endWithReader();
@@ -245,7 +248,7 @@ TEST_F(PagingReader, TheReaderGoingAwayKeepsTheRowOnScreenAndEndsTheTask) {
 TEST_F(PagingReader, ALayoutChangeWhileScrollingResumesFromTheRowOnScreen) {
   open(bookOf(3, true));
   setMode(ReaderAutoPageMode::scroll);
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   const auto session = paging().scrollSessionID();
   const auto row = paging().scrollItems().at(2).target;
   paging().autoScrollDidShowItem(2, session);
@@ -259,16 +262,16 @@ TEST_F(PagingReader, ALayoutChangeWhileScrollingResumesFromTheRowOnScreen) {
   EXPECT_EQ(paging().scrollItems().front().target.chunkIndex, row.chunkIndex);
 
   paging().restartAutoPaging(true);
-  model->setAutoPaging(false);
+  model->overlays().setAutoPaging(false);
   EXPECT_FALSE(paging().prepareForLayoutChange(1)) << "nothing to resume while paging is off";
 }
 
 TEST_F(PagingReader, TwoPagesSideBySideRunCoverWhateverModeIsStored) {
   open(bookOf(3, true), {1280, 800});
-  ASSERT_EQ(model->paginationSpreadCount(), 2);
+  ASSERT_EQ(model->pagination().paginationSpreadCount(), 2);
   setMode(ReaderAutoPageMode::scroll);
   EXPECT_EQ(paging().effectiveMode(), ReaderAutoPageMode::cover);
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   EXPECT_TRUE(paging().scrollItems().empty());
   clock.advance(11.1);
   EXPECT_EQ(position(), at(0, 2)) << "one two-page spread";
@@ -278,10 +281,10 @@ TEST_F(PagingReader, CoverTurnsWaitForAPendingCurlAndEndWithTheReader) {
   open(bookOf(3, true));
   bool curling = true;
   paging().setCurlCommandPending([&] { return curling; });
-  model->setAutoPaging(true);
+  model->overlays().setAutoPaging(true);
   clock.advance(30);
   EXPECT_EQ(position(), at(0, 0));
-  EXPECT_TRUE(model->isAutoPaging());
+  EXPECT_TRUE(model->overlays().isAutoPaging());
   curling = false;
   clock.advance(11.5);
   EXPECT_EQ(position(), at(0, 1));

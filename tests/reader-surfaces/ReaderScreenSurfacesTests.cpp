@@ -69,7 +69,7 @@ struct ReaderScreen : ::testing::Test {
     window.set_default_size(width, height);
     window.set_child(*view);
     window.present();
-    TALVO_WAIT_UNTIL(model().paginationReady() && !model().currentSpreadPages().empty() &&
+    TALVO_WAIT_UNTIL(model().pagination().paginationReady() && !model().pagination().currentSpreadPages().empty() &&
                      view->pageArea().get_width() > 0);
   }
   void TearDown() override {
@@ -79,7 +79,7 @@ struct ReaderScreen : ::testing::Test {
   }
   TextReaderModel& model() { return view->model(); }
   TextReaderAutoPaging& paging() { return model().autoPageSession(); }
-  Position position() { return {model().currentChunkIndex(), model().currentPageIndex()}; }
+  Position position() { return {model().pagination().currentChunkIndex(), model().pagination().currentPageIndex()}; }
   bool pressKey(guint key) {
     gboolean done = FALSE;
     GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view->gobj()));
@@ -104,7 +104,7 @@ struct ReaderScreen : ::testing::Test {
     defaults.setInteger(Keys::autoPageMode, toRaw(ReaderAutoPageMode::scroll));
     defaults.setDouble(Keys::autoPageSpeed, 16);
     testsupport::runQueuedWork();
-    model().setAutoPaging(true);
+    model().overlays().setAutoPaging(true);
     auto& strip = view->surfaces().autoScroll();
     TALVO_WAIT_UNTIL(strip.get_mapped() && strip.get_height() > 0);
   }
@@ -123,7 +123,7 @@ TEST_F(ReaderScreen, CurlModeCurlsByKeyClickAndSwipeAndClearsTheCommand) {
   auto& curl = view->surfaces().pageCurl();
   TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
   EXPECT_FALSE(view->pageArea().spreadClip().get_visible()) << "the curl surface stands in for the pages";
-  ASSERT_TRUE(model().curlSurfaceAttached());
+  ASSERT_TRUE(model().pageTurning().curlSurfaceAttached());
   const auto start = position();
   const auto firstID = curl.shownPageID();
   const auto kept = curl.keptPageIDs();
@@ -132,7 +132,7 @@ TEST_F(ReaderScreen, CurlModeCurlsByKeyClickAndSwipeAndClearsTheCommand) {
 
   // A key issues a command; the page moves only once the curl is done.
   ASSERT_TRUE(pressKey(GDK_KEY_Right));
-  ASSERT_TRUE(model().nativeCurlCommand().has_value());
+  ASSERT_TRUE(model().pageTurning().nativeCurlCommand().has_value());
   EXPECT_TRUE(curl.isTurning());
   EXPECT_EQ(position(), start);
   pressKey(GDK_KEY_Right); // during the curl: ignored
@@ -142,7 +142,7 @@ TEST_F(ReaderScreen, CurlModeCurlsByKeyClickAndSwipeAndClearsTheCommand) {
   EXPECT_LT(curl.turnProgress(), 1);
   finishCurl();
   EXPECT_FALSE(curl.isTurning());
-  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_FALSE(model().pageTurning().nativeCurlCommand().has_value());
   EXPECT_EQ(position(), Position(start.first, start.second + 1));
   EXPECT_EQ(curl.shownPageID(), nextID) << "the page curled to is the page now shown, not drawn again";
 
@@ -159,33 +159,34 @@ TEST_F(ReaderScreen, CurlModeCurlsByKeyClickAndSwipeAndClearsTheCommand) {
 
   // A swipe to the left curls forward through a command.
   emitOnController(curl, GTK_TYPE_GESTURE_DRAG, "drag-end", -240.0, 4.0);
-  EXPECT_TRUE(model().nativeCurlCommand().has_value());
+  EXPECT_TRUE(model().pageTurning().nativeCurlCommand().has_value());
   finishCurl();
-  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_FALSE(model().pageTurning().nativeCurlCommand().has_value());
   EXPECT_EQ(position(), Position(start.first, start.second + 2));
 
   // The middle opens the controls; taps then turn nothing.
   emitOnController(curl, GTK_TYPE_GESTURE_CLICK, "released", 1, w / 2, h / 3);
-  EXPECT_EQ(model().panel(), TalvoReaderPanel::controls);
+  EXPECT_EQ(model().overlays().panel(), TalvoReaderPanel::controls);
   emitOnController(curl, GTK_TYPE_GESTURE_CLICK, "released", 1, w - 20, h / 2);
   EXPECT_FALSE(curl.isTurning());
 
   // New pages for a new page size (the find bar takes the foot): the curl
   // page shows them, not the old page's text in the new size.
-  model().setPanel(std::nullopt);
-  const double fullHeight = model().screenGeometry().viewport.height;
-  model().openFind();
-  TALVO_WAIT_UNTIL(model().paginationReady() && model().screenGeometry().viewport.height < fullHeight);
+  model().overlays().setPanel(std::nullopt);
+  const double fullHeight = model().pagination().screenGeometry().viewport.height;
+  model().find().openFind();
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() &&
+                   model().pagination().screenGeometry().viewport.height < fullHeight);
   testsupport::runQueuedWork();
-  ASSERT_FALSE(model().currentSpreadPages().empty());
-  EXPECT_NE(curl.shownPageID().find(model().currentSpreadPages().front().id()), std::string::npos);
+  ASSERT_FALSE(model().pagination().currentSpreadPages().empty());
+  EXPECT_NE(curl.shownPageID().find(model().pagination().currentSpreadPages().front().id()), std::string::npos);
 }
 
 TEST_F(ReaderScreen, CoverPagingTurnsSpreadsAfterTheIntervalOnThePagesAndWaitsForThePaint) {
   open(1000, 760, toRaw(ReaderPageTurnMode::curl));
-  ASSERT_EQ(model().screenGeometry().spreadCount, 2);
+  ASSERT_EQ(model().pagination().screenGeometry().spreadCount, 2);
   defaults.setDouble(Keys::autoPageSpeed, 5);
-  model().setAutoPaging(true);
+  model().overlays().setAutoPaging(true);
   testsupport::runQueuedWork();
   EXPECT_EQ(paging().effectiveMode(), ReaderAutoPageMode::cover);
   EXPECT_TRUE(view->pageArea().spreadClip().get_visible()) << "the pages, not the curl, while paging";
@@ -198,7 +199,7 @@ TEST_F(ReaderScreen, CoverPagingTurnsSpreadsAfterTheIntervalOnThePagesAndWaitsFo
   EXPECT_EQ(position(), Position(start.first, start.second + 2)) << "one spread after 11 s";
   testsupport::runQueuedWork();
   std::vector<std::string> shownIDs;
-  for (const auto& page : model().currentSpreadPages()) shownIDs.push_back(page.id());
+  for (const auto& page : model().pagination().currentSpreadPages()) shownIDs.push_back(page.id());
   EXPECT_EQ(view->pageArea().shownPageIDs(), shownIDs);
   EXPECT_FALSE(view->pageArea().isTurning()) << "no transition";
 
@@ -222,7 +223,7 @@ TEST_F(ReaderScreen, ScrollPagingShowsTheGlidingStripAndLeavesAtItsRow) {
   ASSERT_NO_FATAL_FAILURE(startScrollPaging());
   auto& strip = view->surfaces().autoScroll();
   EXPECT_FALSE(view->pageArea().spreadClip().get_visible());
-  EXPECT_EQ(strip.get_height(), static_cast<int>(std::lround(model().screenGeometry().viewport.height)));
+  EXPECT_EQ(strip.get_height(), static_cast<int>(std::lround(model().pagination().screenGeometry().viewport.height)));
   EXPECT_FALSE(strip.builtBlocks().empty());
   EXPECT_TRUE(strip.isTicking());
 
@@ -235,7 +236,7 @@ TEST_F(ReaderScreen, ScrollPagingShowsTheGlidingStripAndLeavesAtItsRow) {
   scrollTo(3);
   ASSERT_GE(strip.visibleRow(), 3);
   const auto row = paging().scrollItems().at(3).target;
-  model().setAutoPaging(false);
+  model().overlays().setAutoPaging(false);
   testsupport::runQueuedWork();
   EXPECT_EQ(position(), Position(row.chunkIndex, row.pageIndex)) << "reading goes on from the row on screen";
   EXPECT_TRUE(view->pageArea().spreadClip().get_visible());
@@ -254,14 +255,14 @@ TEST_F(ReaderScreen, ALayoutChangeWhileScrollingStartsAgainFromTheRowOnScreen) {
 
   defaults.setDouble(Keys::fontSize.key, model().settings().fontSize + 6);
   TALVO_WAIT_UNTIL(paging().scrollSessionID() != session && !paging().scrollItems().empty());
-  EXPECT_TRUE(model().isAutoPaging());
+  EXPECT_TRUE(model().overlays().isAutoPaging());
   const auto& first = paging().scrollItems().front();
   EXPECT_EQ(first.target.chunkIndex, row.chunkIndex);
   const auto& page = first.target.pages.at(static_cast<std::size_t>(first.target.pageIndex));
   EXPECT_TRUE(page.range.contains(rowText) || page.range.location >= rowText)
       << "the text on screen goes on: " << rowText << " in " << page.range.location << "+" << page.range.length
       << " chunk " << row.chunkIndex << " page " << row.pageIndex << " now " << first.target.pageIndex << " at "
-      << model().currentPageIndex();
+      << model().pagination().currentPageIndex();
   testsupport::runQueuedWork();
   EXPECT_EQ(strip.visibleRow(), 0) << "the strip starts the new session at its top";
   EXPECT_TRUE(strip.get_mapped());
@@ -275,17 +276,17 @@ TEST_F(ReaderScreen, ACurlCutShortByPagingOrLeavingStillTurnsAndLetsLaterTurnsTh
 
   ASSERT_TRUE(pressKey(GDK_KEY_Right));
   ASSERT_TRUE(curl.isTurning());
-  model().setAutoPaging(true);
+  model().overlays().setAutoPaging(true);
   testsupport::runQueuedWork();
-  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_FALSE(model().pageTurning().nativeCurlCommand().has_value());
   EXPECT_EQ(position(), Position(start.first, start.second + 1));
-  model().setAutoPaging(false);
+  model().overlays().setAutoPaging(false);
   testsupport::runQueuedWork();
 
   ASSERT_TRUE(pressKey(GDK_KEY_Right));
-  ASSERT_TRUE(model().nativeCurlCommand().has_value());
+  ASSERT_TRUE(model().pageTurning().nativeCurlCommand().has_value());
   window.unset_child(); // the reader leaves the window
-  EXPECT_FALSE(model().nativeCurlCommand().has_value());
+  EXPECT_FALSE(model().pageTurning().nativeCurlCommand().has_value());
   EXPECT_EQ(position(), Position(start.first, start.second + 2));
-  EXPECT_TRUE(model().turnPage(true, true)) << "turns are not blocked by the cut curl";
+  EXPECT_TRUE(model().pageTurning().turnPage(true, true)) << "turns are not blocked by the cut curl";
 }

@@ -127,11 +127,11 @@ TEST(LanguageSwitch, AnOpenSheetReadsTheNewLanguageAtOnce) {
                                     std::pair{"reader automatic paging", TalvoReaderPanel::autoPageSettings},
                                     std::pair{"reader read-aloud", TalvoReaderPanel::tts}}) {
     switchLanguage("en");
-    reader->model().setPanel(panel);
+    reader->model().overlays().setPanel(panel);
     testsupport::waitForPaintedFrame(*shown.window);
     switchUnder(name);
   }
-  reader->model().setPanel(std::nullopt);
+  reader->model().overlays().setPanel(std::nullopt);
   EXPECT_TRUE(stale.lines.empty()) << "texts left in English:\n" << stale.report();
   switchLanguage("");
 }

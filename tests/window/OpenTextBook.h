@@ -40,7 +40,7 @@ inline reader::TextReaderView* openTextBook(ShownRootView& shown, const TempFold
     auto* view = shown.root->screens().readerCover().shownView();
     return view ? view->textReader() : nullptr;
   };
-  EXPECT_TRUE(spinUntil([&] { return reader() && reader()->model().paginationReady(); }));
+  EXPECT_TRUE(spinUntil([&] { return reader() && reader()->model().pagination().paginationReady(); }));
   return reader();
 }
 

@@ -159,7 +159,7 @@ TEST(PanelAccessibility, ScreensThatNeedAPageABookOrAGameHaveNamedControls) {
   BrowserRootView& root = *window.root;
   auto panel = [&](BrowserPanel which) { return [&root, which] { return root.panels().shownPanel(which); }; };
   auto readerPanel = [&](std::optional<TalvoReaderPanel> which) {
-    return [&window, which] { window.reader()->model().setPanel(which); };
+    return [&window, which] { window.reader()->model().overlays().setPanel(which); };
   };
   auto aiTab = [&](TalvoAICenterTab tab) {
     return [&root, tab] { root.screens().aiCenter().centerView()->model().selectTab(tab); };
@@ -188,7 +188,7 @@ TEST(PanelAccessibility, ScreensThatNeedAPageABookOrAGameHaveNamedControls) {
       {"reader pages",
        [&] {
          ASSERT_TRUE(root.screens().epubExport().openBook(book, false).has_value());
-         TALVO_WAIT_UNTIL(window.reader() && window.reader()->model().paginationReady() &&
+         TALVO_WAIT_UNTIL(window.reader() && window.reader()->model().pagination().paginationReady() &&
                           !window.reader()->pageArea().pageViews().empty());
        },
        readerShown, [] {}},
@@ -198,7 +198,7 @@ TEST(PanelAccessibility, ScreensThatNeedAPageABookOrAGameHaveNamedControls) {
       {"reader fonts", readerPanel(TalvoReaderPanel::fontPicker), readerShown, [] {}},
       {"reader backgrounds", readerPanel(TalvoReaderPanel::backgroundPicker), readerShown, [] {}},
       {"reader automatic paging", readerPanel(TalvoReaderPanel::autoPageSettings), readerShown,
-       [&] { window.reader()->model().setPanel(std::nullopt); }},
+       [&] { window.reader()->model().overlays().setPanel(std::nullopt); }},
       {"game player",
        [&] {
          root.screens().emulatorCover().openGameFile(foundation::URL::fileURL(rom.string()));

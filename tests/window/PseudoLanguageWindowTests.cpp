@@ -268,12 +268,12 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
                                     std::pair{"reader read-aloud timer", TalvoReaderPanel::ttsTimer},
                                     std::pair{"reader read-aloud speed", TalvoReaderPanel::ttsSpeed},
                                     std::pair{"reader read-aloud voices", TalvoReaderPanel::ttsVoices}}) {
-    reader->model().setPanel(panel);
+    reader->model().overlays().setPanel(panel);
     testsupport::waitForPaintedFrame(*shown.window);
     testsupport::waitForPaintedFrame(*shown.window);
     findings.checkWindows(name);
   }
-  reader->model().setPanel(std::nullopt);
+  reader->model().overlays().setPanel(std::nullopt);
   testsupport::waitForPaintedFrame(*shown.window);
 
   EXPECT_TRUE(findings.lines.empty()) << "texts built in code:\n" << findings.report();

@@ -287,22 +287,23 @@ TEST(ReaderImportWindow, ALongTextOpensAtItsFirstPageAndItsChaptersCompleteWhile
   window.import().openIncomingFile(window.folder.write("Long Book.txt", text));
   EXPECT_NE(testsupport::findWidget(*window.root, "reader.importProgress"), nullptr);
 
-  TALVO_WAIT_UNTIL(window.textReader() && window.textReader()->model().paginationReady() &&
+  TALVO_WAIT_UNTIL(window.textReader() && window.textReader()->model().pagination().paginationReady() &&
                    !window.textReader()->pageArea().pageViews().empty());
   auto& model = window.textReader()->model();
-  ASSERT_TRUE(model.document());
-  EXPECT_EQ(model.document()->title, "Long Book");
-  EXPECT_EQ(model.currentChunkIndex(), 0);
-  EXPECT_TRUE(model.document()->chunks[0].starts_with("Preface line of the long book.")) << model.document()->chunks[0];
+  ASSERT_TRUE(model.loading().document());
+  EXPECT_EQ(model.loading().document()->title, "Long Book");
+  EXPECT_EQ(model.pagination().currentChunkIndex(), 0);
+  EXPECT_TRUE(model.loading().document()->chunks[0].starts_with("Preface line of the long book."))
+      << model.loading().document()->chunks[0];
   EXPECT_EQ(testsupport::findWidget(*window.root, "reader.importProgress"), nullptr);
 
-  TALVO_WAIT_UNTIL(model.document()->isComplete);
-  const auto& chapters = model.document()->chapters;
+  TALVO_WAIT_UNTIL(model.loading().document()->isComplete);
+  const auto& chapters = model.loading().document()->chapters;
   ASSERT_EQ(chapters.size(), chapterCount + 1u) << "the preface, then every chapter once";
   for (int chapter = 1; chapter <= chapterCount; ++chapter) {
     const auto& found = chapters[static_cast<std::size_t>(chapter)];
     EXPECT_EQ(found.title, "Chapter " + std::to_string(chapter));
-    const auto& chunk = model.document()->chunks[static_cast<std::size_t>(found.chunkIndex)];
+    const auto& chunk = model.loading().document()->chunks[static_cast<std::size_t>(found.chunkIndex)];
     EXPECT_TRUE(chunk.starts_with("Chapter " + std::to_string(chapter) + "\n")) << chunk.substr(0, 40);
   }
 }

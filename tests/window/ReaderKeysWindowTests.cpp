@@ -91,7 +91,7 @@ TEST(WindowReaderKeys, FindInBookFromTheSelectionTakesTheKeysAndEscapeGivesThemB
   TALVO_WAIT_UNTIL(imported.has_value());
   ASSERT_TRUE(*imported);
   ASSERT_TRUE(window.root->screens().epubExport().openBook(**imported, false));
-  TALVO_WAIT_UNTIL(window.reader() && window.reader()->model().paginationReady() &&
+  TALVO_WAIT_UNTIL(window.reader() && window.reader()->model().pagination().paginationReady() &&
                    !window.reader()->pageArea().currentCells().empty());
   ASSERT_TRUE(window.focusWindow());
   auto& model = window.reader()->model();
@@ -110,21 +110,21 @@ TEST(WindowReaderKeys, FindInBookFromTheSelectionTakesTheKeysAndEscapeGivesThemB
   // Typing reaches the field.
   ASSERT_TRUE(xdotool({"key", "--delay", "5", "ctrl+a"}));
   ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
-  TALVO_WAIT_UNTIL(model.readerFind().query == "zebra" && model.readerFind().activeMatch.has_value());
+  TALVO_WAIT_UNTIL(model.find().readerFind().query == "zebra" && model.find().readerFind().activeMatch.has_value());
 
   // Escape closes the bar and the pages have the keys: Page Down turns.
   ASSERT_TRUE(xdotool({"key", "Escape"}));
-  TALVO_WAIT_UNTIL(!model.isReaderFindVisible());
-  TALVO_WAIT_UNTIL(window.reader()->has_focus() && model.paginationReady());
-  const auto chunk = model.currentChunkIndex();
-  const auto page = model.currentPageIndex();
+  TALVO_WAIT_UNTIL(!model.overlays().isReaderFindVisible());
+  TALVO_WAIT_UNTIL(window.reader()->has_focus() && model.pagination().paginationReady());
+  const auto chunk = model.pagination().currentChunkIndex();
+  const auto page = model.pagination().currentPageIndex();
   ASSERT_TRUE(xdotool({"key", "Next"}));
-  TALVO_WAIT_UNTIL(model.currentChunkIndex() > chunk || model.currentPageIndex() > page);
+  TALVO_WAIT_UNTIL(model.pagination().currentChunkIndex() > chunk || model.pagination().currentPageIndex() > page);
 
   // Return, twice, opens nothing and leaves the keys with the pages.
   ASSERT_TRUE(xdotool({"key", "--delay", "20", "Return", "Return"}));
   testsupport::spinFor(std::chrono::milliseconds(200));
   EXPECT_TRUE(window.reader()->has_focus());
   EXPECT_TRUE(window.window->get_visible());
-  EXPECT_FALSE(model.isReaderFindVisible());
+  EXPECT_FALSE(model.overlays().isReaderFindVisible());
 }

@@ -86,7 +86,7 @@ struct ReaderWindow : TemporaryHome, testsupport::ShownRootView {
   }
   // The pages of the shown chunk are on screen.
   void waitForPages() {
-    TALVO_WAIT_UNTIL(reader() && reader()->model().paginationReady() &&
+    TALVO_WAIT_UNTIL(reader() && reader()->model().pagination().paginationReady() &&
                      !reader()->pageArea().pageViews().empty());
   }
   // Through the reader's own key controller, as the keyboard reaches it.
@@ -137,24 +137,25 @@ TEST(WindowTextReader, TextBookTurnsAcrossChunksClosesWithTheWindowAndReopensThe
   ASSERT_NE(window.reader(), nullptr);
   window.waitForPages();
   auto& model = window.reader()->model();
-  ASSERT_TRUE(model.document().has_value());
-  ASSERT_GT(model.document()->chunks.size(), 2u);
+  ASSERT_TRUE(model.loading().document().has_value());
+  ASSERT_GT(model.loading().document()->chunks.size(), 2u);
   EXPECT_EQ(window.reader()->shownLayer(), "pages");
   EXPECT_NE(window.shownText().find("Chapter 1"), std::string::npos);
 
   // Page Down until the second chunk shows, then one page more.
-  for (int turns = 0; turns < 500 && model.currentChunkIndex() == 0; ++turns) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
-  ASSERT_EQ(model.currentChunkIndex(), 1);
-  EXPECT_EQ(model.currentPageIndex(), 0);
+  for (int turns = 0; turns < 500 && model.pagination().currentChunkIndex() == 0; ++turns)
+    ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+  ASSERT_EQ(model.pagination().currentChunkIndex(), 1);
+  EXPECT_EQ(model.pagination().currentPageIndex(), 0);
   ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
   ASSERT_TRUE(window.pressKey(GDK_KEY_Right));
   ASSERT_TRUE(window.pressKey(GDK_KEY_Left));
   window.waitForPages();
-  const auto chunk = model.currentChunkIndex();
-  const auto page = model.currentPageIndex();
-  const auto offset = model.currentCharacterOffset();
+  const auto chunk = model.pagination().currentChunkIndex();
+  const auto page = model.pagination().currentPageIndex();
+  const auto offset = model.pagination().currentCharacterOffset();
   const auto text = window.shownText();
-  const auto chunks = static_cast<std::int64_t>(model.document()->chunks.size());
+  const auto chunks = static_cast<std::int64_t>(model.loading().document()->chunks.size());
   EXPECT_GT(offset, 0);
 
   EXPECT_TRUE(window.closeWithWindowCommand());
@@ -170,13 +171,13 @@ TEST(WindowTextReader, TextBookTurnsAcrossChunksClosesWithTheWindowAndReopensThe
   window.open(book);
   window.waitForPages();
   auto& reopened = window.reader()->model();
-  EXPECT_EQ(reopened.currentChunkIndex(), chunk);
-  EXPECT_EQ(reopened.currentPageIndex(), page);
-  EXPECT_EQ(reopened.currentCharacterOffset(), offset);
+  EXPECT_EQ(reopened.pagination().currentChunkIndex(), chunk);
+  EXPECT_EQ(reopened.pagination().currentPageIndex(), page);
+  EXPECT_EQ(reopened.pagination().currentCharacterOffset(), offset);
   EXPECT_EQ(window.shownText(), text);
   // Page Up from the first page of a chunk goes back into the one before.
   for (int turns = 0; turns <= page; ++turns) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Up));
-  EXPECT_EQ(reopened.currentChunkIndex(), chunk - 1);
+  EXPECT_EQ(reopened.pagination().currentChunkIndex(), chunk - 1);
 }
 
 TEST(WindowTextReader, EPUBFromTheWriterAndAZipEntryOpenInTheReader) {
@@ -201,7 +202,8 @@ TEST(WindowTextReader, EPUBFromTheWriterAndAZipEntryOpenInTheReader) {
   gtk_widget_activate(entry->gobj());
   window.waitForPages();
   EXPECT_NE(window.shownText().find("lighthouse keeper"), std::string::npos);
-  EXPECT_EQ(window.reader()->model().bookmarkKey(), window.reader()->model().sourceKey() + "#second.txt");
+  EXPECT_EQ(window.reader()->model().loading().bookmarkKey(),
+            window.reader()->model().loading().sourceKey() + "#second.txt");
 
   // Closing the entry saves its position with the entry's path.
   window.reader()->handleDisappear();
@@ -328,7 +330,7 @@ TEST(WindowTextReader, NightModeFromAnotherWindowReachesTheOpenReader) {
   TALVO_WAIT_UNTIL(model.settings().isNightModeEnabled);
   EXPECT_EQ(model.settings().displayedTheme(), reader::ReaderTheme::night);
   EXPECT_EQ(model.settings().pageBackgroundColor(), reader::backgroundColor(reader::ReaderTheme::night));
-  EXPECT_EQ(model.textStyle().foreground, reader::textColor(reader::ReaderTheme::night));
+  EXPECT_EQ(model.pagination().textStyle().foreground, reader::textColor(reader::ReaderTheme::night));
 }
 
 TEST(WindowTextReader, TenPageTurnsInABurstAreWrittenOnce) {
@@ -341,8 +343,8 @@ TEST(WindowTextReader, TenPageTurnsInABurstAreWrittenOnce) {
   auto counting = window.library().booksChanged.connect([&writes] { ++writes; });
   // No main-loop turn runs between the presses, so they all fall inside one delay.
   for (int turn = 0; turn < 10; ++turn) ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
-  const auto chunk = model.currentChunkIndex();
-  const auto offset = model.currentCharacterOffset();
+  const auto chunk = model.pagination().currentChunkIndex();
+  const auto offset = model.pagination().currentCharacterOffset();
   TALVO_WAIT_UNTIL(writes >= 1);
   testsupport::spinFor(std::chrono::milliseconds(1200)); // nothing more follows
   counting.disconnect();
@@ -364,10 +366,11 @@ TEST(WindowTextReader, SavedPositionsPastTheEndOrNegativeOpenTheLastChunk) {
   window.open(book);
   window.waitForPages();
   auto& model = window.reader()->model();
-  ASSERT_TRUE(model.document().has_value());
-  EXPECT_EQ(model.currentChunkIndex(), static_cast<std::int64_t>(model.document()->chunks.size()) - 1);
-  EXPECT_EQ(model.currentPageIndex(), 0);
-  EXPECT_EQ(model.currentCharacterOffset(), 0);
+  ASSERT_TRUE(model.loading().document().has_value());
+  EXPECT_EQ(model.pagination().currentChunkIndex(),
+            static_cast<std::int64_t>(model.loading().document()->chunks.size()) - 1);
+  EXPECT_EQ(model.pagination().currentPageIndex(), 0);
+  EXPECT_EQ(model.pagination().currentCharacterOffset(), 0);
 }
 
 TEST(WindowTextReader, ALibraryThatCannotBeWrittenShowsTheSaveAlert) {
@@ -390,13 +393,13 @@ TEST(WindowTextReader, ALibraryThatCannotBeWrittenShowsTheSaveAlert) {
   auto* alert = reader->progressSaveAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->get_name(), "reader.progressSaveFailed");
-  ASSERT_TRUE(reader->model().progressSaveError().has_value());
+  ASSERT_TRUE(reader->model().progressSaving().progressSaveError().has_value());
   // While the alert is up the reader does not take the window's Close.
   TALVO_WAIT_UNTIL(window.published() && window.published()->readerContext &&
                    !window.published()->readerContext->isEnabled);
   alert->response(Gtk::ResponseType::CANCEL);
   TALVO_WAIT_UNTIL(reader->progressSaveAlert() == nullptr);
-  EXPECT_FALSE(reader->model().progressSaveError().has_value());
+  EXPECT_FALSE(reader->model().progressSaving().progressSaveError().has_value());
   TALVO_WAIT_UNTIL(window.published() && window.published()->readerContext &&
                    window.published()->readerContext->isEnabled);
 }
@@ -423,27 +426,27 @@ TEST(WindowTextReader, SnapshotsWaitForTheSavedChunkAndAnotherLoadReplacesTheBoo
   reader::TextReaderModel model(inputs, defaults);
 
   const auto load = foundation::UUID::random();
-  model.applyDocument(snapshot(load, 3, false));
-  EXPECT_FALSE(model.document().has_value()) << "the saved chunk is not there yet";
-  model.applyDocument(snapshot(load, 6, false));
-  ASSERT_TRUE(model.document().has_value());
-  EXPECT_EQ(model.currentChunkIndex(), 5);
-  EXPECT_EQ(model.currentCharacterOffset(), 4);
-  model.applyDocument(snapshot(load, 9, true));
-  EXPECT_EQ(model.document()->chunks.size(), 9u);
-  EXPECT_EQ(model.currentChunkIndex(), 5);
+  model.loading().applyDocument(snapshot(load, 3, false));
+  EXPECT_FALSE(model.loading().document().has_value()) << "the saved chunk is not there yet";
+  model.loading().applyDocument(snapshot(load, 6, false));
+  ASSERT_TRUE(model.loading().document().has_value());
+  EXPECT_EQ(model.pagination().currentChunkIndex(), 5);
+  EXPECT_EQ(model.pagination().currentCharacterOffset(), 4);
+  model.loading().applyDocument(snapshot(load, 9, true));
+  EXPECT_EQ(model.loading().document()->chunks.size(), 9u);
+  EXPECT_EQ(model.pagination().currentChunkIndex(), 5);
 
   // Another load with fewer chunks replaces the book and keeps the chunk inside it.
-  model.applyDocument(snapshot(foundation::UUID::random(), 2, true));
-  EXPECT_EQ(model.document()->chunks.size(), 2u);
-  EXPECT_EQ(model.currentChunkIndex(), 1);
-  EXPECT_FALSE(model.paginationReady());
+  model.loading().applyDocument(snapshot(foundation::UUID::random(), 2, true));
+  EXPECT_EQ(model.loading().document()->chunks.size(), 2u);
+  EXPECT_EQ(model.pagination().currentChunkIndex(), 1);
+  EXPECT_FALSE(model.pagination().paginationReady());
 
   // A complete book that never reaches the saved chunk opens its last one.
   reader::TextReaderModel shrunk(inputs, defaults);
-  shrunk.applyDocument(snapshot(load, 4, true));
-  ASSERT_TRUE(shrunk.document().has_value());
-  EXPECT_EQ(shrunk.currentChunkIndex(), 3);
+  shrunk.loading().applyDocument(snapshot(load, 4, true));
+  ASSERT_TRUE(shrunk.loading().document().has_value());
+  EXPECT_EQ(shrunk.pagination().currentChunkIndex(), 3);
 }
 
 TEST(WindowTextReader, BooksThatSupportItShowInTheChosenScript) {
@@ -455,16 +458,16 @@ TEST(WindowTextReader, BooksThatSupportItShowInTheChosenScript) {
   auto book = snapshot(foundation::UUID::random(), 0, true);
   book.chunks.push_back("這是繁體中文書。後來發生了");
   book.supportsChineseConversion = true;
-  model.applyDocument(book);
-  EXPECT_EQ(*model.scriptConvertedText(0), "这是繁体中文书。后来发生了");
+  model.loading().applyDocument(book);
+  EXPECT_EQ(*model.loading().scriptConvertedText(0), "这是繁体中文书。后来发生了");
   defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
-  EXPECT_EQ(*model.scriptConvertedText(0), "這是繁體中文書。後來發生了");
+  EXPECT_EQ(*model.loading().scriptConvertedText(0), "這是繁體中文書。後來發生了");
 
   // Without support the text stays as the file has it.
   auto plain = snapshot(foundation::UUID::random(), 0, true);
   plain.chunks.push_back("这是简体中文书。");
-  model.applyDocument(plain);
-  EXPECT_EQ(*model.scriptConvertedText(0), "这是简体中文书。");
+  model.loading().applyDocument(plain);
+  EXPECT_EQ(*model.loading().scriptConvertedText(0), "这是简体中文书。");
 }
 
 } // namespace
@@ -489,7 +492,7 @@ struct ReaderChromeWindow : ReaderWindow {
     ASSERT_NE(control, nullptr);
     gtk_widget_activate(GTK_WIDGET(control->gobj()));
   }
-  void showControls() { reader()->model().setPanel(TalvoReaderPanel::controls); }
+  void showControls() { reader()->model().overlays().setPanel(TalvoReaderPanel::controls); }
   void waitUntilClosed() {
     TALVO_WAIT_UNTIL(!root->screens().epubExport().readerPresentation().has_value() && presentation() == nullptr);
   }
@@ -507,21 +510,21 @@ TEST(WindowTextReader, DownloadsButtonShowsTheWindowsDownloadsInsideTheReaderAnd
     return false;
   };
   EXPECT_TRUE(containsDownloadsList(*sheet));
-  EXPECT_TRUE(window.reader()->model().isShowingDesktopDownloads());
+  EXPECT_TRUE(window.reader()->model().commands().isShowingDesktopDownloads());
   // The reader stays presented under the list.
   EXPECT_NE(window.presentation(), nullptr);
 
   window.press(window.shownControl("reader.downloads.close"));
   TALVO_WAIT_UNTIL(!sheet->get_mapped());
   EXPECT_FALSE(containsDownloadsList(*sheet));
-  EXPECT_FALSE(window.reader()->model().isShowingDesktopDownloads());
+  EXPECT_FALSE(window.reader()->model().commands().isShowingDesktopDownloads());
   EXPECT_NE(window.presentation(), nullptr);
 }
 
 TEST(WindowTextReader, NewTabFromTheOverviewOverTheReaderClosesTheReader) {
   ReaderChromeWindow window;
   const auto tabs = window.root->workspace().tabs().session().tabs().size();
-  window.reader()->model().showWindowOverview();
+  window.reader()->model().overlays().showWindowOverview();
   // The book's own reader window is listed in the overview.
   window.shownControl("tabs.desktop.reader-" + window.book.id.uuidString());
   window.press(window.shownControl("tabs.new"));

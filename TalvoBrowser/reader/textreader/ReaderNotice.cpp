@@ -50,8 +50,6 @@ ReaderNotice::ReaderNotice(std::function<void()> onDismiss)
   applyTexts();
 }
 
-ReaderNotice::~ReaderNotice() { languageChanged.disconnect(); }
-
 void ReaderNotice::show(const std::optional<std::string>& text) {
   if (text) message.set_text(*text);
   set_visible(text.has_value());

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/ScopedConnection.h"
+
 namespace reader {
 
 class ReaderNotice : public Gtk::Box {
@@ -18,7 +20,6 @@ public:
   static constexpr int maximumTextWidthChars = 48;
 
   explicit ReaderNotice(std::function<void()> dismiss);
-  ~ReaderNotice() override;
 
   // Shows the text; none hides the notice.
   void show(const std::optional<std::string>& text);
@@ -31,7 +32,7 @@ private:
   Gtk::Image icon;
   Gtk::Label message;
   Gtk::Button close;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

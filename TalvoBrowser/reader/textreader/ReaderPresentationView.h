@@ -14,7 +14,7 @@
 #include "chrome/commands/DesktopReaderCommandCollector.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "reader/library/ReaderPresentation.h"
-#include "reader/textreader/TextReaderModel.h"
+#include "reader/textreader/TextReaderInputs.h"
 
 namespace reader {
 class ArchiveReaderView;

@@ -38,19 +38,17 @@ TextReaderAutoPaging::TextReaderAutoPaging(TextReaderModel& owner) : model(owner
 TextReaderAutoPaging::~TextReaderAutoPaging() {
   lifetime.end();
   ++runNumber;
-  overlaysConnection.disconnect();
-  changedConnection.disconnect();
 }
 
 // --- Change observers ------------------------------------------------------------
 
 void TextReaderAutoPaging::observeModel() {
-  observedAutoPaging = model.isAutoPaging();
+  observedAutoPaging = model.overlays().isAutoPaging();
   observedModeRaw = model.settings().autoPageModeRawValue;
   observedSpeed = model.settings().autoPageSpeed;
   overlaysConnection = model.overlaysChanged.connect([this] {
-    if (model.isAutoPaging() == observedAutoPaging) return;
-    observedAutoPaging = model.isAutoPaging();
+    if (model.overlays().isAutoPaging() == observedAutoPaging) return;
+    observedAutoPaging = model.overlays().isAutoPaging();
     if (!observedAutoPaging) commitAutoScrollPosition();
     restartAutoPaging(true);
   });
@@ -66,28 +64,31 @@ void TextReaderAutoPaging::observeModel() {
     const double speed = settings.autoPageSpeed;
     const bool speedChanged = !(speed == observedSpeed || (std::isnan(speed) && std::isnan(observedSpeed)));
     observedSpeed = speed;
-    if (speedChanged && model.isAutoPaging() && effectiveMode() == ReaderAutoPageMode::cover) restartAutoPaging(false);
+    if (speedChanged && model.overlays().isAutoPaging() && effectiveMode() == ReaderAutoPageMode::cover)
+      restartAutoPaging(false);
   });
 }
 
 // --- State -----------------------------------------------------------------------
 
 ReaderAutoPageMode TextReaderAutoPaging::effectiveMode() const {
-  if (model.paginationSpreadCount() >= 2) return ReaderAutoPageMode::cover;
+  if (model.pagination().paginationSpreadCount() >= 2) return ReaderAutoPageMode::cover;
   return readerAutoPageModeFromRaw(model.settings().autoPageModeRawValue).value_or(ReaderAutoPageMode::cover);
 }
 
 ReaderAutoScrollPageSource TextReaderAutoPaging::pageSource() {
-  return {[this](std::int64_t chunk) { return model.pages(chunk); },
-          [this](std::int64_t chunk) { return model.cachedPages(chunk); }, model.paginationSpreadCount()};
+  return {[this](std::int64_t chunk) { return model.pagination().pages(chunk); },
+          [this](std::int64_t chunk) { return model.pagination().cachedPages(chunk); },
+          model.pagination().paginationSpreadCount()};
 }
 
 bool TextReaderAutoPaging::canTurnForward() const {
-  const auto& document = model.document();
-  if (!document || !model.paginationReady()) return false;
+  const auto& document = model.loading().document();
+  if (!document || !model.pagination().paginationReady()) return false;
   if (curlCommandPending && curlCommandPending()) return false;
-  return model.currentPageIndex() + 1 < static_cast<std::int64_t>(model.currentPages().size()) ||
-         model.currentChunkIndex() + 1 < static_cast<std::int64_t>(document->chunks.size());
+  return model.pagination().currentPageIndex() + 1 <
+             static_cast<std::int64_t>(model.pagination().currentPages().size()) ||
+         model.pagination().currentChunkIndex() + 1 < static_cast<std::int64_t>(document->chunks.size());
 }
 
 void TextReaderAutoPaging::resetAutoPageState() {
@@ -109,13 +110,13 @@ void TextReaderAutoPaging::restartAutoPaging(bool resetState) {
   running = false;
   pendingWait.cancel();
   if (resetState) resetAutoPageState();
-  if (!model.isAutoPaging()) return;
+  if (!model.overlays().isAutoPaging()) return;
   running = true;
   runAutomaticPaging(runNumber);
 }
 
 bool TextReaderAutoPaging::stillValid(std::uint64_t run) const {
-  return running && run == runNumber && model.isAutoPaging();
+  return running && run == runNumber && model.overlays().isAutoPaging();
 }
 
 bool TextReaderAutoPaging::stillValid(std::uint64_t run, ReaderAutoPageMode mode) const {
@@ -133,7 +134,7 @@ void TextReaderAutoPaging::stopPaging() {
   running = false;
   ++runNumber;
   // The observer of the switch resets the state.
-  model.setAutoPaging(false);
+  model.overlays().setAutoPaging(false);
 }
 
 void TextReaderAutoPaging::runAutomaticPaging(std::uint64_t run) {
@@ -145,8 +146,9 @@ void TextReaderAutoPaging::runAutomaticPaging(std::uint64_t run) {
 
 void TextReaderAutoPaging::waitForForwardPage(std::uint64_t run, std::function<void(bool)> then) {
   if (!stillValid(run)) return;
-  const auto& document = model.document();
-  const bool pagesShown = document && model.paginationReady() && !model.currentPages().empty();
+  const auto& document = model.loading().document();
+  const bool pagesShown =
+      document && model.pagination().paginationReady() && !model.pagination().currentPages().empty();
   if (pagesShown && canTurnForward()) return then(true);
   if (pagesShown && document->isComplete && !(curlCommandPending && curlCommandPending())) return then(false);
   // Pages not laid out yet, or the rest of the book still loading.
@@ -156,17 +158,18 @@ void TextReaderAutoPaging::waitForForwardPage(std::uint64_t run, std::function<v
 void TextReaderAutoPaging::startAutoScrollSession(std::uint64_t run) {
   waitForForwardPage(run, [this, run](bool ready) {
     if (!ready) return stopPaging();
-    if (!stillValid(run, ReaderAutoPageMode::scroll) || !model.document() || !model.paginationReady() ||
-        model.currentPages().empty())
+    if (!stillValid(run, ReaderAutoPageMode::scroll) || !model.loading().document() ||
+        !model.pagination().paginationReady() || model.pagination().currentPages().empty())
       return;
-    const ReaderPageTarget current{model.currentChunkIndex(), model.currentPageIndex(), model.currentPages()};
+    const ReaderPageTarget current{model.pagination().currentChunkIndex(), model.pagination().currentPageIndex(),
+                                   model.pagination().currentPages()};
     tracker.target = current;
     tracker.sessionID = sessionID;
     const auto source = pageSource();
     auto rows = buildAutoScrollItems(current, firstScrollRows, source);
     if (rows.size() < 2) return stopPaging();
     items = std::move(rows);
-    hasMore = autoScrollHasMore(items.back().target, model.document()->isComplete, source);
+    hasMore = autoScrollHasMore(items.back().target, model.loading().document()->isComplete, source);
     running = false; // the strip runs the session from here
     changed.emit();
   });
@@ -214,17 +217,17 @@ void TextReaderAutoPaging::waitForRenderPass(std::uint64_t run) {
 }
 
 TextReaderAutoPaging::TurnOutcome TextReaderAutoPaging::performCoverTurn() {
-  const auto& document = model.document();
-  const auto viewport = model.screenGeometry().viewport;
-  if (!model.paginationReady() || !document || model.currentPages().empty() || !(viewport.width > 0) ||
-      !(viewport.height > 0) || (curlCommandPending && curlCommandPending()))
+  const auto& document = model.loading().document();
+  const auto viewport = model.pagination().screenGeometry().viewport;
+  if (!model.pagination().paginationReady() || !document || model.pagination().currentPages().empty() ||
+      !(viewport.width > 0) || !(viewport.height > 0) || (curlCommandPending && curlCommandPending()))
     return TurnOutcome::busy;
-  auto target = model.adjacentPageTarget(true);
-  if (!target) return model.document()->isComplete ? TurnOutcome::end : TurnOutcome::busy;
+  auto target = model.pagination().adjacentPageTarget(true);
+  if (!target) return model.loading().document()->isComplete ? TurnOutcome::end : TurnOutcome::busy;
   coverProgress = 0;
   startedAt.reset();
   duration = 0;
-  model.applyPageTarget(*target);
+  model.pagination().applyPageTarget(*target);
   changed.emit();
   return TurnOutcome::turned;
 }
@@ -232,10 +235,12 @@ TextReaderAutoPaging::TurnOutcome TextReaderAutoPaging::performCoverTurn() {
 // --- Scroll position -------------------------------------------------------------------
 
 void TextReaderAutoPaging::commitAutoScrollPosition() {
-  if (!tracker.target || !model.document()) return;
+  if (!tracker.target || !model.loading().document()) return;
   const auto& target = *tracker.target;
-  if (target.chunkIndex == model.currentChunkIndex() && target.pageIndex == model.currentPageIndex()) return;
-  model.applyPageTarget(target);
+  if (target.chunkIndex == model.pagination().currentChunkIndex() &&
+      target.pageIndex == model.pagination().currentPageIndex())
+    return;
+  model.pagination().applyPageTarget(target);
 }
 
 void TextReaderAutoPaging::endWithReader() {
@@ -246,8 +251,8 @@ void TextReaderAutoPaging::endWithReader() {
 }
 
 bool TextReaderAutoPaging::prepareForLayoutChange(std::int64_t newSpreadCount) {
-  if (model.isAutoPaging() && effectiveMode() == ReaderAutoPageMode::scroll) commitAutoScrollPosition();
-  const bool wasRunning = model.isAutoPaging();
+  if (model.overlays().isAutoPaging() && effectiveMode() == ReaderAutoPageMode::scroll) commitAutoScrollPosition();
+  const bool wasRunning = model.overlays().isAutoPaging();
   const auto stored =
       readerAutoPageModeFromRaw(model.settings().autoPageModeRawValue).value_or(ReaderAutoPageMode::cover);
   const auto next = newSpreadCount > 1 ? ReaderAutoPageMode::cover : stored;
@@ -265,7 +270,7 @@ bool TextReaderAutoPaging::prepareForLayoutChange(std::int64_t newSpreadCount) {
 // --- The strip's callbacks ----------------------------------------------------------------
 
 void TextReaderAutoPaging::autoScrollDidShowItem(std::int64_t index, std::int64_t session) {
-  if (session != sessionID || !model.isAutoPaging() || effectiveMode() != ReaderAutoPageMode::scroll) return;
+  if (session != sessionID || !model.overlays().isAutoPaging() || effectiveMode() != ReaderAutoPageMode::scroll) return;
   if (index < 0 || index >= static_cast<std::int64_t>(items.size())) return;
   // The tracker only keeps a target of the session it was reset for.
   if (tracker.sessionID == session) tracker.target = items[static_cast<std::size_t>(index)].target;
@@ -273,8 +278,8 @@ void TextReaderAutoPaging::autoScrollDidShowItem(std::int64_t index, std::int64_
 
 void TextReaderAutoPaging::autoScrollRequestMore(std::int64_t session) {
   if (session != sessionID) return;
-  const auto& document = model.document();
-  if (!model.isAutoPaging() || effectiveMode() != ReaderAutoPageMode::scroll || !document || items.empty()) {
+  const auto& document = model.loading().document();
+  if (!model.overlays().isAutoPaging() || effectiveMode() != ReaderAutoPageMode::scroll || !document || items.empty()) {
     hasMore = document && !document->isComplete;
     changed.emit();
     return;
@@ -298,10 +303,10 @@ void TextReaderAutoPaging::autoScrollRequestMore(std::int64_t session) {
 }
 
 void TextReaderAutoPaging::autoScrollReachedEnd(std::int64_t session) {
-  if (session != sessionID || !model.isAutoPaging() || effectiveMode() != ReaderAutoPageMode::scroll) return;
+  if (session != sessionID || !model.overlays().isAutoPaging() || effectiveMode() != ReaderAutoPageMode::scroll) return;
   if (hasMore) return autoScrollRequestMore(session);
   // The end of the book.
-  model.setAutoPaging(false);
+  model.overlays().setAutoPaging(false);
 }
 
 } // namespace reader

@@ -7,7 +7,6 @@
 // paging is switched, the mode or the speed changes, and resumes from the
 // text on screen after a layout change. Every wait goes through an injected
 // clock, and a run that was replaced ignores its own wake-ups. Main thread.
-#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
@@ -22,6 +21,7 @@
 #include "reader/layout/ReaderPagePosition.h"
 #include "reader/surfaces/ReaderAutoScrollItem.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -130,8 +130,8 @@ private:
   bool observedAutoPaging = false;
   std::int64_t observedModeRaw = 1;
   double observedSpeed = 5;
-  sigc::connection overlaysConnection;
-  sigc::connection changedConnection;
+  runtime::ScopedConnection overlaysConnection;
+  runtime::ScopedConnection changedConnection;
   runtime::LifetimeToken lifetime;
 };
 

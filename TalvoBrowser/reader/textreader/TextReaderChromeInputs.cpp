@@ -42,13 +42,12 @@ public:
     overlaysChanged = model.overlaysChanged.connect([this] { refresh(); });
     refresh();
   }
-  ~ReadAloudPanelHost() override { overlaysChanged.disconnect(); }
 
 private:
   readaloud::TalvoReaderTTSValues values() {
-    const auto& document = model.document();
+    const auto& document = model.loading().document();
     // The stage shows what is read, in the script shown; it follows the book as it grows while it loads.
-    const auto* speech = model.speech();
+    const auto* speech = model.readAloud().speech();
     if (speech && !speech->chunks().empty()) {
       const auto& spoken = speech->chunks();
       // A new reading (another script, a longer book) brings other texts.
@@ -59,10 +58,10 @@ private:
       for (const auto& chunk : document->chunks) chunks.push_back(chunk);
     }
     return {
-        .panel = model.panel(),
-        .title = model.shownBookTitle(),
+        .panel = model.overlays().panel(),
+        .title = model.loading().shownBookTitle(),
         .chunks = chunks,
-        .chapters = model.shownChapters(),
+        .chapters = model.loading().shownChapters(),
         .coverIndex = static_cast<int>(model.readerInputs().coverIndex),
         .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
         .insets = {},
@@ -71,17 +70,17 @@ private:
   }
 
   void refresh() {
-    auto* controller = model.speech();
+    auto* controller = model.readAloud().speech();
     if (!controller) return;
     if (view) return view->update(values());
     auto& m = model;
     view = std::make_unique<readaloud::TalvoReaderTTSView>(
         *controller, values(),
         readaloud::TalvoReaderTTSActions{
-            .setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.setPanel(panel); },
-            .setCurrentChunkIndex = [&m](int chunk) { m.goToChunk(chunk); },
+            .setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.overlays().setPanel(panel); },
+            .setCurrentChunkIndex = [&m](int chunk) { m.pagination().goToChunk(chunk); },
             .openBookshelf = m.readerInputs().openBookshelf,
-            .startReading = [&m] { m.startReadAloud(); },
+            .startReading = [&m] { m.readAloud().startReadAloud(); },
             .makeCover = coverFactory(m.readerInputs().coverImageFile),
             .sheets = readerTTSPanelSheets(),
         });
@@ -93,7 +92,7 @@ private:
   TextReaderModel& model;
   std::vector<std::string> chunks;
   std::unique_ptr<readaloud::TalvoReaderTTSView> view;
-  sigc::connection overlaysChanged;
+  runtime::ScopedConnection overlaysChanged;
 };
 
 // A chip layer that shows and hides by its own rule whenever the panel,
@@ -105,10 +104,9 @@ public:
     overlaysChanged = model.overlaysChanged.connect([this] { this->refresh(); });
     this->refresh();
   }
-  ~ModelChipLayer() override { overlaysChanged.disconnect(); }
 
 private:
-  sigc::connection overlaysChanged;
+  runtime::ScopedConnection overlaysChanged;
 };
 
 // How far the current automatic cover turn has run, from the model's session.
@@ -121,10 +119,6 @@ public:
     settingsChanged = model.changed.connect([this] { refresh(); });
     refresh();
   }
-  ~ModelCoverProgress() override {
-    sessionChanged.disconnect();
-    settingsChanged.disconnect();
-  }
 
 private:
   void refresh() {
@@ -135,8 +129,8 @@ private:
   }
 
   TextReaderModel& model;
-  sigc::connection sessionChanged;
-  sigc::connection settingsChanged;
+  runtime::ScopedConnection sessionChanged;
+  runtime::ScopedConnection settingsChanged;
 };
 
 } // namespace
@@ -153,7 +147,7 @@ TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryPr
   downloadsClose.set_name("reader.downloads.close");
   downloadsClose.set_icon_name("go-previous-symbolic");
   downloadsClose.set_has_frame(false);
-  downloadsClose.signal_clicked().connect([this] { model.closeDesktopDownloads(); });
+  downloadsClose.signal_clicked().connect([this] { model.commands().closeDesktopDownloads(); });
   downloadsHeader.append(downloadsClose);
   downloadsTitle.add_css_class("title-3");
   downloadsHeader.append(downloadsTitle);
@@ -165,26 +159,28 @@ TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryPr
   keys->set_scope(Gtk::ShortcutScope::GLOBAL);
   keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
                                            Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                             if (!model.isShowingDesktopDownloads() || !get_mapped()) return false;
-                                             model.closeDesktopDownloads();
+                                             if (!model.commands().isShowingDesktopDownloads() || !get_mapped())
+                                               return false;
+                                             model.commands().closeDesktopDownloads();
                                              return true;
                                            })));
   add_controller(keys);
 
   modelChanged = model.changed.connect([this] {
     // A book that finished loading offers Find.
-    model.publishDesktopCommands();
+    model.commands().publishDesktopCommands();
     refresh();
   });
   overlaysChanged = model.overlaysChanged.connect([this] {
     // Which panel is open decides whether the window's commands reach the reader.
-    model.publishDesktopCommands();
+    model.commands().publishDesktopCommands();
     refresh();
   });
-  bookmarksChanged = model.bookmarksChanged.connect([this] { refresh(); });
+  bookmarksChanged = model.bookmarks().bookmarksChanged.connect([this] { refresh(); });
   // Another window may change the book's list.
-  bookmarkStoreChanged =
-      model.defaults().signalChanged(ReaderBookmark::defaultsKey).connect([this] { model.reloadBookmarks(); });
+  bookmarkStoreChanged = model.defaults().signalChanged(ReaderBookmark::defaultsKey).connect([this] {
+    model.bookmarks().reloadBookmarks();
+  });
   languageChanged = AppLanguage::signalChanged().connect([this] {
     downloadsTitle.set_text(AppLanguage::localized("collection.downloads"));
     setAccessibleLabel(downloadsClose, AppLanguage::localized("common.close"));
@@ -194,34 +190,26 @@ TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryPr
   refresh();
 }
 
-TextReaderChrome::~TextReaderChrome() {
-  modelChanged.disconnect();
-  overlaysChanged.disconnect();
-  bookmarksChanged.disconnect();
-  bookmarkStoreChanged.disconnect();
-  languageChanged.disconnect();
-}
-
-void TextReaderChrome::startSpeech() { model.startReadAloud(); }
+void TextReaderChrome::startSpeech() { model.readAloud().startReadAloud(); }
 
 void TextReaderChrome::stopSpeech() {
-  if (auto* speech = model.speech()) speech->stop();
+  if (auto* speech = model.readAloud().speech()) speech->stop();
 }
 
 ReaderChromePanelContents TextReaderChrome::makeContents() {
   auto& m = model;
   const auto sheet = [this](TalvoReaderPanel panel) -> ReaderChromeContentFactory {
     return [this, panel] {
-      const auto inputs = TextReaderSettingBindings(model).sheetInputs([this] { model.resetReadingSettings(); },
-                                                                       [this] { stopSpeech(); });
+      const auto inputs = TextReaderSettingBindings(model).sheetInputs(
+          [this] { model.commands().resetReadingSettings(); }, [this] { stopSpeech(); });
       return makeReaderSettingsSheet(panel, inputs);
     };
   };
   const ReaderChromeChipInputs chips{
-      .panel = [&m] { return m.panel(); },
-      .setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.setPanel(panel); },
-      .speechController = [&m] { return m.speech(); },
-      .isAutoPaging = [&m] { return m.isAutoPaging(); },
+      .panel = [&m] { return m.overlays().panel(); },
+      .setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.overlays().setPanel(panel); },
+      .speechController = [&m] { return m.readAloud().speech(); },
+      .isAutoPaging = [&m] { return m.overlays().isAutoPaging(); },
       .startSpeech = [this] { startSpeech(); },
       .safeAreaInsets = {},
   };
@@ -243,7 +231,7 @@ void TextReaderChrome::refresh() {
 }
 
 void TextReaderChrome::refreshDownloads() {
-  const bool shown = model.isShowingDesktopDownloads();
+  const bool shown = model.commands().isShowingDesktopDownloads();
   if (shown && !downloads && model.readerInputs().desktopDownloadsContent) {
     downloads = model.readerInputs().desktopDownloadsContent();
     if (downloads) {
@@ -260,61 +248,61 @@ void TextReaderChrome::refreshDownloads() {
 TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
   auto& m = model;
   const auto& settings = m.settings();
-  const auto& document = m.document();
+  const auto& document = m.loading().document();
   auto& defaults = m.defaults();
   TalvoReaderChromeInputs in;
-  in.panel = m.panel();
-  in.setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.setPanel(panel); };
-  in.currentChunkIndex = m.currentChunkIndex();
-  in.setCurrentChunkIndex = [&m](std::int64_t chunk) { m.goToChunk(chunk); };
+  in.panel = m.overlays().panel();
+  in.setPanel = [&m](std::optional<TalvoReaderPanel> panel) { m.overlays().setPanel(panel); };
+  in.currentChunkIndex = m.pagination().currentChunkIndex();
+  in.setCurrentChunkIndex = [&m](std::int64_t chunk) { m.pagination().goToChunk(chunk); };
   in.theme = settings.displayedTheme();
   in.isNightModeEnabled = settings.isNightModeEnabled;
   in.setNightModeEnabled = [&defaults](bool on) { defaults.setBool(TextReaderSettingKeys::nightMode, on); };
-  in.bookmarks = m.bookmarks();
-  in.catalogTab = m.catalogTab();
-  in.setCatalogTab = [&m](ReaderCatalogTab tab) { m.setCatalogTab(tab); };
-  in.isAutoPaging = m.isAutoPaging();
+  in.bookmarks = m.bookmarks().bookmarks();
+  in.catalogTab = m.bookmarks().catalogTab();
+  in.setCatalogTab = [&m](ReaderCatalogTab tab) { m.bookmarks().setCatalogTab(tab); };
+  in.isAutoPaging = m.overlays().isAutoPaging();
   in.usesTraditionalChinese = settings.usesTraditionalChinese;
   in.setUsesTraditionalChinese = [&defaults](bool on) {
     defaults.setBool(TextReaderSettingKeys::traditionalChinese, on);
   };
-  in.isSpeechActive = m.isSpeechActive();
+  in.isSpeechActive = m.readAloud().isSpeechActive();
   // The find bar lies where the status line is: the line gives way while it shows.
-  in.showsPassiveStatus =
-      !(settings.pageTurnMode() == ReaderPageTurnMode::curl && !m.isAutoPaging()) && !m.isReaderFindVisible();
+  in.showsPassiveStatus = !(settings.pageTurnMode() == ReaderPageTurnMode::curl && !m.overlays().isAutoPaging()) &&
+                          !m.overlays().isReaderFindVisible();
   const auto& inputs = m.readerInputs();
   in.isInBookshelf = inputs.isInBookshelf;
-  in.dismiss = [&m] { m.dismiss(); };
+  in.dismiss = [&m] { m.commands().dismiss(); };
   in.openBookshelf = inputs.openBookshelf;
-  in.openDownloads = m.downloadsAction();
-  if (inputs.windowOverview) in.openWindows = [&m] { m.showWindowOverview(); };
+  in.openDownloads = m.commands().downloadsAction();
+  if (inputs.windowOverview) in.openWindows = [&m] { m.overlays().showWindowOverview(); };
   // The window's pages and readers, at least 1; only the open controls show it.
   if (in.panel == TalvoReaderPanel::controls && inputs.windowCount)
     in.windowCount = std::max<std::int64_t>(1, inputs.windowCount());
-  in.allowsDesktopPageControls = !m.isReaderFindVisible();
+  in.allowsDesktopPageControls = !m.overlays().isReaderFindVisible();
   if (document) {
-    in.title = m.shownBookTitle();
-    in.chapters = m.shownChapters();
+    in.title = m.loading().shownBookTitle();
+    in.chapters = m.loading().shownChapters();
     in.supportsChineseConversion = document->supportsChineseConversion;
-    in.chapterPageInfo = m.chapterPageInfo();
-    in.canMoveToPreviousChapter = m.canMoveToPreviousChapter();
-    in.canMoveToNextChapter = m.canMoveToNextChapter();
-    in.pageActions.canTurnBackward = m.canTurnBackward();
-    in.pageActions.canTurnForward = m.canTurnForward();
+    in.chapterPageInfo = m.pagination().chapterPageInfo();
+    in.canMoveToPreviousChapter = m.commands().canMoveToPreviousChapter();
+    in.canMoveToNextChapter = m.commands().canMoveToNextChapter();
+    in.pageActions.canTurnBackward = m.pageTurning().canTurnBackward();
+    in.pageActions.canTurnForward = m.pageTurning().canTurnForward();
   } else {
     in.title = inputs.source.title;
     in.chapterPageInfo = {0, 1, 1};
   }
-  in.pageActions.previous = [&m] { m.turnBackward(); };
-  in.pageActions.next = [&m] { m.turnForward(); };
-  in.addBookmark = [&m] { m.addBookmark(); };
-  in.openSearch = [&m] { m.openFind(); };
-  in.previousChapter = [&m] { m.goToPreviousChapter(); };
-  in.nextChapter = [&m] { m.goToNextChapter(); };
+  in.pageActions.previous = [&m] { m.pageTurning().turnBackward(); };
+  in.pageActions.next = [&m] { m.pageTurning().turnForward(); };
+  in.addBookmark = [&m] { m.bookmarks().addBookmark(); };
+  in.openSearch = [&m] { m.find().openFind(); };
+  in.previousChapter = [&m] { m.commands().goToPreviousChapter(); };
+  in.nextChapter = [&m] { m.commands().goToNextChapter(); };
   in.startSpeech = [this] { startSpeech(); };
-  in.openBookmark = [&m](const ReaderBookmark& bookmark) { m.openBookmark(bookmark); };
-  in.removeBookmark = [&m](const foundation::UUID& id) { m.deleteBookmark(id); };
-  in.resetSettings = [&m] { m.resetReadingSettings(); };
+  in.openBookmark = [&m](const ReaderBookmark& bookmark) { m.bookmarks().openBookmark(bookmark); };
+  in.removeBookmark = [&m](const foundation::UUID& id) { m.bookmarks().deleteBookmark(id); };
+  in.resetSettings = [&m] { m.commands().resetReadingSettings(); };
   in.contents = makeContents();
   return in;
 }

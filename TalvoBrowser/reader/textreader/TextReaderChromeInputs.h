@@ -12,13 +12,13 @@
 
 #include "reader/chrome/TalvoReaderChrome.h"
 #include "reader/textreader/TextReaderModel.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
 class TextReaderChrome : public TalvoReaderChrome {
 public:
   explicit TextReaderChrome(TextReaderModel& model, ReaderBatteryProvider& battery = ReaderBatteryProvider::system());
-  ~TextReaderChrome() override;
 
   TalvoReaderChromeInputs makeInputs();
   // The downloads list while it shows inside the reader.
@@ -38,11 +38,11 @@ private:
   Gtk::Button downloadsClose;
   Gtk::Label downloadsTitle;
   std::unique_ptr<Gtk::Widget> downloads;
-  sigc::connection modelChanged;
-  sigc::connection overlaysChanged;
-  sigc::connection bookmarksChanged;
-  sigc::connection bookmarkStoreChanged;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection modelChanged;
+  runtime::ScopedConnection overlaysChanged;
+  runtime::ScopedConnection bookmarksChanged;
+  runtime::ScopedConnection bookmarkStoreChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

@@ -1,12 +1,9 @@
-// In-book find on the screen: the bar's query and steps become searches on
-// the find controller, results become the active match and the page that
-// shows it, and the pages get the ranges they highlight (the active match and
-// the paragraph being read aloud).
+#include "reader/textreader/TextReaderFind.h"
+
 #include <algorithm>
 #include <utility>
 
-#include "readaloud/controller/ReaderSpeechController.h"
-#include "reader/textreader/TextReaderModel.h"
+#include "reader/textreader/TextReaderPageRanges.h"
 
 namespace reader {
 
@@ -19,32 +16,37 @@ ReaderScriptVariant scriptOf(ReaderFindTextVariant variant) {
 
 } // namespace
 
-ReaderFindTextVariant TextReaderModel::findTextVariant() const {
+TextReaderFind::TextReaderFind(Parts parts)
+    : loading(parts.loading), pagination(parts.pagination), overlays(parts.overlays), settings(parts.settings),
+      bookmarks(parts.bookmarks) {}
+
+ReaderFindTextVariant TextReaderFind::findTextVariant() const {
   // Both scripts are searched in simplified: the query and the text, as shown
   // or as stored, meet there; the conversion keeps every offset in place.
+  const auto& shownDocument = loading.document();
   if (!shownDocument || !shownDocument->supportsChineseConversion) return ReaderFindTextVariant::original;
   return ReaderFindTextVariant::simplified;
 }
 
-std::optional<ReaderFindPlace> TextReaderModel::placeInView() const {
-  if (!shownDocument) return std::nullopt;
-  const auto spread = currentSpreadPages();
+std::optional<ReaderFindPlace> TextReaderFind::placeInView() const {
+  if (!loading.document()) return std::nullopt;
+  const auto spread = pagination.currentSpreadPages();
   if (!spread.empty()) return ReaderFindPlace{spread.front().chunkIndex, spread.front().range.location};
-  return ReaderFindPlace{chunkIndex, characterOffset};
+  return ReaderFindPlace{pagination.currentChunkIndex(), pagination.currentCharacterOffset()};
 }
 
-bool TextReaderModel::activeMatchInView() const {
+bool TextReaderFind::activeMatchInView() const {
   const auto& match = findSession.activeMatch;
   if (!match) return false;
-  for (const auto& page : currentSpreadPages())
-    if (pageIntersection(page, match->chunkIndex, match->range)) return true;
+  for (const auto& page : pagination.currentSpreadPages())
+    if (rangeOnPage(page, match->chunkIndex, match->range)) return true;
   return false;
 }
 
-void TextReaderModel::openFind() {
+void TextReaderFind::openFind() {
   const auto before = findSession.activeMatch;
-  setPanel(std::nullopt);
-  setAutoPaging(false);
+  overlays.setPanel(std::nullopt);
+  overlays.setAutoPaging(false);
   readerFindController->cancel();
   findSession = {};
   findFocusGeneration = foundation::UUID::random();
@@ -52,12 +54,12 @@ void TextReaderModel::openFind() {
   findWantsFocusOnAppearance = true;
   findOrigin = placeInView();
   findHitChosen = false;
-  setReaderFindVisible(true);
+  overlays.setReaderFindVisible(true);
   findChanged.emit();
   if (before) highlightsChanged.emit();
 }
 
-void TextReaderModel::searchSelection(const std::string& text) {
+void TextReaderFind::searchSelection(const std::string& text) {
   if (isBlankFindQuery(text)) return;
   openFind();
   // The selection searches at once, and the field takes the keys: with the
@@ -65,20 +67,21 @@ void TextReaderModel::searchSelection(const std::string& text) {
   runFind(text, false, false);
 }
 
-void TextReaderModel::setFindQuery(const std::string& query) { runFind(query, false, true); }
+void TextReaderFind::setFindQuery(const std::string& query) { runFind(query, false, true); }
 
-void TextReaderModel::stepFind(bool backwards) {
+void TextReaderFind::stepFind(bool backwards) {
   // A step is a choice: the reader stays at the match when the bar closes.
   findHitChosen = true;
   runFind(findSession.query, backwards, false);
 }
 
-void TextReaderModel::runFind(const std::string& query, bool backwards, bool debounced) {
+void TextReaderFind::runFind(const std::string& query, bool backwards, bool debounced) {
   const auto before = findSession.activeMatch;
   findBackwards = backwards;
   readerFindController->cancel();
   if (query != findSession.query) findSession = ReaderFindSession{query, std::nullopt};
-  if (findVisible && shownDocument && !isBlankFindQuery(query)) {
+  const auto& shownDocument = loading.document();
+  if (overlays.isReaderFindVisible() && shownDocument && !isBlankFindQuery(query)) {
     ReaderFindRequest request;
     request.query = query;
     // From the match on show; once the reader paged away from it, from the page in view.
@@ -93,13 +96,15 @@ void TextReaderModel::runFind(const std::string& query, bool backwards, bool deb
       const auto script = scriptOf(request.textVariant);
       request.convertedChunks.reserve(count);
       for (std::size_t i = 0; i < count; ++i)
-        request.convertedChunks.push_back(scriptCache.cached(shownDocument->id, static_cast<std::int64_t>(i), script));
+        request.convertedChunks.push_back(
+            loading.scriptCache().cached(shownDocument->id, static_cast<std::int64_t>(i), script));
     }
     // What the worker converted is kept for the pages of this document.
     readerFindController->convertedChunk = [this, id = shownDocument->id](std::int64_t chunk,
                                                                           ReaderFindTextVariant variant,
                                                                           ReaderFindRequest::SharedText text) {
-      if (variant != ReaderFindTextVariant::original) scriptCache.store(id, chunk, scriptOf(variant), std::move(text));
+      if (variant != ReaderFindTextVariant::original)
+        loading.scriptCache().store(id, chunk, scriptOf(variant), std::move(text));
     };
     readerFindController->search(std::move(request), debounced);
   } else {
@@ -109,55 +114,57 @@ void TextReaderModel::runFind(const std::string& query, bool backwards, bool deb
   if (before != findSession.activeMatch) highlightsChanged.emit();
 }
 
-void TextReaderModel::closeFind() {
+void TextReaderFind::closeFind() {
   const auto before = findSession.activeMatch;
   findWantsFocusOnAppearance = false;
   findQueryFocused = false;
   readerFindController->cancel();
-  setReaderFindVisible(false);
+  overlays.setReaderFindVisible(false);
   findSession = {};
   // Matches only looked at while typing: reading goes on where it was.
   const auto origin = std::exchange(findOrigin, std::nullopt);
-  if (origin && !findHitChosen && placeInView() != origin && origin->chunkIndex < chunkCount()) {
+  if (origin && !findHitChosen && placeInView() != origin && origin->chunkIndex < loading.chunkCount()) {
     ReaderBookmark place;
     place.chunkIndex = origin->chunkIndex;
     place.characterOffset = origin->offset;
-    openBookmark(place);
+    bookmarks.openBookmark(place);
   }
   findChanged.emit();
   if (before) highlightsChanged.emit();
 }
 
-void TextReaderModel::dismissFindKeyboard() {
+void TextReaderFind::dismissFindKeyboard() {
   findWantsFocusOnAppearance = false;
   findQueryFocused = false;
 }
 
-bool TextReaderModel::findShouldFocusOnAppearance(const foundation::UUID& generation) const {
-  return generation == findFocusGeneration && (findWantsFocusOnAppearance || findQueryFocused) && findVisible &&
-         !openPanel && !windowOverviewShown;
+bool TextReaderFind::findShouldFocusOnAppearance(const foundation::UUID& generation) const {
+  return generation == findFocusGeneration && (findWantsFocusOnAppearance || findQueryFocused) &&
+         overlays.isReaderFindVisible() && !overlays.panel() && !overlays.isShowingWindowOverview();
 }
 
-void TextReaderModel::findFocusChanged(bool focused, const foundation::UUID& generation) {
+void TextReaderFind::findFocusChanged(bool focused, const foundation::UUID& generation) {
   if (generation != findFocusGeneration) return;
   findWantsFocusOnAppearance = false;
   findQueryFocused = focused;
 }
 
-bool TextReaderModel::isFindSearching() const {
+bool TextReaderFind::isFindSearching() const {
   if (readerFindController->isSearching()) return true;
   // A book still loading has no final answer yet.
+  const auto& shownDocument = loading.document();
   return shownDocument && !shownDocument->isComplete && !isBlankFindQuery(findSession.query);
 }
 
-bool TextReaderModel::findShowsNotFound() const {
+bool TextReaderFind::findShowsNotFound() const {
   // Never beside a highlighted match.
+  const auto& shownDocument = loading.document();
   if (!shownDocument || !shownDocument->isComplete || isFindSearching() || findSession.activeMatch) return false;
   const auto& result = readerFindController->result();
   return result && result->query == findSession.query && !result->match;
 }
 
-std::optional<ReaderFindTally> TextReaderModel::findTally() const {
+std::optional<ReaderFindTally> TextReaderFind::findTally() const {
   const auto& result = readerFindController->result();
   if (isFindSearching() || !result || result->query != findSession.query || !result->match ||
       result->match != findSession.activeMatch)
@@ -165,17 +172,17 @@ std::optional<ReaderFindTally> TextReaderModel::findTally() const {
   return result->tally;
 }
 
-bool TextReaderModel::findWrapped() const {
+bool TextReaderFind::findWrapped() const {
   const auto& result = readerFindController->result();
   return !isFindSearching() && result && result->query == findSession.query && result->match &&
          result->match == findSession.activeMatch && result->wrapped;
 }
 
-void TextReaderModel::handleFindResultChange() {
+void TextReaderFind::handleFindResultChange() {
   const auto& result = readerFindController->result();
   if (result && result->id != handledFindResult) {
     handledFindResult = result->id;
-    if (findVisible && result->query == findSession.query && result->match) {
+    if (overlays.isReaderFindVisible() && result->query == findSession.query && result->match) {
       findSession.activeMatch = result->match;
       revealActiveFindMatch();
       highlightsChanged.emit();
@@ -184,44 +191,41 @@ void TextReaderModel::handleFindResultChange() {
   findChanged.emit();
 }
 
-void TextReaderModel::handleSettingsChangeForFind() {
-  if (stored.usesTraditionalChinese == findScriptIsTraditional) return;
-  findScriptIsTraditional = stored.usesTraditionalChinese;
+void TextReaderFind::handleSettingsChange() {
+  if (settings.values().usesTraditionalChinese == findScriptIsTraditional) return;
+  findScriptIsTraditional = settings.values().usesTraditionalChinese;
   // The match was measured in the other script's text.
-  if (!findVisible || isBlankFindQuery(findSession.query)) return;
+  if (!overlays.isReaderFindVisible() || isBlankFindQuery(findSession.query)) return;
   findSession.activeMatch.reset();
   runFind(findSession.query, false, false);
   highlightsChanged.emit();
 }
 
-void TextReaderModel::refreshFindAfterDocumentChange() {
-  if (!findVisible || isBlankFindQuery(findSession.query)) return;
+void TextReaderFind::refreshFindAfterDocumentChange() {
+  if (!overlays.isReaderFindVisible() || isBlankFindQuery(findSession.query)) return;
   findSession.activeMatch.reset();
   runFind(findSession.query, false, false);
 }
 
-void TextReaderModel::documentGrew(std::size_t previousChunkCount) {
+void TextReaderFind::documentGrew() {
+  const auto& shownDocument = loading.document();
   if (!shownDocument) return;
-  const auto count = shownDocument->chunks.size();
-  if (findVisible && !isBlankFindQuery(findSession.query) && !findSession.activeMatch)
+  if (overlays.isReaderFindVisible() && !isBlankFindQuery(findSession.query) && !findSession.activeMatch)
     runFind(findSession.query, false, false);
   else if (shownDocument->isComplete)
     findChanged.emit(); // the bar may now say "not found"
-  if (isSpeechActive() && count > previousChunkCount) {
-    std::vector<std::string> added;
-    for (auto chunk = static_cast<std::int64_t>(previousChunkCount); chunk < static_cast<std::int64_t>(count); ++chunk)
-      added.push_back(*scriptConvertedText(chunk));
-    speechController->appendChunks(std::move(added), shownChapters(), static_cast<int>(count));
-  }
 }
 
-void TextReaderModel::revealActiveFindMatch() {
+void TextReaderFind::revealActiveFindMatch() {
   const auto& match = findSession.activeMatch;
-  if (!match || !shownDocument || match->chunkIndex < 0 || match->chunkIndex >= chunkCount()) return;
-  if (!(paginationViewport.width > 0) || !(paginationViewport.height > 0)) return;
+  if (!match || !loading.document() || match->chunkIndex < 0 || match->chunkIndex >= loading.chunkCount()) return;
+  const auto viewport = pagination.paginationViewport();
+  if (!(viewport.width > 0) || !(viewport.height > 0)) return;
+  const auto chunkIndex = pagination.currentChunkIndex();
+  const auto& pagesNow = pagination.currentPages();
   const bool shownChunk =
       match->chunkIndex == chunkIndex && !pagesNow.empty() && pagesNow.front().chunkIndex == chunkIndex;
-  auto chunkPages = shownChunk ? pagesNow : pages(match->chunkIndex);
+  auto chunkPages = shownChunk ? pagesNow : pagination.pages(match->chunkIndex);
   std::optional<std::int64_t> target;
   for (std::size_t i = 0; i < chunkPages.size(); ++i) {
     const auto& range = chunkPages[i].range;
@@ -231,42 +235,20 @@ void TextReaderModel::revealActiveFindMatch() {
   }
   if (!target) return;
   const auto location = match->range.location;
-  applyPageTarget(ReaderPageTarget{match->chunkIndex, *target, std::move(chunkPages)});
-  characterOffset = location;
-  pendingPageIndex.reset();
+  pagination.revealPageTarget(ReaderPageTarget{match->chunkIndex, *target, std::move(chunkPages)}, location);
 }
 
 // --- Page highlights -----------------------------------------------------------
 
-std::optional<Utf16Range> TextReaderModel::pageIntersection(const ReaderPageSlice& page, std::int64_t chunk,
-                                                            Utf16Range range) const {
-  if (page.chunkIndex != chunk) return std::nullopt;
-  const auto start = std::max(page.range.location, range.location);
-  const auto end = std::min(page.range.end(), range.end());
-  if (end <= start) return std::nullopt;
-  return Utf16Range{start - page.range.location, end - start};
-}
-
-std::vector<Utf16Range> TextReaderModel::findHighlightRanges(const ReaderPageSlice& page) const {
+std::vector<Utf16Range> TextReaderFind::findHighlightRanges(const ReaderPageSlice& page) const {
   if (auto range = activeFindMatchRange(page)) return {*range};
   return {};
 }
 
-std::optional<Utf16Range> TextReaderModel::activeFindMatchRange(const ReaderPageSlice& page) const {
+std::optional<Utf16Range> TextReaderFind::activeFindMatchRange(const ReaderPageSlice& page) const {
   const auto& match = findSession.activeMatch;
-  if (!match || page.chunkIndex != chunkIndex) return std::nullopt;
-  return pageIntersection(page, match->chunkIndex, match->range);
-}
-
-std::optional<Utf16Range> TextReaderModel::speechHighlightRange(const ReaderPageSlice& page) const {
-  if (!isSpeechActive() || !speechParagraph) return std::nullopt;
-  return pageIntersection(page, speechParagraph->chunkIndex,
-                          Utf16Range{speechParagraph->range.location, speechParagraph->range.length});
-}
-
-ReaderColor TextReaderModel::speechHighlightColor() const {
-  const double opacity = stored.displayedTheme() == ReaderTheme::night ? 0.22 : 1.0;
-  return ReaderColor{243 / 255.0, 222 / 255.0, 197 / 255.0, opacity};
+  if (!match || page.chunkIndex != pagination.currentChunkIndex()) return std::nullopt;
+  return rangeOnPage(page, match->chunkIndex, match->range);
 }
 
 } // namespace reader

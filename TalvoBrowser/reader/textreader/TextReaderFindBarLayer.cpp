@@ -11,26 +11,20 @@ TextReaderFindBarLayer::TextReaderFindBarLayer(TextReaderModel& readerModel)
   set_valign(Gtk::Align::END);
   set_hexpand(true);
   overlaysChanged = model.overlaysChanged.connect([this] { sync(); });
-  findChanged = model.findChanged.connect([this] { sync(); });
+  findChanged = model.find().findChanged.connect([this] { sync(); });
   modelChanged = model.changed.connect([this] { sync(); });
   sync();
 }
 
-TextReaderFindBarLayer::~TextReaderFindBarLayer() {
-  overlaysChanged.disconnect();
-  findChanged.disconnect();
-  modelChanged.disconnect();
-}
-
 TalvoReaderFindBarValues TextReaderFindBarLayer::values() const {
-  return {model.readerFind().query,          model.isFindSearching(), model.findShowsNotFound(),
-          model.settings().displayedTheme(), model.findTally(),       model.findWrapped(),
-          model.lastFindWentBackwards()};
+  return {model.find().readerFind().query,     model.find().isFindSearching(), model.find().findShowsNotFound(),
+          model.settings().displayedTheme(),   model.find().findTally(),       model.find().findWrapped(),
+          model.find().lastFindWentBackwards()};
 }
 
 void TextReaderFindBarLayer::sync() {
-  const bool wanted = model.isReaderFindVisible() && model.document().has_value();
-  if (shownBar && (!wanted || shownBar->focusGeneration() != model.readerFindFocusGeneration())) {
+  const bool wanted = model.overlays().isReaderFindVisible() && model.loading().document().has_value();
+  if (shownBar && (!wanted || shownBar->focusGeneration() != model.find().readerFindFocusGeneration())) {
     remove(*shownBar);
     // The bar may be running the handler that closed it: it goes once that is over.
     runtime::postWhenIdle([retired = std::shared_ptr<TalvoReaderFindBar>(std::move(shownBar))] {});
@@ -41,16 +35,19 @@ void TextReaderFindBarLayer::sync() {
     return;
   }
   TalvoReaderFindBarActions actions{
-      .queryChanged = [this](const std::string& query) { model.setFindQuery(query); },
-      .previous = [this] { model.stepFind(true); },
-      .next = [this] { model.stepFind(false); },
-      .close = [this] { model.closeFind(); },
+      .queryChanged = [this](const std::string& query) { model.find().setFindQuery(query); },
+      .previous = [this] { model.find().stepFind(true); },
+      .next = [this] { model.find().stepFind(false); },
+      .close = [this] { model.find().closeFind(); },
       .focusOnAppearance =
-          [this](const foundation::UUID& generation) { return model.findShouldFocusOnAppearance(generation); },
-      .focusChanged = [this](bool focused,
-                             const foundation::UUID& generation) { model.findFocusChanged(focused, generation); },
+          [this](const foundation::UUID& generation) { return model.find().findShouldFocusOnAppearance(generation); },
+      .focusChanged =
+          [this](bool focused, const foundation::UUID& generation) {
+            model.find().findFocusChanged(focused, generation);
+          },
   };
-  shownBar = std::make_unique<TalvoReaderFindBar>(values(), std::move(actions), model.readerFindFocusGeneration());
+  shownBar =
+      std::make_unique<TalvoReaderFindBar>(values(), std::move(actions), model.find().readerFindFocusGeneration());
   append(*shownBar);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "reader/find/TalvoReaderFindBar.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -15,7 +16,6 @@ class TextReaderModel;
 class TextReaderFindBarLayer : public Gtk::Box {
 public:
   explicit TextReaderFindBarLayer(TextReaderModel& model);
-  ~TextReaderFindBarLayer() override;
 
   // The bar on show; nullptr while find is closed.
   TalvoReaderFindBar* bar() { return shownBar.get(); }
@@ -26,9 +26,9 @@ private:
 
   TextReaderModel& model;
   std::unique_ptr<TalvoReaderFindBar> shownBar;
-  sigc::connection overlaysChanged;
-  sigc::connection findChanged;
-  sigc::connection modelChanged;
+  runtime::ScopedConnection overlaysChanged;
+  runtime::ScopedConnection findChanged;
+  runtime::ScopedConnection modelChanged;
 };
 
 } // namespace reader

@@ -1,8 +1,9 @@
-// Loading a book as snapshots, taking each into the screen, restoring the
-// saved position and showing the chosen Chinese script.
-#include "reader/textreader/TextReaderModel.h"
+// Loading a book as snapshots and showing it in the chosen Chinese script.
+#include "reader/textreader/TextReaderLoading.h"
 
 #include <algorithm>
+
+#include "foundation/AsciiText.h"
 
 #include "reader/formats/RarTextArchive.h"
 #include "reader/formats/ZipTextArchive.h"
@@ -13,7 +14,7 @@ namespace reader {
 namespace {
 
 // UTF-16 units of UTF-8 text: one per scalar, two above U+FFFF.
-std::int64_t utf16Length(std::string_view text) {
+std::int64_t storedUtf16Length(std::string_view text) {
   std::int64_t units = 0;
   for (const unsigned char byte : text) {
     if ((byte & 0xC0) == 0x80) continue;
@@ -22,16 +23,23 @@ std::int64_t utf16Length(std::string_view text) {
   return units;
 }
 
+std::string_view trimmedTitle(std::string_view text) {
+  return foundation::trimmingCharacters(text, foundation::asciiWhiteSpace);
+}
+
 } // namespace
 
-void TextReaderModel::startLoading() {
+TextReaderLoading::TextReaderLoading(const TextReaderInputs& readerInputs, const TextReaderLiveSettings& liveSettings)
+    : inputs(readerInputs), settings(liveSettings) {}
+
+TextReaderLoading::~TextReaderLoading() { lifetime.end(); }
+
+void TextReaderLoading::start() {
   loadError.reset();
   const auto& source = inputs.source;
   if (source.kind == TextReaderSource::Kind::document) {
     shownDocument = *source.document;
-    restoreInitialPosition(*shownDocument);
-    refreshPaginationSoon();
-    changed.emit();
+    documentChanged.emit(Change::given, 0);
     return;
   }
   // An EPUB's own failure text outlives the generic load error it travels as.
@@ -39,9 +47,9 @@ void TextReaderModel::startLoading() {
   ReaderDocumentStream::Handlers handlers{
       .onDocument = lifetime.guard([this](ReaderDocument snapshot) { applyDocument(std::move(snapshot)); }),
       .onFinished = lifetime.guard([this, epubFailure](std::optional<ReaderLoadError> error) {
-        if (*epubFailure) return finishLoading(epubFailure->value().localizedDescription());
-        if (error && error->kind != ReaderLoadError::Kind::cancelled) return finishLoading(error->localizedDescription());
-        finishLoading(std::nullopt);
+        if (*epubFailure) return finish(epubFailure->value().localizedDescription());
+        if (error && error->kind != ReaderLoadError::Kind::cancelled) return finish(error->localizedDescription());
+        finish(std::nullopt);
       }),
   };
   switch (source.kind) {
@@ -50,8 +58,8 @@ void TextReaderModel::startLoading() {
     break;
   case TextReaderSource::Kind::epub:
     loadStream = ReaderDocumentStream::run(
-        [url = source.url, title = source.title, epubFailure](const ReaderDocumentStream::Sink& sink)
-            -> std::expected<void, ReaderLoadError> {
+        [url = source.url, title = source.title,
+         epubFailure](const ReaderDocumentStream::Sink& sink) -> std::expected<void, ReaderLoadError> {
           auto loaded = EPUBDocumentLoader::loadDocument(url, title);
           if (!loaded) {
             *epubFailure = loaded.error();
@@ -71,29 +79,23 @@ void TextReaderModel::startLoading() {
   }
 }
 
-void TextReaderModel::finishLoading(std::optional<std::string> failure) {
+void TextReaderLoading::finish(std::optional<std::string> failure) {
   if (!failure) {
-    changed.emit();
+    documentChanged.emit(Change::finished, 0);
     return;
   }
   shownDocument.reset();
-  pagesNow.clear();
-  nextChunkPages.clear();
-  ready = false;
   loadError = std::move(failure);
-  changed.emit();
+  documentChanged.emit(Change::failed, 0);
 }
 
-void TextReaderModel::applyDocument(ReaderDocument snapshot) {
+void TextReaderLoading::applyDocument(ReaderDocument snapshot) {
   const auto count = static_cast<std::int64_t>(snapshot.chunks.size());
-  if (shownDocument && shownDocument->id == snapshot.id &&
-      snapshot.chunks.size() >= shownDocument->chunks.size()) {
+  if (shownDocument && shownDocument->id == snapshot.id && snapshot.chunks.size() >= shownDocument->chunks.size()) {
     // More of the same load: the chunks already shown stay as they are.
     const auto previousCount = shownDocument->chunks.size();
     shownDocument = std::move(snapshot);
-    chunkIndex = std::min(chunkIndex, std::max<std::int64_t>(count - 1, 0));
-    changed.emit();
-    documentGrew(previousCount);
+    documentChanged.emit(Change::grew, previousCount);
     return;
   }
   if (!shownDocument) {
@@ -101,57 +103,45 @@ void TextReaderModel::applyDocument(ReaderDocument snapshot) {
     // complete one that still lacks it opens its last chunk instead.
     if (inputs.initialProgress && inputs.initialProgress->chunkIndex >= count && !snapshot.isComplete) return;
     shownDocument = std::move(snapshot);
-    restoreInitialPosition(*shownDocument);
+    documentChanged.emit(Change::opened, 0);
   } else {
     shownDocument = std::move(snapshot);
-    chunkIndex = std::min(chunkIndex, std::max<std::int64_t>(count - 1, 0));
-    ready = false;
+    documentChanged.emit(Change::replaced, 0);
   }
-  pagesNow.clear();
-  nextChunkPages.clear();
-  refreshPaginationSoon();
-  changed.emit();
-  refreshFindAfterDocumentChange();
 }
 
-void TextReaderModel::restoreInitialPosition(const ReaderDocument& document) {
-  layoutAnchor.clear();
-  const auto count = static_cast<std::int64_t>(document.chunks.size());
-  const auto saved = inputs.initialProgress;
-  chunkIndex = std::clamp<std::int64_t>(saved ? saved->chunkIndex : 0, 0, std::max<std::int64_t>(count - 1, 0));
-  const std::int64_t offset = std::max<std::int64_t>(saved ? saved->characterOffset.value_or(0) : 0, 0);
-  // A file that shrank since the save keeps the position inside its chunk.
-  characterOffset = count > 0 ? std::min(offset, chunkLength(chunkIndex)) : 0;
-  pendingPageIndex.reset();
-  ready = false;
-}
-
-std::int64_t TextReaderModel::chunkCount() const {
+std::int64_t TextReaderLoading::chunkCount() const {
   return shownDocument ? static_cast<std::int64_t>(shownDocument->chunks.size()) : 0;
 }
 
-std::int64_t TextReaderModel::chunkLength(std::int64_t chunk) {
+std::int64_t TextReaderLoading::chunkLength(std::int64_t chunk) const {
   if (chunk < 0 || chunk >= chunkCount()) return 0;
-  return utf16Length(shownDocument->chunks[static_cast<std::size_t>(chunk)]);
+  return storedUtf16Length(shownDocument->chunks[static_cast<std::size_t>(chunk)]);
 }
 
-ReaderScriptVariant TextReaderModel::scriptVariant() const {
-  return stored.usesTraditionalChinese ? ReaderScriptVariant::traditional : ReaderScriptVariant::simplified;
+bool TextReaderLoading::firstLineIsChapterTitle(std::int64_t chunk) const {
+  const auto& chapters = shownDocument->chapters;
+  const auto chapter = std::ranges::find_if(chapters, [&](const auto& c) { return c.chunkIndex == chunk; });
+  if (chapter == chapters.end()) return false;
+  const std::string_view text = shownDocument->chunks[static_cast<std::size_t>(chunk)];
+  std::size_t end = text.find_first_of("\n\v\f\r");
+  for (const std::string_view separator : {"\u0085", "\u2028", "\u2029"}) end = std::min(end, text.find(separator));
+  return foundation::equalsIgnoringAsciiCase(trimmedTitle(text.substr(0, end)), trimmedTitle(chapter->title));
 }
 
-std::string TextReaderModel::shownBookTitle() const {
+std::string TextReaderLoading::shownBookTitle() const {
   if (!shownDocument) return inputs.source.title;
   if (!shownDocument->supportsChineseConversion) return shownDocument->title;
-  auto converted = ReaderScriptTransforms::shared().convert(shownDocument->title, scriptVariant());
+  auto converted = ReaderScriptTransforms::shared().convert(shownDocument->title, settings.scriptVariant());
   return converted ? std::move(*converted) : shownDocument->title;
 }
 
-const std::vector<ReaderNavigationChapter>& TextReaderModel::shownChapters() const {
+const std::vector<ReaderNavigationChapter>& TextReaderLoading::shownChapters() const {
   static const std::vector<ReaderNavigationChapter> none;
   if (!shownDocument) return none;
   if (!shownDocument->supportsChineseConversion) return shownDocument->chapters;
   const auto& stored = shownDocument->chapters;
-  const auto script = scriptVariant();
+  const auto script = settings.scriptVariant();
   const auto document = shownDocument->id.uuidString();
   auto& kept = shownChapterTitles;
   if (kept && kept->document == document && kept->count == stored.size() && kept->script == script)
@@ -165,11 +155,11 @@ const std::vector<ReaderNavigationChapter>& TextReaderModel::shownChapters() con
   return kept->chapters;
 }
 
-std::shared_ptr<const std::string> TextReaderModel::scriptConvertedText(std::int64_t chunk) {
+std::shared_ptr<const std::string> TextReaderLoading::scriptConvertedText(std::int64_t chunk) {
   if (chunk < 0 || chunk >= chunkCount()) return std::make_shared<const std::string>();
   const auto& original = shownDocument->chunks.shared(static_cast<std::size_t>(chunk));
   if (!shownDocument->supportsChineseConversion) return original;
-  return scriptCache.text(shownDocument->id, chunk, scriptVariant(), original);
+  return conversions.text(shownDocument->id, chunk, settings.scriptVariant(), original);
 }
 
 } // namespace reader

@@ -1,157 +1,110 @@
 #include "reader/textreader/TextReaderModel.h"
 
-#include "foundation/Date.h"
-#include "readaloud/controller/ReaderSpeechController.h"
-
 namespace reader {
 
 TextReaderModel::TextReaderModel(TextReaderInputs in, runtime::UserDefaults& defaults)
-    : inputs(std::move(in)), store(defaults), stored(TextReaderSettings::read(defaults)) {
-  // Every reader and window writes the same keys: each screen follows at once.
-  defaultsChanged = store.signalChanged().connect([this](const std::string& key) {
-    if (TextReaderSettingKeys::isReaderSettingKey(key)) settingsChanged();
-  });
-  fontsChanged = fontManager.signalChanged().connect([this] { refreshPaginationSoon(); });
+    : inputs(std::move(in)), liveSettings(defaults), overlays_(static_cast<bool>(inputs.windowOverview)),
+      loading_(inputs, liveSettings),
+      pagination_({.loading = loading_, .settings = liveSettings, .overlays = overlays_}),
+      saving_({.inputs = inputs, .loading = loading_, .pagination = pagination_}),
+      pageTurning_({.loading = loading_, .pagination = pagination_, .settings = liveSettings, .overlays = overlays_}),
+      readAloud_({.inputs = inputs,
+                  .loading = loading_,
+                  .pagination = pagination_,
+                  .settings = liveSettings,
+                  .overlays = overlays_,
+                  .screenShown = [this] { return appeared; }}),
+      bookmarks_({.loading = loading_, .pagination = pagination_, .overlays = overlays_, .defaults = defaults}),
+      find_({.loading = loading_,
+             .pagination = pagination_,
+             .overlays = overlays_,
+             .settings = liveSettings,
+             .bookmarks = bookmarks_}),
+      commands_({.inputs = inputs,
+                 .loading = loading_,
+                 .pagination = pagination_,
+                 .overlays = overlays_,
+                 .settings = liveSettings,
+                 .saving = saving_,
+                 .readAloud = readAloud_,
+                 .find = find_}) {
+  connectParts();
+  autoPager = std::make_unique<TextReaderAutoPaging>(*this);
 }
 
-TextReaderModel::~TextReaderModel() {
-  lifetime.end();
-  defaultsChanged.disconnect();
-  fontsChanged.disconnect();
+TextReaderModel::~TextReaderModel() = default;
+
+void TextReaderModel::connectParts() {
+  partConnections += liveSettings.changed.connect([this] {
+    changed.emit();
+    pagination_.refreshPaginationSoon();
+  });
+  partConnections += loading_.documentChanged.connect(
+      [this](TextReaderLoading::Change change, std::size_t previous) { documentChanged(change, previous); });
+  partConnections += pagination_.changed.connect([this] { changed.emit(); });
+  pagination_.setLayoutChangeHooks({
+      .prepare = [this](std::int64_t spreads) { return autoPager->prepareForLayoutChange(spreads); },
+      .settled =
+          [this](bool restartAutoPaging) {
+            // The match on show and the spoken paragraph stay in view on the new pages.
+            if (overlays_.isReaderFindVisible()) find_.revealActiveFindMatch();
+            if (readAloud_.isSpeechActive()) readAloud_.followPages();
+            if (restartAutoPaging) autoPager->restartAutoPaging(false);
+          },
+  });
+  partConnections += saving_.errorChanged.connect([this] {
+    commands_.publishDesktopCommands();
+    changed.emit();
+  });
+  partConnections += pageTurning_.changed.connect([this] { changed.emit(); });
+  partConnections += overlays_.changed.connect([this] { overlaysChanged.emit(); });
+  partConnections += readAloud_.overlaysChanged.connect([this] { overlaysChanged.emit(); });
+  partConnections += readAloud_.activityChanged.connect([this] {
+    commands_.publishDesktopCommands();
+    overlaysChanged.emit();
+  });
+  partConnections += readAloud_.highlightsChanged.connect([this] { highlightsChanged.emit(); });
+  partConnections += find_.highlightsChanged.connect([this] { highlightsChanged.emit(); });
+  partConnections += commands_.overlaysChanged.connect([this] { overlaysChanged.emit(); });
+}
+
+void TextReaderModel::documentChanged(TextReaderLoading::Change change, std::size_t previousChunkCount) {
+  // The pagination has followed the change already.
+  changed.emit();
+  switch (change) {
+  case TextReaderLoading::Change::opened:
+  case TextReaderLoading::Change::replaced: find_.refreshFindAfterDocumentChange(); break;
+  case TextReaderLoading::Change::grew:
+    find_.documentGrew();
+    readAloud_.documentGrew(previousChunkCount);
+    break;
+  case TextReaderLoading::Change::given:
+  case TextReaderLoading::Change::finished:
+  case TextReaderLoading::Change::failed: break;
+  }
 }
 
 void TextReaderModel::handleAppear() {
   appeared = true;
-  isDesktopCommandPublisherActive = true;
-  publishDesktopCommands();
-  normalizeReaderSettings(store);
-  settingsChanged();
+  commands_.startPublishing();
+  normalizeReaderSettings(liveSettings.defaults());
+  liveSettings.reload();
   if (!loadStarted) {
     loadStarted = true;
-    startLoading();
+    loading_.start();
   }
 }
 
 void TextReaderModel::handleDisappear() {
   if (!appeared) return;
   appeared = false;
-  isDesktopCommandPublisherActive = false;
-  if (inputs.desktopCommandReporter)
-    inputs.desktopCommandReporter(DesktopReaderCommandLayer::text, desktopCommandOwnerID, std::nullopt);
-  publishedSignature.clear();
-  progressSaveTask.cancel();
-  if (speechController) speechController->stop();
+  commands_.withdraw();
+  saving_.cancelPendingSave();
+  readAloud_.stopReading();
   autoPageSession().endWithReader();
-  saveProgressNow();
+  saving_.saveProgressNow();
 }
 
-void TextReaderModel::handleEnterBackground() { saveProgressNow(); }
-
-void TextReaderModel::settingsChanged() {
-  auto next = TextReaderSettings::read(store);
-  if (next == stored) return;
-  stored = std::move(next);
-  changed.emit();
-  refreshPaginationSoon();
-}
-
-void TextReaderModel::setTextScale(double newScale) {
-  if (!(newScale > 0) || newScale == scale) return;
-  scale = newScale;
-  changed.emit();
-  refreshPaginationSoon();
-}
-
-bool TextReaderModel::isSpeechActive() const { return speechController && speechController->isActive(); }
-
-// --- Overlays ----------------------------------------------------------------
-
-void TextReaderModel::setPanel(std::optional<TalvoReaderPanel> value) {
-  if (openPanel == value) return;
-  openPanel = value;
-  overlaysChanged.emit();
-}
-
-void TextReaderModel::setAutoPaging(bool value) {
-  if (autoPaging == value) return;
-  autoPaging = value;
-  overlaysChanged.emit();
-}
-
-void TextReaderModel::setReaderFindVisible(bool value) {
-  if (findVisible == value) return;
-  findVisible = value;
-  overlaysChanged.emit();
-}
-
-// Selection search and the page highlights live with find (TextReaderFind.cpp).
-
-// --- Saving ----------------------------------------------------------------
-
-void TextReaderModel::scheduleProgressSave() {
-  if (!inputs.onProgressChange) return;
-  // Replacing the handle cancels the pending save: one save per burst.
-  progressSaveTask = runtime::runAfter(progressSaveDelay, lifetime.guard([this] { saveProgressNow(); }));
-}
-
-void TextReaderModel::saveProgressNow() {
-  progressSaveTask.cancel();
-  // A book still loading has no final chunk count yet.
-  if (!shownDocument || !shownDocument->isComplete || shownDocument->chunks.empty() || !inputs.onProgressChange)
-    return;
-  ReaderReadingProgress progress;
-  progress.archiveEntryPath = inputs.archiveEntryPath;
-  progress.chunkIndex = chunkIndex;
-  progress.totalChunks = static_cast<std::int64_t>(shownDocument->chunks.size());
-  progress.updatedAt = foundation::Date::now();
-  progress.characterOffset = characterOffset;
-  auto saved = inputs.onProgressChange(progress);
-  if (saved) return;
-  saveError = saved.error();
-  publishDesktopCommands();
-  changed.emit();
-}
-
-void TextReaderModel::clearProgressSaveError() {
-  if (!saveError) return;
-  saveError.reset();
-  publishDesktopCommands();
-  changed.emit();
-}
-
-// --- Commands ---------------------------------------------------------------
-
-bool TextReaderModel::desktopCommandsAvailable() const {
-  // The controls leave the commands on; every other panel or overlay takes them.
-  const bool panelAllows = !openPanel || openPanel == TalvoReaderPanel::controls;
-  return inputs.desktopCommandsEnabled && panelAllows && !saveError && !showingDesktopDownloads;
-}
-
-DesktopReaderCommandContext TextReaderModel::desktopCommandContext() {
-  DesktopReaderCommandContext context;
-  context.isEnabled = desktopCommandsAvailable();
-  // The action checks again when it runs: the context may be older than the state.
-  context.close = lifetime.guard([this] {
-    if (desktopCommandsAvailable()) dismiss();
-  });
-  if (desktopFindAvailable()) context.find = lifetime.guard([this] { desktopFind(); });
-  return context;
-}
-
-std::vector<bool> TextReaderModel::desktopCommandSignature() const {
-  return {inputs.desktopCommandsEnabled, desktopCommandsAvailable(), desktopFindAvailable()};
-}
-
-void TextReaderModel::publishDesktopCommands() {
-  if (!isDesktopCommandPublisherActive || !inputs.desktopCommandReporter) return;
-  auto signature = desktopCommandSignature();
-  if (signature == publishedSignature) return;
-  publishedSignature = std::move(signature);
-  inputs.desktopCommandReporter(DesktopReaderCommandLayer::text, desktopCommandOwnerID, desktopCommandContext());
-}
-
-void TextReaderModel::dismiss() {
-  if (inputs.dismiss) inputs.dismiss();
-}
+void TextReaderModel::handleEnterBackground() { saving_.saveProgressNow(); }
 
 } // namespace reader

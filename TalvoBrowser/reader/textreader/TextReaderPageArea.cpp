@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/GLibOwnership.h"
+
 namespace reader {
 
 namespace {
@@ -75,11 +77,9 @@ void TextReaderPageArea::show(const TextReaderPageAreaState& state) {
   if (turned || !(state.geometry == shown.geometry)) finishTurn();
   if (animates) {
     // The old spread as it looks now: the new one moves over or past it.
-    GdkPaintable* live = gtk_widget_paintable_new(GTK_WIDGET(clip.gobj()));
-    GdkPaintable* still = gdk_paintable_get_current_image(live);
-    gtk_picture_set_paintable(oldSpread.gobj(), still);
-    g_object_unref(still);
-    g_object_unref(live);
+    const auto live = runtime::GObjectRef<GdkPaintable>::adopt(gtk_widget_paintable_new(GTK_WIDGET(clip.gobj())));
+    const auto still = runtime::GObjectRef<GdkPaintable>::adopt(gdk_paintable_get_current_image(live.get()));
+    gtk_picture_set_paintable(oldSpread.gobj(), still.get());
   }
   shown = state;
   hasShown = true;

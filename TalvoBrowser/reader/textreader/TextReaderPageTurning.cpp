@@ -1,25 +1,36 @@
 // Turning pages in the stored mode, the gestures of the page cells (taps,
 // swipes, vertical drags) and the operation guide's first-use flag.
+#include "reader/textreader/TextReaderPageTurning.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "reader/textreader/TextReaderModel.h"
 #include "reader/textreader/pages/ReaderPageGestures.h"
 
 namespace reader {
 
-bool TextReaderModel::canTurnBackward() const { return pageIndex >= 1 || chunkIndex > 0; }
+TextReaderPageTurning::TextReaderPageTurning(Parts parts)
+    : loading(parts.loading), pagination(parts.pagination), settings(parts.settings), overlays(parts.overlays) {}
 
-bool TextReaderModel::canTurnForward() const {
-  if (!shownDocument) return false;
-  return pageIndex < static_cast<std::int64_t>(pagesNow.size()) - 1 || chunkIndex < chunkCount() - 1;
+TextReaderPageTurning::~TextReaderPageTurning() { lifetime.end(); }
+
+bool TextReaderPageTurning::canTurnBackward() const {
+  return pagination.currentPageIndex() >= 1 || pagination.currentChunkIndex() > 0;
 }
 
-bool TextReaderModel::turnPage(bool forward, bool animated) {
-  if (!ready || !shownDocument || pagesNow.empty() || !(paginationViewport.width > 0) ||
-      !(paginationViewport.height > 0) || curlCommand)
+bool TextReaderPageTurning::canTurnForward() const {
+  if (!loading.document()) return false;
+  return pagination.currentPageIndex() < static_cast<std::int64_t>(pagination.currentPages().size()) - 1 ||
+         pagination.currentChunkIndex() < loading.chunkCount() - 1;
+}
+
+bool TextReaderPageTurning::turnPage(bool forward, bool animated) {
+  // The pages are laid out for the viewport pagination last used.
+  const auto viewport = pagination.paginationViewport();
+  if (!pagination.paginationReady() || !loading.document() || pagination.currentPages().empty() ||
+      !(viewport.width > 0) || !(viewport.height > 0) || curlCommand)
     return false;
-  auto target = adjacentPageTarget(forward);
+  auto target = pagination.adjacentPageTarget(forward);
   if (!target) return false;
   lastTurnForward = forward;
   const auto mode = pageTurnMode();
@@ -40,68 +51,66 @@ bool TextReaderModel::turnPage(bool forward, bool animated) {
   return true;
 }
 
-void TextReaderModel::applyTurn(const ReaderPageTarget& target, ReaderPageTransition transition) {
+void TextReaderPageTurning::applyTurn(const ReaderPageTarget& target, ReaderPageTransition transition) {
   // The screen reads the transition while it shows the applied target.
   turnTransition = transition;
-  applyPageTarget(target);
+  pagination.applyPageTarget(target);
   turnTransition = ReaderPageTransition::none;
 }
 
-void TextReaderModel::setCurlSurfaceAttached(bool attached) {
+void TextReaderPageTurning::setCurlSurfaceAttached(bool attached) {
   if (curlAttached == attached) return;
   curlAttached = attached;
   // A surface that goes cannot finish its turn any more.
   if (!attached && curlCommand) nativeCurlTurnCompleted(curlCommand->forward);
 }
 
-void TextReaderModel::nativeCurlTurnCompleted(bool forward) {
+void TextReaderPageTurning::nativeCurlTurnCompleted(bool forward) {
   curlCommand.reset();
   lastTurnForward = forward;
-  if (auto target = adjacentPageTarget(forward)) {
+  if (auto target = pagination.adjacentPageTarget(forward)) {
     applyTurn(*target, ReaderPageTransition::none);
   } else {
     changed.emit();
   }
 }
 
-std::vector<ReaderPageSlice> TextReaderModel::spreadPages(const ReaderPageTarget& target) {
+std::vector<ReaderPageSlice> TextReaderPageTurning::spreadPages(const ReaderPageTarget& target) {
   std::vector<ReaderPageSlice> spread;
-  const auto n = std::max<std::int64_t>(spreadCount, 1);
+  const auto n = std::max<std::int64_t>(pagination.paginationSpreadCount(), 1);
   for (auto i = std::max<std::int64_t>(target.pageIndex, 0);
        i < static_cast<std::int64_t>(target.pages.size()) && static_cast<std::int64_t>(spread.size()) < n; ++i)
     spread.push_back(target.pages[static_cast<std::size_t>(i)]);
-  if (static_cast<std::int64_t>(spread.size()) < n && target.chunkIndex + 1 < chunkCount()) {
-    const auto following = pages(target.chunkIndex + 1);
+  if (static_cast<std::int64_t>(spread.size()) < n && target.chunkIndex + 1 < loading.chunkCount()) {
+    const auto following = pagination.pages(target.chunkIndex + 1);
     for (std::size_t i = 0; i < following.size() && static_cast<std::int64_t>(spread.size()) < n; ++i)
       spread.push_back(following[i]);
   }
   return spread;
 }
 
-std::vector<ReaderPageSlice> TextReaderModel::previousSpreadPages() {
-  if (!shownDocument || !ready) return {};
-  const auto target = adjacentPageTarget(false);
+std::vector<ReaderPageSlice> TextReaderPageTurning::previousSpreadPages() {
+  if (!loading.document() || !pagination.paginationReady()) return {};
+  const auto target = pagination.adjacentPageTarget(false);
   return target ? spreadPages(*target) : std::vector<ReaderPageSlice>{};
 }
 
-std::vector<ReaderPageSlice> TextReaderModel::nextSpreadPages() {
-  if (!shownDocument || !ready) return {};
-  const auto target = adjacentPageTarget(true);
+std::vector<ReaderPageSlice> TextReaderPageTurning::nextSpreadPages() {
+  if (!loading.document() || !pagination.paginationReady()) return {};
+  const auto target = pagination.adjacentPageTarget(true);
   return target ? spreadPages(*target) : std::vector<ReaderPageSlice>{};
 }
 
 // --- Gestures ------------------------------------------------------------------
 
-bool TextReaderModel::pageGesturesAllowed() const { return !openPanel && !findVisible; }
-
-void TextReaderModel::setVerticalDrag(double offset, std::chrono::milliseconds easing) {
+void TextReaderPageTurning::setVerticalDrag(double offset, std::chrono::milliseconds easing) {
   verticalOffset = offset;
   verticalEasing = easing;
   verticalDragChanged.emit();
 }
 
-void TextReaderModel::pageDragChanged(ReaderSize translation, ReaderPoint) {
-  if (!pageGesturesAllowed() || autoPaging) return;
+void TextReaderPageTurning::pageDragChanged(ReaderSize translation, ReaderPoint) {
+  if (!overlays.pageGesturesAllowed() || overlays.isAutoPaging()) return;
   const double dx = translation.width;
   const double dy = translation.height;
   // The curl surface follows horizontal movement itself.
@@ -115,8 +124,8 @@ void TextReaderModel::pageDragChanged(ReaderSize translation, ReaderPoint) {
   setVerticalDrag(reader::verticalDragOffset(dy, can), {});
 }
 
-void TextReaderModel::pageDragEnded(ReaderSize translation, ReaderSize predicted, ReaderPoint) {
-  if (!pageGesturesAllowed()) return;
+void TextReaderPageTurning::pageDragEnded(ReaderSize translation, ReaderSize predicted, ReaderPoint) {
+  if (!overlays.pageGesturesAllowed()) return;
   if (verticalActive) {
     verticalDragEnded(translation.height, predicted.height);
     return;
@@ -130,7 +139,7 @@ void TextReaderModel::pageDragEnded(ReaderSize translation, ReaderSize predicted
   }
 }
 
-void TextReaderModel::verticalDragEnded(double dy, double predictedDy) {
+void TextReaderPageTurning::verticalDragEnded(double dy, double predictedDy) {
   const bool forward = dy < 0;
   const bool can = forward ? canTurnForward() : canTurnBackward();
   if (!verticalDragCommits(dy, predictedDy, can)) {
@@ -140,7 +149,7 @@ void TextReaderModel::verticalDragEnded(double dy, double predictedDy) {
   verticalDragSettleTask.cancel();
   // The neighbouring spread slides fully in, then becomes the current one
   // as the offset returns to 0, so the picture does not move.
-  const double height = paginationViewport.height;
+  const double height = pagination.paginationViewport().height;
   setVerticalDrag(forward ? -height : height, ReaderPageGestureRules::commitSettle);
   verticalDragSettleTask = runtime::runAfter(ReaderPageGestureRules::commitSettle, lifetime.guard([this, forward] {
     turnPage(forward, false);
@@ -149,7 +158,7 @@ void TextReaderModel::verticalDragEnded(double dy, double predictedDy) {
   }));
 }
 
-void TextReaderModel::snapBackVerticalDrag() {
+void TextReaderPageTurning::snapBackVerticalDrag() {
   verticalDragSettleTask.cancel();
   setVerticalDrag(0, ReaderPageGestureRules::snapBackSettle);
   verticalDragSettleTask = runtime::runAfter(ReaderPageGestureRules::snapBackSettle, lifetime.guard([this] {
@@ -158,34 +167,34 @@ void TextReaderModel::snapBackVerticalDrag() {
   }));
 }
 
-void TextReaderModel::pageTapped(std::int64_t slot, std::int64_t spreads, ReaderPoint location, ReaderSize pageSize,
-                                 double gap) {
-  if (!pageGesturesAllowed()) return;
+void TextReaderPageTurning::pageTapped(std::int64_t slot, std::int64_t spreads, ReaderPoint location,
+                                       ReaderSize pageSize, double gap) {
+  if (!overlays.pageGesturesAllowed()) return;
   // The curl surface classifies its own taps.
   if (curlActive() && curlAttached) return;
-  switch (pagedTapAction(slot, spreads, location, pageSize, gap, autoPaging)) {
+  switch (pagedTapAction(slot, spreads, location, pageSize, gap, overlays.isAutoPaging())) {
   case ReaderPageTapAction::backward: turnPage(false, true); break;
   case ReaderPageTapAction::forward: turnPage(true, true); break;
-  case ReaderPageTapAction::controls: setPanel(TalvoReaderPanel::controls); break;
-  case ReaderPageTapAction::autoPageSettings: setPanel(TalvoReaderPanel::autoPageSettings); break;
+  case ReaderPageTapAction::controls: overlays.setPanel(TalvoReaderPanel::controls); break;
+  case ReaderPageTapAction::autoPageSettings: overlays.setPanel(TalvoReaderPanel::autoPageSettings); break;
   }
 }
 
-void TextReaderModel::gutterTapped() {
-  if (!pageGesturesAllowed()) return;
-  setPanel(autoPaging ? TalvoReaderPanel::autoPageSettings : TalvoReaderPanel::controls);
+void TextReaderPageTurning::gutterTapped() {
+  if (!overlays.pageGesturesAllowed()) return;
+  overlays.setPanel(overlays.isAutoPaging() ? TalvoReaderPanel::autoPageSettings : TalvoReaderPanel::controls);
 }
 
 // --- Operation guide ------------------------------------------------------------
 
-void TextReaderModel::showOperationGuideIfNeeded() {
-  if (stored.operationGuideSeen || openPanel) return;
-  setPanel(TalvoReaderPanel::guide);
+void TextReaderPageTurning::showOperationGuideIfNeeded() {
+  if (settings.values().operationGuideSeen || overlays.panel()) return;
+  overlays.setPanel(TalvoReaderPanel::guide);
 }
 
-void TextReaderModel::dismissOperationGuide() {
-  store.setBool(TextReaderSettingKeys::operationGuideSeen, true);
-  if (openPanel == TalvoReaderPanel::guide) setPanel(std::nullopt);
+void TextReaderPageTurning::dismissOperationGuide() {
+  settings.defaults().setBool(TextReaderSettingKeys::operationGuideSeen, true);
+  if (overlays.panel() == TalvoReaderPanel::guide) overlays.setPanel(std::nullopt);
 }
 
 } // namespace reader

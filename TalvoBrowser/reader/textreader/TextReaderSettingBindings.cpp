@@ -10,7 +10,7 @@ ReaderSettingBinding<double> TextReaderSettingBindings::layoutNumber(const TextR
   const char* key = setting.key;
   return {[m, field] { return m->settings().*field; },
           [m, key](double value) {
-            m->captureLayoutAnchorIfNeeded();
+            m->pagination().captureLayoutAnchorIfNeeded();
             m->defaults().setDouble(key, value);
           }};
 }
@@ -32,7 +32,7 @@ ReaderSettingBinding<ReaderFontFamily> TextReaderSettingBindings::fontFamily() c
   auto* m = model;
   return {[m] { return m->settings().storedFontFamily(); },
           [m](ReaderFontFamily family) {
-            m->captureLayoutAnchorIfNeeded();
+            m->pagination().captureLayoutAnchorIfNeeded();
             m->defaults().setString(Keys::fontFamily, toRaw(family));
           }};
 }
@@ -41,7 +41,7 @@ ReaderSettingBinding<bool> TextReaderSettingBindings::usesTraditionalChinese() c
   auto* m = model;
   return {[m] { return m->settings().usesTraditionalChinese; },
           [m](bool value) {
-            m->captureLayoutAnchorIfNeeded();
+            m->pagination().captureLayoutAnchorIfNeeded();
             m->defaults().setBool(Keys::traditionalChinese, value);
           }};
 }
@@ -96,12 +96,13 @@ ReaderSettingBinding<ReaderPageTurnMode> TextReaderSettingBindings::pageTurnMode
 ReaderSettingBinding<ReaderAutoPageMode> TextReaderSettingBindings::autoPageMode() const {
   auto* m = model;
   return {[m] {
-            if (m->screenGeometry().spreadCount >= 2 || m->paginationSpreadCount() >= 2) return ReaderAutoPageMode::cover;
+            if (m->pagination().screenGeometry().spreadCount >= 2 || m->pagination().paginationSpreadCount() >= 2)
+              return ReaderAutoPageMode::cover;
             return readerAutoPageModeFromRaw(m->settings().autoPageModeRawValue).value_or(ReaderAutoPageMode::cover);
           },
           [m](ReaderAutoPageMode mode) {
             // Two pages side by side page cover by cover, whatever was chosen.
-            const auto stored = m->screenGeometry().spreadCount >= 2 ? ReaderAutoPageMode::cover : mode;
+            const auto stored = m->pagination().screenGeometry().spreadCount >= 2 ? ReaderAutoPageMode::cover : mode;
             m->defaults().setInteger(Keys::autoPageMode, toRaw(stored));
           }};
 }
@@ -114,22 +115,25 @@ ReaderSettingBinding<double> TextReaderSettingBindings::autoPageSpeed() const {
 
 ReaderSettingBinding<std::optional<TalvoReaderPanel>> TextReaderSettingBindings::panel() const {
   auto* m = model;
-  return {[m] { return m->panel(); }, [m](std::optional<TalvoReaderPanel> value) { m->setPanel(value); }};
+  return {[m] { return m->overlays().panel(); },
+          [m](std::optional<TalvoReaderPanel> value) { m->overlays().setPanel(value); }};
 }
 
 ReaderSettingBinding<bool> TextReaderSettingBindings::isAutoPaging() const {
   auto* m = model;
-  return {[m] { return m->isAutoPaging(); }, [m](bool value) { m->setAutoPaging(value); }};
+  return {[m] { return m->overlays().isAutoPaging(); }, [m](bool value) { m->overlays().setAutoPaging(value); }};
 }
 
 std::function<void(bool)> TextReaderSettingBindings::layoutAdjustmentChanged() const {
   auto* m = model;
   return [m](bool started) {
-    if (started) m->captureLayoutAnchorIfNeeded();
+    if (started) m->pagination().captureLayoutAnchorIfNeeded();
   };
 }
 
-bool TextReaderSettingBindings::allowsAutoPageScroll() const { return model->screenGeometry().spreadCount < 2; }
+bool TextReaderSettingBindings::allowsAutoPageScroll() const {
+  return model->pagination().screenGeometry().spreadCount < 2;
+}
 
 ReaderSettingsSheetInputs TextReaderSettingBindings::sheetInputs(std::function<void()> resetSettings,
                                                                  std::function<void()> stopSpeech,
@@ -153,7 +157,7 @@ ReaderSettingsSheetInputs TextReaderSettingBindings::sheetInputs(std::function<v
       .allowsAutoPageScroll = [self] { return self.allowsAutoPageScroll(); },
       .resetSettings = std::move(resetSettings),
       .stopSpeech = std::move(stopSpeech),
-      .fontManager = &model->readerFontManager(),
+      .fontManager = &model->pagination().readerFontManager(),
       .safeAreaInsets = std::move(safeAreaInsets),
       .refreshOn = {&model->changed, &model->overlaysChanged},
   };

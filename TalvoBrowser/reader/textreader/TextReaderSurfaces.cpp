@@ -60,26 +60,26 @@ TextReaderSurfaces::TextReaderSurfaces(TextReaderModel& owner, TextReaderPageAre
                                        std::function<ReaderPageHighlights(const ReaderPageSlice&)> pageHighlights)
     : model(owner), pages(area), screen(view), highlights(std::move(pageHighlights)) {
   auto& session = model.autoPageSession();
-  session.setCurlCommandPending([this] { return model.nativeCurlCommand().has_value(); });
+  session.setCurlCommandPending([this] { return model.pageTurning().nativeCurlCommand().has_value(); });
   // A cover turn waits until the turned spread is on screen.
   session.setRenderPass([this](std::function<void()> done) { frames->afterNextPaint(screen, std::move(done)); });
-  highlightsConnection = model.highlightsChanged.connect([this] { refreshHighlights(); });
+  modelConnections += model.highlightsChanged.connect([this] { refreshHighlights(); });
   // Curl pages carry the query: a keystroke draws them again.
-  findConnection = model.findChanged.connect([this] {
-    if (model.curlActive()) apply();
+  modelConnections += model.find().findChanged.connect([this] {
+    if (model.pageTurning().curlActive()) apply();
   });
   build();
 }
 
 TextReaderSurfaces::~TextReaderSurfaces() {
-  highlightsConnection.disconnect();
-  findConnection.disconnect();
+  // Taking the surfaces down below must not rebuild them.
+  modelConnections.reset();
   auto& session = model.autoPageSession();
   session.setCurlCommandPending({});
   session.setRenderPass({});
   pages.setCurlSurface(nullptr);
   pages.setAutoScrollSurface(nullptr);
-  model.setCurlSurfaceAttached(false);
+  model.pageTurning().setCurlSurfaceAttached(false);
   curl.reset();
   scroll.reset();
 }
@@ -97,12 +97,12 @@ void TextReaderSurfaces::build() {
   scroll = std::make_unique<ReaderContinuousAutoScrollSurface>(frames);
   pages.setCurlSurface(curl.get());
   pages.setAutoScrollSurface(scroll.get());
-  model.setCurlSurfaceAttached(true);
+  model.pageTurning().setCurlSurfaceAttached(true);
 }
 
 bool TextReaderSurfaces::autoScrollShown() const {
   const auto& session = model.autoPageSession();
-  return model.isAutoPaging() && session.effectiveMode() == ReaderAutoPageMode::scroll &&
+  return model.overlays().isAutoPaging() && session.effectiveMode() == ReaderAutoPageMode::scroll &&
          !session.scrollItems().empty();
 }
 
@@ -122,35 +122,39 @@ void TextReaderSurfaces::apply() {
   applying = true;
   do {
     applyAgain = false;
-    if (!model.document() || !model.paginationReady() || model.currentSpreadPages().empty()) break;
+    if (!model.loading().document() || !model.pagination().paginationReady() ||
+        model.pagination().currentSpreadPages().empty())
+      break;
 
-    if (model.curlActive()) {
+    if (model.pageTurning().curlActive()) {
       curl->set_size_request(pixels(containerSize.width), pixels(containerSize.height));
       ReaderNativePageCurlValues values;
-      const ReaderPageTarget here{model.currentChunkIndex(), model.currentPageIndex(), model.currentPages()};
-      values.currentPage = curlPage(here, model.currentSpreadPages());
-      if (auto before = model.adjacentPageTarget(false))
-        values.previousPage = curlPage(*before, model.previousSpreadPages());
-      if (auto after = model.adjacentPageTarget(true)) values.nextPage = curlPage(*after, model.nextSpreadPages());
-      values.command = model.nativeCurlCommand();
-      values.gesturesEnabled = !model.panel() && !model.isReaderFindVisible();
+      const ReaderPageTarget here{model.pagination().currentChunkIndex(), model.pagination().currentPageIndex(),
+                                  model.pagination().currentPages()};
+      values.currentPage = curlPage(here, model.pagination().currentSpreadPages());
+      if (auto before = model.pagination().adjacentPageTarget(false))
+        values.previousPage = curlPage(*before, model.pageTurning().previousSpreadPages());
+      if (auto after = model.pagination().adjacentPageTarget(true))
+        values.nextPage = curlPage(*after, model.pageTurning().nextSpreadPages());
+      values.command = model.pageTurning().nativeCurlCommand();
+      values.gesturesEnabled = !model.overlays().panel() && !model.overlays().isReaderFindVisible();
       values.tapAction = [this](ReaderPoint location, ReaderSize size) {
-        return curlTapAction(
-            location, size,
-            {model.panel().has_value(), model.isReaderFindVisible(), model.canTurnBackward(), model.canTurnForward()});
+        return curlTapAction(location, size,
+                             {model.overlays().panel().has_value(), model.overlays().isReaderFindVisible(),
+                              model.pageTurning().canTurnBackward(), model.pageTurning().canTurnForward()});
       };
-      values.controlsRequested = [this] { model.setPanel(TalvoReaderPanel::controls); };
-      values.turnCompleted = [this](bool forward) { model.nativeCurlTurnCompleted(forward); };
+      values.controlsRequested = [this] { model.overlays().setPanel(TalvoReaderPanel::controls); };
+      values.turnCompleted = [this](bool forward) { model.pageTurning().nativeCurlTurnCompleted(forward); };
       values.dragEnded = [this](double dx, double dy) { swipe({dx, dy}, {dx, dy}); };
       curl->update(std::move(values));
-    } else if (const auto& pending = model.nativeCurlCommand()) {
+    } else if (const auto& pending = model.pageTurning().nativeCurlCommand()) {
       // The curl went from the screen (paging started, another mode) before it
       // finished: the turn asked for is made, or no turn could be made again.
-      model.nativeCurlTurnCompleted(pending->forward);
+      model.pageTurning().nativeCurlTurnCompleted(pending->forward);
     }
 
     if (autoScrollShown()) {
-      const auto& geometry = model.screenGeometry();
+      const auto& geometry = model.pagination().screenGeometry();
       const auto& session = model.autoPageSession();
       const auto sessionID = session.scrollSessionID();
       const auto& settings = model.settings();
@@ -163,7 +167,7 @@ void TextReaderSurfaces::apply() {
       values.viewportHeight = geometry.viewport.height;
       values.pointsPerSecond = autoScrollPointsPerSecond(settings.autoPageSpeed);
       values.sessionID = sessionID;
-      values.renderRevision = model.paginationLayoutID(geometry.viewport, geometry.spreadCount) + ":" +
+      values.renderRevision = model.pagination().paginationLayoutID(geometry.viewport, geometry.spreadCount) + ":" +
                               std::to_string(settings.themeRawValue) + ":" +
                               std::to_string(settings.isNightModeEnabled) + ":" + std::to_string(rightToLeft);
       values.render = [this](const ReaderAutoScrollSpread& spread) { return spreadView(spread.pages, false); };
@@ -180,7 +184,7 @@ void TextReaderSurfaces::apply() {
 ReaderNativeCurlPage TextReaderSurfaces::curlPage(const ReaderPageTarget& target,
                                                   const std::vector<ReaderPageSlice>& spread) {
   const auto& settings = model.settings();
-  const auto& geometry = model.screenGeometry();
+  const auto& geometry = model.pagination().screenGeometry();
   const auto texture =
       settings.isNightModeEnabled ? ReaderBackgroundTexture::followTheme : settings.displayedBackgroundTexture();
   TextReaderCurlPageIdentity identity;
@@ -189,14 +193,14 @@ ReaderNativeCurlPage TextReaderSurfaces::curlPage(const ReaderPageTarget& target
   identity.spreadCount = geometry.spreadCount;
   // The pages' own ids too: pages of the old layout may still be shown in a new
   // geometry for a moment, and must not be kept once the new pages come.
-  identity.layoutID = model.paginationLayoutID(geometry.viewport, geometry.spreadCount);
+  identity.layoutID = model.pagination().paginationLayoutID(geometry.viewport, geometry.spreadCount);
   for (const auto& page : spread) identity.layoutID += "|" + page.id();
   identity.contentRect = {geometry.contentOrigin.x, geometry.contentOrigin.y, containerSize.width,
                           containerSize.height};
   identity.themeRawValue = static_cast<std::int64_t>(settings.displayedTheme());
   identity.backgroundTextureRawValue = toRaw(texture);
-  identity.findQuery = model.isReaderFindVisible() ? model.readerFind().query : std::string();
-  if (const auto& match = model.readerFind().activeMatch; match && model.isReaderFindVisible()) {
+  identity.findQuery = model.overlays().isReaderFindVisible() ? model.find().readerFind().query : std::string();
+  if (const auto& match = model.find().readerFind().activeMatch; match && model.overlays().isReaderFindVisible()) {
     identity.findMatchChunk = match->chunkIndex;
     identity.findMatchLocation = match->range.location;
   }
@@ -210,8 +214,8 @@ ReaderNativeCurlPage TextReaderSurfaces::curlPage(const ReaderPageTarget& target
 }
 
 std::unique_ptr<Gtk::Widget> TextReaderSurfaces::spreadView(const std::vector<ReaderPageSlice>& spread, bool fullPage) {
-  const auto& geometry = model.screenGeometry();
-  const auto style = model.textStyle();
+  const auto& geometry = model.pagination().screenGeometry();
+  const auto style = model.pagination().textStyle();
   const double step = geometry.viewport.width + std::max(geometry.gap, 0.0);
   const auto count = static_cast<std::size_t>(std::max<std::int64_t>(geometry.spreadCount, 1));
   const double spreadWidth = step * static_cast<double>(count) - std::max(geometry.gap, 0.0);
@@ -243,10 +247,10 @@ void TextReaderSurfaces::refreshHighlights() {
 }
 
 void TextReaderSurfaces::swipe(ReaderSize translation, ReaderSize predicted) {
-  if (model.panel() || model.isReaderFindVisible()) return;
+  if (model.overlays().panel() || model.overlays().isReaderFindVisible()) return;
   switch (readerSwipeDirection(translation, predicted)) {
-  case ReaderSwipeDirection::forward: model.turnPage(true, true); break;
-  case ReaderSwipeDirection::backward: model.turnPage(false, true); break;
+  case ReaderSwipeDirection::forward: model.pageTurning().turnPage(true, true); break;
+  case ReaderSwipeDirection::backward: model.pageTurning().turnPage(false, true); break;
   case ReaderSwipeDirection::none: break;
   }
 }

@@ -14,6 +14,7 @@
 #include "reader/surfaces/ReaderNativePageCurl.h"
 #include "reader/textreader/TextReaderModel.h"
 #include "reader/textreader/TextReaderPageArea.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -61,8 +62,7 @@ private:
   bool applyAgain = false;
   std::unique_ptr<ReaderNativePageCurl> curl;
   std::unique_ptr<ReaderContinuousAutoScrollSurface> scroll;
-  sigc::connection highlightsConnection;
-  sigc::connection findConnection;
+  runtime::ConnectionSet modelConnections;
 };
 
 } // namespace reader

@@ -30,37 +30,38 @@ Pango::AttrList colouredText(const ReaderColor& color) {
 } // namespace
 
 TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& defaults)
-    : touchpad({.changed = [this](ReaderSize translation) { readerModel->pageDragChanged(translation, {}); },
-                .ended =
-                    [this](ReaderSize translation, ReaderSize predicted) {
-                      // The curl surface has the page: a swipe curls it.
-                      if (readerModel->curlActive() && readerModel->curlSurfaceAttached())
-                        movingSurfaces->swipe(translation, predicted);
-                      else
-                        readerModel->pageDragEnded(translation, predicted, {});
-                    }}),
+    : touchpad(
+          {.changed = [this](ReaderSize translation) { readerModel->pageTurning().pageDragChanged(translation, {}); },
+           .ended =
+               [this](ReaderSize translation, ReaderSize predicted) {
+                 // The curl surface has the page: a swipe curls it.
+                 if (readerModel->pageTurning().curlActive() && readerModel->pageTurning().curlSurfaceAttached())
+                   movingSurfaces->swipe(translation, predicted);
+                 else
+                   readerModel->pageTurning().pageDragEnded(translation, predicted, {});
+               }}),
       backgroundWatch([this] { readerModel->handleEnterBackground(); }) {
   set_name("reader.text");
   set_hexpand(true);
   set_vexpand(true);
   set_focusable(true);
   readerModel = std::make_unique<TextReaderModel>(std::move(inputs), defaults);
-  const auto dismiss = [this] { readerModel->dismiss(); };
+  const auto dismiss = [this] { readerModel->commands().dismiss(); };
 
   TextReaderPageAreaInputs pageInputs;
-  pageInputs.cell.searchSelection = [this](const std::string& text) { readerModel->searchSelection(text); };
+  pageInputs.cell.searchSelection = [this](const std::string& text) { readerModel->find().searchSelection(text); };
   pageInputs.cell.tapEnded = [this](std::int64_t slot, ReaderPoint location) {
-    const auto& geometry = readerModel->screenGeometry();
-    readerModel->pageTapped(slot, geometry.spreadCount, location, geometry.viewport, geometry.gap);
+    const auto& geometry = readerModel->pagination().screenGeometry();
+    readerModel->pageTurning().pageTapped(slot, geometry.spreadCount, location, geometry.viewport, geometry.gap);
   };
   pageInputs.cell.dragChanged = [this](ReaderSize translation, ReaderPoint location) {
-    readerModel->pageDragChanged(translation, location);
+    readerModel->pageTurning().pageDragChanged(translation, location);
   };
   pageInputs.cell.dragEnded = [this](ReaderSize translation, ReaderSize predicted, ReaderPoint location) {
-    readerModel->pageDragEnded(translation, predicted, location);
+    readerModel->pageTurning().pageDragEnded(translation, predicted, location);
   };
   pageInputs.highlights = [this](const ReaderPageSlice& page) { return highlights(page); };
-  pageInputs.gutterTapped = [this] { readerModel->gutterTapped(); };
+  pageInputs.gutterTapped = [this] { readerModel->pageTurning().gutterTapped(); };
   pages = std::make_unique<TextReaderPageArea>(std::move(pageInputs));
   pages->loadingSpinner().get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   touchpad.attach(*pages);
@@ -116,38 +117,41 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
 
   signal_map().connect([this] {
     readerModel->handleAppear();
-    readerModel->showOperationGuideIfNeeded();
+    readerModel->pageTurning().showOperationGuideIfNeeded();
     backgroundWatch.watch(*this);
     takeKeys();
     // A focused widget that went away (a page cell, a closed panel) leaves the window without
     // focus; keys would then walk into the window's menus. The pages take them instead.
-    focusWatch.disconnect();
+    focusWatch.reset();
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
       focusWatch = window->property_focus_widget().signal_changed().connect([this, window] {
         if (!window->get_focus()) takeKeys();
       });
   });
   signal_unmap().connect([this] {
-    focusWatch.disconnect();
+    focusWatch.reset();
     backgroundWatch.stop();
     // A curl cut short by leaving still makes its turn; a pending one would block every later turn.
-    if (const auto& pending = readerModel->nativeCurlCommand()) readerModel->nativeCurlTurnCompleted(pending->forward);
+    if (const auto& pending = readerModel->pageTurning().nativeCurlCommand())
+      readerModel->pageTurning().nativeCurlTurnCompleted(pending->forward);
     readerModel->handleDisappear();
   });
-  modelChanged = readerModel->changed.connect([this] { refresh(); });
-  overlaysChangedConnection = readerModel->overlaysChanged.connect([this] { overlaysUpdated(); });
-  highlightsChangedConnection = readerModel->highlightsChanged.connect([this] { pages->refreshHighlights(); });
-  autoPagingChanged = readerModel->autoPageSession().changed.connect([this] {
-    if (readerModel->document()) showPages();
+  connections += readerModel->changed.connect([this] { refresh(); });
+  connections += readerModel->overlaysChanged.connect([this] { overlaysUpdated(); });
+  connections += readerModel->highlightsChanged.connect([this] { pages->refreshHighlights(); });
+  connections += readerModel->autoPageSession().changed.connect([this] {
+    if (readerModel->loading().document()) showPages();
   });
-  verticalDragConnection = readerModel->verticalDragChanged.connect(
-      [this] { pages->setVerticalOffset(readerModel->verticalDragOffset(), readerModel->verticalDragEasing()); });
-  languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
+  connections += readerModel->pageTurning().verticalDragChanged.connect([this] {
+    pages->setVerticalOffset(readerModel->pageTurning().verticalDragOffset(),
+                             readerModel->pageTurning().verticalDragEasing());
+  });
+  connections += AppLanguage::signalChanged().connect([this] { applyTexts(); });
   if (auto settings = Gtk::Settings::get_default()) {
-    scaleChanged = settings->property_gtk_xft_dpi().signal_changed().connect([this] { updateTextScale(); });
+    connections += settings->property_gtk_xft_dpi().signal_changed().connect([this] { updateTextScale(); });
   }
   if (auto application = Gio::Application::get_default()) {
-    applicationShutdown = application->signal_shutdown().connect([this] { readerModel->handleEnterBackground(); });
+    connections += application->signal_shutdown().connect([this] { readerModel->handleEnterBackground(); });
   }
   updateTextScale();
   applyTexts();
@@ -155,16 +159,10 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
 }
 
 TextReaderView::~TextReaderView() {
-  focusWatch.disconnect();
-  modelChanged.disconnect();
-  overlaysChangedConnection.disconnect();
-  highlightsChangedConnection.disconnect();
-  autoPagingChanged.disconnect();
-  verticalDragConnection.disconnect();
+  // The last save below changes the model: nothing of this half-gone view may follow it.
+  focusWatch.reset();
+  connections.reset();
   if (guide) remove_overlay(*guide);
-  languageChanged.disconnect();
-  scaleChanged.disconnect();
-  applicationShutdown.disconnect();
   backgroundWatch.stop();
   // A reader that goes without being unmapped still leaves its position behind.
   readerModel->handleDisappear();
@@ -193,7 +191,7 @@ void TextReaderView::resized(int width, int height) {
   if (size == containerSize) return;
   containerSize = size;
   // The geometry follows the size; pagination follows the geometry.
-  readerModel->setScreenGeometry(readerModel->spreadGeometry(size));
+  readerModel->pagination().setScreenGeometry(readerModel->pagination().spreadGeometry(size));
 }
 
 void TextReaderView::refresh() {
@@ -205,7 +203,7 @@ void TextReaderView::refresh() {
     set_child(*replacement);
     background = std::move(replacement);
   }
-  if (containerSize.width > 0) model.setScreenGeometry(model.spreadGeometry(containerSize));
+  if (containerSize.width > 0) model.pagination().setScreenGeometry(model.pagination().spreadGeometry(containerSize));
 
   auto ink = colouredText(settings.pageTextColor());
   loadingLabel.set_attributes(ink);
@@ -215,11 +213,11 @@ void TextReaderView::refresh() {
     spinnerInk->load_from_data(fmt::format("spinner {{ color: rgba({},{},{},{:.3f}); }}", std::lround(c.red * 255),
                                            std::lround(c.green * 255), std::lround(c.blue * 255), c.alpha));
   }
-  if (model.document()) {
+  if (model.loading().document()) {
     content.set_visible_child("pages");
     showPages();
-  } else if (model.errorMessage()) {
-    message.setMessage(*model.errorMessage());
+  } else if (model.loading().errorMessage()) {
+    message.setMessage(*model.loading().errorMessage());
     content.set_visible_child("error");
   } else {
     content.set_visible_child("loading");
@@ -228,7 +226,7 @@ void TextReaderView::refresh() {
 }
 
 void TextReaderView::updateSaveAlert() {
-  const auto& error = readerModel->progressSaveError();
+  const auto& error = readerModel->progressSaving().progressSaveError();
   if (!error) {
     if (saveAlert) {
       saveAlert->hide();
@@ -246,7 +244,7 @@ void TextReaderView::updateSaveAlert() {
   saveAlert->add_button(AppLanguage::localized("common.done"), Gtk::ResponseType::CANCEL);
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) saveAlert->set_transient_for(*window);
   // Any way the alert goes (its button, Escape, the window manager) clears the error.
-  saveAlert->signal_response().connect([this](int) { readerModel->clearProgressSaveError(); });
+  saveAlert->signal_response().connect([this](int) { readerModel->progressSaving().clearProgressSaveError(); });
   saveAlert->show();
 }
 
@@ -257,21 +255,21 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
   const bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
   switch (keyval) {
   case GDK_KEY_Page_Down:
-  case GDK_KEY_KP_Page_Down: readerModel->turnPage(true, true); return true;
+  case GDK_KEY_KP_Page_Down: readerModel->pageTurning().turnPage(true, true); return true;
   case GDK_KEY_Page_Up:
-  case GDK_KEY_KP_Page_Up: readerModel->turnPage(false, true); return true;
-  case GDK_KEY_Right: readerModel->turnPage(!rightToLeft, true); return true;
-  case GDK_KEY_Left: readerModel->turnPage(rightToLeft, true); return true;
+  case GDK_KEY_KP_Page_Up: readerModel->pageTurning().turnPage(false, true); return true;
+  case GDK_KEY_Right: readerModel->pageTurning().turnPage(!rightToLeft, true); return true;
+  case GDK_KEY_Left: readerModel->pageTurning().turnPage(rightToLeft, true); return true;
   case GDK_KEY_Escape:
-    if (!readerModel->panel() && readerModel->isReaderFindVisible()) {
-      readerModel->closeFind();
+    if (!readerModel->overlays().panel() && readerModel->overlays().isReaderFindVisible()) {
+      readerModel->find().closeFind();
       return true;
     }
-    if (!readerModel->panel()) return false;
-    if (readerModel->panel() == TalvoReaderPanel::guide) {
-      readerModel->dismissOperationGuide();
+    if (!readerModel->overlays().panel()) return false;
+    if (readerModel->overlays().panel() == TalvoReaderPanel::guide) {
+      readerModel->pageTurning().dismissOperationGuide();
     } else {
-      readerModel->setPanel(std::nullopt);
+      readerModel->overlays().setPanel(std::nullopt);
     }
     return true;
   default: return false;
@@ -279,7 +277,7 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
 }
 
 void TextReaderView::showNotice() {
-  const auto& failure = readerModel->speechFailure();
+  const auto& failure = readerModel->readAloud().speechFailure();
   notice.show(failure ? std::optional(AppLanguage::localized(*failure)) : std::nullopt);
 }
 
@@ -298,43 +296,44 @@ void TextReaderView::showPages() {
   // First: their reports may move the model on before the pages are read.
   movingSurfaces->update(containerSize, rightToLeft);
   TextReaderPageAreaState state;
-  state.ready = model.paginationReady();
-  state.geometry = model.screenGeometry();
-  state.style = model.textStyle();
+  state.ready = model.pagination().paginationReady();
+  state.geometry = model.pagination().screenGeometry();
+  state.style = model.pagination().textStyle();
   if (state.ready) {
-    state.current = model.currentSpreadPages();
-    state.previous = model.previousSpreadPages();
-    state.next = model.nextSpreadPages();
+    state.current = model.pagination().currentSpreadPages();
+    state.previous = model.pageTurning().previousSpreadPages();
+    state.next = model.pageTurning().nextSpreadPages();
   }
-  state.turnToken = model.turnToken();
-  state.turnForward = model.pageTurnForward();
-  state.transition = model.pageTurnTransition();
+  state.turnToken = model.pagination().turnToken();
+  state.turnForward = model.pageTurning().pageTurnForward();
+  state.transition = model.pageTurning().pageTurnTransition();
   state.rightToLeft = rightToLeft;
-  state.curlActive = model.curlActive();
+  state.curlActive = model.pageTurning().curlActive();
   state.autoScrollShown = movingSurfaces->autoScrollShown();
-  state.gutterTakesTaps = !model.curlActive() || !model.curlSurfaceAttached();
+  state.gutterTakesTaps = !model.pageTurning().curlActive() || !model.pageTurning().curlSurfaceAttached();
   state.pageColor = model.settings().pageBackgroundColor();
   pages->show(state);
 }
 
 ReaderPageHighlights TextReaderView::highlights(const ReaderPageSlice& page) const {
   const auto& model = *readerModel;
-  return {model.findHighlightRanges(page), model.activeFindMatchRange(page), model.speechHighlightRange(page),
-          model.speechHighlightColor()};
+  return {model.find().findHighlightRanges(page), model.find().activeFindMatchRange(page),
+          model.readAloud().speechHighlightRange(page), model.readAloud().speechHighlightColor()};
 }
 
 void TextReaderView::overlaysUpdated() {
   // The closed find bar had the keys: the pages take them back, so no key goes astray.
   showNotice();
-  const bool findShown = readerModel->isReaderFindVisible();
+  const bool findShown = readerModel->overlays().isReaderFindVisible();
   if (findWasShown && !findShown) takeKeys();
   findWasShown = findShown;
-  const bool guideShown = readerModel->panel() == TalvoReaderPanel::guide;
+  const bool guideShown = readerModel->overlays().panel() == TalvoReaderPanel::guide;
   if (guideShown && !guide) {
     guide = std::make_unique<ReaderOperationGuide>([this] {
       // The guide goes from inside its own click handler.
-      Glib::signal_idle().connect_once(sigc::track_obj([this] { readerModel->dismissOperationGuide(); }, *this),
-                                       Glib::PRIORITY_HIGH_IDLE);
+      Glib::signal_idle().connect_once(
+          sigc::track_obj([this] { readerModel->pageTurning().dismissOperationGuide(); }, *this),
+          Glib::PRIORITY_HIGH_IDLE);
     });
     add_overlay(*guide);
   } else if (!guideShown && guide) {
@@ -342,9 +341,10 @@ void TextReaderView::overlaysUpdated() {
     guide.reset();
   }
   // The find bar takes room from the page's foot.
-  if (containerSize.width > 0) readerModel->setScreenGeometry(readerModel->spreadGeometry(containerSize));
+  if (containerSize.width > 0)
+    readerModel->pagination().setScreenGeometry(readerModel->pagination().spreadGeometry(containerSize));
   // Curl mode shows the curl surface only while automatic paging is off.
-  if (readerModel->document()) showPages();
+  if (readerModel->loading().document()) showPages();
 }
 
 } // namespace reader

@@ -19,6 +19,7 @@
 #include "reader/textreader/pages/ReaderOperationGuide.h"
 #include "reader/textreader/pages/ReaderTouchpadSwipe.h"
 #include "reader/transfer/WindowBackgroundWatch.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -83,17 +84,11 @@ private:
   WindowBackgroundWatch backgroundWatch;
   ReaderSize containerSize;
   bool findWasShown = false;
-  ReaderNotice notice{[this] { readerModel->dismissSpeechFailure(); }};
+  ReaderNotice notice{[this] { readerModel->readAloud().dismissSpeechFailure(); }};
 
-  sigc::connection modelChanged;
-  sigc::connection overlaysChangedConnection;
-  sigc::connection highlightsChangedConnection;
-  sigc::connection autoPagingChanged;
-  sigc::connection verticalDragConnection;
-  sigc::connection languageChanged;
-  sigc::connection scaleChanged;
-  sigc::connection applicationShutdown;
-  sigc::connection focusWatch;
+  // The model's, the language's, the desktop's and the application's signals.
+  runtime::ConnectionSet connections;
+  runtime::ScopedConnection focusWatch;
   runtime::SourceHandle pendingRefresh;
 };
 

@@ -14,11 +14,9 @@ TextReaderWindowOverviewLayer::TextReaderWindowOverviewLayer(TextReaderModel& re
   sync();
 }
 
-TextReaderWindowOverviewLayer::~TextReaderWindowOverviewLayer() { overlaysChanged.disconnect(); }
-
 void TextReaderWindowOverviewLayer::sync() {
   const auto& provider = model.readerInputs().windowOverview;
-  const bool wanted = model.isShowingWindowOverview() && provider;
+  const bool wanted = model.overlays().isShowingWindowOverview() && provider;
   auto configuration = wanted ? provider() : std::nullopt;
   if (!configuration) {
     // Nothing over the reader: the pages take the clicks.
@@ -35,7 +33,8 @@ void TextReaderWindowOverviewLayer::sync() {
     shown->update(std::move(*configuration));
     return;
   }
-  shown = std::make_unique<TabOverviewView>(std::move(*configuration), [this] { model.closeWindowOverview(); });
+  shown =
+      std::make_unique<TabOverviewView>(std::move(*configuration), [this] { model.overlays().closeWindowOverview(); });
   shown->set_hexpand(true);
   shown->set_vexpand(true);
   append(*shown);

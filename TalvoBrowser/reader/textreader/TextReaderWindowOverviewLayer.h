@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "runtime/ScopedConnection.h"
+
 class TabOverviewView;
 
 namespace reader {
@@ -15,7 +17,6 @@ class TextReaderModel;
 class TextReaderWindowOverviewLayer : public Gtk::Box {
 public:
   explicit TextReaderWindowOverviewLayer(TextReaderModel& model);
-  ~TextReaderWindowOverviewLayer() override;
 
   TabOverviewView* overview() { return shown.get(); }
 
@@ -24,7 +25,7 @@ private:
 
   TextReaderModel& model;
   std::unique_ptr<TabOverviewView> shown;
-  sigc::connection overlaysChanged;
+  runtime::ScopedConnection overlaysChanged;
 };
 
 } // namespace reader

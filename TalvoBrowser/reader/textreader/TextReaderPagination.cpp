@@ -1,27 +1,17 @@
-// The current chunk cut into pages for the screen's geometry, through the
-// screen's cache; the position kept across layout changes; page turns across
-// chunks.
-#include "reader/textreader/TextReaderModel.h"
+#include "reader/textreader/TextReaderPagination.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/AsciiText.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/layout/ReaderPageLook.h"
 #include "reader/layout/ReaderPagination.h"
+#include "reader/textreader/TextReaderPageRanges.h"
 
 namespace reader {
 
 namespace {
-
-std::vector<Utf16Range> rangesOf(const std::vector<ReaderPageSlice>& pages) {
-  std::vector<Utf16Range> ranges;
-  ranges.reserve(pages.size());
-  for (const auto& page : pages) ranges.push_back(page.range);
-  return ranges;
-}
 
 std::string rounded(double value) { return std::to_string(std::llround(value)); }
 
@@ -29,42 +19,104 @@ std::int64_t clampIndex(std::int64_t index, std::size_t count) {
   return std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(static_cast<std::int64_t>(count) - 1, 0));
 }
 
-std::string_view trimmed(std::string_view text) {
-  return foundation::trimmingCharacters(text, foundation::asciiWhiteSpace);
-}
+// Page-area metrics.
+constexpr double topPageInset = 64;
+constexpr double bottomPageInsetMinimum = 42;
+constexpr double minimumSpreadGap = 30;
+constexpr double minimumTwoPageWidth = 400;
+constexpr double twoPageLineCharacters = 14;
+constexpr double minimumPageWidth = 120;
 
 } // namespace
 
-std::int64_t TextReaderModel::preferredSpreadCount(double availableWidth) const {
+TextReaderPagination::TextReaderPagination(Parts parts)
+    : loading(parts.loading), settings(parts.settings), overlays(parts.overlays) {
+  documentWatch = loading.documentChanged.connect(
+      [this](TextReaderLoading::Change change, std::size_t) { followDocument(change); });
+  fontsWatch = fontManager.signalChanged().connect([this] { refreshPaginationSoon(); });
+}
+
+TextReaderPagination::~TextReaderPagination() { lifetime.end(); }
+
+void TextReaderPagination::followDocument(TextReaderLoading::Change change) {
+  using Change = TextReaderLoading::Change;
+  switch (change) {
+  case Change::given:
+    restoreInitialPosition();
+    refreshPaginationSoon();
+    break;
+  case Change::opened:
+  case Change::replaced:
+    if (change == Change::opened) {
+      restoreInitialPosition();
+    } else {
+      clampChunkToDocument();
+      ready = false;
+    }
+    pagesNow.clear();
+    nextChunkPages.clear();
+    refreshPaginationSoon();
+    break;
+  case Change::grew: clampChunkToDocument(); break;
+  case Change::finished: break;
+  case Change::failed:
+    pagesNow.clear();
+    nextChunkPages.clear();
+    ready = false;
+    break;
+  }
+}
+
+void TextReaderPagination::restoreInitialPosition() {
+  layoutAnchor.clear();
+  const auto count = loading.chunkCount();
+  const auto& saved = loading.initialProgress();
+  chunkIndex = std::clamp<std::int64_t>(saved ? saved->chunkIndex : 0, 0, std::max<std::int64_t>(count - 1, 0));
+  const std::int64_t offset = std::max<std::int64_t>(saved ? saved->characterOffset.value_or(0) : 0, 0);
+  // A file that shrank since the save keeps the position inside its chunk.
+  characterOffset = count > 0 ? std::min(offset, loading.chunkLength(chunkIndex)) : 0;
+  pendingPageIndex.reset();
+  ready = false;
+}
+
+void TextReaderPagination::clampChunkToDocument() {
+  chunkIndex = std::min(chunkIndex, std::max<std::int64_t>(loading.chunkCount() - 1, 0));
+}
+
+std::int64_t TextReaderPagination::preferredSpreadCount(double availableWidth) const {
+  const auto& stored = settings.values();
   const double margin = std::max(stored.pageMargin, 0.0);
   const double gutter = std::max(2 * margin, minimumSpreadGap);
   const double pageWidth = std::max((availableWidth - 2 * margin - gutter) / 2, 1.0);
-  const double fontSize = stored.effectiveFontSize(scale);
+  const double fontSize = stored.effectiveFontSize(settings.textScale());
   const double lineWidth = twoPageLineCharacters * std::max(fontSize, 1.0) +
                            (twoPageLineCharacters - 1) * std::max(stored.letterSpacing, 0.0);
   return pageWidth >= std::max(lineWidth, minimumTwoPageWidth) ? 2 : 1;
 }
 
-ReaderSpreadGeometry TextReaderModel::spreadGeometry(ReaderSize container) const {
+ReaderSpreadGeometry TextReaderPagination::spreadGeometry(ReaderSize container) const {
+  const auto& stored = settings.values();
   const double margin = std::max(stored.pageMargin, 0.0);
   // The find bar lies over the page's foot: the last line stays above it.
-  const double bottom = bottomPageInsetMinimum + (findVisible ? TalvoReaderFindBar::barHeight : 0);
+  const double bottom = bottomPageInsetMinimum + (overlays.isReaderFindVisible() ? TalvoReaderFindBar::barHeight : 0);
   const ReaderSpreadGeometry::Insets insets{margin, margin, topPageInset, bottom};
   const double gap = std::max(2 * margin, minimumSpreadGap);
   const double minimumWidth =
-      std::max(6 * stored.effectiveFontSize(scale) + 5 * stored.letterSpacing, minimumPageWidth);
-  return ReaderSpreadGeometry::make(container, preferredSpreadCount(container.width), insets, gap, minimumWidth, {}, {});
+      std::max(6 * stored.effectiveFontSize(settings.textScale()) + 5 * stored.letterSpacing, minimumPageWidth);
+  return ReaderSpreadGeometry::make(container, preferredSpreadCount(container.width), insets, gap, minimumWidth, {},
+                                    {});
 }
 
-void TextReaderModel::setScreenGeometry(const ReaderSpreadGeometry& next) {
+void TextReaderPagination::setScreenGeometry(const ReaderSpreadGeometry& next) {
   if (next == geometry) return;
   geometry = next;
   refreshPaginationSoon();
 }
 
-ReaderTextStyle TextReaderModel::textStyle() const {
+ReaderTextStyle TextReaderPagination::textStyle() const {
+  const auto& stored = settings.values();
   ReaderTextStyle style;
-  style.font = fontManager.font(stored.storedFontFamily(), stored.effectiveFontSize(scale));
+  style.font = fontManager.font(stored.storedFontFamily(), stored.effectiveFontSize(settings.textScale()));
   style.foreground = stored.pageTextColor();
   style.letterSpacing = stored.letterSpacing;
   if (!fontLineHeightMemo || fontLineHeightMemo->first != style.font) {
@@ -75,8 +127,11 @@ ReaderTextStyle TextReaderModel::textStyle() const {
   return style;
 }
 
-std::string TextReaderModel::paginationLayoutID(ReaderSize viewport, std::int64_t spreads) const {
+std::string TextReaderPagination::paginationLayoutID(ReaderSize viewport, std::int64_t spreads) const {
+  const auto& shownDocument = loading.document();
   if (!shownDocument) return {};
+  const auto& stored = settings.values();
+  const double scale = settings.textScale();
   const bool traditional = shownDocument->supportsChineseConversion && stored.usesTraditionalChinese;
   const auto font = fontManager.font(stored.storedFontFamily(), stored.effectiveFontSize(scale));
   return shownDocument->id.uuidString() + ":" + rounded(viewport.width) + "x" + rounded(viewport.height) + ":" +
@@ -85,24 +140,25 @@ std::string TextReaderModel::paginationLayoutID(ReaderSize viewport, std::int64_
          ":" + font.family + ":" + (traditional ? "traditional" : "simplified");
 }
 
-void TextReaderModel::refreshPaginationSoon() {
+void TextReaderPagination::refreshPaginationSoon() {
   // Yields once, so a burst of changes (a resize) settles before paginating.
-  paginationTask = runtime::runAfter(std::chrono::milliseconds(0), lifetime.guard([this] { refreshPaginationIfNeeded(); }));
+  paginationTask =
+      runtime::runAfter(std::chrono::milliseconds(0), lifetime.guard([this] { refreshPaginationIfNeeded(); }));
 }
 
-void TextReaderModel::refreshPaginationIfNeeded() {
-  if (!shownDocument) return;
+void TextReaderPagination::refreshPaginationIfNeeded() {
+  if (!loading.document()) return;
   const auto viewport = geometry.viewport;
   if (!(viewport.width > 0) || !(viewport.height > 0)) return;
   const auto layout = paginationLayoutID(viewport, geometry.spreadCount);
-  if (!ready || paginationViewport != viewport || spreadCount != geometry.spreadCount || pagesNow.empty() ||
+  if (!ready || pagedViewport != viewport || spreadCount != geometry.spreadCount || pagesNow.empty() ||
       pagesNow.front().chunkIndex != chunkIndex || paginationLayoutIDNow != layout)
     repaginateCurrentChunk();
 }
 
-void TextReaderModel::repaginateCurrentChunk() {
-  if (!shownDocument) return;
-  if (chunkIndex < 0 || chunkIndex >= chunkCount()) {
+void TextReaderPagination::repaginateCurrentChunk() {
+  if (!loading.document()) return;
+  if (chunkIndex < 0 || chunkIndex >= loading.chunkCount()) {
     pagesNow.clear();
     ready = false;
     changed.emit();
@@ -115,12 +171,12 @@ void TextReaderModel::repaginateCurrentChunk() {
   const bool layoutChanged = !paginationLayoutIDNow.empty() && paginationLayoutIDNow != layout && !pagesNow.empty() &&
                              pagesNow.front().chunkIndex == chunkIndex;
   // Automatic paging resumes from the text on screen once the new pages are in.
-  const bool restartPaging = layoutChanged && autoPageSession().prepareForLayoutChange(spreads);
+  const bool restartPaging = layoutChanged && layoutHooks.prepare && layoutHooks.prepare(spreads);
   if (layoutChanged && !pendingPageIndex)
-    layoutAnchor.captureIfNeeded(pageIndex, rangesOf(pagesNow), spreadCount, characterOffset);
+    layoutAnchor.captureIfNeeded(pageIndex, pageRanges(pagesNow), spreadCount, characterOffset);
 
   ready = false;
-  paginationViewport = viewport;
+  pagedViewport = viewport;
   spreadCount = spreads;
   paginationCache.activate(layout);
   paginationLayoutIDNow = layout;
@@ -131,14 +187,15 @@ void TextReaderModel::repaginateCurrentChunk() {
     index = clampIndex(*pendingPageIndex, pages.size());
     pendingPageIndex.reset();
   } else if (layoutAnchor.offset) {
-    index = ReaderPagination::pageIndex(*layoutAnchor.offset, rangesOf(pages));
+    index = ReaderPagination::pageIndex(*layoutAnchor.offset, pageRanges(pages));
     if (spreads >= 2) index = std::max<std::int64_t>(index - spreads / 2, 0);
   } else {
-    index = ReaderPagination::pageIndex(characterOffset, rangesOf(pages));
+    index = ReaderPagination::pageIndex(characterOffset, pageRanges(pages));
   }
   pagesNow = std::move(pages);
   nextChunkPages = cachedPages(chunkIndex + 1).value_or(std::vector<ReaderPageSlice>{});
-  if (spreads >= 2 && static_cast<std::int64_t>(pagesNow.size()) - index < spreads) nextChunkPages = this->pages(chunkIndex + 1);
+  if (spreads >= 2 && static_cast<std::int64_t>(pagesNow.size()) - index < spreads)
+    nextChunkPages = this->pages(chunkIndex + 1);
   ready = true;
   if (pageCountLayoutID != layout) {
     pageCountLayoutID = layout;
@@ -148,75 +205,61 @@ void TextReaderModel::repaginateCurrentChunk() {
   setPageIndex(index);
   syncCharacterOffsetWithPage();
   changed.emit();
-  if (layoutChanged) {
-    // The match on show and the spoken paragraph stay in view on the new pages.
-    if (findVisible) revealActiveFindMatch();
-    if (isSpeechActive()) updateSpeechHighlight();
-  }
-  if (restartPaging) autoPageSession().restartAutoPaging(false);
+  if (layoutChanged && layoutHooks.settled) layoutHooks.settled(restartPaging);
   prefetchNeighbourChunks();
 }
 
-std::vector<ReaderPageSlice> TextReaderModel::pages(std::int64_t chunk) {
-  if (chunk < 0 || chunk >= chunkCount()) return {};
-  const auto layout = paginationLayoutID(paginationViewport, spreadCount);
+std::vector<ReaderPageSlice> TextReaderPagination::pages(std::int64_t chunk) {
+  if (chunk < 0 || chunk >= loading.chunkCount()) return {};
+  const auto layout = paginationLayoutID(pagedViewport, spreadCount);
   return paginationCache.pages(chunk, layout, [&] {
-    const auto text = scriptConvertedText(chunk);
+    const auto text = loading.scriptConvertedText(chunk);
     auto style = textStyle();
-    style.firstLineIsTitle = firstLineIsChapterTitle(chunk);
-    return ReaderPagination::paginate(*text, chunk, style, shownDocument->inlineImages(chunk), paginationViewport);
+    style.firstLineIsTitle = loading.firstLineIsChapterTitle(chunk);
+    return ReaderPagination::paginate(*text, chunk, style, loading.document()->inlineImages(chunk), pagedViewport);
   });
 }
 
-std::optional<std::vector<ReaderPageSlice>> TextReaderModel::cachedPages(std::int64_t chunk) {
-  if (chunk < 0 || chunk >= chunkCount()) return std::nullopt;
-  return paginationCache.cachedPages(chunk, paginationLayoutID(paginationViewport, spreadCount));
+std::optional<std::vector<ReaderPageSlice>> TextReaderPagination::cachedPages(std::int64_t chunk) {
+  if (chunk < 0 || chunk >= loading.chunkCount()) return std::nullopt;
+  return paginationCache.cachedPages(chunk, paginationLayoutID(pagedViewport, spreadCount));
 }
 
-bool TextReaderModel::firstLineIsChapterTitle(std::int64_t chunk) const {
-  const auto& chapters = shownDocument->chapters;
-  const auto chapter = std::ranges::find_if(chapters, [&](const auto& c) { return c.chunkIndex == chunk; });
-  if (chapter == chapters.end()) return false;
-  const std::string_view text = shownDocument->chunks[static_cast<std::size_t>(chunk)];
-  std::size_t end = text.find_first_of("\n\v\f\r");
-  for (const std::string_view separator : {"\u0085", "\u2028", "\u2029"})
-    end = std::min(end, text.find(separator));
-  return foundation::equalsIgnoringAsciiCase(trimmed(text.substr(0, end)), trimmed(chapter->title));
-}
-
-void TextReaderModel::setChunkIndex(std::int64_t index) {
+void TextReaderPagination::setChunkIndex(std::int64_t index) {
   if (index == chunkIndex) return;
   chunkIndex = index;
-  scheduleProgressSave();
+  positionChanged.emit();
 }
 
-void TextReaderModel::setPageIndex(std::int64_t index) {
+void TextReaderPagination::setPageIndex(std::int64_t index) {
   if (index == pageIndex) return;
   pageIndex = index;
   syncCharacterOffsetWithPage();
-  scheduleProgressSave();
+  positionChanged.emit();
 }
 
-void TextReaderModel::syncCharacterOffsetWithPage() {
+void TextReaderPagination::syncCharacterOffsetWithPage() {
   if (pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(pagesNow.size())) return;
-  characterOffset = layoutAnchor.offset ? *layoutAnchor.offset : pagesNow[static_cast<std::size_t>(pageIndex)].range.location;
+  characterOffset =
+      layoutAnchor.offset ? *layoutAnchor.offset : pagesNow[static_cast<std::size_t>(pageIndex)].range.location;
   updateChapterPageInfo();
 }
 
-void TextReaderModel::prefetchNeighbourChunks() {
+void TextReaderPagination::prefetchNeighbourChunks() {
   paginationPrefetchTask.cancel();
-  if (!shownDocument) return;
-  prefetchStep(paginationLayoutID(paginationViewport, spreadCount), chunkIndex, {chunkIndex + 1, chunkIndex - 1});
+  if (!loading.document()) return;
+  prefetchStep(paginationLayoutID(pagedViewport, spreadCount), chunkIndex, {chunkIndex + 1, chunkIndex - 1});
 }
 
-void TextReaderModel::prefetchStep(std::string layoutID, std::int64_t around, std::vector<std::int64_t> candidates) {
+void TextReaderPagination::prefetchStep(std::string layoutID, std::int64_t around,
+                                        std::vector<std::int64_t> candidates) {
   paginationPrefetchTask = runtime::runWhenIdle(lifetime.guard([this, layoutID, around, candidates]() mutable {
     while (!candidates.empty()) {
       const auto candidate = candidates.front();
       candidates.erase(candidates.begin());
       // A setting changed since the prefetch began: its pages would be stale.
-      if (!shownDocument || candidate < 0 || candidate >= chunkCount() ||
-          paginationLayoutID(paginationViewport, spreadCount) != layoutID)
+      if (!loading.document() || candidate < 0 || candidate >= loading.chunkCount() ||
+          paginationLayoutID(pagedViewport, spreadCount) != layoutID)
         continue;
       auto computed = pages(candidate);
       if (pageCountLayoutID == layoutID) pageCountCache[candidate] = static_cast<std::int64_t>(computed.size());
@@ -233,12 +276,13 @@ void TextReaderModel::prefetchStep(std::string layoutID, std::int64_t around, st
   }));
 }
 
-void TextReaderModel::updateChapterPageInfo() {
-  if (!shownDocument || !(paginationViewport.width > 0) || !(paginationViewport.height > 0)) {
+void TextReaderPagination::updateChapterPageInfo() {
+  const auto& shownDocument = loading.document();
+  if (!shownDocument || !(pagedViewport.width > 0) || !(pagedViewport.height > 0)) {
     chapterInfo = {0, 1, 1};
     return;
   }
-  const auto layout = paginationLayoutID(paginationViewport, spreadCount);
+  const auto layout = paginationLayoutID(pagedViewport, spreadCount);
   if (pageCountLayoutID != layout) {
     pageCountLayoutID = layout;
     pageCountCache.clear();
@@ -247,7 +291,7 @@ void TextReaderModel::updateChapterPageInfo() {
   std::int64_t sum = 0;
   for (const auto& [chunk, count] : pageCountCache) sum += count;
   const auto average = std::max<std::int64_t>(sum / static_cast<std::int64_t>(pageCountCache.size()), 1);
-  const auto chunks = chunkCount();
+  const auto chunks = loading.chunkCount();
   if (chunks == 0) {
     chapterInfo = {0, 1, 1};
     return;
@@ -280,8 +324,8 @@ void TextReaderModel::updateChapterPageInfo() {
   chapterInfo = {navigation, std::min(before + std::max<std::int64_t>(pageIndex, 0) + 1, total), total};
 }
 
-std::optional<ReaderPageTarget> TextReaderModel::adjacentPageTarget(bool forward) {
-  if (!shownDocument) return std::nullopt;
+std::optional<ReaderPageTarget> TextReaderPagination::adjacentPageTarget(bool forward) {
+  if (!loading.document()) return std::nullopt;
   const std::int64_t steps = spreadCount >= 2 ? spreadCount : 1;
   ReaderPageTarget target{chunkIndex, pageIndex, pagesNow};
   for (std::int64_t step = 0; step < steps; ++step) {
@@ -305,7 +349,7 @@ std::optional<ReaderPageTarget> TextReaderModel::adjacentPageTarget(bool forward
   return target;
 }
 
-void TextReaderModel::applyPageTarget(const ReaderPageTarget& target) {
+void TextReaderPagination::applyPageTarget(const ReaderPageTarget& target) {
   const bool chunkChanged = target.chunkIndex != chunkIndex;
   layoutAnchor.clear();
   if (target.chunkIndex == chunkIndex) {
@@ -326,32 +370,66 @@ void TextReaderModel::applyPageTarget(const ReaderPageTarget& target) {
   if (chunkChanged) prefetchNeighbourChunks();
 }
 
-bool TextReaderModel::turnPage(bool forward) { return turnPage(forward, true); }
+void TextReaderPagination::revealPageTarget(const ReaderPageTarget& target, std::int64_t offset) {
+  applyPageTarget(target);
+  characterOffset = offset;
+  pendingPageIndex.reset();
+}
 
-void TextReaderModel::goToChunk(std::int64_t index) {
-  if (!shownDocument) return;
+void TextReaderPagination::goToChunk(std::int64_t index) {
+  if (!loading.document()) return;
   layoutAnchor.clear();
-  const auto target = clampIndex(index, shownDocument->chunks.size());
+  const auto target = clampIndex(index, loading.document()->chunks.size());
   pendingPageIndex.reset();
   characterOffset = 0;
   ready = false;
   if (target != chunkIndex) {
     setChunkIndex(target);
     refreshPaginationSoon();
-  } else if (paginationViewport.width > 0 && paginationViewport.height > 0) {
+  } else if (pagedViewport.width > 0 && pagedViewport.height > 0) {
     repaginateCurrentChunk();
   }
   changed.emit();
 }
 
-std::vector<ReaderPageSlice> TextReaderModel::currentSpreadPages() const {
+void TextReaderPagination::showPosition(std::int64_t chunk, std::int64_t offset, std::optional<std::int64_t> page) {
+  layoutAnchor.clear();
+  pendingPageIndex = page;
+  characterOffset = offset;
+  ready = false;
+  if (chunk != chunkIndex) {
+    setChunkIndex(chunk);
+    refreshPaginationSoon();
+  } else if (pagedViewport.width > 0 && pagedViewport.height > 0) {
+    repaginateCurrentChunk();
+  } else {
+    refreshPaginationSoon();
+  }
+  changed.emit();
+}
+
+std::vector<ReaderPageSlice> TextReaderPagination::currentSpreadPages() const {
   std::vector<ReaderPageSlice> spread;
   if (pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(pagesNow.size()) || spreadCount <= 0) return spread;
-  for (auto i = pageIndex; i < static_cast<std::int64_t>(pagesNow.size()) && static_cast<std::int64_t>(spread.size()) < spreadCount; ++i)
+  for (auto i = pageIndex;
+       i < static_cast<std::int64_t>(pagesNow.size()) && static_cast<std::int64_t>(spread.size()) < spreadCount; ++i)
     spread.push_back(pagesNow[static_cast<std::size_t>(i)]);
   for (std::size_t i = 0; i < nextChunkPages.size() && static_cast<std::int64_t>(spread.size()) < spreadCount; ++i)
     spread.push_back(nextChunkPages[i]);
   return spread;
+}
+
+// --- Layout anchor --------------------------------------------------------------
+
+void TextReaderPagination::captureLayoutAnchorIfNeeded() {
+  // A pending page wins over the anchor; with nothing laid out there is nothing to keep.
+  if (!loading.document() || pendingPageIndex || !ready || pagesNow.empty()) return;
+  layoutAnchor.captureIfNeeded(pageIndex, pageRanges(pagesNow), spreadCount, characterOffset);
+}
+
+void TextReaderPagination::anchorTextInView() {
+  if (loading.document() && !pendingPageIndex)
+    layoutAnchor.captureIfNeeded(pageIndex, pageRanges(pagesNow), spreadCount, characterOffset);
 }
 
 } // namespace reader

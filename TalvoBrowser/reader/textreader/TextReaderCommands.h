@@ -1,0 +1,100 @@
+#pragma once
+// What the chrome's buttons and the desktop's menu run on one text reader
+// screen: chapter steps, resetting the reading settings, the window's reader
+// commands (close and find, published while the screen shows), the downloads
+// list inside the reader, and closing the screen. Main thread.
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "chrome/commands/DesktopReaderCommandCollector.h"
+#include "reader/textreader/TextReaderFind.h"
+#include "reader/textreader/TextReaderInputs.h"
+#include "reader/textreader/TextReaderLiveSettings.h"
+#include "reader/textreader/TextReaderLoading.h"
+#include "reader/textreader/TextReaderOverlays.h"
+#include "reader/textreader/TextReaderPagination.h"
+#include "reader/textreader/TextReaderProgressSaving.h"
+#include "reader/textreader/TextReaderReadAloud.h"
+#include "runtime/LifetimeToken.h"
+
+namespace reader {
+
+class TextReaderCommands {
+public:
+  struct Parts {
+    const TextReaderInputs& inputs;
+    const TextReaderLoading& loading;
+    TextReaderPagination& pagination;
+    TextReaderOverlays& overlays;
+    const TextReaderLiveSettings& settings;
+    const TextReaderProgressSaving& saving;
+    const TextReaderReadAloud& readAloud;
+    TextReaderFind& find;
+  };
+
+  explicit TextReaderCommands(Parts parts);
+  ~TextReaderCommands();
+  TextReaderCommands(const TextReaderCommands&) = delete;
+  TextReaderCommands& operator=(const TextReaderCommands&) = delete;
+
+  // --- Chapters -------------------------------------------------------------------
+  // The chapter holding the current chunk (-1 before the first chapter).
+  std::int64_t currentChapterIndex() const;
+  bool canMoveToPreviousChapter() const;
+  bool canMoveToNextChapter() const;
+  void goToPreviousChapter() { stepChapter(-1); }
+  void goToNextChapter() { stepChapter(1); }
+  void stepChapter(std::int64_t step);
+  // Default appearance, night mode off, direct turns and cover paging; the
+  // font family, paging speed and script stay.
+  void resetReadingSettings();
+
+  // --- Desktop commands -------------------------------------------------------------
+  // Publishing runs while the screen shows; withdrawing tells the window the commands went.
+  void startPublishing();
+  void withdraw();
+  DesktopReaderCommandContext desktopCommandContext();
+  bool desktopCommandsAvailable() const;
+  void publishDesktopCommands();
+  // Find is offered while the commands are and a book is shown without read-aloud.
+  bool desktopFindAvailable() const;
+  // The Find command: opens the find bar, or asks its field for the keys again.
+  void desktopFind();
+  void dismiss();
+
+  // --- Downloads ----------------------------------------------------------------------
+  // The chrome's downloads button: the list inside the reader, else the host's
+  // downloads screen; empty when there is neither.
+  std::function<void()> downloadsAction();
+  bool isShowingDesktopDownloads() const { return showingDesktopDownloads; }
+  void showDesktopDownloads();
+  void closeDesktopDownloads();
+
+  // The find bar's field should take the keys (it is already shown).
+  sigc::signal<void()> readerFindFocusRequested;
+  // The downloads list inside the reader opened or closed.
+  sigc::signal<void()> overlaysChanged;
+
+private:
+  std::vector<bool> desktopCommandSignature() const;
+
+  const TextReaderInputs& inputs;
+  const TextReaderLoading& loading;
+  TextReaderPagination& pagination;
+  TextReaderOverlays& overlays;
+  const TextReaderLiveSettings& settings;
+  const TextReaderProgressSaving& saving;
+  const TextReaderReadAloud& readAloud;
+  TextReaderFind& find;
+
+  foundation::UUID desktopCommandOwnerID = foundation::UUID::random();
+  bool isDesktopCommandPublisherActive = false;
+  std::vector<bool> publishedSignature;
+  bool showingDesktopDownloads = false;
+  runtime::LifetimeToken lifetime;
+};
+
+} // namespace reader
