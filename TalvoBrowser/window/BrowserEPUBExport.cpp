@@ -46,9 +46,10 @@ BrowserEPUBExport::~BrowserEPUBExport() {
 }
 
 void BrowserEPUBExport::syncPresentation() {
-  if (inputs.readerPresentationChanged) inputs.readerPresentationChanged();
   const bool sheet = operation.has_value(), form = exporting.has_value(), append = appending.has_value();
-  const bool busy = running, open = reader.has_value(), alert = exportError || importError;
+  // The reader's flag follows the session; the window's one alert flag covers the session's import alert too.
+  const auto& session = inputs.readerSession;
+  const bool busy = running, open = session.presentation().has_value(), alert = exportError || session.importError();
   inputs.updatePresentation([&](BrowserPresentationState& state) {
     state.isShowingEPUBOperation = sheet;
     state.isShowingEPUBExport = form;
@@ -58,9 +59,8 @@ void BrowserEPUBExport::syncPresentation() {
     state.hasReaderPresentation = open;
     state.hasErrorAlert = alert;
   });
-  // A form or cover made for an earlier request is made again for the current one.
-  for (const auto panel : {BrowserPanel::epubExport, BrowserPanel::epubAppend, BrowserPanel::readerPresentation})
-    inputs.panels.dropIfStale(panel);
+  // A form made for an earlier request is made again for the current one.
+  for (const auto panel : {BrowserPanel::epubExport, BrowserPanel::epubAppend}) inputs.panels.dropIfStale(panel);
   inputs.refreshPanels();
   inputs.panels.updateShown();
 }
@@ -119,7 +119,7 @@ void BrowserEPUBExport::openRecentEPUBBook(const ReaderBook& book) {
   operation.reset();
   syncPresentation();
   unhideRecentEPUBBook(book.id);
-  if (auto opened = openBook(book, false); !opened) setImportError(opened.error().localizedDescription());
+  inputs.readerSession.openBookOrAlert(book);
 }
 
 void BrowserEPUBExport::closeEPUBOperation() {
@@ -137,24 +137,6 @@ void BrowserEPUBExport::closeEPUBAppend() {
   syncPresentation();
 }
 
-void BrowserEPUBExport::closeReader() {
-  reader.reset();
-  syncPresentation();
-}
-
-std::expected<void, ReaderLibraryFailure> BrowserEPUBExport::openBook(const ReaderBook& book,
-                                                                      bool resumesArchiveEntry) {
-  auto opened = inputs.library.markWindowOpened(book.id);
-  if (!opened) return std::unexpected(opened.error());
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
-  auto presentation = inputs.library.presentation(*opened);
-  if (!presentation) return std::unexpected(presentation.error());
-  reader = ReaderPresentationRequest{std::move(*presentation), resumesArchiveEntry};
-  inputs.panels.drop(BrowserPanel::readerPresentation);
-  syncPresentation();
-  return {};
-}
-
 nembra::WebPageModel* BrowserEPUBExport::pageIfUnmoved(const TalvoEPUBExportRequest& request) {
   nembra::WebPageModel* page = inputs.tabs.page(request.tabID);
   if (!page || page != request.page) return nullptr;
@@ -166,52 +148,21 @@ void BrowserEPUBExport::endExport(std::optional<std::string> error) {
   running = false;
   if (error) exportError = std::move(error);
   syncPresentation();
-  if (exportError && !exportAlert) showAlert("epub.errorTitle", *exportError, [this] { clearEPUBExportError(); });
+  if (exportError && !exportAlert.isShown())
+    exportAlert.show(inputs.view, *exportError, [this] { clearEPUBExportError(); });
 }
 
 void BrowserEPUBExport::setExportError(std::optional<std::string> error) {
   exportError = std::move(error);
   syncPresentation();
-  if (exportError && !exportAlert) showAlert("epub.errorTitle", *exportError, [this] { clearEPUBExportError(); });
-}
-
-void BrowserEPUBExport::setImportError(std::optional<std::string> error) {
-  importError = std::move(error);
-  syncPresentation();
-  if (importError && !importAlert)
-    showAlert("reader.importFailedTitle", *importError, [this] { clearReaderImportError(); });
+  if (exportError && !exportAlert.isShown())
+    exportAlert.show(inputs.view, *exportError, [this] { clearEPUBExportError(); });
 }
 
 void BrowserEPUBExport::clearEPUBExportError() {
   exportError.reset();
-  if (exportAlert) {
-    exportAlert->hide();
-    Glib::signal_idle().connect_once([alert = std::shared_ptr<Gtk::MessageDialog>(std::move(exportAlert))] {});
-  }
+  exportAlert.dismiss();
   syncPresentation();
-}
-
-void BrowserEPUBExport::clearReaderImportError() {
-  importError.reset();
-  if (importAlert) {
-    importAlert->hide();
-    Glib::signal_idle().connect_once([alert = std::shared_ptr<Gtk::MessageDialog>(std::move(importAlert))] {});
-  }
-  syncPresentation();
-}
-
-void BrowserEPUBExport::showAlert(const std::string& titleKey, const std::string& message,
-                                  std::function<void()> cleared) {
-  auto dialog = std::make_unique<Gtk::MessageDialog>(AppLanguage::localized(titleKey), false, Gtk::MessageType::ERROR,
-                                                     Gtk::ButtonsType::NONE, true);
-  dialog->set_name(titleKey == "epub.errorTitle" ? "epub.errorAlert" : "reader.importFailedAlert");
-  dialog->set_secondary_text(message); // shown as stored, no lookup
-  dialog->add_button(AppLanguage::localized("common.done"), Gtk::ResponseType::CANCEL);
-  if (auto* window = inputs.window ? inputs.window() : nullptr) dialog->set_transient_for(*window);
-  // Any way the alert goes (its button, Escape, the window manager) clears the error.
-  dialog->signal_response().connect([cleared](int) { cleared(); });
-  dialog->show();
-  (titleKey == "epub.errorTitle" ? exportAlert : importAlert) = std::move(dialog);
 }
 
 void BrowserEPUBExport::runEPUBExport(const TalvoEPUBExportRequest& request, const std::string& bookName,
@@ -303,14 +254,14 @@ void BrowserEPUBExport::openExportedBook(const fs::path& file) {
   inputs.library.importBook(
       file, std::nullopt, lifetime.guard([this, file](ReaderLibraryStore::Result<ReaderBook> book) {
         if (!book) {
-          setImportError(book.error().localizedDescription());
+          inputs.readerSession.showImportError(book.error().localizedDescription());
           return;
         }
         unhideRecentEPUBBook(book->id);
         auto copies = EPUBSavedCopies::parse(inputs.defaults.stringValue(EPUBSavedCopies::defaultsKey));
         copies[book->id] = fs::absolute(file);
         inputs.defaults.setString(EPUBSavedCopies::defaultsKey, EPUBSavedCopies::format(copies));
-        if (auto opened = openBook(*book, false); !opened) setImportError(opened.error().localizedDescription());
+        inputs.readerSession.openBookOrAlert(*book);
       }));
 }
 
@@ -380,7 +331,7 @@ void BrowserEPUBExport::runEPUBAppend(const TalvoEPUBAppendRequest& request, con
                       return;
                     }
                     unhideRecentEPUBBook(updated->id);
-                    if (auto opened = openBook(*updated, false); !opened) {
+                    if (auto opened = inputs.readerSession.openBook(*updated, false); !opened) {
                       endExport(opened.error().localizedDescription());
                       return;
                     }

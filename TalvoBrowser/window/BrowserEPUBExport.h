@@ -1,10 +1,10 @@
 #pragma once
 // The window's EPUB capture: the sheet the page tool opens, the new-book and
-// append forms, the progress card, the save dialog and what follows it, the
-// recent books and the ones hidden from that list, and opening a library
-// book (the reader cover shows it).
-// Failures go to the window's two alerts ("epub.errorTitle",
-// "reader.importFailedTitle").
+// append forms, the progress card, the save dialog and what follows it, and
+// the recent books and the ones hidden from that list. A book it made, added
+// to or picked from the recent list opens through the window's reader session.
+// Capture failures go to the export alert ("epub.errorTitle"), a book that
+// does not open to the session's import alert.
 #include <gtkmm.h>
 
 #include <expected>
@@ -20,19 +20,13 @@
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/UserDefaults.h"
+#include "window/BrowserErrorAlert.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderSession.h"
 #include "window/EPUBSaveLocationDialog.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
-
-// The reader is shown for this presentation.
-struct ReaderPresentationRequest {
-  ReaderPresentation presentation;
-  bool resumesArchiveEntry = false;
-  std::string id() const { return presentation.id() + ":" + (resumesArchiveEntry ? "true" : "false"); }
-  bool operator==(const ReaderPresentationRequest&) const = default;
-};
 
 struct BrowserEPUBExportInputs {
   WorkspaceTabs& tabs;
@@ -40,8 +34,10 @@ struct BrowserEPUBExportInputs {
   BrowserPanelHost& panels;
   BrowserNotices& notices;
   runtime::UserDefaults& defaults;
-  // The window the save dialog and the alerts belong to.
-  std::function<Gtk::Window*()> window;
+  // Opens the books made here and holds the import alert.
+  BrowserReaderSession& readerSession;
+  // The export alert belongs to this widget's window.
+  Gtk::Widget& view;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<void()> refreshPanels;
   // Takes the keys away from the address field before the sheet opens.
@@ -50,8 +46,6 @@ struct BrowserEPUBExportInputs {
   EPUBSaveLocationDialog::Chooser chooseSaveLocation;
   // Empty: the open tab's file row stays disabled (no EPUB file importer yet).
   std::function<void()> openEPUBPicker;
-  // The presented reader was opened, replaced or closed.
-  std::function<void()> readerPresentationChanged;
   // Tests trust their own loopback certificate; null: the system's.
   GTlsDatabase* imageTLSDatabase = nullptr;
 };
@@ -71,8 +65,6 @@ public:
   const std::optional<TalvoEPUBAppendRequest>& appendRequest() const { return appending; }
   bool isExportingEPUB() const { return running; }
   const std::optional<std::string>& epubExportError() const { return exportError; }
-  const std::optional<std::string>& readerImportError() const { return importError; }
-  const std::optional<ReaderPresentationRequest>& readerPresentation() const { return reader; }
   // Tests answer for the save dialog.
   void setSaveLocationChooser(EPUBSaveLocationDialog::Chooser chooser) {
     inputs.chooseSaveLocation = std::move(chooser);
@@ -99,16 +91,7 @@ public:
   // The save dialog's answer: where the book was written, or why not.
   void finishEPUBFileExport(std::expected<std::filesystem::path, Failure> result);
 
-  std::expected<void, ReaderLibraryFailure> openBook(const ReaderBook& book, bool resumesArchiveEntry);
-  void closeReader();
   void clearEPUBExportError();
-  void clearReaderImportError();
-  // The window's import alert, for every way a book comes in.
-  void showReaderImportError(std::string message) { setImportError(std::move(message)); }
-  // The book of the reader shown now, if any.
-  std::optional<foundation::UUID> shownReaderBookID() const {
-    return reader ? reader->presentation.bookID : std::nullopt;
-  }
 
 private:
   void registerPanels();
@@ -121,8 +104,6 @@ private:
   // A chapter added to a book saved elsewhere goes into that file too, while it is still the book as saved.
   void updateSavedCopy(const ReaderBook& before, const ReaderBook& after);
   void setExportError(std::optional<std::string> error);
-  void setImportError(std::optional<std::string> error);
-  void showAlert(const std::string& titleKey, const std::string& message, std::function<void()> cleared);
 
   BrowserEPUBExportInputs inputs;
   std::optional<TalvoEPUBExportRequest> operation;
@@ -130,11 +111,8 @@ private:
   std::optional<TalvoEPUBAppendRequest> appending;
   bool running = false;
   std::optional<std::string> exportError;
-  std::optional<std::string> importError;
-  std::optional<ReaderPresentationRequest> reader;
   std::unique_ptr<TalvoEPUBImageLoader> imageLoader;
-  std::unique_ptr<Gtk::MessageDialog> exportAlert;
-  std::unique_ptr<Gtk::MessageDialog> importAlert;
+  BrowserErrorAlert exportAlert{{.titleKey = "epub.errorTitle", .widgetName = "epub.errorAlert"}};
   sigc::connection booksChanged;
   runtime::LifetimeToken lifetime;
 };

@@ -43,7 +43,7 @@ std::unique_ptr<Gtk::Widget> BrowserHomePage::makeHomeView() {
   home.openShortcut = [this](const std::string& text) { inputs.openShortcut(text); };
   home.openBook = [this](const ReaderBook& book) {
     inputs.dismissAddressInput();
-    if (inputs.openBook) inputs.openBook(book);
+    inputs.readerSession.openBookOrAlert(book);
   };
   home.importBook = [this] {
     inputs.dismissAddressInput();

@@ -14,12 +14,12 @@
 #include "home/HomeBookshelfCardInputs.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderSession.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceLibrary.h"
 #include "workspace/WorkspaceSearch.h"
 #include "workspace/WorkspaceTabs.h"
 
-struct ReaderBook;
 class TalvoHomeView;
 
 struct BrowserHomePageInputs {
@@ -28,6 +28,8 @@ struct BrowserHomePageInputs {
   WorkspaceSearch& search;
   BrowserPanelHost& panels;
   BrowserNotices& notices;
+  // Opens the bookshelf card's books; a failure goes to its import alert.
+  BrowserReaderSession& readerSession;
   // The share sheet's parent is this widget's window.
   Gtk::Widget& window;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation = {};
@@ -35,7 +37,6 @@ struct BrowserHomePageInputs {
   std::function<void(const std::string&)> openShortcut = {};
   std::function<void()> dismissAddressInput = {};
   // The reader's hooks; an empty one does nothing.
-  std::function<void(const ReaderBook&)> openBook = {};
   std::function<void()> beginReaderImport = {};
   std::function<void()> showReaderBookshelf = {};
   // The bookshelf card of the home page; none without it.

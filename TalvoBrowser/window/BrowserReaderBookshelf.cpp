@@ -24,10 +24,7 @@ void BrowserReaderBookshelf::showReaderBookshelf() {
   if (auto* view = shownView()) view->backButton().grab_focus();
 }
 
-void BrowserReaderBookshelf::openBookFromBookshelf(const ReaderBook& book) {
-  if (!inputs.openBook) return;
-  if (auto opened = inputs.openBook(book); !opened) inputs.showImportError(opened.error().localizedDescription());
-}
+void BrowserReaderBookshelf::openBookFromBookshelf(const ReaderBook& book) { inputs.session.openBookOrAlert(book); }
 
 std::unique_ptr<Gtk::Widget> BrowserReaderBookshelf::makeHomeCard(HomeBookshelfCardInputs card) {
   return std::make_unique<HomeBookshelfView>(inputs.library, std::move(card));

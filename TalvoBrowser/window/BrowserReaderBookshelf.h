@@ -2,18 +2,17 @@
 // The window's bookshelf: the page that takes the place of the page content
 // while `isShowingHomeBookshelf` is set (one panel row at the bottom of the
 // stacking), its back (the home page), add (the import sheet) and open
-// actions, and the home page's bookshelf card. A book that cannot be opened
-// goes to the window's import alert.
+// actions, and the home page's bookshelf card. Books open through the window's
+// reader session; one that cannot be opened goes to its import alert.
 #include <gtkmm.h>
 
-#include <expected>
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "home/HomeBookshelfCardInputs.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderSession.h"
 #include "window/panels/BrowserPanelHost.h"
 
 class ReaderHomeBookshelfView;
@@ -21,14 +20,11 @@ class ReaderHomeBookshelfView;
 struct BrowserReaderBookshelfInputs {
   ReaderLibraryStore& library;
   BrowserPanelHost& panels;
+  BrowserReaderSession& session;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<void()> dismissAddressInput;
   std::function<void()> goHome;
   std::function<void()> importBook;
-  // The window's way of showing a library book.
-  std::function<std::expected<void, ReaderLibraryFailure>(const ReaderBook&)> openBook;
-  // A text for the window's import alert.
-  std::function<void(std::string)> showImportError;
 };
 
 class BrowserReaderBookshelf {

@@ -7,6 +7,7 @@ BrowserReaderCover::BrowserReaderCover(BrowserReaderCoverInputs in) : inputs(std
     if (inputs.commandsChanged) inputs.commandsChanged();
   });
   registerPanel();
+  presentationChanged = inputs.session.presentationChanged.connect([this] { readerPresentationChanged(); });
 }
 
 BrowserReaderCover::~BrowserReaderCover() {
@@ -15,7 +16,7 @@ BrowserReaderCover::~BrowserReaderCover() {
 }
 
 void BrowserReaderCover::readerPresentationChanged() {
-  const auto& request = inputs.request();
+  const auto& request = inputs.session.presentation();
   commands.setPresentation(request ? std::optional<std::string>(request->id()) : std::nullopt);
 }
 
@@ -28,7 +29,7 @@ std::function<std::optional<WindowOverviewConfiguration>()> BrowserReaderCover::
   return lifetime.guard([this]() -> std::optional<WindowOverviewConfiguration> {
     // Every way out of the overview leaves the reader too.
     return inputs.overviewConfiguration().dismissing(lifetime.guard([this] {
-      if (inputs.request()) inputs.closeReader();
+      if (inputs.session.presentation()) inputs.session.closeReader();
     }));
   });
 }
@@ -49,14 +50,14 @@ void BrowserReaderCover::registerPanel() {
       BrowserPanel::readerPresentation,
       {
           .make = [this]() -> std::unique_ptr<ReaderPresentationView> {
-            const auto& request = inputs.request();
+            const auto& request = inputs.session.presentation();
             if (!request) return nullptr;
             readerPresentationChanged();
             return std::make_unique<ReaderPresentationView>(ReaderPresentationInputs{
                 .presentation = request->presentation,
                 .library = &inputs.library,
                 .resumesArchiveEntry = request->resumesArchiveEntry,
-                .dismiss = lifetime.guard([this] { inputs.closeReader(); }),
+                .dismiss = lifetime.guard([this] { inputs.session.closeReader(); }),
                 .openBookshelf = bookshelfAction(),
                 .onDesktopOverlayChange = {},
                 .desktopCommandReporter = commands.reporterFor(request->id()),
@@ -67,7 +68,7 @@ void BrowserReaderCover::registerPanel() {
           },
           .isCurrent =
               [this](const ReaderPresentationView& view) {
-                const auto& request = inputs.request();
+                const auto& request = inputs.session.presentation();
                 return request && view.presentation() == request->presentation &&
                        view.resumesArchiveEntry() == request->resumesArchiveEntry;
               },

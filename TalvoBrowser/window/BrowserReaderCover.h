@@ -11,8 +11,9 @@
 #include "chrome/commands/DesktopReaderCommandCollector.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "tabs/WindowOverviewModels.h"
-#include "window/BrowserEPUBExport.h"
+#include "window/BrowserReaderSession.h"
 #include "window/panels/BrowserPanelHost.h"
 
 class ReaderPresentationView;
@@ -20,9 +21,8 @@ class ReaderPresentationView;
 struct BrowserReaderCoverInputs {
   ReaderLibraryStore& library;
   BrowserPanelHost& panels;
-  // The presented reader, if any (the window's EPUB and book opening keeps it).
-  std::function<const std::optional<ReaderPresentationRequest>&()> request;
-  std::function<void()> closeReader;
+  // The book shown, if any; the cover follows its changes and closes it.
+  BrowserReaderSession& session;
   // The reader's commands changed: the window publishes its context again.
   std::function<void()> commandsChanged;
   // The window's downloads list, shown inside the reader by its downloads button.
@@ -40,13 +40,13 @@ public:
   BrowserReaderCover(const BrowserReaderCover&) = delete;
   BrowserReaderCover& operator=(const BrowserReaderCover&) = delete;
 
-  // A reader was presented, replaced or closed.
-  void readerPresentationChanged();
   // Close (and later Find) of the reader shown now.
   std::optional<DesktopReaderCommandContext> readerContext() const { return commands.readerContext(false); }
   ReaderPresentationView* shownView() const;
 
 private:
+  // A reader was presented, replaced or closed.
+  void readerPresentationChanged();
   void registerPanel();
   std::function<std::optional<WindowOverviewConfiguration>()> overviewProvider();
   std::function<std::int64_t()> windowCountProvider();
@@ -55,4 +55,5 @@ private:
   BrowserReaderCoverInputs inputs;
   DesktopReaderCommandCollector commands;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection presentationChanged;
 };

@@ -58,7 +58,7 @@ void BrowserReaderImport::presentPicker(ReaderBookFilePicker::Kind kind) {
     inputs.updatePresentation([isEPUB](BrowserPresentationState& state) {
       (isEPUB ? state.isImportingEPUB : state.isImportingDesktopReaderBook) = true;
     });
-    filePicker.present(inputs.window ? inputs.window() : nullptr, kind, [this, isEPUB](ReaderBookPick pick) {
+    filePicker.present(dynamic_cast<Gtk::Window*>(inputs.view.get_root()), kind, [this, isEPUB](ReaderBookPick pick) {
       inputs.updatePresentation([isEPUB](BrowserPresentationState& state) {
         (isEPUB ? state.isImportingEPUB : state.isImportingDesktopReaderBook) = false;
       });
@@ -130,15 +130,14 @@ void BrowserReaderImport::openImportedBook(const ReaderBook& book, std::int64_t 
   // The reader shows its own loading from here to the first page.
   endProgress(importGeneration);
   if (unhides && inputs.unhideRecentEPUBBook) inputs.unhideRecentEPUBBook(book.id);
-  if (!inputs.openBook) return;
-  if (auto opened = inputs.openBook(book, false); !opened && importGeneration == generation)
-    inputs.showImportError(opened.error().localizedDescription());
+  if (auto opened = inputs.session.openBook(book, false); !opened && importGeneration == generation)
+    inputs.session.showImportError(opened.error().localizedDescription());
 }
 
 void BrowserReaderImport::importFailed(const ReaderLibraryFailure& error, std::int64_t importGeneration) {
   g_message("book import failed: %s", error.raw().c_str());
   endProgress(importGeneration);
-  if (importGeneration == generation) inputs.showImportError(error.localizedDescription());
+  if (importGeneration == generation) inputs.session.showImportError(error.localizedDescription());
 }
 
 void BrowserReaderImport::showProgress(std::int64_t importGeneration) {
@@ -204,10 +203,10 @@ std::int64_t BrowserReaderImport::readerCoverIndex(const foundation::UUID& id) c
 bool BrowserReaderImport::selectReader(const foundation::UUID& id) {
   const auto& books = inputs.library.books();
   const auto it = std::ranges::find(books, id, &ReaderBook::id);
-  if (it == books.end() || !inputs.openBook) return false;
+  if (it == books.end()) return false;
   // Resumes the archive entry that was open.
-  if (auto opened = inputs.openBook(ReaderBook(*it), true); !opened) {
-    inputs.showImportError(opened.error().localizedDescription());
+  if (auto opened = inputs.session.openBook(ReaderBook(*it), true); !opened) {
+    inputs.session.showImportError(opened.error().localizedDescription());
     return false;
   }
   return true;
@@ -215,17 +214,17 @@ bool BrowserReaderImport::selectReader(const foundation::UUID& id) {
 
 void BrowserReaderImport::closeReader(const foundation::UUID& id) {
   if (auto closed = inputs.library.markWindowClosed(id); !closed) {
-    inputs.showImportError(closed.error().localizedDescription());
+    inputs.session.showImportError(closed.error().localizedDescription());
     return;
   }
-  if (inputs.shownReaderBookID && inputs.shownReaderBookID() == id && inputs.closeReader) inputs.closeReader();
+  if (inputs.session.shownBookID() == id) inputs.session.closeReader();
 }
 
 bool BrowserReaderImport::closeAllReaderWindows() {
   if (auto closed = inputs.library.markAllWindowsClosed(); !closed) {
-    inputs.showImportError(closed.error().localizedDescription());
+    inputs.session.showImportError(closed.error().localizedDescription());
     return false;
   }
-  if (inputs.shownReaderBookID && inputs.shownReaderBookID() && inputs.closeReader) inputs.closeReader();
+  if (inputs.session.shownBookID()) inputs.session.closeReader();
   return true;
 }

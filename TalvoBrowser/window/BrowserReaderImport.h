@@ -3,8 +3,8 @@
 // file row, files handed to the program, finished downloads, the import
 // method sheet, and the reader windows the tab overview lists. Every import
 // carries a generation: a result arrives only to act when no newer import
-// started since, so only the latest pick opens. Failures go to the window's
-// import alert.
+// started since, so only the latest pick opens. Books open through the
+// window's reader session; failures go to its import alert.
 #include <gtkmm.h>
 
 #include <chrono>
@@ -20,6 +20,7 @@
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderSession.h"
 #include "window/ReaderBookFilePicker.h"
 #include "window/panels/BrowserPanelHost.h"
 
@@ -28,19 +29,15 @@ struct OverviewReaderBook;
 struct BrowserReaderImportInputs {
   ReaderLibraryStore& library;
   BrowserPanelHost& panels;
+  // Opens the books that came in, closes the one in front, and holds the import alert.
+  BrowserReaderSession& session;
   // Where the import's progress card lies, over the page and the reader.
   Gtk::Overlay& layers;
-  std::function<Gtk::Window*()> window;
+  // The chooser belongs to this widget's window.
+  Gtk::Widget& view;
   std::function<void(const std::function<void(BrowserPresentationState&)>&)> updatePresentation;
   std::function<const BrowserPresentationState&()> presentation;
-  // The window's way of showing a library book (the reader screen's seam).
-  std::function<std::expected<void, ReaderLibraryFailure>(const ReaderBook&, bool resumesArchiveEntry)> openBook;
-  // The book of the reader in front, and closing that reader.
-  std::function<std::optional<foundation::UUID>()> shownReaderBookID;
-  std::function<void()> closeReader;
   std::function<void(const foundation::UUID&)> unhideRecentEPUBBook;
-  // A text for the window's import alert ("reader.importFailedTitle").
-  std::function<void(std::string)> showImportError;
   std::function<void()> closeLibrarySheet;
   // Stops the window's Wi-Fi transfer; empty while there is none.
   std::function<void()> stopWifiTransfer;

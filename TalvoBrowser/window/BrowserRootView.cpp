@@ -87,6 +87,14 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
               [this](const foundation::URL& url) { return screens_->savedPages().sourceAddressFor(url); },
           .clearAITabContent = [this](const foundation::UUID& id) { screens_->aiCenter().clearAITabContent(id); },
       }),
+      readerSession_(BrowserReaderSessionInputs{
+          .library = *readerLibrary_,
+          .panels = panelHost,
+          .view = *this,
+          .updatePresentation = [this](const auto& change) { updatePresentation(change); },
+          .refreshPanels = [this] { refreshPanels(); },
+          .otherAlertShown = [this] { return screens_->epubExport().epubExportError().has_value(); },
+      }),
       screens_(std::make_unique<BrowserScreens>(screensInputs())) {
   set_name("browser-root");
   set_hexpand(true);
@@ -141,6 +149,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .orientation = orientationController,
       .panels = panelHost,
       .notices = notices_,
+      .readerSession = readerSession_,
       .tabs = tabs_,
       .pageArea = pageArea_,
       .contextMenu = contextMenu_,
@@ -432,7 +441,7 @@ std::string BrowserRootView::windowTitle() const {
     if (const auto& game = screens_->emulatorCover().desktopEmulatorGame())
       return browserWindowTitle(game->fileName, program);
   if (presentation_.hasReaderPresentation)
-    if (const auto& reader = screens_->epubExport().readerPresentation())
+    if (const auto& reader = readerSession_.presentation())
       return browserWindowTitle(reader->presentation.title, program);
   const auto tab = workspace_->tabs().selectedTab();
   // A tab on the home page is a new tab in the language shown now, whichever it was named in.

@@ -23,6 +23,7 @@
 #include "window/BrowserNotices.h"
 #include "window/BrowserPageArea.h"
 #include "window/BrowserPresentationState.h"
+#include "window/BrowserReaderSession.h"
 #include "window/BrowserTabCommands.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/IncomingURLRoute.h"
@@ -108,6 +109,8 @@ public:
   void suspendAutomaticFlashOrientation();
   const std::optional<FlashOrientationSuspension>& flashOrientationSuspension() const { return suspension; }
 
+  // The book open over the page and the import alert.
+  BrowserReaderSession& readerSession() { return readerSession_; }
   // The screens over the page (the more menu, the sheets, the reader, the AI panes, the configured toolbar).
   BrowserScreens& screens() { return *screens_; }
 
@@ -250,6 +253,8 @@ private:
       .showAcceleration = [this] { desktopBrowserActions().showAcceleration(); },
       .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },
   }};
+  // Before the screens, which are given it.
+  BrowserReaderSession readerSession_;
   // Made after the layers, the chrome and the panel host they use; they go before them.
   std::unique_ptr<BrowserScreens> screens_;
   nembra::WebPageModel* observedPage = nullptr;

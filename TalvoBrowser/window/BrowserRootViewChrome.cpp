@@ -146,12 +146,12 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
     action = [this, action] {
       // Leaving refreshes the toolbar, which replaces this very closure: run from a copy.
       const auto run = action;
-      screens_->epubExport().closeReader();
+      readerSession_.closeReader();
       run();
     };
   };
   // Back from a book is leaving it.
-  actions.goBack = [this] { screens_->epubExport().closeReader(); };
+  actions.goBack = [this] { readerSession_.closeReader(); };
   for (auto* action : {&actions.newTab, &actions.newWindow, &actions.goForward, &actions.reload, &actions.findInPage,
                        &actions.showTabs, &actions.showSiteControls, &actions.showSettings, &actions.showAcceleration,
                        &actions.showDownloads, &actions.showBookmarks, &actions.showHistory, &actions.showSavedPages,
@@ -160,7 +160,7 @@ DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   if (auto tool = actions.performPageTool)
     actions.performPageTool = [this, tool](DesktopPageTool chosen) {
       const auto run = tool;
-      screens_->epubExport().closeReader();
+      readerSession_.closeReader();
       run(chosen);
     };
   return actions;

@@ -19,15 +19,15 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
     screens_->readerImport().closeReaderImportPanels();
     tabs_.selectTab(id);
     closeTabOverview();
-    if (screens_->epubExport().readerPresentation()) screens_->epubExport().closeReader();
+    if (readerSession_.presentation()) readerSession_.closeReader();
   };
   configuration.closeTab = [this](const foundation::UUID& id) { tabs_.closeTab(id); };
   configuration.newTab = [this] {
-    if (screens_->epubExport().readerPresentation()) screens_->epubExport().closeReader();
+    if (readerSession_.presentation()) readerSession_.closeReader();
     tabs_.newTab();
   };
   configuration.newPrivateTab = [this] {
-    if (screens_->epubExport().readerPresentation()) screens_->epubExport().closeReader();
+    if (readerSession_.presentation()) readerSession_.closeReader();
     workspace_->tabs().addTab(ostrel::TabPrivacy::privateBrowsing, true);
     address_.prepareNewTabInput();
   };
@@ -39,7 +39,7 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
     if (screens_->readerImport().closeAllReaderWindows()) closeTabOverview();
   };
   configuration.readerWindows = screens_->readerImport().readerWindows();
-  configuration.selectedReaderBookID = screens_->epubExport().shownReaderBookID();
+  configuration.selectedReaderBookID = readerSession_.shownBookID();
   configuration.readerCoverIndex = [this](const foundation::UUID& id) {
     return screens_->readerImport().readerCoverIndex(id);
   };

@@ -101,7 +101,8 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .panels = in.panels,
           .notices = in.notices,
           .defaults = runtime::UserDefaults::standard(),
-          .window = [this] { return window(); },
+          .readerSession = in.readerSession,
+          .view = in.view,
           .updatePresentation = in.updatePresentation,
           .refreshPanels = in.refreshPanels,
           .dismissAddressInput = [this] { in.address.dismissAddressInput(); },
@@ -110,16 +111,12 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                 EPUBSaveLocationDialog::ask(window(), name, std::move(answered));
               },
           .openEPUBPicker = [this] { readerImport_.beginEPUBImport(); },
-          .readerPresentationChanged = [this] { readerCover_.readerPresentationChanged(); },
           .imageTLSDatabase = nullptr,
       }),
       readerCover_(BrowserReaderCoverInputs{
           .library = in.library,
           .panels = in.panels,
-          .request = [this]() -> const std::optional<ReaderPresentationRequest>& {
-            return epubExport_.readerPresentation();
-          },
-          .closeReader = [this] { epubExport_.closeReader(); },
+          .session = in.readerSession,
           .commandsChanged = in.publishCommandContext,
           .downloadsContent = [this] { return downloadsSection_.section().makeContent(); },
           .overviewConfiguration = in.overviewConfiguration,
@@ -128,22 +125,19 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
       readerImport_(BrowserReaderImportInputs{
           .library = in.library,
           .panels = in.panels,
+          .session = in.readerSession,
           .layers = in.pageOverlay,
-          .window = [this] { return window(); },
+          .view = in.view,
           .updatePresentation = in.updatePresentation,
           .presentation = in.presentation,
-          // The reader screen takes the book from here once it exists.
-          .openBook = [this](const ReaderBook& book, bool resumes) { return epubExport_.openBook(book, resumes); },
-          .shownReaderBookID = [this] { return epubExport_.shownReaderBookID(); },
-          .closeReader = [this] { epubExport_.closeReader(); },
           .unhideRecentEPUBBook = [this](const foundation::UUID& id) { epubExport_.unhideRecentEPUBBook(id); },
-          .showImportError = [this](std::string message) { epubExport_.showReaderImportError(std::move(message)); },
           .closeLibrarySheet = [this] { librarySheet_.close(); },
           .stopWifiTransfer = [this] { readerWifiTransfer_.stopWifiTransfer(); },
       }),
       readerBookshelf_(BrowserReaderBookshelfInputs{
           .library = in.library,
           .panels = in.panels,
+          .session = in.readerSession,
           .updatePresentation = in.updatePresentation,
           .dismissAddressInput =
               [this] {
@@ -151,8 +145,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
               },
           .goHome = in.goHome,
           .importBook = [this] { readerImport_.showReaderImportSheet(); },
-          .openBook = [this](const ReaderBook& book) { return epubExport_.openBook(book, false); },
-          .showImportError = [this](std::string message) { epubExport_.showReaderImportError(std::move(message)); },
       }),
       homePage_(BrowserHomePageInputs{
           .tabs = in.workspace.tabs(),
@@ -160,17 +152,13 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .search = in.workspace.search(),
           .panels = in.panels,
           .notices = in.notices,
+          .readerSession = in.readerSession,
           .window = in.view,
           .updatePresentation = in.updatePresentation,
           .openShortcut = [this](const std::string& text) { openAddress(text); },
           .dismissAddressInput =
               [this] {
                 if (in.presentation().isShowingAddressInput) in.address.dismissAddressInput();
-              },
-          .openBook =
-              [this](const ReaderBook& book) {
-                if (auto opened = epubExport_.openBook(book, false); !opened)
-                  epubExport_.showReaderImportError(opened.error().localizedDescription());
               },
           .beginReaderImport = [this] { readerImport_.showReaderImportSheet(); },
           .showReaderBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },

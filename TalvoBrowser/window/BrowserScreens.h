@@ -20,6 +20,7 @@
 #include "window/BrowserReaderBookshelf.h"
 #include "window/BrowserReaderCover.h"
 #include "window/BrowserReaderImport.h"
+#include "window/BrowserReaderSession.h"
 #include "window/BrowserReaderWifiTransfer.h"
 #include "window/BrowserSavedPages.h"
 #include "window/BrowserScanner.h"
@@ -62,6 +63,8 @@ struct BrowserScreensInputs {
   // The window's parts the screens use.
   BrowserPanelHost& panels;
   BrowserNotices& notices;
+  // The book open in the window and the import alert.
+  BrowserReaderSession& readerSession;
   BrowserTabCommands& tabs;
   BrowserPageArea& pageArea;
   BrowserContextMenuHandling& contextMenu;

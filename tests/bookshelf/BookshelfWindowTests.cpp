@@ -289,8 +289,8 @@ TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
   TALVO_WAIT_UNTIL(imported.has_value() && window.card(0) != nullptr);
   ASSERT_TRUE(*imported);
   click(window.card(0), "card");
-  TALVO_WAIT_UNTIL(window.root->screens().epubExport().readerPresentation().has_value());
-  EXPECT_EQ(window.root->screens().epubExport().readerPresentation()->presentation.title, "Arrived");
+  TALVO_WAIT_UNTIL(window.root->readerSession().presentation().has_value());
+  EXPECT_EQ(window.root->readerSession().presentation()->presentation.title, "Arrived");
   EXPECT_FALSE(window.root->presentation().isShowingHomeBookshelf);
 }
 

@@ -136,6 +136,7 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
 
   ShownWindow shown;
   auto& epub = shown.root->screens().epubExport();
+  auto& session = shown.root->readerSession();
   SaveLocationAnswers saveAs;
   epub.setSaveLocationChooser(saveAs.chooser());
   std::vector<std::string> toasts;
@@ -158,10 +159,9 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_TRUE(shown.root->presentation().isShowingEPUBFileExporter);
   saveAs.answer(std::optional<fs::path>{downloads.path() / "My- loopback-book.epub"});
   EXPECT_FALSE(shown.root->presentation().isShowingEPUBFileExporter);
-  TALVO_WAIT_UNTIL(epub.readerPresentation().has_value() || epub.readerImportError() || epub.epubExportError(),
-                   slowFlow);
+  TALVO_WAIT_UNTIL(session.presentation().has_value() || session.importError() || epub.epubExportError(), slowFlow);
   ASSERT_FALSE(epub.epubExportError()) << *epub.epubExportError();
-  ASSERT_FALSE(epub.readerImportError()) << *epub.readerImportError();
+  ASSERT_FALSE(session.importError()) << *session.importError();
 
   const fs::path saved = downloads.path() / "My- loopback-book.epub";
   ASSERT_TRUE(fs::exists(saved));
@@ -169,7 +169,7 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   ASSERT_EQ(shown.root->readerLibrary().books().size(), 1u);
   const ReaderBook book = shown.root->readerLibrary().books().front();
   EXPECT_EQ(book.title, "My: loopback/book");
-  EXPECT_EQ(epub.readerPresentation()->presentation.bookID, book.id);
+  EXPECT_EQ(session.presentation()->presentation.bookID, book.id);
   EXPECT_NE(shown.panel(BrowserPanel::readerPresentation), nullptr);
   // The book's own fetch of the image, after the page's.
   ASSERT_EQ(imageCookies.size(), pageImageRequests + 1);
@@ -177,7 +177,7 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_EQ(imageReferers.back(), server.url("/article"));
   const auto first = TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(saved).value()).value();
   EXPECT_TRUE(first.contains("EPUB/images/chapter1-image1.png"));
-  epub.closeReader();
+  session.closeReader();
 
   // The second page goes into the same book from the sheet's recent list.
   shown.load(server.url("/second"), "Second page");
@@ -197,12 +197,12 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_TRUE(entries.contains("EPUB/images/chapter2-image1.jpg"));
   EXPECT_NE(entries.at("EPUB/nav.xhtml").find(">Second page</a>"), std::string::npos);
   EXPECT_EQ(epubcheck(stored), 0);
-  EXPECT_TRUE(epub.readerPresentation());
+  EXPECT_TRUE(session.presentation());
   // The file the person saved outside the library has the chapter too.
   EXPECT_EQ(runtime::readWholeFile(saved).value(), runtime::readWholeFile(stored).value());
   ASSERT_FALSE(toasts.empty());
   EXPECT_EQ(toasts.back(), "epub.saved");
-  epub.closeReader();
+  session.closeReader();
 
   // Once the person changed that file, a further chapter leaves it alone and says so.
   ASSERT_TRUE(runtime::writeFileAtomically(saved, "my own edit"));
@@ -226,6 +226,7 @@ TEST(EPUBExportWindow, FailuresReachTheAlerts) {
   testsupport::TempFolder folder;
   ShownWindow shown;
   auto& epub = shown.root->screens().epubExport();
+  auto& session = shown.root->readerSession();
   auto& library = shown.root->readerLibrary();
 
   // A recent book whose file is gone: listed with "—"; opening it fails into the reader alert.
@@ -246,12 +247,12 @@ TEST(EPUBExportWindow, FailuresReachTheAlerts) {
   shown.click(BrowserPanel::epubOperation, "epub.operation.openTab");
   shown.click(BrowserPanel::epubOperation, "epub.operation.recent." + gone.id.uuidString());
   EXPECT_FALSE(epub.operationRequest());
-  ASSERT_TRUE(epub.readerImportError());
-  EXPECT_EQ(*epub.readerImportError(), AppLanguage::localized("reader.missingFile"));
+  ASSERT_TRUE(session.importError());
+  EXPECT_EQ(*session.importError(), AppLanguage::localized("reader.missingFile"));
   GtkWindow* alert = nullptr;
   TALVO_WAIT_UNTIL((alert = alertNamed("reader.importFailedAlert")));
   gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
-  EXPECT_FALSE(epub.readerImportError());
+  EXPECT_FALSE(session.importError());
 
   // Removing a recent book only hides it.
   shown.root->performPageTool(DesktopPageTool::exportEPUB);
@@ -271,6 +272,52 @@ TEST(EPUBExportWindow, FailuresReachTheAlerts) {
   gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
   EXPECT_FALSE(epub.epubExportError());
   EXPECT_FALSE(epub.isExportingEPUB());
+}
+
+// The window has one alert flag for the export's alert and the import alert:
+// it stays up while either alert shows, whichever goes first.
+TEST(EPUBExportWindow, AlertFlagHoldsWhileEitherAlertShows) {
+  LoopbackServer server;
+  server.handle("/article", LoopbackResponse::html(article("Article", "/none.png")));
+  server.handle("/elsewhere", LoopbackResponse::html("<title>Elsewhere</title><p>moved on</p>"));
+  ShownWindow shown;
+  auto& epub = shown.root->screens().epubExport();
+  auto& session = shown.root->readerSession();
+  const auto alertFlag = [&] { return shown.root->presentation().hasErrorAlert; };
+  const auto dismiss = [](const char* name) {
+    GtkWindow* alert = nullptr;
+    TALVO_WAIT_UNTIL((alert = alertNamed(name)));
+    gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
+  };
+  // The page moves on after the request, so the capture fails into the export alert.
+  const auto failExport = [&] {
+    shown.load(server.url("/article"), "Article");
+    shown.root->performPageTool(DesktopPageTool::exportEPUB);
+    shown.click(BrowserPanel::epubOperation, "epub.operation.new");
+    const auto request = *epub.exportRequest();
+    shown.load(server.url("/elsewhere"), "Elsewhere");
+    epub.runEPUBExport(request, "Book", "Chapter");
+  };
+
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* second;
+  };
+  for (const auto& c : {Case{"import alert goes first", "reader.importFailedAlert", "epub.errorAlert"},
+                        Case{"export alert goes first", "epub.errorAlert", "reader.importFailedAlert"}}) {
+    SCOPED_TRACE(c.what);
+    failExport();
+    ASSERT_TRUE(epub.epubExportError());
+    session.showImportError("The book did not come in.");
+    EXPECT_TRUE(alertFlag());
+    dismiss(c.first);
+    EXPECT_TRUE(alertFlag()) << "the other alert still shows";
+    dismiss(c.second);
+    EXPECT_FALSE(alertFlag());
+    EXPECT_FALSE(epub.epubExportError());
+    EXPECT_FALSE(session.importError());
+  }
 }
 
 // What the save dialog's answer means: a local file is where to write;
@@ -303,6 +350,7 @@ TEST(EPUBExportWindow, SaveDialogAnswersOtherThanAFile) {
   const fs::path notAFolder = folder.write("plain.txt", "text");
   ShownWindow shown;
   auto& epub = shown.root->screens().epubExport();
+  auto& session = shown.root->readerSession();
   SaveLocationAnswers saveAs;
   epub.setSaveLocationChooser(saveAs.chooser());
   shown.load(server.url("/article"), "Article");
@@ -336,7 +384,7 @@ TEST(EPUBExportWindow, SaveDialogAnswersOtherThanAFile) {
     EXPECT_FALSE(epub.epubExportError());
     EXPECT_FALSE(epub.isExportingEPUB());
     EXPECT_FALSE(shown.root->presentation().isShowingEPUBFileExporter);
-    EXPECT_FALSE(epub.readerPresentation());
+    EXPECT_FALSE(session.presentation());
     EXPECT_TRUE(shown.root->readerLibrary().books().empty());
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);

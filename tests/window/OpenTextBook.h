@@ -11,8 +11,8 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
-#include "window/BrowserEPUBExport.h"
 #include "window/BrowserReaderCover.h"
+#include "window/BrowserReaderSession.h"
 #include "window/BrowserScreens.h"
 
 namespace testsupport {
@@ -32,7 +32,7 @@ inline reader::TextReaderView* openTextBook(ShownRootView& shown, const TempFold
     ADD_FAILURE() << "the book was not imported";
     return nullptr;
   }
-  if (!shown.root->screens().epubExport().openBook(**imported, false)) {
+  if (!shown.root->readerSession().openBook(**imported, false)) {
     ADD_FAILURE() << "the book did not open";
     return nullptr;
   }

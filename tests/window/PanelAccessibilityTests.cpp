@@ -187,7 +187,7 @@ TEST(PanelAccessibility, ScreensThatNeedAPageABookOrAGameHaveNamedControls) {
        [&] { root.screens().scanner().closeScanner(); }},
       {"reader pages",
        [&] {
-         ASSERT_TRUE(root.screens().epubExport().openBook(book, false).has_value());
+         ASSERT_TRUE(root.readerSession().openBook(book, false).has_value());
          TALVO_WAIT_UNTIL(window.reader() && window.reader()->model().pagination().paginationReady() &&
                           !window.reader()->pageArea().pageViews().empty());
        },

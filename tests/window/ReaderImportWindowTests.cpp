@@ -33,7 +33,7 @@ struct ImportWindow : TemporaryHome, testsupport::ShownRootView {
 
   ReaderLibraryStore& library() { return root->readerLibrary(); }
   BrowserReaderImport& import() { return root->screens().readerImport(); }
-  const std::optional<ReaderPresentationRequest>& reader() { return root->screens().epubExport().readerPresentation(); }
+  const std::optional<ReaderPresentationRequest>& reader() { return root->readerSession().presentation(); }
   bool showsReaderOf(const std::string& title) { return reader() && reader()->presentation.title == title; }
 
   static guint chosenCount(GtkFileChooserNative* chooser) {
@@ -89,7 +89,7 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   testsupport::spinFor(std::chrono::milliseconds(100));
   EXPECT_TRUE(window.library().books().empty());
   EXPECT_FALSE(window.reader());
-  EXPECT_FALSE(window.root->screens().epubExport().readerImportError()) << "a cancel is silent";
+  EXPECT_FALSE(window.root->readerSession().importError()) << "a cancel is silent";
   EXPECT_FALSE(window.root->presentation().isImportingDesktopReaderBook);
 
   for (const auto& [name, bytes, title] :
@@ -106,7 +106,7 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   // A file the reader cannot open reaches the import alert.
   window.root->desktopBrowserActions().importBook();
   window.answerChooser(window.folder.write("empty.zip", epubbook::zipBytes({{"cover.png", "png"}})));
-  TALVO_WAIT_UNTIL(window.root->screens().epubExport().readerImportError().has_value());
+  TALVO_WAIT_UNTIL(window.root->readerSession().importError().has_value());
   EXPECT_EQ(window.library().books().size(), 2u);
 }
 
@@ -134,7 +134,7 @@ TEST(ReaderImportWindow, AnImportShowsItsProgressUntilTheReaderComesAndASecondCl
   window.root->desktopBrowserActions().importBook();
   window.answerChooser(window.folder.write("empty.zip", epubbook::zipBytes({{"cover.png", "png"}})));
   EXPECT_TRUE(window.import().isImporting());
-  TALVO_WAIT_UNTIL(window.root->screens().epubExport().readerImportError().has_value());
+  TALVO_WAIT_UNTIL(window.root->readerSession().importError().has_value());
   EXPECT_FALSE(window.import().isImporting());
 }
 

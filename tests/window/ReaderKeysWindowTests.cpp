@@ -90,7 +90,7 @@ TEST(WindowReaderKeys, FindInBookFromTheSelectionTakesTheKeysAndEscapeGivesThemB
                                           [&](ReaderLibraryStore::Result<ReaderBook> done) { imported = done; });
   TALVO_WAIT_UNTIL(imported.has_value());
   ASSERT_TRUE(*imported);
-  ASSERT_TRUE(window.root->screens().epubExport().openBook(**imported, false));
+  ASSERT_TRUE(window.root->readerSession().openBook(**imported, false));
   TALVO_WAIT_UNTIL(window.reader() && window.reader()->model().pagination().paginationReady() &&
                    !window.reader()->pageArea().currentCells().empty());
   ASSERT_TRUE(window.focusWindow());

@@ -75,7 +75,7 @@ struct ReaderWindow : TemporaryHome, testsupport::ShownRootView {
     return **result;
   }
   void open(const ReaderBook& book, bool resumes = false) {
-    auto opened = root->screens().epubExport().openBook(book, resumes);
+    auto opened = root->readerSession().openBook(book, resumes);
     ASSERT_TRUE(opened.has_value());
     TALVO_WAIT_UNTIL(presentation() != nullptr);
   }
@@ -159,7 +159,7 @@ TEST(WindowTextReader, TextBookTurnsAcrossChunksClosesWithTheWindowAndReopensThe
   EXPECT_GT(offset, 0);
 
   EXPECT_TRUE(window.closeWithWindowCommand());
-  EXPECT_FALSE(window.root->screens().epubExport().readerPresentation().has_value());
+  EXPECT_FALSE(window.root->readerSession().presentation().has_value());
   TALVO_WAIT_UNTIL(window.presentation() == nullptr);
   const auto saved = window.library().readingProgress(book.id);
   ASSERT_TRUE(saved.has_value());
@@ -494,7 +494,7 @@ struct ReaderChromeWindow : ReaderWindow {
   }
   void showControls() { reader()->model().overlays().setPanel(TalvoReaderPanel::controls); }
   void waitUntilClosed() {
-    TALVO_WAIT_UNTIL(!root->screens().epubExport().readerPresentation().has_value() && presentation() == nullptr);
+    TALVO_WAIT_UNTIL(!root->readerSession().presentation().has_value() && presentation() == nullptr);
   }
 };
 
