@@ -11,6 +11,7 @@ constexpr BrowserPanelDeclaration shownByFlag(BrowserPanel which, BrowserPanelBl
   return {
       .panel = which,
       .isShown = [](const BrowserPresentationState& s) { return s.*flag; },
+      .show = [](BrowserPresentationState& s) { s.*flag = true; },
       .dismiss = [](BrowserPresentationState& s) { s.*flag = false; },
       .blocksPage = blocksPage,
   };
@@ -31,6 +32,7 @@ consteval auto makePanelTable() {
       {
           .panel = P::collection,
           .isShown = [](const S& s) { return s.collectionPresentation.has_value(); },
+          .show = [](S&) {},
           .dismiss = [](S& s) { s.collectionPresentation.reset(); },
           .blocksPage = cover,
       },
@@ -43,6 +45,7 @@ consteval auto makePanelTable() {
       {
           .panel = P::userScripts,
           .isShown = [](const S& s) { return s.isShowingUserScripts; },
+          .show = [](S& s) { s.isShowingUserScripts = true; },
           .dismiss =
               [](S& s) {
                 s.isShowingUserScripts = false;
@@ -59,6 +62,7 @@ consteval auto makePanelTable() {
       {
           .panel = P::acceleration,
           .isShown = [](const S& s) { return s.isShowingAcceleration; },
+          .show = [](S& s) { s.isShowingAcceleration = true; },
           .dismiss =
               [](S& s) {
                 s.isShowingAcceleration = false;

@@ -17,6 +17,7 @@ enum class BrowserPanelBlocking {
 struct BrowserPanelDeclaration {
   BrowserPanel panel;
   bool (*isShown)(const BrowserPresentationState&);
+  void (*show)(BrowserPresentationState&);
   // Clears what shows the panel (and what only it uses).
   void (*dismiss)(BrowserPresentationState&);
   BrowserPanelBlocking blocksPage;

@@ -47,6 +47,17 @@ std::vector<BrowserPanel> visiblePanels(const BrowserPresentationState& s) {
   return panels;
 }
 
-void dismissPanel(BrowserPresentationState& s, BrowserPanel panel) {
-  if (const auto* row = findBrowserPanelDeclaration(panel)) row->dismiss(s);
+void dismissPanel(BrowserPresentationState& s, BrowserPanel panel) { s.hide(panel); }
+
+bool BrowserPresentationState::isShowing(BrowserPanel panel) const {
+  const auto* row = findBrowserPanelDeclaration(panel);
+  return row && row->isShown(*this);
+}
+
+void BrowserPresentationState::show(BrowserPanel panel) {
+  if (const auto* row = findBrowserPanelDeclaration(panel)) row->show(*this);
+}
+
+void BrowserPresentationState::hide(BrowserPanel panel) {
+  if (const auto* row = findBrowserPanelDeclaration(panel)) row->dismiss(*this);
 }

@@ -130,6 +130,12 @@ struct BrowserPresentationState {
   bool isShowingFindInPage = false;
   std::string findInPageInitialQuery;
 
+  bool isShowing(BrowserPanel panel) const;
+  void show(BrowserPanel panel);
+  // Hides the panel with what only it uses.
+  void hide(BrowserPanel panel);
+  void setShowing(BrowserPanel panel, bool shown) { shown ? show(panel) : hide(panel); }
+
   bool operator==(const BrowserPresentationState&) const = default;
 };
 
