@@ -50,12 +50,12 @@ void BrowserEPUBExport::syncPresentation() {
   const bool sheet = operation.has_value(), form = exporting.has_value(), append = appending.has_value();
   const bool busy = running, open = reader.has_value(), alert = exportError || importError;
   inputs.updatePresentation([&](BrowserPresentationState& state) {
-    state.isShowingEPUBOperation = sheet;
-    state.isShowingEPUBExport = form;
-    state.isShowingEPUBAppend = append;
-    state.isExportingEPUB = busy;
+    state.setShowing(BrowserPanel::epubOperation, sheet);
+    state.setShowing(BrowserPanel::epubExport, form);
+    state.setShowing(BrowserPanel::epubAppend, append);
+    state.setShowing(BrowserPanel::epubProgress, busy);
     state.hasEPUBRequest = sheet || form || append || busy;
-    state.hasReaderPresentation = open;
+    state.setShowing(BrowserPanel::readerPresentation, open);
     state.hasErrorAlert = alert;
   });
   // A form or cover made for an earlier request is made again for the current one.
@@ -146,7 +146,7 @@ std::expected<void, ReaderLibraryFailure> BrowserEPUBExport::openBook(const Read
                                                                       bool resumesArchiveEntry) {
   auto opened = inputs.library.markWindowOpened(book.id);
   if (!opened) return std::unexpected(opened.error());
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   auto presentation = inputs.library.presentation(*opened);
   if (!presentation) return std::unexpected(presentation.error());
   reader = ReaderPresentationRequest{std::move(*presentation), resumesArchiveEntry};

@@ -47,7 +47,7 @@ void BrowserLibrarySheet::close() {
 void BrowserLibrarySheet::openURLInNewTab(const foundation::URL& url) {
   inputs.updatePresentation([](BrowserPresentationState& state) {
     state.collectionPresentation.reset();
-    state.hasReaderPresentation = false;
+    state.hide(BrowserPanel::readerPresentation);
   });
   inputs.tabs.openInNewTab(url, ostrel::TabPrivacy::standard);
   inputs.syncAddressText();

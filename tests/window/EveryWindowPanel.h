@@ -1,5 +1,5 @@
 #pragma once
-// Every panel and sheet a flag of the window's presentation shows, named, for
+// Every panel and sheet the window's presentation shows plainly, named, for
 // suites that open each of them in turn.
 #include <utility>
 #include <vector>
@@ -8,53 +8,51 @@
 
 namespace testsupport {
 
-using Flag = bool BrowserPresentationState::*;
-
-// Every panel and sheet a flag of the window shows.
-inline const std::vector<std::pair<const char*, Flag>> panelFlags = {
-    {"tabs", &BrowserPresentationState::isShowingTabs},
-    {"more menu", &BrowserPresentationState::isShowingMoreMenu},
-    {"site controls", &BrowserPresentationState::isShowingSiteControls},
-    {"user agent", &BrowserPresentationState::isShowingUserAgent},
-    {"orientation", &BrowserPresentationState::isShowingOrientation},
-    {"page speed", &BrowserPresentationState::isShowingAcceleration},
-    {"language", &BrowserPresentationState::isShowingLanguage},
-    {"clear data", &BrowserPresentationState::isShowingClearData},
-    {"reader import", &BrowserPresentationState::isShowingReaderImportSheet},
-    {"Wi-Fi transfer", &BrowserPresentationState::isShowingWifiTransfer},
-    {"saved pages", &BrowserPresentationState::isShowingSavedPages},
-    {"screenshot choices", &BrowserPresentationState::isShowingScreenshotChoices},
-    {"scanner", &BrowserPresentationState::isShowingScanner},
-    {"scheme help", &BrowserPresentationState::isShowingSchemeHelp},
-    {"feedback", &BrowserPresentationState::isShowingFeedback},
-    {"toolbar editor", &BrowserPresentationState::isShowingToolbarConfiguration},
-    {"touch paging", &BrowserPresentationState::isShowingTouchPagingSettings},
-    {"search settings", &BrowserPresentationState::isShowingSearchSettings},
-    {"home settings", &BrowserPresentationState::isShowingHomeSettings},
-    {"ad blocking", &BrowserPresentationState::isShowingAdBlock},
-    {"user scripts", &BrowserPresentationState::isShowingUserScripts},
-    {"task menu", &BrowserPresentationState::isShowingTaskMenu},
-    {"custom task", &BrowserPresentationState::isShowingCustomTask},
-    {"read aloud", &BrowserPresentationState::isShowingWebReadAloud},
-    {"translation", &BrowserPresentationState::isShowingTranslation},
-    {"paragraph translation", &BrowserPresentationState::isShowingParagraphTranslationLanguage},
-    {"web fonts", &BrowserPresentationState::isShowingWebFontSettings},
-    {"bold weight", &BrowserPresentationState::isShowingWebBoldWeight},
-    {"EPUB sheet", &BrowserPresentationState::isShowingEPUBOperation},
-    {"EPUB export", &BrowserPresentationState::isShowingEPUBExport},
-    {"EPUB append", &BrowserPresentationState::isShowingEPUBAppend},
-    {"bookshelf", &BrowserPresentationState::isShowingHomeBookshelf},
+// Every panel and sheet shown without an item of its own.
+inline const std::vector<std::pair<const char*, BrowserPanel>> everyWindowPanel = {
+    {"tabs", BrowserPanel::tabs},
+    {"more menu", BrowserPanel::moreMenu},
+    {"site controls", BrowserPanel::siteControls},
+    {"user agent", BrowserPanel::userAgent},
+    {"orientation", BrowserPanel::orientation},
+    {"page speed", BrowserPanel::acceleration},
+    {"language", BrowserPanel::language},
+    {"clear data", BrowserPanel::clearData},
+    {"reader import", BrowserPanel::readerImportSheet},
+    {"Wi-Fi transfer", BrowserPanel::wifiTransfer},
+    {"saved pages", BrowserPanel::savedPages},
+    {"screenshot choices", BrowserPanel::screenshotChoices},
+    {"scanner", BrowserPanel::scanner},
+    {"scheme help", BrowserPanel::schemeHelp},
+    {"feedback", BrowserPanel::feedback},
+    {"toolbar editor", BrowserPanel::toolbarConfiguration},
+    {"touch paging", BrowserPanel::touchPagingSettings},
+    {"search settings", BrowserPanel::searchSettings},
+    {"home settings", BrowserPanel::homeSettings},
+    {"ad blocking", BrowserPanel::adBlock},
+    {"user scripts", BrowserPanel::userScripts},
+    {"task menu", BrowserPanel::taskMenu},
+    {"custom task", BrowserPanel::customTask},
+    {"read aloud", BrowserPanel::webReadAloud},
+    {"translation", BrowserPanel::translation},
+    {"paragraph translation", BrowserPanel::paragraphTranslationLanguage},
+    {"web fonts", BrowserPanel::webFontSettings},
+    {"bold weight", BrowserPanel::webBoldWeight},
+    {"EPUB sheet", BrowserPanel::epubOperation},
+    {"EPUB export", BrowserPanel::epubExport},
+    {"EPUB append", BrowserPanel::epubAppend},
+    {"bookshelf", BrowserPanel::homeBookshelf},
     // Sheets that follow an item of their own: shown while there is one, else nothing.
-    {"AI centre", &BrowserPresentationState::hasAIPageContext},
-    {"sign-in", &BrowserPresentationState::hasHTTPAuthenticationRequest},
-    {"legal document", &BrowserPresentationState::hasLegalDocument},
-    {"add to home", &BrowserPresentationState::hasAddHomeRequest},
-    {"other application", &BrowserPresentationState::hasExternalRedirectRequest},
-    {"screenshot result", &BrowserPresentationState::hasScreenshotResult},
-    {"task progress", &BrowserPresentationState::hasBrowserTaskProgress},
-    {"EPUB progress", &BrowserPresentationState::isExportingEPUB},
-    {"reader", &BrowserPresentationState::hasReaderPresentation},
-    {"game player", &BrowserPresentationState::hasDesktopEmulatorGame},
+    {"AI centre", BrowserPanel::aiCenter},
+    {"sign-in", BrowserPanel::httpAuthentication},
+    {"legal document", BrowserPanel::legalDocument},
+    {"add to home", BrowserPanel::addHome},
+    {"other application", BrowserPanel::externalRedirect},
+    {"screenshot result", BrowserPanel::screenshotResult},
+    {"task progress", BrowserPanel::browserTaskProgress},
+    {"EPUB progress", BrowserPanel::epubProgress},
+    {"reader", BrowserPanel::readerPresentation},
+    {"game player", BrowserPanel::desktopEmulator},
 };
 
 } // namespace testsupport
