@@ -52,7 +52,7 @@ void BrowserAddressEntry::dismissAddressInput() {
 void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
   inputs.updatePresentation([](BrowserPresentationState& state) {
     state.hide(BrowserPanel::readerPresentation);
-    state.collectionPresentation.reset();
+    state.hide(BrowserPanel::collection);
   });
   setAddressText(url.string());
   submitAddress();

@@ -39,7 +39,7 @@ void BrowserEmulatorCover::openDesktopEmulatorGame(const emulator::EmulatorGame&
   game = next;
   inputs.panels.dropIfStale(BrowserPanel::desktopEmulator);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.collectionPresentation.reset();
+    state.hide(BrowserPanel::collection);
     state.hide(BrowserPanel::readerPresentation);
     state.show(BrowserPanel::desktopEmulator);
   });

@@ -1,7 +1,6 @@
 #pragma once
 // The window's bookshelf: the page that takes the place of the page content
-// while `isShowingHomeBookshelf` is set (one panel row at the bottom of the
-// stacking), its back (the home page), add (the import sheet) and open
+// while `BrowserPanel::homeBookshelf` is shown (the bottom of the stacking), its back (the home page), add (the import sheet) and open
 // actions, and the home page's bookshelf card. A book that cannot be opened
 // goes to the window's import alert.
 #include <gtkmm.h>

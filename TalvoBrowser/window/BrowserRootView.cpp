@@ -332,7 +332,12 @@ void BrowserRootView::setPresentingPanel(bool presenting) {
 }
 
 void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation) {
-  updatePresentation([&](BrowserPresentationState& state) { state.collectionPresentation = presentation; });
+  updatePresentation([&](BrowserPresentationState& state) {
+    if (presentation)
+      state.showCollection(*presentation);
+    else
+      state.hide(BrowserPanel::collection);
+  });
   // Another presentation gets a sheet of its own.
   panelHost.dropIfStale(BrowserPanel::collection);
   refreshPanels();

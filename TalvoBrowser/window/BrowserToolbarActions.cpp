@@ -44,7 +44,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.showRecentHistory = [this] {
     clearFocus();
     inputs.updatePresentation([](State& state) {
-      state.collectionPresentation = BrowserCollectionPresentation::history(recentHistoryLimit);
+      state.showCollection(BrowserCollectionPresentation::history(recentHistoryLimit));
     });
   };
   a.reload = [selectedPage] {
@@ -66,7 +66,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.showSiteControls = inputs.showSiteControls;
   a.showBookmarks = [this] {
     inputs.updatePresentation(
-        [](State& state) { state.collectionPresentation = BrowserCollectionPresentation::bookmarks(); });
+        [](State& state) { state.showCollection(BrowserCollectionPresentation::bookmarks()); });
   };
   a.saveBookmark = inputs.toggleBookmark;
   a.showScreenshot = inputs.showScreenshot;

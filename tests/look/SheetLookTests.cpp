@@ -91,7 +91,7 @@ std::vector<SheetCase> sheetCases() {
   using S = BrowserPresentationState;
   auto flag = [](BrowserPanel panel) { return [panel](S& state, bool on) { state.setShowing(panel, on); }; };
   auto collection = [](BrowserCollectionPresentation shown) {
-    return [shown](S& state, bool on) { state.collectionPresentation = on ? std::optional(shown) : std::nullopt; };
+    return [shown](S& state, bool on) { on ? state.showCollection(shown) : state.hide(BrowserPanel::collection); };
   };
   auto scripts = [](std::function<void(TalvoScriptsSheet&)> go) {
     return [go](Gtk::Widget& panel) {

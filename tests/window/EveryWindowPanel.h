@@ -1,6 +1,8 @@
 #pragma once
-// Every panel and sheet the window's presentation shows plainly, named, for
-// suites that open each of them in turn.
+// Every panel of the window, named, for suites that open each of them in turn.
+// The ones that follow an item of their own (a sign-in request, a book) show
+// nothing without it.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,51 +10,15 @@
 
 namespace testsupport {
 
-// Every panel and sheet shown without an item of its own.
-inline const std::vector<std::pair<const char*, BrowserPanel>> everyWindowPanel = {
-    {"tabs", BrowserPanel::tabs},
-    {"more menu", BrowserPanel::moreMenu},
-    {"site controls", BrowserPanel::siteControls},
-    {"user agent", BrowserPanel::userAgent},
-    {"orientation", BrowserPanel::orientation},
-    {"page speed", BrowserPanel::acceleration},
-    {"language", BrowserPanel::language},
-    {"clear data", BrowserPanel::clearData},
-    {"reader import", BrowserPanel::readerImportSheet},
-    {"Wi-Fi transfer", BrowserPanel::wifiTransfer},
-    {"saved pages", BrowserPanel::savedPages},
-    {"screenshot choices", BrowserPanel::screenshotChoices},
-    {"scanner", BrowserPanel::scanner},
-    {"scheme help", BrowserPanel::schemeHelp},
-    {"feedback", BrowserPanel::feedback},
-    {"toolbar editor", BrowserPanel::toolbarConfiguration},
-    {"touch paging", BrowserPanel::touchPagingSettings},
-    {"search settings", BrowserPanel::searchSettings},
-    {"home settings", BrowserPanel::homeSettings},
-    {"ad blocking", BrowserPanel::adBlock},
-    {"user scripts", BrowserPanel::userScripts},
-    {"task menu", BrowserPanel::taskMenu},
-    {"custom task", BrowserPanel::customTask},
-    {"read aloud", BrowserPanel::webReadAloud},
-    {"translation", BrowserPanel::translation},
-    {"paragraph translation", BrowserPanel::paragraphTranslationLanguage},
-    {"web fonts", BrowserPanel::webFontSettings},
-    {"bold weight", BrowserPanel::webBoldWeight},
-    {"EPUB sheet", BrowserPanel::epubOperation},
-    {"EPUB export", BrowserPanel::epubExport},
-    {"EPUB append", BrowserPanel::epubAppend},
-    {"bookshelf", BrowserPanel::homeBookshelf},
-    // Sheets that follow an item of their own: shown while there is one, else nothing.
-    {"AI centre", BrowserPanel::aiCenter},
-    {"sign-in", BrowserPanel::httpAuthentication},
-    {"legal document", BrowserPanel::legalDocument},
-    {"add to home", BrowserPanel::addHome},
-    {"other application", BrowserPanel::externalRedirect},
-    {"screenshot result", BrowserPanel::screenshotResult},
-    {"task progress", BrowserPanel::browserTaskProgress},
-    {"EPUB progress", BrowserPanel::epubProgress},
-    {"reader", BrowserPanel::readerPresentation},
-    {"game player", BrowserPanel::desktopEmulator},
-};
+// The library needs a collection to show and is walked on its own.
+inline const std::vector<std::pair<const char*, BrowserPanel>> everyWindowPanel = [] {
+  std::vector<std::pair<const char*, BrowserPanel>> panels{
+#define TALVO_NAMED_PANEL(name, blocking) {#name, BrowserPanel::name},
+      TALVO_BROWSER_PANELS(TALVO_NAMED_PANEL)
+#undef TALVO_NAMED_PANEL
+  };
+  std::erase_if(panels, [](const auto& named) { return named.second == BrowserPanel::collection; });
+  return panels;
+}();
 
 } // namespace testsupport

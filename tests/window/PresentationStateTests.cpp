@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "EveryWindowPanel.h"
-#include "window/BrowserPanelTable.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ TEST(BrowserPresentationStateTest, AnythingOverThePageTakesItsInputAway) {
     EXPECT_FALSE(isDesktopChromeEnabled(state)) << name;
   }
   BrowserPresentationState library;
-  library.collectionPresentation = BrowserCollectionPresentation::history(6);
+  library.showCollection(BrowserCollectionPresentation::history(6));
   EXPECT_FALSE(isPageInteractive(library));
   EXPECT_FALSE(isPresentingPanel(library)); // a cover, not a panel
 }
@@ -80,17 +79,20 @@ TEST(BrowserPresentationStateTest, PanelsStackInTheirFixedOrderAndDismissOneByOn
   EXPECT_TRUE(state.isShowing(BrowserPanel::moreMenu));
 }
 
-TEST(BrowserPresentationStateTest, EveryPanelShowsOnceInItsRowsOrderAndItsDismissHidesIt) {
+TEST(BrowserPresentationStateTest, EveryPanelShowsOnceInItsOrderAndHidesWithWhatOnlyItUses) {
   BrowserPresentationState state;
   for (const auto& [name, panel] : testsupport::everyWindowPanel) state.show(panel);
-  state.collectionPresentation = BrowserCollectionPresentation::history(6);
-  std::vector<BrowserPanel> rows;
-  for (const auto& row : browserPanelTable()) rows.push_back(row.panel);
-  EXPECT_EQ(visiblePanels(state), rows);
-  for (const auto& row : browserPanelTable()) {
-    row.dismiss(state);
-    EXPECT_FALSE(row.isShown(state)) << static_cast<int>(row.panel);
+  state.showCollection(BrowserCollectionPresentation::history(6));
+  state.userScriptScope = UserScriptScope{};
+  const auto every = everyBrowserPanel();
+  EXPECT_EQ(visiblePanels(state), std::vector(every.begin(), every.end()));
+  for (const auto panel : every) {
+    state.hide(panel);
+    EXPECT_FALSE(state.isShowing(panel)) << static_cast<int>(panel);
   }
+  EXPECT_FALSE(state.collectionPresentation);
+  EXPECT_FALSE(state.userScriptScope);
+  EXPECT_TRUE(state == BrowserPresentationState{}) << "nothing left over";
   EXPECT_TRUE(visiblePanels(state).empty());
   // The book over the page is a cover: the keys stay where they are when it goes.
   state = {};
