@@ -114,7 +114,7 @@ void BrowserAICenter::openPageAI() {
   TalvoAIPageContext context(page->title(), *page->currentURL());
   aiPageContext = context;
   aiPageContextIsPrivate = tab->privacy == ostrel::TabPrivacy::privateBrowsing;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasAIPageContext = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::aiCenter); });
   inputs.panels.dropIfStale(BrowserPanel::aiCenter);
   inputs.refreshPanels();
   const auto tabID = tab->id;
@@ -142,7 +142,7 @@ void BrowserAICenter::openPageAI() {
 void BrowserAICenter::closeAICenter() {
   dropAgentSession();
   aiPageContext.reset();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasAIPageContext = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::aiCenter); });
 }
 
 void BrowserAICenter::submitFromAI(const foundation::URL& url) {

@@ -51,7 +51,7 @@ void BrowserAISplits::openAISplit(TalvoAIPageContext context, std::optional<foun
   splits.emplace(tab->id, Split{TalvoAISplitContent{std::move(context), actionID, std::move(prompt),
                                                     std::move(agentSession), isPrivate},
                                 nullptr, nullptr, nullptr});
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
   inputs.refreshPageArea();
 }
 

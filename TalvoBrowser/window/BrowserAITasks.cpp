@@ -56,23 +56,23 @@ BrowserAITasks::~BrowserAITasks() {
 
 void BrowserAITasks::showTaskMenu() {
   if (inputs.revealToolbar) inputs.revealToolbar();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTaskMenu = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::taskMenu); });
 }
 
 void BrowserAITasks::closeTaskMenu() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTaskMenu = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::taskMenu); });
 }
 
 void BrowserAITasks::showCustomTask() {
   // The input takes the menu's place in one step.
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingTaskMenu = false;
-    state.isShowingCustomTask = true;
+    state.hide(BrowserPanel::taskMenu);
+    state.show(BrowserPanel::customTask);
   });
 }
 
 void BrowserAITasks::closeCustomTask() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingCustomTask = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::customTask); });
 }
 
 void BrowserAITasks::startCustomTask(const std::string& instruction) {
@@ -95,7 +95,8 @@ void BrowserAITasks::runCustomTask(const std::string& instruction) {
 
 void BrowserAITasks::progressChanged() {
   const bool shown = host.progress().has_value();
-  inputs.updatePresentation([shown](BrowserPresentationState& state) { state.hasBrowserTaskProgress = shown; });
+  inputs.updatePresentation(
+      [shown](BrowserPresentationState& state) { state.setShowing(BrowserPanel::browserTaskProgress, shown); });
   // A shown card follows the new value.
   inputs.panels.updateShown();
 }

@@ -62,8 +62,8 @@ void BrowserAdBlockSheet::showAdBlock() {
   scope_.reset();
   inputs.panels.dropIfStale(BrowserPanel::adBlock);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingMoreMenu = false;
-    state.isShowingAdBlock = true;
+    state.hide(BrowserPanel::moreMenu);
+    state.show(BrowserPanel::adBlock);
   });
 }
 
@@ -73,12 +73,12 @@ void BrowserAdBlockSheet::showSiteAdBlock(const foundation::URL& url) {
   scope_ = AdBlockScope{*siteKey, url};
   inputs.panels.dropIfStale(BrowserPanel::adBlock);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingSiteControls = false;
-    state.isShowingAdBlock = true;
+    state.hide(BrowserPanel::siteControls);
+    state.show(BrowserPanel::adBlock);
   });
 }
 
 void BrowserAdBlockSheet::closeAdBlock() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingAdBlock = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::adBlock); });
   scope_.reset();
 }

@@ -43,7 +43,7 @@ void BrowserAddressEntry::beginAddressInput() {
 void BrowserAddressEntry::dismissAddressInput() {
   pendingAddressInput.cancel();
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingSearchSettings = false;
+    state.hide(BrowserPanel::searchSettings);
     state.isShowingAddressInput = false;
   });
   syncAddressText();
@@ -51,8 +51,8 @@ void BrowserAddressEntry::dismissAddressInput() {
 
 void BrowserAddressEntry::openURLFromReader(const foundation::URL& url) {
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.hasReaderPresentation = false;
-    state.collectionPresentation.reset();
+    state.hide(BrowserPanel::readerPresentation);
+    state.hide(BrowserPanel::collection);
   });
   setAddressText(url.string());
   submitAddress();
@@ -70,7 +70,7 @@ void BrowserAddressEntry::submitAddress() {
   inputs.notices.clearInputError();
   inputs.updatePresentation([](BrowserPresentationState& state) {
     state.isShowingAddressInput = false;
-    state.isShowingHomeBookshelf = false;
+    state.hide(BrowserPanel::homeBookshelf);
   });
   inputs.refreshPageArea();
   syncAddressText();
@@ -78,8 +78,8 @@ void BrowserAddressEntry::submitAddress() {
 
 void BrowserAddressEntry::prepareNewTabInput() {
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingHomeBookshelf = false;
-    state.isShowingTabs = false;
+    state.hide(BrowserPanel::homeBookshelf);
+    state.hide(BrowserPanel::tabs);
   });
   setAddressText("");
   inputs.notices.clearInputError();
@@ -90,7 +90,7 @@ void BrowserAddressEntry::prepareNewTabInput() {
 void BrowserAddressEntry::prepareAITab() {
   setAddressText("");
   inputs.notices.clearInputError();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
 }
 
 void BrowserAddressEntry::makeSuggestions(Gtk::Overlay& overlay, Gtk::Widget& anchor, Gtk::Entry& field) {

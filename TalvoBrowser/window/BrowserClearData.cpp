@@ -15,8 +15,8 @@ void BrowserClearData::show(ClearBrowsingDataScope scope) {
   // Every presentation starts afresh.
   inputs.panels.drop(BrowserPanel::clearData);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingSiteControls = false;
-    state.isShowingClearData = true;
+    state.hide(BrowserPanel::siteControls);
+    state.show(BrowserPanel::clearData);
   });
   // Made afresh even when the sheet was up already.
   inputs.refreshPanels();
@@ -62,7 +62,7 @@ void BrowserClearData::clearBrowsingData(const ClearBrowsingDataRequest& request
 
 void BrowserClearData::registerPanel() {
   auto close = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingClearData = false; });
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::clearData); });
   };
   inputs.panels.registry().add<ClearBrowsingDataView>(
       BrowserPanel::clearData,

@@ -51,12 +51,12 @@ void BrowserEPUBExport::syncPresentation() {
   const auto& session = inputs.readerSession;
   const bool busy = running, open = session.presentation().has_value(), alert = exportError || session.importError();
   inputs.updatePresentation([&](BrowserPresentationState& state) {
-    state.isShowingEPUBOperation = sheet;
-    state.isShowingEPUBExport = form;
-    state.isShowingEPUBAppend = append;
-    state.isExportingEPUB = busy;
+    state.setShowing(BrowserPanel::epubOperation, sheet);
+    state.setShowing(BrowserPanel::epubExport, form);
+    state.setShowing(BrowserPanel::epubAppend, append);
+    state.setShowing(BrowserPanel::epubProgress, busy);
     state.hasEPUBRequest = sheet || form || append || busy;
-    state.hasReaderPresentation = open;
+    state.setShowing(BrowserPanel::readerPresentation, open);
     state.hasErrorAlert = alert;
   });
   // A form made for an earlier request is made again for the current one.

@@ -39,9 +39,9 @@ void BrowserEmulatorCover::openDesktopEmulatorGame(const emulator::EmulatorGame&
   game = next;
   inputs.panels.dropIfStale(BrowserPanel::desktopEmulator);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.collectionPresentation.reset();
-    state.hasReaderPresentation = false;
-    state.hasDesktopEmulatorGame = true;
+    state.hide(BrowserPanel::collection);
+    state.hide(BrowserPanel::readerPresentation);
+    state.show(BrowserPanel::desktopEmulator);
   });
   if (inputs.hideContent) inputs.hideContent(true);
 }
@@ -49,7 +49,7 @@ void BrowserEmulatorCover::openDesktopEmulatorGame(const emulator::EmulatorGame&
 void BrowserEmulatorCover::closeDesktopEmulator() {
   if (!game) return;
   game.reset();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasDesktopEmulatorGame = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::desktopEmulator); });
   if (inputs.hideContent) inputs.hideContent(false);
 }
 

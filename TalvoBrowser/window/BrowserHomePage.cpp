@@ -79,12 +79,12 @@ void BrowserHomePage::setModal(bool modal) {
 }
 
 void BrowserHomePage::showHomeSettings() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeSettings = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeSettings); });
 }
 
 void BrowserHomePage::closeHomeSettings() {
   if (inputs.clearFocus) inputs.clearFocus();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeSettings = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeSettings); });
 }
 
 void BrowserHomePage::openDefaultBrowserSettings() {

@@ -34,20 +34,20 @@ void BrowserLibrarySheet::showHistory() { present(BrowserCollectionPresentation:
 void BrowserLibrarySheet::showRecentHistory() { present(BrowserCollectionPresentation::history(recentHistoryLimit)); }
 
 void BrowserLibrarySheet::present(const BrowserCollectionPresentation& presentation) {
-  inputs.updatePresentation([&](BrowserPresentationState& state) { state.collectionPresentation = presentation; });
+  inputs.updatePresentation([&](BrowserPresentationState& state) { state.showCollection(presentation); });
   // Another presentation gets a sheet of its own.
   inputs.panels.dropIfStale(BrowserPanel::collection);
   inputs.panels.show(visiblePanels(inputs.presentation()));
 }
 
 void BrowserLibrarySheet::close() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.collectionPresentation.reset(); });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::collection); });
 }
 
 void BrowserLibrarySheet::openURLInNewTab(const foundation::URL& url) {
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.collectionPresentation.reset();
-    state.hasReaderPresentation = false;
+    state.hide(BrowserPanel::collection);
+    state.hide(BrowserPanel::readerPresentation);
   });
   inputs.tabs.openInNewTab(url, ostrel::TabPrivacy::standard);
   inputs.syncAddressText();

@@ -41,7 +41,8 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   values.isUserScriptsEnabled =
       std::any_of(scripts.begin(), scripts.end(), [](const auto& script) { return script.isEnabled; });
   values.fontScale = inputs.siteSettings.font().scale;
-  values.isScreenshotEnabled = !inputs.presentation().isShowingHomeBookshelf && inputs.isWebContentActive();
+  values.isScreenshotEnabled =
+      !inputs.presentation().isShowing(BrowserPanel::homeBookshelf) && inputs.isWebContentActive();
   return values;
 }
 
@@ -59,14 +60,14 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showAcceleration = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) {
       state.isEditingTabAcceleration = false;
-      state.isShowingAcceleration = true;
+      state.show(BrowserPanel::acceleration);
     });
   };
   actions.showLanguage = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingLanguage = true; });
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); });
   };
   actions.showSearchSettings = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::searchSettings); });
   };
   actions.showHomeSettings = inputs.showHomeSettings;
   actions.openDefaultBrowserSettings = inputs.openDefaultBrowserSettings;
@@ -75,14 +76,14 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showScanner = [] {};
   actions.showSchemeHelp = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) {
-      state.isShowingMoreMenu = false;
-      state.isShowingSchemeHelp = true;
+      state.hide(BrowserPanel::moreMenu);
+      state.show(BrowserPanel::schemeHelp);
     });
   };
   actions.showFeedback = [this] {
     inputs.updatePresentation([](BrowserPresentationState& state) {
-      state.isShowingMoreMenu = false;
-      state.isShowingFeedback = true;
+      state.hide(BrowserPanel::moreMenu);
+      state.show(BrowserPanel::feedback);
     });
   };
   actions.showPrivacy = [this] { showLegalDocument(TalvoLegalDocument::privacy); };
@@ -97,7 +98,7 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   actions.showUserAgent = inputs.showUserAgent;
   actions.showWebFontSettings = inputs.showWebFontSettings;
   actions.dismiss = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
   };
   actions.showReaderLibrary = inputs.showReaderBookshelf;
   return actions;
@@ -116,8 +117,8 @@ void BrowserMoreMenu::showLegalDocument(TalvoLegalDocument document) {
   legalDocument = document;
   inputs.panels.drop(BrowserPanel::legalDocument);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingMoreMenu = false;
-    state.hasLegalDocument = true;
+    state.hide(BrowserPanel::moreMenu);
+    state.show(BrowserPanel::legalDocument);
   });
   inputs.refreshPanels();
 }
@@ -125,7 +126,8 @@ void BrowserMoreMenu::showLegalDocument(TalvoLegalDocument document) {
 void BrowserMoreMenu::registerPanels() {
   auto& registry = inputs.panels.registry();
   auto closer = [this](BrowserPanel panel) {
-    return [this, panel] { inputs.updatePresentation([panel](BrowserPresentationState& state) { dismissPanel(state, panel); }); };
+    return
+        [this, panel] { inputs.updatePresentation([panel](BrowserPresentationState& state) { state.hide(panel); }); };
   };
   auto scheme = [] { return palvik::ColorSchemeMonitor::shared().current(); };
   registry.add<TalvoMoreMenuView>(BrowserPanel::moreMenu,

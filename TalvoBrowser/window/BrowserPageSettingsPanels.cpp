@@ -29,8 +29,8 @@ void BrowserPageSettingsPanels::showUserAgent() {
   userAgentScope_.reset();
   inputs.panels.drop(BrowserPanel::userAgent);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingMoreMenu = false;
-    state.isShowingUserAgent = true;
+    state.hide(BrowserPanel::moreMenu);
+    state.show(BrowserPanel::userAgent);
   });
 }
 
@@ -40,8 +40,8 @@ void BrowserPageSettingsPanels::showSiteUserAgent(const foundation::URL& url, co
   userAgentScope_ = UserAgentScope{*siteKey, url, selection};
   inputs.panels.drop(BrowserPanel::userAgent);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingSiteControls = false;
-    state.isShowingUserAgent = true;
+    state.hide(BrowserPanel::siteControls);
+    state.show(BrowserPanel::userAgent);
   });
 }
 
@@ -59,14 +59,14 @@ void BrowserPageSettingsPanels::applyUserAgentSelection(UserAgentMode mode, cons
 }
 
 void BrowserPageSettingsPanels::closeUserAgent() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingUserAgent = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::userAgent); });
   userAgentScope_.reset();
 }
 
 void BrowserPageSettingsPanels::showWebFontSettings() {
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingMoreMenu = false;
-    state.isShowingWebFontSettings = true;
+    state.hide(BrowserPanel::moreMenu);
+    state.show(BrowserPanel::webFontSettings);
   });
 }
 
@@ -108,7 +108,7 @@ void BrowserPageSettingsPanels::importCustomFont(const std::filesystem::path& fi
   WebCustomFontStore::importFont(file, lifetime.guard([this](std::expected<void, WebCustomFontError> result) {
     if (!result) return showImportFailure(result.error());
     inputs.siteSettings.reloadCustomWebFont();
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebFontSettings = false; });
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::webFontSettings); });
     inputs.refreshChrome();
   }));
 }
@@ -133,7 +133,7 @@ void BrowserPageSettingsPanels::showImportFailure(WebCustomFontError error) {
 }
 
 void BrowserPageSettingsPanels::showWebBoldWeight() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebBoldWeight = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::webBoldWeight); });
 }
 
 void BrowserPageSettingsPanels::registerPanels() {
@@ -163,7 +163,7 @@ void BrowserPageSettingsPanels::registerPanels() {
                                                [this] { chooseCustomFont(); },
                                                [this] {
                                                  inputs.updatePresentation([](BrowserPresentationState& state) {
-                                                   state.isShowingWebFontSettings = false;
+                                                   state.hide(BrowserPanel::webFontSettings);
                                                  });
                                                },
                                                WebCustomFontStore::customFontDisplayName(),
@@ -179,7 +179,7 @@ void BrowserPageSettingsPanels::registerPanels() {
                     boldnessBottomPadding, [this](int weight) { inputs.siteSettings.setGlobalWebBoldWeight(weight); },
                     [this] {
                       inputs.updatePresentation(
-                          [](BrowserPresentationState& state) { state.isShowingWebBoldWeight = false; });
+                          [](BrowserPresentationState& state) { state.hide(BrowserPanel::webBoldWeight); });
                     },
                     static_cast<double>(inputs.siteSettings.font().boldWeight));
               },

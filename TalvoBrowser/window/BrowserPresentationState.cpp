@@ -2,17 +2,36 @@
 
 #include <algorithm>
 
-#include "window/BrowserPanelTable.h"
-
 namespace {
 
 bool showsAny(const BrowserPresentationState& s, BrowserPanelBlocking blocking) {
-  return std::ranges::any_of(browserPanelTable(), [&](const BrowserPanelDeclaration& row) {
-    return row.blocksPage == blocking && row.isShown(s);
-  });
+  return std::ranges::any_of(everyBrowserPanel(),
+                             [&](BrowserPanel panel) { return blocksPage(panel) == blocking && s.isShowing(panel); });
 }
 
 } // namespace
+
+bool BrowserPresentationState::isShowing(BrowserPanel panel) const {
+  return shownPanels.test(static_cast<std::size_t>(panel));
+}
+
+void BrowserPresentationState::show(BrowserPanel panel) { shownPanels.set(static_cast<std::size_t>(panel)); }
+
+void BrowserPresentationState::hide(BrowserPanel panel) {
+  shownPanels.reset(static_cast<std::size_t>(panel));
+  // What only the panel uses goes with it.
+  if (panel == BrowserPanel::collection) collectionPresentation.reset();
+  if (panel == BrowserPanel::userScripts) {
+    userScriptScope.reset();
+    initialUserScriptURL.reset();
+  }
+  if (panel == BrowserPanel::acceleration) isEditingTabAcceleration = false;
+}
+
+void BrowserPresentationState::showCollection(BrowserCollectionPresentation presentation) {
+  collectionPresentation = std::move(presentation);
+  show(BrowserPanel::collection);
+}
 
 bool isPresentingPanel(const BrowserPresentationState& s) {
   // Besides the panels: the file choosers and the page's context menu.
@@ -29,24 +48,20 @@ bool isPageInteractive(const BrowserPresentationState& s) {
 bool isDesktopChromeEnabled(const BrowserPresentationState& s) {
   // A book over the page leaves the window's controls working (they leave the book first).
   auto beneath = s;
-  beneath.hasReaderPresentation = false;
+  beneath.hide(BrowserPanel::readerPresentation);
   return !s.isShowingDesktopHomeModal && isBrowserContentFrontmost(beneath);
 }
 
 bool showsDesktopChrome(const BrowserPresentationState& s, bool hasSelectedTab) {
-  return !s.isFullscreen && !s.hasDesktopEmulatorGame && !s.isShowingToolbarConfiguration && hasSelectedTab;
+  return !s.isFullscreen && !s.isShowing(BrowserPanel::desktopEmulator) &&
+         !s.isShowing(BrowserPanel::toolbarConfiguration) && hasSelectedTab;
 }
 
 bool showsNoticeLayer(const BrowserPresentationState& s) { return !s.isShowingAddressInput; }
 
 std::vector<BrowserPanel> visiblePanels(const BrowserPresentationState& s) {
   std::vector<BrowserPanel> panels;
-  for (const auto& row : browserPanelTable()) {
-    if (row.isShown(s)) panels.push_back(row.panel);
-  }
+  for (const auto panel : everyBrowserPanel())
+    if (s.isShowing(panel)) panels.push_back(panel);
   return panels;
-}
-
-void dismissPanel(BrowserPresentationState& s, BrowserPanel panel) {
-  if (const auto* row = findBrowserPanelDeclaration(panel)) row->dismiss(s);
 }

@@ -19,7 +19,7 @@ BrowserReaderBookshelf::~BrowserReaderBookshelf() = default;
 
 void BrowserReaderBookshelf::showReaderBookshelf() {
   if (inputs.dismissAddressInput) inputs.dismissAddressInput();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeBookshelf); });
   // Keys start on the page, so Tab, the arrows and the book keys reach its cards.
   if (auto* view = shownView()) view->backButton().grab_focus();
 }

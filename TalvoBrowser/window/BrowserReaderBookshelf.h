@@ -1,6 +1,6 @@
 #pragma once
 // The window's bookshelf: the page that takes the place of the page content
-// while `isShowingHomeBookshelf` is set (one panel row at the bottom of the
+// while `BrowserPanel::homeBookshelf` is shown (one panel row at the bottom of the
 // stacking), its back (the home page), add (the import sheet) and open
 // actions, and the home page's bookshelf card. Books open through the window's
 // reader session; one that cannot be opened goes to its import alert.

@@ -165,26 +165,26 @@ void BrowserReaderImport::endProgress(std::int64_t importGeneration) {
 // --- Import method sheet ---------------------------------------------------------
 
 void BrowserReaderImport::showReaderImportSheet() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingReaderImportSheet = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::readerImportSheet); });
 }
 
 void BrowserReaderImport::closeReaderImportSheet() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingReaderImportSheet = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::readerImportSheet); });
 }
 
 void BrowserReaderImport::switchReaderImportToWifiTransfer() {
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingReaderImportSheet = false;
-    state.isShowingWifiTransfer = true;
+    state.hide(BrowserPanel::readerImportSheet);
+    state.show(BrowserPanel::wifiTransfer);
   });
 }
 
 void BrowserReaderImport::closeReaderImportPanels() {
-  const bool wifi = inputs.presentation().isShowingWifiTransfer;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingReaderImportSheet = false; });
+  const bool wifi = inputs.presentation().isShowing(BrowserPanel::wifiTransfer);
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::readerImportSheet); });
   if (!wifi) return;
   if (inputs.stopWifiTransfer) inputs.stopWifiTransfer();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWifiTransfer = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::wifiTransfer); });
 }
 
 // --- Reader windows of the tab overview ----------------------------------------------

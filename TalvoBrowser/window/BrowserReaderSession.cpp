@@ -6,7 +6,7 @@ void BrowserReaderSession::syncPresentation() {
   const bool open = reader.has_value();
   const bool alert = importError_ || (inputs.otherAlertShown && inputs.otherAlertShown());
   inputs.updatePresentation([&](BrowserPresentationState& state) {
-    state.hasReaderPresentation = open;
+    state.setShowing(BrowserPanel::readerPresentation, open);
     state.hasErrorAlert = alert;
   });
   // A cover made for an earlier book is made again for this one.
@@ -19,7 +19,7 @@ std::expected<void, ReaderLibraryFailure> BrowserReaderSession::openBook(const R
                                                                          bool resumesArchiveEntry) {
   auto opened = inputs.library.markWindowOpened(book.id);
   if (!opened) return std::unexpected(opened.error());
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   auto presentation = inputs.library.presentation(*opened);
   if (!presentation) return std::unexpected(presentation.error());
   reader = ReaderPresentationRequest{std::move(*presentation), resumesArchiveEntry};

@@ -37,7 +37,7 @@ BrowserReaderWifiTransfer::~BrowserReaderWifiTransfer() {
 }
 
 void BrowserReaderWifiTransfer::show() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWifiTransfer = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::wifiTransfer); });
 }
 
 void BrowserReaderWifiTransfer::startWifiTransfer() {
@@ -47,5 +47,5 @@ void BrowserReaderWifiTransfer::startWifiTransfer() {
 void BrowserReaderWifiTransfer::stopWifiTransfer() {
   background.stop();
   service_.stop();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWifiTransfer = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::wifiTransfer); });
 }

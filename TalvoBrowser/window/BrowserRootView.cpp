@@ -341,7 +341,12 @@ void BrowserRootView::setPresentingPanel(bool presenting) {
 }
 
 void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation) {
-  updatePresentation([&](BrowserPresentationState& state) { state.collectionPresentation = presentation; });
+  updatePresentation([&](BrowserPresentationState& state) {
+    if (presentation)
+      state.showCollection(*presentation);
+    else
+      state.hide(BrowserPanel::collection);
+  });
   // Another presentation gets a sheet of its own.
   panelHost.dropIfStale(BrowserPanel::collection);
   refreshPanels();
@@ -437,10 +442,10 @@ void BrowserRootView::followSelectedTab() {
 std::string BrowserRootView::windowTitle() const {
   const auto program = AppLanguage::localized("app.name");
   // A game or a book over the page names the window.
-  if (presentation_.hasDesktopEmulatorGame)
+  if (presentation_.isShowing(BrowserPanel::desktopEmulator))
     if (const auto& game = screens_->emulatorCover().desktopEmulatorGame())
       return browserWindowTitle(game->fileName, program);
-  if (presentation_.hasReaderPresentation)
+  if (presentation_.isShowing(BrowserPanel::readerPresentation))
     if (const auto& reader = readerSession_.presentation())
       return browserWindowTitle(reader->presentation.title, program);
   const auto tab = workspace_->tabs().selectedTab();
@@ -478,7 +483,7 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
 
 void BrowserRootView::goHome() {
   if (const auto tab = workspace_->tabs().selectedTab()) screens_->aiCenter().clearAITabContent(tab->id);
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   if (const auto tab = workspace_->tabs().selectedTab(); tab && workspace_->search().usesDefaultHomePage())
     if (auto* page = workspace_->tabs().page(tab->id)) releaseViewsOf(page);
   workspace_->tabs().goHome();
@@ -494,7 +499,8 @@ void BrowserRootView::showDownloads() {
 void BrowserRootView::downloadStarted() {
   if (!downloadManager_->latestStartedDownloadID()) return;
   downloadManager_->clearDownloadChanges();
-  if (!presentation_.hasReaderPresentation) setCollectionPresentation(BrowserCollectionPresentation::downloads());
+  if (!presentation_.isShowing(BrowserPanel::readerPresentation))
+    setCollectionPresentation(BrowserCollectionPresentation::downloads());
 }
 
 void BrowserRootView::shareFile(const foundation::URL& file) {

@@ -45,12 +45,12 @@ void BrowserRootView::updatePresentation(const std::function<void(BrowserPresent
 
 bool BrowserRootView::isShowingInternalHomePage() {
   return ::isShowingInternalHomePage(selectedTabState(*workspace_, screens_->aiCenter()),
-                                     presentation_.isShowingHomeBookshelf);
+                                     presentation_.isShowing(BrowserPanel::homeBookshelf));
 }
 
 bool BrowserRootView::isWebContentActive() {
   return ::isWebContentActive(selectedTabState(*workspace_, screens_->aiCenter()),
-                              presentation_.isShowingHomeBookshelf);
+                              presentation_.isShowing(BrowserPanel::homeBookshelf));
 }
 
 DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
@@ -62,7 +62,8 @@ DesktopBrowserToolbarValues BrowserRootView::toolbarValues() {
   values.isEnabled = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   values.isWebContentActive = isWebContentActive();
   // Back leaves an open book as it leaves the bookshelf.
-  values.canLeaveBookshelf = presentation_.isShowingHomeBookshelf || presentation_.hasReaderPresentation;
+  values.canLeaveBookshelf =
+      presentation_.isShowing(BrowserPanel::homeBookshelf) || presentation_.isShowing(BrowserPanel::readerPresentation);
   const auto tab = workspace_->tabs().selectedTab();
   values.canShowSiteControls = screens_->siteControls().canShowSiteControls();
   values.accelerationPercent = workspace_->siteSettings().selectedTabAccelerationPercent();
@@ -139,7 +140,7 @@ void BrowserRootView::clearKeyFocus() {
 
 DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
   auto actions = browserActions();
-  if (!presentation_.hasReaderPresentation) return actions;
+  if (!presentation_.isShowing(BrowserPanel::readerPresentation)) return actions;
   // With a book open the window's controls stay usable: they leave the book first.
   const auto leavingReader = [this](std::function<void()>& action) {
     if (!action) return;
@@ -194,7 +195,7 @@ DesktopBrowserActions BrowserRootView::browserActions() {
   actions.newWindow = [this] { newWindow(); };
   actions.goBack = [this] {
     address_.dismissAddressInput();
-    if (presentation_.isShowingHomeBookshelf) return goHome();
+    if (presentation_.isShowing(BrowserPanel::homeBookshelf)) return goHome();
     if (auto* page = workspace_->tabs().selectedPage()) page->goBack();
   };
   actions.goForward = [this] {
@@ -221,7 +222,7 @@ DesktopBrowserActions BrowserRootView::browserActions() {
   if (panelHost.hasContent(BrowserPanel::tabs)) {
     actions.showTabs = [this] {
       address_.dismissAddressInput();
-      updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
+      updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::tabs); });
     };
   }
   if (panelHost.hasContent(BrowserPanel::collection)) {
@@ -240,13 +241,13 @@ DesktopBrowserActions BrowserRootView::browserActions() {
   };
   actions.showSettings = [this] {
     address_.dismissAddressInput();
-    updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+    updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   };
   actions.showAcceleration = [this] {
     address_.dismissAddressInput();
     updatePresentation([](BrowserPresentationState& state) {
       state.isEditingTabAcceleration = true;
-      state.isShowingAcceleration = true;
+      state.show(BrowserPanel::acceleration);
     });
   };
   actions.showSavedPages = [this] {
@@ -304,7 +305,7 @@ void BrowserRootView::toggleBookmarkForCurrentPage() {
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   DesktopWindowCommandInputs inputs;
   inputs.tab = selectedTabState(*workspace_, screens_->aiCenter());
-  inputs.isShowingHomeBookshelf = presentation_.isShowingHomeBookshelf;
+  inputs.isShowingHomeBookshelf = presentation_.isShowing(BrowserPanel::homeBookshelf);
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->siteSettings().font().boldEnabled;
@@ -312,7 +313,9 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   const auto tab = workspace_->tabs().selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->tabs().page(tab->id) : nullptr;
   // The reader shown over the window takes Close over (Ctrl+W closes the book).
-  auto readerContext = presentation_.hasReaderPresentation ? screens_->readerCover().readerContext() : std::nullopt;
+  auto readerContext = presentation_.isShowing(BrowserPanel::readerPresentation)
+                           ? screens_->readerCover().readerContext()
+                           : std::nullopt;
   auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::move(readerContext));
   constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,

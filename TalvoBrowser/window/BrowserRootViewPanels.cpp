@@ -51,11 +51,11 @@ WindowOverviewConfiguration BrowserRootView::overviewConfiguration() {
 }
 
 void BrowserRootView::closeTabOverview() {
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = false; });
+  updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::tabs); });
 }
 
 void BrowserRootView::closeSearchSettings() {
-  updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = false; });
+  updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::searchSettings); });
   address_.requestFocus();
   refreshChrome();
 }
@@ -139,14 +139,16 @@ void BrowserRootView::registerPanels() {
 void BrowserRootView::httpAuthenticationChanged() {
   panelHost.dropIfStale(BrowserPanel::httpAuthentication);
   const bool pending = workspace_->requests().requestedHTTPAuthentication().has_value();
-  updatePresentation([&](BrowserPresentationState& state) { state.hasHTTPAuthenticationRequest = pending; });
+  updatePresentation(
+      [&](BrowserPresentationState& state) { state.setShowing(BrowserPanel::httpAuthentication, pending); });
   refreshPanels();
 }
 
 void BrowserRootView::externalRedirectChanged() {
   panelHost.dropIfStale(BrowserPanel::externalRedirect);
   const bool pending = redirectManager_->pendingRequest().has_value();
-  updatePresentation([&](BrowserPresentationState& state) { state.hasExternalRedirectRequest = pending; });
+  updatePresentation(
+      [&](BrowserPresentationState& state) { state.setShowing(BrowserPanel::externalRedirect, pending); });
   refreshPanels();
 }
 
@@ -154,6 +156,5 @@ void BrowserRootView::refreshPanels() { panelHost.show(visiblePanels(presentatio
 
 void BrowserRootView::dismissPlaceholderPanel(BrowserPanel panel) {
   Glib::signal_idle().connect_once(sigc::track_obj(
-      [this, panel] { updatePresentation([panel](BrowserPresentationState& state) { dismissPanel(state, panel); }); },
-      *this));
+      [this, panel] { updatePresentation([panel](BrowserPresentationState& state) { state.hide(panel); }); }, *this));
 }

@@ -39,11 +39,11 @@ void BrowserSavedPages::saveCurrentPage() {
 }
 
 void BrowserSavedPages::showSavedPages() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSavedPages = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::savedPages); });
 }
 
 void BrowserSavedPages::closeSavedPages() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSavedPages = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::savedPages); });
 }
 
 void BrowserSavedPages::openSavedPage(const SavedPageRecord& record) {

@@ -20,11 +20,11 @@ BrowserScanner::BrowserScanner(BrowserScannerInputs inputs_) : inputs(std::move(
 }
 
 void BrowserScanner::showScanner() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingScanner = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::scanner); });
 }
 
 void BrowserScanner::closeScanner() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingScanner = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::scanner); });
 }
 
 void BrowserScanner::handleScanResult(const std::string& scanned) {

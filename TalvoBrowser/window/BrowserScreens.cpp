@@ -57,7 +57,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .showClearData = [this] { clearData_.showClearData(); },
           .showScreenshot =
               [this] {
-                in.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+                in.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
                 screenshots_.showScreenshotChoices();
               },
           .showHomeSettings = [this] { homePage_.showHomeSettings(); },
@@ -67,7 +67,7 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .showWebFontSettings = [this] { pageSettings_.showWebFontSettings(); },
           .showReaderBookshelf =
               [this] {
-                in.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+                in.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
                 readerBookshelf_.showReaderBookshelf();
               },
       }),

@@ -61,7 +61,7 @@ BrowserScreenshots::BrowserScreenshots(BrowserScreenshotsInputs in) : inputs(std
 BrowserScreenshots::~BrowserScreenshots() { lifetime.end(); }
 
 void BrowserScreenshots::showScreenshotChoices() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingScreenshotChoices = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::screenshotChoices); });
 }
 
 void BrowserScreenshots::closeScreenshotChoices() {
@@ -71,12 +71,13 @@ void BrowserScreenshots::closeScreenshotChoices() {
     publish();
     return;
   }
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingScreenshotChoices = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::screenshotChoices); });
 }
 
 void BrowserScreenshots::publish() {
   const bool hasResult = isCapturing_ || artifact_ || sharePayload_ || errorMessage_;
-  inputs.updatePresentation([hasResult](BrowserPresentationState& state) { state.hasScreenshotResult = hasResult; });
+  inputs.updatePresentation(
+      [hasResult](BrowserPresentationState& state) { state.setShowing(BrowserPanel::screenshotResult, hasResult); });
   inputs.panels.updateShown();
 }
 
@@ -90,8 +91,8 @@ bool BrowserScreenshots::beginCapture() {
   }
   isCapturing_ = true;
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingScreenshotChoices = false;
-    state.hasScreenshotResult = true;
+    state.hide(BrowserPanel::screenshotChoices);
+    state.show(BrowserPanel::screenshotResult);
   });
   inputs.panels.updateShown();
   return true;

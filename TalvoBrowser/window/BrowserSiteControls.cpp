@@ -9,7 +9,7 @@
 BrowserSiteControls::BrowserSiteControls(BrowserSiteControlsInputs in) : inputs(std::move(in)) {
   registerPanels();
   auto follow = [this] {
-    if (inputs.presentation().isShowingSiteControls) inputs.panels.updateShown();
+    if (inputs.presentation().isShowing(BrowserPanel::siteControls)) inputs.panels.updateShown();
   };
   connections.push_back(inputs.tabs.sessionChanged.connect(follow));
   connections.push_back(inputs.contentBlocking.stateChanged.connect(follow));
@@ -37,12 +37,12 @@ void BrowserSiteControls::showSiteControls() {
   if (!canShowSiteControls()) return;
   inputs.dismissAddressInput();
   if (auto* page = inputs.tabs.selectedPage()) siteFontScale_ = page->webFontScale();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::siteControls); });
 }
 
 void BrowserSiteControls::close(const std::function<void(BrowserPresentationState&)>& also) {
   inputs.updatePresentation([&](BrowserPresentationState& state) {
-    state.isShowingSiteControls = false;
+    state.hide(BrowserPanel::siteControls);
     if (also) also(state);
   });
 }
@@ -103,7 +103,7 @@ TalvoSiteControlsActions BrowserSiteControls::actions(const foundation::URL& url
   result.showAcceleration = [this] {
     close([](BrowserPresentationState& state) {
       state.isEditingTabAcceleration = true;
-      state.isShowingAcceleration = true;
+      state.show(BrowserPanel::acceleration);
     });
   };
   if (inputs.showSiteAdBlock)
@@ -161,13 +161,13 @@ void BrowserSiteControls::showAddToHome(const nembra::WebPageModel& page, const 
   addHomeRequest_ = TalvoAddHomeRequest{foundation::UUID::random(), title, url};
   inputs.panels.drop(BrowserPanel::addHome);
   inputs.updatePresentation([](BrowserPresentationState& state) {
-    state.isShowingSiteControls = false;
-    state.hasAddHomeRequest = true;
+    state.hide(BrowserPanel::siteControls);
+    state.show(BrowserPanel::addHome);
   });
 }
 
 void BrowserSiteControls::closeAddToHome() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.hasAddHomeRequest = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::addHome); });
   addHomeRequest_.reset();
 }
 

@@ -13,7 +13,7 @@ bool isWebScheme(const foundation::URL& url) {
   return scheme && (*scheme == "http" || *scheme == "https");
 }
 
-void leaveHomeBookshelf(BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; }
+void leaveHomeBookshelf(BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); }
 
 } // namespace
 

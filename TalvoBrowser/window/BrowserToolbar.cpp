@@ -94,11 +94,11 @@ void BrowserToolbar::saveToolbarActions(const TalvoToolbarActions& actions) {
 
 void BrowserToolbar::showToolbarConfiguration() {
   clearFocus();
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingToolbarConfiguration = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::toolbarConfiguration); });
 }
 
 void BrowserToolbar::closeToolbarConfiguration() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingToolbarConfiguration = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::toolbarConfiguration); });
 }
 
 void BrowserToolbar::registerPanel() {
@@ -137,7 +137,8 @@ AddressToolbarValues BrowserToolbar::toolbarValues() {
   AddressToolbarValues values;
   const auto tab = inputs.workspaceTabs.selectedTab();
   const auto& state = inputs.presentation();
-  values.addressText = state.isShowingHomeBookshelf ? "about:talvo-home-bookshelf" : inputs.addressText();
+  values.addressText =
+      state.isShowing(BrowserPanel::homeBookshelf) ? "about:talvo-home-bookshelf" : inputs.addressText();
   values.isAddressFocused = state.isShowingAddressInput;
   values.isInternalHomePage = inputs.isInternalHomePage();
   values.actions = configuredActions();
@@ -232,7 +233,7 @@ void BrowserToolbar::refreshAddressInput(bool touchChromeShown) {
     if (text != inputs.addressText()) inputs.setAddressText(text);
   };
   sheet.showSearchSettings = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& s) { s.isShowingSearchSettings = true; });
+    inputs.updatePresentation([](BrowserPresentationState& s) { s.show(BrowserPanel::searchSettings); });
   };
   sheet.submit = [this](const std::string& text) {
     inputs.setAddressText(text);
@@ -279,7 +280,7 @@ void BrowserToolbar::finishAddressSwipe(bool next) {
   swipeOffset = 0;
   swipeTarget.reset();
   if (!target) return;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   inputs.tabs.selectTab(*target);
   inputs.syncAddressText();
 }

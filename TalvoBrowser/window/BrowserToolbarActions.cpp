@@ -38,13 +38,13 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
 
   a.beginAddressInput = inputs.beginAddressInput;
   a.goBack = [this, selectedPage] {
-    if (inputs.presentation().isShowingHomeBookshelf) return inputs.goHome();
+    if (inputs.presentation().isShowing(BrowserPanel::homeBookshelf)) return inputs.goHome();
     if (auto* page = selectedPage()) page->goBack();
   };
   a.showRecentHistory = [this] {
     clearFocus();
     inputs.updatePresentation([](State& state) {
-      state.collectionPresentation = BrowserCollectionPresentation::history(recentHistoryLimit);
+      state.showCollection(BrowserCollectionPresentation::history(recentHistoryLimit));
     });
   };
   a.reload = [selectedPage] {
@@ -56,16 +56,17 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
     inputs.toggleFullscreen();
   };
   a.goHome = inputs.goHome;
-  a.showHomeSettings = ifPanel(BrowserPanel::homeSettings, present([](State& s) { s.isShowingHomeSettings = true; }));
+  a.showHomeSettings =
+      ifPanel(BrowserPanel::homeSettings, present([](State& s) { s.show(BrowserPanel::homeSettings); }));
   a.goForward = [selectedPage] {
     if (auto* page = selectedPage()) page->goForward();
   };
-  a.showTabs = ifPanel(BrowserPanel::tabs, present([](State& s) { s.isShowingTabs = true; }));
+  a.showTabs = ifPanel(BrowserPanel::tabs, present([](State& s) { s.show(BrowserPanel::tabs); }));
   a.togglePrivateBrowsing = [this] { inputs.tabs.togglePrivateBrowsing(); };
   a.showSiteControls = inputs.showSiteControls;
   a.showBookmarks = [this] {
     inputs.updatePresentation(
-        [](State& state) { state.collectionPresentation = BrowserCollectionPresentation::bookmarks(); });
+        [](State& state) { state.showCollection(BrowserCollectionPresentation::bookmarks()); });
   };
   a.saveBookmark = inputs.toggleBookmark;
   a.showScreenshot = inputs.showScreenshot;
@@ -94,7 +95,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.shareCurrentPage = [this] { shareCurrentPage(); };
   a.copyCurrentPageLink = [this] { copyCurrentPageLink(); };
   a.showWebFontSettings =
-      ifPanel(BrowserPanel::webFontSettings, present([](State& s) { s.isShowingWebFontSettings = true; }));
+      ifPanel(BrowserPanel::webFontSettings, present([](State& s) { s.show(BrowserPanel::webFontSettings); }));
   a.toggleReaderMode = [this] { runReaderModeToggle(false); };
   a.toggleVerticalReaderMode = [this] { runReaderModeToggle(true); };
   a.decreaseWebFont = [this] { stepWebFont(-webFontStep); };
@@ -105,7 +106,8 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.toggleNightMode = [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); };
   a.showTasks = ifPanel(BrowserPanel::taskMenu, inputs.showTasks);
   a.toggleWebBold = [this] { inputs.siteSettings.toggleGlobalWebBold(); };
-  a.showWebBoldWeight = ifPanel(BrowserPanel::webBoldWeight, present([](State& s) { s.isShowingWebBoldWeight = true; }));
+  a.showWebBoldWeight =
+      ifPanel(BrowserPanel::webBoldWeight, present([](State& s) { s.show(BrowserPanel::webBoldWeight); }));
   a.translateCurrentPage = inputs.translateCurrentPage;
   a.translateWithGoogleInPage = inputs.translateInPlace;
   a.translateByParagraph = inputs.translateByParagraph;
@@ -114,7 +116,7 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
   a.toggleAudioOnlyMode = [selectedPage] {
     if (auto* page = selectedPage()) page->toggleAudioOnlyMode();
   };
-  a.showMore = present([](State& s) { s.isShowingMoreMenu = true; });
+  a.showMore = present([](State& s) { s.show(BrowserPanel::moreMenu); });
   a.showToolbarConfiguration = [this] { showToolbarConfiguration(); };
   return a;
 }
@@ -163,7 +165,7 @@ void BrowserToolbar::toggleDesktopMode() {
 
 void BrowserToolbar::duplicateCurrentTab() {
   if (!inputs.workspaceTabs.reopenSelectedPageInNewTab()) return;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   clearFocus();
   inputs.syncAddressText();
 }

@@ -46,7 +46,7 @@ void BrowserTouchPaging::toggleTouchPagingDirection() {
 }
 
 void BrowserTouchPaging::showSettings() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTouchPagingSettings = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::touchPagingSettings); });
 }
 
 void BrowserTouchPaging::showSettingsFromToolbar() {
@@ -55,7 +55,7 @@ void BrowserTouchPaging::showSettingsFromToolbar() {
 }
 
 void BrowserTouchPaging::closeSettings() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTouchPagingSettings = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::touchPagingSettings); });
 }
 
 void BrowserTouchPaging::windowStarted() {
@@ -103,8 +103,8 @@ void BrowserTouchPaging::pageViewLeaving() { bridge_.reset(); }
 
 void BrowserTouchPaging::refresh() {
   WebPageView* view = inputs.shownPageView ? inputs.shownPageView() : nullptr;
-  const bool wanted =
-      view && WebTouchPagingSettings::isEnabled() && !inputs.presentation().isShowingTouchPagingSettings;
+  const bool wanted = view && WebTouchPagingSettings::isEnabled() &&
+                      !inputs.presentation().isShowing(BrowserPanel::touchPagingSettings);
   if (!wanted) {
     bridge_.reset();
     return;

@@ -13,7 +13,7 @@ BrowserTranslationPanels::~BrowserTranslationPanels() { failedConnection.disconn
 
 void BrowserTranslationPanels::runFailed(const std::string& errorKey) {
   // The open panel shows the message itself; a page without text is not worth a toast on every load.
-  if (inputs.presentation().isShowingTranslation) return;
+  if (inputs.presentation().isShowing(BrowserPanel::translation)) return;
   if (errorKey == WebTranslationErrorKeys::failed || errorKey == WebTranslationErrorKeys::unreachable)
     inputs.notices.showConfirmationToast(errorKey);
 }
@@ -41,7 +41,7 @@ void BrowserTranslationPanels::open(WebTranslationScope scope, nembra::WebPageMo
   scope_ = std::move(scope);
   // Every presentation starts afresh, on the settings page.
   inputs.panels.drop(BrowserPanel::translation);
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTranslation = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::translation); });
   inputs.refreshPanels();
 }
 
@@ -54,12 +54,12 @@ void BrowserTranslationPanels::showTranslation() {
 bool BrowserTranslationPanels::isGloballyEnabled() const { return inputs.controller.isGloballyEnabled(); }
 
 void BrowserTranslationPanels::showSiteTranslation(const foundation::URL& url, nembra::WebPageModel& page) {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::siteControls); });
   open(WebTranslationScope::domain(url), &page);
 }
 
 void BrowserTranslationPanels::closeTranslation() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingTranslation = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::translation); });
 }
 
 void BrowserTranslationPanels::translateCurrentPage(nembra::WebPageModel& page) {
@@ -84,11 +84,11 @@ void BrowserTranslationPanels::showParagraphTranslationLanguage(nembra::WebPageM
   // Each presentation starts from the stored choices.
   inputs.panels.drop(BrowserPanel::paragraphTranslationLanguage);
   inputs.updatePresentation(
-      [](BrowserPresentationState& state) { state.isShowingParagraphTranslationLanguage = true; });
+      [](BrowserPresentationState& state) { state.show(BrowserPanel::paragraphTranslationLanguage); });
   inputs.refreshPanels();
 }
 
 void BrowserTranslationPanels::closeParagraphTranslationLanguage() {
   inputs.updatePresentation(
-      [](BrowserPresentationState& state) { state.isShowingParagraphTranslationLanguage = false; });
+      [](BrowserPresentationState& state) { state.hide(BrowserPanel::paragraphTranslationLanguage); });
 }

@@ -63,7 +63,7 @@ void BrowserUserScripts::present(std::optional<UserScriptScope> scope, std::opti
   inputs.updatePresentation([&](BrowserPresentationState& state) {
     state.userScriptScope = std::move(scope);
     state.initialUserScriptURL = std::move(address);
-    state.isShowingUserScripts = true;
+    state.show(BrowserPanel::userScripts);
   });
   inputs.panels.dropIfStale(BrowserPanel::userScripts);
   inputs.refreshPanels();
@@ -73,7 +73,7 @@ void BrowserUserScripts::showUserScripts() { present(std::nullopt, std::nullopt)
 
 void BrowserUserScripts::showSiteUserScripts(const UserScriptScope& scope) {
   if (scope.domain.empty()) return;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = false; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::siteControls); });
   present(scope, std::nullopt);
 }
 
@@ -85,5 +85,5 @@ void BrowserUserScripts::presentRequestedUserScriptInstall() {
 }
 
 void BrowserUserScripts::closeUserScripts() {
-  inputs.updatePresentation([](BrowserPresentationState& state) { dismissPanel(state, BrowserPanel::userScripts); });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::userScripts); });
 }

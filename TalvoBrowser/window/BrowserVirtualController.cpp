@@ -172,14 +172,14 @@ void BrowserVirtualController::followPrivacy() {
 
 void BrowserVirtualController::followPresentation(const BrowserPresentationState& state) {
   if (state.isShowingAddressInput && !wasShowingAddressInput) model_->hide();
-  if (state.isShowingTabs && !wasShowingTabs) model_->hide();
-  if (state.isShowingMoreMenu && !wasShowingMoreMenu) {
+  if (state.isShowing(BrowserPanel::tabs) && !wasShowingTabs) model_->hide();
+  if (state.isShowing(BrowserPanel::moreMenu) && !wasShowingMoreMenu) {
     model_->releaseAll(ControllerReleaseReason::rotation, "rotation");
     model_->beginSessionIfPossible();
   }
   wasShowingAddressInput = state.isShowingAddressInput;
-  wasShowingTabs = state.isShowingTabs;
-  wasShowingMoreMenu = state.isShowingMoreMenu;
+  wasShowingTabs = state.isShowing(BrowserPanel::tabs);
+  wasShowingMoreMenu = state.isShowing(BrowserPanel::moreMenu);
 }
 
 void BrowserVirtualController::followWindow() {
@@ -200,8 +200,8 @@ void BrowserVirtualController::sizeChanged() {
 
 bool BrowserVirtualController::layerPresent() {
   const auto& state = inputs.presentation();
-  return model_->configuration().isVisible && madeSelectedPage() != nullptr &&
-         !state.isShowingAddressInput && !state.isShowingTabs && !state.isShowingHomeBookshelf;
+  return model_->configuration().isVisible && madeSelectedPage() != nullptr && !state.isShowingAddressInput &&
+         !state.isShowing(BrowserPanel::tabs) && !state.isShowing(BrowserPanel::homeBookshelf);
 }
 
 void BrowserVirtualController::refreshLayer() {

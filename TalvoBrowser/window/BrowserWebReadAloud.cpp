@@ -160,7 +160,7 @@ void BrowserWebReadAloud::showReadAloudSettings() {
 
 void BrowserWebReadAloud::showWebReadAloudPanel() {
   panel_ = TalvoReaderPanel::tts;
-  inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebReadAloud = true; });
+  inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::webReadAloud); });
   refreshPanel();
   refreshPill();
 }
@@ -168,7 +168,7 @@ void BrowserWebReadAloud::showWebReadAloudPanel() {
 void BrowserWebReadAloud::setPanel(std::optional<TalvoReaderPanel> panel) {
   panel_ = panel;
   if (!panel)
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.isShowingWebReadAloud = false; });
+    inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::webReadAloud); });
   else
     refreshPanel();
   refreshPill();
@@ -199,11 +199,11 @@ void BrowserWebReadAloud::speakAgentText(const std::string& text, const std::opt
 }
 
 void BrowserWebReadAloud::refreshPanel() {
-  if (inputs.presentation().isShowingWebReadAloud) inputs.panels.updateShown();
+  if (inputs.presentation().isShowing(BrowserPanel::webReadAloud)) inputs.panels.updateShown();
 }
 
 void BrowserWebReadAloud::refreshPill() {
-  const bool shown = inputs.controller.isActive() && !inputs.presentation().isShowingWebReadAloud;
+  const bool shown = inputs.controller.isActive() && !inputs.presentation().isShowing(BrowserPanel::webReadAloud);
   if (shown == pill_->get_visible()) return;
   // Shown again later, the pill starts at its first place.
   if (!shown) pill_->resetPlace();

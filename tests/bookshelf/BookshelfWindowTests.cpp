@@ -91,7 +91,7 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
   EXPECT_FALSE(window.homeCard()->emptyLabel().get_visible());
 
   window.openShelfFromToolbar();
-  EXPECT_TRUE(window.root->presentation().isShowingHomeBookshelf);
+  EXPECT_TRUE(window.root->presentation().isShowing(BrowserPanel::homeBookshelf));
   for (std::size_t index = 0; index < 3; ++index) {
     auto* card = window.card(index);
     ASSERT_NE(card, nullptr) << index;
@@ -107,7 +107,7 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
   const auto actions = window.root->desktopBrowserActions();
   ASSERT_TRUE(actions.goBack);
   actions.goBack();
-  TALVO_WAIT_UNTIL(!window.root->presentation().isShowingHomeBookshelf && window.shelf() == nullptr);
+  TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::homeBookshelf) && window.shelf() == nullptr);
   EXPECT_NE(window.homeView(), nullptr);
 
   // The home card's Show All comes back to it; its back button leaves it.
@@ -269,16 +269,16 @@ TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
   EXPECT_FALSE(window.homeCard()->showAllButton().get_visible());
   EXPECT_TRUE(window.homeCard()->emptyLabel().get_visible());
   click(window.homeCard()->addTile(), "home add tile");
-  TALVO_WAIT_UNTIL(window.root->presentation().isShowingReaderImportSheet);
+  TALVO_WAIT_UNTIL(window.root->presentation().isShowing(BrowserPanel::readerImportSheet));
   window.root->screens().readerImport().closeReaderImportSheet();
-  TALVO_WAIT_UNTIL(!window.root->presentation().isShowingReaderImportSheet);
+  TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::readerImportSheet));
 
   auto* button = testsupport::findWidget(*window.root, "desktop.bookshelf");
   click(button, "toolbar bookshelf");
   TALVO_WAIT_UNTIL(window.shelf() != nullptr && window.shelf()->grid().isAddTileShown());
   EXPECT_TRUE(window.shelf()->grid().shownCards().empty()) << "an empty shelf shows the add tile alone";
   click(&window.shelf()->grid().addTile(), "shelf add tile");
-  TALVO_WAIT_UNTIL(window.root->presentation().isShowingReaderImportSheet);
+  TALVO_WAIT_UNTIL(window.root->presentation().isShowing(BrowserPanel::readerImportSheet));
   window.root->screens().readerImport().closeReaderImportSheet();
 
   // A book that arrives shows at once, and its card opens it.
@@ -291,7 +291,7 @@ TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
   click(window.card(0), "card");
   TALVO_WAIT_UNTIL(window.root->readerSession().presentation().has_value());
   EXPECT_EQ(window.root->readerSession().presentation()->presentation.title, "Arrived");
-  EXPECT_FALSE(window.root->presentation().isShowingHomeBookshelf);
+  EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::homeBookshelf));
 }
 
 TEST(BookshelfWindow, AnEPUBsOwnCoverPictureShowsOnTheShelfAndTheHomeCard) {

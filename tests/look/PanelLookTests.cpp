@@ -78,13 +78,15 @@ TEST(PanelLook, WindowPanelsReadInBothSchemes) {
                    shown.root->workspace().tabs().selectedPage()->title() == "Page");
 
   const std::vector<PanelCase> cases = {
-      {"more menu", BrowserPanel::moreMenu, [](auto& s, bool on) { s.isShowingMoreMenu = on; }},
-      {"page speed", BrowserPanel::acceleration, [](auto& s, bool on) { s.isShowingAcceleration = on; }},
-      {"language", BrowserPanel::language, [](auto& s, bool on) { s.isShowingLanguage = on; }},
-      {"scheme help", BrowserPanel::schemeHelp, [](auto& s, bool on) { s.isShowingSchemeHelp = on; }},
-      {"feedback", BrowserPanel::feedback, [](auto& s, bool on) { s.isShowingFeedback = on; }},
-      {"search settings", BrowserPanel::searchSettings, [](auto& s, bool on) { s.isShowingSearchSettings = on; }},
-      {"tab overview", BrowserPanel::tabs, [](auto& s, bool on) { s.isShowingTabs = on; }},
+      {"more menu", BrowserPanel::moreMenu, [](auto& s, bool on) { s.setShowing(BrowserPanel::moreMenu, on); }},
+      {"page speed", BrowserPanel::acceleration,
+       [](auto& s, bool on) { s.setShowing(BrowserPanel::acceleration, on); }},
+      {"language", BrowserPanel::language, [](auto& s, bool on) { s.setShowing(BrowserPanel::language, on); }},
+      {"scheme help", BrowserPanel::schemeHelp, [](auto& s, bool on) { s.setShowing(BrowserPanel::schemeHelp, on); }},
+      {"feedback", BrowserPanel::feedback, [](auto& s, bool on) { s.setShowing(BrowserPanel::feedback, on); }},
+      {"search settings", BrowserPanel::searchSettings,
+       [](auto& s, bool on) { s.setShowing(BrowserPanel::searchSettings, on); }},
+      {"tab overview", BrowserPanel::tabs, [](auto& s, bool on) { s.setShowing(BrowserPanel::tabs, on); }},
   };
   for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
     looktest::useScheme(scheme);

@@ -89,9 +89,9 @@ Gtk::Widget* firstNamed(Gtk::Widget& root, const std::string& prefix) {
 
 std::vector<SheetCase> sheetCases() {
   using S = BrowserPresentationState;
-  auto flag = [](bool S::*member) { return [member](S& state, bool on) { state.*member = on; }; };
+  auto flag = [](BrowserPanel panel) { return [panel](S& state, bool on) { state.setShowing(panel, on); }; };
   auto collection = [](BrowserCollectionPresentation shown) {
-    return [shown](S& state, bool on) { state.collectionPresentation = on ? std::optional(shown) : std::nullopt; };
+    return [shown](S& state, bool on) { on ? state.showCollection(shown) : state.hide(BrowserPanel::collection); };
   };
   auto scripts = [](std::function<void(TalvoScriptsSheet&)> go) {
     return [go](Gtk::Widget& panel) {
@@ -101,54 +101,54 @@ std::vector<SheetCase> sheetCases() {
     };
   };
   return {
-      {"tab overview", BrowserPanel::tabs, flag(&S::isShowingTabs)},
+      {"tab overview", BrowserPanel::tabs, flag(BrowserPanel::tabs)},
       {"bookmarks", BrowserPanel::collection, collection(BrowserCollectionPresentation::bookmarks())},
       {"history", BrowserPanel::collection, collection(BrowserCollectionPresentation::history(std::nullopt))},
       {"downloads", BrowserPanel::collection, collection(BrowserCollectionPresentation::downloads())},
-      {"more menu", BrowserPanel::moreMenu, flag(&S::isShowingMoreMenu)},
-      {"feedback", BrowserPanel::feedback, flag(&S::isShowingFeedback)},
-      {"page regions", BrowserPanel::touchPagingSettings, flag(&S::isShowingTouchPagingSettings)},
-      {"home settings", BrowserPanel::homeSettings, flag(&S::isShowingHomeSettings)},
-      {"content blocking", BrowserPanel::adBlock, flag(&S::isShowingAdBlock)},
-      {"user scripts", BrowserPanel::userScripts, flag(&S::isShowingUserScripts)},
-      {"user scripts, add", BrowserPanel::userScripts, flag(&S::isShowingUserScripts),
+      {"more menu", BrowserPanel::moreMenu, flag(BrowserPanel::moreMenu)},
+      {"feedback", BrowserPanel::feedback, flag(BrowserPanel::feedback)},
+      {"page regions", BrowserPanel::touchPagingSettings, flag(BrowserPanel::touchPagingSettings)},
+      {"home settings", BrowserPanel::homeSettings, flag(BrowserPanel::homeSettings)},
+      {"content blocking", BrowserPanel::adBlock, flag(BrowserPanel::adBlock)},
+      {"user scripts", BrowserPanel::userScripts, flag(BrowserPanel::userScripts)},
+      {"user scripts, add", BrowserPanel::userScripts, flag(BrowserPanel::userScripts),
        scripts([](TalvoScriptsSheet& sheet) { sheet.showAddMethod(); })},
-      {"user scripts, script info", BrowserPanel::userScripts, flag(&S::isShowingUserScripts),
+      {"user scripts, script info", BrowserPanel::userScripts, flag(BrowserPanel::userScripts),
        [](Gtk::Widget& panel) {
          // The first script's row opens its information.
          auto* info = firstNamed(panel, "user-script-info-");
          ASSERT_NE(info, nullptr);
          g_signal_emit_by_name(info->gobj(), "clicked");
        }},
-      {"user scripts, editor", BrowserPanel::userScripts, flag(&S::isShowingUserScripts),
+      {"user scripts, editor", BrowserPanel::userScripts, flag(BrowserPanel::userScripts),
        scripts([](TalvoScriptsSheet& sheet) { sheet.startNewScript(); })},
-      {"saved pages", BrowserPanel::savedPages, flag(&S::isShowingSavedPages)},
-      {"scheme help", BrowserPanel::schemeHelp, flag(&S::isShowingSchemeHelp)},
-      {"user agent", BrowserPanel::userAgent, flag(&S::isShowingUserAgent)},
-      {"orientation", BrowserPanel::orientation, flag(&S::isShowingOrientation)},
-      {"page speed", BrowserPanel::acceleration, flag(&S::isShowingAcceleration)},
-      {"language", BrowserPanel::language, flag(&S::isShowingLanguage)},
-      {"site controls", BrowserPanel::siteControls, flag(&S::isShowingSiteControls)},
-      {"web fonts", BrowserPanel::webFontSettings, flag(&S::isShowingWebFontSettings)},
-      {"bold weight", BrowserPanel::webBoldWeight, flag(&S::isShowingWebBoldWeight)},
-      {"translation", BrowserPanel::translation, flag(&S::isShowingTranslation)},
+      {"saved pages", BrowserPanel::savedPages, flag(BrowserPanel::savedPages)},
+      {"scheme help", BrowserPanel::schemeHelp, flag(BrowserPanel::schemeHelp)},
+      {"user agent", BrowserPanel::userAgent, flag(BrowserPanel::userAgent)},
+      {"orientation", BrowserPanel::orientation, flag(BrowserPanel::orientation)},
+      {"page speed", BrowserPanel::acceleration, flag(BrowserPanel::acceleration)},
+      {"language", BrowserPanel::language, flag(BrowserPanel::language)},
+      {"site controls", BrowserPanel::siteControls, flag(BrowserPanel::siteControls)},
+      {"web fonts", BrowserPanel::webFontSettings, flag(BrowserPanel::webFontSettings)},
+      {"bold weight", BrowserPanel::webBoldWeight, flag(BrowserPanel::webBoldWeight)},
+      {"translation", BrowserPanel::translation, flag(BrowserPanel::translation)},
       {"paragraph language", BrowserPanel::paragraphTranslationLanguage,
-       flag(&S::isShowingParagraphTranslationLanguage)},
-      {"read aloud", BrowserPanel::webReadAloud, flag(&S::isShowingWebReadAloud)},
-      {"AI tasks", BrowserPanel::taskMenu, flag(&S::isShowingTaskMenu)},
-      {"custom AI task", BrowserPanel::customTask, flag(&S::isShowingCustomTask)},
-      {"screenshot choices", BrowserPanel::screenshotChoices, flag(&S::isShowingScreenshotChoices)},
-      {"QR scanner", BrowserPanel::scanner, flag(&S::isShowingScanner)},
-      {"QR scanner, a found code", BrowserPanel::scanner, flag(&S::isShowingScanner),
+       flag(BrowserPanel::paragraphTranslationLanguage)},
+      {"read aloud", BrowserPanel::webReadAloud, flag(BrowserPanel::webReadAloud)},
+      {"AI tasks", BrowserPanel::taskMenu, flag(BrowserPanel::taskMenu)},
+      {"custom AI task", BrowserPanel::customTask, flag(BrowserPanel::customTask)},
+      {"screenshot choices", BrowserPanel::screenshotChoices, flag(BrowserPanel::screenshotChoices)},
+      {"QR scanner", BrowserPanel::scanner, flag(BrowserPanel::scanner)},
+      {"QR scanner, a found code", BrowserPanel::scanner, flag(BrowserPanel::scanner),
        [](Gtk::Widget& panel) {
          auto* scanner = dynamic_cast<TalvoQRScannerView*>(&panel);
          ASSERT_NE(scanner, nullptr);
          scanner->showResult("https://www.example.org/a/long/address/that/wraps?with=a&query=1");
        }},
-      {"clear data", BrowserPanel::clearData, flag(&S::isShowingClearData)},
-      {"book import", BrowserPanel::readerImportSheet, flag(&S::isShowingReaderImportSheet)},
-      {"toolbar editor", BrowserPanel::toolbarConfiguration, flag(&S::isShowingToolbarConfiguration)},
-      {"search settings", BrowserPanel::searchSettings, flag(&S::isShowingSearchSettings)},
+      {"clear data", BrowserPanel::clearData, flag(BrowserPanel::clearData)},
+      {"book import", BrowserPanel::readerImportSheet, flag(BrowserPanel::readerImportSheet)},
+      {"toolbar editor", BrowserPanel::toolbarConfiguration, flag(BrowserPanel::toolbarConfiguration)},
+      {"search settings", BrowserPanel::searchSettings, flag(BrowserPanel::searchSettings)},
   };
 }
 

@@ -63,7 +63,7 @@ TEST_F(WifiWindowTest, TheBookshelfSheetImportsIntoTheLibraryAndStopsWhenClosed)
   WifiWindow shown("wifi-books");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->screens().readerWifiTransfer().show();
-  ASSERT_TRUE(shown.root->presentation().isShowingWifiTransfer);
+  ASSERT_TRUE(shown.root->presentation().isShowing(BrowserPanel::wifiTransfer));
   const auto page = shown.readyAddress("reader.wifiAddress");
   ASSERT_TRUE(page);
   auto* copy = testsupport::findWidget(*shown.root, "reader.wifiCopy");
@@ -90,7 +90,7 @@ TEST_F(WifiWindowTest, TheBookshelfSheetImportsIntoTheLibraryAndStopsWhenClosed)
   auto* close = testsupport::findWidget(*shown.root, "reader.wifiClose");
   ASSERT_NE(close, nullptr);
   click(*close);
-  EXPECT_FALSE(shown.root->presentation().isShowingWifiTransfer);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::wifiTransfer));
   EXPECT_FALSE(shown.root->screens().readerWifiTransfer().service().hasServer());
   EXPECT_EQ(roundTrip(page->port, get(page->root)), "connect failed");
 
@@ -101,7 +101,7 @@ TEST_F(WifiWindowTest, TheBookshelfSheetImportsIntoTheLibraryAndStopsWhenClosed)
   EXPECT_NE(again->root, page->root);
   shown.window->set_visible(false);
   TALVO_WAIT_UNTIL(!shown.root->screens().readerWifiTransfer().service().hasServer());
-  EXPECT_FALSE(shown.root->presentation().isShowingWifiTransfer);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::wifiTransfer));
 }
 
 TEST_F(WifiWindowTest, TheDownloadsTransferAddsAnyFileToTheDownloads) {
@@ -135,12 +135,12 @@ TEST_F(WifiWindowTest, ClosingTheWindowStopsTheServer) {
 
 TEST(WifiPanelOrder, TheSheetLiesAboveSearchSettingsAndUnderTheWindowsPanels) {
   BrowserPresentationState state;
-  state.isShowingTabs = true;
-  state.isShowingWifiTransfer = true;
-  state.isShowingSearchSettings = true;
+  state.show(BrowserPanel::tabs);
+  state.show(BrowserPanel::wifiTransfer);
+  state.show(BrowserPanel::searchSettings);
   EXPECT_EQ(visiblePanels(state),
             (std::vector<BrowserPanel>{BrowserPanel::searchSettings, BrowserPanel::wifiTransfer, BrowserPanel::tabs}));
   EXPECT_FALSE(isPageInteractive(state));
-  dismissPanel(state, BrowserPanel::wifiTransfer);
-  EXPECT_FALSE(state.isShowingWifiTransfer);
+  state.hide(BrowserPanel::wifiTransfer);
+  EXPECT_FALSE(state.isShowing(BrowserPanel::wifiTransfer));
 }

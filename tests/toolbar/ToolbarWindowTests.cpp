@@ -126,7 +126,7 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   auto* settings = shown.toolbar().addressToolbar().slot(A::toolbarSettings);
   ASSERT_TRUE(settings && settings->plainButton());
   click(*settings->plainButton());
-  EXPECT_TRUE(shown.root->presentation().isShowingToolbarConfiguration);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::toolbarConfiguration));
   auto* editor =
       dynamic_cast<TalvoToolbarConfigurationView*>(shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
   ASSERT_TRUE(editor);
@@ -135,7 +135,7 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   editor->add(A::touch);
   editor->remove(A::toolbarSettings);
   click(editor->doneButton());
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingToolbarConfiguration);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::toolbarConfiguration));
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey), "address,touch,more");
   TALVO_WAIT_UNTIL(shown.toolbar().addressToolbar().slot(A::touch) != nullptr);
   EXPECT_FALSE(shown.toolbar().addressToolbar().slot(A::toolbarSettings));
@@ -151,7 +151,7 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   ASSERT_TRUE(editor);
   editor->add(A::home);
   click(editor->cancelButton());
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingToolbarConfiguration);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::toolbarConfiguration));
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey), "address,touch,more");
 }
 
@@ -169,7 +169,7 @@ TEST_F(ToolbarWindowTest, TheTouchPagingButtonSwitchesPagingAndItsHeldPressOpens
   TALVO_WAIT_UNTIL(shown.root->screens().touchPaging().bridge() != nullptr);
   EXPECT_EQ(slot->dualButton()->iconAsset(), TalvoIconAsset::touchEnabled);
   hold(*slot->dualButton());
-  EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::touchPagingSettings));
   EXPECT_TRUE(dynamic_cast<TalvoTouchPagingView*>(shown.root->panels().shownPanel(BrowserPanel::touchPagingSettings)));
 }
 

@@ -164,7 +164,7 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
   ShownWindow shown("touch-2");
   auto& view = open(shown);
   shown.root->screens().touchPaging().showSettingsFromToolbar();
-  EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::touchPagingSettings));
   auto* panel = dynamic_cast<TalvoTouchPagingView*>(shown.root->panels().shownPanel(BrowserPanel::touchPagingSettings));
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(view.isInert());
@@ -175,7 +175,7 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
   EXPECT_FALSE(WebTouchPagingSettings::isEnabled());
   EXPECT_FALSE(shown.root->screens().touchPaging().isShowingHint());
   EXPECT_EQ(panel->mode(), WebTouchPagingMode::long_);
-  EXPECT_TRUE(shown.root->presentation().isShowingTouchPagingSettings);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::touchPagingSettings));
 
   // Switched on in the panel: still no regions while it is up.
   click(panel->enabledSwitch());
@@ -187,7 +187,7 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
   EXPECT_FALSE(shown.root->screens().touchPaging().isShowingHint());
 
   click(panel->doneButton());
-  EXPECT_FALSE(shown.root->presentation().isShowingTouchPagingSettings);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::touchPagingSettings));
   auto* bridge = shown.root->screens().touchPaging().bridge();
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->mode(), WebTouchPagingMode::ebook);

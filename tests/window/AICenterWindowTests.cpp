@@ -120,7 +120,7 @@ TEST_F(AICenterWindowTest, ThePageToolOpensTheCentreAtOnceAndThePageTextFollows)
   shown.root->performPageTool(DesktopPageTool::ai);
   auto* center = shown.ai().centerView();
   ASSERT_NE(center, nullptr);
-  EXPECT_TRUE(shown.root->presentation().hasAIPageContext);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::aiCenter));
   EXPECT_EQ(center->model().context().title(), "Loopback article");
   EXPECT_EQ(center->model().context().url(), *page.currentURL());
   TALVO_WAIT_UNTIL(center->model().context().visibleText.find("herons") != std::string::npos);
@@ -144,7 +144,7 @@ TEST_F(AICenterWindowTest, ThePageToolOpensTheCentreAtOnceAndThePageTextFollows)
 
   click(*dynamic_cast<Gtk::Button*>(findWidget(*center, "ai.center.close")));
   TALVO_WAIT_UNTIL(shown.ai().centerView() == nullptr);
-  EXPECT_FALSE(shown.root->presentation().hasAIPageContext);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::aiCenter));
   EXPECT_FALSE(shown.ai().pageContext());
 }
 
@@ -234,7 +234,7 @@ TEST_F(AICenterWindowTest, GoingHomeSubmittingAnAddressOrClosingDropsTheAITab) {
     const auto aiTab = shown.workspace().tabs().selectedTab()->id;
     ASSERT_TRUE(shown.ai().hasAITab(aiTab));
     if (c.name == "home") {
-      shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = true; });
+      shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeBookshelf); });
     }
     c.leave(aiTab);
     EXPECT_FALSE(shown.ai().hasAITab(aiTab));

@@ -140,7 +140,7 @@ TEST_F(AISplitWindowTest, ThePaneOpensBesideTheSameWebViewAndClosingGivesThePage
   EXPECT_TRUE(shown.webViewIsIn(page, split));
   EXPECT_FALSE(shown.root->pageArea().isShowingHomePlaceholder());
   // Its pane shows no close button of its own; the split's close is the way out.
-  EXPECT_FALSE(shown.root->presentation().hasAIPageContext);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::aiCenter));
 
   click(split.closeButton());
   TALVO_WAIT_UNTIL(!shown.splits().hasSplit(tab));
@@ -280,13 +280,13 @@ TEST_F(AISplitWindowTest, TheTasksToolOpensTheMenuWhoseCustomTaskRunsInANewAITab
   EXPECT_TRUE(namedButton(*menu, "task.newsAnchor").get_sensitive()) << "the window runs the news anchor";
   click(namedButton(*menu, "task.custom"));
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::customTask));
-  EXPECT_FALSE(shown.root->presentation().isShowingTaskMenu);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::taskMenu));
   auto* input = dynamic_cast<TalvoCustomTaskInputView*>(shown.root->panels().shownPanel(BrowserPanel::customTask));
   ASSERT_NE(input, nullptr);
   input->editor().get_buffer()->set_text("  List the birds on this page.\n");
   click(namedButton(*input, "task.run"));
 
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingCustomTask && shown.selectedTabID() != pageTab);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::customTask) && shown.selectedTabID() != pageTab);
   const auto aiTab = shown.selectedTabID();
   ASSERT_TRUE(shown.root->screens().aiCenter().hasAITab(aiTab));
   auto* chat = shown.root->screens().aiCenter().tabView(aiTab);
@@ -311,7 +311,7 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
     return std::function<void()>([&] { ++stops; });
   };
   host.start("Scripted task", "Reading the links", body);
-  ASSERT_TRUE(shown.root->presentation().hasBrowserTaskProgress);
+  ASSERT_TRUE(shown.root->presentation().isShowing(BrowserPanel::browserTaskProgress));
   auto* card =
       dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));
   ASSERT_NE(card, nullptr);
@@ -320,7 +320,7 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   settle();
   EXPECT_EQ(card->shownSteps(), (std::vector<std::string>{"Reading the links", "Chose 3 links"}));
   click(card->footerButton());
-  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::browserTaskProgress));
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress), nullptr);
 
@@ -332,6 +332,6 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->progress().status, TalvoBrowserTaskProgress::Status::done);
   click(card->footerButton());
-  TALVO_WAIT_UNTIL(!shown.root->presentation().hasBrowserTaskProgress);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::browserTaskProgress));
   EXPECT_EQ(stops, 1);
 }

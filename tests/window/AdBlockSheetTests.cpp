@@ -99,10 +99,10 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   TALVO_WAIT_UNTIL(shown.adState() == "true block");
 
   // The more menu's entry opens the global settings and closes the menu.
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   click(shown.button("moreMenu.adBlock"));
-  EXPECT_FALSE(shown.root->presentation().isShowingMoreMenu);
-  ASSERT_TRUE(shown.root->presentation().isShowingAdBlock);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::moreMenu));
+  ASSERT_TRUE(shown.root->presentation().isShowing(BrowserPanel::adBlock));
   ASSERT_NE(shown.screen(), nullptr);
   EXPECT_FALSE(shown.screen()->scope());
 
@@ -124,7 +124,7 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
 
   // Closing clears the flag, then the scope.
   click(shown.button("ad-block-close"));
-  EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::adBlock));
   EXPECT_FALSE(shown.root->screens().adBlock().scope());
 
   // For the page's site: its own switch goes off, the global one stays on.
@@ -144,7 +144,7 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   EXPECT_FALSE(shown.workspace().contentBlocking().selection(pageURL).isEnabled);
   TALVO_WAIT_UNTIL(shown.adState() == "true block", std::chrono::seconds(60));
   EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
-  EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::adBlock));
   EXPECT_FALSE(shown.root->screens().adBlock().scope());
 }
 
@@ -185,7 +185,7 @@ TEST_F(AdBlockSheetTest, AnAddressWithoutASiteKeyOpensNothing) {
   AdBlockWindow shown("ad-block-2");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->screens().adBlock().showSiteAdBlock(url("about:blank"));
-  EXPECT_FALSE(shown.root->presentation().isShowingAdBlock);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::adBlock));
   EXPECT_EQ(shown.screen(), nullptr);
 }
 

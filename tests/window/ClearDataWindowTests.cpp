@@ -116,7 +116,7 @@ TEST_F(ClearDataWindowTest, ClearingTheShownSiteLeavesTheOtherSiteItsData) {
 
   shown.press("clearData.close");
   TALVO_WAIT_UNTIL(shown.sheet() == nullptr);
-  EXPECT_FALSE(shown.root->presentation().isShowingClearData);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::clearData));
 }
 
 TEST_F(ClearDataWindowTest, TheMoreMenuClearsEverySiteAndTheRunOutlivesTheSheet) {
@@ -126,13 +126,13 @@ TEST_F(ClearDataWindowTest, TheMoreMenuClearsEverySiteAndTheRunOutlivesTheSheet)
   shown.load(numericSite());
   ASSERT_EQ(storedSites().size(), 2u);
 
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->entry(MoreMenuEntry::clearData)->get_sensitive());
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::clearData)->gobj(), "clicked");
   TALVO_WAIT_UNTIL(shown.sheet() != nullptr);
-  EXPECT_FALSE(shown.root->presentation().isShowingMoreMenu);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::moreMenu));
   EXPECT_EQ(shown.sheet()->currentHost(), std::nullopt);
   EXPECT_EQ(testsupport::findWidget(*shown.sheet(), "clearData.currentSite"), nullptr);
 

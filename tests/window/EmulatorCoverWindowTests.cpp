@@ -56,7 +56,7 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   // Open: the library closes and the player covers the window; the browser's commands are off.
   click(namedButton(*root.screens().downloadsSection().shownList()->shownRows().front(), "downloads.desktop.primary"));
   EXPECT_FALSE(root.collectionPresentation().has_value());
-  EXPECT_TRUE(root.presentation().hasDesktopEmulatorGame);
+  EXPECT_TRUE(root.presentation().isShowing(BrowserPanel::desktopEmulator));
   EXPECT_FALSE(isDesktopChromeEnabled(root.presentation()));
   auto* player = root.screens().emulatorCover().shownPlayer();
   ASSERT_TRUE(player);
@@ -68,7 +68,7 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   // Close: the cover goes once its button has returned, and the browser is back.
   click(player->controls().closeButton());
   TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
-  EXPECT_FALSE(root.presentation().hasDesktopEmulatorGame);
+  EXPECT_FALSE(root.presentation().isShowing(BrowserPanel::desktopEmulator));
   EXPECT_TRUE(isDesktopChromeEnabled(root.presentation()));
   TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
 }
@@ -80,13 +80,14 @@ TEST(EmulatorCoverWindowTest, AGameGivenOnTheCommandLineOpensInThePlayerNotOnThe
   const auto rom = folder.write("Quest.gba", testroms::gameBoyAdvanceRom());
   testsupport::ShownRootView shown("emulator-cover-2", {}, {foundation::URL::fileURL(rom.string())});
   auto& root = *shown.root;
-  TALVO_WAIT_UNTIL(root.presentation().hasDesktopEmulatorGame && root.screens().emulatorCover().shownPlayer());
+  TALVO_WAIT_UNTIL(root.presentation().isShowing(BrowserPanel::desktopEmulator) &&
+                   root.screens().emulatorCover().shownPlayer());
   auto* player = root.screens().emulatorCover().shownPlayer();
   EXPECT_EQ(player->game().fileName, "Quest.gba");
   EXPECT_EQ(player->game().system, emulator::EmulatorSystem::gba);
   TALVO_WAIT_UNTIL(player->session().isReady() && player->session().image());
   EXPECT_TRUE(root.readerLibrary().books().empty()) << "a game is no book";
-  EXPECT_FALSE(root.presentation().hasReaderPresentation);
+  EXPECT_FALSE(root.presentation().isShowing(BrowserPanel::readerPresentation));
   click(player->controls().closeButton());
   TALVO_WAIT_UNTIL(!root.screens().emulatorCover().shownPlayer());
   TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);

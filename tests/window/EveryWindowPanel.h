@@ -1,6 +1,8 @@
 #pragma once
-// Every panel and sheet a flag of the window's presentation shows, named, for
-// suites that open each of them in turn.
+// Every panel of the window, named, for suites that open each of them in turn.
+// The ones that follow an item of their own (a sign-in request, a book) show
+// nothing without it.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,53 +10,15 @@
 
 namespace testsupport {
 
-using Flag = bool BrowserPresentationState::*;
-
-// Every panel and sheet a flag of the window shows.
-inline const std::vector<std::pair<const char*, Flag>> panelFlags = {
-    {"tabs", &BrowserPresentationState::isShowingTabs},
-    {"more menu", &BrowserPresentationState::isShowingMoreMenu},
-    {"site controls", &BrowserPresentationState::isShowingSiteControls},
-    {"user agent", &BrowserPresentationState::isShowingUserAgent},
-    {"orientation", &BrowserPresentationState::isShowingOrientation},
-    {"page speed", &BrowserPresentationState::isShowingAcceleration},
-    {"language", &BrowserPresentationState::isShowingLanguage},
-    {"clear data", &BrowserPresentationState::isShowingClearData},
-    {"reader import", &BrowserPresentationState::isShowingReaderImportSheet},
-    {"Wi-Fi transfer", &BrowserPresentationState::isShowingWifiTransfer},
-    {"saved pages", &BrowserPresentationState::isShowingSavedPages},
-    {"screenshot choices", &BrowserPresentationState::isShowingScreenshotChoices},
-    {"scanner", &BrowserPresentationState::isShowingScanner},
-    {"scheme help", &BrowserPresentationState::isShowingSchemeHelp},
-    {"feedback", &BrowserPresentationState::isShowingFeedback},
-    {"toolbar editor", &BrowserPresentationState::isShowingToolbarConfiguration},
-    {"touch paging", &BrowserPresentationState::isShowingTouchPagingSettings},
-    {"search settings", &BrowserPresentationState::isShowingSearchSettings},
-    {"home settings", &BrowserPresentationState::isShowingHomeSettings},
-    {"ad blocking", &BrowserPresentationState::isShowingAdBlock},
-    {"user scripts", &BrowserPresentationState::isShowingUserScripts},
-    {"task menu", &BrowserPresentationState::isShowingTaskMenu},
-    {"custom task", &BrowserPresentationState::isShowingCustomTask},
-    {"read aloud", &BrowserPresentationState::isShowingWebReadAloud},
-    {"translation", &BrowserPresentationState::isShowingTranslation},
-    {"paragraph translation", &BrowserPresentationState::isShowingParagraphTranslationLanguage},
-    {"web fonts", &BrowserPresentationState::isShowingWebFontSettings},
-    {"bold weight", &BrowserPresentationState::isShowingWebBoldWeight},
-    {"EPUB sheet", &BrowserPresentationState::isShowingEPUBOperation},
-    {"EPUB export", &BrowserPresentationState::isShowingEPUBExport},
-    {"EPUB append", &BrowserPresentationState::isShowingEPUBAppend},
-    {"bookshelf", &BrowserPresentationState::isShowingHomeBookshelf},
-    // Sheets that follow an item of their own: shown while there is one, else nothing.
-    {"AI centre", &BrowserPresentationState::hasAIPageContext},
-    {"sign-in", &BrowserPresentationState::hasHTTPAuthenticationRequest},
-    {"legal document", &BrowserPresentationState::hasLegalDocument},
-    {"add to home", &BrowserPresentationState::hasAddHomeRequest},
-    {"other application", &BrowserPresentationState::hasExternalRedirectRequest},
-    {"screenshot result", &BrowserPresentationState::hasScreenshotResult},
-    {"task progress", &BrowserPresentationState::hasBrowserTaskProgress},
-    {"EPUB progress", &BrowserPresentationState::isExportingEPUB},
-    {"reader", &BrowserPresentationState::hasReaderPresentation},
-    {"game player", &BrowserPresentationState::hasDesktopEmulatorGame},
-};
+// The library needs a collection to show and is walked on its own.
+inline const std::vector<std::pair<const char*, BrowserPanel>> everyWindowPanel = [] {
+  std::vector<std::pair<const char*, BrowserPanel>> panels{
+#define TALVO_NAMED_PANEL(name, blocking) {#name, BrowserPanel::name},
+      TALVO_BROWSER_PANELS(TALVO_NAMED_PANEL)
+#undef TALVO_NAMED_PANEL
+  };
+  std::erase_if(panels, [](const auto& named) { return named.second == BrowserPanel::collection; });
+  return panels;
+}();
 
 } // namespace testsupport

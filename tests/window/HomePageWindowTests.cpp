@@ -139,13 +139,13 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.load(server.url("/often"));
 
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   auto* menu = shown.root->panels().shownPanel(BrowserPanel::moreMenu);
   ASSERT_NE(menu, nullptr);
   auto* defaultBrowser = testsupport::findWidget(*menu, "moreMenu.defaultBrowser");
   ASSERT_NE(defaultBrowser, nullptr);
   EXPECT_TRUE(defaultBrowser->get_sensitive());
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
 
   shown.root->screens().homePage().showHomeSettings();
   auto* sheet = dynamic_cast<TalvoHomeSettingsView*>(shown.root->panels().shownPanel(BrowserPanel::homeSettings));
@@ -158,7 +158,7 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   press(*sheet, "homeSettings.save");
   EXPECT_EQ(shown.root->workspace().search().homePageURLString(), "HTTPS://Example.com/");
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(HomePageSettings::defaultsKey), "HTTPS://Example.com/");
-  EXPECT_FALSE(shown.root->presentation().isShowingHomeSettings);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::homeSettings));
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::homeSettings) == nullptr);
 
   shown.root->screens().homePage().showHomeSettings();

@@ -30,8 +30,8 @@
 
 namespace {
 
+using testsupport::everyWindowPanel;
 using testsupport::LoopbackResponse;
-using testsupport::panelFlags;
 
 void switchLanguage(const std::string& tag) {
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag);
@@ -99,11 +99,11 @@ TEST(LanguageSwitch, AnOpenSheetReadsTheNewLanguageAtOnce) {
     testsupport::waitForPaintedFrame(*shown.window);
     stale.check(screen, *shown.window);
   };
-  for (const auto& [name, flag] : panelFlags) {
+  for (const auto& [name, panel] : everyWindowPanel) {
     switchLanguage("en");
-    root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = true; });
+    root.updatePresentation([panel](BrowserPresentationState& state) { state.show(panel); });
     switchUnder(name);
-    root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
+    root.updatePresentation([panel](BrowserPresentationState& state) { state.hide(panel); });
     testsupport::waitForPaintedFrame(*shown.window);
   }
   for (const auto& [name, presentation] : {std::pair{"history", BrowserCollectionPresentation::history(std::nullopt)},
@@ -160,21 +160,21 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   TALVO_WAIT_UNTIL(root.panels().shownPanel(BrowserPanel::toolbarConfiguration) == nullptr);
   testsupport::waitForPaintedFrame(*shown.window);
 
-  for (const auto& [name, flag] : panelFlags) {
+  for (const auto& [name, panel] : everyWindowPanel) {
     SCOPED_TRACE(name);
-    root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = true; });
+    root.updatePresentation([panel](BrowserPresentationState& state) { state.show(panel); });
     testsupport::waitForPaintedFrame(*shown.window);
-    root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
+    root.updatePresentation([panel](BrowserPresentationState& state) { state.hide(panel); });
     testsupport::waitForPaintedFrame(*shown.window);
   }
   // Sheets with commands of their own: the page's AI, the screenshot choices, site controls.
   root.screens().aiCenter().openPageAI();
   testsupport::waitForPaintedFrame(*shown.window);
-  root.updatePresentation([](BrowserPresentationState& state) { dismissPanel(state, BrowserPanel::aiCenter); });
+  root.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::aiCenter); });
   testsupport::waitForPaintedFrame(*shown.window);
   root.screens().siteControls().showSiteControls();
   testsupport::waitForPaintedFrame(*shown.window);
-  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = false; });
+  root.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::siteControls); });
   testsupport::waitForPaintedFrame(*shown.window);
 
   for (const auto& presentation :
@@ -187,7 +187,7 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   }
 
   // Panels that stay up while the language changes follow it too.
-  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  root.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   testsupport::waitForPaintedFrame(*shown.window);
   switchLanguage("zh-Hans");
   testsupport::waitForPaintedFrame(*shown.window);
@@ -197,7 +197,7 @@ TEST(LanguageSwitch, EveryPanelOpenedAndClosedOnceThenTheLanguageChangesTwice) {
   EXPECT_EQ(root.windowTitle(), "Page \u2014 TalvoBrowser");
 
   // And the toolbar editor opened again reads in the language of the moment.
-  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+  root.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
   switchLanguage("zh-Hans");
   root.screens().configurableToolbar().showToolbarConfiguration();
   TALVO_WAIT_UNTIL(root.panels().shownPanel(BrowserPanel::toolbarConfiguration) != nullptr);
@@ -238,7 +238,7 @@ TEST(LanguageSwitch, ArrowsAndTilesFollowTheWritingDirection) {
   testsupport::waitForPaintedFrame(*shown.window);
   ASSERT_GE(tiles().size(), 2u);
   EXPECT_LT(leftOf(*tiles()[0]), leftOf(*tiles()[1])) << "left to right, the first tile stands at the left";
-  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = true; });
+  root.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::homeBookshelf); });
   TALVO_WAIT_UNTIL(root.panels().shownPanel(BrowserPanel::homeBookshelf) != nullptr);
   auto* back = testsupport::findWidget(*root.panels().shownPanel(BrowserPanel::homeBookshelf),
                                        ReaderHomeBookshelfView::backIdentifier);
@@ -272,7 +272,7 @@ TEST(LanguageSwitch, ArrowsAndTilesFollowTheWritingDirection) {
 
   // The home page again, with the bookshelf and the collection gone.
   root.setCollectionPresentation(std::nullopt);
-  root.updatePresentation([](BrowserPresentationState& state) { state.isShowingHomeBookshelf = false; });
+  root.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   Gtk::Widget::set_default_direction(Gtk::TextDirection::RTL);
   testsupport::waitForPaintedFrame(*shown.window);
   ASSERT_GE(tiles().size(), 2u);

@@ -140,7 +140,8 @@ TEST_F(NewsAnchorWindowTest, TheMenuRowRunsTheTaskAndSpeechStartsWithOneChapterP
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(namedButton(*menu, "task.newsAnchor").get_sensitive());
   g_signal_emit_by_name(namedButton(*menu, "task.newsAnchor").gobj(), "clicked");
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingTaskMenu && shown.root->presentation().hasBrowserTaskProgress);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::taskMenu) &&
+                   shown.root->presentation().isShowing(BrowserPanel::browserTaskProgress));
   auto* card =
       dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));
   ASSERT_NE(card, nullptr);
@@ -227,7 +228,7 @@ TEST_F(NewsAnchorWindowTest, CancelDismissAndASecondStartWhileAnArticleLoads) {
   TALVO_WAIT_UNTIL(server.requestCount("/held.html") == 1);
   shown.root->screens().aiTasks().cancelBrowserTask();
   EXPECT_FALSE(shown.progress());
-  EXPECT_FALSE(shown.root->presentation().hasBrowserTaskProgress);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::browserTaskProgress));
   server.release("/held.html");
   testsupport::spinFor(std::chrono::milliseconds(400));
   EXPECT_FALSE(shown.progress());

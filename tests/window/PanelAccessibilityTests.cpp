@@ -1,4 +1,4 @@
-// Every panel a window opens from a plain flag, and the screens that need
+// Every panel a window opens plainly, and the screens that need
 // something first (a page, a book, a game), walked as a screen reader would:
 // no button, switch, slider or text field without a name; and every tooltip
 // shown through the wrapping label that keeps CJK text in lines.
@@ -42,36 +42,33 @@ std::vector<std::string> plainTooltips(Gtk::Widget& root) {
   return found;
 }
 
-using Flag = bool BrowserPresentationState::*;
-
 struct PanelCase {
   const char* name;
   BrowserPanel panel;
-  Flag flag;
 };
 
 constexpr PanelCase panels[] = {
-    {"tabs", BrowserPanel::tabs, &BrowserPresentationState::isShowingTabs},
-    {"more menu", BrowserPanel::moreMenu, &BrowserPresentationState::isShowingMoreMenu},
-    {"feedback", BrowserPanel::feedback, &BrowserPresentationState::isShowingFeedback},
-    {"touch paging", BrowserPanel::touchPagingSettings, &BrowserPresentationState::isShowingTouchPagingSettings},
-    {"home settings", BrowserPanel::homeSettings, &BrowserPresentationState::isShowingHomeSettings},
-    {"ad blocking", BrowserPanel::adBlock, &BrowserPresentationState::isShowingAdBlock},
-    {"user scripts", BrowserPanel::userScripts, &BrowserPresentationState::isShowingUserScripts},
-    {"saved pages", BrowserPanel::savedPages, &BrowserPresentationState::isShowingSavedPages},
-    {"scheme help", BrowserPanel::schemeHelp, &BrowserPresentationState::isShowingSchemeHelp},
-    {"user agent", BrowserPanel::userAgent, &BrowserPresentationState::isShowingUserAgent},
-    {"page speed", BrowserPanel::acceleration, &BrowserPresentationState::isShowingAcceleration},
-    {"language", BrowserPanel::language, &BrowserPresentationState::isShowingLanguage},
-    {"site controls", BrowserPanel::siteControls, &BrowserPresentationState::isShowingSiteControls},
-    {"web fonts", BrowserPanel::webFontSettings, &BrowserPresentationState::isShowingWebFontSettings},
-    {"bold weight", BrowserPanel::webBoldWeight, &BrowserPresentationState::isShowingWebBoldWeight},
-    {"translation", BrowserPanel::translation, &BrowserPresentationState::isShowingTranslation},
-    {"read aloud", BrowserPanel::webReadAloud, &BrowserPresentationState::isShowingWebReadAloud},
-    {"task menu", BrowserPanel::taskMenu, &BrowserPresentationState::isShowingTaskMenu},
-    {"screenshot choices", BrowserPanel::screenshotChoices, &BrowserPresentationState::isShowingScreenshotChoices},
-    {"clear data", BrowserPanel::clearData, &BrowserPresentationState::isShowingClearData},
-    {"toolbar editor", BrowserPanel::toolbarConfiguration, &BrowserPresentationState::isShowingToolbarConfiguration},
+    {"tabs", BrowserPanel::tabs},
+    {"more menu", BrowserPanel::moreMenu},
+    {"feedback", BrowserPanel::feedback},
+    {"touch paging", BrowserPanel::touchPagingSettings},
+    {"home settings", BrowserPanel::homeSettings},
+    {"ad blocking", BrowserPanel::adBlock},
+    {"user scripts", BrowserPanel::userScripts},
+    {"saved pages", BrowserPanel::savedPages},
+    {"scheme help", BrowserPanel::schemeHelp},
+    {"user agent", BrowserPanel::userAgent},
+    {"page speed", BrowserPanel::acceleration},
+    {"language", BrowserPanel::language},
+    {"site controls", BrowserPanel::siteControls},
+    {"web fonts", BrowserPanel::webFontSettings},
+    {"bold weight", BrowserPanel::webBoldWeight},
+    {"translation", BrowserPanel::translation},
+    {"read aloud", BrowserPanel::webReadAloud},
+    {"task menu", BrowserPanel::taskMenu},
+    {"screenshot choices", BrowserPanel::screenshotChoices},
+    {"clear data", BrowserPanel::clearData},
+    {"toolbar editor", BrowserPanel::toolbarConfiguration},
 };
 
 TEST(PanelAccessibility, EveryControlOfEveryPanelHasAName) {
@@ -79,9 +76,9 @@ TEST(PanelAccessibility, EveryControlOfEveryPanelHasAName) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   // The toolbar and the home page, before any panel opens.
   EXPECT_EQ(plainTooltips(*shown.root), std::vector<std::string>{});
-  for (const auto& [name, panel, flag] : panels) {
+  for (const auto& [name, panel] : panels) {
     SCOPED_TRACE(name);
-    shown.root->updatePresentation([flag](BrowserPresentationState& state) { state.*flag = true; });
+    shown.root->updatePresentation([panel](BrowserPresentationState& state) { state.show(panel); });
     Gtk::Widget* view = shown.root->panels().shownPanel(panel);
     if (!view) {
       ADD_FAILURE() << "no view for the panel";
@@ -90,7 +87,7 @@ TEST(PanelAccessibility, EveryControlOfEveryPanelHasAName) {
       EXPECT_EQ(testsupport::unnamedControls(*view), std::vector<std::string>{});
       EXPECT_EQ(plainTooltips(*view), std::vector<std::string>{});
     }
-    shown.root->updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
+    shown.root->updatePresentation([panel](BrowserPresentationState& state) { state.hide(panel); });
   }
 }
 

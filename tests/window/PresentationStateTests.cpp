@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "EveryWindowPanel.h"
-#include "window/BrowserPanelTable.h"
 
 namespace {
 
@@ -14,16 +13,24 @@ using Flag = bool BrowserPresentationState::*;
 TEST(BrowserPresentationStateTest, AnythingOverThePageTakesItsInputAway) {
   EXPECT_TRUE(isPageInteractive({}));
   EXPECT_TRUE(isDesktopChromeEnabled({}));
+  const std::vector<std::pair<const char*, BrowserPanel>> panels{
+      {"tabs", BrowserPanel::tabs},
+      {"more menu", BrowserPanel::moreMenu},
+      {"search settings", BrowserPanel::searchSettings},
+      {"sign-in", BrowserPanel::httpAuthentication},
+      {"add home", BrowserPanel::addHome},
+  };
+  for (const auto& [name, panel] : panels) {
+    BrowserPresentationState state;
+    state.show(panel);
+    EXPECT_FALSE(isPageInteractive(state)) << name;
+    EXPECT_FALSE(isDesktopChromeEnabled(state)) << name;
+  }
   const std::vector<std::pair<const char*, Flag>> flags{
-      {"tabs", &BrowserPresentationState::isShowingTabs},
-      {"more menu", &BrowserPresentationState::isShowingMoreMenu},
-      {"search settings", &BrowserPresentationState::isShowingSearchSettings},
       {"EPUB exporter", &BrowserPresentationState::isShowingEPUBFileExporter},
       {"context menu", &BrowserPresentationState::hasWebContextMenu},
-      {"sign-in", &BrowserPresentationState::hasHTTPAuthenticationRequest},
       {"download confirmation", &BrowserPresentationState::hasDownloadConfirmation},
       {"error alert", &BrowserPresentationState::hasErrorAlert},
-      {"add home", &BrowserPresentationState::hasAddHomeRequest},
   };
   for (const auto& [name, flag] : flags) {
     BrowserPresentationState state;
@@ -32,7 +39,7 @@ TEST(BrowserPresentationStateTest, AnythingOverThePageTakesItsInputAway) {
     EXPECT_FALSE(isDesktopChromeEnabled(state)) << name;
   }
   BrowserPresentationState library;
-  library.collectionPresentation = BrowserCollectionPresentation::history(6);
+  library.showCollection(BrowserCollectionPresentation::history(6));
   EXPECT_FALSE(isPageInteractive(library));
   EXPECT_FALSE(isPresentingPanel(library)); // a cover, not a panel
 }
@@ -45,7 +52,7 @@ TEST(BrowserPresentationStateTest, ChromeFollowsFullscreenGamesAndTheHomeModal) 
   EXPECT_FALSE(showsDesktopChrome(state, true));
   EXPECT_TRUE(showsNoticeLayer(state)); // notices stay in fullscreen
   state = {};
-  state.hasDesktopEmulatorGame = true;
+  state.show(BrowserPanel::desktopEmulator);
   EXPECT_FALSE(showsDesktopChrome(state, true));
   state = {};
   state.isShowingDesktopHomeModal = true;
@@ -59,38 +66,41 @@ TEST(BrowserPresentationStateTest, ChromeFollowsFullscreenGamesAndTheHomeModal) 
 
 TEST(BrowserPresentationStateTest, PanelsStackInTheirFixedOrderAndDismissOneByOne) {
   BrowserPresentationState state;
-  state.isShowingMoreMenu = true;
-  state.isShowingTabs = true;
-  state.isShowingAcceleration = true;
+  state.show(BrowserPanel::moreMenu);
+  state.show(BrowserPanel::tabs);
+  state.show(BrowserPanel::acceleration);
   state.isEditingTabAcceleration = true;
   EXPECT_EQ(visiblePanels(state),
             (std::vector{BrowserPanel::tabs, BrowserPanel::moreMenu, BrowserPanel::acceleration}));
-  dismissPanel(state, BrowserPanel::acceleration);
+  state.hide(BrowserPanel::acceleration);
   EXPECT_FALSE(state.isEditingTabAcceleration);
-  dismissPanel(state, BrowserPanel::tabs);
+  state.hide(BrowserPanel::tabs);
   EXPECT_EQ(visiblePanels(state), std::vector{BrowserPanel::moreMenu});
-  EXPECT_TRUE(state.isShowingMoreMenu);
+  EXPECT_TRUE(state.isShowing(BrowserPanel::moreMenu));
 }
 
-TEST(BrowserPresentationStateTest, EveryPanelShowsOnceInItsRowsOrderAndItsDismissHidesIt) {
+TEST(BrowserPresentationStateTest, EveryPanelShowsOnceInItsOrderAndHidesWithWhatOnlyItUses) {
   BrowserPresentationState state;
-  for (const auto& [name, flag] : testsupport::panelFlags) state.*flag = true;
-  state.collectionPresentation = BrowserCollectionPresentation::history(6);
-  std::vector<BrowserPanel> rows;
-  for (const auto& row : browserPanelTable()) rows.push_back(row.panel);
-  EXPECT_EQ(visiblePanels(state), rows);
-  for (const auto& row : browserPanelTable()) {
-    row.dismiss(state);
-    EXPECT_FALSE(row.isShown(state)) << static_cast<int>(row.panel);
+  for (const auto& [name, panel] : testsupport::everyWindowPanel) state.show(panel);
+  state.showCollection(BrowserCollectionPresentation::history(6));
+  state.userScriptScope = UserScriptScope{};
+  const auto every = everyBrowserPanel();
+  EXPECT_EQ(visiblePanels(state), std::vector(every.begin(), every.end()));
+  for (const auto panel : every) {
+    state.hide(panel);
+    EXPECT_FALSE(state.isShowing(panel)) << static_cast<int>(panel);
   }
+  EXPECT_FALSE(state.collectionPresentation);
+  EXPECT_FALSE(state.userScriptScope);
+  EXPECT_TRUE(state == BrowserPresentationState{}) << "nothing left over";
   EXPECT_TRUE(visiblePanels(state).empty());
   // The book over the page is a cover: the keys stay where they are when it goes.
   state = {};
-  state.hasReaderPresentation = true;
+  state.show(BrowserPanel::readerPresentation);
   EXPECT_FALSE(isPageInteractive(state));
   EXPECT_FALSE(isPresentingPanel(state));
   // The EPUB sheets leave the page to the request they belong to.
   state = {};
-  state.isShowingEPUBExport = true;
+  state.show(BrowserPanel::epubExport);
   EXPECT_TRUE(isPageInteractive(state));
 }

@@ -236,11 +236,11 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   testsupport::waitForPaintedFrame(*shown.window);
   findings.checkWindows("error page");
 
-  for (const auto& [name, flag] : testsupport::panelFlags) {
-    root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = true; });
+  for (const auto& [name, panel] : testsupport::everyWindowPanel) {
+    root.updatePresentation([panel](BrowserPresentationState& state) { state.show(panel); });
     testsupport::waitForPaintedFrame(*shown.window);
     findings.checkWindows(name);
-    root.updatePresentation([flag](BrowserPresentationState& state) { state.*flag = false; });
+    root.updatePresentation([panel](BrowserPresentationState& state) { state.hide(panel); });
     testsupport::waitForPaintedFrame(*shown.window);
   }
   for (const auto& [name, presentation] : {std::pair{"history", BrowserCollectionPresentation::history(std::nullopt)},

@@ -79,7 +79,7 @@ TEST_F(ReadAloudWindowTest, ThePageToolOpensThePanelOnTheChunksAndItsWidgetsDriv
   ShownWindow shown("scene-read-aloud-panel");
   shown.load(server.url("/article"));
   shown.root->performPageTool(DesktopPageTool::readAloud);
-  EXPECT_TRUE(shown.root->presentation().isShowingWebReadAloud);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::webReadAloud));
   TALVO_WAIT_UNTIL(!shown.readAloud().chunks().empty());
   const auto chunks = shown.readAloud().chunks();
   for (const auto& chunk : chunks) EXPECT_LE(g_utf8_strlen(chunk.c_str(), -1), 1200);
@@ -104,12 +104,12 @@ TEST_F(ReadAloudWindowTest, ThePageToolOpensThePanelOnTheChunksAndItsWidgetsDriv
 
   // Closing leaves speech running and shows the pill, which reopens the panel and stops.
   click(panel->closeButton());
-  EXPECT_FALSE(shown.root->presentation().isShowingWebReadAloud);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::webReadAloud));
   ASSERT_TRUE(shown.speech().isActive());
   auto& pill = shown.readAloud().pill();
   EXPECT_TRUE(pill.get_visible());
   click(pill.menuButton());
-  EXPECT_TRUE(shown.root->presentation().isShowingWebReadAloud);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::webReadAloud));
   EXPECT_FALSE(pill.get_visible());
   EXPECT_EQ(shown.readAloud().panel(), TalvoReaderPanel::tts);
   shown.readAloud().setPanel(std::nullopt);

@@ -174,7 +174,8 @@ TEST(ReaderImportWindow, WithABookOpenTheWindowNamesItAndItsControlsLeaveItFirst
   };
   const Case cases[] = {
       {"desktop.back", [&] { return !window.reader(); }},
-      {"desktop.bookshelf", [&] { return !window.reader() && window.root->presentation().isShowingHomeBookshelf; }},
+      {"desktop.bookshelf",
+       [&] { return !window.reader() && window.root->presentation().isShowing(BrowserPanel::homeBookshelf); }},
       {"desktop.newTab", [&] { return !window.reader(); }},
   };
   for (const auto& c : cases) {
@@ -185,7 +186,7 @@ TEST(ReaderImportWindow, WithABookOpenTheWindowNamesItAndItsControlsLeaveItFirst
     TALVO_WAIT_UNTIL(button->is_sensitive());
     g_signal_emit_by_name(button->gobj(), "clicked");
     TALVO_WAIT_UNTIL(c.done());
-    EXPECT_FALSE(window.root->presentation().hasReaderPresentation);
+    EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::readerPresentation));
   }
   // The new tab on the home page is named in the language shown.
   TALVO_WAIT_UNTIL(gtkWindow->get_title().raw() ==
@@ -205,23 +206,23 @@ TEST(ReaderImportWindow, ImportSheetRowsCloseItAndGoOn) {
 
   // Local import: the sheet goes, the chooser comes.
   window.click("reader.homeImport.local");
-  EXPECT_FALSE(window.root->presentation().isShowingReaderImportSheet);
+  EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::readerImportSheet));
   window.answerChooser(window.folder.write("from sheet.txt", textBook("sheet")));
   TALVO_WAIT_UNTIL(window.showsReaderOf("from sheet"));
 
   // Wi-Fi: the sheet goes and the transfer sheet's place is taken.
   window.import().showReaderImportSheet();
   window.click("reader.homeImport.wifi");
-  EXPECT_FALSE(window.root->presentation().isShowingReaderImportSheet);
-  EXPECT_TRUE(window.root->presentation().isShowingWifiTransfer);
+  EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::readerImportSheet));
+  EXPECT_TRUE(window.root->presentation().isShowing(BrowserPanel::wifiTransfer));
   window.import().closeReaderImportPanels();
-  EXPECT_FALSE(window.root->presentation().isShowingWifiTransfer);
+  EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::wifiTransfer));
 
   // Cancel closes it.
   window.import().showReaderImportSheet();
   window.click("reader.homeImport.cancel");
   TALVO_WAIT_UNTIL(window.sheet() == nullptr);
-  EXPECT_FALSE(window.root->presentation().isShowingReaderImportSheet);
+  EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::readerImportSheet));
 }
 
 TEST(ReaderImportWindow, TabOverviewListsReaderWindowsAndClosesThem) {

@@ -264,7 +264,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   ASSERT_NE(shown.root->pageArea().shownPageView(), nullptr);
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
 
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingOrientation = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::orientation); });
   EXPECT_TRUE(shown.root->pageArea().shownPageView()->isInert());
   ASSERT_NE(shown.root->panels().shownPanel(BrowserPanel::orientation), nullptr);
   const auto* context = DesktopCommandFocus::shared().keyContext();
@@ -280,7 +280,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
       dynamic_cast<BrowserPanelPlaceholder*>(shown.root->panels().shownPanel(BrowserPanel::orientation));
   ASSERT_NE(placeholder, nullptr);
   placeholder->closeButton().activate();
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingOrientation);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::orientation));
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::orientation), nullptr);
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
   DesktopCommandFocus::shared().keyContext()->actions->closeTab();
@@ -367,13 +367,13 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   EXPECT_EQ(shown.workspace().tabs().session().selectedTabID(), first);
 
   // Search settings: choosing an engine closes the panel and hands the caret back.
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSearchSettings = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::searchSettings); });
   auto* search = dynamic_cast<TalvoSearchSettingsView*>(shown.root->panels().shownPanel(BrowserPanel::searchSettings));
   ASSERT_NE(search, nullptr);
   const auto engines = shown.workspace().search().availableEngines();
   ASSERT_GE(engines.size(), 2u);
   const auto other = engines[0].id == shown.workspace().search().selectedEngine().id ? engines[1] : engines[0];
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::tabs); });
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::searchSettings), search); // kept under the overview
   shown.root->closeTabOverview();
   shown.workspace().search().selectEngine(other);
@@ -424,7 +424,7 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::urlScheme)->gobj(), "clicked");
   TALVO_WAIT_UNTIL(shown.root->panels().shownPanel(BrowserPanel::schemeHelp) != nullptr);
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::moreMenu), nullptr);
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSchemeHelp = false; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::schemeHelp); });
   SearchEngineIconLoader::setShared(SearchEngineIconLoader::offline());
   DesktopCommandFocus::shared().keyContext()->actions->showSettings();
   menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
@@ -592,14 +592,14 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
     return dynamic_cast<TalvoQRScannerView*>(shown.root->panels().shownPanel(BrowserPanel::scanner));
   };
   shown.root->screens().scanner().showScanner();
-  EXPECT_TRUE(shown.root->presentation().isShowingScanner);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::scanner));
   ASSERT_NE(scanner(), nullptr);
   EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
   // Its own Close button closes it.
   auto* close = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*scanner(), "scan.close"));
   ASSERT_NE(close, nullptr);
   close->activate();
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingScanner);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::scanner));
   TALVO_WAIT_UNTIL(scanner() == nullptr);
 
   // Other schemes and plain words are copied, trimmed, and never opened.
@@ -609,7 +609,7 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
     shown.root->screens().scanner().showScanner();
     if (const auto toast = shown.root->notices().scanToast()) shown.root->notices().expireScanToast(*toast);
     shown.root->screens().scanner().handleScanResult(" " + text + "\n");
-    EXPECT_FALSE(shown.root->presentation().isShowingScanner) << text;
+    EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::scanner)) << text;
     const std::string trimmed(ostrel::text::trimmingWhiteSpace(text));
     EXPECT_EQ(shown.root->notices().scanToast(), AppLanguage::localized("scan.copied")) << text;
     EXPECT_EQ(testsupport::clipboardText(*shown.root), trimmed) << text;
@@ -620,19 +620,19 @@ TEST_F(RootViewTest, TheScannerPanelOpensClosesAndActsOnTheScannedText) {
   shown.root->screens().scanner().showScanner();
   ASSERT_NE(scanner(), nullptr);
   scanner()->showResult(server.url("/one"));
-  EXPECT_TRUE(shown.root->presentation().isShowingScanner) << "nothing opens before the user confirms";
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::scanner)) << "nothing opens before the user confirms";
   auto* confirm = dynamic_cast<Gtk::Button*>(testsupport::findWidget(*scanner(), "scan.confirm"));
   ASSERT_NE(confirm, nullptr);
   EXPECT_EQ(confirm->get_label().raw(), AppLanguage::localized("collection.open"));
   g_signal_emit_by_name(confirm->gobj(), "clicked");
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingScanner);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::scanner));
   TALVO_WAIT_UNTIL(server.requestCount("/one") >= 1);
 
   // A web address loads in the selected tab, through the address field.
   const std::size_t tabs = shown.workspace().tabs().session().tabs().size();
   shown.root->screens().scanner().showScanner();
   shown.root->screens().scanner().handleScanResult("  " + server.url("/two") + "\n");
-  EXPECT_FALSE(shown.root->presentation().isShowingScanner);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::scanner));
   EXPECT_EQ(shown.root->address().addressText(), server.url("/two"));
   TALVO_WAIT_UNTIL(server.requestCount("/two") == 1);
   EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/two"));
@@ -718,9 +718,9 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   EXPECT_EQ(focus(), page);
 
   // And so does closing the last panel.
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   gtk_root_set_focus(GTK_ROOT(shown.window->gobj()), nullptr);
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = false; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
   TALVO_WAIT_UNTIL(focus() == page);
 
   // Keys on a page move to the page that replaces it, not to the toolbar.

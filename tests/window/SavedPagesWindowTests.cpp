@@ -141,13 +141,13 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
   shown.load(server->url("/article"), "Kept article");
 
   // The more menu's entry opens the choices.
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.panel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->entry(MoreMenuEntry::screenshot)->get_sensitive());
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::screenshot)->gobj(), "clicked");
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::screenshotChoices) != nullptr);
-  EXPECT_FALSE(shown.root->presentation().isShowingMoreMenu);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::moreMenu));
 
   for (const char* choice : {"screenshot.saveCurrentView", "screenshot.saveFullPage"}) {
     SCOPED_TRACE(choice);
@@ -155,7 +155,7 @@ TEST_F(SavedPagesWindowTest, TheScreenshotChoicesEndInThePreviewOrTheShareSheet)
     TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::screenshotChoices) != nullptr);
     shown.click(*shown.panel(BrowserPanel::screenshotChoices), choice);
     EXPECT_TRUE(shown.root->screens().screenshots().isCapturing());
-    EXPECT_FALSE(shown.root->presentation().isShowingScreenshotChoices);
+    EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::screenshotChoices));
     TALVO_WAIT_UNTIL(shown.root->screens().screenshots().artifact().has_value(), std::chrono::seconds(60));
     EXPECT_FALSE(shown.root->screens().screenshots().isCapturing());
     const auto& artifact = *shown.root->screens().screenshots().artifact();

@@ -93,14 +93,14 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   click(shown.control(controls, "siteControls.userAgent"));
   auto* agent = shown.shown<TalvoUserAgentView>(BrowserPanel::userAgent);
   ASSERT_NE(agent, nullptr);
-  EXPECT_FALSE(shown.root->presentation().isShowingSiteControls);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::siteControls));
   ASSERT_TRUE(agent->scope());
   EXPECT_EQ(agent->scope()->domain, "127.0.0.1");
   click(agent->modeButton(UserAgentMode::custom));
   agent->editor().get_buffer()->set_text("  SiteAgent/9  ");
   click(namedButton(*agent, "userAgent.save"));
   EXPECT_TRUE(shown.showsAgent("SiteAgent/9")) << shown.page().title();
-  EXPECT_FALSE(shown.root->presentation().isShowingUserAgent);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::userAgent));
   EXPECT_EQ(shown.root->workspace().siteSettings().userAgents().siteOverrides.at("127.0.0.1"),
             (UserAgentSiteOverride{UserAgentMode::custom, "SiteAgent/9"}));
   // The global choice is untouched and the tile shows the site's own agent.
@@ -112,7 +112,7 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   EXPECT_EQ(shown.load(named()), UserAgentSettings::desktopUserAgent);
 
   // The more menu's entry edits every site: phone drops the override.
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   auto* menu = shown.shown<TalvoMoreMenuView>(BrowserPanel::moreMenu);
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->entry(MoreMenuEntry::identity)->get_sensitive());
@@ -140,20 +140,20 @@ TEST_F(SiteControlsWindowTest, TextSizeStepsTheShownPageOnlyAndAddToHomeCopiesTh
   EXPECT_EQ(shown.page().webFontScale(), 300);
   EXPECT_EQ(controls.values().fontScale, 300);
   EXPECT_FALSE(shown.control(controls, "siteControls.increaseFont").get_sensitive());
-  EXPECT_TRUE(shown.root->presentation().isShowingSiteControls);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::siteControls));
   EXPECT_EQ(shown.root->workspace().siteSettings().font().scale, 100);
 
   click(shown.control(controls, "siteControls.addHome"));
   auto* sheet = shown.shown<TalvoAddHomeView>(BrowserPanel::addHome);
   ASSERT_NE(sheet, nullptr);
-  EXPECT_FALSE(shown.root->presentation().isShowingSiteControls);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::siteControls));
   EXPECT_EQ(sheet->request().url.string(), numeric());
   EXPECT_EQ(sheet->request().title, shown.page().title());
   click(namedButton(*sheet, "addHome.copyURL"));
   EXPECT_EQ(testsupport::clipboardText(*sheet), numeric());
   EXPECT_TRUE(activateShortcut(*sheet, "Escape"));
   TALVO_WAIT_UNTIL(shown.shown<TalvoAddHomeView>(BrowserPanel::addHome) == nullptr);
-  EXPECT_FALSE(shown.root->presentation().hasAddHomeRequest);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::addHome));
 }
 
 TEST_F(SiteControlsWindowTest, AnImportedFontBecomesTheFamilyAndARefusalIsAnAlert) {
@@ -162,7 +162,7 @@ TEST_F(SiteControlsWindowTest, AnImportedFontBecomesTheFamilyAndARefusalIsAnAler
   ShownWindow shown("fonts");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.load(numeric());
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   auto* menu = shown.shown<TalvoMoreMenuView>(BrowserPanel::moreMenu);
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->entry(MoreMenuEntry::webFont)->get_sensitive());
@@ -172,12 +172,12 @@ TEST_F(SiteControlsWindowTest, AnImportedFontBecomesTheFamilyAndARefusalIsAnAler
   shown.root->screens().pageSettings().importCustomFont(files.write("bad.woff", "nope"));
   TALVO_WAIT_UNTIL(shown.root->screens().pageSettings().importAlert() != nullptr);
   EXPECT_TRUE(shown.root->presentation().hasErrorAlert);
-  EXPECT_TRUE(shown.root->presentation().isShowingWebFontSettings);
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::webFontSettings));
   shown.root->screens().pageSettings().importAlert()->response(GTK_RESPONSE_CANCEL);
   TALVO_WAIT_UNTIL(!shown.root->presentation().hasErrorAlert);
 
   shown.root->screens().pageSettings().importCustomFont(files.path() / "Deja.ttf");
-  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowingWebFontSettings);
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::webFontSettings));
   EXPECT_EQ(shown.root->workspace().siteSettings().font().family, nembra::WebSiteFontFamily::custom);
   EXPECT_EQ(WebCustomFontStore::customFontDisplayName(), "Deja");
 }

@@ -537,7 +537,7 @@ TEST(WindowTextReader, BookshelfItemClosesTheReaderAndShowsTheBookshelf) {
   window.showControls();
   window.press(window.shownControl("reader.bookshelf"));
   window.waitUntilClosed();
-  EXPECT_TRUE(window.root->presentation().isShowingHomeBookshelf);
+  EXPECT_TRUE(window.root->presentation().isShowing(BrowserPanel::homeBookshelf));
   ReaderHomeBookshelfView* shelf = nullptr;
   TALVO_WAIT_UNTIL((shelf = window.root->screens().readerBookshelf().shownView()) != nullptr && shelf->get_mapped());
 }

@@ -116,12 +116,12 @@ TEST_F(TranslationCommandsTest, TheMoreMenuEntryOpensThePanelForAllSitesOverAnIn
   auto* opened = openArticle(shown);
   ASSERT_NE(opened, nullptr);
   auto& page = *opened;
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   auto& entry = shown.button("moreMenu.translate");
   EXPECT_TRUE(entry.get_sensitive());
   click(entry);
-  EXPECT_FALSE(shown.state().isShowingMoreMenu);
-  ASSERT_TRUE(shown.state().isShowingTranslation);
+  EXPECT_FALSE(shown.state().isShowing(BrowserPanel::moreMenu));
+  ASSERT_TRUE(shown.state().isShowing(BrowserPanel::translation));
   ASSERT_NE(shown.translationPanel(), nullptr);
   EXPECT_EQ(shown.translationPanel()->scope(), WebTranslationScope::global());
   EXPECT_EQ(shown.translationPanel()->page(), &page);
@@ -135,12 +135,12 @@ TEST_F(TranslationCommandsTest, TheMoreMenuEntryOpensThePanelForAllSitesOverAnIn
   // Escape goes to the panel; reopened, it starts on its settings page.
   click(shown.button("translation.engine"));
   EXPECT_TRUE(activateShortcut(*shown.translationPanel(), "Escape"));
-  EXPECT_FALSE(shown.state().isShowingTranslation);
+  EXPECT_FALSE(shown.state().isShowing(BrowserPanel::translation));
   shown.root->screens().translationPanels().showTranslation();
   ASSERT_NE(shown.translationPanel(), nullptr);
   EXPECT_EQ(shown.translationPanel()->panel(), TalvoTranslationView::Panel::settings);
   click(shown.button("translation.close"));
-  EXPECT_FALSE(shown.state().isShowingTranslation);
+  EXPECT_FALSE(shown.state().isShowing(BrowserPanel::translation));
   EXPECT_TRUE(isPageInteractive(shown.state()));
 }
 
@@ -152,10 +152,10 @@ TEST_F(TranslationCommandsTest, TheSiteTileOpensThePanelForTheSiteAndItsSwitchTr
   const auto url = *page.currentURL();
   auto& controller = shown.root->translationController();
   const std::string original = bodyText(page);
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingSiteControls = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::siteControls); });
 
   shown.root->screens().translationPanels().showSiteTranslation(url, page);
-  EXPECT_FALSE(shown.state().isShowingSiteControls);
+  EXPECT_FALSE(shown.state().isShowing(BrowserPanel::siteControls));
   ASSERT_NE(shown.translationPanel(), nullptr);
   EXPECT_EQ(shown.translationPanel()->scope(), WebTranslationScope::domain(url));
 
@@ -196,8 +196,8 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   // By paragraph: the translation goes under its paragraph.
   commands.translateByParagraph(page);
   TALVO_WAIT_UNTIL(insertedTranslations(page) == 1 && !controller.isLoading());
-  EXPECT_FALSE(shown.state().isShowingTranslation);
-  EXPECT_FALSE(shown.state().isShowingParagraphTranslationLanguage);
+  EXPECT_FALSE(shown.state().isShowing(BrowserPanel::translation));
+  EXPECT_FALSE(shown.state().isShowing(BrowserPanel::paragraphTranslationLanguage));
 
   // The long presses: the panel for the page alone, and the paragraph panel.
   commands.showTranslationSettings(page);
@@ -254,13 +254,13 @@ TEST_F(TranslationCommandsTest, TheDesktopParagraphToolOpensThePanelWhoseTransla
 
   // The menu's page tool, as the menu bar calls it.
   context->actions->performPageTool(DesktopPageTool::paragraphTranslation);
-  ASSERT_TRUE(shown.state().isShowingParagraphTranslationLanguage);
+  ASSERT_TRUE(shown.state().isShowing(BrowserPanel::paragraphTranslationLanguage));
   ASSERT_NE(shown.paragraphPanel(), nullptr);
   EXPECT_FALSE(isPageInteractive(shown.state()));
   click(shown.button("paragraphTranslation.style"));
   click(shown.button("paragraphTranslation.style.bold"));
   click(shown.button("paragraphTranslation.translate"));
-  EXPECT_FALSE(shown.state().isShowingParagraphTranslationLanguage);
+  EXPECT_FALSE(shown.state().isShowing(BrowserPanel::paragraphTranslationLanguage));
   EXPECT_EQ(controller.paragraphStyle(), nembra::WebParagraphTranslationStyle::bold);
   TALVO_WAIT_UNTIL(pageShows(page, "de:Good morning") && !controller.isLoading());
 
@@ -270,7 +270,7 @@ TEST_F(TranslationCommandsTest, TheDesktopParagraphToolOpensThePanelWhoseTransla
   click(shown.button("paragraphTranslation.style"));
   click(shown.button("paragraphTranslation.style.gray"));
   EXPECT_TRUE(activateShortcut(*shown.paragraphPanel(), "Escape"));
-  EXPECT_FALSE(shown.state().isShowingParagraphTranslationLanguage);
+  EXPECT_FALSE(shown.state().isShowing(BrowserPanel::paragraphTranslationLanguage));
   EXPECT_EQ(controller.paragraphStyle(), nembra::WebParagraphTranslationStyle::bold);
 }
 

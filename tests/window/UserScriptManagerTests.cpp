@@ -72,13 +72,13 @@ TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUn
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.root->address().setAddressText(server.url("/page"));
   shown.root->address().submitAddress();
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingMoreMenu = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
   auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->entry(MoreMenuEntry::scripts)->get_sensitive());
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::scripts)->gobj(), "clicked");
   ASSERT_NE(shown.manager(), nullptr);
-  EXPECT_FALSE(shown.root->presentation().isShowingMoreMenu);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::moreMenu));
   EXPECT_FALSE(shown.root->presentation().userScriptScope);
   const auto seeds = shown.workspace().userScripts().state().scripts;
   for (const auto& seed : seeds) EXPECT_NE(shown.control("user-script-row-" + seed.id), nullptr) << seed.id;
@@ -123,7 +123,7 @@ TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUn
 
   // The list's close ends the presentation.
   ASSERT_TRUE(shown.click("user-scripts-close"));
-  EXPECT_FALSE(shown.root->presentation().isShowingUserScripts);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::userScripts));
   TALVO_WAIT_UNTIL(shown.manager() == nullptr);
 }
 
@@ -131,7 +131,7 @@ TEST_F(UserScriptManagerTest, TheMoreMenuOpensItAndAScriptIsWrittenSwitchedAndUn
 TEST_F(UserScriptManagerTest, EscapeLeavesAnUnchangedEditorAndKeepsTypedText) {
   Window shown("scripts-escape");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->updatePresentation([](BrowserPresentationState& state) { state.isShowingUserScripts = true; });
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::userScripts); });
   ASSERT_NE(shown.manager(), nullptr);
   ASSERT_TRUE(shown.click("user-scripts-add"));
   ASSERT_TRUE(shown.click("user-scripts-new"));
@@ -218,7 +218,7 @@ TEST_F(UserScriptManagerTest, ASitesManagerListsOnlyItsScriptsWithItsCard) {
   shown.workspace().userScripts().install(everywhere, std::nullopt, false);
 
   shown.root->screens().userScripts().showSiteUserScripts(UserScriptScope{"", url(local("/page"))});
-  EXPECT_FALSE(shown.root->presentation().isShowingUserScripts);
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::userScripts));
   const UserScriptScope site{"localhost", url(local("/page"))};
   shown.root->screens().userScripts().showSiteUserScripts(site);
   ASSERT_NE(shown.manager(), nullptr);

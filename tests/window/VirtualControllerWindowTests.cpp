@@ -158,7 +158,7 @@ TEST_F(VirtualControllerWindowTest, TheControllersWidgetLiesOverThePageAndLetsCl
   EXPECT_TRUE(picked == pageView || picked->is_ancestor(*pageView));
 
   // The tab overview hides the controller, and closing it leaves it hidden.
-  root().updatePresentation([](BrowserPresentationState& state) { state.isShowingTabs = true; });
+  root().updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::tabs); });
   EXPECT_FALSE(model().configuration().isVisible);
   EXPECT_FALSE(built->get_visible());
   root().closeTabOverview();

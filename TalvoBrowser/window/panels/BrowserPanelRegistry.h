@@ -3,7 +3,7 @@
 // is made, how a shown one follows the models, and whether a shown one still
 // belongs to what is pending. A panel without a row shows a placeholder and
 // its commands stay off. Where it stacks and what it does to the page is its
-// row in BrowserPanelTable.
+// line in BrowserPanel.h.
 #include <gtkmm.h>
 
 #include <functional>
