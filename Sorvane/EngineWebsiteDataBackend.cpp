@@ -1,6 +1,7 @@
 #include "Sorvane/EngineWebsiteDataBackend.h"
 
 #include "runtime/AppFolders.h"
+#include "runtime/GLibOwnership.h"
 
 #include <filesystem>
 
@@ -26,14 +27,12 @@ struct Pending {
   Handler handler;
 };
 
-// Takes the engine's error; its message stays for the log.
-WebsiteDataClearFailure engineFailure(WebsiteDataClearError kind, GError* error) {
-  WebsiteDataClearFailure failure{kind, error->message ? error->message : ""};
-  g_error_free(error);
-  return failure;
+// The engine's message stays for the log.
+WebsiteDataClearFailure engineFailure(WebsiteDataClearError kind, const runtime::GLibError& error) {
+  return WebsiteDataClearFailure{kind, std::string(error.message())};
 }
 
-WebsiteDataClearOutcome removalOutcome(GError* error) {
+WebsiteDataClearOutcome removalOutcome(const runtime::GLibError& error) {
   if (!error) return {};
   return std::unexpected(engineFailure(WebsiteDataClearError::removalFailed, error));
 }
@@ -75,8 +74,9 @@ void EngineWebsiteDataBackend::fetchRecords(const std::shared_ptr<WebsiteDataSto
       managerOf(store), static_cast<WebKitWebsiteDataTypes>(types), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Work> work(static_cast<Work*>(data));
-        GError* error = nullptr;
-        GList* list = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+        runtime::GLibError error;
+        GList* list =
+            webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.out());
         if (error) {
           work->handler(std::unexpected(engineFailure(WebsiteDataClearError::fetchFailed, error)));
           return;
@@ -107,8 +107,8 @@ void EngineWebsiteDataBackend::removeRecords(const std::shared_ptr<WebsiteDataSt
       managerOf(store), static_cast<WebKitWebsiteDataTypes>(types), list, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Work> work(static_cast<Work*>(data));
-        GError* error = nullptr;
-        webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+        runtime::GLibError error;
+        webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.out());
         work->handler(removalOutcome(error));
       },
       work);
@@ -125,8 +125,8 @@ void EngineWebsiteDataBackend::removeAllData(const std::shared_ptr<WebsiteDataSt
       managerOf(store), static_cast<WebKitWebsiteDataTypes>(types), 0, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Work> work(static_cast<Work*>(data));
-        GError* error = nullptr;
-        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+        runtime::GLibError error;
+        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.out());
         work->handler(removalOutcome(error));
       },
       work);

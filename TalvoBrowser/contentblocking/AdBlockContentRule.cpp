@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "runtime/GLibOwnership.h"
+
 namespace {
 
 const char* actionName(AdBlockRuleAction action) {
@@ -16,9 +18,7 @@ const char* actionName(AdBlockRuleAction action) {
 void appendJsonString(std::string& out, std::string_view text) {
   std::string repaired;
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    repaired = valid;
-    g_free(valid);
+    repaired = runtime::GLibText(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).str();
     text = repaired;
   }
   out.push_back('"');

@@ -10,6 +10,7 @@
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/FilterText.h"
 #include "foundation/AsciiText.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -47,10 +48,9 @@ std::optional<std::string> asciiHost(std::string_view host) {
   if (adblocktext::isAscii(host)) return std::string(host);
   const std::string owned(host);
   if (!g_utf8_validate(owned.data(), static_cast<gssize>(owned.size()), nullptr)) return std::nullopt;
-  gchar* ascii = g_hostname_to_ascii(owned.c_str());
-  if (ascii == nullptr) return std::nullopt;
-  std::string result(ascii);
-  g_free(ascii);
+  const runtime::GLibText ascii(g_hostname_to_ascii(owned.c_str()));
+  if (!ascii) return std::nullopt;
+  std::string result = ascii.str();
   if (!adblocktext::isAscii(result)) return std::nullopt;
   return result;
 }

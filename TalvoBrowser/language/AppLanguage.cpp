@@ -6,6 +6,7 @@
 #include "language/PseudoText.h"
 #include "language/StringTables.h"
 #include "language/TextFallback.h"
+#include "runtime/ScopedConnection.h"
 #include "runtime/UserDefaults.h"
 
 const std::vector<AppLanguageChoice>& AppLanguage::choices() {
@@ -111,10 +112,9 @@ sigc::signal<void()>& AppLanguage::signalChanged() {
   static sigc::signal<void()> changed;
   // Follow the current standard defaults (tests replace them): connect once per instance.
   static std::uint64_t observed = 0;
-  static sigc::connection connection;
+  static runtime::ScopedConnection connection;
   auto& defaults = runtime::UserDefaults::standard();
   if (observed != defaults.instanceID()) {
-    connection.disconnect();
     observed = defaults.instanceID();
     connection = defaults.signalChanged(storedTagKey).connect([] { changed.emit(); });
   }

@@ -1,7 +1,8 @@
 #include "language/StringTables.h"
 
-#include <gio/gio.h>
 #include "foundation/CompiledResource.h"
+#include "runtime/GLibOwnership.h"
+#include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -23,23 +24,21 @@ GResource* resource() {
 
 std::vector<std::string> children(const std::string& path) {
   std::vector<std::string> names;
-  gchar** list = g_resource_enumerate_children(resource(), path.c_str(),
-                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  const runtime::GLibStrings list(
+      g_resource_enumerate_children(resource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   if (!list) return names;
-  for (gchar** item = list; *item; ++item) names.emplace_back(*item);
-  g_strfreev(list);
+  for (gchar** item = list.get(); *item; ++item) names.emplace_back(*item);
   std::sort(names.begin(), names.end());
   return names;
 }
 
 std::optional<Table> parse(const std::string& path) {
-  GBytes* bytes = g_resource_lookup_data(resource(), path.c_str(),
-                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  const auto bytes = runtime::GObjectRef<GBytes>::adopt(
+      g_resource_lookup_data(resource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   if (!bytes) return std::nullopt;
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   const std::string text(data, size);
-  g_bytes_unref(bytes);
 
   const auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_object()) return std::nullopt;

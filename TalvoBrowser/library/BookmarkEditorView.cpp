@@ -50,7 +50,7 @@ BookmarkEditorView::BookmarkEditorView(ostrel::BrowserBookmark bookmark,
 }
 
 BookmarkEditorView::~BookmarkEditorView() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   if (promptLayer) stack.remove_overlay(*promptLayer);
 }
 

@@ -14,6 +14,7 @@
 #include "app/panels/PanelLayer.h"
 #include "browser-model/BrowserBookmark.h"
 #include "library/BookmarkFolderChoices.h"
+#include "runtime/ScopedConnection.h"
 
 struct BookmarkEditorActions {
   // Title (trimmed) and parent (always none here); the folder to pick, if any.
@@ -101,5 +102,5 @@ private:
   Gtk::Button promptCreate;
   std::unique_ptr<PanelLayer> promptLayer;
 
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

@@ -53,7 +53,7 @@ BrowserCollectionView::BrowserCollectionView(BrowserCollectionSection initial, s
 }
 
 BrowserCollectionView::~BrowserCollectionView() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   stopWatchingToplevel();
   clearMenu.unset_popover();
 }
@@ -341,7 +341,7 @@ void BrowserCollectionView::watchToplevel() {
 
 void BrowserCollectionView::stopWatchingToplevel() {
   // While mapped the window and its surface outlive the watch.
-  windowVisibility.disconnect();
+  windowVisibility.reset();
   if (watchedToplevel && toplevelHandler) g_signal_handler_disconnect(watchedToplevel, toplevelHandler);
   watchedToplevel = nullptr;
   toplevelHandler = 0;

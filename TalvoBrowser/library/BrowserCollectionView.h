@@ -18,6 +18,7 @@
 #include "app/style/DestructiveConfirmation.h"
 #include "library/BrowserCollectionSection.h"
 #include "library/BrowserLibraryContent.h"
+#include "runtime/ScopedConnection.h"
 #include "workspace/BrowserHistoryClearRange.h"
 
 struct BrowserCollectionValues {
@@ -133,6 +134,6 @@ private:
   GdkToplevel* watchedToplevel = nullptr;
   gulong toplevelHandler = 0;
   Gtk::Window* watchedWindow = nullptr;
-  sigc::connection windowVisibility;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
+  runtime::ScopedConnection windowVisibility;
 };

@@ -111,7 +111,7 @@ BrowserLibraryContent::BrowserLibraryContent(BrowserLibraryContentValues values,
 }
 
 BrowserLibraryContent::~BrowserLibraryContent() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   if (editor_) layers.remove_overlay(*editor_);
 }
 

@@ -20,6 +20,7 @@
 #include "library/CollectionFavicon.h"
 #include "library/LibraryLines.h"
 #include "library/TalvoLibrarySwipeRow.h"
+#include "runtime/ScopedConnection.h"
 
 struct BrowserLibraryContentValues {
   BrowserCollectionSection section = BrowserCollectionSection::bookmarks;
@@ -100,5 +101,5 @@ private:
   app::GradualListModel shownLines{store, {}};
   Gtk::Label emptyText;
   std::unique_ptr<BookmarkEditorView> editor_;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

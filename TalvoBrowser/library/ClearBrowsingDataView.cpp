@@ -125,9 +125,6 @@ ClearBrowsingDataView::ClearBrowsingDataView(std::optional<std::string> currentH
 ClearBrowsingDataView::~ClearBrowsingDataView() {
   lifetime.end();
   setSpinning(false);
-  redirectConnection.disconnect();
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
 }
 
 void ClearBrowsingDataView::buildContent() {

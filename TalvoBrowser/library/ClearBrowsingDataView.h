@@ -21,6 +21,7 @@
 #include "palvik/Rgba.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class ExternalRedirectManager;
 
@@ -143,7 +144,7 @@ private:
   Gtk::Label notice;
   PanelLayer panelLayer;
 
-  sigc::connection redirectConnection;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection redirectConnection;
+  runtime::ScopedConnection schemeConnection;
 };

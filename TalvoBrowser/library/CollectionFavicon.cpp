@@ -31,7 +31,7 @@ CollectionFavicon::CollectionFavicon(Values values, Services given)
   signal_unmap().connect([this] { load.stop(); });
 }
 
-CollectionFavicon::~CollectionFavicon() { schemeChanged.disconnect(); }
+CollectionFavicon::~CollectionFavicon() = default;
 
 void CollectionFavicon::update(Values values) {
   const bool samePage = values.pageURL == shown.pageURL;

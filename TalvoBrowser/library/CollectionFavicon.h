@@ -14,6 +14,7 @@
 #include "home/FaviconTile.h"
 #include "home/HomeFaviconStore.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class CollectionFavicon : public Gtk::Widget {
 public:
@@ -58,5 +59,5 @@ private:
   Services services;
   std::string monogramText;
   DelayedFaviconLoad load;
-  sigc::connection schemeChanged;
+  runtime::ScopedConnection schemeChanged;
 };

@@ -30,7 +30,7 @@ TalvoLibrarySwipeRow::TalvoLibrarySwipeRow(TalvoLibraryRowValues values, TalvoLi
 }
 
 TalvoLibrarySwipeRow::~TalvoLibrarySwipeRow() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   if (easingTick) remove_tick_callback(easingTick);
   if (menu) menu->unparent();
   front.unparent();

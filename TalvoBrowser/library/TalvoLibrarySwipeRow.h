@@ -15,6 +15,7 @@
 #include "foundation/URL.h"
 #include "library/CollectionFavicon.h"
 #include "library/LibraryRowRules.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoLibraryRowValues {
   std::string title;
@@ -97,5 +98,5 @@ private:
   TalvoIcon deleteIcon{TalvoIconAsset::delete_, 25};
   std::unique_ptr<Gtk::Popover> menu;
   Glib::RefPtr<Gtk::GestureDrag> swipe;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

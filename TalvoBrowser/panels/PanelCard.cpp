@@ -27,7 +27,4 @@ PanelCardFollowers::PanelCardFollowers(std::function<void()> applyTexts, std::fu
       scheme(palvik::ColorSchemeMonitor::shared().signalChanged().connect(
           [applyScheme = std::move(applyScheme)](palvik::ColorScheme) { applyScheme(); })) {}
 
-PanelCardFollowers::~PanelCardFollowers() {
-  language.disconnect();
-  scheme.disconnect();
-}
+PanelCardFollowers::~PanelCardFollowers() = default;

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "runtime/ScopedConnection.h"
+
 class PanelLayer;
 
 // Puts the card into its frame and the layer into the view.
@@ -22,6 +24,6 @@ public:
   PanelCardFollowers& operator=(const PanelCardFollowers&) = delete;
 
 private:
-  sigc::connection language;
-  sigc::connection scheme;
+  runtime::ScopedConnection language;
+  runtime::ScopedConnection scheme;
 };

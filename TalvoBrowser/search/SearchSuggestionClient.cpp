@@ -10,6 +10,7 @@
 #include "browser-model/UnicodeText.h"
 #include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
 
 namespace {
@@ -32,10 +33,7 @@ foundation::URLQueryItem item(std::string name, std::string_view value) {
 }
 
 std::string caseFolded(std::string_view text) {
-  gchar* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
-  std::string result = folded ? folded : "";
-  g_free(folded);
-  return result;
+  return runtime::GLibText(g_utf8_casefold(text.data(), static_cast<gssize>(text.size()))).str();
 }
 
 struct GoogleSuggestionXMLDelegate {
@@ -111,12 +109,10 @@ std::optional<SearchSuggestionClient::Endpoint> SearchSuggestionClient::endpoint
 std::optional<std::string> SearchSuggestionClient::decodeText(std::string_view bytes) {
   if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return std::string(bytes);
   gsize written = 0;
-  gchar* converted =
-      g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "GB18030", nullptr, &written, nullptr);
+  const runtime::GLibText converted(
+      g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "GB18030", nullptr, &written, nullptr));
   if (!converted) return std::nullopt;
-  std::string result(converted, written);
-  g_free(converted);
-  return result;
+  return std::string(converted.get(), written);
 }
 
 std::vector<std::string> SearchSuggestionClient::parseBaiduJSONP(std::string_view bytes) {
@@ -185,17 +181,16 @@ std::vector<std::string> SearchSuggestionClient::parse(ResponseFormat format, st
 }
 
 std::string SearchSuggestionClient::foldingKey(std::string_view text) {
-  gchar* decomposed = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFD);
+  const runtime::GLibText decomposed(g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFD));
   if (!decomposed) return caseFolded(text);
   std::string stripped;
-  for (const gchar* p = decomposed; *p; p = g_utf8_next_char(p)) {
+  for (const gchar* p = decomposed.get(); *p; p = g_utf8_next_char(p)) {
     const gunichar c = g_utf8_get_char(p);
     const auto type = g_unichar_type(c);
     if (type == G_UNICODE_NON_SPACING_MARK || type == G_UNICODE_ENCLOSING_MARK) continue;
     char buffer[6];
     stripped.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(c, buffer)));
   }
-  g_free(decomposed);
   return caseFolded(stripped);
 }
 

@@ -38,10 +38,7 @@ TabOverviewView::TabOverviewView(WindowOverviewConfiguration configuration_, std
   refresh();
 }
 
-TabOverviewView::~TabOverviewView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TabOverviewView::~TabOverviewView() = default;
 
 void TabOverviewView::build() {
   set_hexpand(true);

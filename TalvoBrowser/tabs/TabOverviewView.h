@@ -17,6 +17,7 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 #include "tabs/TabOverviewEntries.h"
 #include "tabs/TabOverviewRow.h"
 
@@ -89,6 +90,6 @@ private:
   Gtk::Button cancelButton;
   Gtk::Button confirmButton;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

@@ -27,8 +27,8 @@ WebTranslationController::WebTranslationController(runtime::UserDefaults& defaul
 
 WebTranslationController::~WebTranslationController() {
   for (auto& [id, attached] : attachedPages) {
-    attached.going.disconnect();
-    attached.changed.disconnect();
+    attached.going.reset();
+    attached.changed.reset();
   }
   // Runs end where they wait; none is on the stack when a window goes.
   tasks.clear();
@@ -215,8 +215,6 @@ void WebTranslationController::attach(Page& page) {
 
 void WebTranslationController::forgetPage(PageID page) {
   if (auto found = attachedPages.find(page); found != attachedPages.end()) {
-    found->second.going.disconnect();
-    found->second.changed.disconnect();
     attachedPages.erase(found);
   }
   pageStates.erase(page);

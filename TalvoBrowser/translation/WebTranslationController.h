@@ -11,6 +11,7 @@
 #include "nembra/WebPageTranslation.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 #include "runtime/Task.h"
 #include "translation/WebTranslationClient.h"
 #include "translation/WebTranslationRunTiming.h"
@@ -162,8 +163,8 @@ private:
   std::map<PageID, std::unique_ptr<Run>> tasks;
   struct AttachedPage {
     Page* page = nullptr;
-    sigc::connection going;
-    sigc::connection changed;
+    runtime::ScopedConnection going;
+    runtime::ScopedConnection changed;
   };
   std::map<PageID, AttachedPage> attachedPages;
   // Cancelled runs may be on the stack when they are cancelled; they go from the main loop.

@@ -1,5 +1,6 @@
 #include "translation/WebTranslationRuns.h"
 
+#include "runtime/ScopedConnection.h"
 #include "runtime/TaskGroup.h"
 
 #include <chrono>
@@ -52,16 +53,11 @@ runtime::CallbackAwaiter<int> applyingParagraphs(Page& page, std::vector<std::st
 // Awaiters are always named locals: GCC 12 mishandles temporaries inside a co_await expression.
 
 // Resolves when the page reports added text (or a new document).
-runtime::CallbackAwaiter<bool> textChange(Page& page, sigc::connection& connection) {
+runtime::CallbackAwaiter<bool> textChange(Page& page, runtime::ScopedConnection& connection) {
   return runtime::CallbackAwaiter<bool>([&page, &connection](auto resolve) {
     connection = page.translatableTextChanged.connect([resolve] { resolve(true); });
   });
 }
-
-struct ScopedConnection {
-  sigc::connection connection;
-  ~ScopedConnection() { connection.disconnect(); }
-};
 
 void report(const WebTranslationRunContext& context, std::optional<std::string> errorKey) {
   if (!context.isCancelled()) context.finish(std::move(errorKey));
@@ -159,8 +155,8 @@ runtime::Task runIncremental(WebTranslationRunContext context, WebTranslationEng
     if (shown) {
       // Everything there is shows: wait for the page to report more text instead of asking again and again.
       if (page.translatableTextChanges() == changesBefore) {
-        ScopedConnection waiting;
-        auto change = textChange(page, waiting.connection);
+        runtime::ScopedConnection waiting;
+        auto change = textChange(page, waiting);
         co_await change;
       }
       pendingBefore = pending;

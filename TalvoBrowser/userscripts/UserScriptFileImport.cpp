@@ -2,19 +2,10 @@
 
 #include <gio/gio.h>
 
-#include <memory>
-
+#include "runtime/GLibOwnership.h"
 #include "userscripts/UserScriptState.h"
 
-namespace {
-
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, ObjectUnref>;
-
-} // namespace
+using runtime::GObjectRef;
 
 std::string_view toRaw(UserScriptFileError error) {
   switch (error) {
@@ -33,13 +24,13 @@ std::string_view localizationKey(UserScriptFileError error) {
 }
 
 std::expected<std::string, UserScriptFileError> UserScriptFileImport::read(const std::filesystem::path& path) {
-  Owned<GFile> file(g_file_new_for_path(path.c_str()));
-  GError* error = nullptr;
-  Owned<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_SIZE,
-                                          G_FILE_QUERY_INFO_NONE, nullptr, &error));
+  const auto file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  runtime::GLibError error;
+  const auto info = GObjectRef<GFileInfo>::adopt(
+      g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_SIZE,
+                        G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
   if (!info) {
     g_debug("script file %s: %s", path.c_str(), error->message);
-    g_error_free(error);
     return std::unexpected(UserScriptFileError::unreadable);
   }
   // A folder or a pipe is never opened: reading a pipe could wait forever.
@@ -50,20 +41,18 @@ std::expected<std::string, UserScriptFileError> UserScriptFileImport::read(const
       static_cast<std::uint64_t>(g_file_info_get_size(info.get())) > maximumBytes) {
     return std::unexpected(UserScriptFileError::cannotParseResponse);
   }
-  Owned<GFileInputStream> stream(g_file_read(file.get(), nullptr, &error));
+  const auto stream = GObjectRef<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, error.out()));
   if (!stream) {
     g_debug("script file %s: %s", path.c_str(), error->message);
-    g_error_free(error);
     return std::unexpected(UserScriptFileError::unreadable);
   }
   // The file may have grown since it was measured: one byte past the cap tells.
   std::string text(maximumBytes + 1, '\0');
   gsize length = 0;
   const bool read =
-      g_input_stream_read_all(G_INPUT_STREAM(stream.get()), text.data(), text.size(), &length, nullptr, &error);
+      g_input_stream_read_all(G_INPUT_STREAM(stream.get()), text.data(), text.size(), &length, nullptr, error.out());
   if (!read) {
     g_debug("script file %s: %s", path.c_str(), error->message);
-    g_error_free(error);
     return std::unexpected(UserScriptFileError::unreadable);
   }
   if (length > maximumBytes) return std::unexpected(UserScriptFileError::cannotParseResponse);

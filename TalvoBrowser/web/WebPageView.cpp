@@ -32,48 +32,48 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
   seenRestorationURL = model.sessionRestorationURL();
   seenLoading = model.isLoading();
 
-  connections.push_back(model.titleChanged.connect([this] {
+  connections.add(model.titleChanged.connect([this] {
     if (model.title() == seenTitle) return;
     seenTitle = model.title();
     if (attached) reportMetadata();
   }));
-  connections.push_back(model.sessionRestorationURLChanged.connect([this] {
+  connections.add(model.sessionRestorationURLChanged.connect([this] {
     if (model.sessionRestorationURL() == seenRestorationURL) return;
     seenRestorationURL = model.sessionRestorationURL();
     if (attached) reportMetadata();
   }));
-  connections.push_back(model.currentURLChanged.connect([this] {
+  connections.add(model.currentURLChanged.connect([this] {
     if (model.currentURL() == seenCurrentURL) return;
     seenCurrentURL = model.currentURL();
     if (attached) reportMetadata();
   }));
-  connections.push_back(model.loadingChanged.connect([this] {
+  connections.add(model.loadingChanged.connect([this] {
     if (model.isLoading() != seenLoading) {
       seenLoading = model.isLoading();
       if (attached) recordVisitIfNeeded();
     }
     refreshLayers();
   }));
-  connections.push_back(model.faviconChanged.connect([this] {
+  connections.add(model.faviconChanged.connect([this] {
     // The page's own icon often arrives after the load finished.
     if (attached && !model.isLoading() && !model.loadError()) loadTabIcon();
   }));
-  connections.push_back(model.errorChanged.connect([this] {
+  connections.add(model.errorChanged.connect([this] {
     refreshLayers();
     if (attached && model.loadError()) reportMetadata();
   }));
-  connections.push_back(model.navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
+  connections.add(model.navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
 
   signal_map().connect([this] { attachPageHandlers(); });
   signal_unmap().connect([this] { detachPageHandlers(); });
-  connections.push_back(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
+  connections.add(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
   applyTexts();
   refreshLayers();
 }
 
 WebPageView::~WebPageView() {
   lifetime.end();
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   if (attached) detachPageHandlers();
 }
 

@@ -12,6 +12,7 @@
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "web/TalvoWebErrorView.h"
 
 #include <gtkmm/overlay.h>
@@ -98,5 +99,5 @@ private:
   TalvoWebErrorView errorView;
   Gtk::Revealer coverRevealer;
   Gtk::Picture cover;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

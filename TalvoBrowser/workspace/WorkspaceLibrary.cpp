@@ -10,16 +10,14 @@
 
 #include "browser-model/UnicodeText.h"
 #include "library/BookmarkOrdering.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
 bool sameTitleIgnoringCase(std::string_view a, std::string_view b) {
-  gchar* fa = g_utf8_casefold(a.data(), static_cast<gssize>(a.size()));
-  gchar* fb = g_utf8_casefold(b.data(), static_cast<gssize>(b.size()));
-  const bool same = fa && fb && std::string_view(fa) == std::string_view(fb);
-  g_free(fa);
-  g_free(fb);
-  return same;
+  const runtime::GLibText fa(g_utf8_casefold(a.data(), static_cast<gssize>(a.size())));
+  const runtime::GLibText fb(g_utf8_casefold(b.data(), static_cast<gssize>(b.size())));
+  return fa && fb && fa.view() == fb.view();
 }
 
 } // namespace

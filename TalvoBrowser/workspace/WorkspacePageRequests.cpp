@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "language/AppLanguage.h"
+#include "runtime/GLibOwnership.h"
 
 WorkspacePageRequests::WorkspacePageRequests(WorkspacePages pages) : pages(std::move(pages)) {}
 
@@ -31,9 +32,8 @@ GtkWindow* WorkspacePageRequests::topmostWindow() {
   const guint count = g_list_model_get_n_items(windows);
   std::vector<GtkWindow*> shown;
   for (guint i = 0; i < count; ++i) {
-    auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
-    if (gtk_widget_get_visible(GTK_WIDGET(window))) shown.push_back(window);
-    g_object_unref(window);
+    const auto window = runtime::GObjectRef<GtkWindow>::adopt(GTK_WINDOW(g_list_model_get_item(windows, i)));
+    if (gtk_widget_get_visible(GTK_WIDGET(window.get()))) shown.push_back(window.get());
   }
   GtkWindow* chosen = nullptr;
   for (auto* window : shown)

@@ -156,14 +156,9 @@ std::unique_ptr<HelperProcess> HelperProcess::start() {
   if (::access(executable.c_str(), X_OK) != 0) return nullptr;
   std::unique_ptr<HelperProcess> helper(new HelperProcess());
 
-  GError* error = nullptr;
-  gchar* folder = g_dir_make_tmp("grivlo-XXXXXX", &error);
-  if (!folder) {
-    g_clear_error(&error);
-    return nullptr;
-  }
-  helper->coreFolder_ = folder;
-  g_free(folder);
+  const runtime::GLibText folder(g_dir_make_tmp("grivlo-XXXXXX", nullptr));
+  if (!folder) return nullptr;
+  helper->coreFolder_ = folder.get();
 
   // Sealed at its size: a helper cannot shrink it under the browser's mapping.
   const int shared = ::memfd_create("grivlo-shared", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -206,23 +201,24 @@ bool HelperProcess::launch(const fs::path& executable, int channelEnd, int share
     return false;
   }
   if (bubblewrap) ::fcntl(info[0], F_SETFL, O_NONBLOCK);
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE); // stdin from /dev/null
-  g_subprocess_launcher_set_child_setup(launcher, prepareChild, GINT_TO_POINTER(::getpid()), nullptr);
+  // stdin from /dev/null
+  auto launcher = runtime::GObjectRef<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
+  g_subprocess_launcher_set_child_setup(launcher.get(), prepareChild, GINT_TO_POINTER(::getpid()), nullptr);
   const auto environment = helperEnvironment();
   std::vector<const gchar*> envp;
   for (const auto& variable : environment) envp.push_back(variable.c_str());
   envp.push_back(nullptr);
-  g_subprocess_launcher_set_environ(launcher, const_cast<gchar**>(envp.data()));
-  g_subprocess_launcher_set_cwd(launcher, coreFolder_.c_str());
-  g_subprocess_launcher_take_fd(launcher, movedUp(channelEnd), channelDescriptor);
-  g_subprocess_launcher_take_fd(launcher, movedUp(sharedBlock), sharedDescriptor);
-  if (bubblewrap) g_subprocess_launcher_take_fd(launcher, movedUp(info[1]), infoDescriptor);
+  g_subprocess_launcher_set_environ(launcher.get(), const_cast<gchar**>(envp.data()));
+  g_subprocess_launcher_set_cwd(launcher.get(), coreFolder_.c_str());
+  g_subprocess_launcher_take_fd(launcher.get(), movedUp(channelEnd), channelDescriptor);
+  g_subprocess_launcher_take_fd(launcher.get(), movedUp(sharedBlock), sharedDescriptor);
+  if (bubblewrap) g_subprocess_launcher_take_fd(launcher.get(), movedUp(info[1]), infoDescriptor);
   Spawner::shared().run([&] {
-    GError* error = nullptr;
-    process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
-    g_clear_error(&error);
+    runtime::GLibError error;
+    process =
+        runtime::GObjectRef<GSubprocess>::adopt(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), error.out()));
   });
-  g_object_unref(launcher); // closes the helper's ends here
+  launcher.reset(); // closes the helper's ends here
   if (bubblewrap) {
     const pid_t inside = process ? sandboxedPid(info[0], deadlineAfter(CallDeadlines::start)) : 0;
     ::close(info[0]);
@@ -233,7 +229,7 @@ bool HelperProcess::launch(const fs::path& executable, int channelEnd, int share
     }
     confinement_ = Confinement::namespaces;
   }
-  return process != nullptr;
+  return static_cast<bool>(process);
 }
 
 HelperProcess::~HelperProcess() {
@@ -254,9 +250,9 @@ HelperProcess::~HelperProcess() {
 void HelperProcess::end() {
   if (!process) return;
   if (sandboxedHelper >= 0) endSandbox();
-  g_subprocess_force_exit(process);
-  g_subprocess_wait(process, nullptr, nullptr);
-  g_clear_object(&process);
+  g_subprocess_force_exit(process.get());
+  g_subprocess_wait(process.get(), nullptr, nullptr);
+  process.reset();
 }
 
 // Ends the helper inside bubblewrap first, so bubblewrap reaps it and leaves on
@@ -266,7 +262,7 @@ void HelperProcess::endSandbox() {
   ::syscall(SYS_pidfd_send_signal, sandboxedHelper, SIGKILL, nullptr, 0);
   ::close(sandboxedHelper);
   sandboxedHelper = -1;
-  const char* identifier = g_subprocess_get_identifier(process);
+  const char* identifier = g_subprocess_get_identifier(process.get());
   if (!identifier) return; // already gone
   const int bubblewrap = static_cast<int>(::syscall(SYS_pidfd_open, std::atoi(identifier), 0));
   if (bubblewrap < 0) return;

@@ -18,6 +18,8 @@
 #include <span>
 #include <vector>
 
+#include "runtime/GLibOwnership.h"
+
 namespace grivlo::helper {
 
 struct Answer {
@@ -79,7 +81,7 @@ private:
     std::int64_t deadline;
   };
   std::optional<Pending> pending;
-  GSubprocess* process = nullptr; // the helper, or bubblewrap running it
+  runtime::GObjectRef<GSubprocess> process; // the helper, or bubblewrap running it
   int sandboxedHelper = -1;       // the helper inside bubblewrap, as a pidfd
   std::uint32_t confinement_ = 0;
   int channel = -1;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/GLibOwnership.h"
+
 namespace grivlo::helper {
 namespace {
 
@@ -203,10 +205,7 @@ std::string decodeText(std::span<const std::uint8_t> payload) {
   if (payload.empty()) return {};
   const auto* begin = reinterpret_cast<const char*>(payload.data());
   const std::size_t length = ::strnlen(begin, payload.size());
-  gchar* valid = g_utf8_make_valid(begin, static_cast<gssize>(length));
-  std::string text = valid;
-  g_free(valid);
-  return text;
+  return runtime::GLibText(g_utf8_make_valid(begin, static_cast<gssize>(length))).str();
 }
 
 } // namespace grivlo::helper

@@ -2,6 +2,7 @@
 
 #include "grivlo/CoreDirectory.h"
 #include "grivlo/HelperProtocol.h"
+#include "runtime/GLibOwnership.h"
 
 #include <gio/gio.h>
 #include <glib.h>
@@ -45,19 +46,17 @@ struct ProbeRun {
 void awaitProbe(GSubprocess* process, ProbeRun& run) {
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  GCancellable* cancellable = g_cancellable_new();
+  const auto cancellable = runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new());
   g_subprocess_communicate_utf8_async(
-      process, nullptr, cancellable,
+      process, nullptr, cancellable.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto& run = *static_cast<ProbeRun*>(data);
-        gchar* errors = nullptr;
-        GError* error = nullptr;
-        if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, nullptr, &errors, &error))
-          run.errors = errors ? errors : "";
+        runtime::GLibText errors;
+        runtime::GLibError error;
+        if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, nullptr, errors.out(), error.out()))
+          run.errors = errors.str();
         else
-          run.failure = error ? error->message : "no answer";
-        g_clear_error(&error);
-        g_free(errors);
+          run.failure = error ? std::string(error.message()) : "no answer";
         run.done = true;
       },
       &run);
@@ -75,13 +74,12 @@ void awaitProbe(GSubprocess* process, ProbeRun& run) {
     if (run.timedOut && !cancelled) {
       cancelled = true;
       g_subprocess_force_exit(process);
-      g_cancellable_cancel(cancellable);
+      g_cancellable_cancel(cancellable.get());
     }
     g_main_context_iteration(context, TRUE);
   }
   g_source_destroy(timer);
   g_source_unref(timer);
-  g_object_unref(cancellable);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   if (cancelled) g_subprocess_wait(process, nullptr, nullptr);
@@ -91,16 +89,11 @@ void awaitProbe(GSubprocess* process, ProbeRun& run) {
 // started, else why not.
 std::string probe(const fs::path& bubblewrap, const SandboxPlaces& places) {
   // A folder for the probe like a game's, so the mounts are the same.
-  GError* error = nullptr;
-  gchar* folder = g_dir_make_tmp("grivlo-XXXXXX", &error);
-  if (!folder) {
-    std::string reason = error ? error->message : "no temporary folder";
-    g_clear_error(&error);
-    return reason;
-  }
+  runtime::GLibError error;
+  const runtime::GLibText folder(g_dir_make_tmp("grivlo-XXXXXX", error.out()));
+  if (!folder) return error ? std::string(error.message()) : "no temporary folder";
   SandboxPlaces probed = places;
-  probed.coreFolder = folder;
-  g_free(folder);
+  probed.coreFolder = folder.get();
   std::vector<std::string> command = sandboxedCommand(bubblewrap, probed, -1);
   command.push_back(probeArgument);
   std::vector<const gchar*> argv;
@@ -109,27 +102,26 @@ std::string probe(const fs::path& bubblewrap, const SandboxPlaces& places) {
 
   std::string reason;
   const auto flags = GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE);
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(flags);
+  auto launcher = runtime::GObjectRef<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(flags));
   const auto environment = helperEnvironment();
   std::vector<const gchar*> envp;
   for (const auto& variable : environment) envp.push_back(variable.c_str());
   envp.push_back(nullptr);
-  g_subprocess_launcher_set_environ(launcher, const_cast<gchar**>(envp.data()));
-  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
-  g_object_unref(launcher);
+  g_subprocess_launcher_set_environ(launcher.get(), const_cast<gchar**>(envp.data()));
+  const auto process =
+      runtime::GObjectRef<GSubprocess>::adopt(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), error.out()));
+  launcher.reset();
   if (!process) {
-    reason = error ? error->message : "cannot be started";
-    g_clear_error(&error);
+    reason = error ? std::string(error.message()) : "cannot be started";
   } else {
     ProbeRun run;
-    awaitProbe(process, run);
+    awaitProbe(process.get(), run);
     if (run.timedOut)
       reason = "no answer within " + std::to_string(probeTimeLimit.count()) + " ms";
     else if (!run.failure.empty())
       reason = run.failure;
-    else if (!g_subprocess_get_if_exited(process) || g_subprocess_get_exit_status(process) != 0)
+    else if (!g_subprocess_get_if_exited(process.get()) || g_subprocess_get_exit_status(process.get()) != 0)
       reason = firstLine(run.errors);
-    g_object_unref(process);
   }
   std::error_code ignored;
   fs::remove_all(probed.coreFolder, ignored);
@@ -144,19 +136,17 @@ void logOnce(const std::string& message) {
 }
 
 void logOutsideSandbox(const char* why) {
-  gchar* message = g_strdup_printf("Game cores run outside their sandbox: %s; each core still runs under its own "
-                                   "system call filter, and file rules where the kernel has them",
-                                   why);
-  logOnce(message);
-  g_free(message);
+  const runtime::GLibText message(
+      g_strdup_printf("Game cores run outside their sandbox: %s; each core still runs under its own "
+                      "system call filter, and file rules where the kernel has them",
+                      why));
+  logOnce(message.str());
 }
 
 fs::path bubblewrapProgram() {
   if (const char* chosen = std::getenv("TALVO_GRIVLO_BWRAP"); chosen && *chosen) return chosen;
-  gchar* found = g_find_program_in_path("bwrap");
-  fs::path program = found ? found : "";
-  g_free(found);
-  return program;
+  const runtime::GLibText found(g_find_program_in_path("bwrap"));
+  return fs::path(found.str());
 }
 
 } // namespace
@@ -209,9 +199,8 @@ std::optional<fs::path> usableBubblewrap(const SandboxPlaces& places) {
   if (found == known.end()) {
     const std::string reason = probe(bubblewrap, places);
     if (!reason.empty()) {
-      gchar* why = g_strdup_printf("%s cannot start here (%s)", bubblewrap.c_str(), reason.c_str());
-      logOutsideSandbox(why);
-      g_free(why);
+      const runtime::GLibText why(g_strdup_printf("%s cannot start here (%s)", bubblewrap.c_str(), reason.c_str()));
+      logOutsideSandbox(why.get());
     }
     found = known.emplace(key, reason.empty()).first;
   }

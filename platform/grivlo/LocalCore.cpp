@@ -8,6 +8,7 @@
 #include "grivlo/CoreLibrary.h"
 #include "grivlo/LibretroInterface.h"
 #include "grivlo/StateEnvelope.h"
+#include "runtime/GLibOwnership.h"
 
 #include <glib.h>
 
@@ -373,15 +374,10 @@ Emu* create(std::int32_t system, const CreateOptions& options) {
   if (!emu->core) return nullptr;
 
   if (options.privateDir.empty()) {
-    GError* error = nullptr;
-    gchar* dir = g_dir_make_tmp("grivlo-XXXXXX", &error);
-    if (!dir) {
-      g_clear_error(&error);
-      return nullptr;
-    }
-    emu->privateDir = dir;
+    const runtime::GLibText dir(g_dir_make_tmp("grivlo-XXXXXX", nullptr));
+    if (!dir) return nullptr;
+    emu->privateDir = dir.get();
     emu->ownsPrivateDir = true;
-    g_free(dir);
   } else {
     emu->privateDir = options.privateDir;
   }
@@ -442,10 +438,8 @@ std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char
   entry.getSystemInfo(&info);
   emu->romPath = (emu->privateDir / (std::string("game.") + setupFor(emu->system).romExtension)).string();
   if (info.needFullPath) {
-    GError* writeError = nullptr;
     if (!g_file_set_contents(emu->romPath.c_str(), reinterpret_cast<const gchar*>(emu->rom.data()),
-                             static_cast<gssize>(emu->rom.size()), &writeError)) {
-      g_clear_error(&writeError);
+                             static_cast<gssize>(emu->rom.size()), nullptr)) {
       ::writeError(error, errorCapacity, "cannot hand the ROM to the core");
       return 0;
     }

@@ -106,8 +106,8 @@ void ContentRuleListStore::load(const std::string& identifier, ReadyHandler done
 
 void ContentRuleListStore::compile(const std::string& identifier, const SharedText& text) {
   ++compiles;
-  GBytes* source = bytesOf(text);
-  compileFilterInHelper({folder, identifier, source, compileTimeLimit},
+  const auto source = runtime::GObjectRef<GBytes>::adopt(bytesOf(text));
+  compileFilterInHelper({folder, identifier, source.get(), compileTimeLimit},
                         [this, identifier](std::expected<void, FilterCompileError> compiled) {
                           if (!compiled) {
                             finish(identifier, {});
@@ -119,7 +119,6 @@ void ContentRuleListStore::compile(const std::string& identifier, const SharedTe
                             if (loaded) removeStaleCompiledLists();
                           });
                         });
-  g_bytes_unref(source);
 }
 
 void ContentRuleListStore::finish(const std::string& identifier, runtime::GObjectRef<WebKitUserContentFilter> filter) {

@@ -11,6 +11,7 @@
 
 #include "FilterCompilerPaths.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
 
 namespace fs = std::filesystem;
@@ -47,13 +48,9 @@ int inputFileOf(GBytes* source) {
 struct CompileRun {
   FilterCompileDone done;
   std::string identifier;
-  GSubprocess* process = nullptr;
+  runtime::GObjectRef<GSubprocess> process;
   runtime::SourceHandle limit = {};
   bool timedOut = false;
-
-  ~CompileRun() {
-    if (process) g_object_unref(process);
-  }
 };
 
 // The program's exit status 1 is the engine's refusal; anything else that is
@@ -63,22 +60,22 @@ constexpr int refusedStatus = 1;
 void ended(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<CompileRun> run(static_cast<CompileRun*>(data));
   run->limit.cancel();
-  GBytes* errors = nullptr;
-  GError* error = nullptr;
-  const bool communicated = g_subprocess_communicate_finish(G_SUBPROCESS(source), result, nullptr, &errors, &error);
+  GBytes* errorBytes = nullptr;
+  runtime::GLibError error;
+  const bool communicated =
+      g_subprocess_communicate_finish(G_SUBPROCESS(source), result, nullptr, &errorBytes, error.out());
+  const auto errors = runtime::GObjectRef<GBytes>::adopt(errorBytes);
   std::string message;
   if (errors) {
     gsize size = 0;
-    const auto* text = static_cast<const char*>(g_bytes_get_data(errors, &size));
+    const auto* text = static_cast<const char*>(g_bytes_get_data(errors.get(), &size));
     message.assign(text, size);
-    g_bytes_unref(errors);
     while (!message.empty() && g_ascii_isspace(message.back())) message.pop_back();
   }
   if (!communicated) {
     g_warning("content-filter compiler for %s: %s", run->identifier.c_str(), error->message);
-    g_clear_error(&error);
     if (!run->timedOut) {
-      g_subprocess_force_exit(run->process);
+      g_subprocess_force_exit(run->process.get());
       run->done(std::unexpected(FilterCompileError::helperFailed));
       return;
     }
@@ -88,39 +85,40 @@ void ended(GObject* source, GAsyncResult* result, gpointer data) {
     run->done(std::unexpected(FilterCompileError::timedOut));
     return;
   }
-  if (g_subprocess_get_if_exited(run->process) && g_subprocess_get_exit_status(run->process) == 0) {
+  if (g_subprocess_get_if_exited(run->process.get()) && g_subprocess_get_exit_status(run->process.get()) == 0) {
     run->done({});
     return;
   }
-  const bool refused =
-      g_subprocess_get_if_exited(run->process) && g_subprocess_get_exit_status(run->process) == refusedStatus;
+  const bool refused = g_subprocess_get_if_exited(run->process.get()) &&
+                       g_subprocess_get_exit_status(run->process.get()) == refusedStatus;
   g_warning("content-filter compiler for %s %s: %s", run->identifier.c_str(), refused ? "refused the list" : "failed",
             message.c_str());
   run->done(std::unexpected(refused ? FilterCompileError::refused : FilterCompileError::helperFailed));
 }
 
 void launch(const FilterCompileRequest& request, const fs::path& program, int input, FilterCompileDone done) {
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
-      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
-  g_subprocess_launcher_take_stdin_fd(launcher, input);
+  auto launcher = runtime::GObjectRef<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
+  g_subprocess_launcher_take_stdin_fd(launcher.get(), input);
   // Each word is its own argument: no shell ever reads them.
   const gchar* argv[] = {program.c_str(), request.storeFolder.c_str(), request.identifier.c_str(), nullptr};
-  GError* error = nullptr;
-  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv, &error);
-  g_object_unref(launcher);
+  runtime::GLibError error;
+  auto process =
+      runtime::GObjectRef<GSubprocess>::adopt(g_subprocess_launcher_spawnv(launcher.get(), argv, error.out()));
+  launcher.reset();
   if (!process) {
     g_warning("content-filter compiler %s could not start: %s", program.c_str(), error->message);
-    g_clear_error(&error);
     done(std::unexpected(FilterCompileError::helperFailed));
     return;
   }
-  auto* run = new CompileRun{.done = std::move(done), .identifier = request.identifier, .process = process};
+  GSubprocess* started = process.get();
+  auto* run = new CompileRun{.done = std::move(done), .identifier = request.identifier, .process = std::move(process)};
   // A list that never finishes compiling is given up: the program is stopped.
   run->limit = runtime::runAfter(request.timeLimit, [run] {
     run->timedOut = true;
-    g_subprocess_force_exit(run->process);
+    g_subprocess_force_exit(run->process.get());
   });
-  g_subprocess_communicate_async(process, nullptr, nullptr, ended, run);
+  g_subprocess_communicate_async(started, nullptr, nullptr, ended, run);
 }
 
 } // namespace
@@ -154,11 +152,10 @@ void compileFilterInHelper(const FilterCompileRequest& request, FilterCompileDon
     return;
   }
   // Megabytes of rules are copied into the input file on a worker.
-  GBytes* source = g_bytes_ref(request.source);
   runtime::runInBackground(
-      [source] {
-        const int input = inputFileOf(source);
-        g_bytes_unref(source);
+      [source = runtime::GObjectRef<GBytes>::retain(request.source)]() mutable {
+        const int input = inputFileOf(source.get());
+        source.reset();
         return input;
       },
       [request = FilterCompileRequest{request.storeFolder, request.identifier, nullptr, request.timeLimit}, program,

@@ -7,9 +7,16 @@
 #include <utility>
 
 #include "runtime/CallbackGuard.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
 
 namespace runtime {
+
+template <>
+struct GObjectRefTraits<GHashTable> {
+  static GHashTable* ref(GHashTable* table) { return g_hash_table_ref(table); }
+  static void unref(GHashTable* table) { g_hash_table_unref(table); }
+};
 
 std::string_view toRaw(SecretError error) {
   switch (error) {
@@ -49,10 +56,10 @@ const SecretSchema* itemSchema() {
   return &schema;
 }
 
-GHashTable* attributesOf(const SecretItemKey& key) {
-  GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
-  g_hash_table_insert(attributes, g_strdup("service"), g_strdup(key.service.c_str()));
-  g_hash_table_insert(attributes, g_strdup("account"), g_strdup(key.account.c_str()));
+GObjectRef<GHashTable> attributesOf(const SecretItemKey& key) {
+  auto attributes = GObjectRef<GHashTable>::adopt(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+  g_hash_table_insert(attributes.get(), g_strdup("service"), g_strdup(key.service.c_str()));
+  g_hash_table_insert(attributes.get(), g_strdup("account"), g_strdup(key.account.c_str()));
   return attributes;
 }
 
@@ -90,7 +97,7 @@ struct TimedCall {
   std::function<void(Result)> completion;
   std::chrono::milliseconds timeLimit{0};
   const char* what = "";
-  GCancellable* cancellable = g_cancellable_new();
+  GObjectRef<GCancellable> cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   bool timedOut = false;
   SourceHandle timer;
 
@@ -102,7 +109,7 @@ struct TimedCall {
     call->what = what;
     call->timer = runAfter(timeLimit, [call] {
       call->timedOut = true;
-      g_cancellable_cancel(call->cancellable);
+      g_cancellable_cancel(call->cancellable.get());
     });
     return call;
   }
@@ -111,11 +118,9 @@ struct TimedCall {
     call->timer.cancel();
     return call;
   }
-  ~TimedCall() { g_object_unref(cancellable); }
 
-  void fail(GError* error) {
-    SecretError mapped = error ? mapError(error) : SecretError::failed;
-    g_clear_error(&error);
+  void fail(const GLibError& error) {
+    SecretError mapped = error ? mapError(error.get()) : SecretError::failed;
     if (timedOut) {
       g_warning("the Secret Service did not %s within %lld ms: a locked keyring without a prompter?", what,
                 static_cast<long long>(timeLimit.count()));
@@ -133,14 +138,14 @@ struct TimedCall {
 void lookup(const SecretItemKey& key, std::function<void(LookupResult)> completion,
             std::chrono::milliseconds timeLimit) {
   using Call = TimedCall<LookupResult>;
-  GHashTable* attributes = attributesOf(key);
+  const auto attributes = attributesOf(key);
   auto* call = Call::start(std::move(completion), timeLimit, "answer a lookup");
   secret_service_lookup(
-      nullptr, itemSchema(), attributes, call->cancellable,
+      nullptr, itemSchema(), attributes.get(), call->cancellable.get(),
       [](GObject*, GAsyncResult* result, gpointer data) {
         auto call = Call::take(data);
-        GError* error = nullptr;
-        SecretValue* value = secret_service_lookup_finish(nullptr, result, &error);
+        GLibError error;
+        SecretValue* value = secret_service_lookup_finish(nullptr, result, error.out());
         if (error) return call->fail(error);
         if (!value) return call->finish(std::optional<std::string>());
         gsize length = 0;
@@ -150,46 +155,44 @@ void lookup(const SecretItemKey& key, std::function<void(LookupResult)> completi
         call->finish(std::optional<std::string>(std::move(secret)));
       },
       call);
-  g_hash_table_unref(attributes);
 }
 
 void store(const SecretItemKey& key, std::string_view label, std::string_view bytes,
            std::function<void(WriteResult)> completion, std::chrono::milliseconds timeLimit) {
   using Call = TimedCall<WriteResult>;
-  GHashTable* attributes = attributesOf(key);
+  const auto attributes = attributesOf(key);
   SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain");
   const std::string labelText(label);
   auto* call = Call::start(std::move(completion), timeLimit, "store an item");
   secret_service_store(
-      nullptr, itemSchema(), attributes, SECRET_COLLECTION_DEFAULT, labelText.c_str(), value, call->cancellable,
+      nullptr, itemSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, labelText.c_str(), value,
+      call->cancellable.get(),
       [](GObject*, GAsyncResult* result, gpointer data) {
         auto call = Call::take(data);
-        GError* error = nullptr;
-        if (!secret_service_store_finish(nullptr, result, &error)) return call->fail(error);
+        GLibError error;
+        if (!secret_service_store_finish(nullptr, result, error.out())) return call->fail(error);
         call->finish({});
       },
       call);
   secret_value_unref(value);
-  g_hash_table_unref(attributes);
 }
 
 void remove(const SecretItemKey& key, std::function<void(WriteResult)> completion,
             std::chrono::milliseconds timeLimit) {
   using Call = TimedCall<WriteResult>;
-  GHashTable* attributes = attributesOf(key);
+  const auto attributes = attributesOf(key);
   auto* call = Call::start(std::move(completion), timeLimit, "remove an item");
   secret_service_clear(
-      nullptr, itemSchema(), attributes, call->cancellable,
+      nullptr, itemSchema(), attributes.get(), call->cancellable.get(),
       [](GObject*, GAsyncResult* result, gpointer data) {
         auto call = Call::take(data);
-        GError* error = nullptr;
+        GLibError error;
         // False without an error: there was nothing to delete.
-        secret_service_clear_finish(nullptr, result, &error);
+        secret_service_clear_finish(nullptr, result, error.out());
         if (error) return call->fail(error);
         call->finish({});
       },
       call);
-  g_hash_table_unref(attributes);
 }
 
 } // namespace secrets

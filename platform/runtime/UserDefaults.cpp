@@ -10,6 +10,7 @@
 #include "foundation/Base64.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundThreads.h"
+#include "runtime/GLibOwnership.h"
 
 namespace runtime {
 namespace {
@@ -29,10 +30,8 @@ std::optional<std::string> base64Decode(const std::string& text) {
   }
   if (text.size() % 4 != 0) return std::nullopt;
   gsize length = 0;
-  guchar* bytes = g_base64_decode(text.c_str(), &length);
-  std::string result(reinterpret_cast<const char*>(bytes), length);
-  g_free(bytes);
-  return result;
+  const GLibText bytes(reinterpret_cast<char*>(g_base64_decode(text.c_str(), &length)));
+  return std::string(bytes.get(), length);
 }
 
 // The file's text. Values (or keys) whose text is not UTF-8 cannot be written

@@ -165,7 +165,7 @@ TalvoPrivacyConsentView::TalvoPrivacyConsentView(std::function<void()> agreeCall
   applyTexts();
 }
 
-TalvoPrivacyConsentView::~TalvoPrivacyConsentView() { languageConnection.disconnect(); }
+TalvoPrivacyConsentView::~TalvoPrivacyConsentView() = default;
 
 void TalvoPrivacyConsentView::buildLinks(LinksLine& line, Gtk::Box& box) {
   for (auto* label : {&line.termsLabel, &line.privacyLabel}) {

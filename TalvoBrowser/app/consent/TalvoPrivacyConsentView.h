@@ -11,6 +11,7 @@
 
 #include "app/compat/ViewThatFits.h"
 #include "app/legal/TalvoLegalDocumentView.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoPrivacyConsentView : public Gtk::Overlay {
 public:
@@ -62,5 +63,5 @@ private:
   std::optional<TalvoLegalDocument> shownDocument;
   std::unique_ptr<TalvoLegalDocumentView> legalView;
   std::unique_ptr<Gtk::MessageDialog> declineNotice;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -48,7 +48,7 @@ TalvoLegalDocumentView::TalvoLegalDocumentView(TalvoLegalDocument document, std:
   dismissOnEscape(*this, [this] { dismiss(); });
 
   languageConnection = AppLanguage::signalChanged().connect([this] { render(); });
-  signal_destroy().connect([this] { languageConnection.disconnect(); });
+  signal_destroy().connect([this] { languageConnection.reset(); });
   render();
 }
 

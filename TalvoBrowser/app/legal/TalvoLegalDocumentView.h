@@ -10,6 +10,7 @@
 #include "app/legal/TalvoLegalDocument.h"
 #include "app/legal/TalvoLegalWebView.h"
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 
 // min(max(W − 32, 1), 820) × min(max(H − 32, 1), 760).
 PanelSize legalPanelSize(int areaWidth, int areaHeight);
@@ -40,5 +41,5 @@ private:
   TalvoIcon closeIcon{TalvoIconAsset::close, 22};
   TalvoLegalWebView web;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

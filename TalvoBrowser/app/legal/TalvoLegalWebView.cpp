@@ -3,44 +3,41 @@
 #include <glib.h>
 
 TalvoLegalWebView::TalvoLegalWebView() {
-  session = webkit_network_session_new_ephemeral();
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings, nullptr));
-  g_object_unref(settings);
-  g_object_ref_sink(view);
+  session = runtime::GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+  const auto settings = runtime::GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_javascript(settings.get(), FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  // The new view is floating: the reference held here sinks it.
+  view = runtime::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(), "settings", settings.get(), nullptr))));
   GdkRGBA clear{0, 0, 0, 0};
-  webkit_web_view_set_background_color(view, &clear);
-  gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
-  gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
-  gtk_widget_set_name(GTK_WIDGET(view), "legal.document");
-  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-  wrapper = Glib::wrap(GTK_WIDGET(view));
+  webkit_web_view_set_background_color(view.get(), &clear);
+  gtk_widget_set_vexpand(GTK_WIDGET(view.get()), TRUE);
+  gtk_widget_set_hexpand(GTK_WIDGET(view.get()), TRUE);
+  gtk_widget_set_name(GTK_WIDGET(view.get()), "legal.document");
+  g_signal_connect(view.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  wrapper = Glib::wrap(GTK_WIDGET(view.get()));
 }
 
 TalvoLegalWebView::~TalvoLegalWebView() {
-  g_signal_handlers_disconnect_by_data(view, this);
-  if (auto* parent = gtk_widget_get_parent(GTK_WIDGET(view))) {
-    if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view));
+  g_signal_handlers_disconnect_by_data(view.get(), this);
+  if (auto* parent = gtk_widget_get_parent(GTK_WIDGET(view.get()))) {
+    if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), GTK_WIDGET(view.get()));
   }
-  g_object_unref(view);
-  g_object_unref(session);
 }
 
 void TalvoLegalWebView::update(const std::string& html, double textScale, OpenMailURL openMailURL) {
   openMail = std::move(openMailURL);
-  webkit_web_view_set_zoom_level(view, textScale);
+  webkit_web_view_set_zoom_level(view.get(), textScale);
   if (html == loaded) return;
   loaded = html;
-  webkit_web_view_load_html(view, loaded.c_str(), nullptr);
+  webkit_web_view_load_html(view.get(), loaded.c_str(), nullptr);
 }
 
 bool TalvoLegalWebView::decideNavigation(bool isLinkActivation, const std::string& url, const OpenMailURL& openMailURL) {
   if (!isLinkActivation) return true;
-  gchar* scheme = g_uri_parse_scheme(url.c_str());
-  const bool isMail = scheme && g_ascii_strcasecmp(scheme, "mailto") == 0;
-  g_free(scheme);
+  const runtime::GLibText scheme(g_uri_parse_scheme(url.c_str()));
+  const bool isMail = scheme && g_ascii_strcasecmp(scheme.get(), "mailto") == 0;
   if (isMail && openMailURL) openMailURL(url);
   return false;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/GLibOwnership.h"
+
 class TalvoLegalWebView {
 public:
   using OpenMailURL = std::function<void(const std::string& url)>;
@@ -17,7 +19,7 @@ public:
   TalvoLegalWebView& operator=(const TalvoLegalWebView&) = delete;
 
   Gtk::Widget& widget() { return *wrapper; }
-  WebKitWebView* webView() const { return view; }
+  WebKitWebView* webView() const { return view.get(); }
 
   // Sets the zoom; reloads only when the page text differs from the loaded one
   // (so an empty page is never loaded).
@@ -31,8 +33,8 @@ public:
 private:
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
-  WebKitNetworkSession* session = nullptr;
-  WebKitWebView* view = nullptr;
+  runtime::GObjectRef<WebKitNetworkSession> session;
+  runtime::GObjectRef<WebKitWebView> view;
   Gtk::Widget* wrapper = nullptr;
   std::string loaded;
   OpenMailURL openMail;

@@ -14,7 +14,7 @@ GradualListModel::GradualListModel(Glib::RefPtr<Gio::ListModel> items_, Pace pac
 }
 
 GradualListModel::~GradualListModel() {
-  itemsChanged.disconnect();
+  itemsChanged.reset();
   if (view && tick) view->remove_tick_callback(tick);
 }
 

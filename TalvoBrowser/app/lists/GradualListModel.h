@@ -6,6 +6,8 @@
 // later frame of the view adds a step more, until the list is whole.
 #include <gtkmm.h>
 
+#include "runtime/ScopedConnection.h"
+
 namespace app {
 
 class GradualListModel {
@@ -35,7 +37,7 @@ private:
   Gtk::Widget* view = nullptr;
   guint tick = 0;
   bool firstFrameSeen = false;
-  sigc::connection itemsChanged;
+  runtime::ScopedConnection itemsChanged;
 };
 
 } // namespace app

@@ -170,10 +170,7 @@ TalvoFeedbackView::TalvoFeedbackView(std::function<void()> dismissAction, std::s
   applyColors();
 }
 
-TalvoFeedbackView::~TalvoFeedbackView() {
-  lifetime.end();
-  languageConnection.disconnect();
-}
+TalvoFeedbackView::~TalvoFeedbackView() { lifetime.end(); }
 
 void TalvoFeedbackView::applyTexts() {
   title.set_text(AppLanguage::localized("menu.feedback"));

@@ -17,6 +17,7 @@
 #include "palvik/Rgba.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 // How long the notice naming the address stays up after each refusal.
 inline constexpr std::chrono::milliseconds noEmailNoticeDuration{3000};
@@ -89,5 +90,5 @@ private:
   Gtk::Revealer noticeRevealer;
   Gtk::Label notice;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

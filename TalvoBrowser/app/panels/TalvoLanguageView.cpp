@@ -103,7 +103,7 @@ TalvoLanguageView::TalvoLanguageView(double, double, std::string selectedTag,
   setSelectedTag(selected);
 }
 
-TalvoLanguageView::~TalvoLanguageView() { languageConnection.disconnect(); }
+TalvoLanguageView::~TalvoLanguageView() = default;
 
 void TalvoLanguageView::setSelectedTag(const std::string& tag) {
   // Nothing stored: the program follows the system, and the language it shows is the one marked.

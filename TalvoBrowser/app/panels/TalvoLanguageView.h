@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 
 // min(max(W − 32, 0), 440) × min(max(H − 32, 0), 620).
 PanelSize languagePanelSize(int areaWidth, int areaHeight);
@@ -50,5 +51,5 @@ private:
   Gtk::Button footer;
   std::vector<Row> rowList;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -127,9 +127,7 @@ TalvoSchemeHelpView::TalvoSchemeHelpView(std::function<void()> dismissAction, st
   applyColors();
 }
 
-TalvoSchemeHelpView::~TalvoSchemeHelpView() {
-  languageConnection.disconnect();
-}
+TalvoSchemeHelpView::~TalvoSchemeHelpView() = default;
 
 void TalvoSchemeHelpView::applyTexts() {
   title.set_text(AppLanguage::localized("scheme.title"));

@@ -11,6 +11,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/panels/PanelLayer.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 // How long the "copied" notice stays up after each copy.
 inline constexpr std::chrono::milliseconds copiedNoticeDuration{1600};
@@ -69,5 +70,5 @@ private:
   Gtk::Revealer copiedRevealer;
   Gtk::Label copiedLabel;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -54,7 +54,7 @@ TalvoBrowserApp::TalvoBrowserApp(const std::string& id) : Gtk::Application(id, a
 }
 
 TalvoBrowserApp::~TalvoBrowserApp() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   for (auto& [window, pending] : pendingDeletes) {
     pending.disconnect();
     delete window;
@@ -116,7 +116,7 @@ void TalvoBrowserApp::openPrivateWindow() {
 
 void TalvoBrowserApp::on_shutdown() {
   beginQuitting();
-  languageConnection.disconnect();
+  languageConnection.reset();
   Gtk::Application::on_shutdown();
 }
 

@@ -16,6 +16,7 @@
 #include "app/scene/TalvoAppDelegate.h"
 #include "app/scene/WindowSceneList.h"
 #include "ledrum/BrowserSceneSessionStore.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoBrowserWindow;
 
@@ -70,5 +71,5 @@ private:
   bool quitting = false;
   // What the command line asked of this process once its windows are back.
   AppLaunchRequest launchRequest;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

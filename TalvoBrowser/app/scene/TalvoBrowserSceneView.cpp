@@ -13,7 +13,7 @@ TalvoBrowserSceneView::TalvoBrowserSceneView() : Gtk::Box(Gtk::Orientation::VERT
   render();
 }
 
-TalvoBrowserSceneView::~TalvoBrowserSceneView() { consentConnection.disconnect(); }
+TalvoBrowserSceneView::~TalvoBrowserSceneView() = default;
 
 void TalvoBrowserSceneView::openURL(const foundation::URL& url) {
   queue.append(url);

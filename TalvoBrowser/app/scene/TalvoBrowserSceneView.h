@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "browser-model/BrowserIncomingURLQueue.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoPrivacyConsentView;
 class BrowserRootView;
@@ -33,5 +34,5 @@ private:
   sigc::signal<void()> appended;
   std::unique_ptr<TalvoPrivacyConsentView> consentView;
   std::unique_ptr<BrowserRootView> browserRoot;
-  sigc::connection consentConnection;
+  runtime::ScopedConnection consentConnection;
 };

@@ -2,6 +2,7 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 constexpr int pageSides = 18;
@@ -87,9 +88,8 @@ void AdBlockCustomRulesPage::setDraft(const std::string& text) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
     editor_.get_buffer()->set_text(text);
   } else {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    editor_.get_buffer()->set_text(valid);
-    g_free(valid);
+    const runtime::GLibText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+    editor_.get_buffer()->set_text(valid.get());
   }
   placeholder.set_visible(text.empty());
 }

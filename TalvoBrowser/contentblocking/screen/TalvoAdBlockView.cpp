@@ -129,17 +129,17 @@ TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActio
   append(root);
 
   dismissOnEscape(*this, [this] { cancel(); });
-  connections.push_back(updateRun.signalChanged().connect([this] { refreshDialogs(); }));
-  connections.push_back(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
-  connections.push_back(
+  connections.add(updateRun.signalChanged().connect([this] { refreshDialogs(); }));
+  connections.add(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
+  connections.add(
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyLook(); }));
   if (auto settings = Gtk::Settings::get_default())
-    connections.push_back(settings->property_gtk_xft_dpi().signal_changed().connect([this] { applyLook(); }));
+    connections.add(settings->property_gtk_xft_dpi().signal_changed().connect([this] { applyLook(); }));
   applyLook();
 }
 
 TalvoAdBlockView::~TalvoAdBlockView() {
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   // The layer holds the panel as its child: let go of it before the pages go.
   pages.remove(*settingsPage);
   pages.remove(*customRulesPage);

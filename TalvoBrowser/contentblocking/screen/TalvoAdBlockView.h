@@ -20,6 +20,7 @@
 #include "contentblocking/AdBlockUpdateRun.h"
 #include "contentblocking/screen/AdBlockScreenStyle.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class AdBlockSettingsPage;
 class AdBlockCustomRulesPage;
@@ -116,5 +117,5 @@ private:
   Gtk::Label toastLabel;
   std::unique_ptr<PanelLayer> layer;
   runtime::SourceGroup toastExpiries;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

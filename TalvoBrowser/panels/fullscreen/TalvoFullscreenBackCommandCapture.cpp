@@ -50,7 +50,7 @@ TalvoFullscreenBackCommandCapture::TalvoFullscreenBackCommandCapture(std::functi
   signal_map().connect([this] { requestFocus(); });
 }
 
-TalvoFullscreenBackCommandCapture::~TalvoFullscreenBackCommandCapture() { focusRequest.disconnect(); }
+TalvoFullscreenBackCommandCapture::~TalvoFullscreenBackCommandCapture() = default;
 
 void TalvoFullscreenBackCommandCapture::setAction(std::function<void()> backAction) {
   action = std::move(backAction);
@@ -67,7 +67,7 @@ bool TalvoFullscreenBackCommandCapture::contains_vfunc(double x, double) const {
 
 void TalvoFullscreenBackCommandCapture::requestFocus() {
   // Only once shown, only when the focus is elsewhere, and only one request at a time.
-  if (!get_mapped() || is_focus() || focusRequest.connected()) return;
+  if (!get_mapped() || is_focus() || focusRequest.isConnected()) return;
   focusRequest = Glib::signal_idle().connect(sigc::track_obj(
       [this] {
         if (get_mapped() && !is_focus()) grab_focus();

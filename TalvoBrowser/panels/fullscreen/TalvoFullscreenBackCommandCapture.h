@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "runtime/ScopedConnection.h"
+
 // A drag that starts on the edge strip is one back command, given once it
 // has moved, however long it lasts afterwards.
 struct FullscreenEdgePan {
@@ -33,7 +35,7 @@ public:
   // Asks for the focus after the current work, once shown and only when it lacks it.
   void requestFocus();
   // Whether a focus request is waiting to run.
-  bool isFocusRequestPending() const { return focusRequest.connected(); }
+  bool isFocusRequestPending() const { return focusRequest.isConnected(); }
 
 protected:
   bool contains_vfunc(double x, double y) const override;
@@ -44,5 +46,5 @@ private:
   std::function<void()> action;
   Glib::RefPtr<Gtk::GestureDrag> pan;
   FullscreenEdgePan panState;
-  sigc::connection focusRequest;
+  runtime::ScopedConnection focusRequest;
 };

@@ -101,7 +101,7 @@ TalvoFullscreenControls::TalvoFullscreenControls(TalvoFullscreenControlsInputs c
 
 TalvoFullscreenControls::~TalvoFullscreenControls() {
   lifetime.end();
-  languageChanged.disconnect();
+  languageChanged.reset();
   hintTimers.cancelAll();
   capture.unparent();
   dimming.unparent();

@@ -16,6 +16,7 @@
 #include "panels/fullscreen/FullscreenControlsState.h"
 #include "panels/fullscreen/TalvoFullscreenBackCommandCapture.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoFullscreenControlsInputs {
   std::function<void()> exitFullscreen;
@@ -116,6 +117,6 @@ private:
   Gtk::Label hintLabel;
   Glib::RefPtr<Gtk::GestureDrag> drag;
   runtime::SourceGroup hintTimers;
-  sigc::connection languageChanged;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection languageChanged;
 };

@@ -145,7 +145,7 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   refreshChecks();
 }
 
-TalvoAddSearchEngineView::~TalvoAddSearchEngineView() { languageConnection.disconnect(); }
+TalvoAddSearchEngineView::~TalvoAddSearchEngineView() = default;
 
 std::string TalvoAddSearchEngineView::name() const { return nameEntry.get_text(); }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ScopedConnection.h"
+
 class TalvoAddSearchEngineView : public Gtk::Box {
 public:
   enum class Field { name, templateText };
@@ -55,5 +57,5 @@ private:
   Gtk::Box footer{Gtk::Orientation::HORIZONTAL};
   Gtk::Button back;
   Gtk::Button save;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -111,7 +111,7 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
 }
 
 TalvoCustomSearchEngineRow::~TalvoCustomSearchEngineRow() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   contextMenu.unparent();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/icons/TalvoIcon.h"
+#include "runtime/ScopedConnection.h"
 #include "search/SearchEngineProfile.h"
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoSearchEngineLogo.h"
@@ -61,5 +62,5 @@ private:
   Gtk::Label check;
   Glib::RefPtr<Gio::SimpleActionGroup> actions;
   Gtk::PopoverMenu contextMenu;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -192,10 +192,7 @@ TalvoSearchSettingsView::TalvoSearchSettingsView(std::vector<SearchEngineProfile
   refreshState();
 }
 
-TalvoSearchSettingsView::~TalvoSearchSettingsView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoSearchSettingsView::~TalvoSearchSettingsView() = default;
 
 void TalvoSearchSettingsView::update(std::vector<SearchEngineProfile> engines, std::string selectedID) {
   const bool sameEngines = engines == engineList;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 #include "search/SearchEngineProfile.h"
 #include "search/settings/SearchEngineIconLoader.h"
 #include "search/settings/TalvoAddSearchEngineView.h"
@@ -136,6 +137,6 @@ private:
   Gtk::Button cardConfirm;
   PanelLayer cardLayer;
 
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

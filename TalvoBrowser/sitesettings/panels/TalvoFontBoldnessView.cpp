@@ -47,7 +47,7 @@ TalvoFontBoldnessView::TalvoFontBoldnessView(double, std::function<void(int)> sa
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-TalvoFontBoldnessView::~TalvoFontBoldnessView() { languageConnection.disconnect(); }
+TalvoFontBoldnessView::~TalvoFontBoldnessView() = default;
 
 void TalvoFontBoldnessView::build() {
   set_hexpand(true);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 
 // min(max(W − 32, 0), 480) × min(max(H − 32, 0), 300).
 PanelSize fontBoldnessCardSize(int areaWidth, int areaHeight);
@@ -47,5 +48,5 @@ private:
   Gtk::Scale scale{Gtk::Orientation::HORIZONTAL};
   Gtk::Button footer;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -72,7 +72,7 @@ TalvoSiteControlsView::TalvoSiteControlsView(TalvoSiteControlsValues values, Tal
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-TalvoSiteControlsView::~TalvoSiteControlsView() { languageConnection.disconnect(); }
+TalvoSiteControlsView::~TalvoSiteControlsView() = default;
 
 void TalvoSiteControlsView::run(Action action) {
   // The handler may replace this view's actions; run a copy.

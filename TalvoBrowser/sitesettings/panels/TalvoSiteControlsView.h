@@ -13,6 +13,7 @@
 #include "app/icons/TalvoIconAsset.h"
 #include "app/panels/PanelLayer.h"
 #include "foundation/URL.h"
+#include "runtime/ScopedConnection.h"
 #include "sitesettings/UserAgentSettings.h"
 
 // min(W − 32, 640) wide, min(640, max(H − 32, 1)) high.
@@ -102,5 +103,5 @@ private:
   std::map<Gtk::Widget*, std::function<void()> TalvoSiteControlsActions::*> actionControls;
   Gtk::Widget* shareTile = nullptr;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -58,10 +58,7 @@ TalvoUserAgentView::TalvoUserAgentView(UserAgentMode mode, std::string customVal
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyScheme(); });
 }
 
-TalvoUserAgentView::~TalvoUserAgentView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoUserAgentView::~TalvoUserAgentView() = default;
 
 std::string TalvoUserAgentView::customValue() const { return textView.get_buffer()->get_text(); }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 #include "sitesettings/UserAgentSettings.h"
 
 // min(max(W − 32, 0), 600) × min(max(H − 32, 0), 580).
@@ -65,6 +66,6 @@ private:
   Gtk::Button cancel;
   Gtk::Button save;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

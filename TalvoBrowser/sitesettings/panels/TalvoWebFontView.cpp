@@ -72,7 +72,7 @@ TalvoWebFontView::TalvoWebFontView(std::function<void(int, WebFontFamilyChoice)>
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-TalvoWebFontView::~TalvoWebFontView() { languageConnection.disconnect(); }
+TalvoWebFontView::~TalvoWebFontView() = default;
 
 Gtk::Button& TalvoWebFontView::makeChip(const std::string& name) {
   auto* chip = Gtk::make_managed<Gtk::Button>();

@@ -14,6 +14,7 @@
 
 #include "app/panels/PanelLayer.h"
 #include "nembra/WebSitePreferences.h"
+#include "runtime/ScopedConnection.h"
 
 // max(0, min(W − 36, 420)) × max(0, min(H − 36, 580)).
 PanelSize webFontCardSize(int areaWidth, int areaHeight);
@@ -93,5 +94,5 @@ private:
   Gtk::Entry scaleField;
   Gtk::Button cancelScale, apply;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -89,10 +89,7 @@ TalvoTouchPagingView::TalvoTouchPagingView(bool isEnabled, WebTouchPagingMode mo
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyScheme(); });
 }
 
-TalvoTouchPagingView::~TalvoTouchPagingView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoTouchPagingView::~TalvoTouchPagingView() = default;
 
 void TalvoTouchPagingView::build() {
   set_hexpand(true);

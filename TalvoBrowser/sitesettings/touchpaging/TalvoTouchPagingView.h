@@ -11,6 +11,7 @@
 
 #include "app/icons/TalvoIconAsset.h"
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingSwitch.h"
 #include "web/touchpaging/WebTouchPagingMode.h"
 
@@ -62,6 +63,6 @@ private:
   Gtk::Button done;
   Gtk::Label doneLabel;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

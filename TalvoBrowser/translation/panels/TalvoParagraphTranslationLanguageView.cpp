@@ -59,7 +59,7 @@ TalvoParagraphTranslationLanguageView::TalvoParagraphTranslationLanguageView(Web
   });
 }
 
-TalvoParagraphTranslationLanguageView::~TalvoParagraphTranslationLanguageView() { pageGoing.disconnect(); }
+TalvoParagraphTranslationLanguageView::~TalvoParagraphTranslationLanguageView() = default;
 
 void TalvoParagraphTranslationLanguageView::build() {
   framePanelCard(*this, panelLayer, cardFrame, card, shadowRoom, "paragraphTranslation.panel", "talvo-ptr-card");

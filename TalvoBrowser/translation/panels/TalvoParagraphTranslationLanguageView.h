@@ -11,6 +11,7 @@
 
 #include "app/panels/PanelLayer.h"
 #include "panels/PanelCard.h"
+#include "runtime/ScopedConnection.h"
 #include "translation/WebTranslationController.h"
 
 class TalvoParagraphTranslationLanguageView : public Gtk::Box {
@@ -49,7 +50,6 @@ private:
   Panel shown = Panel::settings;
   WebTranslationLanguage language;
   nembra::WebParagraphTranslationStyle style;
-  sigc::connection pageGoing;
 
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
   Gtk::Box card{Gtk::Orientation::VERTICAL};
@@ -77,4 +77,5 @@ private:
 
   PanelLayer panelLayer;
   PanelCardFollowers followers{[this] { applyTexts(); }, [] {}};
+  runtime::ScopedConnection pageGoing;
 };

@@ -58,7 +58,7 @@ TalvoTranslationView::TalvoTranslationView(WebTranslationController& controller_
   refresh();
 }
 
-TalvoTranslationView::~TalvoTranslationView() { pageGoing.disconnect(); }
+TalvoTranslationView::~TalvoTranslationView() = default;
 
 PanelSize TalvoTranslationView::cardSize(int, int areaHeight) {
   const int frameWidth = translationCardWidth + 2 * shadowRoom;

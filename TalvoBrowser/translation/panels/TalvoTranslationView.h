@@ -10,6 +10,7 @@
 
 #include "app/panels/PanelLayer.h"
 #include "panels/PanelCard.h"
+#include "runtime/ScopedConnection.h"
 #include "translation/WebTranslationController.h"
 
 class TalvoTranslationView : public Gtk::Box {
@@ -50,7 +51,6 @@ private:
   WebTranslationScope scope_;
   std::function<void()> dismiss;
   Panel shown = Panel::settings;
-  sigc::connection pageGoing;
 
   Gtk::Box cardFrame; // room for the card's shadow inside the layer's clip
   Gtk::Box card{Gtk::Orientation::VERTICAL};
@@ -92,4 +92,5 @@ private:
   std::vector<Gtk::Button*> closeButtons;
   PanelLayer panelLayer;
   PanelCardFollowers followers{[this] { applyTexts(); }, [] {}};
+  runtime::ScopedConnection pageGoing;
 };

@@ -109,13 +109,13 @@ TalvoScriptsView::TalvoScriptsView(TalvoScriptsInputs inputs, TalvoScriptsAction
   add_controller(keys);
 
   auto& monitor = palvik::ColorSchemeMonitor::shared();
-  connections.push_back(monitor.signalChanged().connect([this](palvik::ColorScheme scheme) { applyScheme(scheme); }));
-  connections.push_back(AppLanguage::signalChanged().connect([this] {
+  connections.add(monitor.signalChanged().connect([this](palvik::ColorScheme scheme) { applyScheme(scheme); }));
+  connections.add(AppLanguage::signalChanged().connect([this] {
     drawnScreen.reset();
     render();
   }));
-  connections.push_back(sheet_.changed.connect([this] { render(); }));
-  connections.push_back(sheet_.draftChanged.connect([this] { refreshEditorState(); }));
+  connections.add(sheet_.changed.connect([this] { render(); }));
+  connections.add(sheet_.draftChanged.connect([this] { refreshEditorState(); }));
   applyScheme(monitor.current());
   render();
   // The address the window opened the manager with is fetched once.
@@ -123,7 +123,7 @@ TalvoScriptsView::TalvoScriptsView(TalvoScriptsInputs inputs, TalvoScriptsAction
 }
 
 TalvoScriptsView::~TalvoScriptsView() {
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   if (fileChooser) fileChooser->hide();
   if (dialogLayer) stack.remove_overlay(*dialogLayer);
 }

@@ -14,6 +14,7 @@
 
 #include "app/panels/PanelLayer.h"
 #include "palvik/Rgba.h"
+#include "runtime/ScopedConnection.h"
 #include "userscripts/TalvoScriptsSheet.h"
 
 class UserScriptSourceTextView;
@@ -92,5 +93,5 @@ private:
   UserScriptSourceTextView* sourceView = nullptr;
   Gtk::ScrolledWindow* scroller = nullptr;
   bool syncingEditor = false;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

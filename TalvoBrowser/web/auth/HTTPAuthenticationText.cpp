@@ -6,6 +6,7 @@
 
 #include "language/AppLanguage.h"
 #include "language/StringTables.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -23,15 +24,14 @@ bool isSpaceSeparator(gunichar c) {
 // The realm comes from a header, so it may not be valid UTF-8: invalid bytes
 // become U+FFFD rather than being dropped.
 std::string withoutControlCharacters(std::string_view text) {
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  const runtime::GLibText valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
   std::string out;
-  for (const gchar* p = valid; *p; p = g_utf8_next_char(p)) {
+  for (const gchar* p = valid.get(); *p; p = g_utf8_next_char(p)) {
     const gunichar c = g_utf8_get_char(p);
     if (isControlOrFormat(c)) continue;
     char buffer[6];
     out.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(c, buffer)));
   }
-  g_free(valid);
   return out;
 }
 

@@ -224,9 +224,9 @@ TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
 }
 
 TalvoHTTPAuthenticationView::~TalvoHTTPAuthenticationView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-  textScaleConnection.disconnect();
+  languageConnection.reset();
+  schemeConnection.reset();
+  textScaleConnection.reset();
   // Wipe the typed password now rather than whenever the buffer is freed.
   password.get_buffer()->delete_text(0, -1);
 }

@@ -13,6 +13,7 @@
 #include "app/panels/PanelLayer.h"
 #include "nembra/WebPageValues.h"
 #include "palvik/Rgba.h"
+#include "runtime/ScopedConnection.h"
 #include "web/auth/ModalFocus.h"
 
 // The card's container: min(max(W − 32, 0), 460) × max(H − 32, 0), centred.
@@ -91,7 +92,7 @@ private:
   Gtk::Button confirm;
   PanelLayer panelLayer;
 
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
-  sigc::connection textScaleConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
+  runtime::ScopedConnection textScaleConnection;
 };

@@ -9,18 +9,17 @@
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
+#include "runtime/GLibOwnership.h"
 #include "web/contextmenu/ContextImageDecoding.h"
 #include "web/contextmenu/ContextMenuAddresses.h"
 
 namespace {
 
 std::optional<std::string> encodePNG(GdkPixbuf* pixbuf) {
-  gchar* buffer = nullptr;
+  runtime::GLibText buffer;
   gsize size = 0;
-  if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr)) return std::nullopt;
-  std::string png(buffer, size);
-  g_free(buffer);
-  return png;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf, buffer.out(), &size, "png", nullptr, nullptr)) return std::nullopt;
+  return std::string(buffer.get(), size);
 }
 
 // Linux asks no permission to save pictures; a folder the user made read-only

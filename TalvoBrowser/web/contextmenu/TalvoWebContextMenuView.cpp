@@ -112,7 +112,7 @@ TalvoWebContextMenuView::TalvoWebContextMenuView(WebContextMenuPresentation pres
 }
 
 TalvoWebContextMenuView::~TalvoWebContextMenuView() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   cardBox.unparent();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "runtime/ScopedConnection.h"
 #include "web/contextmenu/WebContextMenuAction.h"
 #include "web/contextmenu/WebContextMenuLayout.h"
 #include "web/contextmenu/WebContextMenuPresentation.h"
@@ -53,5 +54,5 @@ private:
   Gtk::Box cardBox{Gtk::Orientation::VERTICAL, webcontextmenu::rowSpacing};
   std::vector<Row> rows;
   Gtk::Allocation cardAllocation;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -95,7 +95,7 @@ TalvoFindInPageBar::TalvoFindInPageBar(nembra::WebPageModel& page, std::string i
 }
 
 TalvoFindInPageBar::~TalvoFindInPageBar() {
-  navigationConnection.disconnect();
+  navigationConnection.reset();
   search.onChange = nullptr;
   page.clearFindMatches();
 }

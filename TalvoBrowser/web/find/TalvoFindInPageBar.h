@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/icons/TalvoIcon.h"
+#include "runtime/ScopedConnection.h"
 #include "web/find/DesktopFindTextField.h"
 #include "web/find/FindInPageSession.h"
 
@@ -44,5 +45,5 @@ private:
   Gtk::Label counter;
   Gtk::Button previousButton, nextButton, closeButton;
   TalvoIcon previousIcon, nextIcon, closeIcon;
-  sigc::connection navigationConnection;
+  runtime::ScopedConnection navigationConnection;
 };

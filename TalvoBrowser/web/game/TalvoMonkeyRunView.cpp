@@ -173,7 +173,7 @@ TalvoMonkeyRunView::TalvoMonkeyRunView(MonkeyRunGame& boundGame, bool persists, 
     updateLoop();
   });
   signal_unmap().connect([this] {
-    activeWatch.disconnect();
+    activeWatch.reset();
     stopLoop();
   });
   if (auto settings = Gtk::Settings::get_default()) {
@@ -188,8 +188,8 @@ TalvoMonkeyRunView::TalvoMonkeyRunView(MonkeyRunGame& boundGame, bool persists, 
 }
 
 TalvoMonkeyRunView::~TalvoMonkeyRunView() {
-  activeWatch.disconnect();
-  animationsWatch.disconnect();
+  activeWatch.reset();
+  animationsWatch.reset();
   stopLoop();
 }
 
@@ -249,7 +249,7 @@ bool TalvoMonkeyRunView::animationsEnabled() const {
 }
 
 void TalvoMonkeyRunView::watchWindow() {
-  activeWatch.disconnect();
+  activeWatch.reset();
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
     activeWatch = window->property_is_active().signal_changed().connect([this] {
       // Leaving the active window ends the loop; coming back starts it with a fresh clock.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/ScopedConnection.h"
 #include "web/game/MonkeyRunDrawing.h"
 #include "web/game/MonkeyRunGame.h"
 
@@ -86,8 +87,6 @@ private:
   guint tickID = 0;
   std::optional<gint64> lastTick;
   std::string announced; // the score line the accessible label carries
-  sigc::connection activeWatch;
-  sigc::connection animationsWatch;
 
   Gtk::Label score;
   Gtk::Overlay stage;
@@ -96,4 +95,6 @@ private:
   Gtk::Label startLabel;
   Gtk::Label gameOver;
   Gtk::Label hint;
+  runtime::ScopedConnection activeWatch;
+  runtime::ScopedConnection animationsWatch;
 };

@@ -90,7 +90,7 @@ TalvoExternalRedirectPrompt::TalvoExternalRedirectPrompt(ExternalRedirectRequest
 }
 
 TalvoExternalRedirectPrompt::~TalvoExternalRedirectPrompt() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   if (shownForm == Form::card) {
     backdrop.unparent();
     card.unparent();

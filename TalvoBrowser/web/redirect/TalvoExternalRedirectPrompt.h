@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "runtime/ScopedConnection.h"
 #include "web/redirect/ExternalRedirectRequest.h"
 
 class TalvoExternalRedirectPrompt : public Gtk::Widget {
@@ -68,5 +69,5 @@ private:
   Gtk::Button alwaysBlock;
   Gtk::Button cardAllow;
 
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

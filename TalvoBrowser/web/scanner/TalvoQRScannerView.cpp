@@ -101,7 +101,7 @@ TalvoQRScannerView::TalvoQRScannerView(std::function<void()> dismissAction,
 TalvoQRScannerView::~TalvoQRScannerView() {
   // Scans still under way report to nobody; a chooser still open closes.
   lifetime.end();
-  languageConnection.disconnect();
+  languageConnection.reset();
   if (chooser) chooser->hide();
 }
 

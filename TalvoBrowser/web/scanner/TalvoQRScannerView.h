@@ -16,6 +16,7 @@
 #include "app/panels/PanelLayer.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoQRScannerView : public Gtk::Box {
 public:
@@ -54,7 +55,6 @@ private:
   runtime::SourceGroup messageTimers;
   runtime::LifetimeToken lifetime;
   Glib::RefPtr<Gtk::FileChooserNative> chooser;
-  sigc::connection languageConnection;
 
   Gtk::Box card{Gtk::Orientation::VERTICAL, 24};
   Gtk::Box header{Gtk::Orientation::HORIZONTAL, 8};
@@ -70,4 +70,5 @@ private:
   Gtk::Box topSpace;
   Gtk::Box bottomSpace;
   PanelLayer layer;
+  runtime::ScopedConnection languageConnection;
 };

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/GLibOwnership.h"
+
 namespace {
 
 constexpr int compiled = 0;
@@ -63,30 +65,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "talvo-filter-compiler: the rule list could not be read\n");
     return unusable;
   }
-  GBytes* source = g_bytes_new_with_free_func(
-      text->data(), text->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, text);
-  WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(argv[1]);
+  const auto source = runtime::GObjectRef<GBytes>::adopt(g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, text));
+  const auto store =
+      runtime::GObjectRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(argv[1]));
   Run run{g_main_loop_new(nullptr, FALSE)};
   webkit_user_content_filter_store_save(
-      store, argv[2], source, nullptr,
+      store.get(), argv[2], source.get(), nullptr,
       [](GObject* object, GAsyncResult* result, gpointer data) {
         auto* run = static_cast<Run*>(data);
-        GError* error = nullptr;
+        runtime::GLibError error;
         WebKitUserContentFilter* filter =
-            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &error);
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, error.out());
         if (filter) {
           webkit_user_content_filter_unref(filter);
           run->status = compiled;
         } else {
           std::fprintf(stderr, "%s\n", error ? error->message : "the rule list does not compile");
-          g_clear_error(&error);
         }
         g_main_loop_quit(run->loop);
       },
       &run);
   g_main_loop_run(run.loop);
   g_main_loop_unref(run.loop);
-  g_bytes_unref(source);
-  g_object_unref(store);
   return run.status;
 }
