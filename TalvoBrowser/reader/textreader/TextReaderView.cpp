@@ -161,7 +161,9 @@ TextReaderView::~TextReaderView() {
   highlightsChangedConnection.disconnect();
   autoPagingChanged.disconnect();
   verticalDragConnection.disconnect();
-  if (guide) remove_overlay(*guide);
+  // A screen handed to its window goes with the window: by then the overlay has
+  // let go of its children and its GObject is gone.
+  if (guide && gobj()) remove_overlay(*guide);
   languageChanged.disconnect();
   scaleChanged.disconnect();
   applicationShutdown.disconnect();
