@@ -162,7 +162,9 @@ TextReaderView::~TextReaderView() {
   // The last save below changes the model: nothing of this half-gone view may follow it.
   focusWatch.reset();
   connections.reset();
-  if (guide) remove_overlay(*guide);
+  // A screen handed to its window goes with the window: by then the overlay has
+  // let go of its children and its GObject is gone.
+  if (guide && gobj()) remove_overlay(*guide);
   backgroundWatch.stop();
   // A reader that goes without being unmapped still leaves its position behind.
   readerModel->handleDisappear();
