@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "foundation/AsciiText.h"
-#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -67,8 +66,10 @@ std::optional<std::string> CookieURLMatcher::headerValue(const std::vector<SoupC
   if (cookies.empty()) return std::nullopt;
   GSList* list = nullptr;
   for (auto it = cookies.rbegin(); it != cookies.rend(); ++it) list = g_slist_prepend(list, *it);
-  const runtime::GLibText header(soup_cookies_to_cookie_header(list));
-  g_slist_free(list); // the cookies stay the caller's
-  if (header.view().empty()) return std::nullopt;
-  return header.str();
+  char* header = soup_cookies_to_cookie_header(list);
+  g_slist_free(list);
+  std::optional<std::string> value;
+  if (header && *header) value = header;
+  g_free(header);
+  return value;
 }
