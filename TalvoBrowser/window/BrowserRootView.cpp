@@ -91,6 +91,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   set_name("browser-root");
   set_hexpand(true);
   set_vexpand(true);
+  installCommands();
   buildLayout();
   registerPanels();
   connectModels();
@@ -114,6 +115,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
 
 BrowserRootView::~BrowserRootView() {
   withdrawCommandContext();
+  commands_.followWindow(nullptr);
   for (auto& connection : connections) connection.disconnect();
   observedPageConnection.disconnect();
   // Views go before the models and pages they show.
@@ -125,7 +127,7 @@ BrowserRootView::~BrowserRootView() {
   downloadConfirmationHost.reset();
   findBar.release();
   address_.releaseSuggestions();
-  toolbar.update(nullptr, {}, {});
+  toolbar.update(nullptr, {});
   pageArea_.release();
 }
 
@@ -169,7 +171,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .goHome = [this] { goHome(); },
       .showDownloads = [this] { showDownloads(); },
       .newWindow = [this] { newWindow(); },
-      .showFindPage = [this] { desktopBrowserActions().findInPage(); },
+      .showFindPage = [this] { commands_.activate(BrowserWindowCommand::findInPage); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
       .toggleFullscreen = [this] { toggleFullscreen(); },
       .rotateScreen =
@@ -462,7 +464,7 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   if (observedPage == page) observeSelectedPage(nullptr);
   if (toolbarPage == page) {
     toolbarPage = nullptr;
-    toolbar.update(nullptr, toolbarValues(), desktopBrowserActions());
+    toolbar.update(nullptr, toolbarValues());
   }
   screens_->configurableToolbar().releasePage(page);
 }

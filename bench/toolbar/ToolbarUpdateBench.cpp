@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     touch.update(&page, values, actions);
     DesktopBrowserToolbarValues desktopValues;
     desktopValues.addressText = values.addressText;
-    desktop.update(&page, desktopValues, {});
+    desktop.update(&page, desktopValues);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     });
     const double desktopUpdate = medianMilliseconds([&](int i) {
       desktopValues.tabCount = i % 12;
-      desktop.update(&page, desktopValues, {});
+      desktop.update(&page, desktopValues);
     });
     std::printf("touch toolbar, %zu actions, progress change: %.3f ms (median of %d)\n", values.actions.size(),
                 progress, rounds);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     std::printf("desktop toolbar, same update: %.3f ms; ratio touch/desktop %.2f\n", desktopUpdate,
                 desktopUpdate > 0 ? touchUpdate / desktopUpdate : 0.0);
     touch.update(nullptr, {}, {});
-    desktop.update(nullptr, {}, {});
+    desktop.update(nullptr, {});
     window.unset_child();
     app->quit();
   });
