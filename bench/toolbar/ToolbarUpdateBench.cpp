@@ -60,7 +60,11 @@ int main(int argc, char** argv) {
       if (action != TalvoToolbarAction::savePage) values.actions.push_back(action);
     values.addressText = "https://example.com/articles/1";
     AddressToolbarActions actions;
-    actions.goBack = actions.reload = actions.showTabs = actions.showMore = [] {};
+    auto commands = Gio::SimpleActionGroup::create();
+    for (const auto command : {AddressToolbarCommand::goBack, AddressToolbarCommand::reload,
+                               AddressToolbarCommand::showTabs, AddressToolbarCommand::showMore})
+      commands->add_action(std::string(addressToolbarCommandName(command)), [] {});
+    actions.commands = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj()));
     touch.update(&page, values, actions);
     DesktopBrowserToolbarValues desktopValues;
     desktopValues.addressText = values.addressText;
