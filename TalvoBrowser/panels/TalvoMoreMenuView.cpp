@@ -109,14 +109,14 @@ void TalvoMoreMenuView::build() {
     }
     Glib::signal_idle().connect_once(sigc::track_obj(
         [this] {
-          if (auto dismiss = actions.dismiss) dismiss();
+          actions.run(MoreMenuCommand::dismiss);
         },
         *this));
   });
   panelLayer.add_controller(backdropClick);
 
   dismissOnEscape(*this, [this] {
-    if (auto dismiss = actions.dismiss) dismiss();
+    actions.run(MoreMenuCommand::dismiss);
   });
   refresh();
 }
@@ -138,7 +138,7 @@ void TalvoMoreMenuView::buildHeader() {
   card.append(header);
   buttons[MoreMenuEntry::close] = &close;
   close.signal_clicked().connect([this] {
-    if (auto dismiss = actions.dismiss) dismiss();
+    actions.run(MoreMenuCommand::dismiss);
   });
 }
 
@@ -181,17 +181,17 @@ void TalvoMoreMenuView::buildSettingRows() {
     std::string_view titleKey;
     TalvoIconAsset leading;
     TalvoIconAsset trailing;
-    std::function<void()> TalvoMoreMenuActions::*handler;
+    MoreMenuCommand handler;
   };
   const Setting closing[] = {
       {MoreMenuEntry::identity, l10nKey("menu.identity"), TalvoIconAsset::userAgent, TalvoIconAsset::nextDown,
-       &TalvoMoreMenuActions::showUserAgent},
+       MoreMenuCommand::showUserAgent},
       {MoreMenuEntry::scripts, l10nKey("menu.scripts"), TalvoIconAsset::scripts, TalvoIconAsset::forward,
-       &TalvoMoreMenuActions::showUserScripts},
+       MoreMenuCommand::showUserScripts},
       {MoreMenuEntry::adBlock, l10nKey("menu.adBlock"), TalvoIconAsset::adBlock, TalvoIconAsset::forward,
-       &TalvoMoreMenuActions::showAdBlock},
+       MoreMenuCommand::showAdBlock},
       {MoreMenuEntry::acceleration, l10nKey("menu.acceleration"), TalvoIconAsset::accelerate,
-       TalvoIconAsset::forward, &TalvoMoreMenuActions::showAcceleration},
+       TalvoIconAsset::forward, MoreMenuCommand::showAcceleration},
   };
   for (const auto& setting : closing) {
     addSettingRow(setting.entry, setting.titleKey, assetIcon(setting.leading, 23), setting.trailing);
@@ -202,13 +202,13 @@ void TalvoMoreMenuView::buildSettingRows() {
                                     symbolImage(SystemSymbol::speed, 19), TalvoIconAsset::forward);
   flash.button->set_name("moreMenu.flashNative");
   connect(MoreMenuEntry::flashNative, [this] {
-    if (auto set = actions.setFlashNativeEnabled) set(!current.isFlashNativeEnabled);
+    actions.run(MoreMenuCommand::setFlashNativeEnabled, g_variant_new_boolean(!current.isFlashNativeEnabled));
   });
   const Setting after[] = {
       {MoreMenuEntry::language, l10nKey("menu.language"), TalvoIconAsset::language, TalvoIconAsset::forward,
-       &TalvoMoreMenuActions::showLanguage},
+       MoreMenuCommand::showLanguage},
       {MoreMenuEntry::defaultBrowser, l10nKey("menu.defaultBrowser"), TalvoIconAsset::httpsPage,
-       TalvoIconAsset::forward, &TalvoMoreMenuActions::openDefaultBrowserSettings},
+       TalvoIconAsset::forward, MoreMenuCommand::openDefaultBrowserSettings},
   };
   for (const auto& setting : after) {
     addSettingRow(setting.entry, setting.titleKey, assetIcon(setting.leading, 23), setting.trailing);
@@ -257,10 +257,10 @@ void TalvoMoreMenuView::buildToolRows() {
   list.append(toolsSection);
   addToolRow(toolsSection, MoreMenuEntry::searchSettings, l10nKey("searchSettings.defaultTitle"),
              symbolImage(SystemSymbol::search, 18));
-  connect(MoreMenuEntry::searchSettings, [this] { closeThen(&TalvoMoreMenuActions::showSearchSettings); });
+  connect(MoreMenuEntry::searchSettings, [this] { closeThen(MoreMenuCommand::showSearchSettings); });
   addToolRow(toolsSection, MoreMenuEntry::webFont, l10nKey("webFont.title"),
              symbolImage(SystemSymbol::textFormat, 18));
-  connect(MoreMenuEntry::webFont, [this] { closeThen(&TalvoMoreMenuActions::showWebFontSettings); });
+  connect(MoreMenuEntry::webFont, [this] { closeThen(MoreMenuCommand::showWebFontSettings); });
   buttons[MoreMenuEntry::searchSettings]->set_name("moreMenu.searchSettings");
   buttons[MoreMenuEntry::webFont]->set_name("moreMenu.webFont");
 }
@@ -310,10 +310,10 @@ void TalvoMoreMenuView::buildTextSizeAndTranslate() {
   buttons[MoreMenuEntry::decreaseFont] = &minus;
   buttons[MoreMenuEntry::increaseFont] = &plus;
   connect(MoreMenuEntry::decreaseFont, [this] {
-    if (auto decrease = actions.decreaseFont) decrease();
+    actions.run(MoreMenuCommand::decreaseFont);
   });
   connect(MoreMenuEntry::increaseFont, [this] {
-    if (auto increase = actions.increaseFont) increase();
+    actions.run(MoreMenuCommand::increaseFont);
   });
 
   auto* translateLabel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
@@ -330,7 +330,7 @@ void TalvoMoreMenuView::buildTextSizeAndTranslate() {
   textSizeRow.append(translate);
   textSizeRow.append(flexibleSpace(0));
   buttons[MoreMenuEntry::translate] = &translate;
-  connect(MoreMenuEntry::translate, [this] { closeThen(&TalvoMoreMenuActions::showTranslation); });
+  connect(MoreMenuEntry::translate, [this] { closeThen(MoreMenuCommand::showTranslation); });
 }
 
 void TalvoMoreMenuView::buildTiles() {
@@ -344,22 +344,22 @@ void TalvoMoreMenuView::buildTiles() {
     MoreMenuEntry entry;
     std::string_view titleKey;
     Gtk::Widget& icon;
-    std::function<void()> TalvoMoreMenuActions::*handler;
+    MoreMenuCommand handler;
     const char* name;
   };
   const Tile all[] = {
       {MoreMenuEntry::bookmarks, l10nKey("menu.bookmarks"), symbolImage(SystemSymbol::bookmarks, 18),
-       &TalvoMoreMenuActions::showLibrary, "moreMenu.bookmarks"},
+       MoreMenuCommand::showLibrary, "moreMenu.bookmarks"},
       {MoreMenuEntry::bookshelf, l10nKey("menu.bookshelf"), assetIcon(TalvoIconAsset::bookshelf, 22),
-       &TalvoMoreMenuActions::showReaderLibrary, "moreMenu.bookshelf"},
+       MoreMenuCommand::showReaderLibrary, "moreMenu.bookshelf"},
       {MoreMenuEntry::screenshot, l10nKey("menu.screenshot"), symbolImage(SystemSymbol::camera, 18),
-       &TalvoMoreMenuActions::showScreenshot, "moreMenu.screenshot"},
+       MoreMenuCommand::showScreenshot, "moreMenu.screenshot"},
       {MoreMenuEntry::night, l10nKey("menu.night"), symbolImage(SystemSymbol::nightOn, 18),
-       &TalvoMoreMenuActions::toggleNightMode, "moreMenu.night"},
+       MoreMenuCommand::toggleNightMode, "moreMenu.night"},
       {MoreMenuEntry::urlScheme, l10nKey("menu.urlScheme"), symbolImage(SystemSymbol::link, 18),
-       &TalvoMoreMenuActions::showSchemeHelp, "moreMenu.urlScheme"},
+       MoreMenuCommand::showSchemeHelp, "moreMenu.urlScheme"},
       {MoreMenuEntry::clearData, l10nKey("menu.clearData"), symbolImage(SystemSymbol::trash, 18),
-       &TalvoMoreMenuActions::showClearData, "moreMenu.clearData"},
+       MoreMenuCommand::showClearData, "moreMenu.clearData"},
   };
   int index = 0;
   for (const auto& tile : all) {
@@ -397,13 +397,13 @@ void TalvoMoreMenuView::buildFoot() {
   addLink(MoreMenuEntry::terms).set_name("moreMenu.terms");
   // The window's own handlers close the menu for these three.
   connect(MoreMenuEntry::feedback, [this] {
-    if (auto show = actions.showFeedback) show();
+    actions.run(MoreMenuCommand::showFeedback);
   });
   connect(MoreMenuEntry::privacy, [this] {
-    if (auto show = actions.showPrivacy) show();
+    actions.run(MoreMenuCommand::showPrivacy);
   });
   connect(MoreMenuEntry::terms, [this] {
-    if (auto show = actions.showTerms) show();
+    actions.run(MoreMenuCommand::showTerms);
   });
 }
 
@@ -415,11 +415,10 @@ void TalvoMoreMenuView::connect(MoreMenuEntry which, std::function<void()> onCli
   });
 }
 
-void TalvoMoreMenuView::closeThen(std::function<void()> TalvoMoreMenuActions::*handler) {
-  const auto dismiss = actions.dismiss;
-  const auto then = actions.*handler;
-  if (dismiss) dismiss();
-  if (then) then();
+void TalvoMoreMenuView::closeThen(MoreMenuCommand command) {
+  const auto held = actions;
+  held.run(MoreMenuCommand::dismiss);
+  held.run(command);
 }
 
 void TalvoMoreMenuView::update(TalvoMoreMenuValues values) {
@@ -486,21 +485,21 @@ void TalvoMoreMenuView::refresh() {
   const bool normalSpeed = current.accelerationPercent == 100;
   const State states[] = {
       {MoreMenuEntry::identity, AppLanguage::localized(userAgentModeTitleKey(current.userAgentMode)),
-       TalvoPalette::accent, TalvoPalette::accent, bool(actions.showUserAgent)},
+       TalvoPalette::accent, TalvoPalette::accent, actions.offers(MoreMenuCommand::showUserAgent)},
       {MoreMenuEntry::scripts, onOffText(current.isUserScriptsEnabled), onOffColor(current.isUserScriptsEnabled),
-       TalvoPalette::accent, bool(actions.showUserScripts)},
+       TalvoPalette::accent, actions.offers(MoreMenuCommand::showUserScripts)},
       {MoreMenuEntry::adBlock, onOffText(current.isAdBlockEnabled), onOffColor(current.isAdBlockEnabled),
-       onOffColor(current.isAdBlockEnabled), bool(actions.showAdBlock)},
+       onOffColor(current.isAdBlockEnabled), actions.offers(MoreMenuCommand::showAdBlock)},
       {MoreMenuEntry::acceleration,
        languageDigits(H5SpeedSetting::label(current.accelerationPercent), AppLanguage::currentTag()),
        normalSpeed ? TalvoPalette::mutedText : TalvoPalette::accent, TalvoPalette::accent,
-       bool(actions.showAcceleration)},
+       actions.offers(MoreMenuCommand::showAcceleration)},
       {MoreMenuEntry::flashNative, onOffText(current.isFlashNativeEnabled), onOffColor(current.isFlashNativeEnabled),
-       onOffColor(current.isFlashNativeEnabled), bool(actions.setFlashNativeEnabled)},
+       onOffColor(current.isFlashNativeEnabled), actions.offers(MoreMenuCommand::setFlashNativeEnabled)},
       {MoreMenuEntry::language, current.appLanguageName, TalvoPalette::accent, TalvoPalette::accent,
-       bool(actions.showLanguage)},
+       actions.offers(MoreMenuCommand::showLanguage)},
       {MoreMenuEntry::defaultBrowser, std::string(), TalvoPalette::accent, TalvoPalette::accent,
-       bool(actions.openDefaultBrowserSettings)},
+       actions.offers(MoreMenuCommand::openDefaultBrowserSettings)},
   };
   for (const auto& state : states) {
     SettingRow& row = settingRows.at(state.entry);
@@ -516,13 +515,13 @@ void TalvoMoreMenuView::refresh() {
   flash.button->set_visible(current.isFlashNativeAvailable);
   setAccessibleSelected(*flash.button, current.isFlashNativeEnabled);
 
-  buttons.at(MoreMenuEntry::searchSettings)->set_sensitive(bool(actions.showSearchSettings));
-  buttons.at(MoreMenuEntry::webFont)->set_sensitive(bool(actions.showWebFontSettings));
+  buttons.at(MoreMenuEntry::searchSettings)->set_sensitive(actions.offers(MoreMenuCommand::showSearchSettings));
+  buttons.at(MoreMenuEntry::webFont)->set_sensitive(actions.offers(MoreMenuCommand::showWebFontSettings));
 
   // Text size: the buttons only ask; the window changes the scale by 10.
   scaleLabel.set_text(AppLanguage::localized("%lld%", current.fontScale));
-  const bool canDecrease = current.fontScale > WebFontSettings::minimumScale && actions.decreaseFont;
-  const bool canIncrease = current.fontScale < WebFontSettings::maximumScale && actions.increaseFont;
+  const bool canDecrease = current.fontScale > WebFontSettings::minimumScale && actions.offers(MoreMenuCommand::decreaseFont);
+  const bool canIncrease = current.fontScale < WebFontSettings::maximumScale && actions.offers(MoreMenuCommand::increaseFont);
   minus.set_sensitive(canDecrease);
   plus.set_sensitive(canIncrease);
   setPaletteForeground(minusLabel, canDecrease ? TalvoPalette::text : TalvoPalette::mutedText);
@@ -533,16 +532,16 @@ void TalvoMoreMenuView::refresh() {
   } else {
     translate.remove_css_class("talvo-menu-on");
   }
-  translate.set_sensitive(bool(actions.showTranslation));
+  translate.set_sensitive(actions.offers(MoreMenuCommand::showTranslation));
   setAccessibleDescription(translate, onOffText(current.isTranslationEnabled));
 
   const std::pair<MoreMenuEntry, bool> tileStates[] = {
-      {MoreMenuEntry::bookmarks, bool(actions.showLibrary)},
-      {MoreMenuEntry::bookshelf, bool(actions.showReaderLibrary)},
-      {MoreMenuEntry::screenshot, current.isScreenshotEnabled && actions.showScreenshot},
-      {MoreMenuEntry::night, bool(actions.toggleNightMode)},
-      {MoreMenuEntry::urlScheme, bool(actions.showSchemeHelp)},
-      {MoreMenuEntry::clearData, bool(actions.showClearData)}};
+      {MoreMenuEntry::bookmarks, actions.offers(MoreMenuCommand::showLibrary)},
+      {MoreMenuEntry::bookshelf, actions.offers(MoreMenuCommand::showReaderLibrary)},
+      {MoreMenuEntry::screenshot, current.isScreenshotEnabled && actions.offers(MoreMenuCommand::showScreenshot)},
+      {MoreMenuEntry::night, actions.offers(MoreMenuCommand::toggleNightMode)},
+      {MoreMenuEntry::urlScheme, actions.offers(MoreMenuCommand::showSchemeHelp)},
+      {MoreMenuEntry::clearData, actions.offers(MoreMenuCommand::showClearData)}};
   for (const auto& [which, enabled] : tileStates) {
     ToolRow& row = toolRows.at(which);
     row.button->set_sensitive(enabled);
@@ -555,9 +554,9 @@ void TalvoMoreMenuView::refresh() {
   }
   setAccessibleSelected(*night.button, current.isNightModeEnabled);
 
-  buttons.at(MoreMenuEntry::feedback)->set_sensitive(bool(actions.showFeedback));
-  buttons.at(MoreMenuEntry::privacy)->set_sensitive(bool(actions.showPrivacy));
-  buttons.at(MoreMenuEntry::terms)->set_sensitive(bool(actions.showTerms));
+  buttons.at(MoreMenuEntry::feedback)->set_sensitive(actions.offers(MoreMenuCommand::showFeedback));
+  buttons.at(MoreMenuEntry::privacy)->set_sensitive(actions.offers(MoreMenuCommand::showPrivacy));
+  buttons.at(MoreMenuEntry::terms)->set_sensitive(actions.offers(MoreMenuCommand::showTerms));
 }
 
 void TalvoMoreMenuView::applyBackdrop() {

@@ -1,10 +1,10 @@
 #pragma once
 // The more menu: the browser's global settings and tools in one scrolling
-// panel over a dimmed backdrop. It shows the values it is given and reports
-// every tap through a closure; it never changes a setting itself. Most entries
-// close the menu first (dismiss, then their closure); the native Flash row, the
-// text-size buttons and the three links of the foot call their closure alone.
-// An entry whose closure is empty is shown disabled.
+// panel over a dimmed backdrop. It shows the values it is given and runs the
+// window's "more" action of every tap; it never changes a setting itself. Most
+// entries close the menu first (dismiss, then their action); the native Flash
+// row, the text-size buttons and the three links of the foot run theirs alone.
+// An entry whose action is disabled or missing is shown disabled.
 #include <gtkmm.h>
 
 #include <functional>
@@ -16,6 +16,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/orientation/ScreenOrientationController.h"
 #include "app/panels/PanelLayer.h"
+#include "panels/MoreMenuCommand.h"
 #include "panels/PanelCard.h"
 #include "palvik/TalvoPalette.h"
 #include "sitesettings/UserAgentSettings.h"
@@ -39,34 +40,18 @@ struct TalvoMoreMenuValues {
   bool operator==(const TalvoMoreMenuValues&) const = default;
 };
 
+// The window's side of the menu: its "more" actions (MoreMenuCommand).
 struct TalvoMoreMenuActions {
-  std::function<void(bool)> setFlashNativeEnabled;
-  std::function<void()> decreaseFont;
-  std::function<void()> increaseFont;
-  std::function<void()> showUserAgent;
-  std::function<void()> showUserScripts;
-  std::function<void()> showOrientation; // no entry
-  std::function<void()> showAcceleration;
-  std::function<void()> showAdBlock;
-  std::function<void()> showTranslation;
-  std::function<void()> showLanguage;
-  std::function<void()> showSearchSettings;
-  std::function<void()> showHomeSettings; // no entry
-  std::function<void()> showWebFontSettings;
-  std::function<void()> openDefaultBrowserSettings;
-  std::function<void()> toggleNightMode;
-  std::function<void()> showLibrary;
-  std::function<void()> showReaderLibrary;
-  std::function<void()> showScreenshot;
-  std::function<void()> showScanner; // no entry
-  std::function<void()> showSchemeHelp;
-  std::function<void()> showFeedback;
-  std::function<void()> showPrivacy;
-  std::function<void()> showTerms;
-  std::function<void()> showFullscreen;        // no entry
-  std::function<void()> showVirtualController; // no entry
-  std::function<void()> showClearData;
-  std::function<void()> dismiss;
+  runtime::GObjectRef<GActionGroup> commands;
+
+  bool offers(MoreMenuCommand command) const {
+    return runtime::isActionEnabled(commands.get(), moreMenuCommandName(command));
+  }
+  // The group is held for the run: dismissing may drop the menu that holds these.
+  bool run(MoreMenuCommand command, GVariant* parameter = nullptr) const {
+    const auto held = commands;
+    return runtime::activateAction(held.get(), moreMenuCommandName(command), parameter);
+  }
 };
 
 // Every control of the menu that reacts to a tap.
@@ -156,8 +141,8 @@ private:
                             TalvoIconAsset trailingIcon);
   ToolRow& addToolRow(Gtk::Box& parent, MoreMenuEntry which, std::string_view titleKey, Gtk::Widget& icon);
   Gtk::Button& addLink(MoreMenuEntry which);
-  // Runs dismiss and then the closure, both copied first: dismiss may destroy the menu.
-  void closeThen(std::function<void()> TalvoMoreMenuActions::*handler);
+  // Runs dismiss and then the command, on the group held first: dismiss may destroy the menu.
+  void closeThen(MoreMenuCommand command);
   void connect(MoreMenuEntry which, std::function<void()> onClick);
   void applyTexts();
   void refresh();

@@ -24,7 +24,10 @@ constexpr double languageRowFontSize = 15;
 
 } // namespace
 
-BrowserMoreMenu::BrowserMoreMenu(BrowserMoreMenuInputs in) : inputs(std::move(in)) { registerPanels(); }
+BrowserMoreMenu::BrowserMoreMenu(BrowserMoreMenuInputs in) : inputs(std::move(in)) {
+  installCommands();
+  registerPanels();
+}
 
 TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   TalvoMoreMenuValues values;
@@ -46,62 +49,81 @@ TalvoMoreMenuValues BrowserMoreMenu::moreMenuValues() {
   return values;
 }
 
-TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
-  TalvoMoreMenuActions actions;
-  actions.setFlashNativeEnabled = [this](bool enabled) {
-    nembra::WebPageModel::setNativeFlashPreferred(enabled);
+void BrowserMoreMenu::installCommands() {
+  using C = MoreMenuCommand;
+  const std::pair<C, std::function<void()>> rows[] = {
+      {C::decreaseFont, [this] { stepTextSize(-1); }},
+      {C::increaseFont, [this] { stepTextSize(1); }},
+      {C::showUserScripts, inputs.showUserScripts},
+      {C::showAcceleration,
+       [this] {
+         inputs.updatePresentation([](BrowserPresentationState& state) {
+           state.isEditingTabAcceleration = false;
+           state.show(BrowserPanel::acceleration);
+         });
+       }},
+      {C::showLanguage,
+       [this] { inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); }); }},
+      {C::showSearchSettings,
+       [this] {
+         inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::searchSettings); });
+       }},
+      {C::openDefaultBrowserSettings, inputs.openDefaultBrowserSettings},
+      // The stored flag is the switch of every window: each one follows it (BrowserRootView::connectModels).
+      {C::toggleNightMode, [this] { NightModeSetting::setEnabled(!inputs.siteSettings.isNightModeEnabled()); }},
+      {C::showSchemeHelp,
+       [this] {
+         inputs.updatePresentation([](BrowserPresentationState& state) {
+           state.hide(BrowserPanel::moreMenu);
+           state.show(BrowserPanel::schemeHelp);
+         });
+       }},
+      {C::showFeedback,
+       [this] {
+         inputs.updatePresentation([](BrowserPresentationState& state) {
+           state.hide(BrowserPanel::moreMenu);
+           state.show(BrowserPanel::feedback);
+         });
+       }},
+      {C::showPrivacy, [this] { showLegalDocument(TalvoLegalDocument::privacy); }},
+      {C::showTerms, [this] { showLegalDocument(TalvoLegalDocument::terms); }},
+      {C::showAdBlock, inputs.showAdBlock},
+      {C::showTranslation, inputs.showTranslation},
+      {C::showClearData, inputs.showClearData},
+      {C::showScreenshot, inputs.showScreenshot},
+      {C::showLibrary, inputs.showLibrary},
+      {C::showUserAgent, inputs.showUserAgent},
+      {C::showWebFontSettings, inputs.showWebFontSettings},
+      {C::dismiss,
+       [this] {
+         inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
+       }},
+      {C::showReaderLibrary, inputs.showReaderBookshelf},
+  };
+  for (const auto& [command, run] : rows) {
+    auto action = Gio::SimpleAction::create(std::string(moreMenuCommandName(command)));
+    // A screen the window cannot show leaves its entry disabled.
+    action->set_enabled(bool(run));
+    if (run) action->signal_activate().connect([run](const Glib::VariantBase&) { run(); });
+    commands->add_action(action);
+  }
+  auto flash = Gio::SimpleAction::create(std::string(moreMenuCommandName(C::setFlashNativeEnabled)),
+                                         Glib::VARIANT_TYPE_BOOL);
+  flash->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+    nembra::WebPageModel::setNativeFlashPreferred(
+        Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(parameter).get());
     if (auto* page = inputs.tabs.selectedPage()) page->reload();
     inputs.panels.updateShown();
-  };
-  actions.decreaseFont = [this] { stepTextSize(-1); };
-  actions.increaseFont = [this] { stepTextSize(1); };
-  actions.showUserScripts = inputs.showUserScripts;
-  actions.showOrientation = [] {};
-  actions.showAcceleration = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) {
-      state.isEditingTabAcceleration = false;
-      state.show(BrowserPanel::acceleration);
-    });
-  };
-  actions.showLanguage = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::language); });
-  };
-  actions.showSearchSettings = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::searchSettings); });
-  };
-  actions.showHomeSettings = inputs.showHomeSettings;
-  actions.openDefaultBrowserSettings = inputs.openDefaultBrowserSettings;
-  // The stored flag is the switch of every window: each one follows it (BrowserRootView::connectModels).
-  actions.toggleNightMode = [this] { NightModeSetting::setEnabled(!inputs.siteSettings.isNightModeEnabled()); };
-  actions.showScanner = [] {};
-  actions.showSchemeHelp = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) {
-      state.hide(BrowserPanel::moreMenu);
-      state.show(BrowserPanel::schemeHelp);
-    });
-  };
-  actions.showFeedback = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) {
-      state.hide(BrowserPanel::moreMenu);
-      state.show(BrowserPanel::feedback);
-    });
-  };
-  actions.showPrivacy = [this] { showLegalDocument(TalvoLegalDocument::privacy); };
-  actions.showTerms = [this] { showLegalDocument(TalvoLegalDocument::terms); };
-  actions.showAdBlock = inputs.showAdBlock;
-  actions.showTranslation = inputs.showTranslation;
-  actions.showFullscreen = [] {};
-  actions.showVirtualController = [] {};
-  actions.showClearData = inputs.showClearData;
-  actions.showScreenshot = inputs.showScreenshot;
-  actions.showLibrary = inputs.showLibrary;
-  actions.showUserAgent = inputs.showUserAgent;
-  actions.showWebFontSettings = inputs.showWebFontSettings;
-  actions.dismiss = [this] {
-    inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
-  };
-  actions.showReaderLibrary = inputs.showReaderBookshelf;
-  return actions;
+  });
+  commands->add_action(flash);
+}
+
+TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
+  return {runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj()))};
+}
+
+bool BrowserMoreMenu::activate(MoreMenuCommand command) {
+  return runtime::activateAction(G_ACTION_GROUP(commands->gobj()), moreMenuCommandName(command));
 }
 
 void BrowserMoreMenu::stepTextSize(int steps) {

@@ -7,6 +7,7 @@
 
 #include "app/legal/TalvoLegalDocument.h"
 #include "app/orientation/ScreenOrientationController.h"
+#include "panels/MoreMenuCommand.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceContentBlocking.h"
@@ -42,7 +43,6 @@ struct BrowserMoreMenuInputs {
   std::function<void()> showClearData;
   // The screenshot choices.
   std::function<void()> showScreenshot;
-  std::function<void()> showHomeSettings;
   std::function<void()> openDefaultBrowserSettings;
   // The library sheet on its bookmarks.
   std::function<void()> showLibrary;
@@ -64,10 +64,16 @@ public:
   void setTextSize(int scale);
   void showLegalDocument(TalvoLegalDocument document);
 
+  // Runs one of the menu's "more" actions as its entry would; false while it is disabled.
+  bool activate(MoreMenuCommand command);
+
 private:
   void registerPanels();
+  // The table of the menu's commands, one row each.
+  void installCommands();
   TalvoMoreMenuActions moreMenuActions();
 
   BrowserMoreMenuInputs inputs;
   std::optional<TalvoLegalDocument> legalDocument;
+  Glib::RefPtr<Gio::SimpleActionGroup> commands = Gio::SimpleActionGroup::create();
 };

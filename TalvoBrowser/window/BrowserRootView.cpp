@@ -99,6 +99,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   set_name("browser-root");
   set_hexpand(true);
   set_vexpand(true);
+  installCommands();
   buildLayout();
   registerPanels();
   connectModels();
@@ -122,6 +123,7 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
 
 BrowserRootView::~BrowserRootView() {
   withdrawCommandContext();
+  commands_.followWindow(nullptr);
   for (auto& connection : connections) connection.disconnect();
   observedPageConnection.disconnect();
   // Views go before the models and pages they show.
@@ -133,7 +135,7 @@ BrowserRootView::~BrowserRootView() {
   downloadConfirmationHost.reset();
   findBar.release();
   address_.releaseSuggestions();
-  toolbar.update(nullptr, {}, {});
+  toolbar.update(nullptr, {});
   pageArea_.release();
 }
 
@@ -178,7 +180,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .goHome = [this] { goHome(); },
       .showDownloads = [this] { showDownloads(); },
       .newWindow = [this] { newWindow(); },
-      .showFindPage = [this] { desktopBrowserActions().findInPage(); },
+      .showFindPage = [this] { commands_.activate(BrowserWindowCommand::findInPage); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
       .toggleFullscreen = [this] { toggleFullscreen(); },
       .rotateScreen =
@@ -476,7 +478,7 @@ void BrowserRootView::releaseViewsOf(nembra::WebPageModel* page) {
   if (observedPage == page) observeSelectedPage(nullptr);
   if (toolbarPage == page) {
     toolbarPage = nullptr;
-    toolbar.update(nullptr, toolbarValues(), desktopBrowserActions());
+    toolbar.update(nullptr, toolbarValues());
   }
   screens_->configurableToolbar().releasePage(page);
 }

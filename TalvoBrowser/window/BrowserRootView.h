@@ -25,6 +25,7 @@
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
 #include "window/BrowserTabCommands.h"
+#include "window/BrowserWindowCommands.h"
 #include "window/FlashOrientationSuspension.h"
 #include "window/IncomingURLRoute.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -118,8 +119,9 @@ public:
   // program's name.
   std::string windowTitle() const;
 
-  // Desktop chrome and commands; with a book open, each leaves the book first.
-  DesktopBrowserActions desktopBrowserActions();
+  // The window's commands, the "win" actions on this view; with a book open,
+  // most leave the book first.
+  BrowserWindowCommands& commands() { return commands_; }
   void performPageTool(DesktopPageTool tool);
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
   // F11 and the toolbar's fullscreen action.
@@ -134,9 +136,16 @@ public:
   void closeTabOverview();
   void closeSearchSettings();
 
+protected:
+  // The window's actions join an application window's own.
+  void root_vfunc() override;
+  void unroot_vfunc() override;
+
 private:
-  // The window's commands as they act on the page.
-  DesktopBrowserActions browserActions();
+  // The table of the window's commands (BrowserRootViewCommands.cpp).
+  void installCommands();
+  // Commands of screens this window cannot show are disabled.
+  void refreshCommandStates();
   // URLs from outside and control requests.
   void drainIncomingURLs();
   void routeIncomingURL(const foundation::URL& url);
@@ -206,6 +215,7 @@ private:
   bool fullscreenStatusBarVisible = false;
   std::optional<FlashOrientationSuspension> suspension;
 
+  BrowserWindowCommands commands_{*this};
   Gtk::Box chromeColumn{Gtk::Orientation::VERTICAL};
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;
@@ -247,10 +257,10 @@ private:
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
       .goHome = [this] { goHome(); },
-      .goBack = [this] { desktopBrowserActions().goBack(); },
-      .reload = [this] { desktopBrowserActions().reload(); },
+      .goBack = [this] { commands_.activate(BrowserWindowCommand::goBack); },
+      .reload = [this] { commands_.activate(BrowserWindowCommand::reload); },
       .showDownloads = [this] { showDownloads(); },
-      .showAcceleration = [this] { desktopBrowserActions().showAcceleration(); },
+      .showAcceleration = [this] { commands_.activate(BrowserWindowCommand::showAcceleration); },
       .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },
   }};
   // Before the screens, which are given it.

@@ -1,5 +1,5 @@
-// The root view's desktop chrome: toolbar values, the find bar, the window's
-// command closures and the command context it publishes for the menu bar.
+// The root view's desktop chrome: toolbar values, the find bar, the page tools
+// and the command context it publishes for the menu bar.
 #include "window/BrowserRootView.h"
 #include "window/BrowserScreens.h"
 
@@ -87,7 +87,8 @@ void BrowserRootView::refreshChrome() {
     focusShownPage();
     Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
   }
-  toolbar.update(page, toolbarValues(), desktopBrowserActions());
+  refreshCommandStates();
+  toolbar.update(page, toolbarValues());
   address_.refreshSuggestions(tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing);
   screens_->configurableToolbar().refresh(chromeShown);
   findBar.refresh(presentation_.isShowingFindInPage ? page : nullptr, presentation_.findInPageInitialQuery,
@@ -138,142 +139,6 @@ void BrowserRootView::clearKeyFocus() {
   if (auto* root = get_root()) gtk_root_set_focus(root->gobj(), nullptr);
 }
 
-DesktopBrowserActions BrowserRootView::desktopBrowserActions() {
-  auto actions = browserActions();
-  if (!presentation_.isShowing(BrowserPanel::readerPresentation)) return actions;
-  // With a book open the window's controls stay usable: they leave the book first.
-  const auto leavingReader = [this](std::function<void()>& action) {
-    if (!action) return;
-    action = [this, action] {
-      // Leaving refreshes the toolbar, which replaces this very closure: run from a copy.
-      const auto run = action;
-      readerSession_.closeReader();
-      run();
-    };
-  };
-  // Back from a book is leaving it.
-  actions.goBack = [this] { readerSession_.closeReader(); };
-  for (auto* action : {&actions.newTab, &actions.newWindow, &actions.goForward, &actions.reload, &actions.findInPage,
-                       &actions.showTabs, &actions.showSiteControls, &actions.showSettings, &actions.showAcceleration,
-                       &actions.showDownloads, &actions.showBookmarks, &actions.showHistory, &actions.showSavedPages,
-                       &actions.showBookshelf, &actions.showToolbarConfiguration})
-    leavingReader(*action);
-  if (auto tool = actions.performPageTool)
-    actions.performPageTool = [this, tool](DesktopPageTool chosen) {
-      const auto run = tool;
-      readerSession_.closeReader();
-      run(chosen);
-    };
-  return actions;
-}
-
-DesktopBrowserActions BrowserRootView::browserActions() {
-  DesktopBrowserActions actions;
-  // What needs the toolbar (the address field, the find bar) leaves full screen first.
-  actions.focusAddress = [this] {
-    fullscreen_.exit();
-    address_.beginAddressInput();
-  };
-  actions.submitAddress = [this] { address_.submitAddress(); };
-  actions.cancelAddress = [this] { address_.dismissAddressInput(); };
-  actions.newTab = [this] {
-    fullscreen_.exit();
-    tabs_.newTab();
-  };
-  actions.newPrivateTab = [this] {
-    fullscreen_.exit();
-    tabs_.newPrivateTab();
-  };
-  actions.closeTab = [this] {
-    if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
-    const auto tab = workspace_->tabs().selectedTab();
-    if (!tab) return;
-    address_.dismissAddressInput();
-    tabs_.closeTab(tab->id);
-    address_.syncAddressText();
-  };
-  actions.newWindow = [this] { newWindow(); };
-  actions.goBack = [this] {
-    address_.dismissAddressInput();
-    if (presentation_.isShowing(BrowserPanel::homeBookshelf)) return goHome();
-    if (auto* page = workspace_->tabs().selectedPage()) page->goBack();
-  };
-  actions.goForward = [this] {
-    address_.dismissAddressInput();
-    if (auto* page = workspace_->tabs().selectedPage()) page->goForward();
-  };
-  actions.goHome = [this] {
-    address_.dismissAddressInput();
-    goHome();
-  };
-  actions.reload = [this] {
-    address_.dismissAddressInput();
-    if (auto* page = workspace_->tabs().selectedPage()) page->reload();
-  };
-  actions.findInPage = [this] {
-    fullscreen_.exit();
-    address_.dismissAddressInput();
-    updatePresentation([](BrowserPresentationState& state) {
-      state.findInPageInitialQuery.clear();
-      state.isShowingFindInPage = true;
-    });
-    findBar.focusQuery();
-  };
-  if (panelHost.hasContent(BrowserPanel::tabs)) {
-    actions.showTabs = [this] {
-      address_.dismissAddressInput();
-      updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::tabs); });
-    };
-  }
-  if (panelHost.hasContent(BrowserPanel::collection)) {
-    actions.showBookmarks = [this] {
-      address_.dismissAddressInput();
-      screens_->librarySheet().showBookmarks();
-    };
-    actions.showHistory = [this] {
-      address_.dismissAddressInput();
-      screens_->librarySheet().showHistory();
-    };
-  }
-  actions.importBook = [this] {
-    address_.dismissAddressInput();
-    screens_->readerImport().beginDesktopReaderImport();
-  };
-  actions.showSettings = [this] {
-    address_.dismissAddressInput();
-    updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
-  };
-  actions.showAcceleration = [this] {
-    address_.dismissAddressInput();
-    updatePresentation([](BrowserPresentationState& state) {
-      state.isEditingTabAcceleration = true;
-      state.show(BrowserPanel::acceleration);
-    });
-  };
-  actions.showSavedPages = [this] {
-    address_.dismissAddressInput();
-    screens_->savedPages().showSavedPages();
-  };
-  actions.toggleFullscreen = [this] {
-    address_.dismissAddressInput();
-    toggleFullscreen();
-  };
-  actions.showToolbarConfiguration = [this] {
-    address_.dismissAddressInput();
-    screens_->configurableToolbar().showToolbarConfiguration();
-  };
-  actions.showSiteControls = [this] { screens_->siteControls().showSiteControls(); };
-  actions.showBookshelf = [this] { screens_->readerBookshelf().showReaderBookshelf(); };
-  actions.showDownloads = [this] {
-    address_.dismissAddressInput();
-    showDownloads();
-  };
-  // The reader, which this window cannot show yet, leaves its closures empty,
-  // which disables its commands.
-  actions.performPageTool = [this](DesktopPageTool tool) { performPageTool(tool); };
-  return actions;
-}
-
 void BrowserRootView::performPageTool(DesktopPageTool tool) {
   if (!isWebContentActive()) return;
   const auto tab = workspace_->tabs().selectedTab();
@@ -305,7 +170,7 @@ void BrowserRootView::toggleBookmarkForCurrentPage() {
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   DesktopWindowCommandInputs inputs;
   inputs.tab = selectedTabState(*workspace_, screens_->aiCenter());
-  inputs.isShowingHomeBookshelf = presentation_.isShowing(BrowserPanel::homeBookshelf);
+  inputs.setShowing(BrowserPanel::homeBookshelf, presentation_.isShowing(BrowserPanel::homeBookshelf));
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->siteSettings().font().boldEnabled;
@@ -313,10 +178,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   const auto tab = workspace_->tabs().selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->tabs().page(tab->id) : nullptr;
   // The reader shown over the window takes Close over (Ctrl+W closes the book).
-  auto readerContext = presentation_.isShowing(BrowserPanel::readerPresentation)
-                           ? screens_->readerCover().readerContext()
-                           : std::nullopt;
-  auto context = makeDesktopCommandContext(inputs, desktopBrowserActions(), page, std::move(readerContext));
+  auto readerContext = presentation_.isShowing(BrowserPanel::readerPresentation) ? screens_->readerCover().readerContext() : std::nullopt;
+  auto context = makeDesktopCommandContext(inputs, commands_.group(), page, std::move(readerContext));
   constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
                                     DesktopPageTool::saveForLater, DesktopPageTool::screenshot,

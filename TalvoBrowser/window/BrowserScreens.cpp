@@ -60,7 +60,6 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
                 in.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
                 screenshots_.showScreenshotChoices();
               },
-          .showHomeSettings = [this] { homePage_.showHomeSettings(); },
           .openDefaultBrowserSettings = [this] { homePage_.openDefaultBrowserSettings(); },
           .showLibrary = [this] { librarySheet_.showBookmarks(); },
           .showUserAgent = [this] { pageSettings_.showUserAgent(); },

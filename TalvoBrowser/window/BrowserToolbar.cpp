@@ -68,6 +68,7 @@ BrowserToolbar::BrowserToolbar(BrowserToolbarInputs in) : inputs(std::move(in)) 
   connections.push_back(inputs.siteSettings.webFontSettingsChanged.connect(followSetting));
   connections.push_back(palvik::ColorSchemeMonitor::shared().signalChanged().connect(
       [this](palvik::ColorScheme) { inputs.refreshChrome(); }));
+  installCommands();
   registerPanel();
 }
 
@@ -126,11 +127,6 @@ void BrowserToolbar::setWindowWidth(int width) {
 
 void BrowserToolbar::clearFocus() {
   if (inputs.clearKeyFocus) inputs.clearKeyFocus();
-}
-
-std::function<void()> BrowserToolbar::ifPanel(BrowserPanel panel, std::function<void()> open) {
-  // A screen the window cannot show yet leaves its button disabled.
-  return inputs.panels.hasContent(panel) ? std::move(open) : std::function<void()>();
 }
 
 AddressToolbarValues BrowserToolbar::toolbarValues() {

@@ -134,8 +134,10 @@ public:
   ToolbarActionSlot* desktopSlot(TalvoToolbarAction action);
   TalvoAddressInputView* addressInput() { return inputSheet.get(); }
 
-  // The window operations of the toolbar's actions.
+  // The window operations of the toolbar's actions: the "toolbar" group and the swipe's reports.
   AddressToolbarActions toolbarActions();
+  // Runs a command as its button would; false while it is disabled.
+  bool activate(AddressToolbarCommand command);
   AddressToolbarValues toolbarValues();
   // The tab swipe of the capsule.
   bool beginAddressSwipe(bool next);
@@ -156,11 +158,13 @@ public:
 
 private:
   void registerPanel();
+  // The table of the toolbar's commands (BrowserToolbarActions.cpp).
+  void installCommands();
+  void refreshCommandStates();
   void refreshDesktopSlots(nembra::WebPageModel* page, const AddressToolbarValues& values,
                            const AddressToolbarActions& actions);
   void refreshAddressInput(bool touchChromeShown);
   void clearFocus();
-  std::function<void()> ifPanel(BrowserPanel panel, std::function<void()> open);
   Gtk::Window* window() const;
 
   BrowserToolbarInputs inputs;
@@ -170,6 +174,9 @@ private:
   Gtk::Button errorBanner;
   Gtk::Box findPlace{Gtk::Orientation::VERTICAL};
   AddressToolbar touchToolbar;
+  Glib::RefPtr<Gio::SimpleActionGroup> commands_ = Gio::SimpleActionGroup::create();
+  // Commands that open a panel the window may have no screen for.
+  std::vector<std::pair<AddressToolbarCommand, BrowserPanel>> panelCommands;
   std::vector<std::unique_ptr<ToolbarActionSlot>> desktopSlots;
   TalvoToolbarActions desktopSlotActions;
   std::unique_ptr<TalvoAddressInputView> inputSheet;

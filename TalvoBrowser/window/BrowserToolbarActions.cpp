@@ -1,6 +1,7 @@
-// The window operations behind each toolbar action: a tap and, for some
-// actions, a held press. Closures of screens this window cannot show yet stay
-// empty, which leaves their buttons disabled.
+// The window operations behind each toolbar action (a tap and, for some
+// actions, a held press), one row per command of the "toolbar" group. The
+// command of a screen this window cannot show yet is disabled, which leaves
+// its buttons disabled.
 #include "window/BrowserToolbar.h"
 
 #include "export/ShareSheet.h"
@@ -19,7 +20,20 @@ constexpr int webFontStep = 10;
 
 } // namespace
 
-AddressToolbarActions BrowserToolbar::toolbarActions() {
+namespace {
+
+// One command of the toolbar: what it runs, and the panel it opens where the
+// window may not have that panel's screen.
+struct ToolbarCommandRow {
+  AddressToolbarCommand command;
+  std::function<void()> run;
+  std::optional<BrowserPanel> panel = std::nullopt;
+};
+
+} // namespace
+
+void BrowserToolbar::installCommands() {
+  using C = AddressToolbarCommand;
   using State = BrowserPresentationState;
   auto present = [this](auto change) {
     return [this, change] {
@@ -28,96 +42,131 @@ AddressToolbarActions BrowserToolbar::toolbarActions() {
     };
   };
   auto selectedPage = [this] { return inputs.workspaceTabs.selectedPage(); };
+  const std::vector<ToolbarCommandRow> rows{
+      {C::beginAddressInput, inputs.beginAddressInput},
+      {C::goBack,
+       [this, selectedPage] {
+         if (inputs.presentation().isShowing(BrowserPanel::homeBookshelf)) return inputs.goHome();
+         if (auto* page = selectedPage()) page->goBack();
+       }},
+      {C::showRecentHistory,
+       [this] {
+         clearFocus();
+         inputs.updatePresentation([](State& state) {
+           state.collectionPresentation = BrowserCollectionPresentation::history(recentHistoryLimit);
+         });
+       }},
+      {C::reload,
+       [selectedPage] {
+         if (auto* page = selectedPage()) page->reload();
+       }},
+      {C::showDownloads, inputs.showDownloads},
+      {C::showFullscreen,
+       [this] {
+         clearFocus();
+         inputs.toggleFullscreen();
+       }},
+      {C::goHome, inputs.goHome},
+      {C::showHomeSettings, present([](State& s) { s.show(BrowserPanel::homeSettings); }), BrowserPanel::homeSettings},
+      {C::goForward,
+       [selectedPage] {
+         if (auto* page = selectedPage()) page->goForward();
+       }},
+      {C::showTabs, present([](State& s) { s.show(BrowserPanel::tabs); }), BrowserPanel::tabs},
+      {C::togglePrivateBrowsing, [this] { inputs.tabs.togglePrivateBrowsing(); }},
+      {C::showSiteControls, inputs.showSiteControls},
+      {C::showBookmarks,
+       [this] {
+         inputs.updatePresentation(
+             [](State& state) { state.collectionPresentation = BrowserCollectionPresentation::bookmarks(); });
+       }},
+      {C::saveBookmark, inputs.toggleBookmark},
+      {C::showScreenshot, inputs.showScreenshot},
+      {C::savePage, inputs.savePage},
+      {C::showSavedPages, inputs.showSavedPages},
+      {C::showPageAI, inputs.showPageAI},
+      {C::chatWithWeb, inputs.chatWithWeb},
+      {C::chatWithWebInSplitScreen, inputs.chatWithWebInSplitScreen},
+      {C::saveEPUB, inputs.saveEPUB},
+      {C::readAloud, inputs.readAloud},
+      {C::showReadAloudSettings, inputs.showReadAloudSettings},
+      {C::showBookshelf, inputs.showBookshelf},
+      {C::newTab, [this] { inputs.tabs.newTab(); }},
+      {C::closeCurrentTab,
+       [this] {
+         clearFocus();
+         inputs.tabs.closeCurrentTab();
+         inputs.syncAddressText();
+       }},
+      {C::newWindow, inputs.newWindow},
+      {C::showScanner, inputs.showScanner},
+      {C::showFindPage, inputs.showFindPage},
+      {C::toggleTouchPaging, [this] { inputs.touchPaging.toggleTouchPaging(); }},
+      {C::showTouchPagingSettings, [this] { inputs.touchPaging.showSettingsFromToolbar(); }},
+      {C::toggleTouchPagingDirection, [this] { inputs.touchPaging.toggleTouchPagingDirection(); }},
+      {C::shareCurrentPage, [this] { shareCurrentPage(); }},
+      {C::copyCurrentPageLink, [this] { copyCurrentPageLink(); }},
+      {C::showWebFontSettings, present([](State& s) { s.show(BrowserPanel::webFontSettings); }),
+       BrowserPanel::webFontSettings},
+      {C::toggleReaderMode, [this] { runReaderModeToggle(false); }},
+      {C::toggleVerticalReaderMode, [this] { runReaderModeToggle(true); }},
+      {C::decreaseWebFont, [this] { stepWebFont(-webFontStep); }},
+      {C::increaseWebFont, [this] { stepWebFont(webFontStep); }},
+      {C::rotateScreen, inputs.rotateScreen},
+      {C::duplicateCurrentTab, [this] { duplicateCurrentTab(); }},
+      {C::toggleDesktopMode, [this] { toggleDesktopMode(); }},
+      {C::toggleNightMode, [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); }},
+      {C::showTasks, inputs.showTasks, BrowserPanel::taskMenu},
+      {C::toggleWebBold, [this] { inputs.siteSettings.toggleGlobalWebBold(); }},
+      {C::showWebBoldWeight, present([](State& s) { s.show(BrowserPanel::webBoldWeight); }), BrowserPanel::webBoldWeight},
+      {C::translateCurrentPage, inputs.translateCurrentPage},
+      {C::translateWithGoogleInPage, inputs.translateInPlace},
+      {C::translateByParagraph, inputs.translateByParagraph},
+      {C::showParagraphTranslationLanguage, inputs.showParagraphTranslationLanguage},
+      {C::showTranslationSettings, inputs.showTranslationSettings},
+      {C::toggleAudioOnlyMode,
+       [selectedPage] {
+         if (auto* page = selectedPage()) page->toggleAudioOnlyMode();
+       }},
+      {C::showMore, present([](State& s) { s.show(BrowserPanel::moreMenu); })},
+      {C::showToolbarConfiguration, [this] { showToolbarConfiguration(); }},
+  };
+  for (const auto& row : rows) {
+    auto action = Gio::SimpleAction::create(std::string(addressToolbarCommandName(row.command)));
+    // A closure the window has not got stands for a screen it cannot show yet.
+    action->set_enabled(bool(row.run));
+    if (row.run) action->signal_activate().connect([run = row.run](const Glib::VariantBase&) { run(); });
+    commands_->add_action(action);
+    if (row.run && row.panel) panelCommands.emplace_back(row.command, *row.panel);
+  }
+  for (Gtk::Widget* holder : {static_cast<Gtk::Widget*>(&touchToolbar), static_cast<Gtk::Widget*>(&inputs.desktopConfiguredActions)})
+    holder->insert_action_group(std::string(addressToolbarCommandGroup), commands_);
+}
+
+void BrowserToolbar::refreshCommandStates() {
+  // A screen the window cannot show yet leaves its button disabled.
+  for (const auto& [command, panel] : panelCommands) {
+    auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(
+        commands_->lookup_action(std::string(addressToolbarCommandName(command))));
+    const bool enabled = inputs.panels.hasContent(panel);
+    if (action->get_enabled() != enabled) action->set_enabled(enabled);
+  }
+}
+
+bool BrowserToolbar::activate(AddressToolbarCommand command) {
+  return activateAddressToolbarCommand(G_ACTION_GROUP(commands_->gobj()), command);
+}
+
+AddressToolbarActions BrowserToolbar::toolbarActions() {
+  refreshCommandStates();
   AddressToolbarActions a;
+  a.commands = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands_->gobj()));
   a.downloadAnchorChanged = [this](double x) { downloadAnchorX = x; };
   a.beginAddressSwipe = [this](bool next) { return beginAddressSwipe(next); };
   a.updateAddressSwipe = [this](double offset) { updateAddressSwipe(offset); };
   a.endAddressSwipe = [this](bool committed) { endAddressSwipe(committed); };
   a.showPreviousTab = [this] { finishAddressSwipe(false); };
   a.showNextTab = [this] { finishAddressSwipe(true); };
-
-  a.beginAddressInput = inputs.beginAddressInput;
-  a.goBack = [this, selectedPage] {
-    if (inputs.presentation().isShowing(BrowserPanel::homeBookshelf)) return inputs.goHome();
-    if (auto* page = selectedPage()) page->goBack();
-  };
-  a.showRecentHistory = [this] {
-    clearFocus();
-    inputs.updatePresentation([](State& state) {
-      state.showCollection(BrowserCollectionPresentation::history(recentHistoryLimit));
-    });
-  };
-  a.reload = [selectedPage] {
-    if (auto* page = selectedPage()) page->reload();
-  };
-  a.showDownloads = inputs.showDownloads;
-  a.showFullscreen = [this] {
-    clearFocus();
-    inputs.toggleFullscreen();
-  };
-  a.goHome = inputs.goHome;
-  a.showHomeSettings =
-      ifPanel(BrowserPanel::homeSettings, present([](State& s) { s.show(BrowserPanel::homeSettings); }));
-  a.goForward = [selectedPage] {
-    if (auto* page = selectedPage()) page->goForward();
-  };
-  a.showTabs = ifPanel(BrowserPanel::tabs, present([](State& s) { s.show(BrowserPanel::tabs); }));
-  a.togglePrivateBrowsing = [this] { inputs.tabs.togglePrivateBrowsing(); };
-  a.showSiteControls = inputs.showSiteControls;
-  a.showBookmarks = [this] {
-    inputs.updatePresentation(
-        [](State& state) { state.showCollection(BrowserCollectionPresentation::bookmarks()); });
-  };
-  a.saveBookmark = inputs.toggleBookmark;
-  a.showScreenshot = inputs.showScreenshot;
-  a.savePage = inputs.savePage;
-  a.showSavedPages = inputs.showSavedPages;
-  a.showPageAI = inputs.showPageAI;
-  a.chatWithWeb = inputs.chatWithWeb;
-  a.chatWithWebInSplitScreen = inputs.chatWithWebInSplitScreen;
-  a.saveEPUB = inputs.saveEPUB;
-  a.readAloud = inputs.readAloud;
-  a.showReadAloudSettings = inputs.showReadAloudSettings;
-  a.showBookshelf = inputs.showBookshelf;
-  a.newTab = [this] { inputs.tabs.newTab(); };
-  a.closeCurrentTab = [this] {
-    clearFocus();
-    inputs.tabs.closeCurrentTab();
-    inputs.syncAddressText();
-  };
-  a.newWindow = inputs.newWindow;
-  a.showScanner = inputs.showScanner;
-  a.showFindPage = inputs.showFindPage;
-  // Fullscreen and the refresh button's held press stay empty.
-  a.toggleTouchPaging = [this] { inputs.touchPaging.toggleTouchPaging(); };
-  a.showTouchPagingSettings = [this] { inputs.touchPaging.showSettingsFromToolbar(); };
-  a.toggleTouchPagingDirection = [this] { inputs.touchPaging.toggleTouchPagingDirection(); };
-  a.shareCurrentPage = [this] { shareCurrentPage(); };
-  a.copyCurrentPageLink = [this] { copyCurrentPageLink(); };
-  a.showWebFontSettings =
-      ifPanel(BrowserPanel::webFontSettings, present([](State& s) { s.show(BrowserPanel::webFontSettings); }));
-  a.toggleReaderMode = [this] { runReaderModeToggle(false); };
-  a.toggleVerticalReaderMode = [this] { runReaderModeToggle(true); };
-  a.decreaseWebFont = [this] { stepWebFont(-webFontStep); };
-  a.increaseWebFont = [this] { stepWebFont(webFontStep); };
-  a.rotateScreen = inputs.rotateScreen;
-  a.duplicateCurrentTab = [this] { duplicateCurrentTab(); };
-  a.toggleDesktopMode = [this] { toggleDesktopMode(); };
-  a.toggleNightMode = [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); };
-  a.showTasks = ifPanel(BrowserPanel::taskMenu, inputs.showTasks);
-  a.toggleWebBold = [this] { inputs.siteSettings.toggleGlobalWebBold(); };
-  a.showWebBoldWeight =
-      ifPanel(BrowserPanel::webBoldWeight, present([](State& s) { s.show(BrowserPanel::webBoldWeight); }));
-  a.translateCurrentPage = inputs.translateCurrentPage;
-  a.translateWithGoogleInPage = inputs.translateInPlace;
-  a.translateByParagraph = inputs.translateByParagraph;
-  a.showParagraphTranslationLanguage = inputs.showParagraphTranslationLanguage;
-  a.showTranslationSettings = inputs.showTranslationSettings;
-  a.toggleAudioOnlyMode = [selectedPage] {
-    if (auto* page = selectedPage()) page->toggleAudioOnlyMode();
-  };
-  a.showMore = present([](State& s) { s.show(BrowserPanel::moreMenu); });
-  a.showToolbarConfiguration = [this] { showToolbarConfiguration(); };
   return a;
 }
 

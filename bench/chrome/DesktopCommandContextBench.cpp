@@ -7,26 +7,27 @@
 
 namespace {
 
-DesktopBrowserActions fullActions(int& counter) {
-  DesktopBrowserActions a;
-  auto bump = [&counter] { ++counter; };
-  a.focusAddress = a.submitAddress = a.cancelAddress = a.newTab = a.closeTab = a.newWindow = bump;
-  a.goBack = a.goForward = a.reload = a.findInPage = a.showTabs = a.showSiteControls = bump;
-  a.showSettings = a.showAcceleration = a.showDownloads = a.showBookmarks = a.showHistory = bump;
-  a.showSavedPages = a.showBookshelf = a.importBook = bump;
-  a.performPageTool = [&counter](DesktopPageTool) { ++counter; };
-  return a;
+// Every window command as an enabled action, as a window's group holds them.
+runtime::GObjectRef<GActionGroup> fullCommands() {
+  auto group = runtime::GObjectRef<GActionGroup>::adopt(G_ACTION_GROUP(g_simple_action_group_new()));
+  for (const auto& info : browserWindowCommands) {
+    const bool takesTool = info.command == BrowserWindowCommand::pageTool;
+    const auto action = runtime::GObjectRef<GSimpleAction>::adopt(
+        g_simple_action_new(std::string(info.name).c_str(), takesTool ? G_VARIANT_TYPE_STRING : nullptr));
+    g_action_map_add_action(G_ACTION_MAP(group.get()), G_ACTION(action.get()));
+  }
+  return group;
 }
 
 void RebuildContextAndMenu(benchmark::State& state) {
-  int counter = 0;
+  const auto commands = fullCommands();
   auto* page = reinterpret_cast<nembra::WebPageModel*>(0x1000);
   DesktopWindowCommandInputs inputs;
   inputs.tab = {true, false, true, true, true};
   DesktopPageState pageState{true, false, true, true, 0.5};
   for (auto _ : state) {
     pageState.loadingProgress += 0.001;
-    auto context = makeDesktopCommandContext(inputs, fullActions(counter), page, std::nullopt);
+    auto context = makeDesktopCommandContext(inputs, commands, page, std::nullopt);
     auto items = evaluateDesktopMenu(&context, pageState, {});
     benchmark::DoNotOptimize(items.data());
   }

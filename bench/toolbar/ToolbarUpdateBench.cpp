@@ -60,11 +60,15 @@ int main(int argc, char** argv) {
       if (action != TalvoToolbarAction::savePage) values.actions.push_back(action);
     values.addressText = "https://example.com/articles/1";
     AddressToolbarActions actions;
-    actions.goBack = actions.reload = actions.showTabs = actions.showMore = [] {};
+    auto commands = Gio::SimpleActionGroup::create();
+    for (const auto command : {AddressToolbarCommand::goBack, AddressToolbarCommand::reload,
+                               AddressToolbarCommand::showTabs, AddressToolbarCommand::showMore})
+      commands->add_action(std::string(addressToolbarCommandName(command)), [] {});
+    actions.commands = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj()));
     touch.update(&page, values, actions);
     DesktopBrowserToolbarValues desktopValues;
     desktopValues.addressText = values.addressText;
-    desktop.update(&page, desktopValues, {});
+    desktop.update(&page, desktopValues);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
 
@@ -75,7 +79,7 @@ int main(int argc, char** argv) {
     });
     const double desktopUpdate = medianMilliseconds([&](int i) {
       desktopValues.tabCount = i % 12;
-      desktop.update(&page, desktopValues, {});
+      desktop.update(&page, desktopValues);
     });
     std::printf("touch toolbar, %zu actions, progress change: %.3f ms (median of %d)\n", values.actions.size(),
                 progress, rounds);
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
     std::printf("desktop toolbar, same update: %.3f ms; ratio touch/desktop %.2f\n", desktopUpdate,
                 desktopUpdate > 0 ? touchUpdate / desktopUpdate : 0.0);
     touch.update(nullptr, {}, {});
-    desktop.update(nullptr, {}, {});
+    desktop.update(nullptr, {});
     window.unset_child();
     app->quit();
   });

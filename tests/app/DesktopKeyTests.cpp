@@ -246,6 +246,28 @@ TEST_F(DesktopKeyTest, TabKeysSelectTheNeighbourAndTheTitleFollows) {
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "");
 }
 
+// The window holds the root view's own actions: a key runs the very action the
+// toolbar and the menu run, and a disabled one takes its keys with it.
+TEST_F(DesktopKeyTest, KeysRunTheRootViewsOwnActions) {
+  load("/one");
+  root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/two")).value());
+  const auto second = root->workspace().tabs().selectedTab()->id;
+  const auto group = root->commands().group();
+  for (const auto& info : browserWindowCommands) {
+    const std::string name(info.name);
+    ASSERT_TRUE(window->lookup_action(name)) << name;
+    EXPECT_EQ(G_ACTION(window->lookup_action(name)->gobj()), g_action_map_lookup_action(G_ACTION_MAP(group.get()), name.c_str()))
+        << name;
+  }
+
+  root->commands().setEnabled(BrowserWindowCommand::nextTab, false);
+  press(*window, "<Control>Tab");
+  EXPECT_EQ(root->workspace().tabs().session().selectedTabID(), second);
+  root->commands().setEnabled(BrowserWindowCommand::nextTab, true);
+  ASSERT_TRUE(press(*window, "<Control>Tab"));
+  EXPECT_NE(root->workspace().tabs().session().selectedTabID(), second);
+}
+
 TEST_F(DesktopKeyTest, TextSizeKeysStepLikeTheMoreMenuWithinItsLimits) {
   load("/one");
   auto& workspace = root->workspace();

@@ -112,7 +112,7 @@ TEST_F(AddressSuggestionWindowTest, ReturnSubmitsTheFieldAndLeavingClosesTheList
 
   // Cancelling address entry from the list closes it.
   ASSERT_TRUE(suggestions.list().focusFirstRow());
-  root->desktopBrowserActions().cancelAddress();
+  root->commands().activate(BrowserWindowCommand::cancelAddress);
   EXPECT_FALSE(suggestions.isShown());
 
   // Return in the field submits its text unchanged: here a search with the loopback engine.

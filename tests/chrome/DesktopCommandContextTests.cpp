@@ -2,6 +2,7 @@
 
 #include "chrome/commands/DesktopReaderCommandCollector.h"
 #include "chrome/commands/DesktopWindowCommandState.h"
+#include "support/WindowCommandStandIn.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ TEST(DesktopWindowCommandState, InternalHomePageAndWebContent) {
 TEST(DesktopWindowCommandState, ContextWithoutPageHasNoActionsButCanCloseTheTab) {
   DesktopWindowCommandInputs inputs;
   inputs.tab = {true, false, false, false, false};
-  auto context = makeDesktopCommandContext(inputs, DesktopBrowserActions{}, nullptr, std::nullopt);
-  EXPECT_FALSE(context.actions.has_value());
+  auto context = makeDesktopCommandContext(inputs, testsupport::windowCommandStandIn({}), nullptr, std::nullopt);
+  EXPECT_FALSE(bool(context.commands));
   EXPECT_EQ(context.page, nullptr);
   EXPECT_TRUE(context.canCloseTab);
   EXPECT_TRUE(context.isEnabled);
@@ -106,18 +107,18 @@ TEST(DesktopWindowCommandState, ContextWithoutPageHasNoActionsButCanCloseTheTab)
   inputs.tab = {true, false, true, true, true};
   inputs.isSavingPageArchive = true;
   inputs.isGlobalBoldEnabled = true;
-  context = makeDesktopCommandContext(inputs, DesktopBrowserActions{}, page, std::nullopt);
-  EXPECT_TRUE(context.actions.has_value());
+  context = makeDesktopCommandContext(inputs, testsupport::windowCommandStandIn({}), page, std::nullopt);
+  EXPECT_TRUE(bool(context.commands));
   EXPECT_EQ(context.page, page);
   EXPECT_TRUE(context.isWebContentActive);
   EXPECT_TRUE(context.isSavingPage);
   EXPECT_TRUE(context.isBoldEnabled);
 
   inputs.isShowingDesktopHomeModal = true;
-  EXPECT_FALSE(makeDesktopCommandContext(inputs, DesktopBrowserActions{}, page, std::nullopt).isEnabled);
+  EXPECT_FALSE(makeDesktopCommandContext(inputs, testsupport::windowCommandStandIn({}), page, std::nullopt).isEnabled);
   inputs.isShowingDesktopHomeModal = false;
   inputs.isBrowserContentFrontmost = false; // a panel is up
-  EXPECT_FALSE(makeDesktopCommandContext(inputs, DesktopBrowserActions{}, page, std::nullopt).isEnabled);
+  EXPECT_FALSE(makeDesktopCommandContext(inputs, testsupport::windowCommandStandIn({}), page, std::nullopt).isEnabled);
 }
 
 } // namespace

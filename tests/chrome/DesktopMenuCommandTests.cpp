@@ -7,44 +7,47 @@
 
 #include "chrome/commands/DesktopMenuCommand.h"
 #include "language/AppLanguage.h"
+#include "support/WindowCommandStandIn.h"
 
 namespace {
 
 using C = DesktopMenuCommand;
 
-// A context whose every closure records its name.
+// A window whose every command records its name.
 struct Recorder {
   std::vector<std::string> calls;
 
-  DesktopBrowserActions actions() {
-    DesktopBrowserActions a;
+  runtime::GObjectRef<GActionGroup> commands() {
+    using W = BrowserWindowCommand;
     auto rec = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
-    a.focusAddress = rec("focusAddress");
-    a.submitAddress = rec("submitAddress");
-    a.cancelAddress = rec("cancelAddress");
-    a.newTab = rec("newTab");
-    a.newPrivateTab = rec("newPrivateTab");
-    a.goHome = rec("goHome");
-    a.toggleFullscreen = rec("toggleFullscreen");
-    a.closeTab = rec("closeTab");
-    a.newWindow = rec("newWindow");
-    a.goBack = rec("goBack");
-    a.goForward = rec("goForward");
-    a.reload = rec("reload");
-    a.findInPage = rec("findInPage");
-    a.showTabs = rec("showTabs");
-    a.showSiteControls = rec("showSiteControls");
-    a.showSettings = rec("showSettings");
-    a.showAcceleration = rec("showAcceleration");
-    a.showDownloads = rec("showDownloads");
-    a.showBookmarks = rec("showBookmarks");
-    a.showHistory = rec("showHistory");
-    a.showSavedPages = rec("showSavedPages");
-    a.showBookshelf = rec("showBookshelf");
-    a.showToolbarConfiguration = rec("showToolbarConfiguration");
-    a.importBook = rec("importBook");
-    a.performPageTool = [this](DesktopPageTool tool) { calls.push_back("tool:" + std::to_string(int(tool))); };
-    return a;
+    return testsupport::windowCommandStandIn(
+        {
+            {W::focusAddress, rec("focusAddress")},
+            {W::submitAddress, rec("submitAddress")},
+            {W::cancelAddress, rec("cancelAddress")},
+            {W::newTab, rec("newTab")},
+            {W::newPrivateTab, rec("newPrivateTab")},
+            {W::goHome, rec("goHome")},
+            {W::toggleFullscreen, rec("toggleFullscreen")},
+            {W::closeTab, rec("closeTab")},
+            {W::newWindow, rec("newWindow")},
+            {W::goBack, rec("goBack")},
+            {W::goForward, rec("goForward")},
+            {W::reload, rec("reload")},
+            {W::findInPage, rec("findInPage")},
+            {W::showTabs, rec("showTabs")},
+            {W::showSiteControls, rec("showSiteControls")},
+            {W::showSettings, rec("showSettings")},
+            {W::showAcceleration, rec("showAcceleration")},
+            {W::showDownloads, rec("showDownloads")},
+            {W::showBookmarks, rec("showBookmarks")},
+            {W::showHistory, rec("showHistory")},
+            {W::showSavedPages, rec("showSavedPages")},
+            {W::showBookshelf, rec("showBookshelf")},
+            {W::showToolbarConfiguration, rec("showToolbarConfiguration")},
+            {W::importBook, rec("importBook")},
+        },
+        [this](DesktopPageTool tool) { calls.push_back("tool:" + std::to_string(int(tool))); });
   }
 };
 
@@ -53,7 +56,7 @@ nembra::WebPageModel* fakePage() { return reinterpret_cast<nembra::WebPageModel*
 
 DesktopBrowserCommandContext readyContext(Recorder& recorder) {
   DesktopBrowserCommandContext context;
-  context.actions = recorder.actions();
+  context.commands = recorder.commands();
   context.page = fakePage();
   context.isEnabled = true;
   context.canCloseTab = true;
@@ -164,7 +167,7 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
       {"loaded page", [](auto&, auto&) {}, all},
       {"loading", [](auto&, auto& p) { p->isLoading = true; }, [&] { auto s = all; s.insert(C::stop); return s; }()},
       {"window takes no commands", [](auto& c, auto& p) { c.isEnabled = false; p->isLoading = true; }, {}},
-      {"no actions", [](auto& c, auto&) { c.actions.reset(); }, {}},
+      {"no actions", [](auto& c, auto&) { c.commands.reset(); }, {}},
       {"page without address",
        [](auto&, auto& p) { p->hasCurrentURL = false; },
        minusTools(without(all, {C::refresh, C::find}))},
@@ -303,7 +306,7 @@ TEST(DesktopMenuCommands, TheControllerCommandFollowsTheWindowsOwnOfferAlsoWhile
 
   // A game covering the window turns the browser's commands off, not this one.
   context.isEnabled = false;
-  context.actions.reset();
+  context.commands.reset();
   for (bool shown : {false, true}) {
     context.onScreenController = DesktopControllerCommand{shown, [&] { ++toggles; }};
     const auto item = controllerItem();

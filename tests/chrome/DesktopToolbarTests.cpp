@@ -3,6 +3,7 @@
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "support/FindWidget.h"
 #include "support/ShownWebPage.h"
+#include "support/WindowCommandStandIn.h"
 
 using testsupport::namedButton;
 
@@ -15,6 +16,19 @@ struct ToolbarTest : ::testing::Test {
   DesktopBrowserToolbar* toolbar = nullptr;
   std::vector<std::string> calls;
   std::string addressText;
+  // The window's commands the toolbar's buttons run.
+  runtime::GObjectRef<GActionGroup> commands = testsupport::windowCommandStandIn({
+      {BrowserWindowCommand::submitAddress, [this] { calls.push_back("submit:" + addressText); }},
+      {BrowserWindowCommand::cancelAddress, [this] { calls.push_back("cancel"); }},
+      {BrowserWindowCommand::reload, [this] { calls.push_back("reload"); }},
+      {BrowserWindowCommand::focusAddress, [this] { calls.push_back("focusAddress"); }},
+      {BrowserWindowCommand::newTab, [this] { calls.push_back("newTab"); }},
+      {BrowserWindowCommand::showTabs, [this] { calls.push_back("showTabs"); }},
+  });
+
+  void setEnabled(BrowserWindowCommand command, bool enabled) {
+    testsupport::setStandInEnabled(commands, windowCommandName(command), enabled);
+  }
 
   void SetUp() override {
     server.handle("/fast", testsupport::LoopbackResponse::html("<p>one</p>"));
@@ -26,6 +40,7 @@ struct ToolbarTest : ::testing::Test {
     // comes back, which is not what the focus checks are about.
     shown->window->hide();
     window = std::make_unique<Gtk::Window>();
+    window->insert_action_group(std::string(browserWindowCommandGroup), Glib::wrap(commands.get(), true));
     toolbar = Gtk::make_managed<DesktopBrowserToolbar>();
     toolbar->addressTextChanged = [this](const std::string& text) { addressText = text; };
     window->set_child(*toolbar);
@@ -41,14 +56,6 @@ struct ToolbarTest : ::testing::Test {
     shown.reset();
   }
 
-  DesktopBrowserActions actions() {
-    DesktopBrowserActions a;
-    a.submitAddress = [this] { calls.push_back("submit:" + addressText); };
-    a.cancelAddress = [this] { calls.push_back("cancel"); };
-    a.reload = [this] { calls.push_back("reload"); };
-    a.focusAddress = [this] { calls.push_back("focusAddress"); };
-    return a;
-  }
   DesktopBrowserToolbarValues values(bool editing, std::int64_t focus = 0) {
     DesktopBrowserToolbarValues v;
     v.addressText = addressText;
@@ -62,7 +69,7 @@ struct ToolbarTest : ::testing::Test {
 
 TEST_F(ToolbarTest, StopReplacesReloadWhileThePageLoads) {
   ASSERT_TRUE(shown->loadAndWait(server.url("/fast")));
-  toolbar->update(shown->page.get(), values(false), actions());
+  toolbar->update(shown->page.get(), values(false));
   EXPECT_FALSE(toolbar->state().showsStop);
   EXPECT_FALSE(toolbar->loadingBar().get_visible());
 
@@ -82,12 +89,12 @@ TEST_F(ToolbarTest, StopReplacesReloadWhileThePageLoads) {
 
 TEST_F(ToolbarTest, AddressFieldEditsSubmitsAndCancels) {
   addressText = "http://example.test/";
-  toolbar->update(shown->page.get(), values(false), actions());
+  toolbar->update(shown->page.get(), values(false));
   g_signal_emit_by_name(toolbar->addressButton().gobj(), "clicked");
   EXPECT_EQ(calls, std::vector<std::string>{"focusAddress"});
   calls.clear();
 
-  toolbar->update(shown->page.get(), values(true, 1), actions());
+  toolbar->update(shown->page.get(), values(true, 1));
   auto& field = toolbar->addressField();
   TALVO_WAIT_UNTIL(field.holdsFocus());
   int start = 0, end = 0;
@@ -106,7 +113,7 @@ TEST_F(ToolbarTest, AddressFieldEditsSubmitsAndCancels) {
   // Checked without running the main loop: window activation events would
   // let the entry select everything on its own.
   field.select_region(1, 2);
-  toolbar->update(shown->page.get(), values(true, 1), actions());
+  toolbar->update(shown->page.get(), values(true, 1));
   EXPECT_FALSE(field.hasPendingFocusRequest());
   EXPECT_TRUE(field.get_selection_bounds(start, end));
   EXPECT_EQ(start, 1);
@@ -115,9 +122,33 @@ TEST_F(ToolbarTest, AddressFieldEditsSubmitsAndCancels) {
   // A window that takes no input disables the field and takes its focus.
   auto disabled = values(true, 2);
   disabled.isEnabled = false;
-  toolbar->update(shown->page.get(), disabled, actions());
+  toolbar->update(shown->page.get(), disabled);
   EXPECT_FALSE(field.holdsFocus());
   EXPECT_FALSE(field.is_sensitive());
+}
+
+// The buttons run the window's actions by name and show their enabled state;
+// a command the window does not offer leaves its button off.
+TEST_F(ToolbarTest, ButtonsRunTheWindowsActionsAndFollowTheirEnabledState) {
+  toolbar->update(shown->page.get(), values(false));
+  auto& tabs = namedButton(*toolbar, "desktop.tabs");
+  auto& newTab = namedButton(*toolbar, "desktop.newTab");
+  TALVO_WAIT_UNTIL(tabs.get_sensitive() && newTab.get_sensitive());
+  EXPECT_FALSE(namedButton(*toolbar, "desktop.downloads").get_sensitive()) << "no such action";
+
+  g_signal_emit_by_name(newTab.gobj(), "clicked");
+  g_signal_emit_by_name(tabs.gobj(), "clicked");
+  EXPECT_EQ(calls, (std::vector<std::string>{"newTab", "showTabs"}));
+
+  setEnabled(BrowserWindowCommand::showTabs, false);
+  TALVO_WAIT_UNTIL(!tabs.get_sensitive());
+  EXPECT_TRUE(newTab.get_sensitive());
+  calls.clear();
+  g_signal_emit_by_name(tabs.gobj(), "clicked");
+  EXPECT_TRUE(calls.empty()) << "a disabled action does not run";
+
+  setEnabled(BrowserWindowCommand::showTabs, true);
+  TALVO_WAIT_UNTIL(tabs.get_sensitive());
 }
 
 } // namespace

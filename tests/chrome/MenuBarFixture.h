@@ -12,6 +12,7 @@
 #include "chrome/menu/DesktopCommandFocus.h"
 #include "language/AppLanguage.h"
 #include "support/MainLoopWait.h"
+#include "support/WindowCommandStandIn.h"
 
 namespace pagetest {
 
@@ -36,17 +37,19 @@ struct MenuBarTest : ::testing::Test {
   }
 
   DesktopBrowserCommandContext context(nembra::WebPageModel* page = nullptr) {
-    DesktopBrowserActions actions;
-    actions.newTab = [this] { calls.push_back("newTab"); };
-    actions.closeTab = [this] { calls.push_back("closeTab"); };
-    actions.showSettings = [this] {
-      calls.push_back("showSettings");
-      // The window opens a panel and republishes while the action runs.
-      auto next = DesktopBrowserCommandContext{};
-      DesktopCommandFocus::shared().publish(&windowKey, next);
-    };
+    using W = BrowserWindowCommand;
     DesktopBrowserCommandContext c;
-    c.actions = actions;
+    c.commands = testsupport::windowCommandStandIn({
+        {W::newTab, [this] { calls.push_back("newTab"); }},
+        {W::closeTab, [this] { calls.push_back("closeTab"); }},
+        {W::showSettings,
+         [this] {
+           calls.push_back("showSettings");
+           // The window opens a panel and republishes while the action runs.
+           auto next = DesktopBrowserCommandContext{};
+           DesktopCommandFocus::shared().publish(&windowKey, next);
+         }},
+    });
     c.page = page;
     c.isEnabled = true;
     c.canCloseTab = true;

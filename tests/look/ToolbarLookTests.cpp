@@ -11,6 +11,7 @@
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
 #include "support/FindWidget.h"
+#include "support/WindowCommandStandIn.h"
 
 namespace {
 
@@ -22,15 +23,19 @@ struct ShownToolbar {
   DesktopBrowserToolbar* toolbar = Gtk::make_managed<DesktopBrowserToolbar>();
 
   ShownToolbar() {
+    using C = BrowserWindowCommand;
+    // The window's commands the buttons show enabled.
+    const auto commands = testsupport::windowCommandStandIn(
+        {{C::showTabs, [] {}}, {C::newTab, [] {}}, {C::showSettings, [] {}}, {C::showDownloads, [] {}},
+         {C::showBookshelf, [] {}}});
+    window.insert_action_group(std::string(browserWindowCommandGroup), Glib::wrap(commands.get(), true));
     window.set_default_size(1000, 80);
     window.set_child(*toolbar);
     window.present();
     testsupport::spinUntil([&] { return toolbar->get_width() > 0; });
   }
   void show(DesktopBrowserToolbarValues values) {
-    DesktopBrowserActions actions;
-    actions.showTabs = actions.newTab = actions.showSettings = actions.showDownloads = actions.showBookshelf = [] {};
-    toolbar->update(nullptr, values, actions);
+    toolbar->update(nullptr, values);
     testsupport::spinFor(std::chrono::milliseconds(80));
   }
 };

@@ -8,43 +8,53 @@
 #include "PanelTaps.h"
 #include "palvik/TalvoPalette.h"
 #include "panels/TalvoMoreMenuView.h"
+#include "support/WindowCommandStandIn.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-// Every closure logs its name; setFlashNativeEnabled logs its argument too.
+using C = MoreMenuCommand;
+
+// A window's "more" actions for the given rows; the native Flash setting logs its argument.
+TalvoMoreMenuActions standIn(std::initializer_list<testsupport::CommandRow<C>> rows, Log* flashLog = nullptr) {
+  auto group = testsupport::commandStandIn<C>(rows, moreMenuCommandName);
+  if (flashLog)
+    testsupport::addStandInAction(group, moreMenuCommandName(C::setFlashNativeEnabled), G_VARIANT_TYPE_BOOLEAN,
+                                  [flashLog](GVariant* on) {
+                                    flashLog->push_back(g_variant_get_boolean(on) ? "flash on" : "flash off");
+                                  });
+  return {std::move(group)};
+}
+
+// Every action logs its name; setFlashNativeEnabled logs its argument too.
 TalvoMoreMenuActions loggingActions(Log& log) {
-  TalvoMoreMenuActions a;
   auto logs = [&log](std::string name) { return [&log, name] { log.push_back(name); }; };
-  a.setFlashNativeEnabled = [&log](bool on) { log.push_back(on ? "flash on" : "flash off"); };
-  a.decreaseFont = logs("decreaseFont");
-  a.increaseFont = logs("increaseFont");
-  a.showUserAgent = logs("showUserAgent");
-  a.showUserScripts = logs("showUserScripts");
-  a.showOrientation = logs("showOrientation");
-  a.showAcceleration = logs("showAcceleration");
-  a.showAdBlock = logs("showAdBlock");
-  a.showTranslation = logs("showTranslation");
-  a.showLanguage = logs("showLanguage");
-  a.showSearchSettings = logs("showSearchSettings");
-  a.showHomeSettings = logs("showHomeSettings");
-  a.showWebFontSettings = logs("showWebFontSettings");
-  a.openDefaultBrowserSettings = logs("openDefaultBrowserSettings");
-  a.toggleNightMode = logs("toggleNightMode");
-  a.showLibrary = logs("showLibrary");
-  a.showReaderLibrary = logs("showReaderLibrary");
-  a.showScreenshot = logs("showScreenshot");
-  a.showScanner = logs("showScanner");
-  a.showSchemeHelp = logs("showSchemeHelp");
-  a.showFeedback = logs("showFeedback");
-  a.showPrivacy = logs("showPrivacy");
-  a.showTerms = logs("showTerms");
-  a.showFullscreen = logs("showFullscreen");
-  a.showVirtualController = logs("showVirtualController");
-  a.showClearData = logs("showClearData");
-  a.dismiss = logs("dismiss");
-  return a;
+  return standIn(
+      {
+          {C::decreaseFont, logs("decreaseFont")},
+          {C::increaseFont, logs("increaseFont")},
+          {C::showUserAgent, logs("showUserAgent")},
+          {C::showUserScripts, logs("showUserScripts")},
+          {C::showAcceleration, logs("showAcceleration")},
+          {C::showAdBlock, logs("showAdBlock")},
+          {C::showTranslation, logs("showTranslation")},
+          {C::showLanguage, logs("showLanguage")},
+          {C::showSearchSettings, logs("showSearchSettings")},
+          {C::showWebFontSettings, logs("showWebFontSettings")},
+          {C::openDefaultBrowserSettings, logs("openDefaultBrowserSettings")},
+          {C::toggleNightMode, logs("toggleNightMode")},
+          {C::showLibrary, logs("showLibrary")},
+          {C::showReaderLibrary, logs("showReaderLibrary")},
+          {C::showScreenshot, logs("showScreenshot")},
+          {C::showSchemeHelp, logs("showSchemeHelp")},
+          {C::showFeedback, logs("showFeedback")},
+          {C::showPrivacy, logs("showPrivacy")},
+          {C::showTerms, logs("showTerms")},
+          {C::showClearData, logs("showClearData")},
+          {C::dismiss, logs("dismiss")},
+      },
+      &log);
 }
 
 TalvoMoreMenuValues someValues() {
@@ -119,8 +129,7 @@ TEST(MoreMenu, EachEntryCallsItsClosureClosingFirstWhereItShould) {
 
 TEST(MoreMenu, EmptyClosuresAndUnavailableToolsLeaveTheirEntriesDisabled) {
   Log log;
-  TalvoMoreMenuActions onlyDismiss;
-  onlyDismiss.dismiss = [&log] { log.push_back("dismiss"); };
+  const auto onlyDismiss = standIn({{C::dismiss, [&log] { log.push_back("dismiss"); }}});
   TalvoMoreMenuView menu(someValues(), onlyDismiss);
   for (MoreMenuEntry which : allEntries) {
     Gtk::Button* button = menu.entry(which);
@@ -289,12 +298,13 @@ TEST(MoreMenu, ABackdropDismissalQueuedBeforeTheMenuWentDoesNotRun) {
 
 TEST(MoreMenu, AClosureMayDropTheMenuWhileDismissing) {
   Log log;
-  auto actions = loggingActions(log);
   std::unique_ptr<TalvoMoreMenuView> menu;
-  actions.dismiss = [&] {
-    log.push_back("dismiss");
-    menu.reset();
-  };
+  const auto actions = standIn({{C::dismiss,
+                                 [&] {
+                                   log.push_back("dismiss");
+                                   menu.reset();
+                                 }},
+                                {C::showLibrary, [&] { log.push_back("showLibrary"); }}});
   menu = std::make_unique<TalvoMoreMenuView>(someValues(), actions);
   click(*menu->entry(MoreMenuEntry::bookmarks));
   EXPECT_EQ(menu, nullptr);

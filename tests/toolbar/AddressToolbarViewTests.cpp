@@ -7,6 +7,7 @@
 #include "support/FindWidget.h"
 #include "support/PaintedFrame.h"
 #include "support/ShownWebPage.h"
+#include "support/WindowCommandStandIn.h"
 
 namespace {
 
@@ -49,20 +50,26 @@ struct ToolbarTest : ::testing::Test {
   std::function<void()> record(std::string name) {
     return [this, name] { calls.push_back(name); };
   }
+  // The window's toolbar actions, each recording its name.
   AddressToolbarActions actions() {
+    using C = AddressToolbarCommand;
     AddressToolbarActions a;
-    a.beginAddressInput = record("beginAddressInput");
-    a.goBack = record("goBack");
-    a.showRecentHistory = record("showRecentHistory");
-    a.reload = record("reload");
-    a.showDownloads = record("showDownloads");
-    a.showTabs = record("showTabs");
-    a.togglePrivateBrowsing = record("togglePrivateBrowsing");
-    a.toggleTouchPaging = record("toggleTouchPaging");
-    a.showTouchPagingSettings = record("showTouchPagingSettings");
-    a.showMore = record("showMore");
-    a.showPageAI = record("showPageAI");
-    a.showSiteControls = record("showSiteControls");
+    a.commands = testsupport::commandStandIn<C>(
+        {
+            {C::beginAddressInput, record("beginAddressInput")},
+            {C::goBack, record("goBack")},
+            {C::showRecentHistory, record("showRecentHistory")},
+            {C::reload, record("reload")},
+            {C::showDownloads, record("showDownloads")},
+            {C::showTabs, record("showTabs")},
+            {C::togglePrivateBrowsing, record("togglePrivateBrowsing")},
+            {C::toggleTouchPaging, record("toggleTouchPaging")},
+            {C::showTouchPagingSettings, record("showTouchPagingSettings")},
+            {C::showMore, record("showMore")},
+            {C::showPageAI, record("showPageAI")},
+            {C::showSiteControls, record("showSiteControls")},
+        },
+        addressToolbarCommandName);
     return a;
   }
   AddressToolbarValues values(TalvoToolbarActions list) {
@@ -155,6 +162,25 @@ TEST_F(ToolbarTest, SlotsFollowTheValuesAndLeaveEmptyClosuresDisabled) {
   touch->pressBegan(milliseconds(1000), 5, 5);
   touch->pressEnded(milliseconds(1550));
   EXPECT_EQ(calls, (std::vector<std::string>{"toggleTouchPaging", "showTouchPagingSettings"}));
+}
+
+// A slot runs the window's action by name and is off while the action is.
+TEST_F(ToolbarTest, SlotsFollowTheEnabledStateOfTheWindowsActions) {
+  auto v = values({A::address, A::downloads, A::more});
+  auto a = actions();
+  toolbar->update(nullptr, v, a);
+  auto* downloads = toolbar->slot(A::downloads)->plainButton();
+  ASSERT_TRUE(toolbar->slot(A::downloads)->isEnabled());
+  click(*downloads);
+  EXPECT_EQ(calls, std::vector<std::string>{"showDownloads"});
+  calls.clear();
+
+  testsupport::setStandInEnabled(a.commands, addressToolbarCommandName(AddressToolbarCommand::showDownloads), false);
+  toolbar->update(nullptr, v, a);
+  EXPECT_FALSE(toolbar->slot(A::downloads)->isEnabled());
+  EXPECT_FALSE(downloads->get_sensitive());
+  click(*downloads);
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(ToolbarTest, CapsuleSwipesTapsAndShowsThePadlockOnlyForHttps) {

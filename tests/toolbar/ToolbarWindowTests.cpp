@@ -106,7 +106,7 @@ TEST_F(ToolbarWindowTest, NarrowWindowsGetTheTouchToolbarAndWideOnesTheDesktopCh
 
   // Resizing across the limit swaps the chrome, with the find bar open.
   open(wide, "/plain", "Plain");
-  wide.root->desktopBrowserActions().findInPage();
+  wide.root->commands().activate(BrowserWindowCommand::findInPage);
   ASSERT_TRUE(wide.root->findInPageBar());
   wide.window->set_default_size(500, 700);
   TALVO_WAIT_UNTIL(wide.toolbar().layout() == BrowserChromeLayout::touch);
@@ -141,9 +141,8 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   EXPECT_FALSE(shown.toolbar().addressToolbar().slot(A::toolbarSettings));
 
   // The View menu's one item opens it as well; cancelling keeps the list.
-  auto actions = shown.root->desktopBrowserActions();
   DesktopBrowserCommandContext context;
-  context.actions = actions;
+  context.commands = shown.root->commands().group();
   context.isEnabled = true;
   ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::toolbarConfiguration, &context, std::nullopt, {}, {}));
   editor =
@@ -196,9 +195,8 @@ TEST_F(ToolbarWindowTest, TheFullscreenActionShowsTheBallWhoseMenuLeadsOut) {
   TALVO_WAIT_UNTIL(testsupport::findWidget(*shown.root, "fullscreen.touchBall") == nullptr);
   EXPECT_TRUE(shown.root->desktopToolbar().get_parent()->get_visible());
 
-  auto actions = shown.root->desktopBrowserActions();
   DesktopBrowserCommandContext context;
-  context.actions = actions;
+  context.commands = shown.root->commands().group();
   context.isEnabled = true;
   ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::fullscreen, &context, std::nullopt, {}, {}));
   EXPECT_TRUE(shown.root->presentation().isFullscreen);
@@ -208,7 +206,7 @@ TEST_F(ToolbarWindowTest, TheFullscreenActionShowsTheBallWhoseMenuLeadsOut) {
   // Typing an address needs the toolbar: Ctrl+L leaves full screen.
   shown.root->toggleFullscreen();
   ASSERT_TRUE(shown.root->presentation().isFullscreen);
-  actions.focusAddress();
+  shown.root->commands().activate(BrowserWindowCommand::focusAddress);
   EXPECT_FALSE(shown.root->presentation().isFullscreen);
   EXPECT_TRUE(shown.root->presentation().isShowingAddressInput);
 }

@@ -68,7 +68,7 @@ struct SplitWindow : testsupport::ShownRootView {
   // Chat with the web held down, as the toolbar's long press calls it.
   TalvoAISplitView& openSplitFromToolbar() {
     const auto id = selectedTabID();
-    root->screens().configurableToolbar().toolbarActions().chatWithWebInSplitScreen();
+    root->screens().configurableToolbar().activate(AddressToolbarCommand::chatWithWebInSplitScreen);
     EXPECT_TRUE(testsupport::spinUntil([&] { return splits().splitView(id) && splits().splitView(id)->get_mapped(); }));
     return *splits().splitView(id);
   }
@@ -251,7 +251,7 @@ TEST_F(AISplitWindowTest, NoSplitOnAnAITabOrWithoutAPage) {
   EXPECT_FALSE(shown.splits().hasSplit(aiTab));
   // Nobody keeps the agent.
   EXPECT_TRUE(agent.expired());
-  shown.root->screens().configurableToolbar().toolbarActions().chatWithWebInSplitScreen();
+  shown.root->screens().configurableToolbar().activate(AddressToolbarCommand::chatWithWebInSplitScreen);
   settle();
   EXPECT_FALSE(shown.splits().hasSplit(aiTab));
 }

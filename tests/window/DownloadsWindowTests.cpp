@@ -102,9 +102,8 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   ASSERT_TRUE(shown.downloads().hasDownloadChanges());
 
   // The Downloads command opens the list; seeing it clears the news.
-  auto actions = shown.root->desktopBrowserActions();
-  ASSERT_TRUE(actions.showDownloads);
-  actions.showDownloads();
+  ASSERT_TRUE(shown.root->commands().isEnabled(BrowserWindowCommand::showDownloads));
+  shown.root->commands().activate(BrowserWindowCommand::showDownloads);
   TALVO_WAIT_UNTIL(shown.showsDownloads() && shown.row(failed.id));
   EXPECT_FALSE(shown.downloads().hasDownloadChanges());
   EXPECT_FALSE(runtime::UserDefaults::standard().boolValue(BrowserDownloadManager::changeFlagKey, true));
@@ -187,7 +186,7 @@ TEST_F(DownloadsWindowTest, ACutOffDownloadSaysWhyAndRetryContinuesItsRow) {
   const auto kept = shown.record("big.bin")->bytesDownloaded.value_or(0);
   EXPECT_GT(kept, 0);
 
-  shown.root->desktopBrowserActions().showDownloads();
+  shown.root->commands().activate(BrowserWindowCommand::showDownloads);
   TALVO_WAIT_UNTIL(shown.showsDownloads() && shown.row(id));
   auto* row = shown.row(id);
   const std::string status = row->statusLine().get_text();
@@ -221,7 +220,7 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
   const auto third = files.write("third.txt", "three");
   DownloadsWindow shown("downloads-2");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
-  shown.root->desktopBrowserActions().showDownloads();
+  shown.root->commands().activate(BrowserWindowCommand::showDownloads);
   TALVO_WAIT_UNTIL(shown.showsDownloads());
 
   // Three picked: the first only; a second pick while it runs is dropped.

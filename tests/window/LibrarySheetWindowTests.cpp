@@ -82,10 +82,10 @@ TEST_F(LibraryWindowTest, HistoryCommandOpensTheSheetAndARowOpensItsPage) {
   shown.load(server.url("/two"), "Second page");
   ASSERT_EQ(shown.root->workspace().library().history().size(), 2u);
 
-  auto actions = shown.root->desktopBrowserActions();
-  ASSERT_TRUE(actions.showHistory);
-  ASSERT_TRUE(actions.showBookmarks);
-  actions.showHistory();
+  auto& commands = shown.root->commands();
+  ASSERT_TRUE(commands.isEnabled(BrowserWindowCommand::showHistory));
+  ASSERT_TRUE(commands.isEnabled(BrowserWindowCommand::showBookmarks));
+  commands.activate(BrowserWindowCommand::showHistory);
   TALVO_WAIT_UNTIL(shown.sheet() && shown.rows().size() == 2);
   EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
   EXPECT_EQ(shown.rows()[0]->values().title, "Second page"); // newest first
@@ -120,7 +120,7 @@ TEST_F(LibraryWindowTest, ABookmarkIsEditedIntoANewFolderAndOpensInANewTab) {
   shown.load(server.url("/one"), "First page");
   ASSERT_TRUE(shown.root->workspace().tabs().bookmarkSelectedPage());
 
-  shown.root->desktopBrowserActions().showBookmarks();
+  shown.root->commands().activate(BrowserWindowCommand::showBookmarks);
   TALVO_WAIT_UNTIL(shown.row("First page") != nullptr);
   auto* row = shown.row("First page");
   row->showContextMenu();

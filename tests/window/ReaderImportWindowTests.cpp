@@ -81,10 +81,9 @@ struct ImportWindow : TemporaryHome, testsupport::ShownRootView {
 
 TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing) {
   ImportWindow window;
-  const auto actions = window.root->desktopBrowserActions();
-  ASSERT_TRUE(actions.importBook) << "Import Book is enabled";
+  ASSERT_TRUE(window.root->commands().isEnabled(BrowserWindowCommand::importBook)) << "Import Book is enabled";
 
-  actions.importBook();
+  window.root->commands().activate(BrowserWindowCommand::importBook);
   window.answerChooser(std::nullopt);
   testsupport::spinFor(std::chrono::milliseconds(100));
   EXPECT_TRUE(window.library().books().empty());
@@ -95,7 +94,7 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   for (const auto& [name, bytes, title] :
        {std::tuple{"Notes.TXT", textBook("notes"), "Notes"},
         std::tuple{"tales.zip", epubbook::zipBytes({{"t.txt", "Zipped text."}}), "tales"}}) {
-    window.root->desktopBrowserActions().importBook();
+    window.root->commands().activate(BrowserWindowCommand::importBook);
     window.answerChooser(window.folder.write(name, bytes));
     TALVO_WAIT_UNTIL(window.showsReaderOf(title));
     ASSERT_TRUE(window.reader());
@@ -104,7 +103,7 @@ TEST(ReaderImportWindow, ImportBookChoosesImportsAndOpensAndACancelShowsNothing)
   }
 
   // A file the reader cannot open reaches the import alert.
-  window.root->desktopBrowserActions().importBook();
+  window.root->commands().activate(BrowserWindowCommand::importBook);
   window.answerChooser(window.folder.write("empty.zip", epubbook::zipBytes({{"cover.png", "png"}})));
   TALVO_WAIT_UNTIL(window.root->readerSession().importError().has_value());
   EXPECT_EQ(window.library().books().size(), 2u);
@@ -114,13 +113,13 @@ TEST(ReaderImportWindow, AnImportShowsItsProgressUntilTheReaderComesAndASecondCl
   ImportWindow window;
   auto progress = [&] { return testsupport::findWidget(*window.root, "reader.importProgress"); };
   EXPECT_EQ(progress(), nullptr);
-  window.root->desktopBrowserActions().importBook();
+  window.root->commands().activate(BrowserWindowCommand::importBook);
   window.answerChooser(window.folder.write("Progress.txt", textBook("progress")));
   ASSERT_NE(progress(), nullptr) << "from the moment the chooser closes";
   EXPECT_TRUE(window.import().isImporting());
 
   // Import Book again while the book comes in: no second chooser, no second import.
-  window.root->desktopBrowserActions().importBook();
+  window.root->commands().activate(BrowserWindowCommand::importBook);
   testsupport::spinFor(std::chrono::milliseconds(100));
   EXPECT_EQ(window.import().picker().shown(), nullptr);
 
@@ -131,7 +130,7 @@ TEST(ReaderImportWindow, AnImportShowsItsProgressUntilTheReaderComesAndASecondCl
   EXPECT_EQ(window.library().books().size(), 1u);
 
   // A failed import takes its card away too.
-  window.root->desktopBrowserActions().importBook();
+  window.root->commands().activate(BrowserWindowCommand::importBook);
   window.answerChooser(window.folder.write("empty.zip", epubbook::zipBytes({{"cover.png", "png"}})));
   EXPECT_TRUE(window.import().isImporting());
   TALVO_WAIT_UNTIL(window.root->readerSession().importError().has_value());

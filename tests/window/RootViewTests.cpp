@@ -209,7 +209,7 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
   // A fresh tab shows the home page: commands exist, page commands are off.
-  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isWebContentActive);
   // The home page's tab counts, on the toolbar's tab button too.
   EXPECT_EQ(shown.root->tabs().tabCount(), 1);
@@ -249,11 +249,43 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   EXPECT_TRUE(context->unavailablePageTools.empty());
 
   // Find in page shows its bar for the page and closes it again.
-  context->actions->findInPage();
+  activateWindowCommand(context->commands.get(), BrowserWindowCommand::findInPage);
   ASSERT_NE(shown.root->findInPageBar(), nullptr);
   shown.root->findInPageBar()->close();
   TALVO_WAIT_UNTIL(shown.root->findInPageBar() == nullptr);
   EXPECT_FALSE(shown.root->presentation().isShowingFindInPage);
+}
+
+// The toolbar's buttons run the window's "win" actions, which any widget in
+// the window reaches by name; a disabled action leaves its button off.
+TEST_F(RootViewTest, ToolbarButtonsRunTheWindowsActionsByName) {
+  ShownWindow shown("scene-actions");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  auto& toolbar = shown.root->desktopToolbar();
+  const auto before = shown.workspace().tabs().session().tabs().size();
+  auto& newTab = namedButton(toolbar, "desktop.newTab");
+  ASSERT_TRUE(newTab.get_sensitive());
+  g_signal_emit_by_name(newTab.gobj(), "clicked");
+  EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), before + 1);
+  shown.root->address().dismissAddressInput();
+
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(toolbar.gobj()), "win.show-settings", nullptr));
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::moreMenu));
+  shown.root->updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::moreMenu); });
+
+  auto& tabs = namedButton(toolbar, "desktop.tabs");
+  ASSERT_TRUE(tabs.get_sensitive());
+  shown.root->commands().setEnabled(BrowserWindowCommand::showTabs, false);
+  EXPECT_FALSE(tabs.get_sensitive());
+  g_signal_emit_by_name(tabs.gobj(), "clicked");
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::tabs));
+  EXPECT_FALSE(shown.root->commands().activate(BrowserWindowCommand::showTabs));
+  EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::tabs));
+
+  shown.root->commands().setEnabled(BrowserWindowCommand::showTabs, true);
+  EXPECT_TRUE(tabs.get_sensitive());
+  g_signal_emit_by_name(tabs.gobj(), "clicked");
+  EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::tabs));
 }
 
 TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
@@ -270,7 +302,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   const auto* context = DesktopCommandFocus::shared().keyContext();
   ASSERT_NE(context, nullptr);
   EXPECT_FALSE(context->isEnabled);
-  context->actions->closeTab();
+  activateWindowCommand(context->commands.get(), BrowserWindowCommand::closeTab);
   EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
   EXPECT_TRUE(shown.workspace().tabs().selectedTab()->url.has_value());
   EXPECT_FALSE(namedButton(shown.root->desktopToolbar(), "desktop.reload").get_parent()->get_sensitive());
@@ -283,7 +315,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::orientation));
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::orientation), nullptr);
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
-  DesktopCommandFocus::shared().keyContext()->actions->closeTab();
+  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::closeTab);
   EXPECT_FALSE(shown.workspace().tabs().selectedTab()->url.has_value());
 }
 
@@ -356,8 +388,8 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
 
   // The overview switches tabs and closes itself.
-  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
-  DesktopCommandFocus::shared().keyContext()->actions->showTabs();
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
+  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showTabs);
   auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isEnabled);
@@ -398,8 +430,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   shown.root->address().setAddressText(server.url("/one"));
   shown.root->address().submitAddress();
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
-  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
-  DesktopCommandFocus::shared().keyContext()->actions->showSettings();
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
+  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
   auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
 
@@ -418,7 +450,7 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   EXPECT_TRUE(menu->entry(MoreMenuEntry::clearData)->get_sensitive());
 
   // Search settings open over the page; the URL scheme help replaces the menu.
-  DesktopCommandFocus::shared().keyContext()->actions->showSettings();
+  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
   menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::urlScheme)->gobj(), "clicked");
@@ -426,7 +458,7 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::moreMenu), nullptr);
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::schemeHelp); });
   SearchEngineIconLoader::setShared(SearchEngineIconLoader::offline());
-  DesktopCommandFocus::shared().keyContext()->actions->showSettings();
+  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
   menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::searchSettings)->gobj(), "clicked");
@@ -435,7 +467,7 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   shown.root->closeSearchSettings();
 
   // The toolbar's speed button edits the selected tab's speed.
-  DesktopCommandFocus::shared().keyContext()->actions->showAcceleration();
+  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showAcceleration);
   EXPECT_TRUE(shown.root->presentation().isEditingTabAcceleration);
   EXPECT_NE(shown.root->panels().shownPanel(BrowserPanel::acceleration), nullptr);
 }
@@ -710,7 +742,7 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   TALVO_WAIT_UNTIL(focus() == page);
 
   // Closing find in page hands them back as well.
-  shown.root->desktopBrowserActions().findInPage();
+  shown.root->commands().activate(BrowserWindowCommand::findInPage);
   ASSERT_NE(shown.root->findInPageBar(), nullptr);
   ASSERT_TRUE(shown.root->findInPageBar()->queryField().grab_focus());
   shown.root->findInPageBar()->close();
@@ -743,9 +775,9 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   shown.root->tabs().selectTab(closing);
   TALVO_WAIT_UNTIL(shown.window->get_title() == "Two \u2014 TalvoBrowser");
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
-  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->actions);
+  TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
 
-  DesktopCommandFocus::shared().keyContext()->actions->showTabs();
+  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showTabs);
   auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   auto* row = overview->row("browser-" + closing.uuidString());

@@ -75,7 +75,7 @@ TEST_F(SavedPagesWindowTest, ASavedPageReopensOfflineAndIsDeletedAfterTheConfirm
 
   // The server goes: the archive alone brings the page back.
   server.reset();
-  shown.root->desktopBrowserActions().showSavedPages();
+  shown.root->commands().activate(BrowserWindowCommand::showSavedPages);
   TALVO_WAIT_UNTIL(shown.panel(BrowserPanel::savedPages) != nullptr);
   EXPECT_FALSE(isPageInteractive(shown.root->presentation()));
   // Rows are made once the list is laid out.

@@ -1,6 +1,7 @@
 #pragma once
-// A browser window's own actions ("win.*") behind the desktop keys and the
-// Edit menu: the neighbouring tab, the text-size steps and the clipboard items.
+// A browser window's own actions ("win.*") behind the Edit menu's clipboard
+// items. The browser's commands (the neighbouring tab, the text-size steps and
+// the rest) are the root view's actions, which join the window's group.
 #include <gtkmm.h>
 
 #include <functional>
@@ -8,5 +9,5 @@
 class BrowserRootView;
 
 // rootView: the window's browser, or null while it shows something else
-// (the consent page), when only the clipboard items act.
+// (the consent page); the clipboard items act on its page or on the focus.
 void installDesktopWindowActions(Gtk::ApplicationWindow& window, std::function<BrowserRootView*()> rootView);

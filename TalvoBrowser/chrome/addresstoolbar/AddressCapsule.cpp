@@ -50,16 +50,14 @@ AddressCapsule::AddressCapsule() {
   address.add_css_class("talvo-capsule-button");
   address.signal_clicked().connect([this] {
     if (tracker.suppressesTap()) return;
-    if (actions.beginAddressInput) actions.beginAddressInput();
+    actions.run(AddressToolbarCommand::beginAddressInput);
   });
   siteControls.set_child(siteControlsIcon);
   siteControls.set_has_frame(false);
   siteControls.set_size_request(siteControlsFrame, siteControlsFrame);
   siteControls.set_name("toolbar.siteControls");
   siteControls.add_css_class("talvo-capsule-button");
-  siteControls.signal_clicked().connect([this] {
-    if (actions.showSiteControls) actions.showSiteControls();
-  });
+  siteControls.signal_clicked().connect([this] { actions.run(AddressToolbarCommand::showSiteControls); });
   capsule.append(address);
   capsule.append(siteControls);
   previousCard.box.set_parent(*this);
@@ -116,7 +114,7 @@ void AddressCapsule::update(const AddressToolbarValues& newValues, const Address
   setAccessibleLabel(address, AppLanguage::localized("toolbar.address"));
   setAccessibleDescription(address, addressDisplayText(newValues.addressText));
   setAccessibleLabel(siteControls, AppLanguage::localized("toolbar.siteControls"));
-  siteControls.set_sensitive(bool(actions.showSiteControls));
+  siteControls.set_sensitive(actions.offers(AddressToolbarCommand::showSiteControls));
   showCard(previousCard, newValues.previousTabPreview);
   showCard(nextCard, newValues.nextTabPreview);
   values = newValues;

@@ -1,14 +1,16 @@
 #pragma once
 // What the window hands the touch address toolbar (and the desktop
-// toolbar's configured buttons): values, the selected page and one closure
-// per effect. An empty closure stands for a screen the window cannot show
-// yet: its button shows disabled.
+// toolbar's configured buttons): values, the selected page and the window's
+// toolbar actions. A disabled or missing action stands for a screen the
+// window cannot show yet: its button shows disabled.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "chrome/addresstoolbar/AddressToolbarCommand.h"
 #include "chrome/addresstoolbar/TalvoToolbarAction.h"
+#include "runtime/GLibOwnership.h"
 
 namespace nembra {
 class WebPageModel;
@@ -45,7 +47,10 @@ struct AddressToolbarValues {
   bool operator==(const AddressToolbarValues&) const = default;
 };
 
+// The window's side of the toolbar: its "toolbar" actions (AddressToolbarCommand),
+// which the buttons run, and what the capsule's tab swipe reports as it goes.
 struct AddressToolbarActions {
+  runtime::GObjectRef<GActionGroup> commands;
   std::function<void(double)> downloadAnchorChanged;
   std::function<bool(bool towardsNext)> beginAddressSwipe;
   std::function<void(double)> updateAddressSwipe;
@@ -53,60 +58,9 @@ struct AddressToolbarActions {
   std::function<void()> showPreviousTab;
   std::function<void()> showNextTab;
 
-  std::function<void()> beginAddressInput;
-  std::function<void()> goBack;
-  std::function<void()> showRecentHistory;
-  std::function<void()> reload;
-  std::function<void()> showDownloads;
-  std::function<void()> goHome;
-  std::function<void()> showHomeSettings;
-  std::function<void()> goForward;
-  std::function<void()> showTabs;
-  std::function<void()> togglePrivateBrowsing;
-  std::function<void()> showSiteControls;
-  std::function<void()> showBookmarks;
-  std::function<void()> saveBookmark;
-  std::function<void()> showScreenshot;
-  std::function<void()> savePage;
-  std::function<void()> showSavedPages;
-  std::function<void()> newTab;
-  std::function<void()> closeCurrentTab;
-  std::function<void()> newWindow;
-  std::function<void()> showScanner;
-  std::function<void()> showBookshelf;
-  std::function<void()> showFindPage;
-  std::function<void()> showFullscreen;
-  std::function<void()> toggleTouchPaging;
-  std::function<void()> showTouchPagingSettings;
-  std::function<void()> toggleTouchPagingDirection;
-  std::function<void()> shareCurrentPage;
-  std::function<void()> copyCurrentPageLink;
-  std::function<void()> saveEPUB;
-  std::function<void()> showWebFontSettings;
-  std::function<void()> toggleReaderMode;
-  std::function<void()> toggleVerticalReaderMode;
-  std::function<void()> decreaseWebFont;
-  std::function<void()> increaseWebFont;
-  std::function<void()> rotateScreen;
-  std::function<void()> duplicateCurrentTab;
-  std::function<void()> toggleDesktopMode;
-  std::function<void()> toggleNightMode;
-  std::function<void()> chatWithWeb;
-  std::function<void()> chatWithWebInSplitScreen;
-  std::function<void()> showPageAI;
-  std::function<void()> showTasks;
-  std::function<void()> toggleWebBold;
-  std::function<void()> showWebBoldWeight;
-  std::function<void()> translateCurrentPage;
-  std::function<void()> translateWithGoogleInPage;
-  std::function<void()> translateByParagraph;
-  std::function<void()> showParagraphTranslationLanguage;
-  std::function<void()> showTranslationSettings;
-  std::function<void()> readAloud;
-  std::function<void()> showReadAloudSettings;
-  std::function<void()> toggleAudioOnlyMode;
-  std::function<void()> showMore;
-  std::function<void()> showToolbarConfiguration;
+  // Runs a command when the window offers it now.
+  bool run(AddressToolbarCommand command) const { return activateAddressToolbarCommand(commands.get(), command); }
+  bool offers(AddressToolbarCommand command) const { return isAddressToolbarCommandEnabled(commands.get(), command); }
 };
 
 // What the slots read of the selected page.

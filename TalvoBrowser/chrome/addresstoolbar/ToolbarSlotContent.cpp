@@ -7,6 +7,7 @@
 namespace {
 
 using A = TalvoToolbarAction;
+using C = AddressToolbarCommand;
 using I = TalvoIconAsset;
 using K = ToolbarSlotKind;
 
@@ -31,6 +32,11 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
       .webFontScale = values.webFontScale,
   };
   const bool enabledByState = isToolbarActionEnabled(action, enabling);
+  // The window's action as a closure; none while the window does not offer it.
+  auto command = [&actions](C which) -> std::function<void()> {
+    if (!actions.offers(which)) return {};
+    return [commands = actions.commands, which] { activateAddressToolbarCommand(commands.get(), which); };
+  };
   ToolbarSlotContent content;
   content.icon = toolbarActionIcon(action);
   content.labelKey = toolbarActionTitleKey(action);
@@ -55,48 +61,48 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     content.kind = K::address;
     content.icon.reset();
     content.enabled = true;
-    content.tap = actions.beginAddressInput;
+    content.tap = command(C::beginAddressInput);
     break;
-  case A::back: dual(actions.goBack, actions.showRecentHistory, "toolbar.backHistoryHint", true); break;
+  case A::back: dual(command(C::goBack), command(C::showRecentHistory), "toolbar.backHistoryHint", true); break;
   case A::refresh:
     if (pageState.isLoading) {
       content.icon = I::stop;
       content.labelKey = "toolbar.stopLoading";
-      dual(onPage(page, &nembra::WebPageModel::stop), actions.showFullscreen, "toolbar.refreshFullscreenHint",
+      dual(onPage(page, &nembra::WebPageModel::stop), command(C::showFullscreen), "toolbar.refreshFullscreenHint",
            enabledByState);
     } else {
-      dual(actions.reload, actions.showFullscreen, "toolbar.refreshFullscreenHint", enabledByState);
+      dual(command(C::reload), command(C::showFullscreen), "toolbar.refreshFullscreenHint", enabledByState);
     }
     break;
   case A::downloads:
-    plain(actions.showDownloads, true);
+    plain(command(C::showDownloads), true);
     content.showsBadge = values.hasDownloadChanges;
     break;
-  case A::home: generic(actions.goHome); break;
-  case A::homeSettings: generic(actions.showHomeSettings); break;
-  case A::forward: generic(actions.goForward); break;
-  case A::siteControls: generic(actions.showSiteControls); break;
+  case A::home: generic(command(C::goHome)); break;
+  case A::homeSettings: generic(command(C::showHomeSettings)); break;
+  case A::forward: generic(command(C::goForward)); break;
+  case A::siteControls: generic(command(C::showSiteControls)); break;
   case A::bookmarks:
-    dual(actions.showBookmarks, values.isInternalHomePage ? actions.showBookmarks : actions.saveBookmark,
+    dual(command(C::showBookmarks), values.isInternalHomePage ? command(C::showBookmarks) : command(C::saveBookmark),
          "toolbar.bookmarkSaveHint", true);
     break;
-  case A::saveBookmark: dual(actions.saveBookmark, actions.saveBookmark, std::nullopt, enabledByState); break;
-  case A::screenshot: dual(actions.showScreenshot, actions.showScreenshot, std::nullopt, enabledByState); break;
-  case A::savePage: dual(actions.savePage, actions.showSavedPages, "toolbar.savedPagesHint", enabledByState); break;
-  case A::newTab: dual(actions.newTab, actions.newWindow, "toolbar.newWindowHint", enabledByState); break;
-  case A::closeTab: generic(actions.closeCurrentTab); break;
+  case A::saveBookmark: dual(command(C::saveBookmark), command(C::saveBookmark), std::nullopt, enabledByState); break;
+  case A::screenshot: dual(command(C::showScreenshot), command(C::showScreenshot), std::nullopt, enabledByState); break;
+  case A::savePage: dual(command(C::savePage), command(C::showSavedPages), "toolbar.savedPagesHint", enabledByState); break;
+  case A::newTab: dual(command(C::newTab), command(C::newWindow), "toolbar.newWindowHint", enabledByState); break;
+  case A::closeTab: generic(command(C::closeCurrentTab)); break;
   case A::tabs:
-    dual(actions.showTabs, actions.togglePrivateBrowsing, "toolbar.tabsPrivacyHint", true);
+    dual(command(C::showTabs), command(C::togglePrivateBrowsing), "toolbar.tabsPrivacyHint", true);
     content.kind = K::tabs;
     content.labelKey = "toolbar.tabs";
     break;
-  case A::scan: generic(actions.showScanner); break;
-  case A::bookshelf: generic(actions.showBookshelf); break;
-  case A::findPage: generic(actions.showFindPage); break;
-  case A::fullscreen: generic(actions.showFullscreen); break;
+  case A::scan: generic(command(C::showScanner)); break;
+  case A::bookshelf: generic(command(C::showBookshelf)); break;
+  case A::findPage: generic(command(C::showFindPage)); break;
+  case A::fullscreen: generic(command(C::showFullscreen)); break;
   case A::touch:
     content.icon = values.isTouchPagingEnabled ? I::touchEnabled : I::touchDisabled;
-    dual(actions.toggleTouchPaging, actions.showTouchPagingSettings, "toolbar.touchSettingsHint", enabledByState);
+    dual(command(C::toggleTouchPaging), command(C::showTouchPagingSettings), "toolbar.touchSettingsHint", enabledByState);
     content.valueKey = onOff(values.isTouchPagingEnabled);
     break;
   case A::touchDirectionUpDown:
@@ -105,7 +111,7 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     const bool switched = values.isTouchPagingDirectionSwitched;
     content.icon = upDown ? (switched ? I::touchDirectionUp : I::touchDirectionDown)
                        : (switched ? I::touchDirectionLeft : I::touchDirectionRight);
-    plain(actions.toggleTouchPagingDirection, enabledByState);
+    plain(command(C::toggleTouchPagingDirection), enabledByState);
     content.valueKey = switched ? "touchPaging.direction.switched" : "touchPaging.direction.normal";
     break;
   }
@@ -123,69 +129,69 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
     dual(onPage(page, &nembra::WebPageModel::pageDown), onPage(page, &nembra::WebPageModel::jumpToBottom),
          "toolbar.pageDownBottomHint", enabledByState);
     break;
-  case A::share: dual(actions.shareCurrentPage, actions.copyCurrentPageLink, "toolbar.shareCopyHint", enabledByState); break;
-  case A::saveEPUB: plain(actions.saveEPUB, enabledByState); break;
-  case A::font: dual(actions.showWebFontSettings, actions.toggleReaderMode, "toolbar.fontReaderModeHint", enabledByState); break;
+  case A::share: dual(command(C::shareCurrentPage), command(C::copyCurrentPageLink), "toolbar.shareCopyHint", enabledByState); break;
+  case A::saveEPUB: plain(command(C::saveEPUB), enabledByState); break;
+  case A::font: dual(command(C::showWebFontSettings), command(C::toggleReaderMode), "toolbar.fontReaderModeHint", enabledByState); break;
   case A::verticalLayout:
-    plain(actions.toggleVerticalReaderMode, enabledByState);
+    plain(command(C::toggleVerticalReaderMode), enabledByState);
     content.valueKey = onOff(pageState.isVerticalReaderModeEnabled);
     break;
   case A::readerMode:
-    plain(actions.toggleReaderMode, enabledByState);
+    plain(command(C::toggleReaderMode), enabledByState);
     content.valueKey = onOff(pageState.isReaderModeEnabled);
     break;
-  case A::increaseFont: generic(actions.increaseWebFont); break;
-  case A::decreaseFont: generic(actions.decreaseWebFont); break;
-  case A::rotateScreen: generic(actions.rotateScreen); break;
-  case A::duplicateTab: generic(actions.duplicateCurrentTab); break;
+  case A::increaseFont: generic(command(C::increaseWebFont)); break;
+  case A::decreaseFont: generic(command(C::decreaseWebFont)); break;
+  case A::rotateScreen: generic(command(C::rotateScreen)); break;
+  case A::duplicateTab: generic(command(C::duplicateCurrentTab)); break;
   case A::desktop:
     content.icon = values.isDesktopModeEnabled ? I::desktopToolbarActive : I::desktopToolbar;
-    plain(actions.toggleDesktopMode, enabledByState);
+    plain(command(C::toggleDesktopMode), enabledByState);
     content.valueKey = onOff(values.isDesktopModeEnabled);
     break;
-  case A::inputURL: generic(actions.beginAddressInput); break;
+  case A::inputURL: generic(command(C::beginAddressInput)); break;
   case A::invertColor:
-    plain(actions.toggleNightMode, enabledByState);
+    plain(command(C::toggleNightMode), enabledByState);
     content.valueKey = onOff(values.isNightModeEnabled);
     break;
   case A::chatWithWeb:
-    dual(actions.chatWithWeb, actions.chatWithWebInSplitScreen, "toolbar.chatWithWebSplitHint", enabledByState);
+    dual(command(C::chatWithWeb), command(C::chatWithWebInSplitScreen), "toolbar.chatWithWebSplitHint", enabledByState);
     break;
-  case A::pageAI: generic(actions.showPageAI); break;
-  case A::tasks: generic(actions.showTasks); break;
-  case A::toolbarSettings: generic(actions.showToolbarConfiguration); break;
+  case A::pageAI: generic(command(C::showPageAI)); break;
+  case A::tasks: generic(command(C::showTasks)); break;
+  case A::toolbarSettings: generic(command(C::showToolbarConfiguration)); break;
   case A::boldFont:
     content.icon = values.isWebBoldEnabled ? I::boldFontActive : I::boldFont;
-    dual(actions.toggleWebBold, actions.showWebBoldWeight, "toolbar.boldWeightHint", enabledByState);
+    dual(command(C::toggleWebBold), command(C::showWebBoldWeight), "toolbar.boldWeightHint", enabledByState);
     content.valueKey = onOff(values.isWebBoldEnabled);
     break;
   case A::translation:
-    dual(actions.translateCurrentPage, actions.showTranslationSettings, "toolbar.translationSettingsHint",
+    dual(command(C::translateCurrentPage), command(C::showTranslationSettings), "toolbar.translationSettingsHint",
          enabledByState);
     break;
-  case A::googleInPlace: generic(actions.translateWithGoogleInPage); break;
+  case A::googleInPlace: generic(command(C::translateWithGoogleInPage)); break;
   case A::translateByParagraph:
-    dual(actions.translateByParagraph, actions.showParagraphTranslationLanguage,
+    dual(command(C::translateByParagraph), command(C::showParagraphTranslationLanguage),
          "toolbar.paragraphTranslationLanguageHint", enabledByState);
     break;
   case A::tts:
     content.icon = values.isReadAloudActive ? I::ttsActive : I::ttsInactive;
-    dual(actions.readAloud, actions.showReadAloudSettings, "toolbar.ttsSettingsHint", enabledByState);
+    dual(command(C::readAloud), command(C::showReadAloudSettings), "toolbar.ttsSettingsHint", enabledByState);
     content.valueKey = onOff(values.isReadAloudActive);
     break;
   case A::audioOnly:
     content.icon = pageState.isAudioOnlyModeEnabled ? I::audioOnlyOn : I::audioOnlyOff;
-    plain(actions.toggleAudioOnlyMode, enabledByState);
+    plain(command(C::toggleAudioOnlyMode), enabledByState);
     content.valueKey = onOff(pageState.isAudioOnlyModeEnabled);
     break;
   case A::pageInfo:
     content.kind = K::pageInfo;
     content.icon.reset();
     content.hintKey = "toolbar.pageInfoSummaryHint";
-    content.longPress = actions.showPageAI;
+    content.longPress = command(C::showPageAI);
     content.enabled = !values.isInternalHomePage;
     break;
-  case A::more: plain(actions.showMore, true); break;
+  case A::more: plain(command(C::showMore), true); break;
   }
   // The generic rule: an action drawn from its icon that has none shows nothing.
   if ((content.kind == K::plain || content.kind == K::dualAction) && !content.icon) content.kind = K::empty;

@@ -6,41 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "chrome/commands/DesktopPageTool.h"
+#include "chrome/commands/BrowserWindowCommand.h"
 #include "foundation/UUID.h"
+#include "runtime/GLibOwnership.h"
 
 namespace nembra {
 class WebPageModel;
 }
-
-// The window's command closures, all run on the main thread.
-struct DesktopBrowserActions {
-  std::function<void()> focusAddress;
-  std::function<void()> submitAddress;
-  std::function<void()> cancelAddress;
-  std::function<void()> newTab;
-  std::function<void()> newPrivateTab;
-  std::function<void()> closeTab;
-  std::function<void()> newWindow;
-  std::function<void()> goBack;
-  std::function<void()> goForward;
-  std::function<void()> goHome;
-  std::function<void()> reload;
-  std::function<void()> findInPage;
-  std::function<void()> showTabs;
-  std::function<void()> showSiteControls;
-  std::function<void()> showSettings;
-  std::function<void()> showAcceleration;
-  std::function<void()> showDownloads;
-  std::function<void()> showBookmarks;
-  std::function<void()> showHistory;
-  std::function<void()> showSavedPages;
-  std::function<void()> showBookshelf;
-  std::function<void()> importBook;
-  std::function<void()> showToolbarConfiguration;
-  std::function<void()> toggleFullscreen; // enters full screen, or leaves it
-  std::function<void(DesktopPageTool)> performPageTool;
-};
 
 // Commands of a reader open in the window; they take Close and Find over.
 struct DesktopReaderCommandContext {
@@ -64,7 +36,8 @@ struct DesktopControllerCommand {
 };
 
 struct DesktopBrowserCommandContext {
-  std::optional<DesktopBrowserActions> actions; // absent while the window has no selected page
+  // The window's "win" actions (BrowserWindowCommand); null while it has no selected page.
+  runtime::GObjectRef<GActionGroup> commands;
   nembra::WebPageModel* page = nullptr;         // the selected page, owned by the window's workspace
   bool isEnabled = false;
   bool canCloseTab = false;

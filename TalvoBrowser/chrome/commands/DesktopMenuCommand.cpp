@@ -51,28 +51,29 @@ constexpr std::array<DesktopMenuCommandInfo, 34> table{{
 
 bool hasReader(const DesktopBrowserCommandContext* context) { return context && context->readerContext.has_value(); }
 
-// The window closure a command calls; null for commands that call none.
-std::function<void()> DesktopBrowserActions::*windowAction(C command) {
+// The window command a command runs; none for commands that run none.
+std::optional<BrowserWindowCommand> windowCommand(C command) {
+  using W = BrowserWindowCommand;
   switch (command) {
-  case C::settings: return &DesktopBrowserActions::showSettings;
-  case C::newTab: return &DesktopBrowserActions::newTab;
-  case C::newPrivateTab: return &DesktopBrowserActions::newPrivateTab;
-  case C::home: return &DesktopBrowserActions::goHome;
-  case C::fullscreen: return &DesktopBrowserActions::toggleFullscreen;
-  case C::focusAddress: return &DesktopBrowserActions::focusAddress;
-  case C::back: return &DesktopBrowserActions::goBack;
-  case C::forward: return &DesktopBrowserActions::goForward;
-  case C::refresh: return &DesktopBrowserActions::reload;
-  case C::bookmarks: return &DesktopBrowserActions::showBookmarks;
-  case C::history: return &DesktopBrowserActions::showHistory;
+  case C::settings: return W::showSettings;
+  case C::newTab: return W::newTab;
+  case C::newPrivateTab: return W::newPrivateTab;
+  case C::home: return W::goHome;
+  case C::fullscreen: return W::toggleFullscreen;
+  case C::focusAddress: return W::focusAddress;
+  case C::back: return W::goBack;
+  case C::forward: return W::goForward;
+  case C::refresh: return W::reload;
+  case C::bookmarks: return W::showBookmarks;
+  case C::history: return W::showHistory;
   case C::downloads:
-  case C::gameDownloads: return &DesktopBrowserActions::showDownloads;
-  case C::bookshelf: return &DesktopBrowserActions::showBookshelf;
-  case C::importBook: return &DesktopBrowserActions::importBook;
-  case C::savedPages: return &DesktopBrowserActions::showSavedPages;
-  case C::acceleration: return &DesktopBrowserActions::showAcceleration;
-  case C::toolbarConfiguration: return &DesktopBrowserActions::showToolbarConfiguration;
-  default: return nullptr;
+  case C::gameDownloads: return W::showDownloads;
+  case C::bookshelf: return W::showBookshelf;
+  case C::importBook: return W::importBook;
+  case C::savedPages: return W::showSavedPages;
+  case C::acceleration: return W::showAcceleration;
+  case C::toolbarConfiguration: return W::showToolbarConfiguration;
+  default: return std::nullopt;
   }
 }
 
@@ -132,7 +133,7 @@ std::string_view desktopMenuTitleKey(DesktopMenuCommand command, const DesktopBr
 }
 
 bool isWindowReady(const DesktopBrowserCommandContext* context) {
-  return context && context->isEnabled && context->actions.has_value();
+  return context && context->isEnabled && context->commands;
 }
 
 bool isWebPageReady(const DesktopBrowserCommandContext* context, const std::optional<DesktopPageState>& page) {
@@ -177,8 +178,9 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
     if (std::ranges::find(context->unavailablePageTools, *info.tool) != context->unavailablePageTools.end()) return false;
     return !(command == C::savePage && context->isSavingPage);
   }
-  // A window leaves the closure of a screen it cannot show empty.
-  if (auto member = windowAction(command); member && ready && !((*context->actions).*member)) return false;
+  // A window disables the command of a screen it cannot show.
+  if (auto window = windowCommand(command); window && ready && !isWindowCommandEnabled(context->commands.get(), *window))
+    return false;
   return ready;
 }
 
@@ -207,25 +209,25 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
 
   switch (command) {
   case C::newWindow:
-    if (context) call(context->actions->newWindow);
+    if (context) activateWindowCommand(context->commands.get(), BrowserWindowCommand::newWindow);
     else call(environment.openWindowWithoutContext);
     return true;
   case C::close:
     if (hasReader(context)) call(context->readerContext->close);
-    else call(context->actions->closeTab);
+    else activateWindowCommand(context->commands.get(), BrowserWindowCommand::closeTab);
     return true;
   case C::find:
     if (hasReader(context)) call(*context->readerContext->find);
-    else call(context->actions->findInPage);
+    else activateWindowCommand(context->commands.get(), BrowserWindowCommand::findInPage);
     return true;
   case C::stop: call(stopPage); return true;
   case C::onScreenController: call(context->onScreenController->toggle); return true;
   default: break;
   }
   if (info.tool) {
-    if (context->actions->performPageTool) context->actions->performPageTool(*info.tool);
+    activatePageTool(context->commands.get(), *info.tool);
     return true;
   }
-  if (auto member = windowAction(command)) call((*context->actions).*member);
+  if (auto window = windowCommand(command)) activateWindowCommand(context->commands.get(), *window);
   return true;
 }

@@ -11,12 +11,12 @@ bool isWebContentActive(const DesktopSelectedTabState& tab, bool isShowingHomeBo
 }
 
 DesktopBrowserCommandContext makeDesktopCommandContext(const DesktopWindowCommandInputs& inputs,
-                                                       std::optional<DesktopBrowserActions> actions,
+                                                       runtime::GObjectRef<GActionGroup> commands,
                                                        nembra::WebPageModel* page,
                                                        std::optional<DesktopReaderCommandContext> readerContext) {
   const bool hasPage = inputs.tab.hasSelectedPage && page != nullptr;
   DesktopBrowserCommandContext context;
-  if (hasPage) context.actions = std::move(actions);
+  if (hasPage) context.commands = std::move(commands);
   context.page = hasPage ? page : nullptr;
   context.isEnabled = !inputs.isShowingDesktopHomeModal && inputs.isBrowserContentFrontmost;
   context.canCloseTab = inputs.tab.hasSelectedTab;

@@ -32,9 +32,10 @@ struct DesktopWindowCommandInputs {
   bool isGlobalBoldEnabled = false;
 };
 
-// The context as the window publishes it. actions are kept only while a page
-// is selected; page is the selected page (nullptr when there is none).
+// The context as the window publishes it. commands (the window's action group)
+// are kept only while a page is selected; page is the selected page (nullptr
+// when there is none).
 DesktopBrowserCommandContext makeDesktopCommandContext(const DesktopWindowCommandInputs& inputs,
-                                                       std::optional<DesktopBrowserActions> actions,
+                                                       runtime::GObjectRef<GActionGroup> commands,
                                                        nembra::WebPageModel* page,
                                                        std::optional<DesktopReaderCommandContext> readerContext);

@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "chrome/commands/BrowserWindowCommand.h"
 #include "language/LocalizationKey.h"
 
 namespace {
 
 using K = DesktopWindowKeyCommand;
+using W = BrowserWindowCommand;
 using namespace std::string_view_literals;
 
 // Shift+Tab arrives as ISO_Left_Tab on X11 and as Tab elsewhere: both are listed.
@@ -23,11 +25,11 @@ constexpr std::array pasteKeys{"<Primary>v"sv};
 constexpr std::array selectAllKeys{"<Primary>a"sv};
 
 constexpr std::array<DesktopWindowKeyCommandInfo, 9> table{{
-    {K::nextTab, "next-tab", nextTabKeys, {}},
-    {K::previousTab, "previous-tab", previousTabKeys, {}},
-    {K::textLarger, "text-larger", largerKeys, {}},
-    {K::textSmaller, "text-smaller", smallerKeys, {}},
-    {K::textReset, "text-reset", resetKeys, {}},
+    {K::nextTab, windowCommandName(W::nextTab), nextTabKeys, {}},
+    {K::previousTab, windowCommandName(W::previousTab), previousTabKeys, {}},
+    {K::textLarger, windowCommandName(W::textLarger), largerKeys, {}},
+    {K::textSmaller, windowCommandName(W::textSmaller), smallerKeys, {}},
+    {K::textReset, windowCommandName(W::textReset), resetKeys, {}},
     {K::cut, "edit-cut", cutKeys, l10nKey("menu.cut"), true},
     {K::copy, "edit-copy", copyKeys, l10nKey("menu.copy"), true},
     {K::paste, "edit-paste", pasteKeys, l10nKey("menu.paste"), true},

@@ -8,7 +8,9 @@
 
 #include "chrome/commands/DesktopMenuCommand.h"
 
-// Commands of one browser window ("win." actions), not of the key context.
+// Keys of one browser window ("win." actions), not of the key context. The tab
+// and text-size steps are the browser's own window commands (BrowserWindowCommand);
+// the clipboard items belong to the application window itself.
 enum class DesktopWindowKeyCommand {
   nextTab,
   previousTab,

@@ -25,43 +25,51 @@ void labelAndTooltip(Gtk::Widget& widget, std::string_view key) {
 
 } // namespace
 
-Gtk::Button& DesktopBrowserToolbar::symbolButton(Gtk::Button& button, std::optional<SystemSymbol> symbol,
-                                                  std::string_view key,
-                                                  std::function<void(const DesktopBrowserActions&)> action) {
+Gtk::Button& DesktopBrowserToolbar::styled(Gtk::Button& button, std::optional<SystemSymbol> symbol,
+                                            std::string_view key) {
   if (symbol) showSymbol(button, *symbol);
   button.set_has_frame(false);
   button.set_size_request(28, 32);
   AccessibleIconButtonStyle(TalvoPalette::text).apply(button);
   // Reload and Stop share a place: redraw() gives it its text.
   if (&button != &reloadButton) fixedTexts.emplace_back(&button, key);
-  button.signal_clicked().connect([this, action = std::move(action)] { action(actions); });
   return button;
 }
+
+Gtk::Button& DesktopBrowserToolbar::commandButton(Gtk::Button& button, std::optional<SystemSymbol> symbol,
+                                                   std::string_view key, BrowserWindowCommand command) {
+  button.set_action_name(windowCommandAction(command));
+  return styled(button, symbol, key);
+}
+
+Gtk::Button& DesktopBrowserToolbar::stateButton(Gtk::Button& button, std::optional<SystemSymbol> symbol,
+                                                 std::string_view key, BrowserWindowCommand command) {
+  button.signal_clicked().connect([this, command] { run(command); });
+  return styled(button, symbol, key);
+}
+
+void DesktopBrowserToolbar::run(BrowserWindowCommand command) { activate_action(windowCommandAction(command)); }
 
 DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
   set_name("desktop.toolbar");
   installDesktopToolbarStyle(get_display());
   add_css_class("talvo-toolbar");
-  auto call = [](std::function<void()> DesktopBrowserActions::*member) {
-    return [member](const DesktopBrowserActions& a) {
-      if (a.*member) (a.*member)();
-    };
-  };
+  using C = BrowserWindowCommand;
   row.set_margin_start(12);
   row.set_margin_end(12);
   row.set_margin_top(8);
   row.set_margin_bottom(8);
 
   backButton.set_name("desktop.back");
-  row.append(symbolButton(backButton, SystemSymbol::back, "toolbar.action.back", call(&DesktopBrowserActions::goBack)));
-  row.append(symbolButton(forwardButton, SystemSymbol::forward, "toolbar.action.forward",
-                          call(&DesktopBrowserActions::goForward)));
+  row.append(stateButton(backButton, SystemSymbol::back, "toolbar.action.back", C::goBack));
+  row.append(stateButton(forwardButton, SystemSymbol::forward, "toolbar.action.forward", C::goForward));
   reloadButton.set_name("desktop.reload");
-  row.append(symbolButton(reloadButton, SystemSymbol::reload, "toolbar.action.refresh", [this](const auto& a) {
+  reloadButton.signal_clicked().connect([this] {
     // Stop goes to the page itself, not through the window.
     if (current.showsStop) stopDesktopPage(page);
-    else if (a.reload) a.reload();
-  }));
+    else run(C::reload);
+  });
+  row.append(styled(reloadButton, SystemSymbol::reload, "toolbar.action.refresh"));
 
   // The address capsule.
   capsule.set_hexpand(true);
@@ -75,19 +83,13 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   addressDisplay.set_has_frame(false);
   addressDisplay.set_hexpand(true);
   addressDisplay.set_name("desktop.address");
-  addressDisplay.signal_clicked().connect([this] {
-    if (actions.focusAddress) actions.focusAddress();
-  });
+  addressDisplay.signal_clicked().connect([this] { run(C::focusAddress); });
   field.textChanged = [this](const std::string& text) {
     values.addressText = text;
     if (addressTextChanged) addressTextChanged(text);
   };
-  field.submit = [this] {
-    if (actions.submitAddress) actions.submitAddress();
-  };
-  field.cancel = [this] {
-    if (actions.cancelAddress) actions.cancelAddress();
-  };
+  field.submit = [this] { run(C::submitAddress); };
+  field.cancel = [this] { run(C::cancelAddress); };
   notSecureLabel.set_name("desktop.notSecure");
   notSecureLabel.add_css_class("talvo-address-not-secure");
   notSecureLabel.set_margin_start(8);
@@ -95,10 +97,9 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   capsule.append(notSecureLabel);
   capsule.append(addressDisplay);
   capsule.append(field);
-  capsule.append(symbolButton(cancelButton, SystemSymbol::close, "common.cancel",
-                              call(&DesktopBrowserActions::cancelAddress)));
-  capsule.append(symbolButton(siteControlsButton, SystemSymbol::siteControls, "toolbar.siteControls",
-                              call(&DesktopBrowserActions::showSiteControls)));
+  capsule.append(commandButton(cancelButton, SystemSymbol::close, "common.cancel", C::cancelAddress));
+  capsule.append(
+      stateButton(siteControlsButton, SystemSymbol::siteControls, "toolbar.siteControls", C::showSiteControls));
   siteControlsButton.set_name("desktop.siteControls");
   row.append(capsule);
 
@@ -109,24 +110,24 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   tabs->append(tabCountLabel);
   tabsButton.set_child(*tabs);
   tabsButton.set_name("desktop.tabs");
-  row.append(symbolButton(tabsButton, std::nullopt, "toolbar.tabs", call(&DesktopBrowserActions::showTabs)));
+  row.append(commandButton(tabsButton, std::nullopt, "toolbar.tabs", C::showTabs));
   newTabButton.set_name("desktop.newTab");
-  row.append(symbolButton(newTabButton, SystemSymbol::plus, "toolbar.action.newTab", call(&DesktopBrowserActions::newTab)));
+  row.append(commandButton(newTabButton, SystemSymbol::plus, "toolbar.action.newTab", C::newTab));
   speedLabel.add_css_class("numeric");
   speedButton.set_child(speedLabel);
   speedButton.set_name("desktop.acceleration");
-  row.append(symbolButton(speedButton, std::nullopt, "menu.acceleration", call(&DesktopBrowserActions::showAcceleration)));
+  row.append(stateButton(speedButton, std::nullopt, "menu.acceleration", C::showAcceleration));
   bookshelfButton.set_child(bookshelfIcon);
   bookshelfButton.set_name("desktop.bookshelf");
-  row.append(symbolButton(bookshelfButton, std::nullopt, "reader.bookshelf", call(&DesktopBrowserActions::showBookshelf)));
+  row.append(commandButton(bookshelfButton, std::nullopt, "reader.bookshelf", C::showBookshelf));
   downloadsButton.set_child(downloadsIcon);
   downloadsButton.set_name("desktop.downloads");
-  row.append(symbolButton(downloadsButton, std::nullopt, "collection.downloads", call(&DesktopBrowserActions::showDownloads)));
+  row.append(commandButton(downloadsButton, std::nullopt, "collection.downloads", C::showDownloads));
   configuredActions.set_name("desktop.configuredActions");
   configuredActions.set_visible(false);
   row.append(configuredActions);
   settingsButton.set_name("desktop.settings");
-  row.append(symbolButton(settingsButton, std::nullopt, "desktop.settings", call(&DesktopBrowserActions::showSettings)));
+  row.append(commandButton(settingsButton, std::nullopt, "desktop.settings", C::showSettings));
   append(row);
 
   errorLine.set_name("browser.inputError");
@@ -174,15 +175,13 @@ void DesktopBrowserToolbar::applyLook() {
   add_css_class(desktopToolbarLookClass(look));
 }
 
-void DesktopBrowserToolbar::update(nembra::WebPageModel* newPage, const DesktopBrowserToolbarValues& newValues,
-                                   DesktopBrowserActions newActions) {
+void DesktopBrowserToolbar::update(nembra::WebPageModel* newPage, const DesktopBrowserToolbarValues& newValues) {
   if (newPage != page) {
     pageConnection.disconnect();
     page = newPage;
     if (page) pageConnection = observeDesktopPage(page, [this] { redraw(); });
   }
   values = newValues;
-  actions = std::move(newActions);
   redraw();
 }
 
@@ -197,14 +196,9 @@ void DesktopBrowserToolbar::redraw() {
   showSymbol(reloadButton, current.showsStop ? SystemSymbol::stop : SystemSymbol::reload);
   labelAndTooltip(reloadButton, current.showsStop ? "desktop.toolbar.stop" : "toolbar.action.refresh");
   reloadButton.set_sensitive(current.showsStop || current.reloadEnabled);
-  // A closure the window left empty stands for a screen it cannot show.
-  siteControlsButton.set_sensitive(current.siteControlsEnabled && actions.showSiteControls);
-  speedButton.set_sensitive(current.speedEnabled && actions.showAcceleration);
-  tabsButton.set_sensitive(bool(actions.showTabs));
-  newTabButton.set_sensitive(bool(actions.newTab));
-  bookshelfButton.set_sensitive(bool(actions.showBookshelf));
-  downloadsButton.set_sensitive(bool(actions.showDownloads));
-  settingsButton.set_sensitive(bool(actions.showSettings));
+  // The buttons bound to an action follow its enabled state by themselves.
+  siteControlsButton.set_sensitive(current.siteControlsEnabled);
+  speedButton.set_sensitive(current.speedEnabled);
 
   addressDisplay.set_visible(!values.isEditingAddress);
   notSecureLabel.set_visible(current.showsNotSecure);

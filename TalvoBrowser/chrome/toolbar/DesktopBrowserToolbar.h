@@ -2,8 +2,9 @@
 // The compact desktop toolbar: back, forward, stop or reload, the address
 // capsule with site controls, tabs, new tab, page speed, bookshelf, downloads
 // and settings; under the row the last address error and a loading bar. It
-// holds no browser state: the window hands it values and its command
-// closures with update(), and it follows the page's own changes by itself.
+// holds no browser state: the window hands it values with update(), its
+// buttons run the window's "win" actions (BrowserWindowCommand) by name, and
+// it follows the page's own changes by itself.
 #include <gtkmm.h>
 
 #include <functional>
@@ -14,9 +15,13 @@
 
 #include "app/icons/SystemSymbol.h"
 #include "app/icons/TalvoIcon.h"
-#include "chrome/commands/DesktopBrowserCommandContext.h"
+#include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/toolbar/DesktopAddressTextField.h"
 #include "chrome/toolbar/DesktopToolbarState.h"
+
+namespace nembra {
+class WebPageModel;
+}
 
 class DesktopBrowserToolbar : public Gtk::Box {
 public:
@@ -25,7 +30,7 @@ public:
 
   // page: the selected tab's page (may be null); it must outlive this
   // toolbar or be replaced by the next update.
-  void update(nembra::WebPageModel* page, const DesktopBrowserToolbarValues& values, DesktopBrowserActions actions);
+  void update(nembra::WebPageModel* page, const DesktopBrowserToolbarValues& values);
 
   // Typing in the address field, written back to the window's address text.
   std::function<void(const std::string&)> addressTextChanged;
@@ -44,12 +49,17 @@ private:
   void redraw();
   void applyTexts();
   void applyLook();
-  Gtk::Button& symbolButton(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key,
-                            std::function<void(const DesktopBrowserActions&)> action);
+  // A button bound to its command: the action's enabled state is the button's.
+  Gtk::Button& commandButton(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key,
+                             BrowserWindowCommand command);
+  // A button whose sensitivity the page's state decides; a click runs the command.
+  Gtk::Button& stateButton(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key,
+                           BrowserWindowCommand command);
+  Gtk::Button& styled(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key);
+  void run(BrowserWindowCommand command);
 
   nembra::WebPageModel* page = nullptr;
   DesktopBrowserToolbarValues values;
-  DesktopBrowserActions actions;
   DesktopToolbarState current;
   sigc::connection pageConnection;
   sigc::connection languageConnection;

@@ -1,0 +1,84 @@
+#pragma once
+// A stand-in for a window's action group ("win", the toolbar's or the more
+// menu's): one enabled action per row, which runs the row's closure, actions
+// with a parameter, and for the window's commands the page tool's action.
+#include <gio/gio.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "chrome/commands/BrowserWindowCommand.h"
+#include "runtime/GLibOwnership.h"
+
+namespace testsupport {
+
+template <typename Command>
+struct CommandRow {
+  Command command;
+  std::function<void()> run;
+};
+using WindowCommandRow = CommandRow<BrowserWindowCommand>;
+
+namespace detail {
+
+// The action owns its closure: it goes with the action's handler.
+template <typename Closure>
+void connectOwned(GSimpleAction* action, Closure closure, void (*call)(GSimpleAction*, GVariant*, gpointer)) {
+  g_signal_connect_data(action, "activate", G_CALLBACK(call), new Closure(std::move(closure)),
+                        [](gpointer data, GClosure*) { delete static_cast<Closure*>(data); }, GConnectFlags(0));
+}
+
+inline runtime::GObjectRef<GSimpleAction> addAction(GActionGroup* group, std::string_view name,
+                                                    const GVariantType* parameter = nullptr) {
+  auto action = runtime::GObjectRef<GSimpleAction>::adopt(g_simple_action_new(std::string(name).c_str(), parameter));
+  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(action.get()));
+  return action;
+}
+
+} // namespace detail
+
+template <typename Command>
+runtime::GObjectRef<GActionGroup> commandStandIn(std::initializer_list<CommandRow<Command>> rows,
+                                                 std::string_view (*nameOf)(Command)) {
+  auto group = runtime::GObjectRef<GActionGroup>::adopt(G_ACTION_GROUP(g_simple_action_group_new()));
+  for (const auto& row : rows) {
+    const auto action = detail::addAction(group.get(), nameOf(row.command));
+    detail::connectOwned(action.get(), row.run, [](GSimpleAction*, GVariant*, gpointer data) {
+      (*static_cast<std::function<void()>*>(data))();
+    });
+  }
+  return group;
+}
+
+// An action with a parameter, which its closure reads.
+inline void addStandInAction(const runtime::GObjectRef<GActionGroup>& group, std::string_view name,
+                             const GVariantType* parameter, std::function<void(GVariant*)> run) {
+  const auto action = detail::addAction(group.get(), name, parameter);
+  detail::connectOwned(action.get(), std::move(run), [](GSimpleAction*, GVariant* value, gpointer data) {
+    (*static_cast<std::function<void(GVariant*)>*>(data))(value);
+  });
+}
+
+inline runtime::GObjectRef<GActionGroup> windowCommandStandIn(std::initializer_list<WindowCommandRow> rows,
+                                                              std::function<void(DesktopPageTool)> pageTool = {}) {
+  auto group = commandStandIn<BrowserWindowCommand>(rows, [](BrowserWindowCommand command) {
+    return windowCommandName(command);
+  });
+  if (pageTool)
+    addStandInAction(group, windowCommandName(BrowserWindowCommand::pageTool), G_VARIANT_TYPE_STRING,
+                     [pageTool = std::move(pageTool)](GVariant* parameter) {
+                       if (const auto tool = desktopPageToolFromRaw(g_variant_get_string(parameter, nullptr)))
+                         pageTool(*tool);
+                     });
+  return group;
+}
+
+// Turns a row's action on or off, as the window would.
+inline void setStandInEnabled(const runtime::GObjectRef<GActionGroup>& group, std::string_view name, bool enabled) {
+  auto* action = g_action_map_lookup_action(G_ACTION_MAP(group.get()), std::string(name).c_str());
+  g_simple_action_set_enabled(G_SIMPLE_ACTION(action), enabled);
+}
+
+} // namespace testsupport
