@@ -31,11 +31,6 @@ public:
   void select(std::int64_t percent);
 
   Gtk::Button& presetButton(std::size_t index) { return *presetButtons.at(index); }
-  Gtk::SpinButton& stepper() { return spin; }
-  Gtk::Scale& slider() { return scale; }
-  Gtk::Label& valueLabel() { return value; }
-  Gtk::Button& closeButton() { return close; }
-  Gtk::Button& footerButton() { return footer; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
 

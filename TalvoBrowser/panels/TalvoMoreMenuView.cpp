@@ -298,6 +298,7 @@ void TalvoMoreMenuView::buildTextSizeAndTranslate() {
   setUp(minus, minusLabel, "moreMenu.decreaseFont");
   textSize.append(minus);
   separator();
+  scaleLabel.set_name("moreMenu.fontScale");
   scaleLabel.add_css_class("talvo-menu-textsize-label");
   scaleLabel.add_css_class(TalvoPalette::text.foregroundClass());
   scaleLabel.set_hexpand(true);

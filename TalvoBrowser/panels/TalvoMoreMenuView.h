@@ -108,7 +108,6 @@ public:
   // The palette colours of a setting row's state text and trailing icon.
   const PaletteColor* stateColor(MoreMenuEntry which) const;
   const PaletteColor* trailingColor(MoreMenuEntry which) const;
-  Gtk::Label& fontScaleLabel() { return scaleLabel; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
 

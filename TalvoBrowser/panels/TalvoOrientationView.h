@@ -42,7 +42,6 @@ public:
   ScreenOrientationMode mode() const { return current; }
 
   Gtk::Button& card(ScreenOrientationMode mode) { return *cards.at(static_cast<std::size_t>(mode)); }
-  Gtk::Button& closeButton() { return close; }
   Gtk::Widget& panel() { return panelBox; }
   bool isCardSelected(ScreenOrientationMode mode) const;
   double backdropOpacity() const;

@@ -41,6 +41,7 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   title.set_text(presented.title);
   title.add_css_class("talvo-tabs-entry-title");
   title.add_css_class("talvo-fg-text");
+  subtitle.set_name("tabs.entrySubtitle");
   subtitle.set_text(presented.subtitle);
   subtitle.add_css_class("talvo-tabs-entry-subtitle");
   subtitle.add_css_class("talvo-fg-mutedText");
@@ -55,6 +56,7 @@ TabOverviewRow::TabOverviewRow(WindowOverviewItem item, const OverviewEntryPrese
   texts.set_margin_end(4);
   texts.set_valign(Gtk::Align::CENTER);
   showSymbol(checkmark, SystemSymbol::checkmark);
+  checkmark.set_name("tabs.selectionMark");
   checkmark.add_css_class("talvo-fg-accent");
   hideFromAccessibility(checkmark);
   checkmark.set_visible(presented.isSelected);

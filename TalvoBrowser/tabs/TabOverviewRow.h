@@ -21,9 +21,7 @@ public:
   const OverviewEntryPresentation& shown() const { return presented; }
 
   Gtk::Button& closeButton() { return close; }
-  Gtk::Image& selectionMark() { return checkmark; }
   Gtk::Label& titleLabel() { return title; }
-  Gtk::Label& subtitleLabel() { return subtitle; }
   // Runs a context-menu item: "open" or "close".
   void activateMenuItem(const Glib::ustring& name);
 

@@ -61,6 +61,7 @@ void TabOverviewView::build() {
   card.add_css_class("talvo-bg-panel");
   setAccessibleModal(card, true);
 
+  heading.set_name("tabs.heading");
   heading.add_css_class("talvo-tabs-heading");
   heading.add_css_class("talvo-fg-text");
   heading.set_hexpand(true);

@@ -41,9 +41,7 @@ public:
 
   Gtk::Button& closeButton() { return close; }
   Gtk::Widget& panel() { return card; }
-  Gtk::Label& headingLabel() { return heading; }
   PanelLayer& layer() { return panelLayer; }
-  Gtk::ListBox& list() { return entryList; }
 
 private:
   void build();

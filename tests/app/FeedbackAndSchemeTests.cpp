@@ -8,6 +8,7 @@
 #include "support/MainLoopWait.h"
 
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -51,11 +52,13 @@ TEST(FeedbackForm, RefusedMailShowsTheNoticeUntilItsTimerEnds) {
                            opened.push_back(url);
                            done(accept);
                          });
-  EXPECT_NE(std::string(form.hintLabel().get_text()).find("team@talvobrowser.example"), std::string::npos);
-  EXPECT_NE(std::string(form.noticeLabel().get_text()).find("team@talvobrowser.example"), std::string::npos);
+  EXPECT_NE(std::string(namedWidget<Gtk::Label>(form, "feedback.hint").get_text()).find("team@talvobrowser.example"),
+            std::string::npos);
+  EXPECT_NE(std::string(namedWidget<Gtk::Label>(form, "feedback.notice").get_text()).find("team@talvobrowser.example"),
+            std::string::npos);
 
   form.setFeedbackText("It works.");
-  click(form.sendButton());
+  click(namedButton(form, "feedback.send"));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(decodedItem(opened[0], "subject"), AppLanguage::localized("feedback.subject"));
   EXPECT_EQ(decodedItem(opened[0], "body"), "It works.");
@@ -63,14 +66,14 @@ TEST(FeedbackForm, RefusedMailShowsTheNoticeUntilItsTimerEnds) {
   EXPECT_EQ(form.feedbackText(), "It works.");
 
   accept = false;
-  click(form.sendButton());
+  click(namedButton(form, "feedback.send"));
   EXPECT_TRUE(form.isShowingNoEmail());
   EXPECT_EQ(form.feedbackText(), "It works.");
   TALVO_WAIT_UNTIL(!form.isShowingNoEmail());
   EXPECT_EQ(dismissed, 0);
 
   EXPECT_TRUE(activateShortcut(form, "Escape"));
-  click(form.closeButton());
+  click(namedButton(form, "feedback.close"));
   EXPECT_EQ(dismissed, 2);
 }
 

@@ -4,6 +4,9 @@
 #include "app/panels/TalvoLanguageView.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
+
+using testsupport::namedButton;
 
 namespace {
 
@@ -67,8 +70,8 @@ TEST(LanguagePicker, EscapeReturnAndBothButtonsDismiss) {
   EXPECT_TRUE(activateShortcut(picker.view, "Escape"));
   EXPECT_TRUE(activateShortcut(picker.view, "Return"));
   EXPECT_EQ(picker.dismissed, 2);
-  click(picker.view.closeButton());
-  click(picker.view.footerButton());
+  click(namedButton(picker.view, "language.close"));
+  click(namedButton(picker.view, "language.done"));
   EXPECT_EQ(picker.dismissed, 4);
   EXPECT_TRUE(picker.selected.empty());
   window.unset_child();

@@ -2,7 +2,10 @@
 
 #include "Shortcuts.h"
 #include "app/legal/TalvoLegalDocumentView.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
+
+using testsupport::namedButton;
 
 namespace {
 
@@ -84,7 +87,7 @@ TEST(LegalDocuments, PanelShowsThePageWithScriptsOffAndClosesOnDismiss) {
   view.setColorScheme(palvik::ColorScheme::light);
   EXPECT_NE(view.webView().loadedHTML().find("class=\"light\""), std::string::npos);
 
-  click(view.closeButton());
+  click(namedButton(view, "legal.close"));
   EXPECT_EQ(dismissed, 1);
   window.close();
 }

@@ -50,7 +50,7 @@ TEST_F(SceneTest, ConsentShowsForMainlandChineseAndUrlsWaitUntilAgree) {
   auto waiting = copyOf(scene->incomingURLs());
   EXPECT_EQ(waiting.takeNext(true), url);
 
-  click(scene->consent()->declineButton());
+  click(namedButton(*scene->consent(), "consent.decline"));
   EXPECT_TRUE(scene->consent()->isShowingDeclineNotice());
   scene->consent()->declineNoticeDialog()->response(Gtk::ResponseType::CANCEL);
   EXPECT_FALSE(runtime::UserDefaults::standard().boolValue(privacyConsentAcceptedKey));
@@ -87,7 +87,7 @@ TEST_F(SceneTest, ConsentLinksOpenTheDocumentOverThePage) {
   consent.showLegalDocument(TalvoLegalDocument::terms);
   ASSERT_NE(consent.legalDocumentView(), nullptr);
   EXPECT_EQ(consent.legalDocumentView()->document(), TalvoLegalDocument::terms);
-  click(consent.legalDocumentView()->closeButton());
+  click(namedButton(*consent.legalDocumentView(), "legal.close"));
   TALVO_WAIT_UNTIL(consent.legalDocumentView() == nullptr);
   EXPECT_FALSE(consent.legalDocument().has_value());
   window.unset_child();

@@ -7,6 +7,7 @@
 #include "../app/Shortcuts.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
 #include "web/contextmenu/TalvoWebContextMenuView.h"
@@ -16,6 +17,7 @@ namespace {
 
 using Action = WebContextMenuAction;
 using Kind = nembra::WebPageContextElement::Kind;
+using testsupport::namedWidget;
 
 WebContextMenuPresentation presentation(Kind kind) {
   return {foundation::UUID::random(),
@@ -49,7 +51,8 @@ struct ShownMenu {
 
   std::vector<Gtk::Button*> rowsInOrder() {
     std::vector<Gtk::Button*> rows;
-    for (auto* child = view->card().get_first_child(); child; child = child->get_next_sibling()) {
+    for (auto* child = namedWidget<Gtk::Widget>(*view, "webContextMenu.card").get_first_child(); child;
+         child = child->get_next_sibling()) {
       if (auto* button = dynamic_cast<Gtk::Button*>(child)) rows.push_back(button);
     }
     return rows;

@@ -18,6 +18,7 @@ namespace {
 using Log = std::vector<std::string>;
 using testsupport::ManualGestureClock;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 void dragBy(Gtk::GestureDrag& gesture, double x, double y, const std::vector<std::pair<double, double>>& steps) {
   g_signal_emit_by_name(gesture.gobj(), "drag-begin", x, y);
@@ -94,7 +95,7 @@ TEST(FullscreenControlsView, TheBallDragsFromItsDefaultPlaceAndIgnoresTapsJustAf
   shown.time.advance(0.02);
   shown.tapBall();
   EXPECT_TRUE(state.isMenuOpen);
-  EXPECT_TRUE(shown.controls.menuPanel().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(shown.controls, "fullscreen.menu").get_visible());
   EXPECT_FALSE(namedButton(shown.controls, "fullscreen.touchBall").get_visible());
   EXPECT_TRUE(shown.controls.backCommandCapture().get_visible());
   EXPECT_TRUE(shown.log.empty());
@@ -164,7 +165,7 @@ TEST(FullscreenControlsView, AHiddenBallComesBackWithTwoBackCommandsWithin1Point
   click(namedButton(shown.controls, "fullscreen.hideBall"));
   EXPECT_TRUE(state.isBallHidden);
   EXPECT_FALSE(namedButton(shown.controls, "fullscreen.touchBall").get_visible());
-  EXPECT_TRUE(shown.controls.restoreHint().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(shown.controls, "fullscreen.restoreHintToast").get_visible());
   ASSERT_TRUE(shown.controls.backCommandCapture().get_visible());
   // The capture takes the focus so the keys reach it.
   TALVO_WAIT_UNTIL(shown.controls.backCommandCapture().is_focus());
@@ -193,11 +194,11 @@ TEST(FullscreenControlsView, TheHintGoesTwoSecondsAfterItsLatestShowing) {
   shown.time.advance(1.5);
   EXPECT_TRUE(shown.back()); // showing 2 at t + 1.5
   shown.time.advance(0.6);   // the first timer runs out: a later showing keeps the hint up
-  EXPECT_TRUE(shown.controls.restoreHint().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(shown.controls, "fullscreen.restoreHintToast").get_visible());
   shown.time.advance(1.3);
-  EXPECT_TRUE(shown.controls.restoreHint().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(shown.controls, "fullscreen.restoreHintToast").get_visible());
   shown.time.advance(0.2);
-  EXPECT_FALSE(shown.controls.restoreHint().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(shown.controls, "fullscreen.restoreHintToast").get_visible());
   EXPECT_EQ(shown.time.pendingTimers(), 0u);
 }
 

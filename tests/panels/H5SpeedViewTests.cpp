@@ -6,6 +6,7 @@
 #include "../app/Shortcuts.h"
 #include "PanelTaps.h"
 #include "panels/TalvoH5SpeedView.h"
+#include "support/FindWidget.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ struct Panel {
 
   explicit Panel(std::int64_t seed)
       : view(seed, [this](int percent) { updates.push_back(percent); }, [this] { ++dismissals; }) {}
+
+  Gtk::SpinButton& stepper() { return testsupport::namedWidget<Gtk::SpinButton>(view, "h5Speed.stepper"); }
+  Gtk::Scale& slider() { return testsupport::namedWidget<Gtk::Scale>(view, "h5Speed.slider"); }
+  Gtk::Label& valueLabel() { return testsupport::namedWidget<Gtk::Label>(view, "h5-speed-value"); }
 
   std::vector<std::string> currentPresets() {
     std::vector<std::string> titles;
@@ -49,17 +54,17 @@ TEST(H5SpeedPanel, PresetsShowTheirLabelsAndReportOnlyChanges) {
   click(panel.view.presetButton(presetIndex(125)));
   click(panel.view.presetButton(presetIndex(125)));
   EXPECT_EQ(panel.updates, std::vector<int>{125});
-  EXPECT_EQ(panel.view.valueLabel().get_text().raw(), "1.25x");
+  EXPECT_EQ(panel.valueLabel().get_text().raw(), "1.25x");
   EXPECT_EQ(panel.currentPresets(), std::vector<std::string>{"1.25x"});
-  EXPECT_EQ(panel.view.slider().get_value(), 125);
-  EXPECT_EQ(panel.view.stepper().get_value(), 125);
+  EXPECT_EQ(panel.slider().get_value(), 125);
+  EXPECT_EQ(panel.stepper().get_value(), 125);
   EXPECT_EQ(panel.dismissals, 0);
 
   // A seed that is no preset marks none; a seed outside the range is clamped.
   EXPECT_TRUE(Panel(135).currentPresets().empty());
   Panel high(99999);
   EXPECT_EQ(high.view.selectedSpeed(), 5000);
-  EXPECT_EQ(high.view.valueLabel().get_text().raw(), "50.00x");
+  EXPECT_EQ(high.valueLabel().get_text().raw(), "50.00x");
   EXPECT_TRUE(high.updates.empty());
 }
 
@@ -79,16 +84,16 @@ TEST(H5SpeedPanel, StepperSliderAndTypedInputReportClampedPercents) {
   for (const auto& c : cases) {
     const std::string control = c.control;
     if (control == "typed") {
-      panel.view.stepper().set_text(std::to_string(static_cast<long long>(c.input)));
-      panel.view.stepper().update();
+      panel.stepper().set_text(std::to_string(static_cast<long long>(c.input)));
+      panel.stepper().update();
     } else if (control == "slider") {
-      slideTo(panel.view.slider(), c.input);
+      slideTo(panel.slider(), c.input);
     } else {
-      panel.view.stepper().spin(Gtk::SpinType::STEP_FORWARD, 5);
+      panel.stepper().spin(Gtk::SpinType::STEP_FORWARD, 5);
     }
     EXPECT_EQ(panel.view.selectedSpeed(), c.shown) << control << " " << c.input;
-    EXPECT_EQ(panel.view.stepper().get_value(), c.shown) << control << " " << c.input;
-    EXPECT_EQ(panel.view.slider().get_value(), c.shown) << control << " " << c.input;
+    EXPECT_EQ(panel.stepper().get_value(), c.shown) << control << " " << c.input;
+    EXPECT_EQ(panel.slider().get_value(), c.shown) << control << " " << c.input;
     if (c.shown != previous) expected.push_back(c.shown);
     previous = c.shown;
   }
@@ -96,15 +101,15 @@ TEST(H5SpeedPanel, StepperSliderAndTypedInputReportClampedPercents) {
 
   // The stepper stops at both ends.
   Panel low(10);
-  low.view.stepper().spin(Gtk::SpinType::STEP_BACKWARD, 5);
+  low.stepper().spin(Gtk::SpinType::STEP_BACKWARD, 5);
   EXPECT_EQ(low.view.selectedSpeed(), 10);
   EXPECT_TRUE(low.updates.empty());
 }
 
 TEST(H5SpeedPanel, EveryWayOfClosingOnlyDismisses) {
   Panel panel(150);
-  click(panel.view.closeButton());
-  click(panel.view.footerButton());
+  click(testsupport::namedButton(panel.view, "h5Speed.close"));
+  click(testsupport::namedButton(panel.view, "h5Speed.done"));
   EXPECT_TRUE(activateShortcut(panel.view, "Escape"));
   EXPECT_TRUE(activateShortcut(panel.view, "Return"));
   EXPECT_EQ(panel.dismissals, 4);

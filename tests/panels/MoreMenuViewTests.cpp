@@ -9,10 +9,12 @@
 #include "palvik/TalvoPalette.h"
 #include "panels/TalvoMoreMenuView.h"
 #include "support/WindowCommandStandIn.h"
+#include "support/FindWidget.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
+using testsupport::namedWidget;
 
 using C = MoreMenuCommand;
 
@@ -170,7 +172,7 @@ TEST(MoreMenu, TextSizeButtonsStopAtTheScaleLimits) {
     menu.update(values);
     EXPECT_EQ(menu.entry(MoreMenuEntry::decreaseFont)->get_sensitive(), c.minusEnabled) << c.scale;
     EXPECT_EQ(menu.entry(MoreMenuEntry::increaseFont)->get_sensitive(), c.plusEnabled) << c.scale;
-    EXPECT_EQ(menu.fontScaleLabel().get_text().raw(), c.shown);
+    EXPECT_EQ(namedWidget<Gtk::Label>(menu, "moreMenu.fontScale").get_text().raw(), c.shown);
   }
   log.clear();
   click(*menu.entry(MoreMenuEntry::increaseFont)); // at 300

@@ -8,10 +8,12 @@
 #include "../app/Shortcuts.h"
 #include "PanelTaps.h"
 #include "panels/TalvoOrientationView.h"
+#include "support/FindWidget.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
+using testsupport::namedButton;
 
 void releaseAt(Gtk::Widget& widget, double x, double y) {
   GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
@@ -79,7 +81,7 @@ TEST(OrientationPicker, TheBackdropAndTheCloseButtonDismissButThePanelDoesNot) {
   EXPECT_TRUE(log.empty());
   releaseAt(picker, 300, 100);
   releaseAt(picker, 300, panel.get_y() + panel.get_height() + 20);
-  click(picker.closeButton());
+  click(namedButton(picker, "orientation.close"));
   EXPECT_EQ(log, (Log{"dismiss", "dismiss", "dismiss"}));
   // Escape belongs to nobody here.
   EXPECT_FALSE(activateShortcut(picker, "Escape"));

@@ -6,6 +6,7 @@
 
 #include "../app/Shortcuts.h"
 #include "language/AppLanguage.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "web/redirect/TalvoExternalRedirectPrompt.h"
 
@@ -45,10 +46,17 @@ struct ShownPrompt {
     return Glib::wrap(gtk_widget_pick(GTK_WIDGET(prompt->gobj()), x, y, GTK_PICK_DEFAULT));
   }
 
+  // A control of the shown form, or nullptr when that form has none.
+  Gtk::Widget* control(const char* name) { return testsupport::findWidget(*prompt, name); }
+  Gtk::Button& allowButton() {
+    return testsupport::namedButton(*prompt,
+                                    prompt->form() == Form::card ? "external.allowRedirect" : "external.allow");
+  }
+
   std::vector<std::string> shownTexts() {
-    std::vector<std::string> texts{prompt->titleLabel().get_text(), prompt->allowButton().get_label()};
-    if (auto* hint = prompt->hintLabel()) texts.push_back(hint->get_text());
-    if (auto* block = prompt->alwaysBlockButton()) texts.push_back(block->get_label());
+    std::vector<std::string> texts{prompt->titleLabel().get_text(), allowButton().get_label()};
+    if (auto* hint = dynamic_cast<Gtk::Label*>(control("external.hint"))) texts.push_back(hint->get_text());
+    if (auto* block = dynamic_cast<Gtk::Button*>(control("external.alwaysBlock"))) texts.push_back(block->get_label());
     return texts;
   }
 
@@ -68,9 +76,9 @@ TEST(ExternalRedirectPrompt, TheThirdAttemptTurnsTheBarIntoTheCardWithABlockButt
     ASSERT_TRUE(shown.settled);
     EXPECT_EQ(shown.prompt->form(), c.form) << c.count;
     const bool card = c.form == Form::card;
-    EXPECT_EQ(shown.prompt->alwaysBlockButton() != nullptr, card) << c.count;
-    EXPECT_EQ(shown.prompt->closeButton() != nullptr, !card) << c.count;
-    EXPECT_TRUE(shown.prompt->allowButton().is_ancestor(*shown.prompt));
+    EXPECT_EQ(shown.control("external.alwaysBlock") != nullptr, card) << c.count;
+    EXPECT_EQ(shown.control("external.close") != nullptr, !card) << c.count;
+    EXPECT_TRUE(shown.allowButton().is_ancestor(*shown.prompt));
     EXPECT_EQ(shown.prompt->titleLabel().get_text().raw(),
               AppLanguage::localized(card ? "external.repeatedPrompt" : "external.leavingBrowser"));
     // Neither the site nor the target is named.
@@ -85,15 +93,15 @@ TEST(ExternalRedirectPrompt, TheThirdAttemptTurnsTheBarIntoTheCardWithABlockButt
 TEST(ExternalRedirectPrompt, EachControlCallsItsAnswerOnce) {
   ShownPrompt bar(request(2));
   ASSERT_TRUE(bar.settled);
-  click(bar.prompt->allowButton());
-  click(*bar.prompt->closeButton());
+  click(bar.allowButton());
+  click(testsupport::namedButton(*bar.prompt, "external.close"));
   EXPECT_TRUE(activateShortcut(*bar.prompt, "Escape"));
   EXPECT_EQ(bar.answers, (std::vector<std::string>{"allow", "dismiss", "dismiss"}));
 
   ShownPrompt card(request(3));
   ASSERT_TRUE(card.settled);
-  click(*card.prompt->alwaysBlockButton());
-  click(card.prompt->allowButton());
+  click(testsupport::namedButton(*card.prompt, "external.alwaysBlock"));
+  click(card.allowButton());
   EXPECT_TRUE(activateShortcut(*card.prompt, "Escape"));
   EXPECT_EQ(card.answers, (std::vector<std::string>{"alwaysBlock", "allow", "dismiss"}));
 }
@@ -107,7 +115,7 @@ TEST(ExternalRedirectPrompt, TheDimmedAreaDismissesOnlyTheCard) {
 
   ShownPrompt card(request(3));
   ASSERT_TRUE(card.settled);
-  auto* backdrop = card.prompt->backdropButton();
+  auto* backdrop = dynamic_cast<Gtk::Button*>(card.control("external.backdrop"));
   ASSERT_NE(backdrop, nullptr);
   EXPECT_TRUE(card.pick(20, 20)->is_ancestor(*backdrop) || card.pick(20, 20) == backdrop);
   const auto frame = card.prompt->panelFrame();
@@ -139,8 +147,8 @@ TEST(ExternalRedirectPrompt, BarAndCardKeepTheirWidthsAndDistanceFromTheBottom) 
   ShownPrompt narrow(request(1), 320);
   ShownPrompt wide(request(1), 1200);
   ASSERT_TRUE(narrow.settled && wide.settled);
-  EXPECT_EQ(narrow.prompt->allowButton().get_width(), wide.prompt->allowButton().get_width());
-  EXPECT_EQ(narrow.prompt->closeButton()->get_width(), 40);
+  EXPECT_EQ(narrow.allowButton().get_width(), wide.allowButton().get_width());
+  EXPECT_EQ(narrow.control("external.close")->get_width(), 40);
   EXPECT_GE(narrow.prompt->titleLabel().get_height(), wide.prompt->titleLabel().get_height());
 }
 

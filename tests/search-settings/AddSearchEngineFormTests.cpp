@@ -8,6 +8,7 @@
 namespace {
 
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 TEST(AddSearchEngineForm, ChecksFollowTheEngineCatalogue) {
   struct Case {
@@ -44,8 +45,8 @@ struct Form {
       [this] { ++backs; },
       [this](const std::string& name, const std::string& templateText) { saved.emplace_back(name, templateText); }};
   void type(const std::string& name, const std::string& templateText) {
-    view.nameField().set_text(name);
-    view.templateField().get_buffer()->set_text(templateText);
+    namedWidget<Gtk::Entry>(view, "searchSettings.customName").set_text(name);
+    namedWidget<Gtk::TextView>(view, "searchSettings.customTemplate").get_buffer()->set_text(templateText);
   }
 };
 
@@ -54,8 +55,9 @@ TEST(AddSearchEngineForm, OpensEmptyWithPlaceholders) {
   Form form;
   EXPECT_EQ(form.view.name(), "");
   EXPECT_EQ(form.view.templateText(), "");
-  EXPECT_EQ(form.view.nameField().get_placeholder_text().raw(), AppLanguage::localized("searchSettings.name"));
-  EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
+  EXPECT_EQ(namedWidget<Gtk::Entry>(form.view, "searchSettings.customName").get_placeholder_text().raw(),
+            AppLanguage::localized("searchSettings.name"));
+  EXPECT_FALSE(namedWidget<Gtk::Label>(form.view, "searchSettings.templateError").get_visible());
   EXPECT_FALSE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
   // Typing a valid engine enables Save; the template's hint goes away.
   form.type("Loop", "https://loop.example/?q=%s");
@@ -65,14 +67,15 @@ TEST(AddSearchEngineForm, OpensEmptyWithPlaceholders) {
 TEST(AddSearchEngineForm, ControlsFollowEachEdit) {
   Form form;
   form.type("Loop", "https://loop.example/?q=");
-  EXPECT_TRUE(form.view.templateErrorLabel().get_visible());
-  EXPECT_EQ(form.view.templateErrorLabel().get_text().raw(), AppLanguage::localized("searchSettings.templateError"));
+  EXPECT_TRUE(namedWidget<Gtk::Label>(form.view, "searchSettings.templateError").get_visible());
+  EXPECT_EQ(namedWidget<Gtk::Label>(form.view, "searchSettings.templateError").get_text().raw(),
+            AppLanguage::localized("searchSettings.templateError"));
   EXPECT_FALSE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
   form.type("Loop", "");
-  EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Label>(form.view, "searchSettings.templateError").get_visible());
   EXPECT_FALSE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
   form.type("  ", "https://loop.example/?q=%s");
-  EXPECT_FALSE(form.view.templateErrorLabel().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Label>(form.view, "searchSettings.templateError").get_visible());
   EXPECT_FALSE(namedButton(form.view, "searchSettings.saveCustomEngine").get_sensitive());
 }
 
@@ -90,7 +93,7 @@ TEST(AddSearchEngineForm, SaveAndReturnHandOnTheTextsAsTypedOnlyWhenValid) {
   EXPECT_TRUE(activateShortcut(form.view, "Return"));
   form.view.submit();
   form.type("Loop", "https://loop.example/?q=%s");
-  click(form.view.backButton());
+  click(namedButton(form.view, "searchSettings.back"));
   EXPECT_TRUE(form.saved.empty());
   EXPECT_EQ(form.backs, 1);
 }

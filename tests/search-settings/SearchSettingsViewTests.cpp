@@ -40,8 +40,12 @@ struct Screen {
   std::vector<std::string> checkedIDs() {
     std::vector<std::string> ids;
     for (const auto& engine : view.engines()) {
-      if (auto* row = view.builtInRow(engine.id); row && row->checkMark().get_visible()) ids.push_back(engine.id);
-      if (auto* row = view.customRow(engine.id); row && row->checkMark().get_visible()) ids.push_back(engine.id);
+      if (auto* row = view.builtInRow(engine.id);
+          row && testsupport::namedWidget<Gtk::Label>(*row, "searchSettings.check").get_visible())
+        ids.push_back(engine.id);
+      if (auto* row = view.customRow(engine.id);
+          row && testsupport::namedWidget<Gtk::Label>(*row, "searchSettings.check").get_visible())
+        ids.push_back(engine.id);
     }
     return ids;
   }
@@ -60,6 +64,7 @@ std::vector<std::string> namedBelow(Gtk::Widget& root, const std::string& prefix
 
 using Names = std::vector<std::string>;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 TEST(SearchSettingsScreen, PanelKeepsItsMarginAndLimits) {
   struct Case {
@@ -82,9 +87,14 @@ TEST(SearchSettingsScreen, RowsFollowTheEnginesAndMarkOnlyTheSelectedOne) {
   EXPECT_EQ(
       namedBelow(screen.view, "searchSettings.engine."),
       (Names{"searchSettings.engine.google", "searchSettings.engine.bing", "searchSettings.engine." + screen.wiki.id}));
-  EXPECT_EQ(screen.view.builtInRow("bing")->nameLabel().get_text().raw(), "Bing");
-  EXPECT_EQ(screen.view.customRow(screen.wiki.id)->nameLabel().get_text().raw(), "Wiki search");
-  EXPECT_EQ(screen.view.customRow(screen.wiki.id)->templateLabel().get_text().raw(), "https://wiki.example/?q=%s");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*screen.view.builtInRow("bing"), "searchSettings.engineName").get_text().raw(),
+            "Bing");
+  EXPECT_EQ(
+      namedWidget<Gtk::Label>(*screen.view.customRow(screen.wiki.id), "searchSettings.engineName").get_text().raw(),
+      "Wiki search");
+  EXPECT_EQ(
+      namedWidget<Gtk::Label>(*screen.view.customRow(screen.wiki.id), "searchSettings.engineTemplate").get_text().raw(),
+      "https://wiki.example/?q=%s");
   EXPECT_EQ(screen.checkedIDs(), Names{"google"});
 
   screen.view.update(screen.view.engines(), screen.wiki.id);
@@ -111,14 +121,14 @@ TEST(SearchSettingsScreen, OnlyCustomEnginesCanBeDeletedAndOnlyAfterConfirming) 
   EXPECT_TRUE(screen.calls.log.empty());
   ASSERT_TRUE(screen.view.deleteCandidate());
   EXPECT_EQ(screen.view.deleteCandidate()->id, screen.wiki.id);
-  EXPECT_EQ(screen.view.confirmationName().get_text().raw(), "Wiki search");
+  EXPECT_EQ(namedWidget<Gtk::Label>(screen.view, "searchSettings.deleteName").get_text().raw(), "Wiki search");
   EXPECT_TRUE(screen.view.confirmationLayer().get_visible());
-  EXPECT_FALSE(screen.view.panelBox().get_sensitive());
+  EXPECT_FALSE(namedWidget<Gtk::Box>(screen.view, "searchSettings.panel").get_sensitive());
 
   // Escape cancels the card, not the screen.
   EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
   EXPECT_FALSE(screen.view.deleteCandidate());
-  EXPECT_TRUE(screen.view.panelBox().get_sensitive());
+  EXPECT_TRUE(namedWidget<Gtk::Box>(screen.view, "searchSettings.panel").get_sensitive());
   click(namedButton(*screen.view.customRow(screen.wiki.id), "searchSettings.delete." + screen.wiki.id));
   click(button(screen.view, "searchSettings.deleteCancel"));
   EXPECT_TRUE(screen.calls.log.empty());
@@ -143,13 +153,13 @@ TEST(SearchSettingsScreen, UpdateKeepsRowsOfUnchangedEnginesAndDropsRemovedOnes)
 TEST(SearchSettingsScreen, CloseAndEscapeDismissFromTheListAndFromTheForm) {
   Screen screen;
   EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
-  click(screen.view.closeButton());
+  click(namedButton(screen.view, "searchSettings.close"));
   EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
 
   click(button(screen.view, "searchSettings.addEngine"));
   ASSERT_TRUE(screen.view.isAdding());
   EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.addEngine"));
-  click(screen.view.closeButton());
+  click(namedButton(screen.view, "searchSettings.close"));
   EXPECT_TRUE(activateShortcut(screen.view, "Escape"));
   // Closing leaves the removal to the caller; the form does not fall back to the list.
   EXPECT_TRUE(screen.view.isAdding());
@@ -162,14 +172,16 @@ TEST(SearchSettingsScreen, SavingAddsAndClosesOnlyWhenTheCallerAccepts) {
   click(button(screen.view, "searchSettings.addEngine"));
   auto* form = screen.view.addEngineForm();
   ASSERT_NE(form, nullptr);
-  form->nameField().set_text("Loop");
-  form->templateField().get_buffer()->set_text(" https://loop.example/?q=%s ");
+  namedWidget<Gtk::Entry>(*form, "searchSettings.customName").set_text("Loop");
+  namedWidget<Gtk::TextView>(*form, "searchSettings.customTemplate")
+      .get_buffer()
+      ->set_text(" https://loop.example/?q=%s ");
   click(namedButton(*form, "searchSettings.saveCustomEngine"));
   // Rejected: the form stays with the texts as typed and no extra message.
   EXPECT_EQ(screen.calls.log, Names{"add Loop  https://loop.example/?q=%s "});
   ASSERT_EQ(screen.view.addEngineForm(), form);
   EXPECT_EQ(form->name(), "Loop");
-  EXPECT_FALSE(form->templateErrorLabel().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Label>(*form, "searchSettings.templateError").get_visible());
 
   screen.calls.addAnswer = true;
   click(namedButton(*form, "searchSettings.saveCustomEngine"));
@@ -180,8 +192,8 @@ TEST(SearchSettingsScreen, SavingAddsAndClosesOnlyWhenTheCallerAccepts) {
 TEST(SearchSettingsScreen, BackReturnsToTheListAndTheFormOpensAfreshEachTime) {
   Screen screen;
   click(button(screen.view, "searchSettings.addEngine"));
-  screen.view.addEngineForm()->nameField().set_text("Half typed");
-  click(screen.view.addEngineForm()->backButton());
+  namedWidget<Gtk::Entry>(*screen.view.addEngineForm(), "searchSettings.customName").set_text("Half typed");
+  click(namedButton(*screen.view.addEngineForm(), "searchSettings.back"));
   EXPECT_FALSE(screen.view.isAdding());
   EXPECT_EQ(screen.view.titleLabel().get_text().raw(), AppLanguage::localized("searchSettings.defaultTitle"));
   click(button(screen.view, "searchSettings.addEngine"));

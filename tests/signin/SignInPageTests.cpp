@@ -7,6 +7,7 @@
 #include "app/Shortcuts.h"
 #include "nembra/WebPageModel.h"
 #include "nembra/WebViewContainer.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "web/auth/TalvoHTTPAuthenticationView.h"
@@ -15,6 +16,8 @@ namespace {
 
 using testsupport::LoopbackRequest;
 using testsupport::LoopbackResponse;
+using testsupport::namedButton;
+using testsupport::namedWidget;
 
 // "ada:lovelace"
 LoopbackResponse protectedPage(const LoopbackRequest& request) {
@@ -76,29 +79,29 @@ struct SignInPageTest : ::testing::Test {
     sheet.reset();
   }
   void type(const std::string& username, const std::string& password) {
-    sheet->usernameField().set_text(username);
-    sheet->passwordField().set_text(password);
+    namedWidget<Gtk::Entry>(*sheet, "authentication.username").set_text(username);
+    namedWidget<Gtk::Entry>(*sheet, "authentication.password").set_text(password);
   }
 };
 
 TEST_F(SignInPageTest, WrongCredentialsAskAgainAndRightOnesOpenThePage) {
   page->load(foundation::URL::parse(server.url("/private")).value());
   TALVO_WAIT_UNTIL(sheet && sheet->focusedField() == TalvoHTTPAuthenticationView::Field::username);
-  EXPECT_EQ(sheet->hostLabel().get_text(), "127.0.0.1");
-  EXPECT_EQ(sheet->realmLabel().get_text(), "Test");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.host").get_text(), "127.0.0.1");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.realm").get_text(), "Test");
 
   type("ada", "wrong");
-  g_signal_emit_by_name(sheet->confirmButton().gobj(), "clicked");
+  g_signal_emit_by_name(namedButton(*sheet, "authentication.confirm").gobj(), "clicked");
   EXPECT_FALSE(sheet);
   TALVO_WAIT_UNTIL(requests.size() == 2 && sheet);
   EXPECT_NE(requests[1].id, requests[0].id);
-  EXPECT_EQ(sheet->usernameField().get_text(), "");
-  EXPECT_EQ(sheet->passwordField().get_text(), "");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.username").get_text(), "");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.password").get_text(), "");
   const auto tried = server.requests().back().header("Authorization");
   EXPECT_EQ(tried, "Basic YWRhOndyb25n"); // "ada:wrong", sent as typed
 
   type("ada", "lovelace");
-  g_signal_emit_by_name(sheet->passwordField().gobj(), "activate");
+  g_signal_emit_by_name(namedWidget<Gtk::Entry>(*sheet, "authentication.password").gobj(), "activate");
   TALVO_WAIT_UNTIL(page->title() == "inside");
   EXPECT_FALSE(sheet);
   EXPECT_TRUE(page->pendingHTTPAuthentications().empty());
@@ -114,7 +117,7 @@ TEST_F(SignInPageTest, EscapeDeclinesAndThePageGetsNoCredentials) {
   Gtk::Widget* picked = overlay.pick(5, 5);
   ASSERT_NE(picked, nullptr);
   EXPECT_TRUE(picked == sheet.get() || picked->is_ancestor(*sheet)) << G_OBJECT_TYPE_NAME(picked->gobj());
-  sheet->confirmButton().grab_focus();
+  namedButton(*sheet, "authentication.confirm").grab_focus();
   for (const auto direction : {Gtk::DirectionType::TAB_FORWARD, Gtk::DirectionType::TAB_BACKWARD}) {
     for (int step = 0; step < 8; ++step) {
       window->child_focus(direction);

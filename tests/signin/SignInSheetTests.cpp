@@ -6,6 +6,7 @@
 
 #include "app/Shortcuts.h"
 #include "palvik/TalvoPalette.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "web/auth/HTTPAuthenticationText.h"
 #include "web/auth/TalvoHTTPAuthenticationView.h"
@@ -13,6 +14,8 @@
 namespace {
 
 using Field = TalvoHTTPAuthenticationView::Field;
+using testsupport::namedButton;
+using testsupport::namedWidget;
 
 std::string repeated(std::string_view piece, int times) {
   std::string out;
@@ -86,7 +89,10 @@ struct SheetTest : ::testing::Test {
     window->set_child(*sheet);
     window->present();
   }
-  static bool inSheet(Gtk::Widget& widget) { return widget.get_parent() != nullptr && widget.get_mapped(); }
+  bool inSheet(const char* name) {
+    auto* widget = testsupport::findWidget(*sheet, name);
+    return widget && widget->get_parent() != nullptr && widget->get_mapped();
+  }
   // The widget's outline (border box) in the sheet's coordinates.
   graphene_rect_t bounds(Gtk::Widget& widget) {
     graphene_rect_t rect{};
@@ -101,28 +107,25 @@ TEST_F(SheetTest, ShowsTheHostAndRealmWithEmptyFieldsAndFocusesTheUserNameOnceSh
 
   show({foundation::UUID(), "intranet.example:8443", "\tStaff\n only "});
   TALVO_WAIT_UNTIL(sheet->focusedField() == Field::username);
-  EXPECT_EQ(sheet->titleLabel().get_text(), "Sign In");
-  EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(sheet->titleLabel().gobj())), GTK_ACCESSIBLE_ROLE_HEADING);
-  EXPECT_EQ(sheet->websiteLabel().get_text(), "Website");
-  EXPECT_EQ(sheet->hostLabel().get_text(), "intranet.example:8443");
-  EXPECT_TRUE(inSheet(sheet->realmLabel()));
-  EXPECT_EQ(sheet->realmCaptionLabel().get_text(), "Realm");
-  EXPECT_EQ(sheet->realmLabel().get_text(), "Staff only");
-  EXPECT_EQ(sheet->usernameField().get_text(), "");
-  EXPECT_EQ(sheet->passwordField().get_text(), "");
-  EXPECT_EQ(sheet->usernameField().get_placeholder_text(), "User Name");
-  EXPECT_EQ(sheet->passwordField().get_placeholder_text(), "Password");
-  EXPECT_FALSE(sheet->passwordField().get_visibility());
-  EXPECT_EQ(sheet->cancelButton().get_label(), "Cancel");
-  EXPECT_EQ(sheet->confirmButton().get_label(), "Confirm");
-  for (const auto& [widget, name] : std::vector<std::pair<Gtk::Widget*, const char*>>{
-           {&sheet->hostLabel(), "authentication.host"},
-           {&sheet->realmLabel(), "authentication.realm"},
-           {&sheet->usernameField(), "authentication.username"},
-           {&sheet->passwordField(), "authentication.password"},
-           {&sheet->cancelButton(), "authentication.cancel"},
-           {&sheet->confirmButton(), "authentication.confirm"}}) {
-    EXPECT_EQ(widget->get_name(), name);
+  EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.title").get_text(), "Sign In");
+  EXPECT_EQ(gtk_accessible_get_accessible_role(
+                GTK_ACCESSIBLE(namedWidget<Gtk::Label>(*sheet, "authentication.title").gobj())),
+            GTK_ACCESSIBLE_ROLE_HEADING);
+  EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.websiteCaption").get_text(), "Website");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.host").get_text(), "intranet.example:8443");
+  EXPECT_TRUE(inSheet("authentication.realm"));
+  EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.realmCaption").get_text(), "Realm");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*sheet, "authentication.realm").get_text(), "Staff only");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.username").get_text(), "");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.password").get_text(), "");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.username").get_placeholder_text(), "User Name");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.password").get_placeholder_text(), "Password");
+  EXPECT_FALSE(namedWidget<Gtk::Entry>(*sheet, "authentication.password").get_visibility());
+  EXPECT_EQ(namedButton(*sheet, "authentication.cancel").get_label(), "Cancel");
+  EXPECT_EQ(namedButton(*sheet, "authentication.confirm").get_label(), "Confirm");
+  for (const char* name : {"authentication.host", "authentication.realm", "authentication.username",
+                           "authentication.password", "authentication.cancel", "authentication.confirm"}) {
+    EXPECT_NE(testsupport::findWidget(*sheet, name), nullptr) << name;
   }
 }
 
@@ -131,11 +134,11 @@ TEST_F(SheetTest, WithoutAUsableRealmOnlyTheHostBlockIsShown) {
            {"plain.example", std::nullopt}, {"blank.example", " \t\n"}, {"", "\u200B"}}) {
     show({foundation::UUID(), host, realm});
     TALVO_WAIT_UNTIL(sheet->get_mapped());
-    EXPECT_TRUE(inSheet(sheet->websiteLabel())) << host;
-    EXPECT_TRUE(inSheet(sheet->hostLabel())) << host;
-    EXPECT_EQ(std::string(sheet->hostLabel().get_text()), host);
-    EXPECT_FALSE(inSheet(sheet->realmCaptionLabel())) << host;
-    EXPECT_FALSE(inSheet(sheet->realmLabel())) << host;
+    EXPECT_TRUE(inSheet("authentication.websiteCaption")) << host;
+    EXPECT_TRUE(inSheet("authentication.host")) << host;
+    EXPECT_EQ(std::string(namedWidget<Gtk::Label>(*sheet, "authentication.host").get_text()), host);
+    EXPECT_FALSE(inSheet("authentication.realmCaption")) << host;
+    EXPECT_FALSE(inSheet("authentication.realm")) << host;
   }
 }
 
@@ -144,60 +147,60 @@ TEST_F(SheetTest, ReturnMovesFromNameToPasswordAndSubmitsTextsExactlyAsTyped) {
   TALVO_WAIT_UNTIL(sheet->focusedField() == Field::username);
 
   // Return in the user name with both fields empty: focus moves, nothing is sent.
-  g_signal_emit_by_name(sheet->usernameField().gobj(), "activate");
+  g_signal_emit_by_name(namedWidget<Gtk::Entry>(*sheet, "authentication.username").gobj(), "activate");
   TALVO_WAIT_UNTIL(sheet->focusedField() == Field::password);
   EXPECT_TRUE(submits.empty());
 
   // Return in the password field with both empty sends two empty strings.
-  g_signal_emit_by_name(sheet->passwordField().gobj(), "activate");
+  g_signal_emit_by_name(namedWidget<Gtk::Entry>(*sheet, "authentication.password").gobj(), "activate");
   ASSERT_EQ(submits.size(), 1u);
   EXPECT_EQ(submits[0], (std::pair<std::string, std::string>{"", ""}));
 
   // Confirm stays enabled and sends padded names and passwords unchanged; the
   // sheet keeps its texts until its owner removes it.
-  EXPECT_TRUE(sheet->confirmButton().get_sensitive());
-  sheet->usernameField().set_text(" ada ");
-  sheet->passwordField().set_text("p\u00E4ss word ");
-  g_signal_emit_by_name(sheet->confirmButton().gobj(), "clicked");
+  EXPECT_TRUE(namedButton(*sheet, "authentication.confirm").get_sensitive());
+  namedWidget<Gtk::Entry>(*sheet, "authentication.username").set_text(" ada ");
+  namedWidget<Gtk::Entry>(*sheet, "authentication.password").set_text("p\u00E4ss word ");
+  g_signal_emit_by_name(namedButton(*sheet, "authentication.confirm").gobj(), "clicked");
   EXPECT_TRUE(activateShortcut(*sheet, "Return")); // the window's default-action key
   ASSERT_EQ(submits.size(), 3u);
   EXPECT_EQ(submits[1], (std::pair<std::string, std::string>{" ada ", "p\u00E4ss word "}));
   EXPECT_EQ(submits[2], submits[1]);
-  EXPECT_EQ(sheet->usernameField().get_text(), " ada ");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.username").get_text(), " ada ");
   EXPECT_EQ(cancels, 0);
 }
 
 TEST_F(SheetTest, CancelButtonAndEscapeEachCancelOnce) {
   show({foundation::UUID(), "intranet.example", std::nullopt});
-  sheet->usernameField().set_text("ada");
-  g_signal_emit_by_name(sheet->cancelButton().gobj(), "clicked");
+  namedWidget<Gtk::Entry>(*sheet, "authentication.username").set_text("ada");
+  g_signal_emit_by_name(namedButton(*sheet, "authentication.cancel").gobj(), "clicked");
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(activateShortcut(*sheet, "Escape"));
   EXPECT_EQ(cancels, 2);
   EXPECT_TRUE(submits.empty());
-  EXPECT_EQ(sheet->usernameField().get_text(), "ada");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.username").get_text(), "ada");
 }
 
 TEST_F(SheetTest, ANewRequestGetsAFreshSheetWithEmptyFieldsAndFocusOnTheName) {
   show({foundation::UUID(), "intranet.example", "Staff"});
   TALVO_WAIT_UNTIL(sheet->focusedField() == Field::username);
-  sheet->usernameField().set_text("ada");
-  sheet->passwordField().set_text("wrong");
-  sheet->passwordField().grab_focus();
+  namedWidget<Gtk::Entry>(*sheet, "authentication.username").set_text("ada");
+  namedWidget<Gtk::Entry>(*sheet, "authentication.password").set_text("wrong");
+  namedWidget<Gtk::Entry>(*sheet, "authentication.password").grab_focus();
   TALVO_WAIT_UNTIL(sheet->focusedField() == Field::password);
 
   const nembra::WebHTTPAuthenticationRequest next{foundation::UUID(), "intranet.example", "Staff"};
   show(next);
   EXPECT_EQ(sheet->request(), next);
-  EXPECT_EQ(sheet->usernameField().get_text(), "");
-  EXPECT_EQ(sheet->passwordField().get_text(), "");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.username").get_text(), "");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "authentication.password").get_text(), "");
   TALVO_WAIT_UNTIL(sheet->focusedField() == Field::username);
 }
 
 TEST_F(SheetTest, ThePasswordIsWipedWhenTheSheetGoes) {
   show({foundation::UUID(), "intranet.example", std::nullopt});
-  sheet->passwordField().set_text("secret");
-  Glib::RefPtr<Gtk::EntryBuffer> buffer = sheet->passwordField().get_buffer();
+  namedWidget<Gtk::Entry>(*sheet, "authentication.password").set_text("secret");
+  Glib::RefPtr<Gtk::EntryBuffer> buffer = namedWidget<Gtk::Entry>(*sheet, "authentication.password").get_buffer();
   window->unset_child();
   sheet.reset();
   EXPECT_EQ(buffer->get_text(), "");
@@ -217,8 +220,9 @@ TEST_F(SheetTest, TheCardIsCentredAtMost460WideAndScrollsOnlyWhenTooLow) {
     if (window) window->unset_child();
     window.reset();
     show({foundation::UUID(), "intranet.example", "Staff"}, item.width, item.height);
-    TALVO_WAIT_UNTIL(sheet->get_width() == item.width && sheet->card().get_width() > 0);
-    const graphene_rect_t card = bounds(sheet->card());
+    TALVO_WAIT_UNTIL(sheet->get_width() == item.width &&
+                     namedWidget<Gtk::Widget>(*sheet, "authentication.card").get_width() > 0);
+    const graphene_rect_t card = bounds(namedWidget<Gtk::Widget>(*sheet, "authentication.card"));
     EXPECT_EQ(card.size.width, item.cardWidth) << item.width << "x" << item.height;
     EXPECT_NEAR(card.origin.x, (item.width - item.cardWidth) / 2.0, 1.0) << item.width << "x" << item.height;
     EXPECT_EQ(sheet->isCardScrollable(), item.scrolls) << item.width << "x" << item.height;
@@ -260,14 +264,14 @@ RenderedCard render(Gtk::Widget& widget) {
 
 TEST_F(SheetTest, TheCardIsWhiteByDayAndBlackAtNightWithATextColouredBorder) {
   show({foundation::UUID(), "intranet.example", "Staff"});
-  TALVO_WAIT_UNTIL(sheet->card().get_width() > 0);
+  TALVO_WAIT_UNTIL(namedWidget<Gtk::Widget>(*sheet, "authentication.card").get_width() > 0);
   for (const auto scheme : {palvik::ColorScheme::light, palvik::ColorScheme::dark}) {
     sheet->setColorScheme(scheme);
     const palvik::Rgba background = scheme == palvik::ColorScheme::dark ? palvik::Rgba{0, 0, 0} : palvik::Rgba{255, 255, 255};
     RenderedCard card;
     // The new colours show from the next frame on.
     EXPECT_TRUE(testsupport::spinUntil([&] {
-      card = render(sheet->card());
+      card = render(namedWidget<Gtk::Widget>(*sheet, "authentication.card"));
       return card.width > 20 && card.at(10, card.height / 2) == background; // inside the padding
     })) << (card.width > 20 ? card.at(10, card.height / 2).css() : "nothing drawn");
     ASSERT_GT(card.width, 20);
@@ -281,9 +285,9 @@ TEST_F(SheetTest, TitleAndFieldsGrowWithTheDesktopTextSize) {
   settings->property_gtk_xft_dpi().set_value(static_cast<int>(96 * 1024 * 1.5));
   show({foundation::UUID(), "intranet.example", std::nullopt});
   EXPECT_EQ(sheet->metrics(), (HTTPAuthenticationMetrics{36, 84}));
-  TALVO_WAIT_UNTIL(sheet->usernameField().get_height() > 0);
-  EXPECT_GE(bounds(sheet->usernameField()).size.height, 84);
-  EXPECT_GE(bounds(sheet->passwordField()).size.height, 84);
+  TALVO_WAIT_UNTIL(namedWidget<Gtk::Entry>(*sheet, "authentication.username").get_height() > 0);
+  EXPECT_GE(bounds(namedWidget<Gtk::Entry>(*sheet, "authentication.username")).size.height, 84);
+  EXPECT_GE(bounds(namedWidget<Gtk::Entry>(*sheet, "authentication.password")).size.height, 84);
 
   settings->property_gtk_xft_dpi().set_value(96 * 1024);
   EXPECT_EQ(sheet->metrics(), (HTTPAuthenticationMetrics{24, 56}));

@@ -46,10 +46,11 @@ TEST_F(TabOverviewViewTest, EntriesSelectThenCloseThePanelAndCloseButtonsKeepItO
   EXPECT_EQ(view.panel().get_name(), "tabs.desktop.overview");
   EXPECT_EQ(std::string(view.row(browserID(2))->get_name()), "tabs.desktop." + browserID(2));
   EXPECT_EQ(view.row(browserID(2))->titleLabel().get_text(), "Second");
-  EXPECT_EQ(view.row(browserID(2))->subtitleLabel().get_text(), "https://second.example/");
-  EXPECT_TRUE(view.row(browserID(1))->selectionMark().get_visible());
-  EXPECT_FALSE(view.row(browserID(2))->selectionMark().get_visible());
-  EXPECT_FALSE(view.row(readerID(7))->selectionMark().get_visible());
+  EXPECT_EQ(namedWidget<Gtk::Label>(*view.row(browserID(2)), "tabs.entrySubtitle").get_text(),
+            "https://second.example/");
+  EXPECT_TRUE(namedWidget<Gtk::Image>(*view.row(browserID(1)), "tabs.selectionMark").get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Image>(*view.row(browserID(2)), "tabs.selectionMark").get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Image>(*view.row(readerID(7)), "tabs.selectionMark").get_visible());
 
   click(namedButton(*view.row(browserID(2)), "tabs.select"));
   EXPECT_EQ(calls, (std::vector<std::string>{"selectTab 2", "closePanel"}));
@@ -58,8 +59,8 @@ TEST_F(TabOverviewViewTest, EntriesSelectThenCloseThePanelAndCloseButtonsKeepItO
   EXPECT_EQ(calls, (std::vector<std::string>{"selectReader 7", "closePanel"}));
 
   calls.clear();
-  click(view.row(browserID(2))->closeButton());
-  click(view.row(readerID(7))->closeButton());
+  click(namedButton(*view.row(browserID(2)), "tabs.closeEntry"));
+  click(namedButton(*view.row(readerID(7)), "tabs.closeEntry"));
   view.row(browserID(1))->activateMenuItem("close");
   EXPECT_EQ(calls, (std::vector<std::string>{"closeTab 2", "closeReader 7", "closeTab 1"}));
   calls.clear();
@@ -71,8 +72,8 @@ TEST_F(TabOverviewViewTest, AReaderInFrontIsMarkedAndSelectingItOnlyClosesThePan
   WindowOverviewConfiguration withReader = configuration();
   withReader.selectedReaderBookID = uuid(7);
   TabOverviewView view(withReader, closePanel());
-  EXPECT_TRUE(view.row(readerID(7))->selectionMark().get_visible());
-  EXPECT_FALSE(view.row(browserID(1))->selectionMark().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Image>(*view.row(readerID(7)), "tabs.selectionMark").get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Image>(*view.row(browserID(1)), "tabs.selectionMark").get_visible());
   view.row(readerID(7))->activateMenuItem("open");
   EXPECT_EQ(calls, (std::vector<std::string>{"closePanel"}));
 }
@@ -99,7 +100,7 @@ TEST_F(TabOverviewViewTest, OpensInTheSectionOfTheSelectedTab) {
   TabOverviewView view(privateSelected, closePanel());
   EXPECT_TRUE(view.showsPrivateTabs());
   EXPECT_TRUE(namedWidget<Gtk::ToggleButton>(view, "tabs.private").get_active());
-  EXPECT_TRUE(view.row(browserID(4))->selectionMark().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Image>(*view.row(browserID(4)), "tabs.selectionMark").get_visible());
 }
 
 TEST_F(TabOverviewViewTest, EmptySectionsAndTheCloseAllSwitch) {
@@ -187,7 +188,7 @@ TEST_F(TabOverviewViewTest, EscapeTheCloseButtonAndTheBackdropClosePanel) {
   TALVO_WAIT_UNTIL(view->layer().get_width() > 0);
 
   EXPECT_TRUE(activateShortcut(*view, "Escape"));
-  click(view->closeButton());
+  click(namedButton(*view, "tabs.close"));
   EXPECT_EQ(calls, (std::vector<std::string>{"closePanel", "closePanel"}));
 
   calls.clear();
@@ -216,7 +217,7 @@ TEST_F(TabOverviewViewTest, UpdateReplacesTheRowsAndKeepsTheSection) {
     g_object_weak_ref(
         G_OBJECT(row->gobj()), [](gpointer count, GObject*) { ++*static_cast<int*>(count); }, &finalized);
   }
-  click(view->row(browserID(2))->closeButton());
+  click(namedButton(*view->row(browserID(2)), "tabs.closeEntry"));
   EXPECT_EQ(shownIDs(*view), (std::vector<std::string>{browserID(1), readerID(7)}));
   EXPECT_EQ(finalized, static_cast<int>(oldRows.size()));
 
@@ -251,13 +252,13 @@ TEST_F(TabOverviewViewTest, ThePresenterMayDropThePanelFromItsOwnActions) {
 
 TEST_F(TabOverviewViewTest, AChangedAppLanguageRetitlesThePanelAndItsEntries) {
   TabOverviewView view(configuration(), closePanel());
-  EXPECT_EQ(view.headingLabel().get_text(), "Windows");
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "tabs.heading").get_text(), "Windows");
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "zh-Hans");
-  EXPECT_EQ(view.headingLabel().get_text(), "窗口");
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "tabs.heading").get_text(), "窗口");
   EXPECT_EQ(namedButton(view, "tabs.new").get_label(), "新建标签页");
-  EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "阅读器窗口 · Book");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*view.row(readerID(7)), "tabs.entrySubtitle").get_text(), "阅读器窗口 · Book");
   runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, "en");
-  EXPECT_EQ(view.row(readerID(7))->subtitleLabel().get_text(), "Reader window · Book");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*view.row(readerID(7)), "tabs.entrySubtitle").get_text(), "Reader window · Book");
 }
 
 } // namespace

@@ -26,7 +26,6 @@ public:
   bool isShowingDeclineNotice() const { return declineNotice != nullptr; }
   void showDeclineNotice();
 
-  Gtk::Button& declineButton() { return decline; }
   Gtk::MessageDialog* declineNoticeDialog() { return declineNotice.get(); }
   TalvoLegalDocumentView* legalDocumentView() { return legalView.get(); }
 

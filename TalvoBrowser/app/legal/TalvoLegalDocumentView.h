@@ -23,7 +23,6 @@ public:
   void setColorScheme(palvik::ColorScheme scheme);
   TalvoLegalDocument document() const { return shownDocument; }
   TalvoLegalWebView& webView() { return web; }
-  Gtk::Button& closeButton() { return close; }
   PanelLayer& layer() { return panelLayer; }
 
 private:

@@ -130,6 +130,7 @@ TalvoFeedbackView::TalvoFeedbackView(std::function<void()> dismissAction, std::s
   hiddenScrollContentBackground(editor);
   bodyBox.append(editorScroller);
 
+  hint.set_name("feedback.hint");
   hint.add_css_class("talvo-feedback-muted");
   hint.add_css_class("caption");
   hint.set_wrap(true);
@@ -149,6 +150,7 @@ TalvoFeedbackView::TalvoFeedbackView(std::function<void()> dismissAction, std::s
   send.signal_clicked().connect([this] { sendFeedback(); });
   bodyBox.append(send);
 
+  notice.set_name("feedback.notice");
   notice.add_css_class("talvo-feedback-notice");
   notice.set_wrap(true);
   notice.set_justify(Gtk::Justification::CENTER);

@@ -51,10 +51,6 @@ public:
   void setFeedbackText(const std::string& text);
   void setColorScheme(palvik::ColorScheme scheme);
 
-  Gtk::Button& sendButton() { return send; }
-  Gtk::Button& closeButton() { return close; }
-  Gtk::Label& noticeLabel() { return notice; }
-  Gtk::Label& hintLabel() { return hint; }
   PanelLayer& layer() { return panelLayer; }
 
 private:

@@ -31,8 +31,6 @@ public:
     Gtk::Image* checkmark;
   };
   const std::vector<Row>& rows() const { return rowList; }
-  Gtk::Button& closeButton() { return close; }
-  Gtk::Button& footerButton() { return footer; }
   PanelLayer& layer() { return panelLayer; }
 
 private:

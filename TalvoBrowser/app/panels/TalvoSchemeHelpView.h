@@ -33,7 +33,6 @@ public:
   bool isShowingCopied() const { return copiedShown; }
   void setColorScheme(palvik::ColorScheme scheme);
 
-  Gtk::Button& closeButton() { return close; }
   PanelLayer& layer() { return panelLayer; }
 
 private:

@@ -59,9 +59,7 @@ public:
   Gtk::GestureDrag& ballDrag() { return *drag; }
   Gtk::Button& entry(FullscreenMenuEntry which) { return *entryButtons.at(static_cast<std::size_t>(which)); }
   Gtk::Label& entryCorner(FullscreenMenuEntry which) { return *entryCorners.at(static_cast<std::size_t>(which)); }
-  Gtk::Widget& menuPanel() { return panel; }
   Gtk::Widget& backdrop() { return dimming; }
-  Gtk::Widget& restoreHint() { return hint; }
   TalvoFullscreenBackCommandCapture& backCommandCapture() { return capture; }
   double entryHeight() const { return metrics.entryHeight; }
 

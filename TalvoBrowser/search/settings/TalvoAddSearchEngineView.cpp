@@ -90,6 +90,7 @@ TalvoAddSearchEngineView::TalvoAddSearchEngineView(
   hintLabel.add_css_class("search-caption");
   hintLabel.set_xalign(0);
   hintLabel.set_wrap(true);
+  errorLabel.set_name("searchSettings.templateError");
   errorLabel.add_css_class("search-error");
   errorLabel.set_xalign(0);
   errorLabel.set_wrap(true);

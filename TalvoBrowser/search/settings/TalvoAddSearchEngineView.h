@@ -29,11 +29,6 @@ public:
   // Calls save when the input can be saved (Save, Return); otherwise nothing.
   void submit();
 
-  Gtk::Entry& nameField() { return nameEntry; }
-  Gtk::TextView& templateField() { return templateView; }
-  Gtk::Label& templateErrorLabel() { return errorLabel; }
-  Gtk::Button& backButton() { return back; }
-
 private:
   void refreshChecks();
   void applyTexts();

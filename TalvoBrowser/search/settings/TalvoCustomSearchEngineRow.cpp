@@ -38,11 +38,13 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
 
   logoView.set_size_request(28, 28);
   logoView.set_valign(Gtk::Align::CENTER);
+  name.set_name("searchSettings.engineName");
   name.set_text(profile.name);
   name.add_css_class("search-custom-name");
   name.set_xalign(0);
   name.set_single_line_mode(true);
   name.set_ellipsize(Pango::EllipsizeMode::END);
+  templateText.set_name("searchSettings.engineTemplate");
   templateText.set_text(profile.searchURLTemplate);
   templateText.add_css_class("search-custom-template");
   templateText.set_xalign(0);
@@ -52,6 +54,7 @@ TalvoCustomSearchEngineRow::TalvoCustomSearchEngineRow(SearchEngineProfile engin
   texts.set_valign(Gtk::Align::CENTER);
   texts.append(name);
   texts.append(templateText);
+  check.set_name("searchSettings.check");
   check.set_text("\u2713");
   check.add_css_class("search-check");
   check.property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;

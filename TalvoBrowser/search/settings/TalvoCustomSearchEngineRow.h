@@ -30,9 +30,6 @@ public:
   void setSelected(bool selected);
   void setCallbacks(std::function<void()> select, std::function<void()> requestDelete);
 
-  Gtk::Label& checkMark() { return check; }
-  Gtk::Label& nameLabel() { return name; }
-  Gtk::Label& templateLabel() { return templateText; }
   TalvoSearchEngineLogo& logo() { return logoView; }
   // Opens the context menu, as a secondary click does.
   void popupContextMenu();

@@ -45,12 +45,14 @@ TalvoSearchEngineRowButton::TalvoSearchEngineRowButton(const SearchEngineProfile
   set_name("searchSettings.engine." + engine.id);
   logoView.set_size_request(28, 28);
   logoView.set_valign(Gtk::Align::CENTER);
+  name.set_name("searchSettings.engineName");
   name.set_text(engine.name);
   name.add_css_class("search-engine-name");
   name.set_xalign(0);
   name.set_hexpand(true);
   name.set_single_line_mode(true);
   name.set_ellipsize(Pango::EllipsizeMode::END);
+  check.set_name("searchSettings.check");
   check.set_text("\u2713");
   check.add_css_class("search-check");
   check.property_accessible_role() = Gtk::Accessible::Role::PRESENTATION;
@@ -104,6 +106,7 @@ TalvoSearchSettingsView::TalvoSearchSettingsView(std::vector<SearchEngineProfile
   root.add_overlay(cardLayer);
   append(root);
 
+  panel.set_name("searchSettings.panel");
   panel.add_css_class("search-panel");
   setAccessibleModal(panel, true);
 

@@ -39,8 +39,6 @@ public:
   void setSelected(bool selected);
   bool isSelected() const { return check.get_visible(); }
   void setRowFontSize(double size);
-  Gtk::Label& checkMark() { return check; }
-  Gtk::Label& nameLabel() { return name; }
   TalvoSearchEngineLogo& logo() { return logoView; }
 
 private:
@@ -83,15 +81,12 @@ public:
 
   // Controls, for the window and for tests.
   Gtk::Label& titleLabel() { return title; }
-  Gtk::Button& closeButton() { return close; }
-  Gtk::Box& panelBox() { return panel; }
   PanelLayer& layer() { return panelLayer; }
   // The built-in row of an engine id, or null.
   TalvoSearchEngineRowButton* builtInRow(const std::string& id);
   // The custom row of an engine id, or null.
   TalvoCustomSearchEngineRow* customRow(const std::string& id);
   TalvoAddSearchEngineView* addEngineForm() { return addForm.get(); }
-  Gtk::Label& confirmationName() { return cardName; }
   PanelLayer& confirmationLayer() { return cardLayer; }
 
 private:

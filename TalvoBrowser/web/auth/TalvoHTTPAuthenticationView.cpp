@@ -125,9 +125,11 @@ TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
   container.set_has_frame(false);
   container.set_child(cardBox);
   cardBox.set_valign(Gtk::Align::CENTER);
+  cardBox.set_name("authentication.card");
   cardBox.add_css_class("talvo-signin-card");
 
   title = Gtk::make_managed<HeadingLabel>();
+  title->set_name("authentication.title");
   title->add_css_class("talvo-signin-title");
   title->set_wrap(true);
   title->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -135,6 +137,7 @@ TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
   title->set_justify(Gtk::Justification::LEFT);
   cardBox.append(*title);
 
+  websiteCaption.set_name("authentication.websiteCaption");
   websiteCaption.add_css_class("caption");
   websiteCaption.add_css_class("talvo-signin-muted");
   setLeadingLabel(websiteCaption);
@@ -148,6 +151,7 @@ TalvoHTTPAuthenticationView::TalvoHTTPAuthenticationView(
   host.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
   host.set_selectable(true);
   host.set_text(shownRequest.host); // exactly as received
+  realmCaption.set_name("authentication.realmCaption");
   realmCaption.add_css_class("caption");
   realmCaption.add_css_class("talvo-signin-muted");
   setLeadingLabel(realmCaption);

@@ -54,16 +54,6 @@ public:
 
   // For the owner's layout and for tests.
   PanelLayer& layer() { return panelLayer; }
-  Gtk::Widget& card() { return cardBox; }
-  Gtk::Label& titleLabel() { return *title; }
-  Gtk::Label& websiteLabel() { return websiteCaption; }
-  Gtk::Label& hostLabel() { return host; }
-  Gtk::Label& realmCaptionLabel() { return realmCaption; }
-  Gtk::Label& realmLabel() { return realm; }
-  Gtk::Entry& usernameField() { return username; }
-  Gtk::Entry& passwordField() { return password; }
-  Gtk::Button& cancelButton() { return cancel; }
-  Gtk::Button& confirmButton() { return confirm; }
 
 private:
   void applyTexts();

@@ -22,7 +22,6 @@ public:
   ~TalvoWebContextMenuView() override;
 
   const WebContextMenuPresentation& presentation() const { return shownPresentation; }
-  Gtk::Widget& card() { return cardBox; }
   Gtk::Allocation cardFrame() const { return cardAllocation; }
   // The row of an action, or nullptr when the card does not offer it.
   Gtk::Button* rowButton(WebContextMenuAction action);

@@ -143,6 +143,7 @@ void TalvoExternalRedirectPrompt::buildCard() {
   wrappingLabel(cardTitle, "talvo-redirect-card-title");
   card.append(cardTitle);
   wrappingLabel(hint, "talvo-redirect-hint");
+  hint.set_name("external.hint");
   hint.set_margin_top(12);
   card.append(hint);
 

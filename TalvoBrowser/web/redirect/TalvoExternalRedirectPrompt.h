@@ -30,11 +30,6 @@ public:
   Gtk::Widget& panel() { return shownForm == Form::card ? static_cast<Gtk::Widget&>(card) : bar; }
   Gtk::Allocation panelFrame() const { return panelAllocation; }
   Gtk::Label& titleLabel() { return shownForm == Form::card ? cardTitle : barTitle; }
-  Gtk::Label* hintLabel() { return shownForm == Form::card ? &hint : nullptr; }
-  Gtk::Button& allowButton() { return shownForm == Form::card ? cardAllow : barAllow; }
-  Gtk::Button* closeButton() { return shownForm == Form::card ? nullptr : &close; }
-  Gtk::Button* alwaysBlockButton() { return shownForm == Form::card ? &alwaysBlock : nullptr; }
-  Gtk::Button* backdropButton() { return shownForm == Form::card ? &backdrop : nullptr; }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
