@@ -170,7 +170,7 @@ void BrowserRootView::toggleBookmarkForCurrentPage() {
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   DesktopWindowCommandInputs inputs;
   inputs.tab = selectedTabState(*workspace_, screens_->aiCenter());
-  inputs.setShowing(BrowserPanel::homeBookshelf, presentation_.isShowing(BrowserPanel::homeBookshelf));
+  inputs.isShowingHomeBookshelf = presentation_.isShowing(BrowserPanel::homeBookshelf);
   inputs.isShowingDesktopHomeModal = presentation_.isShowingDesktopHomeModal;
   inputs.isBrowserContentFrontmost = isDesktopChromeEnabled(presentation_) && !shellPanelPresented;
   inputs.isGlobalBoldEnabled = workspace_->siteSettings().font().boldEnabled;
