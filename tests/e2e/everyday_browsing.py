@@ -79,6 +79,11 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
 
 
+def is_popup(window):
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    return "Override Redirect State: yes" in info
+
+
 class Browser:
     def __init__(self, program, home, environment):
         self.program = program
@@ -97,9 +102,14 @@ class Browser:
     def _find_window(self):
         if self.process.poll() is not None:
             raise Failure(f"the browser exited early ({self.process.returncode}): {self.process.stderr.read()[-2000:]}")
-        for window in xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "TalvoBrowser").split():
-            return window
-        return None
+        windows = self.windows()
+        return windows[0] if windows else None
+
+    def windows(self):
+        """The program's visible windows, without its tooltips and menus (override-redirect popups that carry
+        the program's name too)."""
+        found = xdotool("search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "TalvoBrowser").split()
+        return [window for window in found if not is_popup(window)]
 
     def title(self):
         return xdotool("getwindowname", self.window)

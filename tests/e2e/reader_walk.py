@@ -351,11 +351,10 @@ def check_game_walk(program, environment, errors):
         threading.Thread(target=lambda: errors.extend(browser.process.stderr), daemon=True).start()
         xdotool("windowsize", "--sync", browser.window, str(WINDOW[0]), str(WINDOW[1]))
         browser.wait_for_title("Damaged.gba")
-        shot = wait_until("the error screen's buttons", lambda: (lambda now: now if blue_button(now) else None)(
-            Shot(browser.window)))
+        shot = wait_until("the error screen's buttons in place", lambda: settled_error_screen(browser.window))
         if red_share(shot) > 0.05:
             raise Failure("a damaged game shows a picture")
-        windows = xdotool("search", "--onlyvisible", "--pid", str(browser.process.pid), "--name", "TalvoBrowser").split()
+        windows = browser.windows()
         if len(windows) != 1:
             raise Failure(f"a damaged game opened {len(windows)} windows, not one error screen")
         left, top, bottom = blue_button(shot)
@@ -367,6 +366,17 @@ def check_game_walk(program, environment, errors):
         browser.kill()
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def settled_error_screen(window):
+    """A shot of the error screen once its buttons stay put: the key hints below the game arrive a moment
+    later and move the centred message up."""
+    first = Shot(window)
+    if not blue_button(first):
+        return None
+    time.sleep(0.5)
+    second = Shot(window)
+    return second if blue_button(second) == blue_button(first) else None
 
 
 def blue_button(shot):
