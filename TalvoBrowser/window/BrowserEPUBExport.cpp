@@ -279,8 +279,7 @@ void BrowserEPUBExport::updateSavedCopy(const ReaderBook& before, const ReaderBo
         // A file the person changed or replaced since stays theirs.
         const auto current = ReaderLibraryStore::contentFingerprint(target);
         if (!current || *current != fingerprint) return false;
-        const auto bytes = runtime::readWholeFile(source, ReaderLibraryStore::maximumEPUBFileBytes);
-        return bytes && runtime::writeFileAtomically(target, *bytes).has_value();
+        return runtime::copyFileAtomically(source, target).has_value();
       },
       lifetime.guard([this](bool written) {
         inputs.notices.showConfirmationToast(written ? "epub.saved" : "epub.savedCopyKept");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fmt/core.h>
+#include <functional>
 
 namespace runtime {
 namespace fs = std::filesystem;
@@ -23,13 +24,11 @@ FileError openFailure(const fs::path& path, int error) {
   return error == ENOENT ? FileError::notFound : FileError::ioFailure;
 }
 
-} // namespace
-
-std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+// A regular file opened for reading, with its size. O_NONBLOCK while opening:
+// a FIFO would otherwise wait for a writer forever.
+std::expected<int, FileError> openRegularFile(const fs::path& path, struct stat& info) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(openFailure(path, errno));
-  struct stat info {};
   if (::fstat(fd, &info) != 0) {
     ::close(fd);
     return std::unexpected(FileError::ioFailure);
@@ -39,6 +38,65 @@ std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::u
     return std::unexpected(FileError::notRegular);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, bytes + written, size - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Fills a temporary file beside the target with `fill`, flushes it and renames
+// it over the target.
+std::expected<void, FileError> replaceAtomically(const fs::path& given, const std::function<bool(int fd)>& fill) {
+  std::error_code ec;
+  if (given.has_parent_path()) fs::create_directories(given.parent_path(), ec);
+  // Only a regular file (or a link to one) is replaced: a directory, FIFO,
+  // device or dangling link at the path is the user's and stays.
+  const auto found = fs::symlink_status(given, ec);
+  if (fs::exists(found) && !fs::is_regular_file(fs::status(given, ec))) return std::unexpected(FileError::notRegular);
+  // A link stays a link: the file it leads to is the one replaced.
+  fs::path path = given;
+  if (fs::is_symlink(found)) {
+    path = fs::canonical(given, ec);
+    if (ec) return std::unexpected(FileError::ioFailure);
+  }
+
+  std::string temp = path.string() + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return std::unexpected(FileError::ioFailure);
+  ::fchmod(fd, 0600);
+  if (!fill(fd)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return std::unexpected(FileError::ioFailure);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    return std::unexpected(FileError::ioFailure);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return std::unexpected(FileError::ioFailure);
+  }
+  return {};
+}
+
+} // namespace
+
+std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
+  struct stat info {};
+  const auto opened = openRegularFile(path, info);
+  if (!opened) return std::unexpected(opened.error());
+  const int fd = *opened;
   if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
     ::close(fd);
     return std::unexpected(FileError::tooLarge);
@@ -65,44 +123,26 @@ std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::u
   return bytes;
 }
 
-std::expected<void, FileError> writeFileAtomically(const fs::path& given, std::string_view bytes) {
-  std::error_code ec;
-  if (given.has_parent_path()) fs::create_directories(given.parent_path(), ec);
-  // Only a regular file (or a link to one) is replaced: a directory, FIFO,
-  // device or dangling link at the path is the user's and stays.
-  const auto found = fs::symlink_status(given, ec);
-  if (fs::exists(found) && !fs::is_regular_file(fs::status(given, ec))) return std::unexpected(FileError::notRegular);
-  // A link stays a link: the file it leads to is the one replaced.
-  fs::path path = given;
-  if (fs::is_symlink(found)) {
-    path = fs::canonical(given, ec);
-    if (ec) return std::unexpected(FileError::ioFailure);
-  }
+std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view bytes) {
+  return replaceAtomically(path, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
 
-  std::string temp = path.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(FileError::ioFailure);
-  ::fchmod(fd, 0600);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return std::unexpected(FileError::ioFailure);
+std::expected<void, FileError> copyFileAtomically(const fs::path& source, const fs::path& target) {
+  struct stat info {};
+  const auto opened = openRegularFile(source, info);
+  if (!opened) return std::unexpected(opened.error());
+  const int from = *opened;
+  auto copied = replaceAtomically(target, [from](int to) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(from, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n == 0;
+      if (!writeAll(to, buffer, static_cast<std::size_t>(n))) return false;
     }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    return std::unexpected(FileError::ioFailure);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return std::unexpected(FileError::ioFailure);
-  }
-  return {};
+  });
+  ::close(from);
+  return copied;
 }
 
 std::expected<fs::path, FileError> moveAsideUnreadable(const fs::path& path) {

@@ -27,6 +27,12 @@ std::expected<std::string, FileError> readWholeFile(const std::filesystem::path&
 // the file it leads to is replaced and the link stays.
 std::expected<void, FileError> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Copies a regular file over the target the same way, a block at a time, so a
+// large file is never held in memory. The source must be a regular file (or a
+// link to one): notRegular otherwise, without waiting on a FIFO.
+std::expected<void, FileError> copyFileAtomically(const std::filesystem::path& source,
+                                                  const std::filesystem::path& target);
+
 // Moves a file that could not be read out of the way (".unreadable-<time>")
 // so the next save does not overwrite what the user had. Returns the new path.
 std::expected<std::filesystem::path, FileError> moveAsideUnreadable(const std::filesystem::path& path);

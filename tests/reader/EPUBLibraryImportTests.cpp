@@ -63,6 +63,32 @@ TEST(EPUBLibraryImport, BooksTheReaderCannotLoadStayOffTheShelf) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "lib" / "files"), fs::directory_iterator()), 1);
 }
 
+TEST(EPUBLibraryImport, ALargeIllustratedBookIsTakenWhole) {
+  testsupport::TempTalvoHome home;
+  testsupport::TempFolder folder;
+  ReaderLibraryStore store(folder.path() / "lib");
+  Book large;
+  large.title = "Large";
+  large.chapters = {{"c1.xhtml", xhtml("One", "<h1>One</h1><p>Text</p>")}};
+  const auto file = folder.write("large.epub", large.bytes());
+  // Over 128 MiB of pictures, stored as they are (pictures do not compress),
+  // that the reader's own limits leave out.
+  const auto pictures = folder.path() / "pictures";
+  std::ofstream{pictures};
+  fs::resize_file(pictures, 130u * 1024 * 1024);
+  zip_t* zip = zip_open(file.c_str(), 0, nullptr);
+  ASSERT_NE(zip, nullptr);
+  const auto index = zip_file_add(zip, "OEBPS/pictures.bin", zip_source_file(zip, pictures.c_str(), 0, -1), 0);
+  zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  ASSERT_EQ(zip_close(zip), 0);
+  ASSERT_GT(fs::file_size(file), 130u * 1024 * 1024);
+
+  const auto book = imported(store, file);
+  ASSERT_TRUE(book) << book.error().raw();
+  EXPECT_EQ(book->title, "Large");
+  EXPECT_EQ(fs::file_size(store.storedFileURL(*book)), fs::file_size(file));
+}
+
 TEST(EPUBLibraryImport, TheCoverPictureIsKeptWithTheBookAndGoesWithIt) {
   testsupport::TempTalvoHome home;
   testsupport::TempFolder folder;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "runtime/FileStorage.h"
 #include "support/TempTalvoHome.h"
@@ -29,6 +30,31 @@ TEST(FileStorage, WriteOverADirectoryFails) {
   testsupport::TempFolder folder;
   fs::create_directories(folder.path() / "taken");
   EXPECT_EQ(writeFileAtomically(folder.path() / "taken", "x").error(), FileError::notRegular);
+}
+
+TEST(FileStorage, ACopyReplacesTheTargetWholeAndRefusesWhatIsNotAFile) {
+  testsupport::TempFolder folder;
+  // Larger than one copy block, so the loop runs more than once.
+  std::string book;
+  for (int i = 0; book.size() < 200'000; ++i) book += "line " + std::to_string(i) + "\n";
+  const auto source = folder.write("book.epub", book);
+  const fs::path target = folder.path() / "copies" / "book.epub";
+  folder.write("copies/book.epub", "an older copy");
+  ASSERT_TRUE(copyFileAtomically(source, target));
+  EXPECT_EQ(readWholeFile(target).value(), book);
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+
+  const fs::path fifo = folder.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<fs::path, FileError> refused[] = {
+      {folder.path() / "missing.epub", FileError::notFound},
+      {fifo, FileError::notRegular}, // returns at once: nothing waits for a writer
+      {folder.path(), FileError::notRegular},
+  };
+  for (const auto& [from, error] : refused) {
+    EXPECT_EQ(copyFileAtomically(from, target).error(), error) << from;
+    EXPECT_EQ(readWholeFile(target).value(), book) << "the copy there stays: " << from;
+  }
 }
 
 TEST(FileStorage, UnreadableFileIsMovedAsideNotLost) {

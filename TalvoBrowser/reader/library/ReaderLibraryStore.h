@@ -40,7 +40,9 @@ public:
   static constexpr std::string_view coversFolderName = "covers";
   static constexpr std::string_view deletingPrefix = ".deleting-";
   static constexpr std::string_view validatingPrefix = ".validating-";
-  static constexpr std::size_t maximumEPUBFileBytes = 134'217'728;
+  // Import hashes and copies a book a block at a time and the reader takes
+  // only what its own limits allow, so a large illustrated book is welcome.
+  static constexpr std::size_t maximumEPUBFileBytes = 1'073'741'824;
   static constexpr std::size_t fingerprintReadBytes = 1'048'576;
   static constexpr std::size_t maximumShareFileNameBytes = 240;
 
