@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ManualFrames.h"
+#include "support/MainLoopWait.h"
 #include "SurfaceWindow.h"
 #include "reader/layout/ReaderPagination.h"
 #include "reader/surfaces/ReaderCurlBackdropCache.h"
@@ -104,6 +105,28 @@ TEST_F(PageCurlSurface, ACommandTurnsOncePerIdAndOnceMoreAfterARunningCurl) {
   screen.finishCurl();
   EXPECT_EQ(screen.index, 3);
   EXPECT_FALSE(screen.curl.isTurning());
+}
+
+TEST_F(PageCurlSurface, ThePagesATurnNeedsAreRenderedWhileIdleAndOnlyWhileKept) {
+  auto& curl = screen.curl;
+  TALVO_WAIT_UNTIL(curl.isPictureReady("page-0") && curl.isPictureReady("page-1"));
+  tapNext();
+  screen.finishCurl();
+  ASSERT_EQ(screen.index, 1);
+  TALVO_WAIT_UNTIL(curl.isPictureReady("page-2"));
+  EXPECT_TRUE(curl.isPictureReady("page-0") && curl.isPictureReady("page-1"));
+  for (int turn = 0; turn < 2; ++turn) {
+    tapNext();
+    screen.finishCurl();
+  }
+  ASSERT_EQ(screen.index, 3);
+  TALVO_WAIT_UNTIL(curl.isPictureReady("page-4"));
+  EXPECT_FALSE(curl.isPictureReady("page-0")) << "a page no longer kept lets its picture go";
+  // A new background: the kept picture no longer serves until it is rendered again.
+  screen.imageName = "paper";
+  screen.refresh();
+  EXPECT_FALSE(curl.isPictureReady("page-3"));
+  TALVO_WAIT_UNTIL(curl.isPictureReady("page-3") && curl.isPictureReady("page-4") && curl.isPictureReady("page-2"));
 }
 
 TEST_F(PageCurlSurface, TapsDuringACurlQueueOneTurnEachWhilePagesExist) {

@@ -242,6 +242,7 @@ void ReaderNativePageCurl::measure_vfunc(Gtk::Orientation, int, int& minimum, in
 void ReaderNativePageCurl::size_allocate_vfunc(int width, int height, int baseline) {
   // Every kept page is laid out at the page size, ready before a turn needs it.
   for (auto& [id, view] : views) view->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+  schedulePrerender();
 }
 
 std::vector<std::string> ReaderNativePageCurl::keptPageIDs() const {
@@ -296,11 +297,13 @@ void ReaderNativePageCurl::preparePages() {
   for (auto it = views.begin(); it != views.end();) {
     if (std::ranges::find(keep, it->first) == keep.end()) {
       it->second->unparent();
+      rendered.erase(it->first);
       it = views.erase(it);
     } else {
       ++it;
     }
   }
+  schedulePrerender();
 }
 
 void ReaderNativePageCurl::syncDisplayedPage() {
@@ -411,6 +414,8 @@ void ReaderNativePageCurl::interruptTurn() {
 
 void ReaderNativePageCurl::on_unmap() {
   interruptTurn();
+  prerendering.reset();
+  rendered.clear();
   Gtk::Widget::on_unmap();
 }
 
@@ -446,12 +451,49 @@ std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::rende
   return picture;
 }
 
+bool ReaderNativePageCurl::isPictureReady(const std::string& pageID) const {
+  const auto view = views.find(pageID);
+  const auto kept = rendered.find(pageID);
+  return view != views.end() && kept != rendered.end() && kept->second.width == get_width() &&
+         kept->second.height == get_height() && kept->second.scale == std::max(get_scale_factor(), 1) &&
+         kept->second.background == view->second->pageBackground();
+}
+
+std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::picture(const std::string& id) {
+  if (isPictureReady(id)) return rendered.at(id).picture;
+  const auto view = views.find(id);
+  if (view == views.end()) return {};
+  auto made = renderPage(id);
+  if (made)
+    rendered[id] = {made, get_width(), get_height(), std::max(get_scale_factor(), 1), view->second->pageBackground()};
+  return made;
+}
+
+void ReaderNativePageCurl::schedulePrerender() {
+  if (prerendering.isConnected() || !get_mapped()) return;
+  // One page per idle turn, after drawing and input: each is one offscreen render.
+  prerendering = Glib::signal_idle().connect([this] { return !turn && prerenderNext(); }, Glib::PRIORITY_LOW);
+}
+
+bool ReaderNativePageCurl::prerenderNext() {
+  // Not laid out yet: the next allocation schedules again.
+  if (get_width() <= 0 || get_height() <= 0) return false;
+  // The next page first: the likeliest turn.
+  for (const auto* page : {values.nextPage ? &*values.nextPage : nullptr, &values.currentPage,
+                           values.previousPage ? &*values.previousPage : nullptr}) {
+    if (!page || !views.contains(page->id) || isPictureReady(page->id)) continue;
+    picture(page->id);
+    return true;
+  }
+  return false;
+}
+
 void ReaderNativePageCurl::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   if (turn) {
-    // Rendered once per turn; every frame after draws these.
-    if (!turn->sheet) turn->sheet = renderPage(turn->sheetID);
-    if (!turn->under) turn->under = renderPage(turn->underID);
-    if (!turn->back) turn->back = turn->backID == turn->sheetID ? turn->sheet : renderPage(turn->backID);
+    // Kept from before the turn, or rendered now; every frame after draws these.
+    if (!turn->sheet) turn->sheet = picture(turn->sheetID);
+    if (!turn->under) turn->under = picture(turn->underID);
+    if (!turn->back) turn->back = turn->backID == turn->sheetID ? turn->sheet : picture(turn->backID);
     if (turn->sheet && turn->under) return drawTurn(snapshot);
   }
   auto it = views.find(shownID);

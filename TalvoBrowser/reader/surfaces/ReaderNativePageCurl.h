@@ -4,9 +4,10 @@
 // mirrored and faint. It never moves the reading position itself: it reports
 // each finished turn and the screen hands it new pages. Taps ask the screen's
 // tap closure; taps made during a curl queue one turn each; a command turns
-// once per id, after a running curl if it came during one. At a turn's start
-// the two pages are rendered once to textures; each frame draws them as
-// vertical strips with affine transforms only.
+// once per id, after a running curl if it came during one. The kept pages are
+// rendered to textures while the surface is idle, so a turn starts at once
+// (at a turn's start at the latest); each frame draws them as vertical strips
+// with affine transforms only.
 #include <gtkmm.h>
 
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "reader/layout/ReaderGeometryTypes.h"
 #include "reader/layout/ReaderTextStyle.h"
+#include "runtime/ScopedConnection.h"
 #include "reader/surfaces/ReaderFrameSource.h"
 #include "reader/surfaces/ReaderNativeCurlCommand.h"
 #include "reader/surfaces/ReaderPageCurlGeometry.h"
@@ -83,6 +85,8 @@ public:
   // The page views kept now (previous, current and next at most).
   std::vector<std::string> keptPageIDs() const;
   std::string backdropKeyOf(const std::string& pageID) const;
+  // Whether the kept page's picture for a turn is rendered at the present size and background.
+  bool isPictureReady(const std::string& pageID) const;
 
   static double turnDuration() { return baseDuration / speedUp; }
 
@@ -120,6 +124,11 @@ private:
   void onFrame(double time);
   void finishTurn();
   std::shared_ptr<ColumnPicture> renderPage(const std::string& id);
+  // The page's picture at the present size and background, rendered now if none is kept.
+  std::shared_ptr<ColumnPicture> picture(const std::string& id);
+  void schedulePrerender();
+  // Renders one kept page that has no picture yet; whether one was rendered.
+  bool prerenderNext();
   void drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
 
   std::shared_ptr<ReaderFrameSource> frames;
@@ -131,6 +140,15 @@ private:
   std::vector<bool> queuedTurns;
   std::optional<Turn> turn;
   std::unique_ptr<ReaderFrameSource::Ticks> ticks;
+  struct Rendered {
+    std::shared_ptr<ColumnPicture> picture;
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    ReaderNativeCurlBackground background;
+  };
+  std::map<std::string, Rendered> rendered;
+  runtime::ScopedConnection prerendering;
   Glib::RefPtr<Gtk::GestureClick> click;
   Glib::RefPtr<Gtk::GestureDrag> drag;
 };
