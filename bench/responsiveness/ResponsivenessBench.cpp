@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ContentBlockingRows.h"
+#include "ReaderPageRows.h"
 #include "ReaderRows.h"
 #include "../library/HistorySheetFixture.h"
 #include "ResponsivenessStage.h"
@@ -252,6 +253,7 @@ int main(int argc, char** argv) {
   };
   for (auto& action : contentBlockingActions()) actions.push_back(std::move(action));
   for (auto& action : readerActions(folder)) actions.push_back(std::move(action));
+  for (auto& action : readerPageActions(folder)) actions.push_back(std::move(action));
   // A name on the command line runs only that action.
   std::vector<Row> rows;
   for (const auto& [name, action] : actions)
