@@ -131,12 +131,14 @@ void ReaderTTSTextStage::applyValues(bool textsChanged) {
 }
 
 ReaderTTSStagePosition ReaderTTSTextStage::position() const {
-  return {controller.isActive(), controller.currentChunkIndex(), controller.characterOffset()};
+  // An idle controller still holds the last session's place (or none): the pages' chunk is the one to show.
+  if (!controller.isActive()) return {false, values.shownChunkIndex, 0};
+  return {true, controller.currentChunkIndex(), controller.characterOffset()};
 }
 
 void ReaderTTSTextStage::rebuildRows() {
   const int chunkCount = static_cast<int>(values.chunks.size());
-  const int shownChunk = ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), chunkCount);
+  const int shownChunk = ReaderTTSStageLayout::displayChunkIndex(position().currentChunkIndex, chunkCount);
   rowsChunk = shownChunk;
   if (values.layout == TalvoReaderTTSTextLayout::currentChunk) {
     std::vector<std::string> paragraphs;
@@ -246,7 +248,7 @@ void ReaderTTSTextStage::makeRowsNearViewport() {
 
 void ReaderTTSTextStage::refreshHeader() {
   const int shownChunk =
-      ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), static_cast<int>(values.chunks.size()));
+      ReaderTTSStageLayout::displayChunkIndex(position().currentChunkIndex, static_cast<int>(values.chunks.size()));
   auto chapter = ReaderTTSStageLayout::chapterTitle(shownChunk, values.chapters, values.title);
   if (chapter != shownChapter || chapterLabel.get_text().empty()) {
     shownChapter = chapter;

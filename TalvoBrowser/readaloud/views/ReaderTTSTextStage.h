@@ -31,6 +31,8 @@ struct ReaderTTSStageValues {
   int coverIndex = 0;
   TalvoReaderTTSTextLayout layout = TalvoReaderTTSTextLayout::continuous;
   ReaderTTSInsets insets = {};
+  // The chunk on the caller's pages: what the stage shows until speech runs.
+  int shownChunkIndex = 0;
 };
 
 class ReaderTTSTextStage : public Gtk::Box {
