@@ -95,7 +95,8 @@ private:
   void refreshHeader();
   void mark(int index);
   void startRow(int index);
-  void scrollToTarget();
+  // Jump: straight there, without the glide.
+  void scrollToTarget(bool jump);
   bool animateScroll(const Glib::RefPtr<Gdk::FrameClock>& clock);
   ReaderTTSStagePosition position() const;
 
@@ -129,6 +130,8 @@ private:
   runtime::SourceHandle pendingRows;
   double scrollFrom = 0, scrollTo = 0;
   gint64 scrollStart = 0;
+  bool jumps = false;
+  bool jumpWhenMapped = false;
 };
 
 } // namespace readaloud
