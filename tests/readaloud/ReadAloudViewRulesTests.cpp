@@ -121,6 +121,8 @@ TEST(ReaderTTSStageRules, ClampsTheChunkAndFindsTheChapterLine) {
   EXPECT_EQ(ReaderTTSStageLayout::centredScrollValue(1000, 100, 400, 3000), 850);
   EXPECT_EQ(ReaderTTSStageLayout::centredScrollValue(10, 100, 400, 3000), 0);
   EXPECT_EQ(ReaderTTSStageLayout::centredScrollValue(2950, 50, 400, 3000), 2600);
+  // A row taller than the viewport (a book's chapter) shows its start.
+  EXPECT_EQ(ReaderTTSStageLayout::centredScrollValue(1000, 900, 400, 3000), 1000);
 }
 
 TEST(ReaderTTSStageRules, FollowsTheSpokenChunkOrParagraph) {

@@ -550,6 +550,87 @@ TEST_F(ReaderScreen, ReadAloudStartsAtTheShownPageAndItsParagraphIsHighlightedAn
   EXPECT_FALSE(model().readAloud().speechHighlightRange(shownPage()).has_value());
 }
 
+// Eight chapters "第N章 …" of twelve indented paragraphs, as a long Chinese novel is laid out.
+std::string novel() {
+  std::string text;
+  for (int chapter = 1; chapter <= 8; ++chapter) {
+    text += "第" + std::to_string(chapter) + "章 读书的第" + std::to_string(chapter) + "天\n";
+    for (int paragraph = 1; paragraph <= 12; ++paragraph)
+      text += "　　这是" + std::to_string(chapter) + "章的" + std::to_string(paragraph) +
+              "段，说的是读书的人后来发生了很多事情，一页又一页地写下去，直到天黑。\n";
+  }
+  return text;
+}
+
+// Whether the stage's row of the chunk is made and its start (the chapter's heading) lies in the viewport.
+bool stageRowInView(readaloud::ReaderTTSTextStage& stage, std::int64_t chunk) {
+  auto* row = testsupport::findWidget(stage, "reader.tts.webParagraph." + std::to_string(chunk));
+  graphene_rect_t bounds;
+  if (!row || !row->get_parent() || !gtk_widget_compute_bounds(row->gobj(), row->get_parent()->gobj(), &bounds) ||
+      bounds.size.height <= 0)
+    return false;
+  const auto scrolled = stage.viewport().get_vadjustment();
+  return bounds.origin.y >= scrolled->get_value() &&
+         bounds.origin.y < scrolled->get_value() + scrolled->get_page_size();
+}
+
+TEST_F(ReaderScreen, ReadAloudAfterAChapterChosenInTheContentsStartsThereAndItsStageShowsThatChapter) {
+  open(novel());
+  const auto chapters = model().loading().shownChapters();
+  ASSERT_EQ(chapters.size(), 8u);
+  const auto chosen = chapters[5].chunkIndex;
+  const auto title = chapters[5].title;
+
+  // The contents, as the menu opens them, and a click on the chapter's row.
+  model().overlays().setPanel(TalvoReaderPanel::catalog);
+  Gtk::Widget* row = nullptr;
+  TALVO_WAIT_UNTIL((row = testsupport::findWidget(*view, "reader.catalog.chapter." + std::to_string(chosen))) &&
+                   row->get_mapped());
+  g_signal_emit_by_name(row->gobj(), "clicked");
+  TALVO_WAIT_UNTIL(!model().overlays().panel() && model().pagination().paginationReady() &&
+                   model().pagination().currentChunkIndex() == chosen);
+  const auto page = shownPage();
+  EXPECT_EQ(model().pagination().currentPageIndex(), 0);
+
+  // The read-aloud button of the controls opens the stage while the book converts for speaking.
+  model().overlays().setPanel(TalvoReaderPanel::controls);
+  Gtk::Widget* button = nullptr;
+  TALVO_WAIT_UNTIL((button = testsupport::findWidget(*view, "reader.readAloud")) && button->get_mapped());
+  g_signal_emit_by_name(button->gobj(), "clicked");
+  auto* speech = model().readAloud().speech();
+  ASSERT_NE(speech, nullptr);
+  ASSERT_FALSE(speech->isActive()) << "the chapters not shown yet convert first";
+  auto* panel = dynamic_cast<readaloud::TalvoReaderTTSView*>(testsupport::findWidget(*view, "reader.tts.panel"));
+  ASSERT_NE(panel, nullptr);
+  auto& stage = panel->stage();
+  EXPECT_EQ(stage.chapterLine(), title) << "the stage shows the chapter on the pages before speech starts";
+  EXPECT_EQ(stage.followedTarget(), (readaloud::ReaderTTSScrollTarget{readaloud::ReaderTTSScrollTarget::Kind::chunk,
+                                                                      static_cast<int>(chosen)}));
+  TALVO_WAIT_UNTIL(panel->get_mapped() && stageRowInView(stage, chosen));
+
+  // Play pressed meanwhile, as people do: the reading starts at the page shown all the same.
+  g_signal_emit_by_name(testsupport::namedButton(*panel, "reader.tts.playPause").gobj(), "clicked");
+  TALVO_WAIT_UNTIL(speech->isActive());
+  EXPECT_EQ(speech->currentChunkIndex(), chosen);
+  EXPECT_EQ(speech->characterOffset(), page.range.location);
+  ASSERT_FALSE(speechEngine->spoken.empty());
+  EXPECT_EQ(speechEngine->spoken.front().text, title) << "the chapter's first paragraph is spoken first";
+  EXPECT_EQ(stage.chapterLine(), title);
+  TALVO_WAIT_UNTIL(stage.markedRow() == chosen && stageRowInView(stage, chosen));
+  EXPECT_TRUE(
+      testsupport::findWidget(stage, "reader.tts.webParagraph." + std::to_string(chosen))->has_css_class("current"));
+
+  // Closed: the pages show the chapter's first page, its first paragraph highlighted.
+  g_signal_emit_by_name(testsupport::namedButton(*panel, "reader.tts.closeStage").gobj(), "clicked");
+  EXPECT_EQ(model().overlays().panel(), std::nullopt);
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady());
+  EXPECT_EQ(model().pagination().currentChunkIndex(), chosen);
+  EXPECT_EQ(model().pagination().currentPageIndex(), 0);
+  ASSERT_TRUE(model().readAloud().speechParagraphHighlight().has_value());
+  EXPECT_EQ(model().readAloud().speechParagraphHighlight()->chunkIndex, chosen);
+  EXPECT_EQ(model().readAloud().speechParagraphHighlight()->range.location, 0);
+}
+
 TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSheetCloses) {
   open();
   ASSERT_GE(model().loading().document()->chapters.size(), 4u);

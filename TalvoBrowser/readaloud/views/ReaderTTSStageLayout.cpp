@@ -48,7 +48,8 @@ double ReaderTTSStageLayout::horizontalPadding(double panelWidth) {
 }
 
 double ReaderTTSStageLayout::centredScrollValue(double rowTop, double rowHeight, double pageSize, double upper) {
-  const double value = rowTop + rowHeight / 2 - pageSize / 2;
+  // A row taller than the viewport shows its start, where its reading begins.
+  const double value = rowHeight > pageSize ? rowTop : rowTop + rowHeight / 2 - pageSize / 2;
   return std::clamp(value, 0.0, std::max(upper - pageSize, 0.0));
 }
 

@@ -45,7 +45,8 @@ struct ReaderTTSStageLayout {
                                                            const ReaderTTSStagePosition& position,
                                                            const std::vector<std::string>& chunks);
   static double horizontalPadding(double panelWidth);
-  // The scroll value that puts a row's centre at the viewport's centre, within 0 ... upper - page.
+  // The scroll value that puts a row's centre at the viewport's centre (a row taller than the
+  // viewport: its top at the top), within 0 ... upper - page.
   static double centredScrollValue(double rowTop, double rowHeight, double pageSize, double upper);
 };
 

@@ -93,8 +93,10 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
   scroller.get_vadjustment()->signal_changed().connect(rowsNeeded);
   scroller.get_vadjustment()->signal_value_changed().connect(rowsNeeded);
   // Rows made above have their place once the window's layout ran: the shown ones go back in the same frame.
-  signal_map().connect(
-      [this] { laidOut = get_frame_clock()->signal_layout().connect([this] { keepAnchorInPlace(); }, true); });
+  signal_map().connect([this] {
+    laidOut = get_frame_clock()->signal_layout().connect([this] { keepAnchorInPlace(); }, true);
+    if (jumpWhenMapped) scrollToTarget(true);
+  });
   signal_unmap().connect([this] { laidOut.disconnect(); });
   content.set_margin_start(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
   content.set_margin_end(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
@@ -131,12 +133,14 @@ void ReaderTTSTextStage::applyValues(bool textsChanged) {
 }
 
 ReaderTTSStagePosition ReaderTTSTextStage::position() const {
-  return {controller.isActive(), controller.currentChunkIndex(), controller.characterOffset()};
+  // An idle controller still holds the last session's place (or none): the pages' chunk is the one to show.
+  if (!controller.isActive()) return {false, values.shownChunkIndex, 0};
+  return {true, controller.currentChunkIndex(), controller.characterOffset()};
 }
 
 void ReaderTTSTextStage::rebuildRows() {
   const int chunkCount = static_cast<int>(values.chunks.size());
-  const int shownChunk = ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), chunkCount);
+  const int shownChunk = ReaderTTSStageLayout::displayChunkIndex(position().currentChunkIndex, chunkCount);
   rowsChunk = shownChunk;
   if (values.layout == TalvoReaderTTSTextLayout::currentChunk) {
     std::vector<std::string> paragraphs;
@@ -246,7 +250,7 @@ void ReaderTTSTextStage::makeRowsNearViewport() {
 
 void ReaderTTSTextStage::refreshHeader() {
   const int shownChunk =
-      ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), static_cast<int>(values.chunks.size()));
+      ReaderTTSStageLayout::displayChunkIndex(position().currentChunkIndex, static_cast<int>(values.chunks.size()));
   auto chapter = ReaderTTSStageLayout::chapterTitle(shownChunk, values.chapters, values.title);
   if (chapter != shownChapter || chapterLabel.get_text().empty()) {
     shownChapter = chapter;
@@ -294,13 +298,13 @@ void ReaderTTSTextStage::follow() {
     mark(now.isActive ? ReaderTTSStageLayout::displayChunkIndex(now.currentChunkIndex, chunkCount) : -1);
   else
     mark(ReaderTTSStageLayout::currentParagraphIndex(now, values.chunks));
-  // Scrolls only when the row to follow changes, never when the panel opens.
+  // Scrolls when the row to follow changes; on opening it is put in view at once, without the glide.
   const auto next = ReaderTTSStageLayout::scrollTarget(values.layout, now, values.chunks);
   const bool first = !followedOnce;
   followedOnce = true;
   if (next == target) return;
   target = next;
-  if (!first && target) scrollToTarget();
+  if (target) scrollToTarget(first);
 }
 
 void ReaderTTSTextStage::startRow(int index) {
@@ -314,10 +318,14 @@ void ReaderTTSTextStage::startRow(int index) {
   controller.seekToCharacterOffset(paragraphs[static_cast<std::size_t>(index)].range.location);
 }
 
-void ReaderTTSTextStage::scrollToTarget() {
+void ReaderTTSTextStage::scrollToTarget(bool jump) {
   if (!target) return;
   auto* shown = row(target->index);
   if (!shown) return;
+  // Frames come only once shown: the stage's first map jumps there.
+  jumpWhenMapped = !get_mapped();
+  if (jumpWhenMapped) return;
+  jumps = jump || !animationsEnabled();
   graphene_rect_t bounds;
   auto adjustment = scroller.get_vadjustment();
   // A row made a moment ago has no place yet: try again on the next frame.
@@ -333,7 +341,7 @@ void ReaderTTSTextStage::scrollToTarget() {
   scrollFrom = adjustment->get_value();
   scrollTo = ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height, adjustment->get_page_size(),
                                                       adjustment->get_upper());
-  if (!animationsEnabled() || !get_mapped()) {
+  if (jumps) {
     adjustment->set_value(scrollTo);
     return;
   }
@@ -354,6 +362,11 @@ bool ReaderTTSTextStage::animateScroll(const Glib::RefPtr<Gdk::FrameClock>& cloc
     scrollFrom = adjustment->get_value();
     scrollTo = ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height,
                                                         adjustment->get_page_size(), adjustment->get_upper());
+    if (jumps) {
+      adjustment->set_value(scrollTo);
+      scrollTick = 0;
+      return false;
+    }
     scrollStart = clock->get_frame_time();
   }
   const double t = std::min((clock->get_frame_time() - scrollStart) / microsecondsPerSecond / scrollSeconds, 1.0);

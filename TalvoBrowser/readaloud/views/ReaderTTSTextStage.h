@@ -31,6 +31,8 @@ struct ReaderTTSStageValues {
   int coverIndex = 0;
   TalvoReaderTTSTextLayout layout = TalvoReaderTTSTextLayout::continuous;
   ReaderTTSInsets insets = {};
+  // The chunk on the caller's pages: what the stage shows until speech runs.
+  int shownChunkIndex = 0;
 };
 
 class ReaderTTSTextStage : public Gtk::Box {
@@ -93,7 +95,8 @@ private:
   void refreshHeader();
   void mark(int index);
   void startRow(int index);
-  void scrollToTarget();
+  // Jump: straight there, without the glide.
+  void scrollToTarget(bool jump);
   bool animateScroll(const Glib::RefPtr<Gdk::FrameClock>& clock);
   ReaderTTSStagePosition position() const;
 
@@ -127,6 +130,8 @@ private:
   runtime::SourceHandle pendingRows;
   double scrollFrom = 0, scrollTo = 0;
   gint64 scrollStart = 0;
+  bool jumps = false;
+  bool jumpWhenMapped = false;
 };
 
 } // namespace readaloud

@@ -21,10 +21,7 @@ TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoRead
                                        TalvoReaderTTSActions given)
     : controller(speech), current(std::move(values)), actions(std::move(given)),
       // The chunks (a whole book's text) live in the stage alone.
-      textStage(speech,
-                {current.title, std::exchange(current.chunks, {}), current.chapters, current.coverIndex,
-                 current.textLayout, current.insets},
-                actions.makeCover),
+      textStage(speech, stageValues(), actions.makeCover),
       controlsBlock(ReaderTTSControlsInputs{
           .controller = speech,
           .showPanel = [this](TalvoReaderPanel panel) { setPanel(panel); },
@@ -89,9 +86,18 @@ void TalvoReaderTTSView::update(TalvoReaderTTSValues values) {
   const bool newBackground = values.background != current.background || !backgroundApplied;
   current = std::move(values);
   if (newBackground) backgroundApplied = false;
-  textStage.update({current.title, std::exchange(current.chunks, {}), current.chapters, current.coverIndex,
-                    current.textLayout, current.insets});
+  textStage.update(stageValues());
   applyOwnValues();
+}
+
+ReaderTTSStageValues TalvoReaderTTSView::stageValues() {
+  return {.title = current.title,
+          .chunks = std::exchange(current.chunks, {}),
+          .chapters = current.chapters,
+          .coverIndex = current.coverIndex,
+          .layout = current.textLayout,
+          .insets = current.insets,
+          .shownChunkIndex = current.shownChunkIndex};
 }
 
 void TalvoReaderTTSView::applyOwnValues() {
@@ -166,7 +172,8 @@ TalvoReaderTTSSheetContext TalvoReaderTTSView::sheetContext() {
       .controller = controller,
       .title = current.title,
       .chapters = current.chapters,
-      .displayedChunkIndex = ReaderTTSStageLayout::displayChunkIndex(controller.currentChunkIndex(), count),
+      .displayedChunkIndex = ReaderTTSStageLayout::displayChunkIndex(
+          controller.isActive() ? controller.currentChunkIndex() : current.shownChunkIndex, count),
       .insets = current.insets,
       .voiceSheetHeight = voiceSheetHeight(get_height(), current.insets.bottom),
       .choosePlaylistChunk =

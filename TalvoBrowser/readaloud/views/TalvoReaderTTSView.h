@@ -32,6 +32,8 @@ struct TalvoReaderTTSValues {
   TalvoReaderTTSTextLayout textLayout = TalvoReaderTTSTextLayout::continuous;
   ReaderTTSInsets insets = {};
   ReaderTTSGradient background = readerTTSPanelGradient();
+  // The chunk on the caller's pages, shown until speech runs.
+  int shownChunkIndex = 0;
 };
 
 struct TalvoReaderTTSActions {
@@ -83,6 +85,7 @@ private:
   void setPanel(std::optional<TalvoReaderPanel> panel);
   void followWindowActivity();
   void applyTexts();
+  ReaderTTSStageValues stageValues();
 
   ReaderSpeechController& controller;
   TalvoReaderTTSValues current;

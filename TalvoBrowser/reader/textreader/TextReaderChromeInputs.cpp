@@ -66,6 +66,7 @@ private:
         .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
         .insets = {},
         .background = readaloud::readerTTSPanelGradient(),
+        .shownChunkIndex = static_cast<int>(model.pagination().currentChunkIndex()),
     };
   }
 
