@@ -91,7 +91,11 @@ void ReaderCatalogChapterRows::size_allocate_vfunc(int width, int height, int) {
     row->button.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
     row->button.size_allocate(Gtk::Allocation(0, static_cast<int>(index) * rowHeight, width, rowHeight), -1);
   }
-  for (auto* row : free) row->button.set_child_visible(false);
+  // A row in the pool answers to no chapter's name.
+  for (auto* row : free) {
+    row->button.set_child_visible(false);
+    row->button.set_name("");
+  }
 }
 
 ReaderCatalogChapterRows::PooledRow& ReaderCatalogChapterRows::addPooledRow() {
