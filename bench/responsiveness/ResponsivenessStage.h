@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/style/RenderingWarmUp.h"
 #include "benchsupport/FrameTiming.h"
 #include "benchsupport/MainLoopGap.h"
 
@@ -44,12 +45,15 @@ inline GtkWidget* findNamed(GtkWidget* root, std::string_view name) {
 
 struct Stage {
   Gtk::Window window;
+  // As in the program's windows, what GTK makes at first use is made after the first frame.
+  app::RenderingWarmUp warmUp{window};
 
   Stage() {
     window.set_default_size(1100, 800);
     window.present();
     benchsupport::spinUntil([&] { return window.get_mapped(); });
     benchsupport::waitForPaintedFrame(window);
+    benchsupport::spinUntil([&] { return warmUp.finished(); });
   }
   ~Stage() { window.unset_child(); }
   // Waits until `shown` holds, then for the frame that paints it.

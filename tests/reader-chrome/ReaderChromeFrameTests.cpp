@@ -406,6 +406,29 @@ TEST(TalvoReaderChrome, CatalogCentresTheCurrentChapterOfALongBook) {
   EXPECT_NEAR(adjustment->get_value(), expected, 1);
   // The current row is built: it is in view.
   EXPECT_TRUE(testsupport::spinUntil([&] { return h.find<Gtk::Button>("reader.catalog.chapter.5000") != nullptr; }));
+  // Only the rows in view are made, however long the book.
+  auto* rows = h.find<Gtk::Widget>("reader.catalog.chapters");
+  ASSERT_NE(rows, nullptr);
+  const auto shownRows = [&] {
+    int shown = 0;
+    for (auto* row = rows->get_first_child(); row; row = row->get_next_sibling()) shown += row->get_child_visible();
+    return shown;
+  };
+  const int inView = static_cast<int>(adjustment->get_page_size()) / ReaderCatalogPanel::chapterRowHeight + 2;
+  EXPECT_LE(shownRows(), inView);
+  int made = 0;
+  for (auto* row = rows->get_first_child(); row; row = row->get_next_sibling()) ++made;
+  // Scrolled to the end, the same rows show the last chapters.
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  const auto lastRow = [&] {
+    auto* row = h.find<Gtk::Button>("reader.catalog.chapter.9998");
+    return row && row->get_child_visible();
+  };
+  EXPECT_TRUE(testsupport::spinUntil(lastRow));
+  EXPECT_EQ(h.find<Gtk::Button>("reader.catalog.chapter.5000"), nullptr);
+  int madeAfter = 0;
+  for (auto* row = rows->get_first_child(); row; row = row->get_next_sibling()) ++madeAfter;
+  EXPECT_LE(madeAfter, std::max(made, inView));
 }
 
 TEST(TalvoReaderChrome, CatalogGroupsAChineseNovelsChaptersUnderItsVolumes) {

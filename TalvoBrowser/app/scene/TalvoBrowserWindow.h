@@ -7,6 +7,7 @@
 
 #include "app/orientation/ScreenOrientationController.h"
 #include "app/scene/TalvoBrowserSceneView.h"
+#include "app/style/RenderingWarmUp.h"
 
 class TalvoBrowserWindow : public Gtk::ApplicationWindow {
 public:
@@ -23,4 +24,6 @@ private:
   std::string scene;
   TalvoBrowserSceneView content;
   ScreenOrientationController orientationController;
+  // The first opening of a sheet or long list finds the renderer and fonts ready.
+  app::RenderingWarmUp warmUp{*this};
 };

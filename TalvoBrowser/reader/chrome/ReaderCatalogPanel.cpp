@@ -166,75 +166,29 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
   currentReading.set_size_request(-1, 58);
   chapterPage.append(currentReading);
 
-  chapterTitles = Gtk::StringList::create({});
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* row = Gtk::make_managed<Gtk::Button>();
-    row->add_css_class("reader-catalog-row");
-    row->set_has_frame(false);
-    row->set_focus_on_click(false);
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::EllipsizeMode::END);
-    label->set_max_width_chars(1);
-    label->set_single_line_mode(true);
-    row->set_child(*label);
-    row->signal_clicked().connect([this, weak = Glib::RefPtr<Gtk::ListItem>(item)] {
-      const auto position = weak->get_position();
-      if (position != GTK_INVALID_LIST_POSITION) chooseChapter(position);
-    });
-    item->set_child(*row);
-  });
-  factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* row = dynamic_cast<Gtk::Button*>(item->get_child());
-    const auto position = item->get_position();
-    if (!row || position >= shown.chapters.size()) return;
-    const auto& chapter = shown.chapters[position];
-    auto* label = dynamic_cast<Gtk::Label*>(row->get_child());
-    // Chapters sharing a chunk are all current, as they share the position.
-    const bool isCurrent =
-        currentCatalogChapter(shown.chapters, shown.currentChunkIndex, shown.title).chunkIndex == chapter.chunkIndex;
-    const auto kind = position < rowKinds.size() ? rowKinds[position] : ReaderCatalogRowKind::chapter;
-    const bool isVolume = kind == ReaderCatalogRowKind::volume;
-    label->set_text(chapter.title);
-    // A volume heads its chapters: the accent colour, heavier, the chapters set in under it.
-    sizeLabel(*label, isVolume ? 17 : 16, isCurrent || isVolume ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
-    if (isCurrent) {
-      row->add_css_class("current");
-    } else {
-      row->remove_css_class("current");
-    }
-    if (isVolume) {
-      row->add_css_class("volume");
-    } else {
-      row->remove_css_class("volume");
-    }
-    if (kind == ReaderCatalogRowKind::chapterInVolume) {
-      row->add_css_class("in-volume");
-    } else {
-      row->remove_css_class("in-volume");
-    }
-    row->set_name("reader.catalog.chapter." + std::to_string(chapter.chunkIndex));
-  });
-  auto selection = Gtk::NoSelection::create(chapterTitles);
-  chapters.set_model(selection);
-  chapters.set_factory(factory);
   chapters.add_css_class("reader-catalog-list");
   chapters.set_name("reader.catalog.chapters");
   chapterScroll.set_child(chapters);
+  chapters.follow(chapterScroll.get_vadjustment());
   chapterScroll.set_vexpand(true);
   chapterScroll.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   chapterScroll.set_margin_top(14);
   chapterScroll.set_margin_bottom(26);
   // Centring waits for the list's size; it follows each change of the range.
   chapterScroll.get_vadjustment()->signal_changed().connect([this] {
-    // The list ignores a new value while it lays itself out: centre just after.
     if (!centredRow) centring = runtime::runAfter(std::chrono::milliseconds(0), [this] { centreCurrentChapter(); });
   });
+  // Right after the window's layout, so that the frame that first shows the list shows the chapter centred.
   chapterScroll.signal_map().connect([this] {
     centredRow.reset();
     centreCurrentChapter();
+    laidOut = chapterScroll.get_frame_clock()->signal_layout().connect(
+        [this] {
+          if (!centredRow) centreCurrentChapter();
+        },
+        true);
   });
+  chapterScroll.signal_unmap().connect([this] { laidOut.reset(); });
   chapterPage.append(chapterScroll);
   content.add(chapterPage, "chapters");
 
@@ -288,18 +242,13 @@ void ReaderCatalogPanel::update(ReaderCatalogPanelValues values, ReaderCatalogPa
   dismiss->set_sensitive(!shown.hasActionBookmark);
   dismiss->setStyle(ReaderSurfaceStyle{.theme = shown.theme});
   if (chaptersChanged) rowKinds = catalogRowKinds(shown.chapters);
-  if (chaptersChanged || themeChanged) rebuildChapterModel();
+  if (chaptersChanged) chapters.setCount(shown.chapters.size());
+  if (themeChanged) chapters.rebindAll();
   const auto newRow = currentCatalogChapterRow(shown.chapters, shown.currentChunkIndex);
   if (newRow != oldRow && !chaptersChanged) {
     // Only the rows that change look are bound again.
-    const auto rebind = [this](std::optional<std::size_t> row) {
-      if (row && *row < chapterTitles->get_n_items()) {
-        const auto text = chapterTitles->get_string(static_cast<guint>(*row));
-        chapterTitles->splice(static_cast<guint>(*row), 1, {text});
-      }
-    };
-    rebind(oldRow);
-    rebind(newRow);
+    if (oldRow) chapters.rebind(*oldRow);
+    if (newRow) chapters.rebind(*newRow);
   }
   if (newRow != oldRow || chaptersChanged) {
     centredRow.reset();
@@ -314,11 +263,34 @@ void ReaderCatalogPanel::update(ReaderCatalogPanelValues values, ReaderCatalogPa
   setAccessibleSelected(bookmarksTabButton, !showChapters);
 }
 
-void ReaderCatalogPanel::rebuildChapterModel() {
-  std::vector<Glib::ustring> titles;
-  titles.reserve(shown.chapters.size());
-  for (const auto& chapter : shown.chapters) titles.emplace_back(chapter.title);
-  chapterTitles->splice(0, chapterTitles->get_n_items(), titles);
+void ReaderCatalogPanel::bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position) {
+  if (position >= shown.chapters.size()) return;
+  const auto& chapter = shown.chapters[position];
+  // Chapters sharing a chunk are all current, as they share the position.
+  const bool isCurrent =
+      currentCatalogChapter(shown.chapters, shown.currentChunkIndex, shown.title).chunkIndex == chapter.chunkIndex;
+  const auto kind = position < rowKinds.size() ? rowKinds[position] : ReaderCatalogRowKind::chapter;
+  const bool isVolume = kind == ReaderCatalogRowKind::volume;
+  row.add_css_class("reader-catalog-row");
+  label.set_text(chapter.title);
+  // A volume heads its chapters: the accent colour, heavier, the chapters set in under it.
+  sizeLabel(label, isVolume ? 17 : 16, isCurrent || isVolume ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
+  if (isCurrent) {
+    row.add_css_class("current");
+  } else {
+    row.remove_css_class("current");
+  }
+  if (isVolume) {
+    row.add_css_class("volume");
+  } else {
+    row.remove_css_class("volume");
+  }
+  if (kind == ReaderCatalogRowKind::chapterInVolume) {
+    row.add_css_class("in-volume");
+  } else {
+    row.remove_css_class("in-volume");
+  }
+  row.set_name("reader.catalog.chapter." + std::to_string(chapter.chunkIndex));
 }
 
 void ReaderCatalogPanel::centreCurrentChapter() {

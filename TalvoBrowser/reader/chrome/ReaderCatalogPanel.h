@@ -11,10 +11,12 @@
 #include <optional>
 #include <vector>
 
+#include "reader/chrome/ReaderCatalogChapterRows.h"
 #include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderPanelDismissButton.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -73,7 +75,7 @@ public:
 
 private:
   void applyTexts();
-  void rebuildChapterModel();
+  void bindChapterRow(Gtk::Button& row, Gtk::Label& label, std::size_t position);
   void rebuildBookmarks();
   void restyle();
   Gtk::Widget* makeBookmarkCard(const ReaderBookmark& bookmark);
@@ -96,9 +98,11 @@ private:
   Gtk::Box chapterPage{Gtk::Orientation::VERTICAL};
   Gtk::Label currentReading;
   Gtk::ScrolledWindow chapterScroll;
-  Glib::RefPtr<Gtk::StringList> chapterTitles;
   std::vector<ReaderCatalogRowKind> rowKinds;
-  Gtk::ListView chapters;
+  ReaderCatalogChapterRows chapters{chapterRowHeight,
+                                    {.bind = [this](Gtk::Button& row, Gtk::Label& label,
+                                                    std::size_t position) { bindChapterRow(row, label, position); },
+                                     .choose = [this](std::size_t position) { chooseChapter(position); }}};
   Gtk::Label noBookmarks;
   Gtk::ScrolledWindow bookmarkScroll;
   Gtk::Box cards{Gtk::Orientation::VERTICAL, 14};
@@ -106,6 +110,7 @@ private:
   double cardsWidth = -1;
   std::optional<ReaderTheme> cardsTheme;
   runtime::SourceHandle centring;
+  runtime::ScopedConnection laidOut;
   sigc::connection languageChanged;
 };
 

@@ -1,0 +1,131 @@
+#include "app/style/RenderingWarmUp.h"
+
+#include <gsk/gsk.h>
+
+#include <array>
+
+#include "runtime/GLibOwnership.h"
+
+template <>
+struct runtime::GObjectRefTraits<GskRenderNode> {
+  static GskRenderNode* ref(GskRenderNode* node) { return gsk_render_node_ref(node); }
+  static void unref(GskRenderNode* node) { gsk_render_node_unref(node); }
+};
+
+namespace app {
+
+namespace {
+
+// Latin and Chinese, as chapter lists and sheets show them.
+constexpr const char* sampleText = "第一章 风起云涌 Chapter 1";
+constexpr int sampleSize = 16;
+constexpr std::array weights{Pango::Weight::NORMAL, Pango::Weight::MEDIUM, Pango::Weight::BOLD, Pango::Weight::HEAVY};
+
+Glib::RefPtr<Pango::Layout> sampleLayout(Gtk::Widget& widget, Pango::Weight weight) {
+  auto layout = widget.create_pango_layout(sampleText);
+  Pango::FontDescription font;
+  font.set_weight(weight);
+  font.set_absolute_size(sampleSize * PANGO_SCALE);
+  layout->set_font_description(font);
+  return layout;
+}
+
+graphene_rect_t rect(float x, float y, float width, float height) {
+  graphene_rect_t made;
+  graphene_rect_init(&made, x, y, width, height);
+  return made;
+}
+
+GskRoundedRect roundedRect(graphene_rect_t bounds, float radius) {
+  GskRoundedRect made;
+  gsk_rounded_rect_init_from_rect(&made, &bounds, radius);
+  return made;
+}
+
+// The kinds of drawing the sheets and lists are made of, one scene each.
+void drawShadows(GtkSnapshot* snapshot) {
+  const GdkRGBA shade{0, 0, 0, 0.28f};
+  const auto card = roundedRect(rect(32, 32, 96, 96), 30);
+  gtk_snapshot_append_outset_shadow(snapshot, &card, &shade, 0, 0, 0, 28);
+  const auto panel = roundedRect(rect(160, 32, 64, 96), 0);
+  gtk_snapshot_append_outset_shadow(snapshot, &panel, &shade, 0, 0, 0, 14);
+  gtk_snapshot_append_inset_shadow(snapshot, &panel, &shade, 0, 1, 0, 4);
+}
+
+void drawClippedCard(GtkSnapshot* snapshot) {
+  const GdkRGBA fill{1, 1, 1, 1}, line{0, 0, 0, 0.06f};
+  const auto bounds = rect(8, 8, 120, 120);
+  const auto card = roundedRect(bounds, 16);
+  gtk_snapshot_push_rounded_clip(snapshot, &card);
+  gtk_snapshot_append_color(snapshot, &fill, &bounds);
+  gtk_snapshot_pop(snapshot);
+  const std::array widths{0.f, 0.f, 1.f, 0.f};
+  const std::array colours{line, line, line, line};
+  gtk_snapshot_append_border(snapshot, &card, widths.data(), colours.data());
+  const auto square = rect(0, 0, 64, 64);
+  gtk_snapshot_push_opacity(snapshot, 0.5);
+  gtk_snapshot_append_color(snapshot, &fill, &square);
+  gtk_snapshot_pop(snapshot);
+}
+
+} // namespace
+
+RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown) : window(shown) {
+  for (const auto weight : weights)
+    steps.emplace_back([this, weight] {
+      int width = 0, height = 0;
+      sampleLayout(window, weight)->get_pixel_size(width, height);
+    });
+  const auto render = [this](std::function<void(GtkSnapshot*)> draw) {
+    steps.emplace_back([this, draw = std::move(draw)] {
+      auto* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+      if (!renderer) return;
+      GtkSnapshot* snapshot = gtk_snapshot_new();
+      draw(snapshot);
+      const auto node = runtime::GObjectRef<GskRenderNode>::adopt(gtk_snapshot_free_to_node(snapshot));
+      if (!node) return;
+      // Drawn off screen and dropped: what stays is what the renderer made for it.
+      const auto viewport = rect(0, 0, 256, 160);
+      const auto texture =
+          runtime::GObjectRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &viewport));
+    });
+  };
+  render(drawShadows);
+  render(drawClippedCard);
+  for (const auto weight : {Pango::Weight::MEDIUM, Pango::Weight::HEAVY})
+    render([this, weight](GtkSnapshot* snapshot) {
+      const GdkRGBA ink{0.23f, 0.25f, 0.29f, 1}, accent{0.91f, 0.36f, 0.25f, 1};
+      auto layout = sampleLayout(window, weight);
+      gtk_snapshot_append_layout(snapshot, layout->gobj(), &ink);
+      graphene_point_t below;
+      graphene_point_init(&below, 0, 40);
+      gtk_snapshot_translate(snapshot, &below);
+      gtk_snapshot_append_layout(snapshot, layout->gobj(), &accent);
+    });
+  if (window.get_mapped()) {
+    afterFirstFrame();
+  } else {
+    mapped = window.signal_map().connect([this] { afterFirstFrame(); });
+  }
+}
+
+void RenderingWarmUp::afterFirstFrame() {
+  mapped.reset();
+  auto clock = window.get_frame_clock();
+  if (!clock) return;
+  painted = clock->signal_paint().connect(
+      [this] {
+        painted.reset();
+        turns = Glib::signal_idle().connect(sigc::mem_fun(*this, &RenderingWarmUp::runStep), Glib::PRIORITY_LOW);
+      },
+      true);
+  window.queue_draw();
+}
+
+bool RenderingWarmUp::runStep() {
+  if (finished()) return false;
+  steps[next++]();
+  return !finished();
+}
+
+} // namespace app

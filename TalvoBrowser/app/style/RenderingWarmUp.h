@@ -1,0 +1,39 @@
+#pragma once
+// Pays, in the idle turns after a window's first frame, what the first opening
+// of a sheet or a long list would otherwise pay inside GTK while a person
+// waits: the faces of the interface font in the weights the sheets use
+// (Chinese among them), and the renderer's programs for blurred shadows,
+// rounded clips, borders and text, which are made at their first use (slowly
+// where GL runs in software). One kind per idle turn, so that no turn holds
+// the main loop for long.
+#include <gtkmm.h>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "runtime/ScopedConnection.h"
+
+namespace app {
+
+class RenderingWarmUp {
+public:
+  explicit RenderingWarmUp(Gtk::Window& window);
+  RenderingWarmUp(const RenderingWarmUp&) = delete;
+  RenderingWarmUp& operator=(const RenderingWarmUp&) = delete;
+
+  bool finished() const { return next >= steps.size(); }
+
+private:
+  void afterFirstFrame();
+  bool runStep();
+
+  Gtk::Window& window;
+  std::vector<std::function<void()>> steps;
+  std::size_t next = 0;
+  runtime::ScopedConnection mapped;
+  runtime::ScopedConnection painted;
+  runtime::ScopedConnection turns;
+};
+
+} // namespace app
