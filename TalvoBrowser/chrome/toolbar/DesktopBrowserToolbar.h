@@ -17,6 +17,7 @@
 #include "chrome/commands/DesktopBrowserCommandContext.h"
 #include "chrome/toolbar/DesktopAddressTextField.h"
 #include "chrome/toolbar/DesktopToolbarState.h"
+#include "runtime/ScopedConnection.h"
 
 class DesktopBrowserToolbar : public Gtk::Box {
 public:
@@ -51,9 +52,6 @@ private:
   DesktopBrowserToolbarValues values;
   DesktopBrowserActions actions;
   DesktopToolbarState current;
-  sigc::connection pageConnection;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
   // Buttons whose tooltip and label are a fixed key, re-applied on a language change.
   std::vector<std::pair<Gtk::Widget*, std::string_view>> fixedTexts;
 
@@ -68,4 +66,7 @@ private:
   TalvoIcon bookshelfIcon{TalvoIconAsset::bookshelf, 22};
   TalvoIcon downloadsIcon{TalvoIconAsset::download, 22};
   Gtk::ProgressBar progress;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection pageConnection;
+  runtime::ScopedConnection schemeConnection;
 };
