@@ -40,10 +40,7 @@ BrowserEPUBExport::BrowserEPUBExport(BrowserEPUBExportInputs in) : inputs(std::m
   });
 }
 
-BrowserEPUBExport::~BrowserEPUBExport() {
-  lifetime.end();
-  booksChanged.disconnect();
-}
+BrowserEPUBExport::~BrowserEPUBExport() { lifetime.end(); }
 
 void BrowserEPUBExport::syncPresentation() {
   if (inputs.readerPresentationChanged) inputs.readerPresentationChanged();

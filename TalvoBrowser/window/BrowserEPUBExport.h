@@ -19,6 +19,7 @@
 #include "export/epub/TalvoEPUBRequests.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "runtime/UserDefaults.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -135,6 +136,6 @@ private:
   std::unique_ptr<TalvoEPUBImageLoader> imageLoader;
   std::unique_ptr<Gtk::MessageDialog> exportAlert;
   std::unique_ptr<Gtk::MessageDialog> importAlert;
-  sigc::connection booksChanged;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection booksChanged;
 };
