@@ -95,7 +95,7 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
   // Rows made above have their place once the window's layout ran: the shown ones go back in the same frame.
   signal_map().connect(
       [this] { laidOut = get_frame_clock()->signal_layout().connect([this] { keepAnchorInPlace(); }, true); });
-  signal_unmap().connect([this] { laidOut.disconnect(); });
+  signal_unmap().connect([this] { laidOut.reset(); });
   content.set_margin_start(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
   content.set_margin_end(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
 
@@ -110,7 +110,7 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
 }
 
 ReaderTTSTextStage::~ReaderTTSTextStage() {
-  laidOut.disconnect();
+  laidOut.reset();
   if (scrollTick) remove_tick_callback(scrollTick);
 }
 

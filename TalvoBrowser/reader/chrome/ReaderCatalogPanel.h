@@ -15,6 +15,7 @@
 #include "reader/chrome/ReaderPanelDismissButton.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -106,7 +107,7 @@ private:
   double cardsWidth = -1;
   std::optional<ReaderTheme> cardsTheme;
   runtime::SourceHandle centring;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader
