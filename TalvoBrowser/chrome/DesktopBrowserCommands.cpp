@@ -5,6 +5,7 @@
 #include "chrome/page/DesktopPageObservation.h"
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
+#include "runtime/GLibOwnership.h"
 
 #include <fmt/format.h>
 
@@ -79,8 +80,7 @@ Glib::RefPtr<Gio::Menu> clipboardSection() {
 
 struct InstalledCommands {
   std::unique_ptr<DesktopCommandActions> actions;
-  sigc::connection languageConnection;
-  ~InstalledCommands() { languageConnection.disconnect(); }
+  runtime::ScopedConnection languageConnection;
   static void applicationGone(gpointer data, GObject*) { delete static_cast<InstalledCommands*>(data); }
 };
 
@@ -128,9 +128,8 @@ void DesktopBrowserCommands::refreshMenuBar(Gtk::Application& application) {
   }
   bar->remove_all();
   for (int i = 0; i < fresh->get_n_items(); ++i) {
-    GMenuItem* item = g_menu_item_new_from_model(G_MENU_MODEL(fresh->gobj()), i);
-    g_menu_append_item(bar->gobj(), item);
-    g_object_unref(item);
+    const auto item = runtime::GObjectRef<GMenuItem>::adopt(g_menu_item_new_from_model(G_MENU_MODEL(fresh->gobj()), i));
+    g_menu_append_item(bar->gobj(), item.get());
   }
 }
 
@@ -189,8 +188,8 @@ DesktopCommandActions::DesktopCommandActions(Gio::ActionMap& actions, Hooks hook
 }
 
 DesktopCommandActions::~DesktopCommandActions() {
-  focusConnection.disconnect();
-  pageConnection.disconnect();
+  focusConnection.reset();
+  pageConnection.reset();
   for (const auto& info : desktopMenuCommands()) map.remove_action(std::string(info.actionName));
 }
 
@@ -203,7 +202,7 @@ void DesktopCommandActions::refresh() {
   const auto* context = DesktopCommandFocus::shared().keyContext();
   nembra::WebPageModel* page = context ? context->page : nullptr;
   if (page != observedPage) {
-    pageConnection.disconnect();
+    pageConnection.reset();
     observedPage = page;
     if (page) pageConnection = observeDesktopPage(page, [this] { refresh(); });
   }

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "chrome/commands/DesktopMenuCommand.h"
+#include "runtime/ScopedConnection.h"
 
 class DesktopBrowserCommands {
 public:
@@ -67,8 +68,8 @@ private:
   Gio::ActionMap& map;
   Hooks hooks;
   std::map<DesktopMenuCommand, Glib::RefPtr<Gio::SimpleAction>> byCommand;
-  sigc::connection focusConnection;
-  sigc::connection pageConnection;
   const void* observedPage = nullptr;
   std::tuple<bool, bool, bool> structure{false, false, false}; // page commands, page tools, reader
+  runtime::ScopedConnection focusConnection;
+  runtime::ScopedConnection pageConnection;
 };

@@ -2,17 +2,18 @@
 
 #include <memory>
 
+#include "runtime/GLibOwnership.h"
+
 namespace {
 
 using Completion = std::function<void(std::optional<std::string>)>;
 
 void finishSplice(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
-  GError* error = nullptr;
-  const gssize written = g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error);
+  runtime::GLibError error;
+  const gssize written = g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, error.out());
   if (written < 0) {
     g_warning("Page archive: reading failed: %s", error ? error->message : "unknown");
-    g_clear_error(&error);
     (*completion)(std::nullopt);
     return;
   }
@@ -23,22 +24,20 @@ void finishSplice(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void finishSave(GObject* source, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  GInputStream* input = webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  runtime::GLibError error;
+  const auto input = runtime::GObjectRef<GInputStream>::adopt(
+      webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
   if (!input) {
     std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
     g_warning("Page archive: the engine refused: %s", error ? error->message : "unknown");
-    g_clear_error(&error);
     (*completion)(std::nullopt);
     return;
   }
-  GOutputStream* memory = g_memory_output_stream_new_resizable();
+  const auto memory = runtime::GObjectRef<GOutputStream>::adopt(g_memory_output_stream_new_resizable());
   g_output_stream_splice_async(
-      memory, input,
+      memory.get(), input.get(),
       static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
       G_PRIORITY_DEFAULT, nullptr, finishSplice, data);
-  g_object_unref(memory);
-  g_object_unref(input);
 }
 
 } // namespace

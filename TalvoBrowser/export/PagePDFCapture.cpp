@@ -37,45 +37,39 @@ PagePDFCapture::PagePDFCapture(nembra::WebPageModel& page, std::filesystem::path
 
 PagePDFCapture::~PagePDFCapture() {
   lifetime.end();
-  if (operation) {
-    g_signal_handlers_disconnect_by_data(operation, this);
-    g_object_unref(operation);
-  }
+  if (operation) g_signal_handlers_disconnect_by_data(operation.get(), this);
 }
 
 void PagePDFCapture::print(const PagePDFSize& size) {
-  operation = webkit_print_operation_new(page.webView());
+  operation = runtime::GObjectRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(page.webView()));
   GtkPaperSize* paper =
       gtk_paper_size_new_custom("talvo-page", "Page", size.widthPoints, size.heightPoints, GTK_UNIT_POINTS);
-  GtkPageSetup* setup = gtk_page_setup_new();
-  gtk_page_setup_set_paper_size(setup, paper);
-  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  const auto setup = runtime::GObjectRef<GtkPageSetup>::adopt(gtk_page_setup_new());
+  gtk_page_setup_set_paper_size(setup.get(), paper);
+  gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
   for (auto setMargin : {gtk_page_setup_set_top_margin, gtk_page_setup_set_bottom_margin,
                          gtk_page_setup_set_left_margin, gtk_page_setup_set_right_margin})
-    setMargin(setup, 0, GTK_UNIT_POINTS);
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, "Print to File");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gchar* uri = g_filename_to_uri(partial.c_str(), nullptr, nullptr);
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-  g_free(uri);
-  gtk_print_settings_set_paper_size(settings, paper);
-  webkit_print_operation_set_page_setup(operation, setup);
-  webkit_print_operation_set_print_settings(operation, settings);
-  g_object_unref(settings);
-  g_object_unref(setup);
+    setMargin(setup.get(), 0, GTK_UNIT_POINTS);
+  const auto settings = runtime::GObjectRef<GtkPrintSettings>::adopt(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), "Print to File");
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  const runtime::GLibText uri(g_filename_to_uri(partial.c_str(), nullptr, nullptr));
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  gtk_print_settings_set_paper_size(settings.get(), paper);
+  webkit_print_operation_set_page_setup(operation.get(), setup.get());
+  webkit_print_operation_set_print_settings(operation.get(), settings.get());
   gtk_paper_size_free(paper);
 
-  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+  g_signal_connect(operation.get(), "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
                      g_warning("Page PDF: printing failed: %s", error ? error->message : "unknown");
                      static_cast<PagePDFCapture*>(data)->finish(false);
                    }),
                    this);
-  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
+  g_signal_connect(operation.get(), "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
                      static_cast<PagePDFCapture*>(data)->finish(true);
                    }),
                    this);
-  webkit_print_operation_print(operation);
+  webkit_print_operation_print(operation.get());
 }
 
 void PagePDFCapture::finish(bool written) {

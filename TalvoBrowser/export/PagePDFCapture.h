@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "runtime/GLibOwnership.h"
+
 #include "runtime/LifetimeToken.h"
 
 namespace nembra {
@@ -47,6 +49,6 @@ private:
   std::filesystem::path file;
   std::filesystem::path partial;
   std::function<void(bool)> completion;
-  WebKitPrintOperation* operation = nullptr;
+  runtime::GObjectRef<WebKitPrintOperation> operation;
   runtime::LifetimeToken lifetime;
 };

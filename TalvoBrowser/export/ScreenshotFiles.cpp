@@ -6,6 +6,7 @@
 
 #include "foundation/UUID.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ constexpr std::size_t uuidLength = 36;
 
 std::string ScreenshotFiles::readableName(std::string_view title, foundation::Date takenAt,
                                           std::string_view extension) {
-  gchar* valid = g_utf8_make_valid(title.data(), static_cast<gssize>(title.size()));
+  const runtime::GLibText valid(g_utf8_make_valid(title.data(), static_cast<gssize>(title.size())));
   std::string cleaned;
   bool space = false;
-  for (const char* c = valid; *c; ++c) {
+  for (const char* c = valid.get(); *c; ++c) {
     const auto byte = static_cast<unsigned char>(*c);
     // Separators and control characters would make another path or an unreadable name.
     const bool blank = byte < 0x20 || byte == 0x7F || *c == '/' || *c == '\\' || *c == ' ';
@@ -31,7 +32,6 @@ std::string ScreenshotFiles::readableName(std::string_view title, foundation::Da
     space = false;
     cleaned.push_back(*c);
   }
-  g_free(valid);
   // Not hidden, and short enough to leave room for the time and the extension.
   const auto visible = cleaned.find_first_not_of('.');
   cleaned = visible == std::string::npos ? std::string() : cleaned.substr(visible);
@@ -44,9 +44,8 @@ std::string ScreenshotFiles::readableName(std::string_view title, foundation::Da
   if (cleaned.empty()) cleaned = "Screenshot";
 
   GDateTime* local = g_date_time_new_from_unix_local(static_cast<gint64>(takenAt.timeIntervalSince1970()));
-  gchar* time = local ? g_date_time_format(local, "%Y-%m-%d %H.%M.%S") : nullptr;
-  std::string name = cleaned + " " + (time ? time : "") + "." + std::string(extension);
-  g_free(time);
+  const runtime::GLibText time(local ? g_date_time_format(local, "%Y-%m-%d %H.%M.%S") : nullptr);
+  std::string name = cleaned + " " + time.str() + "." + std::string(extension);
   if (local) g_date_time_unref(local);
   return name;
 }

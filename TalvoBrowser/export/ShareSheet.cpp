@@ -2,6 +2,7 @@
 
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
 
 namespace {
@@ -76,20 +77,18 @@ void saveAs(Gtk::Window& parent, const std::string& item) {
 void copyFile(Gtk::Widget& widget, const Glib::RefPtr<Gio::File>& file) {
   GSList* files = g_slist_append(nullptr, file->gobj());
   GdkFileList* list = gdk_file_list_new_from_list(files);
-  g_slist_free(files);
+  g_slist_free(files); // the file stays the caller's
   GValue value = G_VALUE_INIT;
   g_value_init(&value, GDK_TYPE_FILE_LIST);
   g_value_take_boxed(&value, list);
   GdkContentProvider* asFile = gdk_content_provider_new_for_value(&value);
   g_value_unset(&value);
   const std::string path = file->get_path();
-  GBytes* text = g_bytes_new(path.data(), path.size());
-  GdkContentProvider* asText = gdk_content_provider_new_for_bytes("text/plain;charset=utf-8", text);
-  g_bytes_unref(text);
-  GdkContentProvider* both[] = {asFile, asText};
-  GdkContentProvider* union_ = gdk_content_provider_new_union(both, 2);
-  gdk_clipboard_set_content(gtk_widget_get_clipboard(widget.gobj()), union_);
-  g_object_unref(union_);
+  const auto text = runtime::GObjectRef<GBytes>::adopt(g_bytes_new(path.data(), path.size()));
+  GdkContentProvider* asText = gdk_content_provider_new_for_bytes("text/plain;charset=utf-8", text.get());
+  GdkContentProvider* both[] = {asFile, asText}; // the union takes both
+  const auto union_ = runtime::GObjectRef<GdkContentProvider>::adopt(gdk_content_provider_new_union(both, 2));
+  gdk_clipboard_set_content(gtk_widget_get_clipboard(widget.gobj()), union_.get());
 }
 
 // What is shared: a file's type icon, name and size; an address or text.

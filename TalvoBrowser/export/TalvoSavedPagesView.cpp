@@ -157,8 +157,6 @@ TalvoSavedPagesView::TalvoSavedPagesView(std::vector<SavedPageRecord> pages_, Ta
 TalvoSavedPagesView::~TalvoSavedPagesView() {
   // Rows go with the list; none may call back into a half-gone view.
   gtk_list_view_set_model(list.gobj(), nullptr);
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
 }
 
 void TalvoSavedPagesView::update(std::vector<SavedPageRecord> next) {

@@ -14,6 +14,7 @@
 #include "export/SavedPageRecord.h"
 #include "palvik/Rgba.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoSavedPagesActions {
   std::function<void(const SavedPageRecord&)> open;
@@ -91,6 +92,6 @@ private:
   Gtk::Label noticeLabel;
   runtime::SourceHandle noticeHides;
 
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

@@ -85,10 +85,7 @@ TalvoScreenshotChoiceView::TalvoScreenshotChoiceView(TalvoScreenshotChoiceAction
   applyColors();
 }
 
-TalvoScreenshotChoiceView::~TalvoScreenshotChoiceView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoScreenshotChoiceView::~TalvoScreenshotChoiceView() = default;
 
 void TalvoScreenshotChoiceView::applyTexts() {
   pdf.set_label(AppLanguage::localized("screenshot.savePDF"));

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoScreenshotChoiceActions {
   std::function<void()> savePDF;
@@ -34,6 +35,6 @@ private:
   Gtk::Button currentView;
   Gtk::Button fullPage;
   Gtk::Button cancel;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

@@ -93,7 +93,7 @@ TalvoScreenshotPresentationView::TalvoScreenshotPresentationView(TalvoScreenshot
 }
 
 TalvoScreenshotPresentationView::~TalvoScreenshotPresentationView() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   if (preview_) base.remove(*preview_);
 }
 

@@ -10,6 +10,7 @@
 
 #include "export/ScreenshotArtifact.h"
 #include "export/TalvoScreenshotPreviewView.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoScreenshotPresentationValues {
   bool isCapturing = false;
@@ -50,5 +51,5 @@ private:
   Gtk::Label errorTitle;
   Gtk::Label errorMessage;
   Gtk::Button errorDone;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -179,7 +179,7 @@ TalvoScreenshotPreviewView::TalvoScreenshotPreviewView(ScreenshotArtifact artifa
 
 TalvoScreenshotPreviewView::~TalvoScreenshotPreviewView() {
   lifetime.end();
-  languageConnection.disconnect();
+  languageConnection.reset();
   if (exporter) exporter->hide();
 }
 

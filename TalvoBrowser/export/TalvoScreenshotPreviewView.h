@@ -11,6 +11,7 @@
 #include "export/ScreenshotArtifact.h"
 #include "export/ScreenshotPNGDocument.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoScreenshotPreviewActions {
   std::function<void()> dismiss;
@@ -94,6 +95,6 @@ private:
   Gtk::Label noticeTitle;
   Gtk::Label noticeMessage;
   Gtk::Button noticeDone;
-  sigc::connection languageConnection;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection languageConnection;
 };

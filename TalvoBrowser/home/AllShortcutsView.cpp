@@ -56,7 +56,7 @@ AllShortcutsView::AllShortcutsView(Inputs in) : inputs(std::move(in)) {
 }
 
 AllShortcutsView::~AllShortcutsView() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   unset_child();
 }
 

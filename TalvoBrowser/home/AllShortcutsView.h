@@ -11,6 +11,7 @@
 
 #include "home/HomeLayoutWidgets.h"
 #include "home/HomeShortcutButton.h"
+#include "runtime/ScopedConnection.h"
 
 class AllShortcutsView : public Gtk::ScrolledWindow {
 public:
@@ -44,5 +45,5 @@ private:
   Gtk::Box balance;
   std::unique_ptr<HomeTileGrid> grid;
   std::unique_ptr<HomeWidthColumn> widthColumn;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -158,23 +158,20 @@ HomeBookshelfView::HomeBookshelfView(ReaderLibraryStore& library, HomeBookshelfC
   append(*probe);
 
   // The store publishes from inside the book actions' own calls: follow once they return.
-  connections.push_back(library.booksChanged.connect([this] {
+  connections.add(library.booksChanged.connect([this] {
     Glib::signal_idle().connect_once(sigc::track_obj([this] { rebuild(); }, *this), Glib::PRIORITY_HIGH_IDLE);
   }));
-  connections.push_back(AppLanguage::signalChanged().connect([this] {
+  connections.add(AppLanguage::signalChanged().connect([this] {
     applyTexts();
     rebuild();
   }));
   if (auto settings = Gtk::Settings::get_default())
-    connections.push_back(settings->property_gtk_xft_dpi().signal_changed().connect([this] { rebuild(); }));
+    connections.add(settings->property_gtk_xft_dpi().signal_changed().connect([this] { rebuild(); }));
   applyTexts();
   rebuild();
 }
 
-HomeBookshelfView::~HomeBookshelfView() {
-  remove(*probe);
-  for (auto& connection : connections) connection.disconnect();
-}
+HomeBookshelfView::~HomeBookshelfView() { remove(*probe); }
 
 double HomeBookshelfView::availableWidth() const { return pageWidth; }
 

@@ -13,6 +13,7 @@
 #include "reader/bookshelf/ReaderBookshelfMeasures.h"
 #include "reader/bookshelf/actions/ReaderBookActions.h"
 #include "reader/bookshelf/covers/ReaderBookCover.h"
+#include "runtime/ScopedConnection.h"
 
 // One book of the row.
 class ReaderBookTile : public Gtk::Button {
@@ -81,5 +82,5 @@ private:
   bool builtForAccessibility = false;
   bool rebuildPending = false;
   std::unique_ptr<LayoutProbe> probe;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

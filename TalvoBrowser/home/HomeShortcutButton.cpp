@@ -82,7 +82,7 @@ HomeShortcutButton::HomeShortcutButton(Inputs in) : inputs(std::move(in)) {
   applyTexts();
 }
 
-HomeShortcutButton::~HomeShortcutButton() { languageConnection.disconnect(); }
+HomeShortcutButton::~HomeShortcutButton() = default;
 
 void HomeShortcutButton::openShortcut() {
   const auto& input = inputs.item.shortcut.input;

@@ -13,6 +13,7 @@
 #include "home/HomeLayout.h"
 #include "home/HomeShortcutIcon.h"
 #include "home/HomeShortcutPreviewItem.h"
+#include "runtime/ScopedConnection.h"
 
 class HomeShortcutButton : public Gtk::Button {
 public:
@@ -52,5 +53,5 @@ private:
   HomeShortcutIcon* iconWidget = nullptr;
   Gtk::Label* title = nullptr;
   Gtk::Label* sponsoredLine = nullptr;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

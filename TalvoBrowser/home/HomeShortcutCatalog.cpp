@@ -9,6 +9,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/URLComponents.h"
 #include "foundation/Utf8.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/SiteKey.h"
 
 namespace {
@@ -179,17 +180,14 @@ std::string HomeShortcutCatalog::displayTitle(std::string_view title, std::strin
   std::string text(title);
   // Broken bytes become U+FFFD: the white-space pattern reads UTF-8 only.
   if (!foundation::isUtf8(text)) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    text = valid;
-    g_free(valid);
+    text = runtime::GLibText(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).str();
   }
   std::string collapsed = text;
   if (hasWhiteSpaceToCollapse(text)) {
-    if (gchar* replaced = g_regex_replace_literal(whiteSpaceRuns(), text.c_str(), static_cast<gssize>(text.size()), 0,
-                                                  " ", GRegexMatchFlags(0), nullptr)) {
-      collapsed = replaced;
-      g_free(replaced);
-    }
+    if (const runtime::GLibText replaced(g_regex_replace_literal(
+            whiteSpaceRuns(), text.c_str(), static_cast<gssize>(text.size()), 0, " ", GRegexMatchFlags(0), nullptr));
+        replaced)
+      collapsed = replaced.str();
   }
   const std::string trimmed(ostrel::text::trimmingWhiteSpace(collapsed));
   // Without a ":" the title cannot be an address; most are not.

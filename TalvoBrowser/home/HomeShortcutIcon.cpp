@@ -54,7 +54,7 @@ HomeShortcutIcon::HomeShortcutIcon(Values values, Services iconServices)
   startLoad();
 }
 
-HomeShortcutIcon::~HomeShortcutIcon() { schemeChanged.disconnect(); }
+HomeShortcutIcon::~HomeShortcutIcon() = default;
 
 void HomeShortcutIcon::update(Values values) {
   const bool sameAddress = values.pageURLString == shown.pageURLString;

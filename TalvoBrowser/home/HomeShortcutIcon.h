@@ -14,6 +14,7 @@
 #include "home/HomeFaviconStore.h"
 #include "palvik/Rgba.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 // Layout of the icon; sizes scale with the image square, 34 points being the reference.
 struct HomeShortcutIconLayout {
@@ -85,5 +86,5 @@ private:
   Values shown;
   Services services;
   DelayedFaviconLoad load;
-  sigc::connection schemeChanged;
+  runtime::ScopedConnection schemeChanged;
 };

@@ -58,7 +58,7 @@ ShortcutContextMenu::ShortcutContextMenu(ShortcutContextPresentation presentatio
 }
 
 ShortcutContextMenu::~ShortcutContextMenu() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   panelBox.unparent();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "home/ShortcutContextAction.h"
+#include "runtime/ScopedConnection.h"
 
 class ShortcutContextMenu : public Gtk::Widget {
 public:
@@ -42,5 +43,5 @@ private:
   std::vector<Gtk::Button*> rows;
   Gtk::Button* cancelRow = nullptr;
   HomeRect lastPanelFrame;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -141,10 +141,7 @@ ShortcutEditorView::ShortcutEditorView(std::optional<HomeShortcut> edited, std::
   refreshConfirm();
 }
 
-ShortcutEditorView::~ShortcutEditorView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+ShortcutEditorView::~ShortcutEditorView() = default;
 
 void ShortcutEditorView::applyTexts() {
   heading.set_text(AppLanguage::localized(shortcut ? "home.editShortcut" : "home.addShortcut"));

@@ -14,6 +14,7 @@
 #include "app/panels/PanelLayer.h"
 #include "home/HomeShortcut.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class ShortcutEditorView : public Gtk::Box {
 public:
@@ -58,6 +59,6 @@ private:
   PanelLayer panelLayer;
   bool limitingName = false;
   runtime::SourceHandle initialFocus;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

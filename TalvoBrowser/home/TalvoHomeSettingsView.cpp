@@ -155,10 +155,7 @@ TalvoHomeSettingsView::TalvoHomeSettingsView(const std::string& currentURL,
   refresh();
 }
 
-TalvoHomeSettingsView::~TalvoHomeSettingsView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoHomeSettingsView::~TalvoHomeSettingsView() = default;
 
 void TalvoHomeSettingsView::applyTexts() {
   title.set_text(AppLanguage::localized("homeSettings.title"));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoHomeSettingsView : public Gtk::Box {
 public:
@@ -56,6 +57,6 @@ private:
   Gtk::Button cancel;
   Gtk::Button save;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

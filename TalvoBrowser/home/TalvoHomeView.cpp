@@ -37,15 +37,15 @@ TalvoHomeView::TalvoHomeView(TalvoHomeViewInputs in) : Gtk::Box(Gtk::Orientation
   installHomeStyle(Gdk::Display::get_default());
   build();
   auto& stored = defaults();
-  connections.push_back(stored.signalChanged(HomeShortcutStorage::customShortcutsKey).connect([this] { refresh(); }));
-  connections.push_back(stored.signalChanged(HomeShortcutStorage::hiddenShortcutsKey).connect([this] { refresh(); }));
-  connections.push_back(AppLanguage::signalChanged().connect([this] {
+  connections.add(stored.signalChanged(HomeShortcutStorage::customShortcutsKey).connect([this] { refresh(); }));
+  connections.add(stored.signalChanged(HomeShortcutStorage::hiddenShortcutsKey).connect([this] { refresh(); }));
+  connections.add(AppLanguage::signalChanged().connect([this] {
     applyTexts();
     refreshSponsored();
     refresh();
   }));
   if (auto settings = Gtk::Settings::get_default())
-    connections.push_back(settings->property_gtk_xft_dpi().signal_changed().connect([this] { refresh(); }));
+    connections.add(settings->property_gtk_xft_dpi().signal_changed().connect([this] { refresh(); }));
   applyTexts();
   refresh();
   refreshSponsored();
@@ -55,7 +55,7 @@ TalvoHomeView::TalvoHomeView(TalvoHomeViewInputs in) : Gtk::Box(Gtk::Orientation
 
 TalvoHomeView::~TalvoHomeView() {
   lifetime.end();
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   if (contextView) area.remove_overlay(*contextView);
   if (editorView) area.remove_overlay(*editorView);
   contextView.reset();

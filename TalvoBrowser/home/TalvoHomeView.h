@@ -21,6 +21,7 @@
 #include "home/HomeSponsoredShortcutStore.h"
 #include "home/ShortcutContextAction.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 namespace runtime {
 class UserDefaults;
@@ -143,6 +144,6 @@ private:
   std::unique_ptr<AllShortcutsView> allView;
   std::unique_ptr<ShortcutContextMenu> contextView;
   std::unique_ptr<ShortcutEditorView> editorView;
-  std::vector<sigc::connection> connections;
   runtime::LifetimeToken lifetime;
+  runtime::ConnectionSet connections;
 };

@@ -25,12 +25,12 @@ BrowserAICenter::BrowserAICenter(BrowserAICenterInputs in) : inputs(std::move(in
         return aiPageContext && view.model().context().id() == aiPageContext->id();
       },
   });
-  connections.push_back(inputs.tabs.sessionChanged.connect([this] { sessionChanged(); }));
+  connections.add(inputs.tabs.sessionChanged.connect([this] { sessionChanged(); }));
 }
 
 BrowserAICenter::~BrowserAICenter() {
   lifetime.end();
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   // Chats go before the store they record into.
   if (auto* parent = dynamic_cast<Gtk::Box*>(tabLayer_.get_parent())) parent->remove(tabLayer_);
   while (auto* child = tabLayer_.get_first_child()) tabLayer_.remove(*child);

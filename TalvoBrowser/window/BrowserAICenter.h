@@ -17,6 +17,7 @@
 #include "ai/TalvoAIClient.h"
 #include "ai/TalvoAIStore.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserAgentSessions.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -118,6 +119,6 @@ private:
   std::map<foundation::UUID, AITab> tabs;
   Gtk::Box tabLayer_{Gtk::Orientation::VERTICAL};
   TalvoAIClientOptions clientOptions;
-  std::vector<sigc::connection> connections;
   runtime::LifetimeToken lifetime;
+  runtime::ConnectionSet connections;
 };

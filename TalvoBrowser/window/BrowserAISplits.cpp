@@ -10,12 +10,12 @@ BrowserAISplits::BrowserAISplits(BrowserAISplitsInputs in) : inputs(std::move(in
   layer_.set_hexpand(true);
   layer_.set_vexpand(true);
   layer_.set_visible(false);
-  connections.push_back(inputs.tabs.sessionChanged.connect([this] { sessionChanged(); }));
+  connections.add(inputs.tabs.sessionChanged.connect([this] { sessionChanged(); }));
 }
 
 BrowserAISplits::~BrowserAISplits() {
   lifetime.end();
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   for (auto& [id, split] : splits) tearDown(split);
   splits.clear();
 }

@@ -17,6 +17,7 @@
 #include "ai/TalvoAIStore.h"
 #include "ai/split/TalvoAISplitView.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
 #include "workspace/WorkspaceTabs.h"
 
@@ -122,6 +123,6 @@ private:
   std::map<foundation::UUID, Split> splits;
   Gtk::Box layer_{Gtk::Orientation::VERTICAL};
   TalvoAIClientOptions clientOptions;
-  std::vector<sigc::connection> connections;
   runtime::LifetimeToken lifetime;
+  runtime::ConnectionSet connections;
 };

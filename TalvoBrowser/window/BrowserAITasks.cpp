@@ -49,10 +49,7 @@ BrowserAITasks::BrowserAITasks(BrowserAITasksInputs in) : inputs(std::move(in)) 
   progressConnection = host.progressChanged.connect([this] { progressChanged(); });
 }
 
-BrowserAITasks::~BrowserAITasks() {
-  lifetime.end();
-  progressConnection.disconnect();
-}
+BrowserAITasks::~BrowserAITasks() { lifetime.end(); }
 
 void BrowserAITasks::showTaskMenu() {
   if (inputs.revealToolbar) inputs.revealToolbar();

@@ -10,6 +10,7 @@
 #include "ai/TalvoAIModels.h"
 #include "ai/tasks/TalvoBrowserTaskHost.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceTabs.h"
@@ -58,6 +59,6 @@ private:
 
   BrowserAITasksInputs inputs;
   TalvoBrowserTaskHost host;
-  sigc::connection progressConnection;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection progressConnection;
 };

@@ -13,17 +13,15 @@ BrowserAdBlockSheet::BrowserAdBlockSheet(BrowserAdBlockSheetInputs in) : inputs(
                                  .isCurrent = [this](const TalvoAdBlockView& view) { return view.scope() == scope_; },
                              });
   auto follow = [this] { inputs.panels.updateShown(); };
-  connections.push_back(inputs.contentBlocking.stateChanged.connect(follow));
-  connections.push_back(inputs.contentBlocking.downloadingSubscriptionIDsChanged.connect(follow));
-  connections.push_back(inputs.contentBlocking.rulesFailed.connect([this] {
+  connections.add(inputs.contentBlocking.stateChanged.connect(follow));
+  connections.add(inputs.contentBlocking.downloadingSubscriptionIDsChanged.connect(follow));
+  connections.add(inputs.contentBlocking.rulesFailed.connect([this] {
     if (auto* view = dynamic_cast<TalvoAdBlockView*>(inputs.panels.shownPanel(BrowserPanel::adBlock)))
       view->showToast(AppLanguage::localized("adBlock.compileFailed"));
   }));
 }
 
-BrowserAdBlockSheet::~BrowserAdBlockSheet() {
-  for (auto& connection : connections) connection.disconnect();
-}
+BrowserAdBlockSheet::~BrowserAdBlockSheet() = default;
 
 TalvoAdBlockValues BrowserAdBlockSheet::values() const {
   const auto url = scope_ ? std::optional(scope_->url) : std::nullopt;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contentblocking/AdBlockState.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceContentBlocking.h"
@@ -45,5 +46,5 @@ private:
 
   BrowserAdBlockSheetInputs inputs;
   std::optional<AdBlockScope> scope_;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

@@ -29,7 +29,7 @@ BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsIn
   inputs.overlay.add_overlay(frame);
 
   // Under the capsule, as wide as it (with a floor), whatever the window's size.
-  connections.push_back(inputs.overlay.signal_get_child_position().connect(
+  connections.add(inputs.overlay.signal_get_child_position().connect(
       [this](Gtk::Widget* child, Gdk::Rectangle& area) {
         if (child != &frame) return false;
         graphene_rect_t bounds;
@@ -62,27 +62,27 @@ BrowserAddressSuggestions::BrowserAddressSuggestions(BrowserAddressSuggestionsIn
       false);
   frame.add_controller(listKeys);
 
-  connections.push_back(inputs.library.bookmarksChanged.connect([this] {
+  connections.add(inputs.library.bookmarksChanged.connect([this] {
     bookmarksStale = true;
     if (hasTyped) loadListsIfNeeded();
   }));
-  connections.push_back(inputs.library.historyChanged.connect([this] {
+  connections.add(inputs.library.historyChanged.connect([this] {
     historyStale = true;
     if (hasTyped) loadListsIfNeeded();
   }));
-  connections.push_back(inputs.search.selectedEngineChanged.connect(
+  connections.add(inputs.search.selectedEngineChanged.connect(
       [this] { suggestions.setSearchEngine(inputs.search.selectedEngine()); }));
-  connections.push_back(suggestions.changed.connect([this] { refreshShown(); }));
-  connections.push_back(inputs.field.signal_map().connect([this] {
-    if (auto* window = dynamic_cast<Gtk::Window*>(inputs.field.get_root()); window && !focusWatch.connected())
+  connections.add(suggestions.changed.connect([this] { refreshShown(); }));
+  connections.add(inputs.field.signal_map().connect([this] {
+    if (auto* window = dynamic_cast<Gtk::Window*>(inputs.field.get_root()); window && !focusWatch.isConnected())
       focusWatch = window->property_focus_widget().signal_changed().connect([this] { refreshShown(); });
   }));
   suggestions.setSearchEngine(inputs.search.selectedEngine());
 }
 
 BrowserAddressSuggestions::~BrowserAddressSuggestions() {
-  focusWatch.disconnect();
-  for (auto& connection : connections) connection.disconnect();
+  focusWatch.reset();
+  connections.reset();
   suggestions.setActive(false);
   inputs.overlay.remove_overlay(frame);
 }

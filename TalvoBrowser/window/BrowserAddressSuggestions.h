@@ -11,6 +11,7 @@
 
 #include "chrome/suggestions/AddressSuggestionList.h"
 #include "chrome/suggestions/AddressSuggestionModel.h"
+#include "runtime/ScopedConnection.h"
 
 class WorkspaceLibrary;
 class WorkspaceSearch;
@@ -57,6 +58,6 @@ private:
   bool hasTyped = false;
   bool bookmarksStale = true;
   bool historyStale = true;
-  sigc::connection focusWatch;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
+  runtime::ScopedConnection focusWatch;
 };

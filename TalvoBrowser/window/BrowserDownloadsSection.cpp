@@ -7,6 +7,7 @@
 #include "downloads/list/TalvoNewDownloadOverlay.h"
 #include "downloads/model/BrowserDownloadManager.h"
 #include "language/AppLanguage.h"
+#include "runtime/GLibOwnership.h"
 #include "window/OverlayRetirement.h"
 
 namespace {
@@ -36,16 +37,16 @@ BrowserDownloadsSection::BrowserDownloadsSection(BrowserDownloadsSectionInputs g
               });
             }}) {
   if (!inputs.openWithDesktop) inputs.openWithDesktop = downloadlaunch::openWithDesktop;
-  connections.push_back(inputs.downloads.downloadsChanged.connect([this] { downloadsChanged(); }));
+  connections.add(inputs.downloads.downloadsChanged.connect([this] { downloadsChanged(); }));
   // A download that finishes while the list shows leaves no news behind.
-  connections.push_back(inputs.downloads.pendingCompletionChanged.connect([this] {
+  connections.add(inputs.downloads.pendingCompletionChanged.connect([this] {
     if (list && inputs.downloads.pendingCompletion()) inputs.downloads.clearDownloadChanges();
   }));
 }
 
 BrowserDownloadsSection::~BrowserDownloadsSection() {
   lifetime.end();
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   closeAlert();
   if (newDownload) inputs.layers.remove_overlay(*newDownload);
   if (progressCard) inputs.layers.remove_overlay(*progressCard);
@@ -151,9 +152,9 @@ void BrowserDownloadsSection::startDownload(const foundation::URL& url) {
       if (inputs.openURL) inputs.openURL(url);
       return;
     }
-    WebKitDownload* download = webkit_web_view_download_uri(view, url.string().c_str());
-    inputs.downloads.beginDownload(download);
-    if (download) g_object_unref(download);
+    const auto download =
+        runtime::GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(view, url.string().c_str()));
+    inputs.downloads.beginDownload(download.get());
   }));
 }
 

@@ -19,6 +19,7 @@
 #include "library/BrowserCollectionView.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserDownloadsWifiTransfer.h"
 
 class BrowserDownloadManager;
@@ -113,6 +114,6 @@ private:
   // Each shown sheet: an import that ends after it has gone reports nothing.
   std::uint64_t sheetGeneration = 0;
   std::vector<runtime::SourceHandle> handOvers;
-  std::vector<sigc::connection> connections;
   runtime::LifetimeToken lifetime;
+  runtime::ConnectionSet connections;
 };

@@ -11,7 +11,7 @@ BrowserDownloadsWifiTransfer::BrowserDownloadsWifiTransfer(BrowserDownloadsWifiT
 }
 
 BrowserDownloadsWifiTransfer::~BrowserDownloadsWifiTransfer() {
-  serviceChanged.disconnect();
+  serviceChanged.reset();
   if (sheet) inputs.layers.remove_overlay(*sheet);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "reader/transfer/ReaderWifiImportService.h"
+#include "runtime/ScopedConnection.h"
 
 class ReaderWifiTransferView;
 
@@ -39,5 +40,5 @@ private:
   BrowserDownloadsWifiTransferInputs inputs;
   ReaderWifiImportService service_;
   std::unique_ptr<ReaderWifiTransferView> sheet;
-  sigc::connection serviceChanged;
+  runtime::ScopedConnection serviceChanged;
 };

@@ -40,10 +40,7 @@ BrowserEPUBExport::BrowserEPUBExport(BrowserEPUBExportInputs in) : inputs(std::m
   });
 }
 
-BrowserEPUBExport::~BrowserEPUBExport() {
-  lifetime.end();
-  booksChanged.disconnect();
-}
+BrowserEPUBExport::~BrowserEPUBExport() { lifetime.end(); }
 
 void BrowserEPUBExport::syncPresentation() {
   const bool sheet = operation.has_value(), form = exporting.has_value(), append = appending.has_value();

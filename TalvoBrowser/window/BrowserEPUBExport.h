@@ -19,6 +19,7 @@
 #include "export/epub/TalvoEPUBRequests.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "runtime/UserDefaults.h"
 #include "window/BrowserErrorAlert.h"
 #include "window/BrowserNotices.h"
@@ -113,6 +114,6 @@ private:
   std::optional<std::string> exportError;
   std::unique_ptr<TalvoEPUBImageLoader> imageLoader;
   BrowserErrorAlert exportAlert{{.titleKey = "epub.errorTitle", .widgetName = "epub.errorAlert"}};
-  sigc::connection booksChanged;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection booksChanged;
 };

@@ -6,7 +6,7 @@
 BrowserFullscreen::BrowserFullscreen(BrowserFullscreenInputs in) : inputs(std::move(in)) {}
 
 BrowserFullscreen::~BrowserFullscreen() {
-  windowState.disconnect();
+  windowState.reset();
   if (controls_) inputs.pageOverlay.remove_overlay(*controls_);
 }
 
@@ -32,7 +32,6 @@ void BrowserFullscreen::enter() {
   refresh();
   if (auto* shown = window()) {
     windowWasFullscreen = shown->is_fullscreen();
-    windowState.disconnect();
     windowState = shown->property_fullscreened().signal_changed().connect([this] { windowStateChanged(); });
     // The page alone fills the screen; the menu bar's keys stay.
     if (auto* application = dynamic_cast<Gtk::ApplicationWindow*>(shown)) {
@@ -45,7 +44,7 @@ void BrowserFullscreen::enter() {
 
 void BrowserFullscreen::exit() {
   if (!isFullscreen()) return;
-  windowState.disconnect();
+  windowState.reset();
   if (auto* shown = window()) {
     if (shown->is_fullscreen()) shown->unfullscreen();
     if (auto* application = dynamic_cast<Gtk::ApplicationWindow*>(shown); application && menuBarWasShown)

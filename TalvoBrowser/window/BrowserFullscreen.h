@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
 
 class TalvoFullscreenControls;
@@ -48,7 +49,7 @@ private:
 
   BrowserFullscreenInputs inputs;
   std::unique_ptr<TalvoFullscreenControls> controls_;
-  sigc::connection windowState;
   bool windowWasFullscreen = false;
   bool menuBarWasShown = false;
+  runtime::ScopedConnection windowState;
 };

@@ -19,17 +19,15 @@ BrowserHomePage::BrowserHomePage(BrowserHomePageInputs in) : inputs(std::move(in
               },
       });
   // The grid follows the history and the tab's privacy.
-  connections.push_back(inputs.library.historyChanged.connect([this] {
+  connections.add(inputs.library.historyChanged.connect([this] {
     if (shown) shown->refresh();
   }));
-  connections.push_back(inputs.tabs.sessionChanged.connect([this] {
+  connections.add(inputs.tabs.sessionChanged.connect([this] {
     if (shown) shown->update(selectedTabIsPrivate());
   }));
 }
 
-BrowserHomePage::~BrowserHomePage() {
-  for (auto& connection : connections) connection.disconnect();
-}
+BrowserHomePage::~BrowserHomePage() = default;
 
 bool BrowserHomePage::selectedTabIsPrivate() const {
   const auto tab = inputs.tabs.selectedTab();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "home/HomeBookshelfCardInputs.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserReaderSession.h"
@@ -71,5 +72,5 @@ private:
 
   BrowserHomePageInputs inputs;
   TalvoHomeView* shown = nullptr;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

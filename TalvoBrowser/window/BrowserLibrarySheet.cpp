@@ -17,15 +17,13 @@ BrowserLibrarySheet::BrowserLibrarySheet(BrowserLibrarySheetInputs in) : inputs(
   registerPanel();
   for (auto* changed :
        {&inputs.library.bookmarksChanged, &inputs.library.bookmarkFoldersChanged, &inputs.library.historyChanged}) {
-    connections.push_back(changed->connect([this] {
+    connections.add(changed->connect([this] {
       if (auto* sheet = shownSheet()) sheet->update(values());
     }));
   }
 }
 
-BrowserLibrarySheet::~BrowserLibrarySheet() {
-  for (auto& connection : connections) connection.disconnect();
-}
+BrowserLibrarySheet::~BrowserLibrarySheet() = default;
 
 void BrowserLibrarySheet::showBookmarks() { present(BrowserCollectionPresentation::bookmarks()); }
 

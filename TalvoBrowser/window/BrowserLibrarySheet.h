@@ -8,6 +8,7 @@
 #include <string>
 
 #include "library/BrowserCollectionView.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
 #include "workspace/WorkspaceLibrary.h"
@@ -58,5 +59,5 @@ private:
 
   BrowserLibrarySheetInputs inputs;
   std::string shownPresentationID;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

@@ -94,15 +94,12 @@ void BrowserPageArea::focusShownPage() {
 void BrowserPageArea::followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID) {
   stopFollowingOffscreenPage(page);
   auto report = [this, page, tabID] { inputs.updateTabMetadata(tabID, page->title(), page->sessionRestorationURL()); };
-  offscreenPages[page] = {page->titleChanged.connect(report), page->sessionRestorationURLChanged.connect(report)};
+  auto& followed = offscreenPages[page];
+  followed += page->titleChanged.connect(report);
+  followed += page->sessionRestorationURLChanged.connect(report);
 }
 
-void BrowserPageArea::stopFollowingOffscreenPage(nembra::WebPageModel* page) {
-  auto found = offscreenPages.find(page);
-  if (found == offscreenPages.end()) return;
-  for (auto& connection : found->second) connection.disconnect();
-  offscreenPages.erase(found);
-}
+void BrowserPageArea::stopFollowingOffscreenPage(nembra::WebPageModel* page) { offscreenPages.erase(page); }
 
 void BrowserPageArea::dropPageView() {
   if (!pageView) return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 #include "workspace/WorkspaceTabs.h"
 
 class WebPageView;
@@ -87,6 +88,6 @@ private:
   std::optional<foundation::UUID> shownTab;
   nembra::WebPageModel* shownPage = nullptr;
   bool pageHadFocus = false;  // the dropped page view held the keys
-  std::map<nembra::WebPageModel*, std::vector<sigc::connection>> offscreenPages;
+  std::map<nembra::WebPageModel*, runtime::ConnectionSet> offscreenPages;
   runtime::SourceHandle pendingPageCreation;
 };

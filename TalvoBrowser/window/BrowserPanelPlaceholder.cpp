@@ -31,7 +31,7 @@ BrowserPanelPlaceholder::BrowserPanelPlaceholder(std::function<void()> dismissAc
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-BrowserPanelPlaceholder::~BrowserPanelPlaceholder() { languageChanged.disconnect(); }
+BrowserPanelPlaceholder::~BrowserPanelPlaceholder() = default;
 
 void BrowserPanelPlaceholder::applyTexts() {
   message.set_text(AppLanguage::localized("window.panel.unavailable"));

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 
 class BrowserPanelPlaceholder : public Gtk::Box {
 public:
@@ -23,5 +24,5 @@ private:
   Gtk::Label message;
   Gtk::Button close;
   PanelLayer layer;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

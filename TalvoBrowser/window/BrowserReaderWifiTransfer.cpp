@@ -32,7 +32,7 @@ BrowserReaderWifiTransfer::BrowserReaderWifiTransfer(BrowserReaderWifiTransferIn
 }
 
 BrowserReaderWifiTransfer::~BrowserReaderWifiTransfer() {
-  serviceChanged.disconnect();
+  serviceChanged.reset();
   background.stop();
 }
 

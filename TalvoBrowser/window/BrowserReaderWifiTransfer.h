@@ -9,6 +9,7 @@
 
 #include "reader/transfer/ReaderWifiImportService.h"
 #include "reader/transfer/WindowBackgroundWatch.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
 
@@ -40,5 +41,5 @@ private:
   BrowserReaderWifiTransferInputs inputs;
   ReaderWifiImportService service_;
   WindowBackgroundWatch background{[this] { stopWifiTransfer(); }};
-  sigc::connection serviceChanged;
+  runtime::ScopedConnection serviceChanged;
 };

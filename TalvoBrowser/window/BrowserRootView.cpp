@@ -124,8 +124,8 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
 BrowserRootView::~BrowserRootView() {
   withdrawCommandContext();
   commands_.followWindow(nullptr);
-  for (auto& connection : connections) connection.disconnect();
-  observedPageConnection.disconnect();
+  connections.reset();
+  observedPageConnection.reset();
   // Views go before the models and pages they show.
   screens_->aiSplits().closeAll();
   panelHost.clear();
@@ -233,47 +233,47 @@ void BrowserRootView::buildLayout() {
 void BrowserRootView::connectModels() {
   toolbar.addressTextChanged = [this](const std::string& text) { address_.typed(text); };
 
-  connections.push_back(workspace_->tabs().sessionChanged.connect([this] {
+  connections.add(workspace_->tabs().sessionChanged.connect([this] {
     saveSceneSnapshot();
     refreshPageArea();
     panelHost.updateShown();
     followSelectedTab();
   }));
-  connections.push_back(workspace_->requests().urlControlRequestChanged.connect([this] {
+  connections.add(workspace_->requests().urlControlRequestChanged.connect([this] {
     if (const auto& request = workspace_->requests().urlControlRequest()) applyURLControlRequest(request->controls);
   }));
-  connections.push_back(
+  connections.add(
       workspace_->requests().requestedHTTPAuthenticationChanged.connect([this] { httpAuthenticationChanged(); }));
   // Read-aloud never stops silently: a missing sound output or engine is said.
-  connections.push_back(
+  connections.add(
       webSpeechController_->failed.connect([this](const std::string& key) { notices_.showConfirmationToast(key); }));
-  connections.push_back(workspace_->search().selectedEngineChanged.connect([this] { panelHost.updateShown(); }));
-  connections.push_back(workspace_->search().customEnginesChanged.connect([this] { panelHost.updateShown(); }));
-  connections.push_back(workspace_->siteSettings().webFontSettingsChanged.connect([this] { publishCommandContext(); }));
-  connections.push_back(downloadManager_->pendingConfirmationChanged.connect([this] {
+  connections.add(workspace_->search().selectedEngineChanged.connect([this] { panelHost.updateShown(); }));
+  connections.add(workspace_->search().customEnginesChanged.connect([this] { panelHost.updateShown(); }));
+  connections.add(workspace_->siteSettings().webFontSettingsChanged.connect([this] { publishCommandContext(); }));
+  connections.add(downloadManager_->pendingConfirmationChanged.connect([this] {
     updatePresentation([this](BrowserPresentationState& state) {
       state.hasDownloadConfirmation = downloadManager_->pendingConfirmation().has_value();
     });
   }));
-  connections.push_back(redirectManager_->pendingRequestChanged.connect([this] { externalRedirectChanged(); }));
-  connections.push_back(downloadManager_->pendingCompletionChanged.connect([this] { downloadNotices.refresh(); }));
-  connections.push_back(downloadManager_->pendingFailureNoticeChanged.connect([this] { downloadNotices.refresh(); }));
-  connections.push_back(downloadManager_->latestStartedDownloadIDChanged.connect([this] { downloadStarted(); }));
-  connections.push_back(incomingURLs.appended.connect([this] { drainIncomingURLs(); }));
+  connections.add(redirectManager_->pendingRequestChanged.connect([this] { externalRedirectChanged(); }));
+  connections.add(downloadManager_->pendingCompletionChanged.connect([this] { downloadNotices.refresh(); }));
+  connections.add(downloadManager_->pendingFailureNoticeChanged.connect([this] { downloadNotices.refresh(); }));
+  connections.add(downloadManager_->latestStartedDownloadIDChanged.connect([this] { downloadStarted(); }));
+  connections.add(incomingURLs.appended.connect([this] { drainIncomingURLs(); }));
   // The tab overview lists the reader windows the shelf records.
-  connections.push_back(readerLibrary_->booksChanged.connect([this] { panelHost.updateShown(); }));
-  connections.push_back(notices_.confirmationToastChanged.connect([this] { refreshNotices(); }));
-  connections.push_back(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
-  connections.push_back(notices_.inputErrorChanged.connect([this] {
+  connections.add(readerLibrary_->booksChanged.connect([this] { panelHost.updateShown(); }));
+  connections.add(notices_.confirmationToastChanged.connect([this] { refreshNotices(); }));
+  connections.add(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
+  connections.add(notices_.inputErrorChanged.connect([this] {
     refreshNotices();
     refreshChrome();
   }));
-  connections.push_back(runtime::UserDefaults::standard().signalChanged(NightModeSetting::defaultsKey).connect([this] {
+  connections.add(runtime::UserDefaults::standard().signalChanged(NightModeSetting::defaultsKey).connect([this] {
     workspace_->siteSettings().setNightModeEnabled(NightModeSetting::isEnabled());
     panelHost.updateShown();
     refreshChrome();
   }));
-  connections.push_back(AppLanguage::signalChanged().connect([this] {
+  connections.add(AppLanguage::signalChanged().connect([this] {
     refreshNotices();
     refreshWindowTitle();
   }));

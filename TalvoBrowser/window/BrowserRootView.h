@@ -14,6 +14,7 @@
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "reader/library/ReaderLibraryStore.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserCollectionPresentation.h"
 #include "window/BrowserContextMenuHandling.h"
@@ -268,7 +269,7 @@ private:
   // Made after the layers, the chrome and the panel host they use; they go before them.
   std::unique_ptr<BrowserScreens> screens_;
   nembra::WebPageModel* observedPage = nullptr;
-  sigc::connection observedPageConnection;
   const void* publishedWindow = nullptr;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
+  runtime::ScopedConnection observedPageConnection;
 };

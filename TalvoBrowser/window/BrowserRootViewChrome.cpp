@@ -122,7 +122,7 @@ void BrowserRootView::focusShownPage() { pageArea_.focusShownPage(); }
 
 void BrowserRootView::observeSelectedPage(nembra::WebPageModel* page) {
   if (page == observedPage) return;
-  observedPageConnection.disconnect();
+  observedPageConnection.reset();
   observedPage = page;
   // A page that starts loading leaves the home page behind.
   if (page) observedPageConnection = page->currentURLChanged.connect([this] { refreshPageArea(); });

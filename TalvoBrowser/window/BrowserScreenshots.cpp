@@ -10,6 +10,7 @@
 #include "export/TalvoScreenshotPresentationView.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
+#include "runtime/GLibOwnership.h"
 #include "web/contextmenu/ContextImageSaving.h"
 #include "window/TalvoScreenshotError.h"
 
@@ -42,13 +43,11 @@ std::string pngOfSurface(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
 }
 
 std::string pngOfTexture(GdkTexture* texture) {
-  GBytes* bytes = gdk_texture_save_to_png_bytes(texture);
+  const auto bytes = runtime::GObjectRef<GBytes>::adopt(gdk_texture_save_to_png_bytes(texture));
   if (!bytes) return {};
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string png(data ? data : "", size);
-  g_bytes_unref(bytes);
-  return png;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return std::string(data ? data : "", size);
 }
 
 } // namespace

@@ -11,13 +11,13 @@ BrowserSiteControls::BrowserSiteControls(BrowserSiteControlsInputs in) : inputs(
   auto follow = [this] {
     if (inputs.presentation().isShowing(BrowserPanel::siteControls)) inputs.panels.updateShown();
   };
-  connections.push_back(inputs.tabs.sessionChanged.connect(follow));
-  connections.push_back(inputs.contentBlocking.stateChanged.connect(follow));
-  connections.push_back(inputs.userScripts.stateChanged.connect(follow));
+  connections.add(inputs.tabs.sessionChanged.connect(follow));
+  connections.add(inputs.contentBlocking.stateChanged.connect(follow));
+  connections.add(inputs.userScripts.stateChanged.connect(follow));
 }
 
 BrowserSiteControls::~BrowserSiteControls() {
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   if (shortcutChooser) shortcutChooser->hide();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "home/addhome/TalvoAddHomeView.h"
+#include "runtime/ScopedConnection.h"
 #include "sitesettings/panels/TalvoSiteControlsView.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -75,5 +76,5 @@ private:
   int siteFontScale_ = 100;
   std::optional<TalvoAddHomeRequest> addHomeRequest_;
   Glib::RefPtr<Gtk::FileChooserNative> shortcutChooser;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

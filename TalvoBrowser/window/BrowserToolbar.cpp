@@ -63,10 +63,10 @@ BrowserToolbar::BrowserToolbar(BrowserToolbarInputs in) : inputs(std::move(in)) 
   auto followSetting = [this] { inputs.refreshChrome(); };
   for (const char* key : {TalvoToolbarSetting::defaultsKey, UserAgentSettings::modeKey,
                           WebTouchPagingSettings::enabledKey, WebTouchPagingSettings::directionSwitchedKey})
-    connections.push_back(defaults.signalChanged(key).connect(followSetting));
-  connections.push_back(inputs.downloads.hasDownloadChangesChanged.connect(followSetting));
-  connections.push_back(inputs.siteSettings.webFontSettingsChanged.connect(followSetting));
-  connections.push_back(palvik::ColorSchemeMonitor::shared().signalChanged().connect(
+    connections.add(defaults.signalChanged(key).connect(followSetting));
+  connections.add(inputs.downloads.hasDownloadChangesChanged.connect(followSetting));
+  connections.add(inputs.siteSettings.webFontSettingsChanged.connect(followSetting));
+  connections.add(palvik::ColorSchemeMonitor::shared().signalChanged().connect(
       [this](palvik::ColorScheme) { inputs.refreshChrome(); }));
   installCommands();
   registerPanel();
@@ -74,7 +74,7 @@ BrowserToolbar::BrowserToolbar(BrowserToolbarInputs in) : inputs(std::move(in)) 
 
 BrowserToolbar::~BrowserToolbar() {
   lifetime.end();
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   if (inputSheet) inputs.pageOverlay.remove_overlay(*inputSheet);
   inputSheet.reset();
   touchToolbar.update(nullptr, {}, {});

@@ -14,6 +14,7 @@
 #include "chrome/addresstoolbar/AddressToolbarLayout.h"
 #include "foundation/UUID.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/BrowserTabCommands.h"
@@ -184,6 +185,6 @@ private:
   double swipeOffset = 0;
   bool swipeTargetsNext = false;
   std::optional<double> downloadAnchorX;
-  std::vector<sigc::connection> connections;
   runtime::LifetimeToken lifetime;
+  runtime::ConnectionSet connections;
 };

@@ -23,17 +23,16 @@ BrowserTouchPaging::BrowserTouchPaging(BrowserTouchPagingInputs in) : inputs(std
               },
       });
   auto& defaults = runtime::UserDefaults::standard();
-  connections.push_back(
-      defaults.signalChanged(WebTouchPagingSettings::enabledKey).connect([this] { enabledChanged(); }));
-  connections.push_back(defaults.signalChanged(WebTouchPagingSettings::modeKey).connect([this] { modeChanged(); }));
-  connections.push_back(defaults.signalChanged(WebTouchPagingSettings::directionSwitchedKey).connect([this] {
+  connections.add(defaults.signalChanged(WebTouchPagingSettings::enabledKey).connect([this] { enabledChanged(); }));
+  connections.add(defaults.signalChanged(WebTouchPagingSettings::modeKey).connect([this] { modeChanged(); }));
+  connections.add(defaults.signalChanged(WebTouchPagingSettings::directionSwitchedKey).connect([this] {
     if (inputs.refreshChrome) inputs.refreshChrome();
   }));
 }
 
 BrowserTouchPaging::~BrowserTouchPaging() {
   lifetime.end();
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   bridge_.reset();
 }
 

@@ -14,6 +14,7 @@
 
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 #include "web/touchpaging/WebTouchPagingActions.h"
 #include "web/touchpaging/WebTouchPagingBridge.h"
 #include "window/BrowserPresentationState.h"
@@ -83,6 +84,6 @@ private:
   std::uint64_t hintGeneration = 0;
   bool hintShown = false;
   runtime::SourceHandle hintTimer;
-  std::vector<sigc::connection> connections;
   runtime::LifetimeToken lifetime;
+  runtime::ConnectionSet connections;
 };

@@ -9,7 +9,7 @@ BrowserTranslationPanels::BrowserTranslationPanels(BrowserTranslationPanelsInput
   failedConnection = inputs.controller.failed.connect([this](const std::string& key) { runFailed(key); });
 }
 
-BrowserTranslationPanels::~BrowserTranslationPanels() { failedConnection.disconnect(); }
+BrowserTranslationPanels::~BrowserTranslationPanels() = default;
 
 void BrowserTranslationPanels::runFailed(const std::string& errorKey) {
   // The open panel shows the message itself; a page without text is not worth a toast on every load.

@@ -7,6 +7,7 @@
 // page and its scope until it closes.
 #include <functional>
 
+#include "runtime/ScopedConnection.h"
 #include "translation/WebTranslationSettings.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
@@ -67,5 +68,5 @@ private:
 
   BrowserTranslationPanelsInputs inputs;
   WebTranslationScope scope_ = WebTranslationScope::global();
-  sigc::connection failedConnection;
+  runtime::ScopedConnection failedConnection;
 };

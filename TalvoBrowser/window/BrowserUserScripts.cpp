@@ -13,17 +13,15 @@ BrowserUserScripts::BrowserUserScripts(BrowserUserScriptsInputs in) : inputs(std
                                      .update = [this](TalvoScriptsView& view) { view.update(sheetInputs()); },
                                      .isCurrent = [this](const TalvoScriptsView&) { return madeFor == presentation; },
                                  });
-  connections.push_back(inputs.userScripts.stateChanged.connect([this] {
+  connections.add(inputs.userScripts.stateChanged.connect([this] {
     if (auto* view = dynamic_cast<TalvoScriptsView*>(inputs.panels.shownPanel(BrowserPanel::userScripts)))
       view->update(sheetInputs());
   }));
-  connections.push_back(
+  connections.add(
       inputs.requests.requestedUserScriptURLChanged.connect([this] { presentRequestedUserScriptInstall(); }));
 }
 
-BrowserUserScripts::~BrowserUserScripts() {
-  for (auto& connection : connections) connection.disconnect();
-}
+BrowserUserScripts::~BrowserUserScripts() = default;
 
 TalvoScriptsInputs BrowserUserScripts::sheetInputs() const {
   const auto& state = inputs.presentation();

@@ -9,6 +9,7 @@
 
 #include <sigc++/connection.h>
 
+#include "runtime/ScopedConnection.h"
 #include "userscripts/TalvoScriptsSheet.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -52,5 +53,5 @@ private:
   // Each opening is a new presentation: a shown manager from an earlier one is made afresh.
   std::uint64_t presentation = 0;
   std::uint64_t madeFor = 0;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

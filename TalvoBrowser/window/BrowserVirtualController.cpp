@@ -89,10 +89,10 @@ BrowserVirtualController::BrowserVirtualController(BrowserVirtualControllerInput
 BrowserVirtualController::~BrowserVirtualController() { release(); }
 
 void BrowserVirtualController::release() {
-  coveringConnection.disconnect();
-  activeConnection.disconnect();
-  languageConnection.disconnect();
-  modelConnection.disconnect();
+  coveringConnection.reset();
+  activeConnection.reset();
+  languageConnection.reset();
+  modelConnection.reset();
   watchedCovering = nullptr;
   watchedWindow = nullptr;
   if (!layer_) return;
@@ -185,7 +185,7 @@ void BrowserVirtualController::followPresentation(const BrowserPresentationState
 void BrowserVirtualController::followWindow() {
   auto* window = dynamic_cast<Gtk::Window*>(layer_->get_root());
   if (window == watchedWindow) return;
-  activeConnection.disconnect();
+  activeConnection.reset();
   watchedWindow = window;
   if (!window) return;
   activeConnection = window->property_is_active().signal_changed().connect(
@@ -225,8 +225,8 @@ void BrowserVirtualController::publishIfChanged() {
 
 void BrowserVirtualController::watchCoveringController(VirtualControllerSessionModel* controller) {
   // A game that went takes its signal with it: a new one may sit at the same address.
-  if (controller == watchedCovering && (!controller || coveringConnection.connected())) return;
-  coveringConnection.disconnect();
+  if (controller == watchedCovering && (!controller || coveringConnection.isConnected())) return;
+  coveringConnection.reset();
   watchedCovering = controller;
   if (controller) coveringConnection = controller->signalChanged().connect([this] { publishIfChanged(); });
 }

@@ -15,6 +15,7 @@
 
 #include "chrome/commands/DesktopBrowserCommandContext.h"
 #include "controller/ControllerProfileStore.h"
+#include "runtime/ScopedConnection.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 #include "window/BrowserPresentationState.h"
 #include "workspace/WorkspaceTabs.h"
@@ -106,9 +107,9 @@ private:
   std::optional<bool> publishedCommand;
 
   VirtualControllerSessionModel* watchedCovering = nullptr;
-  sigc::connection coveringConnection;
-  sigc::connection modelConnection;
-  sigc::connection languageConnection;
-  sigc::connection activeConnection;
   Gtk::Window* watchedWindow = nullptr;
+  runtime::ScopedConnection activeConnection;
+  runtime::ScopedConnection coveringConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection modelConnection;
 };

@@ -76,7 +76,7 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
 
 BrowserWebReadAloud::~BrowserWebReadAloud() {
   lifetime.end();
-  controllerConnection.disconnect();
+  controllerConnection.reset();
   inputs.pageOverlay.remove_overlay(*pill_);
 }
 

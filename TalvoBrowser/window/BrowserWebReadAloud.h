@@ -16,6 +16,7 @@
 #include "readaloud/views/TalvoReaderTTSFloatingControl.h"
 #include "readaloud/views/TalvoReaderTTSSheets.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 #include "window/BrowserNotices.h"
 #include "window/BrowserPresentationState.h"
 #include "window/panels/BrowserPanelHost.h"
@@ -103,6 +104,6 @@ private:
   bool wasActive = false;
   std::optional<TalvoReaderPanel> panel_ = TalvoReaderPanel::tts;
   std::unique_ptr<readaloud::TalvoReaderTTSFloatingControl> pill_;
-  sigc::connection controllerConnection;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection controllerConnection;
 };

@@ -3,6 +3,7 @@
 #include "language/AppLanguage.h"
 #include "language/LocalizationKey.h"
 #include "runtime/CallbackGuard.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -50,37 +51,29 @@ void ReaderBookFilePicker::present(Gtk::Window* parent, Kind kind, Completion do
                                   parent ? parent->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
-  GtkFileFilter* filter = makeFilter(kind);
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-  gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
-  g_object_unref(filter);
+  const auto filter = runtime::GObjectRef<GtkFileFilter>::adopt(makeFilter(kind));
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter.get());
+  gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter.get());
   g_signal_connect(chooser, "response", G_CALLBACK(responded), this);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 void ReaderBookFilePicker::close() {
   if (!chooser) return;
-  GtkFileChooserNative* going = chooser;
-  chooser = nullptr;
-  g_signal_handlers_disconnect_by_data(going, this);
-  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(going));
-  g_object_unref(going);
+  const auto going = runtime::GObjectRef<GtkFileChooserNative>::adopt(std::exchange(chooser, nullptr));
+  g_signal_handlers_disconnect_by_data(going.get(), this);
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(going.get()));
 }
 
 ReaderBookPick ReaderBookFilePicker::pickFor(int response, GtkFileChooser* chooser) {
   if (response != GTK_RESPONSE_ACCEPT) return ReaderBookPick{{}, ReaderBookPick::userCancelledCode};
   ReaderBookPick pick;
-  GListModel* files = gtk_file_chooser_get_files(chooser);
-  const guint count = files ? g_list_model_get_n_items(files) : 0;
+  const auto files = runtime::GObjectRef<GListModel>::adopt(gtk_file_chooser_get_files(chooser));
+  const guint count = files ? g_list_model_get_n_items(files.get()) : 0;
   for (guint i = 0; i < count; ++i) {
-    auto* file = G_FILE(g_list_model_get_item(files, i));
-    if (char* path = g_file_get_path(file)) {
-      pick.files.emplace_back(path);
-      g_free(path);
-    }
-    g_object_unref(file);
+    const auto file = runtime::GObjectRef<GFile>::adopt(G_FILE(g_list_model_get_item(files.get(), i)));
+    if (const runtime::GLibText path(g_file_get_path(file.get())); path) pick.files.emplace_back(path.get());
   }
-  if (files) g_object_unref(files);
   return pick;
 }
 

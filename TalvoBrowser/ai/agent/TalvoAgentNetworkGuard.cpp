@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/AsciiText.h"
+#include "runtime/GLibOwnership.h"
 
 namespace talvoagent {
 
@@ -143,11 +144,9 @@ std::optional<bool> isLocalAddress(std::string_view hostText) {
   if (host.empty()) return std::nullopt;
   if (host.find(':') != std::string_view::npos) {
     const std::string text(host);
-    GInetAddress* address = g_inet_address_new_from_string(text.c_str());
+    const auto address = runtime::GObjectRef<GInetAddress>::adopt(g_inet_address_new_from_string(text.c_str()));
     if (!address) return std::nullopt;
-    const bool local = isLocalInetAddress(address);
-    g_object_unref(address);
-    return local;
+    return isLocalInetAddress(address.get());
   }
   if (auto ipv4 = parseIPv4(host)) return isLocalIPv4(*ipv4);
   return std::nullopt;
@@ -162,27 +161,25 @@ void resolvesToLocalNetwork(const std::string& host, GCancellable* cancellable,
                             std::function<void(std::optional<bool>)> completion) {
   using Completion = std::function<void(std::optional<bool>)>;
   // The default resolver comes with a reference of ours; the lookup keeps its own.
-  GResolver* resolver = g_resolver_get_default();
+  const auto resolver = runtime::GObjectRef<GResolver>::adopt(g_resolver_get_default());
   g_resolver_lookup_by_name_async(
-      resolver, host.c_str(), cancellable,
+      resolver.get(), host.c_str(), cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Completion> done(static_cast<Completion*>(data));
-        GError* error = nullptr;
-        GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, &error);
+        runtime::GLibError error;
+        GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, error.out());
         if (error) {
-          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-          g_error_free(error);
-          if (!cancelled) (*done)(std::nullopt);
+          if (!error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) (*done)(std::nullopt);
           return;
         }
         const bool answered = addresses != nullptr;
         bool local = false;
-        for (GList* item = addresses; item; item = item->next) local = local || isLocalInetAddress(G_INET_ADDRESS(item->data));
+        for (GList* item = addresses; item; item = item->next)
+          local = local || isLocalInetAddress(G_INET_ADDRESS(item->data));
         g_resolver_free_addresses(addresses);
         (*done)(answered ? std::optional<bool>(local) : std::nullopt);
       },
       new Completion(std::move(completion)));
-  g_object_unref(resolver);
 }
 
 } // namespace talvoagent

@@ -8,6 +8,7 @@
 
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -21,10 +22,8 @@ constexpr const char* targetWords[] = {"网站",  "网页",   "页面",   "弹�
                                        "popup", "banner", "advert", "style",      "color", "background", "script"};
 
 std::string folded(std::string_view text) {
-  gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string out = lowered ? lowered : std::string(text);
-  g_free(lowered);
-  return out;
+  const runtime::GLibText lowered(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())));
+  return lowered ? lowered.str() : std::string(text);
 }
 
 std::optional<Json> jsonObject(const std::string& text) {

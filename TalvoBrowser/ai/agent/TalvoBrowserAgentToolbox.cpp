@@ -145,9 +145,8 @@ void TalvoBrowserAgentToolbox::cancelRunning() {
     discardBackgroundPage();
   }
   if (lookup) {
-    g_cancellable_cancel(lookup);
-    g_object_unref(lookup);
-    lookup = nullptr;
+    g_cancellable_cancel(lookup.get());
+    lookup.reset();
   }
 }
 
@@ -194,10 +193,9 @@ void TalvoBrowserAgentToolbox::openURL(const std::string& input, Completion comp
   // A name may still point into the local network: it is resolved first.
   if (sourceIsLocal || !host || talvoagent::isLocalAddress(*host)) return startLoad(*url, std::move(completion));
   const auto generation = runGeneration;
-  if (lookup) g_object_unref(lookup);
-  lookup = g_cancellable_new();
+  lookup = runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new());
   talvoagent::resolvesToLocalNetwork(
-      *host, lookup, lifetime.guard([this, generation, url = *url, completion](std::optional<bool> local) {
+      *host, lookup.get(), lifetime.guard([this, generation, url = *url, completion](std::optional<bool> local) {
         if (!isCurrent(generation)) return;
         if (!local) return completion(text("error: failed to load " + url.string()));
         if (*local) return completion(text("error: a public page cannot navigate the agent into a local network"));
@@ -246,10 +244,10 @@ void TalvoBrowserAgentToolbox::finishLoad(const foundation::URL& requested, Comp
   if (sourceIsLocal || !host || talvoagent::isLocalAddress(*host))
     return completion(text("ok: loaded " + finalURL.string()));
   const auto generation = runGeneration;
-  if (lookup) g_object_unref(lookup);
-  lookup = g_cancellable_new();
+  lookup = runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new());
   talvoagent::resolvesToLocalNetwork(
-      *host, lookup, lifetime.guard([this, generation, requested, finalURL, completion](std::optional<bool> local) {
+      *host, lookup.get(),
+      lifetime.guard([this, generation, requested, finalURL, completion](std::optional<bool> local) {
         if (!isCurrent(generation)) return;
         if (!local) {
           discardBackgroundPage();

@@ -18,6 +18,7 @@
 #include "ai/TalvoAIModels.h"
 #include "ai/agent/TalvoAIAgentTypes.h"
 #include "ai/agent/TalvoAgentPage.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
 
@@ -141,6 +142,6 @@ private:
 
   std::uint64_t runGeneration = 0;
   runtime::SourceHandle loadPoll;
-  GCancellable* lookup = nullptr;
+  runtime::GObjectRef<GCancellable> lookup;
   runtime::LifetimeToken lifetime;
 };

@@ -266,7 +266,7 @@ TalvoAISplitView::TalvoAISplitView(TalvoAISplitViewInputs in, Gtk::Widget& prima
 }
 
 TalvoAISplitView::~TalvoAISplitView() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   if (menu) menu->unparent();
   menu.reset();
   divider_->unparent();

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ai/split/TalvoAISplitLayout.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoIcon;
 
@@ -84,5 +85,5 @@ private:
   std::unique_ptr<Divider> divider_;
   std::unique_ptr<Gtk::PopoverMenu> menu;
   Glib::RefPtr<Gio::SimpleActionGroup> actions;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

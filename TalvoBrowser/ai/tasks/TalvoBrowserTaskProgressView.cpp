@@ -57,7 +57,7 @@ TalvoBrowserTaskProgressView::TalvoBrowserTaskProgressView(TalvoBrowserTaskProgr
   update(progress);
 }
 
-TalvoBrowserTaskProgressView::~TalvoBrowserTaskProgressView() { languageConnection.disconnect(); }
+TalvoBrowserTaskProgressView::~TalvoBrowserTaskProgressView() = default;
 
 void TalvoBrowserTaskProgressView::closeOrCancel() {
   // The status of the value shown decides; the window drops the card in the closure.

@@ -12,6 +12,7 @@
 
 #include "ai/tasks/TalvoBrowserTaskProgress.h"
 #include "ai/tasks/TalvoTaskCardView.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoBrowserTaskProgressInputs {
   std::function<void()> cancel;
@@ -45,5 +46,5 @@ private:
   Gtk::Label detail;
   Gtk::Box footerSpacer;
   Gtk::Button action;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

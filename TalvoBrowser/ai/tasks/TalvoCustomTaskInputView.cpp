@@ -63,7 +63,7 @@ TalvoCustomTaskInputView::TalvoCustomTaskInputView(TalvoCustomTaskInputs in)
   promptChanged();
 }
 
-TalvoCustomTaskInputView::~TalvoCustomTaskInputView() { languageConnection.disconnect(); }
+TalvoCustomTaskInputView::~TalvoCustomTaskInputView() = default;
 
 std::string TalvoCustomTaskInputView::prompt() const {
   auto buffer = textView.get_buffer();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/tasks/TalvoTaskCardView.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoCustomTaskInputs {
   std::function<void(const std::string&)> run;
@@ -40,5 +41,5 @@ private:
   Gtk::TextView textView;
   Gtk::Button cancel, run;
   Gtk::Box footerSpacer;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

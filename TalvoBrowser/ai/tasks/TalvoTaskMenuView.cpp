@@ -31,7 +31,7 @@ TalvoTaskMenuView::TalvoTaskMenuView(TalvoTaskMenuInputs in)
   applyTexts();
 }
 
-TalvoTaskMenuView::~TalvoTaskMenuView() { languageConnection.disconnect(); }
+TalvoTaskMenuView::~TalvoTaskMenuView() = default;
 
 void TalvoTaskMenuView::setUpRow(Row& row, const std::string& name, std::function<void()> action) {
   row.button.set_name(name);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/tasks/TalvoTaskCardView.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoTaskMenuInputs {
   // The presenter's bottom inset; the centred card does not depend on it.
@@ -35,5 +36,5 @@ private:
   TalvoTaskMenuInputs inputs;
   Row newsAnchor, custom;
   Gtk::Separator rowDivider;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

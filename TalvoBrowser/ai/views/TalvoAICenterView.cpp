@@ -153,15 +153,15 @@ TalvoAICenterView::TalvoAICenterView(std::unique_ptr<TalvoAICenterModel> model, 
       })));
   add_controller(shortcuts);
 
-  connections.push_back(model_->stateChanged.connect([this] { refresh(); }));
-  connections.push_back(model_->store().signalHistoryChanged().connect([this] { refresh(); }));
-  connections.push_back(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
+  connections.add(model_->stateChanged.connect([this] { refresh(); }));
+  connections.add(model_->store().signalHistoryChanged().connect([this] { refresh(); }));
+  connections.add(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
   applyTexts();
 }
 
 TalvoAICenterView::~TalvoAICenterView() {
   lifetime.end();
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   // The model (and a running answer) goes with the view; its views first.
   if (editor_) root.remove_overlay(*editor_);
   if (detail) root.remove_overlay(detail->layer);

@@ -18,6 +18,7 @@
 #include "ai/views/TalvoAIProviderEditor.h"
 #include "ai/views/TalvoAISettingsView.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoAICenterViewInputs {
   std::function<void()> dismiss;
@@ -90,6 +91,6 @@ private:
   TalvoAIConfirmCard clearCard;
   TalvoAILayer clearLayer;
   bool syncingTabs = false;
-  std::vector<sigc::connection> connections;
   runtime::LifetimeToken lifetime;
+  runtime::ConnectionSet connections;
 };

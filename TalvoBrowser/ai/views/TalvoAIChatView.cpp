@@ -56,7 +56,7 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   messageArea.set_vexpand(true);
   append(messageArea);
   // A new piece or message keeps the end in view once the list has grown.
-  connections.push_back(messageScroller.get_vadjustment()->signal_changed().connect([this] {
+  connections.add(messageScroller.get_vadjustment()->signal_changed().connect([this] {
     if (!scrollPending) return;
     auto adjustment = messageScroller.get_vadjustment();
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
@@ -112,7 +112,7 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   composerOverlay.add_overlay(composerPlaceholder);
   composerOverlay.set_hexpand(true);
   // Return adds a line; only the button sends.
-  connections.push_back(composer.get_buffer()->signal_changed().connect([this] {
+  connections.add(composer.get_buffer()->signal_changed().connect([this] {
     if (syncingPrompt) return;
     model.setPrompt(composer.get_buffer()->get_text().raw());
   }));
@@ -127,12 +127,12 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   bottom.append(*bottomContent);
   append(bottom);
 
-  connections.push_back(model.stateChanged.connect([this] { refresh(); }));
-  connections.push_back(model.messagesChanged.connect([this] { rebuildMessages(); }));
-  connections.push_back(model.textAppended.connect(
+  connections.add(model.stateChanged.connect([this] { refresh(); }));
+  connections.add(model.messagesChanged.connect([this] { rebuildMessages(); }));
+  connections.add(model.textAppended.connect(
       [this](const foundation::UUID& id, const std::string& piece) { textAppended(id, piece); }));
-  connections.push_back(model.store().signalActionsChanged().connect([this] { refreshChips(); }));
-  connections.push_back(model.agentStateChanged.connect([this] {
+  connections.add(model.store().signalActionsChanged().connect([this] { refreshChips(); }));
+  connections.add(model.agentStateChanged.connect([this] {
     remixCard_.refresh();
     siteScriptCard_.refresh();
     // A card that comes or changes is brought into view; one that goes is not followed.
@@ -143,9 +143,7 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   applyTexts();
 }
 
-TalvoAIChatView::~TalvoAIChatView() {
-  for (auto& connection : connections) connection.disconnect();
-}
+TalvoAIChatView::~TalvoAIChatView() = default;
 
 TalvoAIMessageBubble* TalvoAIChatView::bubble(const foundation::UUID& id) {
   for (auto& each : bubbles)

@@ -13,6 +13,7 @@
 #include "ai/center/TalvoAICenterModel.h"
 #include "ai/views/TalvoAIAgentCards.h"
 #include "ai/views/TalvoAICenterParts.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoAIChatView : public Gtk::Box {
 public:
@@ -58,5 +59,5 @@ private:
   Gtk::Image sendIcon;
   bool scrollPending = false;
   bool syncingPrompt = false;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

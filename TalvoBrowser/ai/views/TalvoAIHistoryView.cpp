@@ -73,13 +73,13 @@ TalvoAIHistoryView::TalvoAIHistoryView(TalvoAICenterModel& m, std::function<void
   body.set_vexpand(true);
   append(body);
 
-  connections.push_back(model.store().signalHistoryChanged().connect([this] { refresh(); }));
+  connections.add(model.store().signalHistoryChanged().connect([this] { refresh(); }));
   // The chats' folded texts are ready before the first keystroke.
   signal_map().connect([this] {
     Glib::signal_idle().connect_once(
         sigc::track_obj([this] { searcher.prepare(model.store().history()); }, *this));
   });
-  connections.push_back(model.stateChanged.connect([this] {
+  connections.add(model.stateChanged.connect([this] {
     // Only the search text matters here.
     if (search.get_text().raw() != model.historySearch()) {
       syncingSearch = true;
@@ -91,9 +91,7 @@ TalvoAIHistoryView::TalvoAIHistoryView(TalvoAICenterModel& m, std::function<void
   applyTexts();
 }
 
-TalvoAIHistoryView::~TalvoAIHistoryView() {
-  for (auto& connection : connections) connection.disconnect();
-}
+TalvoAIHistoryView::~TalvoAIHistoryView() = default;
 
 void TalvoAIHistoryView::refresh() {
   shownSearch = model.historySearch();

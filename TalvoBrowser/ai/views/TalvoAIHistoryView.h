@@ -12,6 +12,7 @@
 #include "ai/center/TalvoAICenterModel.h"
 #include "ai/center/TalvoAIHistorySearch.h"
 #include "ai/views/TalvoAICenterParts.h"
+#include "runtime/ScopedConnection.h"
 
 // "Provider · model · date" of a row, the date in the app language.
 std::string talvoAIHistoryRowDetail(const TalvoAIHistoryEntry& entry);
@@ -40,7 +41,7 @@ private:
   Gtk::Box rows{Gtk::Orientation::VERTICAL, 8};
   bool syncingSearch = false;
   std::optional<std::string> shownSearch; // the rows were made for this search
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };
 
 // The detail of one recorded chat over the centre: its messages, and buttons

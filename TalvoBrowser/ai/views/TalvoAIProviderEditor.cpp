@@ -177,7 +177,7 @@ TalvoAIProviderEditor::TalvoAIProviderEditor(TalvoAIProviderEditorInputs in)
 
 TalvoAIProviderEditor::~TalvoAIProviderEditor() {
   lifetime.end();
-  languageConnection.disconnect();
+  languageConnection.reset();
   key.set_text("");
 }
 

@@ -14,6 +14,7 @@
 #include "ai/TalvoAIModels.h"
 #include "ai/views/TalvoAICenterParts.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoAIProviderEditorInputs {
   using Outcome = std::function<void(std::optional<std::string> error)>; // none: done
@@ -72,6 +73,6 @@ private:
   Gtk::Button deleteButton, cancelButton, saveButton;
   TalvoAIConfirmCard deleteCard;
   TalvoAILayer deleteLayer;
-  sigc::connection languageConnection;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection languageConnection;
 };

@@ -85,15 +85,13 @@ TalvoAISettingsView::TalvoAISettingsView(TalvoAICenterModel& m, TalvoAISettingsA
   set_child(content);
 
   auto& store = model.store();
-  connections.push_back(store.signalProvidersChanged().connect([this] { refresh(); }));
-  connections.push_back(store.signalSelectionChanged().connect([this] { refresh(); }));
-  connections.push_back(model.stateChanged.connect([this] { refreshError(); }));
+  connections.add(store.signalProvidersChanged().connect([this] { refresh(); }));
+  connections.add(store.signalSelectionChanged().connect([this] { refresh(); }));
+  connections.add(model.stateChanged.connect([this] { refreshError(); }));
   applyTexts();
 }
 
-TalvoAISettingsView::~TalvoAISettingsView() {
-  for (auto& connection : connections) connection.disconnect();
-}
+TalvoAISettingsView::~TalvoAISettingsView() = default;
 
 Gtk::Button* TalvoAISettingsView::row(const foundation::UUID& id) {
   for (auto& [each, button] : rowButtons)
@@ -193,15 +191,13 @@ TalvoAIProviderMenus::TalvoAIProviderMenus(TalvoAIStore& s, std::function<void()
   modelButton.set_popover(modelPopover);
   append(providerButton);
   append(modelButton);
-  connections.push_back(store.signalProvidersChanged().connect([this] { refresh(); }));
-  connections.push_back(store.signalSelectionChanged().connect([this] { refresh(); }));
-  connections.push_back(AppLanguage::signalChanged().connect([this] { refresh(); }));
+  connections.add(store.signalProvidersChanged().connect([this] { refresh(); }));
+  connections.add(store.signalSelectionChanged().connect([this] { refresh(); }));
+  connections.add(AppLanguage::signalChanged().connect([this] { refresh(); }));
   refresh();
 }
 
-TalvoAIProviderMenus::~TalvoAIProviderMenus() {
-  for (auto& connection : connections) connection.disconnect();
-}
+TalvoAIProviderMenus::~TalvoAIProviderMenus() = default;
 
 void TalvoAIProviderMenus::refresh() {
   const auto selected = store.selectedProvider();

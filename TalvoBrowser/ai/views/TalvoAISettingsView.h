@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/center/TalvoAICenterModel.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoAISettingsActions {
   std::function<void(const TalvoAIProvider&)> editProvider;
@@ -35,7 +36,7 @@ private:
   std::vector<std::pair<foundation::UUID, Gtk::Button*>> rowButtons;
   Gtk::Button addCard;
   Gtk::Label addLabel;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };
 
 class TalvoAIProviderMenus : public Gtk::Box {
@@ -52,5 +53,5 @@ private:
   Gtk::Popover providerPopover, modelPopover;
   Gtk::Box providerItems{Gtk::Orientation::VERTICAL, 2}, modelItems{Gtk::Orientation::VERTICAL, 2};
   Gtk::Label providerTitle, providerValue, modelTitle, modelValue;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

@@ -129,22 +129,18 @@ AddressToolbar::AddressToolbar() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
   languageConnection = AppLanguage::signalChanged().connect([this] { refreshSlots(); });
 }
 
-AddressToolbar::~AddressToolbar() {
-  for (auto& connection : pageConnections) connection.disconnect();
-  languageConnection.disconnect();
-}
+AddressToolbar::~AddressToolbar() = default;
 
 void AddressToolbar::update(nembra::WebPageModel* newPage, const AddressToolbarValues& newValues,
                             AddressToolbarActions newActions) {
   if (newPage != page) {
-    for (auto& connection : pageConnections) connection.disconnect();
-    pageConnections.clear();
+    pageConnections.reset();
     page = newPage;
     if (page) {
-      pageConnections.push_back(page->progressChanged.connect([this] { refreshProgress(); }));
+      pageConnections.add(page->progressChanged.connect([this] { refreshProgress(); }));
       for (auto* signal : {&page->loadingChanged, &page->backForwardChanged, &page->currentURLChanged,
                            &page->pageInfoChanged, &page->readingModesChanged})
-        pageConnections.push_back(signal->connect([this] { refreshPage(); }));
+        pageConnections.add(signal->connect([this] { refreshPage(); }));
     }
   }
   values = newValues;

@@ -11,6 +11,7 @@
 
 #include "chrome/addresstoolbar/AddressToolbarInputs.h"
 #include "chrome/addresstoolbar/ToolbarActionSlot.h"
+#include "runtime/ScopedConnection.h"
 
 // Lays the slots out right-aligned at their widths for the row's width.
 class AddressToolbarRow : public Gtk::Widget {
@@ -67,10 +68,10 @@ private:
   int builds = 0;
   double fraction = 0;
   std::optional<double> downloadAnchor;
-  std::vector<sigc::connection> pageConnections;
-  sigc::connection languageConnection;
 
   Gtk::DrawingArea progress;
   Gtk::ScrolledWindow scroller;
   AddressToolbarRow row_;
+  runtime::ScopedConnection languageConnection;
+  runtime::ConnectionSet pageConnections;
 };

@@ -137,11 +137,7 @@ TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActions
   rebuildPreview();
 }
 
-// The language and colour-scheme signals outlive the editor.
-TalvoToolbarConfigurationView::~TalvoToolbarConfigurationView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoToolbarConfigurationView::~TalvoToolbarConfigurationView() = default;
 
 void TalvoToolbarConfigurationView::buildTitleBar() {
   titleBar.add_css_class("talvo-editor-titlebar");

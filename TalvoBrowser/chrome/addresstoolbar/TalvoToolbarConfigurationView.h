@@ -12,6 +12,7 @@
 
 #include "chrome/addresstoolbar/ToolbarEditorList.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoToolbarConfigurationView : public Gtk::Box {
 public:
@@ -106,6 +107,7 @@ private:
   bool pointerInGrid = false;
   // Actions were added while the pointer was over the grid: it is remade when the pointer leaves.
   bool gridIsStale = false;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  // The language and colour-scheme signals outlive the editor.
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

@@ -58,7 +58,7 @@ AddressSuggestionFavicon::AddressSuggestionFavicon(Values values, Services given
   startLoad();
 }
 
-AddressSuggestionFavicon::~AddressSuggestionFavicon() { schemeChanged.disconnect(); }
+AddressSuggestionFavicon::~AddressSuggestionFavicon() = default;
 
 void AddressSuggestionFavicon::update(Values values) {
   const bool sameLoad = values.pageURL == shown.pageURL && values.isPrivate == shown.isPrivate;

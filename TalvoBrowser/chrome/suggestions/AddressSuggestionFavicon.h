@@ -13,6 +13,7 @@
 #include "home/FaviconTile.h"
 #include "home/HomeFaviconStore.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 struct AddressSuggestionFaviconLayout {
   static constexpr int tileSize = 46;
@@ -69,5 +70,5 @@ private:
   Values shown;
   Services services;
   DelayedFaviconLoad load;
-  sigc::connection schemeChanged;
+  runtime::ScopedConnection schemeChanged;
 };

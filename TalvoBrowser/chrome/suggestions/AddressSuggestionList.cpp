@@ -127,8 +127,8 @@ AddressSuggestionList::AddressSuggestionList(AddressSuggestionModel& model, Opti
 }
 
 AddressSuggestionList::~AddressSuggestionList() {
-  modelChanged.disconnect();
-  languageChanged.disconnect();
+  modelChanged.reset();
+  languageChanged.reset();
   for (auto* row : shownRows) list.remove(*row);
   shownRows.clear();
 }

@@ -15,6 +15,7 @@
 #include "chrome/suggestions/AddressInputStyle.h"
 #include "chrome/suggestions/AddressSuggestionFavicon.h"
 #include "chrome/suggestions/AddressSuggestionModel.h"
+#include "runtime/ScopedConnection.h"
 
 class AddressSuggestionRow;
 
@@ -69,6 +70,6 @@ private:
   // Local rows live as long as their address stays listed, so their icons do not load again.
   std::map<std::string, std::unique_ptr<AddressSuggestionRow>> localRows;
   std::vector<AddressSuggestionRow*> shownRows;
-  sigc::connection modelChanged;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
+  runtime::ScopedConnection modelChanged;
 };

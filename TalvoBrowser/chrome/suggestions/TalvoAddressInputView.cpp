@@ -99,8 +99,8 @@ TalvoAddressInputView::TalvoAddressInputView(Inputs given, AddressSuggestionMode
 }
 
 TalvoAddressInputView::~TalvoAddressInputView() {
-  languageChanged.disconnect();
-  modelChanged.disconnect();
+  languageChanged.reset();
+  modelChanged.reset();
   suggestions.setActive(false);
 }
 

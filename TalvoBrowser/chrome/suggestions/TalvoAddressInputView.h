@@ -14,6 +14,7 @@
 #include "chrome/suggestions/AddressSuggestionList.h"
 #include "chrome/suggestions/AddressSuggestionModel.h"
 #include "chrome/suggestions/TalvoAddressTextField.h"
+#include "runtime/ScopedConnection.h"
 #include "search/settings/TalvoSearchEngineLogo.h"
 
 class TalvoAddressInputView : public Gtk::Box {
@@ -67,6 +68,6 @@ private:
   std::unique_ptr<TalvoSearchEngineLogo> logo;
   TalvoAddressTextField textField;
   Gtk::Label cancelLabel;
-  sigc::connection languageChanged;
-  sigc::connection modelChanged;
+  runtime::ScopedConnection languageChanged;
+  runtime::ScopedConnection modelChanged;
 };

@@ -30,12 +30,12 @@ DesktopAddressTextField::DesktopAddressTextField() {
       false);
   add_controller(keys);
   signal_map().connect([this] { focusIfNeeded(); });
-  signal_unmap().connect([this] { activeWatch.disconnect(); });
+  signal_unmap().connect([this] { activeWatch.reset(); });
   // Focus that arrives by other means (a click, the window's own focus) ends a pending request.
   auto focus = Gtk::EventControllerFocus::create();
   focus->signal_enter().connect([this] {
     needsFocus = false;
-    activeWatch.disconnect();
+    activeWatch.reset();
   });
   add_controller(focus);
 }
@@ -46,7 +46,7 @@ void DesktopAddressTextField::applyTexts() {
   gtk_accessible_update_property(GTK_ACCESSIBLE(Gtk::Widget::gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
 }
 
-DesktopAddressTextField::~DesktopAddressTextField() { activeWatch.disconnect(); }
+DesktopAddressTextField::~DesktopAddressTextField() = default;
 
 void DesktopAddressTextField::setBoundText(const std::string& text) {
   if (std::string(get_text()) == text) return;
@@ -80,11 +80,11 @@ void DesktopAddressTextField::focusIfNeeded() {
   auto* window = dynamic_cast<Gtk::Window*>(get_root());
   if (!window) return;
   if (!window->is_active()) {
-    if (!activeWatch.connected())
+    if (!activeWatch.isConnected())
       activeWatch = window->property_is_active().signal_changed().connect([this] { focusIfNeeded(); });
     return;
   }
-  activeWatch.disconnect();
+  activeWatch.reset();
   needsFocus = false;
   grab_focus();
   select_region(0, -1);

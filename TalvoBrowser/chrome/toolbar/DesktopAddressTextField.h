@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ScopedConnection.h"
+
 class DesktopAddressTextField : public Gtk::Entry {
 public:
   DesktopAddressTextField();
@@ -35,6 +37,6 @@ private:
 
   std::optional<std::int64_t> lastFocusRequest;
   bool needsFocus = false;
-  sigc::connection activeWatch;
   bool updating = false;
+  runtime::ScopedConnection activeWatch;
 };

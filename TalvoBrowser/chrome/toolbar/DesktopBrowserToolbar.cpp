@@ -151,11 +151,7 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   redraw();
 }
 
-DesktopBrowserToolbar::~DesktopBrowserToolbar() {
-  pageConnection.disconnect();
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+DesktopBrowserToolbar::~DesktopBrowserToolbar() = default;
 
 void DesktopBrowserToolbar::applyTexts() {
   for (const auto& [widget, key] : fixedTexts) labelAndTooltip(*widget, key);
@@ -177,7 +173,7 @@ void DesktopBrowserToolbar::applyLook() {
 
 void DesktopBrowserToolbar::update(nembra::WebPageModel* newPage, const DesktopBrowserToolbarValues& newValues) {
   if (newPage != page) {
-    pageConnection.disconnect();
+    pageConnection.reset();
     page = newPage;
     if (page) pageConnection = observeDesktopPage(page, [this] { redraw(); });
   }

@@ -18,6 +18,7 @@
 #include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/toolbar/DesktopAddressTextField.h"
 #include "chrome/toolbar/DesktopToolbarState.h"
+#include "runtime/ScopedConnection.h"
 
 namespace nembra {
 class WebPageModel;
@@ -61,9 +62,6 @@ private:
   nembra::WebPageModel* page = nullptr;
   DesktopBrowserToolbarValues values;
   DesktopToolbarState current;
-  sigc::connection pageConnection;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
   // Buttons whose tooltip and label are a fixed key, re-applied on a language change.
   std::vector<std::pair<Gtk::Widget*, std::string_view>> fixedTexts;
 
@@ -78,4 +76,7 @@ private:
   TalvoIcon bookshelfIcon{TalvoIconAsset::bookshelf, 22};
   TalvoIcon downloadsIcon{TalvoIconAsset::download, 22};
   Gtk::ProgressBar progress;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection pageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

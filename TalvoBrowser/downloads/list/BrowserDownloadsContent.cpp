@@ -182,12 +182,12 @@ void DownloadRowView::ensureBuilt() {
 
 DownloadRowView::~DownloadRowView() {
   stopWaitingForLayout();
-  shownChanged.disconnect();
+  shownChanged.reset();
   if (menu) menu->unparent();
 }
 
 void DownloadRowView::show(const Glib::RefPtr<DownloadRowItem>& item) {
-  shownChanged.disconnect();
+  shownChanged.reset();
   shown = item;
   if (!shown) {
     // Let go of the record: a click on a row between two items does nothing.
@@ -343,7 +343,7 @@ BrowserDownloadsContent::BrowserDownloadsContent(std::vector<ostrel::BrowserDown
 }
 
 BrowserDownloadsContent::~BrowserDownloadsContent() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   closeAlert();
   gone.emit();
 }

@@ -16,6 +16,7 @@
 #include "browser-model/BrowserDownloadRecord.h"
 #include "foundation/URL.h"
 #include "foundation/UUID.h"
+#include "runtime/ScopedConnection.h"
 
 struct BrowserDownloadsContentInputs {
   // The record's local file, when the manager has one.
@@ -90,7 +91,7 @@ private:
   Gtk::ListView list;
   Gtk::ScrolledWindow scroller;
   Gtk::Label emptyNotice;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 // One row; the list hands it an item as rows scroll into view, and it follows
@@ -150,7 +151,6 @@ private:
   gulong laidOut = 0;
   std::optional<Look> look;
   Glib::RefPtr<DownloadRowItem> shown;
-  sigc::connection shownChanged;
   std::optional<ostrel::BrowserDownloadRecord> bound;
   std::optional<foundation::URL> file;
   Gtk::Image icon;
@@ -166,4 +166,5 @@ private:
   Glib::RefPtr<Gio::SimpleActionGroup> menuActions;
   // Made when it first opens: most rows never show it.
   std::unique_ptr<Gtk::PopoverMenu> menu;
+  runtime::ScopedConnection shownChanged;
 };

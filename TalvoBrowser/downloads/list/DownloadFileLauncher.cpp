@@ -6,9 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "runtime/GLibOwnership.h"
+
 namespace downloadlaunch {
 
 namespace {
+
+using runtime::GObjectRef;
 
 // Types that start a program, besides those GIO says can be executable:
 // desktop entries, shared libraries (how position-independent programs are
@@ -19,30 +23,25 @@ constexpr std::array<const char*, 6> runnableTypes{
     "application/x-msdownload", "application/x-msi", "application/vnd.microsoft.portable-executable"};
 
 std::string contentTypeOf(const std::filesystem::path& file) {
-  GFile* handle = g_file_new_for_path(file.c_str());
-  GFileInfo* info = g_file_query_info(handle, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr,
-                                      nullptr);
   std::string type;
-  if (info && g_file_info_get_content_type(info)) type = g_file_info_get_content_type(info);
-  if (info) g_object_unref(info);
-  g_object_unref(handle);
+  {
+    const auto handle = GObjectRef<GFile>::adopt(g_file_new_for_path(file.c_str()));
+    const auto info = GObjectRef<GFileInfo>::adopt(g_file_query_info(
+        handle.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    if (info && g_file_info_get_content_type(info.get())) type = g_file_info_get_content_type(info.get());
+  }
   if (type.empty()) {
     gboolean uncertain = FALSE;
-    gchar* guessed = g_content_type_guess(file.filename().c_str(), nullptr, 0, &uncertain);
-    type = guessed ? guessed : "";
-    g_free(guessed);
+    type = runtime::GLibText(g_content_type_guess(file.filename().c_str(), nullptr, 0, &uncertain)).str();
   }
   return type;
 }
 
 void launched(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
-  GError* error = nullptr;
-  const bool ok = g_app_info_launch_default_for_uri_finish(result, &error);
-  if (error) {
-    g_message("no application opened the download: %s", error->message);
-    g_error_free(error);
-  }
+  runtime::GLibError error;
+  const bool ok = g_app_info_launch_default_for_uri_finish(result, error.out());
+  if (error) g_message("no application opened the download: %s", error->message);
   if (*done) (*done)(ok);
 }
 
@@ -60,12 +59,10 @@ LaunchTarget launchTargetFor(std::string_view contentType) {
 void openWithDesktop(const std::filesystem::path& file, std::function<void(bool launched)> done) {
   const auto target = launchTargetFor(contentTypeOf(file));
   const std::filesystem::path opened = target == LaunchTarget::file ? file : file.parent_path();
-  GFile* handle = g_file_new_for_path(opened.c_str());
-  gchar* uri = g_file_get_uri(handle);
-  g_object_unref(handle);
-  g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, launched,
+  const auto handle = GObjectRef<GFile>::adopt(g_file_new_for_path(opened.c_str()));
+  const runtime::GLibText uri(g_file_get_uri(handle.get()));
+  g_app_info_launch_default_for_uri_async(uri.get(), nullptr, nullptr, launched,
                                           new std::function<void(bool)>(std::move(done)));
-  g_free(uri);
 }
 
 } // namespace downloadlaunch

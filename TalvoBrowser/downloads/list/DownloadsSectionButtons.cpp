@@ -55,7 +55,7 @@ DownloadsSectionButtons::DownloadsSectionButtons(DownloadsSectionButtonsActions 
 }
 
 DownloadsSectionButtons::~DownloadsSectionButtons() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   add.unset_popover();
   gone.emit();
 }

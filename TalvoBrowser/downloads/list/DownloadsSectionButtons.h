@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "runtime/ScopedConnection.h"
+
 struct DownloadsSectionButtonsActions {
   std::function<void()> newDownload;
   std::function<void()> importLocalFile;
@@ -34,5 +36,5 @@ private:
   Gtk::Box itemsBox{Gtk::Orientation::VERTICAL};
   Gtk::Button* items[3] = {};
   Gtk::Button clear;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

@@ -110,7 +110,7 @@ TalvoNewDownloadOverlay::TalvoNewDownloadOverlay(std::string address,
 }
 
 TalvoNewDownloadOverlay::~TalvoNewDownloadOverlay() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   card.unparent();
   dim.unparent();
 }

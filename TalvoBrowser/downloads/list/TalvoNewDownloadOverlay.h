@@ -11,6 +11,7 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "foundation/URL.h"
+#include "runtime/ScopedConnection.h"
 
 // The card: the available size less 18 on each side, at most 560 by 250.
 struct NewDownloadCardSize {
@@ -58,5 +59,5 @@ private:
   Gtk::Entry field;
   Gtk::Box footer{Gtk::Orientation::HORIZONTAL};
   Gtk::Button startButton_;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

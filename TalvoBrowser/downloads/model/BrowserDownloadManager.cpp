@@ -9,6 +9,7 @@
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/CallbackGuard.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/UserDefaults.h"
 
 using ostrel::BrowserDownloadRecord;
@@ -335,10 +336,9 @@ void BrowserDownloadManager::downloadDidFinish(WebKitDownload* download) {
     const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
     const bool plainBody = !encoding || g_ascii_strcasecmp(encoding, "identity") == 0;
     if (plainBody && expected > 0 && webkit_download_get_received_data_length(download) < expected) {
-      GError* cut = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT,
-                                        AppLanguage::localized("download.incompleteBody").c_str());
-      downloadDidFail(download, cut);
-      g_error_free(cut);
+      const runtime::GLibError cut(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT,
+                                                       AppLanguage::localized("download.incompleteBody").c_str()));
+      downloadDidFail(download, cut.get());
       return;
     }
   }
@@ -644,11 +644,11 @@ bool BrowserDownloadManager::retry(const foundation::UUID& id, WebKitWebView* we
   retriedRows.insert(id);
   saveDownloads();
   downloadsChanged.emit();
-  WebKitDownload* download = webkit_web_view_download_uri(webView, address.string().c_str());
+  const auto download =
+      runtime::GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(webView, address.string().c_str()));
   if (!download) return true;
-  track(download, id);
+  track(download.get(), id);
   startProgressPollingIfNeeded();
-  g_object_unref(download);
   return true;
 }
 

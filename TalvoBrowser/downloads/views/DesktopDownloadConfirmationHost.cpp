@@ -9,7 +9,7 @@ DesktopDownloadConfirmationHost::DesktopDownloadConfirmationHost(BrowserDownload
 }
 
 DesktopDownloadConfirmationHost::~DesktopDownloadConfirmationHost() {
-  pendingConnection.disconnect();
+  pendingConnection.reset();
   if (shownPrompt) remove_overlay(*shownPrompt);
   unset_child();
 }

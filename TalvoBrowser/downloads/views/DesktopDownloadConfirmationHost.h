@@ -9,6 +9,7 @@
 
 #include "downloads/model/BrowserDownloadManager.h"
 #include "downloads/views/TalvoDownloadConfirmationView.h"
+#include "runtime/ScopedConnection.h"
 
 class DesktopDownloadConfirmationHost : public Gtk::Overlay {
 public:
@@ -24,5 +25,5 @@ private:
   BrowserDownloadManager& manager;
   Gtk::Widget& content;
   std::unique_ptr<TalvoDownloadConfirmationView> shownPrompt;
-  sigc::connection pendingConnection;
+  runtime::ScopedConnection pendingConnection;
 };

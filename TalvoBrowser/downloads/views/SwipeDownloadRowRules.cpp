@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "runtime/GLibOwnership.h"
+
 namespace {
 
 constexpr std::size_t badgeLength = 3;
@@ -16,10 +18,8 @@ constexpr double openShare = 0.5;
 
 std::string upper(std::string_view text) {
   if (text.empty()) return {};
-  gchar* raised = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
-  std::string out = raised ? raised : "";
-  g_free(raised);
-  return out;
+  const runtime::GLibText raised(g_utf8_strup(text.data(), static_cast<gssize>(text.size())));
+  return raised.str();
 }
 
 } // namespace

@@ -73,10 +73,7 @@ TalvoDownloadCompletionView::TalvoDownloadCompletionView(BrowserDownloadCompleti
   applyTexts();
 }
 
-TalvoDownloadCompletionView::~TalvoDownloadCompletionView() {
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoDownloadCompletionView::~TalvoDownloadCompletionView() = default;
 
 void TalvoDownloadCompletionView::setCompletion(const BrowserDownloadCompletion& completion) {
   shown = completion;

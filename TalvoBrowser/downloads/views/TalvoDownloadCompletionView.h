@@ -9,6 +9,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "downloads/model/BrowserDownloadNotices.h"
 #include "downloads/views/TalvoDownloadCompletionShape.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoDownloadCompletionView : public Gtk::Button {
 public:
@@ -43,6 +44,6 @@ private:
   Gtk::Box column{Gtk::Orientation::VERTICAL};
   Gtk::Label title;
   Gtk::Label subtitle;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

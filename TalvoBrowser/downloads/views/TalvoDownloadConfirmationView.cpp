@@ -102,7 +102,7 @@ TalvoDownloadConfirmationView::TalvoDownloadConfirmationView(BrowserDownloadConf
 }
 
 TalvoDownloadConfirmationView::~TalvoDownloadConfirmationView() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   card.unparent();
 }
 

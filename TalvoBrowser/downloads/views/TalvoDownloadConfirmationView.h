@@ -13,6 +13,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "downloads/model/BrowserDownloadNotices.h"
 #include "downloads/views/ShrinkingLabel.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoDownloadConfirmationView : public Gtk::Widget {
 public:
@@ -55,5 +56,5 @@ private:
   // Button texts wrap rather than being cut: "Download Again" must read whole.
   Gtk::Label startLabel, cancelLabel, redownloadLabel;
   Gtk::Allocation cardArea;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -53,7 +53,7 @@ TalvoDownloadOverlay::TalvoDownloadOverlay(DownloadOverlay presentation, std::op
 }
 
 TalvoDownloadOverlay::~TalvoDownloadOverlay() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   actionsBox.unparent();
   confirmBox.unparent();
 }

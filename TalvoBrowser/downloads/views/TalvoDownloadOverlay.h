@@ -12,6 +12,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "browser-model/BrowserDownloadRecord.h"
 #include "foundation/URL.h"
+#include "runtime/ScopedConnection.h"
 
 // Which card to show, for which record.
 struct DownloadOverlay {
@@ -100,5 +101,5 @@ private:
   Gtk::Button confirm;
 
   Gdk::Rectangle cardHitArea;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

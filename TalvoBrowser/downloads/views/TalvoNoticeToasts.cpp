@@ -35,7 +35,7 @@ TalvoToastCapsule::TalvoToastCapsule(std::string messageKey, const char* accessi
   applyTexts();
 }
 
-TalvoToastCapsule::~TalvoToastCapsule() { languageConnection.disconnect(); }
+TalvoToastCapsule::~TalvoToastCapsule() = default;
 
 void TalvoToastCapsule::setMessageKey(std::string messageKey) {
   key = std::move(messageKey);

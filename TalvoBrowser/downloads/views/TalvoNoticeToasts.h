@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "runtime/ScopedConnection.h"
+
 class TalvoToastCapsule : public Gtk::Box {
 public:
   TalvoToastCapsule(std::string messageKey, const char* accessibilityIdentifier);
@@ -22,7 +24,7 @@ private:
   std::string key;
   Gtk::Picture icon;
   Gtk::Label label;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };
 
 class TalvoConfirmationToast : public TalvoToastCapsule {

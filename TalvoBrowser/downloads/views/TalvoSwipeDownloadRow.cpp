@@ -91,7 +91,7 @@ TalvoSwipeDownloadRow::TalvoSwipeDownloadRow(ostrel::BrowserDownloadRecord recor
 
 TalvoSwipeDownloadRow::~TalvoSwipeDownloadRow() {
   lifetime.end();
-  languageChanged.disconnect();
+  languageChanged.reset();
   if (shareWidget) strip.remove(*shareWidget);
   strip.unparent();
   front.unparent();

@@ -18,6 +18,7 @@
 #include "downloads/views/SwipeDownloadRowRules.h"
 #include "foundation/URL.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoSwipeDownloadRowActions {
   std::function<void()> open;
@@ -106,6 +107,6 @@ private:
   TalvoIcon pauseIcon{TalvoIconAsset::pause, 22};
   Glib::RefPtr<Gtk::GestureDrag> swipe;
   runtime::SourceHandle longPressTimer;
-  sigc::connection languageChanged;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection languageChanged;
 };

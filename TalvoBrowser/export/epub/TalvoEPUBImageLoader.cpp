@@ -12,6 +12,7 @@
 #include "foundation/PercentEncoding.h"
 #include "nembra/WebPageModel.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -25,12 +26,9 @@ bool hasCredentials(const foundation::URL& url) {
 
 // The registrable domain, so SameSite cookies stay with the page's own site.
 std::string siteOf(const std::string& host) {
-  GError* error = nullptr;
-  const char* base = soup_tld_get_base_domain(host.c_str(), &error);
-  if (error) {
-    g_error_free(error);
-    return host;
-  }
+  runtime::GLibError error;
+  const char* base = soup_tld_get_base_domain(host.c_str(), error.out());
+  if (error) return host;
   return base ? std::string(base) : host;
 }
 
@@ -46,13 +44,13 @@ std::optional<std::string> sniffedMediaType(std::string_view data) {
 
 // True when a decoder for the type exists here and the bytes do not decode.
 bool failsToDecode(std::string_view data, const std::string& mediaType) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type(mediaType.c_str(), nullptr);
+  const auto loader =
+      runtime::GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_mime_type(mediaType.c_str(), nullptr));
   if (!loader) return false; // no decoder for this type here: kept on the strength of its signature
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data.data()), data.size(), &error);
-  ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
-  if (error) g_error_free(error);
-  g_object_unref(loader);
+  runtime::GLibError error;
+  bool ok =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(data.data()), data.size(), error.out());
+  ok = gdk_pixbuf_loader_close(loader.get(), ok ? error.out() : nullptr) && ok;
   return !ok;
 }
 

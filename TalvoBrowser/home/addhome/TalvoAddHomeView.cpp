@@ -115,11 +115,7 @@ TalvoAddHomeView::TalvoAddHomeView(TalvoAddHomeRequest request, TalvoAddHomeActi
     }));
 }
 
-TalvoAddHomeView::~TalvoAddHomeView() {
-  lifetime.end();
-  languageConnection.disconnect();
-  schemeConnection.disconnect();
-}
+TalvoAddHomeView::~TalvoAddHomeView() { lifetime.end(); }
 
 void TalvoAddHomeView::build() {
   set_hexpand(true);

@@ -17,6 +17,7 @@
 #include "foundation/UUID.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 struct TalvoAddHomeRequest {
   foundation::UUID id;
@@ -99,7 +100,7 @@ private:
   Gtk::Label alertTitle, alertText;
   Gtk::Button alertDone;
   PanelLayer panelLayer;
-  sigc::connection languageConnection;
-  sigc::connection schemeConnection;
   runtime::LifetimeToken lifetime;
+  runtime::ScopedConnection languageConnection;
+  runtime::ScopedConnection schemeConnection;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "browser-model/UnicodeText.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -14,11 +15,9 @@ constexpr std::size_t maximumNameCharacters = 100;
 using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
 
 std::optional<std::string> stringValue(GKeyFile* file, const char* key) {
-  gchar* value = g_key_file_get_string(file, group, key, nullptr);
+  const runtime::GLibText value(g_key_file_get_string(file, group, key, nullptr));
   if (!value) return std::nullopt;
-  std::string result(value);
-  g_free(value);
-  return result;
+  return value.str();
 }
 
 } // namespace
@@ -37,10 +36,8 @@ std::string TalvoDesktopWebShortcutDocument::contents() const {
   g_key_file_set_string(file.get(), group, "Name", name.c_str());
   g_key_file_set_string(file.get(), group, "URL", url.string().c_str());
   gsize length = 0;
-  gchar* data = g_key_file_to_data(file.get(), &length, nullptr);
-  std::string result(data ? data : "", length);
-  g_free(data);
-  return result;
+  const runtime::GLibText data(g_key_file_to_data(file.get(), &length, nullptr));
+  return std::string(data ? data.get() : "", length);
 }
 
 std::expected<TalvoDesktopWebShortcutDocument, DesktopWebShortcutReadError>

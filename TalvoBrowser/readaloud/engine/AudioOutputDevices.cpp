@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "runtime/GLibOwnership.h"
+
 namespace readaloud {
 namespace {
 
@@ -20,11 +22,9 @@ std::string deviceOf(GstElement* element) {
   for (const char* property : deviceProperties) {
     GParamSpec* found = g_object_class_find_property(G_OBJECT_GET_CLASS(element), property);
     if (!found || found->value_type != G_TYPE_STRING || !(found->flags & G_PARAM_READABLE)) continue;
-    gchar* value = nullptr;
-    g_object_get(element, property, &value, nullptr);
-    std::string text = value ? value : "";
-    g_free(value);
-    if (!text.empty()) return text;
+    runtime::GLibText value;
+    g_object_get(element, property, value.out(), nullptr);
+    if (!value.view().empty()) return value.str();
   }
   return {};
 }

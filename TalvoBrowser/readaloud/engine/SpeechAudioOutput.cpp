@@ -2,6 +2,7 @@
 
 #include "readaloud/engine/AudioOutputDevices.h"
 #include "runtime/AudioSinkSetting.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/SoundPipeline.h"
 
 #include <gst/app/gstappsrc.h>
@@ -106,12 +107,10 @@ bool SpeechAudioOutput::build(int sampleRate) {
 gboolean SpeechAudioOutput::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
   auto* self = static_cast<SpeechAudioOutput*>(data);
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    GError* error = nullptr;
-    gchar* debug = nullptr;
-    gst_message_parse_error(message, &error, &debug);
-    g_warning("read-aloud sound output failed: %s (%s)", error ? error->message : "?", debug ? debug : "");
-    g_clear_error(&error);
-    g_free(debug);
+    runtime::GLibError error;
+    runtime::GLibText debug;
+    gst_message_parse_error(message, error.out(), debug.out());
+    g_warning("read-aloud sound output failed: %s (%s)", error ? error->message : "?", debug ? debug.get() : "");
     self->broken = true;
     if (self->failed) self->failed();
   }

@@ -84,35 +84,27 @@ std::string desktopEntry() {
 } // namespace
 
 std::unique_ptr<MprisNowPlayingService> MprisNowPlayingService::connect(ReaderNowPlayingController& controller) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  runtime::GLibError error;
+  const auto bus =
+      runtime::GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
   if (!bus) {
     g_message("now playing: no session bus (%s)", error ? error->message : "?");
-    g_clear_error(&error);
     return nullptr;
   }
-  auto service = std::make_unique<MprisNowPlayingService>(controller, bus);
-  g_object_unref(bus);
-  return service;
+  return std::make_unique<MprisNowPlayingService>(controller, bus.get());
 }
 
 MprisNowPlayingService::MprisNowPlayingService(ReaderNowPlayingController& controller, GDBusConnection* connection)
-    : controller(controller), connection(G_DBUS_CONNECTION(g_object_ref(connection))) {
+    : controller(controller), connection(runtime::GObjectRef<GDBusConnection>::retain(connection)) {
   static const GDBusInterfaceVTable vtable{onMethodCall, onGetProperty, onSetProperty, {}};
   introspection = g_dbus_node_info_new_for_xml(introspectionXml, nullptr);
-  GError* error = nullptr;
+  runtime::GLibError error;
   rootID = g_dbus_connection_register_object(connection, objectPath, introspection->interfaces[0], &vtable, this,
-                                             nullptr, &error);
-  if (!rootID) {
-    g_warning("now playing: cannot export the player (%s)", error ? error->message : "?");
-    g_clear_error(&error);
-  }
+                                             nullptr, error.out());
+  if (!rootID) g_warning("now playing: cannot export the player (%s)", error ? error->message : "?");
   playerID = g_dbus_connection_register_object(connection, objectPath, introspection->interfaces[1], &vtable, this,
-                                               nullptr, &error);
-  if (!playerID) {
-    g_warning("now playing: cannot export the player (%s)", error ? error->message : "?");
-    g_clear_error(&error);
-  }
+                                               nullptr, error.out());
+  if (!playerID) g_warning("now playing: cannot export the player (%s)", error ? error->message : "?");
   nameID = g_bus_own_name_on_connection(connection, busName, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, onNameAcquired,
                                         onNameLost, this, nullptr);
   lastSentStatus = statusText(controller.status());
@@ -122,15 +114,14 @@ MprisNowPlayingService::MprisNowPlayingService(ReaderNowPlayingController& contr
 }
 
 MprisNowPlayingService::~MprisNowPlayingService() {
-  stateConnection.disconnect();
-  statusConnection.disconnect();
-  seekConnection.disconnect();
+  stateConnection.reset();
+  statusConnection.reset();
+  seekConnection.reset();
   if (nameID) g_bus_unown_name(nameID);
   if (instanceNameID) g_bus_unown_name(instanceNameID);
-  if (playerID) g_dbus_connection_unregister_object(connection, playerID);
-  if (rootID) g_dbus_connection_unregister_object(connection, rootID);
+  if (playerID) g_dbus_connection_unregister_object(connection.get(), playerID);
+  if (rootID) g_dbus_connection_unregister_object(connection.get(), rootID);
   g_dbus_node_info_unref(introspection);
-  g_object_unref(connection);
 }
 
 std::string MprisNowPlayingService::trackID(std::uint64_t session, int chapterIndex) {
@@ -259,17 +250,17 @@ GVariant* MprisNowPlayingService::metadata() const {
     g_variant_builder_add(&builder, "{sv}", "xesam:album", g_variant_new_string(albumTitle));
     g_variant_builder_add(&builder, "{sv}", "xesam:trackNumber", g_variant_new_int32(state->chapterIndex + 1));
     if (const auto& art = controller.artworkFile()) {
-      gchar* uri = g_filename_to_uri(art->c_str(), nullptr, nullptr);
-      if (uri) g_variant_builder_add(&builder, "{sv}", "mpris:artUrl", g_variant_new_string(uri));
-      g_free(uri);
+      const runtime::GLibText uri(g_filename_to_uri(art->c_str(), nullptr, nullptr));
+      if (uri) g_variant_builder_add(&builder, "{sv}", "mpris:artUrl", g_variant_new_string(uri.get()));
     }
   }
   return g_variant_builder_end(&builder);
 }
 
 void MprisNowPlayingService::emitPlayerChanges(GVariant* changed) {
-  g_dbus_connection_emit_signal(connection, nullptr, objectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                                g_variant_new("(s@a{sv}as)", playerInterface, changed, nullptr), nullptr);
+  g_dbus_connection_emit_signal(connection.get(), nullptr, objectPath, "org.freedesktop.DBus.Properties",
+                                "PropertiesChanged", g_variant_new("(s@a{sv}as)", playerInterface, changed, nullptr),
+                                nullptr);
 }
 
 void MprisNowPlayingService::publishState() {
@@ -292,7 +283,7 @@ void MprisNowPlayingService::publishStatus() {
 }
 
 void MprisNowPlayingService::publishSeek(double seconds) {
-  g_dbus_connection_emit_signal(connection, nullptr, objectPath, playerInterface, "Seeked",
+  g_dbus_connection_emit_signal(connection.get(), nullptr, objectPath, playerInterface, "Seeked",
                                 g_variant_new("(x)", microseconds(seconds)), nullptr);
 }
 

@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "runtime/GLibOwnership.h"
+
+#include "runtime/ScopedConnection.h"
+
 namespace readaloud {
 
 class ReaderNowPlayingController;
@@ -59,7 +63,7 @@ private:
   void emitPlayerChanges(GVariant* changed);
 
   ReaderNowPlayingController& controller;
-  GDBusConnection* connection;
+  runtime::GObjectRef<GDBusConnection> connection;
   GDBusNodeInfo* introspection = nullptr;
   unsigned rootID = 0;
   unsigned playerID = 0;
@@ -68,9 +72,9 @@ private:
   bool triedInstanceName = false;
   std::string ownedName_;
   std::string lastSentStatus;
-  sigc::connection stateConnection;
-  sigc::connection statusConnection;
-  sigc::connection seekConnection;
+  runtime::ScopedConnection seekConnection;
+  runtime::ScopedConnection stateConnection;
+  runtime::ScopedConnection statusConnection;
 };
 
 } // namespace readaloud

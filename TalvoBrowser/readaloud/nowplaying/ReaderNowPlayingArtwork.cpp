@@ -2,6 +2,7 @@
 
 #include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "runtime/FileStorage.h"
+#include "runtime/GLibOwnership.h"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -43,10 +44,11 @@ std::string encode(cairo_surface_t* surface) {
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24) return {};
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  const auto pixbuf =
+      runtime::GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
   if (!pixbuf) return {};
-  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
+  const int rowstride = gdk_pixbuf_get_rowstride(pixbuf.get());
   for (int y = 0; y < height; ++y) {
     const auto* source = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     guchar* target = pixels + static_cast<std::ptrdiff_t>(y) * rowstride;
@@ -58,14 +60,11 @@ std::string encode(cairo_surface_t* surface) {
       *target++ = static_cast<guchar>(pixel);
     }
   }
-  gchar* buffer = nullptr;
+  runtime::GLibText buffer;
   gsize size = 0;
-  const bool saved =
-      gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, "compression", pngCompression, nullptr);
-  g_object_unref(pixbuf);
-  std::string bytes = saved ? std::string(buffer, size) : std::string();
-  g_free(buffer);
-  return bytes;
+  const bool saved = gdk_pixbuf_save_to_buffer(pixbuf.get(), buffer.out(), &size, "png", nullptr, "compression",
+                                               pngCompression, nullptr);
+  return saved ? std::string(buffer.get(), size) : std::string();
 }
 
 void drawCover(cairo_t* cr, int coverIndex, const std::string& title, double size) {
@@ -94,10 +93,9 @@ void drawGlyph(cairo_t* cr) {
 
 std::string ReaderNowPlayingArtwork::fileName(int coverIndex, const std::string& title) {
   const std::string key = std::to_string(coverIndex) + '\n' + title;
-  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.data(), static_cast<gssize>(key.size()));
-  std::string name = "cover-" + std::string(digest).substr(0, hashedNameLength) + ".png";
-  g_free(digest);
-  return name;
+  const runtime::GLibText digest(
+      g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.data(), static_cast<gssize>(key.size())));
+  return "cover-" + digest.str().substr(0, hashedNameLength) + ".png";
 }
 
 std::string ReaderNowPlayingArtwork::fallbackPng() {

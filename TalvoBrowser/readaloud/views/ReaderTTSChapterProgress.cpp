@@ -49,7 +49,7 @@ ReaderTTSChapterProgress::ReaderTTSChapterProgress(std::function<void(double)> s
 }
 
 ReaderTTSChapterProgress::~ReaderTTSChapterProgress() {
-  languageConnection.disconnect();
+  languageConnection.reset();
   pill.unparent();
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/ScopedConnection.h"
+
 namespace readaloud {
 
 class ReaderTTSChapterProgress : public Gtk::Widget {
@@ -49,7 +51,7 @@ private:
   double dragStartX = 0;
   Gtk::Label pill;
   Glib::RefPtr<Gtk::GestureDrag> gesture;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };
 
 } // namespace readaloud

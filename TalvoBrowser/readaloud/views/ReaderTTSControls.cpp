@@ -77,7 +77,7 @@ ReaderTTSControls::ReaderTTSControls(ReaderTTSControlsInputs in)
   refresh();
 }
 
-ReaderTTSControls::~ReaderTTSControls() { languageConnection.disconnect(); }
+ReaderTTSControls::~ReaderTTSControls() = default;
 
 void ReaderTTSControls::setUpControl(ControlButton& control, TalvoIconAsset icon, const char* name,
                                      std::function<void()> action) {

@@ -12,6 +12,7 @@
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "readaloud/views/ReaderTTSChapterProgress.h"
 #include "readaloud/views/TalvoReaderPanel.h"
+#include "runtime/ScopedConnection.h"
 
 namespace readaloud {
 
@@ -77,7 +78,7 @@ private:
   Gtk::Button* forward15 = nullptr;
   Gtk::Button playPause;
   TalvoIcon playPauseIcon{TalvoIconAsset::play, playPauseIconSize};
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };
 
 } // namespace readaloud

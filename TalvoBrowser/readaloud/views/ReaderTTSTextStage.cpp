@@ -97,7 +97,7 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
     laidOut = get_frame_clock()->signal_layout().connect([this] { keepAnchorInPlace(); }, true);
     if (jumpWhenMapped) scrollToTarget(true);
   });
-  signal_unmap().connect([this] { laidOut.disconnect(); });
+  signal_unmap().connect([this] { laidOut.reset(); });
   content.set_margin_start(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
   content.set_margin_end(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
 
@@ -112,7 +112,7 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
 }
 
 ReaderTTSTextStage::~ReaderTTSTextStage() {
-  laidOut.disconnect();
+  laidOut.reset();
   if (scrollTick) remove_tick_callback(scrollTick);
 }
 

@@ -18,6 +18,7 @@
 #include "readaloud/views/ReaderTTSGeometry.h"
 #include "readaloud/views/ReaderTTSStageLayout.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 namespace readaloud {
 
@@ -117,7 +118,6 @@ private:
   // Rows made above the viewport push it down: the row that was first stays where it was.
   Gtk::Widget* anchor = nullptr;
   double anchorTop = 0;
-  sigc::connection laidOut;
   // The rows' texts: the chunks, or the paragraphs of the current chunk for books.
   const std::vector<std::string>& rowTexts() const;
   std::vector<std::string> paragraphTexts;
@@ -132,6 +132,7 @@ private:
   gint64 scrollStart = 0;
   bool jumps = false;
   bool jumpWhenMapped = false;
+  runtime::ScopedConnection laidOut;
 };
 
 } // namespace readaloud

@@ -107,9 +107,9 @@ TalvoReaderTTSFloatingControl::TalvoReaderTTSFloatingControl(TalvoReaderTTSFloat
 
 TalvoReaderTTSFloatingControl::~TalvoReaderTTSFloatingControl() {
   if (turnTick) remove_tick_callback(turnTick);
-  controllerConnection.disconnect();
-  languageConnection.disconnect();
-  animationsConnection.disconnect();
+  controllerConnection.reset();
+  languageConnection.reset();
+  animationsConnection.reset();
   pill.unparent();
 }
 

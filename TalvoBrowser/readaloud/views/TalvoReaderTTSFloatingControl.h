@@ -11,6 +11,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "readaloud/views/TalvoReaderTTSFloatingGeometry.h"
+#include "runtime/ScopedConnection.h"
 
 namespace readaloud {
 
@@ -75,7 +76,7 @@ private:
   Glib::RefPtr<Gtk::GestureDrag> drag;
   guint turnTick = 0;
   std::optional<bool> shownSpeaking;
-  sigc::connection controllerConnection, languageConnection, animationsConnection;
+  runtime::ScopedConnection controllerConnection, languageConnection, animationsConnection;
 };
 
 } // namespace readaloud

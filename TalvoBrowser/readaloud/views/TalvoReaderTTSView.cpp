@@ -71,16 +71,12 @@ TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoRead
   controllerConnection = controller.changed.connect([this] { refresh(); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   signal_map().connect([this] { followWindowActivity(); });
-  signal_unmap().connect([this] { activeConnection.disconnect(); });
+  signal_unmap().connect([this] { activeConnection.reset(); });
   applyTexts();
   applyOwnValues();
 }
 
-TalvoReaderTTSView::~TalvoReaderTTSView() {
-  controllerConnection.disconnect();
-  languageConnection.disconnect();
-  activeConnection.disconnect();
-}
+TalvoReaderTTSView::~TalvoReaderTTSView() = default;
 
 void TalvoReaderTTSView::update(TalvoReaderTTSValues values) {
   const bool newBackground = values.background != current.background || !backgroundApplied;
@@ -206,7 +202,7 @@ void TalvoReaderTTSView::setPanel(std::optional<TalvoReaderPanel> panel) {
 void TalvoReaderTTSView::refreshVoices() { controller.refreshVoices(); }
 
 void TalvoReaderTTSView::followWindowActivity() {
-  activeConnection.disconnect();
+  activeConnection.reset();
   auto* window = dynamic_cast<Gtk::Window*>(get_root());
   if (!window) return;
   // The window coming to the front stands for the app becoming active: voices may have changed meanwhile.

@@ -20,6 +20,7 @@
 #include "readaloud/views/ReaderTTSTextStage.h"
 #include "readaloud/views/TalvoReaderPanel.h"
 #include "readaloud/views/TalvoReaderTTSSheets.h"
+#include "runtime/ScopedConnection.h"
 
 namespace readaloud {
 
@@ -100,7 +101,7 @@ private:
   bool backgroundApplied = false;
   Gtk::Button close;
   TalvoIcon closeIcon{TalvoIconAsset::close, closeIconSize};
-  sigc::connection controllerConnection, languageConnection, activeConnection;
+  runtime::ScopedConnection controllerConnection, languageConnection, activeConnection;
 };
 
 } // namespace readaloud

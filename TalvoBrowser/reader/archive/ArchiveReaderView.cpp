@@ -143,7 +143,7 @@ ArchiveReaderView::ArchiveReaderView(ArchiveReaderInputs given)
 ArchiveReaderView::~ArchiveReaderView() {
   lifetime.end();
   listing.cancel();
-  languageConnection.disconnect();
+  languageConnection.reset();
   if (entryReader) remove_overlay(*entryReader);
 }
 

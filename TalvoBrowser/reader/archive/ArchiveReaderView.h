@@ -11,6 +11,7 @@
 #include "reader/library/ReaderPresentation.h"
 #include "runtime/Cancellable.h"
 #include "runtime/LifetimeToken.h"
+#include "runtime/ScopedConnection.h"
 
 #include <expected>
 #include <filesystem>
@@ -112,7 +113,7 @@ private:
 
   runtime::Cancellable listing;
   runtime::LifetimeToken lifetime;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };
 
 } // namespace reader

@@ -4,6 +4,7 @@
 #include "reader/text/Unicode.h"
 
 #include "foundation/Utf16.h"
+#include "runtime/GLibOwnership.h"
 
 #include <glib.h>
 
@@ -16,10 +17,8 @@ namespace {
 using text::ReaderRegex;
 
 ReaderRegex literal(std::string_view s) {
-  gchar* escaped = g_regex_escape_string(std::string(s).c_str(), -1);
-  ReaderRegex r = ReaderRegex::caseless(escaped);
-  g_free(escaped);
-  return r;
+  const runtime::GLibText escaped(g_regex_escape_string(std::string(s).c_str(), -1));
+  return ReaderRegex::caseless(escaped.view());
 }
 
 const ReaderRegex& startMarker() {

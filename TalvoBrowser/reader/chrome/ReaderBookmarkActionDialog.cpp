@@ -60,7 +60,7 @@ ReaderBookmarkActionDialog::ReaderBookmarkActionDialog() {
   update(ReaderTheme::paper, {});
 }
 
-ReaderBookmarkActionDialog::~ReaderBookmarkActionDialog() { languageChanged.disconnect(); }
+ReaderBookmarkActionDialog::~ReaderBookmarkActionDialog() = default;
 
 void ReaderBookmarkActionDialog::applyTexts() {
   jump.set_label(AppLanguage::localized("reader.bookmarkJump"));

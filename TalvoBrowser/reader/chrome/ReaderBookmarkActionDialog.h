@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "reader/screen/ReaderTheme.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -41,7 +42,7 @@ private:
   Gtk::Button jump;
   Gtk::Button remove;
   Gtk::Button cancel;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

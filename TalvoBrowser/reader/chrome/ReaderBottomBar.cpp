@@ -120,7 +120,7 @@ ReaderBottomBar::ReaderBottomBar() : Gtk::Box(Gtk::Orientation::VERTICAL), slide
   applyTexts();
 }
 
-ReaderBottomBar::~ReaderBottomBar() { languageChanged.disconnect(); }
+ReaderBottomBar::~ReaderBottomBar() = default;
 
 void ReaderBottomBar::applyTexts() {
   previousChapter.set_label(AppLanguage::localized("reader.previousChapter"));

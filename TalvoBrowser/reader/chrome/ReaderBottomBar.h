@@ -8,6 +8,7 @@
 #include "app/icons/TalvoIconAsset.h"
 #include "reader/chrome/ReaderChapterSlider.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoIcon;
 
@@ -64,7 +65,7 @@ private:
   ReaderToolItem pageSettings{"reader.pageSettings", "reader.pageSettings", TalvoIconAsset::settings};
   ReaderToolItem windows{"reader.windows", "reader.windows", std::nullopt};
   std::optional<ReaderTheme> styledTheme;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

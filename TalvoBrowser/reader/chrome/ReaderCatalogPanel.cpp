@@ -221,7 +221,7 @@ ReaderCatalogPanel::ReaderCatalogPanel() : Gtk::Box(Gtk::Orientation::VERTICAL) 
   applyTexts();
 }
 
-ReaderCatalogPanel::~ReaderCatalogPanel() { languageChanged.disconnect(); }
+ReaderCatalogPanel::~ReaderCatalogPanel() = default;
 
 void ReaderCatalogPanel::applyTexts() {
   title.set_text(shown.title.empty() ? AppLanguage::localized("reader.novelCatalog") : shown.title);

@@ -111,7 +111,7 @@ private:
   std::optional<ReaderTheme> cardsTheme;
   runtime::SourceHandle centring;
   runtime::ScopedConnection laidOut;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

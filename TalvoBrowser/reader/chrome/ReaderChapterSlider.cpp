@@ -91,7 +91,7 @@ ReaderChapterSlider::ReaderChapterSlider(std::function<void(std::int64_t)> selec
 }
 
 ReaderChapterSlider::~ReaderChapterSlider() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   bubble.unparent();
 }
 

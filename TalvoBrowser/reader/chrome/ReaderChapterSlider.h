@@ -9,6 +9,7 @@
 
 #include "reader/formats/ReaderDocument.h"
 #include "reader/layout/ReaderTextStyle.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -55,7 +56,7 @@ private:
   Gtk::Box bubbleBox{Gtk::Orientation::VERTICAL, 1};
   Gtk::Label bubbleCounter;
   Gtk::Label bubbleTitle;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

@@ -120,7 +120,7 @@ ReaderControlsOverlay::ReaderControlsOverlay() : ReaderPassThroughBox(Gtk::Orien
   applyTexts();
 }
 
-ReaderControlsOverlay::~ReaderControlsOverlay() { languageChanged.disconnect(); }
+ReaderControlsOverlay::~ReaderControlsOverlay() = default;
 
 void ReaderControlsOverlay::readAloudAction() {
   // A running session is only shown, never started again.

@@ -8,6 +8,7 @@
 #include "reader/chrome/ReaderBottomBar.h"
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoIcon;
 
@@ -49,7 +50,7 @@ private:
   Gtk::Box bottom{Gtk::Orientation::VERTICAL};
   ReaderBottomBar bar;
   std::optional<std::pair<ReaderTheme, bool>> styled;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

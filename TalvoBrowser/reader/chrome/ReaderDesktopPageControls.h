@@ -8,6 +8,7 @@
 
 #include "reader/chrome/ReaderSurfaceStyle.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -18,7 +19,6 @@ public:
   static constexpr double disabledOpacity = 0.35;
 
   ReaderDesktopPageControls(ReaderPageActions actions, ReaderSurfaceStyle style, std::function<void()> openMenu);
-  ~ReaderDesktopPageControls() override { languageChanged.disconnect(); }
   void update(ReaderPageActions actions, ReaderSurfaceStyle style, std::function<void()> openMenu);
 
   Gtk::Button& previousButton() { return previous; }
@@ -37,7 +37,7 @@ private:
   Gtk::Button previous;
   Gtk::Button menu;
   Gtk::Button next;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

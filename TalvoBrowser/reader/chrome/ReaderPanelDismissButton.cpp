@@ -21,7 +21,7 @@ void ReaderPanelDismissButton::applyTexts() {
   palvik::setTooltip(*this, text);
 }
 
-ReaderPanelDismissButton::~ReaderPanelDismissButton() { languageChanged.disconnect(); }
+ReaderPanelDismissButton::~ReaderPanelDismissButton() = default;
 
 ReaderPanelDismissButton::ReaderPanelDismissButton(ReaderSurfaceStyle style, std::function<void()> close)
     : closeAction(std::move(close)) {

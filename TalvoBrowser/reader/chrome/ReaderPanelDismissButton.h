@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "reader/chrome/ReaderSurfaceStyle.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -27,7 +28,7 @@ private:
   void applyTexts();
 
   std::function<void()> closeAction;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

@@ -120,10 +120,7 @@ ReaderPassiveStatus::ReaderPassiveStatus(ReaderBatteryProvider& provider, std::f
   applyTexts();
 }
 
-ReaderPassiveStatus::~ReaderPassiveStatus() {
-  batteryChanged.disconnect();
-  languageChanged.disconnect();
-}
+ReaderPassiveStatus::~ReaderPassiveStatus() = default;
 
 void ReaderPassiveStatus::applyTexts() {
   const auto text = AppLanguage::localized("reader.bookshelf");

@@ -13,6 +13,7 @@
 #include "reader/chrome/ReaderChromeLayer.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoIcon;
 
@@ -73,8 +74,8 @@ private:
   Gtk::Label clock;
   Gtk::Label progress;
   runtime::SourceHandle clockTimer;
-  sigc::connection batteryChanged;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection batteryChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

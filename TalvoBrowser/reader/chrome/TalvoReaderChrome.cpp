@@ -84,7 +84,7 @@ TalvoReaderChrome::TalvoReaderChrome(TalvoReaderChromeInputs inputs, ReaderBatte
   apply(std::nullopt, true);
 }
 
-TalvoReaderChrome::~TalvoReaderChrome() { languageChanged.disconnect(); }
+TalvoReaderChrome::~TalvoReaderChrome() = default;
 
 void TalvoReaderChrome::remakeSheetsForLanguage() {
   // The settings sheets set their texts when made; the read-aloud panel follows the language itself.

@@ -17,6 +17,7 @@
 #include "reader/chrome/ReaderDesktopPageControls.h"
 #include "reader/chrome/ReaderPassiveStatus.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -104,7 +105,7 @@ private:
   ReaderChromeLayer pageControlsLayer;
   ReaderDesktopPageControls pageControls;
   runtime::SourceHandle geometryRefresh;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

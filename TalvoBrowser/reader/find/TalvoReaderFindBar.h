@@ -17,6 +17,7 @@
 #include "reader/find/ReaderFindTypes.h"
 #include "reader/layout/ReaderTextStyle.h"
 #include "reader/screen/ReaderTheme.h"
+#include "runtime/ScopedConnection.h"
 #include "web/find/DesktopFindTextField.h"
 
 namespace reader {
@@ -53,7 +54,6 @@ public:
 
   TalvoReaderFindBar(TalvoReaderFindBarValues values, TalvoReaderFindBarActions actions,
                      foundation::UUID focusGeneration);
-  ~TalvoReaderFindBar() override { languageChanged.disconnect(); }
 
   void update(const TalvoReaderFindBarValues& values);
   const TalvoReaderFindBarValues& values() const { return shown; }
@@ -111,7 +111,7 @@ private:
   Gtk::Label counter;
   Gtk::Button previousControl, nextControl, closeControl;
   TalvoIcon previousIcon, nextIcon, closeIcon;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };
 
 } // namespace reader

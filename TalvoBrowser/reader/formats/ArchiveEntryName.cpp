@@ -2,6 +2,7 @@
 
 #include "foundation/AsciiText.h"
 #include "reader/formats/TextEncodingDetection.h"
+#include "runtime/GLibOwnership.h"
 
 #include <glib.h>
 #include <unicode/ucnv.h>
@@ -22,13 +23,11 @@ std::string fromEncoding(std::string_view raw, const std::string& encoding) {
   const int32_t n = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), raw.data(),
                                   static_cast<int32_t>(raw.size()), &status);
   if (U_FAILURE(status) || n <= 0) return {};
-  std::string out;
   glong written = 0;
-  gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(units.data()), n, nullptr, &written, nullptr);
+  const runtime::GLibText utf8(
+      g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(units.data()), n, nullptr, &written, nullptr));
   if (!utf8) return {};
-  out.assign(utf8, static_cast<std::size_t>(written));
-  g_free(utf8);
-  return out;
+  return std::string(utf8.get(), static_cast<std::size_t>(written));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "reader/formats/ArchiveEntryName.h"
 #include "runtime/AppFolders.h"
+#include "runtime/GLibOwnership.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -41,11 +42,9 @@ bool isSymbolicLink(zip_t* archive, zip_uint64_t index) {
 }
 
 std::string sha256Hex(std::string_view bytes) {
-  gchar* hex =
-      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out(hex);
-  g_free(hex);
-  return out;
+  return runtime::GLibText(g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
+                                                       bytes.size()))
+      .str();
 }
 
 ReaderLoadError fileSystemError(const char* what) {

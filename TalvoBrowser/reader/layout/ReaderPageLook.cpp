@@ -53,10 +53,11 @@ constexpr ImageSizeLimit pictureLimit{.maximumSide = 16384, .maximumPixels = 64u
 std::shared_ptr<GdkTexture> decodedTexture(const std::string& data, int width, int height) {
   const auto pixbuf = decodeImageWithinLimit(data, pictureLimit);
   if (!pixbuf) return nullptr;
-  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf.get(), width, height, GDK_INTERP_BILINEAR);
+  const auto scaled =
+      runtime::GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(pixbuf.get(), width, height, GDK_INTERP_BILINEAR));
   if (!scaled) return nullptr;
-  std::shared_ptr<GdkTexture> texture(gdk_texture_new_for_pixbuf(scaled), [](GdkTexture* t) { g_object_unref(t); });
-  g_object_unref(scaled);
+  std::shared_ptr<GdkTexture> texture(gdk_texture_new_for_pixbuf(scaled.get()),
+                                      [](GdkTexture* t) { g_object_unref(t); });
   return texture;
 }
 
@@ -110,7 +111,7 @@ ReaderPageLook& ReaderPageLook::operator=(ReaderPageLook&& other) noexcept {
   return *this;
 }
 
-GObjectPtr<PangoContext> ReaderPageLook::textViewContext() {
+runtime::GObjectRef<PangoContext> ReaderPageLook::textViewContext() {
   // A text view that is never shown: its context carries the display's font
   // options and language exactly as a shown text view's does.
   static GtkWidget* model = [] {
@@ -118,7 +119,7 @@ GObjectPtr<PangoContext> ReaderPageLook::textViewContext() {
     g_object_ref_sink(view);
     return view;
   }();
-  return GObjectPtr<PangoContext>(gtk_widget_create_pango_context(model));
+  return runtime::GObjectRef<PangoContext>::adopt(gtk_widget_create_pango_context(model));
 }
 
 void ReaderPageLook::attachImages(const std::vector<ReaderInlineImage>& images, std::optional<ReaderSize> maximumSize) {
@@ -160,12 +161,13 @@ int letterSpacingUnits(double spacing) {
 
 } // namespace
 
-GObjectPtr<PangoLayout> ReaderPageLook::paragraphLayout(std::size_t index, std::size_t from, int widthPixels) const {
+runtime::GObjectRef<PangoLayout> ReaderPageLook::paragraphLayout(std::size_t index, std::size_t from,
+                                                                 int widthPixels) const {
   const Paragraph& paragraph = paragraphList.at(index);
   from = std::clamp(from, paragraph.start, paragraph.contentEnd);
   const std::string_view slice = std::string_view(content).substr(from, paragraph.contentEnd - from);
 
-  GObjectPtr<PangoLayout> layout(pango_layout_new(context.get()));
+  auto layout = runtime::GObjectRef<PangoLayout>::adopt(pango_layout_new(context.get()));
   PangoLayout* l = layout.get();
   pango_layout_set_text(l, slice.data(), static_cast<int>(slice.size()));
   pango_layout_set_font_description(l, font);
@@ -220,9 +222,9 @@ void ReaderPageLook::showIn(GtkTextView* view, std::size_t end) const {
   gtk_text_view_set_pixels_below_lines(view, spacing);
   gtk_text_view_set_pixels_inside_wrap(view, spacing);
 
-  GtkTextBuffer* buffer = gtk_text_buffer_new(nullptr);
-  gtk_text_view_set_buffer(view, buffer);
-  g_object_unref(buffer);
+  const auto fresh = runtime::GObjectRef<GtkTextBuffer>::adopt(gtk_text_buffer_new(nullptr));
+  gtk_text_view_set_buffer(view, fresh.get());
+  GtkTextBuffer* buffer = fresh.get();
   gtk_text_buffer_set_text(buffer, text.data(), static_cast<int>(text.size()));
 
   for (auto picture = pictureList.rbegin(); picture != pictureList.rend(); ++picture) {

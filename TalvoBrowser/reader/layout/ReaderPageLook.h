@@ -15,11 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include <glib-object.h>
-
 #include "reader/formats/ReaderDocument.h"
 #include "reader/layout/ReaderGeometryTypes.h"
 #include "reader/layout/ReaderTextStyle.h"
+#include "runtime/GLibOwnership.h"
 
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
@@ -28,14 +27,6 @@ typedef struct _GtkTextView GtkTextView;
 typedef struct _GdkTexture GdkTexture;
 
 namespace reader {
-
-struct GObjectUnref {
-  void operator()(void* object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 class ReaderPageLook {
 public:
@@ -75,7 +66,7 @@ public:
 
   // A layout of paragraph `index` from byte `from` (inside it) to its content
   // end; the first-line indent applies only from the paragraph's start.
-  GObjectPtr<PangoLayout> paragraphLayout(std::size_t index, std::size_t from, int widthPixels) const;
+  runtime::GObjectRef<PangoLayout> paragraphLayout(std::size_t index, std::size_t from, int widthPixels) const;
 
   // Where the shown text of [0, end) stops: trailing blanks and breaks are
   // not shown, so folded blank lines never make a page taller.
@@ -86,14 +77,14 @@ public:
   void showIn(GtkTextView* view) const { showIn(view, content.size()); }
 
   // The Pango context a GtkTextView would lay out with (main thread, GTK up).
-  static GObjectPtr<PangoContext> textViewContext();
+  static runtime::GObjectRef<PangoContext> textViewContext();
 
 private:
   std::string content;
   ReaderTextStyle textStyle;
   std::vector<Paragraph> paragraphList;
   std::vector<Picture> pictureList;
-  GObjectPtr<PangoContext> context;
+  runtime::GObjectRef<PangoContext> context;
   PangoFontDescription* font = nullptr;
 };
 

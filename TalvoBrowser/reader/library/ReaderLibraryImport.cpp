@@ -15,6 +15,7 @@
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
+#include "runtime/GLibOwnership.h"
 
 namespace fs = std::filesystem;
 
@@ -37,11 +38,9 @@ struct OpenFile {
 } // namespace
 
 std::string ReaderLibraryStore::contentFingerprintOfData(std::string_view data) {
-  gchar* digest =
-      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(data.data()), data.size());
-  std::string text(digest);
-  g_free(digest);
-  return text;
+  return runtime::GLibText(
+             g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(data.data()), data.size()))
+      .str();
 }
 
 ReaderLibraryStore::Result<std::string> ReaderLibraryStore::contentFingerprint(const fs::path& file) {

@@ -5,6 +5,7 @@
 
 #include "reader/bookshelf/background/ReaderReadingBackground.h"
 #include "reader/surfaces/ReaderCurlBackdropCache.h"
+#include "runtime/GLibOwnership.h"
 
 namespace reader {
 
@@ -173,9 +174,9 @@ public:
     if (!slot) {
       const auto [x, w] = pixelSpan(k);
       const gsize size = stride * static_cast<gsize>(pixelHeight - 1) + static_cast<gsize>(w) * 4;
-      GBytes* part = g_bytes_new_from_bytes(pixels->gobj(), static_cast<gsize>(x) * 4, size);
-      slot = Glib::wrap(gdk_memory_texture_new(w, pixelHeight, GDK_MEMORY_DEFAULT, part, stride));
-      g_bytes_unref(part);
+      const auto part =
+          runtime::GObjectRef<GBytes>::adopt(g_bytes_new_from_bytes(pixels->gobj(), static_cast<gsize>(x) * 4, size));
+      slot = Glib::wrap(gdk_memory_texture_new(w, pixelHeight, GDK_MEMORY_DEFAULT, part.get(), stride));
     }
     return slot->gobj();
   }
@@ -443,12 +444,10 @@ std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::rende
     node = scaled;
   }
   graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, width * scale, height * scale);
-  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+  const auto texture = runtime::GObjectRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node, &viewport));
   gsk_render_node_unref(node);
   if (!texture) return {};
-  auto picture = std::make_shared<ColumnPicture>(texture, stripWidth, static_cast<int>(scale));
-  g_object_unref(texture);
-  return picture;
+  return std::make_shared<ColumnPicture>(texture.get(), stripWidth, static_cast<int>(scale));
 }
 
 bool ReaderNativePageCurl::isPictureReady(const std::string& pageID) const {

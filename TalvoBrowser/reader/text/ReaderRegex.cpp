@@ -1,6 +1,7 @@
 #include "reader/text/ReaderRegex.h"
 
 #include "foundation/Utf8.h"
+#include "runtime/GLibOwnership.h"
 
 #include <glib.h>
 
@@ -36,12 +37,11 @@ std::string ReaderRegex::convertEscapes(std::string_view pattern) {
 
 ReaderRegex::ReaderRegex(std::string_view pattern, Options options) {
   const std::string converted = convertEscapes(pattern);
-  GError* err = nullptr;
+  runtime::GLibError err;
   auto flags = static_cast<GRegexCompileFlags>(G_REGEX_OPTIMIZE | (options.caseless ? G_REGEX_CASELESS : 0));
-  GRegex* compiled = g_regex_new(converted.c_str(), flags, static_cast<GRegexMatchFlags>(0), &err);
+  GRegex* compiled = g_regex_new(converted.c_str(), flags, static_cast<GRegexMatchFlags>(0), err.out());
   if (!compiled) {
-    error = err ? err->message : "unknown error";
-    if (err) g_error_free(err);
+    error = err ? std::string(err.message()) : "unknown error";
     return;
   }
   regex.reset(compiled, g_regex_unref);
@@ -63,13 +63,11 @@ bool ReaderRegex::matches(std::string_view text) const { return find(text).has_v
 std::optional<std::pair<std::size_t, std::size_t>> ReaderRegex::find(std::string_view text, std::size_t from) const {
   if (!regex || from > text.size() || !foundation::isUtf8(text)) return std::nullopt;
   MatchInfoHolder holder;
-  GError* err = nullptr;
-  const gboolean matched = g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()),
-                                              static_cast<gint>(from), static_cast<GRegexMatchFlags>(0), &holder.info, &err);
-  if (err) {
-    g_error_free(err);
-    return std::nullopt;
-  }
+  runtime::GLibError err;
+  const gboolean matched =
+      g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()), static_cast<gint>(from),
+                         static_cast<GRegexMatchFlags>(0), &holder.info, err.out());
+  if (err) return std::nullopt;
   if (!matched) return std::nullopt;
   gint start = -1;
   gint end = -1;
@@ -80,13 +78,10 @@ std::optional<std::pair<std::size_t, std::size_t>> ReaderRegex::find(std::string
 std::optional<std::vector<std::string>> ReaderRegex::firstMatchGroups(std::string_view text) const {
   if (!regex || !foundation::isUtf8(text)) return std::nullopt;
   MatchInfoHolder holder;
-  GError* err = nullptr;
+  runtime::GLibError err;
   const gboolean matched = g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()), 0,
-                                              static_cast<GRegexMatchFlags>(0), &holder.info, &err);
-  if (err) {
-    g_error_free(err);
-    return std::nullopt;
-  }
+                                              static_cast<GRegexMatchFlags>(0), &holder.info, err.out());
+  if (err) return std::nullopt;
   if (!matched) return std::nullopt;
   const int groups = g_regex_get_capture_count(regex.get()) + 1;
   std::vector<std::string> out;

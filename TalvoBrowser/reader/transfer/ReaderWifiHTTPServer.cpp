@@ -20,6 +20,7 @@
 #include "reader/transfer/ReaderWifiRequest.h"
 #include "reader/transfer/ReaderWifiTransferPage.h"
 #include "runtime/CallbackGuard.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::string randomToken() {
   return token;
 }
 
-std::string messageOf(GError* error) { return error && error->message ? error->message : "unknown"; }
+std::string messageOf(const runtime::GLibError& error) { return error ? std::string(error.message()) : "unknown"; }
 
 } // namespace
 
@@ -50,8 +51,8 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
 
   struct Connection {
     std::uint64_t id = 0;
-    GSocketConnection* stream = nullptr;
-    GCancellable* cancellable = nullptr;
+    runtime::GObjectRef<GSocketConnection> stream;
+    runtime::GObjectRef<GCancellable> cancellable;
     GSource* timer = nullptr;    // silence, then the drain
     GSource* deadline = nullptr; // the whole head, then the whole request
     Phase phase = Phase::reading;
@@ -80,7 +81,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
   std::thread thread;
   std::atomic<bool> stopRequested = false;
   // Server thread only:
-  GSocketService* service = nullptr;
+  runtime::GObjectRef<GSocketService> service;
   bool accepting = true;
   std::map<std::uint64_t, Connection> connections;
   std::uint64_t nextID = 1;
@@ -120,60 +121,54 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
       statusChanged(std::unexpected(ReaderWifiServerFailure{ReaderWifiServerFailure::Reason::noAddress, {}}));
       return false;
     }
-    service = g_socket_service_new();
-    g_signal_connect(service, "incoming",
+    service = runtime::GObjectRef<GSocketService>::adopt(g_socket_service_new());
+    g_signal_connect(service.get(), "incoming",
                      G_CALLBACK(+[](GSocketService*, GSocketConnection* stream, GObject*, gpointer self) -> gboolean {
                        runtime::callFromC("Wi-Fi transfer connection",
                                           [&] { static_cast<Core*>(self)->accept(stream); });
                        return TRUE;
                      }),
                      this);
-    GError* error = nullptr;
-    const auto port = bind(*address, 0, &error);
+    runtime::GLibError error;
+    const auto port = bind(*address, 0, error.out());
     if (!port) {
       const std::string message = messageOf(error);
-      g_clear_error(&error);
       statusChanged(std::unexpected(ReaderWifiServerFailure{ReaderWifiServerFailure::Reason::listenFailed, message}));
       return false;
     }
     // A browser on this computer reaches the page too; other networks do not.
-    if (*address != loopbackAddress && !bind(std::string(loopbackAddress), *port, &error)) {
+    if (*address != loopbackAddress && !bind(std::string(loopbackAddress), *port, error.out()))
       g_warning("Wi-Fi transfer: no loopback listener: %s", messageOf(error).c_str());
-      g_clear_error(&error);
-    }
     statusChanged(fmt::format("http://{}:{}/{}/", *address, *port, token));
     return true;
   }
 
   std::optional<std::uint16_t> bind(const std::string& address, std::uint16_t port, GError** error) {
-    GInetAddress* inet = g_inet_address_new_from_string(address.c_str());
+    const auto inet = runtime::GObjectRef<GInetAddress>::adopt(g_inet_address_new_from_string(address.c_str()));
     if (!inet) {
       g_set_error(error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not an IPv4 address: %s", address.c_str());
       return std::nullopt;
     }
-    GSocketAddress* wanted = g_inet_socket_address_new(inet, port);
-    g_object_unref(inet);
-    GSocketAddress* effective = nullptr;
-    const bool bound = g_socket_listener_add_address(G_SOCKET_LISTENER(service), wanted, G_SOCKET_TYPE_STREAM,
-                                                     G_SOCKET_PROTOCOL_TCP, nullptr, &effective, error);
-    g_object_unref(wanted);
+    const auto wanted = runtime::GObjectRef<GSocketAddress>::adopt(g_inet_socket_address_new(inet.get(), port));
+    GSocketAddress* given = nullptr;
+    const bool bound =
+        g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), wanted.get(), G_SOCKET_TYPE_STREAM,
+                                      G_SOCKET_PROTOCOL_TCP, nullptr, &given, error);
     if (!bound) return std::nullopt;
-    const auto given = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
-    g_object_unref(effective);
-    return given;
+    const auto effective = runtime::GObjectRef<GSocketAddress>::adopt(given);
+    return g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective.get()));
   }
 
   void shutdown() {
     if (service) {
-      g_socket_service_stop(service);
-      g_socket_listener_close(G_SOCKET_LISTENER(service));
+      g_socket_service_stop(service.get());
+      g_socket_listener_close(G_SOCKET_LISTENER(service.get()));
     }
     while (!connections.empty()) close(connections.begin()->first);
     // Cancelled operations still report; their data goes with them.
     while (outstanding > 0) g_main_context_iteration(context, TRUE);
     while (g_main_context_pending(context)) g_main_context_iteration(context, FALSE);
-    if (service) g_object_unref(service);
-    service = nullptr;
+    service.reset();
   }
 
   Connection* find(std::uint64_t id) {
@@ -193,8 +188,8 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     }
     Connection connection;
     connection.id = nextID++;
-    connection.stream = G_SOCKET_CONNECTION(g_object_ref(stream));
-    connection.cancellable = g_cancellable_new();
+    connection.stream = runtime::GObjectRef<GSocketConnection>::retain(stream);
+    connection.cancellable = runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new());
     connection.reader.emplace(settings.limits.maximumRequestBytes, settings.limits.maximumHeadBytes);
     const auto id = connection.id;
     connections.emplace(id, std::move(connection));
@@ -218,10 +213,10 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     if (!service) return;
     const bool full = connections.size() - strangerCount() >= settings.limits.maximumConnections;
     if (full && accepting) {
-      g_socket_service_stop(service);
+      g_socket_service_stop(service.get());
       accepting = false;
     } else if (!full && !accepting) {
-      g_socket_service_start(service);
+      g_socket_service_start(service.get());
       accepting = true;
     }
   }
@@ -229,16 +224,14 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
   void close(std::uint64_t id) {
     auto* connection = find(id);
     if (!connection) return;
-    g_cancellable_cancel(connection->cancellable);
+    g_cancellable_cancel(connection->cancellable.get());
     disarmTimer(*connection, &Connection::timer);
     disarmTimer(*connection, &Connection::deadline);
-    g_io_stream_close(G_IO_STREAM(connection->stream), nullptr, nullptr);
-    g_object_unref(connection->stream);
-    g_object_unref(connection->cancellable);
+    g_io_stream_close(G_IO_STREAM(connection->stream.get()), nullptr, nullptr);
     const bool heldAPlace = connection->admitted;
     connections.erase(id);
     if (!accepting && service && connections.size() - strangerCount() < settings.limits.maximumConnections) {
-      g_socket_service_start(service);
+      g_socket_service_start(service.get());
       accepting = true;
     }
     if (!heldAPlace || stopRequested) return;
@@ -292,22 +285,19 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     if (!connection) return;
     auto* operation = new Operation{this, id, std::make_shared<std::vector<char>>(receiveChunkBytes), {}};
     ++outstanding;
-    g_input_stream_read_async(g_io_stream_get_input_stream(G_IO_STREAM(connection->stream)), operation->buffer->data(),
-                              operation->buffer->size(), G_PRIORITY_DEFAULT, connection->cancellable, &Core::received,
-                              operation);
+    g_input_stream_read_async(g_io_stream_get_input_stream(G_IO_STREAM(connection->stream.get())),
+                              operation->buffer->data(), operation->buffer->size(), G_PRIORITY_DEFAULT,
+                              connection->cancellable.get(), &Core::received, operation);
   }
 
   static void received(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Operation> operation(static_cast<Operation*>(data));
     Core& core = *operation->core;
     --core.outstanding;
-    GError* error = nullptr;
-    const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    runtime::GLibError error;
+    const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(source), result, error.out());
     const bool failed = count < 0;
-    if (failed) {
-      g_debug("Wi-Fi transfer: receive failed: %s", messageOf(error).c_str());
-      g_clear_error(&error);
-    }
+    if (failed) g_debug("Wi-Fi transfer: receive failed: %s", messageOf(error).c_str());
     auto* connection = core.find(operation->id);
     if (!connection) return;
     if (connection->phase == Phase::draining) {
@@ -453,19 +443,18 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     armTimer(id, &Connection::timer, settings.limits.silence);
     auto* operation = new Operation{this, id, nullptr, readerwifihttp::response(status, body)};
     ++outstanding;
-    g_output_stream_write_all_async(g_io_stream_get_output_stream(G_IO_STREAM(connection->stream)),
+    g_output_stream_write_all_async(g_io_stream_get_output_stream(G_IO_STREAM(connection->stream.get())),
                                     operation->bytes.data(), operation->bytes.size(), G_PRIORITY_DEFAULT,
-                                    connection->cancellable, &Core::answered, operation);
+                                    connection->cancellable.get(), &Core::answered, operation);
   }
 
   static void answered(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Operation> operation(static_cast<Operation*>(data));
     Core& core = *operation->core;
     --core.outstanding;
-    GError* error = nullptr;
-    if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, &error)) {
+    runtime::GLibError error;
+    if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, error.out())) {
       g_debug("Wi-Fi transfer: answer not sent: %s", messageOf(error).c_str());
-      g_clear_error(&error);
       core.close(operation->id);
       return;
     }
@@ -473,7 +462,7 @@ struct ReaderWifiHTTPServer::Core : std::enable_shared_from_this<ReaderWifiHTTPS
     if (!connection) return;
     // Shut for writing and read what the peer still sends, so that closing
     // does not reset the connection before the browser has read the answer.
-    g_socket_shutdown(g_socket_connection_get_socket(connection->stream), FALSE, TRUE, nullptr);
+    g_socket_shutdown(g_socket_connection_get_socket(connection->stream.get()), FALSE, TRUE, nullptr);
     connection->phase = Phase::draining;
     core.armTimer(operation->id, &Connection::timer, core.settings.limits.drain);
     core.receive(operation->id);

@@ -51,7 +51,7 @@ ReaderWifiTransferView::ReaderWifiTransferView(ReaderWifiTransferValues values, 
 }
 
 ReaderWifiTransferView::~ReaderWifiTransferView() {
-  languageChanged.disconnect();
+  languageChanged.reset();
   panel.unparent();
   backdrop.unparent();
 }

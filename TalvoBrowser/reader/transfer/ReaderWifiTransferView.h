@@ -12,6 +12,7 @@
 #include "app/icons/TalvoIcon.h"
 #include "reader/transfer/ReaderWifiImportService.h"
 #include "reader/transfer/ReaderWifiImportTarget.h"
+#include "runtime/ScopedConnection.h"
 
 struct ReaderWifiTransferValues {
   ReaderWifiImportTarget target = ReaderWifiImportTarget::books;
@@ -79,5 +80,5 @@ private:
   Gtk::Box addressBlock{Gtk::Orientation::VERTICAL, 10};
   Gtk::Label address;
   Gtk::Button copy;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

@@ -16,25 +16,22 @@ void WindowBackgroundWatch::watch(Gtk::Widget& widget) {
   inBackground = false;
   visibility = window->property_visible().signal_changed().connect([this] { changed(); });
   if (auto surface = window->get_surface(); surface && GDK_IS_TOPLEVEL(surface->gobj())) {
-    toplevel = GDK_TOPLEVEL(g_object_ref(surface->gobj()));
-    toplevelHandler = g_signal_connect_swapped(
-        toplevel, "notify::state", G_CALLBACK(+[](WindowBackgroundWatch* self) { self->changed(); }), this);
+    toplevel = runtime::GObjectRef<GdkToplevel>::retain(GDK_TOPLEVEL(surface->gobj()));
+    toplevelHandler = g_signal_connect_swapped(toplevel.get(), "notify::state",
+                                               G_CALLBACK(+[](WindowBackgroundWatch* self) { self->changed(); }), this);
   }
 }
 
 void WindowBackgroundWatch::stop() {
-  visibility.disconnect();
-  if (toplevel) {
-    if (toplevelHandler) g_signal_handler_disconnect(toplevel, toplevelHandler);
-    g_object_unref(toplevel);
-  }
-  toplevel = nullptr;
+  visibility.reset();
+  if (toplevel && toplevelHandler) g_signal_handler_disconnect(toplevel.get(), toplevelHandler);
+  toplevel.reset();
   toplevelHandler = 0;
   window = nullptr;
 }
 
 void WindowBackgroundWatch::changed() {
-  const GdkToplevelState state = toplevel ? gdk_toplevel_get_state(toplevel) : GdkToplevelState(0);
+  const GdkToplevelState state = toplevel ? gdk_toplevel_get_state(toplevel.get()) : GdkToplevelState(0);
   const bool background = isBackground(state, window && window->get_visible());
   // Once on the way in; the callback may stop the watch.
   const bool entering = background && !inBackground;

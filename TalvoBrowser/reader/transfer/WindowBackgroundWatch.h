@@ -5,6 +5,10 @@
 
 #include <functional>
 
+#include "runtime/GLibOwnership.h"
+
+#include "runtime/ScopedConnection.h"
+
 class WindowBackgroundWatch {
 public:
   explicit WindowBackgroundWatch(std::function<void()> enteredBackground);
@@ -23,8 +27,8 @@ private:
 
   std::function<void()> enteredBackground;
   Gtk::Window* window = nullptr;
-  GdkToplevel* toplevel = nullptr;
+  runtime::GObjectRef<GdkToplevel> toplevel;
   gulong toplevelHandler = 0;
-  sigc::connection visibility;
   bool inBackground = false;
+  runtime::ScopedConnection visibility;
 };

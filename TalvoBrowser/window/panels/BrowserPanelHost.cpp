@@ -14,7 +14,7 @@ BrowserPanelHost::BrowserPanelHost(Gtk::Overlay& overlay, std::function<void(Bro
   });
 }
 
-BrowserPanelHost::~BrowserPanelHost() { languageChanged.disconnect(); }
+BrowserPanelHost::~BrowserPanelHost() = default;
 
 std::unique_ptr<Gtk::Widget> BrowserPanelHost::make(BrowserPanel panel) {
   if (const auto* row = registry_.find(panel)) return row->make();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/ScopedConnection.h"
 #include "window/panels/BrowserPanelRegistry.h"
 
 class BrowserPanelHost {
@@ -41,5 +42,5 @@ private:
   std::function<void(BrowserPanel)> dismissPlaceholder;
   BrowserPanelRegistry registry_;
   std::vector<std::pair<BrowserPanel, std::unique_ptr<Gtk::Widget>>> panels; // bottom to top
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

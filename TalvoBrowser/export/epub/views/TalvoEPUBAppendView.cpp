@@ -27,7 +27,7 @@ TalvoEPUBAppendView::TalvoEPUBAppendView(const TalvoEPUBAppendRequest& request,
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-TalvoEPUBAppendView::~TalvoEPUBAppendView() { languageChanged.disconnect(); }
+TalvoEPUBAppendView::~TalvoEPUBAppendView() = default;
 
 void TalvoEPUBAppendView::submit() {
   const std::string name = chapterName.get_text().raw();

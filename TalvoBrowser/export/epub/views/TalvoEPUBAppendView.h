@@ -8,6 +8,7 @@
 
 #include "export/epub/TalvoEPUBRequests.h"
 #include "export/epub/views/EPUBFormCard.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoEPUBAppendView : public EPUBFormCard {
 public:
@@ -27,5 +28,5 @@ private:
   std::function<void(const std::string&)> append;
   Gtk::Label book, chapterLabel;
   Gtk::Entry chapterName;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

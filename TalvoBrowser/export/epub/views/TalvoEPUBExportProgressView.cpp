@@ -34,4 +34,4 @@ TalvoEPUBExportProgressView::TalvoEPUBExportProgressView() : Glib::ObjectBase("T
       AppLanguage::signalChanged().connect([this] { text.set_text(AppLanguage::localized("epub.saving")); });
 }
 
-TalvoEPUBExportProgressView::~TalvoEPUBExportProgressView() { languageChanged.disconnect(); }
+TalvoEPUBExportProgressView::~TalvoEPUBExportProgressView() = default;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/panels/PanelLayer.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoEPUBExportProgressView : public Gtk::Box {
 public:
@@ -17,5 +18,5 @@ private:
   Gtk::Spinner spinner;
   Gtk::Label text;
   std::unique_ptr<PanelLayer> panelLayer;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

@@ -30,7 +30,7 @@ TalvoEPUBExportView::TalvoEPUBExportView(const TalvoEPUBExportRequest& request,
   languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-TalvoEPUBExportView::~TalvoEPUBExportView() { languageChanged.disconnect(); }
+TalvoEPUBExportView::~TalvoEPUBExportView() = default;
 
 bool TalvoEPUBExportView::namesAreValid() const {
   return epubviews::isValidName(bookName.get_text().raw()) && epubviews::isValidName(chapterName.get_text().raw());

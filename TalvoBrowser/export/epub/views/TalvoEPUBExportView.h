@@ -9,6 +9,7 @@
 
 #include "export/epub/TalvoEPUBRequests.h"
 #include "export/epub/views/EPUBFormCard.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoEPUBExportView : public EPUBFormCard {
 public:
@@ -32,5 +33,5 @@ private:
   std::function<void(const std::string&, const std::string&)> save;
   Gtk::Label bookLabel, chapterLabel, source;
   Gtk::Entry bookName, chapterName;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

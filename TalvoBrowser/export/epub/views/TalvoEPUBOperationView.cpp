@@ -130,7 +130,7 @@ TalvoEPUBOperationView::TalvoEPUBOperationView(std::vector<TalvoEPUBRecentItem> 
   });
 }
 
-TalvoEPUBOperationView::~TalvoEPUBOperationView() { languageChanged.disconnect(); }
+TalvoEPUBOperationView::~TalvoEPUBOperationView() = default;
 
 void TalvoEPUBOperationView::update(std::vector<TalvoEPUBRecentItem> items) {
   shownItems = std::move(items);

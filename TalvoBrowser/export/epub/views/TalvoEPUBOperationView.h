@@ -11,6 +11,7 @@
 
 #include "app/panels/PanelLayer.h"
 #include "export/epub/TalvoEPUBRequests.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoIcon;
 
@@ -67,5 +68,5 @@ private:
   std::unique_ptr<TalvoIcon> actionIcon;
   std::unique_ptr<PanelLayer> panelLayer;
   Glib::RefPtr<Gtk::GestureClick> backdropTap;
-  sigc::connection languageChanged;
+  runtime::ScopedConnection languageChanged;
 };

@@ -138,7 +138,7 @@ ReaderTTSPlaylistList::ReaderTTSPlaylistList() : rows(std::make_unique<Rows>()) 
 }
 
 ReaderTTSPlaylistList::~ReaderTTSPlaylistList() {
-  scrolled.disconnect();
+  scrolled.reset();
   unset_child();
 }
 

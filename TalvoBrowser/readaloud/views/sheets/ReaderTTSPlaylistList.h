@@ -17,6 +17,7 @@
 
 #include "reader/formats/ReaderDocument.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 class ReaderTTSPlaylistList : public Gtk::ScrolledWindow {
 public:
@@ -47,5 +48,5 @@ private:
   bool centringScheduled = false;
   int reloads = 0;
   runtime::SourceHandle centringTimer;
-  sigc::connection scrolled;
+  runtime::ScopedConnection scrolled;
 };

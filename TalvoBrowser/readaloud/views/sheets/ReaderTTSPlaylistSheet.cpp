@@ -41,7 +41,7 @@ ReaderTTSPlaylistSheet::ReaderTTSPlaylistSheet(ReaderTTSPlaylistSheetInputs give
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-ReaderTTSPlaylistSheet::~ReaderTTSPlaylistSheet() { languageConnection.disconnect(); }
+ReaderTTSPlaylistSheet::~ReaderTTSPlaylistSheet() = default;
 
 std::int64_t ReaderTTSPlaylistSheet::currentChapterID() const {
   return readerTTSCurrentChapter(inputs.chapters, inputs.currentIndex, inputs.title).chunkIndex;

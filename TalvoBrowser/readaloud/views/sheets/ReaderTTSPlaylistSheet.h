@@ -11,6 +11,7 @@
 
 #include "readaloud/views/sheets/ReaderTTSPlacedChild.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistList.h"
+#include "runtime/ScopedConnection.h"
 
 struct ReaderTTSPlaylistSheetInputs {
   // Stands in for the current chapter when there are none.
@@ -57,5 +58,5 @@ private:
   ReaderTTSPlaylistList chapterList;
   Gtk::Button cancel;
   ReaderTTSPlacedChild placement{cardBox, readerTTSPlaylistCardFrame};
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -84,7 +84,7 @@ ReaderTTSSpeedSheet::ReaderTTSSpeedSheet(ReaderTTSSpeedSheetInputs given) : inpu
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-ReaderTTSSpeedSheet::~ReaderTTSSpeedSheet() { languageConnection.disconnect(); }
+ReaderTTSSpeedSheet::~ReaderTTSSpeedSheet() = default;
 
 Gtk::Button* ReaderTTSSpeedSheet::presetButton(int value) {
   for (std::size_t i = 0; i < inputs.speeds.size(); ++i)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "readaloud/views/sheets/ReaderTTSBottomCard.h"
+#include "runtime/ScopedConnection.h"
 
 struct ReaderTTSSpeedSheetInputs {
   int speed = 100;
@@ -61,5 +62,5 @@ private:
   Gtk::Scale scale{Gtk::Orientation::HORIZONTAL};
   Gtk::Button close;
   std::unique_ptr<ReaderTTSBottomCard> bottomCard;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -48,7 +48,7 @@ ReaderTTSTimerSheet::ReaderTTSTimerSheet(ReaderTTSTimerSheetInputs given) : inpu
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-ReaderTTSTimerSheet::~ReaderTTSTimerSheet() { languageConnection.disconnect(); }
+ReaderTTSTimerSheet::~ReaderTTSTimerSheet() = default;
 
 void ReaderTTSTimerSheet::setSelection(int minutes) {
   inputs.selection = minutes;

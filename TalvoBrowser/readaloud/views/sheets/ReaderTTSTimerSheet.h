@@ -11,6 +11,7 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "readaloud/views/sheets/ReaderTTSBottomCard.h"
+#include "runtime/ScopedConnection.h"
 
 struct ReaderTTSTimerChoice {
   int minutes = 0;
@@ -61,5 +62,5 @@ private:
   std::vector<std::unique_ptr<Row>> rows;
   Gtk::Button cancel;
   std::unique_ptr<ReaderTTSBottomCard> bottomCard;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -86,7 +86,7 @@ ReaderTTSVoiceDownloadGuide::ReaderTTSVoiceDownloadGuide(ReaderTTSVoiceDownloadG
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
-ReaderTTSVoiceDownloadGuide::~ReaderTTSVoiceDownloadGuide() { languageConnection.disconnect(); }
+ReaderTTSVoiceDownloadGuide::~ReaderTTSVoiceDownloadGuide() = default;
 
 void ReaderTTSVoiceDownloadGuide::finish() {
   // The callbacks may end this view: copy them first.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "readaloud/views/sheets/ReaderTTSPlacedChild.h"
+#include "runtime/ScopedConnection.h"
 
 struct ReaderTTSVoiceDownloadGuideInputs {
   std::function<void()> refresh;
@@ -52,5 +53,5 @@ private:
   Gtk::Image refreshIcon;
   Gtk::Label refreshLabel;
   ReaderTTSPlacedChild columnPlacement;
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };

@@ -144,7 +144,7 @@ ReaderTTSVoiceSheet::ReaderTTSVoiceSheet(ReaderTTSVoiceSheetInputs given)
       focusWatch = window->property_focus_widget().signal_changed().connect([this] { focusChanged(); });
     focusChanged();
   });
-  signal_unmap().connect([this] { focusWatch.disconnect(); });
+  signal_unmap().connect([this] { focusWatch.reset(); });
   clear.add_css_class("reader-tts-plain");
   clear.set_name("reader.tts.clearSearch");
   clear.set_icon_name("edit-clear-symbolic");
@@ -200,8 +200,8 @@ ReaderTTSVoiceSheet::ReaderTTSVoiceSheet(ReaderTTSVoiceSheetInputs given)
 }
 
 ReaderTTSVoiceSheet::~ReaderTTSVoiceSheet() {
-  languageConnection.disconnect();
-  focusWatch.disconnect();
+  languageConnection.reset();
+  focusWatch.reset();
   if (downloadGuide) remove_overlay(*downloadGuide);
   // Rows and headers leave the list before they go.
   for (auto* child = sectionBox.get_first_child(); child;) {

@@ -19,6 +19,7 @@
 #include "readaloud/views/sheets/ReaderTTSPlacedChild.h"
 #include "readaloud/views/sheets/ReaderTTSVoiceDownloadGuide.h"
 #include "readaloud/views/sheets/ReaderTTSVoiceSearch.h"
+#include "runtime/ScopedConnection.h"
 
 struct ReaderTTSVoiceSheetValues {
   std::vector<readaloud::ReaderSpeechVoice> voices;
@@ -109,6 +110,6 @@ private:
   std::map<std::string, std::unique_ptr<VoiceRow>> rows;
   std::vector<std::string> items;
   std::unique_ptr<ReaderTTSVoiceDownloadGuide> downloadGuide;
-  sigc::connection languageConnection;
-  sigc::connection focusWatch;
+  runtime::ScopedConnection focusWatch;
+  runtime::ScopedConnection languageConnection;
 };

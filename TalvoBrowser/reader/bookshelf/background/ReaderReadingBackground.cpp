@@ -5,6 +5,7 @@
 #include "app/style/Accessibility.h"
 #include "reader/bookshelf/background/ReaderBackgroundFill.h"
 #include "resources/TalvoResources.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -59,11 +60,9 @@ Glib::RefPtr<Gdk::Texture> ReaderReadingBackground::bundledPicture(std::string_v
     path.append("/").append(assetName).append(extension);
     const auto data = resources::bytes(path);
     if (!data) continue;
-    GBytes* bytes = g_bytes_new(data->data(), data->size());
-    GError* error = nullptr;
-    GdkTexture* loaded = gdk_texture_new_from_bytes(bytes, &error);
-    g_bytes_unref(bytes);
-    g_clear_error(&error);
+    const auto bytes = runtime::GObjectRef<GBytes>::adopt(g_bytes_new(data->data(), data->size()));
+    runtime::GLibError error;
+    GdkTexture* loaded = gdk_texture_new_from_bytes(bytes.get(), error.out());
     if (loaded) {
       texture = Glib::wrap(loaded);
       break;

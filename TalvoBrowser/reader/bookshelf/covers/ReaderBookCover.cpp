@@ -8,6 +8,7 @@
 
 #include "reader/bookshelf/covers/ReaderBookCoverArt.h"
 #include "reader/bookshelf/covers/ReaderBookCoverImages.h"
+#include "runtime/GLibOwnership.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ void fillWith(cairo_t* cr, cairo_pattern_t* pattern) {
   cairo_paint(cr);
 }
 
-struct LayoutDeleter {
-  void operator()(PangoLayout* layout) const { g_object_unref(layout); }
-};
-using Layout = std::unique_ptr<PangoLayout, LayoutDeleter>;
+using Layout = runtime::GObjectRef<PangoLayout>;
 
 void setSize(PangoLayout* layout, const std::string& family, double size) {
   PangoFontDescription* font = pango_font_description_new();
@@ -60,7 +58,7 @@ ReaderBookCoverTitleFit drawTitle(cairo_t* cr, const ReaderBookCoverDrawing& cov
   const double textWidth = width - 2 * m.titleHorizontalPadding;
   const std::string title = readerBookCoverDisplayTitle(cover.title);
   if (!(textWidth > 1) || title.empty()) return fit;
-  Layout layout(pango_cairo_create_layout(cr));
+  const auto layout = Layout::adopt(pango_cairo_create_layout(cr));
   pango_layout_set_text(layout.get(), title.c_str(), static_cast<int>(title.size()));
   pango_layout_set_width(layout.get(), static_cast<int>(textWidth * PANGO_SCALE));
   pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
@@ -164,12 +162,12 @@ ReaderBookCover::ReaderBookCover(std::string title, std::int64_t index, bool use
   set_overflow(Gtk::Overflow::VISIBLE);
 }
 
-ReaderBookCover::~ReaderBookCover() { imageLoaded.disconnect(); }
+ReaderBookCover::~ReaderBookCover() = default;
 
 void ReaderBookCover::setImageFile(std::optional<std::filesystem::path> file) {
   if (file == imageFile) return;
   imageFile = std::move(file);
-  imageLoaded.disconnect();
+  imageLoaded.reset();
   const bool hadImage = static_cast<bool>(image);
   image.reset();
   if (imageFile) {
@@ -186,7 +184,7 @@ void ReaderBookCover::setImageFile(std::optional<std::filesystem::path> file) {
 void ReaderBookCover::takeImage() {
   image = ReaderBookCoverImages::shared().image(*imageFile);
   if (image) {
-    imageLoaded.disconnect();
+    imageLoaded.reset();
     queue_draw();
   }
 }

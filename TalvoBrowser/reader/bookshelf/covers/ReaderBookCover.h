@@ -16,6 +16,7 @@
 
 #include "foundation/UUID.h"
 #include "reader/bookshelf/covers/ReaderBookCoverStyle.h"
+#include "runtime/ScopedConnection.h"
 
 // The cover index of a book: from its identity, so a book keeps its generated
 // cover when others are added or removed.
@@ -67,5 +68,5 @@ private:
   ReaderBookCoverDrawing cover;
   std::optional<std::filesystem::path> imageFile;
   Glib::RefPtr<Gdk::Texture> image;
-  sigc::connection imageLoaded;
+  runtime::ScopedConnection imageLoaded;
 };

@@ -104,7 +104,7 @@ ReaderBookshelfAddFace::ReaderBookshelfAddFace() : plus(std::make_unique<TalvoIc
 }
 
 ReaderBookshelfAddFace::~ReaderBookshelfAddFace() {
-  schemeChanged.disconnect();
+  schemeChanged.reset();
   plus->unparent();
 }
 

@@ -11,6 +11,7 @@
 
 #include "reader/bookshelf/actions/ReaderBookActions.h"
 #include "reader/bookshelf/covers/ReaderBookCover.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoIcon;
 
@@ -57,7 +58,7 @@ protected:
 private:
   std::unique_ptr<TalvoIcon> plus;
   Glib::RefPtr<Gtk::CssProvider> plusColour = Gtk::CssProvider::create();
-  sigc::connection schemeChanged;
+  runtime::ScopedConnection schemeChanged;
 };
 
 class ReaderBookshelfAddTile : public Gtk::Button {

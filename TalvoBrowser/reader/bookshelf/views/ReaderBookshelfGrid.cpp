@@ -23,7 +23,7 @@ ReaderBookshelfGrid::ReaderBookshelfGrid(ReaderBookshelfGridInputs in)
 }
 
 ReaderBookshelfGrid::~ReaderBookshelfGrid() {
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   for (auto& [position, card] : shown) card->unparent();
   for (auto& card : spare) card->unparent();
   addTile_->unparent();
@@ -35,13 +35,12 @@ void ReaderBookshelfGrid::setBooks(std::vector<ReaderBook> books) {
 }
 
 void ReaderBookshelfGrid::followScrolling(Glib::RefPtr<Gtk::Adjustment> adjustment, std::function<double()> top) {
-  for (auto& connection : connections) connection.disconnect();
-  connections.clear();
+  connections.reset();
   vertical = std::move(adjustment);
   topInContent = std::move(top);
   if (!vertical) return;
-  connections.push_back(vertical->signal_value_changed().connect([this] { scrolled(); }));
-  connections.push_back(vertical->signal_changed().connect([this] { scrolled(); }));
+  connections.add(vertical->signal_value_changed().connect([this] { scrolled(); }));
+  connections.add(vertical->signal_changed().connect([this] { scrolled(); }));
 }
 
 void ReaderBookshelfGrid::applyTexts() {

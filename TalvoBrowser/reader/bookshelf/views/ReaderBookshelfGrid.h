@@ -13,6 +13,7 @@
 
 #include "reader/bookshelf/ReaderBookshelfMeasures.h"
 #include "reader/bookshelf/views/ReaderBookshelfCard.h"
+#include "runtime/ScopedConnection.h"
 
 struct ReaderBookshelfGridInputs {
   ReaderLibraryStore& library;
@@ -66,5 +67,5 @@ private:
   std::pair<std::size_t, std::size_t> placedCells{0, 0};
   Glib::RefPtr<Gtk::Adjustment> vertical;
   std::function<double()> topInContent;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

@@ -105,15 +105,15 @@ ReaderHomeBookshelfView::ReaderHomeBookshelfView(ReaderLibraryStore& library, Re
   grid_.setBooks(library.books());
 
   // The store publishes from inside the book actions' own calls: follow once they return.
-  connections.push_back(library.booksChanged.connect([this] {
+  connections.add(library.booksChanged.connect([this] {
     Glib::signal_idle().connect_once(sigc::track_obj([this] { booksChanged(); }, *this), Glib::PRIORITY_HIGH_IDLE);
   }));
-  connections.push_back(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
+  connections.add(AppLanguage::signalChanged().connect([this] { applyTexts(); }));
   applyTexts();
 }
 
 ReaderHomeBookshelfView::~ReaderHomeBookshelfView() {
-  for (auto& connection : connections) connection.disconnect();
+  connections.reset();
   scroller_.unset_child();
   column.reset();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reader/bookshelf/views/ReaderBookshelfGrid.h"
+#include "runtime/ScopedConnection.h"
 
 struct ReaderHomeBookshelfInputs {
   std::function<void()> onBack;
@@ -41,5 +42,5 @@ private:
   Gtk::Button back;
   ReaderBookshelfGrid grid_;
   std::unique_ptr<Column> column;
-  std::vector<sigc::connection> connections;
+  runtime::ConnectionSet connections;
 };

@@ -50,7 +50,7 @@ ReaderStartFromPageChip::ReaderStartFromPageChip(std::function<void()> start) {
   setAction(std::move(start));
 }
 
-ReaderStartFromPageChip::~ReaderStartFromPageChip() { languageConnection.disconnect(); }
+ReaderStartFromPageChip::~ReaderStartFromPageChip() = default;
 
 void ReaderStartFromPageChip::setAction(std::function<void()> start) {
   action = std::move(start);
@@ -80,7 +80,7 @@ ReaderAutoPageChip::ReaderAutoPageChip(std::function<void()> open) : action(std:
   applyTexts();
 }
 
-ReaderAutoPageChip::~ReaderAutoPageChip() { languageConnection.disconnect(); }
+ReaderAutoPageChip::~ReaderAutoPageChip() = default;
 
 void ReaderAutoPageChip::applyTexts() {
   const auto text = AppLanguage::localized(autoPageKey);

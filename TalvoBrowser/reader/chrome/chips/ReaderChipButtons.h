@@ -8,6 +8,7 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "reader/chrome/chips/ReaderChipLook.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -34,7 +35,7 @@ private:
   Gtk::Label label;
   Gtk::Box content{Gtk::Orientation::HORIZONTAL, spacing};
   ReaderChipCapsule capsule_{minimumWidth, maximumWidth};
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };
 
 class ReaderAutoPageChip : public Gtk::Button {
@@ -55,7 +56,7 @@ private:
   Gtk::Label label;
   ReaderChipCapsule capsule_{minimumWidth, maximumWidth};
   Gtk::Box hitArea{Gtk::Orientation::VERTICAL, 0};
-  sigc::connection languageConnection;
+  runtime::ScopedConnection languageConnection;
 };
 
 } // namespace reader

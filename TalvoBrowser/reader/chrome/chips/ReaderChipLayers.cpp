@@ -74,7 +74,7 @@ ReaderSpeechOverlay::ReaderSpeechOverlay(ReaderChromeChipInputs in)
 }
 
 ReaderSpeechOverlay::~ReaderSpeechOverlay() {
-  controllerConnection.disconnect();
+  controllerConnection.reset();
   if (floating) floating->unparent();
   startChip_.unparent();
 }
@@ -92,7 +92,7 @@ void ReaderSpeechOverlay::setSafeAreaInsets(readaloud::ReaderTTSInsets insets) {
 }
 
 void ReaderSpeechOverlay::bind(readaloud::ReaderSpeechController* controller) {
-  controllerConnection.disconnect();
+  controllerConnection.reset();
   if (floating) {
     // It may be the one whose button brought us here: it goes once its handler has returned.
     floating->unparent();

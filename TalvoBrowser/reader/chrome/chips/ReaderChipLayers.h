@@ -16,6 +16,7 @@
 
 #include "reader/chrome/chips/ReaderChipButtons.h"
 #include "reader/chrome/chips/ReaderChromeChipInputs.h"
+#include "runtime/ScopedConnection.h"
 
 namespace readaloud {
 class TalvoReaderTTSFloatingControl;
@@ -82,7 +83,7 @@ private:
   ReaderStartFromPageChip startChip_;
   readaloud::ReaderSpeechController* boundController = nullptr;
   std::unique_ptr<readaloud::TalvoReaderTTSFloatingControl> floating;
-  sigc::connection controllerConnection;
+  runtime::ScopedConnection controllerConnection;
 };
 
 } // namespace reader

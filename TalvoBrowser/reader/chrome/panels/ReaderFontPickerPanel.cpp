@@ -74,7 +74,7 @@ ReaderFontPickerPanel::ReaderFontPickerPanel(ReaderFontPickerPanelInputs given) 
   refresh();
 }
 
-ReaderFontPickerPanel::~ReaderFontPickerPanel() { managerChanged.disconnect(); }
+ReaderFontPickerPanel::~ReaderFontPickerPanel() = default;
 
 Gtk::Button& ReaderFontPickerPanel::makeRow(ReaderFontFamily family) {
   auto& slot = rows[static_cast<std::size_t>(family)];

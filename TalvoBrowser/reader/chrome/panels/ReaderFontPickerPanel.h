@@ -13,6 +13,7 @@
 #include "reader/chrome/ReaderPanelDismissButton.h"
 #include "reader/chrome/panels/ReaderSettingBinding.h"
 #include "reader/screen/ReaderFontManager.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -57,7 +58,7 @@ private:
   std::unique_ptr<ReaderPanelDismissButton> dismiss;
   std::array<Row, 4> rows{};
   Gtk::Label* error = nullptr;
-  sigc::connection managerChanged;
+  runtime::ScopedConnection managerChanged;
 };
 
 } // namespace reader

@@ -6,6 +6,7 @@
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "reader/chrome/ReaderSurfaceStyle.h"
+#include "runtime/GLibOwnership.h"
 
 namespace reader {
 namespace {
@@ -13,13 +14,12 @@ namespace {
 // The range's own press and drag gestures, whose start and end are the edit's.
 std::vector<GtkGesture*> ownGestures(Gtk::Widget& widget) {
   std::vector<GtkGesture*> gestures;
-  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
-  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
-    if (GTK_IS_GESTURE(object)) gestures.push_back(GTK_GESTURE(object));
-    g_object_unref(object);
+  const auto controllers = runtime::GObjectRef<GListModel>::adopt(gtk_widget_observe_controllers(widget.gobj()));
+  for (guint i = 0; i < g_list_model_get_n_items(controllers.get()); ++i) {
+    const auto object =
+        runtime::GObjectRef<GObject>::adopt(static_cast<GObject*>(g_list_model_get_item(controllers.get(), i)));
+    if (GTK_IS_GESTURE(object.get())) gestures.push_back(GTK_GESTURE(object.get()));
   }
-  g_object_unref(controllers);
   return gestures;
 }
 

@@ -13,6 +13,7 @@
 #include "reader/chrome/panels/ReaderPanelPalette.h"
 #include "reader/chrome/panels/ReaderPanelSheetFrame.h"
 #include "reader/chrome/panels/ReaderPanelWidgets.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 namespace {
@@ -33,11 +34,9 @@ public:
     set_vexpand(true);
     set_can_target(true);
     for (auto* signal : inputs.refreshOn)
-      if (signal) connections.push_back(signal->connect([this] { refresh(); }));
+      if (signal) connections.add(signal->connect([this] { refresh(); }));
   }
-  ~SheetHost() override {
-    for (auto& connection : connections) connection.disconnect();
-  }
+  ~SheetHost() override {}
   void addRefresh(std::function<void()> step) {
     steps.push_back(std::move(step));
     steps.back()();
@@ -67,9 +66,9 @@ protected:
   }
 
 private:
-  std::vector<sigc::connection> connections;
   std::vector<std::function<void()>> steps;
   std::vector<std::unique_ptr<ReaderPanelSheetFrame>> frames;
+  runtime::ConnectionSet connections;
 };
 
 // The page settings sheet: a tap area above it, then the scrolling sheet

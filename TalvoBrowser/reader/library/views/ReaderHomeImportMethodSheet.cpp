@@ -110,10 +110,7 @@ ReaderHomeImportMethodSheet::ReaderHomeImportMethodSheet(ReaderHomeImportMethodA
       palvik::ColorSchemeMonitor::shared().signalChanged().connect([this](palvik::ColorScheme) { applyScheme(); });
 }
 
-ReaderHomeImportMethodSheet::~ReaderHomeImportMethodSheet() {
-  languageChanged.disconnect();
-  schemeChanged.disconnect();
-}
+ReaderHomeImportMethodSheet::~ReaderHomeImportMethodSheet() = default;
 
 int ReaderHomeImportMethodSheet::listMaximumHeight() const {
   return isDownloadsVariant() ? downloadsListMaximumHeight : bookshelfListMaximumHeight;

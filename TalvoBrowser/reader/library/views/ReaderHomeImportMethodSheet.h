@@ -11,6 +11,7 @@
 #include "app/icons/TalvoIconAsset.h"
 #include "app/panels/PanelLayer.h"
 #include "palvik/Rgba.h"
+#include "runtime/ScopedConnection.h"
 
 class TalvoIcon;
 
@@ -64,6 +65,6 @@ private:
   std::vector<std::unique_ptr<TalvoIcon>> icons;
   std::unique_ptr<PanelLayer> panelLayer;
   Glib::RefPtr<Gtk::GestureClick> backdropTap;
-  sigc::connection languageChanged;
-  sigc::connection schemeChanged;
+  runtime::ScopedConnection languageChanged;
+  runtime::ScopedConnection schemeChanged;
 };
