@@ -1,7 +1,7 @@
 #include "window/BrowserWindowCommands.h"
 
 BrowserWindowCommands::BrowserWindowCommands(Gtk::Widget& owner) {
-  owner.insert_action_group(std::string(browserWindowCommandGroup), actions);
+  owner.insert_action_group(std::string(browserWindowCommands.group), actions);
 }
 
 BrowserWindowCommands::~BrowserWindowCommands() {
@@ -13,11 +13,11 @@ BrowserWindowCommands::~BrowserWindowCommands() {
 void BrowserWindowCommands::install(std::initializer_list<Row> rows,
                                     std::function<void(DesktopPageTool)> runPageTool) {
   for (const auto& row : rows) {
-    auto added = Gio::SimpleAction::create(std::string(windowCommandName(row.command)));
+    auto added = Gio::SimpleAction::create(std::string(browserWindowCommands.name(row.command)));
     added->signal_activate().connect([run = row.run](const Glib::VariantBase&) { run(); });
     actions->add_action(added);
   }
-  auto tool = Gio::SimpleAction::create(std::string(windowCommandName(BrowserWindowCommand::pageTool)),
+  auto tool = Gio::SimpleAction::create(std::string(browserWindowCommands.name(BrowserWindowCommand::pageTool)),
                                         Glib::VARIANT_TYPE_STRING);
   tool->signal_activate().connect([run = std::move(runPageTool)](const Glib::VariantBase& parameter) {
     const auto raw = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
@@ -27,7 +27,8 @@ void BrowserWindowCommands::install(std::initializer_list<Row> rows,
 }
 
 Glib::RefPtr<Gio::SimpleAction> BrowserWindowCommands::action(BrowserWindowCommand command) const {
-  return std::dynamic_pointer_cast<Gio::SimpleAction>(actions->lookup_action(std::string(windowCommandName(command))));
+  return std::dynamic_pointer_cast<Gio::SimpleAction>(
+      actions->lookup_action(std::string(browserWindowCommands.name(command))));
 }
 
 void BrowserWindowCommands::setEnabled(BrowserWindowCommand command, bool enabled) {
@@ -35,11 +36,11 @@ void BrowserWindowCommands::setEnabled(BrowserWindowCommand command, bool enable
 }
 
 bool BrowserWindowCommands::isEnabled(BrowserWindowCommand command) const {
-  return isWindowCommandEnabled(G_ACTION_GROUP(actions->gobj()), command);
+  return browserWindowCommands.isEnabled(G_ACTION_GROUP(actions->gobj()), command);
 }
 
 bool BrowserWindowCommands::activate(BrowserWindowCommand command) {
-  return activateWindowCommand(G_ACTION_GROUP(actions->gobj()), command);
+  return browserWindowCommands.activate(G_ACTION_GROUP(actions->gobj()), command);
 }
 
 bool BrowserWindowCommands::activatePageTool(DesktopPageTool tool) {

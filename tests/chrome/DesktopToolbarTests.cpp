@@ -27,7 +27,7 @@ struct ToolbarTest : ::testing::Test {
   });
 
   void setEnabled(BrowserWindowCommand command, bool enabled) {
-    testsupport::setStandInEnabled(commands, windowCommandName(command), enabled);
+    testsupport::setStandInEnabled(commands, browserWindowCommands.name(command), enabled);
   }
 
   void SetUp() override {
@@ -40,7 +40,7 @@ struct ToolbarTest : ::testing::Test {
     // comes back, which is not what the focus checks are about.
     shown->window->hide();
     window = std::make_unique<Gtk::Window>();
-    window->insert_action_group(std::string(browserWindowCommandGroup), Glib::wrap(commands.get(), true));
+    window->insert_action_group(std::string(browserWindowCommands.group), Glib::wrap(commands.get(), true));
     toolbar = Gtk::make_managed<DesktopBrowserToolbar>();
     toolbar->addressTextChanged = [this](const std::string& text) { addressText = text; };
     window->set_child(*toolbar);

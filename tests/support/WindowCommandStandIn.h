@@ -4,12 +4,14 @@
 // with a parameter, and for the window's commands the page tool's action.
 #include <gio/gio.h>
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "chrome/commands/BrowserWindowCommand.h"
+#include "runtime/CommandTable.h"
 #include "runtime/GLibOwnership.h"
 
 namespace testsupport {
@@ -39,12 +41,12 @@ inline runtime::GObjectRef<GSimpleAction> addAction(GActionGroup* group, std::st
 
 } // namespace detail
 
-template <typename Command>
+template <typename Command, std::size_t Count>
 runtime::GObjectRef<GActionGroup> commandStandIn(std::initializer_list<CommandRow<Command>> rows,
-                                                 std::string_view (*nameOf)(Command)) {
+                                                 const runtime::CommandTable<Command, Count>& table) {
   auto group = runtime::GObjectRef<GActionGroup>::adopt(G_ACTION_GROUP(g_simple_action_group_new()));
   for (const auto& row : rows) {
-    const auto action = detail::addAction(group.get(), nameOf(row.command));
+    const auto action = detail::addAction(group.get(), table.name(row.command));
     detail::connectOwned(action.get(), row.run, [](GSimpleAction*, GVariant*, gpointer data) {
       (*static_cast<std::function<void()>*>(data))();
     });
@@ -63,11 +65,9 @@ inline void addStandInAction(const runtime::GObjectRef<GActionGroup>& group, std
 
 inline runtime::GObjectRef<GActionGroup> windowCommandStandIn(std::initializer_list<WindowCommandRow> rows,
                                                               std::function<void(DesktopPageTool)> pageTool = {}) {
-  auto group = commandStandIn<BrowserWindowCommand>(rows, [](BrowserWindowCommand command) {
-    return windowCommandName(command);
-  });
+  auto group = commandStandIn(rows, browserWindowCommands);
   if (pageTool)
-    addStandInAction(group, windowCommandName(BrowserWindowCommand::pageTool), G_VARIANT_TYPE_STRING,
+    addStandInAction(group, browserWindowCommands.name(BrowserWindowCommand::pageTool), G_VARIANT_TYPE_STRING,
                      [pageTool = std::move(pageTool)](GVariant* parameter) {
                        if (const auto tool = desktopPageToolFromRaw(g_variant_get_string(parameter, nullptr)))
                          pageTool(*tool);

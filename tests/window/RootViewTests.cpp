@@ -249,7 +249,7 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   EXPECT_TRUE(context->unavailablePageTools.empty());
 
   // Find in page shows its bar for the page and closes it again.
-  activateWindowCommand(context->commands.get(), BrowserWindowCommand::findInPage);
+  browserWindowCommands.activate(context->commands.get(), BrowserWindowCommand::findInPage);
   ASSERT_NE(shown.root->findInPageBar(), nullptr);
   shown.root->findInPageBar()->close();
   TALVO_WAIT_UNTIL(shown.root->findInPageBar() == nullptr);
@@ -302,7 +302,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   const auto* context = DesktopCommandFocus::shared().keyContext();
   ASSERT_NE(context, nullptr);
   EXPECT_FALSE(context->isEnabled);
-  activateWindowCommand(context->commands.get(), BrowserWindowCommand::closeTab);
+  browserWindowCommands.activate(context->commands.get(), BrowserWindowCommand::closeTab);
   EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
   EXPECT_TRUE(shown.workspace().tabs().selectedTab()->url.has_value());
   EXPECT_FALSE(namedButton(shown.root->desktopToolbar(), "desktop.reload").get_parent()->get_sensitive());
@@ -315,7 +315,8 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::orientation));
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::orientation), nullptr);
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::closeTab);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::closeTab);
   EXPECT_FALSE(shown.workspace().tabs().selectedTab()->url.has_value());
 }
 
@@ -389,7 +390,8 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
 
   // The overview switches tabs and closes itself.
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showTabs);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showTabs);
   auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isEnabled);
@@ -431,7 +433,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   shown.root->address().submitAddress();
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showSettings);
   auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
 
@@ -450,7 +453,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   EXPECT_TRUE(menu->entry(MoreMenuEntry::clearData)->get_sensitive());
 
   // Search settings open over the page; the URL scheme help replaces the menu.
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showSettings);
   menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::urlScheme)->gobj(), "clicked");
@@ -458,7 +462,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::moreMenu), nullptr);
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::schemeHelp); });
   SearchEngineIconLoader::setShared(SearchEngineIconLoader::offline());
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showSettings);
   menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::searchSettings)->gobj(), "clicked");
@@ -467,7 +472,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   shown.root->closeSearchSettings();
 
   // The toolbar's speed button edits the selected tab's speed.
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showAcceleration);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showAcceleration);
   EXPECT_TRUE(shown.root->presentation().isEditingTabAcceleration);
   EXPECT_NE(shown.root->panels().shownPanel(BrowserPanel::acceleration), nullptr);
 }
@@ -777,7 +783,8 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
 
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showTabs);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showTabs);
   auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   auto* row = overview->row("browser-" + closing.uuidString());

@@ -5,12 +5,10 @@
 // run it now.
 #include <gio/gio.h>
 
-#include <array>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "chrome/commands/DesktopPageTool.h"
+#include "runtime/CommandTable.h"
 
 enum class BrowserWindowCommand {
   focusAddress,
@@ -45,58 +43,42 @@ enum class BrowserWindowCommand {
   textReset,
 };
 
-struct BrowserWindowCommandInfo {
-  BrowserWindowCommand command;
-  std::string_view name; // the action's name within the group
-};
+inline constexpr auto browserWindowCommands = runtime::commandTable<BrowserWindowCommand>(
+    "win", {
+               {BrowserWindowCommand::focusAddress, "focus-address"},
+               {BrowserWindowCommand::submitAddress, "submit-address"},
+               {BrowserWindowCommand::cancelAddress, "cancel-address"},
+               {BrowserWindowCommand::newTab, "new-tab"},
+               {BrowserWindowCommand::newPrivateTab, "new-private-tab"},
+               {BrowserWindowCommand::closeTab, "close-tab"},
+               {BrowserWindowCommand::newWindow, "new-window"},
+               {BrowserWindowCommand::goBack, "go-back"},
+               {BrowserWindowCommand::goForward, "go-forward"},
+               {BrowserWindowCommand::goHome, "go-home"},
+               {BrowserWindowCommand::reload, "reload"},
+               {BrowserWindowCommand::findInPage, "find-in-page"},
+               {BrowserWindowCommand::showTabs, "show-tabs"},
+               {BrowserWindowCommand::showSiteControls, "show-site-controls"},
+               {BrowserWindowCommand::showSettings, "show-settings"},
+               {BrowserWindowCommand::showAcceleration, "show-acceleration"},
+               {BrowserWindowCommand::showDownloads, "show-downloads"},
+               {BrowserWindowCommand::showBookmarks, "show-bookmarks"},
+               {BrowserWindowCommand::showHistory, "show-history"},
+               {BrowserWindowCommand::showSavedPages, "show-saved-pages"},
+               {BrowserWindowCommand::showBookshelf, "show-bookshelf"},
+               {BrowserWindowCommand::importBook, "import-book"},
+               {BrowserWindowCommand::showToolbarConfiguration, "show-toolbar-configuration"},
+               {BrowserWindowCommand::toggleFullscreen, "toggle-fullscreen"},
+               {BrowserWindowCommand::pageTool, "page-tool"},
+               {BrowserWindowCommand::nextTab, "next-tab"},
+               {BrowserWindowCommand::previousTab, "previous-tab"},
+               {BrowserWindowCommand::textLarger, "text-larger"},
+               {BrowserWindowCommand::textSmaller, "text-smaller"},
+               {BrowserWindowCommand::textReset, "text-reset"},
+           });
 
-inline constexpr std::string_view browserWindowCommandGroup = "win";
-
-inline constexpr std::array<BrowserWindowCommandInfo, 30> browserWindowCommands{{
-    {BrowserWindowCommand::focusAddress, "focus-address"},
-    {BrowserWindowCommand::submitAddress, "submit-address"},
-    {BrowserWindowCommand::cancelAddress, "cancel-address"},
-    {BrowserWindowCommand::newTab, "new-tab"},
-    {BrowserWindowCommand::newPrivateTab, "new-private-tab"},
-    {BrowserWindowCommand::closeTab, "close-tab"},
-    {BrowserWindowCommand::newWindow, "new-window"},
-    {BrowserWindowCommand::goBack, "go-back"},
-    {BrowserWindowCommand::goForward, "go-forward"},
-    {BrowserWindowCommand::goHome, "go-home"},
-    {BrowserWindowCommand::reload, "reload"},
-    {BrowserWindowCommand::findInPage, "find-in-page"},
-    {BrowserWindowCommand::showTabs, "show-tabs"},
-    {BrowserWindowCommand::showSiteControls, "show-site-controls"},
-    {BrowserWindowCommand::showSettings, "show-settings"},
-    {BrowserWindowCommand::showAcceleration, "show-acceleration"},
-    {BrowserWindowCommand::showDownloads, "show-downloads"},
-    {BrowserWindowCommand::showBookmarks, "show-bookmarks"},
-    {BrowserWindowCommand::showHistory, "show-history"},
-    {BrowserWindowCommand::showSavedPages, "show-saved-pages"},
-    {BrowserWindowCommand::showBookshelf, "show-bookshelf"},
-    {BrowserWindowCommand::importBook, "import-book"},
-    {BrowserWindowCommand::showToolbarConfiguration, "show-toolbar-configuration"},
-    {BrowserWindowCommand::toggleFullscreen, "toggle-fullscreen"},
-    {BrowserWindowCommand::pageTool, "page-tool"},
-    {BrowserWindowCommand::nextTab, "next-tab"},
-    {BrowserWindowCommand::previousTab, "previous-tab"},
-    {BrowserWindowCommand::textLarger, "text-larger"},
-    {BrowserWindowCommand::textSmaller, "text-smaller"},
-    {BrowserWindowCommand::textReset, "text-reset"},
-}};
-
-constexpr std::string_view windowCommandName(BrowserWindowCommand command) {
-  for (const auto& info : browserWindowCommands)
-    if (info.command == command) return info.name;
-  return {};
+// Runs the page tool's action with the tool's raw name; returns whether it ran.
+inline bool activatePageTool(GActionGroup* group, DesktopPageTool tool) {
+  return browserWindowCommands.activate(group, BrowserWindowCommand::pageTool,
+                                        g_variant_new_string(std::string(toRaw(tool)).c_str()));
 }
-
-// "win." and the name, as buttons and menu items name the action.
-std::string windowCommandAction(BrowserWindowCommand command);
-
-// The command's action is in the group and enabled.
-bool isWindowCommandEnabled(GActionGroup* group, BrowserWindowCommand command);
-// Runs the command's action when it is enabled; parameter: the page tool's
-// name for pageTool, else null. Returns whether it ran.
-bool activateWindowCommand(GActionGroup* group, BrowserWindowCommand command, GVariant* parameter = nullptr);
-bool activatePageTool(GActionGroup* group, DesktopPageTool tool);

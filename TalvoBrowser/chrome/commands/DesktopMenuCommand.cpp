@@ -179,7 +179,8 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
     return !(command == C::savePage && context->isSavingPage);
   }
   // A window disables the command of a screen it cannot show.
-  if (auto window = windowCommand(command); window && ready && !isWindowCommandEnabled(context->commands.get(), *window))
+  if (auto window = windowCommand(command);
+      window && ready && !browserWindowCommands.isEnabled(context->commands.get(), *window))
     return false;
   return ready;
 }
@@ -209,16 +210,19 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
 
   switch (command) {
   case C::newWindow:
-    if (context) activateWindowCommand(context->commands.get(), BrowserWindowCommand::newWindow);
+    if (context)
+      browserWindowCommands.activate(context->commands.get(), BrowserWindowCommand::newWindow);
     else call(environment.openWindowWithoutContext);
     return true;
   case C::close:
     if (hasReader(context)) call(context->readerContext->close);
-    else activateWindowCommand(context->commands.get(), BrowserWindowCommand::closeTab);
+    else
+      browserWindowCommands.activate(context->commands.get(), BrowserWindowCommand::closeTab);
     return true;
   case C::find:
     if (hasReader(context)) call(*context->readerContext->find);
-    else activateWindowCommand(context->commands.get(), BrowserWindowCommand::findInPage);
+    else
+      browserWindowCommands.activate(context->commands.get(), BrowserWindowCommand::findInPage);
     return true;
   case C::stop: call(stopPage); return true;
   case C::onScreenController: call(context->onScreenController->toggle); return true;
@@ -228,6 +232,6 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
     activatePageTool(context->commands.get(), *info.tool);
     return true;
   }
-  if (auto window = windowCommand(command)) activateWindowCommand(context->commands.get(), *window);
+  if (auto window = windowCommand(command)) browserWindowCommands.activate(context->commands.get(), *window);
   return true;
 }

@@ -25,11 +25,11 @@ constexpr std::array pasteKeys{"<Primary>v"sv};
 constexpr std::array selectAllKeys{"<Primary>a"sv};
 
 constexpr std::array<DesktopWindowKeyCommandInfo, 9> table{{
-    {K::nextTab, windowCommandName(W::nextTab), nextTabKeys, {}},
-    {K::previousTab, windowCommandName(W::previousTab), previousTabKeys, {}},
-    {K::textLarger, windowCommandName(W::textLarger), largerKeys, {}},
-    {K::textSmaller, windowCommandName(W::textSmaller), smallerKeys, {}},
-    {K::textReset, windowCommandName(W::textReset), resetKeys, {}},
+    {K::nextTab, browserWindowCommands.name(W::nextTab), nextTabKeys, {}},
+    {K::previousTab, browserWindowCommands.name(W::previousTab), previousTabKeys, {}},
+    {K::textLarger, browserWindowCommands.name(W::textLarger), largerKeys, {}},
+    {K::textSmaller, browserWindowCommands.name(W::textSmaller), smallerKeys, {}},
+    {K::textReset, browserWindowCommands.name(W::textReset), resetKeys, {}},
     {K::cut, "edit-cut", cutKeys, l10nKey("menu.cut"), true},
     {K::copy, "edit-copy", copyKeys, l10nKey("menu.copy"), true},
     {K::paste, "edit-paste", pasteKeys, l10nKey("menu.paste"), true},

@@ -38,7 +38,7 @@ Gtk::Button& DesktopBrowserToolbar::styled(Gtk::Button& button, std::optional<Sy
 
 Gtk::Button& DesktopBrowserToolbar::commandButton(Gtk::Button& button, std::optional<SystemSymbol> symbol,
                                                    std::string_view key, BrowserWindowCommand command) {
-  button.set_action_name(windowCommandAction(command));
+  button.set_action_name(browserWindowCommands.detailedName(command));
   return styled(button, symbol, key);
 }
 
@@ -48,7 +48,9 @@ Gtk::Button& DesktopBrowserToolbar::stateButton(Gtk::Button& button, std::option
   return styled(button, symbol, key);
 }
 
-void DesktopBrowserToolbar::run(BrowserWindowCommand command) { activate_action(windowCommandAction(command)); }
+void DesktopBrowserToolbar::run(BrowserWindowCommand command) {
+  activate_action(browserWindowCommands.detailedName(command));
+}
 
 DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
   set_name("desktop.toolbar");
