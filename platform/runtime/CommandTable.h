@@ -24,7 +24,7 @@ struct CommandTable {
   std::string_view group;
   std::array<CommandRow<Command>, Count> rows;
 
-  // Rows follow the enum (commandTable checks it), so a command is its row's index.
+  // Rows follow the enum (withRows checks it), so a command is its row's index.
   constexpr std::string_view name(Command command) const {
     const auto index = static_cast<std::size_t>(command);
     return index < Count ? rows[index].name : std::string_view{};
@@ -42,19 +42,25 @@ struct CommandTable {
   constexpr auto end() const { return rows.end(); }
 };
 
-// A table made at compile time: a row out of the enum's order, an empty name or
-// one used twice stops the build here.
-template <typename Command, std::size_t Count>
-consteval CommandTable<Command, Count> commandTable(std::string_view group, const CommandRow<Command> (&rows)[Count]) {
-  CommandTable<Command, Count> table{group, {}};
-  for (std::size_t index = 0; index < Count; ++index) {
-    if (rows[index].command != static_cast<Command>(index)) throw "a command's row is out of the enum's order";
-    if (rows[index].name.empty()) throw "a command has no action name";
-    for (std::size_t earlier = 0; earlier < index; ++earlier)
-      if (rows[earlier].name == rows[index].name) throw "two commands share an action name";
-    table.rows[index] = rows[index];
+// A table starts from its group's name: CommandGroup<Command>{"group"}.withRows({...}).
+template <typename Command>
+struct CommandGroup {
+  std::string_view name;
+
+  // Made at compile time: a row out of the enum's order, an empty name or one
+  // used twice stops the build here.
+  template <std::size_t Count>
+  consteval CommandTable<Command, Count> withRows(const CommandRow<Command> (&rows)[Count]) const {
+    CommandTable<Command, Count> table{name, {}};
+    for (std::size_t index = 0; index < Count; ++index) {
+      if (rows[index].command != static_cast<Command>(index)) throw "a command's row is out of the enum's order";
+      if (rows[index].name.empty()) throw "a command has no action name";
+      for (std::size_t earlier = 0; earlier < index; ++earlier)
+        if (rows[earlier].name == rows[index].name) throw "two commands share an action name";
+      table.rows[index] = rows[index];
+    }
+    return table;
   }
-  return table;
-}
+};
 
 } // namespace runtime

@@ -1,7 +1,7 @@
 #pragma once
-// A stand-in for a window's action group ("win", the toolbar's or the more
-// menu's): one enabled action per row, which runs the row's closure, actions
-// with a parameter, and for the window's commands the page tool's action.
+// A stand-in for a window's action group ("win", "tab", the toolbar's or the
+// more menu's): one enabled action per row, which runs the row's closure,
+// actions with a parameter, and for the tab's commands the page tool's action.
 #include <gio/gio.h>
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "chrome/commands/BrowserWindowCommand.h"
+#include "chrome/commands/SelectedTabCommand.h"
 #include "runtime/CommandTable.h"
 #include "runtime/GLibOwnership.h"
 
@@ -22,6 +23,7 @@ struct CommandRow {
   std::function<void()> run;
 };
 using WindowCommandRow = CommandRow<BrowserWindowCommand>;
+using TabCommandRow = CommandRow<SelectedTabCommand>;
 
 namespace detail {
 
@@ -63,11 +65,15 @@ inline void addStandInAction(const runtime::GObjectRef<GActionGroup>& group, std
   });
 }
 
-inline runtime::GObjectRef<GActionGroup> windowCommandStandIn(std::initializer_list<WindowCommandRow> rows,
-                                                              std::function<void(DesktopPageTool)> pageTool = {}) {
-  auto group = commandStandIn(rows, browserWindowCommands);
+inline runtime::GObjectRef<GActionGroup> windowCommandStandIn(std::initializer_list<WindowCommandRow> rows) {
+  return commandStandIn(rows, browserWindowCommands);
+}
+
+inline runtime::GObjectRef<GActionGroup> tabCommandStandIn(std::initializer_list<TabCommandRow> rows,
+                                                           std::function<void(DesktopPageTool)> pageTool = {}) {
+  auto group = commandStandIn(rows, selectedTabCommands);
   if (pageTool)
-    addStandInAction(group, browserWindowCommands.name(BrowserWindowCommand::pageTool), G_VARIANT_TYPE_STRING,
+    addStandInAction(group, selectedTabCommands.name(SelectedTabCommand::pageTool), G_VARIANT_TYPE_STRING,
                      [pageTool = std::move(pageTool)](GVariant* parameter) {
                        if (const auto tool = desktopPageToolFromRaw(g_variant_get_string(parameter, nullptr)))
                          pageTool(*tool);
