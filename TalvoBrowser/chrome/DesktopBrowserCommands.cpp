@@ -63,7 +63,9 @@ std::string withMnemonic(std::string_view title, char letter) {
   return marked;
 }
 
-std::string windowAction(const DesktopWindowKeyCommandInfo& info) { return "win." + std::string(info.actionName); }
+std::string windowAction(const DesktopWindowKeyCommandInfo& info) {
+  return std::string(info.group) + "." + std::string(info.actionName);
+}
 
 // Cut, Copy, Paste and Select All, with the keys the focused widget answers.
 Glib::RefPtr<Gio::Menu> clipboardSection() {

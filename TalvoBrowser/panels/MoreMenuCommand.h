@@ -2,12 +2,7 @@
 // What the more menu's entries ask the window for. Each is an action of the
 // window's "more" group under one name here; an entry runs it by name, and a
 // disabled or missing action leaves the entry disabled.
-#include <gio/gio.h>
-
-#include <array>
-#include <string_view>
-
-#include "runtime/ActionGroup.h"
+#include "runtime/CommandTable.h"
 
 enum class MoreMenuCommand {
   setFlashNativeEnabled, // takes the wanted state as its boolean parameter
@@ -34,14 +29,7 @@ enum class MoreMenuCommand {
   dismiss,
 };
 
-struct MoreMenuCommandInfo {
-  MoreMenuCommand command;
-  std::string_view name; // the action's name within the group
-};
-
-inline constexpr std::string_view moreMenuCommandGroup = "more";
-
-inline constexpr std::array<MoreMenuCommandInfo, 22> moreMenuCommands{{
+inline constexpr auto moreMenuCommands = runtime::CommandGroup<MoreMenuCommand>{"more"}.withRows({
     {MoreMenuCommand::setFlashNativeEnabled, "set-flash-native-enabled"},
     {MoreMenuCommand::decreaseFont, "decrease-font"},
     {MoreMenuCommand::increaseFont, "increase-font"},
@@ -64,10 +52,4 @@ inline constexpr std::array<MoreMenuCommandInfo, 22> moreMenuCommands{{
     {MoreMenuCommand::showTerms, "show-terms"},
     {MoreMenuCommand::showClearData, "show-clear-data"},
     {MoreMenuCommand::dismiss, "dismiss"},
-}};
-
-constexpr std::string_view moreMenuCommandName(MoreMenuCommand command) {
-  for (const auto& info : moreMenuCommands)
-    if (info.command == command) return info.name;
-  return {};
-}
+});

@@ -44,13 +44,11 @@ struct TalvoMoreMenuValues {
 struct TalvoMoreMenuActions {
   runtime::GObjectRef<GActionGroup> commands;
 
-  bool offers(MoreMenuCommand command) const {
-    return runtime::isActionEnabled(commands.get(), moreMenuCommandName(command));
-  }
+  bool offers(MoreMenuCommand command) const { return moreMenuCommands.isEnabled(commands.get(), command); }
   // The group is held for the run: dismissing may drop the menu that holds these.
   bool run(MoreMenuCommand command, GVariant* parameter = nullptr) const {
     const auto held = commands;
-    return runtime::activateAction(held.get(), moreMenuCommandName(command), parameter);
+    return moreMenuCommands.activate(held.get(), command, parameter);
   }
 };
 

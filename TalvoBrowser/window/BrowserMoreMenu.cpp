@@ -101,14 +101,14 @@ void BrowserMoreMenu::installCommands() {
       {C::showReaderLibrary, inputs.showReaderBookshelf},
   };
   for (const auto& [command, run] : rows) {
-    auto action = Gio::SimpleAction::create(std::string(moreMenuCommandName(command)));
+    auto action = Gio::SimpleAction::create(std::string(moreMenuCommands.name(command)));
     // A screen the window cannot show leaves its entry disabled.
     action->set_enabled(bool(run));
     if (run) action->signal_activate().connect([run](const Glib::VariantBase&) { run(); });
     commands->add_action(action);
   }
-  auto flash = Gio::SimpleAction::create(std::string(moreMenuCommandName(C::setFlashNativeEnabled)),
-                                         Glib::VARIANT_TYPE_BOOL);
+  auto flash =
+      Gio::SimpleAction::create(std::string(moreMenuCommands.name(C::setFlashNativeEnabled)), Glib::VARIANT_TYPE_BOOL);
   flash->signal_activate().connect([this](const Glib::VariantBase& parameter) {
     nembra::WebPageModel::setNativeFlashPreferred(
         Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(parameter).get());
@@ -123,7 +123,7 @@ TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
 }
 
 bool BrowserMoreMenu::activate(MoreMenuCommand command) {
-  return runtime::activateAction(G_ACTION_GROUP(commands->gobj()), moreMenuCommandName(command));
+  return moreMenuCommands.activate(G_ACTION_GROUP(commands->gobj()), command);
 }
 
 void BrowserMoreMenu::stepTextSize(int steps) {

@@ -180,7 +180,7 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
       .goHome = [this] { goHome(); },
       .showDownloads = [this] { showDownloads(); },
       .newWindow = [this] { newWindow(); },
-      .showFindPage = [this] { commands_.activate(BrowserWindowCommand::findInPage); },
+      .showFindPage = [this] { commands_.activate(SelectedTabCommand::findInPage); },
       .toggleBookmark = [this] { toggleBookmarkForCurrentPage(); },
       .toggleFullscreen = [this] { toggleFullscreen(); },
       .rotateScreen =

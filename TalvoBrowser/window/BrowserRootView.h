@@ -120,8 +120,8 @@ public:
   // program's name.
   std::string windowTitle() const;
 
-  // The window's commands, the "win" actions on this view; with a book open,
-  // most leave the book first.
+  // The window's commands, the "win" and "tab" actions on this view; with a
+  // book open, most leave the book first.
   BrowserWindowCommands& commands() { return commands_; }
   void performPageTool(DesktopPageTool tool);
   DesktopBrowserToolbar& desktopToolbar() { return toolbar; }
@@ -258,8 +258,8 @@ private:
       .updatePresentation = [this](const auto& change) { updatePresentation(change); },
       .presentation = [this]() -> const BrowserPresentationState& { return presentation_; },
       .goHome = [this] { goHome(); },
-      .goBack = [this] { commands_.activate(BrowserWindowCommand::goBack); },
-      .reload = [this] { commands_.activate(BrowserWindowCommand::reload); },
+      .goBack = [this] { commands_.activate(SelectedTabCommand::goBack); },
+      .reload = [this] { commands_.activate(SelectedTabCommand::reload); },
       .showDownloads = [this] { showDownloads(); },
       .showAcceleration = [this] { commands_.activate(BrowserWindowCommand::showAcceleration); },
       .accelerationPercent = [this] { return workspace_->siteSettings().selectedTabAccelerationPercent(); },

@@ -179,7 +179,8 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   nembra::WebPageModel* page = tab ? workspace_->tabs().page(tab->id) : nullptr;
   // The reader shown over the window takes Close over (Ctrl+W closes the book).
   auto readerContext = presentation_.isShowing(BrowserPanel::readerPresentation) ? screens_->readerCover().readerContext() : std::nullopt;
-  auto context = makeDesktopCommandContext(inputs, commands_.group(), page, std::move(readerContext));
+  auto context = makeDesktopCommandContext(inputs, {.window = commands_.windowGroup(), .tab = commands_.tabGroup()},
+                                           page, std::move(readerContext));
   constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
                                     DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
                                     DesktopPageTool::saveForLater, DesktopPageTool::screenshot,

@@ -7,6 +7,7 @@
 
 void BrowserRootView::installCommands() {
   using C = BrowserWindowCommand;
+  using T = SelectedTabCommand;
   // With a book open the window's controls stay usable: they leave the book first.
   const auto leavingBook = [this](std::function<void()> run) {
     return [this, run = std::move(run)] {
@@ -15,25 +16,77 @@ void BrowserRootView::installCommands() {
     };
   };
   // What needs the toolbar (the address field, the find bar) leaves full screen first.
+  commands_.install({
+      {C::focusAddress,
+       [this] {
+         fullscreen_.exit();
+         address_.beginAddressInput();
+       }},
+      {C::submitAddress, [this] { address_.submitAddress(); }},
+      {C::cancelAddress, [this] { address_.dismissAddressInput(); }},
+      {C::newTab, leavingBook([this] {
+         fullscreen_.exit();
+         tabs_.newTab();
+       })},
+      {C::newPrivateTab,
+       [this] {
+         fullscreen_.exit();
+         tabs_.newPrivateTab();
+       }},
+      {C::newWindow, leavingBook([this] { newWindow(); })},
+      {C::showTabs, leavingBook([this] {
+         address_.dismissAddressInput();
+         updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::tabs); });
+       })},
+      {C::showSiteControls, leavingBook([this] { screens_->siteControls().showSiteControls(); })},
+      {C::showSettings, leavingBook([this] {
+         address_.dismissAddressInput();
+         updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
+       })},
+      {C::showAcceleration, leavingBook([this] {
+         address_.dismissAddressInput();
+         updatePresentation([](BrowserPresentationState& state) {
+           state.isEditingTabAcceleration = true;
+           state.show(BrowserPanel::acceleration);
+         });
+       })},
+      {C::showDownloads, leavingBook([this] {
+         address_.dismissAddressInput();
+         showDownloads();
+       })},
+      {C::showBookmarks, leavingBook([this] {
+         address_.dismissAddressInput();
+         screens_->librarySheet().showBookmarks();
+       })},
+      {C::showHistory, leavingBook([this] {
+         address_.dismissAddressInput();
+         screens_->librarySheet().showHistory();
+       })},
+      {C::showSavedPages, leavingBook([this] {
+         address_.dismissAddressInput();
+         screens_->savedPages().showSavedPages();
+       })},
+      {C::showBookshelf, leavingBook([this] { screens_->readerBookshelf().showReaderBookshelf(); })},
+      {C::importBook,
+       [this] {
+         address_.dismissAddressInput();
+         screens_->readerImport().beginDesktopReaderImport();
+       }},
+      {C::showToolbarConfiguration, leavingBook([this] {
+         address_.dismissAddressInput();
+         screens_->configurableToolbar().showToolbarConfiguration();
+       })},
+      {C::toggleFullscreen,
+       [this] {
+         address_.dismissAddressInput();
+         toggleFullscreen();
+       }},
+      {C::nextTab, [this] { tabs_.showNeighbourTab(true); }},
+      {C::previousTab, [this] { tabs_.showNeighbourTab(false); }},
+  });
   commands_.install(
       {
-          {C::focusAddress,
-           [this] {
-             fullscreen_.exit();
-             address_.beginAddressInput();
-           }},
-          {C::submitAddress, [this] { address_.submitAddress(); }},
-          {C::cancelAddress, [this] { address_.dismissAddressInput(); }},
-          {C::newTab, leavingBook([this] {
-             fullscreen_.exit();
-             tabs_.newTab();
-           })},
-          {C::newPrivateTab,
-           [this] {
-             fullscreen_.exit();
-             tabs_.newPrivateTab();
-           }},
-          {C::closeTab,
+          {T::closeTab,
            [this] {
              if (!isDesktopChromeEnabled(presentation_) || shellPanelPresented) return;
              const auto tab = workspace_->tabs().selectedTab();
@@ -42,8 +95,7 @@ void BrowserRootView::installCommands() {
              tabs_.closeTab(tab->id);
              address_.syncAddressText();
            }},
-          {C::newWindow, leavingBook([this] { newWindow(); })},
-          {C::goBack,
+          {T::goBack,
            [this] {
              // Back from a book is leaving it.
              if (presentation_.isShowing(BrowserPanel::readerPresentation)) return readerSession_.closeReader();
@@ -51,20 +103,20 @@ void BrowserRootView::installCommands() {
              if (presentation_.isShowing(BrowserPanel::homeBookshelf)) return goHome();
              if (auto* page = workspace_->tabs().selectedPage()) page->goBack();
            }},
-          {C::goForward, leavingBook([this] {
+          {T::goForward, leavingBook([this] {
              address_.dismissAddressInput();
              if (auto* page = workspace_->tabs().selectedPage()) page->goForward();
            })},
-          {C::goHome,
+          {T::goHome,
            [this] {
              address_.dismissAddressInput();
              goHome();
            }},
-          {C::reload, leavingBook([this] {
+          {T::reload, leavingBook([this] {
              address_.dismissAddressInput();
              if (auto* page = workspace_->tabs().selectedPage()) page->reload();
            })},
-          {C::findInPage, leavingBook([this] {
+          {T::findInPage, leavingBook([this] {
              fullscreen_.exit();
              address_.dismissAddressInput();
              updatePresentation([](BrowserPresentationState& state) {
@@ -73,58 +125,9 @@ void BrowserRootView::installCommands() {
              });
              findBar.focusQuery();
            })},
-          {C::showTabs, leavingBook([this] {
-             address_.dismissAddressInput();
-             updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::tabs); });
-           })},
-          {C::showSiteControls, leavingBook([this] { screens_->siteControls().showSiteControls(); })},
-          {C::showSettings, leavingBook([this] {
-             address_.dismissAddressInput();
-             updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
-           })},
-          {C::showAcceleration, leavingBook([this] {
-             address_.dismissAddressInput();
-             updatePresentation([](BrowserPresentationState& state) {
-               state.isEditingTabAcceleration = true;
-               state.show(BrowserPanel::acceleration);
-             });
-           })},
-          {C::showDownloads, leavingBook([this] {
-             address_.dismissAddressInput();
-             showDownloads();
-           })},
-          {C::showBookmarks, leavingBook([this] {
-             address_.dismissAddressInput();
-             screens_->librarySheet().showBookmarks();
-           })},
-          {C::showHistory, leavingBook([this] {
-             address_.dismissAddressInput();
-             screens_->librarySheet().showHistory();
-           })},
-          {C::showSavedPages, leavingBook([this] {
-             address_.dismissAddressInput();
-             screens_->savedPages().showSavedPages();
-           })},
-          {C::showBookshelf, leavingBook([this] { screens_->readerBookshelf().showReaderBookshelf(); })},
-          {C::importBook,
-           [this] {
-             address_.dismissAddressInput();
-             screens_->readerImport().beginDesktopReaderImport();
-           }},
-          {C::showToolbarConfiguration, leavingBook([this] {
-             address_.dismissAddressInput();
-             screens_->configurableToolbar().showToolbarConfiguration();
-           })},
-          {C::toggleFullscreen,
-           [this] {
-             address_.dismissAddressInput();
-             toggleFullscreen();
-           }},
-          {C::nextTab, [this] { tabs_.showNeighbourTab(true); }},
-          {C::previousTab, [this] { tabs_.showNeighbourTab(false); }},
-          {C::textLarger, [this] { screens_->moreMenu().stepTextSize(1); }},
-          {C::textSmaller, [this] { screens_->moreMenu().stepTextSize(-1); }},
-          {C::textReset, [this] { screens_->moreMenu().setTextSize(WebFontSettings::defaultScale); }},
+          {T::textLarger, [this] { screens_->moreMenu().stepTextSize(1); }},
+          {T::textSmaller, [this] { screens_->moreMenu().stepTextSize(-1); }},
+          {T::textReset, [this] { screens_->moreMenu().setTextSize(WebFontSettings::defaultScale); }},
       },
       [this](DesktopPageTool tool) {
         if (presentation_.isShowing(BrowserPanel::readerPresentation)) readerSession_.closeReader();

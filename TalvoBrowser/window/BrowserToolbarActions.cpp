@@ -132,7 +132,7 @@ void BrowserToolbar::installCommands() {
       {C::showToolbarConfiguration, [this] { showToolbarConfiguration(); }},
   };
   for (const auto& row : rows) {
-    auto action = Gio::SimpleAction::create(std::string(addressToolbarCommandName(row.command)));
+    auto action = Gio::SimpleAction::create(std::string(addressToolbarCommands.name(row.command)));
     // A closure the window has not got stands for a screen it cannot show yet.
     action->set_enabled(bool(row.run));
     if (row.run) action->signal_activate().connect([run = row.run](const Glib::VariantBase&) { run(); });
@@ -140,21 +140,21 @@ void BrowserToolbar::installCommands() {
     if (row.run && row.panel) panelCommands.emplace_back(row.command, *row.panel);
   }
   for (Gtk::Widget* holder : {static_cast<Gtk::Widget*>(&touchToolbar), static_cast<Gtk::Widget*>(&inputs.desktopConfiguredActions)})
-    holder->insert_action_group(std::string(addressToolbarCommandGroup), commands_);
+    holder->insert_action_group(std::string(addressToolbarCommands.group), commands_);
 }
 
 void BrowserToolbar::refreshCommandStates() {
   // A screen the window cannot show yet leaves its button disabled.
   for (const auto& [command, panel] : panelCommands) {
     auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(
-        commands_->lookup_action(std::string(addressToolbarCommandName(command))));
+        commands_->lookup_action(std::string(addressToolbarCommands.name(command))));
     const bool enabled = inputs.panels.hasContent(panel);
     if (action->get_enabled() != enabled) action->set_enabled(enabled);
   }
 }
 
 bool BrowserToolbar::activate(AddressToolbarCommand command) {
-  return activateAddressToolbarCommand(G_ACTION_GROUP(commands_->gobj()), command);
+  return addressToolbarCommands.activate(G_ACTION_GROUP(commands_->gobj()), command);
 }
 
 AddressToolbarActions BrowserToolbar::toolbarActions() {

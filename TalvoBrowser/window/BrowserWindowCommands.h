@@ -1,21 +1,25 @@
 #pragma once
-// The window's commands as GIO actions of one "win" group, a row each
-// (BrowserWindowCommand names them). The group stands on the widget that owns
-// it, so buttons inside resolve "win.<name>" in any window; in an application
-// window the same actions also join the window's own group, where the
-// application's keys and a window-wide activate_action find them.
+// The window's commands as GIO actions of two groups, a row each: "win" for
+// what the window does (BrowserWindowCommand) and "tab" for what acts on its
+// selected tab (SelectedTabCommand). Both groups stand on the widget that owns
+// them, so buttons inside resolve "win.<name>" and "tab.<name>" in any window;
+// in an application window the "win" actions also join the window's own group
+// and the "tab" group is inserted on the window, where the application's keys
+// and a window-wide activate_action find them.
 #include <gtkmm.h>
 
 #include <functional>
-#include <string_view>
+#include <initializer_list>
 
 #include "chrome/commands/BrowserWindowCommand.h"
+#include "chrome/commands/SelectedTabCommand.h"
 #include "runtime/GLibOwnership.h"
 
 class BrowserWindowCommands {
 public:
+  template <typename Command>
   struct Row {
-    BrowserWindowCommand command;
+    Command command;
     std::function<void()> run;
   };
 
@@ -25,24 +29,28 @@ public:
   BrowserWindowCommands& operator=(const BrowserWindowCommands&) = delete;
 
   // Every row becomes an enabled action; the page tool takes its tool's name.
-  void install(std::initializer_list<Row> rows, std::function<void(DesktopPageTool)> runPageTool);
+  void install(std::initializer_list<Row<BrowserWindowCommand>> rows);
+  void install(std::initializer_list<Row<SelectedTabCommand>> rows, std::function<void(DesktopPageTool)> runPageTool);
 
   void setEnabled(BrowserWindowCommand command, bool enabled);
+  void setEnabled(SelectedTabCommand command, bool enabled);
   bool isEnabled(BrowserWindowCommand command) const;
+  bool isEnabled(SelectedTabCommand command) const;
   // Runs the command as a click or a key would; false when it is disabled.
   bool activate(BrowserWindowCommand command);
+  bool activate(SelectedTabCommand command);
   bool activatePageTool(DesktopPageTool tool);
 
-  // The group as the menu's context carries it.
-  runtime::GObjectRef<GActionGroup> group() const;
+  // The groups as the menu's context carries them.
+  runtime::GObjectRef<GActionGroup> windowGroup() const;
+  runtime::GObjectRef<GActionGroup> tabGroup() const;
 
   // The owner's window changed: the actions leave the old one and join an
-  // application window's own group.
+  // application window.
   void followWindow(Gtk::Window* window);
 
 private:
-  Glib::RefPtr<Gio::SimpleAction> action(BrowserWindowCommand command) const;
-
-  Glib::RefPtr<Gio::SimpleActionGroup> actions = Gio::SimpleActionGroup::create();
+  Glib::RefPtr<Gio::SimpleActionGroup> windowActions = Gio::SimpleActionGroup::create();
+  Glib::RefPtr<Gio::SimpleActionGroup> tabActions = Gio::SimpleActionGroup::create();
   Gtk::ApplicationWindow* joined = nullptr;
 };

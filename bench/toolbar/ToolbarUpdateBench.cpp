@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     auto commands = Gio::SimpleActionGroup::create();
     for (const auto command : {AddressToolbarCommand::goBack, AddressToolbarCommand::reload,
                                AddressToolbarCommand::showTabs, AddressToolbarCommand::showMore})
-      commands->add_action(std::string(addressToolbarCommandName(command)), [] {});
+      commands->add_action(std::string(addressToolbarCommands.name(command)), [] {});
     actions.commands = runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj()));
     touch.update(&page, values, actions);
     DesktopBrowserToolbarValues desktopValues;

@@ -252,7 +252,7 @@ TEST_F(DesktopKeyTest, KeysRunTheRootViewsOwnActions) {
   load("/one");
   root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/two")).value());
   const auto second = root->workspace().tabs().selectedTab()->id;
-  const auto group = root->commands().group();
+  const auto group = root->commands().windowGroup();
   for (const auto& info : browserWindowCommands) {
     const std::string name(info.name);
     ASSERT_TRUE(window->lookup_action(name)) << name;
@@ -266,6 +266,16 @@ TEST_F(DesktopKeyTest, KeysRunTheRootViewsOwnActions) {
   root->commands().setEnabled(BrowserWindowCommand::nextTab, true);
   ASSERT_TRUE(press(*window, "<Control>Tab"));
   EXPECT_NE(root->workspace().tabs().session().selectedTabID(), second);
+
+  // The "tab" actions are a group of the window: a key finds them there too.
+  auto& site = root->workspace().siteSettings();
+  const int scale = site.font().scale;
+  root->commands().setEnabled(SelectedTabCommand::textLarger, false);
+  press(*window, "<Control>plus");
+  EXPECT_EQ(site.font().scale, scale);
+  root->commands().setEnabled(SelectedTabCommand::textLarger, true);
+  ASSERT_TRUE(press(*window, "<Control>plus"));
+  EXPECT_GT(site.font().scale, scale);
 }
 
 TEST_F(DesktopKeyTest, TextSizeKeysStepLikeTheMoreMenuWithinItsLimits) {

@@ -104,8 +104,8 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*window.shelf()));
 
   // The command's back (the toolbar's and Alt+Left's) returns to the home page.
-  ASSERT_TRUE(window.root->commands().isEnabled(BrowserWindowCommand::goBack));
-  window.root->commands().activate(BrowserWindowCommand::goBack);
+  ASSERT_TRUE(window.root->commands().isEnabled(SelectedTabCommand::goBack));
+  window.root->commands().activate(SelectedTabCommand::goBack);
   TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::homeBookshelf) && window.shelf() == nullptr);
   EXPECT_NE(window.homeView(), nullptr);
 
@@ -166,7 +166,7 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   EXPECT_EQ(window.library().books().size(), 2u);
 
   // The home card shows the new list.
-  window.root->commands().activate(BrowserWindowCommand::goBack);
+  window.root->commands().activate(SelectedTabCommand::goBack);
   TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
   TALVO_WAIT_UNTIL(window.homeTitles() == (std::vector<std::string>{"Second, Renamed", "Third"}));
   const auto& tile = *window.homeCard()->tiles()[0];

@@ -94,11 +94,16 @@ TEST(DesktopWindowCommandState, InternalHomePageAndWebContent) {
   }
 }
 
+DesktopCommandGroups standInGroups() {
+  return {testsupport::windowCommandStandIn({}), testsupport::tabCommandStandIn({})};
+}
+
 TEST(DesktopWindowCommandState, ContextWithoutPageHasNoActionsButCanCloseTheTab) {
   DesktopWindowCommandInputs inputs;
   inputs.tab = {true, false, false, false, false};
-  auto context = makeDesktopCommandContext(inputs, testsupport::windowCommandStandIn({}), nullptr, std::nullopt);
+  auto context = makeDesktopCommandContext(inputs, standInGroups(), nullptr, std::nullopt);
   EXPECT_FALSE(bool(context.commands));
+  EXPECT_FALSE(bool(context.tabCommands));
   EXPECT_EQ(context.page, nullptr);
   EXPECT_TRUE(context.canCloseTab);
   EXPECT_TRUE(context.isEnabled);
@@ -107,18 +112,19 @@ TEST(DesktopWindowCommandState, ContextWithoutPageHasNoActionsButCanCloseTheTab)
   inputs.tab = {true, false, true, true, true};
   inputs.isSavingPageArchive = true;
   inputs.isGlobalBoldEnabled = true;
-  context = makeDesktopCommandContext(inputs, testsupport::windowCommandStandIn({}), page, std::nullopt);
+  context = makeDesktopCommandContext(inputs, standInGroups(), page, std::nullopt);
   EXPECT_TRUE(bool(context.commands));
+  EXPECT_TRUE(bool(context.tabCommands));
   EXPECT_EQ(context.page, page);
   EXPECT_TRUE(context.isWebContentActive);
   EXPECT_TRUE(context.isSavingPage);
   EXPECT_TRUE(context.isBoldEnabled);
 
   inputs.isShowingDesktopHomeModal = true;
-  EXPECT_FALSE(makeDesktopCommandContext(inputs, testsupport::windowCommandStandIn({}), page, std::nullopt).isEnabled);
+  EXPECT_FALSE(makeDesktopCommandContext(inputs, standInGroups(), page, std::nullopt).isEnabled);
   inputs.isShowingDesktopHomeModal = false;
   inputs.isBrowserContentFrontmost = false; // a panel is up
-  EXPECT_FALSE(makeDesktopCommandContext(inputs, testsupport::windowCommandStandIn({}), page, std::nullopt).isEnabled);
+  EXPECT_FALSE(makeDesktopCommandContext(inputs, standInGroups(), page, std::nullopt).isEnabled);
 }
 
 } // namespace

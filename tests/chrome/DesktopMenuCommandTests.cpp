@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,35 +20,43 @@ struct Recorder {
 
   runtime::GObjectRef<GActionGroup> commands() {
     using W = BrowserWindowCommand;
-    auto rec = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
-    return testsupport::windowCommandStandIn(
+    return testsupport::windowCommandStandIn({
+        {W::focusAddress, rec("focusAddress")},
+        {W::submitAddress, rec("submitAddress")},
+        {W::cancelAddress, rec("cancelAddress")},
+        {W::newTab, rec("newTab")},
+        {W::newPrivateTab, rec("newPrivateTab")},
+        {W::toggleFullscreen, rec("toggleFullscreen")},
+        {W::newWindow, rec("newWindow")},
+        {W::showTabs, rec("showTabs")},
+        {W::showSiteControls, rec("showSiteControls")},
+        {W::showSettings, rec("showSettings")},
+        {W::showAcceleration, rec("showAcceleration")},
+        {W::showDownloads, rec("showDownloads")},
+        {W::showBookmarks, rec("showBookmarks")},
+        {W::showHistory, rec("showHistory")},
+        {W::showSavedPages, rec("showSavedPages")},
+        {W::showBookshelf, rec("showBookshelf")},
+        {W::showToolbarConfiguration, rec("showToolbarConfiguration")},
+        {W::importBook, rec("importBook")},
+    });
+  }
+  runtime::GObjectRef<GActionGroup> tabCommands() {
+    using T = SelectedTabCommand;
+    return testsupport::tabCommandStandIn(
         {
-            {W::focusAddress, rec("focusAddress")},
-            {W::submitAddress, rec("submitAddress")},
-            {W::cancelAddress, rec("cancelAddress")},
-            {W::newTab, rec("newTab")},
-            {W::newPrivateTab, rec("newPrivateTab")},
-            {W::goHome, rec("goHome")},
-            {W::toggleFullscreen, rec("toggleFullscreen")},
-            {W::closeTab, rec("closeTab")},
-            {W::newWindow, rec("newWindow")},
-            {W::goBack, rec("goBack")},
-            {W::goForward, rec("goForward")},
-            {W::reload, rec("reload")},
-            {W::findInPage, rec("findInPage")},
-            {W::showTabs, rec("showTabs")},
-            {W::showSiteControls, rec("showSiteControls")},
-            {W::showSettings, rec("showSettings")},
-            {W::showAcceleration, rec("showAcceleration")},
-            {W::showDownloads, rec("showDownloads")},
-            {W::showBookmarks, rec("showBookmarks")},
-            {W::showHistory, rec("showHistory")},
-            {W::showSavedPages, rec("showSavedPages")},
-            {W::showBookshelf, rec("showBookshelf")},
-            {W::showToolbarConfiguration, rec("showToolbarConfiguration")},
-            {W::importBook, rec("importBook")},
+            {T::goHome, rec("goHome")},
+            {T::closeTab, rec("closeTab")},
+            {T::goBack, rec("goBack")},
+            {T::goForward, rec("goForward")},
+            {T::reload, rec("reload")},
+            {T::findInPage, rec("findInPage")},
         },
         [this](DesktopPageTool tool) { calls.push_back("tool:" + std::to_string(int(tool))); });
+  }
+
+  std::function<void()> rec(std::string name) {
+    return [this, name] { calls.push_back(name); };
   }
 };
 
@@ -57,6 +66,7 @@ nembra::WebPageModel* fakePage() { return reinterpret_cast<nembra::WebPageModel*
 DesktopBrowserCommandContext readyContext(Recorder& recorder) {
   DesktopBrowserCommandContext context;
   context.commands = recorder.commands();
+  context.tabCommands = recorder.tabCommands();
   context.page = fakePage();
   context.isEnabled = true;
   context.canCloseTab = true;
@@ -167,7 +177,7 @@ TEST(DesktopMenuCommands, EnabledRulesFollowTheContext) {
       {"loaded page", [](auto&, auto&) {}, all},
       {"loading", [](auto&, auto& p) { p->isLoading = true; }, [&] { auto s = all; s.insert(C::stop); return s; }()},
       {"window takes no commands", [](auto& c, auto& p) { c.isEnabled = false; p->isLoading = true; }, {}},
-      {"no actions", [](auto& c, auto&) { c.commands.reset(); }, {}},
+      {"no actions", [](auto& c, auto&) { c.commands.reset(); c.tabCommands.reset(); }, {}},
       {"page without address",
        [](auto&, auto& p) { p->hasCurrentURL = false; },
        minusTools(without(all, {C::refresh, C::find}))},
@@ -307,6 +317,7 @@ TEST(DesktopMenuCommands, TheControllerCommandFollowsTheWindowsOwnOfferAlsoWhile
   // A game covering the window turns the browser's commands off, not this one.
   context.isEnabled = false;
   context.commands.reset();
+  context.tabCommands.reset();
   for (bool shown : {false, true}) {
     context.onScreenController = DesktopControllerCommand{shown, [&] { ++toggles; }};
     const auto item = controllerItem();

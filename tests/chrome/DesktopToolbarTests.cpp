@@ -16,18 +16,20 @@ struct ToolbarTest : ::testing::Test {
   DesktopBrowserToolbar* toolbar = nullptr;
   std::vector<std::string> calls;
   std::string addressText;
-  // The window's commands the toolbar's buttons run.
+  // The window's and the tab's commands the toolbar's buttons run.
   runtime::GObjectRef<GActionGroup> commands = testsupport::windowCommandStandIn({
       {BrowserWindowCommand::submitAddress, [this] { calls.push_back("submit:" + addressText); }},
       {BrowserWindowCommand::cancelAddress, [this] { calls.push_back("cancel"); }},
-      {BrowserWindowCommand::reload, [this] { calls.push_back("reload"); }},
       {BrowserWindowCommand::focusAddress, [this] { calls.push_back("focusAddress"); }},
       {BrowserWindowCommand::newTab, [this] { calls.push_back("newTab"); }},
       {BrowserWindowCommand::showTabs, [this] { calls.push_back("showTabs"); }},
   });
+  runtime::GObjectRef<GActionGroup> tabCommands = testsupport::tabCommandStandIn({
+      {SelectedTabCommand::reload, [this] { calls.push_back("reload"); }},
+  });
 
   void setEnabled(BrowserWindowCommand command, bool enabled) {
-    testsupport::setStandInEnabled(commands, windowCommandName(command), enabled);
+    testsupport::setStandInEnabled(commands, browserWindowCommands.name(command), enabled);
   }
 
   void SetUp() override {
@@ -40,7 +42,8 @@ struct ToolbarTest : ::testing::Test {
     // comes back, which is not what the focus checks are about.
     shown->window->hide();
     window = std::make_unique<Gtk::Window>();
-    window->insert_action_group(std::string(browserWindowCommandGroup), Glib::wrap(commands.get(), true));
+    window->insert_action_group(std::string(browserWindowCommands.group), Glib::wrap(commands.get(), true));
+    window->insert_action_group(std::string(selectedTabCommands.group), Glib::wrap(tabCommands.get(), true));
     toolbar = Gtk::make_managed<DesktopBrowserToolbar>();
     toolbar->addressTextChanged = [this](const std::string& text) { addressText = text; };
     window->set_child(*toolbar);

@@ -41,7 +41,6 @@ struct MenuBarTest : ::testing::Test {
     DesktopBrowserCommandContext c;
     c.commands = testsupport::windowCommandStandIn({
         {W::newTab, [this] { calls.push_back("newTab"); }},
-        {W::closeTab, [this] { calls.push_back("closeTab"); }},
         {W::showSettings,
          [this] {
            calls.push_back("showSettings");
@@ -49,6 +48,9 @@ struct MenuBarTest : ::testing::Test {
            auto next = DesktopBrowserCommandContext{};
            DesktopCommandFocus::shared().publish(&windowKey, next);
          }},
+    });
+    c.tabCommands = testsupport::tabCommandStandIn({
+        {SelectedTabCommand::closeTab, [this] { calls.push_back("closeTab"); }},
     });
     c.page = page;
     c.isEnabled = true;

@@ -28,7 +28,7 @@ struct ShownToolbar {
     const auto commands = testsupport::windowCommandStandIn(
         {{C::showTabs, [] {}}, {C::newTab, [] {}}, {C::showSettings, [] {}}, {C::showDownloads, [] {}},
          {C::showBookshelf, [] {}}});
-    window.insert_action_group(std::string(browserWindowCommandGroup), Glib::wrap(commands.get(), true));
+    window.insert_action_group(std::string(browserWindowCommands.group), Glib::wrap(commands.get(), true));
     window.set_default_size(1000, 80);
     window.set_child(*toolbar);
     window.present();

@@ -20,12 +20,11 @@ using C = MoreMenuCommand;
 
 // A window's "more" actions for the given rows; the native Flash setting logs its argument.
 TalvoMoreMenuActions standIn(std::initializer_list<testsupport::CommandRow<C>> rows, Log* flashLog = nullptr) {
-  auto group = testsupport::commandStandIn<C>(rows, moreMenuCommandName);
+  auto group = testsupport::commandStandIn<C>(rows, moreMenuCommands);
   if (flashLog)
-    testsupport::addStandInAction(group, moreMenuCommandName(C::setFlashNativeEnabled), G_VARIANT_TYPE_BOOLEAN,
-                                  [flashLog](GVariant* on) {
-                                    flashLog->push_back(g_variant_get_boolean(on) ? "flash on" : "flash off");
-                                  });
+    testsupport::addStandInAction(
+        group, moreMenuCommands.name(C::setFlashNativeEnabled), G_VARIANT_TYPE_BOOLEAN,
+        [flashLog](GVariant* on) { flashLog->push_back(g_variant_get_boolean(on) ? "flash on" : "flash off"); });
   return {std::move(group)};
 }
 

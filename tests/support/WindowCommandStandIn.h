@@ -1,15 +1,18 @@
 #pragma once
-// A stand-in for a window's action group ("win", the toolbar's or the more
-// menu's): one enabled action per row, which runs the row's closure, actions
-// with a parameter, and for the window's commands the page tool's action.
+// A stand-in for a window's action group ("win", "tab", the toolbar's or the
+// more menu's): one enabled action per row, which runs the row's closure,
+// actions with a parameter, and for the tab's commands the page tool's action.
 #include <gio/gio.h>
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "chrome/commands/BrowserWindowCommand.h"
+#include "chrome/commands/SelectedTabCommand.h"
+#include "runtime/CommandTable.h"
 #include "runtime/GLibOwnership.h"
 
 namespace testsupport {
@@ -20,6 +23,7 @@ struct CommandRow {
   std::function<void()> run;
 };
 using WindowCommandRow = CommandRow<BrowserWindowCommand>;
+using TabCommandRow = CommandRow<SelectedTabCommand>;
 
 namespace detail {
 
@@ -39,12 +43,12 @@ inline runtime::GObjectRef<GSimpleAction> addAction(GActionGroup* group, std::st
 
 } // namespace detail
 
-template <typename Command>
+template <typename Command, std::size_t Count>
 runtime::GObjectRef<GActionGroup> commandStandIn(std::initializer_list<CommandRow<Command>> rows,
-                                                 std::string_view (*nameOf)(Command)) {
+                                                 const runtime::CommandTable<Command, Count>& table) {
   auto group = runtime::GObjectRef<GActionGroup>::adopt(G_ACTION_GROUP(g_simple_action_group_new()));
   for (const auto& row : rows) {
-    const auto action = detail::addAction(group.get(), nameOf(row.command));
+    const auto action = detail::addAction(group.get(), table.name(row.command));
     detail::connectOwned(action.get(), row.run, [](GSimpleAction*, GVariant*, gpointer data) {
       (*static_cast<std::function<void()>*>(data))();
     });
@@ -61,13 +65,15 @@ inline void addStandInAction(const runtime::GObjectRef<GActionGroup>& group, std
   });
 }
 
-inline runtime::GObjectRef<GActionGroup> windowCommandStandIn(std::initializer_list<WindowCommandRow> rows,
-                                                              std::function<void(DesktopPageTool)> pageTool = {}) {
-  auto group = commandStandIn<BrowserWindowCommand>(rows, [](BrowserWindowCommand command) {
-    return windowCommandName(command);
-  });
+inline runtime::GObjectRef<GActionGroup> windowCommandStandIn(std::initializer_list<WindowCommandRow> rows) {
+  return commandStandIn(rows, browserWindowCommands);
+}
+
+inline runtime::GObjectRef<GActionGroup> tabCommandStandIn(std::initializer_list<TabCommandRow> rows,
+                                                           std::function<void(DesktopPageTool)> pageTool = {}) {
+  auto group = commandStandIn(rows, selectedTabCommands);
   if (pageTool)
-    addStandInAction(group, windowCommandName(BrowserWindowCommand::pageTool), G_VARIANT_TYPE_STRING,
+    addStandInAction(group, selectedTabCommands.name(SelectedTabCommand::pageTool), G_VARIANT_TYPE_STRING,
                      [pageTool = std::move(pageTool)](GVariant* parameter) {
                        if (const auto tool = desktopPageToolFromRaw(g_variant_get_string(parameter, nullptr)))
                          pageTool(*tool);

@@ -69,7 +69,7 @@ struct ToolbarTest : ::testing::Test {
             {C::showPageAI, record("showPageAI")},
             {C::showSiteControls, record("showSiteControls")},
         },
-        addressToolbarCommandName);
+        addressToolbarCommands);
     return a;
   }
   AddressToolbarValues values(TalvoToolbarActions list) {
@@ -175,7 +175,7 @@ TEST_F(ToolbarTest, SlotsFollowTheEnabledStateOfTheWindowsActions) {
   EXPECT_EQ(calls, std::vector<std::string>{"showDownloads"});
   calls.clear();
 
-  testsupport::setStandInEnabled(a.commands, addressToolbarCommandName(AddressToolbarCommand::showDownloads), false);
+  testsupport::setStandInEnabled(a.commands, addressToolbarCommands.name(AddressToolbarCommand::showDownloads), false);
   toolbar->update(nullptr, v, a);
   EXPECT_FALSE(toolbar->slot(A::downloads)->isEnabled());
   EXPECT_FALSE(downloads->get_sensitive());

@@ -106,7 +106,7 @@ TEST_F(ToolbarWindowTest, NarrowWindowsGetTheTouchToolbarAndWideOnesTheDesktopCh
 
   // Resizing across the limit swaps the chrome, with the find bar open.
   open(wide, "/plain", "Plain");
-  wide.root->commands().activate(BrowserWindowCommand::findInPage);
+  wide.root->commands().activate(SelectedTabCommand::findInPage);
   ASSERT_TRUE(wide.root->findInPageBar());
   wide.window->set_default_size(500, 700);
   TALVO_WAIT_UNTIL(wide.toolbar().layout() == BrowserChromeLayout::touch);
@@ -142,7 +142,7 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
 
   // The View menu's one item opens it as well; cancelling keeps the list.
   DesktopBrowserCommandContext context;
-  context.commands = shown.root->commands().group();
+  context.commands = shown.root->commands().windowGroup();
   context.isEnabled = true;
   ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::toolbarConfiguration, &context, std::nullopt, {}, {}));
   editor =
@@ -196,7 +196,7 @@ TEST_F(ToolbarWindowTest, TheFullscreenActionShowsTheBallWhoseMenuLeadsOut) {
   EXPECT_TRUE(shown.root->desktopToolbar().get_parent()->get_visible());
 
   DesktopBrowserCommandContext context;
-  context.commands = shown.root->commands().group();
+  context.commands = shown.root->commands().windowGroup();
   context.isEnabled = true;
   ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::fullscreen, &context, std::nullopt, {}, {}));
   EXPECT_TRUE(shown.root->presentation().isFullscreen);

@@ -217,7 +217,7 @@ TEST_F(AICenterWindowTest, GoingHomeSubmittingAnAddressOrClosingDropsTheAITab) {
     bool tabStays;
   };
   for (const auto& c : std::vector<Case>{
-           {"home", [&](const UUID&) { shown.root->commands().activate(BrowserWindowCommand::goBack); }, true},
+           {"home", [&](const UUID&) { shown.root->commands().activate(SelectedTabCommand::goBack); }, true},
            {"address",
             [&](const UUID&) {
               shown.root->address().setAddressText(server.url("/next.html"));

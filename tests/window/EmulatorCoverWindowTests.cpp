@@ -63,7 +63,7 @@ TEST(EmulatorCoverWindowTest, AFinishedGameFromTheDownloadsListCoversTheWindowUn
   EXPECT_EQ(player->game().fileName, "Game.GBA");
   EXPECT_EQ(player->game().system, emulator::EmulatorSystem::gba);
   TALVO_WAIT_UNTIL(player->session().isReady() && player->session().image());
-  EXPECT_FALSE(!root.commands().isEnabled(BrowserWindowCommand::closeTab));
+  EXPECT_FALSE(!root.commands().isEnabled(SelectedTabCommand::closeTab));
 
   // Close: the cover goes once its button has returned, and the browser is back.
   click(player->controls().closeButton());

@@ -34,6 +34,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace {
 
 using testsupport::LoopbackResponse;
@@ -249,7 +252,7 @@ TEST_F(RootViewTest, ChromeFollowsTheSelectedPageAndPublishesItsCommands) {
   EXPECT_TRUE(context->unavailablePageTools.empty());
 
   // Find in page shows its bar for the page and closes it again.
-  activateWindowCommand(context->commands.get(), BrowserWindowCommand::findInPage);
+  selectedTabCommands.activate(context->tabCommands.get(), SelectedTabCommand::findInPage);
   ASSERT_NE(shown.root->findInPageBar(), nullptr);
   shown.root->findInPageBar()->close();
   TALVO_WAIT_UNTIL(shown.root->findInPageBar() == nullptr);
@@ -288,6 +291,56 @@ TEST_F(RootViewTest, ToolbarButtonsRunTheWindowsActionsByName) {
   EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::tabs));
 }
 
+// What acts on the selected tab is the "tab" group beside "win": a button in
+// the window bound to "tab.<name>" finds its action (and none under "win."),
+// activating "tab.reload" reloads, and the toolbar's Reload runs that action,
+// so with the action off the button does nothing.
+TEST_F(RootViewTest, TheSelectedTabsActionsAreTheTabGroup) {
+  std::atomic<int> loads{0};
+  server.handle("/count", [&](const testsupport::LoopbackRequest&) {
+    ++loads;
+    return LoopbackResponse::html("<title>Count</title>");
+  });
+  ShownWindow shown("scene-tab-actions");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  shown.root->address().setAddressText(server.url("/count"));
+  shown.root->address().submitAddress();
+  auto& toolbar = shown.root->desktopToolbar();
+  const auto settled = [&](int count) {
+    auto* page = shown.workspace().tabs().selectedPage();
+    return loads == count && page && !page->isLoading() && toolbar.state().reloadEnabled && !toolbar.state().showsStop;
+  };
+  TALVO_WAIT_UNTIL(settled(1));
+
+  auto& area = testsupport::namedWidget<Gtk::Box>(toolbar, "desktop.configuredActions");
+  const auto bound = [&](const std::string& action, bool withTool) {
+    Gtk::Button probe;
+    probe.set_action_name(action);
+    if (withTool) probe.set_action_target_value(Glib::Variant<Glib::ustring>::create("bookmark"));
+    area.append(probe);
+    const bool found = probe.get_sensitive();
+    area.remove(probe);
+    return found;
+  };
+  for (const auto& row : selectedTabCommands) {
+    const bool withTool = row.command == SelectedTabCommand::pageTool;
+    EXPECT_TRUE(bound(selectedTabCommands.detailedName(row.command), withTool)) << row.name;
+    EXPECT_FALSE(bound("win." + std::string(row.name), withTool)) << row.name;
+  }
+
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(toolbar.gobj()), "tab.reload", nullptr));
+  TALVO_WAIT_UNTIL(settled(2));
+
+  auto& reload = namedButton(toolbar, "desktop.reload");
+  shown.root->commands().setEnabled(SelectedTabCommand::reload, false);
+  g_signal_emit_by_name(reload.gobj(), "clicked");
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(loads, 2);
+  shown.root->commands().setEnabled(SelectedTabCommand::reload, true);
+  g_signal_emit_by_name(reload.gobj(), "clicked");
+  TALVO_WAIT_UNTIL(settled(3));
+}
+
 TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   ShownWindow shown("scene-7");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
@@ -302,7 +355,7 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   const auto* context = DesktopCommandFocus::shared().keyContext();
   ASSERT_NE(context, nullptr);
   EXPECT_FALSE(context->isEnabled);
-  activateWindowCommand(context->commands.get(), BrowserWindowCommand::closeTab);
+  selectedTabCommands.activate(context->tabCommands.get(), SelectedTabCommand::closeTab);
   EXPECT_EQ(shown.workspace().tabs().session().tabs().size(), 1u);
   EXPECT_TRUE(shown.workspace().tabs().selectedTab()->url.has_value());
   EXPECT_FALSE(namedButton(shown.root->desktopToolbar(), "desktop.reload").get_parent()->get_sensitive());
@@ -315,7 +368,8 @@ TEST_F(RootViewTest, APanelOverThePageDisablesChromeAndTabClosing) {
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::orientation));
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::orientation), nullptr);
   EXPECT_FALSE(shown.root->pageArea().shownPageView()->isInert());
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::closeTab);
+  selectedTabCommands.activate(DesktopCommandFocus::shared().keyContext()->tabCommands.get(),
+                               SelectedTabCommand::closeTab);
   EXPECT_FALSE(shown.workspace().tabs().selectedTab()->url.has_value());
 }
 
@@ -389,7 +443,8 @@ TEST_F(RootViewTest, OverviewSearchSettingsAndSignInAreRealPanels) {
 
   // The overview switches tabs and closes itself.
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showTabs);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showTabs);
   auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   EXPECT_FALSE(DesktopCommandFocus::shared().keyContext()->isEnabled);
@@ -431,7 +486,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   shown.root->address().submitAddress();
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showSettings);
   auto* menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
 
@@ -450,7 +506,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   EXPECT_TRUE(menu->entry(MoreMenuEntry::clearData)->get_sensitive());
 
   // Search settings open over the page; the URL scheme help replaces the menu.
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showSettings);
   menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::urlScheme)->gobj(), "clicked");
@@ -458,7 +515,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::moreMenu), nullptr);
   shown.root->updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::schemeHelp); });
   SearchEngineIconLoader::setShared(SearchEngineIconLoader::offline());
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showSettings);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showSettings);
   menu = dynamic_cast<TalvoMoreMenuView*>(shown.root->panels().shownPanel(BrowserPanel::moreMenu));
   ASSERT_NE(menu, nullptr);
   g_signal_emit_by_name(menu->entry(MoreMenuEntry::searchSettings)->gobj(), "clicked");
@@ -467,7 +525,8 @@ TEST_F(RootViewTest, SettingsOpenTheMoreMenuWhoseEntriesReachTheWorkspace) {
   shown.root->closeSearchSettings();
 
   // The toolbar's speed button edits the selected tab's speed.
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showAcceleration);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showAcceleration);
   EXPECT_TRUE(shown.root->presentation().isEditingTabAcceleration);
   EXPECT_NE(shown.root->panels().shownPanel(BrowserPanel::acceleration), nullptr);
 }
@@ -742,7 +801,7 @@ TEST_F(RootViewTest, KeysGoBackToThePageWhenTypingAnAddressEnds) {
   TALVO_WAIT_UNTIL(focus() == page);
 
   // Closing find in page hands them back as well.
-  shown.root->commands().activate(BrowserWindowCommand::findInPage);
+  shown.root->commands().activate(SelectedTabCommand::findInPage);
   ASSERT_NE(shown.root->findInPageBar(), nullptr);
   ASSERT_TRUE(shown.root->findInPageBar()->queryField().grab_focus());
   shown.root->findInPageBar()->close();
@@ -777,7 +836,8 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   DesktopCommandFocus::shared().setKeyWindow(shown.window.get());
   TALVO_WAIT_UNTIL(DesktopCommandFocus::shared().keyContext() && DesktopCommandFocus::shared().keyContext()->commands);
 
-  activateWindowCommand(DesktopCommandFocus::shared().keyContext()->commands.get(), BrowserWindowCommand::showTabs);
+  browserWindowCommands.activate(DesktopCommandFocus::shared().keyContext()->commands.get(),
+                                 BrowserWindowCommand::showTabs);
   auto* overview = dynamic_cast<TabOverviewView*>(shown.root->panels().shownPanel(BrowserPanel::tabs));
   ASSERT_NE(overview, nullptr);
   auto* row = overview->row("browser-" + closing.uuidString());

@@ -253,7 +253,7 @@ TEST_F(TranslationCommandsTest, TheDesktopParagraphToolOpensThePanelWhoseTransla
   EXPECT_EQ(std::ranges::count(context->unavailablePageTools, DesktopPageTool::paragraphTranslation), 0);
 
   // The menu's page tool, as the menu bar calls it.
-  activatePageTool(context->commands.get(), DesktopPageTool::paragraphTranslation);
+  activatePageTool(context->tabCommands.get(), DesktopPageTool::paragraphTranslation);
   ASSERT_TRUE(shown.state().isShowing(BrowserPanel::paragraphTranslationLanguage));
   ASSERT_NE(shown.paragraphPanel(), nullptr);
   EXPECT_FALSE(isPageInteractive(shown.state()));

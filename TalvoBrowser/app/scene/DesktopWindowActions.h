@@ -1,7 +1,7 @@
 #pragma once
 // A browser window's own actions ("win.*") behind the Edit menu's clipboard
 // items. The browser's commands (the neighbouring tab, the text-size steps and
-// the rest) are the root view's actions, which join the window's group.
+// the rest) are the root view's "win" and "tab" actions, which join the window.
 #include <gtkmm.h>
 
 #include <functional>

@@ -4,11 +4,7 @@
 // action of the window's "toolbar" group under one name here; a slot runs it
 // by name, and a disabled or missing action leaves its button disabled. Page
 // up and down and stopping a load act on the toolbar's page itself.
-#include <gio/gio.h>
-
-#include <array>
-#include <string>
-#include <string_view>
+#include "runtime/CommandTable.h"
 
 enum class AddressToolbarCommand {
   beginAddressInput,
@@ -67,14 +63,7 @@ enum class AddressToolbarCommand {
   showToolbarConfiguration,
 };
 
-struct AddressToolbarCommandInfo {
-  AddressToolbarCommand command;
-  std::string_view name; // the action's name within the group
-};
-
-inline constexpr std::string_view addressToolbarCommandGroup = "toolbar";
-
-inline constexpr std::array<AddressToolbarCommandInfo, 54> addressToolbarCommands{{
+inline constexpr auto addressToolbarCommands = runtime::CommandGroup<AddressToolbarCommand>{"toolbar"}.withRows({
     {AddressToolbarCommand::beginAddressInput, "begin-address-input"},
     {AddressToolbarCommand::goBack, "go-back"},
     {AddressToolbarCommand::showRecentHistory, "show-recent-history"},
@@ -129,15 +118,4 @@ inline constexpr std::array<AddressToolbarCommandInfo, 54> addressToolbarCommand
     {AddressToolbarCommand::toggleAudioOnlyMode, "toggle-audio-only-mode"},
     {AddressToolbarCommand::showMore, "show-more"},
     {AddressToolbarCommand::showToolbarConfiguration, "show-toolbar-configuration"},
-}};
-
-constexpr std::string_view addressToolbarCommandName(AddressToolbarCommand command) {
-  for (const auto& info : addressToolbarCommands)
-    if (info.command == command) return info.name;
-  return {};
-}
-
-// The command's action is in the group and enabled.
-bool isAddressToolbarCommandEnabled(GActionGroup* group, AddressToolbarCommand command);
-// Runs the command when it is enabled; returns whether it ran.
-bool activateAddressToolbarCommand(GActionGroup* group, AddressToolbarCommand command);
+});

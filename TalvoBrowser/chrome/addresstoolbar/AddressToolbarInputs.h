@@ -59,8 +59,8 @@ struct AddressToolbarActions {
   std::function<void()> showNextTab;
 
   // Runs a command when the window offers it now.
-  bool run(AddressToolbarCommand command) const { return activateAddressToolbarCommand(commands.get(), command); }
-  bool offers(AddressToolbarCommand command) const { return isAddressToolbarCommandEnabled(commands.get(), command); }
+  bool run(AddressToolbarCommand command) const { return addressToolbarCommands.activate(commands.get(), command); }
+  bool offers(AddressToolbarCommand command) const { return addressToolbarCommands.isEnabled(commands.get(), command); }
 };
 
 // What the slots read of the selected page.

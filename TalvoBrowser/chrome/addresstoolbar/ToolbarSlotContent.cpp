@@ -35,7 +35,7 @@ ToolbarSlotContent toolbarSlotContent(TalvoToolbarAction action, const AddressTo
   // The window's action as a closure; none while the window does not offer it.
   auto command = [&actions](C which) -> std::function<void()> {
     if (!actions.offers(which)) return {};
-    return [commands = actions.commands, which] { activateAddressToolbarCommand(commands.get(), which); };
+    return [commands = actions.commands, which] { addressToolbarCommands.activate(commands.get(), which); };
   };
   ToolbarSlotContent content;
   content.icon = toolbarActionIcon(action);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chrome/commands/BrowserWindowCommand.h"
+#include "chrome/commands/SelectedTabCommand.h"
 #include "foundation/UUID.h"
 #include "runtime/GLibOwnership.h"
 
@@ -36,8 +37,10 @@ struct DesktopControllerCommand {
 };
 
 struct DesktopBrowserCommandContext {
-  // The window's "win" actions (BrowserWindowCommand); null while it has no selected page.
+  // The window's "win" actions (BrowserWindowCommand) and "tab" actions
+  // (SelectedTabCommand); null while it has no selected page.
   runtime::GObjectRef<GActionGroup> commands;
+  runtime::GObjectRef<GActionGroup> tabCommands;
   nembra::WebPageModel* page = nullptr;         // the selected page, owned by the window's workspace
   bool isEnabled = false;
   bool canCloseTab = false;

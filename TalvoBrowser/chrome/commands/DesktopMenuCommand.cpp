@@ -58,12 +58,8 @@ std::optional<BrowserWindowCommand> windowCommand(C command) {
   case C::settings: return W::showSettings;
   case C::newTab: return W::newTab;
   case C::newPrivateTab: return W::newPrivateTab;
-  case C::home: return W::goHome;
   case C::fullscreen: return W::toggleFullscreen;
   case C::focusAddress: return W::focusAddress;
-  case C::back: return W::goBack;
-  case C::forward: return W::goForward;
-  case C::refresh: return W::reload;
   case C::bookmarks: return W::showBookmarks;
   case C::history: return W::showHistory;
   case C::downloads:
@@ -73,6 +69,18 @@ std::optional<BrowserWindowCommand> windowCommand(C command) {
   case C::savedPages: return W::showSavedPages;
   case C::acceleration: return W::showAcceleration;
   case C::toolbarConfiguration: return W::showToolbarConfiguration;
+  default: return std::nullopt;
+  }
+}
+
+// The tab command a command runs; none for commands that run none.
+std::optional<SelectedTabCommand> tabCommand(C command) {
+  using T = SelectedTabCommand;
+  switch (command) {
+  case C::back: return T::goBack;
+  case C::forward: return T::goForward;
+  case C::home: return T::goHome;
+  case C::refresh: return T::reload;
   default: return std::nullopt;
   }
 }
@@ -178,8 +186,11 @@ bool isDesktopMenuCommandEnabled(DesktopMenuCommand command, const DesktopBrowse
     if (std::ranges::find(context->unavailablePageTools, *info.tool) != context->unavailablePageTools.end()) return false;
     return !(command == C::savePage && context->isSavingPage);
   }
-  // A window disables the command of a screen it cannot show.
-  if (auto window = windowCommand(command); window && ready && !isWindowCommandEnabled(context->commands.get(), *window))
+  // A window disables the command of a screen it cannot show, or what it cannot do to its tab.
+  if (auto window = windowCommand(command);
+      window && ready && !browserWindowCommands.isEnabled(context->commands.get(), *window))
+    return false;
+  if (auto tab = tabCommand(command); tab && ready && !selectedTabCommands.isEnabled(context->tabCommands.get(), *tab))
     return false;
   return ready;
 }
@@ -209,25 +220,27 @@ bool performDesktopMenuCommand(DesktopMenuCommand command, const DesktopBrowserC
 
   switch (command) {
   case C::newWindow:
-    if (context) activateWindowCommand(context->commands.get(), BrowserWindowCommand::newWindow);
+    if (context)
+      browserWindowCommands.activate(context->commands.get(), BrowserWindowCommand::newWindow);
     else call(environment.openWindowWithoutContext);
     return true;
   case C::close:
     if (hasReader(context)) call(context->readerContext->close);
-    else activateWindowCommand(context->commands.get(), BrowserWindowCommand::closeTab);
+    else selectedTabCommands.activate(context->tabCommands.get(), SelectedTabCommand::closeTab);
     return true;
   case C::find:
     if (hasReader(context)) call(*context->readerContext->find);
-    else activateWindowCommand(context->commands.get(), BrowserWindowCommand::findInPage);
+    else selectedTabCommands.activate(context->tabCommands.get(), SelectedTabCommand::findInPage);
     return true;
   case C::stop: call(stopPage); return true;
   case C::onScreenController: call(context->onScreenController->toggle); return true;
   default: break;
   }
   if (info.tool) {
-    activatePageTool(context->commands.get(), *info.tool);
+    activatePageTool(context->tabCommands.get(), *info.tool);
     return true;
   }
-  if (auto window = windowCommand(command)) activateWindowCommand(context->commands.get(), *window);
+  if (auto window = windowCommand(command)) browserWindowCommands.activate(context->commands.get(), *window);
+  if (auto tab = tabCommand(command)) selectedTabCommands.activate(context->tabCommands.get(), *tab);
   return true;
 }

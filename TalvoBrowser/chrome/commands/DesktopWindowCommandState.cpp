@@ -11,12 +11,14 @@ bool isWebContentActive(const DesktopSelectedTabState& tab, bool isShowingHomeBo
 }
 
 DesktopBrowserCommandContext makeDesktopCommandContext(const DesktopWindowCommandInputs& inputs,
-                                                       runtime::GObjectRef<GActionGroup> commands,
-                                                       nembra::WebPageModel* page,
+                                                       DesktopCommandGroups groups, nembra::WebPageModel* page,
                                                        std::optional<DesktopReaderCommandContext> readerContext) {
   const bool hasPage = inputs.tab.hasSelectedPage && page != nullptr;
   DesktopBrowserCommandContext context;
-  if (hasPage) context.commands = std::move(commands);
+  if (hasPage) {
+    context.commands = std::move(groups.window);
+    context.tabCommands = std::move(groups.tab);
+  }
   context.page = hasPage ? page : nullptr;
   context.isEnabled = !inputs.isShowingDesktopHomeModal && inputs.isBrowserContentFrontmost;
   context.canCloseTab = inputs.tab.hasSelectedTab;

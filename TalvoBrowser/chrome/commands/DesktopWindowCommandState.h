@@ -32,10 +32,15 @@ struct DesktopWindowCommandInputs {
   bool isGlobalBoldEnabled = false;
 };
 
-// The context as the window publishes it. commands (the window's action group)
-// are kept only while a page is selected; page is the selected page (nullptr
-// when there is none).
+// The window's action groups, "win" and "tab".
+struct DesktopCommandGroups {
+  runtime::GObjectRef<GActionGroup> window;
+  runtime::GObjectRef<GActionGroup> tab;
+};
+
+// The context as the window publishes it. The window's action groups are kept
+// only while a page is selected; page is the selected page (nullptr when there
+// is none).
 DesktopBrowserCommandContext makeDesktopCommandContext(const DesktopWindowCommandInputs& inputs,
-                                                       runtime::GObjectRef<GActionGroup> commands,
-                                                       nembra::WebPageModel* page,
+                                                       DesktopCommandGroups groups, nembra::WebPageModel* page,
                                                        std::optional<DesktopReaderCommandContext> readerContext);

@@ -3,12 +3,16 @@
 #include <array>
 
 #include "chrome/commands/BrowserWindowCommand.h"
+#include "chrome/commands/SelectedTabCommand.h"
 #include "language/LocalizationKey.h"
 
 namespace {
 
 using K = DesktopWindowKeyCommand;
-using W = BrowserWindowCommand;
+using WC = BrowserWindowCommand;
+using TC = SelectedTabCommand;
+constexpr const auto& W = browserWindowCommands;
+constexpr const auto& T = selectedTabCommands;
 using namespace std::string_view_literals;
 
 // Shift+Tab arrives as ISO_Left_Tab on X11 and as Tab elsewhere: both are listed.
@@ -25,15 +29,15 @@ constexpr std::array pasteKeys{"<Primary>v"sv};
 constexpr std::array selectAllKeys{"<Primary>a"sv};
 
 constexpr std::array<DesktopWindowKeyCommandInfo, 9> table{{
-    {K::nextTab, windowCommandName(W::nextTab), nextTabKeys, {}},
-    {K::previousTab, windowCommandName(W::previousTab), previousTabKeys, {}},
-    {K::textLarger, windowCommandName(W::textLarger), largerKeys, {}},
-    {K::textSmaller, windowCommandName(W::textSmaller), smallerKeys, {}},
-    {K::textReset, windowCommandName(W::textReset), resetKeys, {}},
-    {K::cut, "edit-cut", cutKeys, l10nKey("menu.cut"), true},
-    {K::copy, "edit-copy", copyKeys, l10nKey("menu.copy"), true},
-    {K::paste, "edit-paste", pasteKeys, l10nKey("menu.paste"), true},
-    {K::selectAll, "edit-select-all", selectAllKeys, l10nKey("menu.selectAll"), true},
+    {K::nextTab, W.group, W.name(WC::nextTab), nextTabKeys, {}},
+    {K::previousTab, W.group, W.name(WC::previousTab), previousTabKeys, {}},
+    {K::textLarger, T.group, T.name(TC::textLarger), largerKeys, {}},
+    {K::textSmaller, T.group, T.name(TC::textSmaller), smallerKeys, {}},
+    {K::textReset, T.group, T.name(TC::textReset), resetKeys, {}},
+    {K::cut, W.group, "edit-cut", cutKeys, l10nKey("menu.cut"), true},
+    {K::copy, W.group, "edit-copy", copyKeys, l10nKey("menu.copy"), true},
+    {K::paste, W.group, "edit-paste", pasteKeys, l10nKey("menu.paste"), true},
+    {K::selectAll, W.group, "edit-select-all", selectAllKeys, l10nKey("menu.selectAll"), true},
 }};
 
 constexpr std::array backKeys{"<Alt>Left"sv};

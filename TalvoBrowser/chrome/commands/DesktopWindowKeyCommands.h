@@ -8,9 +8,10 @@
 
 #include "chrome/commands/DesktopMenuCommand.h"
 
-// Keys of one browser window ("win." actions), not of the key context. The tab
-// and text-size steps are the browser's own window commands (BrowserWindowCommand);
-// the clipboard items belong to the application window itself.
+// Keys of one browser window, not of the key context. The tab steps are the
+// browser's own window commands ("win", BrowserWindowCommand), the text-size
+// steps its tab commands ("tab", SelectedTabCommand); the clipboard items belong
+// to the application window itself ("win").
 enum class DesktopWindowKeyCommand {
   nextTab,
   previousTab,
@@ -25,7 +26,8 @@ enum class DesktopWindowKeyCommand {
 
 struct DesktopWindowKeyCommandInfo {
   DesktopWindowKeyCommand command;
-  std::string_view actionName;                 // GAction name under "win."
+  std::string_view group;                         // the action's group, "win" or "tab"
+  std::string_view actionName;                    // GAction name within the group
   std::span<const std::string_view> accelerators; // GTK accelerators, Ctrl for Command; first is shown
   std::string_view titleKey;                   // Edit menu item title; "" for key-only commands
   // The keys belong to the focused widget (an entry, the page), which handles

@@ -37,37 +37,41 @@ Gtk::Button& DesktopBrowserToolbar::styled(Gtk::Button& button, std::optional<Sy
 }
 
 Gtk::Button& DesktopBrowserToolbar::commandButton(Gtk::Button& button, std::optional<SystemSymbol> symbol,
-                                                   std::string_view key, BrowserWindowCommand command) {
-  button.set_action_name(windowCommandAction(command));
+                                                  std::string_view key, const std::string& action) {
+  button.set_action_name(action);
   return styled(button, symbol, key);
 }
 
 Gtk::Button& DesktopBrowserToolbar::stateButton(Gtk::Button& button, std::optional<SystemSymbol> symbol,
-                                                 std::string_view key, BrowserWindowCommand command) {
-  button.signal_clicked().connect([this, command] { run(command); });
+                                                std::string_view key, const std::string& action) {
+  button.signal_clicked().connect([this, action] { run(action); });
   return styled(button, symbol, key);
 }
 
-void DesktopBrowserToolbar::run(BrowserWindowCommand command) { activate_action(windowCommandAction(command)); }
+void DesktopBrowserToolbar::run(const std::string& action) { activate_action(action); }
 
 DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
   set_name("desktop.toolbar");
   installDesktopToolbarStyle(get_display());
   add_css_class("talvo-toolbar");
+  // The actions the buttons run, by their full names.
+  const auto win = [](BrowserWindowCommand command) { return browserWindowCommands.detailedName(command); };
+  const auto tab = [](SelectedTabCommand command) { return selectedTabCommands.detailedName(command); };
   using C = BrowserWindowCommand;
+  using T = SelectedTabCommand;
   row.set_margin_start(12);
   row.set_margin_end(12);
   row.set_margin_top(8);
   row.set_margin_bottom(8);
 
   backButton.set_name("desktop.back");
-  row.append(stateButton(backButton, SystemSymbol::back, "toolbar.action.back", C::goBack));
-  row.append(stateButton(forwardButton, SystemSymbol::forward, "toolbar.action.forward", C::goForward));
+  row.append(stateButton(backButton, SystemSymbol::back, "toolbar.action.back", tab(T::goBack)));
+  row.append(stateButton(forwardButton, SystemSymbol::forward, "toolbar.action.forward", tab(T::goForward)));
   reloadButton.set_name("desktop.reload");
-  reloadButton.signal_clicked().connect([this] {
+  reloadButton.signal_clicked().connect([this, reload = tab(T::reload)] {
     // Stop goes to the page itself, not through the window.
     if (current.showsStop) stopDesktopPage(page);
-    else run(C::reload);
+    else run(reload);
   });
   row.append(styled(reloadButton, SystemSymbol::reload, "toolbar.action.refresh"));
 
@@ -83,13 +87,13 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   addressDisplay.set_has_frame(false);
   addressDisplay.set_hexpand(true);
   addressDisplay.set_name("desktop.address");
-  addressDisplay.signal_clicked().connect([this] { run(C::focusAddress); });
+  addressDisplay.signal_clicked().connect([this, action = win(C::focusAddress)] { run(action); });
   field.textChanged = [this](const std::string& text) {
     values.addressText = text;
     if (addressTextChanged) addressTextChanged(text);
   };
-  field.submit = [this] { run(C::submitAddress); };
-  field.cancel = [this] { run(C::cancelAddress); };
+  field.submit = [this, action = win(C::submitAddress)] { run(action); };
+  field.cancel = [this, action = win(C::cancelAddress)] { run(action); };
   notSecureLabel.set_name("desktop.notSecure");
   notSecureLabel.add_css_class("talvo-address-not-secure");
   notSecureLabel.set_margin_start(8);
@@ -97,9 +101,9 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   capsule.append(notSecureLabel);
   capsule.append(addressDisplay);
   capsule.append(field);
-  capsule.append(commandButton(cancelButton, SystemSymbol::close, "common.cancel", C::cancelAddress));
+  capsule.append(commandButton(cancelButton, SystemSymbol::close, "common.cancel", win(C::cancelAddress)));
   capsule.append(
-      stateButton(siteControlsButton, SystemSymbol::siteControls, "toolbar.siteControls", C::showSiteControls));
+      stateButton(siteControlsButton, SystemSymbol::siteControls, "toolbar.siteControls", win(C::showSiteControls)));
   siteControlsButton.set_name("desktop.siteControls");
   row.append(capsule);
 
@@ -110,24 +114,24 @@ DesktopBrowserToolbar::DesktopBrowserToolbar() : Gtk::Box(Gtk::Orientation::VERT
   tabs->append(tabCountLabel);
   tabsButton.set_child(*tabs);
   tabsButton.set_name("desktop.tabs");
-  row.append(commandButton(tabsButton, std::nullopt, "toolbar.tabs", C::showTabs));
+  row.append(commandButton(tabsButton, std::nullopt, "toolbar.tabs", win(C::showTabs)));
   newTabButton.set_name("desktop.newTab");
-  row.append(commandButton(newTabButton, SystemSymbol::plus, "toolbar.action.newTab", C::newTab));
+  row.append(commandButton(newTabButton, SystemSymbol::plus, "toolbar.action.newTab", win(C::newTab)));
   speedLabel.add_css_class("numeric");
   speedButton.set_child(speedLabel);
   speedButton.set_name("desktop.acceleration");
-  row.append(stateButton(speedButton, std::nullopt, "menu.acceleration", C::showAcceleration));
+  row.append(stateButton(speedButton, std::nullopt, "menu.acceleration", win(C::showAcceleration)));
   bookshelfButton.set_child(bookshelfIcon);
   bookshelfButton.set_name("desktop.bookshelf");
-  row.append(commandButton(bookshelfButton, std::nullopt, "reader.bookshelf", C::showBookshelf));
+  row.append(commandButton(bookshelfButton, std::nullopt, "reader.bookshelf", win(C::showBookshelf)));
   downloadsButton.set_child(downloadsIcon);
   downloadsButton.set_name("desktop.downloads");
-  row.append(commandButton(downloadsButton, std::nullopt, "collection.downloads", C::showDownloads));
+  row.append(commandButton(downloadsButton, std::nullopt, "collection.downloads", win(C::showDownloads)));
   configuredActions.set_name("desktop.configuredActions");
   configuredActions.set_visible(false);
   row.append(configuredActions);
   settingsButton.set_name("desktop.settings");
-  row.append(commandButton(settingsButton, std::nullopt, "desktop.settings", C::showSettings));
+  row.append(commandButton(settingsButton, std::nullopt, "desktop.settings", win(C::showSettings)));
   append(row);
 
   errorLine.set_name("browser.inputError");

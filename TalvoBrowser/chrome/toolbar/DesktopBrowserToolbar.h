@@ -3,12 +3,14 @@
 // capsule with site controls, tabs, new tab, page speed, bookshelf, downloads
 // and settings; under the row the last address error and a loading bar. It
 // holds no browser state: the window hands it values with update(), its
-// buttons run the window's "win" actions (BrowserWindowCommand) by name, and
-// it follows the page's own changes by itself.
+// buttons run the window's "win" actions (BrowserWindowCommand) and "tab"
+// actions (SelectedTabCommand) by name, and it follows the page's own changes
+// by itself.
 #include <gtkmm.h>
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/icons/TalvoIcon.h"
 #include "chrome/commands/BrowserWindowCommand.h"
+#include "chrome/commands/SelectedTabCommand.h"
 #include "chrome/toolbar/DesktopAddressTextField.h"
 #include "chrome/toolbar/DesktopToolbarState.h"
 #include "runtime/ScopedConnection.h"
@@ -50,14 +53,14 @@ private:
   void redraw();
   void applyTexts();
   void applyLook();
-  // A button bound to its command: the action's enabled state is the button's.
+  // A button bound to its action ("group.name"): the action's enabled state is the button's.
   Gtk::Button& commandButton(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key,
-                             BrowserWindowCommand command);
-  // A button whose sensitivity the page's state decides; a click runs the command.
+                             const std::string& action);
+  // A button whose sensitivity the page's state decides; a click runs the action.
   Gtk::Button& stateButton(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key,
-                           BrowserWindowCommand command);
+                           const std::string& action);
   Gtk::Button& styled(Gtk::Button& button, std::optional<SystemSymbol> symbol, std::string_view key);
-  void run(BrowserWindowCommand command);
+  void run(const std::string& action);
 
   nembra::WebPageModel* page = nullptr;
   DesktopBrowserToolbarValues values;
