@@ -51,7 +51,6 @@ public:
   void setBottomInset(double inset);
 
   ReaderTTSChapterProgress& progress() { return progressBar; }
-  Gtk::Button& playPauseButton() { return playPause; }
 
 private:
   struct ControlButton {
