@@ -21,9 +21,7 @@ public:
   ~ReaderDesktopPageControls() override { languageChanged.disconnect(); }
   void update(ReaderPageActions actions, ReaderSurfaceStyle style, std::function<void()> openMenu);
 
-  Gtk::Button& previousButton() { return previous; }
   Gtk::Button& menuButton() { return menu; }
-  Gtk::Button& nextButton() { return next; }
 
   static ReaderColor foregroundColor(ReaderTheme theme);
   static ReaderColor fillColor(ReaderTheme theme);
