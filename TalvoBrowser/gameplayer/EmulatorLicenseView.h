@@ -15,8 +15,6 @@ public:
   EmulatorLicenseView(std::optional<std::filesystem::path> folder, std::function<void()> dismiss,
                       std::function<void(const std::filesystem::path&)> shareArchive);
 
-  // The entries shown, top to bottom (archive buttons first).
-  Gtk::Box& entries() { return list; }
   Gtk::Button& doneButton() { return done; }
 
 private:

@@ -74,11 +74,7 @@ public:
   EmulatorPictureView& pictureView() { return *picture; }
   Gtk::MessageDialog* errorAlert() const { return alert.get(); }
   EmulatorLicenseView* licenseView() const { return licenseSheet.get(); }
-  Gtk::Label& statusBadge() { return status; }
   VirtualControllerOverlay& controllerOverlay() { return *controllerOverlay_; }
-  Gtk::Widget* controllerSheetView() const { return controllerSheet.get(); }
-  Gtk::Widget& loadingStatus() { return loading; }
-  Gtk::Widget& failedStatus() { return failed; }
 
 protected:
   void on_map() override;

@@ -54,8 +54,6 @@ public:
 
   const std::vector<ReaderBookTile*>& tiles() const { return tiles_; }
   AddReaderBookTile* addTile() { return addTile_; }
-  Gtk::Button& showAllButton() { return showAll; }
-  Gtk::Label& emptyLabel() { return empty; }
   bool isWide() const { return builtWide; }
   // Builds the row again from the store, the width and the text size.
   void rebuild();

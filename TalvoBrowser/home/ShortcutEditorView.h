@@ -28,12 +28,9 @@ public:
   bool canSubmit() const;
   bool isShowingError() const { return error.get_visible(); }
 
-  Gtk::Entry& nameField() { return name; }
   Gtk::Entry& addressField() { return address; }
-  Gtk::Button& confirmButton() { return confirm; }
   Gtk::Button& cancelButton() { return cancelButton_; }
   PanelLayer& layer() { return panelLayer; }
-  Gtk::Widget& card() { return cardBox; }
 
 private:
   void applyTexts();

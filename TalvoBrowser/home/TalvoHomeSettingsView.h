@@ -27,8 +27,6 @@ public:
   bool canSave() const;
   void saveChoice();
 
-  Gtk::Entry& customField() { return field; }
-  Gtk::Label& invalidMessage() { return invalid; }
   PanelLayer& layer() { return panelLayer; }
 
 private:

@@ -95,13 +95,9 @@ public:
   const std::optional<ShortcutSharePayload>& sharePresentation() const { return sharePayload; }
 
   std::vector<HomeShortcutButton*> tiles() const;
-  Gtk::Button& addTile() { return *addButton; }
-  Gtk::Button& showAllButton() { return showAll; }
-  Gtk::Label& privateBadge() { return badge; }
   AllShortcutsView* allShortcuts() { return allView.get(); }
   ShortcutContextMenu* contextMenu() { return contextView.get(); }
   ShortcutEditorView* editor() { return editorView.get(); }
-  Gtk::Widget* bookshelf() { return bookshelfCard.get(); }
 
 private:
   void build();

@@ -82,7 +82,6 @@ public:
   static bool isBackgroundState(GdkToplevelState state, bool windowVisible);
 
   BrowserLibraryContent* libraryContent() { return library.get(); }
-  Gtk::Widget* sectionContent() { return content.get(); }
 
 private:
   void build();

@@ -58,7 +58,6 @@ public:
   CollectionFavicon& favicon() { return icon; }
   // Opens the context menu where the row is; nothing without an edit action.
   void showContextMenu();
-  Gtk::Popover* contextMenu() { return menu.get(); }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;

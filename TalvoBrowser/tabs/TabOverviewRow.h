@@ -20,7 +20,6 @@ public:
   const WindowOverviewItem& item() const { return entry; }
   const OverviewEntryPresentation& shown() const { return presented; }
 
-  Gtk::Button& closeButton() { return close; }
   Gtk::Label& titleLabel() { return title; }
   // Runs a context-menu item: "open" or "close".
   void activateMenuItem(const Glib::ustring& name);

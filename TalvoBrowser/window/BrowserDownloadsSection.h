@@ -85,10 +85,8 @@ public:
   BrowserDownloadsContent* shownList() const { return list; }
   DownloadsSectionButtons* shownButtons() const { return buttons; }
   TalvoNewDownloadOverlay* newDownloadOverlay() const { return newDownload.get(); }
-  Gtk::Widget* importProgress() const { return progressCard.get(); }
   bool isImporting() const { return isCopyingDownload; }
   Gtk::MessageDialog* alert() const { return alert_.get(); }
-  Gtk::FileChooserNative* fileChooser() const { return chooser.get(); }
   // The sheet's own Wi-Fi transfer into the downloads.
   BrowserDownloadsWifiTransfer& wifiTransfer() { return wifi; }
 

@@ -112,8 +112,6 @@ void BrowserVirtualController::setOverlayFactory(VirtualControllerOverlayFactory
 
 Gtk::Widget& BrowserVirtualController::layer() { return *layer_; }
 
-Gtk::Widget* BrowserVirtualController::overlayWidget() { return layer_ ? layer_->widget() : nullptr; }
-
 void BrowserVirtualController::applyLanguage() { model_->setLanguageTag(AppLanguage::currentTag()); }
 
 void BrowserVirtualController::refresh() {

@@ -70,9 +70,8 @@ public:
   std::optional<DesktopControllerCommand> command();
   void toggleShown();
 
-  // The layer over the page and the controller's widget in it, if built and shown.
+  // The layer over the page that holds the controller's widget.
   Gtk::Widget& layer();
-  Gtk::Widget* overlayWidget();
 
 private:
   // The selected tab's page if it has been made; nothing is made here.

@@ -12,6 +12,7 @@
 using aicentertest::AICenterFixture;
 using foundation::UUID;
 using testsupport::findWidget;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -138,8 +139,8 @@ TEST_F(AICenterViewTest, AddingAProviderChecksItStoresTheKeyMaskedAndDeletesAfte
   ASSERT_NE(row, nullptr);
   click(*row);
   ASSERT_NE(view->editor(), nullptr);
-  EXPECT_EQ(view->editor()->keyField().get_text().raw(), "");
-  TALVO_WAIT_UNTIL(view->editor()->keyField().get_placeholder_text().raw() ==
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*view->editor(), "ai.provider.key").get_text().raw(), "");
+  TALVO_WAIT_UNTIL(namedWidget<Gtk::Entry>(*view->editor(), "ai.provider.key").get_placeholder_text().raw() ==
                    AppLanguage::localized("ai.provider.keyStored"));
 
   press("ai.provider.delete");
@@ -158,7 +159,7 @@ TEST_F(AICenterViewTest, TheEditorsCancelAndEscapeStoreNothingAndClearTheKey) {
   show();
   view->startAddingProvider();
   control<Gtk::Entry>("ai.provider.key").set_text("sk-never");
-  auto* keyField = &view->editor()->keyField();
+  auto* keyField = &namedWidget<Gtk::Entry>(*view->editor(), "ai.provider.key");
   view->escape();
   EXPECT_EQ(keyField->get_text().raw(), "") << "the typed key leaves the field as the editor closes";
   EXPECT_EQ(view->editor(), nullptr);

@@ -20,6 +20,7 @@ using testsupport::findWidget;
 namespace {
 
 using Json = nlohmann::json;
+using testsupport::namedButton;
 
 // Plays the model: inspects, applies the patch with the hash it was given, inspects again, finishes.
 struct RemixScript {
@@ -175,11 +176,11 @@ TEST_F(AIAgentCenterTest, StopDuringTheSiteScriptQuestionDeclinesIt) {
   script.askForSiteScript = true;
   show();
   view->model().setPrompt("Change the site script to log hi");
-  click(view->chat().sendButton());
+  click(namedButton(view->chat(), "ai.chat.send"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.siteScript.card"); }));
   EXPECT_EQ(view->chat().siteScriptCard().shownScript(), "console.log(\"hi\")");
   // Stop: the question goes and the agent hears no.
-  click(view->chat().sendButton());
+  click(namedButton(view->chat(), "ai.chat.send"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return !shows("ai.agent.siteScript.card"); }));
   EXPECT_FALSE(view->model().isResponding());
   EXPECT_FALSE(session->isRunning());
@@ -193,7 +194,7 @@ TEST_F(AIAgentCenterTest, AllowingTheSiteScriptAnswersTheAgent) {
   script.askForSiteScript = true;
   show();
   view->model().setPrompt("Change the site script to log hi");
-  click(view->chat().sendButton());
+  click(namedButton(view->chat(), "ai.chat.send"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.siteScript.allow"); }));
   script.askForSiteScript = false;
   click(control("ai.agent.siteScript.allow"));

@@ -11,6 +11,7 @@
 
 using aitasktest::settle;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -56,12 +57,12 @@ TEST(AISplitView, PanesDividerAndControlsSitWhereTheArrangementPutsThem) {
   EXPECT_FLOAT_EQ(page.size.width, 500);
   EXPECT_FLOAT_EQ(pane.origin.x, 516);
   EXPECT_FLOAT_EQ(pane.size.width, 500);
-  const auto divider = shown.bounds(shown.split->divider());
+  const auto divider = shown.bounds(namedWidget<Gtk::Widget>(*shown.split, "ai.split.divider"));
   EXPECT_FLOAT_EQ(divider.origin.x, 500);
   EXPECT_FLOAT_EQ(divider.size.width, 16);
 
   // The control column keeps to the second pane's bottom-trailing corner, also after a swap and a turn.
-  auto& controls = *shown.split->closeButton().get_parent();
+  auto& controls = *namedButton(*shown.split, "ai.split.close").get_parent();
   auto expectControlsAtPaneCorner = [&] {
     const auto slot = shown.slot(shown.secondary);
     const auto column = shown.bounds(controls);
@@ -78,7 +79,7 @@ TEST(AISplitView, PanesDividerAndControlsSitWhereTheArrangementPutsThem) {
   // Swapped at 0.3: the pane takes the 30 % first slot, the page the rest; the divider stays.
   TALVO_WAIT_UNTIL(shown.slot(shown.secondary).size.width == 300);
   EXPECT_FLOAT_EQ(shown.slot(shown.primary).origin.x, 316);
-  EXPECT_FLOAT_EQ(shown.bounds(shown.split->divider()).origin.x, 300);
+  EXPECT_FLOAT_EQ(shown.bounds(namedWidget<Gtk::Widget>(*shown.split, "ai.split.divider")).origin.x, 300);
   expectControlsAtPaneCorner();
 
   aitasktest::click(namedButton(*shown.split, "ai.split.orientation"));
@@ -89,13 +90,13 @@ TEST(AISplitView, PanesDividerAndControlsSitWhereTheArrangementPutsThem) {
   EXPECT_FLOAT_EQ(shown.slot(shown.primary).origin.y, 308);
   expectControlsAtPaneCorner();
 
-  aitasktest::click(shown.split->closeButton());
+  aitasktest::click(namedButton(*shown.split, "ai.split.close"));
   TALVO_WAIT_UNTIL(shown.closes == 1);
 }
 
 TEST(AISplitView, TheDividerFollowsItsDragAndKeysWithinTheBounds) {
   ShownSplit shown(TalvoAISplitAxis::sideBySide, 1016, 600);
-  auto& divider = shown.split->divider();
+  auto& divider = namedWidget<Gtk::Widget>(*shown.split, "ai.split.divider");
   EXPECT_TRUE(divider.get_focusable());
   EXPECT_EQ(divider.get_accessible_role(), Gtk::Accessible::Role::SEPARATOR);
 
@@ -137,8 +138,9 @@ TEST(AISplitView, TheDividerFollowsItsDragAndKeysWithinTheBounds) {
 TEST(AISplitView, TheSwapIsAlsoAnItemOfTheOrientationButtonsMenu) {
   ShownSplit shown(TalvoAISplitAxis::stacked, 600, 700);
   aitasktest::pressKey(namedButton(*shown.split, "ai.split.orientation"), GDK_KEY_Menu);
-  ASSERT_NE(shown.split->swapMenu(), nullptr);
-  EXPECT_TRUE(shown.split->swapMenu()->get_visible());
+  auto* swapMenu = testsupport::findWidget(*shown.split, "ai.split.swapMenu");
+  ASSERT_NE(swapMenu, nullptr);
+  EXPECT_TRUE(swapMenu->get_visible());
   ASSERT_TRUE(shown.split->activate_action("split.swap"));
   settle();
   EXPECT_TRUE(shown.split->state().isSwapped);

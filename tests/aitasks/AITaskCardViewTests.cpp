@@ -18,6 +18,7 @@
 using aitasktest::settle;
 using Status = TalvoBrowserTaskProgress::Status;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(CustomTaskInputView, RunWaitsForAnInstructionAndHandsItOverTrimmed) {
   TALVO_WAIT_UNTIL(dismissed == 1);
   aitasktest::triggerShortcut(*shown.view, GDK_KEY_Escape);
   TALVO_WAIT_UNTIL(dismissed == 2);
-  aitasktest::click(shown.view->cancelButton());
+  aitasktest::click(namedButton(*shown.view, "task.customInput.cancel"));
   TALVO_WAIT_UNTIL(dismissed == 3);
   EXPECT_EQ(runs.size(), 1U);
 }
@@ -124,37 +125,43 @@ TEST(TaskProgressView, ControlsCancelWhileRunningAndDismissOnceEnded) {
       TalvoBrowserTaskProgress{Status::running, "task.title", {"Same", "Same", "Other"}, "Note"},
       TalvoBrowserTaskProgressInputs{.cancel = [&] { ++cancels; }, .dismiss = [&] { ++dismisses; }}));
   auto& view = *shown.view;
+  auto& footer = namedButton(view, "task.progress.action");
+  // The detail line while it is shown.
+  auto shownDetail = [&]() -> Gtk::Label* {
+    auto& detail = namedWidget<Gtk::Label>(view, "task.progress.detail");
+    return detail.get_visible() ? &detail : nullptr;
+  };
   EXPECT_EQ(view.cardSize(), (PanelSize{600, 500}));
   // A title that looks like a key is shown as it is; repeated steps all show.
   EXPECT_EQ(view.titleLabel().get_text().raw(), "task.title");
   EXPECT_EQ(view.shownSteps(), (std::vector<std::string>{"Same", "Same", "Other"}));
-  ASSERT_NE(view.detailLabel(), nullptr);
-  EXPECT_FALSE(view.detailLabel()->has_css_class("failed"));
-  EXPECT_EQ(view.footerButton().get_label().raw(), AppLanguage::localized("common.cancel"));
+  ASSERT_NE(shownDetail(), nullptr);
+  EXPECT_FALSE(shownDetail()->has_css_class("failed"));
+  EXPECT_EQ(footer.get_label().raw(), AppLanguage::localized("common.cancel"));
 
   // The backdrop never closes the card.
   shown.pressBackdrop();
   aitasktest::click(view.closeButton());
-  aitasktest::click(view.footerButton());
+  aitasktest::click(footer);
   aitasktest::triggerShortcut(view, GDK_KEY_Escape);
   TALVO_WAIT_UNTIL(cancels == 3);
   EXPECT_EQ(dismisses, 0);
 
   view.update({Status::failed, "Task", {"Same"}, "Note"});
   EXPECT_EQ(view.shownSteps(), (std::vector<std::string>{"Same"}));
-  ASSERT_NE(view.detailLabel(), nullptr);
-  EXPECT_TRUE(view.detailLabel()->has_css_class("failed"));
-  EXPECT_EQ(view.footerButton().get_label().raw(), AppLanguage::localized("common.done"));
+  ASSERT_NE(shownDetail(), nullptr);
+  EXPECT_TRUE(shownDetail()->has_css_class("failed"));
+  EXPECT_EQ(footer.get_label().raw(), AppLanguage::localized("common.done"));
   shown.pressBackdrop();
   aitasktest::click(view.closeButton());
-  aitasktest::click(view.footerButton());
+  aitasktest::click(footer);
   aitasktest::triggerShortcut(view, GDK_KEY_Escape);
   TALVO_WAIT_UNTIL(dismisses == 3);
   EXPECT_EQ(cancels, 3);
 
   view.update({Status::done, "Task", {}, std::nullopt});
   EXPECT_TRUE(view.shownSteps().empty());
-  EXPECT_EQ(view.detailLabel(), nullptr);
+  EXPECT_EQ(shownDetail(), nullptr);
 }
 
 TEST(TaskProgressView, ARunningCardsCancelComesAheadOfItsRedraws) {
@@ -164,7 +171,7 @@ TEST(TaskProgressView, ARunningCardsCancelComesAheadOfItsRedraws) {
   ShownCard shown(std::make_unique<TalvoBrowserTaskProgressView>(
       TalvoBrowserTaskProgress{Status::running, "Task", {"Reading"}, std::nullopt},
       TalvoBrowserTaskProgressInputs{.cancel = [&] { ++cancels; }, .dismiss = [] {}}));
-  g_signal_emit_by_name(shown.view->footerButton().gobj(), "clicked");
+  g_signal_emit_by_name(namedButton(*shown.view, "task.progress.action").gobj(), "clicked");
   std::optional<int> cancelsAtRedraw;
   Glib::signal_idle().connect_once([&] { cancelsAtRedraw = cancels; }, GDK_PRIORITY_REDRAW);
   TALVO_WAIT_UNTIL(cancelsAtRedraw.has_value());

@@ -26,6 +26,9 @@
 #include "window/BrowserScreens.h"
 #include "window/SceneSnapshotKeeper.h"
 
+using testsupport::namedButton;
+using testsupport::namedWidget;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,7 +49,9 @@ struct BookshelfWindow : ShelfOnDisk, testsupport::ShownRootView {
   ReaderHomeBookshelfView* shelf() { return root->screens().readerBookshelf().shownView(); }
   TalvoHomeView* homeView() { return dynamic_cast<TalvoHomeView*>(root->pageArea().shownHomeView()); }
   HomeBookshelfView* homeCard() {
-    return homeView() ? dynamic_cast<HomeBookshelfView*>(homeView()->bookshelf()) : nullptr;
+    return homeView()
+               ? dynamic_cast<HomeBookshelfView*>(testsupport::findWidget(*homeView(), HomeBookshelfView::identifier))
+               : nullptr;
   }
   std::vector<std::string> shelfTitles() {
     std::vector<std::string> titles;
@@ -78,8 +83,9 @@ void click(Gtk::Widget* widget, const char* what) {
   g_signal_emit_by_name(widget->gobj(), "clicked");
 }
 
-Gtk::Widget* menuItem(ReaderBookActions& actions, const char* name) {
-  return actions.menu() ? testsupport::findWidget(*actions.menu(), name) : nullptr;
+Gtk::Widget* menuItem(Gtk::Widget& card, const char* name) {
+  auto* menu = testsupport::findWidget(card, "reader.bookActions.menu");
+  return menu ? testsupport::findWidget(*menu, name) : nullptr;
 }
 
 TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHome) {
@@ -87,8 +93,8 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
   TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
   TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
   EXPECT_EQ(window.homeTitles(), window.shelfTitles());
-  EXPECT_TRUE(window.homeCard()->showAllButton().get_visible());
-  EXPECT_FALSE(window.homeCard()->emptyLabel().get_visible());
+  EXPECT_TRUE(namedButton(*window.homeCard(), "home.bookshelf.showAll").get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Label>(*window.homeCard(), "home.bookshelf.empty").get_visible());
 
   window.openShelfFromToolbar();
   EXPECT_TRUE(window.root->presentation().isShowing(BrowserPanel::homeBookshelf));
@@ -111,7 +117,7 @@ TEST(BookshelfWindow, ToolbarOpensTheShelfWhoseCardsFollowTheStoreAndBackGoesHom
 
   // The home card's Show All comes back to it; its back button leaves it.
   TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
-  click(&window.homeCard()->showAllButton(), "show all");
+  click(&namedButton(*window.homeCard(), "home.bookshelf.showAll"), "show all");
   TALVO_WAIT_UNTIL(window.shelf() != nullptr);
   click(&window.shelf()->backButton(), "back");
   TALVO_WAIT_UNTIL(window.shelf() == nullptr);
@@ -126,9 +132,10 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   auto* second = window.card(1);
   ASSERT_NE(second, nullptr);
   second->actions().showMenu();
-  click(menuItem(second->actions(), "reader.bookActions.rename"), "rename item");
+  click(menuItem(*second, "reader.bookActions.rename"), "rename item");
   TALVO_WAIT_UNTIL(second->actions().renameDialog() != nullptr);
-  auto* field = second->actions().renameEntry();
+  auto* field = dynamic_cast<Gtk::Entry*>(
+      testsupport::findWidget(*second->actions().renameDialog(), "reader.bookActions.renameField"));
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(std::string(field->get_text()), "Second") << "prefilled with the title";
   auto* save = testsupport::findWidget(*second->actions().renameDialog(), "reader.bookActions.save");
@@ -147,8 +154,8 @@ TEST(BookshelfWindow, RenameAndDeleteGoThroughTheCardsMenuAndTheHomeCardFollows)
   // Delete the first: the message names the book; the next takes its place and number.
   auto* first = window.card(0);
   first->actions().showMenu();
-  EXPECT_NE(menuItem(first->actions(), "reader.bookActions.share"), nullptr) << "its file is there";
-  click(menuItem(first->actions(), "reader.bookActions.delete"), "delete item");
+  EXPECT_NE(menuItem(*first, "reader.bookActions.share"), nullptr) << "its file is there";
+  click(menuItem(*first, "reader.bookActions.delete"), "delete item");
   TALVO_WAIT_UNTIL(first->actions().deleteDialog() != nullptr);
   EXPECT_NE(std::string(first->actions().deleteDialog()->property_secondary_text().get_value()).find("First"),
             std::string::npos);
@@ -181,10 +188,10 @@ TEST(BookshelfWindow, AMissingFileHasNoShareAndARenameOfAGoneBookRaisesTheLibrar
   ASSERT_NE(vanishing, nullptr);
   fs::remove(window.library().storedFileURL(window.library().books()[1]));
   vanishing->actions().showMenu();
-  EXPECT_NE(menuItem(vanishing->actions(), "reader.bookActions.delete"), nullptr);
-  EXPECT_NE(menuItem(vanishing->actions(), "reader.bookActions.rename"), nullptr);
-  EXPECT_EQ(menuItem(vanishing->actions(), "reader.bookActions.share"), nullptr);
-  vanishing->actions().menu()->popdown();
+  EXPECT_NE(menuItem(*vanishing, "reader.bookActions.delete"), nullptr);
+  EXPECT_NE(menuItem(*vanishing, "reader.bookActions.rename"), nullptr);
+  EXPECT_EQ(menuItem(*vanishing, "reader.bookActions.share"), nullptr);
+  namedWidget<Gtk::Popover>(*vanishing, "reader.bookActions.menu").popdown();
 
   // Another window takes the book away while this one renames it.
   auto* kept = window.card(0);
@@ -215,7 +222,7 @@ TEST(BookshelfWindow, ShareOpensASheetNamingTheBookThatCopiesItAsAFileAndSavesCo
   };
   const auto openSheet = [&] {
     window.card(0)->actions().showMenu();
-    click(menuItem(window.card(0)->actions(), "reader.bookActions.share"), "share item");
+    click(menuItem(*window.card(0), "reader.bookActions.share"), "share item");
     TALVO_WAIT_UNTIL(shownSheet() != nullptr);
   };
   openSheet();
@@ -265,8 +272,8 @@ TEST(BookshelfWindow, AddTilesOpenTheImportSheetAndABookOpensInTheReader) {
   TALVO_WAIT_UNTIL(window.root->sceneSnapshots().hasRestoredScene());
   TALVO_WAIT_UNTIL(window.homeCard() != nullptr);
   EXPECT_TRUE(window.homeCard()->tiles().empty());
-  EXPECT_FALSE(window.homeCard()->showAllButton().get_visible());
-  EXPECT_TRUE(window.homeCard()->emptyLabel().get_visible());
+  EXPECT_FALSE(namedButton(*window.homeCard(), "home.bookshelf.showAll").get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Label>(*window.homeCard(), "home.bookshelf.empty").get_visible());
   click(window.homeCard()->addTile(), "home add tile");
   TALVO_WAIT_UNTIL(window.root->presentation().isShowing(BrowserPanel::readerImportSheet));
   window.root->screens().readerImport().closeReaderImportSheet();
@@ -348,7 +355,8 @@ TEST(BookshelfWindow, AThousandBooksBuildOnlyTheCardsInViewAndTheHomeCardItsFirs
   EXPECT_FALSE(grid.isAddTileShown());
   // Scrolling to the end brings the last book and the add tile, reusing cards.
   const std::size_t made = grid.madeCardCount();
-  auto adjustment = window.shelf()->scroller().get_vadjustment();
+  auto adjustment =
+      namedWidget<Gtk::ScrolledWindow>(*window.shelf(), "reader.homeBookshelf.scroller").get_vadjustment();
   adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
   TALVO_WAIT_UNTIL(grid.isAddTileShown() && grid.card(999) != nullptr);
   EXPECT_EQ(std::string(grid.card(999)->get_name()), "reader.homeBookshelf.book.999");

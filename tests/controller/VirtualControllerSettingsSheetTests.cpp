@@ -21,6 +21,7 @@
 namespace {
 
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
@@ -127,7 +128,8 @@ TEST_F(VirtualControllerSettingsSheetTest, TheKeyPickerSavesOnlyABindingTheConso
   ASSERT_TRUE(up);
   click(*up);
   ASSERT_TRUE(sheet->keyPickerSheet());
-  auto* picker = dynamic_cast<VirtualControllerKeyPicker*>(&sheet->keyPickerSheet()->content());
+  auto* picker = dynamic_cast<VirtualControllerKeyPicker*>(
+      testsupport::findWidget(*sheet->keyPickerSheet(), "virtualController.keyPicker"));
   ASSERT_TRUE(picker);
   EXPECT_FALSE(find(*picker, "virtualController.key.KeyJ")) << "console buttons only";
   ASSERT_TRUE(find(*picker, "virtualController.key.ConsoleUp"));
@@ -137,7 +139,7 @@ TEST_F(VirtualControllerSettingsSheetTest, TheKeyPickerSavesOnlyABindingTheConso
     bool savable;
   } cases[] = {{"J+?", false}, {"A+B+Start+Select", false}, {"L", false}, {"", false}, {"A+B", true}};
   for (const auto& c : cases) {
-    picker->expressionField().set_text(c.text);
+    namedWidget<Gtk::Entry>(*picker, "virtualController.keyExpression").set_text(c.text);
     EXPECT_EQ(namedButton(*picker, "virtualController.keysSave").get_sensitive(), c.savable) << c.text;
     EXPECT_EQ(find(*picker, "virtualController.keyExpressionError")->get_visible(), !c.savable) << c.text;
   }
@@ -165,7 +167,7 @@ TEST_F(VirtualControllerSettingsSheetTest, ANewButtonOpensItsSettingsAndTurboSho
   const std::string id = *sheet->propertyTarget();
   EXPECT_EQ(model.profile().buttons.back().id, id);
   ASSERT_TRUE(sheet->buttonSettingsSheet());
-  auto& page = sheet->buttonSettingsSheet()->content();
+  auto& page = namedWidget<Gtk::Widget>(*sheet->buttonSettingsSheet(), "virtualController.buttonSettings." + id);
   auto* turbo = find<Gtk::Switch>(page, "virtualController.turbo." + id);
   auto* rate = find(page, "virtualController.turboRate." + id);
   ASSERT_TRUE(turbo && rate);

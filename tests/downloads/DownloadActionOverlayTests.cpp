@@ -16,6 +16,7 @@ using Log = std::vector<std::string>;
 using ostrel::BrowserDownloadRecord;
 using ostrel::BrowserDownloadStatus;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 BrowserDownloadRecord finished() {
   return BrowserDownloadRecord(
@@ -67,7 +68,7 @@ TEST(DownloadActionOverlay, EachRowCallsItsOwnClosureOnceAndNothingElse) {
     EXPECT_EQ(shown.log, Log{closure});
   }
   Shown shown(file);
-  auto* share = dynamic_cast<Gtk::Button*>(&shown.overlay.shareRow());
+  auto* share = dynamic_cast<Gtk::Button*>(testsupport::findWidget(shown.overlay, "downloads.action.tq_ic_share"));
   ASSERT_NE(share, nullptr);
   EXPECT_EQ(share->get_name(), "downloads.action.tq_ic_share");
   click(*share);
@@ -81,7 +82,7 @@ TEST(DownloadActionOverlay, EachRowCallsItsOwnClosureOnceAndNothingElse) {
 TEST(DownloadActionOverlay, WithoutAFileTheShareRowIsDimmedAndInert) {
   Shown shown(std::nullopt);
   ASSERT_TRUE(shown.show());
-  Gtk::Widget& share = shown.overlay.shareRow();
+  Gtk::Widget& share = namedWidget<Gtk::Widget>(shown.overlay, "downloads.overlay.inertShare");
   EXPECT_EQ(dynamic_cast<Gtk::Button*>(&share), nullptr);
   EXPECT_TRUE(share.get_visible());
   EXPECT_FALSE(share.get_can_target());
@@ -92,7 +93,8 @@ TEST(DownloadActionOverlay, WithoutAFileTheShareRowIsDimmedAndInert) {
   ASSERT_TRUE(share.translate_coordinates(shown.overlay, 100, 30, x, y));
   releaseAt(shown.overlay, x, y);
   releaseAt(shown.overlay, card.get_x() + 150, card.get_y() + 5);
-  ASSERT_TRUE(shown.overlay.divider().translate_coordinates(shown.overlay, 10, 0, x, y));
+  ASSERT_TRUE(namedWidget<Gtk::Widget>(shown.overlay, "downloads.overlay.divider")
+                  .translate_coordinates(shown.overlay, 10, 0, x, y));
   releaseAt(shown.overlay, x, y);
   EXPECT_TRUE(shown.log.empty());
   EXPECT_EQ(card.get_width(), TalvoDownloadOverlay::actionCardWidth);
@@ -110,10 +112,12 @@ TEST(DownloadActionOverlay, TheConfirmationCardInPlaceWithItsMarginsAndButtons) 
   shown.log.clear();
 
   shown.overlay.update(DownloadOverlay::deletion(finished()), file);
-  EXPECT_FALSE(shown.overlay.actionCard().get_visible());
-  EXPECT_TRUE(shown.overlay.confirmationCard().get_visible());
-  EXPECT_EQ(shown.overlay.fileNameLabel().get_text(), "holiday.zip");
-  TALVO_WAIT_UNTIL(shown.overlay.confirmationCard().get_allocation().get_width() == 500 - 64);
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(shown.overlay, "downloads.overlay.actions").get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(shown.overlay, "downloads.overlay.confirmation").get_visible());
+  EXPECT_EQ(namedWidget<Gtk::Label>(shown.overlay, "downloads.overlay.fileName").get_text(), "holiday.zip");
+  TALVO_WAIT_UNTIL(
+      namedWidget<Gtk::Widget>(shown.overlay, "downloads.overlay.confirmation").get_allocation().get_width() ==
+      500 - 64);
   const auto area = shown.overlay.hitArea();
   EXPECT_EQ(area.get_x(), 0);
   EXPECT_EQ(area.get_width(), 500);
@@ -126,8 +130,8 @@ TEST(DownloadActionOverlay, TheConfirmationCardInPlaceWithItsMarginsAndButtons) 
   EXPECT_EQ(shown.log, (Log{"dismiss", "dismiss"}));
 
   shown.log.clear();
-  click(shown.overlay.cancelButton());
-  click(shown.overlay.confirmButton());
+  click(namedButton(shown.overlay, "downloads.overlay.cancel"));
+  click(namedButton(shown.overlay, "downloads.overlay.confirm"));
   EXPECT_EQ(shown.log, (Log{"dismiss", "confirmDelete"}));
 }
 

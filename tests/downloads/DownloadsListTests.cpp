@@ -20,6 +20,7 @@ namespace {
 
 using namespace downloadslist;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 // The app language for one test.
 struct Language {
@@ -246,10 +247,10 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   auto* importedRow = rowOf(list, imported.id);
   ASSERT_TRUE(doneRow && runningRow && failedRow && importedRow);
   EXPECT_EQ(doneRow->get_name().raw(), "downloads.desktop.row." + done.id.uuidString());
-  EXPECT_EQ(doneRow->statusLine().get_text(), "Completed · 2 kB");
-  EXPECT_FALSE(doneRow->progressBar().get_visible());
-  EXPECT_TRUE(runningRow->progressBar().get_visible());
-  EXPECT_DOUBLE_EQ(runningRow->progressBar().get_fraction(), 0.5);
+  EXPECT_EQ(namedWidget<Gtk::Label>(*doneRow, "downloads.desktop.status").get_text(), "Completed · 2 kB");
+  EXPECT_FALSE(namedWidget<Gtk::ProgressBar>(*doneRow, "downloads.desktop.progress").get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::ProgressBar>(*runningRow, "downloads.desktop.progress").get_visible());
+  EXPECT_DOUBLE_EQ(namedWidget<Gtk::ProgressBar>(*runningRow, "downloads.desktop.progress").get_fraction(), 0.5);
   EXPECT_TRUE(namedButton(*runningRow, "downloads.desktop.pause").get_visible());
   EXPECT_FALSE(namedButton(*runningRow, "downloads.desktop.primary").get_visible());
   EXPECT_EQ(namedButton(*runningRow, "downloads.desktop.pause").get_tooltip_text(), "Pause Download");
@@ -277,9 +278,12 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
   running.progress = 0.75;
   running.bytesDownloaded = 750;
   list.update({done, running, failed, imported});
-  TALVO_WAIT_UNTIL(rowOf(list, running.id) && rowOf(list, running.id)->progressBar().get_fraction() == 0.75);
+  TALVO_WAIT_UNTIL(
+      rowOf(list, running.id) &&
+      namedWidget<Gtk::ProgressBar>(*rowOf(list, running.id), "downloads.desktop.progress").get_fraction() == 0.75);
   EXPECT_EQ(rowOf(list, done.id), doneRow);
-  EXPECT_EQ(rowOf(list, running.id)->statusLine().get_text(), "Downloading · 750 bytes");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*rowOf(list, running.id), "downloads.desktop.status").get_text(),
+            "Downloading · 750 bytes");
 }
 
 TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
@@ -304,7 +308,7 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
                                       "common.delete"}));
   EXPECT_EQ(describe(doneRow->menuItems()),
             (std::vector<std::string>{"collection.open (off)", "collection.share (off)", "common.delete"}));
-  EXPECT_EQ(doneRow->statusLine().get_text(), "File removed · 20 bytes");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*doneRow, "downloads.desktop.status").get_text(), "File removed · 20 bytes");
 
   // Items go through the row's action group, as the menu's clicks do.
   gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.pause", nullptr);
@@ -338,11 +342,15 @@ TEST(DownloadsList, TextsFollowTheAppLanguage) {
   {
     Language chinese("zh-Hans");
     AppLanguage::signalChanged().emit();
-    TALVO_WAIT_UNTIL(list.shownRows().size() == 1 && list.shownRows()[0]->statusLine().get_text() == "失败 · 1.5 MB");
+    TALVO_WAIT_UNTIL(list.shownRows().size() == 1 &&
+                     namedWidget<Gtk::Label>(*list.shownRows()[0], "downloads.desktop.status").get_text() ==
+                         "失败 · 1.5 MB");
     EXPECT_EQ(namedButton(*list.shownRows()[0], "downloads.desktop.primary").get_label(), "重试");
   }
   AppLanguage::signalChanged().emit();
-  TALVO_WAIT_UNTIL(list.shownRows().size() == 1 && list.shownRows()[0]->statusLine().get_text() == "Failed · 1.5 MB");
+  TALVO_WAIT_UNTIL(list.shownRows().size() == 1 &&
+                   namedWidget<Gtk::Label>(*list.shownRows()[0], "downloads.desktop.status").get_text() ==
+                       "Failed · 1.5 MB");
 }
 
 TEST(DownloadsSectionButtons, AddMenuAndClearFollowTheSectionsState) {

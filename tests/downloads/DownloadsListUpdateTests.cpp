@@ -19,6 +19,7 @@ namespace {
 
 using namespace downloadslist;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 // A reference on a row widget, so a widget made later cannot take its address.
 struct HeldWidget {
@@ -46,12 +47,13 @@ void expectRowsShowTheirRecords(BrowserDownloadsContent& list, ListCalls& calls,
     auto* name = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*row, "downloads.desktop.name"));
     ASSERT_TRUE(name);
     EXPECT_EQ(name->get_text().raw(), found->fileName);
-    EXPECT_EQ(row->statusLine().get_text().raw(),
+    EXPECT_EQ(namedWidget<Gtk::Label>(*row, "downloads.desktop.status").get_text().raw(),
               downloadrows::statusText(*found, calls.files.contains(found->id), "en"));
     const bool running = downloadrows::isRunningStatus(found->status);
-    EXPECT_EQ(row->progressBar().get_visible(), running);
+    EXPECT_EQ(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").get_visible(), running);
     if (running) {
-      EXPECT_DOUBLE_EQ(row->progressBar().get_fraction(), found->progress);
+      EXPECT_DOUBLE_EQ(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").get_fraction(),
+                       found->progress);
     }
     EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_visible(), running);
     EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_visible(), !running);
@@ -87,7 +89,8 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
   ASSERT_TRUE(rowOf(list, running.id) && rowOf(list, done.id));
   const HeldWidget runningRow(*rowOf(list, running.id));
   const HeldWidget doneRow(*rowOf(list, done.id));
-  auto* progress = GTK_WIDGET(rowOf(list, running.id)->progressBar().gobj());
+  auto* progress =
+      GTK_WIDGET(namedWidget<Gtk::ProgressBar>(*rowOf(list, running.id), "downloads.desktop.progress").gobj());
 
   struct Step {
     Status status;
@@ -114,12 +117,13 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
     auto* row = rowOf(list, running.id);
     ASSERT_TRUE(runningRow.is(row));
     EXPECT_TRUE(doneRow.is(rowOf(list, done.id)));
-    EXPECT_EQ(GTK_WIDGET(row->progressBar().gobj()), progress);
-    EXPECT_EQ(row->statusLine().get_text().raw(), step.statusLine);
+    EXPECT_EQ(GTK_WIDGET(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").gobj()), progress);
+    EXPECT_EQ(namedWidget<Gtk::Label>(*row, "downloads.desktop.status").get_text().raw(), step.statusLine);
     EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_visible(), !step.pauseTooltip.empty());
-    EXPECT_EQ(row->progressBar().get_visible(), !step.pauseTooltip.empty());
+    EXPECT_EQ(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").get_visible(),
+              !step.pauseTooltip.empty());
     if (!step.pauseTooltip.empty()) {
-      EXPECT_DOUBLE_EQ(row->progressBar().get_fraction(), step.progress);
+      EXPECT_DOUBLE_EQ(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").get_fraction(), step.progress);
       EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_tooltip_text().raw(), step.pauseTooltip);
     }
   }
@@ -255,5 +259,7 @@ TEST(DownloadsListTicks, RowsTheListHandsOnAsItScrollsFollowOnlyTheRecordTheySho
                              std::vector<BrowserDownloadRecord>(records.begin(), records.begin() + runningCount));
   tick();
   ASSERT_TRUE(rowOf(list, records.front().id));
-  EXPECT_DOUBLE_EQ(rowOf(list, records.front().id)->progressBar().get_fraction(), records.front().progress);
+  EXPECT_DOUBLE_EQ(
+      namedWidget<Gtk::ProgressBar>(*rowOf(list, records.front().id), "downloads.desktop.progress").get_fraction(),
+      records.front().progress);
 }

@@ -26,6 +26,7 @@ using Log = std::vector<std::string>;
 using ostrel::BrowserDownloadRecord;
 using ostrel::BrowserDownloadStatus;
 using testsupport::ManualGestureClock;
+using testsupport::namedWidget;
 
 BrowserDownloadRecord record(BrowserDownloadStatus status, std::optional<std::int64_t> done = std::nullopt,
                              std::optional<std::int64_t> total = std::nullopt, double progress = 0,
@@ -105,7 +106,7 @@ TEST(SwipeDownloadRowView, TheContentStopsAtTheRevealedWidthWhileDragged) {
   EXPECT_TRUE(shown.row.isActionStripShown()); // shown as soon as the content moves left
   g_signal_emit_by_name(gesture, "drag-update", -500.0, 0.0);
   EXPECT_EQ(shown.row.currentOffset(), -108);
-  TALVO_WAIT_UNTIL(shown.row.content().get_allocation().get_x() == -108);
+  TALVO_WAIT_UNTIL(namedWidget<Gtk::Widget>(shown.row, "downloads.swipeRow.content").get_allocation().get_x() == -108);
   g_signal_emit_by_name(gesture, "drag-end", -500.0, 0.0);
   EXPECT_EQ(shown.row.currentOffset(), -108);
 }
@@ -133,15 +134,16 @@ TEST(SwipeDownloadRowView, SwipeOpenAndDeleteThenShareOnlyWithAFile) {
   EXPECT_EQ(shown.log, Log{"delete"});
   EXPECT_EQ(shown.row.currentOffset(), -108); // deleting leaves the row where it is
   // No file: the share circle is dimmed and takes no press.
-  EXPECT_EQ(dynamic_cast<CompatibleShareLink*>(&shown.row.shareCircle()), nullptr);
-  EXPECT_FALSE(shown.row.shareCircle().get_can_target());
+  auto& dimmed = namedWidget<Gtk::Widget>(shown.row, "downloads.swipeRow.shareDimmed");
+  EXPECT_EQ(dynamic_cast<CompatibleShareLink*>(&dimmed), nullptr);
+  EXPECT_FALSE(dimmed.get_can_target());
 
   testsupport::TempFolder folder;
   const auto path = folder.path() / "movie.mkv";
   std::ofstream(path) << "data";
   const auto file = foundation::URL::fileURL(path.string());
   shown.row.update(record(BrowserDownloadStatus::completed, 10, 10, 1), file, shown.actions());
-  auto* link = dynamic_cast<CompatibleShareLink*>(&shown.row.shareCircle());
+  auto* link = dynamic_cast<CompatibleShareLink*>(testsupport::findWidget(shown.row, "downloads.swipeRow.share"));
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->item(), file.string());
   EXPECT_EQ(link->get_name(), "downloads.swipeRow.share");
@@ -151,7 +153,7 @@ TEST(SwipeDownloadRowView, PauseAndResumeOnlyWhileActiveAndPressesOnThemAreNoTap
   Shown shown(record(BrowserDownloadStatus::downloading, 100, 1000, 0.1));
   ASSERT_TRUE(shown.show());
   ASSERT_TRUE(namedButton(shown.row, "downloads.swipeRow.pause").get_visible());
-  EXPECT_TRUE(shown.row.progressBar().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::ProgressBar>(shown.row, "downloads.swipeRow.progress").get_visible());
   TALVO_WAIT_UNTIL(namedButton(shown.row, "downloads.swipeRow.pause").get_width() > 0);
   double x = 0, y = 0;
   ASSERT_TRUE(namedButton(shown.row, "downloads.swipeRow.pause").translate_coordinates(shown.row, 17, 17, x, y));
@@ -163,7 +165,7 @@ TEST(SwipeDownloadRowView, PauseAndResumeOnlyWhileActiveAndPressesOnThemAreNoTap
                       BrowserDownloadStatus::fileRemoved, BrowserDownloadStatus::completed}) {
     shown.row.update(record(status), std::nullopt, shown.actions());
     EXPECT_FALSE(namedButton(shown.row, "downloads.swipeRow.pause").get_visible());
-    EXPECT_FALSE(shown.row.progressBar().get_visible());
+    EXPECT_FALSE(namedWidget<Gtk::ProgressBar>(shown.row, "downloads.swipeRow.progress").get_visible());
   }
 }
 
@@ -196,10 +198,12 @@ TEST(SwipeDownloadRowView, BadgesFromTheFileName) {
   };
   for (const auto& [name, isImage, text] : cases) {
     Shown shown(record(BrowserDownloadStatus::completed, 1, 1, 1, name));
-    EXPECT_EQ(shown.row.badge().get_text(), text) << name;
-    EXPECT_EQ(shown.row.badgeTile().has_css_class("talvo-swipe-image"), isImage) << name;
+    EXPECT_EQ(namedWidget<Gtk::Label>(shown.row, "downloads.swipeRow.badgeText").get_text(), text) << name;
+    EXPECT_EQ(namedWidget<Gtk::Widget>(shown.row, "downloads.swipeRow.badge").has_css_class("talvo-swipe-image"),
+              isImage)
+        << name;
     int height = 0, width = 0;
-    shown.row.badgeTile().get_size_request(width, height);
+    namedWidget<Gtk::Widget>(shown.row, "downloads.swipeRow.badge").get_size_request(width, height);
     EXPECT_EQ(width, 42);
     EXPECT_EQ(height, isImage ? 34 : 46) << name;
   }

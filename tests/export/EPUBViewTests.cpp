@@ -12,6 +12,7 @@
 #include "support/PaintedFrame.h"
 
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -138,31 +139,33 @@ TEST(EPUBExportForm, NamesStartAsThePageTitleAndBlankNamesHandNothingOver) {
   TalvoEPUBExportView view(
       request(""), [&](const std::string& b, const std::string& c) { saved.emplace_back(b, c); }, [&] { ++dismissed; });
   Shown shown(view);
-  EXPECT_EQ(view.bookNameField().get_text(), "");
+  auto& bookName = namedWidget<Gtk::Entry>(view, "epub.export.bookName");
+  auto& chapterName = namedWidget<Gtk::Entry>(view, "epub.export.chapterName");
+  EXPECT_EQ(bookName.get_text(), "");
   EXPECT_FALSE(namedButton(view, "epub.export.save").get_sensitive());
-  view.bookNameField().grab_focus();
-  g_signal_emit_by_name(view.bookNameField().gobj(), "activate");
+  bookName.grab_focus();
+  g_signal_emit_by_name(bookName.gobj(), "activate");
   auto* focus = shown.window.get_focus();
-  EXPECT_TRUE(focus && (focus == &view.chapterNameField() || focus->is_ancestor(view.chapterNameField())));
-  g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");
+  EXPECT_TRUE(focus && (focus == &chapterName || focus->is_ancestor(chapterName)));
+  g_signal_emit_by_name(chapterName.gobj(), "activate");
   EXPECT_TRUE(saved.empty());
 
-  view.bookNameField().set_text(" \t\n ");
-  view.chapterNameField().set_text("x");
+  bookName.set_text(" \t\n ");
+  chapterName.set_text("x");
   EXPECT_FALSE(namedButton(view, "epub.export.save").get_sensitive());
-  view.bookNameField().set_text("  Book  ");
+  bookName.set_text("  Book  ");
   EXPECT_TRUE(namedButton(view, "epub.export.save").get_sensitive());
-  g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");
+  g_signal_emit_by_name(chapterName.gobj(), "activate");
   click(view, "epub.export.save");
   EXPECT_EQ(saved, (std::vector<std::pair<std::string, std::string>>{{"  Book  ", "x"}, {"  Book  ", "x"}}));
   click(view, "epub.export.cancel");
   EXPECT_EQ(dismissed, 1);
-  EXPECT_EQ(view.sourceLine().get_text(), "https://example.org/a/very/long/path");
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "epub.export.source").get_text(), "https://example.org/a/very/long/path");
 
   TalvoEPUBExportView titled(
       request("Page title"), [](const std::string&, const std::string&) {}, [] {});
-  EXPECT_EQ(titled.bookNameField().get_text(), "Page title");
-  EXPECT_EQ(titled.chapterNameField().get_text(), "Page title");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(titled, "epub.export.bookName").get_text(), "Page title");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(titled, "epub.export.chapterName").get_text(), "Page title");
   EXPECT_TRUE(namedButton(titled, "epub.export.save").get_sensitive());
 }
 
@@ -172,13 +175,14 @@ TEST(EPUBAppendForm, ChapterNameAsTypedAndTheBookLine) {
       {foundation::UUID::random(), request("Page"), book("My book")},
       [&](const std::string& chapter) { appended.push_back(chapter); }, [] {});
   Shown shown(view);
-  EXPECT_EQ(view.bookLine().get_text(), "My book");
-  EXPECT_EQ(view.chapterNameField().get_text(), "Page");
-  view.chapterNameField().set_text("   ");
+  auto& chapterName = namedWidget<Gtk::Entry>(view, "epub.append.chapterName");
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "epub.append.book").get_text(), "My book");
+  EXPECT_EQ(chapterName.get_text(), "Page");
+  chapterName.set_text("   ");
   EXPECT_FALSE(namedButton(view, "epub.append.confirm").get_sensitive());
-  g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");
-  view.chapterNameField().set_text(" Two ");
-  g_signal_emit_by_name(view.chapterNameField().gobj(), "activate");
+  g_signal_emit_by_name(chapterName.gobj(), "activate");
+  chapterName.set_text(" Two ");
+  g_signal_emit_by_name(chapterName.gobj(), "activate");
   click(view, "epub.append.confirm");
   EXPECT_EQ(appended, (std::vector<std::string>{" Two ", " Two "}));
 }

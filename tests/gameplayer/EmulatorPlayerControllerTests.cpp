@@ -14,6 +14,7 @@
 #include "runtime/AudioSinkSetting.h"
 #include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
@@ -25,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pointerdriving;
+using testsupport::namedButton;
+using testsupport::namedWidget;
 
 class EmulatorPlayerControllerTest : public ::testing::Test {
 protected:
@@ -84,8 +87,9 @@ TEST_F(EmulatorPlayerControllerTest, TheControllerPlaysTheGameAndItsSheetPausesT
   TALVO_WAIT_UNTIL(session.virtualControllerMask() == 0u);
 
   session.togglePause();
-  TALVO_WAIT_UNTIL(content.statusLabel().get_visible());
-  EXPECT_EQ(std::string(content.statusLabel().get_text()), AppLanguage::localized("emulator.paused"));
+  TALVO_WAIT_UNTIL(namedWidget<Gtk::Label>(content, "virtualController.status").get_visible());
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(content, "virtualController.status").get_text()),
+            AppLanguage::localized("emulator.paused"));
   session.togglePause();
   TALVO_WAIT_UNTIL(!session.isPaused());
 
@@ -97,7 +101,7 @@ TEST_F(EmulatorPlayerControllerTest, TheControllerPlaysTheGameAndItsSheetPausesT
   auto* sheet = overlay.opacitySheet()->sheet();
   ASSERT_TRUE(sheet);
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
-  ASSERT_TRUE(clickOn(sheet->cancelButton()));
+  ASSERT_TRUE(clickOn(namedButton(*sheet, "virtualController.opacityCancel")));
   TALVO_WAIT_UNTIL(!controller.opacityEditing().showsSheet());
   EXPECT_TRUE(player->acceptsDesktopInput());
 }

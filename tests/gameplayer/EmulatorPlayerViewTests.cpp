@@ -30,6 +30,7 @@
 #include <vector>
 
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace gameplayer {
 namespace {
@@ -251,9 +252,10 @@ TEST_F(EmulatorPlayerViewTest, ControlsSaveAndLoadTheSelectedSlot) {
   EXPECT_FALSE(player->acceptsDesktopInput());
   TALVO_WAIT_UNTIL(!session.isBusy() && session.availableSlots().contains(2));
   EXPECT_TRUE(namedButton(*player, "emulator.load").get_sensitive());
-  EXPECT_TRUE(player->statusBadge().get_visible());
-  EXPECT_EQ(std::string(player->statusBadge().get_text()), AppLanguage::localized("emulator.saved"));
-  EXPECT_FALSE(player->statusBadge().get_can_target());
+  auto& status = namedWidget<Gtk::Label>(*player, "emulator.status");
+  EXPECT_TRUE(status.get_visible());
+  EXPECT_EQ(std::string(status.get_text()), AppLanguage::localized("emulator.saved"));
+  EXPECT_FALSE(status.get_can_target());
 
   controls.slotButton(3).set_active(true);
   EXPECT_FALSE(namedButton(*player, "emulator.load").get_sensitive());
@@ -290,9 +292,9 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilR
   auto& first = player->session();
   TALVO_WAIT_UNTIL(first.error().has_value());
   EXPECT_TRUE(player->showsFailedState());
-  EXPECT_TRUE(player->failedStatus().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(*player, "emulator.failed").get_visible());
   EXPECT_FALSE(player->errorAlert()) << "the failed screen says it: no alert on top";
-  EXPECT_FALSE(player->loadingStatus().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(*player, "emulator.loading").get_visible());
   EXPECT_FALSE(player->inputView().state().isAvailable());
 
   // The file is fixed meanwhile: Retry plays it in a new session.
@@ -306,7 +308,7 @@ TEST_F(EmulatorPlayerViewTest, ABrokenGameSaysSoOnceAndKeepsItsFailedStateUntilR
   window->present();
   ASSERT_TRUE(clickOn(player->inputView()));
   TALVO_WAIT_UNTIL(player->pictureView().hasPicture());
-  EXPECT_FALSE(player->failedStatus().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(*player, "emulator.failed").get_visible());
 }
 
 TEST_F(EmulatorPlayerViewTest, TheControllersKeysAndSizeSheetIsReadableOverThePlayer) {
@@ -340,7 +342,7 @@ TEST_F(EmulatorPlayerViewTest, TheChosenSaveSlotStandsOutFromTheOthers) {
 
 TEST_F(EmulatorPlayerViewTest, TheFailedScreensCloseButtonClosesThePlayer) {
   show(writeGame("Broken.gba", std::string(64, 'y')));
-  TALVO_WAIT_UNTIL(player->showsFailedState() && player->failedStatus().get_mapped());
+  TALVO_WAIT_UNTIL(player->showsFailedState() && namedWidget<Gtk::Widget>(*player, "emulator.failed").get_mapped());
   auto* close = testsupport::findWidget(*player, "emulator.failedClose");
   ASSERT_NE(close, nullptr);
   TALVO_WAIT_UNTIL(close->get_mapped() && close->get_width() > 0);

@@ -15,6 +15,7 @@
 #include "support/TempTalvoHome.h"
 
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(AddHomeView, SavesCopiesAndOpensWithItsNotices) {
   Gtk::Window window;
   window.set_child(view);
   window.present();
-  EXPECT_EQ(view.addressLabel().get_text(), "https://www.example.com/x");
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "addHome.address").get_text(), "https://www.example.com/x");
   EXPECT_EQ(addHomeMonogram(request), "W");
 
   // Cancel shows nothing.

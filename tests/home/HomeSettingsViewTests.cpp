@@ -10,6 +10,7 @@
 namespace {
 
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 struct Sheet {
   std::vector<std::string> saved;
@@ -38,11 +39,11 @@ TEST(HomeSettingsView, OpensOnTheChoiceOfTheCurrentAddress) {
   for (const std::string& current : {std::string(HomePageSettings::defaultURLString), withoutSlash}) {
     Sheet sheet(current);
     EXPECT_EQ(sheet.view.choice(), TalvoHomeSettingsView::Choice::defaultHome) << current;
-    EXPECT_EQ(sheet.view.customField().get_text().raw(), "");
+    EXPECT_EQ(namedWidget<Gtk::Entry>(sheet.view, "homeSettings.customURL").get_text().raw(), "");
   }
   Sheet own("https://own.test/start");
   EXPECT_EQ(own.view.choice(), TalvoHomeSettingsView::Choice::custom);
-  EXPECT_EQ(own.view.customField().get_text().raw(), "https://own.test/start");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(own.view, "homeSettings.customURL").get_text().raw(), "https://own.test/start");
   EXPECT_TRUE(testsupport::namedWidget<Gtk::ToggleButton>(own.view, "homeSettings.custom").get_active());
 }
 
@@ -67,8 +68,8 @@ TEST(HomeSettingsView, OwnAddressIsCheckedAndHandedOnAsNormalised) {
     Sheet sheet(HomePageSettings::defaultURLString);
     sheet.press("homeSettings.custom");
     EXPECT_EQ(sheet.view.choice(), TalvoHomeSettingsView::Choice::custom);
-    sheet.view.customField().set_text(c.typed);
-    EXPECT_EQ(sheet.view.invalidMessage().get_visible(), c.invalid);
+    namedWidget<Gtk::Entry>(sheet.view, "homeSettings.customURL").set_text(c.typed);
+    EXPECT_EQ(namedWidget<Gtk::Label>(sheet.view, "homeSettings.invalidURL").get_visible(), c.invalid);
     EXPECT_EQ(namedButton(sheet.view, "homeSettings.save").get_sensitive(), c.canSave);
     sheet.view.saveChoice();
     if (c.handedOn) {
@@ -83,7 +84,7 @@ TEST(HomeSettingsView, OwnAddressIsCheckedAndHandedOnAsNormalised) {
 
 TEST(HomeSettingsView, DefaultSavesTheDefaultAndARefusalKeepsTheSheet) {
   Sheet sheet("https://own.test/");
-  sheet.view.customField().set_text("exa mple.com");
+  namedWidget<Gtk::Entry>(sheet.view, "homeSettings.customURL").set_text("exa mple.com");
   sheet.press("homeSettings.default");
   EXPECT_TRUE(namedButton(sheet.view, "homeSettings.save").get_sensitive());
   sheet.answer = false;

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::namedButton;
+using testsupport::namedWidget;
+
 namespace {
 
 HomeShortcutIcon::Services quietIcons() {
@@ -127,14 +130,14 @@ TEST_F(HomeViewTest, TileOpensItsAddressAsStoredAndABlankAddressIsDisabled) {
 TEST_F(HomeViewTest, AddedShortcutIsStoredAndShownByTheNextPage) {
   show();
   EXPECT_EQ(modal, (std::vector<bool>{false}));
-  g_signal_emit_by_name(view->addTile().gobj(), "clicked");
+  g_signal_emit_by_name(namedButton(*view, "home.addShortcut").gobj(), "clicked");
   auto* editor = view->editor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(modal.back(), true);
   EXPECT_FALSE(view->get_first_child()->get_first_child()->get_sensitive());  // the page under the editor is inert
 
-  EXPECT_FALSE(editor->confirmButton().get_sensitive());
-  editor->nameField().set_text("My Site");
+  EXPECT_FALSE(namedButton(*editor, "home.shortcutEditor.confirm").get_sensitive());
+  namedWidget<Gtk::Entry>(*editor, "home.shortcutEditor.name").set_text("My Site");
   editor->addressField().set_text("ftp://mysite.test");
   press(*editor, "home.shortcutEditor.confirm");
   EXPECT_TRUE(editor->isShowingError());
@@ -160,10 +163,10 @@ TEST_F(HomeViewTest, EditorCancelsAndCutsLongNames) {
   view->presentEditor(std::nullopt);
   auto* editor = view->editor();
   std::string forty(40, 'n');
-  editor->nameField().set_text(forty);
-  EXPECT_EQ(editor->nameField().get_text().raw(), std::string(32, 'n'));
+  namedWidget<Gtk::Entry>(*editor, "home.shortcutEditor.name").set_text(forty);
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*editor, "home.shortcutEditor.name").get_text().raw(), std::string(32, 'n'));
   editor->addressField().set_text("   ");
-  EXPECT_FALSE(editor->confirmButton().get_sensitive());
+  EXPECT_FALSE(namedButton(*editor, "home.shortcutEditor.confirm").get_sensitive());
   editor->submit();
   EXPECT_NE(view->editor(), nullptr);
   press(*editor, "home.shortcutEditor.cancel");
@@ -189,7 +192,7 @@ TEST_F(HomeViewTest, DeletingAVisitedSiteHidesItUntilItIsAddedAgain) {
   for (const auto& shortcut : view->catalogShortcuts()) EXPECT_NE(shortcut.title, "Often");
 
   view->presentEditor(std::nullopt);
-  view->editor()->nameField().set_text("Often again");
+  namedWidget<Gtk::Entry>(*view->editor(), "home.shortcutEditor.name").set_text("Often again");
   view->editor()->addressField().set_text("https://often.test/");
   press(*view->editor(), "home.shortcutEditor.confirm");
   EXPECT_NE(tileTitled("Often again"), nullptr);
@@ -204,7 +207,7 @@ TEST_F(HomeViewTest, EditingMovesTheShortcutAndHidesTheOldAddress) {
   press(*view->contextMenu(), "home.shortcutAction.edit");
   auto* editor = view->editor();
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->nameField().get_text().raw(), "Old");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*editor, "home.shortcutEditor.name").get_text().raw(), "Old");
   EXPECT_EQ(editor->addressField().get_text().raw(), "https://old.test/");
   editor->addressField().set_text("HTTPS://New.test/");
   press(*editor, "home.shortcutEditor.confirm");
@@ -285,18 +288,18 @@ TEST_F(HomeViewTest, UnreadableListsLeaveTheCatalogAndTheAddTile) {
   defaults.setString(HomeShortcutStorage::hiddenShortcutsKey, "[1, 2");
   show();
   EXPECT_EQ(view->tiles().size(), 7u);
-  EXPECT_TRUE(view->addTile().get_visible());
+  EXPECT_TRUE(namedButton(*view, "home.addShortcut").get_visible());
 }
 
 TEST_F(HomeViewTest, PrivatePageShowsTheBadgeAndNoHistory) {
   history.push_back(visited("Often", "https://often.test/", 3));
   show(true);
-  EXPECT_TRUE(view->privateBadge().get_parent()->get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Label>(*view, "home.privateBadge").get_parent()->get_visible());
   EXPECT_TRUE(view->has_css_class("talvo-home-private"));
   EXPECT_EQ(tileTitled("Often"), nullptr);
   view->update(false);
   EXPECT_NE(tileTitled("Often"), nullptr);
-  EXPECT_FALSE(view->privateBadge().get_parent()->get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Label>(*view, "home.privateBadge").get_parent()->get_visible());
 }
 
 } // namespace

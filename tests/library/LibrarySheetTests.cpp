@@ -138,16 +138,17 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
       {.open = [] {}, .iconOpen = [] {}, .edit = [&] { ++edited; }, .remove = [&] { ++deleted; }}, 0, icons.services());
   Shown shown(row, 500, 100);
   pressAt(*row.openButton().get_parent(), 40, 30);
-  ASSERT_TRUE(row.contextMenu());
-  EXPECT_TRUE(row.contextMenu()->get_visible());
-  auto* remove = dynamic_cast<Gtk::Button*>(findWidget(*row.contextMenu(), "collection.row.menuDelete"));
+  ASSERT_TRUE(findWidget(row, "collection.row.menu"));
+  EXPECT_TRUE(findWidget(row, "collection.row.menu")->get_visible());
+  auto* remove =
+      dynamic_cast<Gtk::Button*>(findWidget(*findWidget(row, "collection.row.menu"), "collection.row.menuDelete"));
   ASSERT_TRUE(remove);
   click(*remove);
   // The row calls back on a later turn: wait for it rather than for a time.
   TALVO_WAIT_UNTIL(deleted == 1);
   EXPECT_EQ(row.settledOffset(), 0);
   row.showContextMenu();
-  click(findWidget(*row.contextMenu(), "collection.row.edit"));
+  click(findWidget(*findWidget(row, "collection.row.menu"), "collection.row.edit"));
   TALVO_WAIT_UNTIL(edited == 1);
   EXPECT_EQ(namedButton(row, "collection.row.deleteButton").get_width(), 0); // not shown while closed
   EXPECT_TRUE(namedButton(row, "collection.row.tile").get_visible());
@@ -156,7 +157,7 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
       {"Page", "https://example.com/", url("https://example.com/"), TalvoLibraryRowStyle::history},
       {.open = [] {}, .remove = [] {}}, 0, icons.services());
   history.showContextMenu();
-  EXPECT_FALSE(history.contextMenu());
+  EXPECT_FALSE(findWidget(history, "collection.row.menu"));
   EXPECT_FALSE(namedButton(history, "collection.row.tile").get_visible());
 }
 

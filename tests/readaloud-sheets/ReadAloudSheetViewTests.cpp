@@ -15,6 +15,8 @@
 using aitasktest::click;
 using reader::ReaderNavigationChapter;
 using sheettest::ShownSheet;
+using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST(ReadAloudTimerSheet, RowsReportTheirValuesTheChoiceIsMarkedAndEscapeCloses)
   EXPECT_TRUE(onCard->is_ancestor(view) || onCard == &view);
   for (int value : {-1, 15, 30, 60, 90, 0})
     EXPECT_EQ(isSelected(buttonNamed(view, "reader.tts.timer." + std::to_string(value))), value == 30) << value;
-  EXPECT_EQ(view.cancelButton().get_label().raw(), AppLanguage::localized("common.cancel"));
+  EXPECT_EQ(namedButton(view, "reader.tts.timerCancel").get_label().raw(), AppLanguage::localized("common.cancel"));
 
   click(buttonNamed(view, "reader.tts.timer.-1"));
   click(buttonNamed(view, "reader.tts.timer.0"));
@@ -68,7 +70,7 @@ TEST(ReadAloudTimerSheet, RowsReportTheirValuesTheChoiceIsMarkedAndEscapeCloses)
   for (int value : {-1, 15, 30, 60, 90, 0})
     EXPECT_FALSE(isSelected(buttonNamed(view, "reader.tts.timer." + std::to_string(value))));
 
-  click(view.cancelButton());
+  click(namedButton(view, "reader.tts.timerCancel"));
   EXPECT_EQ(closed, 1);
   shown.escape();
   EXPECT_EQ(closed, 2);
@@ -122,7 +124,7 @@ TEST(ReadAloudSpeedSheet, PresetsAndSliderReportSpeedsTheSheetFollowsAndEscapeCl
                    }),
                    400, 300);
   auto& view = *shown.view;
-  EXPECT_EQ(view.badge().get_text().raw(), "1.0x");
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "reader.tts.speedBadge").get_text().raw(), "1.0x");
   ASSERT_NE(view.presetButton(250), nullptr);
   EXPECT_EQ(view.presetButton(250)->get_label().raw(), "2.5x");
   EXPECT_TRUE(isSelected(*view.presetButton(100)));
@@ -131,22 +133,23 @@ TEST(ReadAloudSpeedSheet, PresetsAndSliderReportSpeedsTheSheetFollowsAndEscapeCl
   EXPECT_EQ(chosen, std::vector<int>{250});
   // The controller publishes the new speed; the sheet stays and follows.
   view.setSpeed(250);
-  EXPECT_EQ(view.badge().get_text().raw(), "2.5x");
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "reader.tts.speedBadge").get_text().raw(), "2.5x");
   EXPECT_TRUE(isSelected(*view.presetButton(250)));
   EXPECT_FALSE(isSelected(*view.presetButton(100)));
-  EXPECT_DOUBLE_EQ(view.slider().get_value(), 250);
+  EXPECT_DOUBLE_EQ(namedWidget<Gtk::Scale>(view, "reader.tts.speedSlider").get_value(), 250);
   EXPECT_EQ(chosen.size(), 1U) << "a published speed is not a choice";
 
   // A drag reports each step it reaches, snapped to 50.
   for (double value : {262.0, 280.0, 171.0}) {
     gboolean handled = FALSE;
-    g_signal_emit_by_name(view.slider().gobj(), "change-value", GTK_SCROLL_JUMP, value, &handled);
+    g_signal_emit_by_name(namedWidget<Gtk::Scale>(view, "reader.tts.speedSlider").gobj(), "change-value",
+                          GTK_SCROLL_JUMP, value, &handled);
     EXPECT_TRUE(handled);
   }
   EXPECT_EQ(chosen, (std::vector<int>{250, 300, 150}));
-  EXPECT_DOUBLE_EQ(view.slider().get_value(), 150);
+  EXPECT_DOUBLE_EQ(namedWidget<Gtk::Scale>(view, "reader.tts.speedSlider").get_value(), 150);
 
-  click(view.closeButton());
+  click(namedButton(view, "reader.tts.speedClose"));
   shown.escape();
   EXPECT_EQ(closed, 2);
 }
@@ -204,7 +207,7 @@ TEST(ReadAloudPlaylistSheet, TheCurrentChapterIsMarkedAndCentredAndARowJumpsToIt
                    list.visibleRow(199));
   EXPECT_TRUE(list.visibleRow(199)->has_css_class("current"));
 
-  click(view.cancelButton());
+  click(namedButton(view, "reader.tts.playlistCancel"));
   shown.escape();
   EXPECT_EQ(closed, 2);
 }

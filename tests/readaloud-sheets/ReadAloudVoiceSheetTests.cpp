@@ -10,6 +10,7 @@
 using aitasktest::click;
 using sheettest::ShownSheet;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -36,8 +37,9 @@ std::unique_ptr<ReaderTTSVoiceSheet> makeSheet(Calls& calls, std::vector<readalo
 }
 
 void type(ReaderTTSVoiceSheet& sheet, const std::string& text) {
-  sheet.searchField().grab_focus();
-  sheet.searchField().set_text(text);
+  auto& field = namedWidget<Gtk::Entry>(sheet, "reader.tts.voiceSearchField");
+  field.grab_focus();
+  field.set_text(text);
   aitasktest::settle();
 }
 
@@ -67,7 +69,8 @@ TEST(ReadAloudVoiceSheet, SectionsMarksAndChoosingAVoiceKeepTheSheetOpen) {
   click(*sheet.voiceRow("zh-cn"));
   EXPECT_EQ(calls.selected, std::vector<std::string>{"zh-cn"});
   EXPECT_FALSE(sheet.isSearchFocused()) << "the tap also takes the keyboard away";
-  EXPECT_EQ(sheet.searchField().get_text().raw(), "tingting") << "the search stays";
+  EXPECT_EQ(namedWidget<Gtk::Entry>(sheet, "reader.tts.voiceSearchField").get_text().raw(), "tingting")
+      << "the search stays";
   EXPECT_EQ(calls.closed, 0);
 
   // The panel rebuilds the sheet with the new choice; the search survives.
@@ -79,7 +82,7 @@ TEST(ReadAloudVoiceSheet, SectionsMarksAndChoosingAVoiceKeepTheSheetOpen) {
   EXPECT_EQ(sheet.shownItems(), (std::vector<std::string>{"reader.tts.searchResults", "voice:zh-cn"}));
   EXPECT_TRUE(sheet.voiceRow("zh-cn")->has_css_class("marked"));
   click(namedButton(sheet, "reader.tts.clearSearch"));
-  EXPECT_EQ(sheet.searchField().get_text().raw(), "");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(sheet, "reader.tts.voiceSearchField").get_text().raw(), "");
   // Natural voices never exist for Chinese here: the note stands in their place.
   EXPECT_EQ(std::vector<std::string>(sheet.shownItems().begin(), sheet.shownItems().begin() + 4),
             (std::vector<std::string>{"reader.tts.detectedLanguage", "reader.tts.noNaturalVoices",
@@ -132,7 +135,7 @@ TEST(ReadAloudVoiceSheet, TheGuideOpensItsFixedPageRefreshesOnceAndTakesEscape) 
   // The guide covers the whole area, the part above the sheet too.
   EXPECT_NE(sheet.pick(10, 10), nullptr);
   EXPECT_FALSE(sheet.isSearchFocused());
-  EXPECT_FALSE(sheet.closeButton().get_sensitive()) << "Close waits while the guide is shown";
+  EXPECT_FALSE(namedButton(sheet, "reader.tts.voiceClose").get_sensitive()) << "Close waits while the guide is shown";
 
   click(namedButton(*guide, "reader.tts.macVoiceGuide"));
   EXPECT_EQ(calls.opened, std::vector<std::string>{ReaderTTSVoiceDownloadGuide::helpAddress});
@@ -144,8 +147,8 @@ TEST(ReadAloudVoiceSheet, TheGuideOpensItsFixedPageRefreshesOnceAndTakesEscape) 
   EXPECT_EQ(calls.refreshed, 1);
   EXPECT_EQ(sheet.guide(), nullptr);
   EXPECT_EQ(calls.closed, 0);
-  EXPECT_TRUE(sheet.closeButton().get_sensitive());
-  EXPECT_EQ(sheet.searchField().get_text().raw(), "ava");
+  EXPECT_TRUE(namedButton(sheet, "reader.tts.voiceClose").get_sensitive());
+  EXPECT_EQ(namedWidget<Gtk::Entry>(sheet, "reader.tts.voiceSearchField").get_text().raw(), "ava");
 
   click(namedButton(sheet, "reader.tts.downloadVoices"));
   ASSERT_NE(sheet.guide(), nullptr);
@@ -160,6 +163,6 @@ TEST(ReadAloudVoiceSheet, TheGuideOpensItsFixedPageRefreshesOnceAndTakesEscape) 
   // Without the guide Escape closes the sheet, once.
   shown.escape();
   EXPECT_EQ(calls.closed, 1);
-  click(sheet.closeButton());
+  click(namedButton(sheet, "reader.tts.voiceClose"));
   EXPECT_EQ(calls.closed, 2);
 }

@@ -12,8 +12,14 @@
 using namespace readaloudtest;
 using namespace readaloud;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
+
+// The sheet over the panel, while one is shown.
+Gtk::Widget* shownSheet(Gtk::Widget& panel) {
+  return testsupport::namedWidget<Gtk::Widget>(panel, "reader.tts.sheetLayer").get_first_child();
+}
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
@@ -95,9 +101,9 @@ TEST_F(ReadAloudPanelTest, CloseLeavesSpeechRunningAndEscapeDoesTheSame) {
   controller.start(pageChunks, {}, 0, 0, "Page", 0);
   auto view = makePanel(controller);
   show(*view);
-  ASSERT_TRUE(view->closeButton().get_visible());
-  EXPECT_FALSE(view->backdropButton().get_visible());
-  click(view->closeButton());
+  ASSERT_TRUE(namedButton(*view, "reader.tts.closeStage").get_visible());
+  EXPECT_FALSE(namedButton(*view, "reader.tts.dismissPanelBackdrop").get_visible());
+  click(namedButton(*view, "reader.tts.closeStage"));
   EXPECT_EQ(panel, std::nullopt);
   EXPECT_TRUE(controller.isActive());
   EXPECT_TRUE(controller.isSpeaking());
@@ -126,11 +132,11 @@ TEST_F(ReadAloudPanelTest, SheetValuesShowTheBackdropAndTheSheetsChoicesLeadBack
   // The timer sheet has no view yet: the backdrop alone, which leads back.
   click(*testsupport::findWidget(*view, "reader.tts.timerButton"));
   EXPECT_EQ(panel, TalvoReaderPanel::ttsTimer);
-  EXPECT_TRUE(view->backdropButton().get_visible());
-  EXPECT_FALSE(view->closeButton().get_visible());
+  EXPECT_TRUE(namedButton(*view, "reader.tts.dismissPanelBackdrop").get_visible());
+  EXPECT_FALSE(namedButton(*view, "reader.tts.closeStage").get_visible());
   EXPECT_FALSE(view->controls().get_visible());
-  EXPECT_EQ(view->shownSheet(), nullptr);
-  click(view->backdropButton());
+  EXPECT_EQ(shownSheet(*view), nullptr);
+  click(namedButton(*view, "reader.tts.dismissPanelBackdrop"));
   EXPECT_EQ(panel, TalvoReaderPanel::tts);
   EXPECT_TRUE(view->controls().get_visible());
 
@@ -144,11 +150,11 @@ TEST_F(ReadAloudPanelTest, SheetValuesShowTheBackdropAndTheSheetsChoicesLeadBack
   EXPECT_EQ(speedSheetsMade, 1);
   lastContext->close();
   EXPECT_EQ(panel, TalvoReaderPanel::tts);
-  EXPECT_EQ(view->shownSheet(), nullptr);
+  EXPECT_EQ(shownSheet(*view), nullptr);
 
   // A playlist choice jumps, writes the caller's index, then returns.
   click(*testsupport::findWidget(*view, "reader.tts.playlistButton"));
-  ASSERT_NE(view->shownSheet(), nullptr);
+  ASSERT_NE(shownSheet(*view), nullptr);
   lastContext->choosePlaylistChunk(1);
   EXPECT_EQ(controller.currentChunkIndex(), 1);
   EXPECT_EQ(chosenChunk, 1);
@@ -159,7 +165,7 @@ TEST_F(ReadAloudPanelTest, PlayStartsReadingWithoutASessionAndPausesOne) {
   auto& controller = make();
   auto view = makePanel(controller);
   show(*view);
-  auto& play = view->controls().playPauseButton();
+  auto& play = namedButton(view->controls(), "reader.tts.playPause");
   click(play);
   EXPECT_EQ(startReadingCount, 1);
   controller.start(pageChunks, {}, 0, 0, "Page", 0);
@@ -214,10 +220,10 @@ TEST_F(ReadAloudPanelTest, APillDraggedFromStopDoesNotStopAndItsButtonsWorkOther
   EXPECT_EQ(pill.pillCenter(), (ReaderTTSPoint{94, 472}));
 
   clock += TalvoReaderTTSFloatingGeometry::suppressionSeconds;
-  click(pill.playPauseButton());
+  click(namedButton(pill, "reader.tts.floatingPlayPause"));
   EXPECT_TRUE(controller.isPausedByUser());
   EXPECT_FALSE(pill.isTurning());
-  click(pill.menuButton());
+  click(namedButton(pill, "reader.tts.openMenu"));
   EXPECT_EQ(opened, 1);
   click(namedButton(pill, "reader.tts.stop"));
   EXPECT_EQ(stopped, 1);
@@ -248,14 +254,15 @@ TEST_F(ReadAloudPanelTest, ALongBookMakesTheRowsAroundTheSpokenChunkAndMoreAsThe
   EXPECT_TRUE(spoken->has_css_class("current"));
 
   // Scrolling up to the first row made brings the rows above it; what was shown stays in its place.
-  auto adjustment = stage.viewport().get_vadjustment();
+  auto& viewport = namedWidget<Gtk::ScrolledWindow>(stage, "reader.tts.textViewport");
+  auto adjustment = viewport.get_vadjustment();
   const auto first = stage.firstMadeRow();
   adjustment->set_value(0);
   TALVO_WAIT_UNTIL(stage.firstMadeRow() < first && !stage.isMakingRows());
   graphene_rect_t bounds;
   auto* formerFirst = testsupport::findWidget(*view, "reader.tts.webParagraph." + std::to_string(first));
   ASSERT_NE(formerFirst, nullptr);
-  TALVO_WAIT_UNTIL(gtk_widget_compute_bounds(formerFirst->gobj(), GTK_WIDGET(stage.viewport().gobj()), &bounds) &&
+  TALVO_WAIT_UNTIL(gtk_widget_compute_bounds(formerFirst->gobj(), GTK_WIDGET(viewport.gobj()), &bounds) &&
                    bounds.size.height > 0);
   EXPECT_GT(adjustment->get_value(), 0) << "the rows made above did not push the shown ones down";
 

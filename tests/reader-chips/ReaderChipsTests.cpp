@@ -193,7 +193,7 @@ TEST_F(ReaderSpeechOverlayTest, FollowsTheSessionAndThePanelAndDrivesThemThrough
   pill->dragEnded(0, -100);
   EXPECT_NE(pill->pillCenter(), firstPlace);
   testsupport::spinFor(std::chrono::milliseconds(400)); // past the drag's button gate
-  pill->menuButton().activate();
+  namedButton(*pill, "reader.tts.openMenu").activate();
   ASSERT_TRUE(testsupport::spinUntil([&] { return chrome.panel == TalvoReaderPanel::tts; }));
   overlay.refresh();
   EXPECT_FALSE(overlay.get_visible());
@@ -203,7 +203,7 @@ TEST_F(ReaderSpeechOverlayTest, FollowsTheSessionAndThePanelAndDrivesThemThrough
   EXPECT_EQ(pill->pillCenter(), firstPlace) << "shown again at its first place";
 
   // Pause from the pill, then stop: the session ends and everything goes with it.
-  pill->playPauseButton().activate();
+  namedButton(*pill, "reader.tts.floatingPlayPause").activate();
   ASSERT_TRUE(testsupport::spinUntil([&] { return controller->isPausedByUser(); }));
   namedButton(*pill, "reader.tts.stop").activate();
   ASSERT_TRUE(testsupport::spinUntil([&] { return !controller->isActive(); }));

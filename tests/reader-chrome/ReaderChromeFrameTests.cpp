@@ -17,8 +17,14 @@
 
 using namespace reader;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
+
+// The panel the chrome shows, if any.
+Gtk::Widget* panelContent(Gtk::Widget& chrome) {
+  return testsupport::namedWidget<Gtk::Widget>(chrome, "reader.panelFrame").get_first_child();
+}
 
 // Activates a control once its layer has faded in far enough to map it.
 inline void activateShown(Gtk::Widget& control) {
@@ -144,9 +150,10 @@ TEST(TalvoReaderChrome, TapOutsideClosesTheControlsAndThePillOpensThem) {
 
   // Both arrows are off: clicks on them do nothing; the menu opens the controls.
   auto& pill = h.chrome->desktopPageControls();
-  EXPECT_FALSE(pill.previousButton().get_sensitive());
-  EXPECT_NEAR(pill.nextButton().get_opacity(), ReaderDesktopPageControls::disabledOpacity, 0.01);
-  activateShown(pill.previousButton());
+  EXPECT_FALSE(namedButton(pill, "reader.desktop.previousPage").get_sensitive());
+  EXPECT_NEAR(namedButton(pill, "reader.desktop.nextPage").get_opacity(), ReaderDesktopPageControls::disabledOpacity,
+              0.01);
+  activateShown(namedButton(pill, "reader.desktop.previousPage"));
   activateShown(pill.menuButton());
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.panel == TalvoReaderPanel::controls; }));
   EXPECT_EQ(h.turnsBack, 0);
@@ -208,7 +215,7 @@ TEST(TalvoReaderChrome, ControlsActionsReadAloudScriptAndNightMode) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return h.panel == TalvoReaderPanel::tts; }));
   EXPECT_EQ(h.speechStarts, 1);
   // No read-aloud content built here: only the layer that closes it.
-  EXPECT_EQ(h.chrome->panelContent(), nullptr);
+  EXPECT_EQ(panelContent(*h.chrome), nullptr);
   EXPECT_TRUE(h.chrome->tapOutsideRevealer().isShown());
 }
 
@@ -221,7 +228,7 @@ TEST(TalvoReaderChrome, BatteryGlyphFollowsTheProvider) {
   EXPECT_EQ(status.batteryIndicator().percent(), 99);
   h.battery.setLevel(std::nan(""));
   EXPECT_FALSE(status.batteryIndicator().get_visible());
-  EXPECT_EQ(status.progressLabel().get_text().raw(), "3/12  31.25%");
+  EXPECT_EQ(namedWidget<Gtk::Label>(status, "reader.chapterPageProgress").get_text().raw(), "3/12  31.25%");
   EXPECT_NE(dynamic_cast<Gtk::Button*>(testsupport::findWidget(status, "reader.passiveBookshelf")), nullptr);
   activateShown(namedButton(status, "reader.passiveBookshelf"));
   EXPECT_TRUE(testsupport::spinUntil([&] { return h.dismissals == 1; })); // no bookshelf: closes
@@ -238,12 +245,13 @@ TEST(TalvoReaderChrome, ChapterSliderSelectsOnceOnReleaseAndHoldsItsThumb) {
   slider.beginEdit();
   slider.setSliderValue(2.5);
   EXPECT_EQ(h.chunk, 0); // nothing while the thumb moves
-  EXPECT_EQ(slider.previewCounter().get_text().raw(), AppLanguage::localized("%lld/%lld", 4, 6));
+  EXPECT_EQ(namedWidget<Gtk::Label>(slider, "reader.chapterSliderPreview.counter").get_text().raw(),
+            AppLanguage::localized("%lld/%lld", 4, 6));
   // The preview names the chapter and stands above the knob, not the middle of the bar.
-  EXPECT_EQ(slider.previewTitle().get_text().raw(), h.list[3].title);
+  EXPECT_EQ(namedWidget<Gtk::Label>(slider, "reader.chapterSliderPreview.title").get_text().raw(), h.list[3].title);
   const auto pointedAt = [&] {
     Gdk::Rectangle rect;
-    return slider.previewBubble().get_pointing_to(rect) ? rect.get_x() : -1;
+    return namedWidget<Gtk::Popover>(slider, "reader.chapterSliderPreview").get_pointing_to(rect) ? rect.get_x() : -1;
   };
   h.settle();
   const int atMiddle = pointedAt();
@@ -253,7 +261,8 @@ TEST(TalvoReaderChrome, ChapterSliderSelectsOnceOnReleaseAndHoldsItsThumb) {
   const int atStart = pointedAt();
   EXPECT_LT(atStart, atMiddle);
   EXPECT_LT(atMiddle, atEnd);
-  EXPECT_GT(atEnd - atStart, slider.scaleWidget().get_width() / 2) << "it follows the knob along the bar";
+  EXPECT_GT(atEnd - atStart, namedWidget<Gtk::Scale>(slider, "reader.chapterSlider").get_width() / 2)
+      << "it follows the knob along the bar";
   slider.setSliderValue(2.5);
   h.refresh(); // the reader moves meanwhile: the held thumb stays
   EXPECT_DOUBLE_EQ(slider.sliderValue(), 2.5);
@@ -263,7 +272,7 @@ TEST(TalvoReaderChrome, ChapterSliderSelectsOnceOnReleaseAndHoldsItsThumb) {
   // One chapter: only the track, no slider.
   h.list = chapters(1);
   h.refresh();
-  EXPECT_FALSE(slider.scaleWidget().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Scale>(slider, "reader.chapterSlider").get_visible());
 }
 
 TEST(TalvoReaderChrome, CatalogOpensOnChaptersChoosesAndCloses) {
@@ -277,7 +286,7 @@ TEST(TalvoReaderChrome, CatalogOpensOnChaptersChoosesAndCloses) {
   EXPECT_EQ(h.tab, ReaderCatalogTab::catalog);
   h.settle();
   auto& panel = h.chrome->catalogDrawer().panel();
-  EXPECT_EQ(panel.currentReadingLine().get_text().raw(),
+  EXPECT_EQ(namedWidget<Gtk::Label>(panel, "reader.catalog.currentReading").get_text().raw(),
             AppLanguage::localized("reader.currentReadingAt", "Chapter 2"));
   EXPECT_EQ(panel.get_width(), 314);
   ASSERT_TRUE(h.chrome->catalogDrawer().outsideArea().get_visible());
@@ -388,7 +397,8 @@ TEST(TalvoReaderChrome, BookmarkCardsAndTheirDialog) {
   h.marks.clear();
   h.panel = TalvoReaderPanel::catalog;
   h.refresh();
-  EXPECT_TRUE(panel.noBookmarksLabel().get_mapped() || panel.noBookmarksLabel().get_child_visible());
+  auto& noBookmarks = namedWidget<Gtk::Label>(panel, "reader.catalog.noBookmarks");
+  EXPECT_TRUE(noBookmarks.get_mapped() || noBookmarks.get_child_visible());
 }
 
 TEST(TalvoReaderChrome, CatalogCentresTheCurrentChapterOfALongBook) {

@@ -26,8 +26,19 @@
 
 using namespace reader;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
+
+// The panel the chrome shows, if any.
+Gtk::Widget* panelContent(Gtk::Widget& chrome) {
+  return testsupport::namedWidget<Gtk::Widget>(chrome, "reader.panelFrame").get_first_child();
+}
+
+// The settings sheet kept behind a picker, if any.
+Gtk::Widget* settingsBehindPicker(Gtk::Widget& chrome) {
+  return testsupport::namedWidget<Gtk::Widget>(chrome, "reader.settingsFrame").get_first_child();
+}
 
 // Activates a control once its layer has faded in far enough to map it.
 inline void activateShown(Gtk::Widget& control) {
@@ -128,7 +139,7 @@ TEST(TextReaderChrome, StatusPillAndTheWindowsCommandsFollowThePanel) {
   ReaderScreen screen;
   auto& chrome = screen.chrome();
   EXPECT_TRUE(chrome.passiveStatusLayer().isShown());
-  const auto progress = chrome.passiveStatus().progressLabel().get_text();
+  const auto progress = namedWidget<Gtk::Label>(chrome.passiveStatus(), "reader.chapterPageProgress").get_text();
   EXPECT_TRUE(progress.raw().starts_with("1/")) << progress;
   EXPECT_TRUE(progress.raw().ends_with("%")) << progress;
 
@@ -260,7 +271,7 @@ TEST(TextReaderChrome, ActionColumnAndChapterStepsReachTheReader) {
 TEST(TextReaderChrome, TheWindowsBadgeAsksTheWindowOnlyWhileTheControlsShowIt) {
   ReaderScreen screen;
   auto& model = screen.model();
-  auto& badge = screen.chrome().controls().bottomBar().windowsItem().countBadge();
+  auto& badge = namedWidget<Gtk::Label>(screen.chrome().controls().bottomBar().windowsItem(), "reader.toolCount");
   // Reading asks nothing: the count is the window's, found through its overview.
   ASSERT_TRUE(model.pageTurning().turnPage(true));
   model.overlays().setPanel(TalvoReaderPanel::settings);
@@ -285,7 +296,7 @@ TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
   model.overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(chrome.controls().bottomBar().pageSettingsItem());
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::settings; }));
-  auto* sheet = chrome.settingsBehindPicker();
+  auto* sheet = settingsBehindPicker(chrome);
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->get_name().raw(), "reader.settingsSheet.settings");
 
@@ -301,9 +312,9 @@ TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
   ASSERT_NE(background, nullptr);
   activateShown(*background);
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::backgroundPicker; }));
-  ASSERT_NE(chrome.panelContent(), nullptr);
-  EXPECT_EQ(chrome.panelContent()->get_name().raw(), "reader.settingsSheet.backgroundPicker");
-  auto* close = testsupport::findWidget(*chrome.panelContent(), "reader.backgroundPicker.close");
+  ASSERT_NE(panelContent(chrome), nullptr);
+  EXPECT_EQ(panelContent(chrome)->get_name().raw(), "reader.settingsSheet.backgroundPicker");
+  auto* close = testsupport::findWidget(*panelContent(chrome), "reader.backgroundPicker.close");
   ASSERT_NE(close, nullptr);
   activateShown(*close);
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::settings; }));
@@ -316,8 +327,8 @@ TEST(TextReaderChrome, PageSettingsShowTheSheetsAndTheirRowsChangeThePage) {
 
   // The automatic-paging settings card has its sheet too.
   model.overlays().setPanel(TalvoReaderPanel::autoPageSettings);
-  ASSERT_NE(chrome.panelContent(), nullptr);
-  EXPECT_EQ(chrome.panelContent()->get_name().raw(), "reader.settingsSheet.autoPageSettings");
+  ASSERT_NE(panelContent(chrome), nullptr);
+  EXPECT_EQ(panelContent(chrome)->get_name().raw(), "reader.settingsSheet.autoPageSettings");
 }
 
 TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirRules) {
@@ -328,10 +339,10 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   activateShown(namedButton(chrome.controls(), "reader.readAloud"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.readAloud().isSpeechActive(); }));
   ASSERT_TRUE(testsupport::spinUntil([&] { return model.overlays().panel() == TalvoReaderPanel::tts; }));
-  ASSERT_NE(chrome.panelContent(), nullptr);
+  ASSERT_NE(panelContent(chrome), nullptr);
   ASSERT_TRUE(testsupport::spinUntil([&] {
-    return testsupport::findWidget(*chrome.panelContent(), "reader.readAloud.host") &&
-           dynamic_cast<readaloud::TalvoReaderTTSView*>(chrome.panelContent()->get_first_child());
+    return testsupport::findWidget(*panelContent(chrome), "reader.readAloud.host") &&
+           dynamic_cast<readaloud::TalvoReaderTTSView*>(panelContent(chrome)->get_first_child());
   }));
   EXPECT_TRUE(chrome.inputs().isSpeechActive);
   // Read-aloud leaves no page controls; the window's Find waits until it ends.
@@ -376,10 +387,10 @@ TEST(TextReaderChrome, TheReadAloudPanelShowsTheBooksOwnCoverPicture) {
   model.overlays().setPanel(TalvoReaderPanel::controls);
   activateShown(namedButton(chrome.controls(), "reader.readAloud"));
   ASSERT_TRUE(testsupport::spinUntil(
-      [&] { return model.overlays().panel() == TalvoReaderPanel::tts && chrome.panelContent(); }));
+      [&] { return model.overlays().panel() == TalvoReaderPanel::tts && panelContent(chrome); }));
   ReaderBookCover* cover = nullptr;
   ASSERT_TRUE(testsupport::spinUntil([&] {
-    cover = dynamic_cast<ReaderBookCover*>(testsupport::findWidget(*chrome.panelContent(), "reader.readAloud.cover"));
+    cover = dynamic_cast<ReaderBookCover*>(testsupport::findWidget(*panelContent(chrome), "reader.readAloud.cover"));
     return cover && cover->showsImage() && cover->get_mapped();
   }));
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*cover));

@@ -24,6 +24,8 @@ using reader::TalvoReaderFindBar;
 using reader::TextReaderModel;
 using reader::TextReaderSettingKeys;
 using reader::TextReaderView;
+using testsupport::namedButton;
+using testsupport::namedWidget;
 
 // Six chapters of several pages; "zebra" twice, in chapters 2 and 5.
 std::string book() {
@@ -124,12 +126,17 @@ TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   TALVO_WAIT_UNTIL(bar() && bar()->get_mapped());
   auto* shown = bar();
   ASSERT_NE(shown, nullptr);
+  auto& previous = namedButton(*shown, "reader.find.previous");
+  auto& searching = namedWidget<Gtk::Spinner>(*shown, "reader.find.searching");
+  auto& counter = namedWidget<Gtk::Label>(*shown, "reader.find.counter");
+  auto& wrapped = namedWidget<Gtk::Label>(*shown, "reader.find.wrapped");
+  auto& notFound = namedWidget<Gtk::Label>(*shown, "reader.find.notFound");
   TALVO_WAIT_UNTIL(shown->queryField().holdsFocus());
   EXPECT_TRUE(model().find().isReaderFindQueryFocused());
-  EXPECT_FALSE(shown->previousButton().is_sensitive()) << "nothing to step with an empty query";
+  EXPECT_FALSE(previous.is_sensitive()) << "nothing to step with an empty query";
 
   shown->queryField().set_text("zebra");
-  EXPECT_TRUE(shown->searchingIndicator().get_visible());
+  EXPECT_TRUE(searching.get_visible());
   waitForSearch();
   ASSERT_TRUE(model().find().readerFind().activeMatch.has_value());
   EXPECT_EQ(activeMatchText(), "Zebra");
@@ -137,13 +144,13 @@ TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   EXPECT_EQ(model().pagination().currentChunkIndex(), first.chunkIndex);
   EXPECT_TRUE(shownPage().range.contains(first.range.location)) << "the match's page is shown";
   EXPECT_EQ(model().pagination().currentCharacterOffset(), first.range.location);
-  EXPECT_FALSE(shown->searchingIndicator().get_visible());
+  EXPECT_FALSE(searching.get_visible());
   const auto counterText = [&](int ordinal, int total) {
     return AppLanguage::localized("reader.find.counter", ordinal, total);
   };
-  TALVO_WAIT_UNTIL(shown->counterLabel().get_visible());
-  EXPECT_EQ(shown->counterLabel().get_text().raw(), counterText(1, 2));
-  EXPECT_FALSE(shown->wrappedLabel().get_visible());
+  TALVO_WAIT_UNTIL(counter.get_visible());
+  EXPECT_EQ(counter.get_text().raw(), counterText(1, 2));
+  EXPECT_FALSE(wrapped.get_visible());
 
   // Return steps on at once, keeping the focus in the field.
   ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Return));
@@ -153,35 +160,35 @@ TEST_F(ReaderScreen, FindBarSearchesCountsStepsPastTheEndsAndClosesWithEscape) {
   EXPECT_EQ(activeMatchText(), "Zebra");
   EXPECT_TRUE(shown->queryField().holdsFocus());
 
-  TALVO_WAIT_UNTIL(shown->counterLabel().get_text().raw() == counterText(2, 2));
+  TALVO_WAIT_UNTIL(counter.get_text().raw() == counterText(2, 2));
 
   // Past the last one: on from the book's start, with a notice; never "Not found" beside a match.
-  g_signal_emit_by_name(shown->nextButton().gobj(), "clicked"); // as a click does
+  g_signal_emit_by_name(namedButton(*shown, "reader.find.next").gobj(), "clicked"); // as a click does
   waitForSearch();
   EXPECT_EQ(model().find().readerFind().activeMatch, first);
   EXPECT_TRUE(model().find().findWrapped());
-  EXPECT_TRUE(shown->wrappedLabel().get_visible());
-  EXPECT_EQ(shown->wrappedLabel().get_text().raw(), AppLanguage::localized("reader.find.wrappedToStart"));
-  EXPECT_FALSE(shown->notFoundLabel().get_visible());
-  TALVO_WAIT_UNTIL(shown->counterLabel().get_text().raw() == counterText(1, 2));
+  EXPECT_TRUE(wrapped.get_visible());
+  EXPECT_EQ(wrapped.get_text().raw(), AppLanguage::localized("reader.find.wrappedToStart"));
+  EXPECT_FALSE(notFound.get_visible());
+  TALVO_WAIT_UNTIL(counter.get_text().raw() == counterText(1, 2));
 
   // Before the first one: on from the end.
-  g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
+  g_signal_emit_by_name(previous.gobj(), "clicked");
   waitForSearch();
   EXPECT_EQ(model().find().readerFind().activeMatch, second);
-  EXPECT_EQ(shown->wrappedLabel().get_text().raw(), AppLanguage::localized("reader.find.wrappedToEnd"));
-  g_signal_emit_by_name(shown->previousButton().gobj(), "clicked");
+  EXPECT_EQ(wrapped.get_text().raw(), AppLanguage::localized("reader.find.wrappedToEnd"));
+  g_signal_emit_by_name(previous.gobj(), "clicked");
   waitForSearch();
   EXPECT_EQ(model().find().readerFind().activeMatch, first);
-  EXPECT_FALSE(shown->wrappedLabel().get_visible());
-  EXPECT_FALSE(shown->notFoundLabel().get_visible());
+  EXPECT_FALSE(wrapped.get_visible());
+  EXPECT_FALSE(notFound.get_visible());
 
   // A word the book lacks: "Not found", and no match or count beside it.
   shown->queryField().set_text("okapi");
   waitForSearch();
-  EXPECT_TRUE(shown->notFoundLabel().get_visible());
+  EXPECT_TRUE(notFound.get_visible());
   EXPECT_FALSE(model().find().readerFind().activeMatch.has_value());
-  EXPECT_FALSE(shown->counterLabel().get_visible());
+  EXPECT_FALSE(counter.get_visible());
 
   ASSERT_TRUE(pressKey(shown->queryField(), GDK_KEY_Escape));
   EXPECT_FALSE(model().overlays().isReaderFindVisible());
@@ -201,7 +208,7 @@ TEST_F(ReaderScreen, BlankQueriesSearchNothingAndOpeningAgainBuildsANewBar) {
   bar()->queryField().set_text("   ");
   EXPECT_FALSE(model().find().findController().isSearching());
   EXPECT_FALSE(model().find().readerFind().activeMatch.has_value()) << "the match is cleared";
-  EXPECT_FALSE(bar()->nextButton().is_sensitive());
+  EXPECT_FALSE(namedButton(*bar(), "reader.find.next").is_sensitive());
   EXPECT_FALSE(pressKey(bar()->queryField(), GDK_KEY_Return) && model().find().findController().isSearching());
   EXPECT_FALSE(model().find().findController().isSearching());
 

@@ -7,6 +7,7 @@
 #include "SettingsReaderWindow.h"
 #include "reader/chrome/panels/ReaderFontPickerPanel.h"
 #include "runtime/FileStorage.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -14,6 +15,7 @@
 using namespace reader;
 using Keys = TextReaderSettingKeys;
 using testsupport::LoopbackResponse;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -105,10 +107,11 @@ TEST_F(FontPickerTest, ADownloadDisablesEveryRowThenSelectsTheFamilyAndReturnsTo
 }
 
 TEST_F(FontPickerTest, FailuresShowTheErrorAndLeaveTheChoice) {
-  ASSERT_FALSE(picker->errorLine().get_visible());
+  auto& error = namedWidget<Gtk::Label>(*picker, "reader.fontPicker.error");
+  ASSERT_FALSE(error.get_visible());
   tap(ReaderFontFamily::notoSerifCJK);
-  TALVO_WAIT_UNTIL(picker->errorLine().get_visible());
-  EXPECT_EQ(picker->errorLine().get_text().raw(), localizedDescription(ReaderFontDownloadError::invalidResponse));
+  TALVO_WAIT_UNTIL(error.get_visible());
+  EXPECT_EQ(error.get_text().raw(), localizedDescription(ReaderFontDownloadError::invalidResponse));
   EXPECT_EQ(storedFamily(), "");
   EXPECT_EQ(shown->model().overlays().panel(), TalvoReaderPanel::fontPicker);
   for (auto family : allReaderFontFamilies) EXPECT_TRUE(picker->row(family).is_sensitive());
@@ -116,8 +119,8 @@ TEST_F(FontPickerTest, FailuresShowTheErrorAndLeaveTheChoice) {
   // The next try clears the error; HTML with a 200 is no font.
   serve(ReaderFontFamily::notoSerifCJK, "/page");
   tap(ReaderFontFamily::notoSerifCJK);
-  TALVO_WAIT_UNTIL(picker->errorLine().get_visible() &&
-                   picker->errorLine().get_text().raw() == localizedDescription(ReaderFontDownloadError::invalidFont));
+  TALVO_WAIT_UNTIL(error.get_visible() &&
+                   error.get_text().raw() == localizedDescription(ReaderFontDownloadError::invalidFont));
   EXPECT_EQ(storedFamily(), "");
   // A redirect to a real font works.
   tap(ReaderFontFamily::marloWenKai);

@@ -7,12 +7,14 @@
 #include "reader/chrome/panels/ReaderAutoPageSettingsPanel.h"
 #include "reader/chrome/panels/ReaderBackgroundPickerPanel.h"
 #include "reader/chrome/panels/ReaderSettingValueSlider.h"
+#include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
 using namespace reader;
 using Keys = TextReaderSettingKeys;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -90,7 +92,7 @@ TEST_F(SettingsSheetTest, StepButtonsSnapClampAndNeverReportAnAdjustment) {
   // The badge shows the value free of rounding noise.
   auto* badge = shown->control<ReaderSettingValueSlider>("reader.pageSettings.letterSpacing.slider");
   ASSERT_NE(badge, nullptr);
-  EXPECT_EQ(badge->badgeLabel().get_text(), "1.8");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*badge, "reader.settingSlider.value").get_text(), "1.8");
 
   // Out of range from elsewhere: the first tap clamps, the side beyond is off.
   defaults().setDouble(Keys::fontSize.key, 50);

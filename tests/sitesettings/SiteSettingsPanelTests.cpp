@@ -19,6 +19,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 foundation::URL url(const char* text) { return *foundation::URL::parse(text); }
 
@@ -192,7 +193,7 @@ TEST(UserAgentView, SaveNeedsAUsableChoiceAndPassesTheTrimmedText) {
   // Phone: the shown text is the phone identity, and the typed text still goes along.
   click(view.modeButton(UserAgentMode::phone));
   EXPECT_FALSE(view.editor().get_parent()->get_visible());
-  EXPECT_EQ(view.valueLabel().get_text(), nembra::WebPageModel::defaultUserAgent);
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "userAgent.value").get_text(), nembra::WebPageModel::defaultUserAgent);
   click(namedButton(view, "userAgent.save"));
   EXPECT_EQ(saved.back(), (SavedAgent{UserAgentMode::phone, "Agent/2 (X11)"}));
   // Back to custom, the text is as it was.
@@ -208,7 +209,7 @@ TEST(UserAgentView, WithoutAScopeThereIsNoSiteCard) {
   TalvoUserAgentView view(
       UserAgentMode::desktop, "", std::nullopt, [](UserAgentMode, std::string) {}, [] {});
   EXPECT_EQ(testsupport::findWidget(view, "userAgent.site"), nullptr);
-  EXPECT_EQ(view.valueLabel().get_text(), UserAgentSettings::desktopUserAgent);
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "userAgent.value").get_text(), UserAgentSettings::desktopUserAgent);
   EXPECT_TRUE(namedButton(view, "userAgent.save").get_sensitive());
 }
 
@@ -244,12 +245,12 @@ TEST(WebFontView, PresetsAndFamiliesSaveAndCloseTheCustomScaleStays) {
   // The custom scale: apply only while the text parses; Escape and Return stay in the dialog.
   click(namedButton(*view, "webFont.customScale"));
   ASSERT_TRUE(view->isShowingCustomScaleInput());
-  EXPECT_EQ(view->customScaleField().get_text(), "135");
-  view->customScaleField().set_text("1e2");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*view, "webFont.customScaleField").get_text(), "135");
+  namedWidget<Gtk::Entry>(*view, "webFont.customScaleField").set_text("1e2");
   EXPECT_FALSE(namedButton(*view, "webFont.apply").get_sensitive());
   activateShortcut(*view, "Return");
   EXPECT_TRUE(log.saved.empty());
-  view->customScaleField().set_text("+150");
+  namedWidget<Gtk::Entry>(*view, "webFont.customScaleField").set_text("+150");
   EXPECT_TRUE(namedButton(*view, "webFont.apply").get_sensitive());
   activateShortcut(*view, "Return");
   EXPECT_FALSE(view->isShowingCustomScaleInput());
@@ -267,7 +268,7 @@ TEST(WebFontView, PresetsAndFamiliesSaveAndCloseTheCustomScaleStays) {
   EXPECT_EQ(log.dismissed, 1);
   click(view->familyButton("webFont.family.minchoJapanese"));
   EXPECT_EQ(log.saved.back(), (std::pair<int, WebFontFamilyChoice>{110, nembra::WebSiteFontFamily::minchoJapanese}));
-  click(view->doneButton());
+  click(namedButton(*view, "webFont.done"));
   EXPECT_EQ(log.dismissed, 3);
 }
 
@@ -292,21 +293,23 @@ TEST(FontBoldnessView, EachStepIsSavedAtOnceAndClosingSavesNothing) {
       12, [&](int weight) { saved.push_back(weight); }, [&] { ++dismissed; }, 700);
   Gtk::Window window;
   ASSERT_TRUE(showInWindow(window, view, view.layer(), 600, 500));
-  EXPECT_EQ(view.valueLabel().get_text().raw(), AppLanguage::localized("boldFont.value", 700));
-  EXPECT_DOUBLE_EQ(view.slider().get_value(), 700);
+  auto& slider = namedWidget<Gtk::Scale>(view, "boldFont.slider");
+  EXPECT_EQ(namedWidget<Gtk::Label>(view, "boldFont.value").get_text().raw(),
+            AppLanguage::localized("boldFont.value", 700));
+  EXPECT_DOUBLE_EQ(slider.get_value(), 700);
   auto move = [&](double value) {
     bool handled = false;
-    g_signal_emit_by_name(view.slider().gobj(), "change-value", GTK_SCROLL_JUMP, value, &handled);
+    g_signal_emit_by_name(slider.gobj(), "change-value", GTK_SCROLL_JUMP, value, &handled);
   };
   move(800);
   move(820); // rests on 800 again: nothing new
   move(700);
   move(1e9);
   EXPECT_EQ(saved, (std::vector<int>{800, 700, 900}));
-  EXPECT_DOUBLE_EQ(view.slider().get_value(), 900);
+  EXPECT_DOUBLE_EQ(slider.get_value(), 900);
   for (const char* key : {"Escape", "Return"}) EXPECT_TRUE(activateShortcut(view, key));
-  click(view.closeButton());
-  click(view.footerButton());
+  click(namedButton(view, "boldFont.close"));
+  click(namedButton(view, "boldFont.done"));
   EXPECT_EQ(dismissed, 4);
   EXPECT_EQ(saved.size(), 3u);
 }

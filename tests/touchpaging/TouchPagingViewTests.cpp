@@ -8,10 +8,13 @@
 
 #include "app/Shortcuts.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
+#include "support/FindWidget.h"
 #include "support/GesturePresses.h"
 #include "support/MainLoopWait.h"
 #include "support/UnnamedControls.h"
 #include "web/touchpaging/WebTouchPagingHint.h"
+
+using testsupport::namedButton;
 
 namespace {
 
@@ -149,7 +152,7 @@ TEST(TalvoTouchPagingView, CellsSwitchAndOkReportThroughTheirHandlersOnly) {
   click(view.enabledSwitch());
   EXPECT_EQ(shown.calls.enabled, (std::vector<bool>{true, false}));
 
-  click(view.doneButton());
+  click(namedButton(view, "touchPaging.done"));
   EXPECT_EQ(shown.calls.dismissed, 1);
   EXPECT_TRUE(activateShortcut(view, "Escape"));
   EXPECT_EQ(shown.calls.dismissed, 2);

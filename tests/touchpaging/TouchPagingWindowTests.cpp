@@ -6,6 +6,7 @@
 #include "app/Shortcuts.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
+#include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
@@ -18,6 +19,7 @@ namespace {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedButton;
 
 // A tall page with a link filling the bottom-right corner.
 constexpr const char* tallPage =
@@ -186,7 +188,7 @@ TEST_F(TouchPagingWindowTest, ThePanelChoosesLayoutsAndTheRegionsLeaveWhileItIsU
   click(panel->cell(WebTouchPagingMode::ebook));
   EXPECT_FALSE(shown.root->screens().touchPaging().isShowingHint());
 
-  click(panel->doneButton());
+  click(namedButton(*panel, "touchPaging.done"));
   EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::touchPagingSettings));
   auto* bridge = shown.root->screens().touchPaging().bridge();
   ASSERT_NE(bridge, nullptr);

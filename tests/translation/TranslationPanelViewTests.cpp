@@ -18,6 +18,7 @@
 
 using namespace pagetest;
 using namespace std::chrono_literals;
+using testsupport::namedWidget;
 using translationtest::TranslationServiceFakes;
 
 namespace {
@@ -108,20 +109,21 @@ TEST(TranslationPanelSizes, CardsFollowTheOfferedSpace) {
 TEST_F(PanelTest, TheSiteSwitchTranslatesThePageAndPutsItBack) {
   auto& panel = translationPanel(WebTranslationScope::domain(pageURL()));
   const std::string original = bodyText();
-  EXPECT_FALSE(panel.switchView().has_css_class("talvo-tr-on"));
-  EXPECT_EQ(std::string(panel.languageValue().get_text()), AppLanguage::localized("translation.none"));
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"));
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.languageValue").get_text()),
+            AppLanguage::localized("translation.none"));
 
   click(button("translation.enable"));
   EXPECT_TRUE(controller->domainPreferences().at("127.0.0.1").isEnabled.value_or(false));
   EXPECT_FALSE(controller->isGloballyEnabled());
   TALVO_WAIT_UNTIL(pageShows("de:Hello world") && !controller->isLoading());
-  EXPECT_TRUE(panel.switchView().has_css_class("talvo-tr-on"));
-  EXPECT_EQ(std::string(panel.languageValue().get_text()), "Deutsch");
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"));
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.languageValue").get_text()), "Deutsch");
 
   click(button("translation.enable"));
   TALVO_WAIT_UNTIL(bodyText() == original);
   EXPECT_FALSE(controller->domainPreferences().at("127.0.0.1").isEnabled.value_or(true));
-  EXPECT_FALSE(panel.switchView().has_css_class("talvo-tr-on"));
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"));
   EXPECT_EQ(dismissals, 0);
 }
 
@@ -133,7 +135,7 @@ TEST_F(PanelTest, GlobalChoicesActAtOnceAndMarkTheirRows) {
   // Off: no language row is marked, yet the list's header names the language and the engine list marks the engine.
   click(button("translation.language"));
   EXPECT_EQ(panel.panel(), TalvoTranslationView::Panel::languages);
-  EXPECT_EQ(std::string(panel.languagesHeaderValue().get_text()), "Deutsch");
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.languagesBackValue").get_text()), "Deutsch");
   EXPECT_EQ(checkOf(button("translation.language.de")), "");
   click(button("translation.back"));
   EXPECT_EQ(panel.panel(), TalvoTranslationView::Panel::settings);
@@ -174,27 +176,28 @@ TEST_F(PanelTest, TheSwitchGivesWayToASpinnerWhileARunWorksAndStillActs) {
   auto& panel = translationPanel(WebTranslationScope::page());
   click(button("translation.enable"));
   ASSERT_TRUE(controller->isLoading());
-  EXPECT_TRUE(panel.busyView().get_visible());
-  EXPECT_FALSE(panel.switchView().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(panel, "translation.busy").get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(panel, "translation.switch").get_visible());
   // The spinner's circle keeps its size; it does not take the row.
-  TALVO_WAIT_UNTIL(panel.busyView().get_width() > 0);
-  EXPECT_EQ(panel.busyView().get_width(), 30);
+  TALVO_WAIT_UNTIL(namedWidget<Gtk::Widget>(panel, "translation.busy").get_width() > 0);
+  EXPECT_EQ(namedWidget<Gtk::Widget>(panel, "translation.busy").get_width(), 30);
   // The row still reaches the controller, which settles the page one way or the other.
   click(button("translation.enable"));
   TALVO_WAIT_UNTIL(!controller->isLoading());
-  EXPECT_FALSE(panel.busyView().get_visible());
-  EXPECT_TRUE(panel.switchView().get_visible());
-  EXPECT_EQ(panel.switchView().has_css_class("talvo-tr-on"), controller->isTranslated());
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(panel, "translation.busy").get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(panel, "translation.switch").get_visible());
+  EXPECT_EQ(namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"),
+            controller->isTranslated());
 }
 
 TEST_F(PanelTest, APageThatNavigatesUnderThePanelReadsUntranslated) {
   auto& panel = translationPanel(WebTranslationScope::page());
   click(button("translation.enable"));
   TALVO_WAIT_UNTIL(pageShows("de:Hello world") && !controller->isLoading());
-  EXPECT_TRUE(panel.switchView().has_css_class("talvo-tr-on"));
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"));
   ASSERT_TRUE(shown->loadAndWait(server.url("/article")));
-  TALVO_WAIT_UNTIL(!panel.switchView().has_css_class("talvo-tr-on"));
-  EXPECT_FALSE(panel.busyView().get_visible());
+  TALVO_WAIT_UNTIL(!namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"));
+  EXPECT_FALSE(namedWidget<Gtk::Widget>(panel, "translation.busy").get_visible());
   EXPECT_EQ(panel.page(), page);
   EXPECT_EQ(dismissals, 0);
 }
@@ -203,15 +206,16 @@ TEST_F(PanelTest, AFailedRunShowsItsWrappedMessageUntilATapClearsIt) {
   for (const char* path : {translationtest::webTranslatePath, translationtest::translationMemoryPath})
     fakes.server.handle(path, LoopbackResponse::withStatus(500));
   auto& panel = translationPanel(WebTranslationScope::global());
-  EXPECT_FALSE(panel.errorLabel().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Label>(panel, "translation.error").get_visible());
   click(button("translation.enable"));
   TALVO_WAIT_UNTIL(controller->errorKey().has_value(), 60s);
-  EXPECT_TRUE(panel.errorLabel().get_visible());
-  EXPECT_EQ(std::string(panel.errorLabel().get_text()), AppLanguage::localized(*controller->errorKey()));
-  EXPECT_TRUE(panel.errorLabel().get_wrap());
-  pressAt(panel.errorLabel(), 4, 4);
+  EXPECT_TRUE(namedWidget<Gtk::Label>(panel, "translation.error").get_visible());
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.error").get_text()),
+            AppLanguage::localized(*controller->errorKey()));
+  EXPECT_TRUE(namedWidget<Gtk::Label>(panel, "translation.error").get_wrap());
+  pressAt(namedWidget<Gtk::Label>(panel, "translation.error"), 4, 4);
   EXPECT_FALSE(controller->errorKey().has_value());
-  EXPECT_FALSE(panel.errorLabel().get_visible());
+  EXPECT_FALSE(namedWidget<Gtk::Label>(panel, "translation.error").get_visible());
 }
 
 TEST_F(PanelTest, UnreachableServicesAreSaidAndTheSwitchGoesOffAgain) {
@@ -223,12 +227,14 @@ TEST_F(PanelTest, UnreachableServicesAreSaidAndTheSwitchGoesOffAgain) {
   for (const auto& scope : {WebTranslationScope::global(), WebTranslationScope::domain(pageURL())}) {
     auto& panel = translationPanel(scope);
     click(button("translation.enable"));
-    EXPECT_TRUE(panel.switchView().has_css_class("talvo-tr-on"));
+    EXPECT_TRUE(namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"));
     TALVO_WAIT_UNTIL(!controller->isLoading());
-    EXPECT_TRUE(panel.errorLabel().get_visible());
-    EXPECT_EQ(std::string(panel.errorLabel().get_text()), AppLanguage::localized("translation.error.unreachable"));
-    EXPECT_FALSE(panel.switchView().has_css_class("talvo-tr-on"));
-    EXPECT_EQ(std::string(panel.languageValue().get_text()), AppLanguage::localized("translation.none"));
+    EXPECT_TRUE(namedWidget<Gtk::Label>(panel, "translation.error").get_visible());
+    EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.error").get_text()),
+              AppLanguage::localized("translation.error.unreachable"));
+    EXPECT_FALSE(namedWidget<Gtk::Widget>(panel, "translation.switch").has_css_class("talvo-tr-on"));
+    EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.languageValue").get_text()),
+              AppLanguage::localized("translation.none"));
     EXPECT_EQ(bodyText(), original);
   }
   EXPECT_FALSE(controller->isGloballyEnabled());
@@ -259,11 +265,12 @@ TEST_F(PanelTest, TextsFollowTheAppLanguageAndLanguageNamesStayAsTheyAre) {
   auto paragraph = std::make_unique<TalvoParagraphTranslationLanguageView>(*controller, *page, [] {});
   standard.setString(std::string(AppLanguage::storedTagKey), "zh-Hans");
   EXPECT_EQ(std::string(panel.titleLabel().get_text()), AppLanguage::localizedIn("zh-Hans", "menu.translate"));
-  EXPECT_EQ(std::string(panel.engineValue().get_text()),
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(panel, "translation.engineValue").get_text()),
             AppLanguage::localizedIn("zh-Hans", "translation.engine.builtIn"));
   EXPECT_EQ(std::string(paragraph->titleLabel().get_text()),
             AppLanguage::localizedIn("zh-Hans", "translation.paragraphLanguage.title"));
-  EXPECT_EQ(std::string(paragraph->languageValue().get_text()), "Deutsch");
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(*paragraph, "paragraphTranslation.languageValue").get_text()),
+            "Deutsch");
   standard.remove(std::string(AppLanguage::storedTagKey));
 }
 
@@ -333,7 +340,7 @@ TEST_F(PanelTest, ParagraphListsMarkTheSelectionAndBackKeepsIt) {
   click(button("paragraphTranslation.language.fr"));
   EXPECT_EQ(view.panel(), TalvoParagraphTranslationLanguageView::Panel::settings);
   EXPECT_TRUE(translate.get_visible());
-  EXPECT_EQ(std::string(view.languageValue().get_text()), "Français");
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(view, "paragraphTranslation.languageValue").get_text()), "Français");
   EXPECT_EQ(checkOf(button("paragraphTranslation.language.fr")), "✓");
   EXPECT_EQ(checkOf(button("paragraphTranslation.language.de")), "");
 
@@ -353,7 +360,8 @@ TEST_F(PanelTest, ParagraphTranslateWritesBothChoicesRunsAndCloses) {
   click(button("paragraphTranslation.language.fr"));
   click(button("paragraphTranslation.style"));
   click(button("paragraphTranslation.style.gray"));
-  EXPECT_EQ(std::string(view.styleValue().get_text()), AppLanguage::localized("translation.paragraphStyle.gray"));
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(view, "paragraphTranslation.styleValue").get_text()),
+            AppLanguage::localized("translation.paragraphStyle.gray"));
   click(button("paragraphTranslation.translate"));
   EXPECT_EQ(dismissals, 1);
   EXPECT_EQ(controller->language().code, "fr");

@@ -33,6 +33,8 @@ namespace {
 using namespace pointerdriving;
 using Event = VirtualControllerOverlayEvent;
 using Kind = ControllerKeyTransition::Kind;
+using testsupport::namedButton;
+using testsupport::namedWidget;
 
 std::vector<std::string> releaseReasons(const std::vector<Event>& events) {
   std::vector<std::string> reasons;
@@ -182,7 +184,7 @@ TEST_F(VirtualControllerOverlayTest, EmptyAreaLetsClicksThroughExceptWhileEditin
   model.layoutEditing().begin();
   ASSERT_TRUE(model.isEditing());
   ASSERT_TRUE(waitForLayout());
-  EXPECT_TRUE(content().editingTitle().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Label>(content(), "virtualController.editingTitle").get_visible());
   ASSERT_TRUE(clickAt(content(), emptyX, emptyY - 50));
   model.layoutEditing().cancel();
   ASSERT_FALSE(model.isEditing());
@@ -286,22 +288,23 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
     EXPECT_TRUE(gtk_widget_compute_bounds(button.gobj(), GTK_WIDGET(sheet->gobj()), &bounds));
     return std::pair{bounds.origin.x, bounds.size.width};
   };
-  const auto doneBefore = placeOf(sheet->doneButton());
-  const auto cancelBefore = placeOf(sheet->cancelButton());
-  sheet->slider().set_value(0.8);
+  const auto doneBefore = placeOf(namedButton(*sheet, "virtualController.opacityDone"));
+  const auto cancelBefore = placeOf(namedButton(*sheet, "virtualController.opacityCancel"));
+  namedWidget<Gtk::Scale>(*sheet, "virtualController.opacity").set_value(0.8);
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
-  EXPECT_EQ(placeOf(sheet->doneButton()), doneBefore) << "the buttons stay put while the slider moves";
-  EXPECT_EQ(placeOf(sheet->cancelButton()), cancelBefore);
+  EXPECT_EQ(placeOf(namedButton(*sheet, "virtualController.opacityDone")), doneBefore)
+      << "the buttons stay put while the slider moves";
+  EXPECT_EQ(placeOf(namedButton(*sheet, "virtualController.opacityCancel")), cancelBefore);
   EXPECT_DOUBLE_EQ(model.configuration().opacity, 0.8);
   EXPECT_DOUBLE_EQ(content().visualOpacity(), 0.8) << "the overlay follows the slider live";
-  EXPECT_EQ(std::string(sheet->percentLabel().get_text()), "80%");
-  EXPECT_EQ(std::string(sheet->doneButton().get_label()), "Save");
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(*sheet, "virtualController.opacityValue").get_text()), "80%");
+  EXPECT_EQ(std::string(namedButton(*sheet, "virtualController.opacityDone").get_label()), "Save");
   // Escape decides nothing while the opacity is unsaved.
   ASSERT_TRUE(xdotool({"key", "Escape"}));
   testsupport::runQueuedWork();
   EXPECT_TRUE(model.opacityEditing().showsSheet());
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
-  ASSERT_TRUE(clickOn(sheet->cancelButton()));
+  ASSERT_TRUE(clickOn(namedButton(*sheet, "virtualController.opacityCancel")));
   TALVO_WAIT_UNTIL(!model.opacityEditing().showsSheet() && !overlay->opacitySheet()->sheet());
   EXPECT_DOUBLE_EQ(model.configuration().opacity, saved);
 
@@ -309,10 +312,10 @@ TEST_F(VirtualControllerOverlayTest, TheToolsMenuOpensTheOpacitySheetWhoseCancel
   ASSERT_TRUE(overlay->opacitySheet() && overlay->opacitySheet()->sheet());
   sheet = overlay->opacitySheet()->sheet();
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
-  sheet->slider().set_value(0.29);
-  EXPECT_EQ(std::string(sheet->percentLabel().get_text()), "29%");
+  namedWidget<Gtk::Scale>(*sheet, "virtualController.opacity").set_value(0.29);
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(*sheet, "virtualController.opacityValue").get_text()), "29%");
   ASSERT_TRUE(testsupport::waitForPaintedFrame(*sheet));
-  ASSERT_TRUE(clickOn(sheet->doneButton()));
+  ASSERT_TRUE(clickOn(namedButton(*sheet, "virtualController.opacityDone")));
   TALVO_WAIT_UNTIL(!model.opacityEditing().showsSheet() && !overlay->opacitySheet()->sheet());
   EXPECT_DOUBLE_EQ(model.configuration().opacity, 0.29);
   EXPECT_DOUBLE_EQ(model.profile().opacity, 0.29);
@@ -344,7 +347,7 @@ TEST_F(VirtualControllerOverlayTest, ConfigurationChangesReleaseHeldInputWithThe
   statusOnly.status = std::string(250, 's');
   EXPECT_TRUE(pressAndApply(statusOnly).empty());
   ASSERT_TRUE(waitForLayout());
-  EXPECT_EQ(content().statusLabel().get_text().size(), 200u);
+  EXPECT_EQ(namedWidget<Gtk::Label>(content(), "virtualController.status").get_text().size(), 200u);
   button->releaseAllPresses();
 
   auto otherSession = statusOnly;
@@ -483,7 +486,7 @@ TEST_F(VirtualControllerOverlayTest, KeysOnAFocusedControlPressBrieflyOrEditIt) 
 
   // The menu key lists the eight editing actions.
   ASSERT_TRUE(xdotool({"key", "Menu"}));
-  auto* menu = content().contextMenu();
+  auto* menu = dynamic_cast<Gtk::PopoverMenu*>(testsupport::findWidget(content(), "virtualController.editingMenu"));
   ASSERT_TRUE(menu);
   TALVO_WAIT_UNTIL(menu->get_mapped());
   EXPECT_EQ(g_menu_model_get_n_items(G_MENU_MODEL(menu->get_menu_model()->gobj())), 8);
@@ -496,7 +499,8 @@ TEST_F(VirtualControllerOverlayTest, ANewLanguageRelabelsTheChromeAtOnce) {
   EXPECT_EQ(std::string(testsupport::namedButton(content(), "virtualController.saveLayout").get_label()), "Save");
   model.setLanguageTag("zh-Hans");
   EXPECT_EQ(std::string(testsupport::namedButton(content(), "virtualController.saveLayout").get_label()), "保存");
-  EXPECT_EQ(std::string(content().editingTitle().get_text()), "正在编辑布局，输入已暂停");
+  EXPECT_EQ(std::string(namedWidget<Gtk::Label>(content(), "virtualController.editingTitle").get_text()),
+            "正在编辑布局，输入已暂停");
   auto menu = content().toolsMenu();
   bool found = false;
   for (int i = 0; i < menu->get_n_items(); ++i) {

@@ -22,6 +22,7 @@
 using foundation::UUID;
 using testsupport::findWidget;
 using testsupport::LoopbackResponse;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -190,13 +191,14 @@ TEST_F(AICenterWindowTest, ChatWithTheWebOpensAnAITabThatKeepsItsChatAndBecomesA
   EXPECT_NE(view->model().context().visibleText.find("herons"), std::string::npos);
 
   // The chat survives a visit to another tab.
-  view->chat().composerField().get_buffer()->set_text("Half-typed question");
+  namedWidget<Gtk::TextView>(view->chat(), "ai.chat.prompt").get_buffer()->set_text("Half-typed question");
   shown.root->tabs().selectTab(pageTab);
   EXPECT_FALSE(view->is_drawable());
   EXPECT_NE(shown.root->pageArea().shownPageView(), nullptr);
   shown.root->tabs().selectTab(aiTab);
   EXPECT_TRUE(view->is_drawable());
-  EXPECT_EQ(view->chat().composerField().get_buffer()->get_text().raw(), "Half-typed question");
+  EXPECT_EQ(namedWidget<Gtk::TextView>(view->chat(), "ai.chat.prompt").get_buffer()->get_text().raw(),
+            "Half-typed question");
 
   // A link chosen there loads in the same tab, which is a page tab again.
   TalvoAIHistoryEntry entry{UUID::random(), foundation::Date::now(), "Next", server.url("/next.html"), "P", "m", {}};

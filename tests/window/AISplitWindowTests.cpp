@@ -28,6 +28,7 @@
 using foundation::UUID;
 using testsupport::LoopbackResponse;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(AISplitWindowTest, ThePaneOpensBesideTheSameWebViewAndClosingGivesThePage
   // Its pane shows no close button of its own; the split's close is the way out.
   EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::aiCenter));
 
-  click(split.closeButton());
+  click(namedButton(split, "ai.split.close"));
   TALVO_WAIT_UNTIL(!shown.splits().hasSplit(tab));
   auto* alone = shown.root->pageArea().shownPageView();
   ASSERT_NE(alone, nullptr);
@@ -216,8 +217,8 @@ TEST_F(AISplitWindowTest, ThePanesAgentOpensALinkInItsHiddenPageAndTheSplitsClos
   ASSERT_NE(agent->browserToolbox(), nullptr);
 
   // Asked through the pane's own composer and button.
-  pane->chat().composerField().get_buffer()->set_text("Read on from this page.");
-  click(pane->chat().sendButton());
+  namedWidget<Gtk::TextView>(pane->chat(), "ai.chat.prompt").get_buffer()->set_text("Read on from this page.");
+  click(namedButton(pane->chat(), "ai.chat.send"));
   TALVO_WAIT_UNTIL(!pane->model().isResponding() && server.requestCount(chatPath) == 2u);
   EXPECT_TRUE(agent->browserToolbox()->hasBackgroundPage());
   EXPECT_EQ(server.requestCount("/next.html"), 1u);
@@ -225,7 +226,7 @@ TEST_F(AISplitWindowTest, ThePanesAgentOpensALinkInItsHiddenPageAndTheSplitsClos
   EXPECT_EQ(page.title(), "Page A");
   EXPECT_TRUE(shown.webViewIsIn(page, split));
 
-  click(split.closeButton());
+  click(namedButton(split, "ai.split.close"));
   TALVO_WAIT_UNTIL(!shown.splits().hasSplit(tab));
   EXPECT_FALSE(agent->browserToolbox()->hasBackgroundPage());
   EXPECT_FALSE(agent->isRunning());
@@ -319,7 +320,7 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
   report->appendStep("Chose 3 links");
   settle();
   EXPECT_EQ(card->shownSteps(), (std::vector<std::string>{"Reading the links", "Chose 3 links"}));
-  click(card->footerButton());
+  click(namedButton(*card, "task.progress.action"));
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::browserTaskProgress));
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress), nullptr);
@@ -331,7 +332,7 @@ TEST_F(AISplitWindowTest, TheProgressCardFollowsTheScriptedTaskAndItsControls) {
       dynamic_cast<TalvoBrowserTaskProgressView*>(shown.root->panels().shownPanel(BrowserPanel::browserTaskProgress));
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->progress().status, TalvoBrowserTaskProgress::Status::done);
-  click(card->footerButton());
+  click(namedButton(*card, "task.progress.action"));
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::browserTaskProgress));
   EXPECT_EQ(stops, 1);
 }

@@ -30,6 +30,7 @@ using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 using Status = ostrel::BrowserDownloadStatus;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
@@ -108,7 +109,7 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   EXPECT_FALSE(shown.downloads().hasDownloadChanges());
   EXPECT_FALSE(runtime::UserDefaults::standard().boolValue(BrowserDownloadManager::changeFlagKey, true));
   auto* failedRow = shown.row(failed.id);
-  EXPECT_EQ(failedRow->statusLine().get_text(), "Failed · 4 bytes");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*failedRow, "downloads.desktop.status").get_text(), "Failed · 4 bytes");
 
   // Retry fetches the address again into the same row, without asking again; the list stays.
   click(namedButton(*failedRow, "downloads.desktop.primary"));
@@ -119,7 +120,8 @@ TEST_F(DownloadsWindowTest, ANewDownloadAndARetryRunFromTheSheetAndDeleteAndClea
   EXPECT_EQ(shown.downloads().downloads().front().id, failed.id);
   TALVO_WAIT_UNTIL(shown.row(failed.id) &&
                    namedButton(*shown.row(failed.id), "downloads.desktop.share").get_sensitive());
-  EXPECT_EQ(shown.row(failed.id)->statusLine().get_text(), "Completed · 17 bytes");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*shown.row(failed.id), "downloads.desktop.status").get_text(),
+            "Completed · 17 bytes");
 
   // A new download from the add menu: an address typed in its sheet.
   ASSERT_TRUE(shown.section().shownButtons());
@@ -189,7 +191,7 @@ TEST_F(DownloadsWindowTest, ACutOffDownloadSaysWhyAndRetryContinuesItsRow) {
   shown.root->commands().activate(BrowserWindowCommand::showDownloads);
   TALVO_WAIT_UNTIL(shown.showsDownloads() && shown.row(id));
   auto* row = shown.row(id);
-  const std::string status = row->statusLine().get_text();
+  const std::string status = namedWidget<Gtk::Label>(*row, "downloads.desktop.status").get_text();
   EXPECT_TRUE(status.starts_with("Failed · ")) << status;
   EXPECT_TRUE(status.ends_with("\n" + AppLanguage::localized("download.resume.connectionLost"))) << status;
   EXPECT_EQ(namedButton(*row, "downloads.desktop.primary").get_label().raw(),
@@ -228,12 +230,12 @@ TEST_F(DownloadsWindowTest, LocalImportTakesTheFirstFileOnceAndAFailureSaysSo) {
                                       foundation::URL::fileURL(second.string()),
                                       foundation::URL::fileURL(third.string())});
   EXPECT_TRUE(shown.section().isImporting());
-  ASSERT_TRUE(shown.section().importProgress());
+  ASSERT_TRUE(testsupport::findWidget(*shown.root, "downloads.importProgress"));
   EXPECT_FALSE(
       testsupport::namedWidget<Gtk::MenuButton>(*shown.section().shownButtons(), "downloads.add").get_sensitive());
   shown.section().handleImportResult({foundation::URL::fileURL(second.string())});
   TALVO_WAIT_UNTIL(!shown.section().isImporting());
-  EXPECT_FALSE(shown.section().importProgress());
+  EXPECT_FALSE(testsupport::findWidget(*shown.root, "downloads.importProgress"));
   ASSERT_EQ(shown.downloads().downloads().size(), 1u);
   EXPECT_EQ(shown.downloads().downloads().front().fileName, "first.txt");
   EXPECT_TRUE(

@@ -25,6 +25,7 @@ namespace {
 
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
+using testsupport::namedWidget;
 namespace fs = std::filesystem;
 
 // A page capture, its images and the book under a loaded machine.
@@ -149,8 +150,8 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   shown.click(BrowserPanel::epubOperation, "epub.operation.new");
   auto* form = dynamic_cast<TalvoEPUBExportView*>(shown.panel(BrowserPanel::epubExport));
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(form->bookNameField().get_text(), "Loopback article");
-  form->bookNameField().set_text("My: loopback/book");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*form, "epub.export.bookName").get_text(), "Loopback article");
+  namedWidget<Gtk::Entry>(*form, "epub.export.bookName").set_text("My: loopback/book");
   const size_t pageImageRequests = imageCookies.size();
   shown.click(BrowserPanel::epubExport, "epub.export.save");
   TALVO_WAIT_UNTIL(saveAs.pending || epub.epubExportError(), slowFlow);
@@ -185,8 +186,8 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   shown.click(BrowserPanel::epubOperation, "epub.operation.recent." + book.id.uuidString());
   auto* appendForm = dynamic_cast<TalvoEPUBAppendView*>(shown.panel(BrowserPanel::epubAppend));
   ASSERT_NE(appendForm, nullptr);
-  EXPECT_EQ(appendForm->bookLine().get_text(), "My: loopback/book");
-  EXPECT_EQ(appendForm->chapterNameField().get_text(), "Second page");
+  EXPECT_EQ(namedWidget<Gtk::Label>(*appendForm, "epub.append.book").get_text(), "My: loopback/book");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*appendForm, "epub.append.chapterName").get_text(), "Second page");
   shown.click(BrowserPanel::epubAppend, "epub.append.confirm");
   EXPECT_TRUE(epub.isExportingEPUB());
   TALVO_WAIT_UNTIL(!epub.isExportingEPUB(), slowFlow);

@@ -28,6 +28,7 @@ namespace {
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 760}) {}
@@ -91,7 +92,7 @@ TEST_F(HomePageWindowTest, HomeModalTurnsTheDesktopChromeOffUntilItGoes) {
   ShownWindow shown("home-2");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene() && shown.home());
   EXPECT_TRUE(isDesktopChromeEnabled(shown.root->presentation()));
-  g_signal_emit_by_name(shown.home()->addTile().gobj(), "clicked");
+  g_signal_emit_by_name(namedButton(*shown.home(), "home.addShortcut").gobj(), "clicked");
   EXPECT_TRUE(shown.root->presentation().isShowingDesktopHomeModal);
   EXPECT_FALSE(isDesktopChromeEnabled(shown.root->presentation()));
   press(*shown.home()->editor(), "home.shortcutEditor.cancel");
@@ -152,9 +153,9 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->choice(), TalvoHomeSettingsView::Choice::defaultHome);
   press(*sheet, "homeSettings.custom");
-  sheet->customField().set_text("exa mple.com");
+  namedWidget<Gtk::Entry>(*sheet, "homeSettings.customURL").set_text("exa mple.com");
   EXPECT_FALSE(namedButton(*sheet, "homeSettings.save").get_sensitive());
-  sheet->customField().set_text("HTTPS://Example.com/");
+  namedWidget<Gtk::Entry>(*sheet, "homeSettings.customURL").set_text("HTTPS://Example.com/");
   press(*sheet, "homeSettings.save");
   EXPECT_EQ(shown.root->workspace().search().homePageURLString(), "HTTPS://Example.com/");
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(HomePageSettings::defaultsKey), "HTTPS://Example.com/");
@@ -164,7 +165,7 @@ TEST_F(HomePageWindowTest, HomeSettingsStoreTheAddressAsTypedThroughTheWorkspace
   shown.root->screens().homePage().showHomeSettings();
   sheet = dynamic_cast<TalvoHomeSettingsView*>(shown.root->panels().shownPanel(BrowserPanel::homeSettings));
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->customField().get_text().raw(), "HTTPS://Example.com/");
+  EXPECT_EQ(namedWidget<Gtk::Entry>(*sheet, "homeSettings.customURL").get_text().raw(), "HTTPS://Example.com/");
   press(*sheet, "homeSettings.default");
   press(*sheet, "homeSettings.save");
   EXPECT_EQ(shown.root->workspace().search().homePageURLString(), HomePageSettings::defaultURLString);

@@ -124,7 +124,7 @@ TEST_F(LibraryWindowTest, ABookmarkIsEditedIntoANewFolderAndOpensInANewTab) {
   TALVO_WAIT_UNTIL(shown.row("First page") != nullptr);
   auto* row = shown.row("First page");
   row->showContextMenu();
-  click(findWidget(*row->contextMenu(), "collection.row.edit"));
+  click(findWidget(*findWidget(*row, "collection.row.menu"), "collection.row.edit"));
   TALVO_WAIT_UNTIL(shown.sheet()->libraryContent()->editor() != nullptr);
   auto* editor = shown.sheet()->libraryContent()->editor();
   click(findWidget(*editor, "collection.bookmarkEditor.newFolder"));

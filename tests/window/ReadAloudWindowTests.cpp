@@ -25,6 +25,11 @@ using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 using testsupport::namedButton;
 
+// The sheet over the panel, while one is shown.
+Gtk::Widget* shownSheet(Gtk::Widget& panel) {
+  return testsupport::namedWidget<Gtk::Widget>(panel, "reader.tts.sheetLayer").get_first_child();
+}
+
 // About 30,000 characters in forty paragraphs, one of them a long run without punctuation.
 std::string articleHTML() {
   std::string body = "<title>  A Long Article  </title><h1>Heading of the article</h1>";
@@ -103,12 +108,12 @@ TEST_F(ReadAloudWindowTest, ThePageToolOpensThePanelOnTheChunksAndItsWidgetsDriv
   EXPECT_EQ(panel->stage().markedRow(), 3);
 
   // Closing leaves speech running and shows the pill, which reopens the panel and stops.
-  click(panel->closeButton());
+  click(namedButton(*panel, "reader.tts.closeStage"));
   EXPECT_FALSE(shown.root->presentation().isShowing(BrowserPanel::webReadAloud));
   ASSERT_TRUE(shown.speech().isActive());
   auto& pill = shown.readAloud().pill();
   EXPECT_TRUE(pill.get_visible());
-  click(pill.menuButton());
+  click(namedButton(pill, "reader.tts.openMenu"));
   EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::webReadAloud));
   EXPECT_FALSE(pill.get_visible());
   EXPECT_EQ(shown.readAloud().panel(), TalvoReaderPanel::tts);
@@ -136,18 +141,18 @@ TEST_F(ReadAloudWindowTest, ThePanelsButtonsOpenTheirSheetsAndAChoiceSetsTheRead
 
   // The timer sheet: a row sets the timer and leads back to the panel.
   click(shown.button(*panel, "reader.tts.timerButton"));
-  TALVO_WAIT_UNTIL(panel->shownSheet() != nullptr);
-  ASSERT_NE(panel->shownSheet(), nullptr);
-  EXPECT_EQ(panel->shownSheet()->get_name(), "reader.tts.timerSheet");
-  click(shown.button(*panel->shownSheet(), "reader.tts.timer.30"));
+  TALVO_WAIT_UNTIL(shownSheet(*panel) != nullptr);
+  ASSERT_NE(shownSheet(*panel), nullptr);
+  EXPECT_EQ(shownSheet(*panel)->get_name(), "reader.tts.timerSheet");
+  click(shown.button(*shownSheet(*panel), "reader.tts.timer.30"));
   EXPECT_EQ(shown.speech().sleepTimerMinutes(), 30);
   TALVO_WAIT_UNTIL(shown.readAloud().panel() == TalvoReaderPanel::tts);
 
   // The speed sheet shows the controller's speed and closes back to the panel.
   click(shown.button(*panel, "reader.tts.speedButton"));
-  TALVO_WAIT_UNTIL(panel->shownSheet() != nullptr && panel->shownSheet()->get_name() == "reader.tts.speedSheet");
-  ASSERT_NE(panel->shownSheet(), nullptr);
-  click(shown.button(*panel->shownSheet(), "reader.tts.speedClose"));
+  TALVO_WAIT_UNTIL(shownSheet(*panel) != nullptr && shownSheet(*panel)->get_name() == "reader.tts.speedSheet");
+  ASSERT_NE(shownSheet(*panel), nullptr);
+  click(shown.button(*shownSheet(*panel), "reader.tts.speedClose"));
   TALVO_WAIT_UNTIL(shown.readAloud().panel() == TalvoReaderPanel::tts);
 }
 

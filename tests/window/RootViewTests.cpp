@@ -842,7 +842,7 @@ TEST_F(RootViewTest, ClosingTheSelectedTabInTheOverviewKeepsAddressPageSelection
   ASSERT_NE(overview, nullptr);
   auto* row = overview->row("browser-" + closing.uuidString());
   ASSERT_NE(row, nullptr);
-  g_signal_emit_by_name(row->closeButton().gobj(), "clicked");
+  g_signal_emit_by_name(namedButton(*row, "tabs.closeEntry").gobj(), "clicked");
 
   // The regular neighbour, not the private tab, and everything shows it.
   EXPECT_EQ(shown.workspace().tabs().session().selectedTabID(), first);

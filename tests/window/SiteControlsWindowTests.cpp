@@ -30,6 +30,7 @@ namespace {
 using testsupport::LoopbackResponse;
 using testsupport::LoopbackServer;
 using testsupport::namedButton;
+using testsupport::namedWidget;
 
 struct ShownWindow : testsupport::ShownRootView {
   explicit ShownWindow(const std::string& scene) : ShownRootView(scene, {1000, 800}) {}
@@ -192,9 +193,10 @@ TEST_F(SiteControlsWindowTest, TheBoldWeightToolMovesTheStoredWeightWithEachStep
   const int start = shown.root->workspace().siteSettings().font().boldWeight;
   const int next = start == 900 ? 800 : start + 100;
   bool handled = false;
-  g_signal_emit_by_name(bold->slider().gobj(), "change-value", GTK_SCROLL_JUMP, static_cast<double>(next), &handled);
+  g_signal_emit_by_name(namedWidget<Gtk::Scale>(*bold, "boldFont.slider").gobj(), "change-value", GTK_SCROLL_JUMP,
+                        static_cast<double>(next), &handled);
   EXPECT_EQ(shown.root->workspace().siteSettings().font().boldWeight, static_cast<int>(next));
   EXPECT_EQ(runtime::UserDefaults::standard().integerValue(WebFontSettings::boldWeightKey, 0), next);
-  click(bold->footerButton());
+  click(namedButton(*bold, "boldFont.done"));
   TALVO_WAIT_UNTIL(shown.shown<TalvoFontBoldnessView>(BrowserPanel::webBoldWeight) == nullptr);
 }

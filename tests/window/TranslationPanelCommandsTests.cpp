@@ -19,6 +19,7 @@
 
 using namespace std::chrono_literals;
 using testsupport::LoopbackResponse;
+using testsupport::namedWidget;
 using translationtest::TranslationServiceFakes;
 
 namespace {
@@ -163,7 +164,7 @@ TEST_F(TranslationCommandsTest, TheSiteTileOpensThePanelForTheSiteAndItsSwitchTr
   EXPECT_TRUE(controller.effectivePreferences(url).isEnabled);
   EXPECT_FALSE(controller.isGloballyEnabled());
   TALVO_WAIT_UNTIL(pageShows(page, "de:Good morning") && !controller.isLoading());
-  EXPECT_TRUE(shown.translationPanel()->switchView().has_css_class("talvo-tr-on"));
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(*shown.translationPanel(), "translation.switch").has_css_class("talvo-tr-on"));
   click(shown.button("translation.enable"));
   TALVO_WAIT_UNTIL(bodyText(page) == original);
   EXPECT_FALSE(controller.effectivePreferences(url).isEnabled);
@@ -203,7 +204,7 @@ TEST_F(TranslationCommandsTest, ToolbarActionsTranslateThePageEachTheirOwnWay) {
   commands.showTranslationSettings(page);
   ASSERT_NE(shown.translationPanel(), nullptr);
   EXPECT_EQ(shown.translationPanel()->scope(), WebTranslationScope::page());
-  EXPECT_TRUE(shown.translationPanel()->switchView().has_css_class("talvo-tr-on"));
+  EXPECT_TRUE(namedWidget<Gtk::Widget>(*shown.translationPanel(), "translation.switch").has_css_class("talvo-tr-on"));
   commands.closeTranslation();
   shown.root->address().beginAddressInput();
   commands.showParagraphTranslationLanguage(page);
@@ -236,7 +237,7 @@ TEST_F(TranslationCommandsTest, UnreachableServicesAreSaidInAToastWhileThePanelI
   click(shown.button("translation.enable"));
   TALVO_WAIT_UNTIL(!controller.isLoading() && !controller.isGloballyEnabled());
   EXPECT_EQ(controller.errorKey(), WebTranslationErrorKeys::unreachable);
-  EXPECT_TRUE(shown.translationPanel()->errorLabel().get_visible());
+  EXPECT_TRUE(namedWidget<Gtk::Label>(*shown.translationPanel(), "translation.error").get_visible());
   EXPECT_EQ(toasts.size(), 1u);
 }
 

@@ -140,7 +140,7 @@ TEST_F(VirtualControllerWindowTest, TheControllersWidgetLiesOverThePageAndLetsCl
   EXPECT_FALSE(built) << "nothing is built while the controller is hidden";
   menuAction()->activate();
   ASSERT_TRUE(built);
-  EXPECT_EQ(root().screens().virtualController().overlayWidget(), built);
+  EXPECT_EQ(testsupport::findWidget(root().screens().virtualController().layer(), "test.controllerButton"), built);
   TALVO_WAIT_UNTIL(built->get_mapped() && built->get_width() > 0);
 
   auto* pageView = root().pageArea().shownPageView();

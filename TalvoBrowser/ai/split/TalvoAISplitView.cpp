@@ -334,8 +334,6 @@ void TalvoAISplitView::applyTexts() {
   setAccessibleLabel(*divider_, AppLanguage::localized("ai.split.resize"));
 }
 
-Gtk::Widget& TalvoAISplitView::divider() { return *divider_; }
-
 void TalvoAISplitView::toggleAxis() {
   state_.toggleAxis();
   stateChanged();

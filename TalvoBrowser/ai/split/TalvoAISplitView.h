@@ -55,11 +55,8 @@ public:
   void dragDivider(double translation);
   void endDividerDrag(double translation, double releaseVelocity);
 
-  Gtk::Widget& divider();
-  Gtk::Button& closeButton() { return close; }
   // The swap item of the orientation button's context menu.
   void popupSwapMenu();
-  Gtk::PopoverMenu* swapMenu() { return menu.get(); }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;

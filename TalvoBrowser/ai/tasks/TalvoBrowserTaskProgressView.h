@@ -27,10 +27,8 @@ public:
   void update(const TalvoBrowserTaskProgress& progress);
   const TalvoBrowserTaskProgress& progress() const { return shown; }
 
-  Gtk::Button& footerButton() { return action; }
   // The texts of the steps and the detail as shown, in order.
   std::vector<std::string> shownSteps() const;
-  Gtk::Label* detailLabel() { return detail.get_visible() ? &detail : nullptr; }
 
 private:
   // The header button, Escape and the footer: cancel while running, dismiss after.

@@ -27,7 +27,6 @@ public:
   ~TalvoCustomTaskInputView() override;
 
   Gtk::TextView& editor() { return textView; }
-  Gtk::Button& cancelButton() { return cancel; }
   std::string prompt() const;
 
 private:

@@ -26,7 +26,6 @@ protected:
   // The body scrolls; the footer shows only once something is put in it.
   Gtk::Box& body() { return bodyBox; }
   Gtk::Box& footer();
-  Gtk::ScrolledWindow& scroller() { return scroll; }
   // Runs a closure once the event that led here is over: the window may drop this card in it.
   // Ahead of redraws, so a card with a busy spinner still answers at once.
   void afterEvent(std::function<void()> action);

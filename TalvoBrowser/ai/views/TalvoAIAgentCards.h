@@ -28,8 +28,6 @@ public:
   explicit TalvoAISiteScriptCard(TalvoAICenterModel& model);
   void refresh();
 
-  Gtk::Button& allowButton() { return allow; }
-  Gtk::Button& declineButton() { return decline; }
   std::string shownScript() const { return script.get_buffer()->get_text(); }
 
 private:

@@ -45,7 +45,6 @@ public:
 
   void setTexts(const std::string& title, const std::string& message, const std::string& confirmText,
                 const std::string& cancelText);
-  Gtk::Button& confirmButton() { return confirm; }
   Gtk::Button& cancelButton() { return cancel; }
 
 private:

@@ -25,10 +25,8 @@ public:
   void applyTexts();
 
   TalvoAIMessageBubble* bubble(const foundation::UUID& id);
-  Gtk::TextView& composerField() { return composer; }
   TalvoAIRemixCard& remixCard() { return remixCard_; }
   TalvoAISiteScriptCard& siteScriptCard() { return siteScriptCard_; }
-  Gtk::Button& sendButton() { return send; }
 
 private:
   void rebuildMessages();

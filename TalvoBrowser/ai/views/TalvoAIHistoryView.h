@@ -26,7 +26,6 @@ public:
 
   void refresh();
   void applyTexts();
-  Gtk::Entry& searchField() { return search; }
 
 private:
   TalvoAICenterModel& model;

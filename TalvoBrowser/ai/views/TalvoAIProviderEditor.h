@@ -38,7 +38,6 @@ public:
   void escape();
 
   const TalvoAIProvider& provider() const { return edited; }
-  Gtk::Entry& keyField() { return key; }
 
 private:
   void selectType(TalvoAIProviderType type);

@@ -106,8 +106,6 @@ public:
   const ostrel::BrowserDownloadRecord* record() const { return bound ? &*bound : nullptr; }
   // Its parts have joined it: it has been in view.
   bool isBuilt() const { return built; }
-  Gtk::Label& statusLine() { return status; }
-  Gtk::ProgressBar& progressBar() { return progress; }
   // The context menu's items in order: (action name, label key, enabled).
   struct MenuItem {
     std::string action;

@@ -99,11 +99,13 @@ void TalvoDownloadOverlay::build() {
 
   // Without a file: the same row, dimmed, inert and out of the accessibility tree.
   buildRow(inertShare, inertShare, TalvoIconAsset::share, inertShareLabel, "talvo-fg-mutedText");
+  inertShare.set_name("downloads.overlay.inertShare");
   inertShare.add_css_class("talvo-overlay-inert");
   inertShare.set_can_target(false);
   setAccessibleHidden(inertShare, true);
   actionsBox.append(inertShare);
 
+  rule.set_name("downloads.overlay.divider");
   rule.add_css_class("talvo-overlay-rule");
   rule.set_margin_start(dividerInset);
   rule.set_margin_end(dividerInset);
@@ -126,6 +128,7 @@ void TalvoDownloadOverlay::build() {
   title.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   title.set_justify(Gtk::Justification::CENTER);
   confirmBox.append(title);
+  fileName.set_name("downloads.overlay.fileName");
   fileName.add_css_class("talvo-overlay-file");
   fileName.set_wrap(true);
   fileName.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -142,7 +145,9 @@ void TalvoDownloadOverlay::build() {
     button->set_size_request(-1, buttonHeight);
     buttonRow.append(*button);
   }
+  cancel.set_name("downloads.overlay.cancel");
   cancel.add_css_class("talvo-fg-text");
+  confirm.set_name("downloads.overlay.confirm");
   confirm.add_css_class("talvo-fg-danger");
   cancel.signal_clicked().connect([this] { call(actions.dismiss); });
   confirm.signal_clicked().connect([this] { call(actions.confirmDelete); });

@@ -48,14 +48,6 @@ public:
   void update(DownloadOverlay presentation, std::optional<foundation::URL> localFile);
 
   const DownloadOverlay& presentation() const { return shown; }
-  Gtk::Widget& actionCard() { return actionsBox; }
-  Gtk::Widget& confirmationCard() { return confirmBox; }
-  // A button while there is a file, else a dimmed row that takes no press.
-  Gtk::Widget& shareRow() { return localFile ? static_cast<Gtk::Widget&>(shareButton) : inertShare; }
-  Gtk::Widget& divider() { return rule; }
-  Gtk::Label& fileNameLabel() { return fileName; }
-  Gtk::Button& cancelButton() { return cancel; }
-  Gtk::Button& confirmButton() { return confirm; }
   // The card's own hit area: the card, or for the confirmation the card with its side margins.
   Gdk::Rectangle hitArea() const { return cardHitArea; }
 

@@ -111,11 +111,13 @@ void TalvoSwipeDownloadRow::build() {
 
   front.add_css_class("talvo-swipe-front");
   front.set_name("downloads.swipeRow.content");
+  badgeBox.set_name("downloads.swipeRow.badge");
   badgeBox.add_css_class("talvo-swipe-badge");
   badgeBox.set_valign(Gtk::Align::CENTER);
   setAccessibleHidden(badgeBox, true);
   badgeBox.set_hexpand(false);
   badgeBox.set_homogeneous(true);
+  badgeLabel.set_name("downloads.swipeRow.badgeText");
   badgeLabel.set_halign(Gtk::Align::CENTER);
   badgeBox.append(badgeLabel);
   front.append(badgeBox);
@@ -133,6 +135,7 @@ void TalvoSwipeDownloadRow::build() {
     label->set_ellipsize(Pango::EllipsizeMode::END);
     lines.append(*label);
   }
+  progress.set_name("downloads.swipeRow.progress");
   progress.add_css_class("talvo-swipe-progress");
   progress.set_margin_top(progressTopInset);
   lines.append(progress);

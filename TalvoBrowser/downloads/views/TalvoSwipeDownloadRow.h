@@ -49,14 +49,6 @@ public:
 
   // The row's drag, press and long press; on the row, which does not move under the pointer.
   Gtk::GestureDrag& swipeGesture() { return *swipe; }
-  Gtk::Widget& content() { return front; }
-  // The share circle: a share link while there is a file, else an inert dimmed circle.
-  Gtk::Widget& shareCircle() { return *shareWidget; }
-  Gtk::Label& badge() { return badgeLabel; }
-  Gtk::Widget& badgeTile() { return badgeBox; }
-  Gtk::Label& fileNameLabel() { return name; }
-  Gtk::Label& statusLabel() { return status; }
-  Gtk::ProgressBar& progressBar() { return progress; }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -60,7 +60,6 @@ public:
   void copyAddress();
 
   Gtk::Button& openButton() { return open; }
-  Gtk::Label& addressLabel() { return address; }
   Gtk::Widget& panel() { return card; }
 
 private:

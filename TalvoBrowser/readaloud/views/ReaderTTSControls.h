@@ -52,7 +52,6 @@ public:
   void setBottomInset(double inset);
 
   ReaderTTSChapterProgress& progress() { return progressBar; }
-  Gtk::Button& playPauseButton() { return playPause; }
 
 private:
   struct ControlButton {

@@ -63,7 +63,6 @@ public:
   // Marks the spoken row and scrolls when the row to follow changed.
   void follow();
 
-  Gtk::ScrolledWindow& viewport() { return scroller; }
   std::size_t rowCount() const { return rowTexts().size(); }
   const std::vector<std::string>& chunks() const { return values.chunks; }
   std::size_t chunkCount() const { return values.chunks.size(); }

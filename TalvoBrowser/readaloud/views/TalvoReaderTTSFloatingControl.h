@@ -49,8 +49,6 @@ public:
   void dragMoved(double dx, double dy);
   void dragEnded(double dx, double dy);
   bool isTurning() const { return turnTick != 0; }
-  Gtk::Button& menuButton() { return menu; }
-  Gtk::Button& playPauseButton() { return playPause; }
 
 protected:
   void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,

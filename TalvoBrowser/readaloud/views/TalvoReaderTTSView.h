@@ -69,9 +69,6 @@ public:
 
   ReaderTTSTextStage& stage() { return textStage; }
   ReaderTTSControls& controls() { return controlsBlock; }
-  Gtk::Button& closeButton() { return close; }
-  Gtk::Button& backdropButton() { return backdrop; }
-  Gtk::Widget* shownSheet() { return sheet.get(); }
   // The values shown; the chunks are the stage's (`stage()`).
   const TalvoReaderTTSValues& values() const { return current; }
 

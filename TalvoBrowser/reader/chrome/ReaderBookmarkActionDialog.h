@@ -29,7 +29,6 @@ public:
   void setAvailableWidth(int width);
 
   Gtk::Widget& backdrop() { return shade; }
-  Gtk::Widget& card() { return box; }
   Gtk::Button& cancelButton() { return cancel; }
 
 private:

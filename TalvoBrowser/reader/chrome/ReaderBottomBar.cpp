@@ -40,6 +40,7 @@ ReaderToolItem::ReaderToolItem(const char* name, const char* titleKey, std::opti
     content.append(*image);
   } else {
     // The window count in a small rounded frame.
+    count.set_name("reader.toolCount");
     count.set_size_request(toolIconSize, toolIconSize);
     count.set_halign(Gtk::Align::CENTER);
     setAccessibleHidden(count, true);

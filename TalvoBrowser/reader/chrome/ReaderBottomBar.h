@@ -21,7 +21,6 @@ public:
   void setCount(std::int64_t count);
   void setLook(ReaderColor color, bool selected);
   void applyTexts();
-  Gtk::Label& countBadge() { return count; }
 
 private:
   const char* key;

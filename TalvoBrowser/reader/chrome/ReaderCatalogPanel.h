@@ -66,11 +66,9 @@ public:
 
   Gtk::Label& titleLabel() { return title; }
   ReaderPanelDismissButton& closeButton() { return *dismiss; }
-  Gtk::Label& currentReadingLine() { return currentReading; }
   // Per chapter row: a volume, a chapter in one, or a chapter of an ungrouped book.
   const std::vector<ReaderCatalogRowKind>& chapterRowKinds() const { return rowKinds; }
   Gtk::ScrolledWindow& chapterScroller() { return chapterScroll; }
-  Gtk::Label& noBookmarksLabel() { return noBookmarks; }
   const ReaderCatalogPanelValues& values() const { return shown; }
 
 private:

@@ -32,11 +32,6 @@ public:
   void setSliderValue(double value) { scale.set_value(value); }
   std::int64_t selectedIndex() const;
 
-  Gtk::Scale& scaleWidget() { return scale; }
-  Gtk::Popover& previewBubble() { return bubble; }
-  Gtk::Label& previewCounter() { return bubbleCounter; }
-  Gtk::Label& previewTitle() { return bubbleTitle; }
-
 private:
   void refreshBubble();
   void placeBubble();

@@ -21,9 +21,7 @@ public:
   ReaderDesktopPageControls(ReaderPageActions actions, ReaderSurfaceStyle style, std::function<void()> openMenu);
   void update(ReaderPageActions actions, ReaderSurfaceStyle style, std::function<void()> openMenu);
 
-  Gtk::Button& previousButton() { return previous; }
   Gtk::Button& menuButton() { return menu; }
-  Gtk::Button& nextButton() { return next; }
 
   static ReaderColor foregroundColor(ReaderTheme theme);
   static ReaderColor fillColor(ReaderTheme theme);

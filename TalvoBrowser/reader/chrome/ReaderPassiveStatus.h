@@ -51,7 +51,6 @@ public:
 
   void update(const ReaderPassiveStatusValues& values, std::function<void()> backToBookshelf);
 
-  Gtk::Label& progressLabel() { return progress; }
   ReaderBatteryIndicator& batteryIndicator() { return battery; }
 
 private:

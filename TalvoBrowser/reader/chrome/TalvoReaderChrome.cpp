@@ -58,12 +58,14 @@ TalvoReaderChrome::TalvoReaderChrome(TalvoReaderChromeInputs inputs, ReaderBatte
   add_overlay(controlsLayer_);
   catalogLayer_.set_child(drawer);
   add_overlay(catalogLayer_);
+  settingsFrame.set_name("reader.settingsFrame");
   settingsFrame.set_hexpand(true);
   settingsFrame.set_vexpand(true);
   settingsLayer.set_child(settingsFrame);
   add_overlay(settingsLayer);
   pickerCatcherLayer.set_child(pickerCatcher);
   add_overlay(pickerCatcherLayer);
+  panelFrame.set_name("reader.panelFrame");
   panelFrame.set_hexpand(true);
   panelFrame.set_vexpand(true);
   panelLayer.set_child(panelFrame);

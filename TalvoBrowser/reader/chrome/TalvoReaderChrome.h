@@ -55,8 +55,6 @@ public:
   ReaderDesktopPageControls& desktopPageControls() { return pageControls; }
   ReaderChromeLayer& desktopPageControlsLayer() { return pageControlsLayer; }
   // The shown panel's own content from its factory (none while it has none).
-  Gtk::Widget* panelContent() const { return panelWidget.get(); }
-  Gtk::Widget* settingsBehindPicker() const { return settingsWidget.get(); }
 
 protected:
   void size_allocate_vfunc(int width, int height, int baseline) override;

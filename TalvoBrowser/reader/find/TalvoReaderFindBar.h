@@ -72,13 +72,6 @@ public:
 
   // The pieces, for the screen and tests.
   DesktopFindTextField& queryField() { return field; }
-  Gtk::Button& previousButton() { return previousControl; }
-  Gtk::Button& nextButton() { return nextControl; }
-  Gtk::Button& closeButton() { return closeControl; }
-  Gtk::Spinner& searchingIndicator() { return spinner; }
-  Gtk::Label& notFoundLabel() { return notFound; }
-  Gtk::Label& counterLabel() { return counter; }
-  Gtk::Label& wrappedLabel() { return wrappedNotice; }
   bool isQueryFocused() const { return queryFocused; }
 
   // What the buttons and keys do.

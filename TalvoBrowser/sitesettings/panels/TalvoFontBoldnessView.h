@@ -23,10 +23,6 @@ public:
   ~TalvoFontBoldnessView() override;
 
   int weight() const { return weight_; }
-  Gtk::Scale& slider() { return scale; }
-  Gtk::Label& valueLabel() { return value; }
-  Gtk::Button& closeButton() { return close; }
-  Gtk::Button& footerButton() { return footer; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
 

@@ -36,7 +36,6 @@ public:
 
   Gtk::ToggleButton& modeButton(UserAgentMode mode) { return modeButtons[static_cast<std::size_t>(mode)]; }
   Gtk::TextView& editor() { return textView; }
-  Gtk::Label& valueLabel() { return value; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
 

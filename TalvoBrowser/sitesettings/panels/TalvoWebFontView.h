@@ -53,8 +53,6 @@ public:
 
   Gtk::Button& presetChip(int percent);
   Gtk::Button& familyButton(const char* identifier);
-  Gtk::Entry& customScaleField() { return scaleField; }
-  Gtk::Button& doneButton() { return done; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
 

@@ -34,7 +34,6 @@ public:
 
   Gtk::Button& cell(WebTouchPagingMode mode);
   TalvoTouchPagingSwitch& enabledSwitch() { return toggle; }
-  Gtk::Button& doneButton() { return done; }
   Gtk::Widget& panel() { return card; }
   PanelLayer& layer() { return panelLayer; }
 

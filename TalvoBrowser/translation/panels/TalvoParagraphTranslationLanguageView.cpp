@@ -181,6 +181,7 @@ Gtk::Box& TalvoParagraphTranslationLanguageView::makeSettingsSection(Gtk::Label&
   caption.set_xalign(0);
   section->append(caption);
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  value.set_name(std::string(name) + "Value");
   value.set_xalign(0);
   value.set_ellipsize(Pango::EllipsizeMode::END);
   content->append(value);

@@ -28,8 +28,6 @@ public:
   // Null once the page has gone.
   const WebTranslationController::Page* page() const { return page_; }
   PanelLayer& layer() { return panelLayer; }
-  Gtk::Label& languageValue() { return languageRowValue; }
-  Gtk::Label& styleValue() { return styleRowValue; }
   Gtk::Label& titleLabel() { return title; }
   // The footer's back on the list pages.
   Gtk::Button& backButton() { return back; }

@@ -155,6 +155,7 @@ void TalvoTranslationView::build() {
   languageScroller.set_vexpand(true);
   languageScroller.set_child(languageList);
   buildList(languagesPage, languagesBack, languagesBackTitle, languagesBackValue, languageScroller);
+  languagesBackValue.set_name("translation.languagesBackValue");
   languagesPage.add_css_class("talvo-tr-languages");
 
   pages.add(settingsPage, "settings");
@@ -200,6 +201,7 @@ void TalvoTranslationView::buildSettings() {
   switchTitle.add_css_class("talvo-tr-row-title");
   switchLabel->append(switchTitle);
   switchLabel->append(flexibleSpace());
+  switchTrack.set_name("translation.switch");
   switchTrack.add_css_class("talvo-tr-switch");
   switchTrack.set_valign(Gtk::Align::CENTER);
   switchKnob.add_css_class("talvo-tr-knob");
@@ -207,6 +209,7 @@ void TalvoTranslationView::buildSettings() {
   switchTrack.set_can_target(false);
   gtk_accessible_update_state(GTK_ACCESSIBLE(switchTrack.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
   switchLabel->append(switchTrack);
+  busy.set_name("translation.busy");
   busy.add_css_class("talvo-tr-busy");
   busy.set_valign(Gtk::Align::CENTER);
   // The spinner centres itself inside; the circle keeps its own 30 across.
@@ -243,6 +246,7 @@ void TalvoTranslationView::buildSettings() {
     texts->set_valign(Gtk::Align::CENTER);
     row.title.add_css_class("talvo-tr-row-title");
     row.title.set_xalign(0);
+    row.value.set_name(std::string(row.name) + "Value");
     row.value.add_css_class("talvo-tr-row-value");
     row.value.set_xalign(0);
     row.value.set_ellipsize(Pango::EllipsizeMode::END);

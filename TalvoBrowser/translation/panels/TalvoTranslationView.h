@@ -26,14 +26,7 @@ public:
   // Null once the page has gone.
   const WebTranslationController::Page* page() const { return page_; }
   PanelLayer& layer() { return panelLayer; }
-  Gtk::Label& errorLabel() { return error; }
-  Gtk::Label& engineValue() { return engineRowValue; }
-  Gtk::Label& languageValue() { return languageRowValue; }
-  Gtk::Label& languagesHeaderValue() { return languagesBackValue; }
   Gtk::Label& titleLabel() { return title; }
-  // The switch and the spinner that takes its place while a run works.
-  Gtk::Widget& switchView() { return switchTrack; }
-  Gtk::Widget& busyView() { return busy; }
 
 private:
   void build();

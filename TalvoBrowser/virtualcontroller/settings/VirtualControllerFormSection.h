@@ -14,7 +14,6 @@ public:
   void setFooter(const Glib::ustring& text);
   Gtk::Label& header() { return header_; }
   Gtk::Label& footer() { return footer_; }
-  Gtk::ListBox& rows() { return rows_; }
 
 private:
   Gtk::Label header_;

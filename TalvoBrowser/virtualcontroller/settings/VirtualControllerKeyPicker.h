@@ -28,7 +28,6 @@ public:
   std::string keyExpression() const { return entry.get_text(); }
 
   Gtk::Button& cancelButton() { return cancel_; }
-  Gtk::Entry& expressionField() { return entry; }
 
 private:
   struct KeyRow {

@@ -12,8 +12,6 @@ public:
   VirtualControllerModalSheet(Gtk::Widget& over, std::unique_ptr<Gtk::Widget> content, std::function<void()> dismissed);
   ~VirtualControllerModalSheet() override;
 
-  Gtk::Widget& content() { return *content_; }
-
   // Hides now and frees the window and its content once the current handler
   // (often one of the content's own) has finished.
   static void closeSoon(std::unique_ptr<VirtualControllerModalSheet> sheet);

@@ -25,10 +25,6 @@ public:
   // The percentage shown for an opacity: its whole percent, never a point below it.
   static int percent(double opacity);
 
-  Gtk::Scale& slider() { return slider_; }
-  Gtk::Label& percentLabel() { return percent_; }
-  Gtk::Button& cancelButton() { return cancel_; }
-  Gtk::Button& doneButton() { return done_; }
   VirtualControllerProfileErrorSection& errorSection() { return *error_; }
 
 protected:

@@ -90,12 +90,9 @@ public:
   VirtualControllerJoystickView& joystick() { return *joystick_; }
   VirtualControllerActionView* buttonView(const std::string& controlID) const;
   std::vector<std::string> buttonIDs() const;
-  Gtk::Label& editingTitle() { return editingTitle_; }
   Gtk::Button& cancelButton() { return cancelButton_; }
-  Gtk::Label& statusLabel() { return statusLabel_; }
   VirtualControllerResizeHandleView& resizeHandle() { return *resizeHandle_; }
   Glib::RefPtr<Gio::Menu> toolsMenu() const { return menu; }
-  Gtk::PopoverMenu* contextMenu() const { return contextMenu_; }
 
 protected:
   bool contains_vfunc(double x, double y) const override;

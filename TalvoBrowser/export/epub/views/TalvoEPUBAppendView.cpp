@@ -7,6 +7,7 @@ TalvoEPUBAppendView::TalvoEPUBAppendView(const TalvoEPUBAppendRequest& request,
                                          std::function<void(const std::string&)> appendAction,
                                          std::function<void()> dismiss)
     : EPUBFormCard("epub.append", std::move(dismiss)), shownRequest(request.id), append(std::move(appendAction)) {
+  book.set_name("epub.append.book");
   book.add_css_class("talvo-epub-book");
   book.set_xalign(0);
   book.set_ellipsize(Pango::EllipsizeMode::END);

@@ -17,8 +17,6 @@ public:
   ~TalvoEPUBAppendView() override;
 
   const foundation::UUID& requestID() const { return shownRequest; }
-  Gtk::Entry& chapterNameField() { return chapterName; }
-  Gtk::Label& bookLine() { return book; }
 
 private:
   void submit();

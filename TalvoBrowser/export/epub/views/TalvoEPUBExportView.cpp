@@ -11,6 +11,7 @@ TalvoEPUBExportView::TalvoEPUBExportView(const TalvoEPUBExportRequest& request,
   chapterName.set_text(request.pageTitle);
   formArea().append(epubFieldGroup(bookLabel, bookName, "epub.export.bookName", true));
   formArea().append(epubFieldGroup(chapterLabel, chapterName, "epub.export.chapterName", true));
+  source.set_name("epub.export.source");
   source.add_css_class("talvo-epub-source");
   source.set_xalign(0);
   source.set_ellipsize(Pango::EllipsizeMode::MIDDLE);

@@ -19,9 +19,6 @@ public:
   ~TalvoEPUBExportView() override;
 
   const foundation::UUID& requestID() const { return shownRequest; }
-  Gtk::Entry& bookNameField() { return bookName; }
-  Gtk::Entry& chapterNameField() { return chapterName; }
-  Gtk::Label& sourceLine() { return source; }
 
 private:
   bool namesAreValid() const;

@@ -28,7 +28,6 @@ public:
   // Handed on by the presenter; the card's layout does not use it.
   void setBottomInset(int value) { inset = value; }
   const ReaderTTSRect& panelRect() const { return placement.childRect(); }
-  Gtk::ScrolledWindow& scroller() { return scroll; }
 
 protected:
   // Presses beside the card go through to what lies beneath (the panel's backdrop).

@@ -40,7 +40,6 @@ public:
   // New values from the panel; the list re-centres only for new chapters or a new current chapter.
   void update(ReaderTTSPlaylistSheetInputs inputs);
   ReaderTTSPlaylistList& list() { return chapterList; }
-  Gtk::Button& cancelButton() { return cancel; }
   std::int64_t currentChapterID() const;
 
 protected:

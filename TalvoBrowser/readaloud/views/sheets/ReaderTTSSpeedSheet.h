@@ -38,9 +38,6 @@ public:
 
   void setSpeed(int speed);
   int speed() const { return inputs.speed; }
-  Gtk::Button& closeButton() { return close; }
-  Gtk::Scale& slider() { return scale; }
-  Gtk::Label& badge() { return badgeLabel; }
   // The preset button of the value; nullptr when there is none.
   Gtk::Button* presetButton(int value);
 

@@ -38,7 +38,6 @@ public:
   // The controller published a new timer value.
   void setSelection(int minutes);
   int selection() const { return inputs.selection; }
-  Gtk::Button& cancelButton() { return cancel; }
   ReaderTTSBottomCard& card() { return *bottomCard; }
 
 protected:

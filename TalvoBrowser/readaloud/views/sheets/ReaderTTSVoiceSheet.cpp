@@ -133,6 +133,7 @@ ReaderTTSVoiceSheet::ReaderTTSVoiceSheet(ReaderTTSVoiceSheetInputs given)
   searchBox.add_css_class("reader-tts-search");
   showSymbol(magnifier, SystemSymbol::search);
   magnifier.add_css_class("reader-tts-grey");
+  entry.set_name("reader.tts.voiceSearchField");
   entry.set_hexpand(true);
   entry.set_valign(Gtk::Align::CENTER);
   entry.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::LOWERCASE);

@@ -59,8 +59,6 @@ public:
   void clearSearch();
   void openDownloadGuide();
 
-  Gtk::Entry& searchField() { return entry; }
-  Gtk::Button& closeButton() { return close; }
   ReaderTTSVoiceDownloadGuide* guide() { return downloadGuide.get(); }
   bool isSearchFocused() const { return searchFocused; }
   // What the list shows, top to bottom: section keys ("reader.tts.naturalVoices",

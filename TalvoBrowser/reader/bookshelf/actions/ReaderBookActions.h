@@ -45,9 +45,7 @@ public:
   const std::string& renameText() const { return renameText_; }
   void setRenameText(const std::string& text);
 
-  Gtk::Popover* menu() { return menu_.get(); }
   Gtk::MessageDialog* renameDialog() { return renameDialog_.get(); }
-  Gtk::Entry* renameEntry() { return renameEntry_; }
   Gtk::MessageDialog* deleteDialog() { return deleteDialog_.get(); }
   Gtk::MessageDialog* errorAlert() { return errorAlert_.get(); }
 

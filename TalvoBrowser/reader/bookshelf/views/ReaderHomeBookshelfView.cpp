@@ -95,6 +95,7 @@ ReaderHomeBookshelfView::ReaderHomeBookshelfView(ReaderLibraryStore& library, Re
   heading.add_overlay(back);
 
   column = std::make_unique<Column>(heading, grid_);
+  scroller_.set_name("reader.homeBookshelf.scroller");
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller_.set_overlay_scrolling(true);
   scroller_.set_hexpand(true);

@@ -27,7 +27,6 @@ public:
 
   ReaderBookshelfGrid& grid() { return grid_; }
   Gtk::Button& backButton() { return back; }
-  Gtk::ScrolledWindow& scroller() { return scroller_; }
 
 private:
   class Column;

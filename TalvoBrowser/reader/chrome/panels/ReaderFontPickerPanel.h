@@ -35,7 +35,6 @@ public:
 
   void refresh();
   Gtk::Button& row(ReaderFontFamily family) { return *rows[static_cast<std::size_t>(family)].button; }
-  Gtk::Label& errorLine() { return *error; }
   ReaderFontRowBadge badge(ReaderFontFamily family) const { return rows[static_cast<std::size_t>(family)].shown; }
 
 private:

@@ -72,6 +72,7 @@ ReaderSettingValueSlider::ReaderSettingValueSlider(ReaderSettingValueSliderInput
   badgeBox.set_halign(Gtk::Align::START);
   badgeBox.set_valign(Gtk::Align::CENTER);
   applyWidgetCss(badgeBox, "* { background: white; border-radius: 20px; box-shadow: 0 2px 5px rgba(0,0,0,0.16); }");
+  label.set_name("reader.settingSlider.value");
   label.set_hexpand(true);
   label.set_halign(Gtk::Align::CENTER);
   label.set_ellipsize(Pango::EllipsizeMode::END);

@@ -36,8 +36,6 @@ public:
   void setAccent(ReaderColor accent);
 
   Gtk::Scale& scale() { return slider; }
-  Gtk::Label& badgeLabel() { return label; }
-  Gtk::Widget& badge() { return badgeBox; }
   bool isEditing() const { return editing; }
 
 private:
