@@ -576,7 +576,8 @@ bool stageRowInView(readaloud::ReaderTTSTextStage& stage, std::int64_t chunk) {
   if (!row || !row->get_parent() || !gtk_widget_compute_bounds(row->gobj(), row->get_parent()->gobj(), &bounds) ||
       bounds.size.height <= 0)
     return false;
-  const auto scrolled = stage.viewport().get_vadjustment();
+  const auto scrolled =
+      testsupport::namedWidget<Gtk::ScrolledWindow>(stage, "reader.tts.textViewport").get_vadjustment();
   return bounds.origin.y >= scrolled->get_value() &&
          bounds.origin.y < scrolled->get_value() + scrolled->get_page_size();
 }

@@ -450,6 +450,11 @@ std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::rende
   return std::make_shared<ColumnPicture>(texture.get(), stripWidth, static_cast<int>(scale));
 }
 
+namespace {
+// How long the shown pages stay untouched before the next turn's pages are rendered.
+constexpr unsigned prerenderDelayMilliseconds = 250;
+} // namespace
+
 bool ReaderNativePageCurl::isPictureReady(const std::string& pageID) const {
   const auto view = views.find(pageID);
   const auto kept = rendered.find(pageID);
@@ -470,8 +475,10 @@ std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::pictu
 
 void ReaderNativePageCurl::schedulePrerender() {
   if (prerendering.isConnected() || !get_mapped()) return;
-  // One page per idle turn, after drawing and input: each is one offscreen render.
-  prerendering = Glib::signal_idle().connect([this] { return !turn && prerenderNext(); }, Glib::PRIORITY_LOW);
+  // Once the page has settled, never during or right after a curl, and one
+  // page at a time: each is one offscreen render.
+  prerendering = Glib::signal_timeout().connect([this] { return !turn && prerenderNext(); },
+                                                prerenderDelayMilliseconds, Glib::PRIORITY_LOW);
 }
 
 bool ReaderNativePageCurl::prerenderNext() {
