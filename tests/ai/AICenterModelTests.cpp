@@ -151,19 +151,22 @@ TEST_F(AICenterModelTest, FailedAnswersKeepTheirTextShowTheErrorAndAreNotRecorde
     testsupport::LoopbackResponse response;
     std::vector<std::string> messages;
     std::string error;
+    // Only the stalled answer waits for the idle limit; the others must fail on their own, however slow the machine.
+    std::chrono::milliseconds idleTimeout = testsupport::defaultWait;
   };
   auto stalled = aitest::eventStream({aitest::openAIEvent("Partial")});
   stalled.neverFinish = true;
   for (auto& c : std::vector<Case>{
            {"empty stream", aitest::eventStream({"data: [DONE]\n\n"}), {"Q"},
             TalvoAIClientError::emptyResponse().localizedDescription()},
-           {"error after text", stalled, {"Q", "Partial"}, localizedDescription(runtime::HttpError::timedOut)},
+           {"error after text", stalled, {"Q", "Partial"}, localizedDescription(runtime::HttpError::timedOut),
+            std::chrono::milliseconds(300)},
            {"status", testsupport::LoopbackResponse::withStatus(500, "no"), {"Q"},
             TalvoAIClientError::httpStatus(500).localizedDescription()},
        }) {
     SCOPED_TRACE(c.name);
     server.handle(chatPath, c.response);
-    auto model = makeModel({.idleTimeout = std::chrono::milliseconds(300)});
+    auto model = makeModel({.idleTimeout = c.idleTimeout});
     model->send("Q");
     TALVO_WAIT_UNTIL(model->errorMessage().has_value());
     EXPECT_FALSE(model->isResponding());
