@@ -3,7 +3,8 @@
 // driven directly through its libretro entry points in this process; the time
 // a frame takes when frames are asked for at the game's rate, as a game runs,
 // with the runtime handing each frame to its queue thread and back or awaiting
-// it on the main loop; and the time to hash a 32 MiB ROM for the save store.
+// it on the main loop, beside the machine's own cost of waking another process
+// once a frame; and the time to hash a 32 MiB ROM for the save store.
 #include "TestRoms.h"
 #include "benchsupport/BenchTiming.h"
 
@@ -15,13 +16,18 @@
 #include "runtime/MainLoop.h"
 
 #include <dlfcn.h>
+#include <glib-unix.h>
 #include <glib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -229,12 +235,64 @@ std::vector<double> pacedRuntimeFrameTimes(const GrivloEngine& engine, EmulatorS
   });
 }
 
+// The floor of any core in a process of its own on this machine: a sleeping
+// process woken for a 16-byte round trip, awaited on the main loop, before each
+// frame of the bare core. What the runtime adds beyond this is its own.
+class EchoProcess {
+public:
+  EchoProcess() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(pair[0]);
+      char bytes[16];
+      for (;;) {
+        const ssize_t got = ::read(pair[1], bytes, sizeof bytes);
+        if (got <= 0 || ::write(pair[1], bytes, std::size_t(got)) != got) ::_exit(0);
+      }
+    }
+    ::close(pair[1]);
+    if (pid > 0) socket = pair[0];
+    else ::close(pair[0]);
+  }
+  ~EchoProcess() {
+    if (socket >= 0) ::close(socket);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+  }
+  EchoProcess(const EchoProcess&) = delete;
+  EchoProcess& operator=(const EchoProcess&) = delete;
+
+  bool ready() const { return socket >= 0; }
+
+  // Sends the request; the answer is awaited on the main loop.
+  void roundTrip(std::function<void(bool)> answered) {
+    const char bytes[16] = {};
+    if (::write(socket, bytes, sizeof bytes) != ssize_t(sizeof bytes)) return answered(false);
+    pending = std::move(answered);
+    g_unix_fd_add(socket, G_IO_IN, &EchoProcess::readable, this);
+  }
+
+private:
+  static gboolean readable(int descriptor, GIOCondition, gpointer self) {
+    char bytes[16];
+    const bool answered = ::read(descriptor, bytes, sizeof bytes) == ssize_t(sizeof bytes);
+    auto done = std::move(static_cast<EchoProcess*>(self)->pending);
+    done(answered);
+    return G_SOURCE_REMOVE;
+  }
+
+  int socket = -1;
+  pid_t pid = -1;
+  std::function<void(bool)> pending;
+};
+
 void comparePacedFrameTimes(const char* name, EmulatorSystem system, const char* coreFile, const std::string& rom,
                             const std::map<std::string, std::string>& options) {
   // Today's engine table without its main-loop frames: every frame goes through the queue thread.
   GrivloEngine throughQueue = GrivloEngine::grivlo();
   throughQueue.beginFrame = nullptr;
-  std::vector<double> bare, queued, awaited;
+  std::vector<double> bare, floor, queued, awaited;
   for (int round = 0; round < kPacedRounds; ++round) {
     {
       BareCore core(coreFile, rom, options);
@@ -244,6 +302,18 @@ void comparePacedFrameTimes(const char* name, EmulatorSystem system, const char*
         done(true);
       });
       bare.insert(bare.end(), times.begin(), times.end());
+    }
+    {
+      BareCore core(coreFile, rom, options);
+      EchoProcess echo;
+      if (!core.handle || !echo.ready()) return;
+      const auto times = pacedFrameTimes([&](std::function<void(bool)> done) {
+        echo.roundTrip([&core, done](bool answered) {
+          if (answered) core.run();
+          done(answered);
+        });
+      });
+      floor.insert(floor.end(), times.begin(), times.end());
     }
     const auto viaQueue = pacedRuntimeFrameTimes(throughQueue, system, rom);
     const auto viaMainLoop = pacedRuntimeFrameTimes(GrivloEngine::grivlo(), system, rom);
@@ -257,11 +327,13 @@ void comparePacedFrameTimes(const char* name, EmulatorSystem system, const char*
   const double bareMedian = benchsupport::median(bare);
   std::printf("%s, paced at 60 frames a second, %d rounds of %d frames (median per frame):\n"
               "  bare core %.1f us; runtime through its queue thread %.1f us (%+.1f us); "
-              "runtime awaited on the main loop %.1f us (%+.1f us, goal under +150 us: %s)\n",
+              "runtime awaited on the main loop %.1f us (%+.1f us, goal under +150 us: %s)\n"
+              "  comparison: bare core after a round trip to a sleeping process %.1f us (%+.1f us)\n",
               name, kPacedRounds, kPacedFrames, bareMedian, benchsupport::median(queued),
               benchsupport::median(queued) - bareMedian, benchsupport::median(awaited),
               benchsupport::median(awaited) - bareMedian,
-              benchsupport::median(awaited) - bareMedian < 150 ? "met" : "missed");
+              benchsupport::median(awaited) - bareMedian < 150 ? "met" : "missed", benchsupport::median(floor),
+              benchsupport::median(floor) - bareMedian);
 }
 
 using benchsupport::median;
