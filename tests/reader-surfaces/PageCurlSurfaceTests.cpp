@@ -1,9 +1,13 @@
 // The page-curl surface in a real window with frames the test steps: commands
 // turn once per id and wait for a running curl, taps queue one turn each,
-// an interrupted curl reports nothing, only the neighbouring pages are kept,
+// an interrupted curl reports nothing, only the neighbouring pages are kept
+// and prepared for a turn only while no curl runs,
 // a missing picture leaves the plain colour, and a mid-curl frame shows the
 // flat page, the mirrored faint back and the page underneath.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "ManualFrames.h"
 #include "support/MainLoopWait.h"
@@ -127,6 +131,31 @@ TEST_F(PageCurlSurface, ThePagesATurnNeedsAreRenderedWhileIdleAndOnlyWhileKept) 
   screen.refresh();
   EXPECT_FALSE(curl.isPictureReady("page-3"));
   TALVO_WAIT_UNTIL(curl.isPictureReady("page-3") && curl.isPictureReady("page-4") && curl.isPictureReady("page-2"));
+}
+
+TEST_F(PageCurlSurface, NothingIsPreparedWhileACurlRunsAndThePagesAfterItAreOnceItEnds) {
+  auto& curl = screen.curl;
+  TALVO_WAIT_UNTIL(curl.isPictureReady("page-0") && curl.isPictureReady("page-1"));
+  // A curl that finishes, then one that is broken off: each time a new
+  // background comes mid-curl, so every kept picture is out of date.
+  const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+      {"finished", [&] { screen.finishCurl(); }},
+      {"interrupted", [&] { curl.interruptTurn(); }},
+  };
+  for (const auto& [name, end] : endings) {
+    SCOPED_TRACE(name);
+    tapNext();
+    screen.frames->frameAfter(0.001);
+    screen.imageName = screen.imageName ? std::nullopt : std::optional<std::string>("paper");
+    screen.refresh();
+    ASSERT_TRUE(curl.isTurning());
+    testsupport::spinFor(std::chrono::milliseconds(600));
+    for (const auto& id : curl.keptPageIDs()) EXPECT_FALSE(curl.isPictureReady(id)) << id;
+    end();
+    ASSERT_FALSE(curl.isTurning());
+    TALVO_WAIT_UNTIL(std::ranges::all_of(curl.keptPageIDs(), [&](const auto& id) { return curl.isPictureReady(id); }));
+  }
+  EXPECT_EQ(screen.index, 1);
 }
 
 TEST_F(PageCurlSurface, TapsDuringACurlQueueOneTurnEachWhilePagesExist) {

@@ -18,6 +18,9 @@ Gdk::RGBA rgba(const ReaderColor& color, double alpha = 1) {
   return value;
 }
 
+// Device pixels per point.
+int pixelScale(const Gtk::Widget& widget) { return std::max(widget.get_scale_factor(), 1); }
+
 graphene_rect_t grect(double x, double y, double w, double h) {
   return GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
 }
@@ -120,7 +123,7 @@ private:
       appliedKey = background.id;
       return {};
     }
-    const int scale = std::max(get_scale_factor(), 1);
+    const int scale = pixelScale(*this);
     const auto key = ReaderCurlBackdropCache::key(background.id, width * scale, height * scale);
     auto& cache = ReaderCurlBackdropCache::shared();
     if (auto cached = cache.find(key)) {
@@ -142,74 +145,6 @@ private:
   const PictureLoader& pictures;
   std::unique_ptr<Gtk::Widget> content;
   std::optional<std::string> appliedKey;
-};
-
-// A page's picture cut into columns of the strip width, sharing one copy of
-// the pixels: a strip draws only its own column, so a frame copies each
-// pixel of the page about once, however many strips it has.
-class ReaderNativePageCurl::ColumnPicture {
-public:
-  ColumnPicture(GdkTexture* texture, double columnPoints, int scale)
-      : pixelWidth(gdk_texture_get_width(texture)), pixelHeight(gdk_texture_get_height(texture)),
-        columnPixels(std::max(static_cast<int>(std::lround(columnPoints * scale)), 1)), scale(scale),
-        columnWidth(columnPoints) {
-    stride = static_cast<gsize>(pixelWidth) * 4;
-    std::vector<guint8> data(stride * static_cast<gsize>(pixelHeight));
-    gdk_texture_download(texture, data.data(), stride);
-    pixels = Glib::Bytes::create(data.data(), data.size());
-    columns.resize(static_cast<std::size_t>((pixelWidth + columnPixels - 1) / columnPixels));
-  }
-
-  long count() const { return static_cast<long>(columns.size()); }
-  double pointHeight() const { return static_cast<double>(pixelHeight) / scale; }
-  // The column's place on the page, in points, with one pixel of its
-  // neighbours each side: a strip at a fractional place then blends with
-  // real page pixels at its edges, not with nothing.
-  graphene_rect_t bounds(long k) const {
-    const auto [x, w] = pixelSpan(k);
-    return grect(static_cast<double>(x) / scale, 0, static_cast<double>(w) / scale, pointHeight());
-  }
-  GdkTexture* column(long k) {
-    auto& slot = columns[static_cast<std::size_t>(k)];
-    if (!slot) {
-      const auto [x, w] = pixelSpan(k);
-      const gsize size = stride * static_cast<gsize>(pixelHeight - 1) + static_cast<gsize>(w) * 4;
-      const auto part =
-          runtime::GObjectRef<GBytes>::adopt(g_bytes_new_from_bytes(pixels->gobj(), static_cast<gsize>(x) * 4, size));
-      slot = Glib::wrap(gdk_memory_texture_new(w, pixelHeight, GDK_MEMORY_DEFAULT, part.get(), stride));
-    }
-    return slot->gobj();
-  }
-  // Draws the columns that meet [from, to) in place, clipped to that range.
-  void drawRange(GtkSnapshot* snapshot, double from, double to) {
-    if (!(to > from)) return;
-    const auto clip = grect(from, 0, to - from, pointHeight());
-    gtk_snapshot_push_clip(snapshot, &clip);
-    const long first = std::max(0L, static_cast<long>(std::floor(from / columnWidth)));
-    const long last = std::min(count() - 1, static_cast<long>(std::ceil(to / columnWidth)));
-    for (long k = first; k <= last; ++k) {
-      const auto box = bounds(k);
-      gtk_snapshot_append_texture(snapshot, column(k), &box);
-    }
-    gtk_snapshot_pop(snapshot);
-  }
-
-private:
-  std::pair<int, int> pixelSpan(long k) const {
-    constexpr int padding = 1;
-    const int x = std::max(static_cast<int>(k) * columnPixels - padding, 0);
-    const int end = std::min((static_cast<int>(k) + 1) * columnPixels + padding, pixelWidth);
-    return {x, end - x};
-  }
-
-  int pixelWidth;
-  int pixelHeight;
-  int columnPixels;
-  int scale;
-  double columnWidth;
-  gsize stride = 0;
-  Glib::RefPtr<Glib::Bytes> pixels;
-  std::vector<Glib::RefPtr<Gdk::Texture>> columns;
 };
 
 ReaderNativePageCurl::ReaderNativePageCurl(std::shared_ptr<ReaderFrameSource> source) : frames(std::move(source)) {
@@ -243,7 +178,7 @@ void ReaderNativePageCurl::measure_vfunc(Gtk::Orientation, int, int& minimum, in
 void ReaderNativePageCurl::size_allocate_vfunc(int width, int height, int baseline) {
   // Every kept page is laid out at the page size, ready before a turn needs it.
   for (auto& [id, view] : views) view->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
-  schedulePrerender();
+  schedulePreparation();
 }
 
 std::vector<std::string> ReaderNativePageCurl::keptPageIDs() const {
@@ -304,7 +239,7 @@ void ReaderNativePageCurl::preparePages() {
       ++it;
     }
   }
-  schedulePrerender();
+  schedulePreparation();
 }
 
 void ReaderNativePageCurl::syncDisplayedPage() {
@@ -368,6 +303,7 @@ void ReaderNativePageCurl::startTurn(bool forward) {
   next.underID = forward ? target->id : values.currentPage.id;
   next.progress = forward ? 0 : 1;
   turn = std::move(next);
+  pausePreparation();
   ticks = frames->start(*this, [this](double time) { onFrame(time); });
   queue_allocate();
   queue_draw();
@@ -388,6 +324,7 @@ void ReaderNativePageCurl::finishTurn() {
   shownID = turn->targetID;
   turn.reset();
   ticks.reset();
+  schedulePreparation();
   queue_draw();
   // A command that came during the curl runs once after it, even when the
   // screen clears its command as it applies this turn.
@@ -407,6 +344,7 @@ void ReaderNativePageCurl::interruptTurn() {
   if (!turn) return;
   turn.reset();
   ticks.reset();
+  schedulePreparation();
   syncDisplayedPage();
   preparePages();
   processQueuedTurns();
@@ -415,14 +353,14 @@ void ReaderNativePageCurl::interruptTurn() {
 
 void ReaderNativePageCurl::on_unmap() {
   interruptTurn();
-  prerendering.reset();
+  pausePreparation();
   rendered.clear();
   Gtk::Widget::on_unmap();
 }
 
 // --- Drawing ----------------------------------------------------------------------
 
-std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::renderPage(const std::string& id) {
+std::shared_ptr<ReaderNativePageCurl::Picture> ReaderNativePageCurl::renderPage(const std::string& id) {
   auto it = views.find(id);
   auto* native = get_native();
   if (it == views.end() || !native) return {};
@@ -434,7 +372,7 @@ std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::rende
   gtk_widget_snapshot_child(gobj(), it->second->gobj(), snapshot);
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   if (!node) return {};
-  const float scale = static_cast<float>(std::max(get_scale_factor(), 1));
+  const auto scale = static_cast<float>(pixelScale(*this));
   if (scale != 1) {
     // Rendered at the display's pixel size, drawn back at the page's size.
     GskTransform* transform = gsk_transform_scale(nullptr, scale, scale);
@@ -447,49 +385,68 @@ std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::rende
   const auto texture = runtime::GObjectRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node, &viewport));
   gsk_render_node_unref(node);
   if (!texture) return {};
-  return std::make_shared<ColumnPicture>(texture.get(), stripWidth, static_cast<int>(scale));
+  return std::make_shared<Picture>(texture.get(), stripWidth, static_cast<int>(scale));
 }
 
 namespace {
-// How long the shown pages stay untouched before the next turn's pages are rendered.
-constexpr unsigned prerenderDelayMilliseconds = 250;
+// How long the shown pages stay untouched before the next turn's pages are prepared.
+constexpr std::chrono::milliseconds settleDelay{250};
+// Textures handed to the renderer in one idle pass: a few milliseconds of uploads.
+constexpr std::size_t texturesPerStep = 64;
 } // namespace
 
-bool ReaderNativePageCurl::isPictureReady(const std::string& pageID) const {
+bool ReaderNativePageCurl::isPictureCurrent(const std::string& pageID) const {
   const auto view = views.find(pageID);
   const auto kept = rendered.find(pageID);
   return view != views.end() && kept != rendered.end() && kept->second.width == get_width() &&
-         kept->second.height == get_height() && kept->second.scale == std::max(get_scale_factor(), 1) &&
+         kept->second.height == get_height() && kept->second.scale == pixelScale(*this) &&
          kept->second.background == view->second->pageBackground();
 }
 
-std::shared_ptr<ReaderNativePageCurl::ColumnPicture> ReaderNativePageCurl::picture(const std::string& id) {
-  if (isPictureReady(id)) return rendered.at(id).picture;
+bool ReaderNativePageCurl::isPictureReady(const std::string& pageID) const {
+  if (!isPictureCurrent(pageID)) return false;
+  const auto& kept = rendered.at(pageID);
+  return kept.handedOver >= kept.picture->textureCount();
+}
+
+std::shared_ptr<ReaderNativePageCurl::Picture> ReaderNativePageCurl::picture(const std::string& id) {
+  if (isPictureCurrent(id)) return rendered.at(id).picture;
   const auto view = views.find(id);
   if (view == views.end()) return {};
   auto made = renderPage(id);
-  if (made)
-    rendered[id] = {made, get_width(), get_height(), std::max(get_scale_factor(), 1), view->second->pageBackground()};
+  if (made) rendered[id] = {made, get_width(), get_height(), pixelScale(*this), view->second->pageBackground()};
   return made;
 }
 
-void ReaderNativePageCurl::schedulePrerender() {
-  if (prerendering.isConnected() || !get_mapped()) return;
-  // Once the page has settled, never during or right after a curl, and one
-  // page at a time: each is one offscreen render.
-  prerendering = Glib::signal_timeout().connect([this] { return !turn && prerenderNext(); },
-                                                prerenderDelayMilliseconds, Glib::PRIORITY_LOW);
+void ReaderNativePageCurl::schedulePreparation() {
+  if (turn || preparationWait.isActive() || preparing.isConnected() || !get_mapped()) return;
+  // Once the page has settled and never during a curl; then one short step
+  // per idle pass, so drawing and input always come between two steps.
+  preparationWait = runtime::runAfter(settleDelay, [this] {
+    preparing = Glib::signal_idle().connect([this] { return !turn && prepareNextStep(); }, Glib::PRIORITY_LOW);
+  });
 }
 
-bool ReaderNativePageCurl::prerenderNext() {
+void ReaderNativePageCurl::pausePreparation() {
+  preparationWait.cancel();
+  preparing.reset();
+}
+
+bool ReaderNativePageCurl::prepareNextStep() {
   // Not laid out yet: the next allocation schedules again.
   if (get_width() <= 0 || get_height() <= 0) return false;
+  auto* native = get_native();
+  GskRenderer* renderer = native ? gtk_native_get_renderer(native->gobj()) : nullptr;
   // The next page first: the likeliest turn.
   for (const auto* page : {values.nextPage ? &*values.nextPage : nullptr, &values.currentPage,
                            values.previousPage ? &*values.previousPage : nullptr}) {
-    if (!page || !views.contains(page->id) || isPictureReady(page->id)) continue;
-    picture(page->id);
-    return true;
+    if (!page || !views.contains(page->id)) continue;
+    if (!isPictureCurrent(page->id)) return picture(page->id) != nullptr;
+    auto& kept = rendered.at(page->id);
+    if (kept.handedOver < kept.picture->textureCount()) {
+      kept.handedOver = kept.picture->handToRenderer(renderer, kept.handedOver, texturesPerStep);
+      return true;
+    }
   }
   return false;
 }
@@ -505,6 +462,23 @@ void ReaderNativePageCurl::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& sna
   auto it = views.find(shownID);
   if (it != views.end()) snapshot_child(*it->second, snapshot);
 }
+
+namespace {
+
+// A quarter point each side, so neighbouring strips leave no hairline.
+constexpr double stripBleed = 0.25;
+
+// The back strips past the cylinder's top lie flat and mirror the page about
+// one line, next to each other: they are drawn together as one stretch.
+struct FlatBack {
+  double sourceStart = 0;
+  double sourceEnd = 0;
+  double mirror = 0; // a column u lands at mirror − u
+
+  static bool holds(const ReaderCurlStrip& strip) { return std::fabs(strip.scale + 1) < 1e-9; }
+};
+
+} // namespace
 
 void ReaderNativePageCurl::drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   GtkSnapshot* s = snapshot->gobj();
@@ -524,11 +498,10 @@ void ReaderNativePageCurl::drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
   turn->sheet->drawRange(s, 0, frame.flatWidth);
 
   // The curve: each strip one affine transform of one column of a page.
-  auto drawStrip = [&](const ReaderCurlStrip& strip, ColumnPicture& picture) {
+  auto drawStrip = [&](const ReaderCurlStrip& strip, Picture& picture) {
     const double left = std::min(strip.destinationStart, strip.destinationEnd());
     const double right = std::max(strip.destinationStart, strip.destinationEnd());
-    // A quarter point wider each side, so neighbouring strips leave no hairline.
-    const auto clip = grect(left - 0.25, 0, right - left + 0.5, height);
+    const auto clip = grect(left - stripBleed, 0, right - left + 2 * stripBleed, height);
     gtk_snapshot_push_clip(s, &clip);
     gtk_snapshot_save(s);
     const graphene_point_t to = GRAPHENE_POINT_INIT(static_cast<float>(strip.destinationStart), 0);
@@ -536,11 +509,19 @@ void ReaderNativePageCurl::drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     gtk_snapshot_scale(s, static_cast<float>(strip.scale), 1);
     const graphene_point_t from = GRAPHENE_POINT_INIT(static_cast<float>(-strip.sourceStart), 0);
     gtk_snapshot_translate(s, &from);
-    const long k = std::clamp(strip.column(stripWidth), 0L, picture.count() - 1);
-    const auto box = picture.bounds(k);
+    const long k = std::clamp(strip.column(stripWidth), 0L, picture.columnCount() - 1);
+    const auto box = picture.columnBounds(k);
     gtk_snapshot_append_texture(s, picture.column(k), &box);
     gtk_snapshot_restore(s);
     gtk_snapshot_pop(s);
+  };
+  auto drawMirrored = [&](const FlatBack& run, Picture& picture) {
+    gtk_snapshot_save(s);
+    const graphene_point_t line = GRAPHENE_POINT_INIT(static_cast<float>(run.mirror), 0);
+    gtk_snapshot_translate(s, &line);
+    gtk_snapshot_scale(s, -1, 1);
+    picture.drawRange(s, run.sourceStart, run.sourceEnd, stripBleed);
+    gtk_snapshot_restore(s);
   };
   double backLeft = width;
   double backRight = 0;
@@ -556,14 +537,26 @@ void ReaderNativePageCurl::drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
   if (frame.sheetRightEdge > std::max(frame.axis, 0.0))
     appendHorizontalGradient(snapshot, frame.axis, frame.axis + frame.radius, height, {0, 0, 0, 0},
                              {0, 0, 0, curveShadeOpacity});
-  // The back: the page colour, and over it the page left behind, mirrored and faint.
+  // The back: the page colour, and over it the page left behind, mirrored and
+  // faint, under one opacity for the whole back.
   if (backRight > backLeft) {
     const auto paper = rgba(turn->backColor);
     const auto box = grect(backLeft, 0, backRight - backLeft, height);
     gtk_snapshot_append_color(s, paper.gobj(), &box);
+    auto& back = turn->back ? *turn->back : *turn->sheet;
     gtk_snapshot_push_opacity(s, backOpacity);
-    for (const auto& strip : frame.strips)
-      if (strip.isBack()) drawStrip(strip, turn->back ? *turn->back : *turn->sheet);
+    std::optional<FlatBack> flat;
+    for (const auto& strip : frame.strips) {
+      if (!strip.isBack()) continue;
+      if (!FlatBack::holds(strip)) {
+        drawStrip(strip, back);
+      } else if (flat) {
+        flat->sourceEnd = strip.sourceEnd;
+      } else {
+        flat = FlatBack{strip.sourceStart, strip.sourceEnd, strip.destinationStart + strip.sourceStart};
+      }
+    }
+    if (flat) drawMirrored(*flat, back);
     gtk_snapshot_pop(s);
   }
 }

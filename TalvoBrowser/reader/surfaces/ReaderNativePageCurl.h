@@ -5,9 +5,10 @@
 // each finished turn and the screen hands it new pages. Taps ask the screen's
 // tap closure; taps made during a curl queue one turn each; a command turns
 // once per id, after a running curl if it came during one. The kept pages are
-// rendered to textures while the surface is idle, so a turn starts at once
-// (at a turn's start at the latest); each frame draws them as vertical strips
-// with affine transforms only.
+// rendered to textures and handed to the renderer while the surface is idle,
+// one short step per idle pass and never during a curl, so a turn starts at
+// once (at a turn's start at the latest); each frame draws them as vertical
+// strips with affine transforms only.
 #include <gtkmm.h>
 
 #include <functional>
@@ -19,10 +20,12 @@
 
 #include "reader/layout/ReaderGeometryTypes.h"
 #include "reader/layout/ReaderTextStyle.h"
-#include "runtime/ScopedConnection.h"
+#include "reader/surfaces/ReaderCurlPagePicture.h"
 #include "reader/surfaces/ReaderFrameSource.h"
 #include "reader/surfaces/ReaderNativeCurlCommand.h"
 #include "reader/surfaces/ReaderPageCurlGeometry.h"
+#include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 namespace reader {
 
@@ -85,7 +88,8 @@ public:
   // The page views kept now (previous, current and next at most).
   std::vector<std::string> keptPageIDs() const;
   std::string backdropKeyOf(const std::string& pageID) const;
-  // Whether the kept page's picture for a turn is rendered at the present size and background.
+  // Whether the kept page's picture for a turn is rendered at the present size
+  // and background, and handed to the renderer.
   bool isPictureReady(const std::string& pageID) const;
 
   static double turnDuration() { return baseDuration / speedUp; }
@@ -99,7 +103,7 @@ protected:
 
 private:
   class PageView;
-  class ColumnPicture;
+  using Picture = ReaderCurlPagePicture;
   struct Turn {
     bool forward = true;
     std::string sheetID;
@@ -108,9 +112,9 @@ private:
     std::string targetID;
     std::optional<double> startTime;
     double progress = 0; // of the sheet's curl: 0 flat, 1 away
-    std::shared_ptr<ColumnPicture> sheet;
-    std::shared_ptr<ColumnPicture> under;
-    std::shared_ptr<ColumnPicture> back;
+    std::shared_ptr<Picture> sheet;
+    std::shared_ptr<Picture> under;
+    std::shared_ptr<Picture> back;
     ReaderColor backColor;
   };
 
@@ -123,12 +127,17 @@ private:
   void startTurn(bool forward);
   void onFrame(double time);
   void finishTurn();
-  std::shared_ptr<ColumnPicture> renderPage(const std::string& id);
+  std::shared_ptr<Picture> renderPage(const std::string& id);
+  // Whether the kept picture of the page is at the present size and background.
+  bool isPictureCurrent(const std::string& pageID) const;
   // The page's picture at the present size and background, rendered now if none is kept.
-  std::shared_ptr<ColumnPicture> picture(const std::string& id);
-  void schedulePrerender();
-  // Renders one kept page that has no picture yet; whether one was rendered.
-  bool prerenderNext();
+  std::shared_ptr<Picture> picture(const std::string& id);
+  // Prepares the next turn's pages once the surface has been still a while.
+  void schedulePreparation();
+  void pausePreparation();
+  // One short step: renders one kept page, or hands a few of its textures to
+  // the renderer; whether anything was left to do.
+  bool prepareNextStep();
   void drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
 
   std::shared_ptr<ReaderFrameSource> frames;
@@ -141,14 +150,16 @@ private:
   std::optional<Turn> turn;
   std::unique_ptr<ReaderFrameSource::Ticks> ticks;
   struct Rendered {
-    std::shared_ptr<ColumnPicture> picture;
+    std::shared_ptr<Picture> picture;
     int width = 0;
     int height = 0;
     int scale = 1;
     ReaderNativeCurlBackground background;
+    std::size_t handedOver = 0; // textures the renderer has
   };
   std::map<std::string, Rendered> rendered;
-  runtime::ScopedConnection prerendering;
+  runtime::SourceHandle preparationWait;
+  runtime::ScopedConnection preparing;
   Glib::RefPtr<Gtk::GestureClick> click;
   Glib::RefPtr<Gtk::GestureDrag> drag;
 };
