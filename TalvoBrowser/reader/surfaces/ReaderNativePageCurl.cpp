@@ -234,6 +234,7 @@ void ReaderNativePageCurl::preparePages() {
     if (std::ranges::find(keep, it->first) == keep.end()) {
       it->second->unparent();
       rendered.erase(it->first);
+      if (unread && unread->pageID == it->first) unread.reset();
       it = views.erase(it);
     } else {
       ++it;
@@ -355,12 +356,13 @@ void ReaderNativePageCurl::on_unmap() {
   interruptTurn();
   pausePreparation();
   rendered.clear();
+  unread.reset();
   Gtk::Widget::on_unmap();
 }
 
 // --- Drawing ----------------------------------------------------------------------
 
-std::shared_ptr<ReaderNativePageCurl::Picture> ReaderNativePageCurl::renderPage(const std::string& id) {
+runtime::GObjectRef<GdkTexture> ReaderNativePageCurl::renderPage(const std::string& id) {
   auto it = views.find(id);
   auto* native = get_native();
   if (it == views.end() || !native) return {};
@@ -382,10 +384,9 @@ std::shared_ptr<ReaderNativePageCurl::Picture> ReaderNativePageCurl::renderPage(
     node = scaled;
   }
   graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, width * scale, height * scale);
-  const auto texture = runtime::GObjectRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node, &viewport));
+  auto texture = runtime::GObjectRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node, &viewport));
   gsk_render_node_unref(node);
-  if (!texture) return {};
-  return std::make_shared<Picture>(texture.get(), stripWidth, static_cast<int>(scale));
+  return texture;
 }
 
 namespace {
@@ -413,8 +414,20 @@ std::shared_ptr<ReaderNativePageCurl::Picture> ReaderNativePageCurl::picture(con
   if (isPictureCurrent(id)) return rendered.at(id).picture;
   const auto view = views.find(id);
   if (view == views.end()) return {};
-  auto made = renderPage(id);
-  if (made) rendered[id] = {made, get_width(), get_height(), pixelScale(*this), view->second->pageBackground()};
+  // A render the preparation made of this page serves while its size and background hold.
+  runtime::GObjectRef<GdkTexture> texture;
+  if (unread && unread->pageID == id) {
+    const int scale = pixelScale(*this);
+    if (unread->background == view->second->pageBackground() &&
+        gdk_texture_get_width(unread->texture.get()) == get_width() * scale &&
+        gdk_texture_get_height(unread->texture.get()) == get_height() * scale)
+      texture = std::move(unread->texture);
+    unread.reset();
+  }
+  if (!texture) texture = renderPage(id);
+  if (!texture) return {};
+  auto made = std::make_shared<Picture>(texture.get(), stripWidth, pixelScale(*this));
+  rendered[id] = {made, get_width(), get_height(), pixelScale(*this), view->second->pageBackground()};
   return made;
 }
 
@@ -441,7 +454,12 @@ bool ReaderNativePageCurl::prepareNextStep() {
   for (const auto* page : {values.nextPage ? &*values.nextPage : nullptr, &values.currentPage,
                            values.previousPage ? &*values.previousPage : nullptr}) {
     if (!page || !views.contains(page->id)) continue;
-    if (!isPictureCurrent(page->id)) return picture(page->id) != nullptr;
+    if (!isPictureCurrent(page->id)) {
+      // Rendering and reading back are a step each.
+      if (unread && unread->pageID == page->id) return picture(page->id) != nullptr;
+      unread = Unread{page->id, views.at(page->id)->pageBackground(), renderPage(page->id)};
+      return static_cast<bool>(unread->texture);
+    }
     auto& kept = rendered.at(page->id);
     if (kept.handedOver < kept.picture->textureCount()) {
       kept.handedOver = kept.picture->handToRenderer(renderer, kept.handedOver, texturesPerStep);

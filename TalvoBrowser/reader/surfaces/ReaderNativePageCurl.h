@@ -24,6 +24,7 @@
 #include "reader/surfaces/ReaderFrameSource.h"
 #include "reader/surfaces/ReaderNativeCurlCommand.h"
 #include "reader/surfaces/ReaderPageCurlGeometry.h"
+#include "runtime/GLibOwnership.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
@@ -127,7 +128,8 @@ private:
   void startTurn(bool forward);
   void onFrame(double time);
   void finishTurn();
-  std::shared_ptr<Picture> renderPage(const std::string& id);
+  // The page rendered at the present size, still in the renderer's hands.
+  runtime::GObjectRef<GdkTexture> renderPage(const std::string& id);
   // Whether the kept picture of the page is at the present size and background.
   bool isPictureCurrent(const std::string& pageID) const;
   // The page's picture at the present size and background, rendered now if none is kept.
@@ -135,8 +137,8 @@ private:
   // Prepares the next turn's pages once the surface has been still a while.
   void schedulePreparation();
   void pausePreparation();
-  // One short step: renders one kept page, or hands a few of its textures to
-  // the renderer; whether anything was left to do.
+  // One short step: renders one kept page, reads its pixels back, or hands a
+  // few of its textures to the renderer; whether anything was left to do.
   bool prepareNextStep();
   void drawTurn(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
 
@@ -158,6 +160,13 @@ private:
     std::size_t handedOver = 0; // textures the renderer has
   };
   std::map<std::string, Rendered> rendered;
+  // A page rendered by the last step, read back by the next.
+  struct Unread {
+    std::string pageID;
+    ReaderNativeCurlBackground background;
+    runtime::GObjectRef<GdkTexture> texture;
+  };
+  std::optional<Unread> unread;
   runtime::SourceHandle preparationWait;
   runtime::ScopedConnection preparing;
   Glib::RefPtr<Gtk::GestureClick> click;
