@@ -304,6 +304,7 @@ void ReaderNativePageCurl::preparePages() {
       ++it;
     }
   }
+  targetShownPage();
   schedulePrerender();
 }
 
@@ -311,6 +312,15 @@ void ReaderNativePageCurl::syncDisplayedPage() {
   if (turn) return;
   // A new current page without a turn (a jump) replaces the shown one at once.
   shownID = values.currentPage.id;
+}
+
+void ReaderNativePageCurl::targetShownPage() {
+  // Kept pages lie unseen under the shown one, and a curl draws pictures of pages.
+  for (auto& [id, view] : views) {
+    const bool shown = !turn && id == shownID;
+    view->set_can_target(shown);
+    view->set_can_focus(shown);
+  }
 }
 
 void ReaderNativePageCurl::handleCommand() {
@@ -368,6 +378,7 @@ void ReaderNativePageCurl::startTurn(bool forward) {
   next.underID = forward ? target->id : values.currentPage.id;
   next.progress = forward ? 0 : 1;
   turn = std::move(next);
+  targetShownPage();
   ticks = frames->start(*this, [this](double time) { onFrame(time); });
   queue_allocate();
   queue_draw();
@@ -388,6 +399,7 @@ void ReaderNativePageCurl::finishTurn() {
   shownID = turn->targetID;
   turn.reset();
   ticks.reset();
+  targetShownPage();
   queue_draw();
   // A command that came during the curl runs once after it, even when the
   // screen clears its command as it applies this turn.
