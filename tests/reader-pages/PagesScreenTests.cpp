@@ -227,6 +227,10 @@ TEST(PagesScreen, ChapterPagesAreEstimatedUntilTheNeighboursArePaginated) {
   const auto second = static_cast<std::int64_t>(model.pagination().pages(1).size());
   TALVO_WAIT_UNTIL(model.pagination().chapterPageInfo().totalPages == first + second);
   EXPECT_EQ(model.pagination().chapterPageInfo(), (ReaderChapterPageInfo{0, 1, first + second}));
+  // Any page's own counter (a curl page's): a chunk never paginated counts as one page, not the average.
+  EXPECT_EQ(model.pagination().chapterPageInfo(1, 1, second), (ReaderChapterPageInfo{0, first + 2, first + second}));
+  EXPECT_EQ(model.pagination().chapterPageInfo(3, 0, 5), (ReaderChapterPageInfo{1, 2, 6}))
+      << "chunk 2 unknown, chunk 3 with the 5 pages given";
   ASSERT_TRUE(shown.pressKey(GDK_KEY_Page_Down));
   EXPECT_EQ(model.pagination().chapterPageInfo().currentPage, 2);
   // Into the second chapter: its own count starts again.

@@ -1,13 +1,17 @@
 // The moving surfaces on the real text reader screen (a TextReaderView in a
 // shown window, frames and the paging clock stepped by the test): curl mode
-// curls pages by key, click and swipe and clears its command; automatic
+// curls pages by key, click and swipe and clears its command, each curl page
+// with its own status line whose back button takes clicks; automatic
 // paging turns spreads after the interval, scrolls the strip in scroll mode,
 // resumes after a layout change and ends with the reader.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <set>
+
 #include "ManualFrames.h"
 #include "reader/textreader/TextReaderView.h"
+#include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/ManualGestureClock.h"
 #include "support/TempTalvoHome.h"
@@ -48,6 +52,32 @@ void emitOnController(Gtk::Widget& widget, GType type, const char* signal, Args.
 
 using Position = std::pair<std::int64_t, std::int64_t>;
 
+template <typename T>
+T* ancestorOfType(Gtk::Widget* widget) {
+  for (; widget; widget = widget->get_parent())
+    if (auto* found = dynamic_cast<T*>(widget)) return found;
+  return nullptr;
+}
+
+Gtk::Widget* ancestorNamed(Gtk::Widget* widget, const std::string& name) {
+  for (; widget; widget = widget->get_parent())
+    if (widget->get_name().raw() == name) return widget;
+  return nullptr;
+}
+
+// The text of a page's chapter counter ("3/12  1.25%").
+std::string pageCounter(Gtk::Widget& page) {
+  return testsupport::namedWidget<Gtk::Label>(page, "reader.chapterPageProgress").get_text();
+}
+
+// The first label inside a widget.
+Gtk::Label* firstLabel(Gtk::Widget& widget) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label;
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* label = firstLabel(*child)) return label;
+  return nullptr;
+}
+
 struct ReaderScreen : ::testing::Test {
   testsupport::TempTalvoHome home;
   testsupport::TempFolder files;
@@ -56,12 +86,14 @@ struct ReaderScreen : ::testing::Test {
   std::shared_ptr<ManualFrames> frames = std::make_shared<ManualFrames>();
   Gtk::Window window;
   std::unique_ptr<TextReaderView> view;
+  int bookshelfOpenings = 0;
 
   void open(int width, int height, std::int64_t turnMode = toRaw(ReaderPageTurnMode::direct)) {
     defaults.setBool(Keys::operationGuideSeen, true);
     defaults.setInteger(Keys::pageTurnMode, turnMode);
     TextReaderInputs inputs;
     inputs.source = TextReaderSource::inMemory(screenBook());
+    inputs.openBookshelf = [this] { ++bookshelfOpenings; };
     view = std::make_unique<TextReaderView>(inputs, defaults);
     view->surfaces().setFrameSource(frames);
     model().autoPageSession().setClock(clock.clock());
@@ -98,6 +130,28 @@ struct ReaderScreen : ::testing::Test {
     for (int i = 0; i < 20 && curl.isTurning(); ++i) frames->frameAfter(0.05);
     testsupport::runQueuedWork();
   }
+  // The centre of the curl pages' back button, in the window (every page lays its line out alike).
+  graphene_point_t backButtonCentre() {
+    auto& button = testsupport::namedButton(view->surfaces().pageCurl(), "reader.passiveBookshelf");
+    graphene_rect_t bounds;
+    EXPECT_TRUE(gtk_widget_compute_bounds(button.Gtk::Widget::gobj(), GTK_WIDGET(window.gobj()), &bounds));
+    return {bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2};
+  }
+  // The back button a click there reaches, as the window picks it.
+  Gtk::Button* backButtonUnderPointer() {
+    const auto centre = backButtonCentre();
+    auto* button = ancestorOfType<Gtk::Button>(window.pick(centre.x, centre.y));
+    return button && button->get_name() == "reader.passiveBookshelf" ? button : nullptr;
+  }
+  // The curl page that button lies on.
+  Gtk::Widget* pageUnderPointer() { return ancestorNamed(backButtonUnderPointer(), "reader.nativePageCurl.page"); }
+  // The counters of every curl page the surface holds, the shown one and those kept for a turn.
+  std::set<std::string> keptPageCounters() {
+    std::set<std::string> counters;
+    for (auto* page = view->surfaces().pageCurl().get_first_child(); page; page = page->get_next_sibling())
+      counters.insert(pageCounter(*page));
+    return counters;
+  }
   // Automatic paging as a scroll at the fastest speed, once its strip is on screen.
   void startScrollPaging() {
     open(600, 700);
@@ -124,6 +178,8 @@ TEST_F(ReaderScreen, CurlModeCurlsByKeyClickAndSwipeAndClearsTheCommand) {
   TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
   EXPECT_FALSE(view->pageArea().spreadClip().get_visible()) << "the curl surface stands in for the pages";
   ASSERT_TRUE(model().pageTurning().curlSurfaceAttached());
+  // The neighbours' page counts come at idle time, and with them the pages' counters.
+  testsupport::runQueuedWork();
   const auto start = position();
   const auto firstID = curl.shownPageID();
   const auto kept = curl.keptPageIDs();
@@ -289,4 +345,54 @@ TEST_F(ReaderScreen, ACurlCutShortByPagingOrLeavingStillTurnsAndLetsLaterTurnsTh
   EXPECT_FALSE(model().pageTurning().nativeCurlCommand().has_value());
   EXPECT_EQ(position(), Position(start.first, start.second + 2));
   EXPECT_TRUE(model().pageTurning().turnPage(true, true)) << "turns are not blocked by the cut curl";
+}
+
+TEST_F(ReaderScreen, EachCurlPageDrawsItsOwnStatusLineWithItsPageAndItsBackButtonTakesTheClick) {
+  open(600, 700, toRaw(ReaderPageTurnMode::curl));
+  auto& curl = view->surfaces().pageCurl();
+  TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
+  testsupport::runQueuedWork();
+  // The first chunk and its prefetched neighbour are known; the last counts as one page.
+  const auto chapterPages =
+      static_cast<std::int64_t>(model().pagination().pages(0).size() + model().pagination().pages(1).size()) + 1;
+  const auto counter = [&](int page) { return std::to_string(page) + "/" + std::to_string(chapterPages) + "  "; };
+
+  auto* shown = pageUnderPointer();
+  ASSERT_NE(shown, nullptr) << "the shown page's back button is what a click there reaches";
+  EXPECT_TRUE(pageCounter(*shown).starts_with(counter(1))) << pageCounter(*shown);
+  auto* title = firstLabel(testsupport::namedButton(*shown, "reader.passiveBookshelf"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->get_text(), "Surfaces") << "a book without chapters: its title";
+  const auto kept = keptPageCounters();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(kept.rbegin()->starts_with(counter(2))) << "the next page is drawn with its own page";
+
+  // During a curl the pages are pictures: nothing on them takes a click.
+  ASSERT_TRUE(pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(curl.isTurning());
+  EXPECT_EQ(backButtonUnderPointer(), nullptr);
+  finishCurl();
+  testsupport::runQueuedWork();
+  auto* turnedTo = pageUnderPointer();
+  ASSERT_NE(turnedTo, nullptr);
+  EXPECT_NE(turnedTo, shown);
+  EXPECT_TRUE(pageCounter(*turnedTo).starts_with(counter(2))) << pageCounter(*turnedTo);
+  EXPECT_EQ(keptPageCounters().size(), 3u) << "the page before, this one and the next, each with its own";
+
+  // The back button leaves the reader for the bookshelf and turns nothing.
+  const auto here = position();
+  auto* back = backButtonUnderPointer();
+  ASSERT_NE(back, nullptr);
+  const auto centre = backButtonCentre();
+  graphene_point_t local;
+  const graphene_point_t inWindow{centre.x, centre.y};
+  ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(window.gobj()), back->Gtk::Widget::gobj(), &inWindow, &local));
+  emitOnController(*back, GTK_TYPE_GESTURE_CLICK, "pressed", 1, static_cast<double>(local.x),
+                   static_cast<double>(local.y));
+  emitOnController(*back, GTK_TYPE_GESTURE_CLICK, "released", 1, static_cast<double>(local.x),
+                   static_cast<double>(local.y));
+  testsupport::runQueuedWork();
+  EXPECT_EQ(bookshelfOpenings, 1);
+  EXPECT_EQ(position(), here);
+  EXPECT_FALSE(curl.isTurning());
 }

@@ -43,6 +43,16 @@ void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cairo, double x, doub
 
 } // namespace
 
+ReaderPassiveStatusValues passiveStatusValues(const std::vector<ReaderNavigationChapter>& chapters,
+                                              const std::string& bookTitle, const ReaderChapterPageInfo& info,
+                                              ReaderTheme theme, ReaderEdgeInsets safeAreaInsets) {
+  return {.safeAreaInsets = safeAreaInsets,
+          .title = statusChapterTitle(chapters, info.navigationIndex, bookTitle),
+          .chapterPageInfo = info,
+          .chapterCount = static_cast<std::int64_t>(chapters.size()),
+          .theme = theme};
+}
+
 ReaderBatteryIndicator::ReaderBatteryIndicator() {
   set_name("reader.battery");
   set_content_width(bodyWidth + terminalWidth);

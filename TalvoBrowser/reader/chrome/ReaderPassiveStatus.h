@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "reader/chrome/ReaderBatteryProvider.h"
 #include "reader/chrome/ReaderChromeLayer.h"
@@ -40,6 +41,11 @@ struct ReaderPassiveStatusValues {
   ReaderTheme theme = ReaderTheme::paper;
   bool operator==(const ReaderPassiveStatusValues&) const = default;
 };
+
+// The line for a page of a book: titled with its chapter (the book when that has no title).
+ReaderPassiveStatusValues passiveStatusValues(const std::vector<ReaderNavigationChapter>& chapters,
+                                              const std::string& bookTitle, const ReaderChapterPageInfo& info,
+                                              ReaderTheme theme, ReaderEdgeInsets safeAreaInsets);
 
 class ReaderPassiveStatus : public ReaderPassThroughBox {
 public:

@@ -1,7 +1,6 @@
 #include "reader/chrome/TalvoReaderChrome.h"
 
 #include "language/AppLanguage.h"
-#include "reader/chrome/ReaderStatusText.h"
 #include "runtime/MainLoop.h"
 
 namespace reader {
@@ -144,12 +143,7 @@ void TalvoReaderChrome::apply(const std::optional<TalvoReaderPanel>& previousPan
   if (in.panel != TalvoReaderPanel::catalog) drawer.clearActionBookmark();
 
   if (shownLayers.passiveStatus || first) {
-    status.update(ReaderPassiveStatusValues{.safeAreaInsets = in.safeAreaInsets,
-                                            .title = statusChapterTitle(in.chapters, in.chapterPageInfo.navigationIndex,
-                                                                        in.title),
-                                            .chapterPageInfo = in.chapterPageInfo,
-                                            .chapterCount = static_cast<std::int64_t>(in.chapters.size()),
-                                            .theme = in.theme},
+    status.update(passiveStatusValues(in.chapters, in.title, in.chapterPageInfo, in.theme, in.safeAreaInsets),
                   in.openBookshelf ? in.openBookshelf : in.dismiss);
   }
   statusLayer.setShown(shownLayers.passiveStatus);

@@ -240,6 +240,7 @@ void ReaderNativePageCurl::preparePages() {
       ++it;
     }
   }
+  targetShownPage();
   schedulePreparation();
 }
 
@@ -247,6 +248,15 @@ void ReaderNativePageCurl::syncDisplayedPage() {
   if (turn) return;
   // A new current page without a turn (a jump) replaces the shown one at once.
   shownID = values.currentPage.id;
+}
+
+void ReaderNativePageCurl::targetShownPage() {
+  // Kept pages lie unseen under the shown one, and a curl draws pictures of pages.
+  for (auto& [id, view] : views) {
+    const bool shown = !turn && id == shownID;
+    view->set_can_target(shown);
+    view->set_can_focus(shown);
+  }
 }
 
 void ReaderNativePageCurl::handleCommand() {
@@ -305,6 +315,7 @@ void ReaderNativePageCurl::startTurn(bool forward) {
   next.progress = forward ? 0 : 1;
   turn = std::move(next);
   pausePreparation();
+  targetShownPage();
   ticks = frames->start(*this, [this](double time) { onFrame(time); });
   queue_allocate();
   queue_draw();
@@ -325,6 +336,7 @@ void ReaderNativePageCurl::finishTurn() {
   shownID = turn->targetID;
   turn.reset();
   ticks.reset();
+  targetShownPage();
   schedulePreparation();
   queue_draw();
   // A command that came during the curl runs once after it, even when the

@@ -122,6 +122,8 @@ private:
   PageView* viewFor(const ReaderNativeCurlPage& page);
   void preparePages();
   void syncDisplayedPage();
+  // Only the page on screen takes clicks and focus (its status line's button).
+  void targetShownPage();
   void handleCommand();
   void processQueuedTurns();
   void requestTurn(bool forward);

@@ -269,6 +269,7 @@ TalvoReaderChromeInputs TextReaderChrome::makeInputs() {
   };
   in.isSpeechActive = m.readAloud().isSpeechActive();
   // The find bar lies where the status line is: the line gives way while it shows.
+  // The curl's pages are pictures of whole pages: each draws its own line.
   in.showsPassiveStatus = !(settings.pageTurnMode() == ReaderPageTurnMode::curl && !m.overlays().isAutoPaging()) &&
                           !m.overlays().isReaderFindVisible();
   const auto& inputs = m.readerInputs();

@@ -277,8 +277,7 @@ void TextReaderPagination::prefetchStep(std::string layoutID, std::int64_t aroun
 }
 
 void TextReaderPagination::updateChapterPageInfo() {
-  const auto& shownDocument = loading.document();
-  if (!shownDocument || !(pagedViewport.width > 0) || !(pagedViewport.height > 0)) {
+  if (!loading.document() || !(pagedViewport.width > 0) || !(pagedViewport.height > 0)) {
     chapterInfo = {0, 1, 1};
     return;
   }
@@ -291,16 +290,31 @@ void TextReaderPagination::updateChapterPageInfo() {
   std::int64_t sum = 0;
   for (const auto& [chunk, count] : pageCountCache) sum += count;
   const auto average = std::max<std::int64_t>(sum / static_cast<std::int64_t>(pageCountCache.size()), 1);
+  chapterInfo = chapterPageInfoFor(pageCountCache, chunkIndex, pageIndex, average);
+}
+
+ReaderChapterPageInfo TextReaderPagination::chapterPageInfo(std::int64_t chunk, std::int64_t page,
+                                                            std::int64_t pagesInChunk) const {
+  if (!loading.document()) return {0, 1, 1};
+  std::map<std::int64_t, std::int64_t> counts;
+  if (pageCountLayoutID == paginationLayoutID(pagedViewport, spreadCount)) counts = pageCountCache;
+  counts[chunkIndex] = static_cast<std::int64_t>(pagesNow.size());
+  counts[chunk] = pagesInChunk;
+  // Not the average: that moves with every chunk paginated anywhere, and each move draws the pages again.
+  constexpr std::int64_t unknownChunkPages = 1;
+  return chapterPageInfoFor(counts, chunk, page, unknownChunkPages);
+}
+
+ReaderChapterPageInfo TextReaderPagination::chapterPageInfoFor(const std::map<std::int64_t, std::int64_t>& counts,
+                                                               std::int64_t chunk, std::int64_t page,
+                                                               std::int64_t unknownChunkPages) const {
   const auto chunks = loading.chunkCount();
-  if (chunks == 0) {
-    chapterInfo = {0, 1, 1};
-    return;
-  }
-  const auto& chapters = shownDocument->chapters;
+  if (chunks == 0 || !loading.document()) return {0, 1, 1};
+  const auto& chapters = loading.document()->chapters;
   std::int64_t navigation = 0;
   std::optional<std::size_t> found;
   for (std::size_t i = 0; i < chapters.size(); ++i)
-    if (chapters[i].chunkIndex <= chunkIndex) found = i;
+    if (chapters[i].chunkIndex <= chunk) found = i;
   if (found) navigation = static_cast<std::int64_t>(*found);
   std::int64_t start = chapters.empty() ? 0 : chapters[found.value_or(0)].chunkIndex;
   std::int64_t end = chapters.empty() || static_cast<std::size_t>(navigation) + 1 >= chapters.size()
@@ -312,16 +326,16 @@ void TextReaderPagination::updateChapterPageInfo() {
   if (start >= end) {
     total = 1;
   } else {
-    const auto chunk = std::clamp(chunkIndex, start, end - 1);
+    const auto clamped = std::clamp(chunk, start, end - 1);
     for (auto k = start; k < end; ++k) {
-      const auto known = pageCountCache.find(k);
-      const auto n = known != pageCountCache.end() ? std::max<std::int64_t>(known->second, 1) : average;
-      if (k < chunk) before += n;
+      const auto known = counts.find(k);
+      const auto n = known != counts.end() ? std::max<std::int64_t>(known->second, 1) : unknownChunkPages;
+      if (k < clamped) before += n;
       total += n;
     }
   }
   total = std::max<std::int64_t>(total, 1);
-  chapterInfo = {navigation, std::min(before + std::max<std::int64_t>(pageIndex, 0) + 1, total), total};
+  return {navigation, std::min(before + std::max<std::int64_t>(page, 0) + 1, total), total};
 }
 
 std::optional<ReaderPageTarget> TextReaderPagination::adjacentPageTarget(bool forward) {

@@ -92,6 +92,9 @@ public:
   // The current chapter, the page within it and its pages (chunks not paginated
   // yet count as the average of those that are); (0, 1, 1) without pages.
   const ReaderChapterPageInfo& chapterPageInfo() const { return chapterInfo; }
+  // The same for any page (the curl's neighbours too); chunks not paginated yet
+  // count as one page. Stores nothing.
+  ReaderChapterPageInfo chapterPageInfo(std::int64_t chunk, std::int64_t page, std::int64_t pagesInChunk) const;
 
   // --- Layout anchor --------------------------------------------------------------
   // Keeps the middle of the visible pages as the layout anchor (once until the
@@ -119,6 +122,10 @@ private:
   void prefetchNeighbourChunks();
   void prefetchStep(std::string layoutID, std::int64_t around, std::vector<std::int64_t> candidates);
   void updateChapterPageInfo();
+  // The chapter of `chunk`, `page`'s place in it and its pages, from known page
+  // counts per chunk; a chunk without one counts as `unknownChunkPages`.
+  ReaderChapterPageInfo chapterPageInfoFor(const std::map<std::int64_t, std::int64_t>& counts, std::int64_t chunk,
+                                           std::int64_t page, std::int64_t unknownChunkPages) const;
 
   TextReaderLoading& loading;
   const TextReaderLiveSettings& settings;

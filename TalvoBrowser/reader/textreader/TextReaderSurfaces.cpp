@@ -15,7 +15,8 @@ int pixels(double value) { return std::max(static_cast<int>(std::lround(value)),
 
 } // namespace
 
-// The pages of one spread, placed as the page area places them.
+// The pages of one spread, placed as the page area places them; on a curl
+// page, under the status line that belongs to it.
 class TextReaderSurfaces::PageContent : public Gtk::Widget {
 public:
   std::vector<std::pair<ReaderPageSlice, ReaderPageCell*>> cells;
@@ -27,10 +28,19 @@ public:
     places.push_back(origin);
     owned.push_back(std::move(cell));
   }
+  // The line spans the whole page, as the chrome's does over the pages.
+  void setStatus(const ReaderPassiveStatusValues& values, std::function<void()> backToBookshelf) {
+    if (!status) {
+      status = std::make_unique<ReaderPassiveStatus>(ReaderBatteryProvider::system(), backToBookshelf);
+      status->set_parent(*this);
+    }
+    status->update(values, std::move(backToBookshelf));
+  }
   ~PageContent() override {
     if (gone) gone(this);
     // Each cell lets go of its text view before it goes.
     for (auto& cell : owned) cell->unparent();
+    if (status) status->unparent();
   }
 
 protected:
@@ -39,7 +49,7 @@ protected:
     minimum = natural = 0;
     minimumBaseline = naturalBaseline = -1;
   }
-  void size_allocate_vfunc(int, int, int) override {
+  void size_allocate_vfunc(int width, int height, int) override {
     for (std::size_t i = 0; i < owned.size(); ++i) {
       int minimum = 0, natural = 0, baseline = -1;
       owned[i]->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
@@ -49,11 +59,17 @@ protected:
                                               static_cast<int>(std::lround(places[i].y)), width, natural),
                               -1);
     }
+    if (status) {
+      int minimum = 0, natural = 0, baseline = -1;
+      status->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, baseline, baseline);
+      status->size_allocate(Gtk::Allocation(0, 0, width, std::max(height, minimum)), -1);
+    }
   }
 
 private:
   std::vector<std::unique_ptr<ReaderPageCell>> owned;
   std::vector<ReaderPoint> places;
+  std::unique_ptr<ReaderPassiveStatus> status;
 };
 
 TextReaderSurfaces::TextReaderSurfaces(TextReaderModel& owner, TextReaderPageArea& area, Gtk::Widget& view,
@@ -170,7 +186,9 @@ void TextReaderSurfaces::apply() {
       values.renderRevision = model.pagination().paginationLayoutID(geometry.viewport, geometry.spreadCount) + ":" +
                               std::to_string(settings.themeRawValue) + ":" +
                               std::to_string(settings.isNightModeEnabled) + ":" + std::to_string(rightToLeft);
-      values.render = [this](const ReaderAutoScrollSpread& spread) { return spreadView(spread.pages, false); };
+      values.render = [this](const ReaderAutoScrollSpread& spread) -> std::unique_ptr<Gtk::Widget> {
+        return spreadView(spread.pages, false);
+      };
       auto& paging = model.autoPageSession();
       values.didShowItem = [&paging, sessionID](std::int64_t row) { paging.autoScrollDidShowItem(row, sessionID); };
       values.requestMore = [&paging, sessionID] { paging.autoScrollRequestMore(sessionID); };
@@ -197,6 +215,10 @@ ReaderNativeCurlPage TextReaderSurfaces::curlPage(const ReaderPageTarget& target
   for (const auto& page : spread) identity.layoutID += "|" + page.id();
   identity.contentRect = {geometry.contentOrigin.x, geometry.contentOrigin.y, containerSize.width,
                           containerSize.height};
+  identity.statusFrame = statusFrame();
+  const auto status = statusLine(target);
+  identity.chapterCurrentPage = status.chapterPageInfo.currentPage;
+  identity.chapterTotalPages = status.chapterPageInfo.totalPages;
   identity.themeRawValue = static_cast<std::int64_t>(settings.displayedTheme());
   identity.backgroundTextureRawValue = toRaw(texture);
   identity.findQuery = model.overlays().isReaderFindVisible() ? model.find().readerFind().query : std::string();
@@ -209,11 +231,34 @@ ReaderNativeCurlPage TextReaderSurfaces::curlPage(const ReaderPageTarget& target
   page.background.id = curlBackgroundID(identity.themeRawValue, identity.backgroundTextureRawValue);
   page.background.color = settings.pageBackgroundColor();
   if (auto name = assetName(texture)) page.background.imageName = std::string(*name);
-  page.makeContent = [this, spread] { return spreadView(spread, true); };
+  page.makeContent = [this, spread, status]() -> std::unique_ptr<Gtk::Widget> {
+    auto content = spreadView(spread, true);
+    content->setStatus(status, backToBookshelf());
+    return content;
+  };
   return page;
 }
 
-std::unique_ptr<Gtk::Widget> TextReaderSurfaces::spreadView(const std::vector<ReaderPageSlice>& spread, bool fullPage) {
+ReaderRect TextReaderSurfaces::statusFrame() const {
+  // The chrome's frame: the whole screen, which the curl page fills.
+  return {0, 0, containerSize.width, containerSize.height};
+}
+
+ReaderPassiveStatusValues TextReaderSurfaces::statusLine(const ReaderPageTarget& target) const {
+  const auto info = model.pagination().chapterPageInfo(target.chunkIndex, target.pageIndex,
+                                                       static_cast<std::int64_t>(target.pages.size()));
+  // No safe areas on the desktop, as for the chrome.
+  return passiveStatusValues(model.loading().shownChapters(), model.loading().shownBookTitle(), info,
+                             model.settings().displayedTheme(), ReaderEdgeInsets{});
+}
+
+std::function<void()> TextReaderSurfaces::backToBookshelf() const {
+  if (auto open = model.readerInputs().openBookshelf) return open;
+  return [&reader = model] { reader.commands().dismiss(); };
+}
+
+std::unique_ptr<TextReaderSurfaces::PageContent>
+TextReaderSurfaces::spreadView(const std::vector<ReaderPageSlice>& spread, bool fullPage) {
   const auto& geometry = model.pagination().screenGeometry();
   const auto style = model.pagination().textStyle();
   const double step = geometry.viewport.width + std::max(geometry.gap, 0.0);
@@ -223,7 +268,8 @@ std::unique_ptr<Gtk::Widget> TextReaderSurfaces::spreadView(const std::vector<Re
   const double originX = fullPage ? geometry.contentOrigin.x : 0;
   const double originY = fullPage ? geometry.contentOrigin.y : 0;
   auto content = std::make_unique<PageContent>();
-  content->set_can_target(false);
+  // A strip row draws only; a curl page's status line takes clicks.
+  content->set_can_target(fullPage);
   for (std::size_t i = 0; i < spread.size() && i < count; ++i) {
     auto cell = std::make_unique<ReaderPageCell>(silentCells);
     cell->set_can_target(false);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "reader/chrome/ReaderPassiveStatus.h"
 #include "reader/surfaces/ReaderContinuousAutoScrollSurface.h"
 #include "reader/surfaces/ReaderNativePageCurl.h"
 #include "reader/textreader/TextReaderModel.h"
@@ -44,7 +45,11 @@ private:
   void build();
   void apply();
   ReaderNativeCurlPage curlPage(const ReaderPageTarget& target, const std::vector<ReaderPageSlice>& spread);
-  std::unique_ptr<Gtk::Widget> spreadView(const std::vector<ReaderPageSlice>& pages, bool fullPage);
+  // Where a curl page draws its status line, and what the line of that page shows.
+  ReaderRect statusFrame() const;
+  ReaderPassiveStatusValues statusLine(const ReaderPageTarget& target) const;
+  std::function<void()> backToBookshelf() const;
+  std::unique_ptr<PageContent> spreadView(const std::vector<ReaderPageSlice>& pages, bool fullPage);
   void refreshHighlights();
 
   TextReaderModel& model;
