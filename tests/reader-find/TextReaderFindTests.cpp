@@ -775,6 +775,64 @@ TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
   EXPECT_NE(model().loading().shownChapters().front().title.find("讀書的日子"), std::string::npos);
 }
 
+TEST_F(ReaderScreen, ChapterTitlesFollowAGrowingLoadAndAnotherLoadInTheScriptShown) {
+  std::string text;
+  for (int chapter = 1; chapter <= 3; ++chapter) {
+    text += "第" + std::to_string(chapter) + "章 讀書的日子\n";
+    for (int i = 0; i < 30; ++i) text += "這是一本關於讀書的書，後來發生了很多事情。\n";
+  }
+  open(text);
+  auto& loading = model().loading();
+  ASSERT_TRUE(loading.document()->supportsChineseConversion);
+  const auto titles = [&] {
+    std::vector<std::string> shown;
+    for (const auto& chapter : loading.shownChapters()) shown.push_back(chapter.title);
+    return shown;
+  };
+  // A load that grows: the chapters shown so far, then more of them.
+  auto growing = *loading.document();
+  growing.id = foundation::UUID::random();
+  growing.isComplete = false;
+  growing.chapters.resize(2);
+  const auto addChapter = [&](std::string title) {
+    growing.chunks.push_back(title + "\n這是新的一章。");
+    growing.chapters.push_back({std::move(title), static_cast<std::int64_t>(growing.chunks.size()) - 1});
+  };
+  loading.applyDocument(growing);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"第1章 读书的日子", "第2章 读书的日子"}));
+  struct Step {
+    const char* title;
+    std::vector<std::string> shown;
+  };
+  const Step steps[] = {
+      {"第3章 後來的書", {"第1章 读书的日子", "第2章 读书的日子", "第3章 后来的书"}},
+      {"第4章 龍", {"第1章 读书的日子", "第2章 读书的日子", "第3章 后来的书", "第4章 龙"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.title);
+    addChapter(step.title);
+    loading.applyDocument(growing);
+    EXPECT_EQ(titles(), step.shown);
+  }
+  // Grown with an earlier title changed: that one is shown anew too.
+  growing.chapters[0].title = "第1章 龍的日子";
+  addChapter("第5章 書");
+  loading.applyDocument(growing);
+  EXPECT_EQ(titles().front(), "第1章 龙的日子");
+  EXPECT_EQ(titles().back(), "第5章 书");
+  EXPECT_EQ(loading.document()->chapters.front().title, "第1章 龍的日子") << "the stored titles stay as they are";
+
+  // Another load of the same length in the script shown converts its own titles.
+  auto other = growing;
+  other.id = foundation::UUID::random();
+  for (auto& chapter : other.chapters) chapter.title += " 後記";
+  loading.applyDocument(other);
+  for (const auto& title : titles()) EXPECT_TRUE(title.ends_with(" 后记")) << title;
+  // And the other script shows the whole list in it.
+  defaults.setBool(TextReaderSettingKeys::traditionalChinese, true);
+  EXPECT_EQ(titles().back(), "第5章 書 後記");
+}
+
 TEST_F(ReaderScreen, ReadAloudSpeaksTheScriptShown) {
   std::string text;
   for (int i = 0; i < 600; ++i) text += "第" + std::to_string(i) + "段：這是一本關於讀書的書，後來發生了很多事情。\n";

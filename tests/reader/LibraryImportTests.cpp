@@ -1,6 +1,7 @@
 // Importing books of the four formats: validation by format, titles, the
 // duplicate rule, adoption of old books without a fingerprint, the race of two
-// imports of one file, and a library folder that cannot be written.
+// imports of one file, a window closed mid-import, and a library folder that
+// cannot be written.
 #include <sys/stat.h>
 
 #include "LibraryTestSupport.h"
@@ -187,6 +188,33 @@ TEST_F(Shelf, TwoImportsOfOneFileAtOnceEndWithOneBook) {
   EXPECT_EQ((*first)->id, (*second)->id);
   EXPECT_EQ(store.books().size(), 1u);
   EXPECT_EQ(storedFileCount(), 1u);
+}
+
+TEST_F(Shelf, AWindowClosedMidImportLeavesNoBookAndNoStrayFile) {
+  // Large enough that the copy is seen before the import ends: the copy is
+  // validated and flushed to the disk after it is made.
+  std::string line;
+  while (line.size() < 8000) line += "Words of a long book that goes on. ";
+  line += "\n";
+  std::string big = "Chapter 1\n";
+  while (big.size() < 24'000'000) big += line;
+  // The store goes once its copy is on disk; an import that was quicker than
+  // the look is tried again with other bytes.
+  bool caughtMidway = false;
+  for (int attempt = 0; attempt < 5 && !caughtMidway; ++attempt) {
+    auto store = std::make_unique<ReaderLibraryStore>(library());
+    const auto removeAll = store->books();
+    ASSERT_TRUE(store->removeBooks(removeAll));
+    std::optional<ImportResult> result;
+    store->importBook(folder.write("big.txt", big + std::to_string(attempt)), std::nullopt,
+                      [&](ImportResult done) { result = std::move(done); });
+    TALVO_WAIT_UNTIL(storedFileCount() > 0 || result);
+    caughtMidway = !result;
+    store.reset();
+  }
+  if (!caughtMidway) GTEST_SKIP() << "every import ended before its copy was seen";
+  TALVO_WAIT_UNTIL(storedFileCount() == 0);
+  EXPECT_TRUE(ReaderLibraryStore(library()).books().empty());
 }
 
 TEST_F(Shelf, AnotherWindowsImportsAndRemovalsStay) {

@@ -13,6 +13,7 @@
 #include "reader/chrome/ReaderBookmarkActionDialog.h"
 #include "reader/chrome/ReaderCatalogPanel.h"
 #include "reader/chrome/ReaderChromeLayer.h"
+#include "reader/chrome/ReaderTapCatcher.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
 
 namespace reader {

@@ -17,20 +17,4 @@ void ReaderChromeLayer::setShown(bool shown) {
   if (get_reveal_child() != shown) set_reveal_child(shown);
 }
 
-ReaderTapCatcher::ReaderTapCatcher(const char* name, std::function<void()> tapped) : action(std::move(tapped)) {
-  set_name(name);
-  set_hexpand(true);
-  set_vexpand(true);
-  set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height) {
-    cairo->set_source_rgba(0, 0, 0, fillOpacity);
-    cairo->rectangle(0, 0, width, height);
-    cairo->fill();
-  });
-  auto click = Gtk::GestureClick::create();
-  click->signal_pressed().connect([this](int presses, double, double) {
-    if (presses == 1) runChromeAction(action);
-  });
-  add_controller(click);
-}
-
 } // namespace reader

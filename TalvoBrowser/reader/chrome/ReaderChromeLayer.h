@@ -1,8 +1,8 @@
 #pragma once
 // The building blocks of the chrome's stacked layers. A layer spans the whole
 // reader but only its controls take clicks: everywhere else the click reaches
-// the page below. The tap catcher is the near-transparent fill that does take
-// them (a click outside an open panel).
+// the page below; a ReaderTapCatcher (its own header) is the fill that does
+// take them.
 #include <gtkmm.h>
 
 #include <functional>
@@ -46,18 +46,6 @@ public:
 
 protected:
   bool contains_vfunc(double, double) const override { return false; }
-};
-
-// Black at opacity 0.001 over its whole area; a single click calls tapped.
-class ReaderTapCatcher : public Gtk::DrawingArea {
-public:
-  static constexpr double fillOpacity = 0.001;
-
-  ReaderTapCatcher(const char* name, std::function<void()> tapped);
-  void setTapped(std::function<void()> tapped) { action = std::move(tapped); }
-
-private:
-  std::function<void()> action;
 };
 
 } // namespace reader

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -73,41 +75,56 @@ std::string chapterProgressText(const ReaderChapterPageInfo& info, std::int64_t 
   return fmt::format("{}/{}  {:.2f}%", info.currentPage, info.totalPages, readingFraction(info, chapterCount) * 100);
 }
 
-std::string readerClockText(double seconds, const std::string& languageTag, const std::string& timeZone) {
+namespace {
+
+// The locale's hours and minutes without a day period, two digits for the hour.
+icu::UnicodeString clockPattern(const icu::Locale& locale) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale locale = icu::Locale::forLanguageTag(languageTag, status);
-  status = U_ZERO_ERROR;
   std::unique_ptr<icu::DateTimePatternGenerator> generator(
       icu::DateTimePatternGenerator::createInstance(locale, status));
   icu::UnicodeString pattern("HH:mm");
-  if (U_SUCCESS(status)) {
-    auto best = generator->getBestPattern(icu::UnicodeString("jjmm"), status);
-    if (U_SUCCESS(status)) {
-      // Keep the locale's hour cycle and separator; drop the day period and
-      // the spaces that went with it.
-      icu::UnicodeString kept;
-      bool quoted = false;
-      for (int32_t i = 0; i < best.length(); ++i) {
-        const char16_t c = best.charAt(i);
-        if (c == u'\'') quoted = !quoted;
-        if (!quoted && (c == u'a' || c == u'b' || c == u'B')) continue;
-        kept.append(c);
-      }
-      kept.trim();
-      // Spaces (also narrow no-break ones) left at either end by the period.
-      while (kept.length() > 0 && (kept.charAt(0) == u'\u202F' || kept.charAt(0) == u'\u00A0')) kept.remove(0, 1);
-      while (kept.length() > 0 &&
-             (kept.charAt(kept.length() - 1) == u'\u202F' || kept.charAt(kept.length() - 1) == u'\u00A0'))
-        kept.truncate(kept.length() - 1);
-      // Two digits for the hour whatever the locale's own pattern has.
-      for (const char16_t hour : {u'h', u'H', u'k', u'K'}) {
-        const int32_t at = kept.indexOf(hour);
-        if (at >= 0 && (at + 1 >= kept.length() || kept.charAt(at + 1) != hour)) kept.insert(at, hour);
-      }
-      if (kept.length() > 0) pattern = kept;
-    }
+  if (U_FAILURE(status)) return pattern;
+  auto best = generator->getBestPattern(icu::UnicodeString("jjmm"), status);
+  if (U_FAILURE(status)) return pattern;
+  // Keep the locale's hour cycle and separator; drop the day period and
+  // the spaces that went with it.
+  icu::UnicodeString kept;
+  bool quoted = false;
+  for (int32_t i = 0; i < best.length(); ++i) {
+    const char16_t c = best.charAt(i);
+    if (c == u'\'') quoted = !quoted;
+    if (!quoted && (c == u'a' || c == u'b' || c == u'B')) continue;
+    kept.append(c);
   }
-  return formatWithPattern(pattern, seconds, locale, timeZone);
+  kept.trim();
+  // Spaces (also narrow no-break ones) left at either end by the period.
+  while (kept.length() > 0 && (kept.charAt(0) == u'\u202F' || kept.charAt(0) == u'\u00A0')) kept.remove(0, 1);
+  while (kept.length() > 0 &&
+         (kept.charAt(kept.length() - 1) == u'\u202F' || kept.charAt(kept.length() - 1) == u'\u00A0'))
+    kept.truncate(kept.length() - 1);
+  // Two digits for the hour whatever the locale's own pattern has.
+  for (const char16_t hour : {u'h', u'H', u'k', u'K'}) {
+    const int32_t at = kept.indexOf(hour);
+    if (at >= 0 && (at + 1 >= kept.length() || kept.charAt(at + 1) != hour)) kept.insert(at, hour);
+  }
+  return kept.length() > 0 ? kept : pattern;
+}
+
+// Loading the locale's pattern data costs milliseconds: once per language.
+icu::UnicodeString cachedClockPattern(const std::string& languageTag, const icu::Locale& locale) {
+  static std::mutex guard;
+  static std::map<std::string, icu::UnicodeString, std::less<>> patterns;
+  std::lock_guard lock(guard);
+  if (const auto found = patterns.find(languageTag); found != patterns.end()) return found->second;
+  return patterns.emplace(languageTag, clockPattern(locale)).first->second;
+}
+
+} // namespace
+
+std::string readerClockText(double seconds, const std::string& languageTag, const std::string& timeZone) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = icu::Locale::forLanguageTag(languageTag, status);
+  return formatWithPattern(cachedClockPattern(languageTag, locale), seconds, locale, timeZone);
 }
 
 std::optional<int> batteryPercent(double level) {

@@ -16,6 +16,7 @@
 #include "reader/chrome/ReaderControlsOverlay.h"
 #include "reader/chrome/ReaderDesktopPageControls.h"
 #include "reader/chrome/ReaderPassiveStatus.h"
+#include "reader/chrome/ReaderTapCatcher.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
 #include "runtime/ScopedConnection.h"
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "reader/formats/RarTextArchive.h"
 #include "reader/formats/ZipTextArchive.h"
@@ -35,7 +37,35 @@ struct OpenFile {
   }
 };
 
+// A new book's files until the index names them: they go when the import
+// fails, loses a race or its store is gone before it finishes.
+class PendingBookFiles {
+public:
+  explicit PendingBookFiles(std::vector<fs::path> files) : files(std::move(files)) {}
+  PendingBookFiles(PendingBookFiles&& other) noexcept : files(std::exchange(other.files, {})) {}
+  PendingBookFiles& operator=(PendingBookFiles&&) = delete;
+  ~PendingBookFiles() {
+    for (const auto& file : files) {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
+  }
+  void keep() { files.clear(); }
+
+private:
+  std::vector<fs::path> files;
+};
+
 } // namespace
+
+ReaderLibraryStore::Result<void> ReaderLibraryStore::flushToDisk(const fs::path& file) {
+  for (const fs::path& path : {file, file.parent_path()}) {
+    OpenFile opened{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (opened.fd < 0) return std::unexpected(fileFailure(errno));
+    if (::fsync(opened.fd) != 0) return std::unexpected(ReaderLibraryFailure{runtime::FileError::ioFailure});
+  }
+  return {};
+}
 
 std::string ReaderLibraryStore::contentFingerprintOfData(std::string_view data) {
   return runtime::GLibText(
@@ -202,7 +232,7 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
                                     std::optional<std::string> fileName, Completion<ReaderBook> completion) {
   struct Copied {
     ReaderBook book;
-    fs::path storedFile;
+    PendingBookFiles files;
   };
   const fs::path storage = storageDirectory_;
   runtime::runInBackground(
@@ -214,16 +244,11 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
         const auto id = foundation::UUID::random();
         const std::string storedName = id.uuidString() + "." + std::string(storedExtension(format));
         const fs::path target = files / storedName;
+        PendingBookFiles pending({target, coverImageURL(id, storage)});
         fs::copy_file(file, target, error);
-        if (error) {
-          fs::remove(target, error);
-          return std::unexpected(fileFailure(error.value()));
-        }
+        if (error) return std::unexpected(fileFailure(error.value()));
         auto validated = validateBookFile(target, format);
-        if (!validated) {
-          fs::remove(target, error);
-          return std::unexpected(validated.error());
-        }
+        if (!validated) return std::unexpected(validated.error());
         std::string bookTitle =
             *validated ? std::move(**validated)
                        : title(fileName ? std::string_view(*fileName) : std::string_view(file.filename().native()));
@@ -231,7 +256,8 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
         if (format == ReaderBookFormat::epub)
           if (const auto cover = reader::readEPUBCoverImage(target))
             (void)runtime::writeFileAtomically(coverImageURL(id, storage), *cover);
-        return Copied{ReaderBook::make(id, std::move(bookTitle), storedName, format, fingerprint), target};
+        if (auto flushed = flushToDisk(target); !flushed) return std::unexpected(flushed.error());
+        return Copied{ReaderBook::make(id, std::move(bookTitle), storedName, format, fingerprint), std::move(pending)};
       },
       lifetime.guard([this, format, fingerprint, completion = std::move(completion)](Result<Copied> copied) {
         if (!copied) {
@@ -259,11 +285,7 @@ void ReaderLibraryStore::copyAndAdd(ReaderBookFormat format, std::string fingerp
           result = books.front();
           return Change::changed;
         });
-        std::error_code error;
-        if (!saved || lostRace) {
-          fs::remove(copied->storedFile, error);
-          fs::remove(coverImageURL(copied->book), error);
-        }
+        if (saved && !lostRace) copied->files.keep();
         if (!saved) {
           completion(std::unexpected(saved.error()));
           return;

@@ -167,6 +167,11 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, StagedWrite wr
           fs::remove(previous, error);
           return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
         }
+        // The new content is on the disk before the index records its fingerprint.
+        if (auto flushed = flushToDisk(target); !flushed) {
+          fs::rename(previous, target, error);
+          return std::unexpected(flushed.error());
+        }
         return Replaced{std::move(*bookTitle), std::move(*fingerprint), previous};
       },
       lifetime.guard([this, id = book.id, target, completion = std::move(completion)](Result<Replaced> replaced) {

@@ -96,6 +96,9 @@ public:
   // title, nothing for the other formats.
   static Result<std::optional<std::string>> validateBookFile(const std::filesystem::path& file,
                                                              ReaderBookFormat format);
+  // Flushes a file's bytes and its folder's entry for it to the disk, so an
+  // index that names it never outlives it in a crash (worker thread).
+  static Result<void> flushToDisk(const std::filesystem::path& file);
   // Loads an EPUB the way the reader opens it and gives its title.
   static Result<std::string> validatedEPUBTitle(const std::filesystem::path& file, std::string_view fallbackTitle);
 

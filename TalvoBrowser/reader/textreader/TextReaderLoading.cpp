@@ -36,6 +36,9 @@ TextReaderLoading::~TextReaderLoading() { lifetime.end(); }
 
 void TextReaderLoading::start() {
   loadError.reset();
+  // The transforms are made on a worker while the book loads, so the first
+  // page of a Chinese book does not wait for them.
+  ReaderScriptTransforms::shared();
   const auto& source = inputs.source;
   if (source.kind == TextReaderSource::Kind::document) {
     shownDocument = *source.document;
@@ -144,14 +147,23 @@ const std::vector<ReaderNavigationChapter>& TextReaderLoading::shownChapters() c
   const auto script = settings.scriptVariant();
   const auto document = shownDocument->id.uuidString();
   auto& kept = shownChapterTitles;
-  if (kept && kept->document == document && kept->count == stored.size() && kept->script == script)
-    return kept->chapters;
-  // Converted once per book, script and length of the list: the chrome asks on every change.
-  auto convert = ReaderScriptTransforms::shared().makeConverter(script);
-  ShownChapters made{document, stored.size(), script, stored};
-  for (auto& chapter : made.chapters)
-    if (auto converted = convert(chapter.title)) chapter.title = std::move(*converted);
-  kept = std::move(made);
+  const bool sameLoad = kept && kept->document == document && kept->script == script;
+  if (sameLoad && kept->stored.size() == stored.size()) return kept->chapters;
+  // A growing load appends chapters: only the new titles are converted, with
+  // the process's transform (making one costs tens of milliseconds).
+  std::size_t from = 0;
+  if (sameLoad && kept->stored.size() < stored.size() &&
+      std::equal(kept->stored.begin(), kept->stored.end(), stored.begin()))
+    from = kept->stored.size();
+  else
+    kept = ShownChapters{document, script, {}, {}};
+  auto& transforms = ReaderScriptTransforms::shared();
+  for (std::size_t i = from; i < stored.size(); ++i) {
+    auto chapter = stored[i];
+    if (auto converted = transforms.convert(chapter.title, script)) chapter.title = std::move(*converted);
+    kept->chapters.push_back(std::move(chapter));
+  }
+  kept->stored.insert(kept->stored.end(), stored.begin() + static_cast<std::ptrdiff_t>(from), stored.end());
   return kept->chapters;
 }
 

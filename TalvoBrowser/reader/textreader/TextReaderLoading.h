@@ -74,11 +74,12 @@ private:
   std::unique_ptr<ReaderDocumentStream> loadStream;
   std::optional<ReaderDocument> shownDocument;
   std::optional<std::string> loadError;
-  // The chapter titles converted for one document, length of list and script.
+  // The chapter titles converted for one document and script, and the
+  // titles they were converted from.
   struct ShownChapters {
     std::string document;
-    std::size_t count = 0;
     ReaderScriptVariant script = ReaderScriptVariant::simplified;
+    std::vector<ReaderNavigationChapter> stored;
     std::vector<ReaderNavigationChapter> chapters;
   };
   mutable std::optional<ShownChapters> shownChapterTitles;

@@ -40,24 +40,12 @@ ReaderOperationGuideLayout::Frames ReaderOperationGuideLayout::frames(ReaderSize
   return f;
 }
 
-ReaderOperationGuide::ReaderOperationGuide(std::function<void()> dismissAction) : dismiss(std::move(dismissAction)) {
+ReaderOperationGuide::ReaderOperationGuide(std::function<void()> dismissAction)
+    : dismiss(std::move(dismissAction)), backdrop([this](int width, int height) { layOut(width, height); }) {
   set_name("reader.operationGuide");
   set_hexpand(true);
   set_vexpand(true);
   set_can_target(true);
-  backdrop.set_hexpand(true);
-  backdrop.set_vexpand(true);
-  backdrop.set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
-    cr->set_source_rgba(Layout::backdropRed / 255.0, Layout::backdropGreen / 255.0, Layout::backdropBlue / 255.0,
-                        Layout::backdropOpacity);
-    cr->paint();
-    const auto f = Layout::frames({static_cast<double>(width), static_cast<double>(height)});
-    cr->set_source_rgba(1, 1, 1, Layout::lineOpacity);
-    for (const auto& line : {f.leftLine, f.rightLine, f.menuBottomLine})
-      cr->rectangle(line.x, line.y, line.width, line.height);
-    cr->fill();
-  });
-  backdrop.signal_resize().connect([this](int width, int height) { layOut(width, height); });
   set_child(backdrop);
 
   for (int zone = 0; zone < 3; ++zone) {

@@ -10,6 +10,7 @@
 
 #include "app/icons/TalvoIcon.h"
 #include "reader/layout/ReaderGeometryTypes.h"
+#include "reader/textreader/pages/ReaderOperationGuideBackdrop.h"
 
 namespace reader {
 
@@ -51,7 +52,7 @@ private:
   void layOut(int width, int height);
 
   std::function<void()> dismiss;
-  Gtk::DrawingArea backdrop;
+  ReaderOperationGuideBackdrop backdrop;
   Gtk::Box labels{Gtk::Orientation::HORIZONTAL};
   std::unique_ptr<Gtk::Box> zones[3];
   std::unique_ptr<Gtk::Label> titles[3];
