@@ -255,7 +255,8 @@ std::string pushedRuleList(const std::string& tag) {
 }
 
 Row firstPush() {
-  const std::string rules = pushedRuleList(runTag());
+  // One shared text, made before the clock starts, as the window hands it on.
+  const auto rules = std::make_shared<const std::string>(pushedRuleList(runTag()));
   Stage stage;
   sorvane::WebsiteDataStorePolicy policy;
   nembra::WebPageModel page(sorvane::BrowsingMode::standard(), policy, 100, false, false);
