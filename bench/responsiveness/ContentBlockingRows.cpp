@@ -147,7 +147,9 @@ struct BlockingWindow {
     actions.setBuiltInEnabled = [this](bool value) {
       workspace->contentBlocking().setUsesBuiltInRules(value, std::nullopt);
     };
-    actions.saveCustomRules = [this](const std::string& text) { workspace->contentBlocking().setCustomRules(text); };
+    actions.saveCustomRules = [this](std::string text) {
+      workspace->contentBlocking().setCustomRules(std::move(text));
+    };
     actions.setSubscription = [this](const std::string& id, bool value) {
       workspace->contentBlocking().setSubscription(id, value, std::nullopt);
     };
