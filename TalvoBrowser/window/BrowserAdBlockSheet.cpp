@@ -39,7 +39,7 @@ TalvoAdBlockActions BrowserAdBlockSheet::actions() {
   return TalvoAdBlockActions{
       .setEnabled = [this, &contentBlocking](bool value) { contentBlocking.setEnabled(value, scope_); },
       .setBuiltInEnabled = [this, &contentBlocking](bool value) { contentBlocking.setUsesBuiltInRules(value, scope_); },
-      .saveCustomRules = [&contentBlocking](const std::string& text) { contentBlocking.setCustomRules(text); },
+      .saveCustomRules = [&contentBlocking](std::string text) { contentBlocking.setCustomRules(std::move(text)); },
       .setSubscription = [this, &contentBlocking](const std::string& id,
                                                   bool value) { contentBlocking.setSubscription(id, value, scope_); },
       .updateSubscriptions =

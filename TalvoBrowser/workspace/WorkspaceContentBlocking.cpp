@@ -64,8 +64,12 @@ void WorkspaceContentBlocking::setUsesBuiltInRules(bool enabled, const std::opti
   applyChanges(true);
 }
 
-void WorkspaceContentBlocking::setCustomRules(const std::string& rules) {
-  state_.customRules = rules;
+void WorkspaceContentBlocking::setCustomRules(std::string rules) {
+  // A megabyte of rules is moved into the state, never copied.
+  if (rules != state_.customRules) {
+    state_.customRules = std::move(rules);
+    customRulesUnwritten = true;
+  }
   applyChanges(true);
 }
 
@@ -137,9 +141,9 @@ void WorkspaceContentBlocking::applyChanges(bool reload) {
   auto& defaults = runtime::UserDefaults::standard();
   // The rules file is written when its text changed, the first time with what
   // this window holds; a switch rewrites the small settings value alone.
-  if (storedCustomRules != state_.customRules) {
+  if (customRulesUnwritten) {
     state_.saveCustomRules(defaults);
-    storedCustomRules = state_.customRules;
+    customRulesUnwritten = false;
   }
   state_.saveSettings(defaults);
   stateChanged.emit();

@@ -34,7 +34,7 @@ public:
   AdBlockSelection selection(const std::optional<foundation::URL>& url) const;
   void setEnabled(bool enabled, const std::optional<AdBlockScope>& scope);
   void setUsesBuiltInRules(bool enabled, const std::optional<AdBlockScope>& scope);
-  void setCustomRules(const std::string& rules);
+  void setCustomRules(std::string rules);
   void setSubscription(const std::string& id, bool enabled, const std::optional<AdBlockScope>& scope);
   void downloadSubscriptions(const std::set<std::string>& ids);
   void cancelSubscriptionDownloads(const std::set<std::string>& ids);
@@ -62,8 +62,9 @@ private:
   WorkspacePages pages;
   AdBlockState state_;
   std::shared_ptr<const std::string> rules_;
-  // The custom rules last written to their file by this window.
-  std::optional<std::string> storedCustomRules;
+  // The custom rules changed since this window last wrote their file (it
+  // writes them the first time with what it holds).
+  bool customRulesUnwritten = true;
   std::size_t rulesGeneration = 0;
   std::optional<std::size_t> reportedFailure;
   std::unique_ptr<AdBlockRuleCompileQueue> compiler;

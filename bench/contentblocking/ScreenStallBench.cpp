@@ -164,7 +164,7 @@ int main() {
   TalvoAdBlockActions actions;
   actions.setEnabled = [&](bool value) { workspace.contentBlocking().setEnabled(value, std::nullopt); };
   actions.setBuiltInEnabled = [&](bool value) { workspace.contentBlocking().setUsesBuiltInRules(value, std::nullopt); };
-  actions.saveCustomRules = [&](const std::string& text) { workspace.contentBlocking().setCustomRules(text); };
+  actions.saveCustomRules = [&](std::string text) { workspace.contentBlocking().setCustomRules(std::move(text)); };
   actions.dismiss = [] {};
   TalvoAdBlockView view(values(), actions);
   Clock::time_point compiledAt;

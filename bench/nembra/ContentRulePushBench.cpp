@@ -51,7 +51,8 @@ int main() {
   std::vector<Clock::time_point> appliedAt;
   for (auto& page : pages) page->contentRulesApplied.connect([&] { appliedAt.push_back(Clock::now()); });
 
-  const std::optional<std::string> ruleText = rules;
+  // One shared text for every page, as the window hands it on.
+  const auto ruleText = std::make_shared<const std::string>(rules);
   const auto start = Clock::now();
   pages.front()->setContentBlockingRules(ruleText, false);
   const auto firstHandedOver = Clock::now();

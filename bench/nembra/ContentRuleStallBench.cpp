@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -35,7 +36,7 @@ int main() {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 1;
   }
-  const std::optional<std::string> rules = makeRules();
+  const auto rules = std::make_shared<const std::string>(makeRules());
   std::printf("rule list: %d rules, %.1f MB of JSON\n", ruleCount, rules->size() / 1e6);
 
   sorvane::WebsiteDataStorePolicy policy;

@@ -147,7 +147,9 @@ struct BlockingWindow {
     actions.setBuiltInEnabled = [this](bool value) {
       workspace->contentBlocking().setUsesBuiltInRules(value, std::nullopt);
     };
-    actions.saveCustomRules = [this](const std::string& text) { workspace->contentBlocking().setCustomRules(text); };
+    actions.saveCustomRules = [this](std::string text) {
+      workspace->contentBlocking().setCustomRules(std::move(text));
+    };
     actions.setSubscription = [this](const std::string& id, bool value) {
       workspace->contentBlocking().setSubscription(id, value, std::nullopt);
     };
@@ -255,7 +257,8 @@ std::string pushedRuleList(const std::string& tag) {
 }
 
 Row firstPush() {
-  const std::string rules = pushedRuleList(runTag());
+  // One shared text, made before the clock starts, as the window hands it on.
+  const auto rules = std::make_shared<const std::string>(pushedRuleList(runTag()));
   Stage stage;
   sorvane::WebsiteDataStorePolicy policy;
   nembra::WebPageModel page(sorvane::BrowsingMode::standard(), policy, 100, false, false);

@@ -97,8 +97,12 @@ void ended(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void launch(const FilterCompileRequest& request, const fs::path& program, int input, FilterCompileDone done) {
-  auto launcher = runtime::GObjectRef<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(
-      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
+  // With no child setup and the descriptors left open, GLib starts the
+  // program with posix_spawn, which costs the window no fork of the whole
+  // browser; the program closes what it inherits itself.
+  auto launcher =
+      runtime::GObjectRef<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+          G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE | G_SUBPROCESS_FLAGS_INHERIT_FDS)));
   g_subprocess_launcher_take_stdin_fd(launcher.get(), input);
   // Each word is its own argument: no shell ever reads them.
   const gchar* argv[] = {program.c_str(), request.storeFolder.c_str(), request.identifier.c_str(), nullptr};
@@ -144,13 +148,34 @@ fs::path filterCompilerProgram() {
   return kFilterCompilerInstalled;
 }
 
-void compileFilterInHelper(const FilterCompileRequest& request, FilterCompileDone done) {
-  const fs::path program = filterCompilerProgram();
-  if (::access(program.c_str(), X_OK) != 0) {
-    g_warning("content-filter compiler missing: %s", program.c_str());
+namespace {
+
+std::optional<fs::path> runnableCompiler() {
+  fs::path program = filterCompilerProgram();
+  if (::access(program.c_str(), X_OK) == 0) return program;
+  g_warning("content-filter compiler missing: %s", program.c_str());
+  return std::nullopt;
+}
+
+} // namespace
+
+void compileFilterFromInput(const FilterCompileRequest& request, int input, FilterCompileDone done) {
+  const auto program = runnableCompiler();
+  if (!program) {
+    ::close(input);
     done(std::unexpected(FilterCompileError::helperMissing));
     return;
   }
+  launch(request, *program, input, std::move(done));
+}
+
+void compileFilterInHelper(const FilterCompileRequest& request, FilterCompileDone done) {
+  const auto found = runnableCompiler();
+  if (!found) {
+    done(std::unexpected(FilterCompileError::helperMissing));
+    return;
+  }
+  const fs::path program = *found;
   // Megabytes of rules are copied into the input file on a worker.
   runtime::runInBackground(
       [source = runtime::GObjectRef<GBytes>::retain(request.source)]() mutable {

@@ -33,6 +33,9 @@ using FilterCompileDone = std::function<void(std::expected<void, FilterCompileEr
 
 // done runs once on the main loop, after the program has ended.
 void compileFilterInHelper(const FilterCompileRequest& request, FilterCompileDone done);
+// The same with the rule list read from input (a descriptor it takes over)
+// instead of request.source: tests hand the program a pipe they hold open.
+void compileFilterFromInput(const FilterCompileRequest& request, int input, FilterCompileDone done);
 
 // TALVO_FILTER_COMPILER when set, else beside the library (the build tree),
 // else its installed place.

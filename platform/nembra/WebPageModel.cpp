@@ -51,6 +51,7 @@ struct WebPageModel::Signals {
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* page = self(data);
     if (event == WEBKIT_LOAD_STARTED) {
+      page->loadAsked = true;
       if (page->controllerInput) page->controllerInput->mainFrameLoadStarted();
       page->setError(std::nullopt);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
@@ -465,6 +466,7 @@ void WebPageModel::load(const foundation::URL& url) {
 
 void WebPageModel::load(const WebURLRequest& request) {
   if (destroyed) return;
+  loadAsked = true;
   committingReload = false;
   fallbackLoad.cancel();
   plainFallback.reset();
@@ -520,6 +522,7 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
   setError(std::nullopt);
   siteUserAgent.reset();
   applyUserAgent();
+  loadAsked = true;
   webkit_web_view_load_uri(view.get(), file.string().c_str());
   return true;
 }
@@ -652,7 +655,7 @@ void WebPageModel::setContentBlockingRules(ContentRuleListStore::RuleText ruleLi
     contentFilter.reset();
     webkit_user_content_manager_remove_all_filters(userContent.get());
     if (hadRules) rebuildUserContent(); // drops the script that hides refused images
-    if (reload) this->reload();
+    if (reload && loadAsked) this->reload();
     return;
   }
   awaitingRules = true;
@@ -677,7 +680,8 @@ void WebPageModel::applyPendingRules(runtime::GObjectRef<WebKitUserContentFilter
   const bool hadRules = static_cast<bool>(contentFilter);
   contentFilter = std::move(filter);
   if (!hadRules) rebuildUserContent(); // adds the script that hides refused images
-  if (reload) this->reload();
+  // A page that never loaded has nothing to reload: its first load gets the rules.
+  if (reload && loadAsked) this->reload();
   contentRulesApplied.emit();
 }
 

@@ -94,6 +94,9 @@ public:
   // The address to restore the tab with: the last committed http(s) or file page.
   const std::optional<foundation::URL>& sessionRestorationURL() const { return sessionRestorationURL_; }
   bool isLoading() const { return isLoading_; }
+  // False until the page is first asked to load something (or the engine
+  // starts a load in it): settings that need a reload go to its first load.
+  bool hasLoadedAnything() const { return loadAsked; }
   double estimatedProgress() const { return progress; }
   bool canGoBack() const;
   bool canGoForward() const;
@@ -143,7 +146,8 @@ public:
   sigc::signal<void()> faviconChanged;
 
   // Settings for this and later loads; reload true also reloads the page.
-  // Rules are applied (and the page reloaded) only once their compile is done.
+  // Rules are applied (and the page reloaded) only once their compile is done;
+  // a page that never loaded anything is not reloaded for them.
   // A null list: no rules. The list is shared with every page, never copied.
   void setContentBlockingRules(ContentRuleListStore::RuleText ruleListJSON, bool reload);
   void setContentBlockingRules(const std::optional<std::string>& ruleListJSON, bool reload);
@@ -282,6 +286,7 @@ private:
   std::optional<foundation::URL> currentURL_;
   std::optional<foundation::URL> sessionRestorationURL_;
   bool isLoading_ = false;
+  bool loadAsked = false;
   double progress = 0;
   std::optional<WebPageLoadError> loadError_;
   bool shouldRecordVisit = false;

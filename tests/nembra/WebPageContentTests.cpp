@@ -62,6 +62,49 @@ TEST_F(PageTest, ContentRulesBlockAScriptAndHideAnElementOnlyAfterTheirCompile) 
   TALVO_WAIT_UNTIL(page->title() == "ad ran");
 }
 
+namespace {
+
+// Counts the web processes the engine starts for pages of one context.
+struct WebProcessLaunches {
+  WebKitWebContext* context;
+  gulong handler;
+  int count = 0;
+  explicit WebProcessLaunches(WebKitWebContext* context)
+      : context(context),
+        handler(g_signal_connect(context, "initialize-web-process-extensions",
+                                 G_CALLBACK(+[](WebKitWebContext*, gpointer self) {
+                                   ++static_cast<WebProcessLaunches*>(self)->count;
+                                 }),
+                                 this)) {}
+  ~WebProcessLaunches() { g_signal_handler_disconnect(context, handler); }
+};
+
+} // namespace
+
+TEST_F(PageTest, RulesForAPageThatNeverLoadedApplyToItsFirstLoadWithoutAReload) {
+  server.handle("/ads", LoopbackResponse::html(adPage));
+  auto script = LoopbackResponse::text("window.adLoaded = true;");
+  script.contentType = "application/javascript";
+  server.handle("/ad.js", script);
+  bool applied = false;
+  page->contentRulesApplied.connect([&] { applied = true; });
+
+  WebProcessLaunches webProcesses(webkit_web_view_get_context(page->webView()));
+  EXPECT_FALSE(page->hasLoadedAnything());
+  page->setContentBlockingRules(std::string(R"([{"trigger": {"url-filter": "ad\\.js"}, "action": {"type": "block"}}])"),
+                                true);
+  TALVO_WAIT_UNTIL(applied);
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  EXPECT_FALSE(page->hasLoadedAnything());
+  EXPECT_EQ(webProcesses.count, 0) << "a reload of nothing starts a web process for it";
+
+  ASSERT_TRUE(shown->loadAndWait(server.url("/ads")));
+  EXPECT_TRUE(page->hasLoadedAnything());
+  TALVO_WAIT_UNTIL(page->title() == "no ad");
+  EXPECT_EQ(server.requestCount("/ad.js"), 0u);
+  EXPECT_EQ(server.requestCount("/ads"), 1u) << "one load, no reload after it";
+}
+
 TEST_F(PageTest, RulesThatDoNotCompileKeepThePageAsItWas) {
   bool failed = false;
   page->contentRulesFailed.connect([&] { failed = true; });

@@ -12,7 +12,7 @@
 struct AdBlockCustomRulesPageActions {
   std::function<void()> back;
   std::function<void()> showHelp;
-  std::function<void(const std::string&)> save;
+  std::function<void(std::string)> save;
 };
 
 class AdBlockCustomRulesPage : public Gtk::Box {

@@ -66,7 +66,7 @@ TalvoAdBlockView::TalvoAdBlockView(TalvoAdBlockValues values_, TalvoAdBlockActio
   customRulesPage = std::make_unique<AdBlockCustomRulesPage>(AdBlockCustomRulesPageActions{
       .back = [this] { setScreen(AdBlockScreen::settings); },
       .showHelp = [this] { setShowsHelp(true); },
-      .save = [this](const std::string& text) { actions.saveCustomRules(text); },
+      .save = [this](std::string text) { actions.saveCustomRules(std::move(text)); },
   });
   subscriptionsPage = std::make_unique<AdBlockSubscriptionsPage>(AdBlockSubscriptionsPageActions{
       .back = [this] { setScreen(AdBlockScreen::settings); },

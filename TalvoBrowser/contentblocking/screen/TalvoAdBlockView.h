@@ -42,7 +42,7 @@ struct TalvoAdBlockValues {
 struct TalvoAdBlockActions {
   std::function<void(bool)> setEnabled;
   std::function<void(bool)> setBuiltInEnabled;
-  std::function<void(const std::string&)> saveCustomRules;
+  std::function<void(std::string)> saveCustomRules;
   std::function<void(const std::string&, bool)> setSubscription;
   std::function<void(const std::set<std::string>&)> updateSubscriptions;
   std::function<void(const std::set<std::string>&)> cancelSubscriptionUpdates;

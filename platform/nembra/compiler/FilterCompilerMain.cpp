@@ -8,11 +8,13 @@
 // input that cannot be read.
 #include <webkit/webkit.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,26 @@ bool readAll(int descriptor, std::string& text) {
   }
 }
 
+// The browser starts this program without closing its own descriptors first
+// (closing them there would cost the browser's window a fork): whatever it
+// had open without close-on-exec is closed here, before anything else runs.
+void closeInheritedDescriptors() {
+  constexpr unsigned firstInherited = STDERR_FILENO + 1;
+  if (::close_range(firstInherited, ~0U, 0) == 0) return;
+  // A kernel without close_range: the open ones are listed in /proc.
+  if (DIR* open = ::opendir("/proc/self/fd")) {
+    const int listing = ::dirfd(open);
+    while (const dirent* entry = ::readdir(open)) {
+      const int descriptor = std::atoi(entry->d_name);
+      if (descriptor >= static_cast<int>(firstInherited) && descriptor != listing) ::close(descriptor);
+    }
+    ::closedir(open);
+    return;
+  }
+  const long limit = ::sysconf(_SC_OPEN_MAX);
+  for (long descriptor = firstInherited; descriptor < limit; ++descriptor) ::close(static_cast<int>(descriptor));
+}
+
 struct Run {
   GMainLoop* loop;
   int status = refused;
@@ -55,6 +77,7 @@ struct Run {
 } // namespace
 
 int main(int argc, char** argv) {
+  closeInheritedDescriptors();
   if (argc != 3 || !g_path_is_absolute(argv[1]) || !isIdentifier(argv[2])) {
     std::fprintf(stderr, "usage: talvo-filter-compiler STORE-FOLDER IDENTIFIER < rules.json\n");
     return unusable;
