@@ -745,13 +745,18 @@ TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
   EXPECT_FALSE(bare.overlays().isShowingWindowOverview());
 }
 
-TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
+// Three chapters in traditional characters, which the reader can show converted.
+std::string traditionalChineseBook() {
   std::string text;
   for (int chapter = 1; chapter <= 3; ++chapter) {
     text += "第" + std::to_string(chapter) + "章 讀書的日子\n";
     for (int i = 0; i < 30; ++i) text += "這是一本關於讀書的書，後來發生了很多事情。\n";
   }
-  open(text);
+  return text;
+}
+
+TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
+  open(traditionalChineseBook());
   ASSERT_TRUE(model().loading().document()->supportsChineseConversion);
   ASSERT_GE(model().loading().shownChapters().size(), 3u);
   for (const auto& chapter : model().loading().shownChapters())
@@ -776,12 +781,7 @@ TEST_F(ReaderScreen, TitlesChaptersAndTheReadAloudPanelShowTheScriptChosen) {
 }
 
 TEST_F(ReaderScreen, ChapterTitlesFollowAGrowingLoadAndAnotherLoadInTheScriptShown) {
-  std::string text;
-  for (int chapter = 1; chapter <= 3; ++chapter) {
-    text += "第" + std::to_string(chapter) + "章 讀書的日子\n";
-    for (int i = 0; i < 30; ++i) text += "這是一本關於讀書的書，後來發生了很多事情。\n";
-  }
-  open(text);
+  open(traditionalChineseBook());
   auto& loading = model().loading();
   ASSERT_TRUE(loading.document()->supportsChineseConversion);
   const auto titles = [&] {
