@@ -276,3 +276,43 @@ TEST_F(ReadAloudPanelTest, ALongBookMakesTheRowsAroundTheSpokenChunkAndMoreAsThe
   click(*stage.row(12));
   EXPECT_EQ(controller.currentChunkIndex(), 12);
 }
+
+TEST_F(ReadAloudPanelTest, AChunkOfThousandsOfCharactersIsLaidOutForItsWidthAndAgainInTheSpokenRowsFont) {
+  std::string longChunk;
+  while (longChunk.size() < 12'000) longChunk += "他走在路上，看着远方的山 and the road went on. ";
+  const std::vector<std::string> chunks{"Before.", longChunk, "After."};
+  auto& controller = make();
+  auto view = std::make_unique<TalvoReaderTTSView>(
+      controller, TalvoReaderTTSValues{.panel = panel, .title = "Book", .chunks = chunks, .chapters = {{"Book", 0}}},
+      TalvoReaderTTSActions{.setPanel = [this](std::optional<TalvoReaderPanel> value) { panel = value; }});
+  show(*view);
+  auto* text = view->stage().row(1)->get_child();
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return text->get_width() > 0; }));
+
+  // What a window asks when it measures its content: no unwrapped line thousands of pixels wide, one line high.
+  int minimum = 0, natural = 0, ignored = 0, oneLine = 0;
+  text->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+  EXPECT_LT(natural, view->get_width());
+  text->measure(Gtk::Orientation::VERTICAL, -1, minimum, oneLine, ignored, ignored);
+  EXPECT_GT(oneLine, 0);
+  // Wrapped to the width it has: many lines, and more lines at half the width.
+  const int width = text->get_width();
+  int wrapped = 0, narrower = 0;
+  text->measure(Gtk::Orientation::VERTICAL, width, minimum, wrapped, ignored, ignored);
+  text->measure(Gtk::Orientation::VERTICAL, width / 2, minimum, narrower, ignored, ignored);
+  EXPECT_GT(wrapped, 20 * oneLine);
+  EXPECT_GT(narrower, wrapped * 3 / 2);
+  EXPECT_EQ(text->get_height(), wrapped);
+  auto drawn = Gtk::WidgetPaintable::create(*text);
+  EXPECT_GT(drawn->get_intrinsic_height(), 0);
+
+  // Spoken, the row takes the larger, heavier font: its height at the same width follows.
+  controller.start(chunks, {{"Book", 0}}, 1, 0, "Book", 0);
+  ASSERT_TRUE(view->stage().row(1)->has_css_class("current"));
+  int spoken = 0;
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    text->measure(Gtk::Orientation::VERTICAL, width, minimum, spoken, ignored, ignored);
+    return spoken > wrapped;
+  })) << "the spoken row kept the heights of the unspoken font";
+}

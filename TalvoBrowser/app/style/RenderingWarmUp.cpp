@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/icons/TalvoIcon.h"
 #include "runtime/GLibOwnership.h"
 
 template <>
@@ -18,14 +19,25 @@ namespace {
 
 // Latin and Chinese, as chapter lists and sheets show them.
 constexpr const char* sampleText = "第一章 风起云涌 Chapter 1";
-constexpr int sampleSize = 16;
-constexpr std::array weights{Pango::Weight::NORMAL, Pango::Weight::MEDIUM, Pango::Weight::BOLD, Pango::Weight::HEAVY};
 
-Glib::RefPtr<Pango::Layout> sampleLayout(Gtk::Widget& widget, Pango::Weight weight) {
+struct Face {
+  int size;
+  Pango::Weight weight;
+};
+// A face is looked up once per size: the interface's size in the sheets' weights, and the read-aloud rows'.
+constexpr std::array faces{Face{16, Pango::Weight::NORMAL}, Face{16, Pango::Weight::MEDIUM},
+                           Face{16, Pango::Weight::BOLD},   Face{16, Pango::Weight::HEAVY},
+                           Face{17, Pango::Weight::BOLD},   Face{18, Pango::Weight::HEAVY}};
+constexpr int sampleSize = 16;
+// The icons are drawings: the first one drawn loads their reader.
+constexpr TalvoIconAsset sampleIcon = TalvoIconAsset::close;
+constexpr int sampleIconSize = 20;
+
+Glib::RefPtr<Pango::Layout> sampleLayout(Gtk::Widget& widget, Face face) {
   auto layout = widget.create_pango_layout(sampleText);
   Pango::FontDescription font;
-  font.set_weight(weight);
-  font.set_absolute_size(sampleSize * PANGO_SCALE);
+  font.set_weight(face.weight);
+  font.set_absolute_size(face.size * PANGO_SCALE);
   layout->set_font_description(font);
   return layout;
 }
@@ -71,11 +83,12 @@ void drawClippedCard(GtkSnapshot* snapshot) {
 } // namespace
 
 RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown) : window(shown) {
-  for (const auto weight : weights)
-    steps.emplace_back([this, weight] {
+  for (const auto face : faces)
+    steps.emplace_back([this, face] {
       int width = 0, height = 0;
-      sampleLayout(window, weight)->get_pixel_size(width, height);
+      sampleLayout(window, face)->get_pixel_size(width, height);
     });
+  steps.emplace_back([] { (void)TalvoIcon::mask(sampleIcon, sampleIconSize); });
   const auto render = [this](std::function<void(GtkSnapshot*)> draw) {
     steps.emplace_back([this, draw = std::move(draw)] {
       auto* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
@@ -95,7 +108,7 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown) : window(shown) {
   for (const auto weight : {Pango::Weight::MEDIUM, Pango::Weight::HEAVY})
     render([this, weight](GtkSnapshot* snapshot) {
       const GdkRGBA ink{0.23f, 0.25f, 0.29f, 1}, accent{0.91f, 0.36f, 0.25f, 1};
-      auto layout = sampleLayout(window, weight);
+      auto layout = sampleLayout(window, {sampleSize, weight});
       gtk_snapshot_append_layout(snapshot, layout->gobj(), &ink);
       graphene_point_t below;
       graphene_point_init(&below, 0, 40);

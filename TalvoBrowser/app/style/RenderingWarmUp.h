@@ -1,11 +1,11 @@
 #pragma once
 // Pays, in the idle turns after a window's first frame, what the first opening
 // of a sheet or a long list would otherwise pay inside GTK while a person
-// waits: the faces of the interface font in the weights the sheets use
-// (Chinese among them), and the renderer's programs for blurred shadows,
-// rounded clips, borders and text, which are made at their first use (slowly
-// where GL runs in software). One kind per idle turn, so that no turn holds
-// the main loop for long.
+// waits: the faces of the interface font in the sizes and weights the sheets
+// use (Chinese among them), the reader of the icon drawings, and the
+// renderer's programs for blurred shadows, rounded clips, borders and text,
+// which are made at their first use (slowly where GL runs in software). One
+// kind per idle turn, so that no turn holds the main loop for long.
 #include <gtkmm.h>
 
 #include <cstddef>

@@ -28,9 +28,9 @@ void installReaderTTSStyle() {
 .tts-chapter-line { font-size: 19px; font-weight: 900; color: rgba(255,255,255,1); }
 .tts-title-line { font-size: 13px; font-weight: bold; color: rgba(255,255,255,0.68); }
 .tts-row { border-radius: 8px; padding: 4px 0; }
-.tts-row label { font-size: 17px; font-weight: bold; color: rgba(255,255,255,0.68); }
+.tts-row .tts-row-text { font-size: 17px; font-weight: bold; color: rgba(255,255,255,0.68); }
 .tts-row.current { background-color: rgba(255,255,255,0.09); padding: 4px 8px; }
-.tts-row.current label { font-size: 18px; font-weight: 900; color: rgba(255,255,255,0.96); }
+.tts-row.current .tts-row-text { font-size: 18px; font-weight: 900; color: rgba(255,255,255,0.96); }
 .tts-control { color: rgba(255,255,255,0.86); }
 .tts-control-title { font-size: 11px; font-weight: bold; }
 .tts-transport { color: rgba(255,255,255,1); }

@@ -3,6 +3,7 @@
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
 #include "readaloud/text/ReaderSpeechParagraph.h"
+#include "readaloud/views/ReaderTTSRowText.h"
 
 #include <array>
 #include <cmath>
@@ -186,12 +187,7 @@ void ReaderTTSTextStage::restartRowsAround(std::size_t focus) {
 Gtk::Button* ReaderTTSTextStage::makeRow(std::size_t index, bool above) {
   const bool web = values.layout == TalvoReaderTTSTextLayout::continuous;
   auto row = std::make_unique<Gtk::Button>();
-  auto* label = Gtk::make_managed<Gtk::Label>(rowTexts()[index]);
-  label->set_xalign(0);
-  label->set_wrap(true);
-  label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-  label->set_hexpand(true);
-  row->set_child(*label);
+  row->set_child(*Gtk::make_managed<ReaderTTSRowText>(rowTexts()[index]));
   row->add_css_class("tts-row");
   row->set_name((web ? "reader.tts.webParagraph." : "reader.tts.paragraph.") + std::to_string(index));
   setAccessibleDescription(*row, AppLanguage::localized("reader.tts.startParagraph"));
