@@ -51,13 +51,21 @@ Glib::RefPtr<Gdk::Pixbuf> TalvoIcon::mask(TalvoIconAsset asset, int pixelSize,
   if (auto found = cache.find(key); found != cache.end()) return found->second;
 
   Glib::RefPtr<Gdk::Pixbuf> pixbuf;
-  if (auto file = drawingFile(asset, display)) {
-    try {
-      auto stream = file->read();
-      pixbuf = Gdk::Pixbuf::create_from_stream_at_scale(stream, pixelSize, pixelSize, true);
-    } catch (const Glib::Error&) {
-      pixbuf.reset();
+  try {
+    // The program's own drawings are read from memory: a file stream costs more than drawing the icon.
+    const TalvoIconSource source = iconSource(asset);
+    if (!source.ownDrawing.empty()) {
+      resources::ensureRegistered();
+      if (auto drawing = resources::bytes(source.ownDrawing)) {
+        auto stream = Gio::MemoryInputStream::create();
+        stream->add_bytes(Glib::Bytes::create(drawing->data(), drawing->size()));
+        pixbuf = Gdk::Pixbuf::create_from_stream_at_scale(stream, pixelSize, pixelSize, true);
+      }
+    } else if (auto file = drawingFile(asset, display)) {
+      pixbuf = Gdk::Pixbuf::create_from_stream_at_scale(file->read(), pixelSize, pixelSize, true);
     }
+  } catch (const Glib::Error&) {
+    pixbuf.reset();
   }
   cache.emplace(key, pixbuf);
   return pixbuf;
