@@ -691,7 +691,8 @@ void WebPageModel::setUserScripts(const std::vector<std::string>& documentStart,
   startScripts = documentStart;
   endScripts = documentEnd;
   rebuildUserContent();
-  if (reload) this->reload();
+  // A page that never loaded has nothing to reload: its first load gets the scripts.
+  if (reload && loadAsked) this->reload();
 }
 
 void WebPageModel::setCustomUserAgent(const std::optional<std::string>& userAgent) {
@@ -729,7 +730,7 @@ void WebPageModel::setSitePreferencesScript(const std::string& source, const std
                                 plain ? mime : "font/ttf", foundation::base64Encode(*customFontData));
   }
   rebuildUserContent();
-  if (reload) this->reload();
+  if (reload && loadAsked) this->reload();
 }
 
 void WebPageModel::updateSitePreferencesScript(const std::string& source) {

@@ -105,6 +105,32 @@ TEST_F(PageTest, RulesForAPageThatNeverLoadedApplyToItsFirstLoadWithoutAReload) 
   EXPECT_EQ(server.requestCount("/ads"), 1u) << "one load, no reload after it";
 }
 
+// Scripts and site preferences pushed into a page that never loaded: nothing
+// to reload, so no web process starts for it, and its first load runs them.
+TEST_F(PageTest, ScriptsForAPageThatNeverLoadedStartNoWebProcessAndRunOnItsFirstLoad) {
+  const std::vector<std::pair<const char*, std::function<void()>>> pushes{
+      {"user scripts", [&] { page->setUserScripts({}, {"document.title = 'scripted';"}, true); }},
+      {"site preferences",
+       [&] { page->setSitePreferencesScript("document.title = 'scripted';", std::nullopt, std::nullopt, true); }},
+  };
+  server.handle("/plain", LoopbackResponse::html("<title>plain</title><p>text</p>"));
+  for (const auto& [what, push] : pushes) {
+    SCOPED_TRACE(what);
+    shown.reset();
+    shown = std::make_unique<ShownPage>(policy);
+    page = shown->page.get();
+    WebProcessLaunches webProcesses(webkit_web_view_get_context(page->webView()));
+    push();
+    ASSERT_TRUE(testsupport::runQueuedWork());
+    EXPECT_FALSE(page->hasLoadedAnything());
+    EXPECT_EQ(webProcesses.count, 0) << "a reload of nothing starts a web process for it";
+    const auto before = server.requestCount("/plain");
+    ASSERT_TRUE(shown->loadAndWait(server.url("/plain")));
+    TALVO_WAIT_UNTIL(page->title() == "scripted");
+    EXPECT_EQ(server.requestCount("/plain"), before + 1) << "one load, no reload after it";
+  }
+}
+
 TEST_F(PageTest, RulesThatDoNotCompileKeepThePageAsItWas) {
   bool failed = false;
   page->contentRulesFailed.connect([&] { failed = true; });
