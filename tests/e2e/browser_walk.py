@@ -79,7 +79,7 @@ def is_fullscreen(window):
 
 def alive(browser):
     if browser.process.poll() is not None:
-        raise Failure(f"the browser died ({browser.process.returncode}): {browser.process.stderr.read()[-2000:]}")
+        raise Failure(f"the browser died ({browser.process.returncode}): {browser.messages()}")
     return True
 
 

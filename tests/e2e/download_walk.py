@@ -106,6 +106,19 @@ def click_in_window(browser, x_fraction, y_offset_from_center=None, y=None):
     xdotool("click", "1")
 
 
+def until_it_takes(what, act, done, attempts=5, wait=8):
+    """Acts, then waits for its effect, and acts again while it has none: on a busy machine the question or
+    list that the click is meant for may not be on screen yet, and a click beside them does nothing."""
+    for _ in range(attempts):
+        act()
+        try:
+            wait_until(what, done, timeout=wait)
+            return
+        except Failure:
+            screenshot("click-without-effect")
+    raise Failure(f"timed out waiting for {what}")
+
+
 def check_download_retry(program, environment):
     home = tempfile.mkdtemp(prefix="talvo-download-walk-")
     files = FileServer()
@@ -120,7 +133,8 @@ def check_download_retry(program, environment):
         # The question before the file is written: Start Download, under the file's name.
         time.sleep(1.5)
         screenshot("download-question")
-        click_in_window(browser, 0.5, y_offset_from_center=107)
+        until_it_takes("the file started", lambda: click_in_window(browser, 0.5, y_offset_from_center=107),
+                       lambda: os.path.exists(target + ".wkdownload"))
         wait_until("a third of the file on disk",
                    lambda: os.path.exists(target + ".wkdownload")
                    and os.path.getsize(target + ".wkdownload") >= len(CONTENT) // 3)
@@ -139,9 +153,9 @@ def check_download_retry(program, environment):
         browser.keys("ctrl+alt+j")
         time.sleep(1.0)
         screenshot("download-failed-row")
-        click_in_window(browser, 1.0 - 150 / 1200, y=249)
-        wait_until("the retry failed again", lambda: only_record(home).get("status") == "failed"
-                   and only_record(home).get("failureReason") == "cannotConnect")
+        until_it_takes("the retry failed again", lambda: click_in_window(browser, 1.0 - 150 / 1200, y=249),
+                       lambda: only_record(home).get("status") == "failed"
+                       and only_record(home).get("failureReason") == "cannotConnect")
         screenshot("download-unreachable-row")
 
         # Back again: Retry continues the same row from the kept bytes.
@@ -180,7 +194,8 @@ def check_quit_mid_download(program, environment):
         time.sleep(0.5)
         browser.open_address(f"http://127.0.0.1:{port}/walk.bin")
         time.sleep(1.5)
-        browser.keys("Return")
+        until_it_takes("the file started", lambda: click_in_window(browser, 0.5, y_offset_from_center=107),
+                       lambda: os.path.isdir(downloads) and any(name.startswith("walk") for name in os.listdir(downloads)))
         wait_until("a third of the file on disk", partial)
         browser.quit()
 
@@ -202,7 +217,9 @@ def check_quit_mid_download(program, environment):
         browser.keys("ctrl+alt+j")
         time.sleep(1.0)
         screenshot("download-paused-after-quit")
-        click_in_window(browser, 1.0 - 150 / 1200, y=249)
+        # Once resumed, the same place holds Pause: it is pressed again only while the row still waits.
+        until_it_takes("the row resumed", lambda: click_in_window(browser, 1.0 - 150 / 1200, y=249),
+                       lambda: only_record(home).get("status") != "paused")
         wait_until("the row completed", lambda: only_record(home).get("status") == "completed")
         screenshot("download-resumed-after-quit")
         with open(os.path.join(downloads, "walk.bin"), "rb") as file:

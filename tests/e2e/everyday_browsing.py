@@ -95,15 +95,37 @@ class Browser:
     def start(self, *arguments):
         self.process = subprocess.Popen([self.program, *arguments], env=self.environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # Read as it comes: a pipe nobody reads fills up and stops the program mid-walk.
+        self.output, self.sinks, self.output_lock = [], [], threading.Lock()
+        threading.Thread(target=self._drain, args=(self.process.stderr,), daemon=True).start()
         self.window = wait_until("the browser window", self._find_window)
         xdotool("windowfocus", "--sync", self.window)
         time.sleep(0.5)
 
     def _find_window(self):
         if self.process.poll() is not None:
-            raise Failure(f"the browser exited early ({self.process.returncode}): {self.process.stderr.read()[-2000:]}")
+            raise Failure(f"the browser exited early ({self.process.returncode}): {self.messages()}")
         windows = self.windows()
         return windows[0] if windows else None
+
+    def _drain(self, stream):
+        for line in stream:
+            with self.output_lock:
+                self.output.append(line)
+                for sink in self.sinks:
+                    sink.append(line)
+
+    def collect_into(self, lines):
+        """Adds what the program wrote to its error output so far, and from now on, to `lines`."""
+        with self.output_lock:
+            lines.extend(self.output)
+            self.sinks.append(lines)
+
+    def messages(self):
+        """The end of what the program wrote to its error output."""
+        time.sleep(0.2)  # the last lines of a program that just ended
+        with self.output_lock:
+            return "".join(self.output)[-2000:]
 
     def windows(self):
         """The program's visible windows, without its tooltips and menus (override-redirect popups that carry
@@ -145,7 +167,7 @@ class Browser:
             self.process.kill()
             raise Failure("the browser did not quit on Ctrl+Q")
         if code != 0:
-            raise Failure(f"the browser exited with {code}: {self.process.stderr.read()[-2000:]}")
+            raise Failure(f"the browser exited with {code}: {self.messages()}")
 
     def kill(self):
         if self.process and self.process.poll() is None:

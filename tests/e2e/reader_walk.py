@@ -29,7 +29,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 from everyday_browsing import Browser, Failure, program_argument, wait_until, xdotool
@@ -162,9 +161,7 @@ def save_failure(shot, name):
 
 def open_book(browser, book, errors):
     browser.start(book)
-    # Read as it comes, so a chatty program never stalls on a full pipe.
-    process = browser.process
-    threading.Thread(target=lambda: errors.extend(process.stderr), daemon=True).start()
+    browser.collect_into(errors)
     xdotool("windowsize", "--sync", browser.window, str(WINDOW[0]), str(WINDOW[1]))
     xdotool("windowfocus", "--sync", browser.window)
 
@@ -323,7 +320,7 @@ def check_game_walk(program, environment, errors):
     browser = Browser(program, home, dict(environment, TALVO_HOME=home))
     try:
         browser.start(game)
-        threading.Thread(target=lambda: errors.extend(browser.process.stderr), daemon=True).start()
+        browser.collect_into(errors)
         xdotool("windowsize", "--sync", browser.window, str(WINDOW[0]), str(WINDOW[1]))
         browser.wait_for_title("Quest.gba")
         shot = wait_until("the game's red picture",
@@ -348,7 +345,7 @@ def check_game_walk(program, environment, errors):
 
         # A damaged game: one error screen in the window, whose Close leaves the player.
         browser.start(broken)
-        threading.Thread(target=lambda: errors.extend(browser.process.stderr), daemon=True).start()
+        browser.collect_into(errors)
         xdotool("windowsize", "--sync", browser.window, str(WINDOW[0]), str(WINDOW[1]))
         browser.wait_for_title("Damaged.gba")
         shot = wait_until("the error screen's buttons in place", lambda: settled_error_screen(browser.window))

@@ -492,6 +492,8 @@ void BrowserDownloadManager::keepUnfinishedDownloads() {
     auto active = activeDownloads.find(kept.id);
     if (active == activeDownloads.end()) continue;
     WebKitDownload* download = active->second.get();
+    // The engine's file is still there while it runs: the last chance to hold on to its bytes.
+    keepEngineBytes(download);
     std::filesystem::path keep;
     if (auto found = keptBytes.find(download); found != keptBytes.end()) {
       keep = std::move(found->second);
@@ -779,6 +781,8 @@ void BrowserDownloadManager::refreshProgress() {
   for (const auto& [id, download] : activeDownloads) {
     auto* running = record(id);
     if (!running || running->status != BrowserDownloadStatus::downloading) continue;
+    // The engine may tell of its file before the file is there: its bytes are held once it is.
+    keepEngineBytes(download.get());
     const double fraction = std::clamp(webkit_download_get_estimated_progress(download.get()), 0.0, 1.0);
     const guint64 received = webkit_download_get_received_data_length(download.get());
     std::optional<std::int64_t> bytes;
