@@ -2,7 +2,9 @@
 // and the index file's rules (bytes, unreadable files, other windows' saves).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "EPUBTestBooks.h"
 #include "foundation/JsonCoding.h"
@@ -209,6 +211,80 @@ TEST_F(ReaderLibrary, StreamedUpdateReplacesTheFileOnlyWhenTheNewOneIsABook) {
   EXPECT_EQ(updated->contentFingerprint, ReaderLibraryStore::contentFingerprintOfData(replacement));
   EXPECT_EQ(store.books().front(), *updated);
   TALVO_WAIT_UNTIL(leftovers() == 0);
+}
+
+TEST_F(ReaderLibrary, AnUpdateWhoseStoreGoesFirstLeavesTheBookAsTheIndexDescribesIt) {
+  auto store = std::make_unique<ReaderLibraryStore>(library());
+  auto book = import(*store, folder.write("a.epub", ownBook("Old"))).value();
+  const fs::path stored = store->storedFileURL(book);
+  const auto before = runtime::readWholeFile(stored).value();
+  std::atomic<bool> storeGone = false, written = false;
+  store->updateStoredBook(
+      book,
+      [&](const fs::path&, const fs::path& staged) -> ReaderLibraryStore::Result<std::string> {
+        while (!storeGone) std::this_thread::yield();
+        (void)runtime::writeFileAtomically(staged, ownBook("New"));
+        written = true;
+        return std::string("New");
+      },
+      [](auto) { ADD_FAILURE() << "a store that is gone completes nothing"; });
+  store.reset();
+  storeGone = true;
+  TALVO_WAIT_UNTIL(written && std::ranges::none_of(fs::directory_iterator(library() / "files"), [](const auto& entry) {
+    return entry.path().filename().string().starts_with(".validating-");
+  }));
+  EXPECT_EQ(runtime::readWholeFile(stored).value(), before);
+  ReaderLibraryStore reopened(library());
+  ASSERT_EQ(reopened.books().size(), 1u);
+  EXPECT_EQ(reopened.books().front().contentFingerprint, ReaderLibraryStore::contentFingerprintOfData(before));
+}
+
+// What a run stopped in the middle of an update leaves beside the books: the
+// next run's first store puts the book back to what its index records.
+TEST_F(ReaderLibrary, TheNextRunPutsRightWhatAnUpdateStoppedMidwayLeft) {
+  const auto earlierBytes = ownBook("Earlier"), newerBytes = ownBook("Newer");
+  struct Case {
+    const char* stoppedAt;
+    std::string leftover; // beside the book; {} stands for its stored name
+    std::string leftoverBytes;
+    bool indexRecordsNewer;
+    std::string bookAfter;
+  };
+  const std::vector<Case> cases{
+      {"while writing the new content", ".validating-1.epub", newerBytes, false, earlierBytes},
+      {"after the new content took the book's name", ".validating-2-earlier-{}", earlierBytes, false, earlierBytes},
+      {"after the index recorded it", ".validating-3-earlier-{}", earlierBytes, true, newerBytes},
+      {"with a second name of an earlier version", ".validating-4-previous.epub", earlierBytes, false, newerBytes},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.stoppedAt);
+    testsupport::TempFolder made, run;
+    ReaderLibraryStore::Result<ReaderBook> book;
+    {
+      ReaderLibraryStore first(made.path() / "lib");
+      book = import(first, made.write("a.epub", earlierBytes));
+    }
+    ASSERT_TRUE(book);
+    // The same library as a run that has not opened it yet finds it.
+    fs::copy(made.path() / "lib", run.path(), fs::copy_options::recursive);
+    const fs::path stored = ReaderLibraryStore::storedFileURL(*book, run.path());
+    std::string leftover = each.leftover;
+    if (const auto at = leftover.find("{}"); at != std::string::npos) leftover.replace(at, 2, book->storedFileName);
+    (void)runtime::writeFileAtomically(stored.parent_path() / leftover, each.leftoverBytes);
+    if (each.leftover.find("earlier") != std::string::npos || each.leftover.find("previous") != std::string::npos)
+      (void)runtime::writeFileAtomically(stored, newerBytes);
+    if (each.indexRecordsNewer) {
+      auto text = runtime::readWholeFile(run.path() / "books-v1.json").value();
+      const auto old = ReaderLibraryStore::contentFingerprintOfData(earlierBytes);
+      text.replace(text.find(old), old.size(), ReaderLibraryStore::contentFingerprintOfData(newerBytes));
+      (void)runtime::writeFileAtomically(run.path() / "books-v1.json", text);
+    }
+
+    ReaderLibraryStore next(run.path());
+    TALVO_WAIT_UNTIL(!fs::exists(stored.parent_path() / leftover));
+    EXPECT_EQ(runtime::readWholeFile(stored).value(), each.bookAfter);
+    EXPECT_EQ(std::ranges::distance(fs::directory_iterator(stored.parent_path())), 1);
+  }
 }
 
 TEST_F(ReaderLibrary, OpeningMarksTheWindowAndNeedsTheFile) {

@@ -10,6 +10,7 @@
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 #include "reader/formats/epub/EPUBArchive.h"
+#include "reader/library/EarlierBookContent.h"
 #include "reader/library/ReaderLibraryStore.h"
 #include "reader/text/Unicode.h"
 #include "runtime/BackgroundWork.h"
@@ -124,17 +125,13 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, StagedWrite wr
   struct Replaced {
     std::string title;
     std::string fingerprint;
-    // The previous content under another name, until the index records the new one.
-    fs::path previous;
+    EarlierBookContent earlier;
   };
   const fs::path target = storedFileURL(book);
   runtime::runInBackground(
       [target, write = std::move(write)]() -> Result<Replaced> {
-        const auto stagingName = [&](std::string_view role) {
-          return target.parent_path() / (std::string(validatingPrefix) + foundation::UUID::random().uuidString() +
-                                         std::string(role) + ".epub");
-        };
-        const fs::path staged = stagingName("");
+        const fs::path staged = target.parent_path() /
+                                (std::string(validatingPrefix) + foundation::UUID::random().uuidString() + ".epub");
         std::error_code error;
         const auto discard = [&](ReaderLibraryFailure why) -> Result<Replaced> {
           fs::remove(staged, error);
@@ -157,24 +154,16 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, StagedWrite wr
         }
         auto fingerprint = contentFingerprint(staged);
         if (!fingerprint) return discard(fingerprint.error());
-        // The old content stays reachable (a second name, else a copy) until the index is saved.
-        const fs::path previous = stagingName("-previous");
-        fs::create_hard_link(target, previous, error);
-        if (error) fs::copy_file(target, previous, error);
-        if (error) return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
+        // From here on the earlier content goes back over the book unless the index records the new one.
+        auto earlier = EarlierBookContent::keep(target, validatingPrefix);
+        if (!earlier) return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
         fs::rename(staged, target, error);
-        if (error) {
-          fs::remove(previous, error);
-          return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
-        }
+        if (error) return discard(ReaderLibraryFailure{runtime::FileError::ioFailure});
         // The new content is on the disk before the index records its fingerprint.
-        if (auto flushed = flushToDisk(target); !flushed) {
-          fs::rename(previous, target, error);
-          return std::unexpected(flushed.error());
-        }
-        return Replaced{std::move(*bookTitle), std::move(*fingerprint), previous};
+        if (auto flushed = flushToDisk(target); !flushed) return std::unexpected(flushed.error());
+        return Replaced{std::move(*bookTitle), std::move(*fingerprint), std::move(*earlier)};
       },
-      lifetime.guard([this, id = book.id, target, completion = std::move(completion)](Result<Replaced> replaced) {
+      lifetime.guard([this, id = book.id, completion = std::move(completion)](Result<Replaced> replaced) {
         if (!replaced) {
           completion(std::unexpected(replaced.error()));
           return;
@@ -189,18 +178,16 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, StagedWrite wr
           updated = *it;
           return Change::changed;
         });
-        std::error_code error;
+        // Not saved: the index still describes the earlier content, which goes back as `replaced` goes.
         if (!saved) {
-          // The index still describes the old file: put it back.
-          fs::rename(replaced->previous, target, error);
           completion(std::unexpected(saved.error()));
           return;
         }
         // Freeing a large book's blocks takes a while: not on the main loop.
         runtime::runInBackground(
-            [previous = replaced->previous] {
+            [earlier = replaced->earlier.release()] {
               std::error_code ignored;
-              fs::remove(previous, ignored);
+              fs::remove(earlier, ignored);
             },
             [] {});
         completion(*updated);
