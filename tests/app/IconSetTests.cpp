@@ -107,4 +107,27 @@ TEST(IconSet, TheWidgetsForegroundColourFillsTheShapeCentredInAWideFrame) {
   window.close();
 }
 
+TEST(IconSet, AMirroredIconIsTheSameShapeFlippedLeftToRight) {
+  Gtk::Window window;
+  Gtk::Box box;
+  TalvoIcon plain(TalvoIconAsset::back, 24), mirrored(TalvoIconAsset::back, 24);
+  mirrored.setMirrored(true);
+  box.append(plain);
+  box.append(mirrored);
+  window.set_child(box);
+  window.present();
+  while (mirrored.get_width() == 0) g_main_context_iteration(nullptr, TRUE);
+  const auto coverage = [](const std::vector<guint8>& pixels, int x, int y) { return pixels[(y * 24 + x) * 4 + 3]; };
+  const auto left = render(plain, 24, 24), right = render(mirrored, 24, 24);
+  int covered = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) {
+      covered += coverage(left, x, y) > 128;
+      EXPECT_NEAR(coverage(left, x, y), coverage(right, 23 - x, y), 2) << x << "," << y;
+    }
+  EXPECT_GT(covered, 10);
+  EXPECT_NE(left, right) << "the back arrow is not symmetric: flipped, it differs";
+  window.close();
+}
+
 } // namespace
