@@ -271,6 +271,12 @@ TEST_F(ReadAloudPanelTest, ALongBookMakesTheRowsAroundTheSpokenChunkAndMoreAsThe
   TALVO_WAIT_UNTIL(stage.markedRow() == 10);
   ASSERT_NE(stage.row(10), nullptr);
   EXPECT_TRUE(stage.row(10)->has_css_class("current"));
+  // The rows made above it while the view glides there push it down: the glide ends with it in view all the same.
+  TALVO_WAIT_UNTIL(!stage.isGliding() && !stage.isMakingRows());
+  TALVO_WAIT_UNTIL(gtk_widget_compute_bounds(GTK_WIDGET(stage.row(10)->gobj()), GTK_WIDGET(viewport.gobj()), &bounds) &&
+                   bounds.size.height > 0);
+  EXPECT_GE(bounds.origin.y, 0);
+  EXPECT_LE(bounds.origin.y + bounds.size.height, viewport.get_height());
   EXPECT_LE(stage.firstMadeRow(), 10u);
   EXPECT_LT(stage.madeRowCount(), 200u);
   click(*stage.row(12));

@@ -58,6 +58,28 @@ bool pressKey(Gtk::Widget& widget, guint key) {
   return handled;
 }
 
+// Runs the widget's window-wide Escape, as GTK tries it when nothing on the way to the focus took the key.
+bool answersEscape(Gtk::Widget& widget) {
+  bool handled = false;
+  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+  for (guint i = 0; i < g_list_model_get_n_items(controllers) && !handled; ++i) {
+    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_SHORTCUT_CONTROLLER(object))
+      for (guint j = 0; j < g_list_model_get_n_items(G_LIST_MODEL(object)) && !handled; ++j) {
+        auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(G_LIST_MODEL(object), j));
+        auto* trigger = gtk_shortcut_get_trigger(shortcut);
+        if (GTK_IS_KEYVAL_TRIGGER(trigger) &&
+            gtk_keyval_trigger_get_keyval(GTK_KEYVAL_TRIGGER(trigger)) == GDK_KEY_Escape)
+          handled = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
+                                                 widget.gobj(), nullptr);
+        g_object_unref(shortcut);
+      }
+    g_object_unref(object);
+  }
+  g_object_unref(controllers);
+  return handled;
+}
+
 std::string textOf(const std::string& chunk, reader::Utf16Range range) {
   const auto start = foundation::utf16OffsetToByte(chunk, static_cast<std::size_t>(range.location));
   const auto end = foundation::utf16OffsetToByte(chunk, static_cast<std::size_t>(range.end()));
@@ -673,6 +695,31 @@ TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSh
   EXPECT_TRUE(testsupport::runQueuedWork());
   EXPECT_EQ(testsupport::findWidget(*view, "reader.tts.panel"), nullptr);
   EXPECT_TRUE(speech->isActive());
+}
+
+TEST_F(ReaderScreen, EscapeOnAReadAloudSheetGoesBackToThePanelAndOnThePanelClosesIt) {
+  open();
+  model().readAloud().startReadAloud();
+  model().overlays().setPanel(TalvoReaderPanel::tts);
+  Gtk::Widget* playlistButton = nullptr;
+  TALVO_WAIT_UNTIL((playlistButton = testsupport::findWidget(*view, "reader.tts.playlistButton")) &&
+                   playlistButton->get_mapped());
+  g_signal_emit_by_name(playlistButton->gobj(), "clicked");
+  Gtk::Widget* sheet = nullptr;
+  TALVO_WAIT_UNTIL((sheet = testsupport::findWidget(*view, "reader.tts.playlistSheet")) && sheet->get_mapped());
+  auto& panel = testsupport::namedWidget<Gtk::Widget>(*view, "reader.tts.panel");
+
+  // The key reaches the pages first, then the window-wide takers: the panel under the sheet lets it by.
+  view->grab_focus();
+  EXPECT_FALSE(pressKey(*view, GDK_KEY_Escape));
+  EXPECT_FALSE(answersEscape(panel));
+  EXPECT_EQ(model().overlays().panel(), TalvoReaderPanel::ttsPlaylist);
+  EXPECT_TRUE(answersEscape(*sheet));
+  EXPECT_EQ(model().overlays().panel(), TalvoReaderPanel::tts) << "back to the panel, not out of read-aloud";
+
+  EXPECT_TRUE(testsupport::runQueuedWork());
+  ASSERT_TRUE(pressKey(*view, GDK_KEY_Escape));
+  EXPECT_EQ(model().overlays().panel(), std::nullopt);
 }
 
 TEST_F(ReaderScreen, ReadAloudThatCannotStartSaysSoInTheReaderUntilClosedOrStartedAgain) {

@@ -12,6 +12,20 @@ void dismissOnEscape(Gtk::Widget& widget, std::function<void()> dismiss) {
   widget.add_controller(shortcuts);
 }
 
+void dismissOnEscapeWhile(Gtk::Widget& widget, std::function<bool()> applies, std::function<void()> dismiss) {
+  auto shortcuts = Gtk::ShortcutController::create();
+  shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
+  shortcuts->add_shortcut(
+      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                            Gtk::CallbackAction::create([applies = std::move(applies), dismiss = std::move(dismiss)](
+                                                            Gtk::Widget&, const Glib::VariantBase&) {
+                              if (!applies()) return false;
+                              dismiss();
+                              return true;
+                            })));
+  widget.add_controller(shortcuts);
+}
+
 void confirmOnReturn(Gtk::Widget& widget, std::function<void()> confirm) {
   auto shortcuts = Gtk::ShortcutController::create();
   shortcuts->set_scope(Gtk::ShortcutScope::LOCAL);

@@ -229,6 +229,9 @@ void ReaderTTSTextStage::keepAnchorInPlace() {
   auto adjustment = scroller.get_vadjustment();
   const double moved = bounds.origin.y - anchorTop;
   anchor = nullptr;
+  // A glide under way moves with the rows, or its next frame puts the view back above its row.
+  scrollFrom += moved;
+  scrollTo += moved;
   adjustment->set_value(adjustment->get_value() + moved);
 }
 
@@ -364,6 +367,14 @@ bool ReaderTTSTextStage::animateScroll(const Glib::RefPtr<Gdk::FrameClock>& cloc
       return false;
     }
     scrollStart = clock->get_frame_time();
+  } else if (auto* shown = target ? row(target->index) : nullptr) {
+    // Rows made above on the way move the row down: the glide ends where it is now.
+    graphene_rect_t bounds;
+    auto adjustment = scroller.get_vadjustment();
+    if (gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) &&
+        bounds.size.height > 0)
+      scrollTo = ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height,
+                                                          adjustment->get_page_size(), adjustment->get_upper());
   }
   const double t = std::min((clock->get_frame_time() - scrollStart) / microsecondsPerSecond / scrollSeconds, 1.0);
   const double eased = 1 - std::pow(1 - t, 3);

@@ -73,6 +73,8 @@ public:
   std::size_t firstMadeRow() const { return firstRow; }
   // More rows are on their way for the viewport.
   bool isMakingRows() const { return pendingRows.isActive(); }
+  // The glide to the followed row is under way.
+  bool isGliding() const { return scrollTick != 0; }
   // The marked row, -1 when none.
   int markedRow() const { return marked; }
   std::optional<ReaderTTSScrollTarget> followedTarget() const { return target; }

@@ -64,9 +64,9 @@ TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoRead
   close.set_valign(Gtk::Align::START);
   close.signal_clicked().connect([this] { setPanel(std::nullopt); });
   add_overlay(close);
-  dismissOnEscape(*this, [this] {
-    if (get_mapped() && current.panel == TalvoReaderPanel::tts) setPanel(std::nullopt);
-  });
+  dismissOnEscapeWhile(
+      *this, [this] { return get_mapped() && current.panel == TalvoReaderPanel::tts; },
+      [this] { setPanel(std::nullopt); });
 
   controllerConnection = controller.changed.connect([this] { refresh(); });
   languageConnection = AppLanguage::signalChanged().connect([this] { applyTexts(); });

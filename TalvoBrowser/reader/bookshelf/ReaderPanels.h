@@ -22,6 +22,12 @@ enum class TalvoReaderPanel {
   ttsVoices,
 };
 
+// The read-aloud sheets over its panel: each answers Escape itself, back to the panel.
+inline bool isReadAloudSheet(TalvoReaderPanel panel) {
+  return panel == TalvoReaderPanel::ttsPlaylist || panel == TalvoReaderPanel::ttsTimer ||
+         panel == TalvoReaderPanel::ttsSpeed || panel == TalvoReaderPanel::ttsVoices;
+}
+
 enum class ReaderCatalogTab { catalog, bookmarks };
 
 enum class ReaderAutoPageMode { scroll = 0, cover = 1 };

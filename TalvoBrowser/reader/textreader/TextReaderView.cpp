@@ -267,7 +267,7 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
       readerModel->find().closeFind();
       return true;
     }
-    if (!readerModel->overlays().panel()) return false;
+    if (!readerModel->overlays().panel() || isReadAloudSheet(*readerModel->overlays().panel())) return false;
     if (readerModel->overlays().panel() == TalvoReaderPanel::guide) {
       readerModel->pageTurning().dismissOperationGuide();
     } else {
