@@ -1,5 +1,13 @@
 #include "readaloud/views/ReaderTTSRowText.h"
 
+#include "runtime/GLibOwnership.h"
+
+
+template <>
+struct runtime::GObjectRefTraits<PangoFontMetrics> {
+  static PangoFontMetrics* ref(PangoFontMetrics* metrics) { return pango_font_metrics_ref(metrics); }
+  static void unref(PangoFontMetrics* metrics) { pango_font_metrics_unref(metrics); }
+};
 
 namespace readaloud {
 
@@ -67,9 +75,12 @@ void ReaderTTSRowText::measure_vfunc(Gtk::Orientation orientation, int forSize, 
     return;
   }
   // No width yet: one line, so a window measuring its content lays out nothing long.
-  auto context = const_cast<ReaderTTSRowText*>(this)->get_pango_context();
-  auto metrics = context->get_metrics(context->get_font_description());
-  minimum = natural = (metrics.get_ascent() + metrics.get_descent()) / PANGO_SCALE;
+  auto* context = const_cast<ReaderTTSRowText*>(this)->get_pango_context()->gobj();
+  // Taken from Pango directly: the C++ wrapper keeps a second reference it never lets go.
+  const auto metrics = runtime::GObjectRef<PangoFontMetrics>::adopt(
+      pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr));
+  minimum = natural =
+      (pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get())) / PANGO_SCALE;
 }
 
 void ReaderTTSRowText::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
