@@ -479,7 +479,8 @@ void WebPageModel::load(const WebURLRequest& request) {
     const auto uriRequest =
         runtime::GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(request.url.string().c_str()));
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
-      for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+      for (const auto& [name, value] : request.headers)
+        soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
     webkit_web_view_load_request(view.get(), uriRequest.get());
   }
@@ -573,8 +574,10 @@ void WebPageModel::navigateInHistory(bool forward) {
              navigationTransitionSnapshotChanged.emit();
              changed.emit();
            });
-  if (forward) webkit_web_view_go_forward(view.get());
-  else webkit_web_view_go_back(view.get());
+  if (forward)
+    webkit_web_view_go_forward(view.get());
+  else
+    webkit_web_view_go_back(view.get());
 }
 
 void WebPageModel::armLoadTimeout(std::optional<std::chrono::milliseconds> timeout) {

@@ -231,8 +231,8 @@ TEST_F(ReaderLibrary, AnUpdateWhoseStoreGoesFirstLeavesTheBookAsTheIndexDescribe
   store.reset();
   storeGone = true;
   TALVO_WAIT_UNTIL(written && std::ranges::none_of(fs::directory_iterator(library() / "files"), [](const auto& entry) {
-    return entry.path().filename().string().starts_with(".validating-");
-  }));
+                     return entry.path().filename().string().starts_with(".validating-");
+                   }));
   EXPECT_EQ(runtime::readWholeFile(stored).value(), before);
   ReaderLibraryStore reopened(library());
   ASSERT_EQ(reopened.books().size(), 1u);

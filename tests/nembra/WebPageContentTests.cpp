@@ -71,11 +71,10 @@ struct WebProcessLaunches {
   int count = 0;
   explicit WebProcessLaunches(WebKitWebContext* context)
       : context(context),
-        handler(g_signal_connect(context, "initialize-web-process-extensions",
-                                 G_CALLBACK(+[](WebKitWebContext*, gpointer self) {
-                                   ++static_cast<WebProcessLaunches*>(self)->count;
-                                 }),
-                                 this)) {}
+        handler(g_signal_connect(
+            context, "initialize-web-process-extensions",
+            G_CALLBACK(+[](WebKitWebContext*, gpointer self) { ++static_cast<WebProcessLaunches*>(self)->count; }),
+            this)) {}
   ~WebProcessLaunches() { g_signal_handler_disconnect(context, handler); }
 };
 

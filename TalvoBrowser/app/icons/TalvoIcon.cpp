@@ -112,9 +112,9 @@ void TalvoIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
                      static_cast<float>(color.get_blue()), 0);
   auto* raw = snapshot->gobj();
   gtk_snapshot_push_color_matrix(raw, &coverage, &ink);
-  const graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>((width - side) / 2.0),
-                                                    static_cast<float>((height - side) / 2.0),
-                                                    static_cast<float>(side), static_cast<float>(side));
+  const graphene_rect_t bounds =
+      GRAPHENE_RECT_INIT(static_cast<float>((width - side) / 2.0), static_cast<float>((height - side) / 2.0),
+                         static_cast<float>(side), static_cast<float>(side));
   gtk_snapshot_append_texture(raw, drawn->gobj(), &bounds);
   gtk_snapshot_pop(raw);
 }

@@ -1,7 +1,8 @@
 #include "app/style/KeyShortcuts.h"
 
 void dismissOnEscape(Gtk::Widget& widget, std::function<void()> dismiss) {
-  dismissOnEscapeWhile(widget, [] { return true; }, std::move(dismiss));
+  dismissOnEscapeWhile(
+      widget, [] { return true; }, std::move(dismiss));
 }
 
 void dismissOnEscapeWhile(Gtk::Widget& widget, std::function<bool()> applies, std::function<void()> dismiss) {

@@ -2,7 +2,6 @@
 
 #include "runtime/GLibOwnership.h"
 
-
 template <>
 struct runtime::GObjectRefTraits<PangoFontMetrics> {
   static PangoFontMetrics* ref(PangoFontMetrics* metrics) { return pango_font_metrics_ref(metrics); }
@@ -11,8 +10,7 @@ struct runtime::GObjectRefTraits<PangoFontMetrics> {
 
 namespace readaloud {
 
-ReaderTTSRowText::ReaderTTSRowText(const std::string& text)
-    : Glib::ObjectBase("ReaderTTSRowText"), shownText(text) {
+ReaderTTSRowText::ReaderTTSRowText(const std::string& text) : Glib::ObjectBase("ReaderTTSRowText"), shownText(text) {
   property_accessible_role() = Gtk::Accessible::Role::LABEL;
   Glib::Value<Glib::ustring> label;
   label.init(Glib::Value<Glib::ustring>::value_type());
@@ -22,9 +20,7 @@ ReaderTTSRowText::ReaderTTSRowText(const std::string& text)
   set_hexpand(true);
 }
 
-Gtk::SizeRequestMode ReaderTTSRowText::get_request_mode_vfunc() const {
-  return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
-}
+Gtk::SizeRequestMode ReaderTTSRowText::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
 
 void ReaderTTSRowText::followFont() const {
   auto context = const_cast<ReaderTTSRowText*>(this)->get_pango_context();

@@ -68,8 +68,10 @@ void EarlierBookContent::recoverLeftovers(const fs::path& files, std::string_vie
           std::optional<std::string> holds;
           if (fs::exists(book, ignored))
             if (auto fingerprint = ReaderLibraryStore::contentFingerprint(book)) holds = std::move(*fingerprint);
-          if (holds && holds == known->second) fs::remove(leftover, ignored);
-          else fs::rename(leftover, book, ignored);
+          if (holds && holds == known->second)
+            fs::remove(leftover, ignored);
+          else
+            fs::rename(leftover, book, ignored);
         }
       },
       [] {});

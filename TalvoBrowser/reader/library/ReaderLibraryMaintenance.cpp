@@ -130,8 +130,8 @@ void ReaderLibraryStore::updateStoredBook(const ReaderBook& book, StagedWrite wr
   const fs::path target = storedFileURL(book);
   runtime::runInBackground(
       [target, write = std::move(write)]() -> Result<Replaced> {
-        const fs::path staged = target.parent_path() /
-                                (std::string(validatingPrefix) + foundation::UUID::random().uuidString() + ".epub");
+        const fs::path staged =
+            target.parent_path() / (std::string(validatingPrefix) + foundation::UUID::random().uuidString() + ".epub");
         std::error_code error;
         const auto discard = [&](ReaderLibraryFailure why) -> Result<Replaced> {
           fs::remove(staged, error);

@@ -110,7 +110,8 @@ ReaderLibraryStore::Result<ReaderLibraryStore::Change> ReaderLibraryStore::mutat
   auto changed = change(*current);
   if (!changed) return std::unexpected(changed.error());
   if (*changed == Change::changed) {
-    if (auto written = index->replace(*current); !written) return std::unexpected(ReaderLibraryFailure{written.error()});
+    if (auto written = index->replace(*current); !written)
+      return std::unexpected(ReaderLibraryFailure{written.error()});
   }
   // Also when nothing was written: what other windows saved shows here now.
   publish(std::move(*current));
@@ -267,18 +268,18 @@ std::optional<reader::ReaderReadingProgress> ReaderLibraryStore::readingProgress
   return it->readingProgress;
 }
 
-ReaderLibraryStore::Result<void> ReaderLibraryStore::updateReadingProgress(const reader::ReaderReadingProgress& progress,
-                                                                           const foundation::UUID& id) {
+ReaderLibraryStore::Result<void>
+ReaderLibraryStore::updateReadingProgress(const reader::ReaderReadingProgress& progress, const foundation::UUID& id) {
   const std::int64_t chunk = std::min(progress.totalChunks - 1, std::max<std::int64_t>(progress.chunkIndex, 0));
   auto saved = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
     const auto it = std::ranges::find(books, id, &ReaderBook::id);
     if (it == books.end() || progress.totalChunks < 1) return std::unexpected(failure(ReaderLibraryError::missingFile));
-    if (const auto& old = it->readingProgress;
-        old && old->archiveEntryPath == progress.archiveEntryPath && old->chunkIndex == chunk &&
-        old->totalChunks == progress.totalChunks && old->characterOffset == progress.characterOffset)
+    if (const auto& old = it->readingProgress; old && old->archiveEntryPath == progress.archiveEntryPath &&
+                                               old->chunkIndex == chunk && old->totalChunks == progress.totalChunks &&
+                                               old->characterOffset == progress.characterOffset)
       return Change::none;
     it->readingProgress = reader::ReaderReadingProgress{progress.archiveEntryPath, chunk, progress.totalChunks,
-                                                         wholeMillisecondsNow(), progress.characterOffset};
+                                                        wholeMillisecondsNow(), progress.characterOffset};
     return Change::changed;
   });
   if (!saved) return std::unexpected(saved.error());
@@ -286,8 +287,6 @@ ReaderLibraryStore::Result<void> ReaderLibraryStore::updateReadingProgress(const
 }
 
 void ReaderLibraryStore::completeLater(Completion<ReaderBook> completion, Result<ReaderBook> result) {
-  runtime::runInBackground([] { return 0; },
-                           lifetime.guard([completion = std::move(completion), result = std::move(result)](int) {
-                             completion(result);
-                           }));
+  runtime::runInBackground([] { return 0; }, lifetime.guard([completion = std::move(completion),
+                                                             result = std::move(result)](int) { completion(result); }));
 }
