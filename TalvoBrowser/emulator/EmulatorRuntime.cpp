@@ -204,8 +204,11 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::runFrameNow(bool records
 }
 
 EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::collectFrame(EmulatorFrame frame, bool onMainLoop) {
-  const std::uint8_t* pixels = engine.pixels(core);
-  if (!pixels) return std::unexpected(EmulatorFailure::coreFailed);
+  // The core's own format where the engine gives it: the view converts it once, as it draws.
+  std::optional<grivlo::PictureFormat> format = grivlo::PictureFormat::rgba8888;
+  if (engine.picture && engine.pictureFormat) format = grivlo::pictureFormatFromRaw(engine.pictureFormat(core));
+  const std::uint8_t* pixels = engine.picture && engine.pictureFormat ? engine.picture(core) : engine.pixels(core);
+  if (!pixels || !format) return std::unexpected(EmulatorFailure::coreFailed);
   const int width = engine.width(core);
   const int height = engine.height(core);
   if (width < 1 || width > kMaxFrameSide || height < 1 || height > kMaxFrameSide)
@@ -217,7 +220,8 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::collectFrame(EmulatorFra
 
   frame.width = width;
   frame.height = height;
-  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  frame.format = *format;
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * grivlo::bytesPerPixel(*format);
   if (onMainLoop) {
     auto picture = std::make_shared<EmulatorPixels>(pixels, bytes);
     engineMemoryPictures.push_back(picture);
