@@ -30,7 +30,8 @@ std::shared_ptr<EmulatorRuntime> EmulatorRuntime::create(const GrivloEngine& eng
 }
 
 EmulatorRuntime::EmulatorRuntime(const GrivloEngine& engine)
-    : engine(engine), queue(std::make_unique<SerialQueue>("talvo-emulator")) {}
+    : engine(engine), queue(std::make_unique<SerialQueue>("talvo-emulator")),
+      soundScratch(static_cast<std::size_t>(kAudioFrameCapacity) * 2) {}
 
 EmulatorRuntime::~EmulatorRuntime() {
   // No block is left: each one keeps the runtime alive until it has run.
@@ -214,9 +215,10 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::collectFrame(EmulatorFra
   if (width < 1 || width > kMaxFrameSide || height < 1 || height > kMaxFrameSide)
     return std::unexpected(EmulatorFailure::coreFailed);
 
-  frame.samples.resize(static_cast<std::size_t>(kAudioFrameCapacity) * 2);
-  const std::int64_t count = engine.readAudio(core, frame.samples.data(), kAudioFrameCapacity);
-  frame.samples.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kAudioFrameCapacity) * 2));
+  // Read into the runtime's own buffer, so the frame's sound is one allocation of its own size.
+  const std::int64_t count = engine.readAudio(core, soundScratch.data(), kAudioFrameCapacity);
+  frame.samples.assign(soundScratch.begin(),
+                       soundScratch.begin() + std::clamp<std::int64_t>(count, 0, kAudioFrameCapacity) * 2);
 
   frame.width = width;
   frame.height = height;
