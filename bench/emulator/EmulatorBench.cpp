@@ -1,5 +1,6 @@
-// Mean frame time of EmulatorRuntime (the core in its helper process, picture
-// and sound copied, result delivered on the main loop) against the same core
+// Mean frame time of EmulatorRuntime (the core in its helper process, sound
+// copied, the picture handed on as the core drew it, result delivered on the
+// main loop) against the same core
 // driven directly through its libretro entry points in this process; the time
 // a frame takes when frames are asked for at the game's rate, as a game runs,
 // with the runtime handing each frame to its queue thread and back or awaiting
