@@ -30,7 +30,8 @@ std::shared_ptr<EmulatorRuntime> EmulatorRuntime::create(const GrivloEngine& eng
 }
 
 EmulatorRuntime::EmulatorRuntime(const GrivloEngine& engine)
-    : engine(engine), queue(std::make_unique<SerialQueue>("talvo-emulator")) {}
+    : engine(engine), queue(std::make_unique<SerialQueue>("talvo-emulator")),
+      soundScratch(static_cast<std::size_t>(kAudioFrameCapacity) * 2) {}
 
 EmulatorRuntime::~EmulatorRuntime() {
   // No block is left: each one keeps the runtime alive until it has run.
@@ -204,20 +205,25 @@ EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::runFrameNow(bool records
 }
 
 EmulatorRuntime::Result<EmulatorFrame> EmulatorRuntime::collectFrame(EmulatorFrame frame, bool onMainLoop) {
-  const std::uint8_t* pixels = engine.pixels(core);
-  if (!pixels) return std::unexpected(EmulatorFailure::coreFailed);
+  // The core's own format where the engine gives it: the view converts it once, as it draws.
+  std::optional<grivlo::PictureFormat> format = grivlo::PictureFormat::rgba8888;
+  if (engine.picture && engine.pictureFormat) format = grivlo::pictureFormatFromRaw(engine.pictureFormat(core));
+  const std::uint8_t* pixels = engine.picture && engine.pictureFormat ? engine.picture(core) : engine.pixels(core);
+  if (!pixels || !format) return std::unexpected(EmulatorFailure::coreFailed);
   const int width = engine.width(core);
   const int height = engine.height(core);
   if (width < 1 || width > kMaxFrameSide || height < 1 || height > kMaxFrameSide)
     return std::unexpected(EmulatorFailure::coreFailed);
 
-  frame.samples.resize(static_cast<std::size_t>(kAudioFrameCapacity) * 2);
-  const std::int64_t count = engine.readAudio(core, frame.samples.data(), kAudioFrameCapacity);
-  frame.samples.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kAudioFrameCapacity) * 2));
+  // Read into the runtime's own buffer, so the frame's sound is one allocation of its own size.
+  const std::int64_t count = engine.readAudio(core, soundScratch.data(), kAudioFrameCapacity);
+  frame.samples.assign(soundScratch.begin(),
+                       soundScratch.begin() + std::clamp<std::int64_t>(count, 0, kAudioFrameCapacity) * 2);
 
   frame.width = width;
   frame.height = height;
-  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  frame.format = *format;
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * grivlo::bytesPerPixel(*format);
   if (onMainLoop) {
     auto picture = std::make_shared<EmulatorPixels>(pixels, bytes);
     engineMemoryPictures.push_back(picture);

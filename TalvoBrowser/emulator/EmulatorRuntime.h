@@ -90,6 +90,8 @@ private:
   std::vector<std::function<void()>> heldBlocks;
   // Pictures handed on that may still point into engine memory, oldest first.
   std::vector<std::weak_ptr<EmulatorPixels>> engineMemoryPictures;
+  // A frame's sound as the engine hands it over; on whichever thread runs the engine, one at a time.
+  std::vector<std::int16_t> soundScratch;
   runtime::SourceHandle frameAnswered;
   runtime::SourceHandle frameGivenUp;
 };

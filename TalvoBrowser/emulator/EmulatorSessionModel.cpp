@@ -352,7 +352,7 @@ void EmulatorSessionModel::frameArrived(std::uint64_t generation, double tickSta
     handleFrameFailure(frame.error());
     return scheduleNextTick(generation, tickStart);
   }
-  image_ = EmulatorPicture{std::move(frame->pixels), frame->width, frame->height};
+  image_ = EmulatorPicture{std::move(frame->pixels), frame->width, frame->height, frame->format};
   ++frames_;
   if (validation && frame->inputSystemUptime) {
     ++sampledMaskCounts_[frame->inputMask];

@@ -33,12 +33,13 @@
 
 namespace emulator {
 
-// One frame's picture as the engine gave it: RGBA rows from the top, not
-// premultiplied. Shared, so the player makes its texture without a copy.
+// One frame's picture as the engine gave it: packed rows from the top in the
+// core's pixel format. Shared, so the player makes its texture without a copy.
 struct EmulatorPicture {
   std::shared_ptr<const EmulatorPixels> pixels;
   int width = 0;
   int height = 0;
+  grivlo::PictureFormat format = grivlo::PictureFormat::rgba8888;
 };
 
 class EmulatorSessionModel final {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "grivlo/PictureFormat.h"
+
 namespace emulator {
 
 using EmulatorBytes = std::vector<std::uint8_t>;
@@ -50,7 +52,8 @@ private:
 };
 
 struct EmulatorFrame {
-  std::shared_ptr<const EmulatorPixels> pixels; // width × height RGBA, rows top to bottom, not premultiplied
+  std::shared_ptr<const EmulatorPixels> pixels; // width × height in `format`, packed rows top to bottom
+  grivlo::PictureFormat format = grivlo::PictureFormat::rgba8888;
   int width = 0;                     // 1...512
   int height = 0;                    // 1...512
   std::vector<std::int16_t> samples; // interleaved stereo, left first; at most 8,192 values
@@ -58,8 +61,8 @@ struct EmulatorFrame {
   std::optional<double> inputSystemUptime;
 
   bool operator==(const EmulatorFrame& other) const {
-    return (pixels == other.pixels || (pixels && other.pixels && *pixels == *other.pixels)) && width == other.width &&
-           height == other.height && samples == other.samples && inputMask == other.inputMask &&
+    return (pixels == other.pixels || (pixels && other.pixels && *pixels == *other.pixels)) && format == other.format &&
+           width == other.width && height == other.height && samples == other.samples && inputMask == other.inputMask &&
            inputSystemUptime == other.inputSystemUptime;
   }
 };

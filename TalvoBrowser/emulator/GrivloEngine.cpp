@@ -11,7 +11,8 @@ const GrivloEngine& GrivloEngine::grivlo() {
       tq_emu_run_frame,        tq_emu_pixels,         tq_emu_width,          tq_emu_height,
       tq_emu_read_audio,       tq_emu_state_size,     tq_emu_save_state,     tq_emu_load_state,
       tq_emu_battery_size,     tq_emu_save_battery,   tq_emu_load_battery,   tq_emu_begin_frame,
-      tq_emu_frame_descriptor, tq_emu_frame_deadline, tq_emu_end_frame,
+      tq_emu_frame_descriptor, tq_emu_frame_deadline, tq_emu_end_frame,      tq_emu_picture,
+      tq_emu_picture_format,
   };
   return engine;
 }

@@ -37,6 +37,10 @@ struct GrivloEngine {
   int (*frameDescriptor)(tq_emu* emu) = nullptr;
   std::int64_t (*frameDeadline)(tq_emu* emu) = nullptr;
   std::int32_t (*endFrame)(tq_emu* emu) = nullptr;
+  // The picture in the core's own format (TQ_EMU_PICTURE_*), as pixels is
+  // held; an engine without them (null) gives RGBA through pixels.
+  const std::uint8_t* (*picture)(tq_emu* emu) = nullptr;
+  std::int32_t (*pictureFormat)(tq_emu* emu) = nullptr;
 
   // The real engine: Grivlo's tq_emu_* functions.
   static const GrivloEngine& grivlo();

@@ -17,7 +17,8 @@ EmulatorPictureView::~EmulatorPictureView() {
 
 cairo_surface_t* EmulatorPictureView::makeSurface(const emulator::EmulatorPicture& picture) {
   if (!picture.pixels || picture.width <= 0 || picture.height <= 0) return nullptr;
-  const std::size_t expected = std::size_t(picture.width) * std::size_t(picture.height) * 4;
+  const std::size_t expected =
+      std::size_t(picture.width) * std::size_t(picture.height) * grivlo::bytesPerPixel(picture.format);
   if (picture.pixels->size() < expected) return nullptr;
   cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
   if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
@@ -25,15 +26,10 @@ cairo_surface_t* EmulatorPictureView::makeSurface(const emulator::EmulatorPictur
     return nullptr;
   }
   cairo_surface_flush(made);
-  unsigned char* rows = cairo_image_surface_get_data(made);
-  const int stride = cairo_image_surface_get_stride(made);
-  const std::uint8_t* source = picture.pixels->data();
-  for (int y = 0; y < picture.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(rows + std::ptrdiff_t(y) * stride);
-    const std::uint8_t* in = source + std::size_t(y) * std::size_t(picture.width) * 4;
-    for (int x = 0; x < picture.width; ++x, in += 4)
-      row[x] = 0xFF000000u | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
-  }
+  // The one conversion a picture goes through, from the core's format to cairo's.
+  grivlo::convertPicture<false>(picture.format, picture.pixels->data(), unsigned(picture.width),
+                                unsigned(picture.height), cairo_image_surface_get_data(made),
+                                std::size_t(cairo_image_surface_get_stride(made)));
   cairo_surface_mark_dirty(made);
   return made;
 }

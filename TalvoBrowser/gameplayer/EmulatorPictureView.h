@@ -25,7 +25,7 @@ public:
   // Every size after the first.
   sigc::signal<void()> sizeChanged;
 
-  // The frame as a cairo surface (BGRA, opaque): for the benchmark and tests.
+  // The frame, in any core pixel format, as an opaque cairo RGB24 surface.
   static cairo_surface_t* makeSurface(const emulator::EmulatorPicture& picture);
   // Appends the fitted, unsmoothed picture over black.
   static void appendPicture(GtkSnapshot* snapshot, cairo_surface_t* surface, double aspect, int width, int height);

@@ -1,5 +1,6 @@
-// Mean frame time of EmulatorRuntime (the core in its helper process, picture
-// and sound copied, result delivered on the main loop) against the same core
+// Mean frame time of EmulatorRuntime (the core in its helper process, sound
+// copied, the picture handed on as the core drew it, result delivered on the
+// main loop) against the same core
 // driven directly through its libretro entry points in this process; the time
 // a frame takes when frames are asked for at the game's rate, as a game runs,
 // with the runtime handing each frame to its queue thread and back or awaiting
@@ -253,8 +254,10 @@ public:
       }
     }
     ::close(pair[1]);
-    if (pid > 0) socket = pair[0];
-    else ::close(pair[0]);
+    if (pid > 0)
+      socket = pair[0];
+    else
+      ::close(pair[0]);
   }
   ~EchoProcess() {
     if (socket >= 0) ::close(socket);
@@ -391,15 +394,22 @@ void hashLargeRom() {
 
 } // namespace
 
-int main() {
+// With an argument, only the part it names: "back-to-back", "paced" or "hash".
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const auto runs = [&](const char* part) { return only.empty() || only == part; };
   const std::map<std::string, std::string> mgbaOptions{
       {"mgba_use_bios", "OFF"}, {"mgba_skip_bios", "ON"}, {"mgba_sgb_borders", "OFF"}};
-  compareFrameTimes("GBA", EmulatorSystem::gba, "mgba_libretro.so", testroms::gameBoyAdvanceRom(), mgbaOptions);
-  compareFrameTimes("NES", EmulatorSystem::nes, "nestopia_libretro.so", testroms::nesRom(),
-                    {{"nestopia_ram_power_state", "0x00"}});
-  comparePacedFrameTimes("GBA", EmulatorSystem::gba, "mgba_libretro.so", testroms::gameBoyAdvanceRom(), mgbaOptions);
-  comparePacedFrameTimes("NES", EmulatorSystem::nes, "nestopia_libretro.so", testroms::nesRom(),
-                         {{"nestopia_ram_power_state", "0x00"}});
-  hashLargeRom();
+  if (runs("back-to-back")) {
+    compareFrameTimes("GBA", EmulatorSystem::gba, "mgba_libretro.so", testroms::gameBoyAdvanceRom(), mgbaOptions);
+    compareFrameTimes("NES", EmulatorSystem::nes, "nestopia_libretro.so", testroms::nesRom(),
+                      {{"nestopia_ram_power_state", "0x00"}});
+  }
+  if (runs("paced")) {
+    comparePacedFrameTimes("GBA", EmulatorSystem::gba, "mgba_libretro.so", testroms::gameBoyAdvanceRom(), mgbaOptions);
+    comparePacedFrameTimes("NES", EmulatorSystem::nes, "nestopia_libretro.so", testroms::nesRom(),
+                           {{"nestopia_ram_power_state", "0x00"}});
+  }
+  if (runs("hash")) hashLargeRom();
   return 0;
 }

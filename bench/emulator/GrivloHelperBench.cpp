@@ -7,6 +7,7 @@
 #include "benchsupport/BenchTiming.h"
 
 #include "grivlo/LocalCore.h"
+#include "grivlo/PictureFormat.h"
 #include "grivlo/grivlo.h"
 
 #include <algorithm>
@@ -55,7 +56,8 @@ double bareRound(std::int32_t system, const std::string& rom) {
   const double mean = meanFrameMicroseconds([&] {
     if (!local::runFrame(emu)) return false;
     const std::uint8_t* pixels = local::pixels(emu);
-    sink.picture.assign(pixels, pixels + std::size_t(local::width(emu)) * local::height(emu) * 4);
+    sink.picture.assign(pixels, pixels + std::size_t(local::width(emu)) * local::height(emu) *
+                                             grivlo::bytesPerPixel(local::pictureFormat(emu)));
     local::readAudio(emu, sink.sound.data(), kAudioFrames);
     return true;
   });
@@ -74,8 +76,11 @@ double helperRound(std::int32_t system, const std::string& rom) {
   Sink sink;
   const double mean = meanFrameMicroseconds([&] {
     if (!tq_emu_run_frame(emu)) return false;
-    const std::uint8_t* pixels = tq_emu_pixels(emu);
-    sink.picture.assign(pixels, pixels + std::size_t(tq_emu_width(emu)) * tq_emu_height(emu) * 4);
+    const std::uint8_t* pixels = tq_emu_picture(emu);
+    const auto format = grivlo::pictureFormatFromRaw(tq_emu_picture_format(emu));
+    if (!pixels || !format) return false;
+    sink.picture.assign(pixels,
+                        pixels + std::size_t(tq_emu_width(emu)) * tq_emu_height(emu) * grivlo::bytesPerPixel(*format));
     tq_emu_read_audio(emu, sink.sound.data(), kAudioFrames);
     return true;
   });

@@ -1,15 +1,18 @@
 // The tq_emu_* interface in the browser: each handle is one helper process
 // running the core (LocalCore.cpp), so a core that crashes or hangs takes
 // only its own game down. Accessors answer from what the helper last
-// reported; pictures and the last frame's sound are read straight from the
-// shared block; sound left unread when the next frame begins moves into the
+// reported; pictures (in the core's format) and the last frame's sound are
+// read straight from the shared block, an RGBA copy made only when asked for;
+// sound left unread when the next frame begins moves into the
 // handle's own queue first.
 #include "grivlo/grivlo.h"
 
 #include "grivlo/HelperProcess.h"
 #include "grivlo/HelperSandbox.h"
+#include "grivlo/PictureFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,6 +42,10 @@ struct tq_emu {
   // The slot of the shared block holding the picture; each frame draws in the other.
   std::uint32_t pictureSlot = 0;
   std::uint32_t drawingSlot = 0;
+  grivlo::PictureFormat pictureFormat = grivlo::PictureFormat::rgba8888;
+  // Per slot: its picture as RGBA, once tq_emu_pixels asked for it.
+  std::array<std::vector<std::uint8_t>, SharedLayout::pictureSlots> rgba;
+  std::array<bool, SharedLayout::pictureSlots> rgbaCurrent{};
   std::vector<std::int16_t> audio;
   std::size_t audioStart = 0;
   // The last frame's sound not read yet, still in the shared block.
@@ -149,7 +156,9 @@ std::int32_t tq_emu_load_rom(tq_emu* emu, const std::uint8_t* rom, std::size_t l
   emu->width = report->width;
   emu->height = report->height;
   emu->pixelsValid = report->pixelsValid;
+  emu->pictureFormat = grivlo::PictureFormat(report->pictureFormat);
   emu->pictureSlot = 0;
+  emu->rgbaCurrent.fill(false);
   return 1;
 }
 
@@ -193,15 +202,35 @@ std::int32_t tq_emu_end_frame(tq_emu* emu) {
   emu->width = report->width;
   emu->height = report->height;
   emu->pixelsValid = report->pixelsValid;
+  emu->pictureFormat = grivlo::PictureFormat(report->pictureFormat);
   emu->pictureSlot = emu->drawingSlot;
+  emu->rgbaCurrent[emu->pictureSlot] = false;
   emu->freshAudio = reinterpret_cast<const std::int16_t*>(emu->helper->shared() + SharedLayout::audioOffset);
   emu->freshAudioFrames = report->audioFrames;
   return 1;
 }
 
-const std::uint8_t* tq_emu_pixels(tq_emu* emu) {
+const std::uint8_t* tq_emu_picture(tq_emu* emu) {
   if (!emu || !emu->running() || !emu->pixelsValid) return nullptr;
   return emu->helper->shared() + SharedLayout::slotOffset(emu->pictureSlot);
+}
+
+std::int32_t tq_emu_picture_format(tq_emu* emu) {
+  return static_cast<std::int32_t>(emu ? emu->pictureFormat : grivlo::PictureFormat::rgba8888);
+}
+
+const std::uint8_t* tq_emu_pixels(tq_emu* emu) {
+  const std::uint8_t* picture = tq_emu_picture(emu);
+  if (!picture) return nullptr;
+  const std::uint32_t slot = emu->pictureSlot;
+  auto& rgba = emu->rgba[slot];
+  if (!emu->rgbaCurrent[slot]) {
+    rgba.resize(SharedLayout::frameBytes);
+    grivlo::convertPicture<true>(emu->pictureFormat, picture, emu->width, emu->height, rgba.data(),
+                                 std::size_t(emu->width) * 4);
+    emu->rgbaCurrent[slot] = true;
+  }
+  return rgba.data();
 }
 
 std::int32_t tq_emu_width(tq_emu* emu) { return emu && emu->loaded ? static_cast<std::int32_t>(emu->width) : 0; }

@@ -17,6 +17,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -39,6 +40,8 @@ constexpr int scratchDescriptorFloor = 10;
 // Where bubblewrap writes the helper's process id, in bubblewrap only.
 constexpr int infoDescriptor = sharedDescriptor + 1;
 constexpr int execFailedStatus = 127;
+// Answers up to this long after their header are read with it at once.
+constexpr std::size_t shortAnswerBytes = 64;
 // How long ending a sandboxed helper waits for bubblewrap to reap it and leave.
 constexpr std::chrono::milliseconds sandboxExitWait{2000};
 
@@ -304,6 +307,19 @@ bool HelperProcess::receiveAll(std::uint8_t* data, std::size_t size, std::int64_
   return true;
 }
 
+bool HelperProcess::receiveSome(std::uint8_t* data, std::size_t capacity, std::size_t& got, std::int64_t deadline) {
+  for (;;) {
+    const ssize_t read = ::recv(channel, data, capacity, MSG_DONTWAIT);
+    if (read > 0) {
+      got = static_cast<std::size_t>(read);
+      return true;
+    }
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(channel, POLLIN, deadline)) continue;
+    return false; // gone, or late
+  }
+}
+
 bool HelperProcess::send(Command command, std::uint32_t value, std::span<const std::uint8_t> payload,
                          std::int64_t deadline) {
   std::uint8_t header[headerSize];
@@ -340,17 +356,25 @@ std::optional<Answer> HelperProcess::finish(std::uint64_t requestedSize) {
   if (!pending) return std::nullopt;
   const Pending asked = *std::exchange(pending, std::nullopt);
   if (failed()) return std::nullopt;
-  std::uint8_t header[headerSize];
+  // One read takes a short answer whole: nothing follows an answer until the
+  // next command, so it cannot take bytes of another.
+  std::uint8_t head[headerSize + shortAnswerBytes];
+  std::size_t got = 0;
   std::optional<Header> checked;
-  if (receiveAll(header, sizeof header, asked.deadline))
-    checked =
-        checkedAnswer(readHeader(std::span<const std::uint8_t, headerSize>(header)), asked.command, requestedSize);
-  if (!checked) {
+  if (receiveSome(head, sizeof head, got, asked.deadline) &&
+      (got >= headerSize || receiveAll(head + got, headerSize - got, asked.deadline))) {
+    got = std::max(got, headerSize);
+    checked = checkedAnswer(readHeader(std::span<const std::uint8_t, headerSize>(head, headerSize)), asked.command,
+                            requestedSize);
+  }
+  if (!checked || got - headerSize > checked->length) {
     end();
     return std::nullopt;
   }
   Answer answer{*checked, std::vector<std::uint8_t>(static_cast<std::size_t>(checked->length))};
-  if (!receiveAll(answer.payload.data(), answer.payload.size(), asked.deadline)) {
+  const std::size_t early = got - headerSize;
+  std::copy_n(head + headerSize, early, answer.payload.data());
+  if (!receiveAll(answer.payload.data() + early, answer.payload.size() - early, asked.deadline)) {
     end();
     return std::nullopt;
   }

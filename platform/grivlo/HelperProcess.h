@@ -71,6 +71,8 @@ private:
   HelperProcess() = default;
   bool sendAll(const std::uint8_t* data, std::size_t size, std::int64_t deadline);
   bool receiveAll(std::uint8_t* data, std::size_t size, std::int64_t deadline);
+  // What has come, at least one byte, up to capacity.
+  bool receiveSome(std::uint8_t* data, std::size_t capacity, std::size_t& got, std::int64_t deadline);
   bool send(Command command, std::uint32_t value, std::span<const std::uint8_t> payload, std::int64_t deadline);
 
   bool launch(const std::filesystem::path& executable, int channelEnd, int sharedBlock);
@@ -82,7 +84,7 @@ private:
   };
   std::optional<Pending> pending;
   runtime::GObjectRef<GSubprocess> process; // the helper, or bubblewrap running it
-  int sandboxedHelper = -1;       // the helper inside bubblewrap, as a pidfd
+  int sandboxedHelper = -1;                 // the helper inside bubblewrap, as a pidfd
   std::uint32_t confinement_ = 0;
   int channel = -1;
   std::uint8_t* shared_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "grivlo/PictureFormat.h"
 #include "runtime/GLibOwnership.h"
 
 namespace grivlo::helper {
@@ -28,10 +29,12 @@ T take(const std::uint8_t*& in) {
   return value;
 }
 
-bool fitsFrame(std::uint32_t width, std::uint32_t height, bool pixelsValid) {
+bool fitsFrame(std::uint32_t width, std::uint32_t height, bool pixelsValid, std::uint32_t format) {
+  if (!pictureFormatFromRaw(static_cast<std::int32_t>(format))) return false;
   if (width > SharedLayout::maxFrameSide || height > SharedLayout::maxFrameSide) return false;
   if (!pixelsValid) return true;
-  return width > 0 && height > 0 && std::size_t(width) * height * 4 <= SharedLayout::frameBytes;
+  return width > 0 && height > 0 &&
+         std::size_t(width) * height * bytesPerPixel(PictureFormat(format)) <= SharedLayout::frameBytes;
 }
 
 std::uint64_t requestLimit(Command command) {
@@ -149,6 +152,7 @@ void encode(const GameReport& report, std::uint8_t* out) {
   put(out, report.width);
   put(out, report.height);
   put(out, report.pixelsValid);
+  put(out, report.pictureFormat);
 }
 
 void encode(const FrameReport& report, std::uint8_t* out) {
@@ -156,6 +160,7 @@ void encode(const FrameReport& report, std::uint8_t* out) {
   put(out, report.height);
   put(out, report.pixelsValid);
   put(out, report.audioFrames);
+  put(out, report.pictureFormat);
 }
 
 void encodeSize(std::uint64_t size, std::uint8_t* out) { put(out, size); }
@@ -178,7 +183,9 @@ std::optional<GameReport> decodeGameReport(std::span<const std::uint8_t> payload
   report.width = take<std::uint32_t>(in);
   report.height = take<std::uint32_t>(in);
   report.pixelsValid = take<std::uint32_t>(in);
-  if (report.pixelsValid > 1 || !fitsFrame(report.width, report.height, report.pixelsValid)) return std::nullopt;
+  report.pictureFormat = take<std::uint32_t>(in);
+  if (report.pixelsValid > 1 || !fitsFrame(report.width, report.height, report.pixelsValid, report.pictureFormat))
+    return std::nullopt;
   return report;
 }
 
@@ -190,7 +197,9 @@ std::optional<FrameReport> decodeFrameReport(std::span<const std::uint8_t> paylo
   report.height = take<std::uint32_t>(in);
   report.pixelsValid = take<std::uint32_t>(in);
   report.audioFrames = take<std::uint32_t>(in);
-  if (report.pixelsValid > 1 || !fitsFrame(report.width, report.height, report.pixelsValid)) return std::nullopt;
+  report.pictureFormat = take<std::uint32_t>(in);
+  if (report.pixelsValid > 1 || !fitsFrame(report.width, report.height, report.pixelsValid, report.pictureFormat))
+    return std::nullopt;
   if (std::size_t(report.audioFrames) * 2 * sizeof(std::int16_t) > SharedLayout::audioBytes) return std::nullopt;
   return report;
 }

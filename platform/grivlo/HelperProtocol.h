@@ -45,8 +45,9 @@ void writeHeader(const Header& header, std::uint8_t* out);
 Header readHeader(std::span<const std::uint8_t, headerSize> bytes);
 
 // The shared block: two picture slots at the largest size, then sound. Each
-// frame is drawn in the slot the browser names, the other one keeping the
-// frame before, so the browser hands pictures on without copying them.
+// frame is drawn in the slot the browser names, in the core's own pixel
+// format, the other one keeping the frame before, so the browser hands
+// pictures on without copying or converting them.
 struct SharedLayout {
   static constexpr std::uint32_t maxFrameSide = 512;
   static constexpr std::uint32_t pictureSlots = 2;
@@ -114,15 +115,17 @@ struct GameReport {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t pixelsValid = 0;
+  std::uint32_t pictureFormat = 0; // TQ_EMU_PICTURE_*
 };
 struct FrameReport {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t pixelsValid = 0;
   std::uint32_t audioFrames = 0;
+  std::uint32_t pictureFormat = 0;
 };
-inline constexpr std::size_t gameReportSize = 32;
-inline constexpr std::size_t frameReportSize = 16;
+inline constexpr std::size_t gameReportSize = 36;
+inline constexpr std::size_t frameReportSize = 20;
 
 // At most createReportHeadSize + PayloadLimits::text bytes.
 std::string encode(const CreateReport& report);
@@ -130,8 +133,8 @@ void encode(const GameReport& report, std::uint8_t* out);
 void encode(const FrameReport& report, std::uint8_t* out);
 void encodeSize(std::uint64_t size, std::uint8_t* out);
 
-// Decoded answers; none when the payload has the wrong length or a picture or
-// sound size does not fit the shared block.
+// Decoded answers; none when the payload has the wrong length, a picture or
+// sound size does not fit the shared block or the pixel format is unknown.
 std::optional<CreateReport> decodeCreateReport(std::span<const std::uint8_t> payload);
 std::optional<GameReport> decodeGameReport(std::span<const std::uint8_t> payload);
 std::optional<FrameReport> decodeFrameReport(std::span<const std::uint8_t> payload);

@@ -1,5 +1,5 @@
 // The machine behind tq_emu_*, run inside the helper: one private core copy
-// per handle, frames converted to RGBA, sound collected per frame, and save
+// per handle, frames kept in the core's pixel format, sound collected per frame, and save
 // states wrapped so that only states of the same core and ROM reach it.
 #include "grivlo/LocalCore.h"
 
@@ -7,6 +7,7 @@
 
 #include "grivlo/CoreLibrary.h"
 #include "grivlo/LibretroInterface.h"
+#include "grivlo/PictureFormat.h"
 #include "grivlo/StateEnvelope.h"
 #include "runtime/GLibOwnership.h"
 
@@ -123,6 +124,7 @@ struct grivlo::local::Emu {
   std::vector<std::uint8_t> pixels;
   std::uint8_t* pictureTarget = nullptr;
   const std::uint8_t* lastPicture = nullptr; // where the picture pixels() answers was drawn
+  PictureFormat lastPictureFormat = PictureFormat::xrgb1555;
   unsigned width = 0;
   unsigned height = 0;
   bool pixelsValid = false;
@@ -233,40 +235,10 @@ bool environment(unsigned command, void* data) {
   }
 }
 
-// Row converters to RGBA with opaque alpha, written as plain loops over whole
-// pixels so the compiler can vectorise them.
-// Pixel formats to RGBA with opaque alpha. Shifts and masks only, in blocks of
-// eight pixels of fixed size, so the compiler turns them into vector code.
-inline std::uint32_t rgbaFromXRGB8888(std::uint32_t p) {
-  return 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-}
-
-inline std::uint32_t rgbaFromRGB565(std::uint32_t p) {
-  const std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-  return 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((r << 3) | (r >> 2));
-}
-
-inline std::uint32_t rgbaFrom0RGB1555(std::uint32_t p) {
-  const std::uint32_t r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
-  return 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((r << 3) | (r >> 2));
-}
-
-template <typename Pixel, std::uint32_t (*toRGBA)(std::uint32_t)>
-void convertRow(const std::uint8_t* source, std::uint8_t* out, unsigned width) {
-  unsigned x = 0;
-  for (; x + 8 <= width; x += 8) {
-    Pixel in[8];
-    std::uint32_t converted[8];
-    std::memcpy(in, source + x * sizeof(Pixel), sizeof in);
-    for (int i = 0; i < 8; ++i) converted[i] = toRGBA(in[i]);
-    std::memcpy(out + x * 4, converted, sizeof converted);
-  }
-  for (; x < width; ++x) {
-    Pixel p;
-    std::memcpy(&p, source + x * sizeof(Pixel), sizeof p);
-    const std::uint32_t converted = toRGBA(p);
-    std::memcpy(out + x * 4, &converted, 4);
-  }
+PictureFormat pictureFormatOf(int libretroFormat) {
+  return libretroFormat == libretro::pixelXRGB8888 ? PictureFormat::xrgb8888
+         : libretroFormat == libretro::pixelRGB565 ? PictureFormat::rgb565
+                                                   : PictureFormat::xrgb1555;
 }
 
 // The handle's picture memory, with room for `bytes`.
@@ -276,25 +248,27 @@ std::uint8_t* pictureBuffer(Emu* emu, std::size_t bytes) {
   return emu->pixels.data();
 }
 
+// The picture is kept in the core's own format: whoever shows it converts it
+// once, where it is cheapest.
 void videoRefresh(const void* data, unsigned width, unsigned height, std::size_t pitch) {
   Emu* emu = currentEmu;
   if (!emu) return;
   if (!data) return; // the core repeats the previous frame
-  const unsigned bytesPerPixel = emu->pixelFormat == libretro::pixelXRGB8888 ? 4 : 2;
-  if (width == 0 || height == 0 || width > kMaxFrameSide || height > kMaxFrameSide ||
-      pitch < std::size_t(width) * bytesPerPixel) {
+  const PictureFormat format = pictureFormatOf(emu->pixelFormat);
+  const std::size_t rowBytes = std::size_t(width) * bytesPerPixel(format);
+  if (width == 0 || height == 0 || width > kMaxFrameSide || height > kMaxFrameSide || pitch < rowBytes) {
     emu->pixelsValid = false;
     return;
   }
   emu->width = width;
   emu->height = height;
-  std::uint8_t* picture = pictureBuffer(emu, std::size_t(width) * height * 4);
-  const auto convert = emu->pixelFormat == libretro::pixelXRGB8888 ? &convertRow<std::uint32_t, rgbaFromXRGB8888>
-                       : emu->pixelFormat == libretro::pixelRGB565 ? &convertRow<std::uint16_t, rgbaFromRGB565>
-                                                                   : &convertRow<std::uint16_t, rgbaFrom0RGB1555>;
+  emu->lastPictureFormat = format;
+  std::uint8_t* picture = pictureBuffer(emu, rowBytes * height);
   const auto* source = static_cast<const std::uint8_t*>(data);
-  for (unsigned y = 0; y < height; ++y)
-    convert(source + std::size_t(y) * pitch, picture + std::size_t(y) * width * 4, width);
+  if (pitch == rowBytes)
+    std::memcpy(picture, source, rowBytes * height);
+  else
+    for (unsigned y = 0; y < height; ++y) std::memcpy(picture + y * rowBytes, source + y * pitch, rowBytes);
   emu->lastPicture = picture;
   emu->pixelsValid = true;
 }
@@ -464,10 +438,10 @@ std::int32_t loadROM(Emu* emu, const std::uint8_t* rom, std::size_t length, char
   // Until the core draws its first picture, show black at the game's size.
   emu->width = std::clamp(emu->av.geometry.baseWidth, 1u, kMaxFrameSide);
   emu->height = std::clamp(emu->av.geometry.baseHeight, 1u, kMaxFrameSide);
-  const std::size_t pictureBytes = std::size_t(emu->width) * emu->height * 4;
+  emu->lastPictureFormat = pictureFormatOf(emu->pixelFormat);
+  const std::size_t pictureBytes = std::size_t(emu->width) * emu->height * bytesPerPixel(emu->lastPictureFormat);
   std::uint8_t* picture = pictureBuffer(emu, pictureBytes);
-  std::memset(picture, 0, pictureBytes);
-  for (std::size_t i = 3; i < pictureBytes; i += 4) picture[i] = 0xFF;
+  std::memset(picture, 0, pictureBytes); // black in every core format
   emu->lastPicture = picture;
   emu->pixelsValid = true;
   return 1;
@@ -512,6 +486,8 @@ const std::uint8_t* pixels(Emu* emu) {
   if (!emu || !emu->loaded || !emu->pixelsValid) return nullptr;
   return emu->lastPicture;
 }
+
+PictureFormat pictureFormat(Emu* emu) { return emu ? emu->lastPictureFormat : PictureFormat::xrgb1555; }
 
 std::int32_t width(Emu* emu) { return emu && emu->loaded ? static_cast<std::int32_t>(emu->width) : 0; }
 std::int32_t height(Emu* emu) { return emu && emu->loaded ? static_cast<std::int32_t>(emu->height) : 0; }

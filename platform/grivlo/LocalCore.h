@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "grivlo/PictureFormat.h"
+
 namespace grivlo::local {
 
 struct Emu;
@@ -17,8 +19,8 @@ struct CreateOptions {
   std::filesystem::path privateDir;
   // Runs once the core is loaded, before any of its entry points.
   std::function<void()> beforeCoreStarts;
-  // Where each picture is written as it is converted (pixels() points there),
-  // room for 512 × 512 RGBA; with none, memory of the handle's own.
+  // Where each picture is written as the core draws it (pixels() points
+  // there), room for 512 × 512 × 4 bytes; with none, memory of the handle's own.
   std::uint8_t* pictureTarget = nullptr;
 };
 inline constexpr std::size_t largestPictureBytes = std::size_t(512) * 512 * 4;
@@ -31,10 +33,12 @@ const char* coreVersion(Emu* emu);
 double displayAspect(Emu* emu);
 std::int32_t setKeys(Emu* emu, std::uint32_t mask);
 std::int32_t runFrame(Emu* emu);
-// Where the next pictures are converted to, from now on (room as above). A
-// frame the core repeats draws nothing: pixels() stays where it was drawn.
+// Where the next pictures are written, from now on (room as above). A frame
+// the core repeats draws nothing: pixels() stays where it was drawn.
 void setPictureTarget(Emu* emu, std::uint8_t* target);
+// Packed rows in pictureFormat(), as the core drew them.
 const std::uint8_t* pixels(Emu* emu);
+PictureFormat pictureFormat(Emu* emu);
 std::int32_t width(Emu* emu);
 std::int32_t height(Emu* emu);
 std::int64_t readAudio(Emu* emu, std::int16_t* buffer, std::int64_t maxFrames);

@@ -64,9 +64,22 @@ int32_t tq_emu_begin_frame(tq_emu* emu);
 int tq_emu_frame_descriptor(tq_emu* emu);
 int64_t tq_emu_frame_deadline(tq_emu* emu);
 int32_t tq_emu_end_frame(tq_emu* emu);
-/* RGBA, 8 bits per channel, rows top to bottom without padding. Frames are
- * drawn in two slots by turns: the bytes stay unchanged until the frame after
- * the next one begins. */
+/* Pixel formats of tq_emu_picture. 16- and 32-bit pixels are words in the
+ * machine's byte order; the bits marked X are not part of the colour. */
+enum {
+  TQ_EMU_PICTURE_RGBA8888 = 0, /* bytes R, G, B, A */
+  TQ_EMU_PICTURE_XRGB8888 = 1, /* XXXXXXXXRRRRRRRRGGGGGGGGBBBBBBBB */
+  TQ_EMU_PICTURE_RGB565 = 2,   /* RRRRRGGGGGGBBBBB */
+  TQ_EMU_PICTURE_XRGB1555 = 3, /* XRRRRRGGGGGBBBBB */
+};
+
+/* The picture as the core drew it, in tq_emu_picture_format, rows top to
+ * bottom without padding. Frames are drawn in two slots by turns: the bytes
+ * stay unchanged until the frame after the next one begins. */
+const uint8_t* tq_emu_picture(tq_emu* emu);
+int32_t tq_emu_picture_format(tq_emu* emu);
+/* The same picture as RGBA, 8 bits per channel, opaque, converted when first
+ * asked for; held as long as tq_emu_picture's bytes. */
 const uint8_t* tq_emu_pixels(tq_emu* emu);
 int32_t tq_emu_width(tq_emu* emu);
 int32_t tq_emu_height(tq_emu* emu);

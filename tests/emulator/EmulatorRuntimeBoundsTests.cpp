@@ -40,6 +40,22 @@ TEST_F(EmulatorRuntimeBoundsTest, FrameSidesAndSoundCountsAreCheckedAndClamped) 
       EXPECT_EQ(result.error(), EmulatorFailure::coreFailed);
   }
   fake.width = fake.height = 8;
+  // The picture is handed on in the core's format, its size that format's; an unknown format is refused.
+  struct FormatCase {
+    std::int32_t raw;
+    std::size_t bytes; // 0: refused
+  };
+  for (const FormatCase c :
+       {FormatCase{TQ_EMU_PICTURE_RGB565, 8 * 8 * 2}, FormatCase{TQ_EMU_PICTURE_XRGB1555, 8 * 8 * 2},
+        FormatCase{TQ_EMU_PICTURE_XRGB8888, 8 * 8 * 4}, FormatCase{4, 0}, FormatCase{-1, 0}}) {
+    fake.pictureFormat = c.raw;
+    const auto result = frame(*runtime);
+    ASSERT_EQ(result.has_value(), c.bytes > 0) << c.raw;
+    if (!result) continue;
+    EXPECT_EQ(std::int32_t(result->format), c.raw);
+    EXPECT_EQ(result->pixels->size(), c.bytes) << c.raw;
+  }
+  fake.pictureFormat = TQ_EMU_PICTURE_RGBA8888;
   for (const auto& [count, values] : {std::pair<std::int64_t, std::size_t>{0, 0}, {5000, 8192}, {-3, 0}, {100, 200}}) {
     fake.audioFrames = count;
     EXPECT_EQ(frame(*runtime)->samples.size(), values) << count;

@@ -48,7 +48,8 @@ TEST_P(EmulatorRuntimeConsoleTest, OpensRunsSavesAndCloses) {
     EXPECT_EQ(result->inputMask, 0x30Fu) << "high bits and both direction pairs removed";
     EXPECT_EQ(result->width, console.width);
     EXPECT_EQ(result->height, console.height);
-    EXPECT_EQ(result->pixels->size(), std::size_t(result->width) * result->height * 4);
+    EXPECT_EQ(result->pixels->size(),
+              std::size_t(result->width) * result->height * grivlo::bytesPerPixel(result->format));
     EXPECT_EQ(result->samples.size() % 2, 0u);
     EXPECT_LE(result->samples.size(), 8192u);
     EXPECT_FALSE(result->inputSystemUptime);

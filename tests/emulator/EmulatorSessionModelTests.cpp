@@ -117,7 +117,9 @@ TEST_F(EmulatorSessionTest, LoadsOnceRunsFramesAndStopsWithALastBatterySave) {
   ASSERT_TRUE(session->image());
   EXPECT_EQ(session->image()->width, 240);
   EXPECT_EQ(session->image()->height, 160);
-  EXPECT_EQ(session->image()->pixels->size(), 240u * 160 * 4);
+  // The Game Boy Advance core draws 16-bit pixels, handed on as they are.
+  EXPECT_EQ(session->image()->format, grivlo::PictureFormat::rgb565);
+  EXPECT_EQ(session->image()->pixels->size(), 240u * 160 * 2);
   const double interval = EmulatorFrameTiming::interval(session->info()->fps);
   EXPECT_NEAR(clock.deadlines.back() - clock.deadlines[clock.deadlines.size() - 2], interval, 1e-9);
 

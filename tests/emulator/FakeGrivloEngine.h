@@ -24,6 +24,7 @@ struct FakeEngineState {
   double aspect = 0;
   bool frameFails = false;
   bool nullPixels = false;
+  std::int32_t pictureFormat = 0; // TQ_EMU_PICTURE_*
   std::int32_t width = 8;
   std::int32_t height = 8;
   std::int64_t audioFrames = 0;
@@ -75,6 +76,8 @@ inline GrivloEngine fakeGrivloEngine(FakeEngineState& state) {
   engine.pixels = [](tq_emu* emu) -> const std::uint8_t* {
     return fakeOf(emu).nullPixels ? nullptr : fakeOf(emu).pixels.data();
   };
+  engine.picture = engine.pixels;
+  engine.pictureFormat = [](tq_emu* emu) { return fakeOf(emu).pictureFormat; };
   engine.width = [](tq_emu* emu) { return fakeOf(emu).width; };
   engine.height = [](tq_emu* emu) { return fakeOf(emu).height; };
   engine.readAudio = [](tq_emu* emu, std::int16_t* buffer, std::int64_t maxFrames) -> std::int64_t {

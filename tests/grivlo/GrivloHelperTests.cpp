@@ -244,12 +244,16 @@ TEST(GrivloHelperTest, EachCoreWorksInAFolderOfItsOwnRemovedWhenTheGameEnds) {
 // Answers the browser must refuse: sizes past the shared block, wrong
 // lengths, statuses and commands.
 TEST(GrivloHelperProtocolTest, RefusesAnswersThatDoNotFit) {
-  const auto frame = [](std::uint32_t width, std::uint32_t height, std::uint32_t valid, std::uint32_t audio) {
+  const auto frame = [](std::uint32_t width, std::uint32_t height, std::uint32_t valid, std::uint32_t audio,
+                        std::uint32_t format = TQ_EMU_PICTURE_RGBA8888) {
     std::vector<std::uint8_t> bytes(frameReportSize);
-    encode(FrameReport{width, height, valid, audio}, bytes.data());
+    encode(FrameReport{width, height, valid, audio, format}, bytes.data());
     return decodeFrameReport(bytes).has_value();
   };
   EXPECT_TRUE(frame(240, 160, 1, 800));
+  EXPECT_TRUE(frame(240, 160, 1, 800, TQ_EMU_PICTURE_RGB565));
+  EXPECT_TRUE(frame(512, 512, 1, 800, TQ_EMU_PICTURE_XRGB8888));
+  EXPECT_FALSE(frame(240, 160, 1, 800, TQ_EMU_PICTURE_XRGB1555 + 1)) << "a pixel format nobody knows";
   EXPECT_TRUE(frame(512, 512, 1, SharedLayout::audioFrameCapacity));
   EXPECT_TRUE(frame(0, 0, 0, 0)) << "no picture this frame";
   EXPECT_FALSE(frame(513, 2, 1, 0));

@@ -95,7 +95,7 @@ public:
         const auto shutIn = [&] {
           confinement = confineHelper({.coreFolder = folder, .coreDirectory = grivlo::coreDirectory()});
         };
-        // Pictures are converted straight into the shared block.
+        // Pictures are written straight into the shared block.
         if (!folder.empty() && ::chdir(folder.c_str()) == 0)
           emu = local::create(
               static_cast<std::int32_t>(header.value),
@@ -111,8 +111,9 @@ public:
       if (!local::loadROM(emu, payload.empty() ? &empty : payload.data(), payload.size(), error, sizeof error))
         return answerText(command, false, error);
       publishPicture(0);
-      GameReport report{local::fps(emu), local::displayAspect(emu), local::sampleRate(emu), pictureWidth, pictureHeight,
-                        pictureValid};
+      GameReport report{
+          local::fps(emu), local::displayAspect(emu), local::sampleRate(emu), pictureWidth, pictureHeight, pictureValid,
+          pictureFormat};
       std::uint8_t encoded[gameReportSize];
       encode(report, encoded);
       return answer(command, true, encoded, sizeof encoded);
@@ -128,7 +129,7 @@ public:
       publishPicture(slot);
       auto* audio = reinterpret_cast<std::int16_t*>(shared + SharedLayout::audioOffset);
       const std::int64_t frames = local::readAudio(emu, audio, SharedLayout::audioFrameCapacity);
-      FrameReport report{pictureWidth, pictureHeight, pictureValid, static_cast<std::uint32_t>(frames)};
+      FrameReport report{pictureWidth, pictureHeight, pictureValid, static_cast<std::uint32_t>(frames), pictureFormat};
       std::uint8_t encoded[frameReportSize];
       encode(report, encoded);
       return answer(command, true, encoded, sizeof encoded);
@@ -175,9 +176,12 @@ private:
                    std::uint32_t(height) <= SharedLayout::maxFrameSide;
     pictureWidth = pictureValid ? std::uint32_t(width) : 0;
     pictureHeight = pictureValid ? std::uint32_t(height) : 0;
-    // The core converts into the slot itself; a repeated frame, drawn in the other slot, is copied there.
+    const grivlo::PictureFormat format = local::pictureFormat(emu);
+    pictureFormat = static_cast<std::uint32_t>(format);
+    // The core's picture lands in the slot itself; a repeated frame, drawn in the other slot, is copied there.
     std::uint8_t* target = shared + SharedLayout::slotOffset(slot);
-    if (pictureValid && pixels != target) std::memcpy(target, pixels, std::size_t(width) * std::size_t(height) * 4);
+    if (pictureValid && pixels != target)
+      std::memcpy(target, pixels, std::size_t(width) * std::size_t(height) * grivlo::bytesPerPixel(format));
   }
 
   std::uint8_t* shared;
@@ -186,6 +190,7 @@ private:
   std::uint32_t pictureWidth = 0;
   std::uint32_t pictureHeight = 0;
   std::uint32_t pictureValid = 0;
+  std::uint32_t pictureFormat = 0;
 };
 
 } // namespace
