@@ -101,20 +101,23 @@ void TalvoIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   auto drawn = shape(iconAsset, side * get_scale_factor(), isDrawnMirrored(), get_display());
   if (!drawn) return;
 
-  // The shape's own colour goes; its coverage takes the CSS colour. One texture per icon and
-  // size is drawn again and again by the renderer, where a drawing of its own would be made anew.
-  const Gdk::RGBA color = get_style_context()->get_color();
+  const graphene_rect_t bounds =
+      GRAPHENE_RECT_INIT(static_cast<float>((width - side) / 2.0), static_cast<float>((height - side) / 2.0),
+                         static_cast<float>(side), static_cast<float>(side));
+  appendShape(snapshot->gobj(), *drawn, bounds, get_style_context()->get_color());
+}
+
+void TalvoIcon::appendShape(GtkSnapshot* snapshot, Gdk::Texture& shape, const graphene_rect_t& bounds,
+                            const Gdk::RGBA& color) {
+  // The shape's own colour goes; its coverage takes the colour. One texture per icon and size is
+  // drawn again and again by the renderer, where a drawing of its own would be made anew.
   graphene_matrix_t coverage;
   const float onlyAlpha[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<float>(color.get_alpha())};
   graphene_matrix_init_from_float(&coverage, onlyAlpha);
   graphene_vec4_t ink;
   graphene_vec4_init(&ink, static_cast<float>(color.get_red()), static_cast<float>(color.get_green()),
                      static_cast<float>(color.get_blue()), 0);
-  auto* raw = snapshot->gobj();
-  gtk_snapshot_push_color_matrix(raw, &coverage, &ink);
-  const graphene_rect_t bounds =
-      GRAPHENE_RECT_INIT(static_cast<float>((width - side) / 2.0), static_cast<float>((height - side) / 2.0),
-                         static_cast<float>(side), static_cast<float>(side));
-  gtk_snapshot_append_texture(raw, drawn->gobj(), &bounds);
-  gtk_snapshot_pop(raw);
+  gtk_snapshot_push_color_matrix(snapshot, &coverage, &ink);
+  gtk_snapshot_append_texture(snapshot, shape.gobj(), &bounds);
+  gtk_snapshot_pop(snapshot);
 }
