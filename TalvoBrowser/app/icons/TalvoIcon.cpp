@@ -1,7 +1,6 @@
 #include "app/icons/TalvoIcon.h"
 
 #include <map>
-#include <tuple>
 
 #include "resources/TalvoResources.h"
 
@@ -81,43 +80,28 @@ void TalvoIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,
   minimum_baseline = natural_baseline = -1;
 }
 
-Glib::RefPtr<Gdk::Texture> TalvoIcon::shape(TalvoIconAsset asset, int pixelSize, bool mirrored,
-                                            const Glib::RefPtr<Gdk::Display>& display) {
-  static std::map<std::tuple<TalvoIconAsset, int, bool>, Glib::RefPtr<Gdk::Texture>> cache;
-  const auto key = std::tuple{asset, pixelSize, mirrored};
-  if (auto found = cache.find(key); found != cache.end()) return found->second;
-  Glib::RefPtr<Gdk::Texture> texture;
-  if (auto drawn = mask(asset, pixelSize, display))
-    texture = Gdk::Texture::create_for_pixbuf(mirrored ? drawn->flip(true) : drawn);
-  cache.emplace(key, texture);
-  return texture;
-}
-
 void TalvoIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   const int width = get_width();
   const int height = get_height();
   const int side = std::min(width, height);
   if (side <= 0) return;
-  auto drawn = shape(iconAsset, side * get_scale_factor(), isDrawnMirrored(), get_display());
-  if (!drawn) return;
+  const int scale = get_scale_factor();
+  auto shape = mask(iconAsset, side * scale, get_display());
+  if (!shape) return;
 
-  const graphene_rect_t bounds =
-      GRAPHENE_RECT_INIT(static_cast<float>((width - side) / 2.0), static_cast<float>((height - side) / 2.0),
-                         static_cast<float>(side), static_cast<float>(side));
-  appendShape(snapshot->gobj(), *drawn, bounds, get_style_context()->get_color());
-}
-
-void TalvoIcon::appendShape(GtkSnapshot* snapshot, Gdk::Texture& shape, const graphene_rect_t& bounds,
-                            const Gdk::RGBA& color) {
-  // The shape's own colour goes; its coverage takes the colour. One texture per icon and size is
-  // drawn again and again by the renderer, where a drawing of its own would be made anew.
-  graphene_matrix_t coverage;
-  const float onlyAlpha[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<float>(color.get_alpha())};
-  graphene_matrix_init_from_float(&coverage, onlyAlpha);
-  graphene_vec4_t ink;
-  graphene_vec4_init(&ink, static_cast<float>(color.get_red()), static_cast<float>(color.get_green()),
-                     static_cast<float>(color.get_blue()), 0);
-  gtk_snapshot_push_color_matrix(snapshot, &coverage, &ink);
-  gtk_snapshot_append_texture(snapshot, shape.gobj(), &bounds);
-  gtk_snapshot_pop(snapshot);
+  graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+  auto cr =
+      Cairo::RefPtr<Cairo::Context>(new Cairo::Context(gtk_snapshot_append_cairo(snapshot->gobj(), &bounds), true));
+  // Flipped in Cairo: a mirroring snapshot transform leaves the drawing culled.
+  if (isDrawnMirrored()) {
+    cr->translate(width, 0);
+    cr->scale(-1, 1);
+  }
+  cr->translate((width - side) / 2.0, (height - side) / 2.0);
+  cr->scale(1.0 / scale, 1.0 / scale);
+  Gdk::Cairo::set_source_pixbuf(cr, shape, 0, 0);
+  auto pattern = cr->get_source();
+  const Gdk::RGBA color = get_style_context()->get_color();
+  cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
+  cr->mask(pattern);
 }

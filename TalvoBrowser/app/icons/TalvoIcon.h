@@ -26,14 +26,6 @@ public:
   static Glib::RefPtr<Gdk::Pixbuf> mask(TalvoIconAsset asset, int pixelSize,
                                         const Glib::RefPtr<Gdk::Display>& display = Gdk::Display::get_default());
 
-  // The shape as a texture of pixelSize × pixelSize, flipped when mirrored (cached); nullptr on failure.
-  static Glib::RefPtr<Gdk::Texture> shape(TalvoIconAsset asset, int pixelSize, bool mirrored,
-                                          const Glib::RefPtr<Gdk::Display>& display = Gdk::Display::get_default());
-
-  // Draws a shape in `color` over `bounds`, as the icons draw.
-  static void appendShape(GtkSnapshot* snapshot, Gdk::Texture& shape, const graphene_rect_t& bounds,
-                          const Gdk::RGBA& color);
-
 protected:
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -80,15 +80,6 @@ void drawClippedCard(GtkSnapshot* snapshot) {
   gtk_snapshot_pop(snapshot);
 }
 
-// An icon as the icons draw: the first one loads the drawings' reader, and the
-// renderer makes its program for a tinted texture.
-void drawIcon(GtkSnapshot* snapshot) {
-  const auto shape = TalvoIcon::shape(sampleIcon, sampleIconSize, false);
-  if (!shape) return;
-  const auto bounds = rect(0, 0, sampleIconSize, sampleIconSize);
-  TalvoIcon::appendShape(snapshot, *shape, bounds, Gdk::RGBA("#3a3f4a"));
-}
-
 } // namespace
 
 RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown) : window(shown) {
@@ -97,6 +88,7 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown) : window(shown) {
       int width = 0, height = 0;
       sampleLayout(window, face)->get_pixel_size(width, height);
     });
+  steps.emplace_back([] { (void)TalvoIcon::mask(sampleIcon, sampleIconSize); });
   const auto render = [this](std::function<void(GtkSnapshot*)> draw) {
     steps.emplace_back([this, draw = std::move(draw)] {
       auto* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
@@ -113,7 +105,6 @@ RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown) : window(shown) {
   };
   render(drawShadows);
   render(drawClippedCard);
-  render(drawIcon);
   for (const auto weight : {Pango::Weight::MEDIUM, Pango::Weight::HEAVY})
     render([this, weight](GtkSnapshot* snapshot) {
       const GdkRGBA ink{0.23f, 0.25f, 0.29f, 1}, accent{0.91f, 0.36f, 0.25f, 1};
