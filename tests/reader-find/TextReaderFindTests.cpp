@@ -116,6 +116,15 @@ protected:
   }
 
   TextReaderModel& model() { return view->model(); }
+  // Reads aloud and opens the playlist from the stage's button.
+  void openPlaylistOverTheStage() {
+    model().readAloud().startReadAloud();
+    model().overlays().setPanel(TalvoReaderPanel::tts);
+    Gtk::Widget* playlistButton = nullptr;
+    TALVO_WAIT_UNTIL((playlistButton = testsupport::findWidget(*view, "reader.tts.playlistButton")) &&
+                     playlistButton->get_mapped());
+    g_signal_emit_by_name(playlistButton->gobj(), "clicked");
+  }
   TalvoReaderFindBar* bar() {
     return dynamic_cast<TalvoReaderFindBar*>(testsupport::findWidget(*view, "reader.find.bar"));
   }
@@ -664,12 +673,7 @@ TEST_F(ReaderScreen, ReadAloudAfterAChapterChosenInTheContentsStartsThereAndItsS
 TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSheetCloses) {
   open();
   ASSERT_GE(model().loading().document()->chapters.size(), 4u);
-  model().readAloud().startReadAloud();
-  model().overlays().setPanel(TalvoReaderPanel::tts);
-  Gtk::Widget* playlistButton = nullptr;
-  TALVO_WAIT_UNTIL((playlistButton = testsupport::findWidget(*view, "reader.tts.playlistButton")) &&
-                   playlistButton->get_mapped());
-  g_signal_emit_by_name(playlistButton->gobj(), "clicked");
+  openPlaylistOverTheStage();
   ASSERT_EQ(model().overlays().panel(), TalvoReaderPanel::ttsPlaylist);
 
   // Rows exist only once the list has a height: wait for the chosen chapter's.
@@ -699,12 +703,7 @@ TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSh
 
 TEST_F(ReaderScreen, EscapeOnAReadAloudSheetGoesBackToThePanelAndOnThePanelClosesIt) {
   open();
-  model().readAloud().startReadAloud();
-  model().overlays().setPanel(TalvoReaderPanel::tts);
-  Gtk::Widget* playlistButton = nullptr;
-  TALVO_WAIT_UNTIL((playlistButton = testsupport::findWidget(*view, "reader.tts.playlistButton")) &&
-                   playlistButton->get_mapped());
-  g_signal_emit_by_name(playlistButton->gobj(), "clicked");
+  openPlaylistOverTheStage();
   Gtk::Widget* sheet = nullptr;
   TALVO_WAIT_UNTIL((sheet = testsupport::findWidget(*view, "reader.tts.playlistSheet")) && sheet->get_mapped());
   auto& panel = testsupport::namedWidget<Gtk::Widget>(*view, "reader.tts.panel");
