@@ -30,10 +30,9 @@ void ReaderTTSRowText::followFont() const {
     layout->set_wrap(Pango::WrapMode::WORD_CHAR);
     fontSerial = context->get_serial();
   } else if (context->get_serial() != fontSerial) {
-    // The row became the spoken one, or the other way round: new font, new heights.
+    // The row became the spoken one, or the other way round: a new font to lay out in.
     fontSerial = context->get_serial();
     layout->context_changed();
-    heights.fill({});
     laidOutWidth = -1;
   }
 }
@@ -47,17 +46,6 @@ Pango::Layout& ReaderTTSRowText::layoutAt(int width) const {
   return *layout;
 }
 
-int ReaderTTSRowText::heightAt(int width) const {
-  followFont();
-  for (const auto& known : heights)
-    if (known.width == width) return known.height;
-  int ignored = 0, height = 0;
-  layoutAt(width).get_pixel_size(ignored, height);
-  heights[nextHeight] = {width, height};
-  nextHeight = (nextHeight + 1) % heights.size();
-  return height;
-}
-
 void ReaderTTSRowText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                      int& minimumBaseline, int& naturalBaseline) const {
   minimumBaseline = naturalBaseline = -1;
@@ -66,8 +54,11 @@ void ReaderTTSRowText::measure_vfunc(Gtk::Orientation orientation, int forSize, 
     minimum = natural = 0;
     return;
   }
+  // GTK keeps the heights of the widths it asked for until the row's size changes.
   if (forSize > 0) {
-    minimum = natural = heightAt(forSize);
+    int ignored = 0;
+    layoutAt(forSize).get_pixel_size(ignored, minimum);
+    natural = minimum;
     return;
   }
   // No width yet: one line, so a window measuring its content lays out nothing long.
