@@ -30,9 +30,10 @@ void ReaderTTSRowText::followFont() const {
     layout->set_wrap(Pango::WrapMode::WORD_CHAR);
     fontSerial = context->get_serial();
   } else if (context->get_serial() != fontSerial) {
-    // The row became the spoken one, or the other way round: a new font to lay out in.
+    // The row became the spoken one, or the other way round: new font, new heights.
     fontSerial = context->get_serial();
     layout->context_changed();
+    heights.fill({});
     laidOutWidth = -1;
   }
 }
@@ -46,6 +47,17 @@ Pango::Layout& ReaderTTSRowText::layoutAt(int width) const {
   return *layout;
 }
 
+int ReaderTTSRowText::heightAt(int width) const {
+  followFont();
+  for (const auto& known : heights)
+    if (known.width == width) return known.height;
+  int ignored = 0, height = 0;
+  layoutAt(width).get_pixel_size(ignored, height);
+  heights[nextHeight] = {width, height};
+  nextHeight = (nextHeight + 1) % heights.size();
+  return height;
+}
+
 void ReaderTTSRowText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                      int& minimumBaseline, int& naturalBaseline) const {
   minimumBaseline = naturalBaseline = -1;
@@ -54,11 +66,8 @@ void ReaderTTSRowText::measure_vfunc(Gtk::Orientation orientation, int forSize, 
     minimum = natural = 0;
     return;
   }
-  // GTK keeps the heights of the widths it asked for until the row's size changes.
   if (forSize > 0) {
-    int ignored = 0;
-    layoutAt(forSize).get_pixel_size(ignored, minimum);
-    natural = minimum;
+    minimum = natural = heightAt(forSize);
     return;
   }
   // No width yet: one line, so a window measuring its content lays out nothing long.

@@ -5,6 +5,7 @@
 // once per width and tells a one-line height where no width is known yet.
 #include <gtkmm.h>
 
+#include <array>
 #include <string>
 
 namespace readaloud {
@@ -24,11 +25,19 @@ private:
   void followFont() const;
   // The layout wrapped at `width`, made again when the font or the width changed.
   Pango::Layout& layoutAt(int width) const;
+  int heightAt(int width) const;
 
   std::string shownText;
   mutable Glib::RefPtr<Pango::Layout> layout;
   mutable int laidOutWidth = -1;
   mutable guint fontSerial = 0;
+  // Heights of recent widths: measuring asks for a few in turn before the one allocated.
+  struct MeasuredHeight {
+    int width = -1;
+    int height = 0;
+  };
+  mutable std::array<MeasuredHeight, 4> heights{};
+  mutable std::size_t nextHeight = 0;
 };
 
 } // namespace readaloud
