@@ -1,6 +1,6 @@
 #include "reader/library/EarlierBookContent.h"
 
-#include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -37,17 +37,19 @@ EarlierBookContent::~EarlierBookContent() {
 }
 
 void EarlierBookContent::recoverLeftovers(const fs::path& files, std::string_view stagingPrefix,
-                                          const std::vector<ReaderBook>& books) {
+                                          std::map<std::string, std::optional<std::string>> fingerprints) {
+  static std::mutex guard;
   static std::set<fs::path> recovered;
-  if (!recovered.insert(files).second) return;
+  {
+    std::scoped_lock lock(guard);
+    if (!recovered.insert(files).second) return;
+  }
   // Listed now, so that an update this run starts later is never taken for a leftover.
   std::vector<fs::path> leftovers;
   std::error_code error;
   for (fs::directory_iterator it(files, error), end; !error && it != end; it.increment(error))
     if (it->path().filename().string().starts_with(stagingPrefix)) leftovers.push_back(it->path());
   if (leftovers.empty()) return;
-  std::map<std::string, std::optional<std::string>> fingerprints;
-  for (const auto& book : books) fingerprints.emplace(book.storedFileName, book.contentFingerprint);
   runtime::runInBackground(
       [leftovers = std::move(leftovers), fingerprints = std::move(fingerprints)] {
         for (const auto& leftover : leftovers) {

@@ -5,13 +5,10 @@
 // stopped), the earlier content goes back under the book's name: the index
 // and the file agree again, and no second copy is left on the disk.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
-
-#include "reader/library/ReaderBook.h"
 
 class EarlierBookContent {
 public:
@@ -26,10 +23,10 @@ public:
   [[nodiscard]] std::filesystem::path release() { return std::exchange(earlier, {}); }
 
   // Main thread, once per folder in a run, before any update there: what a
-  // run stopped mid-update left in `files`, put right on a worker against the
-  // fingerprints the index's `books` record.
+  // run stopped mid-update left in `files`, put right on a worker. The index
+  // names each book's current fingerprint by its stored file name.
   static void recoverLeftovers(const std::filesystem::path& files, std::string_view stagingPrefix,
-                               const std::vector<ReaderBook>& books);
+                               std::map<std::string, std::optional<std::string>> fingerprints);
 
 private:
   EarlierBookContent(std::filesystem::path book, std::filesystem::path earlier)

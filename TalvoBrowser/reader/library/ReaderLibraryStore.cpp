@@ -1,6 +1,7 @@
 #include "reader/library/ReaderLibraryStore.h"
 
 #include <algorithm>
+#include <map>
 
 #include "ledrum/StoreFile.h"
 #include "reader/library/EarlierBookContent.h"
@@ -74,7 +75,9 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
     kept.push_back(std::move(book));
   }
   books_ = kept;
-  EarlierBookContent::recoverLeftovers(storageDirectory_ / filesFolderName, validatingPrefix, loaded);
+  std::map<std::string, std::optional<std::string>> fingerprints;
+  for (const auto& book : loaded) fingerprints.emplace(book.storedFileName, book.contentFingerprint);
+  EarlierBookContent::recoverLeftovers(storageDirectory_ / filesFolderName, validatingPrefix, std::move(fingerprints));
   if (kept == loaded) return;
   // The same repair applied to what is on disk now; a failure is left for the next start.
   (void)mutate([this](std::vector<ReaderBook>& books) -> Result<Change> {
