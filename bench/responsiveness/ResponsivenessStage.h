@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/style/RenderingWarmUp.h"
+#include "reader/textreader/TextReaderFaces.h"
 #include "benchsupport/FrameTiming.h"
 #include "benchsupport/MainLoopGap.h"
 
@@ -46,7 +47,7 @@ inline GtkWidget* findNamed(GtkWidget* root, std::string_view name) {
 struct Stage {
   Gtk::Window window;
   // As in the program's windows, what GTK makes at first use is made after the first frame.
-  app::RenderingWarmUp warmUp{window};
+  app::RenderingWarmUp warmUp{window, reader::textReaderFaces()};
 
   Stage() {
     window.set_default_size(1100, 800);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace readaloud;
 using Chapter = reader::ReaderNavigationChapter;
@@ -151,6 +153,42 @@ TEST(ReaderTTSControlsRules, ThePlayButtonFollowsSpeakingThenActive) {
   EXPECT_EQ(ReaderTTSControls::bottomPadding(40), 44);
   EXPECT_DOUBLE_EQ(TalvoReaderTTSView::voiceSheetHeight(1000, 20), 640);
   EXPECT_DOUBLE_EQ(TalvoReaderTTSView::voiceSheetHeight(500, 0), 420);
-  EXPECT_EQ(readerTTSGradientCss(readerTTSPanelGradient()),
-            "linear-gradient(to bottom, rgb(98,107,108), rgb(88,98,99), rgb(62,69,70))");
+}
+
+TEST(ReaderTTSStyleRules, ThePanelGradientIsBandsOneColourStepApartCoveringTheHeight) {
+  const auto steps = [](const ReaderTTSColor& a, const ReaderTTSColor& b) {
+    return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+  };
+  struct Case {
+    ReaderTTSGradient gradient;
+    int height;
+  };
+  for (const auto& [gradient, height] : {Case{readerTTSPanelGradient(), 800}, Case{readerTTSPanelGradient(), 1601},
+                                         Case{{{0, 0, 0}, {255, 255, 255}}, 900}}) {
+    SCOPED_TRACE(height);
+    const auto bands = readerTTSGradientBands(gradient, height);
+    ASSERT_FALSE(bands.empty());
+    EXPECT_EQ(bands.front().top, 0);
+    EXPECT_EQ(bands.front().colour, gradient.front());
+    EXPECT_EQ(bands.back().colour, gradient.back());
+    EXPECT_EQ(bands.back().top + bands.back().height, height);
+    for (std::size_t index = 1; index < bands.size(); ++index) {
+      EXPECT_EQ(bands[index].top, bands[index - 1].top + bands[index - 1].height);
+      EXPECT_GT(bands[index].height, 0);
+      EXPECT_LE(steps(bands[index].colour, bands[index - 1].colour), 1);
+    }
+    // The middle stop sits halfway down.
+    if (gradient.size() == 3) {
+      const auto middle = std::find_if(bands.begin(), bands.end(),
+                                       [&](const ReaderTTSBand& band) { return band.colour == gradient[1]; });
+      ASSERT_NE(middle, bands.end());
+      EXPECT_NEAR(middle->top + middle->height, height / 2, 1);
+    }
+  }
+  // A panel shorter than the colour steps still fills its height; one stop is one band; none draws nothing.
+  const auto tiny = readerTTSGradientBands({{0, 0, 0}, {255, 255, 255}}, 10);
+  ASSERT_EQ(tiny.size(), 10u);
+  EXPECT_EQ(tiny.back().top + tiny.back().height, 10);
+  EXPECT_EQ(readerTTSGradientBands({{1, 2, 3}}, 50), (std::vector<ReaderTTSBand>{{0, 50, {1, 2, 3}}}));
+  EXPECT_TRUE(readerTTSGradientBands({}, 50).empty());
 }

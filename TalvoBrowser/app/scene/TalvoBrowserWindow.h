@@ -8,6 +8,7 @@
 #include "app/orientation/ScreenOrientationController.h"
 #include "app/scene/TalvoBrowserSceneView.h"
 #include "app/style/RenderingWarmUp.h"
+#include "reader/textreader/TextReaderFaces.h"
 
 class TalvoBrowserWindow : public Gtk::ApplicationWindow {
 public:
@@ -25,5 +26,5 @@ private:
   TalvoBrowserSceneView content;
   ScreenOrientationController orientationController;
   // The first opening of a sheet or long list finds the renderer and fonts ready.
-  app::RenderingWarmUp warmUp{*this};
+  app::RenderingWarmUp warmUp{*this, reader::textReaderFaces()};
 };

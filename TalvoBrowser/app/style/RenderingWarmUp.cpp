@@ -2,6 +2,7 @@
 
 #include <gsk/gsk.h>
 
+#include <algorithm>
 #include <array>
 
 #include "app/icons/TalvoIcon.h"
@@ -20,24 +21,20 @@ namespace {
 // Latin and Chinese, as chapter lists and sheets show them.
 constexpr const char* sampleText = "第一章 风起云涌 Chapter 1";
 
-struct Face {
-  int size;
-  Pango::Weight weight;
-};
-// A face is looked up once per size: the interface's size in the sheets' weights, and the read-aloud rows'.
-constexpr std::array faces{Face{16, Pango::Weight::NORMAL}, Face{16, Pango::Weight::MEDIUM},
-                           Face{16, Pango::Weight::BOLD},   Face{16, Pango::Weight::HEAVY},
-                           Face{17, Pango::Weight::BOLD},   Face{18, Pango::Weight::HEAVY}};
+// A face is looked up once per size: the interface's size in the sheets' weights, then the screens' own.
+constexpr std::array sheetFaces{InterfaceFace{16, Pango::Weight::NORMAL}, InterfaceFace{16, Pango::Weight::MEDIUM},
+                                InterfaceFace{16, Pango::Weight::BOLD}, InterfaceFace{16, Pango::Weight::HEAVY}};
 constexpr int sampleSize = 16;
-// The icons are drawings: the first one drawn loads their reader.
-constexpr TalvoIconAsset sampleIcon = TalvoIconAsset::close;
+// The first icon drawn of each kind loads its reader: the program's own drawings (SVG) and the
+// desktop theme's (PNG at these sizes).
+constexpr std::array sampleIcons{TalvoIconAsset::bookshelf, TalvoIconAsset::close};
 constexpr int sampleIconSize = 20;
 
-Glib::RefPtr<Pango::Layout> sampleLayout(Gtk::Widget& widget, Face face) {
+Glib::RefPtr<Pango::Layout> sampleLayout(Gtk::Widget& widget, InterfaceFace face) {
   auto layout = widget.create_pango_layout(sampleText);
   Pango::FontDescription font;
   font.set_weight(face.weight);
-  font.set_absolute_size(face.size * PANGO_SCALE);
+  font.set_absolute_size(face.pixelSize * PANGO_SCALE);
   layout->set_font_description(font);
   return layout;
 }
@@ -82,13 +79,17 @@ void drawClippedCard(GtkSnapshot* snapshot) {
 
 } // namespace
 
-RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown) : window(shown) {
+RenderingWarmUp::RenderingWarmUp(Gtk::Window& shown, const std::vector<InterfaceFace>& screenFaces) : window(shown) {
+  std::vector<InterfaceFace> faces(sheetFaces.begin(), sheetFaces.end());
+  for (const auto face : screenFaces)
+    if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
   for (const auto face : faces)
     steps.emplace_back([this, face] {
       int width = 0, height = 0;
       sampleLayout(window, face)->get_pixel_size(width, height);
     });
-  steps.emplace_back([] { (void)TalvoIcon::mask(sampleIcon, sampleIconSize); });
+  for (const auto icon : sampleIcons)
+    steps.emplace_back([icon] { (void)TalvoIcon::mask(icon, sampleIconSize); });
   const auto render = [this](std::function<void(GtkSnapshot*)> draw) {
     steps.emplace_back([this, draw = std::move(draw)] {
       auto* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));

@@ -1,13 +1,5 @@
 #include "readaloud/views/ReaderTTSRowText.h"
 
-#include "runtime/GLibOwnership.h"
-
-template <>
-struct runtime::GObjectRefTraits<PangoFontMetrics> {
-  static PangoFontMetrics* ref(PangoFontMetrics* metrics) { return pango_font_metrics_ref(metrics); }
-  static void unref(PangoFontMetrics* metrics) { pango_font_metrics_unref(metrics); }
-};
-
 namespace readaloud {
 
 ReaderTTSRowText::ReaderTTSRowText(const std::string& text) : Glib::ObjectBase("ReaderTTSRowText"), shownText(text) {
@@ -35,6 +27,7 @@ void ReaderTTSRowText::followFont() const {
     layout->context_changed();
     heights.fill({});
     laidOutWidth = -1;
+    lineHeight = -1;
   }
 }
 
@@ -71,12 +64,21 @@ void ReaderTTSRowText::measure_vfunc(Gtk::Orientation orientation, int forSize, 
     return;
   }
   // No width yet: one line, so a window measuring its content lays out nothing long.
-  auto* context = const_cast<ReaderTTSRowText*>(this)->get_pango_context()->gobj();
-  // Taken from Pango directly: the C++ wrapper keeps a second reference it never lets go.
-  const auto metrics = runtime::GObjectRef<PangoFontMetrics>::adopt(
-      pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr));
-  minimum = natural =
-      (pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get())) / PANGO_SCALE;
+  minimum = natural = oneLineHeight();
+}
+
+int ReaderTTSRowText::oneLineHeight() const {
+  followFont();
+  if (lineHeight < 0) {
+    // The first character alone: laid out with the same faces as the whole text (a font's
+    // own metrics would look up a second set of faces), without laying the whole text out.
+    const auto firstLength = static_cast<std::size_t>(g_utf8_next_char(shownText.c_str()) - shownText.c_str());
+    auto line = Pango::Layout::create(layout->get_context());
+    line->set_text(shownText.substr(0, firstLength));
+    int ignored = 0;
+    line->get_pixel_size(ignored, lineHeight);
+  }
+  return lineHeight;
 }
 
 void ReaderTTSRowText::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

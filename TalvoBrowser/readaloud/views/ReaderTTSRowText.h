@@ -26,11 +26,14 @@ private:
   // The layout wrapped at `width`, made again when the font or the width changed.
   Pango::Layout& layoutAt(int width) const;
   int heightAt(int width) const;
+  // One line of the row's font, for a measure without a width.
+  int oneLineHeight() const;
 
   std::string shownText;
   mutable Glib::RefPtr<Pango::Layout> layout;
   mutable int laidOutWidth = -1;
   mutable guint fontSerial = 0;
+  mutable int lineHeight = -1;
   // Heights of recent widths: measuring asks for a few in turn before the one allocated.
   struct MeasuredHeight {
     int width = -1;

@@ -4,7 +4,6 @@
 
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
-#include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
 #include "palvik/Tooltip.h"
 #include "runtime/MainLoop.h"
@@ -79,9 +78,11 @@ TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoRead
 TalvoReaderTTSView::~TalvoReaderTTSView() = default;
 
 void TalvoReaderTTSView::update(TalvoReaderTTSValues values) {
-  const bool newBackground = values.background != current.background || !backgroundApplied;
+  if (values.background != current.background) {
+    bandsHeight = -1;
+    queue_draw();
+  }
   current = std::move(values);
-  if (newBackground) backgroundApplied = false;
   textStage.update(stageValues());
   applyOwnValues();
 }
@@ -97,15 +98,27 @@ ReaderTTSStageValues TalvoReaderTTSView::stageValues() {
 }
 
 void TalvoReaderTTSView::applyOwnValues() {
-  if (!backgroundApplied) {
-    applyWidgetCss(*this, ".tts-panel { background-image: " + readerTTSGradientCss(current.background) + "; }");
-    backgroundApplied = true;
-  }
   statusBand.set_size_request(-1, static_cast<int>(std::max(current.insets.top, 0.0)));
   controlsBlock.setBottomInset(current.insets.bottom);
   close.set_margin_top(static_cast<int>(current.insets.top) + closeTopPadding);
   close.set_margin_end(static_cast<int>(current.insets.trailing) + closeTrailingPadding);
   refreshLayers();
+}
+
+void TalvoReaderTTSView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  if (const int height = get_height(); height != bandsHeight) {
+    bands = readerTTSGradientBands(current.background, height);
+    bandsHeight = height;
+  }
+  const auto width = static_cast<float>(get_width());
+  for (const auto& band : bands) {
+    const GdkRGBA colour{static_cast<float>(band.colour.red / 255.0), static_cast<float>(band.colour.green / 255.0),
+                         static_cast<float>(band.colour.blue / 255.0), 1};
+    const graphene_rect_t area =
+        GRAPHENE_RECT_INIT(0, static_cast<float>(band.top), width, static_cast<float>(band.height));
+    gtk_snapshot_append_color(snapshot->gobj(), &colour, &area);
+  }
+  Gtk::Overlay::snapshot_vfunc(snapshot);
 }
 
 void TalvoReaderTTSView::refresh() {

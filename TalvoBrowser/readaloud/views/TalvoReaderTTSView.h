@@ -72,6 +72,9 @@ public:
   // The values shown; the chunks are the stage's (`stage()`).
   const TalvoReaderTTSValues& values() const { return current; }
 
+protected:
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
 private:
   void refresh();
   // Everything but the stage's texts.
@@ -95,7 +98,9 @@ private:
   Gtk::Box sheetLayer;
   std::unique_ptr<Gtk::Widget> sheet;
   std::optional<TalvoReaderPanel> sheetPanel;
-  bool backgroundApplied = false;
+  // The background's bands for the height last drawn.
+  std::vector<ReaderTTSBand> bands;
+  int bandsHeight = -1;
   Gtk::Button close;
   TalvoIcon closeIcon{TalvoIconAsset::close, closeIconSize};
   runtime::ScopedConnection controllerConnection, languageConnection, activeConnection;

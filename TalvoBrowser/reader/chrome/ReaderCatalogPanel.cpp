@@ -54,40 +54,36 @@ void installCatalogCss() {
 
 ReaderColor rgb(int r, int g, int b) { return ReaderColor::rgb255(r, g, b); }
 
-// Colour, absolute size and weight of a label's whole text.
-constexpr int tabTitleSize = 24;
-constexpr int smallestTabTitleSize = 13;
-
-// The tab titles' size: 24 px, smaller when a title would not fit its half of the bar.
+// The tab titles' size: their face's, smaller when a title would not fit its half of the bar.
 int fittedTabTitleSize(Gtk::Label& first, Gtk::Label& second, int tabWidth) {
-  int size = tabTitleSize;
+  constexpr auto face = ReaderCatalogFaces::tabTitle;
+  int size = face.pixelSize;
   for (auto* label : {&first, &second}) {
     auto layout = label->create_pango_layout(label->get_text());
     Pango::FontDescription font;
-    font.set_weight(Pango::Weight::HEAVY);
-    font.set_absolute_size(tabTitleSize * PANGO_SCALE);
+    font.set_weight(face.weight);
+    font.set_absolute_size(face.pixelSize * PANGO_SCALE);
     layout->set_font_description(font);
     int width = 0, height = 0;
     layout->get_pixel_size(width, height);
-    if (width > tabWidth && width > 0) size = std::min(size, tabTitleSize * tabWidth / width);
+    if (width > tabWidth && width > 0) size = std::min(size, face.pixelSize * tabWidth / width);
   }
-  return std::max(size, smallestTabTitleSize);
+  return std::max(size, ReaderCatalogFaces::smallestTabTitleSize);
 }
 
 // Absolute size and weight of a label's whole text.
-void sizeLabel(Gtk::Label& label, int size, Pango::Weight weight) {
+void sizeLabel(Gtk::Label& label, app::InterfaceFace face) {
   PangoAttrList* list = pango_attr_list_new();
-  pango_attr_list_insert(list, pango_attr_size_new_absolute(size * PANGO_SCALE));
-  pango_attr_list_insert(list, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
+  pango_attr_list_insert(list, pango_attr_size_new_absolute(face.pixelSize * PANGO_SCALE));
+  pango_attr_list_insert(list, pango_attr_weight_new(static_cast<PangoWeight>(face.weight)));
   gtk_label_set_attributes(label.gobj(), list);
   pango_attr_list_unref(list);
 }
 
 // The colour goes through the label's style, so what the theme reports for
 // the label (selection, contrast checks, a dark desktop scheme) is what is drawn.
-void styleLabel(Gtk::Label& label, const ReaderColor& color, int size, Pango::Weight weight,
-                const std::string& moreCss = {}) {
-  sizeLabel(label, size, weight);
+void styleLabel(Gtk::Label& label, const ReaderColor& color, app::InterfaceFace face, const std::string& moreCss = {}) {
+  sizeLabel(label, face);
   applyWidgetCss(label, "label { color: " + cssColor(color) + "; " + moreCss + "}");
 }
 
@@ -274,7 +270,9 @@ void ReaderCatalogPanel::bindChapterRow(Gtk::Button& row, Gtk::Label& label, std
   row.add_css_class("reader-catalog-row");
   label.set_text(chapter.title);
   // A volume heads its chapters: the accent colour, heavier, the chapters set in under it.
-  sizeLabel(label, isVolume ? 17 : 16, isCurrent || isVolume ? Pango::Weight::HEAVY : Pango::Weight::MEDIUM);
+  sizeLabel(label, isVolume    ? ReaderCatalogFaces::volume
+                   : isCurrent ? ReaderCatalogFaces::currentChapter
+                               : ReaderCatalogFaces::chapter);
   if (isCurrent) {
     row.add_css_class("current");
   } else {
@@ -329,13 +327,13 @@ void ReaderCatalogPanel::restyle() {
   const auto colors = ReaderCatalogColors::forTheme(shown.theme);
   applyWidgetCss(*this,
                  "box { background: " + cssColor(colors.background) + "; box-shadow: 0 0 14px rgba(0,0,0,0.18); }");
-  styleLabel(title, colors.text, 18, Pango::Weight::HEAVY);
-  styleLabel(currentReading, colors.text, 13, Pango::Weight::BOLD,
+  styleLabel(title, colors.text, ReaderCatalogFaces::title);
+  styleLabel(currentReading, colors.text, ReaderCatalogFaces::currentReading,
              "padding: 0 24px; border: 1px solid " + cssColor(colors.divider) + "; ");
   const bool night = shown.theme == ReaderTheme::night;
   chapters.add_css_class(night ? "night" : "day");
   chapters.remove_css_class(night ? "day" : "night");
-  styleLabel(noBookmarks, colors.secondaryText, 15, Pango::Weight::MEDIUM);
+  styleLabel(noBookmarks, colors.secondaryText, ReaderCatalogFaces::noBookmarks);
 }
 
 void ReaderCatalogPanel::rebuildBookmarks() {
@@ -345,8 +343,9 @@ void ReaderCatalogPanel::rebuildBookmarks() {
   constexpr int tabTitleRoom = 12;
   const int tabWidth = (static_cast<int>(shown.panelWidth) - 2 * horizontalPadding) / 2 - tabTitleRoom;
   const int titleSize = fittedTabTitleSize(chaptersTabTitle, bookmarksTabTitle, tabWidth);
-  styleLabel(chaptersTabTitle, showChapters ? colors.accent : colors.secondaryText, titleSize, Pango::Weight::HEAVY);
-  styleLabel(bookmarksTabTitle, showChapters ? colors.secondaryText : colors.accent, titleSize, Pango::Weight::HEAVY);
+  const app::InterfaceFace titleFace{titleSize, ReaderCatalogFaces::tabTitle.weight};
+  styleLabel(chaptersTabTitle, showChapters ? colors.accent : colors.secondaryText, titleFace);
+  styleLabel(bookmarksTabTitle, showChapters ? colors.secondaryText : colors.accent, titleFace);
   applyWidgetCss(chaptersTabUnderline,
                  "box { background: " + (showChapters ? cssColor(colors.accent) : std::string("transparent")) + "; }");
   applyWidgetCss(bookmarksTabUnderline,
@@ -384,7 +383,7 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   date->set_name("reader.bookmark.date");
   date->set_margin_start(8);
   date->set_single_line_mode(true);
-  styleLabel(*date, colors.text, 17, Pango::Weight::SEMIBOLD);
+  styleLabel(*date, colors.text, ReaderCatalogFaces::bookmarkDate);
   dateLine->append(*date);
   summary->append(*dateLine);
   auto* bookmarkTitle = Gtk::make_managed<Gtk::Label>(bookmark.title);
@@ -392,7 +391,7 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   bookmarkTitle->set_ellipsize(Pango::EllipsizeMode::END);
   bookmarkTitle->set_max_width_chars(1);
   bookmarkTitle->set_single_line_mode(true);
-  styleLabel(*bookmarkTitle, colors.text, 13, Pango::Weight::BOLD);
+  styleLabel(*bookmarkTitle, colors.text, ReaderCatalogFaces::bookmarkTitle);
   summary->append(*bookmarkTitle);
   auto* preview = Gtk::make_managed<Gtk::Label>(bookmark.preview);
   preview->set_xalign(0);
@@ -404,7 +403,7 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   preview->set_hexpand(true);
   auto previewColor = colors.text;
   previewColor.alpha = previewOpacity;
-  styleLabel(*preview, previewColor, 15, Pango::Weight::NORMAL);
+  styleLabel(*preview, previewColor, ReaderCatalogFaces::bookmarkPreview);
   summary->append(*preview);
   card->append(*summary);
 
@@ -417,7 +416,7 @@ Gtk::Widget* ReaderCatalogPanel::makeBookmarkCard(const ReaderBookmark& bookmark
   auto* dots = Gtk::make_managed<Gtk::Label>(AppLanguage::localized("..."));
   dots->set_halign(Gtk::Align::END);
   dots->set_valign(Gtk::Align::START);
-  styleLabel(*dots, colors.secondaryText, 18, Pango::Weight::BOLD);
+  styleLabel(*dots, colors.secondaryText, ReaderCatalogFaces::bookmarkMore);
   more->set_child(*dots);
   applyWidgetCss(*more, "button { background: none; border: none; box-shadow: none; padding: 8px 14px 0 0; }");
   setAccessibleLabel(*more, AppLanguage::localized("reader.bookmarkMore"));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/style/InterfaceFace.h"
 #include "reader/chrome/ReaderCatalogChapterRows.h"
 #include "reader/chrome/ReaderCatalogGroups.h"
 #include "reader/chrome/ReaderPanelDismissButton.h"
@@ -37,6 +38,27 @@ struct ReaderCatalogPanelActions {
   std::function<void(const ReaderBookmark&)> showActions;
   std::function<void(const ReaderBookmark&)> openBookmark;
   std::function<void()> close;
+};
+
+// The faces the catalog draws with.
+struct ReaderCatalogFaces {
+  // The tab titles' face, made smaller when a title would not fit its half of the bar.
+  static constexpr app::InterfaceFace tabTitle{24, Pango::Weight::HEAVY};
+  static constexpr int smallestTabTitleSize = 13;
+  static constexpr app::InterfaceFace title{18, Pango::Weight::HEAVY};
+  static constexpr app::InterfaceFace currentReading{13, Pango::Weight::BOLD};
+  static constexpr app::InterfaceFace chapter{16, Pango::Weight::MEDIUM};
+  static constexpr app::InterfaceFace currentChapter{16, Pango::Weight::HEAVY};
+  static constexpr app::InterfaceFace volume{17, Pango::Weight::HEAVY};
+  static constexpr app::InterfaceFace noBookmarks{15, Pango::Weight::MEDIUM};
+  static constexpr app::InterfaceFace bookmarkDate{17, Pango::Weight::SEMIBOLD};
+  static constexpr app::InterfaceFace bookmarkTitle{13, Pango::Weight::BOLD};
+  static constexpr app::InterfaceFace bookmarkPreview{15, Pango::Weight::NORMAL};
+  static constexpr app::InterfaceFace bookmarkMore{18, Pango::Weight::BOLD};
+  static std::vector<app::InterfaceFace> all() {
+    return {tabTitle,    title,        currentReading, chapter,       currentChapter, volume,
+            noBookmarks, bookmarkDate, bookmarkTitle,  bookmarkPreview, bookmarkMore};
+  }
 };
 
 // The catalog's colours: night, else one fixed light set.
