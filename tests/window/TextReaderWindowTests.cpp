@@ -541,3 +541,31 @@ TEST(WindowTextReader, BookshelfItemClosesTheReaderAndShowsTheBookshelf) {
   ReaderHomeBookshelfView* shelf = nullptr;
   TALVO_WAIT_UNTIL((shelf = window.root->screens().readerBookshelf().shownView()) != nullptr && shelf->get_mapped());
 }
+
+TEST(WindowTextReader, SettingsFromTheToolbarOpenOverTheBookAndCloseBackToIt) {
+  ReaderChromeWindow window;
+  auto* book = window.presentation();
+  auto* pages = window.reader();
+  ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+  window.waitForPages();
+  const auto place = pages->model().pagination().currentCharacterOffset();
+  ASSERT_GT(place, 0);
+  window.press(testsupport::findWidget(*window.root, "desktop.settings"));
+  TALVO_WAIT_UNTIL(window.root->presentation().isShowing(BrowserPanel::moreMenu));
+  Gtk::Widget* menu = nullptr;
+  TALVO_WAIT_UNTIL((menu = window.root->panels().shownPanel(BrowserPanel::moreMenu)) != nullptr && menu->get_mapped());
+  // The same book stays open beneath the menu, which lies above it.
+  EXPECT_EQ(window.presentation(), book);
+  bool menuAboveBook = false;
+  for (auto* later = book->get_next_sibling(); later; later = later->get_next_sibling())
+    if (later == menu) menuAboveBook = true;
+  EXPECT_TRUE(menuAboveBook);
+
+  window.press(testsupport::findWidget(*menu, "desktop.settings.close"));
+  TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::moreMenu));
+  EXPECT_EQ(window.presentation(), book);
+  EXPECT_EQ(window.reader(), pages);
+  EXPECT_EQ(pages->model().pagination().currentCharacterOffset(), place);
+  // The keys go back to the book, not to the page beneath it.
+  TALVO_WAIT_UNTIL(window.window->get_focus() == pages);
+}
