@@ -87,9 +87,9 @@ TEST(BrowserPresentationStateTest, WhatOpensOverABookLiesAboveItUntilTheBookGoes
   state.show(BrowserPanel::language);
   state.show(BrowserPanel::epubProgress);
   // What was up before the book keeps its place; what opened over it lies above it, in its order.
-  EXPECT_EQ(visiblePanels(state), (std::vector{BrowserPanel::webReadAloud, BrowserPanel::readerPresentation,
-                                               BrowserPanel::moreMenu, BrowserPanel::language,
-                                               BrowserPanel::epubProgress}));
+  EXPECT_EQ(visiblePanels(state),
+            (std::vector{BrowserPanel::webReadAloud, BrowserPanel::readerPresentation, BrowserPanel::moreMenu,
+                         BrowserPanel::language, BrowserPanel::epubProgress}));
   // Shown again while still up, a panel keeps its place.
   state.show(BrowserPanel::webReadAloud);
   EXPECT_EQ(visiblePanels(state).front(), BrowserPanel::webReadAloud);

@@ -90,9 +90,7 @@ struct ReaderWindow : TemporaryHome, testsupport::ShownRootView {
                      !reader()->pageArea().pageViews().empty());
   }
   // Through the reader's own key controller, as the keyboard reaches it.
-  bool pressKey(guint key) {
-    return pressKeyOn(*reader(), key);
-  }
+  bool pressKey(guint key) { return pressKeyOn(*reader(), key); }
   // The window's Close, as Ctrl+W reaches it through the menu commands.
   bool closeWithWindowCommand() {
     const auto* context = published();
@@ -122,8 +120,8 @@ std::string epubBook() {
   using Block = nembra::WebEPUBDocumentSnapshot::Block;
   page.blocks.push_back({Block::Kind::heading, "Harbour notes", std::nullopt});
   for (int i = 0; i < 30; ++i)
-    page.blocks.push_back({Block::Kind::paragraph, "The boats came in at dawn, one after another, number " +
-                                                       std::to_string(i) + ".",
+    page.blocks.push_back({Block::Kind::paragraph,
+                           "The boats came in at dawn, one after another, number " + std::to_string(i) + ".",
                            std::nullopt});
   auto book = TalvoEPUBWriter::makeBook("Harbour book", "Harbour notes", "harbour-id", page, {});
   EXPECT_TRUE(book.has_value());
@@ -483,9 +481,9 @@ struct ReaderChromeWindow : ReaderWindow {
   }
   Gtk::Widget* shownControl(const std::string& name) {
     Gtk::Widget* found = nullptr;
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] { return (found = testsupport::findWidget(*reader(), name)) != nullptr && found->get_mapped(); }))
-        << name;
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+      return (found = testsupport::findWidget(*reader(), name)) != nullptr && found->get_mapped();
+    })) << name;
     return found;
   }
   void press(Gtk::Widget* control) {
