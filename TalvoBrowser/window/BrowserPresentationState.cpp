@@ -15,10 +15,22 @@ bool BrowserPresentationState::isShowing(BrowserPanel panel) const {
   return shownPanels.test(static_cast<std::size_t>(panel));
 }
 
-void BrowserPresentationState::show(BrowserPanel panel) { shownPanels.set(static_cast<std::size_t>(panel)); }
+bool BrowserPresentationState::isOverBook(BrowserPanel panel) const {
+  return openedOverBook.test(static_cast<std::size_t>(panel));
+}
+
+void BrowserPresentationState::show(BrowserPanel panel) {
+  const auto index = static_cast<std::size_t>(panel);
+  if (!shownPanels.test(index) && panel != BrowserPanel::readerPresentation &&
+      isShowing(BrowserPanel::readerPresentation))
+    openedOverBook.set(index);
+  shownPanels.set(index);
+}
 
 void BrowserPresentationState::hide(BrowserPanel panel) {
   shownPanels.reset(static_cast<std::size_t>(panel));
+  openedOverBook.reset(static_cast<std::size_t>(panel));
+  if (panel == BrowserPanel::readerPresentation) openedOverBook.reset();
   // What only the panel uses goes with it.
   if (panel == BrowserPanel::collection) collectionPresentation.reset();
   if (panel == BrowserPanel::userScripts) {
@@ -61,7 +73,8 @@ bool showsNoticeLayer(const BrowserPresentationState& s) { return !s.isShowingAd
 
 std::vector<BrowserPanel> visiblePanels(const BrowserPresentationState& s) {
   std::vector<BrowserPanel> panels;
-  for (const auto panel : everyBrowserPanel())
-    if (s.isShowing(panel)) panels.push_back(panel);
+  for (const bool overBook : {false, true})
+    for (const auto panel : everyBrowserPanel())
+      if (s.isShowing(panel) && s.isOverBook(panel) == overBook) panels.push_back(panel);
   return panels;
 }

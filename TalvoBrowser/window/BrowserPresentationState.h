@@ -40,10 +40,10 @@ struct BrowserPresentationState {
 
   // Other presentations that take the page's input away.
   bool hasDownloadConfirmation = false;
-  bool hasControllerSheet = false;     // opacity sheet or controller settings
+  bool hasControllerSheet = false; // opacity sheet or controller settings
   bool hasWebContextSharePayload = false;
   bool hasEPUBRequest = false;
-  bool hasErrorAlert = false;          // reader import, EPUB export, web font import or screenshot error
+  bool hasErrorAlert = false; // reader import, EPUB export, web font import or screenshot error
 
   // Chrome.
   bool isFullscreen = false;
@@ -54,8 +54,12 @@ struct BrowserPresentationState {
 
   bool operator==(const BrowserPresentationState&) const = default;
 
+  // Shown panels opened while a book was up: they lie above the book, whatever their place in the order.
+  bool isOverBook(BrowserPanel panel) const;
+
 private:
   std::bitset<browserPanelCount> shownPanels;
+  std::bitset<browserPanelCount> openedOverBook;
 };
 
 // A panel, importer, exporter, emulator game, context menu or task progress is up.
@@ -77,6 +81,6 @@ bool showsDesktopChrome(const BrowserPresentationState& state, bool hasSelectedT
 // The notices show except while the address is being typed.
 bool showsNoticeLayer(const BrowserPresentationState& state);
 
-// The overlay panels that are up, bottom to top.
+// The overlay panels that are up, bottom to top: in their fixed order, except
+// that what was opened over a book lies above it.
 std::vector<BrowserPanel> visiblePanels(const BrowserPresentationState& state);
-

@@ -8,6 +8,8 @@
 
 #include "chrome/commands/DesktopWindowCommandState.h"
 #include "chrome/menu/DesktopCommandFocus.h"
+#include "reader/textreader/ReaderPresentationView.h"
+#include "reader/textreader/TextReaderView.h"
 #include "web/WebPageView.h"
 
 namespace {
@@ -93,8 +95,10 @@ void BrowserRootView::refreshChrome() {
   screens_->configurableToolbar().refresh(chromeShown);
   findBar.refresh(presentation_.isShowingFindInPage ? page : nullptr, presentation_.findInPageInitialQuery,
                   isDesktopChromeEnabled(presentation_) && !shellPanelPresented);
-  if (auto* pageView = pageArea_.shownPageView()) pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
-  if (auto* home = pageArea_.shownHomeView()) home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
+  if (auto* pageView = pageArea_.shownPageView())
+    pageView->setInert(!isPageInteractive(presentation_) || shellPanelPresented);
+  if (auto* home = pageArea_.shownHomeView())
+    home->set_sensitive(isPageInteractive(presentation_) && !shellPanelPresented);
   screens_->touchPaging().refresh();
   screens_->virtualController().refresh();
   fullscreen_.refresh();
@@ -115,6 +119,11 @@ void BrowserRootView::returnFocusToPage() {
   if (!get_root() || presentation_.isShowingAddressInput) return;
   // Keys the user gave to something else stay there.
   if (keyFocus() && !keysAreIn(chromeColumn)) return;
+  // A book over the page takes them, not the page beneath it.
+  if (auto* book = screens_->readerCover().shownView()) {
+    if (auto* text = book->textReader()) text->grab_focus();
+    return;
+  }
   focusShownPage();
 }
 
@@ -159,7 +168,7 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
   case DesktopPageTool::boldWeight: screens_->pageSettings().showWebBoldWeight(); break;
   case DesktopPageTool::tasks: screens_->aiTasks().showTaskMenu(); break;
   case DesktopPageTool::readAloud: screens_->webReadAloud().showReadAloudSettings(); break;
-  default: break;  // tools of screens this window cannot show yet are disabled in the menu
+  default: break; // tools of screens this window cannot show yet are disabled in the menu
   }
 }
 
@@ -178,15 +187,16 @@ DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {
   const auto tab = workspace_->tabs().selectedTab();
   nembra::WebPageModel* page = tab ? workspace_->tabs().page(tab->id) : nullptr;
   // The reader shown over the window takes Close over (Ctrl+W closes the book).
-  auto readerContext = presentation_.isShowing(BrowserPanel::readerPresentation) ? screens_->readerCover().readerContext() : std::nullopt;
+  auto readerContext = presentation_.isShowing(BrowserPanel::readerPresentation)
+                           ? screens_->readerCover().readerContext()
+                           : std::nullopt;
   auto context = makeDesktopCommandContext(inputs, {.window = commands_.windowGroup(), .tab = commands_.tabGroup()},
                                            page, std::move(readerContext));
-  constexpr std::array offeredTools{DesktopPageTool::bookmark, DesktopPageTool::toggleBold,
-                                    DesktopPageTool::paragraphTranslation, DesktopPageTool::ai,
-                                    DesktopPageTool::saveForLater, DesktopPageTool::screenshot,
-                                    DesktopPageTool::share, DesktopPageTool::boldWeight,
-                                    DesktopPageTool::exportEPUB, DesktopPageTool::tasks,
-                                    DesktopPageTool::readAloud};
+  constexpr std::array offeredTools{
+      DesktopPageTool::bookmark, DesktopPageTool::toggleBold,   DesktopPageTool::paragraphTranslation,
+      DesktopPageTool::ai,       DesktopPageTool::saveForLater, DesktopPageTool::screenshot,
+      DesktopPageTool::share,    DesktopPageTool::boldWeight,   DesktopPageTool::exportEPUB,
+      DesktopPageTool::tasks,    DesktopPageTool::readAloud};
   for (const auto tool : allDesktopPageTools)
     if (std::ranges::find(offeredTools, tool) == offeredTools.end()) context.unavailablePageTools.push_back(tool);
   context.onScreenController = screens_->virtualController().command();

@@ -39,10 +39,12 @@ void BrowserRootView::installCommands() {
          updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::tabs); });
        })},
       {C::showSiteControls, leavingBook([this] { screens_->siteControls().showSiteControls(); })},
-      {C::showSettings, leavingBook([this] {
+      // Settings opens over a book, which is there again when Settings closes.
+      {C::showSettings,
+       [this] {
          address_.dismissAddressInput();
          updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::moreMenu); });
-       })},
+       }},
       {C::showAcceleration, leavingBook([this] {
          address_.dismissAddressInput();
          updatePresentation([](BrowserPresentationState& state) {

@@ -251,6 +251,38 @@ TEST(AdBlockScreenTest, EmptyAndLargeRuleTextsAreSavedUnchanged) {
   EXPECT_EQ(shown.calls.saved.back(), "");
 }
 
+TEST(AdBlockScreenTest, APasteOfManyLinesShowsTheCaretWithAWholeLineAtTheTop) {
+  ShownScreen shown(globalValues(true, "||first.example^\n"));
+  click(shown.button("ad-block-custom-rules-row"));
+  auto& editor = shown.editor();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return editor.get_mapped() && editor.get_height() > 0; }));
+  auto buffer = editor.get_buffer();
+  buffer->place_cursor(buffer->end());
+  std::string pasted;
+  for (int line = 0; line < 300; ++line) pasted += "||ads" + std::to_string(line) + ".example^$script,third-party\n";
+  editor.get_clipboard()->set_text(pasted);
+  g_signal_emit_by_name(editor.gobj(), "paste-clipboard");
+  TALVO_WAIT_UNTIL(shown.view->rulesDraft() == "||first.example^\n" + pasted);
+
+  const auto settled = [&] {
+    Gdk::Rectangle visible;
+    editor.get_visible_rect(visible);
+    Gdk::Rectangle caret, lineTop;
+    editor.get_iter_location(buffer->get_iter_at_mark(buffer->get_insert()), caret);
+    auto top = buffer->begin();
+    editor.get_iter_at_location(top, 0, visible.get_y());
+    editor.backward_display_line_start(top);
+    editor.get_iter_location(top, lineTop);
+    return caret.get_y() >= visible.get_y() &&
+           caret.get_y() + caret.get_height() <= visible.get_y() + visible.get_height() &&
+           lineTop.get_y() == visible.get_y();
+  };
+  TALVO_WAIT_UNTIL(settled());
+  // Nothing moves it afterwards.
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  EXPECT_TRUE(settled());
+}
+
 TEST(AdBlockScreenTest, HelpOpensOverThePageAndClosesWithDoneOrEscape) {
   ShownScreen shown(globalValues(true, "draft"));
   click(shown.button("ad-block-custom-rules-row"));

@@ -4,6 +4,7 @@
 
 #include "SettingsReaderWindow.h"
 #include "aitasks/ControllerSignals.h"
+#include "language/AppLanguage.h"
 #include "reader/chrome/panels/ReaderAutoPageSettingsPanel.h"
 #include "reader/chrome/panels/ReaderBackgroundPickerPanel.h"
 #include "reader/chrome/panels/ReaderSettingValueSlider.h"
@@ -34,8 +35,7 @@ protected:
 
   void open(TalvoReaderPanel panel) {
     shown->model().overlays().setPanel(panel);
-    TALVO_WAIT_UNTIL(shown->shownSheet() && shown->shownSheet()->get_mapped() &&
-                     shown->shownSheet()->get_width() > 0);
+    TALVO_WAIT_UNTIL(shown->shownSheet() && shown->shownSheet()->get_mapped() && shown->shownSheet()->get_width() > 0);
   }
   // A button of the sheet, as a click reaches it; waits for `done`.
   void click(std::string_view name, const std::function<bool()>& done) {
@@ -157,6 +157,24 @@ TEST_F(SettingsSheetTest, SwatchesPageTurnResetAndAutomaticPaging) {
   EXPECT_EQ(shown->speechStops, 1);
 }
 
+TEST_F(SettingsSheetTest, TheBackgroundsButtonKeepsItsIconBesideItsTextInEveryLanguage) {
+  for (const char* language : {"en", "zh-Hans"}) {
+    defaults().setString(AppLanguage::storedTagKey, language);
+    shown->model().overlays().setPanel(std::nullopt);
+    open(TalvoReaderPanel::settings);
+    auto* button = shown->control("reader.pageSettings.background");
+    auto* text = shown->control<Gtk::Label>("reader.pageSettings.background.text");
+    auto* icon = shown->control("reader.pageSettings.background.icon");
+    ASSERT_TRUE(button && text && icon) << language;
+    EXPECT_EQ(text->get_text().raw(), AppLanguage::localized("reader.appearanceCompact")) << language;
+    graphene_rect_t textBounds, iconBounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(text->gobj()), button->gobj(), &textBounds));
+    ASSERT_TRUE(gtk_widget_compute_bounds(icon->gobj(), button->gobj(), &iconBounds));
+    EXPECT_GT(textBounds.size.width, 0) << language;
+    EXPECT_LE(textBounds.origin.x + textBounds.size.width, iconBounds.origin.x) << language;
+  }
+}
+
 TEST_F(SettingsSheetTest, ClosingAndOpeningTheOtherPanels) {
   open(TalvoReaderPanel::settings);
   click("reader.pageSettings.fontPicker",
@@ -188,8 +206,9 @@ TEST_F(SettingsSheetTest, BackgroundTilesApplyAtOnceAndThePickerStaysOpen) {
   for (auto texture : allReaderBackgroundTextures)
     EXPECT_EQ(picker->hasPicture(texture), texture != ReaderBackgroundTexture::followTheme) << toRaw(texture);
 
-  click("reader.backgroundPicker.tile.nightSky",
-        [&] { return defaults().integerValue(Keys::backgroundTexture, -9) == toRaw(ReaderBackgroundTexture::nightSky); });
+  click("reader.backgroundPicker.tile.nightSky", [&] {
+    return defaults().integerValue(Keys::backgroundTexture, -9) == toRaw(ReaderBackgroundTexture::nightSky);
+  });
   EXPECT_EQ(shown->model().overlays().panel(), TalvoReaderPanel::backgroundPicker);
   EXPECT_EQ(shown->model().settings().pageBackgroundColor(), fallbackColor(ReaderBackgroundTexture::nightSky));
   click("reader.backgroundPicker.tile.followTheme",

@@ -79,10 +79,34 @@ TEST(BrowserPresentationStateTest, PanelsStackInTheirFixedOrderAndDismissOneByOn
   EXPECT_TRUE(state.isShowing(BrowserPanel::moreMenu));
 }
 
+TEST(BrowserPresentationStateTest, WhatOpensOverABookLiesAboveItUntilTheBookGoes) {
+  BrowserPresentationState state;
+  state.show(BrowserPanel::webReadAloud);
+  state.show(BrowserPanel::readerPresentation);
+  state.show(BrowserPanel::moreMenu);
+  state.show(BrowserPanel::language);
+  state.show(BrowserPanel::epubProgress);
+  // What was up before the book keeps its place; what opened over it lies above it, in its order.
+  EXPECT_EQ(visiblePanels(state),
+            (std::vector{BrowserPanel::webReadAloud, BrowserPanel::readerPresentation, BrowserPanel::moreMenu,
+                         BrowserPanel::language, BrowserPanel::epubProgress}));
+  // Shown again while still up, a panel keeps its place.
+  state.show(BrowserPanel::webReadAloud);
+  EXPECT_EQ(visiblePanels(state).front(), BrowserPanel::webReadAloud);
+  state.hide(BrowserPanel::readerPresentation);
+  EXPECT_EQ(visiblePanels(state), (std::vector{BrowserPanel::moreMenu, BrowserPanel::language,
+                                               BrowserPanel::webReadAloud, BrowserPanel::epubProgress}));
+  for (const auto panel : visiblePanels(state)) state.hide(panel);
+  EXPECT_TRUE(state == BrowserPresentationState{}) << "nothing left over";
+}
+
 TEST(BrowserPresentationStateTest, EveryPanelShowsOnceInItsOrderAndHidesWithWhatOnlyItUses) {
   BrowserPresentationState state;
-  for (const auto& [name, panel] : testsupport::everyWindowPanel) state.show(panel);
+  // The book last: nothing opens over it, so every panel keeps its fixed place.
+  for (const auto& [name, panel] : testsupport::everyWindowPanel)
+    if (panel != BrowserPanel::readerPresentation) state.show(panel);
   state.showCollection(BrowserCollectionPresentation::history(6));
+  state.show(BrowserPanel::readerPresentation);
   state.userScriptScope = UserScriptScope{};
   const auto every = everyBrowserPanel();
   EXPECT_EQ(visiblePanels(state), std::vector(every.begin(), every.end()));

@@ -90,9 +90,7 @@ struct ReaderWindow : TemporaryHome, testsupport::ShownRootView {
                      !reader()->pageArea().pageViews().empty());
   }
   // Through the reader's own key controller, as the keyboard reaches it.
-  bool pressKey(guint key) {
-    return pressKeyOn(*reader(), key);
-  }
+  bool pressKey(guint key) { return pressKeyOn(*reader(), key); }
   // The window's Close, as Ctrl+W reaches it through the menu commands.
   bool closeWithWindowCommand() {
     const auto* context = published();
@@ -122,8 +120,8 @@ std::string epubBook() {
   using Block = nembra::WebEPUBDocumentSnapshot::Block;
   page.blocks.push_back({Block::Kind::heading, "Harbour notes", std::nullopt});
   for (int i = 0; i < 30; ++i)
-    page.blocks.push_back({Block::Kind::paragraph, "The boats came in at dawn, one after another, number " +
-                                                       std::to_string(i) + ".",
+    page.blocks.push_back({Block::Kind::paragraph,
+                           "The boats came in at dawn, one after another, number " + std::to_string(i) + ".",
                            std::nullopt});
   auto book = TalvoEPUBWriter::makeBook("Harbour book", "Harbour notes", "harbour-id", page, {});
   EXPECT_TRUE(book.has_value());
@@ -483,9 +481,9 @@ struct ReaderChromeWindow : ReaderWindow {
   }
   Gtk::Widget* shownControl(const std::string& name) {
     Gtk::Widget* found = nullptr;
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] { return (found = testsupport::findWidget(*reader(), name)) != nullptr && found->get_mapped(); }))
-        << name;
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+      return (found = testsupport::findWidget(*reader(), name)) != nullptr && found->get_mapped();
+    })) << name;
     return found;
   }
   void press(Gtk::Widget* control) {
@@ -540,4 +538,32 @@ TEST(WindowTextReader, BookshelfItemClosesTheReaderAndShowsTheBookshelf) {
   EXPECT_TRUE(window.root->presentation().isShowing(BrowserPanel::homeBookshelf));
   ReaderHomeBookshelfView* shelf = nullptr;
   TALVO_WAIT_UNTIL((shelf = window.root->screens().readerBookshelf().shownView()) != nullptr && shelf->get_mapped());
+}
+
+TEST(WindowTextReader, SettingsFromTheToolbarOpenOverTheBookAndCloseBackToIt) {
+  ReaderChromeWindow window;
+  auto* book = window.presentation();
+  auto* pages = window.reader();
+  ASSERT_TRUE(window.pressKey(GDK_KEY_Page_Down));
+  window.waitForPages();
+  const auto place = pages->model().pagination().currentCharacterOffset();
+  ASSERT_GT(place, 0);
+  window.press(testsupport::findWidget(*window.root, "desktop.settings"));
+  TALVO_WAIT_UNTIL(window.root->presentation().isShowing(BrowserPanel::moreMenu));
+  Gtk::Widget* menu = nullptr;
+  TALVO_WAIT_UNTIL((menu = window.root->panels().shownPanel(BrowserPanel::moreMenu)) != nullptr && menu->get_mapped());
+  // The same book stays open beneath the menu, which lies above it.
+  EXPECT_EQ(window.presentation(), book);
+  bool menuAboveBook = false;
+  for (auto* later = book->get_next_sibling(); later; later = later->get_next_sibling())
+    if (later == menu) menuAboveBook = true;
+  EXPECT_TRUE(menuAboveBook);
+
+  window.press(testsupport::findWidget(*menu, "desktop.settings.close"));
+  TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::moreMenu));
+  EXPECT_EQ(window.presentation(), book);
+  EXPECT_EQ(window.reader(), pages);
+  EXPECT_EQ(pages->model().pagination().currentCharacterOffset(), place);
+  // The keys go back to the book, not to the page beneath it.
+  TALVO_WAIT_UNTIL(window.window->get_focus() == pages);
 }

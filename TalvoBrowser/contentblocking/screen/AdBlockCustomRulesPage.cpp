@@ -80,6 +80,10 @@ AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockCustomRulesPageActions act
 
   editor_.get_buffer()->signal_changed().connect(
       [this] { placeholder.set_visible(editor_.get_buffer()->get_char_count() == 0); });
+  // The pasted lines are laid out first: the caret's place is known only then.
+  editor_.get_buffer()->signal_paste_done().connect([this](const Glib::RefPtr<Gdk::Clipboard>&) {
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { revealCaret(); }, *this));
+  });
   applyTexts();
 }
 
@@ -92,6 +96,27 @@ void AdBlockCustomRulesPage::setDraft(const std::string& text) {
     editor_.get_buffer()->set_text(valid.get());
   }
   placeholder.set_visible(text.empty());
+}
+
+void AdBlockCustomRulesPage::revealCaret() {
+  auto buffer = editor_.get_buffer();
+  Gdk::Rectangle visible, caret;
+  editor_.get_visible_rect(visible);
+  editor_.get_iter_location(buffer->get_iter_at_mark(buffer->get_insert()), caret);
+  int top = visible.get_y();
+  if (caret.get_y() < top) top = caret.get_y();
+  else if (caret.get_y() + caret.get_height() > top + visible.get_height())
+    top = caret.get_y() + caret.get_height() - visible.get_height();
+  // A whole line at the top, as an editor scrolls: the first one that starts there or below.
+  Gtk::TextIter line;
+  editor_.get_iter_at_location(line, 0, top);
+  editor_.backward_display_line_start(line);
+  Gdk::Rectangle lineRect;
+  editor_.get_iter_location(line, lineRect);
+  if (lineRect.get_y() < top && editor_.forward_display_line(line)) editor_.get_iter_location(line, lineRect);
+  if (lineRect.get_y() > top) top = lineRect.get_y();
+  auto adjustment = editorScroller.get_vadjustment();
+  adjustment->set_value(adjustment->get_value() + (top - visible.get_y()));
 }
 
 std::string AdBlockCustomRulesPage::draft() const {

@@ -30,6 +30,9 @@ public:
   Gtk::TextView& editor() { return editor_; }
 
 private:
+  // Scrolls the least that shows the caret, with a whole line at the top.
+  void revealCaret();
+
   AdBlockCustomRulesPageActions actions;
   AdBlockHeaderButton helpButton;
   AdBlockHeaderButton saveButton;

@@ -13,6 +13,10 @@ namespace reader {
 namespace {
 
 constexpr int rowGap = 10;
+// The background button's face: room before the text, between the parts, and after the chevron.
+constexpr int backgroundFaceInset = 4;
+constexpr int backgroundFaceGap = 2;
+constexpr int backgroundChevronInset = 3;
 
 std::string caseName(ReaderTheme theme) {
   const auto key = titleKey(theme);
@@ -75,26 +79,30 @@ ReaderThemeBackgroundRows::ReaderThemeBackgroundRows(ReaderThemeBackgroundRowsIn
   layers.set_overflow(Gtk::Overflow::HIDDEN);
   layers.set_name("reader.pageSettings.backgroundFace");
   layers.set_size_request(-1, rowHeight);
-  auto& fillBox = *Gtk::make_managed<Gtk::Box>();
-  fillBox.set_hexpand(true);
-  layers.set_child(fillBox);
+  // The text, the gallery icon and the chevron side by side: the icon never lies over the text.
+  auto& face = *Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, backgroundFaceGap);
+  face.set_hexpand(true);
+  face.set_margin_start(backgroundFaceInset);
+  face.set_margin_end(backgroundChevronInset);
+  layers.set_child(face);
   auto& text = makeText(12, "bold");
+  text.set_name("reader.pageSettings.background.text");
   text.set_ellipsize(Pango::EllipsizeMode::END);
+  text.set_hexpand(true);
   text.set_halign(Gtk::Align::CENTER);
   text.set_text(AppLanguage::localized("reader.appearanceCompact"));
   const auto textColour = ReaderColor::rgb255(111, 124, 132);
   styleText(text, 12, "bold", &textColour);
-  layers.add_overlay(text);
-  auto& gallery = makeIcon(TalvoIconAsset::gallery, 24);
-  gallery.set_halign(Gtk::Align::END);
-  gallery.set_margin_end(12);
+  face.append(text);
+  auto& gallery = makeIcon(TalvoIconAsset::gallery, 20);
+  gallery.set_name("reader.pageSettings.background.icon");
+  gallery.set_valign(Gtk::Align::CENTER);
   setForeground(gallery, withOpacity(ReaderColor::rgb255(127, 144, 153), 0.18));
-  layers.add_overlay(gallery);
+  face.append(gallery);
   auto& chevron = makeIcon(TalvoIconAsset::nextDown, 16, ReaderIconTurn::pointingRight);
-  chevron.set_halign(Gtk::Align::END);
-  chevron.set_margin_end(3);
+  chevron.set_valign(Gtk::Align::CENTER);
   setForeground(chevron, ReaderColor::rgb255(122, 135, 144));
-  layers.add_overlay(chevron);
+  face.append(chevron);
   auto& dot = *Gtk::make_managed<Gtk::Box>();
   // An 8-point dot moved 2 right and 3 up, cut by the corner: its lower-left 6 × 5 shows.
   dot.set_size_request(6, 5);
@@ -102,9 +110,7 @@ ReaderThemeBackgroundRows::ReaderThemeBackgroundRows(ReaderThemeBackgroundRowsIn
   dot.set_valign(Gtk::Align::START);
   applyWidgetCss(dot, "* { background: rgb(255,73,58); border-radius: 0 0 0 5px; min-width: 6px; min-height: 5px; }");
   layers.add_overlay(dot);
-  for (auto* overlay : {static_cast<Gtk::Widget*>(&text), static_cast<Gtk::Widget*>(&gallery),
-                        static_cast<Gtk::Widget*>(&chevron), static_cast<Gtk::Widget*>(&dot)})
-    layers.set_clip_overlay(*overlay, true);
+  layers.set_clip_overlay(dot, true);
   background->set_child(layers);
   background->signal_clicked().connect([this] {
     if (inputs.openBackgroundPicker) inputs.openBackgroundPicker();
@@ -145,15 +151,18 @@ Gtk::Button& ReaderThemeBackgroundRows::makeSwatch(ReaderTheme theme) {
   return button;
 }
 
-Gtk::Button* ReaderThemeBackgroundRows::swatch(ReaderTheme theme) { return swatches[static_cast<std::size_t>(toRaw(theme))]; }
+Gtk::Button* ReaderThemeBackgroundRows::swatch(ReaderTheme theme) {
+  return swatches[static_cast<std::size_t>(toRaw(theme))];
+}
 
 void ReaderThemeBackgroundRows::refreshSwatch(ReaderTheme theme, bool selected, const ReaderPanelPalette& palette) {
   auto* button = swatch(theme);
   auto* face = static_cast<Gtk::Overlay*>(button->get_child())->get_child();
   const auto border = selected ? withOpacity(textColor(theme), 0.9) : palette.divider;
-  applyWidgetCss(*face, "* { background: " + cssColor(backgroundColor(theme)) + "; border-radius: 10px; border: " +
-                            (selected ? "2px" : "1px") + " solid " + cssColor(border) + "; box-shadow: " +
-                            (selected ? "0 1px 3px rgba(0,0,0,0.16)" : "none") + "; min-height: 27px; }");
+  applyWidgetCss(*face, "* { background: " + cssColor(backgroundColor(theme)) +
+                            "; border-radius: 10px; border: " + (selected ? "2px" : "1px") + " solid " +
+                            cssColor(border) + "; box-shadow: " + (selected ? "0 1px 3px rgba(0,0,0,0.16)" : "none") +
+                            "; min-height: 27px; }");
   swatchMarks[static_cast<std::size_t>(toRaw(theme))]->set_visible(selected);
   markSelected(*button, selected);
 }
@@ -162,15 +171,16 @@ void ReaderThemeBackgroundRows::refresh(const ReaderPanelPalette& palette) {
   const auto current = inputs.theme();
   const bool night = inputs.isNightModeEnabled && inputs.isNightModeEnabled();
   const auto texture = inputs.backgroundTexture ? inputs.backgroundTexture() : ReaderBackgroundTexture::followTheme;
-  for (auto theme : allReaderThemes) refreshSwatch(theme, isThemeSwatchSelected(theme, current, night, texture), palette);
+  for (auto theme : allReaderThemes)
+    refreshSwatch(theme, isThemeSwatchSelected(theme, current, night, texture), palette);
 
   const bool active = texture != ReaderBackgroundTexture::followTheme;
   auto* face = background->get_child();
   const auto fill = active ? ReaderColor::rgb255(226, 240, 232) : ReaderColor::rgb255(234, 246, 250);
   const auto border = active ? withOpacity(palette.primary, 0.8) : ReaderColor::rgb255(199, 208, 212);
-  applyWidgetCss(*face, "* { background: " + cssColor(fill) + "; border-radius: 10px; border: " +
-                            (active ? "2px" : "1px") + " solid " + cssColor(border) +
-                            "; box-shadow: 0 1px 2px rgba(0,0,0,0.12); }");
+  applyWidgetCss(*face, "* { background: " + cssColor(fill) +
+                            "; border-radius: 10px; border: " + (active ? "2px" : "1px") + " solid " +
+                            cssColor(border) + "; box-shadow: 0 1px 2px rgba(0,0,0,0.12); }");
   markSelected(*background, active);
   setAccessibleDescription(*background, AppLanguage::localized(titleKey(texture)));
 }
