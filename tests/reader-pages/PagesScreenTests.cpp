@@ -33,6 +33,20 @@ TEST(PagesScreen, TheGuideCoversTheFirstReaderUntilAClick) {
   EXPECT_TRUE(shown.defaults.boolValue(Keys::operationGuideSeen));
 }
 
+TEST(PagesScreen, AReaderAtRestDrawsNoFrames) {
+  // Something animating out of sight (a spinner in a hidden layer) keeps the window drawing every frame.
+  ShownReader shown;
+  shown.waitForPages();
+  auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(shown.window.gobj()));
+  ASSERT_NE(clock, nullptr);
+  const auto restsForAWhile = [clock] {
+    const auto before = gdk_frame_clock_get_frame_counter(clock);
+    testsupport::spinFor(std::chrono::milliseconds(300));
+    return gdk_frame_clock_get_frame_counter(clock) == before;
+  };
+  TALVO_WAIT_UNTIL(restsForAWhile());
+}
+
 TEST(PagesScreen, TwoPagesTurnByClickZonesAndKeysInEveryMode) {
   ShownReader shown;
   shown.waitForPages();

@@ -74,7 +74,6 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
 
   spinner.set_size_request(loadingSpinnerSize, loadingSpinnerSize);
   spinner.get_style_context()->add_provider(spinnerInk, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  spinner.set_spinning(true);
   loadingLabel.set_opacity(loadingTextOpacity);
   loadingLabel.set_name("reader.loading");
   loadingBox.set_halign(Gtk::Align::CENTER);
@@ -215,6 +214,8 @@ void TextReaderView::refresh() {
     spinnerInk->load_from_data(fmt::format("spinner {{ color: rgba({},{},{},{:.3f}); }}", std::lround(c.red * 255),
                                            std::lround(c.green * 255), std::lround(c.blue * 255), c.alpha));
   }
+  // A spinner turns on every frame while it spins, shown or not.
+  spinner.set_spinning(!model.loading().document() && !model.loading().errorMessage());
   if (model.loading().document()) {
     content.set_visible_child("pages");
     showPages();
