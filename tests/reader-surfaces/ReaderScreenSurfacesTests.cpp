@@ -1,15 +1,20 @@
 // The moving surfaces on the real text reader screen (a TextReaderView in a
 // shown window, frames and the paging clock stepped by the test): curl mode
 // curls pages by key, click and swipe and clears its command, each curl page
-// with its own status line whose back button takes clicks; automatic
+// with its own status line whose back button takes clicks and whose clock
+// follows the time, on the page and in its picture for a turn; automatic
 // paging turns spreads after the interval, scrolls the strip in scroll mode,
 // resumes after a layout change and ends with the reader.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <set>
 
 #include "ManualFrames.h"
+#include "language/AppLanguage.h"
+#include "reader/chrome/ReaderStatusClock.h"
+#include "reader/chrome/ReaderStatusText.h"
 #include "reader/textreader/TextReaderView.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
@@ -78,11 +83,24 @@ Gtk::Label* firstLabel(Gtk::Widget& widget) {
   return nullptr;
 }
 
+// A status clock the test moves on; every move is a tick.
+class HandStatusClock : public ReaderStatusClock {
+public:
+  // On a minute: a move within the minute leaves the clock's text as it is.
+  double seconds = 1'800'000'000;
+  double now() const override { return seconds; }
+  void moveOn(double by) {
+    seconds += by;
+    tick.emit();
+  }
+};
+
 struct ReaderScreen : ::testing::Test {
   testsupport::TempTalvoHome home;
   testsupport::TempFolder files;
   runtime::UserDefaults defaults{files.path() / "defaults.json"};
   testsupport::ManualGestureClock clock;
+  HandStatusClock statusClock;
   std::shared_ptr<ManualFrames> frames = std::make_shared<ManualFrames>();
   Gtk::Window window;
   std::unique_ptr<TextReaderView> view;
@@ -96,6 +114,7 @@ struct ReaderScreen : ::testing::Test {
     inputs.openBookshelf = [this] { ++bookshelfOpenings; };
     view = std::make_unique<TextReaderView>(inputs, defaults);
     view->surfaces().setFrameSource(frames);
+    view->surfaces().setStatusClock(statusClock);
     model().autoPageSession().setClock(clock.clock());
     window.set_decorated(false);
     window.set_default_size(width, height);
@@ -395,4 +414,52 @@ TEST_F(ReaderScreen, EachCurlPageDrawsItsOwnStatusLineWithItsPageAndItsBackButto
   EXPECT_EQ(bookshelfOpenings, 1);
   EXPECT_EQ(position(), here);
   EXPECT_FALSE(curl.isTurning());
+}
+
+TEST_F(ReaderScreen, CurlPagesShowTheTimeAsItMovesOnAndTurnWithPicturesOfTheNewTime) {
+  open(600, 700, toRaw(ReaderPageTurnMode::curl));
+  auto& curl = view->surfaces().pageCurl();
+  TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
+  testsupport::runQueuedWork();
+  const auto allReady = [&] {
+    return std::ranges::all_of(curl.keptPageIDs(), [&](const auto& id) { return curl.isPictureReady(id); });
+  };
+  // The clocks of every curl page the surface holds.
+  const auto clocks = [&] {
+    std::set<std::string> texts;
+    for (auto* page = curl.get_first_child(); page; page = page->get_next_sibling())
+      texts.insert(testsupport::namedWidget<Gtk::Label>(*page, "reader.clock").get_text());
+    return texts;
+  };
+  const auto timeNow = [&] { return std::set{readerClockText(statusClock.seconds, AppLanguage::currentTag())}; };
+  TALVO_WAIT_UNTIL(allReady());
+  ASSERT_EQ(clocks(), timeNow());
+
+  // Within the minute nothing on the pages changes, and no picture is made again.
+  statusClock.moveOn(20);
+  EXPECT_EQ(clocks(), timeNow());
+  EXPECT_TRUE(allReady());
+
+  // Ten minutes on the same page: the page shown says so, and the pictures a
+  // turn would draw, taken at the old time, are made again.
+  statusClock.moveOn(10 * 60);
+  auto* shown = pageUnderPointer();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(std::set{testsupport::namedWidget<Gtk::Label>(*shown, "reader.clock").get_text().raw()}, timeNow());
+  EXPECT_EQ(clocks(), timeNow()) << "the next page too";
+  for (const auto& id : curl.keptPageIDs()) EXPECT_FALSE(curl.isPictureReady(id)) << id;
+  TALVO_WAIT_UNTIL(allReady());
+
+  // A minute passing during a curl: the turn ends as usual, the page turned to
+  // shows the time, and the pictures are made again once the curl is done.
+  ASSERT_TRUE(pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(curl.isTurning());
+  frames->frameAfter(0.05);
+  statusClock.moveOn(60);
+  finishCurl();
+  EXPECT_FALSE(curl.isTurning());
+  auto* turnedTo = pageUnderPointer();
+  ASSERT_NE(turnedTo, nullptr);
+  EXPECT_EQ(std::set{testsupport::namedWidget<Gtk::Label>(*turnedTo, "reader.clock").get_text().raw()}, timeNow());
+  TALVO_WAIT_UNTIL(allReady());
 }
