@@ -2,13 +2,15 @@
 // shown window, frames and the paging clock stepped by the test): curl mode
 // curls pages by key, click and swipe and clears its command, each curl page
 // with its own status line whose back button takes clicks and whose clock
-// follows the time, on the page and in its picture for a turn; automatic
+// follows the time, on the page and in its picture for a turn, and with the
+// find highlights the paged mode draws for the same page; automatic
 // paging turns spreads after the interval, scrolls the strip in scroll mode,
 // resumes after a layout change and ends with the reader.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "ManualFrames.h"
@@ -16,6 +18,7 @@
 #include "reader/chrome/ReaderStatusClock.h"
 #include "reader/chrome/ReaderStatusText.h"
 #include "reader/textreader/TextReaderView.h"
+#include "reader/textreader/pages/ReaderPageCell.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/ManualGestureClock.h"
@@ -81,6 +84,30 @@ Gtk::Label* firstLabel(Gtk::Widget& widget) {
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
     if (auto* label = firstLabel(*child)) return label;
   return nullptr;
+}
+
+// The find highlights drawn on each page cell under a widget, by page: each
+// run of a highlight tag as "tag from-to" (characters).
+std::map<std::string, std::set<std::string>> findHighlightsByPage(Gtk::Widget& root) {
+  std::map<std::string, std::set<std::string>> pages;
+  if (auto* cell = dynamic_cast<ReaderPageCell*>(&root)) {
+    auto& runs = pages[cell->pageID()];
+    auto buffer = cell->textView().get_buffer();
+    for (const char* name : {"talvo-find-match", "talvo-active-match"}) {
+      auto tag = buffer->get_tag_table()->lookup(name);
+      if (!tag) continue;
+      for (auto it = buffer->begin(); !it.is_end();) {
+        if (!it.has_tag(tag) && !it.forward_to_tag_toggle(tag)) break;
+        const int from = it.get_offset();
+        it.forward_to_tag_toggle(tag);
+        runs.insert(std::string(name) + " " + std::to_string(from) + "-" + std::to_string(it.get_offset()));
+      }
+    }
+    return pages;
+  }
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+    pages.merge(findHighlightsByPage(*child));
+  return pages;
 }
 
 // A status clock the test moves on; every move is a tick.
@@ -462,4 +489,36 @@ TEST_F(ReaderScreen, CurlPagesShowTheTimeAsItMovesOnAndTurnWithPicturesOfTheNewT
   ASSERT_NE(turnedTo, nullptr);
   EXPECT_EQ(std::set{testsupport::namedWidget<Gtk::Label>(*turnedTo, "reader.clock").get_text().raw()}, timeNow());
   TALVO_WAIT_UNTIL(allReady());
+}
+
+TEST_F(ReaderScreen, CurlPagesDrawTheFindHighlightsThePagedModeDrawsAsFindStepsOn) {
+  open(600, 700, toRaw(ReaderPageTurnMode::curl));
+  auto& curl = view->surfaces().pageCurl();
+  TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
+  model().find().openFind();
+  model().find().runFind("paragraph", false, false);
+  TALVO_WAIT_UNTIL(model().find().readerFind().activeMatch.has_value());
+  const auto start = position();
+  // Every line has a match: stepping on crosses pages, which find shows without a curl.
+  for (int step = 0; step < 24; ++step) {
+    SCOPED_TRACE(step);
+    testsupport::runQueuedWork();
+    auto* shown = pageUnderPointer();
+    ASSERT_NE(shown, nullptr);
+    const auto onCurl = findHighlightsByPage(*shown);
+    // The paged mode's cells for the same pages, kept by the page area under the curl.
+    const auto paged = findHighlightsByPage(view->pageArea().spreadClip());
+    ASSERT_FALSE(onCurl.empty());
+    bool active = false;
+    for (const auto& [page, runs] : onCurl) {
+      ASSERT_TRUE(paged.contains(page)) << page;
+      EXPECT_EQ(runs, paged.at(page)) << page;
+      active |= std::ranges::any_of(runs, [](const auto& run) { return run.starts_with("talvo-active-match"); });
+    }
+    EXPECT_TRUE(active) << "the active match is on the page shown";
+    const auto match = model().find().readerFind().activeMatch;
+    model().find().stepFind(false);
+    TALVO_WAIT_UNTIL(model().find().readerFind().activeMatch != match);
+  }
+  EXPECT_NE(position(), start) << "find went on to later pages";
 }

@@ -216,6 +216,8 @@ ReaderNativePageCurl::PageView* ReaderNativePageCurl::viewFor(const ReaderNative
   auto* raw = view.get();
   views.emplace(page.id, std::move(view));
   queue_allocate();
+  // A page not laid out yet draws nothing: the preparation waits for it to settle.
+  pausePreparation();
   return raw;
 }
 
