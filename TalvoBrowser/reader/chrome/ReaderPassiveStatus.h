@@ -3,7 +3,8 @@
 // with a back arrow (back to the bookshelf, or closing the reader), along the
 // bottom the battery glyph, the clock, and the chapter's page counter with the
 // book's progress. Only the title button takes clicks; the rest lets them
-// through to the page. The clock is read again on every tick of its clock.
+// through to the page. The clock is read again on each tick of the status
+// clock (every 30 s).
 #include <gtkmm.h>
 
 #include <functional>
