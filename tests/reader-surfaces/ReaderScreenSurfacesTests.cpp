@@ -1,16 +1,24 @@
 // The moving surfaces on the real text reader screen (a TextReaderView in a
 // shown window, frames and the paging clock stepped by the test): curl mode
 // curls pages by key, click and swipe and clears its command, each curl page
-// with its own status line whose back button takes clicks; automatic
+// with its own status line whose back button takes clicks and whose clock
+// follows the time, on the page and in its picture for a turn, and with the
+// find highlights the paged mode draws for the same page; automatic
 // paging turns spreads after the interval, scrolls the strip in scroll mode,
 // resumes after a layout change and ends with the reader.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "ManualFrames.h"
+#include "language/AppLanguage.h"
+#include "reader/chrome/ReaderStatusClock.h"
+#include "reader/chrome/ReaderStatusText.h"
 #include "reader/textreader/TextReaderView.h"
+#include "reader/textreader/pages/ReaderPageCell.h"
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/ManualGestureClock.h"
@@ -78,11 +86,48 @@ Gtk::Label* firstLabel(Gtk::Widget& widget) {
   return nullptr;
 }
 
+// The find highlights drawn on each page cell under a widget, by page: each
+// run of a highlight tag as "tag from-to" (characters).
+std::map<std::string, std::set<std::string>> findHighlightsByPage(Gtk::Widget& root) {
+  std::map<std::string, std::set<std::string>> pages;
+  if (auto* cell = dynamic_cast<ReaderPageCell*>(&root)) {
+    auto& runs = pages[cell->pageID()];
+    auto buffer = cell->textView().get_buffer();
+    for (const char* name : {"talvo-find-match", "talvo-active-match"}) {
+      auto tag = buffer->get_tag_table()->lookup(name);
+      if (!tag) continue;
+      for (auto it = buffer->begin(); !it.is_end();) {
+        if (!it.has_tag(tag) && !it.forward_to_tag_toggle(tag)) break;
+        const int from = it.get_offset();
+        it.forward_to_tag_toggle(tag);
+        runs.insert(std::string(name) + " " + std::to_string(from) + "-" + std::to_string(it.get_offset()));
+      }
+    }
+    return pages;
+  }
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+    pages.merge(findHighlightsByPage(*child));
+  return pages;
+}
+
+// A status clock the test moves on; every move is a tick.
+class HandStatusClock : public ReaderStatusClock {
+public:
+  // On a minute: a move within the minute leaves the clock's text as it is.
+  double seconds = 1'800'000'000;
+  double now() const override { return seconds; }
+  void moveOn(double by) {
+    seconds += by;
+    tick.emit();
+  }
+};
+
 struct ReaderScreen : ::testing::Test {
   testsupport::TempTalvoHome home;
   testsupport::TempFolder files;
   runtime::UserDefaults defaults{files.path() / "defaults.json"};
   testsupport::ManualGestureClock clock;
+  HandStatusClock statusClock;
   std::shared_ptr<ManualFrames> frames = std::make_shared<ManualFrames>();
   Gtk::Window window;
   std::unique_ptr<TextReaderView> view;
@@ -96,6 +141,7 @@ struct ReaderScreen : ::testing::Test {
     inputs.openBookshelf = [this] { ++bookshelfOpenings; };
     view = std::make_unique<TextReaderView>(inputs, defaults);
     view->surfaces().setFrameSource(frames);
+    view->surfaces().setStatusClock(statusClock);
     model().autoPageSession().setClock(clock.clock());
     window.set_decorated(false);
     window.set_default_size(width, height);
@@ -395,4 +441,84 @@ TEST_F(ReaderScreen, EachCurlPageDrawsItsOwnStatusLineWithItsPageAndItsBackButto
   EXPECT_EQ(bookshelfOpenings, 1);
   EXPECT_EQ(position(), here);
   EXPECT_FALSE(curl.isTurning());
+}
+
+TEST_F(ReaderScreen, CurlPagesShowTheTimeAsItMovesOnAndTurnWithPicturesOfTheNewTime) {
+  open(600, 700, toRaw(ReaderPageTurnMode::curl));
+  auto& curl = view->surfaces().pageCurl();
+  TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
+  testsupport::runQueuedWork();
+  const auto allReady = [&] {
+    return std::ranges::all_of(curl.keptPageIDs(), [&](const auto& id) { return curl.isPictureReady(id); });
+  };
+  // The clocks of every curl page the surface holds.
+  const auto clocks = [&] {
+    std::set<std::string> texts;
+    for (auto* page = curl.get_first_child(); page; page = page->get_next_sibling())
+      texts.insert(testsupport::namedWidget<Gtk::Label>(*page, "reader.clock").get_text());
+    return texts;
+  };
+  const auto timeNow = [&] { return std::set{readerClockText(statusClock.seconds, AppLanguage::currentTag())}; };
+  TALVO_WAIT_UNTIL(allReady());
+  ASSERT_EQ(clocks(), timeNow());
+
+  // Within the minute nothing on the pages changes, and no picture is made again.
+  statusClock.moveOn(20);
+  EXPECT_EQ(clocks(), timeNow());
+  EXPECT_TRUE(allReady());
+
+  // Ten minutes on the same page: the page shown says so, and the pictures a
+  // turn would draw, taken at the old time, are made again.
+  statusClock.moveOn(10 * 60);
+  auto* shown = pageUnderPointer();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(std::set{testsupport::namedWidget<Gtk::Label>(*shown, "reader.clock").get_text().raw()}, timeNow());
+  EXPECT_EQ(clocks(), timeNow()) << "the next page too";
+  for (const auto& id : curl.keptPageIDs()) EXPECT_FALSE(curl.isPictureReady(id)) << id;
+  TALVO_WAIT_UNTIL(allReady());
+
+  // A minute passing during a curl: the turn ends as usual, the page turned to
+  // shows the time, and the pictures are made again once the curl is done.
+  ASSERT_TRUE(pressKey(GDK_KEY_Right));
+  ASSERT_TRUE(curl.isTurning());
+  frames->frameAfter(0.05);
+  statusClock.moveOn(60);
+  finishCurl();
+  EXPECT_FALSE(curl.isTurning());
+  auto* turnedTo = pageUnderPointer();
+  ASSERT_NE(turnedTo, nullptr);
+  EXPECT_EQ(std::set{testsupport::namedWidget<Gtk::Label>(*turnedTo, "reader.clock").get_text().raw()}, timeNow());
+  TALVO_WAIT_UNTIL(allReady());
+}
+
+TEST_F(ReaderScreen, CurlPagesDrawTheFindHighlightsThePagedModeDrawsAsFindStepsOn) {
+  open(600, 700, toRaw(ReaderPageTurnMode::curl));
+  auto& curl = view->surfaces().pageCurl();
+  TALVO_WAIT_UNTIL(curl.get_mapped() && curl.get_width() > 0);
+  model().find().openFind();
+  model().find().runFind("paragraph", false, false);
+  TALVO_WAIT_UNTIL(model().find().readerFind().activeMatch.has_value());
+  const auto start = position();
+  // Every line has a match: stepping on crosses pages, which find shows without a curl.
+  for (int step = 0; step < 24; ++step) {
+    SCOPED_TRACE(step);
+    testsupport::runQueuedWork();
+    auto* shown = pageUnderPointer();
+    ASSERT_NE(shown, nullptr);
+    const auto onCurl = findHighlightsByPage(*shown);
+    // The paged mode's cells for the same pages, kept by the page area under the curl.
+    const auto paged = findHighlightsByPage(view->pageArea().spreadClip());
+    ASSERT_FALSE(onCurl.empty());
+    bool active = false;
+    for (const auto& [page, runs] : onCurl) {
+      ASSERT_TRUE(paged.contains(page)) << page;
+      EXPECT_EQ(runs, paged.at(page)) << page;
+      active |= std::ranges::any_of(runs, [](const auto& run) { return run.starts_with("talvo-active-match"); });
+    }
+    EXPECT_TRUE(active) << "the active match is on the page shown";
+    const auto match = model().find().readerFind().activeMatch;
+    model().find().stepFind(false);
+    TALVO_WAIT_UNTIL(model().find().readerFind().activeMatch != match);
+  }
+  EXPECT_NE(position(), start) << "find went on to later pages";
 }

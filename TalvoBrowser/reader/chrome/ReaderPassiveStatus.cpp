@@ -5,7 +5,6 @@
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
-#include "foundation/Date.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 #include "reader/chrome/ReaderStatusText.h"
@@ -82,8 +81,10 @@ void ReaderBatteryIndicator::setValues(int percent, ReaderColor color) {
   queue_draw();
 }
 
-ReaderPassiveStatus::ReaderPassiveStatus(ReaderBatteryProvider& provider, std::function<void()> backToBookshelf)
-    : ReaderPassThroughBox(Gtk::Orientation::VERTICAL), batteryProvider(provider), back(std::move(backToBookshelf)) {
+ReaderPassiveStatus::ReaderPassiveStatus(ReaderBatteryProvider& provider, std::function<void()> backToBookshelf,
+                                         ReaderStatusClock& clockSource)
+    : ReaderPassThroughBox(Gtk::Orientation::VERTICAL), batteryProvider(provider), statusClock(clockSource),
+      back(std::move(backToBookshelf)) {
   set_name("reader.passiveStatus");
   add_css_class("reader-passive-status");
   set_hexpand(true);
@@ -121,13 +122,10 @@ ReaderPassiveStatus::ReaderPassiveStatus(ReaderBatteryProvider& provider, std::f
   line.append(progress);
   append(line);
 
-  clockTimer = runtime::runEvery(clockInterval, [this] {
-    refreshLine();
-    return true;
-  });
-  batteryChanged = batteryProvider.signalChanged().connect([this] { refreshLine(); });
-  languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
   applyTexts();
+  clockTicked = statusClock.connectTick([this] { refreshLineOnItsOwn(); });
+  batteryChanged = batteryProvider.signalChanged().connect([this] { refreshLineOnItsOwn(); });
+  languageChanged = AppLanguage::signalChanged().connect([this] { applyTexts(); });
 }
 
 ReaderPassiveStatus::~ReaderPassiveStatus() = default;
@@ -135,7 +133,7 @@ ReaderPassiveStatus::~ReaderPassiveStatus() = default;
 void ReaderPassiveStatus::applyTexts() {
   const auto text = AppLanguage::localized("reader.bookshelf");
   setAccessibleLabel(button, text);
-  refreshLine();
+  refreshLineOnItsOwn();
 }
 
 void ReaderPassiveStatus::update(const ReaderPassiveStatusValues& values, std::function<void()> backToBookshelf) {
@@ -163,15 +161,24 @@ void ReaderPassiveStatus::update(const ReaderPassiveStatusValues& values, std::f
   refreshLine();
 }
 
-void ReaderPassiveStatus::refreshLine() {
+bool ReaderPassiveStatus::refreshLine() {
   auto color = textColor(shown.theme);
   color.alpha = textOpacity;
   const auto percent = batteryPercent(batteryProvider.level());
+  const auto time = readerClockText(statusClock.now(), AppLanguage::currentTag());
+  const auto counter =
+      languageDigits(chapterProgressText(shown.chapterPageInfo, shown.chapterCount), AppLanguage::currentTag());
+  const bool changed = battery.get_visible() != percent.has_value() || (percent && *percent != battery.percent()) ||
+                       clock.get_text().raw() != time || progress.get_text().raw() != counter;
   battery.set_visible(percent.has_value());
   if (percent) battery.setValues(*percent, color);
-  clock.set_text(readerClockText(foundation::Date::now().timeIntervalSince1970(), AppLanguage::currentTag()));
-  progress.set_text(
-      languageDigits(chapterProgressText(shown.chapterPageInfo, shown.chapterCount), AppLanguage::currentTag()));
+  clock.set_text(time);
+  progress.set_text(counter);
+  return changed;
+}
+
+void ReaderPassiveStatus::refreshLineOnItsOwn() {
+  if (refreshLine()) lineChanged.emit();
 }
 
 } // namespace reader

@@ -3,7 +3,8 @@
 // with a back arrow (back to the bookshelf, or closing the reader), along the
 // bottom the battery glyph, the clock, and the chapter's page counter with the
 // book's progress. Only the title button takes clicks; the rest lets them
-// through to the page. The clock is redrawn every 30 s.
+// through to the page. The clock is read again on each tick of the status
+// clock (every 30 s).
 #include <gtkmm.h>
 
 #include <functional>
@@ -12,8 +13,8 @@
 
 #include "reader/chrome/ReaderBatteryProvider.h"
 #include "reader/chrome/ReaderChromeLayer.h"
+#include "reader/chrome/ReaderStatusClock.h"
 #include "reader/chrome/TalvoReaderChromeInputs.h"
-#include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
 class TalvoIcon;
@@ -50,20 +51,27 @@ ReaderPassiveStatusValues passiveStatusValues(const std::vector<ReaderNavigation
 class ReaderPassiveStatus : public ReaderPassThroughBox {
 public:
   static constexpr double textOpacity = 0.54;
-  static constexpr auto clockInterval = std::chrono::seconds(30);
 
-  ReaderPassiveStatus(ReaderBatteryProvider& battery, std::function<void()> backToBookshelf);
+  ReaderPassiveStatus(ReaderBatteryProvider& battery, std::function<void()> backToBookshelf,
+                      ReaderStatusClock& clock = ReaderStatusClock::system());
   ~ReaderPassiveStatus() override;
 
   void update(const ReaderPassiveStatusValues& values, std::function<void()> backToBookshelf);
 
   ReaderBatteryIndicator& batteryIndicator() { return battery; }
 
+  // The line drew other texts or another battery level on its own (the clock's
+  // tick, the battery, the language), not through update().
+  sigc::signal<void()> lineChanged;
+
 private:
-  void refreshLine();
+  // Whether the battery, the clock or the counter now draws differently.
+  bool refreshLine();
+  void refreshLineOnItsOwn();
   void applyTexts();
 
   ReaderBatteryProvider& batteryProvider;
+  ReaderStatusClock& statusClock;
   std::function<void()> back;
   ReaderPassiveStatusValues shown;
   bool hasValues = false;
@@ -78,7 +86,7 @@ private:
   ReaderBatteryIndicator battery;
   Gtk::Label clock;
   Gtk::Label progress;
-  runtime::SourceHandle clockTimer;
+  runtime::ScopedConnection clockTicked;
   runtime::ScopedConnection batteryChanged;
   runtime::ScopedConnection languageChanged;
 };

@@ -216,6 +216,8 @@ ReaderNativePageCurl::PageView* ReaderNativePageCurl::viewFor(const ReaderNative
   auto* raw = view.get();
   views.emplace(page.id, std::move(view));
   queue_allocate();
+  // A page not laid out yet draws nothing: the preparation waits for it to settle.
+  pausePreparation();
   return raw;
 }
 
@@ -364,6 +366,15 @@ void ReaderNativePageCurl::interruptTurn() {
   queue_draw();
 }
 
+void ReaderNativePageCurl::pageRedrawn(const std::string& pageID) {
+  // A running curl keeps the pictures it took; the next turn gets new ones.
+  rendered.erase(pageID);
+  if (unread && unread->pageID == pageID) unread.reset();
+  // What changed is laid out again first: the preparation waits for the page to settle anew.
+  pausePreparation();
+  schedulePreparation();
+}
+
 void ReaderNativePageCurl::on_unmap() {
   interruptTurn();
   pausePreparation();
@@ -469,8 +480,10 @@ bool ReaderNativePageCurl::prepareNextStep() {
     if (!isPictureCurrent(page->id)) {
       // Rendering and reading back are a step each.
       if (unread && unread->pageID == page->id) return picture(page->id) != nullptr;
-      unread = Unread{page->id, views.at(page->id)->pageBackground(), renderPage(page->id)};
-      return static_cast<bool>(unread->texture);
+      auto texture = renderPage(page->id);
+      if (!texture) return false;
+      unread = Unread{page->id, views.at(page->id)->pageBackground(), std::move(texture)};
+      return true;
     }
     auto& kept = rendered.at(page->id);
     if (kept.handedOver < kept.picture->textureCount()) {

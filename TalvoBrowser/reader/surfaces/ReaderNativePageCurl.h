@@ -78,6 +78,9 @@ public:
 
   // What a tap at that point does (also what the click gesture calls).
   void handleTap(ReaderPoint location);
+  // The kept page drew something new on its own (its clock): its picture for
+  // a turn is made again, so a turn never shows what the page showed before.
+  void pageRedrawn(const std::string& pageID);
   // Ends a running curl without finishing it: nothing is reported and the
   // current page shows again (also when the surface leaves the screen).
   void interruptTurn();

@@ -28,13 +28,16 @@ public:
     places.push_back(origin);
     owned.push_back(std::move(cell));
   }
-  // The line spans the whole page, as the chrome's does over the pages.
-  void setStatus(const ReaderPassiveStatusValues& values, std::function<void()> backToBookshelf) {
+  // The line spans the whole page, as the chrome's does over the pages;
+  // `redrawn` runs when it changes on its own (its clock).
+  void setStatus(const ReaderPassiveStatusValues& values, std::function<void()> backToBookshelf,
+                 ReaderStatusClock& clock, std::function<void()> redrawn) {
     if (!status) {
-      status = std::make_unique<ReaderPassiveStatus>(ReaderBatteryProvider::system(), backToBookshelf);
+      status = std::make_unique<ReaderPassiveStatus>(ReaderBatteryProvider::system(), backToBookshelf, clock);
       status->set_parent(*this);
     }
     status->update(values, std::move(backToBookshelf));
+    statusRedrawn = status->lineChanged.connect(std::move(redrawn));
   }
   ~PageContent() override {
     if (gone) gone(this);
@@ -70,6 +73,7 @@ private:
   std::vector<std::unique_ptr<ReaderPageCell>> owned;
   std::vector<ReaderPoint> places;
   std::unique_ptr<ReaderPassiveStatus> status;
+  runtime::ScopedConnection statusRedrawn;
 };
 
 TextReaderSurfaces::TextReaderSurfaces(TextReaderModel& owner, TextReaderPageArea& area, Gtk::Widget& view,
@@ -102,6 +106,12 @@ TextReaderSurfaces::~TextReaderSurfaces() {
 
 void TextReaderSurfaces::setFrameSource(std::shared_ptr<ReaderFrameSource> source) {
   frames = std::move(source);
+  build();
+  apply();
+}
+
+void TextReaderSurfaces::setStatusClock(ReaderStatusClock& clock) {
+  statusClock = &clock;
   build();
   apply();
 }
@@ -231,9 +241,10 @@ ReaderNativeCurlPage TextReaderSurfaces::curlPage(const ReaderPageTarget& target
   page.background.id = curlBackgroundID(identity.themeRawValue, identity.backgroundTextureRawValue);
   page.background.color = settings.pageBackgroundColor();
   if (auto name = assetName(texture)) page.background.imageName = std::string(*name);
-  page.makeContent = [this, spread, status]() -> std::unique_ptr<Gtk::Widget> {
+  page.makeContent = [this, spread, status, id = page.id]() -> std::unique_ptr<Gtk::Widget> {
     auto content = spreadView(spread, true);
-    content->setStatus(status, backToBookshelf());
+    // The surface and its pages go together.
+    content->setStatus(status, backToBookshelf(), *statusClock, [this, id] { curl->pageRedrawn(id); });
     return content;
   };
   return page;

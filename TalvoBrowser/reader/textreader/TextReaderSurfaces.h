@@ -29,6 +29,8 @@ public:
 
   // Builds both surfaces again on another frame source (tests step frames).
   void setFrameSource(std::shared_ptr<ReaderFrameSource> source);
+  // Builds both surfaces again with curl pages whose status lines read this clock (tests move it on).
+  void setStatusClock(ReaderStatusClock& clock);
   // Hands the surfaces the model's state; `container` is the page area's size.
   void update(ReaderSize container, bool rightToLeft);
   // The strip stands in for the pages now.
@@ -57,6 +59,7 @@ private:
   Gtk::Widget& screen;
   std::function<ReaderPageHighlights(const ReaderPageSlice&)> highlights;
   std::shared_ptr<ReaderFrameSource> frames = ReaderFrameSource::display();
+  ReaderStatusClock* statusClock = &ReaderStatusClock::system();
   // Cells on the surfaces draw only; they report nothing.
   ReaderPageCellActions silentCells;
   ReaderSize containerSize;
