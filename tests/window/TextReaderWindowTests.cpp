@@ -592,3 +592,34 @@ TEST(WindowTextReader, TabStaysInAScreenOpenedOverTheBook) {
     }
   }
 }
+
+TEST(WindowTextReader, SettingsOverTheBookOffersNoToolThatActsOnTheHiddenPage) {
+  ReaderChromeWindow window;
+  Gtk::Widget* menu = nullptr;
+  const auto openSettings = [&] {
+    window.press(testsupport::findWidget(*window.root, "desktop.settings"));
+    TALVO_WAIT_UNTIL((menu = window.root->panels().shownPanel(BrowserPanel::moreMenu)) != nullptr &&
+                     menu->get_mapped());
+  };
+  const char* pageTools[] = {"moreMenu.decreaseFont", "moreMenu.increaseFont", "moreMenu.translate",
+                             "moreMenu.screenshot"};
+  openSettings();
+  for (const auto* name : pageTools) EXPECT_FALSE(testsupport::findWidget(*menu, name)->get_sensitive()) << name;
+  // Night mode has a meaning for the book too.
+  EXPECT_TRUE(testsupport::findWidget(*menu, "moreMenu.night")->get_sensitive());
+  const auto scale = window.root->workspace().siteSettings().font().scale;
+  auto& more = window.root->screens().moreMenu();
+  EXPECT_FALSE(more.activate(MoreMenuCommand::increaseFont));
+  EXPECT_FALSE(more.activate(MoreMenuCommand::showTranslation));
+  EXPECT_EQ(window.root->workspace().siteSettings().font().scale, scale);
+  EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::translation));
+
+  // With the book closed they act on the page again.
+  window.press(testsupport::findWidget(*menu, "desktop.settings.close"));
+  TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::moreMenu));
+  ASSERT_TRUE(window.closeWithWindowCommand());
+  window.waitUntilClosed();
+  openSettings();
+  for (const auto* name : {"moreMenu.decreaseFont", "moreMenu.increaseFont", "moreMenu.translate"})
+    EXPECT_TRUE(testsupport::findWidget(*menu, name)->get_sensitive()) << name;
+}
