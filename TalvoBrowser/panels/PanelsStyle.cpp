@@ -35,6 +35,7 @@ button.talvo-menu-plain.talvo-fg-mutedText:disabled { opacity: 1; }
 button.talvo-menu-translate { border-radius: 20px; min-height: 48px; padding: 0 14px; border: none; box-shadow: none;
   background-color: @talvo_control; color: @talvo_text; }
 button.talvo-menu-translate.talvo-menu-on { background-color: @talvo_accent; color: white; }
+button.talvo-menu-translate:disabled { opacity: 0.5; }
 .talvo-menu-translate-title { font-size: 14px; font-weight: 600; }
 .talvo-menu-foot { border-top: 1px solid alpha(@talvo_controlBorder, 0.72); min-height: 40px; }
 .talvo-menu-link-title { font-size: 12px; }

@@ -3,6 +3,7 @@
 #include "sitesettings/NightModeSetting.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/legal/TalvoLegalDocumentView.h"
 #include "app/panels/TalvoFeedbackView.h"
@@ -17,6 +18,10 @@
 #include "sitesettings/WebFontSettings.h"
 
 namespace {
+
+// The entries that act on the web page itself, with no meaning for a book.
+constexpr std::array pageTools{MoreMenuCommand::decreaseFont, MoreMenuCommand::increaseFont,
+                               MoreMenuCommand::showTranslation, MoreMenuCommand::showScreenshot};
 
 // The language list's sizes (the view follows the desktop's text scaling instead).
 constexpr double languageTitleFontSize = 20;
@@ -106,6 +111,7 @@ void BrowserMoreMenu::installCommands() {
     action->set_enabled(bool(run));
     if (run) action->signal_activate().connect([run](const Glib::VariantBase&) { run(); });
     commands->add_action(action);
+    if (run && std::ranges::find(pageTools, command) != pageTools.end()) offeredPageTools.push_back(action);
   }
   auto flash =
       Gio::SimpleAction::create(std::string(moreMenuCommands.name(C::setFlashNativeEnabled)), Glib::VARIANT_TYPE_BOOL);
@@ -120,6 +126,11 @@ void BrowserMoreMenu::installCommands() {
 
 TalvoMoreMenuActions BrowserMoreMenu::moreMenuActions() {
   return {runtime::GObjectRef<GActionGroup>::retain(G_ACTION_GROUP(commands->gobj()))};
+}
+
+void BrowserMoreMenu::refreshPageTools() {
+  const bool bookOverPage = inputs.presentation().isShowing(BrowserPanel::readerPresentation);
+  for (const auto& action : offeredPageTools) action->set_enabled(!bookOverPage);
 }
 
 bool BrowserMoreMenu::activate(MoreMenuCommand command) {
@@ -156,9 +167,14 @@ void BrowserMoreMenu::registerPanels() {
                                   {
                                       .make = [this]() -> std::unique_ptr<TalvoMoreMenuView> {
                                         if (!inputs.tabs.selectedPage()) return nullptr;
+                                        refreshPageTools();
                                         return std::make_unique<TalvoMoreMenuView>(moreMenuValues(), moreMenuActions());
                                       },
-                                      .update = [this](TalvoMoreMenuView& menu) { menu.update(moreMenuValues()); },
+                                      .update =
+                                          [this](TalvoMoreMenuView& menu) {
+                                            refreshPageTools();
+                                            menu.update(moreMenuValues());
+                                          },
                                   });
   registry.add<TalvoH5SpeedView>(BrowserPanel::acceleration, {
     .make = [this, close = closer(BrowserPanel::acceleration)] {

@@ -4,6 +4,7 @@
 // of pages, which the menu and the window's keys step.
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/legal/TalvoLegalDocument.h"
 #include "app/orientation/ScreenOrientationController.h"
@@ -66,6 +67,8 @@ public:
 
   // Runs one of the menu's "more" actions as its entry would; false while it is disabled.
   bool activate(MoreMenuCommand command);
+  // The tools that act on the web page are off while a book lies over it: nothing they did would show.
+  void refreshPageTools();
 
 private:
   void registerPanels();
@@ -76,4 +79,6 @@ private:
   BrowserMoreMenuInputs inputs;
   std::optional<TalvoLegalDocument> legalDocument;
   Glib::RefPtr<Gio::SimpleActionGroup> commands = Gio::SimpleActionGroup::create();
+  // Those of pageTools the window has, off while a book covers the page.
+  std::vector<Glib::RefPtr<Gio::SimpleAction>> offeredPageTools;
 };

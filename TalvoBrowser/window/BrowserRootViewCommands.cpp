@@ -142,6 +142,7 @@ void BrowserRootView::refreshCommandStates() {
   commands_.setEnabled(BrowserWindowCommand::showTabs, panelHost.hasContent(BrowserPanel::tabs));
   for (const auto command : {BrowserWindowCommand::showBookmarks, BrowserWindowCommand::showHistory})
     commands_.setEnabled(command, panelHost.hasContent(BrowserPanel::collection));
+  screens_->moreMenu().refreshPageTools();
 }
 
 void BrowserRootView::root_vfunc() {

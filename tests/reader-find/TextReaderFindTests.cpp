@@ -759,6 +759,41 @@ TEST_F(ReaderScreen, ReadAloudThatCannotStartSaysSoInTheReaderUntilClosedOrStart
   EXPECT_FALSE(model().readAloud().speechFailure().has_value());
 }
 
+TEST_F(ReaderScreen, ReadAloudSheetsLieBelowTheNoticeThatReadingCannotStart) {
+  open();
+  openPlaylistOverTheStage();
+  ASSERT_NE(model().readAloud().speech(), nullptr);
+  speechEngine->fail(readaloud::SpeechEngineFailure::noAudioOutput);
+  TALVO_WAIT_UNTIL(!model().readAloud().speech()->isActive());
+  auto& notice = testsupport::namedWidget<Gtk::Widget>(*view, "reader.notice");
+  ASSERT_TRUE(notice.get_visible());
+  const auto boundsOf = [this](Gtk::Widget& widget) {
+    graphene_rect_t bounds{};
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(view->gobj()), &bounds));
+    return bounds;
+  };
+
+  const std::pair<TalvoReaderPanel, const char*> sheets[] = {{TalvoReaderPanel::ttsPlaylist, "reader.tts.playlistSheet"},
+                                                             {TalvoReaderPanel::ttsTimer, "reader.tts.timerSheet"},
+                                                             {TalvoReaderPanel::ttsSpeed, "reader.tts.speedSheet"},
+                                                             {TalvoReaderPanel::ttsVoices, "reader.tts.voiceSheet"}};
+  for (const auto& [panel, name] : sheets) {
+    model().overlays().setPanel(panel);
+    Gtk::Widget* sheet = nullptr;
+    TALVO_WAIT_UNTIL((sheet = testsupport::findWidget(*view, name)) && sheet->get_mapped() && notice.get_mapped() &&
+                     sheet->get_height() > 0 && notice.get_height() > 0);
+    // Its title stays in sight: the whole sheet, whatever its height, starts under the notice.
+    const auto noticeBounds = boundsOf(notice);
+    EXPECT_GE(boundsOf(*sheet).origin.y, noticeBounds.origin.y + noticeBounds.size.height) << name;
+  }
+
+  // Once the notice is closed the sheets have the whole height again.
+  g_signal_emit_by_name(testsupport::findWidget(*view, "reader.notice.close")->gobj(), "clicked");
+  Gtk::Widget* sheet = nullptr;
+  TALVO_WAIT_UNTIL((sheet = testsupport::findWidget(*view, "reader.tts.voiceSheet")) && sheet->get_mapped() &&
+                   boundsOf(*sheet).origin.y == 0);
+}
+
 TEST_F(ReaderScreen, TheWindowOverviewShowsOverTheReaderAndClosesThroughIt) {
   bool tabSelected = false;
   open(book(), [&]() -> std::optional<WindowOverviewConfiguration> {

@@ -567,3 +567,59 @@ TEST(WindowTextReader, SettingsFromTheToolbarOpenOverTheBookAndCloseBackToIt) {
   // The keys go back to the book, not to the page beneath it.
   TALVO_WAIT_UNTIL(window.window->get_focus() == pages);
 }
+
+TEST(WindowTextReader, TabStaysInAScreenOpenedOverTheBook) {
+  ReaderChromeWindow window;
+  window.press(testsupport::findWidget(*window.root, "desktop.settings"));
+  Gtk::Widget* menu = nullptr;
+  TALVO_WAIT_UNTIL((menu = window.root->panels().shownPanel(BrowserPanel::moreMenu)) != nullptr && menu->get_mapped());
+  window.press(testsupport::findWidget(*menu, "moreMenu.adBlock"));
+  Gtk::Widget* screen = nullptr;
+  TALVO_WAIT_UNTIL((screen = window.root->panels().shownPanel(BrowserPanel::adBlock)) != nullptr &&
+                   screen->get_mapped());
+  ASSERT_NE(window.presentation(), nullptr);
+  window.press(testsupport::findWidget(*screen, "ad-block-custom-rules-row"));
+  auto* editor = testsupport::findWidget(*screen, "ad-block-custom-rules");
+  TALVO_WAIT_UNTIL(editor->get_mapped() && window.window->get_focus() == editor);
+
+  // Past the editor, the last stop, Tab goes round the screen, never into the book beneath it.
+  for (const auto direction : {Gtk::DirectionType::TAB_FORWARD, Gtk::DirectionType::TAB_BACKWARD}) {
+    for (int step = 0; step < 6; ++step) {
+      window.window->child_focus(direction);
+      Gtk::Widget* focus = window.window->get_focus();
+      ASSERT_NE(focus, nullptr);
+      EXPECT_TRUE(focus->is_ancestor(*screen)) << G_OBJECT_TYPE_NAME(focus->gobj()) << " " << focus->get_name();
+    }
+  }
+}
+
+TEST(WindowTextReader, SettingsOverTheBookOffersNoToolThatActsOnTheHiddenPage) {
+  ReaderChromeWindow window;
+  Gtk::Widget* menu = nullptr;
+  const auto openSettings = [&] {
+    window.press(testsupport::findWidget(*window.root, "desktop.settings"));
+    TALVO_WAIT_UNTIL((menu = window.root->panels().shownPanel(BrowserPanel::moreMenu)) != nullptr &&
+                     menu->get_mapped());
+  };
+  const char* pageTools[] = {"moreMenu.decreaseFont", "moreMenu.increaseFont", "moreMenu.translate",
+                             "moreMenu.screenshot"};
+  openSettings();
+  for (const auto* name : pageTools) EXPECT_FALSE(testsupport::findWidget(*menu, name)->get_sensitive()) << name;
+  // Night mode has a meaning for the book too.
+  EXPECT_TRUE(testsupport::findWidget(*menu, "moreMenu.night")->get_sensitive());
+  const auto scale = window.root->workspace().siteSettings().font().scale;
+  auto& more = window.root->screens().moreMenu();
+  EXPECT_FALSE(more.activate(MoreMenuCommand::increaseFont));
+  EXPECT_FALSE(more.activate(MoreMenuCommand::showTranslation));
+  EXPECT_EQ(window.root->workspace().siteSettings().font().scale, scale);
+  EXPECT_FALSE(window.root->presentation().isShowing(BrowserPanel::translation));
+
+  // With the book closed they act on the page again.
+  window.press(testsupport::findWidget(*menu, "desktop.settings.close"));
+  TALVO_WAIT_UNTIL(!window.root->presentation().isShowing(BrowserPanel::moreMenu));
+  ASSERT_TRUE(window.closeWithWindowCommand());
+  window.waitUntilClosed();
+  openSettings();
+  for (const auto* name : {"moreMenu.decreaseFont", "moreMenu.increaseFont", "moreMenu.translate"})
+    EXPECT_TRUE(testsupport::findWidget(*menu, name)->get_sensitive()) << name;
+}

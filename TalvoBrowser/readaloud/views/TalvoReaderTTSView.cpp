@@ -102,6 +102,7 @@ void TalvoReaderTTSView::applyOwnValues() {
   controlsBlock.setBottomInset(current.insets.bottom);
   close.set_margin_top(static_cast<int>(current.insets.top) + closeTopPadding);
   close.set_margin_end(static_cast<int>(current.insets.trailing) + closeTrailingPadding);
+  sheetLayer.set_margin_top(current.sheetTop);
   refreshLayers();
 }
 
@@ -184,7 +185,7 @@ TalvoReaderTTSSheetContext TalvoReaderTTSView::sheetContext() {
       .displayedChunkIndex = ReaderTTSStageLayout::displayChunkIndex(
           controller.isActive() ? controller.currentChunkIndex() : current.shownChunkIndex, count),
       .insets = current.insets,
-      .voiceSheetHeight = voiceSheetHeight(get_height(), current.insets.bottom),
+      .voiceSheetHeight = voiceSheetHeight(get_height() - current.sheetTop, current.insets.bottom),
       .choosePlaylistChunk =
           [this](int index) {
             controller.jumpToChunk(index);

@@ -35,6 +35,8 @@ struct TalvoReaderTTSValues {
   ReaderTTSGradient background = readerTTSPanelGradient();
   // The chunk on the caller's pages, shown until speech runs.
   int shownChunkIndex = 0;
+  // What lies over the panel's top edge (a notice): the sheets keep below it.
+  int sheetTop = 0;
 };
 
 struct TalvoReaderTTSActions {

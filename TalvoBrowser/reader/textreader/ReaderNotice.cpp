@@ -1,5 +1,7 @@
 #include "reader/textreader/ReaderNotice.h"
 
+#include <algorithm>
+
 #include "app/style/Accessibility.h"
 #include "app/style/WidgetCss.h"
 #include "language/AppLanguage.h"
@@ -53,6 +55,16 @@ ReaderNotice::ReaderNotice(std::function<void()> onDismiss)
 void ReaderNotice::show(const std::optional<std::string>& text) {
   if (text) message.set_text(*text);
   set_visible(text.has_value());
+}
+
+int ReaderNotice::bandHeight(int areaWidth) const {
+  if (!get_visible()) return 0;
+  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+  measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+  // Centred, it is as wide as it likes within the area.
+  const int width = std::max(minimum, std::min(natural, areaWidth - 2 * sideMargin));
+  measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+  return topMargin + natural;
 }
 
 void ReaderNotice::applyTexts() {

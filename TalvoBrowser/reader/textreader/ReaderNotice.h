@@ -23,6 +23,8 @@ public:
 
   // Shows the text; none hides the notice.
   void show(const std::optional<std::string>& text);
+  // How far down from the top the shown notice reaches in an area that wide, its margin included; 0 when hidden.
+  int bandHeight(int areaWidth) const;
   Gtk::Button& closeButton() { return close; }
 
 private:

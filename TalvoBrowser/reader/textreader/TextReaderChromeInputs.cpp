@@ -35,7 +35,8 @@ readaloud::ReaderTTSCoverFactory coverFactory(const std::optional<std::filesyste
 // when the model announces the controller.
 class ReadAloudPanelHost : public Gtk::Box {
 public:
-  explicit ReadAloudPanelHost(TextReaderModel& readerModel) : model(readerModel) {
+  ReadAloudPanelHost(TextReaderModel& readerModel, std::function<int()> noticeBand)
+      : model(readerModel), noticeBand(std::move(noticeBand)) {
     set_name("reader.readAloud.host");
     set_hexpand(true);
     set_vexpand(true);
@@ -67,6 +68,7 @@ private:
         .insets = {},
         .background = readaloud::readerTTSPanelGradient(),
         .shownChunkIndex = static_cast<int>(model.pagination().currentChunkIndex()),
+        .sheetTop = noticeBand ? noticeBand() : 0,
     };
   }
 
@@ -91,6 +93,7 @@ private:
   }
 
   TextReaderModel& model;
+  std::function<int()> noticeBand;
   std::vector<std::string> chunks;
   std::unique_ptr<readaloud::TalvoReaderTTSView> view;
   runtime::ScopedConnection overlaysChanged;
@@ -136,8 +139,9 @@ private:
 
 } // namespace
 
-TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryProvider& battery)
-    : TalvoReaderChrome({}, battery), model(readerModel) {
+TextReaderChrome::TextReaderChrome(TextReaderModel& readerModel, ReaderBatteryProvider& battery,
+                                   std::function<int()> noticeBand)
+    : TalvoReaderChrome({}, battery), model(readerModel), noticeBand(std::move(noticeBand)) {
   downloadsSheet.set_name("reader.downloads.sheet");
   downloadsSheet.set_hexpand(true);
   downloadsSheet.set_vexpand(true);
@@ -219,7 +223,7 @@ ReaderChromePanelContents TextReaderChrome::makeContents() {
   contents.fontPicker = sheet(TalvoReaderPanel::fontPicker);
   contents.backgroundPicker = sheet(TalvoReaderPanel::backgroundPicker);
   contents.autoPageSettings = sheet(TalvoReaderPanel::autoPageSettings);
-  contents.readAloud = [&m] { return std::make_unique<ReadAloudPanelHost>(m); };
+  contents.readAloud = [&m, band = noticeBand] { return std::make_unique<ReadAloudPanelHost>(m, band); };
   contents.coverProgress = [&m] { return std::make_unique<ModelCoverProgress>(m); };
   contents.autoPagingChip = [&m, chips] { return std::make_unique<ModelChipLayer<ReaderAutoPageChipLayer>>(m, chips); };
   contents.readAloudChip = [&m, chips] { return std::make_unique<ModelChipLayer<ReaderSpeechOverlay>>(m, chips); };

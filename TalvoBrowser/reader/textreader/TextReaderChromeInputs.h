@@ -7,6 +7,7 @@
 // asks for it.
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace reader {
 
 class TextReaderChrome : public TalvoReaderChrome {
 public:
-  explicit TextReaderChrome(TextReaderModel& model, ReaderBatteryProvider& battery = ReaderBatteryProvider::system());
+  // noticeBand: how far down a notice over the reader reaches, which the read-aloud sheets keep clear of.
+  explicit TextReaderChrome(TextReaderModel& model, ReaderBatteryProvider& battery = ReaderBatteryProvider::system(),
+                            std::function<int()> noticeBand = {});
 
   TalvoReaderChromeInputs makeInputs();
   // The downloads list while it shows inside the reader.
@@ -32,6 +35,7 @@ private:
   ReaderChromePanelContents makeContents();
 
   TextReaderModel& model;
+  std::function<int()> noticeBand;
   ReaderChromeLayer downloadsLayer;
   Gtk::Box downloadsSheet{Gtk::Orientation::VERTICAL};
   Gtk::Box downloadsHeader{Gtk::Orientation::HORIZONTAL, 8};

@@ -101,7 +101,12 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   content.set_vexpand(true);
   add_overlay(content);
   add_overlay(*Gtk::make_managed<TextReaderFindBarLayer>(*readerModel));
-  add_overlay(*Gtk::make_managed<TextReaderChrome>(*readerModel));
+  // The read-aloud sheets lie below the notice: the playlist's title would be under it.
+  add_overlay(*Gtk::make_managed<TextReaderChrome>(*readerModel, ReaderBatteryProvider::system(), [this] {
+    // The chrome may hear of a failure before this view does.
+    showNotice();
+    return notice.bandHeight(get_width());
+  }));
   add_overlay(*Gtk::make_managed<TextReaderWindowOverviewLayer>(*readerModel));
   add_overlay(notice);
 

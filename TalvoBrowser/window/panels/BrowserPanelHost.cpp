@@ -33,6 +33,7 @@ void BrowserPanelHost::drop(BrowserPanel panel) {
   auto widget = std::move(it->second);
   panels.erase(it);
   retireOverlay(overlay, std::move(widget));
+  keepKeysOnTop();
 }
 
 void BrowserPanelHost::dropIfStale(BrowserPanel panel) {
@@ -80,4 +81,15 @@ void BrowserPanelHost::show(const std::vector<BrowserPanel>& wanted) {
   }
   std::erase_if(next, [](const auto& entry) { return !entry.second; });
   panels = std::move(next);
+  keepKeysOnTop();
+}
+
+void BrowserPanelHost::keepKeysOnTop() {
+  // Tab walks the window's widgets in order and would go on from the top panel into
+  // one beneath it (a book under Settings), where the keys are out of sight.
+  bool covered = false;
+  for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+    it->second->set_can_focus(!covered);
+    if (blocksPage(it->first) != BrowserPanelBlocking::none) covered = true;
+  }
 }

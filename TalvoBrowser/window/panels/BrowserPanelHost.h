@@ -37,6 +37,8 @@ public:
 
 private:
   std::unique_ptr<Gtk::Widget> make(BrowserPanel panel);
+  // Only the panels that nothing blocking lies over take the keys.
+  void keepKeysOnTop();
 
   Gtk::Overlay& overlay;
   std::function<void(BrowserPanel)> dismissPlaceholder;
