@@ -325,11 +325,10 @@ void ReaderTTSTextStage::scrollToTarget(bool jump) {
   jumpWhenMapped = !get_mapped();
   if (jumpWhenMapped) return;
   jumps = jump || !animationsEnabled();
-  graphene_rect_t bounds;
   auto adjustment = scroller.get_vadjustment();
+  const auto centred = centredTargetValue();
   // A row made a moment ago has no place yet: try again on the next frame.
-  if (!gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) ||
-      bounds.size.height <= 0) {
+  if (!centred) {
     if (!scrollTick) {
       scrollStart = 0;
       scrollTick =
@@ -338,8 +337,7 @@ void ReaderTTSTextStage::scrollToTarget(bool jump) {
     return;
   }
   scrollFrom = adjustment->get_value();
-  scrollTo = ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height, adjustment->get_page_size(),
-                                                      adjustment->get_upper());
+  scrollTo = *centred;
   if (jumps) {
     adjustment->set_value(scrollTo);
     return;
@@ -349,32 +347,34 @@ void ReaderTTSTextStage::scrollToTarget(bool jump) {
     scrollTick = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return animateScroll(clock); });
 }
 
+std::optional<double> ReaderTTSTextStage::centredTargetValue() {
+  auto* shown = target ? row(target->index) : nullptr;
+  graphene_rect_t bounds;
+  if (!shown || !gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) ||
+      bounds.size.height <= 0)
+    return std::nullopt;
+  auto adjustment = scroller.get_vadjustment();
+  return ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height, adjustment->get_page_size(),
+                                                  adjustment->get_upper());
+}
+
 bool ReaderTTSTextStage::animateScroll(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   if (scrollStart == 0) {
     // The first frame learns where the row is, then the ease-out runs from there.
-    graphene_rect_t bounds;
-    auto* shown = target ? row(target->index) : nullptr;
-    if (!shown || !gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) ||
-        bounds.size.height <= 0)
-      return true;
+    const auto centred = centredTargetValue();
+    if (!centred) return true;
     auto adjustment = scroller.get_vadjustment();
     scrollFrom = adjustment->get_value();
-    scrollTo = ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height,
-                                                        adjustment->get_page_size(), adjustment->get_upper());
+    scrollTo = *centred;
     if (jumps) {
       adjustment->set_value(scrollTo);
       scrollTick = 0;
       return false;
     }
     scrollStart = clock->get_frame_time();
-  } else if (auto* shown = target ? row(target->index) : nullptr) {
+  } else if (const auto centred = centredTargetValue()) {
     // Rows made above on the way move the row down: the glide ends where it is now.
-    graphene_rect_t bounds;
-    auto adjustment = scroller.get_vadjustment();
-    if (gtk_widget_compute_bounds(GTK_WIDGET(shown->gobj()), GTK_WIDGET(content.gobj()), &bounds) &&
-        bounds.size.height > 0)
-      scrollTo = ReaderTTSStageLayout::centredScrollValue(bounds.origin.y, bounds.size.height,
-                                                          adjustment->get_page_size(), adjustment->get_upper());
+    scrollTo = *centred;
   }
   const double t = std::min((clock->get_frame_time() - scrollStart) / microsecondsPerSecond / scrollSeconds, 1.0);
   const double eased = 1 - std::pow(1 - t, 3);

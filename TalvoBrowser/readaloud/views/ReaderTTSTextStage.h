@@ -100,6 +100,8 @@ private:
   // Jump: straight there, without the glide.
   void scrollToTarget(bool jump);
   bool animateScroll(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  // The scroll value that centres the followed row; none while it has no place yet.
+  std::optional<double> centredTargetValue();
   ReaderTTSStagePosition position() const;
 
   ReaderSpeechController& controller;
