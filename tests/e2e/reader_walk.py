@@ -95,6 +95,16 @@ class Shot:
         self.width, self.height = int(fields[1]), int(fields[2])
         self.pixels = data[at + 1:]
 
+    def same_as(self, other, moving_rows=()):
+        """The same picture, leaving out the bands of rows (top, bottom) that are allowed to move."""
+        start = 0
+        for top, bottom in sorted(moving_rows):
+            top, bottom = top * self.width * 3, bottom * self.width * 3
+            if self.pixels[start:top] != other.pixels[start:top]:
+                return False
+            start = max(start, bottom)
+        return self.pixels[start:] == other.pixels[start:]
+
     def luminance(self, x, y):
         i = (y * self.width + x) * 3
         r, g, b = self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
@@ -133,8 +143,8 @@ class Shot:
         return [self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3] for y in range(top, bottom)]
 
 
-def stable_shot(window, previous=None, step="the page"):
-    """The window once it changed from `previous` and two shots in a row agree."""
+def stable_shot(window, previous=None, step="the page", moving_rows=()):
+    """The window once it changed from `previous` and two shots in a row agree (but for `moving_rows`)."""
     last = None
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
@@ -142,10 +152,12 @@ def stable_shot(window, previous=None, step="the page"):
         if previous is not None and shot.pixels == previous.pixels:
             time.sleep(0.05)
             continue
-        if last is not None and shot.pixels == last.pixels:
+        if last is not None and shot.same_as(last, moving_rows):
             return shot
         last = shot
         time.sleep(0.05)
+    if last is not None:
+        save_failure(last, "unsettled-before")
     save_failure(Shot(window), "unsettled")
     raise Failure(f"the window never settled on a new picture after {step}")
 
@@ -196,10 +208,14 @@ def click_until(window, point, what, predicate):
             return wait_until(what, predicate, timeout=5)
         except Failure:
             pass
-    return wait_until(what, predicate)
+    try:
+        return wait_until(what, predicate)
+    except Failure:
+        save_failure(Shot(window), "unanswered")
+        raise
 
 
-def click_to_change(window, point, previous, step, patience=4, settles=True):
+def click_to_change(window, point, previous, step, patience=4, settles=True, moving_rows=()):
     """Clicks a control until the window shows something new: under Xvfb a press that arrives while a layer
     is still settling under a resting pointer can go unseen, so a second and third click are allowed."""
     for _ in range(3):
@@ -208,7 +224,7 @@ def click_to_change(window, point, previous, step, patience=4, settles=True):
         while time.monotonic() < deadline:
             now = Shot(window)
             if now.pixels != previous.pixels:
-                return stable_shot(window, previous, step) if settles else now
+                return stable_shot(window, previous, step, moving_rows) if settles else now
             time.sleep(0.1)
     save_failure(Shot(window), "unchanged")
     raise Failure(f"nothing changed after {step}")
@@ -245,15 +261,20 @@ READ_ALOUD_BUTTON = (1165, 711)
 PLAYLIST_BUTTON = (136, 645)
 FOURTH_PLAYLIST_ROW = (321, 609)
 READ_ALOUD_CLOSE = (1153, 116)
+# Into the silent sink reading runs far faster than it would be heard: the text follows it from row to row
+# and the elapsed time's pill slides along its track without rest, while the controls stay put.
+READING_ROWS = ((80, 612), (676, 722))
 
 
 def check_read_aloud(browser, shot):
     """Reading aloud starts into a silent sink; a chapter picked in the playlist is read from then on."""
     controls = click_to_change(browser.window, MENU_POINT, shot, "a click on the page")
     # Reading starts once the book's text is cut into utterances: a 2 MB book takes a while.
-    panel = click_to_change(browser.window, READ_ALOUD_BUTTON, controls, "the read-aloud button", patience=45)
-    playlist = click_to_change(browser.window, PLAYLIST_BUTTON, panel, "the playlist button")
-    picked = click_to_change(browser.window, FOURTH_PLAYLIST_ROW, playlist, "a playlist row")
+    panel = click_to_change(browser.window, READ_ALOUD_BUTTON, controls, "the read-aloud button", patience=45,
+                            moving_rows=READING_ROWS)
+    playlist = click_to_change(browser.window, PLAYLIST_BUTTON, panel, "the playlist button", moving_rows=READING_ROWS)
+    picked = click_to_change(browser.window, FOURTH_PLAYLIST_ROW, playlist, "a playlist row",
+                             moving_rows=READING_ROWS)
     running(browser)
     # It reads on: the spoken row and the elapsed time move.
     reading = wait_until("reading on after the playlist pick",
