@@ -93,4 +93,6 @@ std::optional<WebPageLoadError> webPageLoadError(const GError& error, bool netwo
   return WebPageLoadError{networkAvailable ? Kind::generic : Kind::offline, detail, std::nullopt};
 }
 
+bool isDroppedAttempt(const GError& error) { return g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
+
 } // namespace nembra

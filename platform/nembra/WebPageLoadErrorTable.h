@@ -30,4 +30,9 @@ const std::vector<WebPageLoadErrorRow>& webPageLoadErrorTable();
 // network, and generic otherwise.
 std::optional<WebPageLoadError> webPageLoadError(const GError& error, bool networkAvailable);
 
+// The engine's network layer gave the attempt up itself: GIO's own cancellation,
+// never the engine's "cancelled" for a stop or a newer load. A busy engine words
+// a certificate it refused this way at times, so the failure says nothing yet.
+bool isDroppedAttempt(const GError& error);
+
 } // namespace nembra

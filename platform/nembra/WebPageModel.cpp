@@ -70,6 +70,7 @@ struct WebPageModel::Signals {
   }
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
+    if (isDroppedAttempt(*error) && self(data)->retryDroppedAttempt(urlFromEngine(failingURI))) return TRUE;
     auto failure = webPageLoadError(*error, g_network_monitor_get_network_available(g_network_monitor_get_default()));
     const auto address = urlFromEngine(failingURI);
     if (!failure) {
@@ -88,6 +89,7 @@ struct WebPageModel::Signals {
   static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* failingURI, GTlsCertificate*, GTlsCertificateFlags,
                                           gpointer data) {
     self(data)->cancelLoadTimeout();
+    self(data)->forgetRequestedLoad();
     const auto address = urlFromEngine(failingURI);
     self(data)->setError(
         WebPageLoadError{WebPageErrorKind::certificate, "The site's security certificate is not trusted.", address});
@@ -278,6 +280,7 @@ void WebPageModel::prepareForDestruction() {
   controllerInput.reset();
   cancelLoadTimeout();
   fallbackLoad.cancel();
+  forgetRequestedLoad();
   for (auto pending : std::exchange(authentications, {})) {
     g_signal_handler_disconnect(pending.engineRequest.get(), pending.cancelledHandler);
     webkit_authentication_request_cancel(pending.engineRequest.get());
@@ -343,7 +346,8 @@ void WebPageModel::updateState() {
     changed.emit();
   }
   // The secure attempt of a typed address and its plain-http retry are one load.
-  const bool loading = webkit_web_view_is_loading(view.get()) || plainFallback || fallbackLoad.isActive();
+  const bool loading = webkit_web_view_is_loading(view.get()) || plainFallback || fallbackLoad.isActive() ||
+                       droppedAttemptRetry.isActive();
   if (loading != isLoading_) {
     isLoading_ = loading;
     loadingChanged.emit();
@@ -365,6 +369,7 @@ void WebPageModel::setError(std::optional<WebPageLoadError> error) {
 void WebPageModel::navigationCommitted() {
   ++revision;
   plainFallback.reset();
+  forgetRequestedLoad();
   resetReadingModes();
   auto url = urlFromEngine(webkit_web_view_get_uri(view.get()));
   shouldRecordVisit = url && isWebURL(*url) && !committingReload;
@@ -470,6 +475,9 @@ void WebPageModel::load(const WebURLRequest& request) {
   committingReload = false;
   fallbackLoad.cancel();
   plainFallback.reset();
+  droppedAttemptRetry.cancel();
+  requested = request;
+  droppedAttemptRetriesLeft = droppedAttemptRetries;
   setError(std::nullopt);
   prepareNavigationTo(request.url);
   if (request.cachePolicy == WebURLRequest::CachePolicy::reloadIgnoringCache && currentURL_ == request.url) {
@@ -509,6 +517,27 @@ bool WebPageModel::fallBackToPlainHTTP(const WebPageLoadError& failure) {
   return true;
 }
 
+bool WebPageModel::retryDroppedAttempt(const std::optional<foundation::URL>& failedAddress) {
+  if (!requested || failedAddress != requested->url || droppedAttemptRetriesLeft == 0) return false;
+  const int left = droppedAttemptRetriesLeft - 1;
+  g_debug("The engine dropped its attempt at %s: trying it again", failedAddress->string().c_str());
+  // Not from inside the engine's failure signal. The plain-http fallback stays
+  // with the secure address, which is tried again.
+  droppedAttemptRetry = runtime::runAfter(std::chrono::milliseconds(0), [this, left] {
+    auto fallback = std::move(plainFallback);
+    load(WebURLRequest{*requested});
+    plainFallback = std::move(fallback);
+    droppedAttemptRetriesLeft = left;
+  });
+  return true;
+}
+
+void WebPageModel::forgetRequestedLoad() {
+  requested.reset();
+  droppedAttemptRetriesLeft = 0;
+  droppedAttemptRetry.cancel();
+}
+
 bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& readAccessFolder) {
   if (destroyed) return false;
   const auto filePath = file.filePath();
@@ -521,6 +550,7 @@ bool WebPageModel::loadFile(const foundation::URL& file, const foundation::URL& 
   const auto relative = fileCanonical.lexically_relative(folderCanonical);
   if (relative.empty() || *relative.begin() == "..") return false;
   setError(std::nullopt);
+  forgetRequestedLoad();
   siteUserAgent.reset();
   applyUserAgent();
   loadAsked = true;
@@ -538,6 +568,7 @@ void WebPageModel::reload() {
   }
   committingReload = true;
   setError(std::nullopt);
+  forgetRequestedLoad();
   if (currentURL_) prepareNavigationTo(*currentURL_);
   webkit_web_view_reload(view.get());
 }
@@ -545,6 +576,7 @@ void WebPageModel::reload() {
 void WebPageModel::stop() {
   if (destroyed) return;
   cancelLoadTimeout();
+  forgetRequestedLoad();
   fallbackLoad.cancel();
   plainFallback.reset();
   webkit_web_view_stop_loading(view.get());
@@ -564,6 +596,7 @@ void WebPageModel::goForward() { navigateInHistory(true); }
 
 void WebPageModel::navigateInHistory(bool forward) {
   if (destroyed || !(forward ? canGoForward() : canGoBack())) return;
+  forgetRequestedLoad();
   // Cover the view with its current look until the other page has loaded.
   const int startRevision = revision;
   snapshot(WebSnapshotRegion::visible,
@@ -587,6 +620,7 @@ void WebPageModel::armLoadTimeout(std::optional<std::chrono::milliseconds> timeo
   loadTimeout = runtime::runAfter(std::max(shortestLoadTimeout, *timeout), [this] {
     if (!isLoading_) return;
     auto requested = urlFromEngine(webkit_web_view_get_uri(view.get())); // before the stop puts it back
+    forgetRequestedLoad();
     webkit_web_view_stop_loading(view.get());
     setError(WebPageLoadError{WebPageErrorKind::timedOut, "The request timed out.", std::move(requested)});
     endLoadingNow();

@@ -326,6 +326,16 @@ private:
   // The secure attempt (of that address, when one is given) ended another way:
   // the page stops counting as loading for it.
   void dropPlainHTTPFallback(const std::optional<foundation::URL>& failedAddress = std::nullopt);
+  // The request last asked of load() and the tries left when the engine drops
+  // its attempt itself; none once it commits, is stopped, times out or another
+  // navigation starts.
+  std::optional<WebURLRequest> requested;
+  int droppedAttemptRetriesLeft = 0;
+  static constexpr int droppedAttemptRetries = 2;
+  runtime::SourceHandle droppedAttemptRetry;
+  // Loads the request again for a dropped attempt at its address; false when no try is left.
+  bool retryDroppedAttempt(const std::optional<foundation::URL>& failedAddress);
+  void forgetRequestedLoad();
 
   struct PendingAuthentication {
     WebHTTPAuthenticationRequest request;

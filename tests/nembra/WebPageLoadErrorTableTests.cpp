@@ -109,4 +109,25 @@ TEST(WebPageLoadErrorTable, LoadsStoppedOnPurposeShowNoError) {
   for (const auto& c : cases) EXPECT_FALSE(mapped(c)) << c.name;
 }
 
+// Only GIO's own cancellation is the engine giving up an attempt; its
+// "cancelled" for a stop or a newer load must never bring the load back.
+TEST(WebPageLoadErrorTable, OnlyTheNetworkLayersOwnCancellationIsADroppedAttempt) {
+  const struct {
+    const char* name;
+    GQuark domain;
+    int code;
+    bool dropped;
+  } cases[] = {
+      {"GIO cancelled", G_IO_ERROR, G_IO_ERROR_CANCELLED, true},
+      {"stopped or replaced", WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, false},
+      {"refused certificate", G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, false},
+      {"closed", G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, false},
+  };
+  for (const auto& c : cases) {
+    GError* error = g_error_new_literal(c.domain, c.code, "Operation was cancelled");
+    EXPECT_EQ(nembra::isDroppedAttempt(*error), c.dropped) << c.name;
+    g_error_free(error);
+  }
+}
+
 } // namespace
