@@ -167,14 +167,9 @@ void BrowserMoreMenu::registerPanels() {
                                   {
                                       .make = [this]() -> std::unique_ptr<TalvoMoreMenuView> {
                                         if (!inputs.tabs.selectedPage()) return nullptr;
-                                        refreshPageTools();
                                         return std::make_unique<TalvoMoreMenuView>(moreMenuValues(), moreMenuActions());
                                       },
-                                      .update =
-                                          [this](TalvoMoreMenuView& menu) {
-                                            refreshPageTools();
-                                            menu.update(moreMenuValues());
-                                          },
+                                      .update = [this](TalvoMoreMenuView& menu) { menu.update(moreMenuValues()); },
                                   });
   registry.add<TalvoH5SpeedView>(BrowserPanel::acceleration, {
     .make = [this, close = closer(BrowserPanel::acceleration)] {

@@ -78,10 +78,7 @@ TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoRead
 TalvoReaderTTSView::~TalvoReaderTTSView() = default;
 
 void TalvoReaderTTSView::update(TalvoReaderTTSValues values) {
-  if (values.background != current.background) {
-    bandsHeight = -1;
-    queue_draw();
-  }
+  if (values.background != current.background) queue_draw();
   current = std::move(values);
   textStage.update(stageValues());
   applyOwnValues();
@@ -107,12 +104,8 @@ void TalvoReaderTTSView::applyOwnValues() {
 }
 
 void TalvoReaderTTSView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-  if (const int height = get_height(); height != bandsHeight) {
-    bands = readerTTSGradientBands(current.background, height);
-    bandsHeight = height;
-  }
   const auto width = static_cast<float>(get_width());
-  for (const auto& band : bands) {
+  for (const auto& band : readerTTSGradientBands(current.background, get_height())) {
     const GdkRGBA colour{static_cast<float>(band.colour.red / 255.0), static_cast<float>(band.colour.green / 255.0),
                          static_cast<float>(band.colour.blue / 255.0), 1};
     const graphene_rect_t area =

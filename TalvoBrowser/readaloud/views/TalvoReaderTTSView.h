@@ -100,9 +100,6 @@ private:
   Gtk::Box sheetLayer;
   std::unique_ptr<Gtk::Widget> sheet;
   std::optional<TalvoReaderPanel> sheetPanel;
-  // The background's bands for the height last drawn.
-  std::vector<ReaderTTSBand> bands;
-  int bandsHeight = -1;
   Gtk::Button close;
   TalvoIcon closeIcon{TalvoIconAsset::close, closeIconSize};
   runtime::ScopedConnection controllerConnection, languageConnection, activeConnection;
