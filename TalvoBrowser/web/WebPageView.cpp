@@ -62,6 +62,10 @@ WebPageView::WebPageView(nembra::WebPageModel& page, WebPageViewInputs viewInput
     refreshLayers();
     if (attached && model.loadError()) reportMetadata();
   }));
+  connections.add(model.backForwardChanged.connect([this] {
+    // Back from a failed load: the tab is on the page in the view again.
+    if (attached && reportedFailure && !model.loadError() && !model.isLoading()) reportMetadata();
+  }));
   connections.add(model.navigationTransitionSnapshotChanged.connect([this] { refreshLayers(); }));
 
   signal_map().connect([this] { attachPageHandlers(); });
@@ -154,9 +158,11 @@ void WebPageView::detachPageHandlers() {
 
 void WebPageView::reportMetadata() {
   if (const auto& failure = model.loadError(); failure && failure->address) {
+    reportedFailure = true;
     if (inputs.showFailedAddress) inputs.showFailedAddress(inputs.tabID, *failure->address);
     return;
   }
+  reportedFailure = false;
   if (inputs.updateMetadata) inputs.updateMetadata(inputs.tabID, model.title(), model.sessionRestorationURL());
 }
 

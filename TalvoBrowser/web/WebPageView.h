@@ -94,6 +94,8 @@ private:
   std::optional<foundation::URL> seenCurrentURL;
   std::optional<foundation::URL> seenRestorationURL;
   bool seenLoading = false;
+  // The tab was last told of a failed address, not of the page in the view.
+  bool reportedFailure = false;
 
   nembra::WebViewContainer container;
   TalvoWebErrorView errorView;

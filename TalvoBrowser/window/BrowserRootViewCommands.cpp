@@ -103,7 +103,10 @@ void BrowserRootView::installCommands() {
              if (presentation_.isShowing(BrowserPanel::readerPresentation)) return readerSession_.closeReader();
              address_.dismissAddressInput();
              if (presentation_.isShowing(BrowserPanel::homeBookshelf)) return goHome();
-             if (auto* page = workspace_->tabs().selectedPage()) page->goBack();
+             auto* page = workspace_->tabs().selectedPage();
+             // A tab whose first load failed came from its home page.
+             if (page && page->failedBeforeAnyPage()) return goHome();
+             if (page) page->goBack();
            }},
           {T::goForward, leavingBook([this] {
              address_.dismissAddressInput();

@@ -47,7 +47,9 @@ void BrowserToolbar::installCommands() {
       {C::goBack,
        [this, selectedPage] {
          if (inputs.presentation().isShowing(BrowserPanel::homeBookshelf)) return inputs.goHome();
-         if (auto* page = selectedPage()) page->goBack();
+         auto* page = selectedPage();
+         if (page && page->failedBeforeAnyPage()) return inputs.goHome();
+         if (page) page->goBack();
        }},
       {C::showRecentHistory,
        [this] {

@@ -355,7 +355,15 @@ void WebPageModel::updateState() {
   }
 }
 
-bool WebPageModel::canGoBack() const { return view && webkit_web_view_can_go_back(view.get()); }
+bool WebPageModel::showsUncommittedFailure() const {
+  return loadError_ && loadError_->address && loadError_->address != currentURL_;
+}
+
+bool WebPageModel::canGoBack() const {
+  return view && (webkit_web_view_can_go_back(view.get()) || showsUncommittedFailure());
+}
+
+bool WebPageModel::failedBeforeAnyPage() const { return showsUncommittedFailure() && !currentURL_; }
 bool WebPageModel::canGoForward() const { return view && webkit_web_view_can_go_forward(view.get()); }
 
 void WebPageModel::setError(std::optional<WebPageLoadError> error) {
@@ -591,7 +599,19 @@ void WebPageModel::endLoadingNow() {
   changed.emit();
 }
 
-void WebPageModel::goBack() { navigateInHistory(false); }
+void WebPageModel::goBack() {
+  if (destroyed) return;
+  // The page before a failed load is still what the view holds: going back
+  // to it is taking the failure away, not a step in the engine's history.
+  if (showsUncommittedFailure() && currentURL_) {
+    forgetRequestedLoad();
+    setError(std::nullopt);
+    backForwardChanged.emit();
+    changed.emit();
+    return;
+  }
+  navigateInHistory(false);
+}
 void WebPageModel::goForward() { navigateInHistory(true); }
 
 void WebPageModel::navigateInHistory(bool forward) {

@@ -98,8 +98,12 @@ public:
   // starts a load in it): settings that need a reload go to its first load.
   bool hasLoadedAnything() const { return loadAsked; }
   double estimatedProgress() const { return progress; }
+  // Back also leaves a failed load that committed nothing: the view still
+  // holds the page before it, or none when the failure was its first load.
   bool canGoBack() const;
   bool canGoForward() const;
+  // A failed first load: there is no page in this view to go back to.
+  bool failedBeforeAnyPage() const;
   // Where the viewport stands in the document ("3/12"), from the page's scroll reports; empty before one.
   const std::string& pageInfo() const { return pageInfo_; }
   // Reading modes switched by the toggles below; a new document starts with all off.
@@ -262,6 +266,7 @@ private:
   void prepareNavigationTo(const foundation::URL& url);
   void applyUserAgent();
   void navigateInHistory(bool forward);
+  bool showsUncommittedFailure() const;
   void connectFindController();
   void runResourceScript(const char* resource, const nlohmann::json& arguments,
                          std::function<void(std::optional<nlohmann::json>)> completion);

@@ -3,6 +3,7 @@
 // without TLS, loads that fail and titles that come late.
 #include <gtest/gtest.h>
 
+#include "chrome/commands/BrowserWindowCommand.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "language/AppLanguage.h"
 #include "runtime/UserDefaults.h"
@@ -123,12 +124,52 @@ TEST_F(AddressWindowTest, AFailedLoadLeavesItsOwnAddressInTheFieldAndTitle) {
   EXPECT_EQ(root().address().addressText(), server.url("/bravo"));
 }
 
+// Back from a failed load is the page the person was on: the page before the
+// failure, or the home page when the tab's first load failed.
+TEST_F(AddressWindowTest, BackAfterAFailedLoadReturnsToThePageThePersonWasOn) {
+  std::string closed;
+  {
+    LoopbackServer gone;
+    closed = gone.url("/nothing");
+  }
+  auto& back = testsupport::namedButton(root().desktopToolbar(), "desktop.back");
+  auto failThenPressBack = [&] {
+    type(closed);
+    TALVO_WAIT_UNTIL(page()->loadError().has_value() && !page()->isLoading());
+    TALVO_WAIT_UNTIL(back.get_sensitive());
+    back.activate();
+  };
+
+  type(server.url("/alpha"));
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+  type(server.url("/bravo"));
+  TALVO_WAIT_UNTIL(shows(server.url("/bravo")));
+  failThenPressBack();
+  TALVO_WAIT_UNTIL(!page()->loadError() && root().address().addressText() == server.url("/bravo"));
+  ASSERT_NE(root().pageArea().shownPageView(), nullptr);
+  EXPECT_FALSE(root().pageArea().shownPageView()->isShowingErrorPage());
+  EXPECT_EQ(page()->currentURL()->string(), server.url("/bravo")) << "Back skipped the page the person was on";
+  EXPECT_EQ(workspace().tabs().selectedTab()->url->string(), server.url("/bravo"));
+  TALVO_WAIT_UNTIL(root().windowTitle() == "Bravo \u2014 TalvoBrowser");
+  // The engine's own history goes on from there.
+  back.activate();
+  TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
+
+  // A new tab's first load fails: Back leads to its home page.
+  root().commands().activate(BrowserWindowCommand::newTab);
+  TALVO_WAIT_UNTIL(!workspace().tabs().selectedTab()->url);
+  failThenPressBack();
+  TALVO_WAIT_UNTIL(!workspace().tabs().selectedTab()->url);
+  EXPECT_EQ(root().address().addressText(), "");
+}
+
 // Titles that arrive after the first commit, and pages seen again, keep their history titles.
 TEST_F(AddressWindowTest, HistoryKeepsTitlesOfRevisitedPagesAndLateTitles) {
   type(server.url("/alpha"));
   TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
   type(server.url("/bravo"));
-  TALVO_WAIT_UNTIL(shows(server.url("/bravo")) && page()->canGoBack());
+  // The title is a report of its own, which may come after the load ends on a busy machine.
+  TALVO_WAIT_UNTIL(shows(server.url("/bravo")) && page()->canGoBack() && historyTitle(server.url("/bravo")) == "Bravo");
   page()->goBack();
   TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
   type(server.url("/alpha"));
