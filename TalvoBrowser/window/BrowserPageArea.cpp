@@ -1,10 +1,28 @@
 #include "window/BrowserPageArea.h"
 
+#include <algorithm>
+
+#include "palvik/ColorSchemeMonitor.h"
+#include "palvik/TalvoPalette.h"
 #include "web/WebPageView.h"
+
+namespace {
+
+Gdk::RGBA plainPageColor(bool isPrivate) {
+  const auto look =
+      isPrivate ? PaletteLook::privateBrowsing : TalvoPalette::look(palvik::ColorSchemeMonitor::shared().current());
+  const auto color = TalvoPalette::canvas.resolved(look);
+  Gdk::RGBA rgba;
+  rgba.set_rgba(color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha);
+  return rgba;
+}
+
+} // namespace
 
 BrowserPageArea::BrowserPageArea(BrowserPageAreaInputs in) : inputs(std::move(in)) {
   area.set_hexpand(true);
   area.set_vexpand(true);
+  stage.drawnAtRest = [this](const Glib::RefPtr<Gdk::Paintable>& picture) { keepPicture(picture); };
 }
 
 BrowserPageArea::~BrowserPageArea() { release(); }
@@ -33,6 +51,11 @@ WebPageView* BrowserPageArea::shownPageView() {
 }
 
 void BrowserPageArea::release() {
+  stage.drawnAtRest = nullptr;
+  stage.rest();
+  pictures.clear();
+  homePicture.reset();
+  privateHomePicture.reset();
   showHomeView(false);
   while (!offscreenPages.empty()) stopFollowingOffscreenPage(offscreenPages.begin()->first);
   if (pageView && inputs.pageViewLeaving) inputs.pageViewLeaving();
@@ -76,8 +99,66 @@ void BrowserPageArea::refresh() {
     }
   }
   showHomeView(!pageView && !showsAIChat && !showsAISplit);
+  shownContentTab = tab ? std::optional(tab->id) : std::nullopt;
+  shownContentIsPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+  forgetPicturesOfClosedTabs();
   if (inputs.refreshAISplits) inputs.refreshAISplits();
   inputs.refreshed();
+}
+
+// --- Address swipe -----------------------------------------------------------
+
+void BrowserPageArea::keepPicture(const Glib::RefPtr<Gdk::Paintable>& picture) {
+  if (homeView) (shownContentIsPrivate ? privateHomePicture : homePicture) = picture;
+  if (!shownContentTab) return;
+  const auto kept = std::ranges::find(pictures, *shownContentTab, &decltype(pictures)::value_type::first);
+  if (kept != pictures.end() && kept + 1 == pictures.end()) {
+    kept->second = picture;
+    return;
+  }
+  if (kept != pictures.end())
+    pictures.erase(kept);
+  else if (pictures.size() >= keptPictures)
+    pictures.erase(pictures.begin());
+  pictures.emplace_back(*shownContentTab, picture);
+}
+
+void BrowserPageArea::forgetPicturesOfClosedTabs() {
+  const auto& session = inputs.tabs.session();
+  std::erase_if(pictures, [&](const auto& kept) { return !session.tab(kept.first); });
+}
+
+std::vector<foundation::UUID> BrowserPageArea::picturedTabs() const {
+  std::vector<foundation::UUID> tabs;
+  for (const auto& kept : pictures) tabs.push_back(kept.first);
+  return tabs;
+}
+
+BrowserPageAreaStage::Neighbour BrowserPageArea::neighbourOf(const foundation::UUID& tabID, bool isNext) const {
+  const auto tab = inputs.tabs.session().tab(tabID);
+  const bool isPrivate = tab && tab->privacy == ostrel::TabPrivacy::privateBrowsing;
+  BrowserPageAreaStage::Neighbour neighbour{.picture = {}, .plain = plainPageColor(isPrivate), .isNext = isNext};
+  if (const auto kept = std::ranges::find(pictures, tabID, &decltype(pictures)::value_type::first);
+      kept != pictures.end()) {
+    neighbour.picture = kept->second;
+    return neighbour;
+  }
+  // Never drawn here: a tab without a page, or whose page has gone nowhere, is the home page;
+  // the swipe never makes a page.
+  const auto* page = tab ? inputs.tabs.page(tabID) : nullptr;
+  const bool showsPage = page && (tab->url || page->currentURL());
+  if (!showsPage) neighbour.picture = isPrivate ? privateHomePicture : homePicture;
+  return neighbour;
+}
+
+void BrowserPageArea::showAddressSwipe(const std::optional<foundation::UUID>& target, bool targetsNextTab,
+                                       double offset) {
+  if (!target) return stage.rest();
+  // The neighbour's picture is looked up once per swipe; the finger only moves it.
+  const auto& shown = stage.neighbour();
+  if (shown && shownSwipeTarget == target && shown->isNext == targetsNextTab) return stage.showSwipe(offset, *shown);
+  shownSwipeTarget = target;
+  stage.showSwipe(offset, neighbourOf(*target, targetsNextTab));
 }
 
 std::string BrowserPageArea::shownURL() const {
@@ -87,8 +168,10 @@ std::string BrowserPageArea::shownURL() const {
 }
 
 void BrowserPageArea::focusShownPage() {
-  if (auto* shown = shownPageView()) gtk_widget_grab_focus(GTK_WIDGET(shown->page().webView()));
-  else if (auto* root = area.get_root()) gtk_root_set_focus(root->gobj(), nullptr);
+  if (auto* shown = shownPageView())
+    gtk_widget_grab_focus(GTK_WIDGET(shown->page().webView()));
+  else if (auto* root = area.get_root())
+    gtk_root_set_focus(root->gobj(), nullptr);
 }
 
 void BrowserPageArea::followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID) {

@@ -1,7 +1,9 @@
 #pragma once
 // The page area of the window: the selected tab's page view or the native
 // home page. A page that leaves the screen while its tab lives on is still
-// followed, so its tab keeps its title and address.
+// followed, so its tab keeps its title and address. While the address capsule
+// is swiped, the area follows the finger and the neighbouring tab comes in
+// beside it, drawn from the last picture of what it showed.
 #include <gtkmm.h>
 
 #include <functional>
@@ -13,6 +15,7 @@
 
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
+#include "window/BrowserPageAreaStage.h"
 #include "workspace/WorkspaceTabs.h"
 
 class WebPageView;
@@ -22,7 +25,8 @@ struct BrowserPageAreaInputs {
   WorkspaceTabs& tabs;
   // What the view of a tab's page reports to and asks of the window.
   std::function<WebPageViewInputs(const ostrel::BrowserTab&)> pageInputs;
-  std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::URL>&)> updateTabMetadata;
+  std::function<void(const foundation::UUID&, const std::string&, const std::optional<foundation::URL>&)>
+      updateTabMetadata;
   // A tab that has loaded nothing shows the home page.
   std::function<bool()> isShowingInternalHomePage;
   // The window's keys are on this widget or inside it.
@@ -52,7 +56,10 @@ public:
   BrowserPageArea(const BrowserPageArea&) = delete;
   BrowserPageArea& operator=(const BrowserPageArea&) = delete;
 
-  Gtk::Box& widget() { return area; }
+  // Pictures of this many tabs are kept for the swipe.
+  static constexpr std::size_t keptPictures = 8;
+
+  Gtk::Widget& widget() { return stage; }
   // The chats of AI tabs, shown in place of the page when the selected tab has one.
   void setAITabLayer(Gtk::Widget& layer);
   // The splits of tabs whose page shows beside an AI pane.
@@ -75,19 +82,38 @@ public:
   // Keys go to the shown page, or nowhere while the home page shows.
   void focusShownPage();
 
+  // The address swipe as it stands: the layers moved by `offset` with the
+  // target tab beside them; no target: at rest.
+  void showAddressSwipe(const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset);
+  const BrowserPageAreaStage& swipeStage() const { return stage; }
+  // The tabs whose last picture is kept.
+  std::vector<foundation::UUID> picturedTabs() const;
+
 private:
   void dropPageView();
   void showHomeView(bool shows);
   void followOffscreenPage(nembra::WebPageModel* page, const foundation::UUID& tabID);
   void stopFollowingOffscreenPage(nembra::WebPageModel* page);
+  void keepPicture(const Glib::RefPtr<Gdk::Paintable>& picture);
+  void forgetPicturesOfClosedTabs();
+  BrowserPageAreaStage::Neighbour neighbourOf(const foundation::UUID& tabID, bool isNext) const;
 
   BrowserPageAreaInputs inputs;
   Gtk::Box area{Gtk::Orientation::VERTICAL};
+  BrowserPageAreaStage stage{area};
   std::unique_ptr<Gtk::Widget> homeView;
   std::unique_ptr<WebPageView> pageView;
   std::optional<foundation::UUID> shownTab;
   nembra::WebPageModel* shownPage = nullptr;
-  bool pageHadFocus = false;  // the dropped page view held the keys
+  bool pageHadFocus = false; // the dropped page view held the keys
   std::map<nembra::WebPageModel*, runtime::ConnectionSet> offscreenPages;
   runtime::SourceHandle pendingPageCreation;
+  // The tab the area shows since its last refresh.
+  std::optional<foundation::UUID> shownContentTab;
+  bool shownContentIsPrivate = false;
+  std::optional<foundation::UUID> shownSwipeTarget;
+  // Oldest first.
+  std::vector<std::pair<foundation::UUID, Glib::RefPtr<Gdk::Paintable>>> pictures;
+  // The home page as a regular and as a private tab last showed it.
+  Glib::RefPtr<Gdk::Paintable> homePicture, privateHomePicture;
 };

@@ -428,6 +428,10 @@ BrowserScreens::BrowserScreens(BrowserScreensInputs inputs)
           .readAloud = [this] { webReadAloud_.readAloud(); },
           .showReadAloudSettings = [this] { webReadAloud_.showReadAloudSettings(); },
           .showBookshelf = [this] { readerBookshelf_.showReaderBookshelf(); },
+          .addressSwipeChanged =
+              [this](const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset) {
+                in.pageArea.showAddressSwipe(target, targetsNextTab, offset);
+              },
       }) {}
 
 Gtk::Window* BrowserScreens::window() { return dynamic_cast<Gtk::Window*>(in.view.get_root()); }

@@ -81,12 +81,11 @@ BrowserToolbar::~BrowserToolbar() {
   for (auto& slot : desktopSlots) inputs.desktopConfiguredActions.remove(*slot);
 }
 
-Gtk::Window* BrowserToolbar::window() const {
-  return dynamic_cast<Gtk::Window*>(inputs.pageOverlay.get_root());
-}
+Gtk::Window* BrowserToolbar::window() const { return dynamic_cast<Gtk::Window*>(inputs.pageOverlay.get_root()); }
 
 TalvoToolbarActions BrowserToolbar::configuredActions() const {
-  return decodeStoredToolbarActions(runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey, ""));
+  return decodeStoredToolbarActions(
+      runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey, ""));
 }
 
 void BrowserToolbar::saveToolbarActions(const TalvoToolbarActions& actions) {
@@ -120,8 +119,7 @@ void BrowserToolbar::setWindowWidth(int width) {
   if (next == layout_) return;
   layout_ = next;
   // A swipe under way does not survive the change of chrome.
-  swipeTarget.reset();
-  swipeOffset = 0;
+  dropAddressSwipe();
   inputs.refreshChrome();
 }
 
@@ -256,25 +254,43 @@ std::optional<AddressToolbarTabPreview> BrowserToolbar::tabPreview(bool next) co
   return AddressToolbarTabPreview{url ? url->string() : std::string(), isPrivate(tab), url.has_value()};
 }
 
+void BrowserToolbar::publishAddressSwipe() {
+  if (inputs.addressSwipeChanged) inputs.addressSwipeChanged(swipeTarget, swipeTargetsNext, swipeOffset);
+}
+
+void BrowserToolbar::dropAddressSwipe() {
+  const bool wasUnderWay = swipeTarget || swipeOffset != 0;
+  swipeOffset = 0;
+  swipeTarget.reset();
+  if (wasUnderWay) publishAddressSwipe();
+}
+
 bool BrowserToolbar::beginAddressSwipe(bool next) {
   const auto id = inputs.tabs.neighbourTabID(next);
   if (!id || id == inputs.workspaceTabs.session().selectedTabID()) return false;
   swipeTarget = id;
   swipeTargetsNext = next;
   swipeOffset = 0;
+  publishAddressSwipe();
   return true;
+}
+
+void BrowserToolbar::updateAddressSwipe(double offset) {
+  if (offset == swipeOffset) return;
+  swipeOffset = offset;
+  if (swipeTarget) publishAddressSwipe();
 }
 
 void BrowserToolbar::endAddressSwipe(bool committed) {
   if (committed) return;
-  swipeOffset = 0;
-  swipeTarget.reset();
+  dropAddressSwipe();
 }
 
 void BrowserToolbar::finishAddressSwipe(bool next) {
-  const auto target = swipeTarget ? swipeTarget : inputs.tabs.neighbourTabID(next);
-  swipeOffset = 0;
-  swipeTarget.reset();
+  auto target = swipeTarget ? swipeTarget : inputs.tabs.neighbourTabID(next);
+  // A tab closed while the finger was on its way is no target.
+  if (target && !inputs.workspaceTabs.session().tab(*target)) target.reset();
+  dropAddressSwipe();
   if (!target) return;
   inputs.updatePresentation([](BrowserPresentationState& state) { state.hide(BrowserPanel::homeBookshelf); });
   inputs.tabs.selectTab(*target);

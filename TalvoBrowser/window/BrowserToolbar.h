@@ -86,6 +86,9 @@ struct BrowserToolbarInputs {
   std::function<void()> readAloud = {};
   std::function<void()> showReadAloudSettings = {};
   std::function<void()> showBookshelf = {};
+  // The tab swipe as it stands, after each change: the page area draws it. No target: none under way.
+  std::function<void(const std::optional<foundation::UUID>& target, bool targetsNextTab, double offset)>
+      addressSwipeChanged = {};
 };
 
 // Reports its width when it changes: the window's layout follows it.
@@ -142,7 +145,7 @@ public:
   AddressToolbarValues toolbarValues();
   // The tab swipe of the capsule.
   bool beginAddressSwipe(bool next);
-  void updateAddressSwipe(double offset) { swipeOffset = offset; }
+  void updateAddressSwipe(double offset);
   void endAddressSwipe(bool committed);
   void finishAddressSwipe(bool next);
   std::optional<AddressToolbarTabPreview> tabPreview(bool next) const;
@@ -167,6 +170,8 @@ private:
   void refreshAddressInput(bool touchChromeShown);
   void clearFocus();
   Gtk::Window* window() const;
+  void publishAddressSwipe();
+  void dropAddressSwipe();
 
   BrowserToolbarInputs inputs;
   BrowserChromeLayout layout_ = BrowserChromeLayout::desktop;

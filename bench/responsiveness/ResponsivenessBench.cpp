@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressSwipeRows.h"
 #include "ContentBlockingRows.h"
 #include "ReaderPageRows.h"
 #include "ReaderRows.h"
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
   for (auto& action : contentBlockingActions()) actions.push_back(std::move(action));
   for (auto& action : readerActions(folder)) actions.push_back(std::move(action));
   for (auto& action : readerPageActions(folder)) actions.push_back(std::move(action));
+  for (auto& action : addressSwipeActions(folder)) actions.push_back(std::move(action));
   // A name on the command line runs only that action.
   std::vector<Row> rows;
   for (const auto& [name, action] : actions)

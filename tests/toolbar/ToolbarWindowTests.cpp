@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <array>
+#include <cmath>
+
 #include "app/Shortcuts.h"
 #include "chrome-suggestions/PressReturn.h"
+#include "chrome/addresstoolbar/AddressCapsule.h"
 #include "chrome/addresstoolbar/TalvoToolbarConfigurationView.h"
 #include "chrome/commands/DesktopMenuCommand.h"
 #include "chrome/suggestions/TalvoAddressInputView.h"
 #include "panels/fullscreen/TalvoFullscreenControls.h"
+#include "reader-pages/DrawnPages.h"
 #include "runtime/UserDefaults.h"
 #include "sitesettings/touchpaging/TalvoTouchPagingView.h"
 #include "support/FindWidget.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/PaintedFrame.h"
 #include "web/WebPageView.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
@@ -64,6 +70,8 @@ struct ToolbarWindowTest : ::testing::Test {
     for (int i = 0; i < 60; ++i) article += "<p>A paragraph of the article with enough words to read on and on.</p>";
     server.handle("/article", LoopbackResponse::html(article + "</article>"));
     server.handle("/plain", LoopbackResponse::html("<title>Plain</title><p>short</p>"));
+    server.handle("/red", LoopbackResponse::html("<title>Red</title><body style='background:#ff0000'>"));
+    server.handle("/blue", LoopbackResponse::html("<title>Blue</title><body style='background:#0000ff'>"));
   }
   void TearDown() override { SetUp(); }
 
@@ -77,6 +85,28 @@ struct ToolbarWindowTest : ::testing::Test {
                        !shown.root->workspace().tabs().selectedPage()->isLoading());
     }();
   }
+};
+
+using Colour = std::array<int, 3>;
+constexpr Colour red{255, 0, 0}, blue{0, 0, 255};
+
+// Whether a frame painted after the call shows the colour at that point of the widget.
+bool draws(Gtk::Widget& widget, int x, int y, Colour colour) {
+  if (!testsupport::waitForPaintedFrame(widget)) return false;
+  const auto pixels = readertest::drawn(widget);
+  if (!pixels || x < 0 || y < 0 || x >= pixels->width || y >= pixels->height) return false;
+  const auto seen = pixels->rgb(x, y);
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (std::abs(seen[i] - colour[i]) > 40) return false;
+  return true;
+}
+
+// The capsule's own gesture, reporting a finger (or the mouse) as GTK does.
+struct CapsuleFinger {
+  AddressCapsule& capsule;
+  void down() { g_signal_emit_by_name(capsule.dragGesture().gobj(), "drag-begin", capsule.get_width() / 2.0, 20.0); }
+  void moveBy(double dx) { g_signal_emit_by_name(capsule.dragGesture().gobj(), "drag-update", dx, 0.0); }
+  void lift(double dx) { g_signal_emit_by_name(capsule.dragGesture().gobj(), "drag-end", dx, 0.0); }
 };
 
 void tap(TalvoToolbarDualActionButton& button) {
@@ -289,4 +319,132 @@ TEST_F(ToolbarWindowTest, TheCapsuleOpensTheAddressSheetAndSwipesBetweenTabs) {
   capsule->dragEnded();
   TALVO_WAIT_UNTIL(shown.root->workspace().tabs().session().selectedTabID() != second);
   EXPECT_EQ(shown.root->address().addressText(), server.url("/article"));
+}
+
+TEST_F(ToolbarWindowTest, SwipingTheCapsuleSlidesThePageAreaAndBringsTheNeighbourIn) {
+  ShownWindow shown("toolbar-swipe-page", 500);
+  auto& tabs = shown.root->workspace().tabs();
+  auto& area = shown.root->pageArea().widget();
+  const auto& stage = shown.root->pageArea().swipeStage();
+  open(shown, "/red", "Red");
+  const auto redTab = tabs.session().selectedTabID();
+  TALVO_WAIT_UNTIL(shown.touchShown() && draws(area, 100, 100, red));
+  shown.root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/blue")).value());
+  TALVO_WAIT_UNTIL(tabs.selectedPage() && tabs.selectedPage()->title() == "Blue");
+  const auto blueTab = tabs.session().selectedTabID();
+  TALVO_WAIT_UNTIL(draws(area, 100, 100, blue));
+  auto* capsule = shown.toolbar().addressToolbar().slot(A::address)->capsule();
+  ASSERT_TRUE(capsule);
+  TALVO_WAIT_UNTIL(capsule->get_width() > 0);
+  CapsuleFinger finger{*capsule};
+  const int width = area.get_width(), middle = area.get_height() / 2;
+
+  // Leftward the next tab comes in from the right, rightward the previous one from the left
+  // (with two tabs both are the red one); let go short of the commit distance, all springs back.
+  struct Way {
+    double dx;
+    int neighbourX, pageX;
+  };
+  for (const auto& [dx, neighbourX, pageX] : {Way{-100, width - 50, 50}, Way{100, 50, width - 50}}) {
+    SCOPED_TRACE(dx);
+    finger.down();
+    finger.moveBy(dx / 2);
+    finger.moveBy(dx);
+    EXPECT_EQ(shown.toolbar().addressSwipeTarget(), redTab);
+    EXPECT_EQ(stage.offset(), dx);
+    TALVO_WAIT_UNTIL(draws(area, neighbourX, middle, red));
+    EXPECT_TRUE(draws(area, pageX, middle, blue));
+    // The page view itself moved with the finger.
+    auto* pageView = shown.root->pageArea().shownPageView();
+    ASSERT_TRUE(pageView);
+    graphene_rect_t bounds{};
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(pageView->gobj()), area.gobj(), &bounds));
+    EXPECT_EQ(bounds.origin.x, dx);
+    finger.moveBy(dx / 2);
+    finger.lift(dx / 2);
+    TALVO_WAIT_UNTIL(!shown.toolbar().addressSwipeTarget() && !capsule->swipe().suppressesTap());
+    EXPECT_EQ(stage.offset(), 0);
+    EXPECT_FALSE(stage.neighbour());
+    EXPECT_EQ(tabs.session().selectedTabID(), blueTab);
+    TALVO_WAIT_UNTIL(draws(area, neighbourX, middle, blue));
+  }
+
+  // Let go beyond it, the swipe selects the neighbour.
+  finger.down();
+  finger.moveBy(-100);
+  finger.lift(-100);
+  TALVO_WAIT_UNTIL(tabs.session().selectedTabID() == redTab && !capsule->swipe().suppressesTap());
+  EXPECT_EQ(stage.offset(), 0);
+  EXPECT_FALSE(stage.neighbour());
+  TALVO_WAIT_UNTIL(draws(area, width - 50, middle, red) && draws(area, 50, middle, red));
+
+  // Two fingers on a touchpad swipe the same way, and lifting them ends the swipe.
+  auto* touchpad = capsule->touchpadScroll().gobj();
+  gboolean handled = FALSE;
+  for (int step = 0; step < 10; ++step) g_signal_emit_by_name(touchpad, "scroll", 10.0, 0.0, &handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(shown.toolbar().addressSwipeTarget(), blueTab);
+  EXPECT_EQ(stage.offset(), -100);
+  EXPECT_EQ(stage.neighbour()->isNext, true);
+  g_signal_emit_by_name(touchpad, "scroll-end");
+  TALVO_WAIT_UNTIL(tabs.session().selectedTabID() == blueTab);
+  TALVO_WAIT_UNTIL(draws(area, 50, middle, blue));
+}
+
+TEST_F(ToolbarWindowTest, TheSwipeOutlivesRushedCancelsAndNeighboursStillLoadingOrJustClosed) {
+  LoopbackResponse slow;
+  // Past what the engine reads before it shows anything.
+  slow.chunks = {"<title>Slow</title><body style='background:#0000ff'><!--" + std::string(4096, '.') + "-->"};
+  slow.neverFinish = true;
+  server.handle("/slow", slow);
+  ShownWindow shown("toolbar-swipe-rush", 500);
+  auto& tabs = shown.root->workspace().tabs();
+  const auto& stage = shown.root->pageArea().swipeStage();
+  open(shown, "/red", "Red");
+  const auto redTab = tabs.session().selectedTabID();
+  shown.root->tabs().openURLInNewTab(foundation::URL::parse(server.url("/slow")).value());
+  const auto slowTab = tabs.session().selectedTabID();
+  TALVO_WAIT_UNTIL(tabs.selectedPage() && tabs.selectedPage()->title() == "Slow");
+  EXPECT_TRUE(tabs.selectedPage()->isLoading());
+  shown.root->tabs().selectTab(redTab);
+  TALVO_WAIT_UNTIL(shown.touchShown());
+  auto* capsule = shown.toolbar().addressToolbar().slot(A::address)->capsule();
+  ASSERT_TRUE(capsule);
+  TALVO_WAIT_UNTIL(capsule->get_width() > 0);
+  CapsuleFinger finger{*capsule};
+
+  // A hundred swipes started and let go as fast as the events come.
+  for (int swipe = 0; swipe < 100; ++swipe) {
+    finger.down();
+    finger.moveBy(-100);
+    finger.moveBy(-20);
+    finger.lift(-20);
+    testsupport::runQueuedWork();
+  }
+  TALVO_WAIT_UNTIL(!shown.toolbar().addressSwipeTarget() && !capsule->swipe().suppressesTap());
+  EXPECT_EQ(tabs.session().selectedTabID(), redTab);
+  EXPECT_EQ(stage.offset(), 0);
+  EXPECT_FALSE(stage.neighbour());
+
+  // Into the tab whose page is still loading.
+  finger.down();
+  finger.moveBy(-100);
+  EXPECT_EQ(shown.toolbar().addressSwipeTarget(), slowTab);
+  EXPECT_TRUE(stage.neighbour());
+  finger.lift(-100);
+  TALVO_WAIT_UNTIL(tabs.session().selectedTabID() == slowTab && !capsule->swipe().suppressesTap());
+  EXPECT_TRUE(tabs.selectedPage()->isLoading());
+
+  // The neighbour closed while the finger is on its way: the swipe ends where it is.
+  finger.down();
+  finger.moveBy(-100);
+  ASSERT_EQ(shown.toolbar().addressSwipeTarget(), redTab);
+  shown.root->tabs().closeTab(redTab);
+  finger.moveBy(-140);
+  finger.lift(-140);
+  TALVO_WAIT_UNTIL(!shown.toolbar().addressSwipeTarget() && !capsule->swipe().suppressesTap());
+  EXPECT_EQ(tabs.session().selectedTabID(), slowTab);
+  EXPECT_EQ(stage.offset(), 0);
+  EXPECT_FALSE(stage.neighbour());
+  EXPECT_EQ(shown.root->pageArea().picturedTabs(), std::vector<foundation::UUID>{slowTab});
 }

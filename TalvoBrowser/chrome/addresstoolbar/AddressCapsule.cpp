@@ -13,8 +13,10 @@ constexpr int textPadding = 10;
 void setAddressText(Gtk::Label& label, const std::string& address) {
   const auto shown = addressDisplayText(address);
   label.set_text(shown.empty() ? AppLanguage::localized("toolbar.searchHint") : shown);
-  if (shown.empty()) label.add_css_class("talvo-capsule-hint");
-  else label.remove_css_class("talvo-capsule-hint");
+  if (shown.empty())
+    label.add_css_class("talvo-capsule-hint");
+  else
+    label.remove_css_class("talvo-capsule-hint");
 }
 
 void styleText(Gtk::Label& label) {
@@ -65,12 +67,26 @@ AddressCapsule::AddressCapsule() {
   nextCard.box.set_parent(*this);
 
   // Ahead of the buttons, without taking the press from them.
-  auto drag = Gtk::GestureDrag::create();
   drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   drag->signal_drag_begin().connect([this](double, double) { dragBegan(); });
   drag->signal_drag_update().connect([this](double dx, double dy) { dragChanged(dx, dy); });
   drag->signal_drag_end().connect([this](double, double) { dragEnded(); });
   add_controller(drag);
+
+  touchpad->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+  touchpad->signal_scroll().connect(
+      [this](double dx, double dy) {
+        // A mouse wheel scrolls; only a touchpad's fingers slide the capsule.
+        const auto event = touchpad->get_current_event();
+        if (event && event->get_device() && event->get_device()->get_source() == Gdk::InputSource::MOUSE) return false;
+        const bool inWheelUnits =
+            event && gtk_event_controller_scroll_get_unit(touchpad->gobj()) == GDK_SCROLL_UNIT_WHEEL;
+        const double scale = inWheelUnits ? touchpadPointsPerWheelUnit : 1.0;
+        return touchpadScrolled(dx * scale, dy * scale);
+      },
+      false);
+  touchpad->signal_scroll_end().connect([this] { touchpadEnded(); });
+  add_controller(touchpad);
 }
 
 AddressCapsule::~AddressCapsule() {
@@ -101,8 +117,10 @@ void AddressCapsule::showCard(Card& card, const std::optional<AddressToolbarTabP
   card.secure.set_opacity(addressShowsSecureIcon(preview->addressText) ? 1 : 0);
   card.data.set_visible(preview->showsDataButton);
   // A private neighbour's card is dark whatever the capsule is.
-  if (preview->isPrivate) card.box.add_css_class("talvo-capsule-dark");
-  else card.box.remove_css_class("talvo-capsule-dark");
+  if (preview->isPrivate)
+    card.box.add_css_class("talvo-capsule-dark");
+  else
+    card.box.remove_css_class("talvo-capsule-dark");
 }
 
 void AddressCapsule::update(const AddressToolbarValues& newValues, const AddressToolbarActions& newActions) {
@@ -163,19 +181,44 @@ void AddressCapsule::dragChanged(double dx, double dy) {
   };
   if (const auto offset = tracker.dragChanged(dx, dy, context)) {
     setShownOffset(*offset);
-    if (actions.updateAddressSwipe) actions.updateAddressSwipe(*offset);
+    reportOffset(*offset);
   }
 }
 
 void AddressCapsule::dragEnded() {
   const auto settling = tracker.dragEnded(static_cast<double>(areaWidth));
   if (!settling) {
-    tapReleaseTimer = runtime::runAfter(AddressSwipeRules::tapReleaseDelay, [this] { tracker.releaseTapSuppression(); });
+    tapReleaseTimer =
+        runtime::runAfter(AddressSwipeRules::tapReleaseDelay, [this] { tracker.releaseTapSuppression(); });
     return;
   }
-  if (actions.updateAddressSwipe) actions.updateAddressSwipe(settling->targetOffset);
   animateTo(settling->targetOffset, settling->duration);
   settleTimer = runtime::runAfter(settling->duration, [this, plan = *settling] { finishSwipe(plan); });
+}
+
+bool AddressCapsule::touchpadScrolled(double dx, double dy) {
+  if (!touchpadActive) {
+    touchpadActive = true;
+    touchpadX = touchpadY = 0;
+    dragBegan();
+  }
+  // Content follows the fingers: scrolling towards the right moves the capsule left.
+  touchpadX -= dx;
+  touchpadY -= dy;
+  dragChanged(touchpadX, touchpadY);
+  touchpadQuiet = runtime::runAfter(touchpadPause, [this] { touchpadEnded(); });
+  return tracker.phase() != AddressSwipeTracker::Phase::idle;
+}
+
+void AddressCapsule::touchpadEnded() {
+  if (!touchpadActive) return;
+  touchpadActive = false;
+  touchpadQuiet.cancel();
+  dragEnded();
+}
+
+void AddressCapsule::reportOffset(double offset) {
+  if (actions.updateAddressSwipe) actions.updateAddressSwipe(offset);
 }
 
 void AddressCapsule::animateTo(double target, std::chrono::milliseconds duration) {
@@ -183,6 +226,7 @@ void AddressCapsule::animateTo(double target, std::chrono::milliseconds duration
   auto clock = get_frame_clock();
   if (!clock) {
     setShownOffset(target);
+    reportOffset(target);
     tickID = 0;
     return;
   }
@@ -193,6 +237,8 @@ void AddressCapsule::animateTo(double target, std::chrono::milliseconds duration
     const double t = std::clamp(static_cast<double>(frames->get_frame_time() - startTime) / length, 0.0, 1.0);
     const double eased = 1 - (1 - t) * (1 - t); // ease out
     setShownOffset(start + (target - start) * eased);
+    // The page area follows the capsule home.
+    reportOffset(shownOffset);
     if (t < 1) return true;
     tickID = 0;
     return false;

@@ -1,8 +1,9 @@
 #pragma once
 // The touch toolbar's address area: the capsule with the page's address and
 // the site-controls button, and the neighbouring tabs' cards beside it. A
-// click on the address asks for address input; a horizontal drag slides the
-// capsule and, released far enough, switches to the neighbouring tab.
+// click on the address asks for address input; a horizontal drag (a finger on
+// a touch screen, the mouse, or two fingers on a touchpad) slides the capsule
+// and, released far enough, switches to the neighbouring tab.
 #include <gtkmm.h>
 
 #include <chrono>
@@ -22,6 +23,10 @@ public:
   static constexpr int siteControlsIconSize = 24;
   static constexpr int siteControlsFrame = 42;
   static constexpr int cardDataIconSize = 22;
+  // A wheel-unit step of a touchpad is this many points of finger travel.
+  static constexpr double touchpadPointsPerWheelUnit = 20;
+  // Without an end from the system (X11 sends none), fingers at rest this long have lifted.
+  static constexpr auto touchpadPause = std::chrono::milliseconds(150);
 
   AddressCapsule();
   ~AddressCapsule() override;
@@ -32,6 +37,13 @@ public:
   void dragBegan();
   void dragChanged(double dx, double dy);
   void dragEnded();
+  // Two-finger touchpad movement, as its controller reports it: a drag of the capsule.
+  bool touchpadScrolled(double dx, double dy);
+  void touchpadEnded();
+
+  // The controllers themselves: tests emit their signals as GTK would.
+  Gtk::GestureDrag& dragGesture() { return *drag; }
+  Gtk::EventControllerScroll& touchpadScroll() { return *touchpad; }
 
   const AddressSwipeTracker& swipe() const { return tracker; }
   Gtk::Button& addressButton() { return address; }
@@ -55,6 +67,7 @@ private:
   void showCard(Card& card, const std::optional<AddressToolbarTabPreview>& preview);
   void setShownOffset(double offset);
   void animateTo(double target, std::chrono::milliseconds duration);
+  void reportOffset(double offset);
   void finishSwipe(AddressSwipeSettling settling);
 
   AddressToolbarValues values;
@@ -70,6 +83,12 @@ private:
   TalvoIcon secureIcon{TalvoIconAsset::httpsPage, secureIconSize};
   Gtk::Label addressText;
   TalvoIcon siteControlsIcon{TalvoIconAsset::data, siteControlsIconSize};
+
+  Glib::RefPtr<Gtk::GestureDrag> drag = Gtk::GestureDrag::create();
+  Glib::RefPtr<Gtk::EventControllerScroll> touchpad = Gtk::EventControllerScroll::create();
+  bool touchpadActive = false;
+  double touchpadX = 0, touchpadY = 0;
+  runtime::SourceHandle touchpadQuiet;
 
   guint tickID = 0;
   runtime::SourceHandle settleTimer;
