@@ -52,7 +52,6 @@ BrowserWebReadAloud::BrowserWebReadAloud(BrowserWebReadAloudInputs in) : inputs(
                         .setCurrentChunkIndex = [this](int index) { currentChunkIndex_ = index; },
                         .openBookshelf = {},
                         .startReading = [this] { readAloud(); },
-                        .makeCover = {},
                         .sheets = inputs.sheets,
                     });
               },

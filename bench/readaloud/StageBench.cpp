@@ -72,7 +72,7 @@ int main() {
   for (int run = 0; run < runs; ++run) {
     stageTimes.push_back(firstFrame(window, [&] {
       return std::make_unique<ReaderTTSTextStage>(
-          controller, ReaderTTSStageValues{.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}}, nullptr);
+          controller, ReaderTTSStageValues{.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}});
     }));
     labelTimes.push_back(firstFrame(window, [&] {
       auto scroller = std::make_unique<Gtk::ScrolledWindow>();
@@ -98,7 +98,7 @@ int main() {
   // The rows after the first frame come between frames: the time until the rows the viewport needs are made and drawn.
   {
     const auto start = std::chrono::steady_clock::now();
-    ReaderTTSTextStage all(controller, {.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}}, nullptr);
+    ReaderTTSTextStage all(controller, {.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}});
     window.set_child(all);
     while (all.isMakingRows() || !all.get_mapped()) g_main_context_iteration(nullptr, true);
     // The last rows may have been drawn already: a frame is asked for.
@@ -109,7 +109,7 @@ int main() {
   }
 
   // Re-marking: the controller moves word by word through the chunks; each move redraws the marks.
-  ReaderTTSTextStage stage(controller, {.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}}, nullptr);
+  ReaderTTSTextStage stage(controller, {.title = "Page", .chunks = chunks, .chapters = {{"Page", 0}}});
   window.set_child(stage);
   while (!stage.get_mapped()) g_main_context_iteration(nullptr, true);
   controller.start(chunks, {{"Page", 0}}, 0, 0, "Page", 0);

@@ -13,14 +13,17 @@
 #include "../reader/SyntheticBooks.h"
 #include "export/epub/TalvoEPUBDocumentRenderer.h"
 #include "export/epub/TalvoEPUBWriter.h"
+#include "readaloud/text/ReaderSpeechParagraph.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
 #include "readaloud/views/sheets/ReaderTTSPlaylistSheet.h"
 #include "reader/chrome/ReaderCatalogDrawer.h"
 #include "reader/formats/ReaderDocumentStream.h"
 #include "reader/library/ReaderLibraryStore.h"
+#include "reader/textreader/TextReaderSettingBindings.h"
 #include "reader/textreader/TextReaderView.h"
 #include "runtime/BackgroundWork.h"
 #include "runtime/FileStorage.h"
+#include "runtime/UserDefaults.h"
 
 namespace responsiveness {
 
@@ -175,6 +178,69 @@ Row openStage(std::string action) {
         stage.window.set_child(*view);
       },
       [&] { return findNamed(GTK_WIDGET(stage.window.gobj()), spokenRow) != nullptr; });
+}
+
+// --- Read-aloud panel of a 20,000-chunk book, opened over the reader ---------------------
+
+// As long as a text book gets: 32 MiB of text in chunks of a chapter each.
+constexpr int panelBookChunks = 20'000;
+constexpr int panelSpokenChunk = 15'001;
+constexpr std::size_t panelSpokenParagraph = 9;
+
+reader::ReaderDocument panelBook() {
+  const std::string paragraph = "他走在路上，看着远方的山，心中想着过去的事情。天色渐渐暗了下来，风也大了。\n";
+  std::string body;
+  while (body.size() < 1500) body += paragraph;
+  reader::ReaderDocument document;
+  document.id = foundation::UUID::random();
+  document.title = "长篇小说";
+  std::vector<std::string> chunks;
+  chunks.reserve(panelBookChunks);
+  for (int i = 0; i < panelBookChunks; ++i) {
+    const auto title = "第" + std::to_string(i + 1) + "章 风起云涌";
+    chunks.push_back(title + "\n" + body);
+    document.chapters.push_back({title, i});
+  }
+  document.chunks = reader::ReaderChunkList(std::move(chunks));
+  return document;
+}
+
+// From the panel asked for to its spoken paragraph painted, while the book is read aloud far into it.
+Row openBookPanel(std::string action) {
+  Stage stage;
+  runtime::UserDefaults::standard().setBool(reader::TextReaderSettingKeys::operationGuideSeen, true);
+  reader::TextReaderInputs inputs;
+  inputs.source = reader::TextReaderSource::inMemory(panelBook());
+  auto* view = Gtk::make_managed<reader::TextReaderView>(std::move(inputs), runtime::UserDefaults::standard());
+  auto& model = view->model();
+  model.readAloud().setSpeechControllerFactory([] {
+    return std::make_unique<readaloud::ReaderSpeechController>(readaloud::ReaderSpeechControllerDependencies{
+        std::make_unique<SilentEngine>(), readaloud::mainLoopSpeechScheduler()});
+  });
+  stage.window.set_child(*view);
+  const auto readyAt = [&](int chunk) {
+    return [&model, chunk] {
+      auto& pagination = model.pagination();
+      return pagination.paginationReady() && pagination.currentChunkIndex() == chunk &&
+             !pagination.currentPages().empty();
+    };
+  };
+  stage.waitUntilPainted(readyAt(0));
+  model.pagination().goToChunk(panelSpokenChunk);
+  stage.waitUntilPainted(readyAt(panelSpokenChunk));
+  model.readAloud().startReadAloud();
+  auto* speech = model.readAloud().speech();
+  benchsupport::spinUntil([&] { return speech && speech->isActive(); });
+  const auto paragraphs =
+      readaloud::ReaderSpeechParagraph::paragraphs(model.loading().document()->chunks[panelSpokenChunk]);
+  speech->seekToCharacterOffset(paragraphs.at(panelSpokenParagraph).range.location);
+  const std::string spokenRow = "reader.tts.paragraph." + std::to_string(panelSpokenParagraph);
+  auto row = timeAction(
+      std::move(action), firstFrameBarMs, stage, [&] { model.overlays().setPanel(TalvoReaderPanel::tts); },
+      [&] { return findNamed(GTK_WIDGET(stage.window.gobj()), spokenRow) != nullptr; });
+  speech->stop();
+  stage.window.unset_child();
+  return row;
 }
 
 Row openPlaylist(std::string action) {
@@ -351,6 +417,7 @@ const std::map<std::string, FreshRow, std::less<>>& freshRows() {
       {"catalog", {"catalog, 5,000 chapters, first opening", openCatalog}},
       {"stage", {"read-aloud stage, 5,000 chapters, first", openStage}},
       {"playlist", {"playlist, 5,000 chapters, first opening", openPlaylist}},
+      {"bookpanel", {"read-aloud book panel, 20,000 chunks, first", openBookPanel}},
   };
   return rows;
 }
@@ -395,6 +462,8 @@ std::vector<Action> readerActions(const fs::path& folder) {
   actions.push_back({"stage", [] { return secondOpening(openStage, "read-aloud stage, 5,000 chapters, again"); }});
   actions.push_back(
       {"playlist", [] { return secondOpening(openPlaylist, "playlist, 5,000 chapters, second opening"); }});
+  actions.push_back(
+      {"bookpanel", [] { return secondOpening(openBookPanel, "read-aloud book panel, 20,000 chunks, again"); }});
   actions.push_back({"epubappend", [folder] { return appendChapter(folder, false); }});
   actions.push_back({"epubappendmemory", [folder] { return appendChapter(folder, true); }});
   actions.push_back({"epubappendformer", [folder] { return appendChapter(folder, false, true); }});

@@ -6,6 +6,9 @@
 // read-aloud panel and chips; the windows badge asking for its count.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "../readaloud/FakeSpeechEngine.h"
 #include "../readaloud/ManualSpeechScheduler.h"
 #include "../reader-pages/DrawnPages.h"
@@ -379,25 +382,36 @@ TEST(TextReaderChrome, ReadAloudStartsSpeechShowsItsPanelAndTheChipsFollowTheirR
   EXPECT_FALSE(pagingChip->get_visible());
 }
 
-TEST(TextReaderChrome, TheReadAloudPanelShowsTheBooksOwnCoverPicture) {
+TEST(TextReaderChrome, TheReadAloudPanelShowsTheBooksOwnCoverPictureOrElseItsGeneratedCover) {
   constexpr guint32 coverColour = 0xc81e3cff;
-  ReaderScreen screen(testsupport::plainImage(60, 90, coverColour));
-  auto& chrome = screen.chrome();
-  auto& model = screen.model();
-  model.overlays().setPanel(TalvoReaderPanel::controls);
-  activateShown(namedButton(chrome.controls(), "reader.readAloud"));
-  ASSERT_TRUE(testsupport::spinUntil(
-      [&] { return model.overlays().panel() == TalvoReaderPanel::tts && panelContent(chrome); }));
-  ReaderBookCover* cover = nullptr;
-  ASSERT_TRUE(testsupport::spinUntil([&] {
-    cover = dynamic_cast<ReaderBookCover*>(testsupport::findWidget(*panelContent(chrome), "reader.readAloud.cover"));
-    return cover && cover->showsImage() && cover->get_mapped();
-  }));
-  ASSERT_TRUE(testsupport::waitForPaintedFrame(*cover));
-  const auto pixels = readertest::drawn(*cover);
-  ASSERT_TRUE(pixels);
-  const auto centre = pixels->rgb(pixels->width / 2, pixels->height / 2);
-  EXPECT_NEAR(centre[0], 0xc8, 6);
-  EXPECT_NEAR(centre[1], 0x1e, 6);
-  EXPECT_NEAR(centre[2], 0x3c, 6);
+  struct Case {
+    std::optional<std::string> picture;
+    bool showsImage;
+    // Drawn at the cover's middle: the picture, or the middle stop of the first generated style's card.
+    std::array<int, 3> middle;
+  };
+  for (const auto& c : {Case{std::nullopt, false, {255, 248, 216}},
+                        Case{testsupport::plainImage(60, 90, coverColour), true, {0xc8, 0x1e, 0x3c}}}) {
+    SCOPED_TRACE(c.showsImage);
+    ReaderScreen screen(c.picture);
+    auto& chrome = screen.chrome();
+    auto& model = screen.model();
+    model.overlays().setPanel(TalvoReaderPanel::controls);
+    activateShown(namedButton(chrome.controls(), "reader.readAloud"));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return model.overlays().panel() == TalvoReaderPanel::tts && panelContent(chrome); }));
+    ReaderBookCover* cover = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+      cover = dynamic_cast<ReaderBookCover*>(testsupport::findWidget(*panelContent(chrome), "reader.tts.cover"));
+      return cover && cover->showsImage() == c.showsImage && cover->get_mapped();
+    }));
+    EXPECT_TRUE(cover->usesWindowLayout());
+    EXPECT_EQ(cover->title(), "Four Parts");
+    EXPECT_EQ(cover->index(), model.readerInputs().coverIndex);
+    ASSERT_TRUE(testsupport::waitForPaintedFrame(*cover));
+    const auto pixels = readertest::drawn(*cover);
+    ASSERT_TRUE(pixels);
+    const auto centre = pixels->rgb(pixels->width / 2, pixels->height / 2);
+    for (std::size_t channel = 0; channel < 3; ++channel) EXPECT_NEAR(centre[channel], c.middle[channel], 8);
+  }
 }

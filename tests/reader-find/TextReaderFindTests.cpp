@@ -9,7 +9,9 @@
 #include "foundation/Utf16.h"
 #include "language/AppLanguage.h"
 #include "readaloud/controller/ReaderSpeechController.h"
+#include "readaloud/text/ReaderSpeechParagraph.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/find/TalvoReaderFindBar.h"
 #include "reader/textreader/TextReaderView.h"
 #include "support/FindWidget.h"
@@ -600,9 +602,9 @@ std::string novel() {
   return text;
 }
 
-// Whether the stage's row of the chunk is made and its start (the chapter's heading) lies in the viewport.
-bool stageRowInView(readaloud::ReaderTTSTextStage& stage, std::int64_t chunk) {
-  auto* row = testsupport::findWidget(stage, "reader.tts.webParagraph." + std::to_string(chunk));
+// Whether the stage's paragraph row is made and its start lies in the viewport.
+bool stageRowInView(readaloud::ReaderTTSTextStage& stage, int paragraph) {
+  auto* row = testsupport::findWidget(stage, "reader.tts.paragraph." + std::to_string(paragraph));
   graphene_rect_t bounds;
   if (!row || !row->get_parent() || !gtk_widget_compute_bounds(row->gobj(), row->get_parent()->gobj(), &bounds) ||
       bounds.size.height <= 0)
@@ -643,9 +645,10 @@ TEST_F(ReaderScreen, ReadAloudAfterAChapterChosenInTheContentsStartsThereAndItsS
   ASSERT_NE(panel, nullptr);
   auto& stage = panel->stage();
   EXPECT_EQ(stage.chapterLine(), title) << "the stage shows the chapter on the pages before speech starts";
-  EXPECT_EQ(stage.followedTarget(), (readaloud::ReaderTTSScrollTarget{readaloud::ReaderTTSScrollTarget::Kind::chunk,
-                                                                      static_cast<int>(chosen)}));
-  TALVO_WAIT_UNTIL(panel->get_mapped() && stageRowInView(stage, chosen));
+  EXPECT_EQ(stage.rowCount(), readaloud::ReaderSpeechParagraph::paragraphs(chunkText(chosen)).size())
+      << "its rows are that chapter's paragraphs";
+  EXPECT_EQ(stage.followedTarget(), std::nullopt) << "nothing is followed before speech starts";
+  TALVO_WAIT_UNTIL(panel->get_mapped() && stageRowInView(stage, 0));
 
   // Play pressed meanwhile, as people do: the reading starts at the page shown all the same.
   g_signal_emit_by_name(testsupport::namedButton(*panel, "reader.tts.playPause").gobj(), "clicked");
@@ -655,9 +658,8 @@ TEST_F(ReaderScreen, ReadAloudAfterAChapterChosenInTheContentsStartsThereAndItsS
   ASSERT_FALSE(speechEngine->spoken.empty());
   EXPECT_EQ(speechEngine->spoken.front().text, title) << "the chapter's first paragraph is spoken first";
   EXPECT_EQ(stage.chapterLine(), title);
-  TALVO_WAIT_UNTIL(stage.markedRow() == chosen && stageRowInView(stage, chosen));
-  EXPECT_TRUE(
-      testsupport::findWidget(stage, "reader.tts.webParagraph." + std::to_string(chosen))->has_css_class("current"));
+  TALVO_WAIT_UNTIL(stage.markedRow() == 0 && stageRowInView(stage, 0));
+  EXPECT_TRUE(testsupport::findWidget(stage, "reader.tts.paragraph.0")->has_css_class("current"));
 
   // Closed: the pages show the chapter's first page, its first paragraph highlighted.
   g_signal_emit_by_name(testsupport::namedButton(*panel, "reader.tts.closeStage").gobj(), "clicked");
@@ -668,6 +670,82 @@ TEST_F(ReaderScreen, ReadAloudAfterAChapterChosenInTheContentsStartsThereAndItsS
   ASSERT_TRUE(model().readAloud().speechParagraphHighlight().has_value());
   EXPECT_EQ(model().readAloud().speechParagraphHighlight()->chunkIndex, chosen);
   EXPECT_EQ(model().readAloud().speechParagraphHighlight()->range.location, 0);
+}
+
+// A click as the pointer makes it: a press and a release at the widget's middle through its own click gesture.
+void clickThroughGesture(Gtk::Widget& widget) {
+  const double x = widget.get_width() / 2.0, y = widget.get_height() / 2.0;
+  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* object = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+    if (GTK_IS_GESTURE_CLICK(object)) {
+      g_signal_emit_by_name(object, "pressed", 1, x, y);
+      g_signal_emit_by_name(object, "released", 1, x, y);
+    }
+    g_object_unref(object);
+  }
+  g_object_unref(controllers);
+}
+
+TEST_F(ReaderScreen, ABooksReadAloudPanelListsTheSpokenChunksParagraphsAndAParagraphClickedIsReadFromItsStart) {
+  open();
+  const auto chunk = chunkOfChapter(2);
+  model().pagination().goToChunk(chunk);
+  TALVO_WAIT_UNTIL(model().pagination().paginationReady() && model().pagination().currentChunkIndex() == chunk);
+  model().readAloud().startReadAloud();
+  auto* speech = model().readAloud().speech();
+  ASSERT_NE(speech, nullptr);
+  TALVO_WAIT_UNTIL(speech->isActive());
+  model().overlays().setPanel(TalvoReaderPanel::tts);
+  readaloud::TalvoReaderTTSView* panel = nullptr;
+  TALVO_WAIT_UNTIL((panel = dynamic_cast<readaloud::TalvoReaderTTSView*>(
+                        testsupport::findWidget(*view, "reader.tts.panel"))) != nullptr &&
+                   panel->get_mapped());
+  auto& stage = panel->stage();
+
+  // One row per paragraph of the chunk being read, not one per chunk of the book.
+  const auto paragraphs = readaloud::ReaderSpeechParagraph::paragraphs(chunkText(chunk));
+  ASSERT_GT(paragraphs.size(), 20u);
+  EXPECT_EQ(stage.rowCount(), paragraphs.size());
+  EXPECT_EQ(testsupport::findWidget(stage, "reader.tts.webParagraph.0"), nullptr);
+  EXPECT_EQ(stage.markedRow(), 0);
+  EXPECT_EQ(stage.chapterLine(), "Chapter 3");
+
+  // A text book has no picture of its own: the header shows its generated cover in the window layout.
+  auto& cover = namedWidget<ReaderBookCover>(stage, "reader.tts.cover");
+  EXPECT_FALSE(cover.showsImage());
+  EXPECT_TRUE(cover.usesWindowLayout());
+  EXPECT_EQ(cover.title(), "Zebra Book");
+  EXPECT_EQ(cover.index(), model().readerInputs().coverIndex);
+  TALVO_WAIT_UNTIL(cover.get_width() > 0);
+  EXPECT_EQ(cover.get_width(), readaloud::ReaderTTSTextStage::coverWidth);
+  EXPECT_EQ(cover.get_height(), readaloud::ReaderTTSTextStage::coverHeight);
+
+  // A later paragraph clicked: read from its first character, marked, scrolled to and highlighted on the page.
+  constexpr int chosen = 17;
+  auto* row = stage.row(chosen);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(std::string(row->get_name()), "reader.tts.paragraph." + std::to_string(chosen));
+  TALVO_WAIT_UNTIL(row->get_mapped() && row->get_width() > 0);
+  clickThroughGesture(*row);
+  EXPECT_EQ(speech->currentChunkIndex(), chunk);
+  EXPECT_EQ(speech->characterOffset(), paragraphs[chosen].range.location);
+  EXPECT_EQ(stage.markedRow(), chosen);
+  EXPECT_TRUE(row->has_css_class("current"));
+  scheduler->advance(std::chrono::milliseconds(100));
+  ASSERT_FALSE(speechEngine->spoken.empty());
+  EXPECT_EQ(speechEngine->last().text, paragraphs[chosen].text);
+  TALVO_WAIT_UNTIL(stageRowInView(stage, chosen));
+  ASSERT_TRUE(model().readAloud().speechParagraphHighlight().has_value());
+  EXPECT_EQ(model().readAloud().speechParagraphHighlight()->chunkIndex, chunk);
+  EXPECT_EQ(model().readAloud().speechParagraphHighlight()->range.location, paragraphs[chosen].range.location);
+
+  // Reading moves on to the next chunk: its paragraphs replace the rows.
+  speech->jumpToChunk(static_cast<int>(chunk) + 1);
+  const auto next = readaloud::ReaderSpeechParagraph::paragraphs(chunkText(chunk + 1));
+  EXPECT_EQ(stage.rowCount(), next.size());
+  EXPECT_EQ(stage.markedRow(), 0);
+  EXPECT_EQ(stage.chapterLine(), "Chapter 4");
 }
 
 TEST_F(ReaderScreen, AChapterChosenInTheReadAloudPlaylistIsReadFromThereAndTheSheetCloses) {
@@ -773,10 +851,11 @@ TEST_F(ReaderScreen, ReadAloudSheetsLieBelowTheNoticeThatReadingCannotStart) {
     return bounds;
   };
 
-  const std::pair<TalvoReaderPanel, const char*> sheets[] = {{TalvoReaderPanel::ttsPlaylist, "reader.tts.playlistSheet"},
-                                                             {TalvoReaderPanel::ttsTimer, "reader.tts.timerSheet"},
-                                                             {TalvoReaderPanel::ttsSpeed, "reader.tts.speedSheet"},
-                                                             {TalvoReaderPanel::ttsVoices, "reader.tts.voiceSheet"}};
+  const std::pair<TalvoReaderPanel, const char*> sheets[] = {
+      {TalvoReaderPanel::ttsPlaylist, "reader.tts.playlistSheet"},
+      {TalvoReaderPanel::ttsTimer, "reader.tts.timerSheet"},
+      {TalvoReaderPanel::ttsSpeed, "reader.tts.speedSheet"},
+      {TalvoReaderPanel::ttsVoices, "reader.tts.voiceSheet"}};
   for (const auto& [panel, name] : sheets) {
     model().overlays().setPanel(panel);
     Gtk::Widget* sheet = nullptr;

@@ -12,7 +12,7 @@ int ReaderTTSStageLayout::displayChunkIndex(int currentChunkIndex, int chunkCoun
 }
 
 int ReaderTTSStageLayout::currentParagraphIndex(const ReaderTTSStagePosition& position,
-                                                const std::vector<std::string>& chunks) {
+                                                const reader::ReaderChunkList& chunks) {
   if (!position.isActive || chunks.empty()) return -1;
   const auto& chunk =
       chunks[static_cast<std::size_t>(displayChunkIndex(position.currentChunkIndex, static_cast<int>(chunks.size())))];
@@ -32,7 +32,7 @@ std::string ReaderTTSStageLayout::chapterTitle(int chunkIndex,
 
 std::optional<ReaderTTSScrollTarget> ReaderTTSStageLayout::scrollTarget(TalvoReaderTTSTextLayout layout,
                                                                         const ReaderTTSStagePosition& position,
-                                                                        const std::vector<std::string>& chunks) {
+                                                                        const reader::ReaderChunkList& chunks) {
   if (layout == TalvoReaderTTSTextLayout::continuous) {
     if (chunks.empty()) return std::nullopt;
     return ReaderTTSScrollTarget{ReaderTTSScrollTarget::Kind::chunk,

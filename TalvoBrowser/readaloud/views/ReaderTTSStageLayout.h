@@ -37,13 +37,13 @@ struct ReaderTTSStageLayout {
   // The controller's chunk clamped to the list; 0 for no chunks.
   static int displayChunkIndex(int currentChunkIndex, int chunkCount);
   // The marked paragraph of the current chunk; -1 while inactive or when none holds the offset.
-  static int currentParagraphIndex(const ReaderTTSStagePosition& position, const std::vector<std::string>& chunks);
+  static int currentParagraphIndex(const ReaderTTSStagePosition& position, const reader::ReaderChunkList& chunks);
   // The title of the last chapter starting at or before the chunk; the title when there is none.
   static std::string chapterTitle(int chunkIndex, const std::vector<reader::ReaderNavigationChapter>& chapters,
                                   const std::string& title);
   static std::optional<ReaderTTSScrollTarget> scrollTarget(TalvoReaderTTSTextLayout layout,
                                                            const ReaderTTSStagePosition& position,
-                                                           const std::vector<std::string>& chunks);
+                                                           const reader::ReaderChunkList& chunks);
   static double horizontalPadding(double panelWidth);
   // The scroll value that puts a row's centre at the viewport's centre (a row taller than the
   // viewport: its top at the top), within 0 ... upper - page.

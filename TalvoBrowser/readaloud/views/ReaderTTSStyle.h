@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/style/InterfaceFace.h"
+#include "reader/bookshelf/covers/ReaderBookCoverStyle.h"
 
 namespace readaloud {
 
@@ -15,8 +16,11 @@ struct ReaderTTSFaces {
   static constexpr app::InterfaceFace titleLine{13, Pango::Weight::BOLD};
   static constexpr app::InterfaceFace controlTitle{11, Pango::Weight::BOLD};
   static constexpr app::InterfaceFace progress{12, Pango::Weight::HEAVY};
+  // The title on the header's cover, which the bookshelf's cover draws in its window layout.
+  static constexpr app::InterfaceFace coverTitle{static_cast<int>(ReaderBookCoverMetrics::windowTitleFontSize),
+                                                 Pango::Weight::ULTRABOLD};
   static std::vector<app::InterfaceFace> all() {
-    return {row, spokenRow, chapterLine, titleLine, controlTitle, progress};
+    return {row, spokenRow, chapterLine, titleLine, controlTitle, progress, coverTitle};
   }
 };
 

@@ -5,7 +5,6 @@
 #include "readaloud/text/ReaderSpeechParagraph.h"
 #include "readaloud/views/ReaderTTSRowText.h"
 
-#include <array>
 #include <cmath>
 
 namespace readaloud {
@@ -16,34 +15,6 @@ constexpr int headerBottomPadding = 12;
 constexpr int headerTrailingPadding = 48;
 constexpr double microsecondsPerSecond = 1e6;
 
-// A plain cover until the bookshelf's own is handed in: a coloured book with a spine.
-class PlainCover : public Gtk::DrawingArea {
-public:
-  explicit PlainCover(int coverIndex) {
-    static constexpr std::array<std::array<double, 3>, 6> colours{{{0.78, 0.33, 0.27},
-                                                                   {0.22, 0.49, 0.62},
-                                                                   {0.35, 0.55, 0.33},
-                                                                   {0.83, 0.62, 0.25},
-                                                                   {0.52, 0.36, 0.62},
-                                                                   {0.42, 0.42, 0.46}}};
-    const auto colour = colours[static_cast<std::size_t>(std::abs(coverIndex)) % colours.size()];
-    set_draw_func([colour](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
-      constexpr double radius = 4, spine = 6;
-      cr->begin_new_sub_path();
-      cr->arc(width - radius, radius, radius, -M_PI / 2, 0);
-      cr->arc(width - radius, height - radius, radius, 0, M_PI / 2);
-      cr->arc(radius, height - radius, radius, M_PI / 2, M_PI);
-      cr->arc(radius, radius, radius, M_PI, 3 * M_PI / 2);
-      cr->close_path();
-      cr->set_source_rgb(colour[0], colour[1], colour[2]);
-      cr->fill();
-      cr->set_source_rgba(0, 0, 0, 0.18);
-      cr->rectangle(0, 0, spine, height);
-      cr->fill();
-    });
-  }
-};
-
 bool animationsEnabled() {
   auto settings = Gtk::Settings::get_default();
   return !settings || settings->property_gtk_enable_animations().get_value();
@@ -51,10 +22,9 @@ bool animationsEnabled() {
 
 } // namespace
 
-ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTSStageValues initial,
-                                       ReaderTTSCoverFactory coverFactory)
+ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTSStageValues initial)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), controller(speech), values(std::move(initial)),
-      makeCover(std::move(coverFactory)) {
+      cover(values.title, values.coverIndex, true) {
   set_name("reader.tts.textStage");
   set_hexpand(true);
   set_vexpand(true);
@@ -102,11 +72,10 @@ ReaderTTSTextStage::ReaderTTSTextStage(ReaderSpeechController& speech, ReaderTTS
   content.set_margin_start(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
   content.set_margin_end(static_cast<int>(ReaderTTSStageLayout::narrowHorizontalPadding));
 
-  cover = makeCover ? makeCover(values.title, values.coverIndex) : nullptr;
-  if (!cover) cover = std::make_unique<PlainCover>(values.coverIndex);
-  cover->set_size_request(coverWidth, coverHeight);
-  cover->set_valign(Gtk::Align::CENTER);
-  header.append(*cover);
+  cover.set_name("reader.tts.cover");
+  cover.set_size_request(coverWidth, coverHeight);
+  cover.set_valign(Gtk::Align::CENTER);
+  header.append(cover);
   header.append(headerLines);
 
   applyValues(true);
@@ -124,6 +93,8 @@ void ReaderTTSTextStage::update(ReaderTTSStageValues next) {
 }
 
 void ReaderTTSTextStage::applyValues(bool textsChanged) {
+  cover.set(values.title, values.coverIndex);
+  cover.setImageFile(values.coverImage);
   topSpacer.set_size_request(-1, static_cast<int>(std::max(values.insets.top, 0.0)));
   set_margin_bottom(static_cast<int>(values.insets.bottom) + controlsReserve);
   if (textsChanged || rows.empty()) {
@@ -156,8 +127,12 @@ void ReaderTTSTextStage::rebuildRows() {
   restartRowsAround(static_cast<std::size_t>(focusRow()));
 }
 
-const std::vector<std::string>& ReaderTTSTextStage::rowTexts() const {
-  return values.layout == TalvoReaderTTSTextLayout::continuous ? values.chunks : paragraphTexts;
+std::size_t ReaderTTSTextStage::rowCount() const {
+  return values.layout == TalvoReaderTTSTextLayout::continuous ? values.chunks.size() : paragraphTexts.size();
+}
+
+const std::string& ReaderTTSTextStage::rowText(std::size_t index) const {
+  return values.layout == TalvoReaderTTSTextLayout::continuous ? values.chunks[index] : paragraphTexts[index];
 }
 
 int ReaderTTSTextStage::focusRow() const {
@@ -173,13 +148,13 @@ void ReaderTTSTextStage::restartRowsAround(std::size_t focus) {
   for (auto& row : rows) content.remove(*row);
   rows.clear();
   marked = -1;
-  if (rowTexts().empty()) {
+  if (rowCount() == 0) {
     firstRow = 0;
     return;
   }
-  focus = std::min(focus, rowTexts().size() - 1);
+  focus = std::min(focus, rowCount() - 1);
   firstRow = focus - std::min(focus, rowsBeforeFocus);
-  extendRows(firstRow, std::min(rowTexts().size(), firstRow + firstRows));
+  extendRows(firstRow, std::min(rowCount(), firstRow + firstRows));
   // A long page costs its first rows before the first frame; the rest come between frames.
   pendingRows = runtime::runWhenIdle([this] { makeRowsNearViewport(); });
 }
@@ -187,7 +162,7 @@ void ReaderTTSTextStage::restartRowsAround(std::size_t focus) {
 Gtk::Button* ReaderTTSTextStage::makeRow(std::size_t index, bool above) {
   const bool web = values.layout == TalvoReaderTTSTextLayout::continuous;
   auto row = std::make_unique<Gtk::Button>();
-  row->set_child(*Gtk::make_managed<ReaderTTSRowText>(rowTexts()[index]));
+  row->set_child(*Gtk::make_managed<ReaderTTSRowText>(rowText(index)));
   row->add_css_class("tts-row");
   row->set_name((web ? "reader.tts.webParagraph." : "reader.tts.paragraph.") + std::to_string(index));
   setAccessibleDescription(*row, AppLanguage::localized("reader.tts.startParagraph"));
@@ -204,7 +179,7 @@ Gtk::Button* ReaderTTSTextStage::makeRow(std::size_t index, bool above) {
 }
 
 void ReaderTTSTextStage::extendRows(std::size_t start, std::size_t end) {
-  end = std::min(end, rowTexts().size());
+  end = std::min(end, rowCount());
   if (rows.empty()) {
     firstRow = start;
     if (start < end) makeRow(start, false);
@@ -243,7 +218,7 @@ void ReaderTTSTextStage::makeRowsNearViewport() {
   const std::size_t end = firstRow + rows.size();
   if (adjustment->get_value() < page && firstRow > 0)
     extendRows(firstRow - std::min(firstRow, rowsPerIdle), end);
-  else if (adjustment->get_value() + 2 * page > adjustment->get_upper() && end < rowTexts().size())
+  else if (adjustment->get_value() + 2 * page > adjustment->get_upper() && end < rowCount())
     extendRows(firstRow, end + rowsPerIdle);
 }
 
@@ -260,7 +235,7 @@ void ReaderTTSTextStage::refreshHeader() {
 }
 
 Gtk::Button* ReaderTTSTextStage::row(int index) {
-  if (index < 0 || index >= static_cast<int>(rowTexts().size())) return nullptr;
+  if (index < 0 || index >= static_cast<int>(rowCount())) return nullptr;
   const auto at = static_cast<std::size_t>(index);
   const std::size_t end = firstRow + rows.size();
   if (rows.empty() || at + farRows < firstRow || at >= end + farRows)

@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,19 +18,20 @@
 #include "readaloud/controller/ReaderSpeechController.h"
 #include "readaloud/views/ReaderTTSGeometry.h"
 #include "readaloud/views/ReaderTTSStageLayout.h"
+#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 
 namespace readaloud {
 
-// Draws a book's cover for the header; the panel's own plain cover when empty.
-using ReaderTTSCoverFactory = std::function<std::unique_ptr<Gtk::Widget>(const std::string& title, int coverIndex)>;
-
 struct ReaderTTSStageValues {
   std::string title = {};
-  std::vector<std::string> chunks = {};
+  // Shared with the caller: handing the same book again copies no text.
+  reader::ReaderChunkList chunks = {};
   std::vector<reader::ReaderNavigationChapter> chapters = {};
   int coverIndex = 0;
+  // The book's own cover picture, drawn over the generated cover; none for most books and every page.
+  std::optional<std::filesystem::path> coverImage = {};
   TalvoReaderTTSTextLayout layout = TalvoReaderTTSTextLayout::continuous;
   ReaderTTSInsets insets = {};
   // The chunk on the caller's pages: what the stage shows until speech runs.
@@ -55,7 +57,7 @@ public:
   // A row this far outside the rows made starts them again around it.
   static constexpr std::size_t farRows = 48;
 
-  ReaderTTSTextStage(ReaderSpeechController& controller, ReaderTTSStageValues values, ReaderTTSCoverFactory makeCover);
+  ReaderTTSTextStage(ReaderSpeechController& controller, ReaderTTSStageValues values);
   ~ReaderTTSTextStage() override;
 
   // New texts rebuild the rows; the same texts keep them.
@@ -63,8 +65,8 @@ public:
   // Marks the spoken row and scrolls when the row to follow changed.
   void follow();
 
-  std::size_t rowCount() const { return rowTexts().size(); }
-  const std::vector<std::string>& chunks() const { return values.chunks; }
+  std::size_t rowCount() const;
+  const reader::ReaderChunkList& chunks() const { return values.chunks; }
   std::size_t chunkCount() const { return values.chunks.size(); }
   // The row, made now if it is still waiting.
   Gtk::Button* row(int index);
@@ -106,12 +108,12 @@ private:
 
   ReaderSpeechController& controller;
   ReaderTTSStageValues values;
-  ReaderTTSCoverFactory makeCover;
   Gtk::Box topSpacer;
   Gtk::ScrolledWindow scroller;
   Gtk::Box content{Gtk::Orientation::VERTICAL, rowSpacing};
   Gtk::Box header{Gtk::Orientation::HORIZONTAL, 18};
-  std::unique_ptr<Gtk::Widget> cover;
+  // The generated cover the bookshelf draws, in its window layout.
+  ReaderBookCover cover;
   Gtk::Box headerLines{Gtk::Orientation::VERTICAL, 4};
   Gtk::Label chapterLabel, titleLine;
   std::string shownChapter;
@@ -121,8 +123,8 @@ private:
   // Rows made above the viewport push it down: the row that was first stays where it was.
   Gtk::Widget* anchor = nullptr;
   double anchorTop = 0;
-  // The rows' texts: the chunks, or the paragraphs of the current chunk for books.
-  const std::vector<std::string>& rowTexts() const;
+  // The text of a row: a chunk, or a paragraph of the current chunk for books.
+  const std::string& rowText(std::size_t index) const;
   std::vector<std::string> paragraphTexts;
   int rowsChunk = -1;
   int marked = -1;

@@ -20,13 +20,12 @@ TalvoReaderTTSView::TalvoReaderTTSView(ReaderSpeechController& speech, TalvoRead
                                        TalvoReaderTTSActions given)
     : controller(speech), current(std::move(values)), actions(std::move(given)),
       // The chunks (a whole book's text) live in the stage alone.
-      textStage(speech, stageValues(), actions.makeCover),
-      controlsBlock(ReaderTTSControlsInputs{
-          .controller = speech,
-          .showPanel = [this](TalvoReaderPanel panel) { setPanel(panel); },
-          .openBookshelf = actions.openBookshelf,
-          .startReading = actions.startReading,
-      }) {
+      textStage(speech, stageValues()), controlsBlock(ReaderTTSControlsInputs{
+                                            .controller = speech,
+                                            .showPanel = [this](TalvoReaderPanel panel) { setPanel(panel); },
+                                            .openBookshelf = actions.openBookshelf,
+                                            .startReading = actions.startReading,
+                                        }) {
   installReaderTTSStyle();
   set_name("reader.tts.panel");
   add_css_class("tts-panel");
@@ -89,6 +88,7 @@ ReaderTTSStageValues TalvoReaderTTSView::stageValues() {
           .chunks = std::exchange(current.chunks, {}),
           .chapters = current.chapters,
           .coverIndex = current.coverIndex,
+          .coverImage = current.coverImage,
           .layout = current.textLayout,
           .insets = current.insets,
           .shownChunkIndex = current.shownChunkIndex};

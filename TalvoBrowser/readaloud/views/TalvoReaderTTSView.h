@@ -7,6 +7,7 @@
 // controller.
 #include <gtkmm.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,9 +28,12 @@ namespace readaloud {
 struct TalvoReaderTTSValues {
   std::optional<TalvoReaderPanel> panel = TalvoReaderPanel::tts;
   std::string title = {};
-  std::vector<std::string> chunks = {};
+  // Shared: a caller that hands the same list again copies no text.
+  reader::ReaderChunkList chunks = {};
   std::vector<reader::ReaderNavigationChapter> chapters = {};
   int coverIndex = 0;
+  // The book's own cover picture over the generated cover; none for most books and for pages.
+  std::optional<std::filesystem::path> coverImage = {};
   TalvoReaderTTSTextLayout textLayout = TalvoReaderTTSTextLayout::continuous;
   ReaderTTSInsets insets = {};
   ReaderTTSGradient background = readerTTSPanelGradient();
@@ -47,7 +51,6 @@ struct TalvoReaderTTSActions {
   // Empty: the bookshelf button is disabled.
   std::function<void()> openBookshelf = {};
   std::function<void()> startReading = {};
-  ReaderTTSCoverFactory makeCover = {};
   TalvoReaderTTSSheetFactories sheets = {};
 };
 

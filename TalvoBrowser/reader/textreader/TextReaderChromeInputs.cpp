@@ -7,7 +7,6 @@
 #include "language/AppLanguage.h"
 #include "readaloud/views/TalvoReaderTTSView.h"
 #include "readaloud/views/sheets/ReaderTTSPanelSheets.h"
-#include "reader/bookshelf/covers/ReaderBookCover.h"
 #include "reader/chrome/ReaderStatusText.h"
 #include "reader/chrome/chips/ReaderChipLayers.h"
 #include "reader/chrome/panels/ReaderSettingsSheets.h"
@@ -18,17 +17,6 @@
 namespace reader {
 
 namespace {
-
-// The panel's header shows the book's own cover picture when it has one.
-readaloud::ReaderTTSCoverFactory coverFactory(const std::optional<std::filesystem::path>& file) {
-  if (!file) return {};
-  return [file = *file](const std::string& title, int coverIndex) -> std::unique_ptr<Gtk::Widget> {
-    auto cover = std::make_unique<ReaderBookCover>(title, coverIndex, false);
-    cover->set_name("reader.readAloud.cover");
-    cover->setImageFile(file);
-    return cover;
-  };
-}
 
 // The read-aloud panel and its sheets. Until the first start there is no
 // speech controller to show, so the host stays empty and builds the panel
@@ -48,15 +36,14 @@ private:
   readaloud::TalvoReaderTTSValues values() {
     const auto& document = model.loading().document();
     // The stage shows what is read, in the script shown; it follows the book as it grows while it loads.
+    // The list is shared with the panel: each refresh hands it on without copying the book.
     const auto* speech = model.readAloud().speech();
     if (speech && !speech->chunks().empty()) {
       const auto& spoken = speech->chunks();
       // A new reading (another script, a longer book) brings other texts.
       if (chunks.size() != spoken.size() || chunks.front() != spoken.front()) chunks = spoken;
     } else if (document && chunks.size() != document->chunks.size()) {
-      chunks.clear();
-      chunks.reserve(document->chunks.size());
-      for (const auto& chunk : document->chunks) chunks.push_back(chunk);
+      chunks = document->chunks;
     }
     return {
         .panel = model.overlays().panel(),
@@ -64,7 +51,8 @@ private:
         .chunks = chunks,
         .chapters = model.loading().shownChapters(),
         .coverIndex = static_cast<int>(model.readerInputs().coverIndex),
-        .textLayout = readaloud::TalvoReaderTTSTextLayout::continuous,
+        .coverImage = model.readerInputs().coverImageFile,
+        .textLayout = readaloud::TalvoReaderTTSTextLayout::currentChunk,
         .insets = {},
         .background = readaloud::readerTTSPanelGradient(),
         .shownChunkIndex = static_cast<int>(model.pagination().currentChunkIndex()),
@@ -84,7 +72,6 @@ private:
             .setCurrentChunkIndex = [&m](int chunk) { m.pagination().goToChunk(chunk); },
             .openBookshelf = m.readerInputs().openBookshelf,
             .startReading = [&m] { m.readAloud().startReadAloud(); },
-            .makeCover = coverFactory(m.readerInputs().coverImageFile),
             .sheets = readerTTSPanelSheets(),
         });
     view->set_hexpand(true);
@@ -94,7 +81,7 @@ private:
 
   TextReaderModel& model;
   std::function<int()> noticeBand;
-  std::vector<std::string> chunks;
+  ReaderChunkList chunks;
   std::unique_ptr<readaloud::TalvoReaderTTSView> view;
   runtime::ScopedConnection overlaysChanged;
 };

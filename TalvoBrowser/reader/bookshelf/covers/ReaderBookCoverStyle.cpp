@@ -87,6 +87,7 @@ std::string readerBookCoverDisplayTitle(std::string_view title) {
 
 ReaderBookCoverMetrics ReaderBookCoverMetrics::forLayout(bool usesWindowLayout, double width, double height) {
   if (usesWindowLayout)
-    return {7, 7, 3, 4, 1.0, 0.10 * width, 0.25 * height, 18, 0.11 * width, 0.11 * width, {0, 0, 0, 0.13}, 8, 0};
+    return {7, windowTitleFontSize, 3, 4, 1.0, 0.10 * width, 0.25 * height, 18, 0.11 * width, 0.11 * width,
+            {0, 0, 0, 0.13}, 8, 0};
   return {10, 12, 0, 2, 0.78, 8, 24, std::min(0.36 * width, 34.0), 8, 9, {1, 1, 1, 0.34}, 12, 5};
 }

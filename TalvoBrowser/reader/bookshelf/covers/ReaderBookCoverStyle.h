@@ -27,9 +27,9 @@ struct ReaderBookCoverStyle {
 };
 
 inline constexpr std::array<ReaderBookCoverStyle::Art, 10> allReaderBookCoverArts = {
-    ReaderBookCoverStyle::Art::candle, ReaderBookCoverStyle::Art::cloud,   ReaderBookCoverStyle::Art::cup,
+    ReaderBookCoverStyle::Art::candle,  ReaderBookCoverStyle::Art::cloud,  ReaderBookCoverStyle::Art::cup,
     ReaderBookCoverStyle::Art::feather, ReaderBookCoverStyle::Art::flower, ReaderBookCoverStyle::Art::key,
-    ReaderBookCoverStyle::Art::leaf,   ReaderBookCoverStyle::Art::moon,    ReaderBookCoverStyle::Art::mountain,
+    ReaderBookCoverStyle::Art::leaf,    ReaderBookCoverStyle::Art::moon,   ReaderBookCoverStyle::Art::mountain,
     ReaderBookCoverStyle::Art::toast,
 };
 
@@ -54,6 +54,9 @@ struct ReaderBookCoverMetrics {
   reader::ReaderColor outline;
   double shadowRadius;
   double shadowOffsetY;
+
+  // The window layout's title never shrinks: one face for every cover drawn that way.
+  static constexpr double windowTitleFontSize = 7;
 
   static ReaderBookCoverMetrics forLayout(bool usesWindowLayout, double width, double height);
 };
