@@ -1,17 +1,19 @@
-// libFuzzer harness for the text of plain books: the charset detector's
-// answer, the candidate encodings and the whole decoding. Aborts on a broken
-// promise: decoded text is valid UTF-8 and readable, candidates hold no
-// encoding twice, and a detected encoding is one of those books are read in.
+// libFuzzer harness for the text of plain books: the charset detectors'
+// answer, the candidate encodings in a language the first byte picks, and the
+// whole decoding. Aborts on a broken promise: decoded text is valid UTF-8 and
+// readable, candidates hold no encoding twice, and every encoding named is
+// one ICU's converters open.
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/TextEncodingDetection.h"
 
 #include <glib.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <iterator>
 
 #define TEXT_FUZZ_CHECK(condition, message)                \
   do {                                                     \
@@ -24,6 +26,13 @@
 namespace {
 
 // g_utf8_validate refuses NUL characters, which UTF-8 text may hold.
+bool opens(std::string_view converter) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* opened = ucnv_open(std::string(converter).c_str(), &status);
+  if (opened) ucnv_close(opened);
+  return U_SUCCESS(status) && opened;
+}
+
 bool isUtf8(std::string_view text) {
   for (std::size_t start = 0; start <= text.size();) {
     const auto nul = std::min(text.find('\0', start), text.size());
@@ -37,17 +46,19 @@ bool isUtf8(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (const auto detected = reader::detectedLegacyEncoding(bytes)) {
-    static const std::set<std::string_view> known{"GB18030",      "Big5",         "Shift_JIS", "EUC-KR",
-                                                  "windows-1251", "windows-1252", "ISO-8859-1"};
-    TEXT_FUZZ_CHECK(known.contains(*detected), "detected an encoding books are not read in");
-  }
-  const auto candidates = reader::ReaderDocument::candidateEncodings(bytes);
+  if (const auto detected = reader::detectedLegacyEncoding(bytes))
+    TEXT_FUZZ_CHECK(opens(*detected), "detected an encoding no converter reads");
+  constexpr std::string_view languages[] = {"en", "pl", "ru", "el", "tr",      "he",      "ar", "lt",
+                                            "vi", "th", "ja", "ko", "zh-Hant", "zh-Hans", "fr", ""};
+  const auto language = languages[size > 0 ? data[0] % std::size(languages) : 0];
+  const auto candidates = reader::ReaderDocument::candidateEncodings(bytes, language);
   TEXT_FUZZ_CHECK(!candidates.empty(), "no candidate encoding");
-  auto sorted = candidates;
-  std::sort(sorted.begin(), sorted.end());
-  TEXT_FUZZ_CHECK(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(), "a candidate twice");
-  if (const auto text = reader::ReaderDocument::decodeText(bytes)) {
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    TEXT_FUZZ_CHECK(opens(candidates[i].converter), "a candidate no converter reads");
+    for (std::size_t j = i + 1; j < candidates.size(); ++j)
+      TEXT_FUZZ_CHECK(!(candidates[i] == candidates[j]), "a candidate twice");
+  }
+  if (const auto text = reader::ReaderDocument::decodeText(bytes, language)) {
     TEXT_FUZZ_CHECK(isUtf8(*text), "text is not UTF-8");
     TEXT_FUZZ_CHECK(reader::ReaderDocument::isReadableText(*text), "unreadable text accepted");
   }

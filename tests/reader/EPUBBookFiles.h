@@ -79,18 +79,21 @@ struct Item {
   std::string id;
   std::string href;
   std::string mediaType = "application/xhtml+xml";
+  std::string properties = {};
 };
 
+// `toc`: the NCX item the spine names, if any.
 inline std::string package(const std::string& title, const std::vector<Item>& manifest,
-                           const std::vector<std::string>& spine) {
+                           const std::vector<std::string>& spine, const std::string& toc = "") {
   std::string opf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">"
                     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"id\">x</dc:identifier>"
                     "<dc:title>" +
                     title + "</dc:title><dc:language>en</dc:language></metadata><manifest>";
   for (const auto& item : manifest)
-    opf += "<item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.mediaType + "\"/>";
-  opf += "</manifest><spine>";
+    opf += "<item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.mediaType + "\"" +
+           (item.properties.empty() ? "" : " properties=\"" + item.properties + "\"") + "/>";
+  opf += toc.empty() ? "</manifest><spine>" : "</manifest><spine toc=\"" + toc + "\">";
   for (const auto& idref : spine) opf += "<itemref idref=\"" + idref + "\"/>";
   return opf + "</spine></package>";
 }

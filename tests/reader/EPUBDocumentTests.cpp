@@ -162,10 +162,10 @@ TEST_F(EPUBLoad, SpineItemsThatAreSkippedOrLimited) {
       }());
   const auto document = load(zipBytes(entries));
   ASSERT_TRUE(document) << document.error().raw();
-  // 500 spine items, three of them skipped.
-  ASSERT_EQ(document->chapters.size(), 497u);
+  // 603 spine items, three of them skipped.
+  ASSERT_EQ(document->chapters.size(), 600u);
   EXPECT_EQ(document->chapters.front().title, "c0");
-  EXPECT_EQ(document->chapters.back().title, "c496");
+  EXPECT_EQ(document->chapters.back().title, "c599");
 }
 
 TEST_F(EPUBLoad, ImageSpineItemsBecomeOneImageChapters) {
@@ -264,9 +264,10 @@ TEST_F(EPUBLoad, FailuresOfTheWholeLoad) {
   ASSERT_FALSE(waiting);
   EXPECT_TRUE(std::holds_alternative<EPUBArchiveError>(waiting.error().reason));
 
+  // Over the entry limit: too large, not damaged.
   std::vector<Entry> many;
-  for (int k = 0; k < 1001; ++k) many.push_back({"f" + std::to_string(k), ""});
-  EXPECT_EQ(errorOf(load(zipBytes(many))), ReaderDocumentError::invalidArchive);
+  for (std::size_t k = 0; k <= EPUBArchive::maximumEntries; ++k) many.push_back({"f" + std::to_string(k), ""});
+  EXPECT_EQ(errorOf(load(zipBytes(many))), ReaderDocumentError::tooManyFiles);
 }
 
 TEST_F(EPUBLoad, ChineseBooksOfferConversionAndBlankTitlesFallBack) {

@@ -58,6 +58,11 @@ TEST(EPUBLibraryImport, BooksTheReaderCannotLoadStayOffTheShelf) {
     auto result = imported(store, folder.write(name, bytes));
     ASSERT_FALSE(result) << name;
     EXPECT_FALSE(result.error().localizedDescription().empty()) << name;
+    // Well-formed but without text: said so, never called damaged.
+    if (std::string_view(name) == "blank.epub") {
+      EXPECT_EQ(result.error().localizedDescription(),
+                reader::localizedDescription(reader::ReaderDocumentError::noReadableText));
+    }
   }
   EXPECT_EQ(store.books().size(), 1u);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "lib" / "files"), fs::directory_iterator()), 1);

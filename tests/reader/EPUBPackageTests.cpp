@@ -38,22 +38,22 @@ const std::string plainOPF = package("Title", {{"c", "c.xhtml"}}, {"c"});
 
 } // namespace
 
-TEST(EPUBArchiveIndex, ThousandEntriesAreTheLimitAndPathsShareNormalizedKeys) {
+TEST(EPUBArchiveIndex, TenThousandEntriesAreTheLimitAndPathsShareNormalizedKeys) {
   std::vector<Entry> entries;
   entries.push_back({"dir/", ""});
-  for (int k = 1; k < 1000; ++k) entries.push_back({"f" + std::to_string(k), "x"});
+  for (int k = 1; k < 10'000; ++k) entries.push_back({"f" + std::to_string(k), "x"});
   // The archive reads from the bytes: they outlive it.
   const std::string fullBytes = zipBytes(entries);
   const auto full = opened(fullBytes);
   const auto index = full.indexEntries();
   ASSERT_TRUE(index);
-  EXPECT_EQ(index->size(), 999u); // the directory counts but is not indexed
+  EXPECT_EQ(index->size(), 9'999u); // the directory counts but is not indexed
 
   entries.push_back({"one-more", "x"});
   const std::string overBytes = zipBytes(entries);
   const auto over = opened(overBytes).indexEntries();
   ASSERT_FALSE(over);
-  EXPECT_EQ(documentError(over.error()), ReaderDocumentError::invalidArchive);
+  EXPECT_EQ(documentError(over.error()), ReaderDocumentError::tooManyFiles);
 
   // "/a/b.txt" and "a\b.txt" both key as "a/b.txt"; the later one wins.
   const std::string sharedBytes = zipBytes({{"/a/b.txt", "first"}, {"a\\b.txt", "second"}});

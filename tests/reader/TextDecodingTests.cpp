@@ -1,11 +1,15 @@
 // GCC 12 reports false bounds errors for inlined std::string concatenation.
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include "LanguageSamples.h"
+#include "reader/formats/LanguageLegacyEncoding.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/TextEncodingDetection.h"
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+#include <iconv.h>
 #include <unicode/ucnv.h>
 
 namespace {
@@ -24,13 +28,146 @@ std::string encodeAs(const char* encoding, std::string_view utf8) {
   return out;
 }
 
+// iconv's reading of bytes from one encoding into another; none when it refuses them.
+std::optional<std::string> iconvConverted(std::string_view from, std::string_view to, std::string_view bytes) {
+  const iconv_t descriptor = iconv_open(std::string(to).c_str(), std::string(from).c_str());
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(bytes.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  const bool converted = iconv(descriptor, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+                         iconv(descriptor, nullptr, nullptr, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+  iconv_close(descriptor);
+  if (!converted) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string composed(std::string_view text) {
+  gchar* normalized = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
+  std::string out = normalized ? normalized : "";
+  g_free(normalized);
+  return out;
+}
+
 TEST(TextDecoding, CandidateEncodingsFollowTheByteOrderMark) {
-  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFF\xFE" "a\0"), std::vector{Encoding::utf16LittleEndian});
-  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFE\xFF\0a"), std::vector{Encoding::utf16BigEndian});
-  const std::vector others{Encoding::utf8, Encoding::gb18030, Encoding::big5, Encoding::isoLatin1};
-  EXPECT_EQ(ReaderDocument::candidateEncodings(""), others);
-  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFF"), others);
-  EXPECT_EQ(ReaderDocument::candidateEncodings("ab"), others);
+  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFF\xFE"
+                                               "a\0",
+                                               "en"),
+            std::vector{Encoding::utf16LittleEndian});
+  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFE\xFF\0a", "en"), std::vector{Encoding::utf16BigEndian});
+  EXPECT_EQ(ReaderDocument::candidateEncodings(std::string("\xFF\xFE\0\0a\0\0\0", 8), "en"),
+            std::vector{Encoding::utf32LittleEndian});
+  EXPECT_EQ(ReaderDocument::candidateEncodings(std::string("\0\0\xFE\xFF\0\0\0a", 8), "en"),
+            std::vector{Encoding::utf32BigEndian});
+  const std::vector others{Encoding::utf8, Encoding::windows1252, Encoding::gb18030, Encoding::big5,
+                           Encoding::isoLatin1};
+  EXPECT_EQ(ReaderDocument::candidateEncodings("", "en"), others);
+  EXPECT_EQ(ReaderDocument::candidateEncodings("\xFF", "en"), others);
+  EXPECT_EQ(ReaderDocument::candidateEncodings("ab", "fr"), others);
+  // The language's own legacy encoding comes before the fixed order.
+  EXPECT_EQ(ReaderDocument::candidateEncodings("ab", "ru")[1], Encoding{"windows-1251"});
+  EXPECT_EQ(ReaderDocument::candidateEncodings("ab", "zh-Hans")[1], Encoding::gb18030);
+}
+
+// Every sample in every encoding its language's books are saved in reads as
+// iconv reads it, whatever the reader's language: the detectors decide.
+TEST(TextDecoding, EverySampleReadsAsIconvReadsIt) {
+  for (const auto& sample : readertest::languageSamples()) {
+    for (const auto encoding : sample.encodings) {
+      SCOPED_TRACE(std::string(sample.language) + " in " + std::string(encoding));
+      const auto bytes = iconvConverted("UTF-8", encoding, sample.text);
+      ASSERT_TRUE(bytes.has_value());
+      const auto expected = iconvConverted(encoding, "UTF-8", *bytes);
+      ASSERT_TRUE(expected.has_value());
+      for (const char* language : {"en", "zh-Hans", "ja"}) {
+        const auto text = ReaderDocument::decodeText(*bytes, language);
+        ASSERT_TRUE(text.has_value()) << language;
+        EXPECT_EQ(composed(*text), composed(*expected)) << language;
+      }
+    }
+  }
+  // Unicode with a byte order mark.
+  const auto sampleIn = [](std::string_view language) {
+    for (const auto& sample : readertest::languageSamples())
+      if (sample.language == language) return sample.text;
+    return std::string_view();
+  };
+  const auto russian = sampleIn("Russian");
+  const auto japanese = sampleIn("Japanese");
+  for (const auto encoding : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
+    for (const auto text : {russian, japanese}) {
+      SCOPED_TRACE(encoding);
+      const auto bytes = iconvConverted("UTF-8", encoding, std::string("\uFEFF") + std::string(text));
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_EQ(ReaderDocument::decodeText(*bytes, "en").value(), text);
+    }
+  }
+}
+
+// Too short for the detectors to be sure: the reader's language picks.
+TEST(TextDecoding, ShortTextsReadInTheLanguagesLegacyEncoding) {
+  struct Case {
+    const char* language;
+    const char* encoding;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"pl", "WINDOWS-1250", "Łódź"},    {"cs-CZ", "WINDOWS-1250", "Věž"},
+      {"ru", "WINDOWS-1251", "Мир"},     {"uk_UA.UTF-8", "WINDOWS-1251", "Київ"},
+      {"el", "WINDOWS-1253", "Όχι"},     {"tr", "WINDOWS-1254", "Işık"},
+      {"he", "WINDOWS-1255", "שלום"},    {"ar", "WINDOWS-1256", "سلام"},
+      {"lt", "WINDOWS-1257", "Ąžuolas"}, {"th", "CP874", "ไทย"},
+      {"ja", "SHIFT_JIS", "春"},         {"ko", "EUC-KR", "봄"},
+      {"zh-Hant", "BIG5", "春天"},       {"zh-TW", "BIG5", "春天"},
+      {"zh-Hans", "GB18030", "春天"},    {"en", "WINDOWS-1252", "Café “crème”"},
+      {"fr", "WINDOWS-1252", "L’œuf"},   {"de", "WINDOWS-1252", "Öl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.text);
+    const auto bytes = iconvConverted("UTF-8", c.encoding, c.text);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(ReaderDocument::decodeText(*bytes, c.language).value(), c.text);
+  }
+  EXPECT_EQ(reader::legacyEncodingForLanguage("vi"), "windows-1258");
+  EXPECT_EQ(reader::legacyEncodingForLanguage("zh-Hans-HK"), "GB18030");
+  EXPECT_EQ(reader::legacyEncodingForLanguage(""), "windows-1252");
+  EXPECT_EQ(reader::legacyEncodingForLanguage("pt-BR"), "windows-1252");
+}
+
+// Western text with curly quotes and ligatures beside accents stays Western,
+// and bytes 0x80 to 0x9F read as windows-1252 punctuation, never as controls.
+TEST(TextDecoding, WesternPunctuationBesideAccentsStaysWestern) {
+  const std::string french = "Chapitre deux\nL’œuvre qu’à l’été il écrivit : « Où est l’œuf ? » — personne ne sut "
+                             "répondre, ni Zoé, ni Chloé, ni l’abbé qu’on appela à l’aube.";
+  for (const char* language : {"en", "fr", "zh-Hans"})
+    EXPECT_EQ(ReaderDocument::decodeText(iconvConverted("UTF-8", "WINDOWS-1252", french).value(), language).value(),
+              french);
+  const auto latin1Named = reader::detectedLegacyEncoding(iconvConverted("UTF-8", "WINDOWS-1252", french).value());
+  EXPECT_EQ(latin1Named, "windows-1252");
+}
+
+// Odd data: never a crash, a hang or a wrong size; some reading or a typed error.
+TEST(TextDecoding, HostileDataForTheDetectors) {
+  EXPECT_EQ(reader::detectedLegacyEncoding("\x80"), std::nullopt);
+  EXPECT_EQ(ReaderDocument::decodeText("\x80", "en").value(), "€");
+  EXPECT_EQ(ReaderDocument::decodeText("\x81", "en").error(), ReaderDocumentError::noReadableText);
+  // Valid in several encodings at once: one of their readings, the same each time.
+  const std::string several = "\xC4\xE3\xBA\xC3 \xC4\xE3\xBA\xC3 \xB4\xBA\xCC\xEC";
+  const auto first = ReaderDocument::decodeText(several, "en");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(ReaderDocument::decodeText(several, "en"), first);
+  // Escapes without an ISO 2022 text behind them, and one cut short: control characters in any reading.
+  EXPECT_EQ(ReaderDocument::decodeText("plain \x1B$B text", "en").error(), ReaderDocumentError::noReadableText);
+  EXPECT_EQ(ReaderDocument::decodeText("\x1B$", "ja").error(), ReaderDocumentError::noReadableText);
+  // Zeros: no detector answer, and too large to decode.
+  const std::string zeros(50 * 1024 * 1024, '\0');
+  EXPECT_EQ(reader::detectedLegacyEncoding(zeros), std::nullopt);
+  EXPECT_EQ(ReaderDocument::decodeText(zeros, "en").error(), ReaderDocumentError::fileTooLarge);
+  EXPECT_EQ(ReaderDocument::decodeText(std::string_view(zeros).substr(0, 1 << 20), "en").error(),
+            ReaderDocumentError::noReadableText);
 }
 
 TEST(TextDecoding, RealLanguageSamplesDecodeExactly) {
@@ -76,7 +213,7 @@ TEST(TextDecoding, RealLanguageSamplesDecodeExactly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.encoding) + (c.prefix.empty() ? "" : " with mark"));
-    const auto text = ReaderDocument::decodeText(c.prefix + encodeAs(c.encoding, c.text));
+    const auto text = ReaderDocument::decodeText(c.prefix + encodeAs(c.encoding, c.text), "en");
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, c.text);
   }
@@ -94,8 +231,9 @@ TEST(TextDecoding, TheDetectorIsAskedOnlyForLegacyTextAndOnlyBelievedWhenSure) {
   while (long5.size() < 2 * reader::encodingDetectionSampleBytes) long5 += big5;
   EXPECT_EQ(reader::detectedLegacyEncoding(long5), "Big5");
   EXPECT_EQ(reader::detectedLegacyEncoding(long5 + std::string(1 << 20, '\xFF')), "Big5");
-  EXPECT_EQ(ReaderDocument::decodeText(std::string(50 * 1024 * 1024, '\0')).error(), ReaderDocumentError::fileTooLarge);
-  EXPECT_EQ(ReaderDocument::decodeText("\xE9").value(), "é");
+  EXPECT_EQ(ReaderDocument::decodeText(std::string(50 * 1024 * 1024, '\0'), "en").error(),
+            ReaderDocumentError::fileTooLarge);
+  EXPECT_EQ(ReaderDocument::decodeText("\xE9", "en").value(), "é");
 }
 
 TEST(TextDecoding, CleansLineBreaksAndMarks) {
@@ -119,13 +257,13 @@ TEST(TextDecoding, CleansLineBreaksAndMarks) {
 
 TEST(TextDecoding, TriesEncodingsInOrder) {
   const std::string chinese = "第一章 风起\n他走在路上，看着远方的山。";
-  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("GBK", chinese)).value(), chinese);
-  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("GB18030", "𠀀 and 中文")).value(), "𠀀 and 中文");
+  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("GBK", chinese), "en").value(), chinese);
+  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("GB18030", "𠀀 and 中文"), "en").value(), "𠀀 and 中文");
   // Bytes that are neither UTF-8 nor GB 18030 nor Big5 end in Latin-1.
-  EXPECT_EQ(ReaderDocument::decodeText("caf\xE9 \xFF").value(), "café ÿ");
+  EXPECT_EQ(ReaderDocument::decodeText("caf\xE9 \xFF", "en").value(), "café ÿ");
   const std::string utf16 = encodeAs("UTF-16LE", "\xEF\xBB\xBFLine one\r\nLine two");
-  EXPECT_EQ(ReaderDocument::decodeText(utf16).value(), "Line one\nLine two");
-  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("UTF-16BE", "\xEF\xBB\xBF中文")).value(), "中文");
+  EXPECT_EQ(ReaderDocument::decodeText(utf16, "en").value(), "Line one\nLine two");
+  EXPECT_EQ(ReaderDocument::decodeText(encodeAs("UTF-16BE", "\xEF\xBB\xBF中文"), "en").value(), "中文");
 }
 
 TEST(TextDecoding, Utf16WithMarkNeverFallsBackToOtherEncodings) {

@@ -3,6 +3,7 @@
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "LoadingTestBooks.h"
 #include "TestArchives.h"
+#include "reader/formats/RarTextArchive.h"
 #include "reader/formats/ZipTextArchive.h"
 
 #include "support/MainLoopWait.h"
@@ -89,6 +90,34 @@ TEST_F(ZipBooks, EntryNamesInALegacyEncodingAreReadInTheOneTheArchiveUses) {
   ASSERT_TRUE(listed) << listed.error().toRaw();
   ASSERT_EQ(listed->size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ((*listed)[i].path, names[i]);
+
+  // Other scripts, in ZIP and in RAR 4 (whose names libarchive cannot read as text), extracted by those names.
+  struct Case {
+    const char* encoding;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"Shift_JIS", {"第一章 春の朝.txt", "第二章 新しい学校.txt", "第三章 桜の花びら.txt"}},
+      {"windows-1251", {"Глава первая.txt", "Глава вторая.txt", "Глава третья.txt"}},
+      {"windows-1250", {"Rozdział pierwszy – Łódź.txt", "Rozdział drugi – Gdańsk.txt", "Żółta ściana.txt"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TestEntry> named;
+    for (const auto& name : c.names) named.push_back({encoded(c.encoding, name), "text of " + name});
+    for (const auto& [kind, path] : {std::pair{"ZIP", zip("names.zip", named)},
+                                     std::pair{"RAR 4", folder.write("names.rar", readertest::rar4Archive(named))}}) {
+      SCOPED_TRACE(std::string(c.encoding) + " in " + kind);
+      const bool isZip = std::string_view(kind) == "ZIP";
+      const auto list = isZip ? ZipTextArchive::entries(path) : RarTextArchive::entries(path);
+      ASSERT_TRUE(list) << list.error().toRaw();
+      ASSERT_EQ(list->size(), c.names.size());
+      for (std::size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ((*list)[i].path, c.names[i]);
+      if (isZip) continue;
+      auto opened = RarTextArchive::openEntry(list->back(), path);
+      ASSERT_TRUE(opened) << opened.error().toRaw();
+      EXPECT_EQ(RarTextArchive::extractEntryData(list->back(), **opened).value(), "text of " + c.names.back());
+    }
+  }
 }
 
 TEST_F(ZipBooks, ArchivesThatAreRefused) {

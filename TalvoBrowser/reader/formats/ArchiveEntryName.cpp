@@ -1,6 +1,7 @@
 #include "reader/formats/ArchiveEntryName.h"
 
 #include "foundation/AsciiText.h"
+#include "reader/formats/LanguageLegacyEncoding.h"
 #include "reader/formats/TextEncodingDetection.h"
 #include "runtime/GLibOwnership.h"
 
@@ -62,9 +63,17 @@ std::optional<std::string_view> detectedZipNameEncoding(const std::vector<std::s
 
 std::string decodeZipEntryName(std::string_view raw, std::optional<std::string_view> detected,
                                const std::function<std::string()>& fallback) {
+  return decodeZipEntryName(raw, detected, readerLanguageTag(), fallback);
+}
+
+std::string decodeZipEntryName(std::string_view raw, std::optional<std::string_view> detected,
+                               std::string_view languageTag, const std::function<std::string()>& fallback) {
   if (!raw.empty() && g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return std::string(raw);
   if (detected) {
     if (auto named = fromEncoding(raw, std::string(*detected)); !named.empty()) return named;
+  }
+  if (const auto language = legacyEncodingForLanguage(languageTag); language != "windows-1252") {
+    if (auto named = fromEncoding(raw, std::string(language)); !named.empty()) return named;
   }
   if (auto gb = fromEncoding(raw, "GB18030"); !gb.empty()) return gb;
   return fallback ? fallback() : std::string();

@@ -20,9 +20,13 @@ bool isTextEntryName(std::string_view name);
 std::optional<std::string_view> detectedZipNameEncoding(const std::vector<std::string_view>& rawNames);
 
 // A ZIP entry's raw name bytes as text: UTF-8 when they are valid, else the
-// archive's detected encoding (an ICU converter name), else GB 18030, else
-// what `fallback` makes of them (the archive's own encoding).
+// archive's detected encoding (an ICU converter name), else the legacy
+// encoding of the reader's language when that is not a Western one (the
+// archive's own encoding reads Western names), else GB 18030, else what
+// `fallback` makes of them (the archive's own encoding).
 std::string decodeZipEntryName(std::string_view raw, std::optional<std::string_view> detected,
                                const std::function<std::string()>& fallback);
+std::string decodeZipEntryName(std::string_view raw, std::optional<std::string_view> detected,
+                               std::string_view languageTag, const std::function<std::string()>& fallback);
 
 } // namespace reader

@@ -1,5 +1,6 @@
 #include "reader/formats/RarArchive.h"
 
+#include "reader/formats/ArchiveEntryName.h"
 #include "runtime/FileStorage.h"
 
 #include <archive.h>
@@ -19,6 +20,25 @@ constexpr std::size_t readBlockBytes = 64 * 1024;
 
 using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
+// The name's stored bytes when libarchive cannot read it as text (a RAR 4
+// name saved in the packer's legacy code page).
+std::optional<std::string> undecodedName(archive_entry* entry) {
+  if (archive_entry_pathname_utf8(entry)) return std::nullopt;
+  const char* raw = archive_entry_pathname(entry);
+  return raw ? std::optional<std::string>(raw) : std::nullopt;
+}
+
+// The entry's name: libarchive's UTF-8 reading, else its bytes in the
+// encoding detected over the archive's names, as ZIP names are read.
+std::optional<std::string> entryName(archive_entry* entry, std::optional<std::string_view> nameEncoding) {
+  if (const char* name = archive_entry_pathname_utf8(entry)) return std::string(name);
+  const auto raw = undecodedName(entry);
+  if (!raw) return std::nullopt;
+  auto name = decodeZipEntryName(*raw, nameEncoding, [] { return std::string(); });
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 class LibarchiveRar final : public RarArchive {
 public:
   explicit LibarchiveRar(std::filesystem::path path) : path(std::move(path)) {}
@@ -27,6 +47,7 @@ public:
     auto reader = open();
     if (!reader) return std::unexpected(reader.error());
     std::vector<RarFileRecord> list;
+    std::vector<std::optional<std::string>> undecoded;
     archive_entry* entry = nullptr;
     for (;;) {
       const int status = archive_read_next_header(reader->get(), &entry);
@@ -36,11 +57,21 @@ public:
         return std::unexpected(ReaderLoadError::of(ReaderDocumentError::invalidArchive));
       RarFileRecord record;
       if (const char* name = archive_entry_pathname_utf8(entry)) record.name = name;
+      undecoded.push_back(undecodedName(entry));
       record.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
       record.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
       list.push_back(std::move(record));
       // More records than any book may hold: stop reading the listing.
       if (list.size() > recordListCap) break;
+    }
+    std::vector<std::string_view> rawNames;
+    for (const auto& raw : undecoded)
+      if (raw) rawNames.push_back(*raw);
+    nameEncoding = detectedZipNameEncoding(rawNames);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!undecoded[i]) continue;
+      if (auto name = decodeZipEntryName(*undecoded[i], nameEncoding, [] { return std::string(); }); !name.empty())
+        list[i].name = std::move(name);
     }
     return list;
   }
@@ -54,8 +85,7 @@ public:
       const int status = archive_read_next_header(reader->get(), &entry);
       if (status == ARCHIVE_EOF) return std::unexpected(ReaderLoadError::of(ReaderDocumentError::invalidArchive));
       if (status < ARCHIVE_WARN) return std::unexpected(libraryError(reader->get()));
-      const char* entryName = archive_entry_pathname_utf8(entry);
-      if (entryName && name == entryName && archive_entry_filetype(entry) != AE_IFDIR) break;
+      if (entryName(entry, nameEncoding) == name && archive_entry_filetype(entry) != AE_IFDIR) break;
     }
     std::array<char, readBlockBytes> block{};
     // Warnings may repeat a read; a reader that only ever warns is given up on.
@@ -92,6 +122,8 @@ private:
   }
 
   std::filesystem::path path;
+  // Found over every name by records(), which extraction follows.
+  std::optional<std::string_view> nameEncoding;
 };
 
 } // namespace

@@ -11,6 +11,7 @@ std::string_view localizationKey(ReaderDocumentError error) {
     case ReaderDocumentError::noReadableText: return l10nKey("reader.noReadableText");
     case ReaderDocumentError::noTextEntries: return l10nKey("reader.noTextEntries");
     case ReaderDocumentError::invalidArchive: return l10nKey("reader.invalidArchive");
+    case ReaderDocumentError::tooManyFiles: return l10nKey("reader.tooManyFiles");
   }
   return l10nKey("reader.invalidArchive");
 }

@@ -25,6 +25,7 @@ enum class ReaderDocumentError {
   noReadableText,
   noTextEntries,
   invalidArchive,
+  tooManyFiles, // an archive over the entry limit: large, not damaged
 };
 
 // The localisation key of an error's description.
@@ -92,24 +93,26 @@ struct ReaderDocument {
 
   // Text decoding.
   static constexpr std::size_t maximumTextBytes = 33'554'432;
-  enum class TextEncoding {
-    utf8,
-    gb18030,
-    big5,
-    isoLatin1,
-    utf16LittleEndian,
-    utf16BigEndian,
-    shiftJIS,
-    eucKR,
-    windows1251,
-    windows1252,
+  // An encoding, by the name of the ICU converter that reads it.
+  struct TextEncoding {
+    std::string_view converter;
+    bool operator==(const TextEncoding&) const = default;
+
+    static const TextEncoding utf8, utf16LittleEndian, utf16BigEndian, utf32LittleEndian, utf32BigEndian, gb18030, big5,
+        windows1252, isoLatin1;
   };
-  // A byte order mark decides alone. Otherwise UTF-16 first when line feeds or
-  // spaces stand as whole code units of one byte order, then UTF-8, then what
-  // the charset detector is sure of, then GB 18030, Big5 and Latin-1.
-  static std::vector<TextEncoding> candidateEncodings(std::string_view data);
+  // A byte order mark decides alone (UTF-32 marks before UTF-16 ones, which
+  // they begin with). Otherwise UTF-16 first when line feeds or spaces stand
+  // as whole code units of one byte order, then UTF-8 (after an ISO 2022
+  // encoding the detectors name, whose 7-bit bytes are valid UTF-8 too), then
+  // what the detectors are sure of, then the legacy encoding of the language
+  // (a BCP 47 tag), then GB 18030, Big5, windows-1252 and Latin-1.
+  static std::vector<TextEncoding> candidateEncodings(std::string_view data, std::string_view languageTag);
   static bool isReadableText(std::string_view text);
+  // In the reader's language (readerLanguageTag()).
   static std::expected<std::string, ReaderDocumentError> decodeText(std::string_view data);
+  static std::expected<std::string, ReaderDocumentError> decodeText(std::string_view data,
+                                                                    std::string_view languageTag);
 
   // Document assembly.
   static constexpr std::size_t chunkCharacterLimit = 4000;
@@ -128,5 +131,15 @@ struct ReaderDocument {
                                               const std::optional<std::string>& entryKey);
   static std::string hexString(const std::vector<std::uint8_t>& digest);
 };
+
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::utf8{"UTF-8"};
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::utf16LittleEndian{"UTF-16LE"};
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::utf16BigEndian{"UTF-16BE"};
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::utf32LittleEndian{"UTF-32LE"};
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::utf32BigEndian{"UTF-32BE"};
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::gb18030{"GB18030"};
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::big5{"Big5"};
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::windows1252{"windows-1252"};
+inline constexpr ReaderDocument::TextEncoding ReaderDocument::TextEncoding::isoLatin1{"ISO-8859-1"};
 
 } // namespace reader

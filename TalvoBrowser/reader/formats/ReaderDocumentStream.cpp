@@ -1,6 +1,7 @@
 #include "reader/formats/ReaderDocumentStream.h"
 
 #include "reader/chapters/ReaderProgressiveChapterLoader.h"
+#include "reader/formats/LanguageLegacyEncoding.h"
 #include "runtime/FileStorage.h"
 #include "runtime/MainLoop.h"
 
@@ -99,6 +100,7 @@ bool ReaderDocumentStream::waitForWorkers(std::chrono::milliseconds timeout) {
 }
 
 std::unique_ptr<ReaderDocumentStream> ReaderDocumentStream::run(Producer producer, Handlers handlers) {
+  noteReaderLanguage(); // the worker decodes in the language chosen now
   std::unique_ptr<ReaderDocumentStream> stream(new ReaderDocumentStream(std::move(handlers)));
   auto state = stream->state;
   Sink sink{[state](ReaderDocument document) {

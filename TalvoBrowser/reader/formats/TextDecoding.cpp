@@ -1,3 +1,4 @@
+#include "reader/formats/LanguageLegacyEncoding.h"
 #include "reader/formats/ReaderDocument.h"
 #include "reader/formats/TextEncodingDetection.h"
 #include "reader/text/Unicode.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -17,41 +19,37 @@ namespace {
 
 constexpr std::size_t readabilitySampleScalars = 8192;
 
-const char* converterName(ReaderDocument::TextEncoding encoding) {
-  switch (encoding) {
-    case ReaderDocument::TextEncoding::utf8: return "UTF-8";
-    case ReaderDocument::TextEncoding::gb18030: return "GB18030";
-    case ReaderDocument::TextEncoding::big5: return "Big5";
-    case ReaderDocument::TextEncoding::isoLatin1: return "ISO-8859-1";
-    case ReaderDocument::TextEncoding::utf16LittleEndian: return "UTF-16LE";
-    case ReaderDocument::TextEncoding::utf16BigEndian: return "UTF-16BE";
-    case ReaderDocument::TextEncoding::shiftJIS: return "Shift_JIS";
-    case ReaderDocument::TextEncoding::eucKR: return "EUC-KR";
-    case ReaderDocument::TextEncoding::windows1251: return "windows-1251";
-    case ReaderDocument::TextEncoding::windows1252: return "windows-1252";
-  }
-  return "UTF-8";
-}
-
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// Converts one piece to UTF-8, or nothing when a byte sequence is not valid
-// in the encoding (the converter stops instead of substituting).
-std::optional<std::string> convertPiece(std::string_view data, ReaderDocument::TextEncoding encoding) {
+// Opens the encoding's converter and UTF-8's, both stopping at a byte
+// sequence the encoding does not define instead of substituting.
+std::optional<std::pair<Converter, Converter>> stoppingConverters(std::string_view encoding) {
   UErrorCode status = U_ZERO_ERROR;
-  Converter source(ucnv_open(converterName(encoding), &status));
+  Converter source(ucnv_open(std::string(encoding).c_str(), &status));
   if (U_FAILURE(status)) return std::nullopt;
   Converter target(ucnv_open("UTF-8", &status));
   if (U_FAILURE(status)) return std::nullopt;
   ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   ucnv_setFromUCallBack(target.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   if (U_FAILURE(status)) return std::nullopt;
+  return std::pair{std::move(source), std::move(target)};
+}
 
-  // Output straight into the result, grown when the converter asks for room.
-  std::string out(data.size() + data.size() / 2 + 64, '\0');
+// Converts one piece to UTF-8, or nothing when a byte sequence is not valid
+// in the encoding.
+std::optional<std::string> convertPiece(std::string_view data, ReaderDocument::TextEncoding encoding) {
+  auto converters = stoppingConverters(encoding.converter);
+  if (!converters) return std::nullopt;
+  auto& [source, target] = *converters;
+
+  // Output straight into the result, grown when the converter asks for room:
+  // a letter of one byte takes two in UTF-8 in most alphabets, one of two
+  // bytes three.
+  const bool singleByte = ucnv_getMaxCharSize(source.get()) == 1;
+  std::string out((singleByte ? data.size() * 2 : data.size() + data.size() / 2) + 64, '\0');
   std::size_t written = 0;
   std::array<UChar, 8192> pivot{};
   UChar* pivotSource = pivot.data();
@@ -61,7 +59,7 @@ std::optional<std::string> convertPiece(std::string_view data, ReaderDocument::T
   bool reset = true;
   while (true) {
     char* outPtr = out.data() + written;
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     ucnv_convertEx(target.get(), source.get(), &outPtr, out.data() + out.size(), &in, inEnd, pivot.data(), &pivotSource,
                    &pivotTarget, pivot.data() + pivot.size(), reset, true, &status);
     reset = false;
@@ -76,10 +74,28 @@ std::optional<std::string> convertPiece(std::string_view data, ReaderDocument::T
   }
 }
 
+constexpr std::size_t tooLittleRoom = static_cast<std::size_t>(-1);
+
+// Converts one piece into [out, outEnd): the bytes written, tooLittleRoom, or
+// none when a byte sequence is not valid.
+std::optional<std::size_t> convertPieceInto(std::string_view data, std::string_view encoding, char* out, char* outEnd) {
+  auto converters = stoppingConverters(encoding);
+  if (!converters) return std::nullopt;
+  auto& [source, target] = *converters;
+  char* outPtr = out;
+  const char* in = data.data();
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_convertEx(target.get(), source.get(), &outPtr, outEnd, &in, data.data() + data.size(), nullptr, nullptr, nullptr,
+                 nullptr, true, true, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) return tooLittleRoom;
+  if (U_FAILURE(status)) return std::nullopt;
+  return static_cast<std::size_t>(outPtr - out);
+}
+
 // Large data is converted in pieces on several threads. A piece ends just
-// after a line feed: in every byte-oriented candidate a line feed is a whole
-// character on its own, never part of another, so the pieces convert exactly
-// as the whole would.
+// after a line feed: in every byte-oriented candidate without shift states a
+// line feed is a whole character on its own, never part of another, so the
+// pieces convert exactly as the whole would.
 constexpr std::size_t parallelThreshold = 4 * 1024 * 1024;
 
 std::vector<std::string_view> splitAtLineFeeds(std::string_view data, std::size_t pieces) {
@@ -97,43 +113,57 @@ std::vector<std::string_view> splitAtLineFeeds(std::string_view data, std::size_
   return out;
 }
 
+// ISO 2022 and HZ switch character sets with escapes that hold across lines.
+bool hasShiftStates(std::string_view converter) { return converter.starts_with("ISO-2022") || converter == "HZ"; }
+
 std::optional<std::string> convert(std::string_view data, ReaderDocument::TextEncoding encoding) {
-  const bool byteOriented = encoding != ReaderDocument::TextEncoding::utf16LittleEndian &&
-                            encoding != ReaderDocument::TextEncoding::utf16BigEndian;
+  using Encoding = ReaderDocument::TextEncoding;
+  const bool byteOriented = encoding != Encoding::utf16LittleEndian && encoding != Encoding::utf16BigEndian &&
+                            encoding != Encoding::utf32LittleEndian && encoding != Encoding::utf32BigEndian &&
+                            !hasShiftStates(encoding.converter);
   // Processors this process may run on (affinity respected), at most four.
   const std::size_t threads = std::clamp<std::size_t>(static_cast<std::size_t>(g_get_num_processors()), 1, 4);
   if (!byteOriented || threads < 2 || data.size() < parallelThreshold) return convertPiece(data, encoding);
 
+  // Every piece converts into its own stretch of one buffer, then the
+  // stretches close up: fresh memory is touched once, by the thread that
+  // fills it, and nothing is copied into a second buffer. No byte of any
+  // candidate but a rare few becomes more than three in UTF-8: those convert
+  // the whole data again in one piece.
   const auto pieces = splitAtLineFeeds(data, threads);
-  std::vector<std::optional<std::string>> results(pieces.size());
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t k = 1; k < pieces.size(); ++k)
-      workers.emplace_back([&, k] { results[k] = convertPiece(pieces[k], encoding); });
-    results[0] = convertPiece(pieces[0], encoding);
+  std::vector<std::size_t> starts;
+  std::size_t room = 0;
+  for (const auto piece : pieces) {
+    starts.push_back(room);
+    room += piece.size() * 3 + 16;
   }
-  std::size_t total = 0;
-  for (const auto& r : results) {
-    if (!r) return std::nullopt;
-    total += r->size();
+  std::vector<std::optional<std::size_t>> written(pieces.size());
+  std::string out;
+  out.resize_and_overwrite(room, [&](char* buffer, std::size_t) {
+    {
+      std::vector<std::jthread> workers;
+      const auto convertOne = [&](std::size_t k) {
+        written[k] = convertPieceInto(pieces[k], encoding.converter, buffer + starts[k],
+                                      buffer + starts[k] + pieces[k].size() * 3 + 16);
+      };
+      for (std::size_t k = 1; k < pieces.size(); ++k) workers.emplace_back(convertOne, k);
+      convertOne(0);
+    }
+    std::size_t end = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (!written[k] || *written[k] == tooLittleRoom) return std::size_t{0};
+      std::memmove(buffer + end, buffer + starts[k], *written[k]);
+      end += *written[k];
+    }
+    return end;
+  });
+  for (const auto& piece : written) {
+    if (!piece) return std::nullopt;
+    if (*piece == tooLittleRoom) return convertPiece(data, encoding);
   }
-  std::string out = std::move(*results[0]);
-  out.reserve(total);
-  for (std::size_t k = 1; k < results.size(); ++k) out += *results[k];
   return out;
 }
 
-std::optional<ReaderDocument::TextEncoding> encodingNamed(std::string_view converter) {
-  using Encoding = ReaderDocument::TextEncoding;
-  for (const auto encoding : {Encoding::gb18030, Encoding::big5, Encoding::shiftJIS, Encoding::eucKR,
-                              Encoding::windows1251, Encoding::windows1252, Encoding::isoLatin1})
-    if (converter == converterName(encoding)) return encoding;
-  return std::nullopt;
-}
-
-// UTF-16 without a byte order mark: line feeds, carriage returns and spaces
-// stand as whole code units ("\n\0" little-endian), which no 8-bit text has,
-// and at least four times as often in one byte order as in the other.
 std::optional<ReaderDocument::TextEncoding> unmarkedUtf16(std::string_view data) {
   const std::string_view sample = data.substr(0, encodingDetectionSampleBytes);
   std::size_t little = 0;
@@ -178,23 +208,26 @@ std::string clean(std::string converted) {
 
 } // namespace
 
-std::vector<ReaderDocument::TextEncoding> ReaderDocument::candidateEncodings(std::string_view data) {
-  if (data.size() >= 2) {
-    const auto b0 = static_cast<unsigned char>(data[0]);
-    const auto b1 = static_cast<unsigned char>(data[1]);
-    if (b0 == 0xFF && b1 == 0xFE) return {TextEncoding::utf16LittleEndian};
-    if (b0 == 0xFE && b1 == 0xFF) return {TextEncoding::utf16BigEndian};
-  }
+std::vector<ReaderDocument::TextEncoding> ReaderDocument::candidateEncodings(std::string_view data,
+                                                                             std::string_view languageTag) {
+  if (data.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return {TextEncoding::utf32LittleEndian};
+  if (data.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return {TextEncoding::utf32BigEndian};
+  if (data.starts_with("\xFF\xFE")) return {TextEncoding::utf16LittleEndian};
+  if (data.starts_with("\xFE\xFF")) return {TextEncoding::utf16BigEndian};
   std::vector<TextEncoding> candidates;
   const auto add = [&](TextEncoding encoding) {
     if (std::find(candidates.begin(), candidates.end(), encoding) == candidates.end()) candidates.push_back(encoding);
   };
   if (const auto utf16 = unmarkedUtf16(data)) add(*utf16);
+  const auto detected = detectedLegacyEncoding(data);
+  if (detected && hasShiftStates(*detected)) add({*detected});
   add(TextEncoding::utf8);
-  if (const auto detected = detectedLegacyEncoding(data)) {
-    if (const auto encoding = encodingNamed(*detected)) add(*encoding);
-  }
-  for (const auto encoding : {TextEncoding::gb18030, TextEncoding::big5, TextEncoding::isoLatin1}) add(encoding);
+  if (detected) add({*detected});
+  if (const auto language = legacyEncodingForLanguage(languageTag); isLatinScriptReadable(language, data))
+    add({language});
+  for (const auto encoding :
+       {TextEncoding::gb18030, TextEncoding::big5, TextEncoding::windows1252, TextEncoding::isoLatin1})
+    add(encoding);
   return candidates;
 }
 
@@ -213,8 +246,13 @@ bool ReaderDocument::isReadableText(std::string_view text) {
 }
 
 std::expected<std::string, ReaderDocumentError> ReaderDocument::decodeText(std::string_view data) {
+  return decodeText(data, readerLanguageTag());
+}
+
+std::expected<std::string, ReaderDocumentError> ReaderDocument::decodeText(std::string_view data,
+                                                                           std::string_view languageTag) {
   if (data.size() > maximumTextBytes) return std::unexpected(ReaderDocumentError::fileTooLarge);
-  for (const auto encoding : candidateEncodings(data)) {
+  for (const auto encoding : candidateEncodings(data, languageTag)) {
     auto converted = convert(data, encoding);
     if (!converted) continue;
     std::string text = clean(std::move(*converted));

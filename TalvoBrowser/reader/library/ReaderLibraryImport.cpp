@@ -103,8 +103,9 @@ ReaderLibraryStore::Result<std::string> ReaderLibraryStore::validatedEPUBTitle(c
   // A book is one the reader can open: the whole load, chapters and images included.
   auto document = reader::EPUBDocumentLoader::loadDocument(file, fallbackTitle);
   if (!document) {
+    // Said as the reader says it: a book without text or with too many files is not damaged.
     if (const auto* documentError = std::get_if<reader::ReaderDocumentError>(&document.error().reason))
-      return std::unexpected(ReaderLibraryFailure{TalvoEPUBWriteFailure::of(*documentError)});
+      return std::unexpected(ReaderLibraryFailure{reader::ReaderLoadError::of(*documentError)});
     const auto& archive = std::get<reader::EPUBArchiveError>(document.error().reason);
     return std::unexpected(
         ReaderLibraryFailure{TalvoEPUBWriteFailure{TalvoEPUBWriteFailure::Kind::archiveError, archive.zipError}});

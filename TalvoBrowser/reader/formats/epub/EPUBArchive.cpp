@@ -115,7 +115,7 @@ EPUBResult<EPUBArchive> EPUBArchive::openBytes(std::string_view bytes) {
 EPUBResult<EPUBEntryIndex> EPUBArchive::indexEntries() const {
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
   if (count < 0) return epubFailure(ReaderDocumentError::invalidArchive);
-  if (static_cast<std::uint64_t>(count) > maximumEntries) return epubFailure(ReaderDocumentError::invalidArchive);
+  if (static_cast<std::uint64_t>(count) > maximumEntries) return epubFailure(ReaderDocumentError::tooManyFiles);
   EPUBEntryIndex entries;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t stat;

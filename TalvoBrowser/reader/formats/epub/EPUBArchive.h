@@ -78,14 +78,16 @@ private:
 
 class EPUBArchive {
 public:
-  static constexpr std::size_t maximumEntries = 1000;
+  // Real books hold a few thousand files; the byte limits of the loader
+  // bound what they may expand to.
+  static constexpr std::size_t maximumEntries = 10'000;
   static constexpr std::size_t readPieceBytes = 16'384;
 
   static EPUBResult<EPUBArchive> open(const std::filesystem::path& file);
   // The archive held in memory (the bytes must outlive the archive).
   static EPUBResult<EPUBArchive> openBytes(std::string_view bytes);
 
-  // invalidArchive past 1,000 entries (directories included).
+  // tooManyFiles past 10,000 entries (directories included).
   EPUBResult<EPUBEntryIndex> indexEntries() const;
 
   // The entry's bytes: invalidArchive when it is missing or declared over the

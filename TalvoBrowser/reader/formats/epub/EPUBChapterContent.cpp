@@ -19,8 +19,11 @@ namespace {
 
 constexpr std::array titleTags{"h1", "h2", "title"};
 constexpr std::array removedTags{"script", "style", "noscript", "template"};
-constexpr std::array blockTags{"p",  "div", "section", "article", "header", "footer", "blockquote", "pre", "li", "h1",
-                               "h2", "h3",  "h4",      "h5",      "h6",     "tr",     "table",      "ul",  "ol"};
+// SVG <text> too: a page drawn in SVG keeps its lines apart.
+constexpr std::array blockTags{"p",   "div", "section", "article", "header", "footer", "blockquote",
+                               "pre", "li",  "h1",      "h2",      "h3",     "h4",     "h5",
+                               "h6",  "tr",  "table",   "ul",      "ol",     "text"};
+constexpr std::array headingTags{"h1", "h2", "h3", "h4", "h5", "h6"};
 constexpr std::array imageSourceAttributes{"src", "xlink:href", "data-src"};
 constexpr std::size_t declarationSearchBytes = 1024;
 
@@ -136,6 +139,21 @@ std::string titleCandidate(xmlNode* document) {
     if (!candidate.empty()) return candidate;
   }
   return {};
+}
+
+// The first heading element of any level in document order with text.
+std::string firstHeading(xmlNode* document) {
+  std::string heading;
+  walk(
+      document,
+      [&](xmlNode* node) {
+        if (!heading.empty() || node->type != XML_ELEMENT_NODE) return false;
+        if (!isOneOf(node, headingTags)) return !isOneOf(node, removedTags);
+        heading = normalizeWhitespace(visibleText(node));
+        return false;
+      },
+      [](xmlNode*) {});
+  return heading;
 }
 
 std::string chapterText(xmlNode* root, std::vector<EPUBChapterImageReference>& references) {
@@ -320,6 +338,7 @@ EPUBChapterContent epubChapterContent(std::string_view bytes, std::string_view f
   if (document) {
     auto* top = reinterpret_cast<xmlNode*>(document.get());
     candidate = titleCandidate(top);
+    if (const auto heading = firstHeading(top); !heading.empty()) content.heading = epubDisplayTitle(heading, "");
     xmlNode* body = hasBodyTag(markup) ? ostrel::html::firstElementNamed(top, "body") : nullptr;
     content.text = normalizeWhitespace(chapterText(body ? body : top, content.imageReferences));
   }

@@ -19,7 +19,8 @@ struct EPUBChapterImageReference {
 };
 
 struct EPUBChapterContent {
-  std::string title; // never blank, at most 240 characters
+  std::string title;   // never blank, at most 240 characters
+  std::string heading; // the first heading of any level; empty when there is none
   std::string text;
   std::vector<EPUBChapterImageReference> imageReferences; // in placeholder order
 };

@@ -1,8 +1,10 @@
 #include "reader/formats/epub/EPUBDocumentLoader.h"
 
 #include "foundation/AsciiText.h"
+#include "language/AppLanguage.h"
 #include "reader/formats/ChineseTextDetection.h"
 #include "reader/formats/epub/EPUBChapterContent.h"
+#include "reader/formats/epub/EPUBNavigation.h"
 #include "reader/text/Unicode.h"
 
 namespace reader {
@@ -10,9 +12,39 @@ namespace {
 
 constexpr std::string_view imageExtensions[] = {"jpg", "jpeg", "png", "gif", "webp"};
 
+// Where a chapter's title came from, for the pass that keeps titles apart from the book's.
+struct ChapterTitleSource {
+  bool fromNavigation = false;
+  std::string heading; // the chapter's first heading of any level
+};
+
+// Pages that all carry the book's title (fixed-layout books, files whose
+// <title> is the book's) would list it again and again: each such title not
+// taken from the navigation becomes the page's first heading, else its number.
+void keepTitlesApartFromTheBook(std::vector<ReaderNavigationChapter>& chapters,
+                                const std::vector<ChapterTitleSource>& sources, const std::string& bookTitle) {
+  const auto sameAsBook = std::count_if(chapters.begin(), chapters.end(), [&](const ReaderNavigationChapter& chapter) {
+    return chapter.title == bookTitle;
+  });
+  if (sameAsBook < 2) return;
+  for (std::size_t k = 0; k < chapters.size(); ++k) {
+    if (chapters[k].title != bookTitle || sources[k].fromNavigation) continue;
+    const auto& heading = sources[k].heading;
+    chapters[k].title = !heading.empty() && heading != bookTitle
+                            ? heading
+                            : AppLanguage::localized(l10nKey("reader.chapterNumber"), k + 1);
+  }
+}
+
+bool isSvg(std::string_view path, std::string_view mediaType) {
+  return foundation::asciiLowercased(text::trimWhitespace(mediaType)) == "image/svg+xml" ||
+         foundation::asciiLowercased(path).ends_with(".svg");
+}
+
 } // namespace
 
 bool EPUBDocumentLoader::isImageItem(std::string_view path, std::string_view mediaType) {
+  if (isSvg(path, mediaType)) return false;
   if (foundation::asciiLowercased(text::trimWhitespace(mediaType)).starts_with("image/")) return true;
   const auto name = path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1);
   const auto dot = name.find_last_of('.');
@@ -56,6 +88,14 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
   document.title = epubDisplayTitle(package.title, fallbackTitle);
   std::uint64_t totalBytes = 0;
   EPUBImageBudget budget;
+  const auto navigationTitles = readEPUBNavigationTitles(package, archive, entries);
+  std::vector<ChapterTitleSource> titleSources;
+  // The navigation's label for the file, else the title found inside it.
+  const auto titled = [&](const std::string& path, std::string ownTitle, std::string heading) {
+    const auto named = navigationTitles.find(EPUBEntryIndex::key(path));
+    titleSources.push_back({named != navigationTitles.end(), std::move(heading)});
+    return named != navigationTitles.end() ? named->second : std::move(ownTitle);
+  };
 
   const auto appendChapter = [&](std::string title, std::vector<std::string> chunks,
                                  std::vector<std::vector<ReaderInlineImage>> images) {
@@ -74,7 +114,8 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
     if (isImageItem(*path, item->second.mediaType)) {
       auto chapter = imageChapter(item->second.href, *path, package.packagePath, archive, entries, budget);
       if (!chapter) continue;
-      appendChapter(std::move(chapter->title), {std::move(chapter->chunk)}, {{std::move(chapter->image)}});
+      appendChapter(titled(*path, std::move(chapter->title), {}), {std::move(chapter->chunk)},
+                    {{std::move(chapter->image)}});
       continue;
     }
 
@@ -87,10 +128,12 @@ EPUBResult<ReaderDocument> EPUBDocumentLoader::buildDocument(const EPUBPackage& 
     totalBytes += bytes->size();
     if (totalBytes > totalChapterBytes) return epubFailure(ReaderDocumentError::fileTooLarge);
     auto images = epubImagesByChunk(chunks, attached.images);
-    appendChapter(std::move(content.title), std::move(chunks), std::move(images));
+    appendChapter(titled(*path, std::move(content.title), std::move(content.heading)), std::move(chunks),
+                  std::move(images));
   }
 
   if (document.chunks.empty()) return epubFailure(ReaderDocumentError::noReadableText);
+  keepTitlesApartFromTheBook(document.chapters, titleSources, document.title);
   document.id = foundation::UUID::random();
   document.isComplete = true;
   document.supportsChineseConversion = isChineseReaderText(document.chunks);

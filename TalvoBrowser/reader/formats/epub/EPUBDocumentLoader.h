@@ -1,9 +1,9 @@
 #pragma once
 // Turns one EPUB file into a complete ReaderDocument: the archive, container
-// and package, then the first 500 spine items as chapters with their inline
-// images. Synchronous and stateless: each load opens its own archive handle,
-// so loads may run at once on different threads; callers run it off the main
-// thread.
+// and package, then the first 10,000 spine items as chapters (one for each
+// file: sections inside one file are not split) with their inline images,
+// titled as the book's own table of contents names them. Synchronous and stateless: each load opens its own archive
+// handle, so loads may run at once on different threads; callers run it off the main thread.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,7 +19,7 @@ namespace reader {
 
 class EPUBDocumentLoader {
 public:
-  static constexpr std::size_t spineItems = 500;
+  static constexpr std::size_t spineItems = EPUBArchive::maximumEntries;
   static constexpr std::uint64_t chapterBytes = 2'097'152;
   static constexpr std::uint64_t totalChapterBytes = 33'554'432;
 
@@ -31,7 +31,8 @@ public:
   static EPUBResult<ReaderDocument> buildDocument(const EPUBPackage& package, const EPUBArchive& archive,
                                                   const EPUBEntryIndex& entries, std::string_view fallbackTitle);
 
-  // An "image/…" media type, or a jpg, jpeg, png, gif or webp path.
+  // An "image/…" media type, or a jpg, jpeg, png, gif or webp path; never an
+  // SVG, whose <text> is read as a chapter's.
   static bool isImageItem(std::string_view path, std::string_view mediaType);
 
   struct ImageChapter {

@@ -63,6 +63,7 @@ struct EPUBPackageXMLDelegate {
   std::map<std::string, EPUBPackageManifestItem> manifest;
   std::vector<std::string> spine;
   std::optional<std::string> propertyCover, metaCover;
+  std::optional<std::string> navigation, spineToc, ncxItem;
   bool isReadingTitle = false;
   std::string titleBuffer;
 
@@ -77,13 +78,19 @@ struct EPUBPackageXMLDelegate {
     } else if (name == "meta" || name.ends_with(":meta")) {
       if (attribute(attributes, "name") == "cover" && !self.metaCover)
         self.metaCover = attribute(attributes, "content");
+    } else if (name == "spine" || name.ends_with(":spine")) {
+      self.spineToc = attribute(attributes, "toc");
     } else if (name.ends_with("itemref")) {
       if (auto idref = attribute(attributes, "idref")) self.spine.push_back(std::move(*idref));
     } else if (name.ends_with("item")) {
       auto id = attribute(attributes, "id");
       auto href = attribute(attributes, "href");
-      if (id && href && !self.propertyCover && hasToken(attribute(attributes, "properties"), "cover-image"))
-        self.propertyCover = *id;
+      const auto properties = attribute(attributes, "properties");
+      if (id && href && !self.propertyCover && hasToken(properties, "cover-image")) self.propertyCover = *id;
+      if (id && href && !self.navigation && hasToken(properties, "nav")) self.navigation = *id;
+      if (id && href && !self.ncxItem &&
+          foundation::asciiLowercased(attribute(attributes, "media-type").value_or("")) == "application/x-dtbncx+xml")
+        self.ncxItem = *id;
       if (id && href)
         self.manifest.insert_or_assign(std::move(*id), EPUBPackageManifestItem{
                                                            std::move(*href),
@@ -152,8 +159,19 @@ std::optional<EPUBPackage> parseEPUBPackage(std::string_view packageDocument, st
   std::optional<std::string> cover;
   for (const auto& named : {delegate.propertyCover, delegate.metaCover})
     if (!cover && named && delegate.manifest.contains(*named)) cover = named;
-  return EPUBPackage{std::move(packagePath), std::move(delegate.title), std::move(delegate.manifest),
-                     std::move(delegate.spine), std::move(cover)};
+  const auto listed = [&](const std::optional<std::string>& id) {
+    return id && delegate.manifest.contains(*id) ? id : std::nullopt;
+  };
+  auto ncx = listed(delegate.spineToc);
+  if (!ncx) ncx = listed(delegate.ncxItem);
+  auto navigation = listed(delegate.navigation);
+  return EPUBPackage{std::move(packagePath),
+                     std::move(delegate.title),
+                     std::move(delegate.manifest),
+                     std::move(delegate.spine),
+                     std::move(cover),
+                     std::move(navigation),
+                     std::move(ncx)};
 }
 
 std::optional<std::string> epubCoverImagePath(const EPUBPackage& package) {

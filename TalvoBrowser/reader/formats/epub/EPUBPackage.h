@@ -26,6 +26,12 @@ struct EPUBPackage {
   // The manifest id of the cover picture: the item marked "cover-image", else
   // the one a <meta name="cover"> names; none when neither is in the manifest.
   std::optional<std::string> coverImageID = {};
+  // The book's own table of contents: the manifest id of the EPUB 3
+  // navigation document (the item marked "nav") and of the EPUB 2 NCX (the one
+  // the spine's "toc" names, else the item of the NCX media type); none when
+  // the manifest has no such item.
+  std::optional<std::string> navigationID = {};
+  std::optional<std::string> ncxID = {};
 };
 
 struct EPUBPackageLimits {

@@ -1,0 +1,149 @@
+#include "reader/formats/epub/EPUBNavigation.h"
+
+#include <libxml/tree.h>
+
+#include "browser-model/HtmlMarkup.h"
+#include "foundation/AsciiText.h"
+#include "reader/formats/epub/EPUBChapterContent.h"
+#include "reader/formats/epub/EPUBPaths.h"
+#include "reader/text/Unicode.h"
+
+namespace reader {
+namespace {
+
+bool isElement(const xmlNode* node, std::string_view name) {
+  return node->type == XML_ELEMENT_NODE && node->name && name == reinterpret_cast<const char*>(node->name);
+}
+
+std::string property(const xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  if (!value) return {};
+  std::string text(text::trimWhitespace(reinterpret_cast<const char*>(value)));
+  xmlFree(value);
+  return text;
+}
+
+// Every node below `root` in document order, without recursion (the depth is
+// the book's to choose); `visit` says whether to go below a node.
+template <typename Visit>
+void visitBelow(xmlNode* root, Visit visit) {
+  xmlNode* node = root ? root->children : nullptr;
+  while (node) {
+    if (visit(node) && node->children) {
+      node = node->children;
+      continue;
+    }
+    while (node != root && !node->next) node = node->parent;
+    if (node == root) return;
+    node = node->next;
+  }
+}
+
+// Spaces and line breaks of any run become one space; trimmed.
+std::string label(const xmlNode* node) {
+  const std::string raw = ostrel::html::textContent(node);
+  std::string out;
+  out.reserve(raw.size());
+  bool space = false;
+  for (const char c : raw) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+class TitleCollector {
+public:
+  explicit TitleCollector(std::string_view documentPath) : documentPath(documentPath) {}
+
+  void add(std::string_view reference, const std::string& text) {
+    if (text.empty()) return;
+    const auto path = resolveEPUBPath(reference, documentPath);
+    if (!path) return;
+    auto key = EPUBEntryIndex::key(*path);
+    if (titles.contains(key)) return;
+    // Trimmed again: the cut may end on a space.
+    titles.emplace(std::move(key), std::string(text::trimWhitespace(epubDisplayTitle(text, ""))));
+  }
+
+  EPUBNavigationTitles titles;
+
+private:
+  std::string_view documentPath;
+};
+
+// The <nav> whose epub:type holds "toc", else the first <nav>.
+xmlNode* tableOfContents(xmlNode* top) {
+  xmlNode* first = nullptr;
+  xmlNode* toc = nullptr;
+  visitBelow(top, [&](xmlNode* node) {
+    if (toc) return false;
+    if (!isElement(node, "nav")) return node->type == XML_ELEMENT_NODE;
+    if (!first) first = node;
+    const auto type = foundation::asciiLowercased(property(node, "epub:type") + " " + property(node, "type") + " " +
+                                                  property(node, "role"));
+    if (type.find("toc") != std::string::npos) toc = node;
+    return false;
+  });
+  return toc ? toc : first;
+}
+
+void collectNavigationDocument(xmlNode* nav, TitleCollector& collector) {
+  visitBelow(nav, [&](xmlNode* node) {
+    if (!isElement(node, "a")) return node->type == XML_ELEMENT_NODE;
+    if (const auto href = property(node, "href"); !href.empty()) collector.add(href, label(node));
+    return false;
+  });
+}
+
+// <navPoint><navLabel><text>…</text></navLabel><content src="…"/>: a label
+// goes with the content element that follows it.
+void collectNCX(xmlNode* top, TitleCollector& collector) {
+  std::string pending;
+  visitBelow(top, [&](xmlNode* node) {
+    if (isElement(node, "navlabel")) {
+      pending = label(node);
+      return false;
+    }
+    if (isElement(node, "content")) {
+      if (const auto source = property(node, "src"); !source.empty()) collector.add(source, pending);
+      pending.clear();
+    }
+    return node->type == XML_ELEMENT_NODE;
+  });
+}
+
+} // namespace
+
+EPUBNavigationTitles epubNavigationTitles(std::string_view document, std::string_view documentPath) {
+  const auto parsed = ostrel::html::parse(decodeEPUBChapter(document));
+  if (!parsed) return {};
+  auto* top = reinterpret_cast<xmlNode*>(parsed.get());
+  TitleCollector collector(documentPath);
+  if (auto* nav = tableOfContents(top))
+    collectNavigationDocument(nav, collector);
+  else
+    collectNCX(top, collector);
+  return std::move(collector.titles);
+}
+
+EPUBNavigationTitles readEPUBNavigationTitles(const EPUBPackage& package, const EPUBArchive& archive,
+                                              const EPUBEntryIndex& entries) {
+  for (const auto& id : {package.navigationID, package.ncxID}) {
+    if (!id) continue;
+    const auto path = resolveEPUBPath(package.manifest.at(*id).href, package.packagePath);
+    if (!path) continue;
+    auto bytes = archive.readEntry(*path, entries, EPUBNavigationLimits::documentBytes);
+    if (!bytes) continue;
+    auto titles = epubNavigationTitles(*bytes, *path);
+    if (!titles.empty()) return titles;
+  }
+  return {};
+}
+
+} // namespace reader
