@@ -52,8 +52,10 @@ void appendList(std::string& out, std::string_view key, const std::vector<std::s
 void appendRule(std::string& out, const AdBlockContentRule& rule) {
   out.append("{\"trigger\":{\"url-filter\":");
   appendJsonString(out, rule.urlFilter);
+  if (rule.caseSensitive) out.append(",\"url-filter-is-case-sensitive\":true");
   appendList(out, "if-domain", rule.ifDomains);
   appendList(out, "unless-domain", rule.unlessDomains);
+  appendList(out, "if-top-url", rule.ifTopURLs);
   appendList(out, "resource-type", rule.resourceTypes);
   appendList(out, "load-type", rule.loadTypes);
   appendList(out, "load-context", rule.loadContexts);
@@ -69,8 +71,10 @@ void appendRule(std::string& out, const AdBlockContentRule& rule) {
 
 void to_json(nlohmann::json& json, const AdBlockContentRule& rule) {
   nlohmann::json trigger = {{"url-filter", rule.urlFilter}};
+  if (rule.caseSensitive) trigger["url-filter-is-case-sensitive"] = true;
   if (!rule.ifDomains.empty()) trigger["if-domain"] = rule.ifDomains;
   if (!rule.unlessDomains.empty()) trigger["unless-domain"] = rule.unlessDomains;
+  if (!rule.ifTopURLs.empty()) trigger["if-top-url"] = rule.ifTopURLs;
   if (!rule.resourceTypes.empty()) trigger["resource-type"] = rule.resourceTypes;
   if (!rule.loadTypes.empty()) trigger["load-type"] = rule.loadTypes;
   if (!rule.loadContexts.empty()) trigger["load-context"] = rule.loadContexts;

@@ -13,9 +13,11 @@ enum class AdBlockRuleAction {
 struct AdBlockContentRule {
   AdBlockRuleAction action = AdBlockRuleAction::block;
   std::string urlFilter;
-  // At most one of the two lists is non-empty: the engine refuses both in one trigger.
+  bool caseSensitive = false;
+  // At most one of the three lists is non-empty: the engine refuses two conditions in one trigger.
   std::vector<std::string> ifDomains;
   std::vector<std::string> unlessDomains;
+  std::vector<std::string> ifTopURLs;
   std::vector<std::string> resourceTypes; // engine names: "script", "style-sheet", ...
   std::vector<std::string> loadTypes;     // "first-party" or "third-party"
   std::vector<std::string> loadContexts;  // "child-frame" for sub-documents

@@ -31,6 +31,7 @@ bool applyDownloadOutcome(AdBlockState& state, std::string_view subscriptionID, 
   switch (outcome.kind) {
   case AdBlockDownloadOutcome::Kind::succeeded:
     subscription->ruleCount = outcome.ruleCount;
+    subscription->filterLineCount = outcome.filterLineCount;
     subscription->lastUpdatedAt = nowSinceReferenceDate;
     subscription->lastError.reset();
     subscription->lastDownloadStatus.reset();

@@ -25,6 +25,7 @@ struct AdBlockDownloadOutcome {
 
   Kind kind = Kind::failed;
   std::int64_t ruleCount = 0;       // succeeded
+  std::int64_t filterLineCount = 0; // succeeded: the list's filter lines, used or not
   AdBlockDownloadFailure failure{}; // failed
   std::string message;              // failed: the text shown as the list's last error
 

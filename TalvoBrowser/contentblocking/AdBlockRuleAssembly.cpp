@@ -1,7 +1,10 @@
 // The whole settings to one content-rule list: built-in rules, custom rules,
-// then every subscription, each limited to the domains where it applies.
+// then every subscription, each limited to the domains where it applies, laid
+// out by strength (AdBlockRuleTiers) so that every exception reaches every
+// source's blocks.
 #include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
+#include "contentblocking/AdBlockRuleTiers.h"
 #include "contentblocking/AdBlockState.h"
 
 namespace {
@@ -50,22 +53,25 @@ void AdBlockRuleCompiler::builtInRules(std::vector<AdBlockContentRule>& rules, b
       rule.urlFilter.push_back(c);
     }
     rule.urlFilter.append(path);
-    if (appliesEverywhere) rule.unlessDomains = inactiveDomains;
-    else rule.ifDomains = activeDomains;
+    if (appliesEverywhere)
+      rule.unlessDomains = inactiveDomains;
+    else
+      rule.ifDomains = activeDomains;
     rules.push_back(std::move(rule));
   }
 }
 
 std::vector<AdBlockContentRule> AdBlockRuleCompiler::compileRules(const AdBlockState& state) {
-  std::vector<AdBlockContentRule> rules;
+  AdBlockRuleTiers tiers;
 
-  const auto builtIn = sourceDomains(state, state.isEnabled && state.usesBuiltInRules,
-                                     [](const auto& settings) { return settings.isEnabled && settings.usesBuiltInRules; });
+  const auto builtIn = sourceDomains(state, state.isEnabled && state.usesBuiltInRules, [](const auto& settings) {
+    return settings.isEnabled && settings.usesBuiltInRules;
+  });
   if (state.usesBuiltInRules || !builtIn.active.empty())
-    builtInRules(rules, builtIn.appliesEverywhere, builtIn.active, builtIn.inactive);
+    builtInRules(tiers.rules[AdBlockRuleTiers::blocks], builtIn.appliesEverywhere, builtIn.active, builtIn.inactive);
 
   const auto custom = sourceDomains(state, state.isEnabled, [](const auto& settings) { return settings.isEnabled; });
-  appendRules(state.customRules, rules, custom.appliesEverywhere, custom.active, custom.inactive);
+  appendRules(state.customRules, tiers, custom.appliesEverywhere, custom.active, custom.inactive);
 
   const auto globallyEnabled = state.globallyEnabledSubscriptionIDs();
   for (const auto& subscription : state.subscriptions) {
@@ -76,11 +82,10 @@ std::vector<AdBlockContentRule> AdBlockRuleCompiler::compileRules(const AdBlockS
     if (!domains.appliesEverywhere && domains.active.empty()) continue;
     const auto text = AdBlockRuleCache::cachedRules(subscription.id);
     if (!text) continue;
-    appendRules(*text, rules, domains.appliesEverywhere, domains.active, domains.inactive);
-    if (rules.size() >= ruleLimit) break;
+    appendRules(*text, tiers, domains.appliesEverywhere, domains.active, domains.inactive);
+    if (tiers.size() >= ruleLimit) break;
   }
-  if (rules.size() > ruleLimit) rules.resize(ruleLimit);
-  return rules;
+  return std::move(tiers).ordered(ruleLimit);
 }
 
 std::optional<std::string> AdBlockRuleCompiler::compile(const AdBlockState& state) {

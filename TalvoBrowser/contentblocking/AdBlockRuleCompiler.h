@@ -2,6 +2,7 @@
 // Filter lines (the common ad-block syntax) to the engine's content-rule list.
 // Pure functions with no GTK and no main-loop needs: they run on worker threads.
 #include <cstdint>
+#include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,6 +13,13 @@
 #include "contentblocking/AdBlockFilterLine.h"
 
 struct AdBlockState;
+struct AdBlockRuleTiers;
+
+// The lines of a text that give no rule: how many, and the first of them.
+struct AdBlockSkippedLines {
+  std::size_t count = 0;
+  std::vector<AdBlockSkippedLine> lines;
+};
 
 struct AdBlockRuleCompiler {
   // The list never holds more rules than this.
@@ -23,9 +31,16 @@ struct AdBlockRuleCompiler {
   static constexpr std::string_view endOfHost = "[/:]";
   static constexpr std::string_view everyURL = ".*";
 
+  // No address is this long: a longer pattern is damage, and would only slow the engine's compile.
+  static constexpr std::size_t maxPatternLength = 16384;
+  // A skipped line is shown up to this many bytes.
+  static constexpr std::size_t skippedLineLength = 200;
+
   // One line; nothing when the line is blank, a comment, or cannot be expressed
   // exactly in the engine's format.
   static std::optional<AdBlockFilterLine> parseFilterLine(std::string_view line);
+  // The same, saying why a line gives nothing.
+  static std::expected<AdBlockFilterLine, AdBlockSkipReason> readFilterLine(std::string_view line);
 
   // A network pattern without "@@" and options; nothing for an empty host or pattern.
   static std::optional<std::string> regex(std::string_view filterPattern);
@@ -37,12 +52,21 @@ struct AdBlockRuleCompiler {
 
   // Appends the rules of a whole text, restricted to where its source applies:
   // everywhere but inactiveDomains, or only on activeDomains.
-  static void appendRules(std::string_view filterText, std::vector<AdBlockContentRule>& rules,
-                          bool appliesEverywhere, const std::vector<std::string>& activeDomains,
+  static void appendRules(std::string_view filterText, std::vector<AdBlockContentRule>& rules, bool appliesEverywhere,
+                          const std::vector<std::string>& activeDomains,
+                          const std::vector<std::string>& inactiveDomains);
+
+  // The same into the list's strength groups, where "#@#" lines also count.
+  static void appendRules(std::string_view filterText, AdBlockRuleTiers& tiers, bool appliesEverywhere,
+                          const std::vector<std::string>& activeDomains,
                           const std::vector<std::string>& inactiveDomains);
 
   // How many lines of the text translate to a rule (domains and the limit aside).
   static std::int64_t ruleCount(std::string_view filterText);
+  // How many of its lines are filters at all (blank lines, comments and headers aside).
+  static std::int64_t filterLineCount(std::string_view filterText);
+  // The filters that give no rule, with their line numbers; the first keep of them kept.
+  static AdBlockSkippedLines skippedLines(std::string_view filterText, std::size_t keep);
   // Whether one does: stops at the first, so a long text costs little.
   static bool hasRule(std::string_view filterText);
 

@@ -53,6 +53,10 @@ AdBlockSubscription decodeSubscription(const Json& object) {
   if (count.is_number_unsigned() && count.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
     throw Unreadable{};
   subscription.ruleCount = count.get<std::int64_t>();
+  if (const Json* lines = optionalMember(object, "filterLineCount")) {
+    if (!lines->is_number_integer() || lines->get<std::int64_t>() < 0) throw Unreadable{};
+    subscription.filterLineCount = lines->get<std::int64_t>();
+  }
   if (const Json* updated = optionalMember(object, "lastUpdatedAt")) {
     if (!updated->is_number()) throw Unreadable{};
     subscription.lastUpdatedAt = updated->get<double>();
@@ -126,6 +130,7 @@ std::string AdBlockState::encode(std::string_view withCustomRules) const {
                    {"url", subscription.url.string()},
                    {"isEnabled", subscription.isEnabled},
                    {"ruleCount", subscription.ruleCount}};
+    if (subscription.filterLineCount > 0) object["filterLineCount"] = subscription.filterLineCount;
     if (subscription.lastUpdatedAt) object["lastUpdatedAt"] = *subscription.lastUpdatedAt;
     if (subscription.lastError) object["lastError"] = *subscription.lastError;
     object["isBuiltIn"] = subscription.isBuiltIn;

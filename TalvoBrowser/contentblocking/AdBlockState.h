@@ -25,6 +25,8 @@ struct AdBlockSubscription {
   foundation::URL url; // absolute
   bool isEnabled = false;
   std::int64_t ruleCount = 0;
+  // Lines of the list that are filters at all (0: not known); ruleCount of them are used.
+  std::int64_t filterLineCount = 0;
   // Seconds since 1 January 2001 00:00:00 UTC.
   std::optional<double> lastUpdatedAt;
   std::optional<std::string> lastError;

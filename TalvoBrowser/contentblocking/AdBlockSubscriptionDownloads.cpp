@@ -4,6 +4,7 @@
 
 #include "contentblocking/AdBlockFilterListCheck.h"
 #include "contentblocking/AdBlockRuleCache.h"
+#include "contentblocking/AdBlockRuleCompiler.h"
 #include "language/AppLanguage.h"
 #include "runtime/BackgroundWork.h"
 
@@ -40,6 +41,7 @@ AdBlockDownloadOutcome checkAndStore(const std::string& contentType, const std::
   AdBlockDownloadOutcome outcome;
   outcome.kind = AdBlockDownloadOutcome::Kind::succeeded;
   outcome.ruleCount = *count;
+  outcome.filterLineCount = AdBlockRuleCompiler::filterLineCount(body);
   return outcome;
 }
 

@@ -21,8 +21,7 @@ bool isSpace(gunichar c) {
   if (c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
   if (c < 0x80) return false;
   const auto type = g_unichar_type(c);
-  return type == G_UNICODE_SPACE_SEPARATOR || type == G_UNICODE_LINE_SEPARATOR ||
-         type == G_UNICODE_PARAGRAPH_SEPARATOR;
+  return type == G_UNICODE_SPACE_SEPARATOR || type == G_UNICODE_LINE_SEPARATOR || type == G_UNICODE_PARAGRAPH_SEPARATOR;
 }
 
 } // namespace
@@ -41,6 +40,29 @@ void forEachLine(std::string_view text, const std::function<bool(std::string_vie
     start = i;
   }
   if (start < text.size()) visit(text.substr(start));
+}
+
+void forEachNumberedLine(std::string_view text, const std::function<bool(std::string_view, std::size_t)>& visit) {
+  std::size_t number = 1;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = breakLength(text, i);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    if (i > start && !visit(text.substr(start, i - start), number)) return;
+    const char first = text[i];
+    const bool newLine =
+        first == '\n' || first == '\r' || (length == 3 && static_cast<unsigned char>(text[i + 2]) == 0xA9);
+    i += length;
+    // CR LF is one break for filters and editors alike.
+    if (first == '\r' && i < text.size() && text[i] == '\n') ++i;
+    if (newLine) ++number;
+    start = i;
+  }
+  if (start < text.size()) visit(text.substr(start), number);
 }
 
 std::string_view trim(std::string_view text) {

@@ -10,6 +10,10 @@ namespace adblocktext {
 // when visit returns false.
 void forEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit);
 
+// The same, with the number (from 1) of the line an editor shows it on: only
+// LF, CR, CR LF and U+2029 start a new one there.
+void forEachNumberedLine(std::string_view text, const std::function<bool(std::string_view, std::size_t)>& visit);
+
 // Without white space, line breaks and Unicode space separators at either end.
 std::string_view trim(std::string_view text);
 

@@ -8,6 +8,7 @@
 
 #include "ContentBlockingFixtures.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
+#include "contentblocking/AdBlockState.h"
 #include "contentblocking/engine/ContentRuleEngineCheck.h"
 #include "support/TempTalvoHome.h"
 
@@ -81,6 +82,34 @@ TEST_F(EngineCompile, BadInputLinesCompileOrGiveNoRules) {
                   std::string(10000, 'a'), fmt::format("||{}.com^", std::string(10000, 'b')), "||例子.中国^",
                   "例子.中国,~广告.例子.中国##.x", "/ads/[0-9]+/", "|https://a.b/c|", "||a.com^$domain=例子.中国",
                   "||a.com^|$third-party", "a\x01" "b", "x$domain=%%%", "*$script,domain=a.com"});
+}
+
+TEST_F(EngineCompile, EveryKindOfLineCompiles) {
+  expectCompiles({"@@||a.example^$document", "@@||a.example/p/$document", "@@||a.example^$elemhide",
+                  "@@||a.example^$generichide", "a.example#@#.ad", R"(/\/ad[sv]?[0-9]+\.(gif|png)/)", "/(a+)+$/",
+                  R"(/banner\d{2,3}\.js$/)", R"(/^https:\/\/(?:www\.)?a\.example\//)", "/[^/]{8}\\.gif/",
+                  "||a.example^$3p,xhr,css,frame,important,match-case", "||a.example^$~image",
+                  "||a.example^$websocket,ping,other,beacon", "$script,domain=a.example", "||a.example/ad^",
+                  "|https://a.example/p^|", "||a.example^$doc", "@@||a.example^$important"});
+}
+
+// Lines made to hurt: each is translated or skipped, and what the list holds still compiles.
+TEST_F(EngineCompile, HostileLinesGiveAListThatCompiles) {
+  std::string text = "||ads.example^\n/(a+)+$/\n/((((((((((((((((((a))))))))))))))))))/\n" + std::string(1 << 20, 'a') +
+                     "\n||a.example^$";
+  for (int i = 0; i < 10000; ++i) text += "script,";
+  text += "\n/" + std::string(50000, '(') + "a/\n";
+  for (int i = 0; i < 40000; ++i) text += fmt::format("@@||site{}.example^$document\n", i);
+  AdBlockState state;
+  state.isEnabled = true;
+  state.customRules = text;
+  const auto rules = AdBlockRuleCompiler::compileRules(state);
+  ASSERT_EQ(rules.size(), 40003u);
+  EXPECT_EQ(rules.front().urlFilter, *AdBlockRuleCompiler::regex("||ads.example^"));
+  EXPECT_EQ(rules[1].urlFilter, "(a+)+$");
+  EXPECT_EQ(rules[2].resourceTypes, std::vector<std::string>{"script"});
+  const auto result = compileInEngineStore(store, serializeContentRules(rules));
+  EXPECT_EQ(result.outcome, Outcome::compiled) << result.error;
 }
 
 TEST_F(EngineCompile, ChineseListCompiles) {

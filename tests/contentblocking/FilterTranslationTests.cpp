@@ -23,7 +23,8 @@ TEST_P(FilterLineTranslation, TranslatesOrSkips) {
   }
   ASSERT_TRUE(parsed.has_value()) << line;
   EXPECT_EQ(parsed->kind, *kind) << line;
-  EXPECT_EQ(*kind == Kind::elementHiding ? parsed->selector : parsed->urlFilter, expected) << line;
+  const bool cosmetic = *kind == Kind::elementHiding || *kind == Kind::elementHidingException;
+  EXPECT_EQ(cosmetic ? parsed->selector : parsed->urlFilter, expected) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,21 +37,26 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"|https://example.com/ad|", Kind::block, R"(^https:\/\/example\.com\/ad$)"},
         LineCase{"/banner/ad*", Kind::block, R"(\/banner\/ad.*)"},
         LineCase{"&ad_type=", Kind::block, "&ad_type="},
-        LineCase{"/ads/[0-9]+/", Kind::block, R"(\/ads\/\[0-9]\+\/)"},
+        // Between slashes: a regular expression, in the engine's subset.
+        LineCase{"/ads/[0-9]+/", Kind::block, R"(ads/[0-9]+)"},
+        LineCase{R"(/ad_banner\d?$/)", Kind::block, R"(ad_banner[0-9]?$)"},
         LineCase{" \t||example.com^\t ", Kind::block, R"(^https?://([^/]+\.)?example\.com[^a-zA-Z0-9_\-.%])"},
         LineCase{"@@||example.com^", Kind::exception, R"(^https?://([^/]+\.)?example\.com[^a-zA-Z0-9_\-.%])"},
+        // A separator ending the pattern also matches the end of the address.
         LineCase{"||example.com/ads^$script,third-party", Kind::block,
-                 R"(^https?://([^/]+\.)?example\.com\/ads[^a-zA-Z0-9_\-.%])"},
+                 R"(^https?://([^/]+\.)?example\.com\/ads([^a-zA-Z0-9_\-.%].*)?$)"},
         LineCase{"example.com##.ad-banner", Kind::elementHiding, ".ad-banner"},
         LineCase{"##.sponsored", Kind::elementHiding, ".sponsored"},
         LineCase{"~example.com##.ad", Kind::elementHiding, ".ad"},
         // Non-ASCII goes in as punycode hosts and percent-encoded UTF-8.
         LineCase{"||例子.com^", Kind::block, R"(^https?://([^/]+\.)?xn--fsqu00a\.com[^a-zA-Z0-9_\-.%])"},
-        LineCase{"/广告/", Kind::block, R"(\/%E5%B9%BF%E5%91%8A\/)"},
+        LineCase{"/广告/", Kind::block, "%E5%B9%BF%E5%91%8A"},
+        LineCase{"/广+告/", Kind::block, "(%E5%B9%BF)+%E5%91%8A"},
+        LineCase{"/banner/广告", Kind::block, R"(\/banner\/%E5%B9%BF%E5%91%8A)"},
         // Nothing: comments, headers, unsupported cosmetics, empty hosts and selectors.
         LineCase{"! comment", std::nullopt, ""},
         LineCase{"[Adblock Plus 2.0]", std::nullopt, ""},
-        LineCase{"example.com#@#.ad", std::nullopt, ""},
+        LineCase{"example.com#@#.ad", Kind::elementHidingException, ".ad"},
         LineCase{"example.com#?#div:has(> a)", std::nullopt, ""},
         LineCase{"$third-party", std::nullopt, ""},
         LineCase{"example.com##", std::nullopt, ""},
@@ -62,10 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"*", std::nullopt, ""},
         LineCase{"   ", std::nullopt, ""},
         // Options the rule format cannot state exactly skip the line.
-        LineCase{"@@||example.com^$document", std::nullopt, ""},
+        LineCase{"@@||example.com^$document", Kind::exception, ".*"},
         LineCase{"||example.com^$popup", std::nullopt, ""},
         LineCase{"||example.com^$third-party,~third-party", std::nullopt, ""},
-        LineCase{"||example.com^$script,subdocument", std::nullopt, ""},
+        LineCase{"||example.com^$script,subdocument", Kind::block, R"(^https?://([^/]+\.)?example\.com[^a-zA-Z0-9_\-.%])"},
+        LineCase{"||example.com^$elemhide", std::nullopt, ""},
+        LineCase{"/(a|b)+/", std::nullopt, ""},
         LineCase{"||example.com^$domain=a.com|~b.a.com", std::nullopt, ""},
         LineCase{"a.com,~b.a.com##.ad", std::nullopt, ""},
         LineCase{"||bad host.com^$domain=a b.com", std::nullopt, ""},
@@ -168,7 +176,7 @@ TEST(AppendRules, StopsAtTheLimit) {
 
 TEST(RuleCount, CountsTranslatableLines) {
   EXPECT_EQ(AdBlockRuleCompiler::ruleCount("! title\n[Adblock Plus 2.0]\n! more"), 0);
-  EXPECT_EQ(AdBlockRuleCompiler::ruleCount("||a.net^\n\n\n##.ad\n||b.net^$popup\nx.com#@#.y\r\n/ad/"), 3);
+  EXPECT_EQ(AdBlockRuleCompiler::ruleCount("||a.net^\n\n\n##.ad\n||b.net^$popup\nx.com#@#.y\r\n/ad/"), 4);
   EXPECT_EQ(AdBlockRuleCompiler::ruleCount(std::string(10000, 'a') + "\n" + std::string(10000, '|')), 1);
 }
 

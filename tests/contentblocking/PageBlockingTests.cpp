@@ -1,10 +1,12 @@
 // The compiled list applied to a real page from the loopback server: the ad
 // script must not load and the ad element must be hidden, except on a site
-// where the user switched blocking off.
+// where the user switched blocking off or a filter exempts; which requests
+// reach the server shows what the engine blocked.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "contentblocking/AdBlockRuleCache.h"
 #include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/AdBlockState.h"
 #include "support/LoopbackServer.h"
@@ -17,6 +19,7 @@ using testsupport::LoopbackResponse;
 
 constexpr const char* page = R"(<!doctype html><html><body>
 <div class="ad-banner" id="ad">advert</div><div class="story" id="story">news</div>
+<img src="/img/ad300.png"><img src="/img/photo.png">
 <script src="/lib/app.js"></script><script src="/ads/ad.js"></script>
 </body></html>)";
 
@@ -40,6 +43,11 @@ protected:
     };
     server.handle("/lib/app.js", script("window.appLoaded = true;"));
     server.handle("/ads/ad.js", script("window.adLoaded = true;"));
+    for (const char* path : {"/img/ad300.png", "/img/photo.png"}) {
+      auto image = LoopbackResponse::text("not really an image");
+      image.contentType = "image/png";
+      server.handle(path, image);
+    }
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
     gtk_window_present(GTK_WINDOW(window));
@@ -57,6 +65,11 @@ protected:
   void applyRules(const AdBlockState& state) {
     const auto json = AdBlockRuleCompiler::compile(state);
     ASSERT_TRUE(json);
+    applyJson(*json);
+  }
+
+  void applyJson(const std::string& text) {
+    const std::optional<std::string> json = text;
     GBytes* bytes = g_bytes_new(json->data(), json->size());
     WebKitUserContentFilter* filter = nullptr;
     bool done = false;
@@ -148,5 +161,60 @@ TEST_F(PageBlocking, ThirdPartyOptionLeavesFirstPartyScriptsAlone) {
   load(server.url("/page.html"));
   EXPECT_EQ(adScript(), "true"); // same host: first party
 }
+
+// A list as a subscription and the person's own lines, loaded from one host.
+struct PageCase {
+  std::string name;
+  std::string subscription;
+  std::string custom;
+  const char* host;
+  bool adScriptArrives;
+  bool adHidden;
+  bool adImageArrives;
+};
+
+class PageBlockingLists : public PageBlocking, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageBlockingLists, RequestsArriveAsTheListsMean) {
+  const auto& param = GetParam();
+  AdBlockState state;
+  state.isEnabled = true;
+  if (!param.subscription.empty()) {
+    ASSERT_TRUE(AdBlockRuleCache::storeRules(param.subscription, state.subscriptions[0].id));
+    state.subscriptions[0].isEnabled = true;
+  }
+  state.customRules = param.custom;
+  applyRules(state);
+  load(server.url("/page.html", testsupport::LoopbackServer::Scheme::http, param.host));
+  EXPECT_EQ(server.requestCount("/ads/ad.js"), param.adScriptArrives ? 1u : 0u);
+  EXPECT_EQ(adScript(), param.adScriptArrives ? "true" : "false");
+  EXPECT_EQ(adDisplay(), param.adHidden ? "none" : "block");
+  EXPECT_EQ(server.requestCount("/img/ad300.png"), param.adImageArrives ? 1u : 0u);
+  EXPECT_EQ(server.requestCount("/img/photo.png"), 1u);
+  EXPECT_EQ(storyDisplay(), "block");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PageBlockingLists,
+    ::testing::Values(
+        PageCase{"OwnExceptionLiftsTheListsBlock", "/ads/*\n##.ad-banner", "@@/ads/ad.js$script", "127.0.0.1", true,
+                 true, true},
+        PageCase{"ListExceptionLiftsTheOwnBlock", "@@||127.0.0.1^*/ads/$script", "/ads/ad.js\n/img/ad300.png", "127.0.0.1",
+                 true, false, false},
+        PageCase{"DocumentExceptionLeavesTheSiteAlone", "/ads/ad.js\n##.ad-banner\n/img/ad300.png",
+                 "@@||localhost^$document", "localhost", true, false, true},
+        PageCase{"DocumentExceptionIsForItsSiteOnly", "/ads/ad.js\n##.ad-banner\n/img/ad300.png",
+                 "@@||localhost^$document", "127.0.0.1", false, true, false},
+        PageCase{"RegularExpressionBlocksTheImage", "", R"(/\/img\/ad[0-9]+\.(gif|png)/$image)", "127.0.0.1", true,
+                 false, false},
+        PageCase{"ExceptionForThePageKeepsItsHiding", "", "##.ad-banner\n@@/page.html", "127.0.0.1", true, true,
+                 true},
+        PageCase{"ElementHidingExemption", "##.ad-banner\n/ads/ad.js", "@@||127.0.0.1^$elemhide", "127.0.0.1", false,
+                 false, true},
+        PageCase{"ImportantBlockOutlastsTheException", "/ads/ad.js$important", "@@/ads/ad.js", "127.0.0.1", false,
+                 false, true},
+        PageCase{"CosmeticExceptionForTheSite", "##.ad-banner", "127.0.0.1#@#.ad-banner", "127.0.0.1", true, false,
+                 true}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -38,8 +38,9 @@ TEST_F(RuleAssembly, BuiltInRulesEverywhereOrPerSite) {
   state.domainSettings["Example.COM"] = {false, true, std::nullopt};
   rules = AdBlockRuleCompiler::compileRules(state);
   ASSERT_EQ(rules.size(), 9u);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(rules[i].unlessDomains, Domains{"*example.com"}) << i;
-  EXPECT_EQ(rules[8].ifDomains, Domains{"*b.com"});
+  // The hiding line goes before the blocks, on its own site.
+  EXPECT_EQ(rules[0].ifDomains, Domains{"*b.com"});
+  for (int i = 1; i < 9; ++i) EXPECT_EQ(rules[i].unlessDomains, Domains{"*example.com"}) << i;
 
   AdBlockState off;
   off.domainSettings["example.org"] = {true, true, std::nullopt};
@@ -83,6 +84,26 @@ TEST_F(RuleAssembly, MissingCacheIsSkippedAndTheLimitHolds) {
   const auto json = AdBlockRuleCompiler::compile(state);
   ASSERT_TRUE(json);
   EXPECT_EQ(nlohmann::json::parse(*json).size(), AdBlockRuleCompiler::ruleLimit);
+}
+
+TEST_F(RuleAssembly, ExceptionsReachEverySourcesBlocks) {
+  ASSERT_TRUE(AdBlockRuleCache::storeRules("@@||doubleclick.net/ok.js\n||cdn.example^$script\n##.ad", "easylist"));
+  AdBlockState state;
+  state.isEnabled = true;
+  state.usesBuiltInRules = true;
+  state.subscriptions[0].isEnabled = true;
+  state.customRules = "@@||cdn.example/lib.js\n@@||mine.example^$document";
+  const auto rules = AdBlockRuleCompiler::compileRules(state);
+  ASSERT_EQ(rules.size(), 12u);
+  // The hiding first, then every block (built-in, then the list's), the
+  // exceptions after them (the person's own first), the page exemptions last.
+  EXPECT_EQ(rules[0].action, AdBlockRuleAction::cssDisplayNone);
+  for (int i = 1; i < 9; ++i) EXPECT_EQ(rules[i].action, AdBlockRuleAction::block) << i;
+  EXPECT_EQ(rules[8].urlFilter, *AdBlockRuleCompiler::regex("||cdn.example^"));
+  EXPECT_EQ(rules[9].urlFilter, *AdBlockRuleCompiler::regex("||cdn.example/lib.js"));
+  EXPECT_EQ(rules[10].urlFilter, *AdBlockRuleCompiler::regex("||doubleclick.net/ok.js"));
+  EXPECT_EQ(rules[11].ifDomains, Domains{"*mine.example"});
+  for (int i : {9, 10, 11}) EXPECT_EQ(rules[i].action, AdBlockRuleAction::ignorePreviousRules) << i;
 }
 
 TEST_F(RuleAssembly, SiteKeysTheEngineCannotTakeAreLeftOut) {

@@ -235,6 +235,45 @@ TEST(AdBlockScreenTest, CustomRulesAreSavedOnlyBySaveAndEachVisitStartsFromTheSa
   EXPECT_EQ(shown.calls.dismissed, 1);
 }
 
+TEST(AdBlockScreenTest, SaveConfirmsAndListsTheLinesThatCouldNotBeUsed) {
+  ShownScreen shown(globalValues(true, ""));
+  click(shown.button("ad-block-custom-rules-row"));
+  auto* report = findWidget(*shown.view, "ad-block-save-report");
+  ASSERT_NE(report, nullptr);
+  EXPECT_FALSE(report->get_visible()); // nothing saved on this visit yet
+  shown.type("||ads.example^\n! a note\n||pop.example^$popup\n\n/(a)\\1/\nexample.com#?#div:has(> a)\n##.ad\n");
+  click(shown.button("ad-block-save"));
+  EXPECT_TRUE(report->get_visible());
+  auto& status = *dynamic_cast<Gtk::Label*>(findWidget(*shown.view, "ad-block-save-status"));
+  const std::string saved = AppLanguage::localized("adBlock.rulesSaved");
+  TALVO_WAIT_UNTIL(status.get_text().raw() != saved);
+  EXPECT_EQ(status.get_text().raw(), saved + " 3 lines could not be used.");
+
+  // The lines with their numbers and reasons, on demand.
+  auto& lines = *findWidget(*shown.view, "ad-block-skipped-lines");
+  EXPECT_FALSE(lines.get_visible());
+  click(shown.button("ad-block-skipped-toggle"));
+  ASSERT_TRUE(lines.get_visible());
+  std::vector<std::string> texts;
+  for (auto* child = lines.get_first_child(); child; child = child->get_next_sibling())
+    texts.push_back(dynamic_cast<Gtk::Label*>(child)->get_text().raw());
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Line 3: ||pop.example^$popup", AppLanguage::localized("adBlock.skip.unsupportedOption"),
+                       "Line 5: /(a)\\1/", AppLanguage::localized("adBlock.skip.unsupportedRegex"),
+                       "Line 6: example.com#?#div:has(> a)", AppLanguage::localized("adBlock.skip.unsupportedCosmetic")}));
+  click(shown.button("ad-block-skipped-toggle"));
+  EXPECT_FALSE(lines.get_visible());
+
+  // A clean text says only that it was saved; a new visit starts without a report.
+  shown.editor().get_buffer()->set_text("||ads.example^\n");
+  click(shown.button("ad-block-save"));
+  TALVO_WAIT_UNTIL(!findWidget(*shown.view, "ad-block-skipped-toggle")->get_visible());
+  EXPECT_EQ(status.get_text().raw(), saved);
+  click(shown.button("ad-block-back"));
+  click(shown.button("ad-block-custom-rules-row"));
+  EXPECT_FALSE(report->get_visible());
+}
+
 TEST(AdBlockScreenTest, EmptyAndLargeRuleTextsAreSavedUnchanged) {
   std::string large;
   while (large.size() < 1'000'000) large += "||ads" + std::to_string(large.size()) + ".example^$script\n";

@@ -2,6 +2,8 @@
 
 #include "app/style/Accessibility.h"
 #include "language/AppLanguage.h"
+#include "language/CountMessage.h"
+#include "runtime/BackgroundWork.h"
 #include "runtime/GLibOwnership.h"
 
 namespace {
@@ -14,12 +16,110 @@ constexpr int editorMinimumHeight = AdBlockCustomRulesPage::cardMinimumHeight - 
 // The placeholder's text starts where the editor's does.
 constexpr int editorSideInset = 5;
 constexpr int editorTopInset = 8;
+
+const char* skipReasonKey(AdBlockSkipReason reason) {
+  switch (reason) {
+  case AdBlockSkipReason::unsupportedOption: return "adBlock.skip.unsupportedOption";
+  case AdBlockSkipReason::unsupportedCosmetic: return "adBlock.skip.unsupportedCosmetic";
+  case AdBlockSkipReason::unsupportedRegex: return "adBlock.skip.unsupportedRegex";
+  case AdBlockSkipReason::everyAddress: return "adBlock.skip.everyAddress";
+  case AdBlockSkipReason::conflictingConditions: return "adBlock.skip.conflictingConditions";
+  case AdBlockSkipReason::notAFilter:
+  case AdBlockSkipReason::malformed: break;
+  }
+  return "adBlock.skip.malformed";
+}
+
+Gtk::Label* noteLabel(const std::string& text, const char* cssClass) {
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
+  label->add_css_class(cssClass);
+  label->set_xalign(0);
+  label->set_wrap(true);
+  label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label->set_selectable(true);
+  return label;
+}
+
 } // namespace
+
+AdBlockSaveReport::AdBlockSaveReport() : Gtk::Box(Gtk::Orientation::VERTICAL) {
+  set_name("ad-block-save-report");
+  add_css_class("talvo-adblock-save-report");
+  status.set_name("ad-block-save-status");
+  status.add_css_class("talvo-adblock-save-status");
+  status.set_xalign(0);
+  status.set_hexpand(true);
+  status.set_wrap(true);
+  status.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  statusRow.append(status);
+  toggle.set_name("ad-block-skipped-toggle");
+  toggle.add_css_class("talvo-adblock-skipped-toggle");
+  toggle.set_valign(Gtk::Align::CENTER);
+  toggle.signal_clicked().connect([this] { showLines(!linesShown); });
+  statusRow.append(toggle);
+  append(statusRow);
+  lines.set_name("ad-block-skipped-lines");
+  append(lines);
+  clear();
+}
+
+AdBlockSaveReport::~AdBlockSaveReport() { check.cancel(); }
+
+void AdBlockSaveReport::reportSaved(std::string text) {
+  check.cancel();
+  check = runtime::Cancellable();
+  skipped.reset();
+  linesShown = false;
+  set_visible(true);
+  applyTexts();
+  runtime::runInBackground([text = std::move(text)] { return AdBlockRuleCompiler::skippedLines(text, shownLines); },
+                           [this](AdBlockSkippedLines result) {
+                             skipped = std::move(result);
+                             applyTexts();
+                           },
+                           check);
+}
+
+void AdBlockSaveReport::clear() {
+  check.cancel();
+  skipped.reset();
+  linesShown = false;
+  set_visible(false);
+  applyTexts();
+}
+
+void AdBlockSaveReport::showLines(bool shown) {
+  linesShown = shown;
+  applyTexts();
+}
+
+void AdBlockSaveReport::applyTexts() {
+  std::string text = AppLanguage::localized("adBlock.rulesSaved");
+  if (skipped && skipped->count > 0)
+    text += " " + localizedCount("adBlock.skippedLineCount", static_cast<std::int64_t>(skipped->count));
+  status.set_text(text);
+  const bool anySkipped = skipped && skipped->count > 0;
+  toggle.set_visible(anySkipped);
+  toggle.set_label(AppLanguage::localized(linesShown ? "adBlock.hideSkippedLines" : "adBlock.showSkippedLines"));
+  while (auto* child = lines.get_first_child()) lines.remove(*child);
+  lines.set_visible(anySkipped && linesShown);
+  if (!anySkipped || !linesShown) return;
+  for (const auto& line : skipped->lines) {
+    lines.append(
+        *noteLabel(AppLanguage::localized("adBlock.skippedLine", static_cast<std::int64_t>(line.lineNumber), line.text),
+                   "talvo-adblock-skipped-line"));
+    lines.append(*noteLabel(AppLanguage::localized(skipReasonKey(line.reason)), "talvo-adblock-skipped-reason"));
+  }
+  if (skipped->count > skipped->lines.size())
+    lines.append(*noteLabel(
+        localizedCount("adBlock.moreSkippedLines", static_cast<std::int64_t>(skipped->count - skipped->lines.size())),
+        "talvo-adblock-skipped-line"));
+}
 
 AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockCustomRulesPageActions actions_)
     : Gtk::Box(Gtk::Orientation::VERTICAL), actions(std::move(actions_)),
       helpButton(std::string(l10nKey("adBlock.help")), "ad-block-help", [this] { actions.showHelp(); }),
-      saveButton(std::string(l10nKey("common.save")), "ad-block-save", [this] { actions.save(draft()); }),
+      saveButton(std::string(l10nKey("common.save")), "ad-block-save", [this] { save(); }),
       header_(std::string(l10nKey("adBlock.customRules")),
               AdBlockHeaderBack{std::string(l10nKey("adBlock.title")), [this] { actions.back(); }},
               {&helpButton, &saveButton}) {
@@ -71,6 +171,7 @@ AdBlockCustomRulesPage::AdBlockCustomRulesPage(AdBlockCustomRulesPageActions act
   editorArea.set_measure_overlay(editorScroller, true);
   editorArea.set_vexpand(true);
   card.append(editorArea);
+  card.append(report);
 
   footer.add_css_class("talvo-adblock-footer");
   footer.set_xalign(0);
@@ -96,6 +197,13 @@ void AdBlockCustomRulesPage::setDraft(const std::string& text) {
     editor_.get_buffer()->set_text(valid.get());
   }
   placeholder.set_visible(text.empty());
+  report.clear();
+}
+
+void AdBlockCustomRulesPage::save() {
+  auto text = draft();
+  actions.save(text);
+  report.reportSaved(std::move(text));
 }
 
 void AdBlockCustomRulesPage::revealCaret() {
@@ -104,7 +212,8 @@ void AdBlockCustomRulesPage::revealCaret() {
   editor_.get_visible_rect(visible);
   editor_.get_iter_location(buffer->get_iter_at_mark(buffer->get_insert()), caret);
   int top = visible.get_y();
-  if (caret.get_y() < top) top = caret.get_y();
+  if (caret.get_y() < top)
+    top = caret.get_y();
   else if (caret.get_y() + caret.get_height() > top + visible.get_height())
     top = caret.get_y() + caret.get_height() - visible.get_height();
   // A whole line at the top, as an editor scrolls: the first one that starts there or below.
@@ -131,4 +240,5 @@ void AdBlockCustomRulesPage::applyTexts() {
   placeholder.set_text(AppLanguage::localized("adBlock.customPlaceholder"));
   setAccessibleLabel(editor_, AppLanguage::localized("adBlock.customRules"));
   footer.set_text(AppLanguage::localized("adBlock.customRulesFooter"));
+  report.applyTexts();
 }

@@ -5,14 +5,44 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "contentblocking/AdBlockRuleCompiler.h"
 #include "contentblocking/screen/AdBlockScreenHeader.h"
+#include "runtime/Cancellable.h"
 
 struct AdBlockCustomRulesPageActions {
   std::function<void()> back;
   std::function<void()> showHelp;
   std::function<void(std::string)> save;
+};
+
+// Under the editor after Save: that it was saved, how many lines could not be
+// used and, on demand, which (with their line numbers and why).
+class AdBlockSaveReport : public Gtk::Box {
+public:
+  // Lines listed at most; the rest are counted.
+  static constexpr std::size_t shownLines = 100;
+
+  AdBlockSaveReport();
+  ~AdBlockSaveReport() override;
+
+  // Checks the saved text on a worker thread and shows the result.
+  void reportSaved(std::string text);
+  void clear();
+  void applyTexts();
+
+private:
+  void showLines(bool shown);
+
+  std::optional<AdBlockSkippedLines> skipped; // absent while the check runs
+  bool linesShown = false;
+  runtime::Cancellable check;
+  Gtk::Box statusRow{Gtk::Orientation::HORIZONTAL};
+  Gtk::Label status;
+  Gtk::Button toggle;
+  Gtk::Box lines{Gtk::Orientation::VERTICAL};
 };
 
 class AdBlockCustomRulesPage : public Gtk::Box {
@@ -32,6 +62,7 @@ public:
 private:
   // Scrolls the least that shows the caret, with a whole line at the top.
   void revealCaret();
+  void save();
 
   AdBlockCustomRulesPageActions actions;
   AdBlockHeaderButton helpButton;
@@ -44,5 +75,6 @@ private:
   Gtk::Label placeholder;
   Gtk::ScrolledWindow editorScroller;
   Gtk::TextView editor_;
+  AdBlockSaveReport report;
   Gtk::Label footer;
 };

@@ -42,6 +42,12 @@ scrolledwindow.talvo-adblock-editor-scroller { background: none; }
 .talvo-adblock-placeholder { font-family: monospace; font-size: $body px; color: @adblock_placeholder;
   padding: 8px 5px; }
 .talvo-adblock-footer { font-size: $note px; color: @adblock_note; padding-top: 12px; }
+.talvo-adblock-save-report { padding-top: 12px; }
+.talvo-adblock-save-status { font-size: $note px; font-weight: 600; color: @adblock_editorText; }
+button.talvo-adblock-skipped-toggle { background: none; border: none; box-shadow: none; min-height: 0; padding: 0 4px;
+  color: @adblock_blue; font-size: $note px; font-weight: 600; }
+.talvo-adblock-skipped-line { font-family: monospace; font-size: $note px; color: @adblock_editorText; padding-top: 8px; }
+.talvo-adblock-skipped-reason { font-size: $note px; color: @adblock_note; }
 .talvo-adblock-scrim { background-color: @adblock_scrim; }
 .talvo-adblock-dialog { background-color: @adblock_dialog; border: 1px solid @adblock_cardBorder;
   border-radius: 24px; padding-top: 24px; }

@@ -86,7 +86,11 @@ std::string adBlockSubscriptionStatusLine(const AdBlockSubscription& subscriptio
   case AdBlockSubscriptionStatusWord::neverUpdated: word = AppLanguage::localized("adBlock.neverUpdated"); break;
   case AdBlockSubscriptionStatusWord::lastUpdated: word = adBlockLastUpdateText(*subscription.lastUpdatedAt); break;
   }
-  std::string metadata = AppLanguage::localized("adBlock.subscriptionMetadata", subscription.ruleCount, word);
+  std::string metadata =
+      subscription.filterLineCount > 0
+          ? AppLanguage::localized("adBlock.subscriptionLinesUsed", subscription.ruleCount,
+                                   std::max(subscription.filterLineCount, subscription.ruleCount), word)
+          : AppLanguage::localized("adBlock.subscriptionMetadata", subscription.ruleCount, word);
   if (!editsSite) return metadata;
   return AppLanguage::localized("adBlock.domainSubscriptionMetadata", metadata);
 }
