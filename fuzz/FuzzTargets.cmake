@@ -81,6 +81,10 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_grivlo_messages SOURCES platform/grivlo/HelperProtocol.cpp LIBS PkgConfig::GLIB)
   talvo_own_fuzz_target(fuzz_download_ranges SOURCES TalvoBrowser/downloads/model/PartialDownloadMerge.cpp
     LIBS TalvoRuntime ${text})
+  talvo_own_fuzz_target(fuzz_download_answer
+    SOURCES TalvoBrowser/downloads/model/PartialDownloadMerge.cpp TalvoBrowser/downloads/model/PartialResponseCheck.cpp
+    LIBS TalvoRuntime ${text})
+  talvo_own_fuzz_target(fuzz_download_names LIBS Ledrum)
 
   get_property(built GLOBAL PROPERTY TALVO_OWN_FUZZERS)
   add_custom_target(own_fuzzers DEPENDS ${built})

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -82,12 +83,17 @@ std::string BrowserDownloadStore::safeFileName(std::string_view suggested) {
     if (byte < 0x20 || byte == 0x7F) continue;
     name.push_back(c);
   }
-  // No hidden files, no "." or "..", no surrounding blanks.
+  // No hidden files, no "." or "..", no surrounding blanks; cutting a long name may end it in one again.
   const auto first = name.find_first_not_of(". ");
   name = first == std::string::npos ? std::string() : name.substr(first);
-  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  const auto trimEnd = [](std::string& text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  };
+  trimEnd(name);
+  name = limitName(name);
+  trimEnd(name);
   if (name.empty()) name = "download";
-  return limitName(name);
+  return name;
 }
 
 std::string BrowserDownloadStore::numberedFileName(const std::string& name, int number) {
@@ -120,17 +126,6 @@ std::vector<ostrel::BrowserDownloadRecord> BrowserDownloadStore::load() const {
     if (it->is_directory(ignored) && fs::is_empty(it->path(), ignored) &&
         fs::last_write_time(it->path(), ignored) < dayAgo) {
       fs::remove(it->path(), ignored);
-    }
-  }
-  // Second names that kept a running download's bytes, left by a run that ended abruptly.
-  for (fs::directory_iterator it(files, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code ignored;
-    const std::string name = it->path().filename().string();
-    for (const std::string_view prefix :
-         {BrowserDownloadStore::keptBytesPrefix, BrowserDownloadStore::pausedBytesPrefix}) {
-      if (!name.starts_with(prefix) || !foundation::UUID::parse(std::string_view(name).substr(prefix.size()))) continue;
-      if (it->is_regular_file(ignored) && fs::last_write_time(it->path(), ignored) < dayAgo)
-        fs::remove(it->path(), ignored);
     }
   }
   return file->load();
@@ -194,6 +189,131 @@ BrowserDownloadStore::claimDestination(std::string_view suggestedFileName) const
     return BrowserDownloadDestination{candidate, candidate, foundation::URL::fileURL(target.string())};
   }
   return std::unexpected(StoreError::ioFailure);
+}
+
+std::expected<BrowserDownloadDestination, StoreError>
+BrowserDownloadStore::claimPartialDestination(std::string_view suggestedFileName) const {
+  if (auto made = makeFilesFolder(); !made) return std::unexpected(made.error());
+  const std::string name = safeFileName(suggestedFileName);
+  for (int number = 0; number <= maxNumberedNames; ++number) {
+    const std::string candidate = number == 0 ? name : numberedFileName(name, number);
+    const std::string partial = candidate + partialSuffix;
+    // Neither the final name nor another download's partial file.
+    if (isTaken(candidate) || isTaken(partial)) continue;
+    const fs::path target = files / partial;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(StoreError::ioFailure);
+    }
+    ::close(fd);
+    return BrowserDownloadDestination{candidate, partial, foundation::URL::fileURL(target.string())};
+  }
+  return std::unexpected(StoreError::ioFailure);
+}
+
+std::optional<BrowserDownloadDestination>
+BrowserDownloadStore::completePartialFile(const ostrel::BrowserDownloadRecord& record,
+                                          const std::string& wantedFileName) const {
+  const auto source = localPath(record.localFileName);
+  if (!source || !record.localFileName->ends_with(partialSuffix) || source->parent_path() != files) return std::nullopt;
+  const std::string name = safeFileName(wantedFileName);
+  for (int number = 0; number <= maxNumberedNames; ++number) {
+    const std::string candidate = number == 0 ? name : numberedFileName(name, number);
+    // Nor the name another unfinished download will take.
+    if (isTaken(candidate) ||
+        (candidate + partialSuffix != *record.localFileName && isTaken(candidate + partialSuffix)))
+      continue;
+    const fs::path target = files / candidate;
+    // A second name first: a file another program put there meanwhile is never written over.
+    if (::link(source->c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    std::error_code ignored;
+    fs::remove(*source, ignored);
+    return BrowserDownloadDestination{candidate, candidate, foundation::URL::fileURL(target.string())};
+  }
+  return std::nullopt;
+}
+
+std::vector<fs::path> BrowserDownloadStore::keptBytesFiles(const foundation::UUID& id) const {
+  const std::string text = id.uuidString();
+  return {files / (keptBytesPrefix + text), files / (pausedBytesPrefix + text),
+          files / (resentBytesPrefix + text + partialSuffix)};
+}
+
+namespace {
+
+std::int64_t regularFileSize(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec))) return -1;
+  const auto size = fs::file_size(file, ec);
+  return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+} // namespace
+
+std::vector<fs::path> BrowserDownloadStore::keptBytesCandidates(const ostrel::BrowserDownloadRecord& record) const {
+  // A resent body belongs to another version of the file than the kept bytes: it is never taken.
+  std::vector<fs::path> candidates = keptBytesFiles(record.id);
+  candidates.pop_back();
+  if (const auto partial = localPath(record.localFileName))
+    candidates.push_back(fs::path(partial->string() + std::string(engineWorkSuffix)));
+  return candidates;
+}
+
+std::optional<std::int64_t> BrowserDownloadStore::keptBytesSize(const ostrel::BrowserDownloadRecord& record) const {
+  const auto partial = localPath(record.localFileName);
+  std::int64_t best = partial ? regularFileSize(*partial) : -1;
+  if (partial) {
+    for (const auto& candidate : keptBytesCandidates(record)) best = std::max(best, regularFileSize(candidate));
+  }
+  if (best <= 0) return std::nullopt;
+  return best;
+}
+
+std::optional<std::int64_t> BrowserDownloadStore::takeKeptBytes(const ostrel::BrowserDownloadRecord& record) const {
+  const auto partial = localPath(record.localFileName);
+  const std::vector<fs::path> candidates = keptBytesCandidates(record);
+  std::int64_t best = partial ? regularFileSize(*partial) : -1;
+  std::optional<fs::path> largest;
+  for (const auto& candidate : candidates) {
+    if (const auto size = regularFileSize(candidate); size > best) {
+      best = size;
+      largest = candidate;
+    }
+  }
+  if (partial && largest && ::rename(largest->c_str(), partial->c_str()) != 0) best = regularFileSize(*partial);
+  std::error_code ignored;
+  for (const auto& file : keptBytesFiles(record.id)) fs::remove(file, ignored);
+  for (const auto& candidate : candidates) fs::remove(candidate, ignored);
+  if (best <= 0) return std::nullopt;
+  return best;
+}
+
+void BrowserDownloadStore::removeKeptBytes(const foundation::UUID& id) const {
+  std::error_code ignored;
+  for (const auto& file : keptBytesFiles(id)) fs::remove(file, ignored);
+}
+
+void BrowserDownloadStore::removeStrayKeptBytes(const std::vector<foundation::UUID>& kept) const {
+  std::error_code ec;
+  std::vector<fs::path> strays;
+  for (fs::directory_iterator it(files, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    for (const std::string_view prefix : {keptBytesPrefix, pausedBytesPrefix, resentBytesPrefix}) {
+      if (!name.starts_with(prefix)) continue;
+      std::string_view rest = std::string_view(name).substr(prefix.size());
+      if (prefix == resentBytesPrefix) {
+        if (!rest.ends_with(partialSuffix)) continue;
+        rest.remove_suffix(std::string_view(partialSuffix).size());
+      }
+      const auto id = foundation::UUID::parse(rest);
+      if (id && std::find(kept.begin(), kept.end(), *id) == kept.end()) strays.push_back(it->path());
+    }
+  }
+  for (const auto& stray : strays) fs::remove(stray, ec);
 }
 
 std::optional<foundation::URL> BrowserDownloadStore::fileURL(const ostrel::BrowserDownloadRecord& record) const {

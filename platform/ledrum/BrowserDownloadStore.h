@@ -41,9 +41,15 @@ public:
   static constexpr const char* fileName = "downloads-v1.json";
   static constexpr const char* filesFolderName = "Files";
   // Second names, beside a running or pausing download's work file, that keep
-  // its bytes (each followed by a UUID); ones older than a day go at load().
+  // its bytes (each followed by the download's id) when the engine removes its
+  // own; takeKeptBytes() moves them back under the partial file's name.
   static constexpr const char* keptBytesPrefix = ".kept-";
   static constexpr const char* pausedBytesPrefix = ".paused-";
+  // A whole file sent again to a continued download, beside its partial file
+  // (followed by the download's id and ".part").
+  static constexpr const char* resentBytesPrefix = ".resume-";
+  // An unfinished download's file is its name and this suffix until it is complete.
+  static constexpr const char* partialSuffix = ".part";
 
   explicit BrowserDownloadStore(std::optional<std::filesystem::path> location = std::nullopt);
 
@@ -56,6 +62,28 @@ public:
   // Takes a free name for a new file: creates the folder and an empty file
   // under the name, so no other download or window takes it meanwhile.
   std::expected<BrowserDownloadDestination, StoreError> claimDestination(std::string_view suggestedFileName) const;
+  // Takes a free name for a new download and claims its partial file,
+  // "<name>.part", which the engine writes to: the final name is given only
+  // once the file is complete (completePartialFile).
+  std::expected<BrowserDownloadDestination, StoreError>
+  claimPartialDestination(std::string_view suggestedFileName) const;
+  // Gives a complete download's partial file its final name: the wanted one,
+  // numbered when another file has it by now. None for a file that has its
+  // final name already.
+  std::optional<BrowserDownloadDestination> completePartialFile(const ostrel::BrowserDownloadRecord& record,
+                                                                const std::string& wantedFileName) const;
+  // Moves the largest of the bytes kept for the download (second names, an
+  // engine work file a crash left) under its partial file's name and removes
+  // the rest: the partial file's size then, or none when nothing was kept.
+  // Only once the engine is surely done with the download's names (a Resume):
+  // it removes its own after it let go.
+  std::optional<std::int64_t> takeKeptBytes(const ostrel::BrowserDownloadRecord& record) const;
+  // What takeKeptBytes() would keep, leaving every file where it is.
+  std::optional<std::int64_t> keptBytesSize(const ostrel::BrowserDownloadRecord& record) const;
+  // Removes every kept byte of the download (second names and resent bodies).
+  void removeKeptBytes(const foundation::UUID& id) const;
+  // Removes the kept bytes and resent bodies of downloads not in the list.
+  void removeStrayKeptBytes(const std::vector<foundation::UUID>& kept) const;
   // The record's file when the store has it.
   std::optional<foundation::URL> fileURL(const ostrel::BrowserDownloadRecord& record) const;
   // Gives the record's file the name of an older copy that has just gone, when
@@ -86,6 +114,8 @@ public:
 private:
   std::optional<std::filesystem::path> localPath(const std::optional<std::string>& localFileName) const;
   bool isTaken(const std::string& name) const;
+  std::vector<std::filesystem::path> keptBytesFiles(const foundation::UUID& id) const;
+  std::vector<std::filesystem::path> keptBytesCandidates(const ostrel::BrowserDownloadRecord& record) const;
 
   std::filesystem::path folder;
   std::filesystem::path files;

@@ -102,7 +102,10 @@ TEST_F(DesktopHandler, ADocumentOpensAndNothingThatCouldRunIsStarted) {
   std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Game\nExec=/bin/sh -c 'echo ran >> "
                        << ran().string() << "'\n";
   const fs::path elf = downloads() / "program";
-  writeExecutable(elf, std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0", 20) + std::string(64, '\0'));
+  writeExecutable(elf, std::string("\x7f"
+                                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0",
+                                   20) +
+                           std::string(64, '\0'));
 
   ASSERT_TRUE(open(pdf));
   TALVO_WAIT_UNTIL(lines(readFile(marker())).size() == 1);

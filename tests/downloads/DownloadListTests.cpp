@@ -44,7 +44,9 @@ TEST_F(DownloadTest, AtStartAFinishedRecordWithoutItsFileBecomesRemovedAndIsSave
   EXPECT_EQ(manager->downloads()[0], kept);
   EXPECT_EQ(manager->downloads()[1].status, BrowserDownloadStatus::fileRemoved);
   EXPECT_FALSE(manager->downloads()[1].localFileName.has_value());
-  EXPECT_EQ(manager->downloads()[2], running) << "an earlier run's unfinished record is left as it was";
+  // An earlier run's download that kept no byte: Retry fetches it again.
+  EXPECT_EQ(manager->downloads()[2].status, BrowserDownloadStatus::cancelled);
+  EXPECT_FALSE(manager->downloads()[2].localFileName.has_value());
   EXPECT_EQ(store().load(), manager->downloads());
 }
 
@@ -119,8 +121,8 @@ TEST_F(DownloadTest, ImportingAFileAddsItFirstAndMarksChanges) {
   // Cancelled while copying: the copy goes again and nothing is added.
   result.reset();
   runtime::Cancellable cancellable;
-  manager->importFile(foundation::URL::fileURL(source.string()), [&](auto imported) { result = imported; },
-                      cancellable);
+  manager->importFile(
+      foundation::URL::fileURL(source.string()), [&](auto imported) { result = imported; }, cancellable);
   cancellable.cancel();
   TALVO_WAIT_UNTIL(result.has_value());
   EXPECT_EQ(*result, std::unexpected(DownloadImportError::cancelled));

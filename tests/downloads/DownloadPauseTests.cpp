@@ -126,31 +126,34 @@ TEST_F(PauseTest, QuittingMidDownloadKeepsItsBytesAsAPausedDownloadThatResumes) 
   const auto id = answerNextQuestion(true);
   TALVO_WAIT_UNTIL(record(id) &&
                    record(id)->bytesDownloaded.value_or(0) >= static_cast<std::int64_t>(content.size() * 3 / 10));
+  // While it runs the file has a partial name, and nothing has the final one.
+  EXPECT_EQ(record(id)->localFileName, "big.bin.part");
+  EXPECT_FALSE(std::filesystem::exists(filesFolder() / "big.bin"));
 
   manager.reset();
-  // The engine lets go of its cancelled download after the window went: nothing more changes then.
-  testsupport::spinFor(300ms);
+  // The engine lets go of its cancelled download after the window went and removes its own names.
+  TALVO_WAIT_UNTIL(!std::filesystem::exists(filesFolder() / "big.bin.part.wkdownload"));
   const auto saved = store().load();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved.front().status, BrowserDownloadStatus::paused);
   EXPECT_EQ(saved.front().fileName, "big.bin");
-  const auto partial = store().fileURL(saved.front());
-  ASSERT_TRUE(partial && partial->filePath());
-  const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(*partial->filePath()));
-  EXPECT_GE(kept, static_cast<std::int64_t>(content.size() * 3 / 10));
-  EXPECT_GE(kept, saved.front().bytesDownloaded.value_or(0));
-  EXPECT_EQ(readFile(*partial->filePath()), content.substr(0, static_cast<std::size_t>(kept)));
-  EXPECT_EQ(filesBelow(filesFolder()).size(), 1u) << "no second name is left behind";
+  const auto savedBytes = saved.front().bytesDownloaded.value_or(0);
+  EXPECT_GE(savedBytes, static_cast<std::int64_t>(content.size() * 3 / 10));
+  EXPECT_FALSE(std::filesystem::exists(filesFolder() / "big.bin"));
 
-  // The next start continues it with a range request for the rest, and the file takes its own name.
+  // The next start shows those bytes (and any the engine still wrote as it stopped) and continues
+  // after them with a range request; the file takes its own name once complete.
   makeManager();
   ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
+  const auto kept = record(id)->bytesDownloaded.value_or(0);
+  EXPECT_GE(kept, savedBytes);
   server.clearRequests();
   ASSERT_TRUE(manager->togglePause(id, page->webView()));
   TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::completed));
   EXPECT_EQ(fileOf(id), filesFolder() / "big.bin");
+  EXPECT_EQ(record(id)->fileName, "big.bin");
   EXPECT_EQ(sha256(readFile(fileOf(id))), sha256(content));
-  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"big.bin"});
+  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"big.bin"}) << "nothing hidden is left behind";
   ASSERT_EQ(server.requestCount("/big"), 1u);
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
 }
@@ -190,7 +193,7 @@ TEST_F(PauseTest, AFileThatChangesWhilePausedStartsOverInsteadOfJoiningTwoFiles)
   EXPECT_EQ(record(id)->bytesDownloaded, static_cast<std::int64_t>(current.size()));
 }
 
-TEST_F(PauseTest, PausingAContinuedTransferFallsBackToItsStartAndFailuresGetReadableTexts) {
+TEST_F(PauseTest, PausingAContinuedTransferKeepsEveryByteAndFailuresGetReadableTexts) {
   const auto id = startAndPauseAtAThird();
   ASSERT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
   const auto kept = *record(id)->bytesDownloaded;
@@ -203,14 +206,31 @@ TEST_F(PauseTest, PausingAContinuedTransferFallsBackToItsStartAndFailuresGetRead
     response.neverFinish = true;
     return response;
   });
-  ASSERT_TRUE(manager->togglePause(id, page->webView()));
-  TALVO_WAIT_UNTIL(record(id)->bytesDownloaded.value_or(0) > kept);
-  ASSERT_TRUE(manager->togglePause(id, page->webView()));
-  EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
-  EXPECT_EQ(record(id)->bytesDownloaded, kept);
+  // Paused twice while the rest arrives, and once the program ended: no byte that arrived is fetched again.
+  std::int64_t size = kept;
+  for (int piece = 0; piece < 3; ++piece) {
+    SCOPED_TRACE(piece);
+    server.clearRequests();
+    ASSERT_TRUE(manager->togglePause(id, page->webView()));
+    TALVO_WAIT_UNTIL(record(id)->bytesDownloaded.value_or(0) > size + 16 * 1024);
+    ASSERT_EQ(server.requestCount("/big"), 1u);
+    EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(size) + "-");
+    if (piece < 2) {
+      ASSERT_TRUE(manager->togglePause(id, page->webView()));
+    } else {
+      makeManager();
+    }
+    EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
+    const auto now = static_cast<std::int64_t>(std::filesystem::file_size(fileOf(id)));
+    EXPECT_GT(now, size + 16 * 1024);
+    EXPECT_EQ(record(id)->bytesDownloaded, now);
+    EXPECT_EQ(record(id)->progress, static_cast<double>(now) / static_cast<double>(content.size()));
+    EXPECT_EQ(readFile(fileOf(id)), content.substr(0, static_cast<std::size_t>(now)));
+    size = now;
+  }
   testsupport::spinFor(300ms);
   EXPECT_TRUE(hasStatus(id, BrowserDownloadStatus::paused));
-  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(fileOf(id))), kept);
+  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(fileOf(id))), size);
 
   // A server that can no longer continue: the record fails with a text a person can read.
   server.handle("/big", [this](const LoopbackRequest& request) {
@@ -223,7 +243,8 @@ TEST_F(PauseTest, PausingAContinuedTransferFallsBackToItsStartAndFailuresGetRead
             AppLanguage::localizedIn("en", "download.resume.invalidResponse"));
   EXPECT_NE(downloadrows::failureText(*record(id), "en"), "download.resume.invalidResponse");
   EXPECT_TRUE(manager->pendingFailureNotice().has_value());
-  EXPECT_EQ(readFile(fileOf(id)), content.substr(0, static_cast<std::size_t>(kept)));
+  EXPECT_EQ(readFile(fileOf(id)), content.substr(0, static_cast<std::size_t>(size)));
+  EXPECT_EQ(record(id)->bytesDownloaded, size);
 
   // Nothing more can be done with a failed record, an unknown id or a record without its file.
   EXPECT_FALSE(manager->togglePause(id, page->webView()));

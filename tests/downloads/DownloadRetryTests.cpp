@@ -43,13 +43,13 @@ TEST_F(RetryTest, RetryContinuesTheSameRowFromItsBytesOnceTheServerIsBack) {
   TALVO_WAIT_UNTIL(hasStatus(id, BrowserDownloadStatus::failed));
   ASSERT_EQ(manager->downloads().size(), 1u);
   EXPECT_EQ(record(id)->failureReason, "connectionLost");
-  ASSERT_EQ(fileOf(id), filesFolder() / "big.bin");
+  ASSERT_EQ(fileOf(id), filesFolder() / "big.bin.part");
   const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(fileOf(id)));
   EXPECT_GE(kept, static_cast<std::int64_t>(content.size() / 4));
   EXPECT_LE(kept, static_cast<std::int64_t>(content.size() / 2));
   EXPECT_EQ(record(id)->bytesDownloaded, kept);
   EXPECT_EQ(readFile(fileOf(id)), content.substr(0, static_cast<std::size_t>(kept)));
-  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"big.bin"}) << "no second name is left behind";
+  EXPECT_EQ(filesBelow(filesFolder()), std::vector<std::string>{"big.bin.part"}) << "no second name is left behind";
 
   // Retry while the server is still away: the same row says it cannot be reached, the bytes stay.
   EXPECT_FALSE(manager->retry(id, nullptr)) << "no page to lend cookies and user agent";
@@ -137,7 +137,7 @@ TEST_F(RetryTest, DownloadingAgainKeepsTheOldCopyUntilTheNewOneIsComplete) {
   TALVO_WAIT_UNTIL(hasStatus(second, BrowserDownloadStatus::failed));
   ASSERT_TRUE(hasStatus(first, BrowserDownloadStatus::completed));
   EXPECT_EQ(readFile(filesFolder() / "big.bin"), content);
-  EXPECT_EQ(fileOf(second), filesFolder() / "big (1).bin");
+  EXPECT_EQ(fileOf(second), filesFolder() / "big (1).bin.part");
   EXPECT_EQ(store().load().size(), 2u);
 
   // Once the new copy is complete it replaces the old one under its name.

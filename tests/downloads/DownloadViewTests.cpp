@@ -68,23 +68,22 @@ TEST(DownloadConfirmationView, EachButtonAnswersOnceAndOnlyTheButtonsOfItsFormAr
     int cancels, confirms;
   };
   const std::vector<Case> cases = {
-      {false, "download.confirm.start", 0, 1},
-      {false, "download.confirm.close", 1, 0},
-      {true, "download.confirm.redownload", 0, 1},
-      {true, "download.confirm.cancel", 1, 0},
+      {false, "download.confirm.start", 0, 1},     {false, "download.confirm.close", 1, 0},
+      {true, "download.confirm.redownload", 0, 1}, {true, "download.confirm.cancel", 1, 0},
       {true, "download.confirm.close", 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     int cancels = 0, confirms = 0;
-    TalvoDownloadConfirmationView view({foundation::UUID(), "annual report.pdf", c.isRedownload},
-                                       [&] { ++cancels; }, [&] { ++confirms; });
+    TalvoDownloadConfirmationView view(
+        {foundation::UUID(), "annual report.pdf", c.isRedownload}, [&] { ++cancels; }, [&] { ++confirms; });
     ShownWidget shown(view);
 
     std::vector<std::string> texts;
     shownTexts(view, texts);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "annual report.pdf"), texts.end());
-    const auto title = AppLanguage::localized(c.isRedownload ? "download.alreadyDownloadedTitle" : "download.confirmTitle");
+    const auto title =
+        AppLanguage::localized(c.isRedownload ? "download.alreadyDownloadedTitle" : "download.confirmTitle");
     EXPECT_NE(std::find(texts.begin(), texts.end(), title), texts.end());
     EXPECT_EQ(findNamed(view, "download.confirm.start")->get_visible(), !c.isRedownload);
     EXPECT_EQ(findNamed(view, "download.confirm.redownload")->is_visible(), c.isRedownload);
@@ -100,7 +99,8 @@ TEST(DownloadConfirmationView, EachButtonAnswersOnceAndOnlyTheButtonsOfItsFormAr
 }
 
 TEST(DownloadConfirmationView, ANewerQuestionReplacesTheShownOneInPlace) {
-  TalvoDownloadConfirmationView view({foundation::UUID(), "first.zip", false}, [] {}, [] {});
+  TalvoDownloadConfirmationView view(
+      {foundation::UUID(), "first.zip", false}, [] {}, [] {});
   ShownWidget shown(view);
   view.setConfirmation({foundation::UUID(), "second.zip", true});
   std::vector<std::string> texts;
@@ -142,13 +142,10 @@ TEST(DownloadCompletionShape, TheArrowTipIsHeldInsideTheCorners) {
     TalvoDownloadCompletionShape::Geometry expected;
   };
   const std::vector<Case> cases = {
-      {300, 106, 150, {28, 84, 150}},
-      {300, 106, 0, {28, 84, 45}},
-      {300, 106, -40, {28, 84, 45}},
-      {300, 106, 290, {28, 84, 255}},
-      {90, 106, 10, {28, 84, 45}},
-      {40, 106, 20, {20, 84, 3}},   // the bounds cross: the upper one wins
-      {300, 66, 150, {28, 56, 150}}, // between 2r and 2r + 22 the body keeps 2r
+      {300, 106, 150, {28, 84, 150}}, {300, 106, 0, {28, 84, 45}},
+      {300, 106, -40, {28, 84, 45}},  {300, 106, 290, {28, 84, 255}},
+      {90, 106, 10, {28, 84, 45}},    {40, 106, 20, {20, 84, 3}}, // the bounds cross: the upper one wins
+      {300, 66, 150, {28, 56, 150}},                              // between 2r and 2r + 22 the body keeps 2r
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TalvoDownloadCompletionShape{c.arrowCenterX}.geometry(c.width, c.height), c.expected)
@@ -183,8 +180,8 @@ TEST(DownloadNoticeToasts, TheFailureToastAlwaysSaysTheLinkFailedAndTheConfirmat
 }
 
 TEST(DownloadShrinkingLabel, TextShrinksToFitDownToItsMinimumThenIsCut) {
-  const std::vector<std::tuple<int, int, double>> cases = {
-      {100, 200, 1.0}, {100, 100, 1.0}, {100, 80, 0.8}, {100, 50, 0.72}, {0, 10, 1.0}, {100, -5, 0.72}};
+  const std::vector<std::tuple<int, int, double>> cases = {{100, 200, 1.0}, {100, 100, 1.0}, {100, 80, 0.8},
+                                                           {100, 50, 0.72}, {0, 10, 1.0},    {100, -5, 0.72}};
   for (const auto& [natural, available, scale] : cases) {
     EXPECT_DOUBLE_EQ(downloadviews::shrinkScale(natural, available, 0.72), scale) << natural << " in " << available;
   }
@@ -192,7 +189,8 @@ TEST(DownloadShrinkingLabel, TextShrinksToFitDownToItsMinimumThenIsCut) {
   BrowserDownloadConfirmation longName;
   longName.fileName.assign(300, 'w');
   longName.fileName.append(".zip");
-  TalvoDownloadConfirmationView view(longName, [] {}, [] {});
+  TalvoDownloadConfirmationView view(
+      longName, [] {}, [] {});
   ShownWidget shown(view);
   std::function<downloadviews::ShrinkingLabel*(Gtk::Widget&)> fileLabel =
       [&](Gtk::Widget& root) -> downloadviews::ShrinkingLabel* {
@@ -217,7 +215,8 @@ TEST(DownloadConfirmationView, ButtonTextsAreNeverCut) {
     SCOPED_TRACE(tag);
     runtime::UserDefaults::standard().setString(AppLanguage::storedTagKey, tag);
     for (const bool isRedownload : {false, true}) {
-      TalvoDownloadConfirmationView view({foundation::UUID(), "annual report.pdf", isRedownload}, [] {}, [] {});
+      TalvoDownloadConfirmationView view(
+          {foundation::UUID(), "annual report.pdf", isRedownload}, [] {}, [] {});
       ShownWidget shown(view);
       for (const char* name : {"download.confirm.start", "download.confirm.cancel", "download.confirm.redownload"}) {
         auto* button = dynamic_cast<Gtk::Button*>(findNamed(view, name));

@@ -8,6 +8,7 @@
 #include "downloads/list/BrowserDownloadsContent.h"
 #include "downloads/list/DownloadOpenRoute.h"
 #include "downloads/list/DownloadRowText.h"
+#include "downloads/list/DownloadTimeLeft.h"
 #include "downloads/list/DownloadsSectionButtons.h"
 #include "downloads/list/NewDownloadAddress.h"
 #include "downloads/list/TalvoNewDownloadOverlay.h"
@@ -90,6 +91,65 @@ TEST(DownloadRowText, StatusLineTakesTheRightCountAndFormatsItInTheAppLanguage) 
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(downloadrows::statusText(c.record, c.fileAvailable, c.tag), c.expected);
   }
+}
+
+TEST(DownloadRowText, ARunningDownloadSaysItsSizeTotalAndTimeLeft) {
+  const auto running = record(Status::downloading, "a", "https://x.example/a", 1'500'000, 10'000'000, 0.15);
+  const auto paused = record(Status::paused, "a", "https://x.example/a", 1'500'000, 10'000'000, 0.15);
+  struct Case {
+    BrowserDownloadRecord record;
+    std::optional<std::int64_t> secondsLeft;
+    std::string tag;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {running, std::nullopt, "en", "Downloading · 1.5 MB of 10 MB"},
+      {running, 1, "en", "Downloading · 1.5 MB of 10 MB · 1 second left"},
+      {running, 45, "en", "Downloading · 1.5 MB of 10 MB · 45 seconds left"},
+      {running, 150, "en", "Downloading · 1.5 MB of 10 MB · 3 minutes left"},
+      {running, 5399, "en", "Downloading · 1.5 MB of 10 MB · 90 minutes left"},
+      {running, 7200, "en", "Downloading · 1.5 MB of 10 MB · 2 hours left"},
+      {running, 150, "de", "Wird heruntergeladen · 1,5 MB von 10 MB · noch 3 Minuten"},
+      {running, 150, "zh-Hans", "正在下载 · 1.5 MB / 10 MB · 剩余 3 分钟"},
+      // A paused download needs no time; a total under the count is not shown.
+      {paused, 150, "en", "Paused · 1.5 MB of 10 MB"},
+      {record(Status::downloading, "a", "https://x.example/a", 2'000, 1'000), 3, "en",
+       "Downloading · 2 kB · 3 seconds left"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(downloadrows::statusText(c.record, false, c.tag, c.secondsLeft), c.expected);
+  }
+  // Arabic writes its own digits.
+  const auto arabic = downloadrows::statusText(running, false, "ar", 150);
+  EXPECT_NE(arabic.find("\u0663"), std::string::npos) << arabic;
+}
+
+TEST(DownloadTimeLeft, FollowsThePaceOfARunningDownloadOnly) {
+  using namespace std::chrono_literals;
+  DownloadTimeLeft timeLeft;
+  auto running = record(Status::downloading, "a", "https://x.example/a", 1'000'000, 11'000'000);
+  const auto start = DownloadTimeLeft::Clock::time_point{} + 1h;
+  EXPECT_EQ(timeLeft.observe(running, start), std::nullopt) << "no pace yet";
+  running.bytesDownloaded = 1'100'000;
+  EXPECT_EQ(timeLeft.observe(running, start + 100ms), std::nullopt) << "too short a step to measure";
+  running.bytesDownloaded = 2'000'000; // 1 MB a second
+  EXPECT_EQ(timeLeft.observe(running, start + 1s), 9);
+  running.bytesDownloaded = 2'500'000; // half as fast: the estimate moves towards it
+  const auto slower = timeLeft.observe(running, start + 2s);
+  ASSERT_TRUE(slower);
+  EXPECT_GT(*slower, 9);
+  EXPECT_LT(*slower, 17);
+  // Paused, then running again from a smaller file: a new pace.
+  running.status = Status::paused;
+  EXPECT_EQ(timeLeft.observe(running, start + 3s), std::nullopt);
+  running.status = Status::downloading;
+  EXPECT_EQ(timeLeft.observe(running, start + 4s), std::nullopt);
+  running.bytesDownloaded = 3'500'000;
+  EXPECT_EQ(timeLeft.observe(running, start + 5s), 8);
+  // Without a total there is nothing to count down to.
+  running.totalBytes.reset();
+  EXPECT_EQ(timeLeft.observe(running, start + 6s), std::nullopt);
 }
 
 TEST(DownloadRowText, SourceAvailabilityAndDeleteTitleFollowTheRecord) {
@@ -282,8 +342,10 @@ TEST(DownloadsList, RowsShowTheirRecordsAndTheirButtonsCallTheList) {
       rowOf(list, running.id) &&
       namedWidget<Gtk::ProgressBar>(*rowOf(list, running.id), "downloads.desktop.progress").get_fraction() == 0.75);
   EXPECT_EQ(rowOf(list, done.id), doneRow);
-  EXPECT_EQ(namedWidget<Gtk::Label>(*rowOf(list, running.id), "downloads.desktop.status").get_text(),
-            "Downloading · 750 bytes");
+  EXPECT_TRUE(namedWidget<Gtk::Label>(*rowOf(list, running.id), "downloads.desktop.status")
+                  .get_text()
+                  .raw()
+                  .starts_with("Downloading · 750 bytes of 1 kB"));
 }
 
 TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {

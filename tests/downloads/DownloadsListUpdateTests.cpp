@@ -47,8 +47,11 @@ void expectRowsShowTheirRecords(BrowserDownloadsContent& list, ListCalls& calls,
     auto* name = dynamic_cast<Gtk::Label*>(testsupport::findWidget(*row, "downloads.desktop.name"));
     ASSERT_TRUE(name);
     EXPECT_EQ(name->get_text().raw(), found->fileName);
-    EXPECT_EQ(namedWidget<Gtk::Label>(*row, "downloads.desktop.status").get_text().raw(),
-              downloadrows::statusText(*found, calls.files.contains(found->id), "en"));
+    // The time a running download still needs follows its pace, after the rest.
+    EXPECT_TRUE(namedWidget<Gtk::Label>(*row, "downloads.desktop.status")
+                    .get_text()
+                    .raw()
+                    .starts_with(downloadrows::statusText(*found, calls.files.contains(found->id), "en")));
     const bool running = downloadrows::isRunningStatus(found->status);
     EXPECT_EQ(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").get_visible(), running);
     if (running) {
@@ -100,10 +103,10 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
     std::string pauseTooltip; // empty: the pause button is hidden
   };
   const std::vector<Step> steps = {
-      {Status::downloading, 750, 0.75, "Downloading · 750 bytes", "Pause Download"},
-      {Status::downloading, 800, 0.8, "Downloading · 800 bytes", "Pause Download"},
-      {Status::paused, 800, 0.8, "Paused · 800 bytes", "Resume Download"},
-      {Status::downloading, 900, 0.9, "Downloading · 900 bytes", "Pause Download"},
+      {Status::downloading, 750, 0.75, "Downloading · 750 bytes of 1 kB", "Pause Download"},
+      {Status::downloading, 800, 0.8, "Downloading · 800 bytes of 1 kB", "Pause Download"},
+      {Status::paused, 800, 0.8, "Paused · 800 bytes of 1 kB", "Resume Download"},
+      {Status::downloading, 900, 0.9, "Downloading · 900 bytes of 1 kB", "Pause Download"},
       {Status::completed, 1'000, 1, "Completed · 1 kB", ""},
   };
   for (const auto& step : steps) {
@@ -118,7 +121,9 @@ TEST(DownloadsListTicks, ATickChangesTheShownRowInPlaceThroughPauseAndCompletion
     ASSERT_TRUE(runningRow.is(row));
     EXPECT_TRUE(doneRow.is(rowOf(list, done.id)));
     EXPECT_EQ(GTK_WIDGET(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").gobj()), progress);
-    EXPECT_EQ(namedWidget<Gtk::Label>(*row, "downloads.desktop.status").get_text().raw(), step.statusLine);
+    // A running one may add the time it still needs, once its pace is known.
+    EXPECT_TRUE(
+        namedWidget<Gtk::Label>(*row, "downloads.desktop.status").get_text().raw().starts_with(step.statusLine));
     EXPECT_EQ(namedButton(*row, "downloads.desktop.pause").get_visible(), !step.pauseTooltip.empty());
     EXPECT_EQ(namedWidget<Gtk::ProgressBar>(*row, "downloads.desktop.progress").get_visible(),
               !step.pauseTooltip.empty());

@@ -10,6 +10,7 @@
 #include "RangeServing.h"
 #include "downloads/model/BrowserPartialDownloadResumer.h"
 #include "downloads/model/PartialDownloadMerge.h"
+#include "downloads/model/PartialResponseCheck.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
@@ -54,6 +55,7 @@ struct ResumerTest : ::testing::Test {
   std::unique_ptr<BrowserPartialDownloadResumer> resumer;
   std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> progress;
   std::vector<Result> completions;
+  std::vector<PartialKeptBytes> keptReports;
 
   void SetUp() override {
     partial = folder.path() / "file.bin";
@@ -71,7 +73,17 @@ struct ResumerTest : ::testing::Test {
 
   PartialTransferCallbacks callbacks() {
     return {[this](std::int64_t written, std::optional<std::int64_t> total) { progress.emplace_back(written, total); },
-            [this](Result result) { completions.push_back(result); }};
+            [this](Result result) { completions.push_back(result); },
+            [this](const PartialKeptBytes& kept) { keptReports.push_back(kept); }};
+  }
+
+  // A failed transfer kept every byte that arrived, and said how many.
+  void expectKeptPrefix(std::size_t atLeast) {
+    const std::string now = readAll(partial);
+    EXPECT_GE(now.size(), atLeast);
+    EXPECT_EQ(now, content.substr(0, now.size()));
+    ASSERT_FALSE(keptReports.empty());
+    EXPECT_EQ(keptReports.back().size, static_cast<std::int64_t>(now.size()));
   }
 
   Result resumeAndWait(const ostrel::BrowserDownloadRecord& which, const PartialResumeSource& source = {}) {
@@ -97,6 +109,7 @@ TEST_F(ResumerTest, AnswersOfTheServerDecideWhetherThePartialFileGrows) {
       {RangeAnswer::gzip, PartialDownloadResumeError::invalidResponse},
       {RangeAnswer::endsEarly, PartialDownloadResumeError::invalidResponse},
       {RangeAnswer::shortBody, PartialDownloadResumeError::incompleteDownload},
+      {RangeAnswer::pastItsEnd, std::nullopt},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(static_cast<int>(each.answer));
@@ -106,7 +119,12 @@ TEST_F(ResumerTest, AnswersOfTheServerDecideWhetherThePartialFileGrows) {
       return downloadtest::rangeAnswer(content, request, answer);
     });
     const Result result = resumeAndWait(record(server.url("/file")));
-    if (each.error) {
+    if (each.error == PartialDownloadResumeError::incompleteDownload) {
+      // What arrived of the rest stays after the kept bytes, for the next try.
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *each.error) << toRaw(result.error());
+      expectKeptPrefix(kept + (content.size() - kept) / 2);
+    } else if (each.error) {
       ASSERT_FALSE(result);
       EXPECT_EQ(result.error(), *each.error) << toRaw(result.error());
       EXPECT_EQ(readAll(partial), content.substr(0, kept)); // byte for byte as before
@@ -239,7 +257,7 @@ TEST_F(ResumerTest, AMissingOrEmptyPartialFileFailsAtOnceWithoutARequest) {
   EXPECT_EQ(server.requestCount("/file"), 0u);
 }
 
-TEST_F(ResumerTest, PauseStopsPreparationOrTransferWithoutCompletionAndKeepsThePartialFile) {
+TEST_F(ResumerTest, PauseStopsPreparationOrTransferWithoutCompletionAndKeepsEveryByteThatArrived) {
   server.handle("/slow", [&](const LoopbackRequest& request) {
     auto response = downloadtest::rangeAnswer(content, request);
     // Held open after half the body: the transfer is surely running when it is paused.
@@ -252,22 +270,32 @@ TEST_F(ResumerTest, PauseStopsPreparationOrTransferWithoutCompletionAndKeepsTheP
   const auto id = foundation::UUID();
 
   // While the request is being built: nothing is ever sent.
-  resumer->resume(record(server.url("/slow"), id), partial, {}, callbacks());
-  EXPECT_EQ(resumer->pause(id), static_cast<std::int64_t>(kept));
+  auto which = record(server.url("/slow"), id);
+  which.resumeValidator = "\"v1\"";
+  resumer->resume(which, partial, {}, callbacks());
+  EXPECT_EQ(resumer->pause(id), (PartialKeptBytes{static_cast<std::int64_t>(kept), "\"v1\""}));
   testsupport::spinFor(200ms);
   EXPECT_EQ(server.requestCount("/slow"), 0u);
 
-  // While bytes arrive.
-  resumer->resume(record(server.url("/slow"), id), partial, {}, callbacks());
-  TALVO_WAIT_UNTIL(!progress.empty() && progress.back().first > static_cast<std::int64_t>(kept));
-  EXPECT_EQ(resumer->pause(id), static_cast<std::int64_t>(kept));
-  EXPECT_EQ(resumer->pause(id), std::nullopt);
-  const auto reports = progress.size();
-  testsupport::spinFor(300ms);
-  EXPECT_TRUE(completions.empty());
-  EXPECT_EQ(progress.size(), reports);
-  EXPECT_EQ(readAll(partial), content.substr(0, kept));
-  EXPECT_EQ(leftovers(folder.path()), std::vector<std::string>{});
+  // While bytes arrive: each piece is in the file, and the next start continues after it.
+  std::int64_t size = static_cast<std::int64_t>(kept);
+  for (int piece = 0; piece < 2; ++piece) {
+    progress.clear();
+    resumer->resume(record(server.url("/slow"), id), partial, {}, callbacks());
+    TALVO_WAIT_UNTIL(!progress.empty() && progress.back().first > size + 20'000);
+    const auto paused = resumer->pause(id);
+    ASSERT_TRUE(paused);
+    EXPECT_GT(paused->size, size + 20'000);
+    EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(size) + "-");
+    size = paused->size;
+    EXPECT_EQ(resumer->pause(id), std::nullopt);
+    const auto reports = progress.size();
+    testsupport::spinFor(300ms);
+    EXPECT_TRUE(completions.empty());
+    EXPECT_EQ(progress.size(), reports);
+    EXPECT_EQ(readAll(partial), content.substr(0, static_cast<std::size_t>(size)));
+    EXPECT_EQ(leftovers(folder.path()), std::vector<std::string>{});
+  }
 }
 
 TEST_F(ResumerTest, ASecondResumeSupersedesTheFirstWithoutItsCompletion) {
@@ -290,16 +318,47 @@ TEST_F(ResumerTest, ASecondResumeSupersedesTheFirstWithoutItsCompletion) {
   EXPECT_EQ(server.requestCount("/slow"), 2u);
 }
 
-TEST_F(ResumerTest, ABrokenConnectionLeavesThePartialFileAsItWas) {
+TEST_F(ResumerTest, ABrokenConnectionKeepsWhatArrived) {
   downloadtest::BreakingServer breaking(content);
   const Result result = resumeAndWait(record(breaking.url()));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), PartialDownloadResumeError::connectionLost) << toRaw(result.error());
-  EXPECT_EQ(readAll(partial), content.substr(0, kept));
+  expectKeptPrefix(kept);
   EXPECT_EQ(leftovers(folder.path()), std::vector<std::string>{});
+  // The next try asks for the rest after it.
+  const auto size = readAll(partial).size();
+  EXPECT_FALSE(resumeAndWait(record(breaking.url())));
+  EXPECT_GT(readAll(partial).size(), size);
 }
 
-TEST_F(ResumerTest, ADiskThatFillsDuringTheMergeLeavesThePartialFileAsItWas) {
+TEST_F(ResumerTest, AWholeFileSentAgainReplacesThePartialOneOnlyOnceItGotFurther) {
+  // A server that ignores ranges, sending the whole file again and going away after a part of it.
+  for (const std::size_t sent : {kept / 2, kept + 50'000}) {
+    SCOPED_TRACE(sent);
+    writeAll(partial, content.substr(0, kept));
+    keptReports.clear();
+    server.handle("/whole", [&, sent](const LoopbackRequest&) {
+      LoopbackResponse response;
+      response.contentType = "application/octet-stream";
+      response.headers = {{"ETag", "\"v2\""}};
+      response.chunks = {content.substr(0, sent)};
+      response.neverFinish = true;
+      return response;
+    });
+    const auto id = foundation::UUID();
+    resumer->resume(record(server.url("/whole"), id), partial, {}, callbacks());
+    TALVO_WAIT_UNTIL(!progress.empty() && progress.back().first == static_cast<std::int64_t>(sent));
+    const auto paused = resumer->pause(id);
+    ASSERT_TRUE(paused);
+    const std::size_t longer = std::max(sent, kept);
+    EXPECT_EQ(paused->size, static_cast<std::int64_t>(longer));
+    EXPECT_EQ(paused->validator, sent > kept ? std::optional<std::string>("\"v2\"") : std::nullopt);
+    EXPECT_EQ(readAll(partial), content.substr(0, longer));
+    EXPECT_EQ(leftovers(folder.path()), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ResumerTest, ADiskThatFillsKeepsWhatFitAndSaysSo) {
   server.handle("/file", [&](const LoopbackRequest& request) { return downloadtest::rangeAnswer(content, request); });
   // Files may grow only to a size the body fits in but the merged file does not.
   auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -313,7 +372,8 @@ TEST_F(ResumerTest, ADiskThatFillsDuringTheMergeLeavesThePartialFileAsItWas) {
   std::signal(SIGXFSZ, previousSignal);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), PartialDownloadResumeError::diskFull) << toRaw(result.error());
-  EXPECT_EQ(readAll(partial), content.substr(0, kept));
+  expectKeptPrefix(kept);
+  EXPECT_EQ(readAll(partial).size(), 250'000u);
   EXPECT_EQ(leftovers(folder.path()), std::vector<std::string>{});
 }
 
@@ -366,6 +426,66 @@ TEST_F(ResumerTest, CookiesAndUserAgentFollowEveryHopByTheCookieRules) {
   EXPECT_EQ(readAll(partial), content);
 }
 
+TEST(PartialResponseCheck, OnlyTheRestOfTheSameFileContinuesThePartialOne) {
+  struct Case {
+    const char* name;
+    unsigned status;
+    runtime::HttpHeaders headers;
+    std::optional<std::string> validator;
+    bool accepted;
+  };
+  const std::int64_t offset = 100;
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const Case cases[] = {
+      {"the rest", 206, {{"Content-Range", "bytes 100-199/200"}, {"Content-Length", "100"}}, std::nullopt, true},
+      {"the rest of an unknown total", 206, {{"Content-Range", "bytes 100-199/*"}}, std::nullopt, true},
+      {"the whole file", 200, {{"Content-Length", "200"}}, "\"v1\"", true},
+      {"another start", 206, {{"Content-Range", "bytes 0-199/200"}}, std::nullopt, false},
+      {"another total", 206, {{"Content-Range", "bytes 100-249/250"}}, std::nullopt, false},
+      {"a length that is not the range's",
+       206,
+       {{"Content-Range", "bytes 100-199/200"}, {"Content-Length", "99"}},
+       std::nullopt,
+       false},
+      {"no range", 206, {}, std::nullopt, false},
+      {"not satisfiable", 416, {{"Content-Range", "bytes */200"}}, std::nullopt, false},
+      {"encoded", 206, {{"Content-Range", "bytes 100-199/200"}, {"Content-Encoding", "gzip"}}, std::nullopt, false},
+      {"the same file by its ETag", 206, {{"Content-Range", "bytes 100-199/200"}, {"ETag", "\"v1\""}}, "\"v1\"", true},
+      {"If-Range ignored for another file",
+       206,
+       {{"Content-Range", "bytes 100-199/200"}, {"ETag", "\"v2\""}},
+       "\"v1\"",
+       false},
+      // A range whose length cannot be counted in 64 bits.
+      {"a range to the largest number",
+       206,
+       {{"Content-Range", "bytes 100-" + std::to_string(max) + "/*"}},
+       std::nullopt,
+       false},
+      {"a range to the largest number with its total",
+       206,
+       {{"Content-Range", "bytes 100-" + std::to_string(max) + "/" + std::to_string(max)}},
+       std::nullopt,
+       false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    runtime::HttpResponse head;
+    head.status = each.status;
+    head.headers = each.headers;
+    const PartialResponseCheck check{offset, each.validator, 200};
+    EXPECT_EQ(!check.refusal(head).has_value(), each.accepted);
+  }
+  // What a later request may send as If-Range.
+  runtime::HttpResponse head;
+  head.headers = {{"ETag", "W/\"weak\""}, {"Last-Modified", "Tue, 15 Dec 2026 06:00:00 GMT"}};
+  EXPECT_EQ(PartialResponseCheck::validatorOf(head), "Tue, 15 Dec 2026 06:00:00 GMT");
+  head.headers.emplace_back("ETag", "\"strong\"");
+  EXPECT_EQ(PartialResponseCheck::validatorOf(head), "Tue, 15 Dec 2026 06:00:00 GMT") << "the first ETag counts";
+  head.headers = {{"ETag", " \"strong\" "}};
+  EXPECT_EQ(PartialResponseCheck::validatorOf(head), "\"strong\"");
+}
+
 TEST(PartialDownloadMerge, ExpectedLengthAndRangeStart) {
   struct Case {
     std::optional<std::string> contentRange;
@@ -379,6 +499,8 @@ TEST(PartialDownloadMerge, ExpectedLengthAndRangeStart) {
       {"bytes 100-199/ 5000", std::nullopt, std::nullopt},
       {"bytes 100-199/+5000", std::nullopt, 5000},
       {"bytes 100-199/99999999999999999999", 7, 107},
+      {"bytes 100-199/-5000", 7, 107},
+      {"bytes 100-9223372036854775807/*", std::nullopt, std::nullopt},
       {std::nullopt, 50, 150},
       // A body announced longer than any file can be after the offset: no length, no overflow.
       {std::nullopt, std::numeric_limits<std::int64_t>::max(), std::nullopt},
@@ -406,6 +528,10 @@ TEST(PartialDownloadMerge, ExpectedLengthAndRangeStart) {
       {"bytes 5-9", std::nullopt},
       {"bytes 5/9-10", std::nullopt},
       {"bytes 0-99999999999999999999/*", std::nullopt},
+      // Its length, last + 1, does not fit in 64 bits.
+      {"bytes 5-9223372036854775807/*", std::nullopt},
+      {"bytes 5-9223372036854775807/9223372036854775807", std::nullopt},
+      {"bytes 0-9223372036854775806/9223372036854775807", Range{0, 9223372036854775806, 9223372036854775807}},
       {"items 1-2/3", std::nullopt},
   };
   for (const auto& each : ranges) EXPECT_EQ(PartialDownloadMerge::contentRange(each.text), each.range) << each.text;

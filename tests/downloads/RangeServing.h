@@ -23,8 +23,9 @@ enum class RangeAnswer {
   unknownTotal,
   wrongTotal,
   gzip,
-  endsEarly, // a range that stops before the file's last byte
-  shortBody, // a range of the whole rest, with half of it sent (chunked, so no length gives it away)
+  endsEarly,  // a range that stops before the file's last byte
+  shortBody,  // a range of the whole rest, with half of it sent (chunked, so no length gives it away)
+  pastItsEnd, // the rest, then bytes past the range's end (chunked)
 };
 
 // The offset of a "bytes=<offset>-" Range header.
@@ -59,6 +60,7 @@ inline testsupport::LoopbackResponse rangeAnswer(const std::string& content,
   response.status = 206;
   response.body = content.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(last - start + 1));
   if (answer == RangeAnswer::shortBody) response.chunks = {response.body.substr(0, response.body.size() / 2)};
+  if (answer == RangeAnswer::pastItsEnd) response.chunks = {response.body + std::string(5000, 'X')};
   std::string total = std::to_string(size);
   if (answer == RangeAnswer::unknownTotal) total = "*";
   if (answer == RangeAnswer::wrongTotal) total = std::to_string(size + 10);

@@ -2,9 +2,12 @@
 """A download through the real browser whose server goes away mid-file: the row
 says why it failed, Retry while the server is still away says it cannot be
 reached, and Retry once it is back continues the same row from the bytes
-already on disk with a range request. And one the person quits in the middle
-of: it comes back paused over the bytes it had, and Resume finishes it. Real key presses and clicks (xdotool),
-a loopback file server, a fresh profile, the light theme.
+already on disk with a range request. One the person quits in the middle
+of: it comes back paused over the bytes it had, and Resume finishes it. And
+one fetched in five pieces, with a kill -9 of the program, a pause, a quit and
+a pause between them: each piece continues exactly where the last one ended,
+and the file arrives byte for byte. Real key presses and clicks (xdotool), a
+loopback file server, a fresh profile, the light theme.
 
 Run it on a display of its own (the CTest entry wraps it in `xvfb-run -a`).
 Screenshots of each step go to $TALVO_E2E_SHOTS when that is set and
@@ -27,6 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from everyday_browsing import Browser, Failure, program_argument, screenshot, wait_until, xdotool  # noqa: E402
 
 CONTENT = bytes((i * 131 + i // 509) & 0xFF for i in range(3 * 1024 * 1024))
+FIVE_PIECES = bytes((i * 197 + i // 1021) & 0xFF for i in range(5 * 1024 * 1024))
 
 
 class FileServer:
@@ -79,6 +83,21 @@ class FileServer:
         self.going.set()
 
 
+def bytes_on_disk(downloads):
+    """The most bytes of walk.bin that one file in the folder holds (its partial file, the engine's work
+    file or a second name kept for it); each must be the file's beginning."""
+    most = 0
+    for name in os.listdir(downloads) if os.path.isdir(downloads) else []:
+        if not (name.startswith("walk.bin.part") or name.startswith(".kept-") or name.startswith(".paused-")):
+            continue
+        with open(os.path.join(downloads, name), "rb") as file:
+            held = file.read()
+        if held != CONTENT[: len(held)]:
+            raise Failure(f"{name} is not the file's beginning")
+        most = max(most, len(held))
+    return most
+
+
 def records(home):
     path = os.path.join(home, "data", "Downloads", "downloads-v1.json")
     try:
@@ -125,6 +144,8 @@ def check_download_retry(program, environment):
     port = files.port
     browser = Browser(program, home, dict(environment, TALVO_HOME=home))
     target = os.path.join(home, "Downloads", "walk.bin")
+    # Until it is complete the file has a partial name; the engine writes beside it.
+    partial = target + ".part"
     try:
         browser.start()
         xdotool("windowsize", browser.window, "1200", "850")
@@ -134,18 +155,20 @@ def check_download_retry(program, environment):
         time.sleep(1.5)
         screenshot("download-question")
         until_it_takes("the file started", lambda: click_in_window(browser, 0.5, y_offset_from_center=107),
-                       lambda: os.path.exists(target + ".wkdownload"))
+                       lambda: os.path.exists(partial + ".wkdownload"))
         wait_until("a third of the file on disk",
-                   lambda: os.path.exists(target + ".wkdownload")
-                   and os.path.getsize(target + ".wkdownload") >= len(CONTENT) // 3)
+                   lambda: os.path.exists(partial + ".wkdownload")
+                   and os.path.getsize(partial + ".wkdownload") >= len(CONTENT) // 3)
+        if os.path.exists(target):
+            raise Failure("an unfinished file has the final name")
 
-        # The server goes away: the row fails, says why, and the bytes stay under the file's name.
+        # The server goes away: the row fails, says why, and the bytes stay under the partial name.
         files.stop()
         wait_until("the row failed", lambda: records(home) and records(home)[0].get("status") == "failed")
         row = only_record(home)
         if not row.get("failureReason"):
             raise Failure(f"the failed row does not say why: {row}")
-        kept = os.path.getsize(target) if os.path.exists(target) else 0
+        kept = os.path.getsize(partial) if os.path.exists(partial) else 0
         if kept < len(CONTENT) // 3:
             raise Failure(f"the bytes that arrived were not kept ({kept})")
 
@@ -168,6 +191,8 @@ def check_download_retry(program, environment):
                 raise Failure("the continued file differs from the server's")
         if files.ranges != [f"bytes={kept}-"]:
             raise Failure(f"expected one range request from {kept}, the server saw {files.ranges}")
+        if sorted(os.listdir(os.path.dirname(target))) != ["walk.bin"]:
+            raise Failure(f"files left beside the download: {os.listdir(os.path.dirname(target))}")
         browser.quit()
     finally:
         browser.kill()
@@ -182,11 +207,7 @@ def check_quit_mid_download(program, environment):
     downloads = os.path.join(home, "Downloads")
 
     def partial():
-        for name in os.listdir(downloads) if os.path.isdir(downloads) else []:
-            path = os.path.join(downloads, name)
-            if name.startswith("walk") and os.path.getsize(path) >= len(CONTENT) // 3:
-                return path
-        return None
+        return bytes_on_disk(downloads) >= len(CONTENT) // 3
 
     try:
         browser.start()
@@ -202,11 +223,9 @@ def check_quit_mid_download(program, environment):
         row = only_record(home)
         if row.get("status") != "paused":
             raise Failure(f"the download was not kept as a paused one: {row}")
-        kept_file = os.path.join(downloads, row.get("localFileName", ""))
-        kept = os.path.getsize(kept_file) if os.path.isfile(kept_file) else 0
-        with open(kept_file, "rb") as file:
-            if kept < len(CONTENT) // 3 or file.read() != CONTENT[:kept]:
-                raise Failure(f"the bytes that arrived were not kept ({kept})")
+        kept = row.get("bytesDownloaded", 0)
+        if kept < len(CONTENT) // 3 or bytes_on_disk(downloads) != kept:
+            raise Failure(f"the bytes that arrived were not kept ({kept}, {bytes_on_disk(downloads)} on disk)")
 
         # The next start: the row says paused, and Resume continues it from the kept bytes.
         browser = Browser(program, home, dict(environment, TALVO_HOME=home))
@@ -233,6 +252,176 @@ def check_quit_mid_download(program, environment):
         files.stop()
 
 
+class GatedServer:
+    """Serves FIVE_PIECES on a fixed port, whole or from a range, but never past
+    `gate`: an answer stops there and holds its connection until the walk
+    opens the gate further, so every piece ends exactly where the walk says."""
+
+    def __init__(self, port=0):
+        self.ranges = []
+        self.gate = 0
+        self.condition = threading.Condition()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                asked = self.headers.get("Range")
+                start = int(re.match(r"bytes=(\d+)-", asked).group(1)) if asked else 0
+                if asked:
+                    server.ranges.append(start)
+                self.send_response(206 if asked else 200)
+                if asked:
+                    self.send_header("Content-Range", f"bytes {start}-{len(FIVE_PIECES) - 1}/{len(FIVE_PIECES)}")
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", "attachment; filename=pieces.bin")
+                self.send_header("Content-Length", str(len(FIVE_PIECES) - start))
+                self.send_header("ETag", '"pieces-1"')
+                self.end_headers()
+                at = start
+                while at < len(FIVE_PIECES):
+                    with server.condition:
+                        server.condition.wait_for(lambda: server.gate > at, timeout=1.0)
+                        end = min(server.gate, at + 64 * 1024)
+                    if end > at:
+                        self.wfile.write(FIVE_PIECES[at:end])
+                        self.wfile.flush()
+                        at = end
+
+            def log_message(self, *args):
+                pass
+
+        socketserver.ThreadingTCPServer.allow_reuse_address = True
+        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        self.server.handle_error = lambda request, address: None
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def open_to(self, offset):
+        with self.condition:
+            self.gate = offset
+            self.condition.notify_all()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.open_to(len(FIVE_PIECES))
+
+
+def pieces_on_disk(downloads):
+    """The most bytes of pieces.bin one file in the folder holds; each must be the file's beginning."""
+    most = 0
+    for name in os.listdir(downloads) if os.path.isdir(downloads) else []:
+        if not (name.startswith("pieces.bin.part") or name.startswith(".kept-") or name.startswith(".paused-")):
+            continue
+        with open(os.path.join(downloads, name), "rb") as file:
+            held = file.read()
+        if held != FIVE_PIECES[: len(held)]:
+            raise Failure(f"{name} is not the file's beginning")
+        most = max(most, len(held))
+    return most
+
+
+def check_five_pieces(program, environment):
+    home = tempfile.mkdtemp(prefix="talvo-download-pieces-")
+    files = GatedServer()
+    downloads = os.path.join(home, "Downloads")
+    piece = len(FIVE_PIECES) // 5
+    browser = None
+
+    def start_browser(restarted):
+        started = Browser(program, home, dict(environment, TALVO_HOME=home))
+        started.start()
+        xdotool("windowsize", started.window, "1200", "850")
+        time.sleep(1.5)
+        if restarted:
+            started.keys("Escape")  # the restored tab's address asks about its file again
+        return started
+
+    def row():
+        found = [each for each in records(home) if each.get("fileName") == "pieces.bin"]
+        return found[0] if len(found) == 1 else {}
+
+    def toggle_in_list(what, done):
+        # The row's Pause and Resume button, at its right in the downloads list.
+        until_it_takes(what, lambda: click_in_window(browser, 1.0 - 150 / 1200, y=249), done)
+
+    def arrive(end, name):
+        files.open_to(end)
+        wait_until(f"{end} bytes on disk", lambda: pieces_on_disk(downloads) >= end)
+        screenshot(name)
+
+    def expect_paused_at(end, after):
+        state = row()
+        if state.get("status") != "paused" or state.get("bytesDownloaded") != end:
+            raise Failure(f"after {after} the row is not paused at {end}: {state}")
+        if os.path.exists(os.path.join(downloads, "pieces.bin")):
+            raise Failure(f"after {after} an unfinished file has the final name")
+
+    try:
+        # 1: a fresh download, ended by a kill -9 of the program.
+        browser = start_browser(False)
+        browser.open_address(f"http://127.0.0.1:{files.port}/pieces.bin")
+        time.sleep(1.5)
+        until_it_takes("the download started", lambda: click_in_window(browser, 0.5, y_offset_from_center=107),
+                       lambda: row().get("status") == "downloading")
+        arrive(piece, "pieces-1-running")
+        browser.process.kill()
+        browser.process.wait()
+
+        # 2: it comes back paused over what arrived; Resume continues it, Pause stops it again.
+        browser = start_browser(True)
+        browser.keys("ctrl+alt+j")
+        time.sleep(1.0)
+        screenshot("pieces-2-after-crash")
+        wait_until("the crashed row paused", lambda: row().get("status") == "paused")
+        expect_paused_at(piece, "the crash")
+        toggle_in_list("the row resumed", lambda: row().get("status") == "downloading")
+        arrive(2 * piece, "pieces-2-running")
+        toggle_in_list("the row paused", lambda: row().get("status") == "paused")
+        wait_until("the pause saved", lambda: row().get("bytesDownloaded") == 2 * piece)
+        expect_paused_at(2 * piece, "a pause")
+
+        # 3: resumed, then the program quits.
+        toggle_in_list("the row resumed", lambda: row().get("status") == "downloading")
+        arrive(3 * piece, "pieces-3-running")
+        browser.quit()
+        expect_paused_at(3 * piece, "a quit")
+
+        # 4: the next start resumes it, and it is paused once more.
+        browser = start_browser(True)
+        browser.keys("ctrl+alt+j")
+        time.sleep(1.0)
+        screenshot("pieces-4-after-quit")
+        toggle_in_list("the row resumed", lambda: row().get("status") == "downloading")
+        arrive(4 * piece, "pieces-4-running")
+        toggle_in_list("the row paused", lambda: row().get("status") == "paused")
+        wait_until("the pause saved", lambda: row().get("bytesDownloaded") == 4 * piece)
+        expect_paused_at(4 * piece, "a pause")
+
+        # 5: the rest.
+        toggle_in_list("the row resumed", lambda: row().get("status") == "downloading")
+        files.open_to(len(FIVE_PIECES))
+        wait_until("the row completed", lambda: row().get("status") == "completed")
+        screenshot("pieces-5-completed")
+        with open(os.path.join(downloads, "pieces.bin"), "rb") as file:
+            if file.read() != FIVE_PIECES:
+                raise Failure("the file fetched in pieces differs from the server's")
+        expected = [piece, 2 * piece, 3 * piece, 4 * piece]
+        if files.ranges != expected:
+            raise Failure(f"expected range requests from {expected}, the server saw {files.ranges}")
+        left = sorted(os.listdir(downloads))
+        if left != ["pieces.bin"]:
+            raise Failure(f"files left beside the download: {left}")
+        browser.quit()
+    finally:
+        if browser:
+            browser.kill()
+        files.stop()
+
+
 def main():
     program = program_argument(__doc__)
     if not program:
@@ -241,7 +430,8 @@ def main():
                        GDK_BACKEND="x11")
     environment.pop("GTK_THEME", None)
     walks = [(check_download_retry, "a download retried after its server came back"),
-             (check_quit_mid_download, "a download quit in the middle comes back paused and resumes")]
+             (check_quit_mid_download, "a download quit in the middle comes back paused and resumes"),
+             (check_five_pieces, "a download fetched in five pieces across a crash, pauses and a quit")]
     for walk, name in walks:
         try:
             walk(program, environment)

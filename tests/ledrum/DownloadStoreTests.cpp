@@ -37,6 +37,8 @@ TEST(BrowserDownloadStore, SuggestedNamesBecomeSafeFileNames) {
       {"  spaced name.  ", "spaced name"},
       {"tab\tand\nnewline.txt", "tabandnewline.txt"},
       {"Grüße.txt", "Grüße.txt"},
+      // Cut at the length limit right after a blank: no trailing blank either.
+      {std::string(254, 'a') + " bcd", std::string(254, 'a')},
   };
   std::string longName = longStem;
   longName.append(".tar.gz");
@@ -121,24 +123,53 @@ TEST(BrowserDownloadStore, AFileTakesAnOlderCopysNameOnlyWhileNothingHoldsIt) {
   EXPECT_FALSE(fs::exists(newer->fileURL.filePath().value()));
 }
 
-// Second names a run that ended abruptly left beside its downloads go once they are a day old; nothing else does.
-TEST(BrowserDownloadStore, LoadingTidiesOldKeptBytesOnly) {
+// Bytes kept under second names stay while their download is in the list, whatever their age.
+TEST(BrowserDownloadStore, StrayKeptBytesGoAndOnlyTheirs) {
   testsupport::TempFolder folder;
   BrowserDownloadStore store(folder.path() / "Downloads");
-  const auto files = store.filesFolder();
-  const auto old = folder.write("Downloads/Files/.kept-" + foundation::UUID().uuidString(), "bytes");
-  const auto oldPaused = folder.write("Downloads/Files/.paused-" + foundation::UUID().uuidString(), "bytes");
-  const auto fresh = folder.write("Downloads/Files/.kept-" + foundation::UUID().uuidString(), "bytes");
+  const foundation::UUID listed;
+  const std::string stray = foundation::UUID().uuidString();
+  const auto kept = folder.write("Downloads/Files/.kept-" + listed.uuidString(), "bytes");
+  const auto resent = folder.write("Downloads/Files/.resume-" + listed.uuidString() + ".part", "bytes");
+  std::vector<fs::path> strays;
+  for (const std::string& name : {".kept-" + stray, ".paused-" + stray, ".resume-" + stray + ".part"})
+    strays.push_back(folder.write("Downloads/Files/" + name, "bytes"));
   const auto lookalike = folder.write("Downloads/Files/.kept-notes", "mine");
   const auto file = folder.write("Downloads/Files/report.pdf", "mine");
-  const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
-  for (const auto& path : {old, oldPaused, lookalike, file}) fs::last_write_time(path, twoDaysAgo);
-  (void)store.load();
-  EXPECT_FALSE(fs::exists(old));
-  EXPECT_FALSE(fs::exists(oldPaused));
-  EXPECT_TRUE(fs::exists(fresh)) << "a running download's";
-  EXPECT_TRUE(fs::exists(lookalike));
-  EXPECT_TRUE(fs::exists(file));
+  fs::last_write_time(kept, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  store.removeStrayKeptBytes({listed});
+  for (const auto& path : strays) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : {kept, resent, lookalike, file}) EXPECT_TRUE(fs::exists(path)) << path;
+  store.removeKeptBytes(listed);
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_FALSE(fs::exists(resent));
+}
+
+TEST(BrowserDownloadStore, APartialFileHasOneNameUntilCompleteThenTheFreeFinalOne) {
+  testsupport::TempFolder folder;
+  BrowserDownloadStore store(folder.path() / "Downloads");
+  const auto first = store.claimPartialDestination("../report.pdf");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->fileName, "report.pdf");
+  EXPECT_EQ(first->localFileName, "report.pdf.part");
+  EXPECT_TRUE(fs::exists(store.filesFolder() / "report.pdf.part"));
+  EXPECT_FALSE(fs::exists(store.filesFolder() / "report.pdf"));
+  // Another download of the name while the first runs, and one after a file took the final name.
+  EXPECT_EQ(store.claimPartialDestination("report.pdf")->localFileName, "report (1).pdf.part");
+  ASSERT_TRUE(runtime::writeFileAtomically(store.filesFolder() / "report (2).pdf", "theirs"));
+  EXPECT_EQ(store.claimPartialDestination("report.pdf")->localFileName, "report (3).pdf.part");
+
+  ASSERT_TRUE(runtime::writeFileAtomically(store.filesFolder() / "report.pdf.part", "pdf bytes"));
+  ASSERT_TRUE(runtime::writeFileAtomically(store.filesFolder() / "report.pdf", "someone else's"));
+  const auto done = store.completePartialFile(record(foundation::UUID(), first->localFileName), "report.pdf");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->fileName, "report (4).pdf");
+  EXPECT_EQ(done->localFileName, "report (4).pdf");
+  EXPECT_EQ(runtime::readWholeFile(store.filesFolder() / "report (4).pdf").value(), "pdf bytes");
+  EXPECT_EQ(runtime::readWholeFile(store.filesFolder() / "report.pdf").value(), "someone else's");
+  EXPECT_FALSE(fs::exists(store.filesFolder() / "report.pdf.part"));
+  // A file with its final name already keeps it.
+  EXPECT_EQ(store.completePartialFile(record(foundation::UUID(), "report.pdf"), "other.pdf"), std::nullopt);
 }
 
 TEST(BrowserDownloadStore, NumberedNamesKeepTheExtensionAndTheLengthLimit) {

@@ -9,6 +9,7 @@
 #include "downloads/list/DownloadListStyle.h"
 #include "downloads/list/DownloadOpenRoute.h"
 #include "downloads/list/DownloadRowText.h"
+#include "downloads/list/DownloadTimeLeft.h"
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
 #include "palvik/Tooltip.h"
@@ -26,6 +27,7 @@ constexpr const char* menuGroup = "row";
 struct RowValues {
   ostrel::BrowserDownloadRecord record;
   std::optional<foundation::URL> file;
+  std::optional<std::int64_t> secondsLeft;
 };
 
 void setAccessibleValueText(Gtk::Widget& widget, const std::string& text) {
@@ -202,12 +204,14 @@ void DownloadRowView::show(const Glib::RefPtr<DownloadRowItem>& item) {
 }
 
 void DownloadRowView::showItemValues() {
-  if (shown) bind(shown->values.record, shown->values.file);
+  if (shown) bind(shown->values.record, shown->values.file, shown->values.secondsLeft);
 }
 
-void DownloadRowView::bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& local) {
+void DownloadRowView::bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& local,
+                           std::optional<std::int64_t> timeLeft) {
   bound = record;
   file = local;
+  secondsLeft = timeLeft;
   const Glib::ustring rowName = rowNamePrefix + record.id.uuidString();
   // A new name restyles the row and everything in it.
   if (get_name() != rowName) set_name(rowName);
@@ -221,7 +225,7 @@ void DownloadRowView::showValues() {
   const std::string tag = AppLanguage::currentTag();
   Look next{record.id, record.fileName, record.sourceURL, record.status, available, tag};
   const bool sameLook = look == next;
-  status.set_text(statusText(record, available, tag));
+  status.set_text(statusText(record, available, tag, secondsLeft));
   const bool running = isRunningStatus(record.status);
   if (running) {
     progress.set_fraction(std::clamp(record.progress, 0.0, 1.0));
@@ -404,14 +408,18 @@ void BrowserDownloadsContent::update(std::vector<ostrel::BrowserDownloadRecord> 
   std::vector<std::optional<foundation::URL>> nextFiles;
   std::vector<Glib::RefPtr<DownloadRowItem>> nextItems;
   std::vector<bool> changed;
+  std::vector<std::optional<std::int64_t>> nextSecondsLeft;
+  const auto now = DownloadTimeLeft::Clock::now();
+  nextSecondsLeft.reserve(downloads.size());
   nextFiles.reserve(downloads.size());
   nextItems.reserve(downloads.size());
   changed.reserve(downloads.size());
   for (const auto& record : downloads) {
+    nextSecondsLeft.push_back(timeLeft.observe(record, now));
     const auto found = listed.find(record.id);
     if (found == listed.end()) {
       nextFiles.push_back(inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt);
-      nextItems.push_back(DownloadRowItem::create({record, nextFiles.back()}));
+      nextItems.push_back(DownloadRowItem::create({record, nextFiles.back(), nextSecondsLeft.back()}));
       changed.push_back(false);
       continue;
     }
@@ -421,7 +429,8 @@ void BrowserDownloadsContent::update(std::vector<ostrel::BrowserDownloadRecord> 
     const bool same = records[old] == record;
     nextFiles.push_back(same ? files[old] : (inputs.fileURL ? inputs.fileURL(record.id) : std::nullopt));
     nextItems.push_back(items[old]);
-    changed.push_back(!same || nextFiles.back() != files[old]);
+    changed.push_back(!same || nextFiles.back() != files[old] ||
+                      items[old]->values.secondsLeft != nextSecondsLeft.back());
   }
 
   // The store changes only where items came, went or moved, so the list keeps its
@@ -438,7 +447,7 @@ void BrowserDownloadsContent::update(std::vector<ostrel::BrowserDownloadRecord> 
   records = std::move(downloads);
   files = std::move(nextFiles);
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (changed[i]) items[i]->values = {records[i], files[i]};
+    if (changed[i]) items[i]->values = {records[i], files[i], nextSecondsLeft[i]};
   if (reordered) {
     std::vector<Glib::RefPtr<Glib::Object>> inserted(items.begin() + static_cast<std::ptrdiff_t>(prefix),
                                                      items.end() - static_cast<std::ptrdiff_t>(suffix));

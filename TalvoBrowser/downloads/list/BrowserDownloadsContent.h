@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browser-model/BrowserDownloadRecord.h"
+#include "downloads/list/DownloadTimeLeft.h"
 #include "foundation/URL.h"
 #include "foundation/UUID.h"
 #include "runtime/ScopedConnection.h"
@@ -81,6 +82,8 @@ private:
   BrowserDownloadsContentInputs inputs;
   std::vector<ostrel::BrowserDownloadRecord> records;
   std::vector<std::optional<foundation::URL>> files;
+  // The pace of running downloads, for the time they still need.
+  DownloadTimeLeft timeLeft;
   // The store's items, in the records' order.
   std::vector<Glib::RefPtr<DownloadRowItem>> items;
   std::optional<ostrel::BrowserDownloadRecord> deleteTarget_;
@@ -101,7 +104,8 @@ public:
   explicit DownloadRowView(BrowserDownloadsContent& owner);
   ~DownloadRowView() override;
   void show(const Glib::RefPtr<DownloadRowItem>& item);
-  void bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& file);
+  void bind(const ostrel::BrowserDownloadRecord& record, const std::optional<foundation::URL>& file,
+            std::optional<std::int64_t> secondsLeft = std::nullopt);
 
   const ostrel::BrowserDownloadRecord* record() const { return bound ? &*bound : nullptr; }
   // Its parts have joined it: it has been in view.
@@ -151,6 +155,7 @@ private:
   Glib::RefPtr<DownloadRowItem> shown;
   std::optional<ostrel::BrowserDownloadRecord> bound;
   std::optional<foundation::URL> file;
+  std::optional<std::int64_t> secondsLeft;
   Gtk::Image icon;
   Gtk::Box details{Gtk::Orientation::VERTICAL, 4};
   Gtk::Label name;

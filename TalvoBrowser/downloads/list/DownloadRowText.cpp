@@ -2,7 +2,9 @@
 
 #include "language/AppLanguage.h"
 #include "language/ByteCountText.h"
+#include "language/CountMessage.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace downloadrows {
@@ -57,11 +59,33 @@ std::optional<std::int64_t> statusByteCount(const ostrel::BrowserDownloadRecord&
   return record.status == BrowserDownloadStatus::completed ? record.totalBytes : record.bytesDownloaded;
 }
 
-std::string statusText(const ostrel::BrowserDownloadRecord& record, bool fileAvailable, std::string_view languageTag) {
+std::string timeLeftText(std::int64_t seconds, std::string_view languageTag) {
+  constexpr std::int64_t minute = 60;
+  constexpr std::int64_t hour = 60 * minute;
+  if (seconds < minute)
+    return localizedCountIn(languageTag, "collection.secondsLeft", std::max<std::int64_t>(seconds, 1));
+  if (seconds < hour + hour / 2)
+    return localizedCountIn(languageTag, "collection.minutesLeft", (seconds + minute - 1) / minute);
+  return localizedCountIn(languageTag, "collection.hoursLeft", (seconds + hour / 2) / hour);
+}
+
+std::string statusText(const ostrel::BrowserDownloadRecord& record, bool fileAvailable, std::string_view languageTag,
+                       std::optional<std::int64_t> secondsLeft) {
   std::string text = AppLanguage::localizedIn(languageTag, statusKey(record.status, fileAvailable));
   if (const auto count = statusByteCount(record); count && *count >= 0) {
     text += separator;
-    text += byteCountText(static_cast<std::uint64_t>(*count), languageTag);
+    const std::string size = byteCountText(static_cast<std::uint64_t>(*count), languageTag);
+    const auto total = record.totalBytes;
+    if (isRunningStatus(record.status) && total && *total > *count) {
+      text += AppLanguage::localizedIn(languageTag, "collection.bytesOfTotal", size,
+                                       byteCountText(static_cast<std::uint64_t>(*total), languageTag));
+    } else {
+      text += size;
+    }
+  }
+  if (record.status == BrowserDownloadStatus::downloading && secondsLeft && *secondsLeft >= 0) {
+    text += separator;
+    text += timeLeftText(*secondsLeft, languageTag);
   }
   // Why it stopped, on a line of its own.
   if (record.status != BrowserDownloadStatus::failed) return text;

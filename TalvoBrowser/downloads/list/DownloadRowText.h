@@ -20,9 +20,14 @@ bool isRunningStatus(ostrel::BrowserDownloadStatus status);
 std::string_view statusKey(ostrel::BrowserDownloadStatus status, bool fileAvailable);
 // The total for a finished download, the bytes so far for every other status.
 std::optional<std::int64_t> statusByteCount(const ostrel::BrowserDownloadRecord& record);
-// "<word> · <size>", or the word alone without a usable count; a failed
-// download adds why it failed on a second line.
-std::string statusText(const ostrel::BrowserDownloadRecord& record, bool fileAvailable, std::string_view languageTag);
+// "<word> · <size>", or the word alone without a usable count; a running or
+// paused download with a known total says "<size> of <total>", a running one
+// how long it still needs when that is known; a failed download adds why it
+// failed on a second line.
+std::string statusText(const ostrel::BrowserDownloadRecord& record, bool fileAvailable, std::string_view languageTag,
+                       std::optional<std::int64_t> secondsLeft = std::nullopt);
+// "3 minutes left": seconds under a minute, minutes under an hour and a half, else hours.
+std::string timeLeftText(std::int64_t seconds, std::string_view languageTag);
 // Why the download failed, in the language given; a record of an earlier
 // version shows the text it stored.
 std::optional<std::string> failureText(const ostrel::BrowserDownloadRecord& record, std::string_view languageTag);

@@ -112,9 +112,20 @@ struct BrowserDownloadManager::EngineSignals {
     runtime::callFromC("download failure",
                        [&] { static_cast<BrowserDownloadManager*>(data)->downloadDidFail(download, error); });
   }
+  static void privateSessionEnded(gpointer data, GObject* session) {
+    runtime::callFromC("private session end", [&] {
+      static_cast<BrowserDownloadManager*>(data)->privateSessionEnded(reinterpret_cast<WebKitNetworkSession*>(session));
+    });
+  }
 };
 
 namespace {
+
+// The managers of this program's windows: a download one of them runs is not an earlier run's leftover.
+std::vector<const BrowserDownloadManager*>& liveManagers() {
+  static std::vector<const BrowserDownloadManager*> managers;
+  return managers;
+}
 
 BrowserPartialDownloadResumer::Options resumerOptions(const BrowserDownloadTiming& timing) {
   BrowserPartialDownloadResumer::Options options;
@@ -141,13 +152,28 @@ BrowserDownloadManager::BrowserDownloadManager(ledrum::BrowserDownloadStore stor
       record.localFileName.reset();
     }
   }
+  recoverUnfinishedDownloads();
+  liveManagers().push_back(this);
   saveDownloads();
 }
 
 BrowserDownloadManager::~BrowserDownloadManager() {
+  std::erase(liveManagers(), this);
   lifetime.end();
   confirmationContinuations.clear();
   keepUnfinishedDownloads();
+  // Nothing of a private download outlives the program but a file it completed.
+  std::set<foundation::UUID> unsaved = std::move(endedPrivateDownloads);
+  for (auto& [session, ids] : privateSessions) {
+    g_object_weak_unref(G_OBJECT(session), &BrowserDownloadManager::EngineSignals::privateSessionEnded, this);
+    unsaved.insert(ids.begin(), ids.end());
+  }
+  for (const auto& id : unsaved) {
+    const auto* unfinished = record(id);
+    if (!unfinished || unfinished->status == BrowserDownloadStatus::completed) continue;
+    (void)store_.removeFile(*unfinished);
+    store_.removeKeptBytes(id);
+  }
   // A pause the engine has not confirmed yet ends as a cancel.
   for (auto& [download, keep] : pausingDownloads) {
     std::error_code ignored;
@@ -178,6 +204,56 @@ void BrowserDownloadManager::track(WebKitDownload* download, const foundation::U
   }
   identifiers[download] = id;
   activeDownloads[id] = runtime::GObjectRef<WebKitDownload>::retain(download);
+  notePrivateDownload(download, id);
+}
+
+void BrowserDownloadManager::notePrivateDownload(WebKitDownload* download, const foundation::UUID& id) {
+  WebKitWebView* webView = webkit_download_get_web_view(download);
+  WebKitNetworkSession* session = webView ? webkit_web_view_get_network_session(webView) : nullptr;
+  if (!session || !webkit_network_session_is_ephemeral(session)) return;
+  auto [entry, isNew] = privateSessions.try_emplace(session);
+  if (isNew) g_object_weak_ref(G_OBJECT(session), &EngineSignals::privateSessionEnded, this);
+  entry->second.insert(id);
+}
+
+bool BrowserDownloadManager::isPrivateDownload(const foundation::UUID& id) const {
+  return endedPrivateDownloads.contains(id) ||
+         std::any_of(privateSessions.begin(), privateSessions.end(),
+                     [&](const auto& session) { return session.second.contains(id); });
+}
+
+void BrowserDownloadManager::privateSessionEnded(WebKitNetworkSession* session) {
+  auto found = privateSessions.find(session);
+  if (found == privateSessions.end()) return;
+  // A new session may take the address of this one: its downloads are set apart now, by their ids.
+  endedPrivateDownloads.insert(found->second.begin(), found->second.end());
+  privateSessions.erase(found);
+  // It ends inside its last owner's release: the records go on a turn of their own.
+  runtime::postToMainLoop([this, alive = lifetime.weak()] {
+    if (alive.isAlive()) forgetPrivateDownloads();
+  });
+}
+
+void BrowserDownloadManager::forgetPrivateDownloads() {
+  // They stay set apart until their records are gone: no save in between may write them.
+  const std::set<foundation::UUID> ids = endedPrivateDownloads;
+  bool changed = false;
+  for (const auto& id : ids) {
+    auto* forgotten = record(id);
+    if (!forgotten) continue;
+    // A completed file stays where it was saved; an unfinished one has nobody to finish it.
+    if (forgotten->status != BrowserDownloadStatus::completed) {
+      deleteDownload(id);
+      continue;
+    }
+    replacedCopies.erase(id);
+    dropIdentifiers(id);
+    std::erase_if(downloads_, [&](const BrowserDownloadRecord& candidate) { return candidate.id == id; });
+    changed = true;
+  }
+  for (const auto& id : ids) endedPrivateDownloads.erase(id);
+  if (pendingCompletion_ && ids.contains(pendingCompletion_->id)) dismissCompletionNotice();
+  if (changed) downloadsChanged.emit();
 }
 
 void BrowserDownloadManager::decideDestination(WebKitDownload* download, const std::string& suggestedFileName) {
@@ -203,7 +279,7 @@ void BrowserDownloadManager::decideDestination(WebKitDownload* download, const s
     }
   }
 
-  const ResponseFacts facts{*address, std::move(mimeType), totalBytes};
+  const ResponseFacts facts{*address, std::move(mimeType), totalBytes, resumeValidatorOf(response)};
   if (retriedRows.contains(id)) {
     refillRetriedRow(download, id, facts);
     return;
@@ -232,7 +308,8 @@ void BrowserDownloadManager::finishDecision(runtime::GObjectRef<WebKitDownload> 
   }
   // The old copies stay until the new one is complete: a download that fails leaves them as they were.
   if (isRedownload) replacedCopies[id] = existingCopies(facts.address, fileName);
-  const auto destination = store_.claimDestination(fileName);
+  // The file keeps a partial name until it is complete.
+  const auto destination = store_.claimPartialDestination(fileName);
   const auto path = destination ? destination->fileURL.filePath() : std::nullopt;
   if (!path) {
     failForDestination(download.get(), id, fileName, facts);
@@ -242,6 +319,8 @@ void BrowserDownloadManager::finishDecision(runtime::GObjectRef<WebKitDownload> 
                     BrowserDownloadRecord(id, destination->fileName, facts.address, facts.mimeType, 0, std::nullopt,
                                           facts.totalBytes, BrowserDownloadStatus::downloading, foundation::Date::now(),
                                           destination->localFileName, std::nullopt));
+  // Saved with the record, so that bytes a crash leaves are continued only from the same file.
+  downloads_.front().resumeValidator = facts.validator;
   saveDownloads();
   downloadsChanged.emit();
   announceStartedDownload(id);
@@ -259,7 +338,7 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
     webkit_download_cancel(download);
     return;
   }
-  const auto destination = store_.claimDestination(retried->fileName);
+  const auto destination = store_.claimPartialDestination(retried->fileName);
   const auto path = destination ? destination->fileURL.filePath() : std::nullopt;
   if (!path) {
     recordFailure(*retried, PartialDownloadResumeError::destinationUnavailable);
@@ -274,7 +353,7 @@ void BrowserDownloadManager::refillRetriedRow(WebKitDownload* download, const fo
   retried->localFileName = destination->localFileName;
   retried->mimeType = facts.mimeType;
   retried->totalBytes = facts.totalBytes;
-  retried->resumeValidator.reset();
+  retried->resumeValidator = facts.validator;
   saveDownloads();
   downloadsChanged.emit();
   webkit_download_set_allow_overwrite(download, TRUE);
@@ -347,7 +426,7 @@ void BrowserDownloadManager::downloadDidFinish(WebKitDownload* download) {
   finished->status = BrowserDownloadStatus::completed;
   clearFailure(*finished);
   stopTracking(download, *id);
-  replaceOlderCopies(*id);
+  completeFile(*id);
   const std::string fileName = record(*id)->fileName;
   saveDownloads();
   downloadsChanged.emit();
@@ -452,40 +531,35 @@ std::vector<foundation::UUID> BrowserDownloadManager::existingCopies(const found
   return copies;
 }
 
-void BrowserDownloadManager::replaceOlderCopies(const foundation::UUID& id) {
-  auto found = replacedCopies.find(id);
-  if (found == replacedCopies.end()) return;
-  const std::vector<foundation::UUID> older = std::move(found->second);
-  replacedCopies.erase(found);
-  std::optional<BrowserDownloadRecord> named;
-  for (const auto& olderID : older) {
-    const auto* copy = record(olderID);
-    if (!copy || copy->status != BrowserDownloadStatus::completed) continue;
-    if (!named) named = *copy;
-    deleteDownload(olderID);
+void BrowserDownloadManager::completeFile(const foundation::UUID& id) {
+  std::optional<std::string> wanted;
+  if (auto found = replacedCopies.find(id); found != replacedCopies.end()) {
+    const std::vector<foundation::UUID> older = std::move(found->second);
+    replacedCopies.erase(found);
+    for (const auto& olderID : older) {
+      const auto* copy = record(olderID);
+      if (!copy || copy->status != BrowserDownloadStatus::completed) continue;
+      if (!wanted) wanted = copy->fileName;
+      deleteDownload(olderID);
+    }
   }
-  auto* replacing = record(id);
-  if (!replacing || !named) return;
-  if (auto renamed = store_.takeNameOf(*replacing, *named)) {
-    replacing->fileName = renamed->fileName;
-    replacing->localFileName = renamed->localFileName;
-  }
-}
-
-void BrowserDownloadManager::takeOwnNameBack(const foundation::UUID& id) {
   auto* finished = record(id);
-  if (!finished || finished->localFileName == finished->fileName) return;
-  if (auto renamed = store_.takeNameOf(*finished, *finished)) finished->localFileName = renamed->localFileName;
+  if (!finished) return;
+  store_.removeKeptBytes(id);
+  // The partial file takes its final name; the list names the file that is there.
+  if (auto named = store_.completePartialFile(*finished, wanted.value_or(finished->fileName))) {
+    finished->fileName = named->fileName;
+    finished->localFileName = named->localFileName;
+  }
 }
 
 void BrowserDownloadManager::keepUnfinishedDownloads() {
   bool changed = false;
   for (auto& kept : downloads_) {
     if (kept.status != BrowserDownloadStatus::downloading) continue;
-    if (const auto offset = partialResumer.pause(kept.id)) {
-      // A continued transfer: the partial file is as it was when it started.
-      kept.status = BrowserDownloadStatus::paused;
-      kept.bytesDownloaded = *offset;
+    if (const auto bytes = partialResumer.pause(kept.id)) {
+      // A continued transfer: its partial file holds every byte that arrived.
+      keepPartialBytes(kept, *bytes);
       changed = true;
       continue;
     }
@@ -502,27 +576,23 @@ void BrowserDownloadManager::keepUnfinishedDownloads() {
       keep = std::move(pausing->second);
       pausingDownloads.erase(pausing);
     }
-    // The engine removes the download's own name once it lets go, later than this: the bytes
-    // go under a name of their own now, and the file takes its own name back once complete.
-    const char* destination = webkit_download_get_destination(download);
+    // The engine removes its own names once it lets go, later than this: the bytes stay under
+    // their second name, which the next start or Resume moves back under the partial file's.
     const auto size = keep.empty() ? std::nullopt : sizeOf(keep);
-    std::expected<ledrum::BrowserDownloadDestination, ledrum::StoreError> place =
-        std::unexpected(ledrum::StoreError::ioFailure);
-    if (destination && size && *size > 0) place = store_.claimDestination(kept.fileName);
-    const auto path = place ? place->fileURL.filePath() : std::nullopt;
-    if (path && ::rename(keep.c_str(), path->c_str()) == 0) {
+    if (size && *size > 0) {
       kept.status = BrowserDownloadStatus::paused;
-      kept.localFileName = place->localFileName;
       kept.bytesDownloaded = *size;
-      kept.resumeValidator = resumeValidatorOf(webkit_download_get_response(download));
+      if (const auto validator = resumeValidatorOf(webkit_download_get_response(download))) {
+        kept.resumeValidator = validator;
+      }
       if (kept.totalBytes && *kept.totalBytes > 0) {
         kept.progress = std::min(1.0, static_cast<double>(*size) / static_cast<double>(*kept.totalBytes));
       }
     } else {
-      // Nothing arrived yet (or nowhere to keep it): Retry fetches it again from the start.
+      // Nothing arrived yet: Retry fetches it again from the start.
       std::error_code ignored;
       if (!keep.empty()) std::filesystem::remove(keep, ignored);
-      if (path) std::filesystem::remove(*path, ignored);
+      (void)store_.removeFile(kept);
       kept.status = BrowserDownloadStatus::cancelled;
       kept.localFileName.reset();
     }
@@ -530,6 +600,49 @@ void BrowserDownloadManager::keepUnfinishedDownloads() {
     changed = true;
   }
   if (changed) saveDownloads();
+}
+
+void BrowserDownloadManager::keepPartialBytes(BrowserDownloadRecord& paused, const PartialKeptBytes& bytes) {
+  paused.status = BrowserDownloadStatus::paused;
+  clearFailure(paused);
+  paused.bytesDownloaded = bytes.size;
+  paused.resumeValidator = bytes.validator;
+  if (paused.totalBytes && *paused.totalBytes > 0) {
+    paused.progress = std::min(1.0, static_cast<double>(bytes.size) / static_cast<double>(*paused.totalBytes));
+  }
+}
+
+bool BrowserDownloadManager::runsElsewhere(const foundation::UUID& id) const {
+  return std::any_of(liveManagers().begin(), liveManagers().end(), [&](const BrowserDownloadManager* other) {
+    return other != this && std::any_of(other->downloads_.begin(), other->downloads_.end(), [&](const auto& each) {
+             return each.id == id && each.status == BrowserDownloadStatus::downloading;
+           });
+  });
+}
+
+void BrowserDownloadManager::recoverUnfinishedDownloads() {
+  std::vector<foundation::UUID> unfinished;
+  for (auto& left : downloads_) {
+    if (left.status != BrowserDownloadStatus::downloading && left.status != BrowserDownloadStatus::paused) continue;
+    unfinished.push_back(left.id);
+    // Another window of this program runs it.
+    if (runsElsewhere(left.id)) continue;
+    // An earlier run ended without a word (a crash) or kept the bytes under a second name (a quit):
+    // Resume moves them back under the partial file's name.
+    const auto size = store_.keptBytesSize(left);
+    if (size) {
+      keepPartialBytes(left, PartialKeptBytes{*size, left.resumeValidator});
+    } else if (left.status == BrowserDownloadStatus::downloading) {
+      // Nothing arrived before the end: Retry fetches it from the start.
+      (void)store_.removeFile(left);
+      store_.removeKeptBytes(left.id);
+      left.status = BrowserDownloadStatus::cancelled;
+      left.localFileName.reset();
+      left.bytesDownloaded.reset();
+      left.progress = 0;
+    }
+  }
+  store_.removeStrayKeptBytes(unfinished);
 }
 
 BrowserDownloadRecord* BrowserDownloadManager::record(const foundation::UUID& id) {
@@ -560,14 +673,9 @@ void BrowserDownloadManager::dropIdentifiers(const foundation::UUID& id) {
 bool BrowserDownloadManager::togglePause(const foundation::UUID& id, WebKitWebView* webView) {
   auto* toggled = record(id);
   if (!toggled) return false;
-  if (const auto offset = partialResumer.pause(id)) {
-    // The stopped transfer's bytes are dropped: the partial file is as it was when it started.
-    toggled->status = BrowserDownloadStatus::paused;
-    clearFailure(*toggled);
-    toggled->bytesDownloaded = *offset;
-    if (toggled->totalBytes && *toggled->totalBytes > 0) {
-      toggled->progress = std::min(1.0, static_cast<double>(*offset) / static_cast<double>(*toggled->totalBytes));
-    }
+  if (const auto bytes = partialResumer.pause(id)) {
+    // Every byte the stopped transfer received stays in the partial file.
+    keepPartialBytes(*toggled, *bytes);
     saveDownloads();
     downloadsChanged.emit();
     return true;
@@ -583,9 +691,12 @@ bool BrowserDownloadManager::togglePause(const foundation::UUID& id, WebKitWebVi
 void BrowserDownloadManager::keepEngineBytes(WebKitDownload* download) {
   if (keptBytes.contains(download) || pausingDownloads.contains(download)) return;
   const auto workFile = engineWorkFile(download);
-  if (!workFile) return;
-  auto keep =
-      workFile->parent_path() / (ledrum::BrowserDownloadStore::keptBytesPrefix + foundation::UUID().uuidString());
+  const auto id = idOf(download);
+  if (!workFile || !id) return;
+  // Named by the download, so that a start after a crash finds them.
+  auto keep = workFile->parent_path() / (ledrum::BrowserDownloadStore::keptBytesPrefix + id->uuidString());
+  std::error_code ignored;
+  std::filesystem::remove(keep, ignored);
   if (::link(workFile->c_str(), keep.c_str()) == 0) keptBytes[download] = std::move(keep);
 }
 
@@ -663,8 +774,9 @@ void BrowserDownloadManager::pauseWebDownload(WebKitDownload* download, const fo
     keep = std::move(kept->second);
     keptBytes.erase(kept);
   } else if (const auto workFile = engineWorkFile(download)) {
-    auto candidate =
-        workFile->parent_path() / (ledrum::BrowserDownloadStore::pausedBytesPrefix + foundation::UUID().uuidString());
+    auto candidate = workFile->parent_path() / (ledrum::BrowserDownloadStore::pausedBytesPrefix + id.uuidString());
+    std::error_code ignored;
+    std::filesystem::remove(candidate, ignored);
     if (::link(workFile->c_str(), candidate.c_str()) == 0) keep = std::move(candidate);
   }
   pausingDownloads[download] = std::move(keep);
@@ -706,6 +818,8 @@ void BrowserDownloadManager::keepPausedBytes(WebKitDownload* download, BrowserDo
 bool BrowserDownloadManager::resumeFromPartialFile(const foundation::UUID& id, WebKitWebView* webView) {
   auto* resumed = record(id);
   if (!resumed) return false;
+  // Bytes a quit left under a second name continue too.
+  (void)store_.takeKeptBytes(*resumed);
   const auto file = store_.fileURL(*resumed);
   const auto path = file ? file->filePath() : std::nullopt;
   if (!path) return false;
@@ -722,7 +836,8 @@ bool BrowserDownloadManager::resumeFromPartialFile(const foundation::UUID& id, W
           }),
           .completion = lifetime.guard([this, id](std::expected<std::int64_t, PartialDownloadResumeError> result) {
             partialCompletion(id, result);
-          })});
+          }),
+          .kept = lifetime.guard([this, id](const PartialKeptBytes& bytes) { partialBytesKept(id, bytes); })});
   return true;
 }
 
@@ -739,6 +854,16 @@ void BrowserDownloadManager::partialProgress(const foundation::UUID& id, std::in
   downloadsChanged.emit();
 }
 
+void BrowserDownloadManager::partialBytesKept(const foundation::UUID& id, const PartialKeptBytes& bytes) {
+  auto* stopped = record(id);
+  if (!stopped) return;
+  stopped->bytesDownloaded = bytes.size;
+  stopped->resumeValidator = bytes.validator;
+  if (stopped->totalBytes && *stopped->totalBytes > 0) {
+    stopped->progress = std::min(1.0, static_cast<double>(bytes.size) / static_cast<double>(*stopped->totalBytes));
+  }
+}
+
 void BrowserDownloadManager::partialCompletion(const foundation::UUID& id,
                                                std::expected<std::int64_t, PartialDownloadResumeError> result) {
   auto* ended = record(id);
@@ -749,8 +874,7 @@ void BrowserDownloadManager::partialCompletion(const foundation::UUID& id,
     ended->progress = 1;
     ended->status = BrowserDownloadStatus::completed;
     clearFailure(*ended);
-    replaceOlderCopies(id);
-    takeOwnNameBack(id);
+    completeFile(id);
     const std::string fileName = record(id)->fileName;
     downloadsChanged.emit();
     showCompletionNotice(id, fileName);
@@ -860,7 +984,15 @@ void BrowserDownloadManager::clearDownloadChanges() {
 
 // MARK: The list
 
-void BrowserDownloadManager::saveDownloads() { (void)store_.save(downloads_); }
+void BrowserDownloadManager::saveDownloads() { (void)store_.save(savedList(downloads_)); }
+
+std::vector<BrowserDownloadRecord> BrowserDownloadManager::savedList(std::vector<BrowserDownloadRecord> list) const {
+  // Private tabs' downloads live as long as their private session, never on disk.
+  if (!privateSessions.empty() || !endedPrivateDownloads.empty()) {
+    std::erase_if(list, [&](const BrowserDownloadRecord& each) { return isPrivateDownload(each.id); });
+  }
+  return list;
+}
 
 std::optional<foundation::URL> BrowserDownloadManager::fileURL(const foundation::UUID& id) const {
   auto found = std::find_if(downloads_.begin(), downloads_.end(),
@@ -895,7 +1027,7 @@ void BrowserDownloadManager::importFile(
                              list.reserve(downloads_.size() + 1);
                              list.push_back(*imported);
                              list.insert(list.end(), downloads_.begin(), downloads_.end());
-                             if (!store_.save(list)) {
+                             if (!store_.save(savedList(list))) {
                                (void)store_.removeFile(*imported);
                                completion(std::unexpected(DownloadImportError::saveFailed));
                                return;
@@ -918,6 +1050,7 @@ void BrowserDownloadManager::deleteDownload(const foundation::UUID& id) {
     cancelRemovingFile(active->second.get(), removed);
   }
   (void)store_.removeFile(removed);
+  store_.removeKeptBytes(id);
   downloads_.erase(found);
   if (auto active = activeDownloads.find(id); active != activeDownloads.end()) {
     releaseLater(std::move(active->second));
@@ -948,6 +1081,7 @@ void BrowserDownloadManager::removeDownloads(const std::optional<std::string>& m
       cancelRemovingFile(active->second.get(), removed);
     }
     (void)store_.removeFile(removed);
+    store_.removeKeptBytes(removed.id);
   }
   std::erase_if(downloads_, [&](const BrowserDownloadRecord& candidate) {
     return std::any_of(selected.begin(), selected.end(),

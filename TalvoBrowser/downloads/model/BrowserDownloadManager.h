@@ -6,9 +6,14 @@
 //
 // A page's download reaches the manager through beginDownload(); the manager
 // asks the window through pendingConfirmation, waits for resolveConfirmation()
-// and then takes a free name in the store's files folder. While the engine
+// and then takes a free name in the store's files folder, whose partial file
+// ("<name>.part") is written until the download is complete. While the engine
 // writes, a second name of its work file keeps the bytes, so a download that
-// fails can be retried from where it stopped.
+// fails, is paused, or ends with the program (a quit or a crash) continues
+// from every byte that arrived.
+//
+// Private tabs' downloads are kept in memory only and forgotten when their
+// private session ends: a completed file stays, the record and its address go.
 #include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 #include <webkit/webkit.h>
@@ -55,7 +60,8 @@ public:
   using Timing = BrowserDownloadTiming;
 
   // Loads the saved list (finished records whose file is gone become
-  // fileRemoved) and saves it once.
+  // fileRemoved; downloads an earlier run left running become paused over the
+  // bytes they kept, or cancelled without any) and saves it once.
   explicit BrowserDownloadManager(ledrum::BrowserDownloadStore store, Timing timing = {});
   // Open questions are dropped and every engine download still tracked is
   // cancelled, so no file is written where nobody follows it; a download that
@@ -132,6 +138,7 @@ private:
     foundation::URL address;
     std::optional<std::string> mimeType;
     std::optional<std::int64_t> totalBytes;
+    std::optional<std::string> validator;
   };
   void finishDecision(runtime::GObjectRef<WebKitDownload> download, const foundation::UUID& id,
                       const std::string& fileName, const ResponseFacts& facts, bool isRedownload, bool answer);
@@ -154,16 +161,25 @@ private:
   void keepPausedBytes(WebKitDownload* download, ostrel::BrowserDownloadRecord* paused);
   bool resumeFromPartialFile(const foundation::UUID& id, WebKitWebView* webView);
   void partialProgress(const foundation::UUID& id, std::int64_t written, std::optional<std::int64_t> total);
+  void partialBytesKept(const foundation::UUID& id, const PartialKeptBytes& bytes);
+  static void keepPartialBytes(ostrel::BrowserDownloadRecord& paused, const PartialKeptBytes& bytes);
   void partialCompletion(const foundation::UUID& id, std::expected<std::int64_t, PartialDownloadResumeError> result);
 
   bool hasExistingCopy(const foundation::URL& address, const std::string& fileName) const;
   std::vector<foundation::UUID> existingCopies(const foundation::URL& address, const std::string& fileName) const;
-  // A download fetched again replaces the older copies once it is complete, and takes their name.
-  void replaceOlderCopies(const foundation::UUID& id);
+  // A complete download's file takes its final name; one fetched again
+  // replaces the older copies then, and takes their name.
+  void completeFile(const foundation::UUID& id);
   // At the end: running downloads become paused ones over the bytes they have.
   void keepUnfinishedDownloads();
-  // A file kept under another name at the end gets the record's own name once complete, when it is free.
-  void takeOwnNameBack(const foundation::UUID& id);
+  // At the start: what an earlier run left running, and kept bytes nothing uses.
+  void recoverUnfinishedDownloads();
+  bool runsElsewhere(const foundation::UUID& id) const;
+  void notePrivateDownload(WebKitDownload* download, const foundation::UUID& id);
+  bool isPrivateDownload(const foundation::UUID& id) const;
+  void privateSessionEnded(WebKitNetworkSession* session);
+  void forgetPrivateDownloads();
+  std::vector<ostrel::BrowserDownloadRecord> savedList(std::vector<ostrel::BrowserDownloadRecord> list) const;
   ostrel::BrowserDownloadRecord* record(const foundation::UUID& id);
   std::optional<foundation::UUID> idOf(WebKitDownload* download) const;
   void dropIdentifiers(const foundation::UUID& id);
@@ -199,6 +215,10 @@ private:
   std::set<foundation::UUID> retriedRows;
   // Downloads fetched again over finished copies: the copies each replaces when it completes.
   std::map<foundation::UUID, std::vector<foundation::UUID>> replacedCopies;
+  // Downloads of private tabs, by the private session they came from (followed by a weak reference).
+  std::map<WebKitNetworkSession*, std::set<foundation::UUID>> privateSessions;
+  // Downloads of private sessions that ended, until their records are gone.
+  std::set<foundation::UUID> endedPrivateDownloads;
   BrowserPartialDownloadResumer partialResumer;
 
   runtime::SourceHandle progressTask;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "downloads/model/PartialDownloadMerge.h"
+#include "downloads/model/PartialResponseCheck.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Date.h"
 #include "runtime/BackgroundWork.h"
@@ -22,53 +23,118 @@ struct CookieFree {
 };
 using CookieList = std::vector<std::unique_ptr<SoupCookie, CookieFree>>;
 
-enum class Phase { preparing, transferring, merging };
+enum class Phase { preparing, transferring, finishing };
 
 } // namespace
 
 struct BrowserPartialDownloadResumer::Job {
   foundation::UUID id;
   foundation::UUID token;
-  std::int64_t offset = 0;
   std::filesystem::path partialFile;
   std::string sourceURL;
-  std::optional<std::string> validator;
-  std::optional<std::int64_t> knownTotal; // the whole file's length as first announced
+  // The partial file as the transfer started: its size, validator and announced total.
+  PartialResponseCheck start;
   PartialResumeSource source;
   PartialTransferCallbacks callbacks;
   Phase phase = Phase::preparing;
 
-  // Stops the cookie read and the merge (before its rename).
+  // Stops the cookie read and the last sync.
   runtime::Cancellable cancellable;
   std::shared_ptr<CookieList> cookies = std::make_shared<CookieList>();
   std::unique_ptr<runtime::HttpClient> client;
   runtime::SourceHandle progressTask;
 
-  std::filesystem::path bodyFile;
-  int bodyFD = -1;
   std::optional<PartialResponseFacts> head;
-  std::int64_t received = 0;
+  std::optional<std::string> headValidator;
+  // 206: the partial file, written from its end; 200: the body file.
+  int fd = -1;
+  std::filesystem::path bodyFile;
+  // The bytes the answer may add: the rest of the range for a 206.
+  std::int64_t writeLimit = std::numeric_limits<std::int64_t>::max();
+  std::int64_t received = 0;                         // bytes written through fd
   std::optional<PartialDownloadResumeError> refused; // the answer or the disk said no mid-way
 
-  ~Job() { closeBody(); }
-
-  void closeBody() {
-    if (bodyFD >= 0) ::close(bodyFD);
-    bodyFD = -1;
+  ~Job() {
+    closeFile();
+    dropBodyFile();
   }
 
-  // Stops everything still running for this start. The merge's worker removes
-  // the body file itself once it is done with it.
-  void stop() {
+  bool continuesPartial() const { return head && head->status == 206; }
+
+  void closeFile() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  void dropBodyFile() {
+    if (bodyFile.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(bodyFile, ignored);
+    bodyFile.clear();
+  }
+
+  // What the partial file holds now: every byte of a continued range, or a
+  // whole file sent again when it got further than the partial one.
+  PartialKeptBytes keepBytes() {
+    closeFile();
+    if (continuesPartial()) return {start.offset + received, start.validator ? start.validator : headValidator};
+    if (!bodyFile.empty() && received > start.offset && ::rename(bodyFile.c_str(), partialFile.c_str()) == 0) {
+      bodyFile.clear();
+      return {received, headValidator};
+    }
+    dropBodyFile();
+    return {start.offset, start.validator};
+  }
+
+  // Stops everything still running for this start, keeping what arrived.
+  PartialKeptBytes stop() {
     cancellable.cancel();
     progressTask.cancel();
     // The client may be the caller right now: it goes on the next turn.
     if (client) runtime::postToMainLoop([client = std::shared_ptr<runtime::HttpClient>(std::move(client))] {});
-    closeBody();
-    if (phase != Phase::merging && !bodyFile.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove(bodyFile, ignored);
+    return keepBytes();
+  }
+
+  // The answer's head: where its body goes.
+  void accept(const runtime::HttpResponse& answer) {
+    head = PartialResponseFacts::of(answer);
+    headValidator = PartialResponseCheck::validatorOf(answer);
+    refused = start.refusal(answer);
+    if (refused) return;
+    if (continuesPartial()) {
+      const auto range = PartialDownloadMerge::contentRange(head->contentRange.value_or(""));
+      if (range) writeLimit = range->last - range->first + 1;
+      fd = ::open(partialFile.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0 && ::lseek(fd, start.offset, SEEK_SET) != start.offset) closeFile();
+    } else {
+      bodyFile = partialFile.parent_path() / (std::string(bodyFilePrefix) + id.uuidString() + bodyFileSuffix);
+      fd = ::open(bodyFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) bodyFile.clear();
     }
+    if (fd < 0) refused = PartialDownloadResumeError::fileWriteFailed;
+  }
+
+  // Writes a piece of the body; false stops the transfer.
+  bool write(std::string_view chunk) {
+    if (refused || fd < 0) return false;
+    // A server that sends past the end of its range: the range is all there is.
+    const bool overflows = static_cast<std::uint64_t>(writeLimit - received) < chunk.size();
+    if (overflows) chunk = chunk.substr(0, static_cast<std::size_t>(writeLimit - received));
+    const char* data = chunk.data();
+    std::size_t left = chunk.size();
+    while (left > 0) {
+      const ssize_t written = ::write(fd, data, left);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        refused = errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? PartialDownloadResumeError::diskFull
+                                                                       : PartialDownloadResumeError::fileWriteFailed;
+        return false;
+      }
+      data += written;
+      left -= static_cast<std::size_t>(written);
+      received += written;
+    }
+    return !overflows;
   }
 };
 
@@ -81,26 +147,18 @@ struct CookieRead {
   std::function<void(BrowserPartialDownloadResumer*, const std::shared_ptr<BrowserPartialDownloadResumer::Job>&)> start;
 };
 
-// Whether the answer's head lets the body continue the partial file. A 206
-// must be the rest of the same file: from the offset to its last byte, of the
-// length first announced; any doubt fails it rather than join two files.
-std::optional<PartialDownloadResumeError> refusal(const runtime::HttpResponse& head, std::int64_t offset,
-                                                  std::optional<std::int64_t> knownTotal) {
-  if (head.status != 206 && head.status != 200) return PartialDownloadResumeError::invalidResponse;
-  if (auto encoding = head.header("Content-Encoding");
-      encoding && !foundation::equalsIgnoringAsciiCase(foundation::trimmingCharacters(*encoding, " \t"), "identity")) {
-    return PartialDownloadResumeError::invalidResponse;
+// Puts a finished file's bytes on the disk and gives its size; on a worker.
+std::expected<std::int64_t, PartialDownloadResumeError> syncedSize(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(PartialDownloadResumeError::fileWriteFailed);
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced) {
+    return std::unexpected(error == ENOSPC || error == EDQUOT ? PartialDownloadResumeError::diskFull
+                                                              : PartialDownloadResumeError::fileWriteFailed);
   }
-  if (head.status != 206) return std::nullopt;
-  const auto header = head.header("Content-Range");
-  const auto range = header ? PartialDownloadMerge::contentRange(*header) : std::nullopt;
-  if (!range || range->first != offset) return PartialDownloadResumeError::invalidResponse;
-  if (range->total && (range->last + 1 != *range->total || (knownTotal && *knownTotal != *range->total)))
-    return PartialDownloadResumeError::invalidResponse;
-  const auto facts = PartialResponseFacts::of(head);
-  if (facts.contentLength && *facts.contentLength != range->last - range->first + 1)
-    return PartialDownloadResumeError::invalidResponse;
-  return std::nullopt;
+  return PartialDownloadMerge::fileSize(file);
 }
 
 } // namespace
@@ -123,7 +181,7 @@ BrowserPartialDownloadResumer::BrowserPartialDownloadResumer(Options options) : 
 
 BrowserPartialDownloadResumer::~BrowserPartialDownloadResumer() {
   lifetime.end();
-  for (auto& [id, job] : jobs) job->stop();
+  for (auto& [id, job] : jobs) (void)job->stop();
 }
 
 void BrowserPartialDownloadResumer::resume(const ostrel::BrowserDownloadRecord& record,
@@ -137,11 +195,11 @@ void BrowserPartialDownloadResumer::resume(const ostrel::BrowserDownloadRecord& 
   }
   auto job = std::make_shared<Job>();
   job->id = record.id;
-  job->offset = *offset;
+  job->start.offset = *offset;
   job->partialFile = partialFile;
   job->sourceURL = record.sourceURL.string();
-  job->validator = record.resumeValidator;
-  if (record.totalBytes && *record.totalBytes > 0) job->knownTotal = record.totalBytes;
+  job->start.validator = record.resumeValidator;
+  if (record.totalBytes && *record.totalBytes > 0) job->start.knownTotal = record.totalBytes;
   job->source = source;
   job->callbacks = std::move(callbacks);
   jobs[record.id] = job;
@@ -177,24 +235,15 @@ void BrowserPartialDownloadResumer::resume(const ostrel::BrowserDownloadRecord& 
 
 void BrowserPartialDownloadResumer::startTransfer(const std::shared_ptr<Job>& job) {
   job->phase = Phase::transferring;
-  job->bodyFile = job->partialFile.parent_path() / (std::string(PartialDownloadMerge::temporaryPrefix) +
-                                                    foundation::UUID().uuidString() + bodyFileSuffix);
-  job->bodyFD = ::open(job->bodyFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (job->bodyFD < 0) {
-    job->bodyFile.clear();
-    finish(job->id, std::unexpected(PartialDownloadResumeError::fileWriteFailed));
-    return;
-  }
-
   runtime::HttpClient::Options http = options.http;
   if (job->source.userAgent) http.userAgent = *job->source.userAgent;
   job->client = std::make_unique<runtime::HttpClient>(http);
 
   runtime::HttpRequest request;
   request.url = job->sourceURL;
-  request.headers = {{"Range", "bytes=" + std::to_string(job->offset) + "-"}, {"Accept-Encoding", "identity"}};
+  request.headers = {{"Range", "bytes=" + std::to_string(job->start.offset) + "-"}, {"Accept-Encoding", "identity"}};
   // A file that changed since comes whole (200) instead of its new end.
-  if (job->validator) request.headers.emplace_back("If-Range", *job->validator);
+  if (job->start.validator) request.headers.emplace_back("If-Range", *job->start.validator);
   request.timeout = std::chrono::milliseconds(0);
   request.idleTimeout = options.idleTimeout;
   request.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
@@ -216,30 +265,11 @@ void BrowserPartialDownloadResumer::startTransfer(const std::shared_ptr<Job>& jo
   // The client may outlive its job by a turn of the main loop.
   std::weak_ptr<Job> weak = job;
   request.onHead = [weak](const runtime::HttpResponse& head) {
-    auto raw = weak.lock();
-    if (!raw) return;
-    raw->head = PartialResponseFacts::of(head);
-    raw->refused = refusal(head, raw->offset, raw->knownTotal);
+    if (auto raw = weak.lock()) raw->accept(head);
   };
   request.onChunk = [weak](std::string_view chunk) {
     auto raw = weak.lock();
-    if (!raw || raw->refused || raw->bodyFD < 0) return false;
-    const char* data = chunk.data();
-    std::size_t left = chunk.size();
-    while (left > 0) {
-      const ssize_t written = ::write(raw->bodyFD, data, left);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        raw->refused = errno == ENOSPC || errno == EDQUOT || errno == EFBIG
-                           ? PartialDownloadResumeError::diskFull
-                           : PartialDownloadResumeError::fileWriteFailed;
-        return false;
-      }
-      data += written;
-      left -= static_cast<std::size_t>(written);
-    }
-    raw->received += static_cast<std::int64_t>(chunk.size());
-    return true;
+    return raw && raw->write(chunk);
   };
 
   job->progressTask = runtime::runEvery(options.progressInterval, [this, raw = job.get()] {
@@ -255,11 +285,11 @@ void BrowserPartialDownloadResumer::startTransfer(const std::shared_ptr<Job>& jo
 void BrowserPartialDownloadResumer::reportProgress(const Job& job) const {
   if (!job.callbacks.progress) return;
   // A server that ignores the range sends the whole file again: count from 0.
-  const std::int64_t base = job.head && job.head->status == 200 ? 0 : job.offset;
+  const std::int64_t base = job.head && !job.continuesPartial() ? 0 : job.start.offset;
   // The total of Content-Range when there is one, else the body's length after the base.
   std::optional<std::int64_t> total;
   if (job.head) total = PartialDownloadMerge::expectedFileLength(*job.head, base);
-  job.callbacks.progress(base + std::max<std::int64_t>(0, job.received), total);
+  job.callbacks.progress(base + job.received, total);
 }
 
 void BrowserPartialDownloadResumer::transferEnded(const foundation::UUID& id, const foundation::UUID& token,
@@ -267,7 +297,7 @@ void BrowserPartialDownloadResumer::transferEnded(const foundation::UUID& id, co
   auto job = current(id, token);
   if (!job) return;
   job->progressTask.cancel();
-  job->closeBody();
+  job->closeFile();
   if (job->client) runtime::postToMainLoop([client = std::shared_ptr<runtime::HttpClient>(std::move(job->client))] {});
   if (!result) {
     finish(id, std::unexpected(resumeErrorFromHttp(result.error())));
@@ -277,28 +307,53 @@ void BrowserPartialDownloadResumer::transferEnded(const foundation::UUID& id, co
     finish(id, std::unexpected(job->refused.value_or(PartialDownloadResumeError::invalidResponse)));
     return;
   }
-  job->phase = Phase::merging;
+  // Every byte is written: it reaches the disk on a worker before the file counts as complete.
+  job->phase = Phase::finishing;
   runtime::runInBackground(
-      [body = job->bodyFile, partial = job->partialFile, offset = job->offset, head = *job->head,
-       cancellable = job->cancellable] {
-        auto merged = PartialDownloadMerge::merge(body, partial, offset, head, cancellable);
-        std::error_code ignored;
-        std::filesystem::remove(body, ignored);
-        return merged;
-      },
-      [this, alive = lifetime.weak(), id, token](std::expected<std::int64_t, PartialDownloadResumeError> merged) {
-        if (alive.isAlive() && current(id, token)) finish(id, merged);
+      [file = job->continuesPartial() ? job->partialFile : job->bodyFile] { return syncedSize(file); },
+      [this, alive = lifetime.weak(), id, token](std::expected<std::int64_t, PartialDownloadResumeError> synced) {
+        if (alive.isAlive() && current(id, token)) fileSynced(id, synced);
       },
       job->cancellable);
+}
+
+void BrowserPartialDownloadResumer::fileSynced(const foundation::UUID& id,
+                                               std::expected<std::int64_t, PartialDownloadResumeError> synced) {
+  auto job = jobs.at(id);
+  if (!synced) {
+    finish(id, synced);
+    return;
+  }
+  const bool continued = job->continuesPartial();
+  const auto expected = PartialDownloadMerge::expectedFileLength(*job->head, continued ? job->start.offset : 0);
+  if (expected && *expected != *synced) {
+    finish(id, std::unexpected(PartialDownloadResumeError::incompleteDownload));
+    return;
+  }
+  if (!continued) {
+    if (::rename(job->bodyFile.c_str(), job->partialFile.c_str()) != 0) {
+      finish(id, std::unexpected(PartialDownloadResumeError::fileWriteFailed));
+      return;
+    }
+    job->bodyFile.clear();
+    // The rename itself reaches the disk too.
+    const int folder = ::open(job->partialFile.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+  }
+  finish(id, synced);
 }
 
 void BrowserPartialDownloadResumer::finish(const foundation::UUID& id,
                                            std::expected<std::int64_t, PartialDownloadResumeError> result) {
   auto job = take(id);
   if (!job) return;
-  auto completion = std::move(job->callbacks.completion);
-  job->stop();
-  if (completion) completion(result);
+  auto callbacks = std::move(job->callbacks);
+  const PartialKeptBytes kept = job->stop();
+  if (!result && callbacks.kept) callbacks.kept(kept);
+  if (callbacks.completion) callbacks.completion(result);
 }
 
 std::shared_ptr<BrowserPartialDownloadResumer::Job>
@@ -316,13 +371,12 @@ std::shared_ptr<BrowserPartialDownloadResumer::Job> BrowserPartialDownloadResume
   return job;
 }
 
-std::optional<std::int64_t> BrowserPartialDownloadResumer::pause(const foundation::UUID& id) {
+std::optional<PartialKeptBytes> BrowserPartialDownloadResumer::pause(const foundation::UUID& id) {
   auto job = take(id);
   if (!job) return std::nullopt;
-  job->stop();
-  return job->offset;
+  return job->stop();
 }
 
 void BrowserPartialDownloadResumer::cancel(const foundation::UUID& id) {
-  if (auto job = take(id)) job->stop();
+  if (auto job = take(id)) (void)job->stop();
 }

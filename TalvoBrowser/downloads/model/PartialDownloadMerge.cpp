@@ -104,7 +104,7 @@ std::optional<std::int64_t> PartialDownloadMerge::expectedFileLength(const Parti
       if (slash == std::string_view::npos) break;
       value.remove_prefix(slash + 1);
     }
-    if (auto total = decimal(last)) return total;
+    if (auto total = decimal(last); total && *total >= 0) return total;
   }
   // A body announced longer than any file after the offset gives no length rather than an overflow.
   if (response.contentLength && *response.contentLength >= 1 &&
@@ -129,7 +129,8 @@ std::optional<PartialDownloadMerge::ContentRange> PartialDownloadMerge::contentR
   };
   const auto first = unsignedDecimal(text.substr(0, dash));
   const auto last = unsignedDecimal(text.substr(dash + 1, slash - dash - 1));
-  if (!first || !last || *last < *first) return std::nullopt;
+  // The range's length, last - first + 1, and the file length it implies, last + 1, must fit in 64 bits.
+  if (!first || !last || *last < *first || *last == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
   ContentRange range{*first, *last, std::nullopt};
   const auto total = text.substr(slash + 1);
   if (total != "*") {

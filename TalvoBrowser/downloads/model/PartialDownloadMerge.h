@@ -32,6 +32,7 @@ struct PartialDownloadMerge {
   // else the offset plus the body's length, else the end of the range, else none.
   static std::optional<std::int64_t> expectedFileLength(const PartialResponseFacts& response, std::int64_t offset);
   // A "bytes <first>-<last>/<total>" Content-Range; the total "*" is unknown.
+  // A range whose length or end cannot be counted in 64 bits is none.
   struct ContentRange {
     std::int64_t first = 0;
     std::int64_t last = 0;
