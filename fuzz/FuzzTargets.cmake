@@ -56,6 +56,7 @@ function(talvo_own_fuzz_targets)
     LIBS ${text})
   talvo_own_fuzz_target(fuzz_archive_names
     SOURCES TalvoBrowser/reader/formats/ArchiveEntryName.cpp TalvoBrowser/reader/formats/RarArchiveFlags.cpp
+      TalvoBrowser/reader/formats/TextEncodingDetection.cpp
     LIBS ${text})
   talvo_own_fuzz_target(fuzz_chapter_index_record SOURCES TalvoBrowser/reader/chapters/ReaderChapterIndexRecord.cpp
     LIBS ${text})
@@ -75,6 +76,7 @@ function(talvo_own_fuzz_targets)
     LIBS ${text})
   talvo_own_fuzz_target(fuzz_controller_page_messages SOURCES platform/nembra/WebControllerPageMessage.cpp
     LIBS ${text})
+  talvo_own_fuzz_target(fuzz_page_scroll SOURCES platform/nembra/WebPageScrollInfo.cpp LIBS ${text})
   talvo_own_fuzz_target(fuzz_reader_find SOURCES TalvoBrowser/reader/find/ReaderFindText.cpp LIBS ${text})
   talvo_own_fuzz_target(fuzz_text_decoding LIBS talvo_reader)
   talvo_own_fuzz_target(fuzz_epub_navigation LIBS talvo_reader_epub)

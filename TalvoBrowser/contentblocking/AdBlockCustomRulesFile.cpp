@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "runtime/FileStorage.h"
+#include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 
 namespace {
@@ -20,6 +21,9 @@ struct RulesWriter {
   std::map<std::filesystem::path, std::string> waiting;
   // The text being written now and its file, so a read still sees it.
   std::optional<std::pair<std::filesystem::path, std::string>> writing;
+  // Texts the system refused: reads still see them, and the next write or
+  // the last try at quit writes them.
+  std::map<std::filesystem::path, std::string> refused;
   bool running = false;
 
   static RulesWriter& shared() {
@@ -41,19 +45,46 @@ struct RulesWriter {
       auto next = waiting.extract(waiting.begin());
       writing.emplace(std::move(next.key()), std::move(next.mapped()));
       lock.unlock();
-      if (!runtime::writeFileAtomically(writing->first, writing->second))
-        g_warning("custom rules %s could not be written", writing->first.c_str());
+      const auto written = runtime::writeFileAtomically(writing->first, writing->second);
+      if (!written) g_warning("custom rules %s could not be written", writing->first.c_str());
       lock.lock();
+      noteWritten(written, writing->first, writing->second);
       writing.reset();
     }
     running = false;
     idle.notify_all();
   }
 
+  // Under the lock.
+  void noteWritten(const std::expected<void, runtime::FileError>& written, const std::filesystem::path& file,
+                   const std::string& text) {
+    const std::string key = "custom-rules:" + file.string();
+    if (written) {
+      refused.erase(file);
+      runtime::forgetStoreRetry(key);
+      runtime::reportStoreWritten(runtime::StoredData::customRules);
+      return;
+    }
+    refused[file] = text;
+    runtime::reportStoreNotSaved(runtime::StoredData::customRules, written.error());
+    runtime::keepStoreRetry(key, runtime::StoredData::customRules, [this, file]() -> std::optional<runtime::FileError> {
+      flush();
+      std::lock_guard lock(mutex);
+      const auto found = refused.find(file);
+      if (found == refused.end()) return std::nullopt;
+      const auto again = runtime::writeFileAtomically(file, found->second);
+      if (!again) return again.error();
+      refused.erase(found);
+      runtime::reportStoreWritten(runtime::StoredData::customRules);
+      return std::nullopt;
+    });
+  }
+
   std::optional<std::string> pending(const std::filesystem::path& file) {
     std::lock_guard lock(mutex);
     if (const auto found = waiting.find(file); found != waiting.end()) return found->second;
     if (writing && writing->first == file) return writing->second;
+    if (const auto found = refused.find(file); found != refused.end()) return found->second;
     return std::nullopt;
   }
 

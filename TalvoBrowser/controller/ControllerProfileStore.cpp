@@ -142,7 +142,10 @@ ControllerProfileStore::FileContent ControllerProfileStore::readFile() {
     case runtime::FileError::notFound: return content;
     case runtime::FileError::notRegular:
     case runtime::FileError::tooLarge: content.rejection = ControllerProfileError::snapshotTooLarge; break;
-    case runtime::FileError::ioFailure: content.rejection = runtime::FileError::ioFailure; break;
+    case runtime::FileError::ioFailure:
+    case runtime::FileError::diskFull:
+    case runtime::FileError::readOnly:
+    case runtime::FileError::notPermitted: content.rejection = runtime::FileError::ioFailure; break;
     }
   }
   // Keep what the user had: the next save must not write over it.

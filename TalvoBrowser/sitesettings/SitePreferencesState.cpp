@@ -18,7 +18,7 @@ SitePreferencesState SitePreferencesState::load(runtime::UserDefaults& defaults)
 }
 
 void SitePreferencesState::save(runtime::UserDefaults& defaults) const {
-  defaults.setData(defaultsKey, nlohmann::json(bySite).dump());
+  defaults.setData(defaultsKey, nlohmann::json(bySite).dump(), runtime::StoredData::sitePreferences);
 }
 
 nembra::WebSitePreferences SitePreferencesState::preferences(const foundation::URL& url) const {

@@ -94,7 +94,7 @@ void UserAgentSettings::saveSiteOverrides(const std::map<std::string, UserAgentS
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [key, value] : overrides)
     json[key] = {{"mode", std::string(toRaw(value.mode))}, {"customValue", value.customValue}};
-  defaults.setData(siteOverridesKey, json.dump());
+  defaults.setData(siteOverridesKey, json.dump(), runtime::StoredData::sitePreferences);
 }
 
 void UserAgentSettings::removeSiteOverrides(runtime::UserDefaults& defaults) { defaults.remove(siteOverridesKey); }

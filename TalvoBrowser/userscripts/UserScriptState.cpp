@@ -96,7 +96,7 @@ UserScriptState UserScriptState::load() { return load(runtime::UserDefaults::sta
 void UserScriptState::save(runtime::UserDefaults& defaults) const {
   const auto bytes = encoded();
   if (bytes.empty()) return;
-  defaults.setData(defaultsKey, bytes);
+  defaults.setData(defaultsKey, bytes, runtime::StoredData::userScripts);
 }
 
 void UserScriptState::save() const { save(runtime::UserDefaults::standard()); }

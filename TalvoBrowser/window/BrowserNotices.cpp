@@ -46,6 +46,23 @@ void BrowserNotices::showScanToast(std::string text) {
   keepTimer(runtime::runAfter(toastLifetime, [this, text = std::move(text)] { expireScanToast(text); }));
 }
 
+void BrowserNotices::showStoreNotice(const std::string& line) {
+  if (store && (*store == line || store->starts_with(line + "\n") || store->ends_with("\n" + line) ||
+                store->find("\n" + line + "\n") != std::string::npos))
+    return;
+  revealAddressToolbarForMessage();
+  store = store ? *store + "\n" + line : line;
+  const auto seen = ++storeGeneration;
+  storeNoticeChanged.emit();
+  keepTimer(runtime::runAfter(storeNoticeLifetime, [this, seen] { expireStoreNotice(seen); }));
+}
+
+void BrowserNotices::expireStoreNotice(std::int64_t seenGeneration) {
+  if (!store || storeGeneration != seenGeneration) return;
+  store.reset();
+  storeNoticeChanged.emit();
+}
+
 void BrowserNotices::showInputError(std::string message, std::optional<std::chrono::milliseconds> clearAfter) {
   const auto seen = ++generation;
   inputError_ = std::move(message);

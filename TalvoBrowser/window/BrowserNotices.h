@@ -37,6 +37,8 @@ bool looksLikeWebAddress(std::string_view text);
 class BrowserNotices {
 public:
   static constexpr std::chrono::milliseconds toastLifetime{2000};
+  // Long enough to read a file name.
+  static constexpr std::chrono::milliseconds storeNoticeLifetime{8000};
 
   BrowserNotices() = default;
   BrowserNotices(const BrowserNotices&) = delete;
@@ -44,6 +46,8 @@ public:
 
   const std::optional<BrowserConfirmationToastState>& confirmationToast() const { return confirmation; }
   const std::optional<std::string>& scanToast() const { return scan; }
+  // What a store could not save or read, as display text (one line each).
+  const std::optional<std::string>& storeNotice() const { return store; }
   const std::optional<std::string>& inputError() const { return inputError_; }
   std::int64_t inputErrorGeneration() const { return generation; }
   const PageScrollToolbarTracker& pageScrollToolbarTracker() const { return tracker; }
@@ -53,6 +57,9 @@ public:
   // unless a newer toast replaced it. Returns the new toast.
   BrowserConfirmationToastState showConfirmationToast(std::string messageKey);
   void showScanToast(std::string text);
+  // Adds the line to the store notice unless it already shows it.
+  void showStoreNotice(const std::string& line);
+  void expireStoreNotice(std::int64_t seenGeneration);
   // The message is display text, not a key. Without a delay it stays until
   // cleared; with one it goes then unless something changed it meanwhile.
   void showInputError(std::string message, std::optional<std::chrono::milliseconds> clearAfter = std::nullopt);
@@ -70,6 +77,7 @@ public:
 
   sigc::signal<void()> confirmationToastChanged;
   sigc::signal<void()> scanToastChanged;
+  sigc::signal<void()> storeNoticeChanged;
   sigc::signal<void()> inputErrorChanged;
   sigc::signal<void()> addressToolbarHiddenChanged;
 
@@ -78,6 +86,8 @@ private:
 
   std::optional<BrowserConfirmationToastState> confirmation;
   std::optional<std::string> scan;
+  std::optional<std::string> store;
+  std::int64_t storeGeneration = 0;
   std::optional<std::string> inputError_;
   std::int64_t generation = 0;
   PageScrollToolbarTracker tracker;

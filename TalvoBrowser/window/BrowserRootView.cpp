@@ -15,7 +15,9 @@
 #include "web/contextmenu/TalvoWebContextMenuView.h"
 #include "web/find/TalvoFindInPageBar.h"
 #include "web/redirect/ExternalRedirectManager.h"
+#include "runtime/StoreReports.h"
 #include "window/BrowserScreens.h"
+#include "window/BrowserStoreNoticeText.h"
 #include "window/BrowserWindowTitle.h"
 
 #include <algorithm>
@@ -29,6 +31,8 @@ constexpr struct {
   int sideMargin = 28;
   int bottomMargin = 12;
   int toastSideMargin = 18;
+  // A store notice names a file: it wraps instead of widening the window.
+  int storeNoticeWidthChars = 64;
 } noticeLayout;
 
 } // namespace
@@ -214,7 +218,10 @@ void BrowserRootView::buildLayout() {
   noticeLayer.set_can_target(false);
   confirmationToastLabel.set_name("browser.confirmationToast");
   scanToastLabel.set_name("browser.scanToast");
-  for (Gtk::Label* toast : {&confirmationToastLabel, &scanToastLabel}) {
+  storeNoticeLabel.set_name("browser.storeNotice");
+  storeNoticeLabel.set_wrap(true);
+  storeNoticeLabel.set_max_width_chars(noticeLayout.storeNoticeWidthChars);
+  for (Gtk::Label* toast : {&confirmationToastLabel, &scanToastLabel, &storeNoticeLabel}) {
     toast->add_css_class("osd");
     toast->add_css_class("toolbar");
     toast->set_margin_start(noticeLayout.toastSideMargin);
@@ -264,6 +271,10 @@ void BrowserRootView::connectModels() {
   connections.add(readerLibrary_->booksChanged.connect([this] { panelHost.updateShown(); }));
   connections.add(notices_.confirmationToastChanged.connect([this] { refreshNotices(); }));
   connections.add(notices_.scanToastChanged.connect([this] { refreshNotices(); }));
+  connections.add(notices_.storeNoticeChanged.connect([this] { refreshNotices(); }));
+  connections.add(runtime::storeNoticesWaiting().connect([this] { showWaitingStoreNotices(); }));
+  // What was found before this window existed (a file set aside at start).
+  showWaitingStoreNotices();
   connections.add(notices_.inputErrorChanged.connect([this] {
     refreshNotices();
     refreshChrome();
@@ -288,6 +299,21 @@ void BrowserRootView::refreshNotices() {
   const auto& scan = notices_.scanToast();
   scanToastLabel.set_visible(scan.has_value());
   if (scan) scanToastLabel.set_text(*scan);
+  const auto& store = notices_.storeNotice();
+  storeNoticeLabel.set_visible(store.has_value());
+  if (store) storeNoticeLabel.set_text(*store);
+  raiseStoreNotice();
+}
+
+void BrowserRootView::raiseStoreNotice() {
+  // What could not be saved is said over the bookshelf or the book that
+  // could not save, not under it; the other toasts keep their place.
+  if (!notices_.storeNotice()) return;
+  gtk_widget_insert_before(GTK_WIDGET(noticeLayer.gobj()), GTK_WIDGET(pageOverlay.gobj()), nullptr);
+}
+
+void BrowserRootView::showWaitingStoreNotices() {
+  for (const auto& notice : runtime::takeStoreNotices()) notices_.showStoreNotice(storeNoticeText(notice));
 }
 
 // --- Page area -----------------------------------------------------------

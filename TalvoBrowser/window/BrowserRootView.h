@@ -167,6 +167,9 @@ private:
   void refreshWindowTitle();
   void refreshPageArea();
   void refreshNotices();
+  // Shows what the stores could not save or read, once, in the first window.
+  void showWaitingStoreNotices();
+  void raiseStoreNotice();
   void refreshChrome();
   Gtk::Box& findBarPlace();
   void clearKeyFocus();
@@ -231,6 +234,7 @@ private:
   Gtk::Box noticeLayer{Gtk::Orientation::VERTICAL};
   Gtk::Label confirmationToastLabel;
   Gtk::Label scanToastLabel;
+  Gtk::Label storeNoticeLabel;
   BrowserDownloadNotices downloadNotices{BrowserDownloadNoticesInputs{
       .downloads = *downloadManager_,
       .overlay = pageOverlay,

@@ -11,6 +11,7 @@
 #include "reader/textreader/ReaderPresentationView.h"
 #include "reader/textreader/TextReaderView.h"
 #include "web/WebPageView.h"
+#include "window/BrowserStoreNoticeText.h"
 
 namespace {
 
@@ -173,7 +174,12 @@ void BrowserRootView::performPageTool(DesktopPageTool tool) {
 }
 
 void BrowserRootView::toggleBookmarkForCurrentPage() {
-  if (workspace_->tabs().bookmarkSelectedPage()) notices_.showConfirmationToast("bookmark.saved");
+  if (!workspace_->tabs().bookmarkSelectedPage()) return;
+  // Kept in the list either way; "saved" only once it is on disk.
+  if (const auto failure = workspace_->library().lastSaveFailure())
+    notices_.showStoreNotice(storeNotSavedText(runtime::StoredData::bookmarks, *failure));
+  else
+    notices_.showConfirmationToast("bookmark.saved");
 }
 
 DesktopBrowserCommandContext BrowserRootView::desktopCommandContext() {

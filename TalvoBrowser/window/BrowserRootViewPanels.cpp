@@ -152,7 +152,10 @@ void BrowserRootView::externalRedirectChanged() {
   refreshPanels();
 }
 
-void BrowserRootView::refreshPanels() { panelHost.show(visiblePanels(presentation_)); }
+void BrowserRootView::refreshPanels() {
+  panelHost.show(visiblePanels(presentation_));
+  raiseStoreNotice();
+}
 
 void BrowserRootView::dismissPlaceholderPanel(BrowserPanel panel) {
   Glib::signal_idle().connect_once(sigc::track_obj(

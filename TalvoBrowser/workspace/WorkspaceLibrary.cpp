@@ -24,11 +24,11 @@ bool sameTitleIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string_view toRaw(BrowserHistoryClearRange range) {
   switch (range) {
-    case BrowserHistoryClearRange::lastHour: return "collection.historyLastHour";
-    case BrowserHistoryClearRange::lastDay: return "collection.historyLastDay";
-    case BrowserHistoryClearRange::lastWeek: return "collection.historyLastWeek";
-    case BrowserHistoryClearRange::lastMonth: return "collection.historyLastMonth";
-    case BrowserHistoryClearRange::all: return "collection.historyAll";
+  case BrowserHistoryClearRange::lastHour: return "collection.historyLastHour";
+  case BrowserHistoryClearRange::lastDay: return "collection.historyLastDay";
+  case BrowserHistoryClearRange::lastWeek: return "collection.historyLastWeek";
+  case BrowserHistoryClearRange::lastMonth: return "collection.historyLastMonth";
+  case BrowserHistoryClearRange::all: return "collection.historyAll";
   }
   return "collection.historyAll";
 }
@@ -41,11 +41,11 @@ std::optional<BrowserHistoryClearRange> browserHistoryClearRangeFromRaw(std::str
 
 std::optional<double> interval(BrowserHistoryClearRange range) {
   switch (range) {
-    case BrowserHistoryClearRange::lastHour: return 3600.0;
-    case BrowserHistoryClearRange::lastDay: return 86400.0;
-    case BrowserHistoryClearRange::lastWeek: return 604800.0;
-    case BrowserHistoryClearRange::lastMonth: return 2592000.0;
-    case BrowserHistoryClearRange::all: return std::nullopt;
+  case BrowserHistoryClearRange::lastHour: return 3600.0;
+  case BrowserHistoryClearRange::lastDay: return 86400.0;
+  case BrowserHistoryClearRange::lastWeek: return 604800.0;
+  case BrowserHistoryClearRange::lastMonth: return 2592000.0;
+  case BrowserHistoryClearRange::all: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -54,10 +54,18 @@ WorkspaceLibrary::WorkspaceLibrary(ledrum::BrowserLibraryStore store,
                                    std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy)
     : store_(std::move(store)), dataStorePolicy_(std::move(dataStorePolicy)), library_(store_.load()) {}
 
-void WorkspaceLibrary::save() {
-  // Runs on every visit: the file is written off the main thread. Errors are
-  // dropped: the lists stay in memory and the next save tries again.
-  (void)store_.saveInBackground(library_);
+void WorkspaceLibrary::save(runtime::StoredData changed) {
+  // Runs on every visit: the file is written off the main thread. A refused
+  // write is reported by the store; the lists stay in memory and the next
+  // save (or the last try at quit) writes them.
+  if (auto saved = store_.saveInBackground(library_, changed); !saved)
+    g_warning("library could not be saved: %s", std::string(ledrum::toRaw(saved.error())).c_str());
+}
+
+void WorkspaceLibrary::saveNow(runtime::StoredData changed) {
+  saveFailure_.reset();
+  if (auto saved = store_.save(library_, changed); !saved)
+    saveFailure_ = store_.lastWriteFailure().value_or(runtime::FileError::ioFailure);
 }
 
 std::int64_t WorkspaceLibrary::nextBookmarkSortOrder(const std::optional<foundation::UUID>& parentID,
@@ -109,7 +117,8 @@ std::optional<foundation::UUID> WorkspaceLibrary::existingFolderID(const std::op
 
 void WorkspaceLibrary::updateBookmark(const foundation::UUID& id, std::string_view title,
                                       const std::optional<foundation::UUID>& folderID) {
-  const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.id == id; });
+  const auto it =
+      std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.id == id; });
   if (it == library_.bookmarks.end()) return;
   const auto trimmed = ostrel::text::trimmingWhiteSpace(title);
   if (trimmed.empty()) return;
@@ -125,8 +134,8 @@ void WorkspaceLibrary::updateBookmark(const foundation::UUID& id, std::string_vi
   save();
 }
 
-std::optional<foundation::UUID> WorkspaceLibrary::createBookmarkFolder(std::string_view title,
-                                                                      const std::optional<foundation::UUID>& parentID) {
+std::optional<foundation::UUID>
+WorkspaceLibrary::createBookmarkFolder(std::string_view title, const std::optional<foundation::UUID>& parentID) {
   const auto trimmed = ostrel::text::trimmingWhiteSpace(title);
   if (trimmed.empty()) return std::nullopt;
   const auto parent = existingFolderID(parentID);
@@ -149,9 +158,10 @@ void WorkspaceLibrary::deleteBookmark(const foundation::UUID& id) {
 }
 
 void WorkspaceLibrary::deleteBookmarkFolder(const foundation::UUID& id) {
-  const bool holdsBookmarks =
-      std::any_of(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.parentFolderID == id; });
-  if (!BookmarkOrdering::deleteFolder(id, library_.bookmarkFolders, library_.bookmarks, foundation::Date::now())) return;
+  const bool holdsBookmarks = std::any_of(library_.bookmarks.begin(), library_.bookmarks.end(),
+                                          [&](const auto& b) { return b.parentFolderID == id; });
+  if (!BookmarkOrdering::deleteFolder(id, library_.bookmarkFolders, library_.bookmarks, foundation::Date::now()))
+    return;
   bookmarkFoldersChanged.emit();
   if (holdsBookmarks) bookmarksChanged.emit();
   save();
@@ -160,33 +170,34 @@ void WorkspaceLibrary::deleteBookmarkFolder(const foundation::UUID& id) {
 std::optional<ostrel::BrowserBookmark> WorkspaceLibrary::bookmarkTab(const ostrel::BrowserTab& tab) {
   if (!tab.url) return std::nullopt;
   const auto now = foundation::Date::now();
-  const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(), [&](const auto& b) { return b.url == *tab.url; });
+  const auto it = std::find_if(library_.bookmarks.begin(), library_.bookmarks.end(),
+                               [&](const auto& b) { return b.url == *tab.url; });
   if (it != library_.bookmarks.end()) {
     it->title = tab.title;
     it->updatedAt = now;
     auto result = *it;
     bookmarksChanged.emit();
-    save();
+    saveNow(runtime::StoredData::bookmarks);
     return result;
   }
   ostrel::BrowserBookmark bookmark(foundation::UUID(), tab.title, *tab.url, "", std::nullopt,
                                    nextBookmarkSortOrder(std::nullopt, std::nullopt), now, now);
   library_.bookmarks.insert(library_.bookmarks.begin(), bookmark);
   bookmarksChanged.emit();
-  save();
+  saveNow(runtime::StoredData::bookmarks);
   return bookmark;
 }
 
 void WorkspaceLibrary::deleteHistoryEntry(const foundation::UUID& id) {
   std::erase_if(library_.history, [&](const auto& e) { return e.id == id; });
   historyChanged.emit();
-  save();
+  save(runtime::StoredData::history);
 }
 
 void WorkspaceLibrary::clearAllHistory() {
   library_.history.clear();
   historyChanged.emit();
-  save();
+  save(runtime::StoredData::history);
 }
 
 void WorkspaceLibrary::clearHistory(BrowserHistoryClearRange range) {
@@ -198,7 +209,7 @@ void WorkspaceLibrary::clearHistory(BrowserHistoryClearRange range) {
   const auto cutoff = foundation::Date::now().addingTimeInterval(-*seconds);
   std::erase_if(library_.history, [&](const auto& e) { return e.lastVisitedAt >= cutoff; });
   historyChanged.emit();
-  save();
+  save(runtime::StoredData::history);
 }
 
 void WorkspaceLibrary::clearHistory(const std::optional<std::string>& host) {
@@ -214,7 +225,7 @@ void WorkspaceLibrary::clearHistory(const std::optional<std::string>& host) {
     return *entryHost == wanted || entryHost->ends_with("." + wanted);
   });
   historyChanged.emit();
-  save();
+  save(runtime::StoredData::history);
 }
 
 void WorkspaceLibrary::clearWebsiteData(const std::optional<std::string>& host, bool cache, bool siteData,
@@ -242,7 +253,7 @@ void WorkspaceLibrary::recordVisit(const std::string& title, const foundation::U
   }
   if (history.size() > maximumHistoryEntries) history.erase(history.begin() + maximumHistoryEntries, history.end());
   historyChanged.emit();
-  save();
+  save(runtime::StoredData::history);
 }
 
 void WorkspaceLibrary::retitleHistoryEntry(const foundation::URL& url, const std::string& title) {
@@ -251,5 +262,5 @@ void WorkspaceLibrary::retitleHistoryEntry(const foundation::URL& url, const std
   if (entry == library_.history.end() || entry->title == title) return;
   entry->title = title;
   historyChanged.emit();
-  save();
+  save(runtime::StoredData::history);
 }

@@ -30,7 +30,12 @@ public:
   const std::vector<ostrel::BrowserBookmarkFolder>& bookmarkFolders() const { return library_.bookmarkFolders; }
   const std::vector<ostrel::BrowserHistoryEntry>& history() const { return library_.history; }
   const ledrum::BrowserLibraryStore& store() const { return store_; }
-  void save();
+  // Off the main thread; a write the system refuses is told through
+  // runtime::StoreReports and the lists stay here for the next save.
+  void save(runtime::StoredData changed = runtime::StoredData::bookmarks);
+  // Why the last change saved before returning (a new bookmark) was not
+  // written, if it was not.
+  std::optional<runtime::FileError> lastSaveFailure() const { return saveFailure_; }
   // Waits until the background saves are on disk.
   void flush() { store_.flush(); }
 
@@ -40,7 +45,8 @@ public:
                                                        const std::optional<foundation::UUID>& parentID);
   void deleteBookmark(const foundation::UUID& id);
   void deleteBookmarkFolder(const foundation::UUID& id);
-  // Bookmarks the tab's address, or refreshes the bookmark it already has.
+  // Bookmarks the tab's address, or refreshes the bookmark it already has;
+  // written before returning, so the caller can say whether it was kept.
   std::optional<ostrel::BrowserBookmark> bookmarkTab(const ostrel::BrowserTab& tab);
   void deleteHistoryEntry(const foundation::UUID& id);
   void clearHistory(BrowserHistoryClearRange range);
@@ -67,9 +73,11 @@ private:
                              const std::optional<foundation::UUID>& excluding);
   std::optional<foundation::UUID> existingFolderID(const std::optional<foundation::UUID>& id) const;
   void clearAllHistory();
+  void saveNow(runtime::StoredData changed);
 
   ledrum::BrowserLibraryStore store_;
   std::shared_ptr<sorvane::WebsiteDataStorePolicy> dataStorePolicy_;
   // Kept as the stored value so a save copies nothing.
   ledrum::BrowserLibraryState library_;
+  std::optional<runtime::FileError> saveFailure_;
 };

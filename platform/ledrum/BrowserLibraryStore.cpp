@@ -39,17 +39,21 @@ struct LibraryTraits {
 
 BrowserLibraryStore::BrowserLibraryStore(std::optional<std::filesystem::path> location)
     : file(std::make_shared<detail::StoreFile<detail::LibraryTraits>>(
-          location.value_or(runtime::AppFolders::data() / folderName) / fileName)) {}
+          location.value_or(runtime::AppFolders::data() / folderName) / fileName, runtime::StoredData::bookmarks)) {}
 
 BrowserLibraryState BrowserLibraryStore::load() const { return file->load(); }
 
-std::expected<void, StoreError> BrowserLibraryStore::save(const BrowserLibraryState& state) const {
-  return file->save(state);
+std::expected<void, StoreError> BrowserLibraryStore::save(const BrowserLibraryState& state,
+                                                          runtime::StoredData changed) const {
+  return file->save(state, changed);
 }
 
-std::expected<void, StoreError> BrowserLibraryStore::saveInBackground(const BrowserLibraryState& state) const {
-  return file->saveInBackground(state);
+std::expected<void, StoreError> BrowserLibraryStore::saveInBackground(const BrowserLibraryState& state,
+                                                                      runtime::StoredData changed) const {
+  return file->saveInBackground(state, changed);
 }
+
+std::optional<runtime::FileError> BrowserLibraryStore::lastWriteFailure() const { return file->lastWriteFailure(); }
 
 void BrowserLibraryStore::flush() const { file->flush(); }
 

@@ -10,6 +10,7 @@
 #include "browser-model/BrowserBookmark.h"
 #include "browser-model/BrowserHistoryEntry.h"
 #include "ledrum/StoreError.h"
+#include "runtime/StoreReports.h"
 
 namespace ledrum {
 
@@ -38,18 +39,24 @@ public:
 
   // Never fails; an empty or missing store gives three empty lists.
   BrowserLibraryState load() const;
-  std::expected<void, StoreError> save(const BrowserLibraryState& state) const;
+  // `changed` names what changed, for the notice when the system refuses the
+  // write; the refused state is written at the next save or at quit.
+  std::expected<void, StoreError> save(const BrowserLibraryState& state,
+                                       runtime::StoredData changed = runtime::StoredData::bookmarks) const;
   // The same merge and encoding, with the file written on a worker thread:
   // saves that come faster than the disk coalesce and the newest wins. Every
   // store value of the file in this process sees the new content at once.
   // Fails only when the file cannot be read or the state encoded.
-  std::expected<void, StoreError> saveInBackground(const BrowserLibraryState& state) const;
+  std::expected<void, StoreError> saveInBackground(const BrowserLibraryState& state,
+                                                   runtime::StoredData changed = runtime::StoredData::bookmarks) const;
   // Waits until background saves of this file are on disk.
   void flush() const;
 
   std::filesystem::path filePath() const;
   // The damaged file this store value found and set aside, if any.
   std::optional<StoreIssue> lastIssue() const;
+  // Why the last save() failed to write, if it did.
+  std::optional<runtime::FileError> lastWriteFailure() const;
 
 private:
   std::shared_ptr<detail::StoreFile<detail::LibraryTraits>> file;

@@ -41,7 +41,7 @@ struct SceneSessionTraits {
 
 BrowserSceneSessionStore::BrowserSceneSessionStore(std::optional<std::filesystem::path> location)
     : file(std::make_shared<detail::StoreFile<detail::SceneSessionTraits>>(
-          location.value_or(runtime::AppFolders::data() / folderName) / fileName)) {}
+          location.value_or(runtime::AppFolders::data() / folderName) / fileName, runtime::StoredData::openTabs)) {}
 
 std::optional<std::string> BrowserSceneSessionStore::loadSnapshot(std::string_view sceneIdentifier) const {
   const auto snapshots = file->peek();

@@ -45,7 +45,7 @@ struct RedirectRuleTraits {
 
 ExternalRedirectRuleStore::ExternalRedirectRuleStore(std::optional<std::filesystem::path> location)
     : file(std::make_shared<detail::StoreFile<detail::RedirectRuleTraits>>(
-          location.value_or(runtime::AppFolders::data() / folderName) / fileName)) {}
+          location.value_or(runtime::AppFolders::data() / folderName) / fileName, runtime::StoredData::redirectRules)) {}
 
 ostrel::ExternalRedirectRuleState ExternalRedirectRuleStore::load() const { return file->load(); }
 

@@ -19,17 +19,17 @@ FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes) {
   auto bytes = slot.read(maxStoreBytes);
   if (!bytes) {
     switch (bytes.error()) {
-      case runtime::FileError::notFound: read.kind = FileRead::Kind::missing; break;
-      case runtime::FileError::tooLarge:
-        read.kind = FileRead::Kind::damaged;
-        read.reason = "file is too large";
-        break;
-      case runtime::FileError::notRegular:
-        // A FIFO, folder or dangling link: set aside like damaged bytes, never written over.
-        read.kind = FileRead::Kind::damaged;
-        read.reason = "not a regular file";
-        break;
-      default: read.kind = FileRead::Kind::failed; break;
+    case runtime::FileError::notFound: read.kind = FileRead::Kind::missing; break;
+    case runtime::FileError::tooLarge:
+      read.kind = FileRead::Kind::damaged;
+      read.reason = "file is too large";
+      break;
+    case runtime::FileError::notRegular:
+      // A FIFO, folder or dangling link: set aside like damaged bytes, never written over.
+      read.kind = FileRead::Kind::damaged;
+      read.reason = "not a regular file";
+      break;
+    default: read.kind = FileRead::Kind::failed; break;
     }
     return read;
   }
@@ -49,18 +49,19 @@ FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes) {
   return read;
 }
 
-bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue) {
+bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue,
+              std::optional<runtime::StoredData> what) {
   auto moved = runtime::moveAsideUnreadable(file);
   StoreIssue found{file, moved ? std::optional(*moved) : std::nullopt, reason};
   if (moved) {
-    g_warning("store file %s could not be read in full (%s); kept as %s", file.c_str(), reason.c_str(),
-              moved->c_str());
+    g_warning("store file %s could not be read in full (%s); kept as %s", file.c_str(), reason.c_str(), moved->c_str());
   } else {
     g_warning("store file %s could not be read (%s) nor moved aside; it is left untouched", file.c_str(),
               reason.c_str());
   }
   issue = found;
   storeIssueFound().emit(found);
+  if (moved && what) runtime::reportStoreSetAside(*what, *moved);
   return moved.has_value();
 }
 

@@ -34,16 +34,18 @@ const foundation::CodingOptions& codingOptions();
 
 struct FileRead {
   enum class Kind { missing, unchanged, parsed, damaged, failed } kind = Kind::missing;
-  foundation::Json document;  // parsed: a JSON object
+  foundation::Json document; // parsed: a JSON object
   SharedBytes bytes;
-  std::string reason;         // damaged
+  std::string reason; // damaged
 };
 
 // Bytes equal to knownBytes are reported unchanged without parsing.
 FileRead readDocument(FileSlot& slot, const SharedBytes& knownBytes);
 
-// Moves a damaged file aside and reports it; false when it could not be moved.
-bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue);
+// Moves a damaged file aside and reports it (to the person too, when the file
+// is named); false when it could not be moved.
+bool setAside(const std::filesystem::path& file, const std::string& reason, std::optional<StoreIssue>& issue,
+              std::optional<runtime::StoredData> what = std::nullopt);
 
 // The document's text with sorted keys.
 std::string documentText(const foundation::Json& document);
@@ -77,7 +79,12 @@ class StoreFile {
 public:
   using Value = typename Traits::Value;
 
-  explicit StoreFile(std::filesystem::path file) : file(std::move(file)), slot(FileSlot::forPath(this->file)) {}
+  // `what` names the data for the person when a write is refused or the file
+  // is set aside.
+  explicit StoreFile(std::filesystem::path file, std::optional<runtime::StoredData> data = std::nullopt)
+      : file(std::move(file)), slot(FileSlot::forPath(this->file)), what(data) {
+    if (data) slot->describe(*data);
+  }
   // What this store queued is on disk before it goes.
   ~StoreFile() { slot->flush(); }
   StoreFile(const StoreFile&) = delete;
@@ -85,6 +92,8 @@ public:
 
   const std::filesystem::path& path() const { return file; }
   const std::optional<StoreIssue>& lastIssue() const { return issue; }
+  // Why the last write made here before returning failed, if it did.
+  std::optional<runtime::FileError> lastWriteFailure() const { return writeFailure; }
 
   // Never fails: what cannot be read is set aside and the rest is returned.
   Value load() {
@@ -94,15 +103,22 @@ public:
     return *base;
   }
 
-  std::expected<void, StoreError> save(const Value& ours) { return save(ours, false); }
+  // `as` names what changed, for a notice when the write is refused.
+  std::expected<void, StoreError> save(const Value& ours, std::optional<runtime::StoredData> as = std::nullopt) {
+    return save(ours, false, as);
+  }
   // The same, with the file written on a worker thread (see FileSlot).
-  std::expected<void, StoreError> saveInBackground(const Value& ours) { return save(ours, true); }
+  std::expected<void, StoreError> saveInBackground(const Value& ours,
+                                                   std::optional<runtime::StoredData> as = std::nullopt) {
+    return save(ours, true, as);
+  }
   void flush() { slot->flush(); }
 
   // Re-reads the file, applies the change and writes it (keyed stores).
-  std::expected<void, StoreError> update(const std::function<void(Value&)>& change) {
+  std::expected<void, StoreError> update(const std::function<void(Value&)>& change,
+                                         std::optional<runtime::StoredData> as = std::nullopt) {
     auto current = readCurrent(/*writeBackSalvage=*/false);
-    if (!current) return std::unexpected(current.error());
+    if (!current) return refused(current.error(), as);
     change(*current);
     if (auto written = write(*current, false); !written) return written;
     base.reset();
@@ -128,26 +144,35 @@ public:
   }
 
 private:
-  std::expected<void, StoreError> save(const Value& ours, bool background) {
+  std::expected<void, StoreError> save(const Value& ours, bool background, std::optional<runtime::StoredData> as) {
     // When the file still holds exactly what this store last wrote as its own
     // value, no other window saved in between: nothing to merge, and nothing
     // to keep as the base but the bytes written.
     if (lastBytes && lastWrittenIsBase) {
       FileRead read = readDocument(*slot, lastBytes);
       if (read.kind == FileRead::Kind::unchanged) {
-        if (auto written = write(ours, background); !written) return written;
+        if (auto written = write(ours, background, as); !written) return written;
         base.reset();
         return {};
       }
     }
     auto theirs = readCurrent(/*writeBackSalvage=*/false);
-    if (!theirs) return std::unexpected(theirs.error());
+    if (!theirs) return refused(theirs.error(), as);
     Value result = Traits::merge(currentBase(), ours, *theirs);
-    if (auto written = write(result, background); !written) return written;
+    if (auto written = write(result, background, as); !written) return written;
     lastWrittenIsBase = result == ours;
-    if (lastWrittenIsBase) base.reset();
-    else base = ours;
+    if (lastWrittenIsBase)
+      base.reset();
+    else
+      base = ours;
     return {};
+  }
+
+  // A save that could not even read the file (its folder is gone or is a
+  // file): told like a refused write.
+  std::unexpected<StoreError> refused(StoreError error, std::optional<runtime::StoredData> as) const {
+    if (const auto data = as ? as : what) runtime::reportStoreNotSaved(*data, runtime::FileError::ioFailure);
+    return std::unexpected(error);
   }
 
   // What this store last loaded or saved as its own value.
@@ -167,25 +192,26 @@ private:
   std::expected<Value, StoreError> readCurrent(bool writeBackSalvage) {
     FileRead read = readDocument(*slot, lastBytes);
     switch (read.kind) {
-      case FileRead::Kind::unchanged: return decodeOwn(*lastBytes);
-      case FileRead::Kind::missing: return Traits::empty();
-      case FileRead::Kind::failed: return std::unexpected(StoreError::ioFailure);
-      case FileRead::Kind::damaged:
-        if (!setAside(file, read.reason, issue)) return std::unexpected(StoreError::unreadableFile);
-        return Traits::empty();
-      case FileRead::Kind::parsed: break;
+    case FileRead::Kind::unchanged: return decodeOwn(*lastBytes);
+    case FileRead::Kind::missing: return Traits::empty();
+    case FileRead::Kind::failed: return std::unexpected(StoreError::ioFailure);
+    case FileRead::Kind::damaged:
+      if (!setAside(file, read.reason, issue, what)) return std::unexpected(StoreError::unreadableFile);
+      return Traits::empty();
+    case FileRead::Kind::parsed: break;
     }
     std::string problem;
     Value value = Traits::decode(read.document, problem);
     if (!problem.empty()) {
-      if (!setAside(file, problem, issue)) return std::unexpected(StoreError::unreadableFile);
+      if (!setAside(file, problem, issue, what)) return std::unexpected(StoreError::unreadableFile);
       // What decoded goes back at once, so other windows do not find the file missing.
       if (writeBackSalvage) (void)write(value, false);
     }
     return value;
   }
 
-  std::expected<void, StoreError> write(const Value& value, bool background) {
+  std::expected<void, StoreError> write(const Value& value, bool background,
+                                        std::optional<runtime::StoredData> as = std::nullopt) {
     std::string text;
     if constexpr (requires { Traits::encodeText(value); }) {
       auto encoded = Traits::encodeText(value);
@@ -198,10 +224,12 @@ private:
     }
     auto bytes = std::make_shared<const std::string>(std::move(text));
     if (background) {
-      slot->writeInBackground(bytes);
-    } else if (auto written = slot->write(bytes); !written) {
-      return written;
+      slot->writeInBackground(bytes, as);
+    } else if (auto written = slot->write(bytes, as); !written) {
+      writeFailure = written.error();
+      return std::unexpected(StoreError::ioFailure);
     }
+    writeFailure.reset();
     lastBytes = std::move(bytes);
     return {};
   }
@@ -211,8 +239,10 @@ private:
   // The base of the next merge when it is not what lastBytes hold.
   std::optional<Value> base;
   SharedBytes lastBytes;
-  bool lastWrittenIsBase = false;  // the base is what lastBytes hold
+  bool lastWrittenIsBase = false; // the base is what lastBytes hold
   std::optional<StoreIssue> issue;
+  std::optional<runtime::StoredData> what;
+  std::optional<runtime::FileError> writeFailure;
 };
 
 } // namespace ledrum::detail

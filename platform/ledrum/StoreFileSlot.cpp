@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -72,15 +73,61 @@ std::expected<SharedBytes, runtime::FileError> FileSlot::read(std::uintmax_t max
   return std::make_shared<const std::string>(std::move(*bytes));
 }
 
-std::expected<void, StoreError> FileSlot::write(SharedBytes bytes) {
+void FileSlot::describe(runtime::StoredData data) {
+  std::lock_guard lock(mutex);
+  what = data;
+}
+
+std::optional<runtime::StoredData> FileSlot::describedData() const {
+  std::lock_guard lock(mutex);
+  return what;
+}
+
+void FileSlot::noteWritten(const std::expected<void, runtime::FileError>& written, const SharedBytes& bytes,
+                           std::optional<runtime::StoredData> as) {
+  std::optional<runtime::StoredData> data;
+  std::vector<runtime::StoredData> saved;
+  {
+    std::lock_guard lock(mutex);
+    data = as ? as : what;
+    if (!data) return;
+    if (written) {
+      saved = std::exchange(unsaved, {});
+    } else if (std::ranges::find(unsaved, *data) == unsaved.end()) {
+      unsaved.push_back(*data);
+    }
+  }
+  const std::string key = "store:" + file.string();
+  if (written) {
+    runtime::forgetStoreRetry(key);
+    saved.push_back(*data);
+    for (const auto kind : saved) runtime::reportStoreWritten(kind);
+    return;
+  }
+  runtime::reportStoreNotSaved(*data, written.error());
+  runtime::keepStoreRetry(key, *data, [weak = self, path = file, bytes, data]() -> std::optional<runtime::FileError> {
+    if (const auto slot = weak.lock()) {
+      const auto again = slot->write(bytes, data);
+      return again ? std::nullopt : std::optional(again.error());
+    }
+    // Every store of the file is gone (its window closed): the bytes still go.
+    const auto again = runtime::writeFileAtomically(path, *bytes);
+    if (!again) return again.error();
+    runtime::reportStoreWritten(*data);
+    return std::nullopt;
+  });
+}
+
+std::expected<void, runtime::FileError> FileSlot::write(SharedBytes bytes, std::optional<runtime::StoredData> as) {
   std::unique_lock lock(mutex);
-  queued.reset();  // superseded: these bytes are newer
+  queued.reset(); // superseded: these bytes are newer
   idle.wait(lock, [&] { return !writing; });
   writing = true;
   known = bytes;
   knownStamp.reset();
   lock.unlock();
-  const bool written = runtime::writeFileAtomically(file, *bytes).has_value();
+  const auto result = runtime::writeFileAtomically(file, *bytes);
+  const bool written = result.has_value();
   const auto stamp = written ? stampOf(file) : std::nullopt;
   lock.lock();
   writing = false;
@@ -93,12 +140,14 @@ std::expected<void, StoreError> FileSlot::write(SharedBytes bytes) {
     behind = false;
   }
   idle.notify_all();
-  if (!written) return std::unexpected(StoreError::ioFailure);
-  return {};
+  lock.unlock();
+  noteWritten(result, bytes, as);
+  return result;
 }
 
-void FileSlot::writeInBackground(SharedBytes bytes) {
+void FileSlot::writeInBackground(SharedBytes bytes, std::optional<runtime::StoredData> as) {
   std::lock_guard lock(mutex);
+  queuedAs = as;
   known = bytes;
   knownStamp.reset();
   queued = std::move(bytes);
@@ -113,11 +162,20 @@ void FileSlot::drain(std::shared_ptr<FileSlot> slot) {
   while (slot->queued) {
     auto bytes = std::move(slot->queued);
     slot->queued.reset();
+    const auto as = slot->queuedAs;
     lock.unlock();
-    const bool written = runtime::writeFileAtomically(slot->file, *bytes).has_value();
+    const auto result = runtime::writeFileAtomically(slot->file, *bytes);
+    const bool written = result.has_value();
     const auto stamp = written ? stampOf(slot->file) : std::nullopt;
-    if (!written) g_warning("store file %s could not be written; its content is kept for the next write", slot->file.c_str());
+    if (!written)
+      g_warning("store file %s could not be written; its content is kept for the next write", slot->file.c_str());
     lock.lock();
+    // A failure superseded by newer bytes already waiting says nothing yet.
+    if (written || !slot->queued) {
+      lock.unlock();
+      slot->noteWritten(result, bytes, as);
+      lock.lock();
+    }
     slot->behind = !written;
     if (slot->known == bytes && !slot->queued) slot->knownStamp = stamp;
   }

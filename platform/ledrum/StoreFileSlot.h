@@ -10,9 +10,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ledrum/StoreError.h"
 #include "runtime/FileStorage.h"
+#include "runtime/StoreReports.h"
 
 namespace ledrum::detail {
 
@@ -33,11 +35,19 @@ public:
   // may have changed since this process last wrote it.
   std::expected<SharedBytes, runtime::FileError> read(std::uintmax_t maxBytes);
   // Writes before returning (after any queued writes, which it supersedes).
-  std::expected<void, StoreError> write(SharedBytes bytes);
+  // `as` names the change for a notice instead of the file's own data.
+  std::expected<void, runtime::FileError> write(SharedBytes bytes,
+                                                std::optional<runtime::StoredData> as = std::nullopt);
   // Writes on a worker thread; when writes come faster than the disk, only the
   // newest waiting bytes are written.
-  void writeInBackground(SharedBytes bytes);
+  void writeInBackground(SharedBytes bytes, std::optional<runtime::StoredData> as = std::nullopt);
   void flush();
+
+  // What the file holds, for the notice of a write the system refused; the
+  // refused bytes are then kept for the last try at quit. Unnamed files are
+  // not reported.
+  void describe(runtime::StoredData data);
+  std::optional<runtime::StoredData> describedData() const;
 
 private:
   struct Stamp {
@@ -47,16 +57,22 @@ private:
   };
   static std::optional<Stamp> stampOf(const std::filesystem::path& file);
   static void drain(std::shared_ptr<FileSlot> slot);
+  // Reports a write's result (any thread, without the lock held).
+  void noteWritten(const std::expected<void, runtime::FileError>& written, const SharedBytes& bytes,
+                   std::optional<runtime::StoredData> as);
 
   std::filesystem::path file;
   std::weak_ptr<FileSlot> self;
-  std::mutex mutex;
+  mutable std::mutex mutex;
   std::condition_variable idle;
-  SharedBytes queued;             // newest bytes waiting for the worker
-  bool writing = false;           // a write is under way
-  SharedBytes known;              // the file's content as this process left it
-  std::optional<Stamp> knownStamp;  // the file's stamp right after `known` landed
-  bool behind = false;            // the last queued write failed: `known` is still the content
+  SharedBytes queued;              // newest bytes waiting for the worker
+  bool writing = false;            // a write is under way
+  SharedBytes known;               // the file's content as this process left it
+  std::optional<Stamp> knownStamp; // the file's stamp right after `known` landed
+  bool behind = false;             // the last queued write failed: `known` is still the content
+  std::optional<runtime::StoredData> what;
+  std::optional<runtime::StoredData> queuedAs;
+  std::vector<runtime::StoredData> unsaved; // kinds told as not saved; a good write saves them all
 };
 
 } // namespace ledrum::detail

@@ -173,18 +173,12 @@ struct WebPageModel::Signals {
     auto* page = self(data);
     if (!jsc_value_is_string(value)) return;
     const runtime::GLibText text(jsc_value_to_string(value));
-    auto json = nlohmann::json::parse(text.view(), nullptr, false);
-    if (!json.is_object()) return;
-    auto number = [&json](const char* name) {
-      const auto field = json.find(name);
-      return field != json.end() && field->is_number() ? field->get<double>() : 0.0;
-    };
-    WebPageScrollSample sample{number("offsetY"), number("viewportHeight"), number("contentHeight")};
-    page->setPageInfo(webPageInfoText(sample));
+    const auto message = webPageScrollMessage(text.view());
+    if (!message) return;
+    page->setPageInfo(webPageInfoText(message->sample));
     // Start and resize reports only place the viewport; they are no scrolling.
-    const auto scrolled = json.find("scrolled");
-    if (scrolled != json.end() && scrolled->is_boolean() && !scrolled->get<bool>()) return;
-    if (page->verticalScrollHandler) page->verticalScrollHandler(sample);
+    if (!message->scrolled) return;
+    if (page->verticalScrollHandler) page->verticalScrollHandler(message->sample);
   }
 
   static void translationMessage(WebKitUserContentManager*, JSCValue*, gpointer data) {

@@ -313,18 +313,6 @@ void WebPageModel::setPageInfo(std::string info) {
   changed.emit();
 }
 
-std::string webPageInfoText(const WebPageScrollSample& sample) {
-  if (!std::isfinite(sample.viewportHeight) || sample.viewportHeight <= 0 || !std::isfinite(sample.contentHeight) ||
-      !std::isfinite(sample.offsetY))
-    return {};
-  // A sliver of a pixel past a whole page is rounding, not another page.
-  constexpr double tolerance = 0.01;
-  const double pages = std::max(1.0, std::ceil(sample.contentHeight / sample.viewportHeight - tolerance));
-  const double bottom = std::max(0.0, sample.offsetY) + sample.viewportHeight;
-  const double current = std::clamp(std::ceil(bottom / sample.viewportHeight - tolerance), 1.0, pages);
-  return fmt::format("{}/{}", static_cast<long long>(current), static_cast<long long>(pages));
-}
-
 void WebPageModel::pageUp() { runResourceScript("scroll.js", {{"action", "pageUp"}}, [](auto) {}); }
 void WebPageModel::pageDown() { runResourceScript("scroll.js", {{"action", "pageDown"}}, [](auto) {}); }
 void WebPageModel::jumpToTop() { runResourceScript("scroll.js", {{"action", "top"}}, [](auto) {}); }

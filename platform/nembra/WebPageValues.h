@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nembra {
@@ -65,8 +66,19 @@ struct WebPageScrollSample {
   bool operator==(const WebPageScrollSample&) const = default;
 };
 
-// "page/total" of the viewport in the document ("3/12"); empty without a viewport.
+// "page/total" of the viewport in the document ("3/12"); empty without a
+// viewport. The page gives the numbers: any double, however large.
 std::string webPageInfoText(const WebPageScrollSample& sample);
+
+// The page script's scroll report ("talvoScroll"): a JSON object with
+// offsetY, viewportHeight, contentHeight (a missing or non-number field is 0)
+// and "scrolled" (false for start and resize reports). None when it is not
+// an object.
+struct WebPageScrollMessage {
+  WebPageScrollSample sample;
+  bool scrolled = true;
+};
+std::optional<WebPageScrollMessage> webPageScrollMessage(std::string_view text);
 
 struct WebAIPageLink {
   std::string text;

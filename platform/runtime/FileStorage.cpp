@@ -13,6 +13,30 @@
 namespace runtime {
 namespace fs = std::filesystem;
 
+std::string_view toRaw(FileError error) {
+  switch (error) {
+  case FileError::notFound: return "notFound";
+  case FileError::notRegular: return "notRegular";
+  case FileError::tooLarge: return "tooLarge";
+  case FileError::ioFailure: return "ioFailure";
+  case FileError::diskFull: return "diskFull";
+  case FileError::readOnly: return "readOnly";
+  case FileError::notPermitted: return "notPermitted";
+  }
+  return "ioFailure";
+}
+
+FileError writeFailure(int error) {
+  switch (error) {
+  case ENOSPC:
+  case EDQUOT: return FileError::diskFull;
+  case EROFS: return FileError::readOnly;
+  case EACCES:
+  case EPERM: return FileError::notPermitted;
+  default: return FileError::ioFailure;
+  }
+}
+
 namespace {
 
 // Why open() refused: a link whose target is gone (or loops) and a socket are
@@ -41,6 +65,7 @@ std::expected<int, FileError> openRegularFile(const fs::path& path, struct stat&
   return fd;
 }
 
+// Leaves errno as the failing call set it.
 bool writeAll(int fd, const char* bytes, std::size_t size) {
   std::size_t written = 0;
   while (written < size) {
@@ -59,6 +84,7 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
 std::expected<void, FileError> replaceAtomically(const fs::path& given, const std::function<bool(int fd)>& fill) {
   std::error_code ec;
   if (given.has_parent_path()) fs::create_directories(given.parent_path(), ec);
+  const int folderError = ec.value();
   // Only a regular file (or a link to one) is replaced: a directory, FIFO,
   // device or dangling link at the path is the user's and stays.
   const auto found = fs::symlink_status(given, ec);
@@ -72,21 +98,25 @@ std::expected<void, FileError> replaceAtomically(const fs::path& given, const st
 
   std::string temp = path.string() + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(FileError::ioFailure);
+  // A folder that could not be made says more than the file inside it.
+  if (fd < 0) return std::unexpected(writeFailure(errno == ENOENT && folderError != 0 ? folderError : errno));
   ::fchmod(fd, 0600);
+  const auto fail = [&](int error) {
+    ::unlink(temp.c_str());
+    return std::unexpected(writeFailure(error));
+  };
   if (!fill(fd)) {
+    const int error = errno;
     ::close(fd);
-    ::unlink(temp.c_str());
-    return std::unexpected(FileError::ioFailure);
+    return fail(error);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    return std::unexpected(FileError::ioFailure);
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return std::unexpected(FileError::ioFailure);
-  }
+  if (::close(fd) != 0) return fail(errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
   return {};
 }
 

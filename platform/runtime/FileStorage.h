@@ -13,7 +13,14 @@ enum class FileError {
   notRegular, // a directory, FIFO, socket, device or dangling link is in the way
   tooLarge,   // over the caller's size cap
   ioFailure,  // the system refused the read or write
+  diskFull,   // no space left (or over quota)
+  readOnly,   // the file system is mounted read-only
+  notPermitted, // the folder or file may not be written
 };
+
+std::string_view toRaw(FileError error);
+// What a failed system call's errno says about a write.
+FileError writeFailure(int error);
 
 // Reads a whole regular file into memory, refusing anything over maxBytes.
 // Never waits on what is not a regular file (a FIFO without a writer).

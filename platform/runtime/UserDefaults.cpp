@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <expected>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <glib.h>
@@ -58,12 +61,99 @@ std::string serialized(const nlohmann::json& values, std::vector<std::string>& l
   return storable.dump(2) + "\n";
 }
 
+// Values nested deeper than this are not settings anyone wrote: they are
+// dropped so that writing the file again never recurses that deep.
+constexpr std::size_t maxSettingDepth = 256;
+
+struct ParsedSettings {
+  nlohmann::json values = nlohmann::json::object();
+  bool complete = false;
+};
+
+// Builds the object as the parser goes and notes which top-level values were
+// finished, so a file cut short or damaged halfway keeps the values before
+// the damage.
+class SettingsSalvage : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+public:
+  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+  explicit SettingsSalvage(nlohmann::json& root) : Base(root, false) {}
+
+  bool null() { return value(Base::null()); }
+  bool boolean(bool v) { return value(Base::boolean(v)); }
+  bool number_integer(number_integer_t v) { return value(Base::number_integer(v)); }
+  bool number_unsigned(number_unsigned_t v) { return value(Base::number_unsigned(v)); }
+  bool number_float(number_float_t v, const string_t& s) { return value(Base::number_float(v, s)); }
+  bool string(string_t& v) { return value(Base::string(v)); }
+  bool binary(binary_t& v) { return value(Base::binary(v)); }
+  bool start_object(std::size_t n) { return open(Base::start_object(n)); }
+  bool start_array(std::size_t n) { return open(Base::start_array(n)); }
+  bool end_object() { return close(Base::end_object()); }
+  bool end_array() { return close(Base::end_array()); }
+  bool key(string_t& k) {
+    if (depth == 1) {
+      pendingKey = k;
+      pending = true;
+    }
+    return Base::key(k);
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    failed = true;
+    return false;
+  }
+
+  bool failed = false;
+  bool pending = false; // a top-level value was started and not finished
+  std::string pendingKey;
+
+private:
+  bool value(bool ok) {
+    if (depth == 1) pending = false;
+    return ok;
+  }
+  bool open(bool ok) {
+    if (++depth > maxSettingDepth) {
+      failed = true;
+      return false;
+    }
+    return ok;
+  }
+  bool close(bool ok) {
+    if (--depth == 1) pending = false;
+    return ok;
+  }
+  std::size_t depth = 0;
+};
+
+ParsedSettings parseSettings(const std::string& bytes) {
+  ParsedSettings parsed;
+  nlohmann::json root;
+  SettingsSalvage salvage(root);
+  bool finished = false;
+  try {
+    finished = nlohmann::json::sax_parse(bytes, &salvage, nlohmann::json::input_format_t::json, true, false);
+  } catch (const std::exception&) {
+    finished = false;
+  }
+  if (finished && !salvage.failed && root.is_object()) {
+    parsed.values = std::move(root);
+    parsed.complete = true;
+    return parsed;
+  }
+  if (!root.is_object()) return parsed;
+  if (salvage.pending) root.erase(salvage.pendingKey);
+  parsed.values = std::move(root);
+  return parsed;
+}
+
 } // namespace
 
 // Writes the file off the main thread, one write at a time and in order; only
 // the newest waiting content is written.
 struct UserDefaults::BackgroundWriter {
   std::filesystem::path file;
+  // Runs on the worker after each write, with its result.
+  std::function<void(const std::expected<void, FileError>&, StoredData)> written;
+  StoredData what = StoredData::settings;
   std::mutex mutex;
   std::condition_variable idle;
   std::shared_ptr<const nlohmann::json> queued;
@@ -74,9 +164,10 @@ struct UserDefaults::BackgroundWriter {
     return writing || queued;
   }
 
-  void enqueue(std::shared_ptr<BackgroundWriter> self, std::shared_ptr<const nlohmann::json> content) {
+  void enqueue(std::shared_ptr<BackgroundWriter> self, std::shared_ptr<const nlohmann::json> content, StoredData kind) {
     std::lock_guard lock(mutex);
     queued = std::move(content);
+    what = kind;
     if (writing) return;
     writing = true;
     // Quitting joins the writer after its last write: no setting is lost.
@@ -88,11 +179,12 @@ struct UserDefaults::BackgroundWriter {
     while (self->queued) {
       auto content = std::move(self->queued);
       self->queued.reset();
+      const auto kind = self->what;
       lock.unlock();
       std::vector<std::string> leftOut;
-      if (!writeFileAtomically(self->file, serialized(*content, leftOut))) {
-        g_warning("user defaults %s could not be written", self->file.c_str());
-      }
+      const auto written = writeFileAtomically(self->file, serialized(*content, leftOut));
+      if (!written) g_warning("user defaults %s could not be written", self->file.c_str());
+      self->written(written, kind);
       lock.lock();
     }
     self->writing = false;
@@ -111,7 +203,37 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file(std::move(file)) {
   load();
 }
 
-UserDefaults::~UserDefaults() { flush(); }
+UserDefaults::~UserDefaults() {
+  flush();
+  forgetStoreRetry(retryKey());
+}
+
+std::string UserDefaults::retryKey() const { return "defaults:" + std::to_string(id); }
+
+void UserDefaults::noteWritten(const std::expected<void, FileError>& written, StoredData what) {
+  if (written) {
+    std::vector<StoredData> saved;
+    {
+      std::lock_guard lock(unsavedMutex);
+      saved = std::exchange(unsavedKinds, {});
+    }
+    saved.push_back(what);
+    for (const auto kind : saved) reportStoreWritten(kind);
+    forgetStoreRetry(retryKey());
+    return;
+  }
+  {
+    std::lock_guard lock(unsavedMutex);
+    if (std::ranges::find(unsavedKinds, what) == unsavedKinds.end()) unsavedKinds.push_back(what);
+  }
+  reportStoreNotSaved(what, written.error());
+  // At quit the values in memory are written once more (main thread).
+  keepStoreRetry(retryKey(), what, [this]() -> std::optional<FileError> {
+    flush();
+    save();
+    return writeError;
+  });
+}
 
 void UserDefaults::flush() {
   if (writer) writer->flush();
@@ -139,16 +261,21 @@ void UserDefaults::load() {
     if (bytes.error() == FileError::notFound) return;
     g_warning("user defaults %s cannot be read", file.c_str());
   } else {
-    auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
-      values = std::move(parsed);
+    auto parsed = parseSettings(*bytes);
+    if (parsed.complete) {
+      values = std::move(parsed.values);
       return;
     }
-    g_warning("user defaults %s are not a JSON object", file.c_str());
+    // What could still be read stays; the file itself is kept aside.
+    values = std::move(parsed.values);
+    g_warning("user defaults %s are damaged; %zu value(s) kept", file.c_str(), values.size());
   }
   if (auto aside = moveAsideUnreadable(file)) {
     movedAside = *aside;
     g_warning("unreadable user defaults moved to %s", aside->c_str());
+    reportStoreSetAside(StoredData::settings, *aside);
+    // The values kept go back at once, so the next start finds them.
+    if (!values.empty()) save();
   } else {
     fileUntouchable = true;
   }
@@ -211,12 +338,14 @@ void UserDefaults::setBool(std::string_view key, bool value) { store(key, value)
 void UserDefaults::setInteger(std::string_view key, std::int64_t value) { store(key, value); }
 void UserDefaults::setDouble(std::string_view key, double value) { store(key, value); }
 void UserDefaults::setString(std::string_view key, std::string_view value) { store(key, std::string(value)); }
-void UserDefaults::setData(std::string_view key, std::string_view bytes) {
-  store(key, nlohmann::json{{dataTag, foundation::base64Encode(bytes)}});
+void UserDefaults::setData(std::string_view key, std::string_view bytes, StoredData what) {
+  store(key, nlohmann::json{{dataTag, foundation::base64Encode(bytes)}}, false, what);
 }
-void UserDefaults::setJson(std::string_view key, nlohmann::json value) { store(key, std::move(value)); }
+void UserDefaults::setJson(std::string_view key, nlohmann::json value, StoredData what) {
+  store(key, std::move(value), false, what);
+}
 
-void UserDefaults::store(std::string_view key, nlohmann::json value, bool inBackground) {
+void UserDefaults::store(std::string_view key, nlohmann::json value, bool inBackground, StoredData what) {
   std::string name(key);
   if (const auto* old = find(key); old && *old == value) {
     // A number of another kind (1 vs 1.0) compares equal but is stored
@@ -226,7 +355,7 @@ void UserDefaults::store(std::string_view key, nlohmann::json value, bool inBack
     if (sameKind) return;
   }
   values[name] = std::move(value);
-  save(inBackground);
+  save(inBackground, what);
   notify(name);
 }
 
@@ -239,7 +368,7 @@ void UserDefaults::remove(std::string_view key) {
   notify(name);
 }
 
-void UserDefaults::save(bool inBackground) {
+void UserDefaults::save(bool inBackground, StoredData what) {
   if (fileUntouchable) {
     // Try once more to move the unreadable file aside before replacing it.
     std::error_code ec;
@@ -247,9 +376,11 @@ void UserDefaults::save(bool inBackground) {
       auto aside = moveAsideUnreadable(file);
       if (!aside) {
         writeError = aside.error();
+        noteWritten(std::unexpected(aside.error()), what);
         return;
       }
       movedAside = *aside;
+      reportStoreSetAside(StoredData::settings, *aside);
     }
     fileUntouchable = false;
   }
@@ -258,8 +389,11 @@ void UserDefaults::save(bool inBackground) {
     if (!writer) {
       writer = std::make_shared<BackgroundWriter>();
       writer->file = file;
+      writer->written = [this](const std::expected<void, FileError>& written, StoredData kind) {
+        noteWritten(written, kind);
+      };
     }
-    writer->enqueue(writer, std::make_shared<const nlohmann::json>(values));
+    writer->enqueue(writer, std::make_shared<const nlohmann::json>(values), what);
     writeError.reset();
     return;
   }
@@ -270,6 +404,7 @@ void UserDefaults::save(bool inBackground) {
     writeError = written.error();
     g_warning("user defaults %s could not be written", file.c_str());
   }
+  noteWritten(written, what);
 }
 
 sigc::signal<void()>& UserDefaults::signalChanged(std::string_view key) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "runtime/FileStorage.h"
+#include "runtime/StoreReports.h"
 
 namespace runtime {
 
@@ -25,8 +27,8 @@ public:
   // The file used by standard().
   static constexpr const char* fileName = "defaults.json";
 
-  // Reads the file now; an unparsable file is moved aside (see movedAsidePath)
-  // and the instance starts empty.
+  // Reads the file now. A damaged file is moved aside (see movedAsidePath, and
+  // reported); the values that can still be read from it are kept.
   explicit UserDefaults(std::filesystem::path file);
   // Waits for a file write still under way.
   ~UserDefaults();
@@ -59,12 +61,15 @@ public:
   std::optional<nlohmann::json> jsonValue(std::string_view key) const;
 
   // Each setter writes the file; a change signal follows when the value differs.
+  // A write the system refuses keeps the value in memory, is reported (as
+  // `what`, for values that are more than a setting) and is tried again with
+  // the next write and at quit (retryUnsavedStores).
   void setBool(std::string_view key, bool value);
   void setInteger(std::string_view key, std::int64_t value);
   void setDouble(std::string_view key, double value);
   void setString(std::string_view key, std::string_view value);
-  void setData(std::string_view key, std::string_view bytes);
-  void setJson(std::string_view key, nlohmann::json value);
+  void setData(std::string_view key, std::string_view bytes, StoredData what = StoredData::settings);
+  void setJson(std::string_view key, nlohmann::json value, StoredData what = StoredData::settings);
   void remove(std::string_view key);
 
   // For large values (megabytes) whose write must not stall the window: the
@@ -94,8 +99,12 @@ public:
 private:
   std::uint64_t id;
   void load();
-  void store(std::string_view key, nlohmann::json value, bool inBackground = false);
-  void save(bool inBackground = false);
+  void store(std::string_view key, nlohmann::json value, bool inBackground = false,
+             StoredData what = StoredData::settings);
+  void save(bool inBackground = false, StoredData what = StoredData::settings);
+  // After a write: reports it and keeps (or drops) the retry at quit.
+  void noteWritten(const std::expected<void, FileError>& written, StoredData what);
+  std::string retryKey() const;
   void notify(const std::string& key);
   const nlohmann::json* find(std::string_view key) const;
 
@@ -104,6 +113,9 @@ private:
   std::optional<std::filesystem::path> movedAside;
   std::optional<FileError> writeError;
   std::vector<std::string> unstoredKeys;
+  // Kinds whose last write failed: a good write of the file saves them all.
+  std::vector<StoredData> unsavedKinds;
+  std::mutex unsavedMutex;
   // Set when the file exists but could not be read or moved: writing would destroy it.
   bool fileUntouchable = false;
   sigc::signal<void(const std::string&)> anyChanged;

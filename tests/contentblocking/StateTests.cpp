@@ -5,6 +5,9 @@
 #include "contentblocking/AdBlockState.h"
 #include "runtime/FileStorage.h"
 #include "runtime/UserDefaults.h"
+#include "runtime/StoreReports.h"
+#include "support/MainLoopWait.h"
+#include "support/RefusingDisk.h"
 #include "support/TempTalvoHome.h"
 
 namespace {
@@ -205,3 +208,23 @@ TEST_F(StateStore, FallbackPerDomainAndLoadSavesIt) {
 }
 
 } // namespace
+
+TEST(CustomRulesRefused, RulesTheDiskRefusedAreToldStillReadAndWrittenAtTheLastTry) {
+  testsupport::RefusingDisk disk;
+  TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
+  const auto rulesFile = disk.path() / AdBlockCustomRulesFile::fileName;
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  (void)runtime::takeStoreNotices();
+  disk.fill();
+  AdBlockCustomRulesFile::write(rulesFile, "||refused.net^");
+  AdBlockCustomRulesFile::flush();
+  EXPECT_EQ(AdBlockCustomRulesFile::read(rulesFile), "||refused.net^") << "the rules stay for this run";
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(runtime::takeStoreNotices(),
+            (std::vector{runtime::StoreNotice{runtime::StoreNotice::Kind::notSaved, runtime::StoredData::customRules,
+                                              runtime::FileError::diskFull, {}}}));
+  disk.giveSpaceBack();
+  EXPECT_TRUE(runtime::retryUnsavedStores().empty());
+  EXPECT_EQ(runtime::readWholeFile(rulesFile), "||refused.net^");
+  EXPECT_FALSE(runtime::isStoreFailing(runtime::StoredData::customRules)) << "nothing left failing";
+}

@@ -11,6 +11,8 @@
 #include "reader/library/ReaderLibraryStore.h"
 #include "runtime/FileStorage.h"
 #include "support/MainLoopWait.h"
+#include "runtime/StoreReports.h"
+#include "support/RefusingDisk.h"
 #include "support/TempTalvoHome.h"
 
 using namespace epubtest;
@@ -316,4 +318,41 @@ TEST(ReaderPresentationIdentity, KindAndPathOnly) {
   EXPECT_EQ(readerBookFormat("Notes.TXT"), ReaderBookFormat::text);
   EXPECT_FALSE(readerBookFormat("notes.text"));
   EXPECT_FALSE(readerBookFormat("noextension"));
+}
+
+// Reading never waits on the disk: on a full one a book still opens and keeps
+// its place in memory, the shelf says it could not save, and the next change
+// once space is back writes what was kept.
+TEST_F(ReaderLibrary, ABookOpensAndKeepsItsPlaceWhenTheIndexCannotBeWritten) {
+  testsupport::RefusingDisk disk;
+  TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
+  const auto shelf = disk.path() / "lib";
+  ReaderLibraryStore store(shelf);
+  auto book = import(store, folder.write("a.epub", ownBook("A")));
+  ASSERT_TRUE(book);
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  (void)runtime::takeStoreNotices();
+
+  disk.fill();
+  const auto opened = store.markWindowOpened(book->id);
+  ASSERT_TRUE(opened) << opened.error().raw();
+  EXPECT_TRUE(opened->windowOpenedAt);
+  ASSERT_TRUE(store.updateReadingProgress({std::nullopt, 3, 9, {}, 12}, book->id));
+  EXPECT_EQ(store.readingProgress(book->id)->chunkIndex, 3);
+  EXPECT_EQ(ReaderLibraryStore(shelf).readingProgress(book->id), std::nullopt) << "nothing reached the disk";
+  ASSERT_TRUE(testsupport::runQueuedWork());
+  EXPECT_EQ(runtime::takeStoreNotices(),
+            (std::vector{runtime::StoreNotice{runtime::StoreNotice::Kind::notSaved, runtime::StoredData::bookshelf,
+                                              runtime::FileError::diskFull, {}}}));
+  EXPECT_FALSE(store.renameBook(book->id, "Refused")) << "a change of the shelf itself still fails";
+  EXPECT_EQ(store.books().front().title, "A");
+
+  disk.giveSpaceBack();
+  ASSERT_TRUE(store.renameBook(book->id, "Renamed"));
+  ReaderLibraryStore reread(shelf);
+  ASSERT_EQ(reread.books().size(), 1u);
+  EXPECT_EQ(reread.books().front().title, "Renamed");
+  EXPECT_EQ(reread.readingProgress(book->id)->chunkIndex, 3);
+  EXPECT_TRUE(reread.books().front().windowOpenedAt);
+  EXPECT_TRUE(runtime::retryUnsavedStores().empty());
 }

@@ -10,11 +10,14 @@
 #include "chrome/DesktopBrowserCommands.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
+#include "ledrum/StoreFileSlot.h"
 #include "palvik/PalvikStyle.h"
 #include "resources/TalvoResources.h"
 #include "runtime/GLibOwnership.h"
+#include "runtime/StoreReports.h"
 #include "runtime/UserDefaults.h"
 #include "window/BrowserRootView.h"
+#include "window/BrowserStoreNoticeText.h"
 
 namespace {
 
@@ -87,6 +90,8 @@ void TalvoBrowserApp::on_startup() {
   add_action(AppCommandLine::newWindowAction, [this] { openWindow().present(); });
   add_action(AppCommandLine::privateWindowAction, [this] { openPrivateWindow(); });
   add_action("quit", [this] {
+    const auto windows = browserWindows();
+    if (holdQuitForUnsavedData(windows.empty() ? nullptr : windows.front())) return;
     beginQuitting();
     for (auto* window : get_windows()) window->close();
     // A game closed just now still writes its last battery save.
@@ -114,7 +119,22 @@ void TalvoBrowserApp::openPrivateWindow() {
   window.present();
 }
 
+bool TalvoBrowserApp::holdQuitForUnsavedData(TalvoBrowserWindow* window) {
+  ledrum::detail::FileSlot::flushAll();
+  const auto lost = runtime::retryUnsavedStores();
+  if (lost.empty() || toldUnsavedAtQuit || !window) return false;
+  auto* root = window->sceneView().rootView();
+  if (!root) return false;
+  toldUnsavedAtQuit = true;
+  for (const auto& notice : lost) root->notices().showStoreNotice(storeNoticeText(notice));
+  window->present();
+  return true;
+}
+
 void TalvoBrowserApp::on_shutdown() {
+  // Nothing can be shown any more; a last try, and the log says what failed.
+  ledrum::detail::FileSlot::flushAll();
+  (void)runtime::retryUnsavedStores();
   beginQuitting();
   languageConnection.reset();
   Gtk::Application::on_shutdown();
@@ -141,6 +161,7 @@ TalvoBrowserWindow& TalvoBrowserApp::openWindow(std::optional<std::string> scene
         // Closing one of several windows forgets it with its tabs; the last
         // window, or every window at quit or session end, stays listed with its
         // snapshot so the next start reopens it.
+        if (!quitting && browserWindows().size() <= 1 && holdQuitForUnsavedData(window)) return true;
         if (!quitting && browserWindows().size() > 1) {
           const std::string scene = window->sceneIdentifier();
           std::erase(openScenes, scene);

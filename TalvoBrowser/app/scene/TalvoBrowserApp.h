@@ -61,6 +61,9 @@ private:
   // From here on, closing windows keeps them listed with their snapshots.
   void beginQuitting();
   void forgetSnapshot(const std::string& scene, const TalvoBrowserWindow* closing);
+  // Before the program ends: what a store could not write is tried once more;
+  // what still fails is said in the window, which stays open this once.
+  bool holdQuitForUnsavedData(TalvoBrowserWindow* window);
 
   TalvoAppDelegate appDelegate;
   WindowSceneList sceneList{WindowSceneList::defaultPath()};
@@ -69,6 +72,7 @@ private:
   std::set<const TalvoBrowserWindow*> closedScenes; // closed for good, not yet deleted
   std::map<TalvoBrowserWindow*, sigc::connection> pendingDeletes;
   bool quitting = false;
+  bool toldUnsavedAtQuit = false;
   // What the command line asked of this process once its windows are back.
   AppLaunchRequest launchRequest;
   runtime::ScopedConnection languageConnection;

@@ -8,15 +8,7 @@
 namespace reader {
 namespace {
 
-std::string_view fileErrorName(runtime::FileError error) {
-  switch (error) {
-  case runtime::FileError::notFound: return "notFound";
-  case runtime::FileError::notRegular: return "notRegular";
-  case runtime::FileError::tooLarge: return "tooLarge";
-  case runtime::FileError::ioFailure: return "ioFailure";
-  }
-  return "ioFailure";
-}
+std::string_view fileErrorName(runtime::FileError error) { return runtime::toRaw(error); }
 
 } // namespace
 

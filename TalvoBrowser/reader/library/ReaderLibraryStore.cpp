@@ -8,6 +8,7 @@
 #include "reader/text/Unicode.h"
 #include "runtime/AppFolders.h"
 #include "runtime/BackgroundWork.h"
+#include "runtime/StoreReports.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +64,8 @@ struct ReaderLibraryIndexTraits {
 
 ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
     : storageDirectory_(storageDirectory ? std::move(*storageDirectory) : runtime::AppFolders::data() / folderName),
-      index(std::make_unique<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>>(storageDirectory_ / indexFileName)) {
+      index(std::make_unique<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>>(storageDirectory_ / indexFileName,
+                                                                                  runtime::StoredData::bookshelf)) {
   // Start-up repair: books whose files are gone leave the shelf, titles made
   // from "<UUID>-name" keep the name.
   const auto loaded = index->load();
@@ -104,17 +106,31 @@ ReaderLibraryStore::Result<std::vector<ReaderBook>> ReaderLibraryStore::currentI
   return std::move(*current);
 }
 
-ReaderLibraryStore::Result<ReaderLibraryStore::Change> ReaderLibraryStore::mutate(const Mutation& change) {
+ReaderLibraryStore::Result<ReaderLibraryStore::Change> ReaderLibraryStore::mutate(const Mutation& change,
+                                                                                  WhenUnsaved whenUnsaved) {
   auto current = currentIndex();
-  if (!current) return std::unexpected(current.error());
-  auto changed = change(*current);
+  // An index that cannot be read now: a kept change goes on from what this window shows.
+  if (!current && whenUnsaved == WhenUnsaved::fail) return std::unexpected(current.error());
+  const bool readable = current.has_value();
+  if (!readable) runtime::reportStoreNotSaved(runtime::StoredData::bookshelf, runtime::FileError::ioFailure);
+  std::vector<ReaderBook> books = readable ? std::move(*current) : books_;
+  if (readable)
+    for (const auto& earlier : unsaved) (void)earlier(books);
+  auto changed = change(books);
   if (!changed) return std::unexpected(changed.error());
-  if (*changed == Change::changed) {
-    if (auto written = index->replace(*current); !written)
-      return std::unexpected(ReaderLibraryFailure{written.error()});
+  if (*changed == Change::changed || (readable && !unsaved.empty())) {
+    auto written = readable ? index->replace(books)
+                            : std::expected<void, ledrum::StoreError>(std::unexpected(ledrum::StoreError::ioFailure));
+    if (!written && *changed == Change::changed) {
+      if (whenUnsaved == WhenUnsaved::fail) return std::unexpected(ReaderLibraryFailure{written.error()});
+      // The store has told the person; the change lives on here.
+      unsaved.push_back(change);
+    } else if (written) {
+      unsaved.clear();
+    }
   }
   // Also when nothing was written: what other windows saved shows here now.
-  publish(std::move(*current));
+  publish(std::move(books));
   return *changed;
 }
 
@@ -188,42 +204,49 @@ ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::moveToFront(const fou
 // --- Positions and reader windows -------------------------------------------
 
 ReaderLibraryStore::Result<ReaderBook> ReaderLibraryStore::markWindowOpened(const foundation::UUID& id) {
-  std::optional<ReaderBook> updated;
-  auto opened = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
-    const auto it = std::ranges::find(books, id, &ReaderBook::id);
-    if (it == books.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
-    const auto now = wholeMillisecondsNow();
-    if (!it->windowOpenedAt) it->windowOpenedAt = now;
-    it->windowLastAccessedAt = now;
-    updated = *it;
-    return Change::changed;
-  });
+  // Kept changes run again later: they hold their values, no references.
+  auto opened = mutate(
+      [id](std::vector<ReaderBook>& books) -> Result<Change> {
+        const auto it = std::ranges::find(books, id, &ReaderBook::id);
+        if (it == books.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
+        const auto now = wholeMillisecondsNow();
+        if (!it->windowOpenedAt) it->windowOpenedAt = now;
+        it->windowLastAccessedAt = now;
+        return Change::changed;
+      },
+      WhenUnsaved::keep);
   if (!opened) return std::unexpected(opened.error());
+  const auto updated = std::ranges::find(books_, id, &ReaderBook::id);
+  if (updated == books_.end()) return std::unexpected(failure(ReaderLibraryError::missingFile));
   return *updated;
 }
 
 ReaderLibraryStore::Result<void> ReaderLibraryStore::markWindowClosed(const foundation::UUID& id) {
-  auto closed = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
-    const auto it = std::ranges::find(books, id, &ReaderBook::id);
-    if (it == books.end()) return Change::none;
-    it->windowOpenedAt.reset();
-    it->windowLastAccessedAt.reset();
-    return Change::changed;
-  });
+  auto closed = mutate(
+      [id](std::vector<ReaderBook>& books) -> Result<Change> {
+        const auto it = std::ranges::find(books, id, &ReaderBook::id);
+        if (it == books.end()) return Change::none;
+        it->windowOpenedAt.reset();
+        it->windowLastAccessedAt.reset();
+        return Change::changed;
+      },
+      WhenUnsaved::keep);
   if (!closed) return std::unexpected(closed.error());
   return {};
 }
 
 ReaderLibraryStore::Result<void> ReaderLibraryStore::markAllWindowsClosed() {
-  auto closed = mutate([](std::vector<ReaderBook>& books) -> Result<Change> {
-    if (std::ranges::none_of(books, [](const ReaderBook& book) { return book.windowOpenedAt.has_value(); }))
-      return Change::none;
-    for (auto& book : books) {
-      book.windowOpenedAt.reset();
-      book.windowLastAccessedAt.reset();
-    }
-    return Change::changed;
-  });
+  auto closed = mutate(
+      [](std::vector<ReaderBook>& books) -> Result<Change> {
+        if (std::ranges::none_of(books, [](const ReaderBook& book) { return book.windowOpenedAt.has_value(); }))
+          return Change::none;
+        for (auto& book : books) {
+          book.windowOpenedAt.reset();
+          book.windowLastAccessedAt.reset();
+        }
+        return Change::changed;
+      },
+      WhenUnsaved::keep);
   if (!closed) return std::unexpected(closed.error());
   return {};
 }
@@ -271,17 +294,20 @@ std::optional<reader::ReaderReadingProgress> ReaderLibraryStore::readingProgress
 ReaderLibraryStore::Result<void>
 ReaderLibraryStore::updateReadingProgress(const reader::ReaderReadingProgress& progress, const foundation::UUID& id) {
   const std::int64_t chunk = std::min(progress.totalChunks - 1, std::max<std::int64_t>(progress.chunkIndex, 0));
-  auto saved = mutate([&](std::vector<ReaderBook>& books) -> Result<Change> {
-    const auto it = std::ranges::find(books, id, &ReaderBook::id);
-    if (it == books.end() || progress.totalChunks < 1) return std::unexpected(failure(ReaderLibraryError::missingFile));
-    if (const auto& old = it->readingProgress; old && old->archiveEntryPath == progress.archiveEntryPath &&
-                                               old->chunkIndex == chunk && old->totalChunks == progress.totalChunks &&
-                                               old->characterOffset == progress.characterOffset)
-      return Change::none;
-    it->readingProgress = reader::ReaderReadingProgress{progress.archiveEntryPath, chunk, progress.totalChunks,
-                                                        wholeMillisecondsNow(), progress.characterOffset};
-    return Change::changed;
-  });
+  auto saved = mutate(
+      [id, progress, chunk](std::vector<ReaderBook>& books) -> Result<Change> {
+        const auto it = std::ranges::find(books, id, &ReaderBook::id);
+        if (it == books.end() || progress.totalChunks < 1)
+          return std::unexpected(failure(ReaderLibraryError::missingFile));
+        if (const auto& old = it->readingProgress;
+            old && old->archiveEntryPath == progress.archiveEntryPath && old->chunkIndex == chunk &&
+            old->totalChunks == progress.totalChunks && old->characterOffset == progress.characterOffset)
+          return Change::none;
+        it->readingProgress = reader::ReaderReadingProgress{progress.archiveEntryPath, chunk, progress.totalChunks,
+                                                            wholeMillisecondsNow(), progress.characterOffset};
+        return Change::changed;
+      },
+      WhenUnsaved::keep);
   if (!saved) return std::unexpected(saved.error());
   return {};
 }

@@ -145,9 +145,13 @@ private:
   // What a change of the list did: nothing to write, or written.
   enum class Change { none, changed };
   using Mutation = std::function<Result<Change>(std::vector<ReaderBook>&)>;
+  // What a failed write does to the change: undone (an import, a removal), or
+  // kept in memory and written with the next change or at quit (a position,
+  // an opened window: reading never waits on the disk).
+  enum class WhenUnsaved { fail, keep };
   // Re-reads the index, applies the change to what is on disk, writes it and
-  // then publishes it. A failed write publishes nothing.
-  Result<Change> mutate(const Mutation& change);
+  // then publishes it. A failed write publishes nothing, unless it is kept.
+  Result<Change> mutate(const Mutation& change, WhenUnsaved whenUnsaved = WhenUnsaved::fail);
   // The index as it is on disk now (a damaged one is moved aside first).
   Result<std::vector<ReaderBook>> currentIndex();
   void publish(std::vector<ReaderBook> books);
@@ -162,5 +166,8 @@ private:
   std::filesystem::path storageDirectory_;
   std::unique_ptr<ledrum::detail::StoreFile<ReaderLibraryIndexTraits>> index;
   std::vector<ReaderBook> books_;
+  // Changes kept in memory after their write failed, in order; each later
+  // change applies them again to what is on disk until a write succeeds.
+  std::vector<Mutation> unsaved;
   runtime::LifetimeToken lifetime;
 };

@@ -1,0 +1,121 @@
+#include "runtime/StoreReports.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "runtime/MainLoop.h"
+
+namespace runtime {
+namespace {
+
+struct KeptRetry {
+  StoredData what;
+  StoreRetry retry;
+};
+
+struct Reports {
+  std::mutex mutex;
+  std::set<StoredData> failing;
+  std::map<std::string, KeptRetry> retries;
+  // Main thread only.
+  std::vector<StoreNotice> waiting;
+  sigc::signal<void()> waitingSignal;
+};
+
+Reports& reports() {
+  static Reports shared;
+  return shared;
+}
+
+void queueNotice(StoreNotice notice) {
+  postToMainLoop([notice = std::move(notice)] {
+    auto& shared = reports();
+    if (std::ranges::find(shared.waiting, notice) == shared.waiting.end()) shared.waiting.push_back(notice);
+    shared.waitingSignal.emit();
+  });
+}
+
+} // namespace
+
+std::string_view toRaw(StoredData what) {
+  switch (what) {
+  case StoredData::settings: return "settings";
+  case StoredData::bookmarks: return "bookmarks";
+  case StoredData::history: return "history";
+  case StoredData::customRules: return "customRules";
+  case StoredData::userScripts: return "userScripts";
+  case StoredData::sitePreferences: return "sitePreferences";
+  case StoredData::bookshelf: return "bookshelf";
+  case StoredData::openTabs: return "openTabs";
+  case StoredData::redirectRules: return "redirectRules";
+  }
+  return "settings";
+}
+
+void reportStoreNotSaved(StoredData what, FileError why) {
+  {
+    std::lock_guard lock(reports().mutex);
+    if (!reports().failing.insert(what).second) return;
+  }
+  g_warning("stored data %s could not be written: %s", std::string(toRaw(what)).c_str(),
+            std::string(toRaw(why)).c_str());
+  queueNotice({StoreNotice::Kind::notSaved, what, why, {}});
+}
+
+void reportStoreWritten(StoredData what) {
+  std::lock_guard lock(reports().mutex);
+  reports().failing.erase(what);
+}
+
+bool isStoreFailing(StoredData what) {
+  std::lock_guard lock(reports().mutex);
+  return reports().failing.contains(what);
+}
+
+void reportStoreSetAside(StoredData what, std::filesystem::path keptAs) {
+  g_message("stored data %s set aside as %s", std::string(toRaw(what)).c_str(), keptAs.c_str());
+  queueNotice({StoreNotice::Kind::setAside, what, FileError::ioFailure, std::move(keptAs)});
+}
+
+sigc::signal<void()>& storeNoticesWaiting() { return reports().waitingSignal; }
+
+std::vector<StoreNotice> takeStoreNotices() { return std::exchange(reports().waiting, {}); }
+
+void keepStoreRetry(const std::string& key, StoredData what, StoreRetry retry) {
+  std::lock_guard lock(reports().mutex);
+  reports().retries.insert_or_assign(key, KeptRetry{what, std::move(retry)});
+}
+
+void forgetStoreRetry(const std::string& key) {
+  std::lock_guard lock(reports().mutex);
+  reports().retries.erase(key);
+}
+
+std::vector<StoreNotice> retryUnsavedStores() {
+  std::map<std::string, KeptRetry> kept;
+  {
+    std::lock_guard lock(reports().mutex);
+    kept = reports().retries;
+  }
+  std::vector<StoreNotice> lost;
+  for (const auto& [key, entry] : kept) {
+    // A retry that succeeds forgets itself through its store.
+    const auto failed = entry.retry();
+    if (!failed) {
+      forgetStoreRetry(key);
+      continue;
+    }
+    g_warning("stored data %s (%s) could still not be written at quit: %s", std::string(toRaw(entry.what)).c_str(),
+              key.c_str(), std::string(toRaw(*failed)).c_str());
+    StoreNotice notice{StoreNotice::Kind::notKeptAtQuit, entry.what, *failed, {}};
+    if (std::ranges::find(lost, notice) == lost.end()) lost.push_back(notice);
+  }
+  return lost;
+}
+
+} // namespace runtime
