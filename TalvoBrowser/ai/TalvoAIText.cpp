@@ -29,3 +29,10 @@ std::string_view prefixOfCharacters(std::string_view text, std::size_t count) {
   if (utext) utext_close(utext);
   return text.substr(0, std::min(end, text.size()));
 }
+
+std::string boundedForDisplay(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "…";
+}

@@ -4,12 +4,6 @@
 
 TalvoAgentWorkspace agentWorkspace(BrowserAgentParts workspace) {
   return {
-      .makeDetachedPage = [workspace](const foundation::URL& url,
-                                      ostrel::TabPrivacy privacy) -> std::unique_ptr<TalvoAgentPage> {
-        auto page = workspace.tabs.makeDetachedPage(url, privacy);
-        if (!page) return nullptr;
-        return std::make_unique<TalvoAgentWebPage>(std::move(page));
-      },
       .sitePreferences =
           [workspace](const foundation::URL& url) { return workspace.siteSettings.sitePreferences().preferences(url); },
       .setSitePreferences =

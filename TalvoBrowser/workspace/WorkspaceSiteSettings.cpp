@@ -51,7 +51,7 @@ void WorkspaceSiteSettings::setSiteUserAgent(UserAgentMode mode, const std::stri
     if (selected->currentURL() && UserAgentScope::domainFor(*selected->currentURL()) == key) selected->reload();
 }
 
-std::string WorkspaceSiteSettings::sitePreferencesScript() const {
+nembra::WebSitePreferencesScript WorkspaceSiteSettings::sitePreferencesScript() const {
   return nembra::WebSitePreferencesScript::source(sitePreferences_.bySite, font_.scale, font_.family,
                                                   font_.boldEnabled ? std::optional(true) : std::nullopt,
                                                   font_.boldWeight);

@@ -67,7 +67,7 @@ public:
   sigc::signal<void()> sitePreferencesChanged;
 
 private:
-  std::string sitePreferencesScript() const;
+  nembra::WebSitePreferencesScript sitePreferencesScript() const;
   void pushSitePreferencesScript(bool reload);
   // Restyles every shown page with the script of the latest settings, once per main-loop turn.
   void schedulePreferencesRestyle();

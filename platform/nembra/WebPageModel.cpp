@@ -674,13 +674,8 @@ void WebPageModel::rebuildUserContent() {
   for (const auto& source : endScripts)
     addScript(source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   addRemixReplays(manager);
-  sitePreferencesUserScript.reset();
-  if (!sitePreferencesSource.empty()) {
-    sitePreferencesUserScript.reset(
-        webkit_user_script_new(sitePreferencesSource.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr));
-    webkit_user_content_manager_add_script(manager, sitePreferencesUserScript.get());
-  }
+  sitePreferencesUserScripts.clear();
+  addSitePreferencesScripts(manager);
 
   auto addStyleSheet = [&](const std::string& css) {
     WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -766,10 +761,31 @@ void WebPageModel::setWebFontScale(int percent) {
   webkit_web_view_set_zoom_level(view.get(), fontScale / 100.0);
 }
 
-void WebPageModel::setSitePreferencesScript(const std::string& source, const std::optional<std::string>& customFontData,
+void WebPageModel::addSitePreferencesScripts(WebKitUserContentManager* manager) {
+  for (const auto& part : sitePreferences.parts) {
+    std::vector<const char*> allow, block;
+    for (const auto& pattern : part.allowList) allow.push_back(pattern.c_str());
+    for (const auto& pattern : part.blockList) block.push_back(pattern.c_str());
+    allow.push_back(nullptr);
+    block.push_back(nullptr);
+    const char* const* allowList = part.allowList.empty() ? nullptr : allow.data();
+    const char* const* blockList = part.blockList.empty() ? nullptr : block.data();
+    WebKitUserScript* script =
+        part.pageWorld ? webkit_user_script_new(part.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allowList, blockList)
+                       : webkit_user_script_new_for_world(part.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, scriptWorldName,
+                                                          allowList, blockList);
+    webkit_user_content_manager_add_script(manager, script);
+    sitePreferencesUserScripts.emplace_back(script);
+  }
+}
+
+void WebPageModel::setSitePreferencesScript(const WebSitePreferencesScript& script,
+                                            const std::optional<std::string>& customFontData,
                                             const std::optional<std::string>& customFontMIMEType, bool reload) {
   if (destroyed) return;
-  sitePreferencesSource = source;
+  sitePreferences = script;
   customFontCSS.reset();
   if (customFontData && !customFontData->empty()) {
     const std::string mime = customFontMIMEType.value_or("font/ttf");
@@ -784,18 +800,19 @@ void WebPageModel::setSitePreferencesScript(const std::string& source, const std
   if (reload && loadAsked) this->reload();
 }
 
-void WebPageModel::updateSitePreferencesScript(const std::string& source) {
-  if (destroyed || source == sitePreferencesSource) return;
-  sitePreferencesSource = source;
+void WebPageModel::updateSitePreferencesScript(const WebSitePreferencesScript& script) {
+  if (destroyed || script == sitePreferences) return;
+  sitePreferences = script;
   WebKitUserContentManager* manager = userContent.get();
-  if (sitePreferencesUserScript) webkit_user_content_manager_remove_script(manager, sitePreferencesUserScript.get());
-  sitePreferencesUserScript.reset(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr));
-  webkit_user_content_manager_add_script(manager, sitePreferencesUserScript.get());
-  // The script updates its own style element, so running it again restyles the page.
-  if (currentURL_)
-    webkit_web_view_evaluate_javascript(view.get(), source.c_str(), static_cast<gssize>(source.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+  for (const auto& old : sitePreferencesUserScripts) webkit_user_content_manager_remove_script(manager, old.get());
+  sitePreferencesUserScripts.clear();
+  addSitePreferencesScripts(manager);
+  // The display part updates its own style element, so running it again restyles the page.
+  if (currentURL_) {
+    const auto& display = sitePreferences.displaySourceFor(currentURL_->lowercasedHost());
+    webkit_web_view_evaluate_javascript(view.get(), display.c_str(), static_cast<gssize>(display.size()),
+                                        scriptWorldName, nullptr, nullptr, nullptr, nullptr);
+  }
 }
 
 void WebPageModel::setAccelerationPercent(int percent) {

@@ -161,11 +161,12 @@ public:
   // Asks userAgentProvider again for the shown address (its choice changed).
   void refreshUserAgent();
   void setWebFontScale(int percent);
-  void setSitePreferencesScript(const std::string& source, const std::optional<std::string>& customFontData,
+  void setSitePreferencesScript(const WebSitePreferencesScript& script,
+                                const std::optional<std::string>& customFontData,
                                 const std::optional<std::string>& customFontMIMEType, bool reload);
   // Swaps the preferences script alone (the custom font stays as it is) and
-  // applies it to the document shown now, without a reload.
-  void updateSitePreferencesScript(const std::string& source);
+  // applies its display part to the document shown now, without a reload.
+  void updateSitePreferencesScript(const WebSitePreferencesScript& script);
   void setAccelerationPercent(int percent);
   void setNightModeEnabled(bool enabled);
   // True while rules were handed over but their compile has not finished.
@@ -312,9 +313,12 @@ private:
   std::optional<std::string> userAgentOverride;
   std::optional<std::string> siteUserAgent;
   std::vector<std::string> startScripts, endScripts;
-  std::string sitePreferencesSource;
-  std::unique_ptr<WebKitUserScript, void (*)(WebKitUserScript*)> sitePreferencesUserScript{nullptr,
-                                                                                          webkit_user_script_unref};
+  WebSitePreferencesScript sitePreferences;
+  struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+  };
+  std::vector<std::unique_ptr<WebKitUserScript, UserScriptUnref>> sitePreferencesUserScripts;
+  void addSitePreferencesScripts(WebKitUserContentManager* manager);
   std::optional<std::string> customFontCSS;
   runtime::GObjectRef<WebKitUserContentFilter> contentFilter;
   bool awaitingRules = false; // a rule text is being compiled

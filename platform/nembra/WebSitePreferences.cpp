@@ -2,6 +2,8 @@
 
 #include "nembra/PageResources.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace nembra {
@@ -93,17 +95,88 @@ void from_json(const nlohmann::json& json, WebSitePreferences& p) {
   readOptional(json, "postLoadJavaScript", p.postLoadJavaScript);
 }
 
-std::string WebSitePreferencesScript::source(const std::map<std::string, WebSitePreferences>& preferencesByDomain,
-                                             int defaultFontScale, std::optional<WebSiteFontFamily> defaultFontFamily,
-                                             std::optional<bool> defaultBoldText, int defaultFontWeight) {
-  nlohmann::json sites = nlohmann::json::object();
-  for (const auto& [domain, preferences] : preferencesByDomain) sites[domain] = preferences;
+namespace {
+
+bool isAddressKey(const std::string& key) {
+  if (key.find(':') != std::string::npos) return true;
+  return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+std::string dumped(const nlohmann::json& json) {
+  return json.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+// The resource is a function expression; its argument is the one site's preferences and the defaults.
+std::string displaySource(const nlohmann::json& site, const nlohmann::json& defaults) {
+  return pageResource("site-preferences.js") + "(" + dumped({{"site", site}, {"defaults", defaults}}) + ");";
+}
+
+// The site's own script, after the page's load, in the page's world.
+std::string postLoadSource(const std::string& code) {
+  return "(function () {\n  const run = () => {\n    try {\n      (function () {\n" + code +
+         "\n      }).call(window);\n    } catch (error) {\n      console.error(error);\n    }\n  };\n"
+         "  if (document.readyState === 'complete') run(); else window.addEventListener('load', run, { once: true });\n"
+         "})();";
+}
+
+} // namespace
+
+bool WebSitePreferencesScript::coversSubdomains(const std::string& key) { return !isAddressKey(key); }
+
+std::vector<std::string> WebSitePreferencesScript::sitePatterns(const std::string& key) {
+  if (isAddressKey(key)) {
+    const auto host = key.find(':') != std::string::npos ? "[" + key + "]" : key;
+    return {"*://" + host + "/*"};
+  }
+  // "*.name" also matches the name itself; a pattern's host matches on every port.
+  return {"*://*." + key + "/*"};
+}
+
+WebSitePreferencesScript
+WebSitePreferencesScript::source(const std::map<std::string, WebSitePreferences>& preferencesByDomain,
+                                 int defaultFontScale, std::optional<WebSiteFontFamily> defaultFontFamily,
+                                 std::optional<bool> defaultBoldText, int defaultFontWeight) {
   nlohmann::json defaults = {{"fontScale", defaultFontScale}, {"fontWeight", defaultFontWeight}};
   if (defaultFontFamily) defaults["fontFamily"] = toRaw(*defaultFontFamily);
   if (defaultBoldText) defaults["boldText"] = *defaultBoldText;
-  const nlohmann::json config = {{"sites", sites}, {"defaults", defaults}};
-  // The resource is a function expression; the configuration is its argument.
-  return pageResource("site-preferences.js") + "(" + config.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ");";
+  WebSitePreferencesScript script;
+  script.defaultDisplay = displaySource(nlohmann::json::object(), defaults);
+  Part defaultsPart{script.defaultDisplay, {}, {}, false};
+  for (const auto& [key, preferences] : preferencesByDomain) {
+    const auto patterns = sitePatterns(key);
+    defaultsPart.blockList.insert(defaultsPart.blockList.end(), patterns.begin(), patterns.end());
+    // A nearer site with preferences of its own takes its pages.
+    std::vector<std::string> nearer;
+    if (!isAddressKey(key)) {
+      for (const auto& [other, unused] : preferencesByDomain)
+        if (other.size() > key.size() && other.ends_with("." + key)) {
+          const auto otherPatterns = sitePatterns(other);
+          nearer.insert(nearer.end(), otherPatterns.begin(), otherPatterns.end());
+        }
+    }
+    nlohmann::json site = preferences;
+    site.erase("postLoadJavaScript");
+    auto display = displaySource(site, defaults);
+    script.parts.push_back({display, patterns, nearer, false});
+    script.siteDisplay.emplace(key, std::move(display));
+    if (preferences.postLoadJavaScript && !preferences.postLoadJavaScript->empty())
+      script.parts.push_back({postLoadSource(*preferences.postLoadJavaScript), patterns, nearer, true});
+  }
+  script.parts.insert(script.parts.begin(), std::move(defaultsPart));
+  return script;
+}
+
+const std::string& WebSitePreferencesScript::displaySourceFor(const std::optional<std::string>& host) const {
+  if (!host) return defaultDisplay;
+  std::string name = *host;
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  while (!name.empty()) {
+    if (const auto found = siteDisplay.find(name); found != siteDisplay.end()) return found->second;
+    const auto dot = name.find('.');
+    if (dot == std::string::npos || isAddressKey(*host)) break;
+    name = name.substr(dot + 1);
+  }
+  return defaultDisplay;
 }
 
 } // namespace nembra

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nembra {
 
@@ -52,12 +53,39 @@ struct WebSitePreferences {
 void to_json(nlohmann::json& json, const WebSitePreferences& preferences);
 void from_json(const nlohmann::json& json, WebSitePreferences& preferences);
 
+// The page scripts that apply per-site preferences over the defaults. A page
+// is handed only its own site's preferences: each site's part is allowed on
+// that site (the site key, its subdomains, every port, http and https) and
+// blocked on a nearer site with an entry of its own; the defaults' part runs
+// where no site has one. The display parts run in our own script world, so
+// the page's scripts read none of them; a site's post-load JavaScript is the
+// only part that runs in the page's world, on that site alone.
 struct WebSitePreferencesScript {
-  // The document-end script that applies the preferences of the page's site
-  // (its host or the nearest parent domain with an entry) over the defaults.
-  static std::string source(const std::map<std::string, WebSitePreferences>& preferencesByDomain, int defaultFontScale,
-                            std::optional<WebSiteFontFamily> defaultFontFamily, std::optional<bool> defaultBoldText,
-                            int defaultFontWeight);
+  struct Part {
+    std::string source;
+    std::vector<std::string> allowList; // URL patterns; empty: every page
+    std::vector<std::string> blockList;
+    bool pageWorld = false;
+    bool operator==(const Part&) const = default;
+  };
+
+  std::vector<Part> parts;
+  // The display source of each site key, and of pages without one.
+  std::map<std::string, std::string> siteDisplay;
+  std::string defaultDisplay;
+
+  static WebSitePreferencesScript source(const std::map<std::string, WebSitePreferences>& preferencesByDomain,
+                                         int defaultFontScale, std::optional<WebSiteFontFamily> defaultFontFamily,
+                                         std::optional<bool> defaultBoldText, int defaultFontWeight);
+  // The URL patterns of a site key: the key and its subdomains (an address: itself), every port.
+  static std::vector<std::string> sitePatterns(const std::string& siteKey);
+  // False for an address key, which stands for itself alone.
+  static bool coversSubdomains(const std::string& siteKey);
+  // The display source that applies to a page on this host: its nearest site's, else the defaults'.
+  const std::string& displaySourceFor(const std::optional<std::string>& host) const;
+  bool empty() const { return parts.empty(); }
+
+  bool operator==(const WebSitePreferencesScript&) const = default;
 };
 
 } // namespace nembra

@@ -7,11 +7,12 @@
 #include <deque>
 
 #include "ai/AICenterFixture.h"
-#include "aiagent/FakeAgentPage.h"
 #include "ai/agent/TalvoBrowserAgentSession.h"
 #include "ai/views/TalvoAICenterView.h"
+#include "aiagent/FakeAgentPage.h"
 #include "app/Shortcuts.h"
 #include "language/AppLanguage.h"
+#include "sitesettings/UserAgentSettings.h"
 #include "support/FindWidget.h"
 
 using aicentertest::AICenterFixture;
@@ -26,11 +27,16 @@ using testsupport::namedButton;
 struct RemixScript {
   std::string css = "body{background:#111}";
   bool askForSiteScript = false;
+  // Calls of the first reply instead of the remix, then a finish.
+  std::vector<TalvoAIAgentToolCall> firstCalls;
   int calls = 0;
 
   TalvoAIAgentReply reply(const std::vector<TalvoAIAgentMessage>& history) {
     ++calls;
     const auto& last = history.back();
+    if (!firstCalls.empty())
+      return calls == 1 ? TalvoAIAgentReply{"", firstCalls}
+                        : TalvoAIAgentReply{"", {{"f", "finish", R"({"summary":"Noted."})"}}};
     if (askForSiteScript)
       return {"", {{"s", "set_domain_javascript", R"J({"code":"console.log(\"hi\")"})J"}}};
     if (last.role == TalvoAIAgentMessage::Role::user) return {"", {{"i1", "inspect_page", "{}"}}};
@@ -70,8 +76,7 @@ protected:
     auto toolbox = std::make_unique<TalvoBrowserAgentToolbox>(TalvoBrowserAgentToolboxInputs{
         .context = pageContext(),
         .privacy = privacy,
-        .workspace = {.makeDetachedPage = {},
-                      .sitePreferences = [](const foundation::URL&) { return nembra::WebSitePreferences{}; },
+        .workspace = {.sitePreferences = [](const foundation::URL&) { return nembra::WebSitePreferences{}; },
                       .setSitePreferences = [](const nembra::WebSitePreferences&, const foundation::URL&) {},
                       .installUserScript = [this](const UserScriptRecord& record, const std::optional<UserScriptScope>&,
                                                   bool) { installed.push_back(record); }},
@@ -134,6 +139,9 @@ TEST_F(AIAgentCenterTest, TheRemixChipShowsTheCardAndSaveKeepsIt) {
   EXPECT_EQ(messages[0].content, AppLanguage::localized("ai.remix.startPrompt"));
   EXPECT_TRUE(messages[1].content.ends_with("\n\n---\n\nDarker.")) << messages[1].content;
 
+  // The card shows the CSS that Save keeps.
+  EXPECT_EQ(testsupport::namedWidget<Gtk::TextView>(*view, "ai.remix.css").get_buffer()->get_text().raw(),
+            "body{background:#111}");
   click(control("ai.remix.save"));
   ASSERT_EQ(installed.size(), 1u);
   EXPECT_TRUE(view->model().remixPreview()->isSaved);
@@ -179,6 +187,10 @@ TEST_F(AIAgentCenterTest, StopDuringTheSiteScriptQuestionDeclinesIt) {
   click(namedButton(view->chat(), "ai.chat.send"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return shows("ai.agent.siteScript.card"); }));
   EXPECT_EQ(view->chat().siteScriptCard().shownScript(), "console.log(\"hi\")");
+  // It names where the script would run: the whole site, its subdomains, every port.
+  const auto siteKey = *UserAgentScope::domainFor(pageContext().url());
+  EXPECT_EQ(testsupport::namedWidget<Gtk::Label>(*view, "ai.agent.siteScript.scope").get_text().raw(),
+            AppLanguage::localized("ai.agent.siteScript.scope {}", siteKey));
   // Stop: the question goes and the agent hears no.
   click(namedButton(view->chat(), "ai.chat.send"));
   ASSERT_TRUE(testsupport::spinUntil([&] { return !shows("ai.agent.siteScript.card"); }));
@@ -203,6 +215,33 @@ TEST_F(AIAgentCenterTest, AllowingTheSiteScriptAnswersTheAgent) {
   for (const auto& message : session->history())
     if (message.toolName == "set_domain_javascript") answered = message.content == "ok: saved 17 characters of JavaScript";
   EXPECT_TRUE(answered);
+}
+
+// A note of a megabyte shows a part at a time; a script of a megabyte never reaches the card.
+TEST_F(AIAgentCenterTest, LongModelOutputIsShownInPartsAndAHugeScriptIsRefused) {
+  const std::string note(1'000'000, 'n');
+  script.firstCalls = {{"n", "note", Json{{"text", note}}.dump()},
+                       {"s", "set_domain_javascript", Json{{"code", std::string(1'000'000, 's')}}.dump()}};
+  show();
+  view->model().setPrompt("Change the site script");
+  click(namedButton(view->chat(), "ai.chat.send"));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !view->model().isResponding() && script.calls > 1; }));
+  EXPECT_FALSE(shows("ai.agent.siteScript.card"));
+  auto* bubble = view->chat().bubble(view->model().messages().back().id);
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_GE(bubble->wholeText().size(), note.size());
+  EXPECT_LE(bubble->text().size(), TalvoAIMessageBubble::shownStep);
+  auto& more = testsupport::namedWidget<Gtk::Button>(*bubble, "ai.message.showMore");
+  EXPECT_TRUE(more.is_drawable());
+  const auto before = bubble->text().size();
+  click(more);
+  EXPECT_GT(bubble->text().size(), before);
+  EXPECT_LE(bubble->text().size(), 2 * TalvoAIMessageBubble::shownStep);
+  bool refused = false;
+  for (const auto& message : session->history())
+    if (message.toolName == "set_domain_javascript")
+      refused = message.content.value_or("").starts_with("error: site rule exceeds");
+  EXPECT_TRUE(refused);
 }
 
 } // namespace

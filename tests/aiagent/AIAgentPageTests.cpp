@@ -213,4 +213,51 @@ TEST_F(AIAgentWorkspaceTest, DarkenSaveReloadThenUndoASecondRemix) {
   EXPECT_EQ(background(), "rgb(17, 17, 17)");
 }
 
+// A site's saved script and styles reach its own pages alone, and from our
+// script world: another site's page that sets a trap for them finds nothing.
+TEST_F(AIAgentWorkspaceTest, APageGetsOnlyItsOwnSitesPreferences) {
+  server.handle("/trap", LoopbackResponse::html(R"H(<!doctype html><title>Trap</title><script>
+const seen = [];
+for (const key of ['localhost', '127.0.0.1', 'site', 'sites', 'defaults', 'customCSS', 'postLoadJavaScript'])
+  Object.defineProperty(Object.prototype, key, { configurable: true, get() {
+    try { seen.push(JSON.stringify(this)); } catch (error) {} return undefined; } });
+addEventListener('load', () => setTimeout(() => { document.body.dataset.seen = '[' + seen.join(',') + ']'; }, 0));
+</script><body><h1>Heading</h1></body>)H"));
+  nembra::WebSitePreferences bank;
+  bank.postLoadJavaScript = "document.title = 'bank script ran';";
+  bank.customCSS = "h1 { color: rgb(1, 2, 3) !important; } /* bank-secret */";
+  const auto own = url(server.url("/trap"));
+  workspace->siteSettings().setSitePreferences(bank, own);
+
+  const auto elsewhere = url(server.url("/trap", testsupport::LoopbackServer::Scheme::http, "localhost"));
+  const auto otherTab = workspace->tabs().openInNewTab(elsewhere, ostrel::TabPrivacy::standard);
+  auto seenOn = [&](const foundation::UUID& tab) {
+    std::optional<std::optional<Json>> value;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return workspace->tabs().page(tab) && !workspace->tabs().page(tab)->isLoading(); }));
+    const auto read = [&] {
+      value.reset();
+      workspace->tabs().page(tab)->evaluateScript("return document.body ? (document.body.dataset.seen || null) : null;",
+                                                  Json::object(), [&](std::optional<Json> result) { value = result; });
+      testsupport::spinUntil([&] { return value.has_value(); });
+      return value && *value && (*value)->is_string() ? (*value)->get<std::string>() : std::string();
+    };
+    std::string seen;
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !(seen = read()).empty(); }));
+    return seen;
+  };
+  const auto seenElsewhere = seenOn(otherTab);
+  EXPECT_EQ(seenElsewhere.find("bank"), std::string::npos) << seenElsewhere;
+  EXPECT_EQ(workspace->tabs().page(otherTab)->title(), "Trap");
+
+  // Its own page gets its styles and its script.
+  const auto ownTab = workspace->tabs().openInNewTab(own, ostrel::TabPrivacy::standard);
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    auto* page = workspace->tabs().page(ownTab);
+    return page && page->title() == "bank script ran";
+  }));
+  const auto seenOwn = seenOn(ownTab);
+  EXPECT_EQ(seenOwn.find("bank-secret"), std::string::npos) << seenOwn;
+}
+
 } // namespace

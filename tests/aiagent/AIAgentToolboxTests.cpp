@@ -37,9 +37,6 @@ protected:
                      {"Public", "https://public.example/a"},
                      {"Mail", "mailto:someone@example.com"}};
     TalvoAgentWorkspace workspace{
-        .makeDetachedPage = [this](const foundation::URL&, ostrel::TabPrivacy) -> std::unique_ptr<TalvoAgentPage> {
-          return std::make_unique<FakeAgentPage>(background);
-        },
         .sitePreferences = [this](const foundation::URL& url) { return preferences[*url.lowercasedHost()]; },
         .setSitePreferences = [this](const nembra::WebSitePreferences& value,
                                      const foundation::URL& url) { preferences[*url.lowercasedHost()] = value; },
@@ -51,6 +48,9 @@ protected:
         .privacy = privacy,
         .workspace = std::move(workspace),
         .sourcePage = std::make_shared<FakeAgentPage>(source),
+        .makeHiddenPage = [this](talvoagent::NetworkGuard, TalvoAgentVisitHandler) -> std::unique_ptr<TalvoAgentPage> {
+          return std::make_unique<FakeAgentPage>(background);
+        },
         .speak = withSpeech ? std::function<void(const std::string&, const std::optional<std::string>&)>(
                                   [this](const std::string& text, const std::optional<std::string>& title) {
                                     spoken.emplace_back(text, title);
@@ -78,6 +78,13 @@ protected:
     EXPECT_EQ(inspected.value("ok", false), true) << inspected.dump();
     return inspected.value("context_hash", "");
   }
+  // The content of an untrusted page-data block.
+  static std::string pageData(const std::string& block) {
+    const auto start = block.find('\n', block.find('\n') + 1);
+    const auto end = block.rfind("\n</untrusted_page_data>");
+    if (start == std::string::npos || end == std::string::npos || end < start) return "(no block) " + block;
+    return block.substr(start + 1, end - start - 1);
+  }
   static std::string injectArguments(const std::string& patch, const std::string& css, const std::string& hash) {
     return Json{{"patch_id", patch}, {"css", css}, {"context_hash", hash}}.dump();
   }
@@ -92,10 +99,11 @@ TEST_F(AIAgentToolboxTest, ArgumentsMustBeAnObjectAndNamesKnown) {
   EXPECT_EQ(result("teleport"), "error: unknown tool teleport");
   EXPECT_EQ(call("note", R"({"text":"half way"})").note, "half way");
   EXPECT_EQ(result("note", R"({"text":5})"), "error: missing text");
-  EXPECT_EQ(result("read_initial_page"), "The story text.");
+  EXPECT_EQ(result("read_initial_page"), TalvoBrowserAgentToolbox::untrustedPageData(
+                                             "https://news.example/story", "read_initial_page", "The story text."));
   EXPECT_EQ(result("read_initial_html"), "error: no initial page HTML captured");
   EXPECT_EQ(result("read_current_page"), "error: no page loaded");
-  const auto links = Json::parse(result("get_initial_page_links"));
+  const auto links = Json::parse(pageData(result("get_initial_page_links")));
   ASSERT_EQ(links.size(), 5u);
   EXPECT_EQ(links[0], (Json{{"text", "Next"}, {"href", "https://news.example/next#part"}}));
 }
@@ -116,7 +124,7 @@ TEST_F(AIAgentToolboxTest, OpenURLTakesOnlyObservedPublicLinks) {
   EXPECT_TRUE(background->loads.empty());
   // Another fragment of an observed link is the same link.
   EXPECT_EQ(result("open_url", R"({"url":" https://news.example/next#other "})"), "ok: loaded https://news.example/next");
-  EXPECT_EQ(result("read_current_page"), "Next chapter");
+  EXPECT_EQ(pageData(result("read_current_page")), "Next chapter");
   EXPECT_EQ(result("open_url", R"({"url":"https://public.example/deeper"})"),
             "error: URL was not returned by an inspected page");
   result("get_page_links");
@@ -175,6 +183,9 @@ TEST_F(AIAgentToolboxTest, SiteJavaScriptWaitsForTheUsersWord) {
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->site, "news.example");
   EXPECT_EQ(asked->code, "alert(1)");
+  // The card names where the script would run: the site key with its subdomains.
+  EXPECT_EQ(asked->siteKey, "news.example");
+  EXPECT_TRUE(asked->coversSubdomains);
   EXPECT_FALSE(outcome);
   EXPECT_FALSE(preferences["news.example"].postLoadJavaScript);
   answer(false);
@@ -197,6 +208,19 @@ TEST_F(AIAgentToolboxTest, SiteJavaScriptWaitsForTheUsersWord) {
   answer(true);
   EXPECT_FALSE(outcome);
   EXPECT_EQ(preferences["news.example"].postLoadJavaScript, "alert(1)");
+
+  // A page on a subdomain files the script under its site; an address stands for itself alone.
+  for (const auto& [page, key, subdomains] : {std::tuple{"https://www.bank.example.co.uk/a", "example.co.uk", true},
+                                              std::tuple{"http://10.0.0.7:8080/admin", "10.0.0.7", false}}) {
+    make(page);
+    asked.reset();
+    toolbox->setSiteScriptConfirmation(
+        [&](const TalvoAgentSiteScriptRequest& request, std::function<void(bool)>) { asked = request; });
+    toolbox->execute({"4", "set_domain_javascript", R"J({"code":"x()"})J"}, true, [](TalvoAIAgentToolOutcome) {});
+    ASSERT_TRUE(asked.has_value()) << page;
+    EXPECT_EQ(asked->siteKey, key);
+    EXPECT_EQ(asked->coversSubdomains, subdomains) << page;
+  }
 
   make("https://news.example/story", ostrel::TabPrivacy::privateBrowsing);
   EXPECT_EQ(result("set_domain_javascript", R"({"code":""})"), "error: private browsing cannot persist a domain rule");
@@ -257,7 +281,8 @@ TEST_F(AIAgentToolboxTest, VerifiedPatchBecomesThePreviewAndIsSavedForTheSite) {
   EXPECT_FALSE(document("inspect_page").contains("verified_patch"));
   ASSERT_TRUE(toolbox->latestRemixPreview());
   EXPECT_EQ(*toolbox->latestRemixPreview(),
-            (TalvoAIRemixPreview{"dark", TalvoAIRemixPolicy::contentHash("body{color:#eee}"), true, false}));
+            (TalvoAIRemixPreview{"dark", TalvoAIRemixPolicy::contentHash("body{color:#eee}"), true, false,
+                                 "body{color:#eee}"}));
   EXPECT_FALSE(toolbox->saveRemixAsUserScript("other"));
   ASSERT_TRUE(toolbox->saveRemixAsUserScript("dark"));
   ASSERT_EQ(installed.size(), 1u);

@@ -110,7 +110,13 @@ TEST_F(PageTest, ScriptsForAPageThatNeverLoadedStartNoWebProcessAndRunOnItsFirst
   const std::vector<std::pair<const char*, std::function<void()>>> pushes{
       {"user scripts", [&] { page->setUserScripts({}, {"document.title = 'scripted';"}, true); }},
       {"site preferences",
-       [&] { page->setSitePreferencesScript("document.title = 'scripted';", std::nullopt, std::nullopt, true); }},
+       [&] {
+         nembra::WebSitePreferences site;
+         site.postLoadJavaScript = "document.title = 'scripted';";
+         page->setSitePreferencesScript(
+             nembra::WebSitePreferencesScript::source({{"127.0.0.1", site}}, 100, std::nullopt, std::nullopt, 700),
+             std::nullopt, std::nullopt, true);
+       }},
   };
   server.handle("/plain", LoopbackResponse::html("<title>plain</title><p>text</p>"));
   for (const auto& [what, push] : pushes) {

@@ -45,6 +45,7 @@ struct TalvoAIRemixPreview {
   std::string contentHash;
   bool persistsForRefresh = false; // a replay script re-applies it after a reload
   bool isSaved = false;
+  std::string css; // what Save keeps
 
   bool operator==(const TalvoAIRemixPreview&) const = default;
 };

@@ -30,21 +30,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-// An optional sign and decimal digits.
-std::optional<long long> signedInteger(std::string_view part) {
-  if (part.empty()) return std::nullopt;
-  std::size_t start = (part.front() == '+' || part.front() == '-') ? 1 : 0;
-  if (start == part.size()) return std::nullopt;
-  for (std::size_t index = start; index < part.size(); ++index)
-    if (part[index] < '0' || part[index] > '9') return std::nullopt;
-  long long value = 0;
-  const auto digits = part.substr(start);
-  // Values are not range-checked: a huge number only has to stay a number.
-  if (digits.size() > 15) return part.front() == '-' ? -1 : 1'000'000'000'000'000LL;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return part.front() == '-' ? -value : value;
-}
-
 // One part of an IPv4 address as the web reads it: decimal, 0x hexadecimal or 0 octal.
 std::optional<std::uint64_t> ipv4Number(std::string_view part) {
   if (part.empty()) return std::nullopt;
@@ -106,6 +91,28 @@ bool isLocalIPv6(const std::array<std::uint8_t, 16>& bytes) {
   return false;
 }
 
+// The host as an address: IPv6 in brackets or not, IPv4 in any form the web reads.
+runtime::GObjectRef<GInetAddress> addressOf(std::string_view hostText) {
+  const auto host = withoutBrackets(hostText);
+  if (host.empty()) return {};
+  if (host.find(':') != std::string_view::npos) {
+    const std::string text(host);
+    return runtime::GObjectRef<GInetAddress>::adopt(g_inet_address_new_from_string(text.c_str()));
+  }
+  const auto ipv4 = parseIPv4(host);
+  if (!ipv4) return {};
+  const guint8 bytes[4] = {static_cast<guint8>(*ipv4 >> 24), static_cast<guint8>(*ipv4 >> 16),
+                           static_cast<guint8>(*ipv4 >> 8), static_cast<guint8>(*ipv4)};
+  return runtime::GObjectRef<GInetAddress>::adopt(g_inet_address_new_from_bytes(bytes, G_SOCKET_FAMILY_IPV4));
+}
+
+std::uint16_t portOf(const foundation::URL& url) {
+  if (const auto port = url.port(); port && *port > 0 && *port <= 65535) return static_cast<std::uint16_t>(*port);
+  return url.lowercasedScheme() == "https" ? 443 : 80;
+}
+
+} // namespace
+
 bool isLocalInetAddress(GInetAddress* address) {
   const auto size = g_inet_address_get_native_size(address);
   const auto* bytes = g_inet_address_to_bytes(address);
@@ -121,35 +128,17 @@ bool isLocalInetAddress(GInetAddress* address) {
   return true;
 }
 
-} // namespace
-
 bool isLocalNetworkHostText(std::string_view hostText) {
-  const std::string host = foundation::asciiLowercased(withoutBrackets(hostText));
+  std::string host = foundation::asciiLowercased(withoutBrackets(hostText));
+  while (!host.empty() && host.back() == '.') host.pop_back();
   if (host.empty()) return false;
-  if (host == "localhost" || host.ends_with(".local") || host == "::1") return true;
-  if (host.starts_with("fc") || host.starts_with("fd") || host.starts_with("fe80:")) return true;
-  std::vector<long long> numbers;
-  for (const auto part : split(host, '.')) {
-    if (part.empty()) continue;
-    if (auto number = signedInteger(part)) numbers.push_back(*number);
-  }
-  if (numbers.size() != 4) return false;
-  const auto a = numbers[0], b = numbers[1];
-  return a == 0 || a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) ||
-         (a == 192 && b == 168);
+  return host == "localhost" || host.ends_with(".localhost") || host.ends_with(".local");
 }
 
 std::optional<bool> isLocalAddress(std::string_view hostText) {
-  const auto host = withoutBrackets(hostText);
-  if (host.empty()) return std::nullopt;
-  if (host.find(':') != std::string_view::npos) {
-    const std::string text(host);
-    const auto address = runtime::GObjectRef<GInetAddress>::adopt(g_inet_address_new_from_string(text.c_str()));
-    if (!address) return std::nullopt;
-    return isLocalInetAddress(address.get());
-  }
-  if (auto ipv4 = parseIPv4(host)) return isLocalIPv4(*ipv4);
-  return std::nullopt;
+  const auto address = addressOf(hostText);
+  if (!address) return std::nullopt;
+  return isLocalInetAddress(address.get());
 }
 
 bool isLocalNetworkHost(const std::optional<std::string>& host) {
@@ -158,28 +147,73 @@ bool isLocalNetworkHost(const std::optional<std::string>& host) {
 }
 
 void resolvesToLocalNetwork(const std::string& host, GCancellable* cancellable,
-                            std::function<void(std::optional<bool>)> completion) {
-  using Completion = std::function<void(std::optional<bool>)>;
+                            std::function<void(std::optional<bool>)> completion, LocalAddressRule rule,
+                            std::uint16_t port) {
+  struct Lookup {
+    std::function<void(std::optional<bool>)> completion;
+    LocalAddressRule rule;
+    std::uint16_t port;
+  };
   // The default resolver comes with a reference of ours; the lookup keeps its own.
   const auto resolver = runtime::GObjectRef<GResolver>::adopt(g_resolver_get_default());
   g_resolver_lookup_by_name_async(
       resolver.get(), host.c_str(), cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Completion> done(static_cast<Completion*>(data));
+        std::unique_ptr<Lookup> lookup(static_cast<Lookup*>(data));
         runtime::GLibError error;
         GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, error.out());
         if (error) {
-          if (!error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) (*done)(std::nullopt);
+          if (!error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) lookup->completion(std::nullopt);
           return;
         }
         const bool answered = addresses != nullptr;
         bool local = false;
-        for (GList* item = addresses; item; item = item->next)
-          local = local || isLocalInetAddress(G_INET_ADDRESS(item->data));
+        for (GList* item = addresses; item; item = item->next) {
+          auto* address = G_INET_ADDRESS(item->data);
+          local = local || isLocalInetAddress(address) || (lookup->rule && lookup->rule(address, lookup->port));
+        }
         g_resolver_free_addresses(addresses);
-        (*done)(answered ? std::optional<bool>(local) : std::nullopt);
+        lookup->completion(answered ? std::optional<bool>(local) : std::nullopt);
       },
-      new Completion(std::move(completion)));
+      new Lookup{std::move(completion), std::move(rule), port});
+}
+
+// ---- the guard ---------------------------------------------------------------
+
+NetworkGuard::NetworkGuard(const foundation::URL& start, LocalAddressRule localRule) : rule(std::move(localRule)) {
+  localStart = isLocal(start);
+}
+
+std::optional<bool> NetworkGuard::isLocalLiteral(const foundation::URL& url) const {
+  const auto host = url.lowercasedHost();
+  if (!host || host->empty()) return std::nullopt;
+  if (isLocalNetworkHostText(*host)) return true;
+  const auto address = addressOf(*host);
+  if (!address) return std::nullopt;
+  if (!rule) return isLocalInetAddress(address.get());
+  return rule(address.get(), portOf(url));
+}
+
+bool NetworkGuard::isLocal(const foundation::URL& url) const { return isLocalLiteral(url).value_or(false); }
+
+std::optional<NetworkGuard::Verdict> NetworkGuard::immediateVerdict(const foundation::URL& target) const {
+  if (localStart) return Verdict::allowed;
+  const auto host = target.lowercasedHost();
+  if (!host || host->empty()) return Verdict::unknown;
+  if (auto local = isLocalLiteral(target)) return *local ? Verdict::local : Verdict::allowed;
+  return std::nullopt;
+}
+
+void NetworkGuard::judge(const foundation::URL& target, GCancellable* cancellable,
+                         std::function<void(Verdict)> completion) const {
+  if (auto verdict = immediateVerdict(target)) return completion(*verdict);
+  // A name: its addresses decide. The standard rule is always applied too.
+  resolvesToLocalNetwork(
+      *target.lowercasedHost(), cancellable,
+      [completion = std::move(completion)](std::optional<bool> local) {
+        completion(!local ? Verdict::unknown : *local ? Verdict::local : Verdict::allowed);
+      },
+      rule, portOf(target));
 }
 
 } // namespace talvoagent

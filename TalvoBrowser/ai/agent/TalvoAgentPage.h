@@ -16,6 +16,21 @@
 #include "userscripts/UserScriptRecord.h"
 #include "userscripts/UserScriptState.h"
 
+// What the agent's hidden page refused since it was last asked to load.
+enum class TalvoAgentPageRefusal {
+  none,
+  localNetwork,   // an address inside the local network, reached from a public start
+  unknownAddress, // a name that did not resolve, so where it leads cannot be known
+  download,
+  tooManyNavigations,
+};
+
+// An address the hidden page went to, or was refused.
+struct TalvoAgentVisit {
+  foundation::URL url;
+  bool refused = false;
+};
+
 class TalvoAgentPage {
 public:
   using PatchCompletion = std::function<void(nembra::WebAIRemixPatchResult)>;
@@ -31,6 +46,7 @@ public:
   virtual std::string title() const = 0;
   virtual int documentRevision() const = 0;
   virtual void prepareForDestruction() = 0;
+  virtual TalvoAgentPageRefusal refusal() const { return TalvoAgentPageRefusal::none; }
 
   virtual void visibleText(int maximumLength, std::function<void(std::string)> completion) = 0;
   virtual void aiPageSnapshot(int maximumTextLength, int maximumLinkCount, int maximumHTMLLength,
@@ -49,8 +65,6 @@ public:
 
 // What the agent asks of the window's workspace.
 struct TalvoAgentWorkspace {
-  // A page with the window's settings that belongs to no tab.
-  std::function<std::unique_ptr<TalvoAgentPage>(const foundation::URL&, ostrel::TabPrivacy)> makeDetachedPage;
   std::function<nembra::WebSitePreferences(const foundation::URL&)> sitePreferences;
   std::function<void(const nembra::WebSitePreferences&, const foundation::URL&)> setSitePreferences;
   std::function<void(const UserScriptRecord&, const std::optional<UserScriptScope>&, bool reload)> installUserScript;

@@ -6,7 +6,10 @@ const nembra::WebAIRemixPatchResult pageGone{false, "PAGE_GONE", 0, false};
 
 } // namespace
 
-TalvoAgentWebPage::TalvoAgentWebPage(std::shared_ptr<nembra::WebPageModel> page) : owned(std::move(page)) {
+TalvoAgentWebPage::TalvoAgentWebPage(std::shared_ptr<nembra::WebPageModel> page) { own(std::move(page)); }
+
+void TalvoAgentWebPage::own(std::shared_ptr<nembra::WebPageModel> page) {
+  owned = std::move(page);
   resolve = [raw = owned.get()] { return raw; };
 }
 

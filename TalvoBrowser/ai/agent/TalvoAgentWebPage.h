@@ -8,7 +8,7 @@
 #include "ai/agent/TalvoAgentPage.h"
 #include "nembra/WebPageModel.h"
 
-class TalvoAgentWebPage final : public TalvoAgentPage {
+class TalvoAgentWebPage : public TalvoAgentPage {
 public:
   // resolve gives the page while it lives, else null.
   explicit TalvoAgentWebPage(std::function<nembra::WebPageModel*()> resolve) : resolve(std::move(resolve)) {}
@@ -37,9 +37,12 @@ public:
   void removeAIRemixRefreshReplay(const std::string& id) override;
   void clearAIRemixRefreshReplays() override;
 
-private:
+protected:
+  TalvoAgentWebPage() = default;
+  void own(std::shared_ptr<nembra::WebPageModel> page);
   nembra::WebPageModel* page() const { return resolve ? resolve() : nullptr; }
 
+private:
   std::shared_ptr<nembra::WebPageModel> owned;
   std::function<nembra::WebPageModel*()> resolve;
 };

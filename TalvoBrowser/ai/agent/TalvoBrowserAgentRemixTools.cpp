@@ -172,7 +172,7 @@ void TalvoBrowserAgentToolbox::verifyPendingPatch(TalvoAgentPage& page, const st
                                  {"content_matches", result.contentMatches}});
         }
         const auto hash = TalvoAIRemixPolicy::contentHash(css);
-        latestPreview = TalvoAIRemixPreview{patchID, hash, pendingRemixScripts.contains(patchID), false};
+        latestPreview = TalvoAIRemixPreview{patchID, hash, pendingRemixScripts.contains(patchID), false, css};
         latestPendingPatchID.reset();
         completion(Json{{"ok", true},
                         {"code", "OK"},
@@ -187,6 +187,18 @@ void TalvoBrowserAgentToolbox::verifyPendingPatch(TalvoAgentPage& page, const st
 
 void TalvoBrowserAgentToolbox::injectCSS(const std::string& patchID, const std::string& css,
                                          const std::string& contextHash, bool allowed, Completion completion) {
+  // Text of another site may have chosen this style: the user sees it first.
+  if (allowed && !readSite.empty() && remixContext(contextHash) && TalvoAIRemixPolicy::validate(patchID, css).ok) {
+    return askFirst(
+        {TalvoAgentActionRequest::Kind::style, css, readSite},
+        [this, patchID, css, contextHash, completion] { applyCSS(patchID, css, contextHash, true, completion); },
+        completion);
+  }
+  applyCSS(patchID, css, contextHash, allowed, completion);
+}
+
+void TalvoBrowserAgentToolbox::applyCSS(const std::string& patchID, const std::string& css,
+                                        const std::string& contextHash, bool allowed, Completion completion) {
   if (!allowed)
     return completion({mutationFailure("MUTATION_NOT_AUTHORIZED", "the user did not request a page transformation",
                                        patchID, 0), {}, {}});

@@ -9,6 +9,7 @@
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "runtime/GLibOwnership.h"
+#include "runtime/MainLoop.h"
 
 namespace {
 
@@ -118,8 +119,19 @@ bool TalvoBrowserAgentSession::run(const std::string& request, const TalvoAIProv
   current.budget = current.remixMode ? remixBudget : standardBudget;
   running = true;
   ++runGeneration;
+  const auto generation = runGeneration;
+  toolbox->startRun();
+  toolbox->setVisitHandler(lifetime.guard([this, generation](const TalvoAgentVisit& visit) {
+    if (isCurrent(generation)) progress("\n\n" + visitLine(visit));
+  }));
   callModel();
   return true;
+}
+
+std::string TalvoBrowserAgentSession::visitLine(const TalvoAgentVisit& visit) {
+  const auto host = visit.url.lowercasedHost().value_or("");
+  return AppLanguage::localized(visit.refused ? "ai.agent.visitRefused {} {}" : "ai.agent.visit {} {}", host,
+                                visit.url.string());
 }
 
 void TalvoBrowserAgentSession::cancel() {
@@ -128,6 +140,8 @@ void TalvoBrowserAgentSession::cancel() {
   ++runGeneration;
   transfer.reset();
   toolbox->cancelRunning();
+  toolbox->setVisitHandler(nullptr);
+  toolbox->endRun();
   // Providers refuse a conversation whose tool calls have no results: the
   // calls the stop left unanswered get one, so the next run can go on.
   const auto asked = std::find_if(history_.rbegin(), history_.rend(), [](const TalvoAIAgentMessage& message) {
@@ -161,6 +175,12 @@ void TalvoBrowserAgentSession::progress(const std::string& text) {
 void TalvoBrowserAgentSession::end(std::optional<TalvoAIStreamError> error) {
   running = false;
   ++runGeneration;
+  toolbox->setVisitHandler(nullptr);
+  // The hidden page goes with the run, so nothing it does later acts on its own;
+  // not from inside a completion the page itself may be running.
+  runtime::postWhenIdle(lifetime.guard([this] {
+    if (!running) toolbox->endRun();
+  }));
   auto finish = std::move(current.onFinish);
   current.onFinish = nullptr;
   current.onProgress = nullptr;

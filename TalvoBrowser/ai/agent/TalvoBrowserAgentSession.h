@@ -58,6 +58,8 @@ public:
 
   const std::vector<TalvoAIAgentMessage>& history() const { return history_; }
   static bool isPageTransformationRequest(std::string_view request);
+  // The progress line of an address the hidden page went to or was refused: its host, then the whole address.
+  static std::string visitLine(const TalvoAgentVisit& visit);
 
   // The remix card; false or none when the toolbox is not the browser's.
   std::optional<TalvoAIRemixPreview> remixPreview() const;

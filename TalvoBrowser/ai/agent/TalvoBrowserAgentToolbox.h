@@ -15,8 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Sorvane/EphemeralWebsiteDataSession.h"
 #include "ai/TalvoAIModels.h"
 #include "ai/agent/TalvoAIAgentTypes.h"
+#include "ai/agent/TalvoAgentNetworkGuard.h"
 #include "ai/agent/TalvoAgentPage.h"
 #include "runtime/GLibOwnership.h"
 #include "runtime/LifetimeToken.h"
@@ -28,14 +30,35 @@ typedef struct _GCancellable GCancellable;
 struct TalvoAgentSiteScriptRequest {
   std::string site; // the host of the user's page
   std::string code; // the whole script; empty clears the saved one
+  // Where the script runs: the site key's pages, with its subdomains unless the key is an address; every port.
+  std::string siteKey;
+  bool coversSubdomains = true;
+  // Another site whose page the agent read in this run; empty when none.
+  std::string readSite;
   bool operator==(const TalvoAgentSiteScriptRequest&) const = default;
 };
+
+// An action the agent asks the user about because, in this run, it read a
+// page of another site whose text may be steering it.
+struct TalvoAgentActionRequest {
+  enum class Kind { style, address };
+  Kind kind = Kind::style;
+  std::string detail;   // the CSS, or the whole address
+  std::string readSite; // the other site it read
+  bool operator==(const TalvoAgentActionRequest&) const = default;
+};
+
+using TalvoAgentVisitHandler = std::function<void(const TalvoAgentVisit&)>;
 
 struct TalvoBrowserAgentToolboxInputs {
   TalvoAIPageContext context;
   ostrel::TabPrivacy privacy = ostrel::TabPrivacy::standard;
   TalvoAgentWorkspace workspace;
   std::shared_ptr<TalvoAgentPage> sourcePage;
+  // Makes the hidden page open_url loads in; empty: a TalvoAgentHiddenPage.
+  std::function<std::unique_ptr<TalvoAgentPage>(talvoagent::NetworkGuard, TalvoAgentVisitHandler)> makeHiddenPage = {};
+  // Which addresses are the local network; empty: the standard rule.
+  talvoagent::LocalAddressRule localAddresses = {};
   // Empty: speech is not available.
   std::function<void(const std::string& text, const std::optional<std::string>& title)> speak = {};
   std::chrono::milliseconds loadTimeout = std::chrono::seconds(20);
@@ -50,11 +73,18 @@ public:
   // The completion runs once (possibly before this returns) unless cancelRunning() comes first.
   virtual void execute(const TalvoAIAgentToolCall& call, bool allowsPageTransformation, Completion completion) = 0;
   virtual void cancelRunning() = 0;
+  // Who hears of every address the hidden page goes to or is refused; empty: nobody.
+  virtual void setVisitHandler(TalvoAgentVisitHandler) {}
+  // A run begins: what earlier runs read no longer counts against it.
+  virtual void startRun() {}
+  // The run ended: what it opened and gathered goes.
+  virtual void endRun() {}
 };
 
 class TalvoBrowserAgentToolbox final : public TalvoAIAgentToolExecuting {
 public:
   using SiteScriptConfirmation = std::function<void(const TalvoAgentSiteScriptRequest&, std::function<void(bool)>)>;
+  using ActionConfirmation = std::function<void(const TalvoAgentActionRequest&, std::function<void(bool)>)>;
 
   static constexpr std::size_t maximumLinks = 50;
   static constexpr std::size_t pageTextCharacters = 8000;
@@ -72,9 +102,16 @@ public:
   void execute(const TalvoAIAgentToolCall& call, bool allowsPageTransformation, Completion completion) override;
   // Ends the tool that runs: its completion never comes; a page still loading goes.
   void cancelRunning() override;
+  void setVisitHandler(TalvoAgentVisitHandler handler) override { onVisit = std::move(handler); }
   void discardBackgroundPage();
   // Who confirms a site script change; none declines every change.
   void setSiteScriptConfirmation(SiteScriptConfirmation confirmation) { confirmSiteScript = std::move(confirmation); }
+  // Who confirms a change after the agent read another site's page; none declines every one.
+  void setActionConfirmation(ActionConfirmation confirmation) { confirmAction = std::move(confirmation); }
+  void startRun() override;
+  void endRun() override;
+  // The other site whose page this run read; empty when none.
+  const std::string& otherSiteRead() const { return readSite; }
 
   // The AI centre's remix card.
   bool saveRemixAsUserScript(const std::string& patchID);
@@ -94,6 +131,8 @@ public:
   // Result documents: sorted keys, no white space.
   static std::string document(const nlohmann::json& object);
   static std::string errorDocument(std::string_view code, std::string_view message);
+  // Page content for the model, delimited and labelled with where it came from and which tool read it.
+  static std::string untrustedPageData(std::string_view origin, std::string_view tool, std::string_view content);
   // Bearer tokens, three-part tokens, assigned secrets, e-mail addresses and phone numbers masked.
   static std::string redactSecrets(std::string_view text);
 
@@ -106,6 +145,9 @@ private:
 
   bool isCurrent(std::uint64_t generation) const { return generation == runGeneration; }
   void openURL(const std::string& text, Completion completion);
+  void openAllowedURL(const foundation::URL& url, Completion completion);
+  void noteRead(const std::optional<foundation::URL>& url);
+  void askFirst(TalvoAgentActionRequest request, std::function<void()> proceed, Completion completion);
   void startLoad(const foundation::URL& url, Completion completion);
   void pollLoad(const foundation::URL& requested, std::chrono::steady_clock::time_point deadline, Completion completion);
   void finishLoad(const foundation::URL& requested, Completion completion);
@@ -122,15 +164,28 @@ private:
                           std::function<void(std::optional<nlohmann::json>)> completion);
   void injectCSS(const std::string& patchID, const std::string& css, const std::string& contextHash, bool allowed,
                  Completion completion);
+  void applyCSS(const std::string& patchID, const std::string& css, const std::string& contextHash, bool allowed,
+                Completion completion);
   void removePatch(const std::string& patchID, const std::string& contextHash, bool allowed, Completion completion);
   void clearAllPatches(const std::string& contextHash, bool allowed, Completion completion);
   std::optional<RemixContext> remixContext(const std::string& contextHash) const;
   static std::string mutationFailure(std::string_view code, std::string_view message, std::string_view patchID,
                                      int styleCount);
 
+  talvoagent::NetworkGuard guard() const {
+    return talvoagent::NetworkGuard(inputs.context.url(), inputs.localAddresses);
+  }
+  void reportVisit(const TalvoAgentVisit& visit) const;
+  std::string backgroundOrigin() const;
+
   TalvoBrowserAgentToolboxInputs inputs;
   SiteScriptConfirmation confirmSiteScript;
+  ActionConfirmation confirmAction;
+  TalvoAgentVisitHandler onVisit;
+  std::string readSite;
   std::unique_ptr<TalvoAgentPage> backgroundPage;
+  // The website data the run's hidden pages share; made at the run's first open_url.
+  std::shared_ptr<sorvane::EphemeralWebsiteDataSession> runData;
   std::set<std::string> observedKeys;
   std::string remixSessionID;
   std::optional<std::string> latestContextHash;

@@ -9,8 +9,10 @@
 void TalvoAICenterModel::setAgentSession(std::shared_ptr<TalvoBrowserAgentSession> session) {
   if (session == inputs.agentSession) return;
   if (responding && inputs.agentSession) stopResponse();
-  if (auto* toolbox = inputs.agentSession ? inputs.agentSession->browserToolbox() : nullptr)
+  if (auto* toolbox = inputs.agentSession ? inputs.agentSession->browserToolbox() : nullptr) {
     toolbox->setSiteScriptConfirmation(nullptr);
+    toolbox->setActionConfirmation(nullptr);
+  }
   inputs.agentSession = std::move(session);
   connectSiteScriptConfirmation();
 }
@@ -26,11 +28,27 @@ void TalvoAICenterModel::connectSiteScriptConfirmation() {
         siteScriptAnswer = std::move(answer);
         agentStateChanged.emit();
       }));
+  toolbox->setActionConfirmation(
+      lifetime.guard([this](const TalvoAgentActionRequest& request, std::function<void(bool)> answer) {
+        if (auto older = std::exchange(actionAnswer, nullptr)) older(false);
+        pendingAction = request;
+        actionAnswer = std::move(answer);
+        agentStateChanged.emit();
+      }));
 }
 
 void TalvoAICenterModel::dropSiteScriptRequest() {
   pendingSiteScript.reset();
+  pendingAction.reset();
   if (auto answer = std::exchange(siteScriptAnswer, nullptr)) answer(false);
+  if (auto answer = std::exchange(actionAnswer, nullptr)) answer(false);
+}
+
+void TalvoAICenterModel::answerAction(bool allowed) {
+  auto answer = std::exchange(actionAnswer, nullptr);
+  pendingAction.reset();
+  agentStateChanged.emit();
+  if (answer) answer(allowed);
 }
 
 void TalvoAICenterModel::answerSiteScript(bool allowed) {
@@ -42,7 +60,7 @@ void TalvoAICenterModel::answerSiteScript(bool allowed) {
 
 void TalvoAICenterModel::stopAgent() {
   if (inputs.agentSession) inputs.agentSession->cancel();
-  const bool wasAsking = pendingSiteScript.has_value();
+  const bool wasAsking = pendingSiteScript.has_value() || pendingAction.has_value();
   dropSiteScriptRequest();
   if (wasAsking && lifetime.isAlive()) agentStateChanged.emit();
 }

@@ -99,7 +99,10 @@ public:
   // A site script change the agent asked for, waiting for Allow or Decline.
   const std::optional<TalvoAgentSiteScriptRequest>& siteScriptRequest() const { return pendingSiteScript; }
   void answerSiteScript(bool allowed);
-  // The remix card and the site script card came, changed or went.
+  // A change the agent asked for after it read another site's page, waiting for Allow or Decline.
+  const std::optional<TalvoAgentActionRequest>& actionRequest() const { return pendingAction; }
+  void answerAction(bool allowed);
+  // The remix card, the site script card or the action card came, changed or went.
   sigc::signal<void()> agentStateChanged;
 
   // Tab, prompt, error line, responding, search.
@@ -141,11 +144,13 @@ private:
   bool clearingRemix = false;
   std::optional<TalvoAgentSiteScriptRequest> pendingSiteScript;
   std::function<void(bool)> siteScriptAnswer;
+  std::optional<TalvoAgentActionRequest> pendingAction;
+  std::function<void(bool)> actionAnswer;
   void beginAgentRun(std::string text, TalvoAIProvider provider, std::string key, std::uint64_t token);
   void agentFinished(std::uint64_t token, const foundation::UUID& placeholderID, const TalvoAIProvider& provider,
                      const std::optional<TalvoAIStreamError>& failure);
   void connectSiteScriptConfirmation();
-  // Ends a running agent run and declines a waiting site script change.
+  // Ends a running agent run and declines a waiting site script change or action.
   void stopAgent();
   void dropSiteScriptRequest();
   bool didRunInitial = false;

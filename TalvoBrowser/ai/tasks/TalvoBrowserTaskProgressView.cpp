@@ -1,5 +1,6 @@
 #include "ai/tasks/TalvoBrowserTaskProgressView.h"
 
+#include "ai/TalvoAIText.h"
 #include "app/icons/SystemSymbol.h"
 #include "app/style/Accessibility.h"
 #include "app/style/KeyShortcuts.h"
@@ -95,11 +96,12 @@ void TalvoBrowserTaskProgressView::update(const TalvoBrowserTaskProgress& progre
       stepsBox.append(*label);
       stepLabels.push_back(std::move(label));
     }
-    if (stepLabels[index]->get_text().raw() != shown.steps[index]) stepLabels[index]->set_text(shown.steps[index]);
+    if (const auto step = boundedForDisplay(shown.steps[index]); stepLabels[index]->get_text().raw() != step)
+      stepLabels[index]->set_text(step);
   }
 
   detail.set_visible(shown.detail.has_value());
-  detail.set_text(shown.detail.value_or(""));
+  detail.set_text(boundedForDisplay(shown.detail.value_or("")));
   if (shown.status == Status::failed)
     detail.add_css_class("failed");
   else

@@ -11,6 +11,23 @@ namespace {
 constexpr int cardPadding = 14;
 constexpr int cardSpacing = 10;
 constexpr int scriptHeight = 160;
+constexpr int cssHeight = 96;
+
+// Code shown read-only, in full, in a scrolled box.
+void setUpCode(Gtk::ScrolledWindow& scroller, Gtk::TextView& code, const char* name, int height) {
+  code.set_name(name);
+  code.set_editable(false);
+  code.set_cursor_visible(false);
+  code.set_monospace(true);
+  code.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+  code.set_left_margin(8);
+  code.set_right_margin(8);
+  code.set_top_margin(8);
+  code.set_bottom_margin(8);
+  scroller.set_child(code);
+  scroller.set_min_content_height(height);
+  scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+}
 
 std::string agentCardCss(palvik::ColorScheme scheme) {
   auto color = [scheme](const PaletteColor& palette) { return palette.resolved(scheme).css(); };
@@ -70,6 +87,8 @@ TalvoAIRemixCard::TalvoAIRemixCard(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orient
   setUpLabel(summary, "ai-agent-summary");
   setUpLabel(note, "ai-agent-note");
   setUpLabel(status, "ai-agent-saved");
+  setUpLabel(cssTitle, "ai-agent-note");
+  setUpCode(cssScroller, css, "ai.remix.css", cssHeight);
   summary.set_selectable(true);
   save.set_name("ai.remix.save");
   undo.set_name("ai.remix.undo");
@@ -87,7 +106,8 @@ TalvoAIRemixCard::TalvoAIRemixCard(TalvoAICenterModel& m) : Gtk::Box(Gtk::Orient
   });
   clear.signal_clicked().connect([this] { model.clearRemix(); });
   openScripts.signal_clicked().connect([this] { model.openScriptManager(); });
-  for (auto* widget : std::initializer_list<Gtk::Widget*>{&title, &summary, &openScripts, &status, &note, &actions})
+  for (auto* widget : std::initializer_list<Gtk::Widget*>{&title, &summary, &cssTitle, &cssScroller, &openScripts,
+                                                          &status, &note, &actions})
     content.append(*widget);
   refresh();
 }
@@ -103,11 +123,15 @@ void TalvoAIRemixCard::refresh() {
   openScripts.set_label(AppLanguage::localized("ai.remix.openScripts"));
   status.set_text(AppLanguage::localized("ai.remix.savedStatus"));
   note.set_text(AppLanguage::localized(preview->persistsForRefresh ? "ai.remix.refreshReplay" : "ai.remix.privateOnly"));
+  cssTitle.set_text(AppLanguage::localized("ai.remix.cssTitle"));
+  if (css.get_buffer()->get_text().raw() != preview->css) css.get_buffer()->set_text(preview->css);
   save.set_label(AppLanguage::localized("ai.remix.save"));
   undo.set_label(AppLanguage::localized("ai.remix.undo"));
   clear.set_label(AppLanguage::localized("ai.remix.clear"));
   openScripts.set_visible(saved);
   status.set_visible(saved);
+  cssTitle.set_visible(!saved);
+  cssScroller.set_visible(!saved);
   note.set_visible(!saved);
   actions.set_visible(!saved);
   save.set_sensitive(preview->persistsForRefresh);
@@ -121,17 +145,11 @@ TalvoAISiteScriptCard::TalvoAISiteScriptCard(TalvoAICenterModel& m) : Gtk::Box(G
   auto& content = padded(*this);
   setUpLabel(title, "ai-agent-title");
   setUpLabel(message, "ai-agent-summary");
-  script.set_name("ai.agent.siteScript.code");
-  script.set_editable(false);
-  script.set_monospace(true);
-  script.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-  script.set_left_margin(8);
-  script.set_right_margin(8);
-  script.set_top_margin(8);
-  script.set_bottom_margin(8);
-  scriptScroller.set_child(script);
-  scriptScroller.set_min_content_height(scriptHeight);
-  scriptScroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  setUpLabel(scope, "ai-agent-note");
+  scope.set_name("ai.agent.siteScript.scope");
+  setUpLabel(warning, "ai-agent-note");
+  warning.set_name("ai.agent.siteScript.warning");
+  setUpCode(scriptScroller, script, "ai.agent.siteScript.code", scriptHeight);
   allow.set_name("ai.agent.siteScript.allow");
   decline.set_name("ai.agent.siteScript.decline");
   allow.add_css_class("ai-agent-prominent");
@@ -139,7 +157,8 @@ TalvoAISiteScriptCard::TalvoAISiteScriptCard(TalvoAICenterModel& m) : Gtk::Box(G
   decline.signal_clicked().connect([this] { model.answerSiteScript(false); });
   buttons.append(decline);
   buttons.append(allow);
-  for (auto* widget : std::initializer_list<Gtk::Widget*>{&title, &message, &scriptScroller, &buttons})
+  for (auto* widget :
+       std::initializer_list<Gtk::Widget*>{&title, &message, &warning, &scope, &scriptScroller, &buttons})
     content.append(*widget);
   refresh();
 }
@@ -150,8 +169,44 @@ void TalvoAISiteScriptCard::refresh() {
   if (!request) return;
   title.set_text(AppLanguage::localized("ai.agent.siteScript.title"));
   message.set_text(AppLanguage::localized("ai.agent.siteScript.message {}", request->site));
-  script.get_buffer()->set_text(request->code.empty() ? AppLanguage::localized("ai.agent.siteScript.clearing")
-                                                      : request->code);
+  scope.set_text(AppLanguage::localized(request->coversSubdomains ? "ai.agent.siteScript.scope {}"
+                                                                  : "ai.agent.siteScript.scopeAddress {}",
+                                        request->siteKey));
+  warning.set_visible(!request->readSite.empty());
+  warning.set_text(AppLanguage::localized("ai.agent.readOtherSite {}", request->readSite));
+  const auto shown = request->code.empty() ? AppLanguage::localized("ai.agent.siteScript.clearing") : request->code;
+  if (script.get_buffer()->get_text().raw() != shown) script.get_buffer()->set_text(shown);
+  allow.set_label(AppLanguage::localized("ai.agent.siteScript.allow"));
+  decline.set_label(AppLanguage::localized("ai.agent.siteScript.decline"));
+}
+
+TalvoAIAgentActionCard::TalvoAIAgentActionCard(TalvoAICenterModel& m)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m) {
+  setUpCard(*this, "ai.agent.action.card");
+  auto& content = padded(*this);
+  setUpLabel(title, "ai-agent-title");
+  setUpLabel(message, "ai-agent-summary");
+  setUpCode(detailScroller, detail, "ai.agent.action.detail", cssHeight);
+  allow.set_name("ai.agent.action.allow");
+  decline.set_name("ai.agent.action.decline");
+  allow.add_css_class("ai-agent-prominent");
+  allow.signal_clicked().connect([this] { model.answerAction(true); });
+  decline.signal_clicked().connect([this] { model.answerAction(false); });
+  buttons.append(decline);
+  buttons.append(allow);
+  for (auto* widget : std::initializer_list<Gtk::Widget*>{&title, &message, &detailScroller, &buttons})
+    content.append(*widget);
+  refresh();
+}
+
+void TalvoAIAgentActionCard::refresh() {
+  const auto& request = model.actionRequest();
+  set_visible(request.has_value());
+  if (!request) return;
+  const bool style = request->kind == TalvoAgentActionRequest::Kind::style;
+  title.set_text(AppLanguage::localized(style ? "ai.agent.action.styleTitle" : "ai.agent.action.addressTitle"));
+  message.set_text(AppLanguage::localized("ai.agent.readOtherSite {}", request->readSite));
+  if (detail.get_buffer()->get_text().raw() != request->detail) detail.get_buffer()->set_text(request->detail);
   allow.set_label(AppLanguage::localized("ai.agent.siteScript.allow"));
   decline.set_label(AppLanguage::localized("ai.agent.siteScript.decline"));
 }

@@ -32,21 +32,45 @@ TalvoAIMessageBubble::TalvoAIMessageBubble(const TalvoAIMessage& message)
   content.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
   content.set_hexpand(true);
   content.set_justification(isUser ? Gtk::Justification::RIGHT : Gtk::Justification::LEFT);
-  content.get_buffer()->set_text(message.content);
   content.set_name("ai.message.text");
+  more.set_name("ai.message.showMore");
+  more.set_halign(isUser ? Gtk::Align::END : Gtk::Align::START);
+  more.add_css_class("flat");
+  more.set_visible(false);
+  more.signal_clicked().connect([this] { showMore(); });
   Gtk::Box::append(roleLabel);
   Gtk::Box::append(content);
+  Gtk::Box::append(more);
+  appendText(message.content);
   applyTexts();
 }
 
 void TalvoAIMessageBubble::appendText(const std::string& piece) {
-  auto buffer = content.get_buffer();
-  buffer->insert(buffer->end(), piece);
+  whole += piece;
+  showUpTo(shownLimit);
+}
+
+void TalvoAIMessageBubble::showMore() {
+  shownLimit += shownStep;
+  showUpTo(shownLimit);
+}
+
+void TalvoAIMessageBubble::showUpTo(std::size_t limit) {
+  std::size_t end = std::min(limit, whole.size());
+  // Never into the middle of a character.
+  while (end < whole.size() && end > shownBytes && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;
+  if (end > shownBytes) {
+    auto buffer = content.get_buffer();
+    buffer->insert(buffer->end(), whole.data() + shownBytes, whole.data() + end);
+    shownBytes = end;
+  }
+  more.set_visible(shownBytes < whole.size());
 }
 
 std::string TalvoAIMessageBubble::text() const { return content.get_buffer()->get_text().raw(); }
 
 void TalvoAIMessageBubble::applyTexts() {
+  more.set_label(AppLanguage::localized("ai.chat.showMore"));
   roleLabel.set_text(role == TalvoAIMessage::Role::user ? AppLanguage::localized("ai.you")
                                                          : AppLanguage::localized("AI"));
 }

@@ -11,20 +11,34 @@
 #include "app/panels/PanelLayer.h"
 
 // One message: who wrote it and its text, selectable. Text grows in place.
+// However long a message grows, the bubble shows a bounded part of it at a
+// time, the rest behind "Show more", so no answer can stall the window.
 class TalvoAIMessageBubble : public Gtk::Box {
 public:
+  // Bytes shown at first and added by each "Show more".
+  static constexpr std::size_t shownStep = 4000;
+
   explicit TalvoAIMessageBubble(const TalvoAIMessage& message);
 
   const foundation::UUID& messageID() const { return id; }
   void appendText(const std::string& piece);
+  // What the bubble shows now.
   std::string text() const;
+  const std::string& wholeText() const { return whole; }
+  void showMore();
   void applyTexts();
 
 private:
+  void showUpTo(std::size_t limit);
+
   foundation::UUID id;
   TalvoAIMessage::Role role;
   Gtk::Label roleLabel;
   Gtk::TextView content;
+  Gtk::Button more;
+  std::string whole;
+  std::size_t shownLimit = shownStep;
+  std::size_t shownBytes = 0;
 };
 
 // A centred panel over a dimmed backdrop; a press on the backdrop calls

@@ -34,7 +34,7 @@ constexpr QuickChip quickChips[] = {
 } // namespace
 
 TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m), remixCard_(m), siteScriptCard_(m) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model(m), remixCard_(m), siteScriptCard_(m), actionCard_(m) {
   set_name("ai.chat");
   installTalvoAIAgentCardStyle();
   set_vexpand(true);
@@ -135,8 +135,9 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   connections.add(model.agentStateChanged.connect([this] {
     remixCard_.refresh();
     siteScriptCard_.refresh();
+    actionCard_.refresh();
     // A card that comes or changes is brought into view; one that goes is not followed.
-    if (model.remixPreview() || model.siteScriptRequest()) scrollToEndOnNextLayout();
+    if (model.remixPreview() || model.siteScriptRequest() || model.actionRequest()) scrollToEndOnNextLayout();
   }));
   rebuildMessages();
   refreshChips();
@@ -174,6 +175,7 @@ void TalvoAIChatView::rebuildMessages() {
   for (auto& each : bubbles) messageList.append(*each);
   messageList.append(remixCard_);
   messageList.append(siteScriptCard_);
+  messageList.append(actionCard_);
   messageArea.set_visible_child(messages.empty() ? "empty" : "messages");
   scrollToEndOnNextLayout();
 }
@@ -233,5 +235,6 @@ void TalvoAIChatView::applyTexts() {
   for (auto& each : bubbles) each->applyTexts();
   remixCard_.refresh();
   siteScriptCard_.refresh();
+  actionCard_.refresh();
   refreshChips();
 }

@@ -27,6 +27,7 @@ public:
   TalvoAIMessageBubble* bubble(const foundation::UUID& id);
   TalvoAIRemixCard& remixCard() { return remixCard_; }
   TalvoAISiteScriptCard& siteScriptCard() { return siteScriptCard_; }
+  TalvoAIAgentActionCard& actionCard() { return actionCard_; }
 
 private:
   void rebuildMessages();
@@ -42,6 +43,7 @@ private:
   // After the last message.
   TalvoAIRemixCard remixCard_;
   TalvoAISiteScriptCard siteScriptCard_;
+  TalvoAIAgentActionCard actionCard_;
   Gtk::Label errorLine;
   Gtk::Box bottom{Gtk::Orientation::VERTICAL, 10};
   Gtk::Label addressChip;

@@ -1,13 +1,8 @@
-// Applies the per-site display preferences of the site the page belongs to,
-// over the global defaults. Called with {sites, defaults}.
+// Applies the display preferences of the page's own site over the global
+// defaults, from our script world. Called with {site, defaults}.
 (function (config) {
   if (window.top !== window) return;
-  const host = location.hostname.toLowerCase();
-  let site = null;
-  for (let name = host; name; name = name.includes('.') ? name.slice(name.indexOf('.') + 1) : '') {
-    if (config.sites[name]) { site = config.sites[name]; break; }
-  }
-  site = site || {};
+  const site = config.site || {};
   const pick = (key) => (site[key] !== undefined && site[key] !== null ? site[key] : config.defaults[key]);
   const families = {
     serif: 'serif', sansSerif: 'sans-serif', monospace: 'monospace',
@@ -44,10 +39,5 @@
     }
   };
   // Run again over a shown document (a changed weight), it only restyles.
-  const firstRun = !document.getElementById('__talvo-site-preferences');
   apply();
-  if (firstRun && typeof site.postLoadJavaScript === 'string' && site.postLoadJavaScript) {
-    const run = () => { try { new Function(site.postLoadJavaScript)(); } catch (error) { console.error(error); } };
-    if (document.readyState === 'complete') run(); else window.addEventListener('load', run, { once: true });
-  }
 })

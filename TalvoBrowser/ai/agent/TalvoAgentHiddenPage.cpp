@@ -1,0 +1,163 @@
+#include "ai/agent/TalvoAgentHiddenPage.h"
+
+#include <webkit/webkit.h>
+
+#include <algorithm>
+
+#include "nembra/UrlText.h"
+#include "nembra/WebPageModel.h"
+
+namespace {
+
+TalvoAgentHiddenPage* hiddenPage(gpointer data) { return static_cast<TalvoAgentHiddenPage*>(data); }
+
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  // Responses the page cannot show were already turned into downloads, which the session refuses.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const auto target = nembra::urlFromEngine(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return hiddenPage(data)->decideNavigation(decision, target);
+}
+
+// Only the main frame reports loads: its starts and redirects are the page's visits.
+void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED)
+    hiddenPage(data)->mainFrameWent(nembra::urlFromEngine(webkit_web_view_get_uri(view)));
+}
+
+void downloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+  hiddenPage(data)->downloadStarted(download);
+}
+
+// A download that got this far is stopped before it has anywhere to write.
+gboolean decideDestination(WebKitDownload* download, gchar*, gpointer) {
+  webkit_download_cancel(download);
+  return TRUE;
+}
+
+// Addresses that carry their document with them and reach no server.
+bool isSelfContained(const foundation::URL& url) {
+  const auto scheme = url.lowercasedScheme().value_or("");
+  return scheme == "about" || scheme == "data" || scheme == "blob";
+}
+
+} // namespace
+
+TalvoAgentHiddenPage::TalvoAgentHiddenPage(std::shared_ptr<sorvane::EphemeralWebsiteDataSession> runData,
+                                           talvoagent::NetworkGuard networkGuard, VisitHandler visits)
+    : data(std::move(runData)), guard(std::move(networkGuard)), onVisit(std::move(visits)),
+      lookups(runtime::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
+  // No user scripts, site preferences, sign-in answers or download handler of the person's.
+  auto model = std::make_shared<nembra::WebPageModel>(data->mode(), data->policy(), 100, false, false);
+  WebKitWebView* view = model->webView();
+  // The engine snapshots a page it navigates away from for the swipe back, which a
+  // view in no window cannot give: a page navigating itself would take the browser down.
+  webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(view), FALSE);
+  handlers.push_back(g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), this));
+  handlers.push_back(g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), this));
+  handlers.push_back(g_signal_connect(webkit_web_view_get_network_session(view), "download-started",
+                                      G_CALLBACK(::downloadStarted), this));
+  own(std::move(model));
+}
+
+TalvoAgentHiddenPage::~TalvoAgentHiddenPage() {
+  prepareForDestruction();
+  own(nullptr);
+}
+
+void TalvoAgentHiddenPage::prepareForDestruction() {
+  if (gone) return;
+  gone = true;
+  g_cancellable_cancel(lookups.get());
+  // A decision dropped without an answer would let its navigation go on.
+  for (auto& decision : std::exchange(pending, {})) webkit_policy_decision_ignore(decision.get());
+  if (auto* model = page()) {
+    WebKitWebView* view = model->webView();
+    g_signal_handlers_disconnect_by_data(view, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_network_session(view), this);
+    handlers.clear();
+    model->prepareForDestruction();
+  }
+  onVisit = nullptr;
+}
+
+void TalvoAgentHiddenPage::load(const foundation::URL& url) {
+  if (gone) return;
+  refused = TalvoAgentPageRefusal::none;
+  navigations = 0;
+  TalvoAgentWebPage::load(url);
+}
+
+bool TalvoAgentHiddenPage::isLoading() const { return !pending.empty() || TalvoAgentWebPage::isLoading(); }
+
+void TalvoAgentHiddenPage::refuse(TalvoAgentPageRefusal refusal, const std::optional<foundation::URL>& target) {
+  // The first refusal of a load is the one the agent hears of.
+  const bool first = refused == TalvoAgentPageRefusal::none;
+  if (first) refused = refusal;
+  if (first && target && onVisit) onVisit({*target, true});
+}
+
+bool TalvoAgentHiddenPage::decideNavigation(WebKitPolicyDecision* decision,
+                                            const std::optional<foundation::URL>& target) {
+  auto refuseNow = [&](TalvoAgentPageRefusal refusal) {
+    refuse(refusal, target);
+    webkit_policy_decision_ignore(decision);
+    return true;
+  };
+  if (gone || !target) return refuseNow(TalvoAgentPageRefusal::unknownAddress);
+  if (isSelfContained(*target)) return false;
+  if (!nembra::isWebURL(*target)) return refuseNow(TalvoAgentPageRefusal::unknownAddress);
+  // A page that keeps navigating itself is stopped, not followed.
+  if (navigations >= maximumNavigationsPerLoad) return refuseNow(TalvoAgentPageRefusal::tooManyNavigations);
+  if (const auto verdict = guard.immediateVerdict(*target)) {
+    if (*verdict == talvoagent::NetworkGuard::Verdict::allowed) return false;
+    return refuseNow(*verdict == talvoagent::NetworkGuard::Verdict::local ? TalvoAgentPageRefusal::localNetwork
+                                                                          : TalvoAgentPageRefusal::unknownAddress);
+  }
+  if (pending.size() >= maximumPendingDecisions) return refuseNow(TalvoAgentPageRefusal::tooManyNavigations);
+  // A name: the navigation waits until its addresses are known.
+  pending.push_back(runtime::GObjectRef<WebKitPolicyDecision>::retain(decision));
+  guard.judge(*target, lookups.get(), [this, decision, url = *target](talvoagent::NetworkGuard::Verdict verdict) {
+    settle(decision, url, verdict);
+  });
+  return true;
+}
+
+void TalvoAgentHiddenPage::settle(WebKitPolicyDecision* decision, const foundation::URL& target,
+                                  talvoagent::NetworkGuard::Verdict verdict) {
+  const auto found =
+      std::find_if(pending.begin(), pending.end(), [&](const auto& each) { return each.get() == decision; });
+  if (gone || found == pending.end()) return;
+  const auto kept = std::move(*found);
+  pending.erase(found);
+  if (verdict == talvoagent::NetworkGuard::Verdict::allowed) {
+    webkit_policy_decision_use(decision);
+    return;
+  }
+  refuse(verdict == talvoagent::NetworkGuard::Verdict::local ? TalvoAgentPageRefusal::localNetwork
+                                                             : TalvoAgentPageRefusal::unknownAddress,
+         target);
+  webkit_policy_decision_ignore(decision);
+}
+
+void TalvoAgentHiddenPage::mainFrameWent(const std::optional<foundation::URL>& url) {
+  if (gone) return;
+  ++navigations;
+  // The engine may report one start twice.
+  if (!url || url == lastVisit) return;
+  lastVisit = url;
+  if (onVisit) onVisit({*url, false});
+}
+
+void TalvoAgentHiddenPage::downloadStarted(WebKitDownload* download) {
+  // The session is this page's alone: every download on it is the agent's.
+  g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestination), nullptr);
+  webkit_download_cancel(download);
+  auto* request = webkit_download_get_request(download);
+  refuse(TalvoAgentPageRefusal::download,
+         request ? nembra::urlFromEngine(webkit_uri_request_get_uri(request)) : std::nullopt);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The page the browsing agent opens links in. It browses on website data of
+// its own (in memory, gone with the agent's run), so nothing the person's cookies,
+// storage or cache would grant reaches it; downloads are refused before a
+// byte is written; every navigation (the requested one, each redirect hop,
+// and any the page starts itself) passes the network guard first, and is
+// reported as a visit. Main thread only.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Sorvane/EphemeralWebsiteDataSession.h"
+#include "ai/agent/TalvoAgentNetworkGuard.h"
+#include "ai/agent/TalvoAgentWebPage.h"
+#include "runtime/GLibOwnership.h"
+
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitDownload WebKitDownload;
+
+class TalvoAgentHiddenPage final : public TalvoAgentWebPage {
+public:
+  using VisitHandler = std::function<void(const TalvoAgentVisit&)>;
+
+  // Addresses the main frame may go to in one load the agent asked for, its
+  // redirect hops and the page's own navigations included; later ones are refused.
+  static constexpr int maximumNavigationsPerLoad = 20;
+  // Navigations waiting for their name to resolve; more are refused.
+  static constexpr std::size_t maximumPendingDecisions = 8;
+
+  // Pages of one run may share its data; nothing else does.
+  TalvoAgentHiddenPage(std::shared_ptr<sorvane::EphemeralWebsiteDataSession> data, talvoagent::NetworkGuard guard,
+                       VisitHandler onVisit);
+  ~TalvoAgentHiddenPage() override;
+
+  void load(const foundation::URL& url) override;
+  void prepareForDestruction() override;
+  TalvoAgentPageRefusal refusal() const override { return refused; }
+  bool isLoading() const override;
+
+  // The engine's hooks.
+  bool decideNavigation(WebKitPolicyDecision* decision, const std::optional<foundation::URL>& target);
+  void downloadStarted(WebKitDownload* download);
+  void mainFrameWent(const std::optional<foundation::URL>& url);
+
+private:
+  void refuse(TalvoAgentPageRefusal refusal, const std::optional<foundation::URL>& target);
+  void settle(WebKitPolicyDecision* decision, const foundation::URL& target, talvoagent::NetworkGuard::Verdict verdict);
+
+  std::shared_ptr<sorvane::EphemeralWebsiteDataSession> data;
+  talvoagent::NetworkGuard guard;
+  VisitHandler onVisit;
+  TalvoAgentPageRefusal refused = TalvoAgentPageRefusal::none;
+  int navigations = 0;
+  std::optional<foundation::URL> lastVisit;
+  std::vector<runtime::GObjectRef<WebKitPolicyDecision>> pending;
+  runtime::GObjectRef<GCancellable> lookups;
+  std::vector<gulong> handlers;
+  bool gone = false;
+};
