@@ -15,10 +15,8 @@ BrowserPageAreaStage::BrowserPageAreaStage(Gtk::Widget& shownLayers) : layers(sh
 BrowserPageAreaStage::~BrowserPageAreaStage() { layers.unparent(); }
 
 void BrowserPageAreaStage::showSwipe(double offset, Neighbour neighbour) {
-  const bool moved = offset != offset_ || !neighbour_;
   offset_ = offset;
   neighbour_ = std::move(neighbour);
-  if (moved) queue_allocate();
   queue_draw();
 }
 
@@ -26,7 +24,6 @@ void BrowserPageAreaStage::rest() {
   if (!neighbour_ && offset_ == 0) return;
   offset_ = 0;
   neighbour_.reset();
-  queue_allocate();
   queue_draw();
 }
 
@@ -36,16 +33,20 @@ void BrowserPageAreaStage::measure_vfunc(Gtk::Orientation orientation, int for_s
 }
 
 void BrowserPageAreaStage::size_allocate_vfunc(int width, int height, int baseline) {
-  layers.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(offset_)), 0, width, height), baseline);
+  layers.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
 }
 
 void BrowserPageAreaStage::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   const int width = get_width(), height = get_height();
   if (neighbour_) drawNeighbour(snapshot, width, height);
   if (!neighbour_ && offset_ == 0 && drawnAtRest && width > 0 && height > 0)
-    drawKeepingPicture(snapshot, width, height);
-  else
-    snapshot_child(layers, snapshot);
+    return drawKeepingPicture(snapshot, width, height);
+  // Only the drawing moves: the pages keep their place and size, so the engine lays nothing out again.
+  snapshot->save();
+  const graphene_point_t shift = GRAPHENE_POINT_INIT(static_cast<float>(std::lround(offset_)), 0);
+  gtk_snapshot_translate(snapshot->gobj(), &shift);
+  snapshot_child(layers, snapshot);
+  snapshot->restore();
 }
 
 void BrowserPageAreaStage::drawNeighbour(const Glib::RefPtr<Gtk::Snapshot>& snapshot, int width, int height) {

@@ -1,9 +1,9 @@
 #pragma once
 // Where the page area's layers stand: at rest they fill it, and each frame
 // drawn at rest hands out a picture of them; while the address capsule is
-// swiped they move sideways and the neighbouring tab comes in beside them,
-// drawn from its last picture. The neighbour is only drawn: it takes no input
-// and is not read out.
+// swiped they are drawn moved sideways and the neighbouring tab comes in
+// beside them, drawn from its last picture. The neighbour is only drawn: it
+// takes no input and is not read out.
 #include <gtkmm.h>
 
 #include <functional>

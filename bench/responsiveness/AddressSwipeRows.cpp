@@ -21,7 +21,8 @@ namespace {
 constexpr int narrowWidth = 500;
 constexpr int rushedSwipeCount = 100;
 constexpr auto rushedSwipeInterval = std::chrono::milliseconds(10); // 100 in a second
-constexpr auto fingerStepInterval = std::chrono::milliseconds(8);   // a touch screen's report rate
+constexpr auto settleTime = std::chrono::seconds(1);
+constexpr auto fingerStepInterval = std::chrono::milliseconds(8); // a touch screen's report rate
 
 // Takes connections and never answers them: a page from here keeps loading.
 class SilentServer {
@@ -80,6 +81,8 @@ struct SwipeWindow {
     stage.waitUntilPainted([&] { return tabs.selectedPage() && tabs.selectedPage()->isLoading(); });
     root->tabs().selectTab(shown);
     stage.waitUntilPainted([&] { return capsule().get_width() > 0; });
+    // What the pages still do after their load is not the swipe's.
+    benchsupport::spinUntil([] { return false; }, Clock::now() + settleTime);
   }
   ~SwipeWindow() {
     stage.window.unset_child();

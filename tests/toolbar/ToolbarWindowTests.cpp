@@ -354,12 +354,6 @@ TEST_F(ToolbarWindowTest, SwipingTheCapsuleSlidesThePageAreaAndBringsTheNeighbou
     EXPECT_EQ(stage.offset(), dx);
     TALVO_WAIT_UNTIL(draws(area, neighbourX, middle, red));
     EXPECT_TRUE(draws(area, pageX, middle, blue));
-    // The page view itself moved with the finger.
-    auto* pageView = shown.root->pageArea().shownPageView();
-    ASSERT_TRUE(pageView);
-    graphene_rect_t bounds{};
-    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(pageView->gobj()), area.gobj(), &bounds));
-    EXPECT_EQ(bounds.origin.x, dx);
     finger.moveBy(dx / 2);
     finger.lift(dx / 2);
     TALVO_WAIT_UNTIL(!shown.toolbar().addressSwipeTarget() && !capsule->swipe().suppressesTap());
