@@ -93,6 +93,12 @@ TEST_F(ReadAloudPanelTest, ARowClickReadsFromThereAndTheMarkFollowsTheController
   // The one chapter carries the page title: the title line stays hidden.
   EXPECT_EQ(stage.chapterLine(), "Page");
   EXPECT_FALSE(stage.showsTitleLine());
+  // A page has the generated cover of its title, as a book without a picture.
+  auto& cover = namedWidget<ReaderBookCover>(stage, "reader.tts.cover");
+  EXPECT_EQ(cover.title(), "Page");
+  EXPECT_EQ(cover.index(), 0);
+  EXPECT_TRUE(cover.usesWindowLayout());
+  EXPECT_FALSE(cover.showsImage());
   EXPECT_FALSE(testsupport::findWidget(*view, "reader.tts.bookshelfButton")->get_sensitive());
 }
 

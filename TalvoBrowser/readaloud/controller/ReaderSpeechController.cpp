@@ -55,10 +55,11 @@ int ReaderSpeechController::chunkLength(int index) const {
   return chunkLengths[static_cast<std::size_t>(index)];
 }
 
-void ReaderSpeechController::setChunks(std::vector<std::string> texts) {
-  chunkTexts.clear();
+void ReaderSpeechController::setChunks(reader::ReaderChunkList texts) {
+  chunkTexts = std::move(texts);
   chunkLengths.clear();
-  appendChunkTexts(std::move(texts));
+  chunkLengths.reserve(chunkTexts.size());
+  for (const auto& text : chunkTexts) chunkLengths.push_back(static_cast<int>(foundation::utf16Length(text)));
 }
 
 void ReaderSpeechController::appendChunkTexts(std::vector<std::string> texts) {
@@ -90,7 +91,7 @@ void ReaderSpeechController::rebuildChapterTitles(const std::vector<reader::Read
   }
 }
 
-void ReaderSpeechController::start(std::vector<std::string> chunks,
+void ReaderSpeechController::start(reader::ReaderChunkList chunks,
                                    const std::vector<reader::ReaderNavigationChapter>& chapters, int startChunk,
                                    int startOffset, const std::string& sessionTitle, int cover) {
   if (chunks.empty()) return;

@@ -68,7 +68,8 @@ public:
   bool isPausedByUser() const { return pausedByUser; }
   // The message key of the failure that ended the last session, until the next start.
   const std::optional<std::string>& errorKey() const { return error; }
-  const std::vector<std::string>& chunks() const { return chunkTexts; }
+  // Shared texts: the panel and the reader hand the same list on without copying a book.
+  const reader::ReaderChunkList& chunks() const { return chunkTexts; }
   const std::vector<int>& chapterStartIndices() const { return chapterStarts; }
   const std::string& nowPlayingTitle() const { return title; }
   // A private tab's reading: desktop media controls get a neutral title and no cover.
@@ -80,7 +81,7 @@ public:
   sigc::signal<void(const std::string&)> failed;
 
   // Session.
-  void start(std::vector<std::string> chunks, const std::vector<reader::ReaderNavigationChapter>& chapters,
+  void start(reader::ReaderChunkList chunks, const std::vector<reader::ReaderNavigationChapter>& chapters,
              int chunkIndex, int characterOffset, const std::string& title, int coverIndex);
   void enqueue(std::vector<std::string> chunks, const std::string& title);
   void appendChunks(std::vector<std::string> newChunks, const std::vector<reader::ReaderNavigationChapter>& chapters,
@@ -150,7 +151,7 @@ private:
   void finishNavigation(bool followsChunk);
   void scheduleShutdown();
   void failSession(SpeechEngineFailure failure);
-  void setChunks(std::vector<std::string> texts);
+  void setChunks(reader::ReaderChunkList texts);
   void appendChunkTexts(std::vector<std::string> texts);
   int chunkLength(int index) const;
   bool hasCurrentChunk() const { return chunkIndex >= 0 && chunkIndex < static_cast<int>(chunkTexts.size()); }
@@ -169,7 +170,7 @@ private:
   std::string languageIdentifier;
   std::optional<std::string> error;
 
-  std::vector<std::string> chunkTexts;
+  reader::ReaderChunkList chunkTexts;
   std::vector<int> chunkLengths; // UTF-16 lengths of chunkTexts
   std::vector<int> chapterStarts{0};
   std::map<int, std::string> chapterTitles;

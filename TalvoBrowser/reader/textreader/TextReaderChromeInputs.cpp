@@ -36,15 +36,12 @@ private:
   readaloud::TalvoReaderTTSValues values() {
     const auto& document = model.loading().document();
     // The stage shows what is read, in the script shown; it follows the book as it grows while it loads.
-    // The list is shared with the panel: each refresh hands it on without copying the book.
+    // The texts are shared with the reading and the book: each refresh hands them on without copying them.
     const auto* speech = model.readAloud().speech();
-    if (speech && !speech->chunks().empty()) {
-      const auto& spoken = speech->chunks();
-      // A new reading (another script, a longer book) brings other texts.
-      if (chunks.size() != spoken.size() || chunks.front() != spoken.front()) chunks = spoken;
-    } else if (document && chunks.size() != document->chunks.size()) {
+    if (speech && !speech->chunks().empty())
+      chunks = speech->chunks();
+    else if (document && chunks.size() != document->chunks.size())
       chunks = document->chunks;
-    }
     return {
         .panel = model.overlays().panel(),
         .title = model.loading().shownBookTitle(),

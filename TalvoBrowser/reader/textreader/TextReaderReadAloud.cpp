@@ -73,10 +73,11 @@ void TextReaderReadAloud::startReadAloud() {
                    : shownDocument->chunks.shared(i);
     if (!texts[i]) missing.push_back(i);
   }
+  // The reading shares the texts: a long book is not copied for it.
   const auto plain = [](const std::vector<std::shared_ptr<const std::string>>& shared) {
-    std::vector<std::string> out;
+    ReaderChunkList out;
     out.reserve(shared.size());
-    for (const auto& text : shared) out.push_back(*text);
+    for (const auto& text : shared) out.pushShared(text);
     return out;
   };
   if (missing.empty()) return beginReadAloud(plain(texts), chunkIndex, offset);
@@ -104,7 +105,7 @@ void TextReaderReadAloud::startReadAloud() {
   });
 }
 
-void TextReaderReadAloud::beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset) {
+void TextReaderReadAloud::beginReadAloud(ReaderChunkList texts, std::int64_t chunk, std::int64_t offset) {
   ensureSpeechController();
   dismissSpeechFailure();
   // Spoken and listed in the script shown.

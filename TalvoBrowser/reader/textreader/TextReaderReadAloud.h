@@ -81,7 +81,7 @@ public:
 
 private:
   void ensureSpeechController();
-  void beginReadAloud(std::vector<std::string> texts, std::int64_t chunk, std::int64_t offset);
+  void beginReadAloud(ReaderChunkList texts, std::int64_t chunk, std::int64_t offset);
   void handleSpeechChange();
 
   const TextReaderInputs& inputs;
