@@ -1,6 +1,6 @@
-// Times opening an EPUB of 2,000 files (1,999 chapters and a navigation
-// document naming each; target < 2 s), then the same book through libzip
-// alone, to show the loader's share.
+// Times opening an EPUB of 2,000 files: 1,996 chapters, the navigation
+// document naming each, the package, the container and the mimetype
+// (target < 2 s).
 //   reader-epub-files-bench [FOLDER]   (the book is written there, default /tmp)
 #include <zip.h>
 

@@ -6,6 +6,7 @@
 #include "reader/formats/TextEncodingDetection.h"
 
 #include <iconv.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,21 +48,37 @@ double milliseconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Processor time of every thread of the process so far: on a busy machine it
+// tells the work from the wait.
+double processorMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void measure(const char* label, const std::string& data) {
   double bestDecode = 1e9;
+  double bestDecodeProcessor = 1e9;
   double bestDetect = 1e9;
   std::string first;
   for (int run = 0; run < 5; ++run) {
     auto start = std::chrono::steady_clock::now();
+    const double processorStart = processorMilliseconds();
     const auto text = reader::ReaderDocument::decodeText(data);
     bestDecode = std::min(bestDecode, milliseconds(start));
+    bestDecodeProcessor = std::min(bestDecodeProcessor, processorMilliseconds() - processorStart);
     if (run == 0) first = text ? text->substr(0, text->find('\n')) : "(not decoded)";
     start = std::chrono::steady_clock::now();
     (void)reader::detectedLegacyEncoding(data);
     bestDetect = std::min(bestDetect, milliseconds(start));
   }
-  std::printf("%-24s %5.1f MB: detect %6.2f ms, detect + decode %7.1f ms (target < 100 ms); first line: %s\n", label,
-              static_cast<double>(data.size()) / 1e6, bestDetect, bestDecode, first.c_str());
+  std::printf("%-22s %4.1f MB: detect %5.2f ms, detect + decode %6.1f ms (target < 100 ms; processor time of all "
+              "threads %6.1f ms); first line: %s\n",
+              label, static_cast<double>(data.size()) / 1e6, bestDetect, bestDecode, bestDecodeProcessor,
+              first.c_str());
 }
 
 } // namespace

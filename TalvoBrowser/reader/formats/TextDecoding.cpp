@@ -7,9 +7,11 @@
 #include <unicode/uchar.h>
 
 #include <glib.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -76,6 +78,16 @@ std::optional<std::string> convertPiece(std::string_view data, ReaderDocument::T
 
 constexpr std::size_t tooLittleRoom = static_cast<std::size_t>(-1);
 
+// Asks for 2 MiB pages for the whole 2 MiB blocks of a large buffer about to
+// be filled: tens of megabytes of fresh memory otherwise take thousands of
+// page faults, which cost more than the conversion on a busy machine.
+void preferLargePages(char* buffer, std::size_t size) {
+  constexpr std::uintptr_t large = 2u << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(buffer) + large - 1) & ~(large - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + size) & ~(large - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Converts one piece into [out, outEnd): the bytes written, tooLittleRoom, or
 // none when a byte sequence is not valid.
 std::optional<std::size_t> convertPieceInto(std::string_view data, std::string_view encoding, char* out, char* outEnd) {
@@ -139,7 +151,8 @@ std::optional<std::string> convert(std::string_view data, ReaderDocument::TextEn
   }
   std::vector<std::optional<std::size_t>> written(pieces.size());
   std::string out;
-  out.resize_and_overwrite(room, [&](char* buffer, std::size_t) {
+  out.resize_and_overwrite(room, [&](char* buffer, std::size_t size) {
+    preferLargePages(buffer, size);
     {
       std::vector<std::jthread> workers;
       const auto convertOne = [&](std::size_t k) {

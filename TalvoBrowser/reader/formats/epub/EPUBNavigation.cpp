@@ -135,8 +135,9 @@ EPUBNavigationTitles epubNavigationTitles(std::string_view document, std::string
 EPUBNavigationTitles readEPUBNavigationTitles(const EPUBPackage& package, const EPUBArchive& archive,
                                               const EPUBEntryIndex& entries) {
   for (const auto& id : {package.navigationID, package.ncxID}) {
-    if (!id) continue;
-    const auto path = resolveEPUBPath(package.manifest.at(*id).href, package.packagePath);
+    const auto item = id ? package.manifest.find(*id) : package.manifest.end();
+    if (item == package.manifest.end()) continue;
+    const auto path = resolveEPUBPath(item->second.href, package.packagePath);
     if (!path) continue;
     auto bytes = archive.readEntry(*path, entries, EPUBNavigationLimits::documentBytes);
     if (!bytes) continue;
