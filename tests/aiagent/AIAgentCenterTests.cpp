@@ -29,6 +29,7 @@ struct RemixScript {
   bool askForSiteScript = false;
   // Calls of the first reply instead of the remix, then a finish.
   std::vector<TalvoAIAgentToolCall> firstCalls;
+  std::string summary = "Noted.";
   int calls = 0;
 
   TalvoAIAgentReply reply(const std::vector<TalvoAIAgentMessage>& history) {
@@ -36,7 +37,7 @@ struct RemixScript {
     const auto& last = history.back();
     if (!firstCalls.empty())
       return calls == 1 ? TalvoAIAgentReply{"", firstCalls}
-                        : TalvoAIAgentReply{"", {{"f", "finish", R"({"summary":"Noted."})"}}};
+                        : TalvoAIAgentReply{"", {{"f", "finish", Json{{"summary", summary}}.dump()}}};
     if (askForSiteScript)
       return {"", {{"s", "set_domain_javascript", R"J({"code":"console.log(\"hi\")"})J"}}};
     if (last.role == TalvoAIAgentMessage::Role::user) return {"", {{"i1", "inspect_page", "{}"}}};
@@ -217,9 +218,11 @@ TEST_F(AIAgentCenterTest, AllowingTheSiteScriptAnswersTheAgent) {
   EXPECT_TRUE(answered);
 }
 
-// A note of a megabyte shows a part at a time; a script of a megabyte never reaches the card.
+// An answer of a megabyte shows a part at a time, a note of one only its start;
+// a script of a megabyte never reaches the card.
 TEST_F(AIAgentCenterTest, LongModelOutputIsShownInPartsAndAHugeScriptIsRefused) {
   const std::string note(1'000'000, 'n');
+  script.summary = std::string(1'000'000, 'a');
   script.firstCalls = {{"n", "note", Json{{"text", note}}.dump()},
                        {"s", "set_domain_javascript", Json{{"code", std::string(1'000'000, 's')}}.dump()}};
   show();
@@ -229,7 +232,9 @@ TEST_F(AIAgentCenterTest, LongModelOutputIsShownInPartsAndAHugeScriptIsRefused) 
   EXPECT_FALSE(shows("ai.agent.siteScript.card"));
   auto* bubble = view->chat().bubble(view->model().messages().back().id);
   ASSERT_NE(bubble, nullptr);
-  EXPECT_GE(bubble->wholeText().size(), note.size());
+  EXPECT_GE(bubble->wholeText().size(), script.summary.size());
+  EXPECT_EQ(bubble->wholeText().find(std::string(TalvoBrowserAgentSession::maximumNoteBytes + 1, 'n')),
+            std::string::npos);
   EXPECT_LE(bubble->text().size(), TalvoAIMessageBubble::shownStep);
   auto& more = testsupport::namedWidget<Gtk::Button>(*bubble, "ai.message.showMore");
   EXPECT_TRUE(more.is_drawable());

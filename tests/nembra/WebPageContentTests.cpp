@@ -322,6 +322,46 @@ TEST(WebSitePreferences, CodingKeepsEveryFieldAndRejectsWrongTypes) {
   EXPECT_EQ(nlohmann::json::object().get<nembra::WebSitePreferences>(), nembra::WebSitePreferences{});
 }
 
+// A page is handed its own site's preferences alone: each site's parts are
+// allowed on that site and blocked on a nearer site with its own entry; only
+// a post-load script runs in the page's world.
+TEST(WebSitePreferences, EachSiteGetsOnlyItsOwnPartsOnItsOwnPages) {
+  nembra::WebSitePreferences site, shop, router;
+  site.customCSS = "p { color: red; } /* site */";
+  shop.postLoadJavaScript = "shopScript();";
+  router.boldText = true;
+  const auto script = nembra::WebSitePreferencesScript::source(
+      {{"example.com", site}, {"shop.example.com", shop}, {"10.0.0.7", router}}, 100, std::nullopt, std::nullopt, 700);
+  using Patterns = std::vector<std::string>;
+  int pageWorldParts = 0;
+  for (const auto& part : script.parts) {
+    if (part.pageWorld) {
+      ++pageWorldParts;
+      EXPECT_NE(part.source.find("shopScript();"), std::string::npos);
+      EXPECT_EQ(part.allowList, Patterns{"*://*.shop.example.com/*"});
+      continue;
+    }
+    EXPECT_EQ(part.source.find("shopScript"), std::string::npos) << "display parts carry no script";
+    if (part.allowList == Patterns{"*://*.example.com/*"}) {
+      EXPECT_EQ(part.blockList, Patterns{"*://*.shop.example.com/*"});
+      EXPECT_NE(part.source.find("/* site */"), std::string::npos);
+    } else if (part.allowList.empty()) {
+      EXPECT_EQ(part.source.find("/* site */"), std::string::npos) << "the defaults' part";
+      EXPECT_EQ(part.blockList.size(), 3u);
+    } else {
+      EXPECT_EQ(part.source.find("/* site */"), std::string::npos) << part.allowList.front();
+    }
+  }
+  EXPECT_EQ(pageWorldParts, 1);
+  EXPECT_EQ(nembra::WebSitePreferencesScript::sitePatterns("10.0.0.7"), Patterns{"*://10.0.0.7/*"});
+  EXPECT_FALSE(nembra::WebSitePreferencesScript::coversSubdomains("10.0.0.7"));
+  EXPECT_TRUE(nembra::WebSitePreferencesScript::coversSubdomains("example.com"));
+  EXPECT_EQ(&script.displaySourceFor("www.shop.example.com"), &script.siteDisplay.at("shop.example.com"));
+  EXPECT_EQ(&script.displaySourceFor("News.Example.com"), &script.siteDisplay.at("example.com"));
+  EXPECT_EQ(&script.displaySourceFor("example.org"), &script.defaultDisplay);
+  EXPECT_EQ(&script.displaySourceFor(std::nullopt), &script.defaultDisplay);
+}
+
 TEST_F(PageTest, RefusedImagesTakeNoRoomWhileBrokenOnesKeepTheirFrame) {
   server.handle("/pictures",
                 LoopbackResponse::html(

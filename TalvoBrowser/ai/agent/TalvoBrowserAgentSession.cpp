@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "ai/TalvoAIText.h"
 #include "foundation/UUID.h"
 #include "language/AppLanguage.h"
 #include "runtime/GLibOwnership.h"
@@ -252,7 +253,8 @@ void TalvoBrowserAgentSession::handleCall(std::size_t index) {
                          current.reminders = 0;
                        }
                      }
-                     if (outcome.note) progress(noteLine(*outcome.note));
+                     // A note stays short, so what the agent does next stays in sight.
+                     if (outcome.note) progress(noteLine(boundedForDisplay(*outcome.note, maximumNoteBytes)));
                      if (outcome.finalSummary) {
                        progress("\n\n---\n\n" + *outcome.finalSummary);
                        return end(std::nullopt);

@@ -30,6 +30,8 @@ public:
   static constexpr std::size_t maximumToolCallsPerRun = 32;
   static constexpr int maximumCSSUpdates = 3;
   static constexpr int maximumReminders = 2;
+  // The most of a note the chat shows.
+  static constexpr std::size_t maximumNoteBytes = 1000;
   static constexpr TalvoAgentRunBudget standardBudget{12, 8};
   static constexpr TalvoAgentRunBudget remixBudget{6, 3};
   static constexpr const char* reminderText =
