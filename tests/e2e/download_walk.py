@@ -170,7 +170,7 @@ def check_download_retry(program, environment):
             raise Failure(f"the failed row does not say why: {row}")
         kept = os.path.getsize(partial) if os.path.exists(partial) else 0
         if kept < len(CONTENT) // 3:
-            raise Failure(f"the bytes that arrived were not kept ({kept})")
+            raise Failure(f"the bytes that arrived were not kept ({kept}): {os.listdir(os.path.dirname(target))}")
 
         # The downloads list (Ctrl+Alt+J); Retry is the row's button at its right.
         browser.keys("ctrl+alt+j")
@@ -259,6 +259,7 @@ class GatedServer:
 
     def __init__(self, port=0):
         self.ranges = []
+        self.whole = 0  # requests without a range: the restored tab asking for the file again
         self.gate = 0
         self.condition = threading.Condition()
         server = self
@@ -271,6 +272,8 @@ class GatedServer:
                 start = int(re.match(r"bytes=(\d+)-", asked).group(1)) if asked else 0
                 if asked:
                     server.ranges.append(start)
+                else:
+                    server.whole += 1
                 self.send_response(206 if asked else 200)
                 if asked:
                     self.send_header("Content-Range", f"bytes {start}-{len(FIVE_PIECES) - 1}/{len(FIVE_PIECES)}")
@@ -332,12 +335,20 @@ def check_five_pieces(program, environment):
     browser = None
 
     def start_browser(restarted):
+        asked = files.whole
         started = Browser(program, home, dict(environment, TALVO_HOME=home))
         started.start()
         xdotool("windowsize", started.window, "1200", "850")
         time.sleep(1.5)
         if restarted:
-            started.keys("Escape")  # the restored tab's address asks about its file again
+            # The restored tab's address asks about its file again: that question is declined.
+            try:
+                wait_until("the restored tab's request", lambda: files.whole > asked, timeout=10)
+                time.sleep(2.0)
+            except Failure:
+                pass
+            started.keys("Escape")
+            time.sleep(0.5)
         return started
 
     def row():
@@ -361,7 +372,9 @@ def check_five_pieces(program, environment):
             raise Failure(f"after {after} an unfinished file has the final name")
 
     try:
-        # 1: a fresh download, ended by a kill -9 of the program.
+        # 1: a fresh download, ended by a kill -9 of the program. The engine asks its question once
+        # the body's first bytes are there.
+        files.open_to(4096)
         browser = start_browser(False)
         browser.open_address(f"http://127.0.0.1:{files.port}/pieces.bin")
         time.sleep(1.5)
