@@ -73,7 +73,7 @@ TEST_F(StoreNoticeWindowTest, ABookmarkOnAFullDiskIsNotCalledSavedAndIsWrittenOn
   EXPECT_EQ(shown->root->notices().confirmationToast()->messageKey, "bookmark.saved");
   const auto stored = ledrum::BrowserLibraryStore().load();
   ASSERT_EQ(stored.bookmarks.size(), 1u);
-  EXPECT_EQ(stored.bookmarks[0].title, "Kept");
+  EXPECT_EQ(stored.bookmarks[0].url.string(), server.url("/page"));
 }
 
 TEST_F(StoreNoticeWindowTest, ADamagedStoreFoundAtStartIsNamedWithTheFileKeptAside) {
