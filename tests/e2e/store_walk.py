@@ -99,17 +99,17 @@ def check_refused_writes_are_told_and_kept(program, environment, base, disk):
         if base + "/bravo" not in urls(stored.get("history", [])):
             raise Failure("the page visited on the full disk is missing from the history")
 
-        # A read-only disk: told, and written by the next change once writable.
+        # Started on a read-only disk (a running program keeps files open, so
+        # the disk cannot turn read-only under it): told, and written by the
+        # last try at quit once writable again.
+        disk.read_only(True)
         browser.start()
         browser.collect_into(log)
         browser.wait_for_title("Bravo")
-        disk.read_only(True)
         browser.keys("ctrl+d")
         wait_for_log(browser, log, "stored data bookmarks could not be written: readOnly")
         screenshot("store-read-only-bookmark")
         disk.read_only(False)
-        browser.open_address(base + "/charlie")
-        browser.wait_for_title("Charlie")
         browser.quit()
         if base + "/bravo" not in urls(library(disk.path).get("bookmarks", [])):
             raise Failure("the bookmark made on the read-only disk is lost")

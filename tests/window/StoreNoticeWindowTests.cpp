@@ -1,6 +1,6 @@
 // What the window says when its stores cannot write or read: a bookmark on a
 // full disk is not called saved, a damaged store found at start is named with
-// the file kept aside, and a book opens and keeps its place on a read-only disk.
+// the file kept aside, and a book opens and keeps its place on a full disk.
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 
@@ -15,6 +15,7 @@
 #include "support/MainLoopWait.h"
 #include "support/RefusingDisk.h"
 #include "support/ShownRootView.h"
+#include "web/WebPageView.h"
 #include "window/BrowserStoreNoticeText.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(StoreNoticeWindowTest, ABookmarkOnAFullDiskIsNotCalledSavedAndIsWrittenOn
   EXPECT_EQ(shown->root->notices().confirmationToast()->messageKey, "bookmark.saved");
   const auto stored = ledrum::BrowserLibraryStore().load();
   ASSERT_EQ(stored.bookmarks.size(), 1u);
-  EXPECT_EQ(stored.bookmarks[0].title, "Kept");
+  EXPECT_EQ(stored.bookmarks[0].url.string(), server.url("/page"));
 }
 
 TEST_F(StoreNoticeWindowTest, ADamagedStoreFoundAtStartIsNamedWithTheFileKeptAside) {
@@ -90,19 +91,20 @@ TEST_F(StoreNoticeWindowTest, ADamagedStoreFoundAtStartIsNamedWithTheFileKeptAsi
                                                   FileError::ioFailure, keptAs})) != std::string::npos);
 }
 
-TEST_F(StoreNoticeWindowTest, ABookOpensAndKeepsItsPlaceOnAReadOnlyDisk) {
+TEST_F(StoreNoticeWindowTest, ABookOpensAndKeepsItsPlaceOnAFullDisk) {
   TALVO_SKIP_WITHOUT_REFUSING_DISK(disk);
   show();
   testsupport::TempFolder files;
-  // The book is on the shelf before the disk turns read-only.
+  // The book is on the shelf before the disk fills up.
   auto* reader = testsupport::openTextBook(*shown, files);
   ASSERT_NE(reader, nullptr);
   const auto book = shown->root->readerLibrary().books().front();
   shown->root->readerSession().closeReader();
 
-  disk.makeReadOnly();
+  // (A running engine keeps files open: the disk cannot turn read-only under it.)
+  disk.fill();
   ASSERT_TRUE(shown->root->readerSession().openBook(book, false)) << "opening writes nothing it depends on";
-  TALVO_WAIT_UNTIL(notice().find(storeNotSavedText(StoredData::bookshelf, FileError::readOnly)) != std::string::npos);
+  TALVO_WAIT_UNTIL(notice().find(storeNotSavedText(StoredData::bookshelf, FileError::diskFull)) != std::string::npos);
   reader::ReaderReadingProgress progress{std::nullopt, 2, 3, {}, 0};
   ASSERT_TRUE(shown->root->readerLibrary().updateReadingProgress(progress, book.id));
   EXPECT_EQ(shown->root->readerLibrary().readingProgress(book.id)->chunkIndex, 2) << "the place is kept in memory";
