@@ -608,9 +608,7 @@ void emitRules(AdBlockFilterLine& line, bool appliesEverywhere, const SiteDomain
     return;
   }
   const Tier tier = tierOf(line);
-  const auto addFor = [&](std::string urlFilter) {
-    AdBlockContentRule one = rule;
-    one.urlFilter = std::move(urlFilter);
+  const auto addFor = [&](AdBlockContentRule one) {
     if (line.alsoChildFrames) {
       AdBlockContentRule frames = one;
       frames.resourceTypes = {"document"};
@@ -621,8 +619,16 @@ void emitRules(AdBlockFilterLine& line, bool appliesEverywhere, const SiteDomain
       add(std::move(one), tier);
     }
   };
-  addFor(std::move(line.urlFilter));
-  for (auto& more : line.moreURLFilters) addFor(std::move(more));
+  // In the order of the alternatives; the last takes the rule itself.
+  std::string* next = &line.urlFilter;
+  for (auto& more : line.moreURLFilters) {
+    AdBlockContentRule one = rule;
+    one.urlFilter = std::move(*next);
+    addFor(std::move(one));
+    next = &more;
+  }
+  rule.urlFilter = std::move(*next);
+  addFor(std::move(rule));
 }
 
 // Every line of a text where its source applies; stops once full says so.

@@ -42,13 +42,6 @@ void AdBlockRuleTiers::addHidingException(const std::string& selector, const std
 }
 
 std::vector<AdBlockContentRule> AdBlockRuleTiers::ordered(std::size_t limit) && {
-  for (const Tier tier : {genericHiding, siteHiding}) {
-    if (hidingExceptions.empty()) break;
-    std::erase_if(rules[tier], [&](AdBlockContentRule& rule) {
-      const auto exception = hidingExceptions.find(rule.selector);
-      return exception != hidingExceptions.end() && !applyHidingException(rule, exception->second);
-    });
-  }
   // A line may give several rules: what overshoots comes off the latest blocks, never an exception.
   for (std::size_t over = size() > limit ? size() - limit : 0; over > 0;) {
     auto& tier = !rules[blocks].empty()          ? rules[blocks]
@@ -60,9 +53,17 @@ std::vector<AdBlockContentRule> AdBlockRuleTiers::ordered(std::size_t limit) && 
     over -= cut;
   }
   std::vector<AdBlockContentRule> list;
-  list.reserve(size());
-  for (auto& tier : rules)
-    for (auto& rule : tier) list.push_back(std::move(rule));
-  if (list.size() > limit) list.resize(limit);
+  list.reserve(std::min(size(), limit));
+  for (std::size_t tier = 0; tier < tierCount; ++tier) {
+    const bool hiding = tier == genericHiding || tier == siteHiding;
+    for (auto& rule : rules[tier]) {
+      if (list.size() >= limit) return list;
+      if (hiding && !hidingExceptions.empty()) {
+        const auto exception = hidingExceptions.find(rule.selector);
+        if (exception != hidingExceptions.end() && !applyHidingException(rule, exception->second)) continue;
+      }
+      list.push_back(std::move(rule));
+    }
+  }
   return list;
 }
