@@ -1,4 +1,5 @@
 #include "app/launch/AppCommandLine.h"
+#include "app/launch/RendererChoice.h"
 #include "app/scene/TalvoBrowserApp.h"
 #include "reader/formats/ReaderDocumentStream.h"
 #include "runtime/BackgroundThreads.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
   }
   AppCommandLine::acceptSingleDashSpelling(argc, argv);
+  // Over ssh or in a package build there is no display to open for these.
+  if (auto status = AppCommandLine::answerWithoutDisplay(argc, argv)) return *status;
+  app::applyRendererChoice();
   // An exception that escapes a signal handler is logged; the browser goes on.
   runtime::guardSignalHandlers();
   auto application = TalvoBrowserApp::create(TalvoBrowserApp::applicationIDForHome(g_getenv("TALVO_HOME")));

@@ -138,6 +138,8 @@ EmulatorPlayerView::EmulatorPlayerView(EmulatorPlayerViewInputs given)
   widthProbe.set_hexpand(true);
   widthProbe.allocated.connect([this](int width) { screenWidthChanged(width); });
   column.append(widthProbe);
+  sceneProbe.set_halign(Gtk::Align::CENTER);
+  column.append(sceneProbe);
   buildHeader();
   buildGameArea();
   buildHint();

@@ -17,6 +17,7 @@
 #include "gameplayer/EmulatorGamepad.h"
 #include "gameplayer/EmulatorPlayerControls.h"
 #include "gameplayer/EmulatorWidthProbe.h"
+#include "reader/layout/SceneIdentityReader.h"
 #include "runtime/LifetimeToken.h"
 #include "runtime/ScopedConnection.h"
 
@@ -113,6 +114,8 @@ private:
   EmulatorPlayerControls controls_;
   Gtk::Box column{Gtk::Orientation::VERTICAL};
   EmulatorWidthProbe widthProbe;
+  // Keeps the window the player fills at least at its minimum size.
+  reader::SceneIdentityReader sceneProbe{[](const std::string&) {}};
   Gtk::Box header{Gtk::Orientation::VERTICAL};
   Gtk::Box firstRow{Gtk::Orientation::HORIZONTAL};
   Gtk::Box titleBlock{Gtk::Orientation::VERTICAL};

@@ -110,18 +110,15 @@ BrowserRootView::BrowserRootView(BrowserIncomingURLsBinding urls)
   refreshPageArea();
   refreshNotices();
   address_.syncAddressText();
-  // The window tells its scene identifier once the view is in it.
   signal_map().connect([this] {
     publishCommandContext();
     refreshWindowTitle();
     screens_->touchPaging().windowStarted();
     Glib::signal_idle().connect_once(sigc::track_obj([this] { returnFocusToPage(); }, *this));
-    if (snapshots.hasRestoredScene()) return;
-    std::string scene;
-    if (auto* root = dynamic_cast<Gtk::Window*>(get_root())) {
-      if (auto* data = static_cast<const char*>(g_object_get_data(G_OBJECT(root->gobj()), sceneIdentifierKey))) scene = data;
-    }
-    restoreSceneIfNeeded(scene);
+    // Restored at once, before the first frame, so that the page starts loading; the
+    // scene probe's later report of the same identifier finds it done. A window that
+    // names no scene has no stored session, but its queued addresses still open.
+    restoreSceneIfNeeded(sceneIdentityProbe.windowIdentifier().value_or(""));
   });
 }
 
@@ -199,6 +196,8 @@ BrowserScreensInputs BrowserRootView::screensInputs() {
 
 void BrowserRootView::buildLayout() {
   append(screens_->configurableToolbar().widthProbe());
+  sceneIdentityProbe.set_halign(Gtk::Align::CENTER);
+  append(sceneIdentityProbe);
   chromeColumn.set_name("browser.desktopChrome");
   chromeColumn.append(toolbar);
   append(chromeColumn);
@@ -380,11 +379,22 @@ void BrowserRootView::setCollectionPresentation(std::optional<BrowserCollectionP
   refreshPanels();
 }
 
-void BrowserRootView::suspendAutomaticFlashOrientation() {
+FlashOrientationSuspension BrowserRootView::makeFlashOrientationSuspension() {
   nembra::WebPageModel* page = workspace_->tabs().selectedPage();
-  suspension = page ? FlashOrientationSuspension{reinterpret_cast<std::uintptr_t>(page), page->documentRevision()}
-                    : FlashOrientationSuspension{};
+  return page ? FlashOrientationSuspension{reinterpret_cast<std::uintptr_t>(page), page->documentRevision()}
+              : FlashOrientationSuspension{};
 }
+
+void BrowserRootView::suspendAutomaticFlashOrientation() {
+  suspension = makeFlashOrientationSuspension();
+  orientationBeforeAutomaticFlash.reset();
+  cancelFlashOrientationTask();
+  // Seconds since boot; with automatic choices not allowed the policy drops its waiting candidate.
+  const double uptime = static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC;
+  (void)flashStagePolicy.consider({}, uptime, false);
+}
+
+void BrowserRootView::cancelFlashOrientationTask() { flashOrientationTask.cancel(); }
 
 // --- Restore and save ----------------------------------------------------
 
@@ -408,6 +418,7 @@ void BrowserRootView::restoreSceneIfNeeded(const std::string& sceneIdentifier) {
   address_.syncAddressText();
   saveSceneSnapshot();
   drainIncomingURLs();
+  cancelFlashOrientationTask();
 }
 
 void BrowserRootView::saveSceneSnapshot() {

@@ -13,7 +13,9 @@
 #include "chrome/commands/DesktopBrowserCommandContext.h"
 #include "chrome/toolbar/DesktopBrowserToolbar.h"
 #include "readaloud/controller/ReaderSpeechController.h"
+#include "reader/layout/SceneIdentityReader.h"
 #include "reader/library/ReaderLibraryStore.h"
+#include "runtime/MainLoop.h"
 #include "runtime/ScopedConnection.h"
 #include "window/BrowserAddressEntry.h"
 #include "window/BrowserCollectionPresentation.h"
@@ -63,7 +65,7 @@ struct BrowserIncomingURLsBinding {
 class BrowserRootView : public Gtk::Box {
 public:
   // The window that holds the view carries its scene identifier as object data under this key.
-  static constexpr const char* sceneIdentifierKey = "talvo-scene-identifier";
+  static constexpr const char* sceneIdentifierKey = reader::SceneIdentityReader::windowIdentifierKey;
   static constexpr const char* searchBaseURLString = "https://duckduckgo.com/";
 
   explicit BrowserRootView(BrowserIncomingURLsBinding incomingURLs);
@@ -108,8 +110,12 @@ public:
     return presentation_.collectionPresentation;
   }
   void setCollectionPresentation(std::optional<BrowserCollectionPresentation> presentation);
+  // What a manual rotation leaves behind: automatic orientation suspended for the current page.
   void suspendAutomaticFlashOrientation();
+  FlashOrientationSuspension makeFlashOrientationSuspension();
+  void cancelFlashOrientationTask();
   const std::optional<FlashOrientationSuspension>& flashOrientationSuspension() const { return suspension; }
+  const ostrel::FlashStageOrientationPolicy& flashOrientationPolicy() const { return flashStagePolicy; }
 
   // The book open over the page and the import alert.
   BrowserReaderSession& readerSession() { return readerSession_; }
@@ -218,8 +224,14 @@ private:
   BrowserAddressEntry address_;
   bool fullscreenStatusBarVisible = false;
   std::optional<FlashOrientationSuspension> suspension;
+  // Kept for an automatic orientation of a page's player stage, which no page
+  // feeds on the desktop: a manual rotation only clears them.
+  std::optional<ScreenOrientationMode> orientationBeforeAutomaticFlash;
+  runtime::SourceHandle flashOrientationTask;
 
   BrowserWindowCommands commands_{*this};
+  // Tells the window's scene identifier once the view is in a window, and keeps that window at its minimum size.
+  reader::SceneIdentityReader sceneIdentityProbe{[this](const std::string& scene) { restoreSceneIfNeeded(scene); }};
   Gtk::Box chromeColumn{Gtk::Orientation::VERTICAL};
   DesktopBrowserToolbar toolbar;
   nembra::WebPageModel* toolbarPage = nullptr;

@@ -12,7 +12,11 @@
 #include "support/FindWidget.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
+#include "support/Xdotool.h"
 #include "window/BrowserRootView.h"
+
+// Last: the X headers' macros would clash with the project's names.
+#include <gdk/x11/gdkx.h>
 
 using testsupport::namedButton;
 
@@ -34,6 +38,33 @@ protected:
 };
 
 ostrel::BrowserIncomingURLQueue copyOf(const ostrel::BrowserIncomingURLQueue& queue) { return queue; }
+
+// The minimum size the window manager is given for the X window (xprop's WM_NORMAL_HINTS).
+std::pair<int, int> minimumSizeHint(const std::string& xid) {
+  std::string out;
+  try {
+    Glib::spawn_sync("", std::vector<std::string>{"xprop", "-id", xid, "WM_NORMAL_HINTS"},
+                     Glib::SpawnFlags::SEARCH_PATH, {}, &out);
+  } catch (const Glib::Error& error) {
+    ADD_FAILURE() << "xprop: " << error.what();
+  }
+  int width = 0;
+  int height = 0;
+  if (const auto at = out.find("minimum size: "); at != std::string::npos)
+    std::sscanf(out.c_str() + at, "minimum size: %d by %d", &width, &height);
+  return {width, height};
+}
+
+// The smallest size the window's content accepts, as GTK hands it to the window manager.
+std::pair<int, int> minimumSize(Gtk::Window& window) {
+  int width = 0;
+  int height = 0;
+  int natural = 0;
+  int baseline = 0;
+  window.measure(Gtk::Orientation::HORIZONTAL, -1, width, natural, baseline, baseline);
+  window.measure(Gtk::Orientation::VERTICAL, width, height, natural, baseline, baseline);
+  return {width, height};
+}
 
 TEST_F(SceneTest, ConsentShowsForMainlandChineseAndUrlsWaitUntilAgree) {
   systemLocale("zh_CN.UTF-8");
@@ -92,6 +123,39 @@ TEST_F(SceneTest, ConsentLinksOpenTheDocumentOverThePage) {
   EXPECT_FALSE(consent.legalDocument().has_value());
   window.unset_child();
   window.close();
+}
+
+TEST_F(SceneTest, WindowsNeverShrinkBelowTheirMinimumSize) {
+  systemLocale("en_US.UTF-8");
+  auto app = TalvoBrowserApp::create("org.talvobrowser.TalvoBrowser.MinimumSize");
+  ASSERT_TRUE(app->register_application());
+  auto& window = app->openWindow();
+  window.present();
+  TALVO_WAIT_UNTIL(window.get_width() > 0 && minimumSize(window).first >= 640);
+  EXPECT_GE(minimumSize(window).second, 480);
+
+  // Asked for less by the program, it stays at its minimum, which the window manager is told.
+  window.set_default_size(300, 200);
+  TALVO_WAIT_UNTIL(window.get_width() >= 640 && window.get_height() >= 480);
+  const auto xid = std::to_string(gdk_x11_surface_get_xid(window.get_surface()->gobj()));
+  TALVO_WAIT_UNTIL(minimumSizeHint(xid).first >= 640 && minimumSizeHint(xid).second >= 480);
+  // Forced smaller behind the window manager's back (none runs here, so the X
+  // server does it): no harm done, the window still follows a size it accepts.
+  ASSERT_TRUE(testsupport::xdotool({"windowsize", xid, "320", "240"}));
+  testsupport::spinFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(testsupport::xdotool({"windowsize", xid, "900", "700"}));
+  TALVO_WAIT_UNTIL(window.get_width() == 900 && window.get_height() == 700);
+  window.close();
+  TALVO_WAIT_UNTIL(app->get_windows().empty());
+
+  // The first-run consent page holds the same minimum.
+  systemLocale("zh_CN.UTF-8");
+  Gtk::Window consentWindow;
+  consentWindow.set_default_size(300, 200);
+  consentWindow.set_child(*Gtk::make_managed<TalvoBrowserSceneView>());
+  consentWindow.present();
+  TALVO_WAIT_UNTIL(consentWindow.get_width() >= 640 && consentWindow.get_height() >= 480);
+  consentWindow.close();
 }
 
 TEST_F(SceneTest, WindowListIsSavedAndReadBack) {

@@ -99,6 +99,21 @@ class CommandLine(unittest.TestCase):
         self.assertNotEqual(wrong.returncode, 0)
         self.assertIn("no-such-option", wrong.stderr)
 
+    def test_version_and_help_need_no_display(self):
+        # As over ssh or in a package build: no X or Wayland display to open.
+        env = private_environment(self.folder)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        version = run([PROGRAM, "--version"], env)
+        self.assertEqual((version.returncode, version.stdout), (0, f"TalvoBrowser {VERSION}\n"), version.stderr)
+        for asking in (["--help"], ["--new-window", "--help"], ["-emulator-validation", "--version"]):
+            answer = run([PROGRAM] + asking, dict(env, LANGUAGE="en", LANG="C.UTF-8"))
+            self.assertEqual(answer.returncode, 0, answer.stderr)
+            self.assertNotIn("display", answer.stderr.lower())
+        helped = run([PROGRAM, "--help"], dict(env, LANGUAGE="en", LANG="C.UTF-8"))
+        self.assertIn("--private-window", helped.stdout)
+        self.assertIn("Open a new private window", helped.stdout)
+
     def test_window_actions_and_files_reach_the_running_instance(self):
         # Every XDG folder goes to the temporary folder, on a bus of this test's own;
         # with TALVO_HOME the instance is that folder's own.

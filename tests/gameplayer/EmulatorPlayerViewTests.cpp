@@ -22,6 +22,7 @@
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
 #include "support/TempTalvoHome.h"
+#include "support/Xdotool.h"
 #include "virtualcontroller/VirtualControllerSessionModel.h"
 
 #include <memory>
@@ -35,30 +36,12 @@ using testsupport::namedWidget;
 namespace gameplayer {
 namespace {
 
+using testsupport::xdotool;
+
 namespace fs = std::filesystem;
 namespace Mask = emulator::EmulatorKeyMask;
 
 void click(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Glib::Pid pid = 0;
-  try {
-    Glib::spawn_async("", argv, Glib::SpawnFlags::SEARCH_PATH | Glib::SpawnFlags::DO_NOT_REAP_CHILD, {}, &pid);
-  } catch (const Glib::Error& error) {
-    ADD_FAILURE() << "xdotool: " << error.what();
-    return false;
-  }
-  auto status = std::make_shared<std::optional<int>>();
-  Glib::signal_child_watch().connect(
-      [status](Glib::Pid child, int result) {
-        Glib::spawn_close_pid(child);
-        *status = result;
-      },
-      pid);
-  return testsupport::spinUntil([&] { return status->has_value(); }) && g_spawn_check_wait_status(**status, nullptr);
-}
 
 bool clickOn(Gtk::Widget& widget) {
   auto* native = widget.get_native();

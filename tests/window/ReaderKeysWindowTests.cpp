@@ -13,6 +13,7 @@
 #include "support/MainLoopWait.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
+#include "support/Xdotool.h"
 #include "window/BrowserScreens.h"
 
 // Last: the X headers' macros would clash with the project's names.
@@ -20,27 +21,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using testsupport::xdotool;
 
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Glib::Pid pid = 0;
-  try {
-    Glib::spawn_async("", argv, Glib::SpawnFlags::SEARCH_PATH | Glib::SpawnFlags::DO_NOT_REAP_CHILD, {}, &pid);
-  } catch (const Glib::Error& error) {
-    ADD_FAILURE() << "xdotool: " << error.what();
-    return false;
-  }
-  auto status = std::make_shared<std::optional<int>>(); // outlives a wait that timed out
-  Glib::signal_child_watch().connect(
-      [status](Glib::Pid child, int result) {
-        Glib::spawn_close_pid(child);
-        *status = result;
-      },
-      pid);
-  return testsupport::spinUntil([&] { return status->has_value(); }) && g_spawn_check_wait_status(**status, nullptr);
-}
+namespace fs = std::filesystem;
 
 std::string zebraBook() {
   std::string text;

@@ -154,6 +154,28 @@ TEST_F(RootViewTest, URLsHandedInBeforeTheRestoreOpenAfterIt) {
   EXPECT_EQ(shown.workspace().tabs().selectedTab()->url->string(), server.url("/one"));
 }
 
+TEST_F(RootViewTest, TurningTheScreenByHandSuspendsAutomaticOrientationForThePage) {
+  ShownWindow shown("scene-rotate");
+  TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
+  auto& toolbar = shown.root->screens().configurableToolbar();
+  EXPECT_FALSE(shown.root->flashOrientationSuspension());
+  shown.root->tabs().togglePrivateBrowsing(); // leaves no history behind for the other tests
+  shown.root->address().setAddressText(server.url("/one"));
+  shown.root->address().submitAddress();
+  auto* page = shown.workspace().tabs().selectedPage();
+  ASSERT_NE(page, nullptr);
+  TALVO_WAIT_UNTIL(!page->isLoading() && page->currentURL());
+  ASSERT_TRUE(toolbar.activate(AddressToolbarCommand::rotateScreen));
+  const FlashOrientationSuspension forPage{reinterpret_cast<std::uintptr_t>(page), page->documentRevision()};
+  EXPECT_EQ(*shown.root->flashOrientationSuspension(), forPage);
+  EXPECT_EQ(shown.root->makeFlashOrientationSuspension(), forPage);
+  // No page's stage picked an orientation, and none waits to be picked.
+  EXPECT_EQ(shown.root->flashOrientationPolicy(), ostrel::FlashStageOrientationPolicy{});
+  // Cancelling with no task held changes nothing.
+  shown.root->cancelFlashOrientationTask();
+  EXPECT_EQ(*shown.root->flashOrientationSuspension(), forPage);
+}
+
 TEST_F(RootViewTest, TypedTextLoadsOrShowsTheFixedError) {
   ShownWindow shown("scene-4");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "app/launch/TalvoVersion.h"
@@ -28,6 +30,30 @@ void AppCommandLine::addOptions(Gio::Application& application) {
                                     AppLanguage::localized("commandLine.privateWindow"));
   application.add_main_option_entry(Type::BOOL, emulatorValidationOption, '\0',
                                     AppLanguage::localized("commandLine.emulatorValidation"));
+}
+
+std::optional<int> AppCommandLine::answerWithoutDisplay(int argc, char** argv) {
+  static constexpr std::string_view informational[] = {"--version", "--help",     "-h",
+                                                       "-?",        "--help-all", "--help-gapplication"};
+  bool asks = false;
+  for (int index = 1; index < argc && argv[index]; ++index) {
+    const std::string_view argument(argv[index]);
+    if (argument == "--") break; // what follows are addresses
+    asks = asks || std::ranges::find(informational, argument) != std::end(informational);
+  }
+  if (!asks) return std::nullopt;
+  Gio::init();
+  auto application = Gio::Application::create({}, Gio::Application::Flags::NON_UNIQUE);
+  addOptions(*application);
+  // GOption prints the help and ends the process itself; the version is ours.
+  application->signal_handle_local_options().connect(
+      [](const Glib::RefPtr<Glib::VariantDict>& options) {
+        if (!options->contains(versionOption)) return EXIT_FAILURE;
+        std::printf("%s\n", versionLine().c_str());
+        return EXIT_SUCCESS;
+      },
+      false);
+  return application->run(argc, argv);
 }
 
 std::string AppCommandLine::versionLine() { return fmt::format("{} {}", talvo::programName, talvo::versionText); }

@@ -26,6 +26,10 @@ public:
   static void acceptSingleDashSpelling(int argc, char** argv);
 
   static void addOptions(Gio::Application& application);
+  // --version and --help need no display: when the arguments ask for either, a
+  // plain GApplication with the same options answers them before GTK opens
+  // one, and the result is the status the process ends with.
+  static std::optional<int> answerWithoutDisplay(int argc, char** argv);
   // The version line "--version" prints.
   static std::string versionLine();
 

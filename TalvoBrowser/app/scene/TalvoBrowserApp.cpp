@@ -1,6 +1,7 @@
 #include "app/scene/TalvoBrowserApp.h"
 #include "gameplayer/EmulatorSaveGuard.h"
 
+#include <fmt/format.h>
 #include <glib.h>
 
 #include <filesystem>
@@ -71,7 +72,7 @@ std::string TalvoBrowserApp::applicationIDForHome(const char* home) {
   const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(home, ignored), ignored).string();
   const runtime::GLibText digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, folder.c_str(), -1));
   // A bus name element must not start with a digit.
-  return std::string(applicationID) + ".Home" + std::string(digest.view().substr(0, 16));
+  return fmt::format("{}.Home{}", applicationID, digest.view().substr(0, 16));
 }
 
 Glib::RefPtr<TalvoBrowserApp> TalvoBrowserApp::create(const std::string& id) {

@@ -8,6 +8,8 @@
 TalvoBrowserSceneView::TalvoBrowserSceneView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   set_hexpand(true);
   set_vexpand(true);
+  minimumSizeProbe.set_halign(Gtk::Align::CENTER);
+  append(minimumSizeProbe);
   consentConnection =
       runtime::UserDefaults::standard().signalChanged(privacyConsentAcceptedKey).connect([this] { render(); });
   render();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "browser-model/BrowserIncomingURLQueue.h"
+#include "reader/layout/SceneIdentityReader.h"
 #include "runtime/ScopedConnection.h"
 
 class TalvoPrivacyConsentView;
@@ -32,6 +33,8 @@ public:
 private:
   ostrel::BrowserIncomingURLQueue queue;
   sigc::signal<void()> appended;
+  // The consent page keeps the window's minimum size too; the browser's own probe restores its scene.
+  reader::SceneIdentityReader minimumSizeProbe{[](const std::string&) {}};
   std::unique_ptr<TalvoPrivacyConsentView> consentView;
   std::unique_ptr<BrowserRootView> browserRoot;
   runtime::ScopedConnection consentConnection;

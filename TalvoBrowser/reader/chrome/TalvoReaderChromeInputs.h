@@ -16,18 +16,11 @@
 #include "reader/bookshelf/ReaderPanels.h"
 #include "reader/bookshelf/marks/ReaderBookmark.h"
 #include "reader/formats/ReaderDocument.h"
+#include "reader/layout/ReaderGeometryTypes.h"
 #include "reader/layout/ReaderPagePosition.h"
 #include "reader/screen/ReaderTheme.h"
 
 namespace reader {
-
-struct ReaderEdgeInsets {
-  double top = 0;
-  double leading = 0;
-  double bottom = 0;
-  double trailing = 0;
-  bool operator==(const ReaderEdgeInsets&) const = default;
-};
 
 // The page turns the desktop page controls offer.
 struct ReaderPageActions {

@@ -20,6 +20,18 @@ struct ReaderPoint {
   bool operator==(const ReaderPoint&) const = default;
 };
 
+// Insets in the reading direction.
+struct ReaderEdgeInsets {
+  double top = 0;
+  double leading = 0;
+  double bottom = 0;
+  double trailing = 0;
+
+  bool operator==(const ReaderEdgeInsets&) const = default;
+  // Window insets (left and right) in the reading direction.
+  static ReaderEdgeInsets directional(double top, double left, double bottom, double right, bool rightToLeft);
+};
+
 struct ReaderRect {
   double x = 0;
   double y = 0;

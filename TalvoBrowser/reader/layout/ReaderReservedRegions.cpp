@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace reader {
 
@@ -58,9 +59,16 @@ ReaderReservedRegionReader::ReaderReservedRegionReader(Resolve resolve) : resolv
   set_hexpand(true);
   set_vexpand(true);
   gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+  hingeInteraction =
+      UIKitRuntimeProbeMakeHingeInteraction(lifetime.guard([this](bool isActive, double, long long status) {
+        setHingeStatus(isActive ? std::optional(status) : std::nullopt);
+      }));
 }
 
-ReaderReservedRegionReader::~ReaderReservedRegionReader() { stopObserving(); }
+ReaderReservedRegionReader::~ReaderReservedRegionReader() {
+  lifetime.end();
+  stopObserving();
+}
 
 void ReaderReservedRegionReader::update(Resolve next) {
   resolve = std::move(next);
@@ -71,6 +79,65 @@ void ReaderReservedRegionReader::stopObserving() {
   observing = false;
   latest.reset();
   pendingReport.cancel();
+  hingeRefreshTask.cancel();
+  windowActivity.reset();
+  setHingeEnabled(false);
+  hingeInteraction.reset();
+}
+
+void ReaderReservedRegionReader::setHingeStatus(std::optional<long long> status) {
+  hingeStatus = status;
+  hingeRefreshTask = runtime::runWhenIdle([this] {
+    if (observing) refreshSnapshot();
+  });
+}
+
+void ReaderReservedRegionReader::setHingeEnabled(bool enabled) {
+  if (hingeInteraction) UIKitRuntimeProbeSetHingeInteractionEnabled(hingeInteraction, enabled);
+}
+
+void ReaderReservedRegionReader::followWindowActivity() {
+  windowActivity.reset();
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  setHingeEnabled(window && window->is_active());
+  if (!window || !observing) return;
+  windowActivity = window->property_is_active().signal_changed().connect([this, window] {
+    if (window->is_active()) {
+      setHingeEnabled(true);
+      refreshSnapshot();
+    } else {
+      setHingeEnabled(false);
+      hingeRefreshTask.cancel();
+    }
+  });
+}
+
+std::vector<ReaderRect> ReaderReservedRegionReader::regions(bool divisions) {
+  std::vector<Gtk::Widget*> sources{this};
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root()); window && window != static_cast<Gtk::Widget*>(this))
+    sources.push_back(window);
+  std::vector<ReaderRect> frames;
+  for (Gtk::Widget* source : sources) {
+    const auto found = UIKitRuntimeProbeReservedRegions(*source, divisions, 1);
+    if (!found) return {};
+    if (found->empty()) continue;
+    for (const auto& region : *found) {
+      double x = 0;
+      double y = 0;
+      if (!source->translate_coordinates(*this, region.frame.get_x(), region.frame.get_y(), x, y)) continue;
+      const ReaderRect frame{x, y, static_cast<double>(region.frame.get_width()),
+                             static_cast<double>(region.frame.get_height())};
+      // A division may be a line (a hinge); an occlusion must cover something.
+      const bool hasArea = frame.width > 0 && frame.height > 0;
+      const bool isLine = frame.width >= 0 && frame.height >= 0 && (frame.width > 0 || frame.height > 0);
+      if (divisions ? isLine : hasArea) frames.push_back(frame);
+    }
+    break;
+  }
+  std::ranges::sort(frames, [](const ReaderRect& a, const ReaderRect& b) {
+    return std::tie(a.x, a.y, a.width, a.height) < std::tie(b.x, b.y, b.width, b.height);
+  });
+  return frames;
 }
 
 void ReaderReservedRegionReader::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
@@ -85,15 +152,18 @@ void ReaderReservedRegionReader::on_map() {
   Gtk::Widget::on_map();
   GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
   if (root != reportedRoot) latest.reset(); // a new window hears the values again
+  followWindowActivity();
   refreshSnapshot();
 }
 
 void ReaderReservedRegionReader::refreshSnapshot() {
   GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
   if (!observing || !root) return;
-  // No fold, reserved region or on-screen keyboard exists here: bounds only.
-  ReaderReservedRegionSnapshot snapshot{
-      {static_cast<double>(get_width()), static_cast<double>(get_height())}, {}, {}, std::nullopt};
+  // GTK has no on-screen keyboard frame to follow.
+  ReaderReservedRegionSnapshot snapshot{{static_cast<double>(get_width()), static_cast<double>(get_height())},
+                                        regions(true),
+                                        regions(false),
+                                        std::nullopt};
   if (latest == snapshot) return;
   latest = snapshot;
   reportedRoot = root;

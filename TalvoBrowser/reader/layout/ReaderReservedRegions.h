@@ -1,17 +1,21 @@
 #pragma once
 // What must stay clear inside the reader's page area: division regions (a
 // fold), occlusion regions and the on-screen keyboard. Linux desktops have
-// none of them, so the reader behind the page area reports its bounds with
-// empty region lists and no keyboard; the mask still cuts out whatever
-// regions it is given.
+// none of them: the system probes answer with no hinge and no regions, and
+// GTK has no keyboard frame, so the reader behind the page area reports its
+// bounds with empty region lists and no keyboard; the mask still cuts out
+// whatever regions it is given.
 #include <gtkmm.h>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "app/probes/UIKitRuntimeProbes.h"
 #include "reader/layout/ReaderGeometryTypes.h"
+#include "runtime/LifetimeToken.h"
 #include "runtime/MainLoop.h"
+#include "runtime/ScopedConnection.h"
 
 typedef struct _cairo cairo_t;
 
@@ -59,6 +63,8 @@ public:
   // Reads the current snapshot now and queues its report when it changed.
   void refreshSnapshot();
   const std::optional<ReaderReservedRegionSnapshot>& pendingOrResolvedSnapshot() const { return latest; }
+  // A hinge update reads the regions again one main-loop turn later; the status itself is not reported.
+  void setHingeStatus(std::optional<long long> status);
 
 protected:
   void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
@@ -67,11 +73,22 @@ protected:
   void on_map() override;
 
 private:
+  // The regions of one kind, from the first of the probe and its window that names any.
+  std::vector<ReaderRect> regions(bool divisions);
+  // The hinge follows the window: on while it is the active one.
+  void followWindowActivity();
+  void setHingeEnabled(bool enabled);
+
   Resolve resolve;
   std::optional<ReaderReservedRegionSnapshot> latest;
+  std::shared_ptr<HingeInteraction> hingeInteraction;
+  std::optional<long long> hingeStatus;
+  runtime::SourceHandle hingeRefreshTask;
   bool observing = true;
   GtkRoot* reportedRoot = nullptr;
   runtime::SourceHandle pendingReport;
+  runtime::ScopedConnection windowActivity;
+  runtime::LifetimeToken lifetime;
 };
 
 } // namespace reader

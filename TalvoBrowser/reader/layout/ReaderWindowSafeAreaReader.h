@@ -8,20 +8,10 @@
 #include <functional>
 #include <optional>
 
+#include "reader/layout/ReaderGeometryTypes.h"
 #include "runtime/MainLoop.h"
 
 namespace reader {
-
-struct ReaderEdgeInsets {
-  double top = 0;
-  double leading = 0;
-  double bottom = 0;
-  double trailing = 0;
-
-  bool operator==(const ReaderEdgeInsets&) const = default;
-  // Window insets (left and right) in the reading direction.
-  static ReaderEdgeInsets directional(double top, double left, double bottom, double right, bool rightToLeft);
-};
 
 class ReaderWindowSafeAreaReader : public Gtk::Widget {
 public:

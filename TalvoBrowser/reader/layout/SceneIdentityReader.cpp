@@ -33,12 +33,20 @@ void SceneIdentityReader::refreshIdentifier() {
   gtk_widget_get_size_request(window, &width, &height);
   if (width < minimumWindowWidth || height < minimumWindowHeight)
     gtk_widget_set_size_request(window, std::max(width, minimumWindowWidth), std::max(height, minimumWindowHeight));
-  const auto* identifier = static_cast<const char*>(g_object_get_data(G_OBJECT(root), windowIdentifierKey));
+  const auto identifier = windowIdentifier();
   if (!identifier || latest == identifier) return;
   latest = identifier;
-  pendingReport = runtime::runWhenIdle([this, value = std::string(identifier)] {
+  pendingReport = runtime::runWhenIdle([this, value = *identifier] {
     if (resolve) resolve(value);
   });
+}
+
+std::optional<std::string> SceneIdentityReader::windowIdentifier() const {
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(const_cast<GtkWidget*>(gobj())));
+  const auto* identifier =
+      root ? static_cast<const char*>(g_object_get_data(G_OBJECT(root), windowIdentifierKey)) : nullptr;
+  if (!identifier) return std::nullopt;
+  return std::string(identifier);
 }
 
 } // namespace reader

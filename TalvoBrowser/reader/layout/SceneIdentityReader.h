@@ -24,6 +24,8 @@ public:
 
   void update(Resolve resolve);
   void refreshIdentifier();
+  // The identifier of the window the probe is in now, without waiting for its report.
+  std::optional<std::string> windowIdentifier() const;
   const std::optional<std::string>& pendingOrResolvedIdentifier() const { return latest; }
 
 protected:

@@ -99,12 +99,28 @@ ReaderSpreadGeometry TextReaderPagination::spreadGeometry(ReaderSize container) 
   const double margin = std::max(stored.pageMargin, 0.0);
   // The find bar lies over the page's foot: the last line stays above it.
   const double bottom = bottomPageInsetMinimum + (overlays.isReaderFindVisible() ? TalvoReaderFindBar::barHeight : 0);
-  const ReaderSpreadGeometry::Insets insets{margin, margin, topPageInset, bottom};
+  const auto& safe = physicalSafeAreaInsets;
+  const ReaderSpreadGeometry::Insets insets{margin + safe.leading, margin + safe.trailing, topPageInset + safe.top,
+                                            bottom + safe.bottom};
   const double gap = std::max(2 * margin, minimumSpreadGap);
   const double minimumWidth =
       std::max(6 * stored.effectiveFontSize(settings.textScale()) + 5 * stored.letterSpacing, minimumPageWidth);
-  return ReaderSpreadGeometry::make(container, preferredSpreadCount(container.width), insets, gap, minimumWidth, {},
-                                    {});
+  return ReaderSpreadGeometry::make(container, preferredSpreadCount(container.width), insets, gap, minimumWidth,
+                                    reserved.divisionRegions, reserved.occlusionRegions);
+}
+
+bool TextReaderPagination::recordPhysicalSafeAreaInsets(const ReaderEdgeInsets& insets) {
+  if (insets == physicalSafeAreaInsets) return false;
+  physicalSafeAreaInsets = insets;
+  return true;
+}
+
+bool TextReaderPagination::receiveReservedRegions(const ReaderReservedRegionSnapshot& snapshot) {
+  // The bounds follow every resize, which lays the spread out anyway; only the regions change it.
+  const bool regionsChanged =
+      snapshot.divisionRegions != reserved.divisionRegions || snapshot.occlusionRegions != reserved.occlusionRegions;
+  reserved = snapshot;
+  return regionsChanged;
 }
 
 void TextReaderPagination::setScreenGeometry(const ReaderSpreadGeometry& next) {

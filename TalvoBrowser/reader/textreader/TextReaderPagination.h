@@ -17,8 +17,10 @@
 
 #include "reader/layout/ReaderPagePosition.h"
 #include "reader/layout/ReaderPaginationCache.h"
+#include "reader/layout/ReaderReservedRegions.h"
 #include "reader/layout/ReaderSpreadGeometry.h"
 #include "reader/layout/ReaderTextStyle.h"
+#include "reader/layout/ReaderWindowSafeAreaReader.h"
 #include "reader/screen/ReaderFontManager.h"
 #include "reader/textreader/TextReaderLiveSettings.h"
 #include "reader/textreader/TextReaderLoading.h"
@@ -52,8 +54,14 @@ public:
   void setLayoutChangeHooks(LayoutChangeHooks hooks) { layoutHooks = std::move(hooks); }
 
   // --- Geometry and layout -------------------------------------------------------
-  // The spread for a container (no safe areas or reserved regions on the desktop).
+  // The spread for a container, inside the window's safe area and around its reserved regions.
   ReaderSpreadGeometry spreadGeometry(ReaderSize container) const;
+  // What the screen's probes report (on the desktop: zero insets, no regions). True when the
+  // spread must be laid out again.
+  bool recordPhysicalSafeAreaInsets(const ReaderEdgeInsets& insets);
+  bool receiveReservedRegions(const ReaderReservedRegionSnapshot& snapshot);
+  const ReaderReservedRegionSnapshot& reservedRegions() const { return reserved; }
+  bool hasReservedRegions() const { return !reserved.divisionRegions.empty() || !reserved.occlusionRegions.empty(); }
   std::int64_t preferredSpreadCount(double availableWidth) const;
   // The geometry the pages are shown in; pagination follows it.
   void setScreenGeometry(const ReaderSpreadGeometry& geometry);
@@ -147,6 +155,8 @@ private:
   ReaderPaginationLayoutAnchor layoutAnchor;
   std::string paginationLayoutIDNow;
   ReaderSpreadGeometry geometry;
+  ReaderEdgeInsets physicalSafeAreaInsets;
+  ReaderReservedRegionSnapshot reserved;
   std::int64_t pageTurnToken = 0;
   mutable std::optional<std::pair<ReaderFont, double>> fontLineHeightMemo;
   std::map<std::int64_t, std::int64_t> pageCountCache;

@@ -93,6 +93,10 @@ TextReaderView::TextReaderView(TextReaderInputs inputs, runtime::UserDefaults& d
   sizeProbe.set_vexpand(true);
   sizeProbe.signal_resize().connect([this](int width, int height) { resized(width, height); });
   add_overlay(sizeProbe);
+  safeAreaProbe.set_halign(Gtk::Align::START);
+  safeAreaProbe.set_valign(Gtk::Align::START);
+  add_overlay(safeAreaProbe);
+  add_overlay(reservedRegionProbe);
 
   content.add(loadingLayer, "loading");
   content.add(errorLayer, "error");
@@ -197,7 +201,12 @@ void TextReaderView::resized(int width, int height) {
   if (size == containerSize) return;
   containerSize = size;
   // The geometry follows the size; pagination follows the geometry.
-  readerModel->pagination().setScreenGeometry(readerModel->pagination().spreadGeometry(size));
+  layOutSpread();
+}
+
+void TextReaderView::layOutSpread() {
+  if (containerSize.width > 0)
+    readerModel->pagination().setScreenGeometry(readerModel->pagination().spreadGeometry(containerSize));
 }
 
 void TextReaderView::refresh() {
@@ -209,7 +218,7 @@ void TextReaderView::refresh() {
     set_child(*replacement);
     background = std::move(replacement);
   }
-  if (containerSize.width > 0) model.pagination().setScreenGeometry(model.pagination().spreadGeometry(containerSize));
+  layOutSpread();
 
   auto ink = colouredText(settings.pageTextColor());
   loadingLabel.set_attributes(ink);
@@ -349,8 +358,7 @@ void TextReaderView::overlaysUpdated() {
     guide.reset();
   }
   // The find bar takes room from the page's foot.
-  if (containerSize.width > 0)
-    readerModel->pagination().setScreenGeometry(readerModel->pagination().spreadGeometry(containerSize));
+  layOutSpread();
   // Curl mode shows the curl surface only while automatic paging is off.
   if (readerModel->loading().document()) showPages();
 }

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "reader/layout/ReaderReservedRegions.h"
+#include "reader/layout/ReaderWindowSafeAreaReader.h"
 #include "reader/textreader/ReaderCenterMessage.h"
 #include "reader/textreader/ReaderNotice.h"
 #include "reader/textreader/TextReaderModel.h"
@@ -46,6 +48,7 @@ public:
 
 private:
   void resized(int width, int height);
+  void layOutSpread();
   void refresh();
   void applyTexts();
   void updateTextScale();
@@ -81,6 +84,13 @@ private:
   std::unique_ptr<Gtk::MessageDialog> saveAlert;
   // Tells the screen's size (the overlay's layout does not).
   Gtk::DrawingArea sizeProbe;
+  // The window's safe area and the regions behind the pages that must stay clear.
+  ReaderWindowSafeAreaReader safeAreaProbe{[this](const ReaderEdgeInsets& insets) {
+    if (readerModel->pagination().recordPhysicalSafeAreaInsets(insets)) layOutSpread();
+  }};
+  ReaderReservedRegionReader reservedRegionProbe{[this](const ReaderReservedRegionSnapshot& snapshot) {
+    if (readerModel->pagination().receiveReservedRegions(snapshot)) layOutSpread();
+  }};
   WindowBackgroundWatch backgroundWatch;
   ReaderSize containerSize;
   bool findWasShown = false;

@@ -1,0 +1,82 @@
+#include "app/launch/RendererChoice.h"
+
+#include <fmt/format.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace app {
+
+namespace {
+
+std::optional<std::string> environmentValue(const char* name) {
+  const char* value = g_getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+bool isOneOf(const std::optional<std::string>& value, std::initializer_list<std::string_view> names) {
+  if (!value) return false;
+  return std::ranges::any_of(
+      names, [&](std::string_view name) { return g_ascii_strcasecmp(value->c_str(), name.data()) == 0; });
+}
+
+// Mesa reads any value but these as "yes".
+bool isSetToYes(const std::optional<std::string>& value) {
+  return value && !isOneOf(value, {"0", "false", "no", "n", "f", "off"});
+}
+
+// Render nodes that draw nothing themselves: a virtual GEM device and a kernel mode-setting stand-in.
+bool isSoftwareNodeDriver(std::string_view driver) { return driver == "vgem" || driver == "vkms"; }
+
+} // namespace
+
+RendererDecision chooseRenderer(const RendererFacts& facts) {
+  if (facts.requestedRenderer)
+    return {RendererChoice::userChoice, fmt::format("GSK_RENDERER is set to {}", *facts.requestedRenderer)};
+  if (isSetToYes(facts.alwaysSoftware)) return {RendererChoice::cairo, "LIBGL_ALWAYS_SOFTWARE asks for software GL"};
+  if (isOneOf(facts.galliumDriver, {"llvmpipe", "softpipe", "swr"}))
+    return {RendererChoice::cairo,
+            fmt::format("GALLIUM_DRIVER names the software rasteriser {}", *facts.galliumDriver)};
+  if (isOneOf(facts.loaderDriverOverride, {"swrast", "kms_swrast", "llvmpipe", "softpipe"}))
+    return {RendererChoice::cairo,
+            fmt::format("MESA_LOADER_DRIVER_OVERRIDE names the software driver {}", *facts.loaderDriverOverride)};
+  const bool hardware = std::ranges::any_of(facts.renderNodeDrivers,
+                                            [](const std::string& driver) { return !isSoftwareNodeDriver(driver); });
+  if (!hardware) return {RendererChoice::cairo, "no hardware render node under /dev/dri"};
+  return {RendererChoice::gtkDefault, "a hardware render node draws GL"};
+}
+
+RendererFacts readRendererFacts() {
+  namespace fs = std::filesystem;
+  RendererFacts facts{
+      .requestedRenderer = environmentValue("GSK_RENDERER"),
+      .renderNodeDrivers = {},
+      .alwaysSoftware = environmentValue("LIBGL_ALWAYS_SOFTWARE"),
+      .galliumDriver = environmentValue("GALLIUM_DRIVER"),
+      .loaderDriverOverride = environmentValue("MESA_LOADER_DRIVER_OVERRIDE"),
+  };
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/dev/dri", error)) {
+    const std::string node = entry.path().filename().string();
+    if (!node.starts_with("renderD")) continue;
+    // The driver's name is the link target's last part; an unknown one counts as hardware.
+    const auto driver = fs::read_symlink(fs::path("/sys/class/drm") / node / "device" / "driver", error);
+    facts.renderNodeDrivers.push_back(error ? std::string("unknown") : driver.filename().string());
+  }
+  return facts;
+}
+
+void applyRendererChoice() {
+  const auto decision = chooseRenderer(readRendererFacts());
+  if (decision.choice == RendererChoice::cairo) g_setenv("GSK_RENDERER", "cairo", TRUE);
+  const char* renderer = decision.choice == RendererChoice::cairo        ? "cairo"
+                         : decision.choice == RendererChoice::userChoice ? "the one asked for"
+                                                                         : "GTK's default";
+  g_debug("Renderer: %s (%s)", renderer, decision.reason.c_str());
+}
+
+} // namespace app

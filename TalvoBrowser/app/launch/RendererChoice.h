@@ -1,0 +1,46 @@
+#pragma once
+// Which of GTK's renderers the program asks for, decided before the display is
+// opened. Where GL would only be drawn by the processor (no graphics device,
+// or a software rasteriser asked for), GTK's GL renderer costs far more at
+// start, in memory and in each new window's first frames than its cairo
+// renderer; with a graphics driver GTK keeps its own choice. The decision
+// reads files and the environment only: no GL context is made to find out.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct RendererFacts {
+  // GSK_RENDERER as the user set it.
+  std::optional<std::string> requestedRenderer;
+  // The kernel drivers of the render nodes under /dev/dri.
+  std::vector<std::string> renderNodeDrivers;
+  // LIBGL_ALWAYS_SOFTWARE, GALLIUM_DRIVER and MESA_LOADER_DRIVER_OVERRIDE as set.
+  std::optional<std::string> alwaysSoftware;
+  std::optional<std::string> galliumDriver;
+  std::optional<std::string> loaderDriverOverride;
+};
+
+enum class RendererChoice {
+  userChoice, // GSK_RENDERER is set: it stands
+  gtkDefault, // hardware GL: GTK picks
+  cairo,      // software GL only
+};
+
+struct RendererDecision {
+  RendererChoice choice;
+  // Why, for the log.
+  std::string reason;
+};
+
+RendererDecision chooseRenderer(const RendererFacts& facts);
+
+// The facts of this machine and environment.
+RendererFacts readRendererFacts();
+
+// Sets GSK_RENDERER to "cairo" when the decision says so and logs the decision
+// once at debug level. Call before GTK opens the display.
+void applyRendererChoice();
+
+} // namespace app

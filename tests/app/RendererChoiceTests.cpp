@@ -1,0 +1,53 @@
+// Which renderer the program asks GTK for, from the machine's facts.
+#include <gtest/gtest.h>
+
+#include "app/launch/RendererChoice.h"
+
+namespace {
+
+using app::RendererChoice;
+using app::RendererFacts;
+
+std::optional<std::string> set(const char* value) { return value ? std::optional<std::string>(value) : std::nullopt; }
+
+RendererFacts facts(std::vector<std::string> renderNodes, const char* alwaysSoftware = nullptr,
+                    const char* galliumDriver = nullptr, const char* loaderOverride = nullptr,
+                    const char* requested = nullptr) {
+  RendererFacts made;
+  made.renderNodeDrivers = std::move(renderNodes);
+  made.alwaysSoftware = set(alwaysSoftware);
+  made.galliumDriver = set(galliumDriver);
+  made.loaderDriverOverride = set(loaderOverride);
+  made.requestedRenderer = set(requested);
+  return made;
+}
+
+TEST(RendererChoice, SoftwareOnlyGLGetsCairoAndHardwareKeepsGTKsChoice) {
+  struct Case {
+    const char* name;
+    RendererFacts facts;
+    RendererChoice expected;
+  };
+  const Case cases[] = {
+      {"no render node (a VM, a container, a server)", facts({}), RendererChoice::cairo},
+      {"a graphics driver's render node", facts({"i915"}), RendererChoice::gtkDefault},
+      {"an unknown driver counts as hardware", facts({"unknown"}), RendererChoice::gtkDefault},
+      {"only a virtual GEM node", facts({"vgem"}), RendererChoice::cairo},
+      {"a virtual node beside a real one", facts({"vgem", "amdgpu"}), RendererChoice::gtkDefault},
+      {"software GL asked for", facts({"i915"}, "1"), RendererChoice::cairo},
+      {"software GL turned off again", facts({"i915"}, "false"), RendererChoice::gtkDefault},
+      {"llvmpipe named", facts({"i915"}, nullptr, "LLVMpipe"), RendererChoice::cairo},
+      {"a hardware gallium driver named", facts({"i915"}, nullptr, "iris"), RendererChoice::gtkDefault},
+      {"swrast loaded", facts({"i915"}, nullptr, nullptr, "swrast"), RendererChoice::cairo},
+      // The user's own choice stands, also one GTK does not know (GTK then falls back and says so).
+      {"GSK_RENDERER=gl without hardware", facts({}, nullptr, nullptr, nullptr, "gl"), RendererChoice::userChoice},
+      {"GSK_RENDERER=nonsense", facts({"i915"}, nullptr, nullptr, nullptr, "nonsense"), RendererChoice::userChoice},
+  };
+  for (const auto& c : cases) {
+    const auto decision = app::chooseRenderer(c.facts);
+    EXPECT_EQ(decision.choice, c.expected) << c.name;
+    EXPECT_FALSE(decision.reason.empty()) << c.name;
+  }
+}
+
+} // namespace
