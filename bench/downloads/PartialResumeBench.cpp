@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
                   [&](auto ended) {
                     result = ended;
                     done = true;
-                  }});
+                  },
+                  {}});
   while (!done) g_main_context_iteration(nullptr, TRUE);
   const double resumeSeconds = seconds(start);
   const long peakGrowth = statusKilobytes("VmHWM") - rssBefore;
