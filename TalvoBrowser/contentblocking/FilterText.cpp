@@ -26,22 +26,6 @@ bool isSpace(gunichar c) {
 
 } // namespace
 
-void forEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit) {
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t length = breakLength(text, i);
-    if (length == 0) {
-      ++i;
-      continue;
-    }
-    if (i > start && !visit(text.substr(start, i - start))) return;
-    i += length;
-    start = i;
-  }
-  if (start < text.size()) visit(text.substr(start));
-}
-
 void forEachNumberedLine(std::string_view text, const std::function<bool(std::string_view, std::size_t)>& visit) {
   std::size_t number = 1;
   std::size_t start = 0;
@@ -63,6 +47,10 @@ void forEachNumberedLine(std::string_view text, const std::function<bool(std::st
     start = i;
   }
   if (start < text.size()) visit(text.substr(start), number);
+}
+
+void forEachLine(std::string_view text, const std::function<bool(std::string_view)>& visit) {
+  forEachNumberedLine(text, [&visit](std::string_view line, std::size_t) { return visit(line); });
 }
 
 std::string_view trim(std::string_view text) {
