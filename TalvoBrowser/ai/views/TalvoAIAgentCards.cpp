@@ -1,6 +1,7 @@
 #include "ai/views/TalvoAIAgentCards.h"
 
 #include <fmt/format.h>
+#include <functional>
 
 #include "language/AppLanguage.h"
 #include "palvik/PalvikStyle.h"
@@ -71,6 +72,18 @@ Gtk::Box& padded(Gtk::Box& card) {
   inner->set_margin(cardPadding);
   card.append(*inner);
   return *inner;
+}
+
+// Decline, then the prominent Allow; both answer the model's question.
+void setUpAnswers(Gtk::Box& buttons, Gtk::Button& allow, Gtk::Button& decline, const std::string& namePrefix,
+                  const std::function<void(bool)>& answer) {
+  allow.set_name(namePrefix + ".allow");
+  decline.set_name(namePrefix + ".decline");
+  allow.add_css_class("ai-agent-prominent");
+  allow.signal_clicked().connect([answer] { answer(true); });
+  decline.signal_clicked().connect([answer] { answer(false); });
+  buttons.append(decline);
+  buttons.append(allow);
 }
 
 } // namespace
@@ -150,13 +163,7 @@ TalvoAISiteScriptCard::TalvoAISiteScriptCard(TalvoAICenterModel& m) : Gtk::Box(G
   setUpLabel(warning, "ai-agent-note");
   warning.set_name("ai.agent.siteScript.warning");
   setUpCode(scriptScroller, script, "ai.agent.siteScript.code", scriptHeight);
-  allow.set_name("ai.agent.siteScript.allow");
-  decline.set_name("ai.agent.siteScript.decline");
-  allow.add_css_class("ai-agent-prominent");
-  allow.signal_clicked().connect([this] { model.answerSiteScript(true); });
-  decline.signal_clicked().connect([this] { model.answerSiteScript(false); });
-  buttons.append(decline);
-  buttons.append(allow);
+  setUpAnswers(buttons, allow, decline, "ai.agent.siteScript", [this](bool yes) { model.answerSiteScript(yes); });
   for (auto* widget :
        std::initializer_list<Gtk::Widget*>{&title, &message, &warning, &scope, &scriptScroller, &buttons})
     content.append(*widget);
@@ -187,13 +194,7 @@ TalvoAIAgentActionCard::TalvoAIAgentActionCard(TalvoAICenterModel& m)
   setUpLabel(title, "ai-agent-title");
   setUpLabel(message, "ai-agent-summary");
   setUpCode(detailScroller, detail, "ai.agent.action.detail", cssHeight);
-  allow.set_name("ai.agent.action.allow");
-  decline.set_name("ai.agent.action.decline");
-  allow.add_css_class("ai-agent-prominent");
-  allow.signal_clicked().connect([this] { model.answerAction(true); });
-  decline.signal_clicked().connect([this] { model.answerAction(false); });
-  buttons.append(decline);
-  buttons.append(allow);
+  setUpAnswers(buttons, allow, decline, "ai.agent.action", [this](bool yes) { model.answerAction(yes); });
   for (auto* widget : std::initializer_list<Gtk::Widget*>{&title, &message, &detailScroller, &buttons})
     content.append(*widget);
   refresh();
