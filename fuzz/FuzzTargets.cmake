@@ -54,10 +54,7 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_toolbar_actions
     SOURCES TalvoBrowser/chrome/addresstoolbar/TalvoToolbarAction.cpp TalvoBrowser/app/icons/TalvoIconAsset.cpp
     LIBS ${text})
-  talvo_own_fuzz_target(fuzz_archive_names
-    SOURCES TalvoBrowser/reader/formats/ArchiveEntryName.cpp TalvoBrowser/reader/formats/RarArchiveFlags.cpp
-      TalvoBrowser/reader/formats/TextEncodingDetection.cpp
-    LIBS ${text})
+  talvo_own_fuzz_target(fuzz_archive_names LIBS talvo_reader)
   talvo_own_fuzz_target(fuzz_chapter_index_record SOURCES TalvoBrowser/reader/chapters/ReaderChapterIndexRecord.cpp
     LIBS ${text})
   talvo_own_fuzz_target(fuzz_desktop_shortcut SOURCES TalvoBrowser/home/addhome/TalvoDesktopWebShortcutDocument.cpp
@@ -77,6 +74,13 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_controller_page_messages SOURCES platform/nembra/WebControllerPageMessage.cpp
     LIBS ${text})
   talvo_own_fuzz_target(fuzz_page_scroll SOURCES platform/nembra/WebPageScrollInfo.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_page_script_results SOURCES platform/nembra/WebPageScriptResults.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_web_addresses LIBS talvo_home_favicons ${text})
+  talvo_own_fuzz_target(fuzz_image_bytes LIBS talvo_image_decoding talvo_home_favicons talvo_web_contextmenu_model talvo_epub ${text})
+  talvo_own_fuzz_target(fuzz_epub_export_text LIBS talvo_epub PkgConfig::LIBXML2)
+  talvo_own_fuzz_target(fuzz_filter_list_check LIBS talvo_contentblocking)
+  talvo_own_fuzz_target(fuzz_book_archives LIBS talvo_reader)
+  talvo_own_fuzz_target(fuzz_saved_page_archive SOURCES TalvoBrowser/export/SavedPageArchiveHead.cpp LIBS ${text})
   talvo_own_fuzz_target(fuzz_reader_find SOURCES TalvoBrowser/reader/find/ReaderFindText.cpp LIBS ${text})
   talvo_own_fuzz_target(fuzz_text_decoding LIBS talvo_reader)
   talvo_own_fuzz_target(fuzz_epub_navigation LIBS talvo_reader_epub)

@@ -6,7 +6,9 @@
 #include <glib.h>
 
 #include "browser-model/UnicodeText.h"
+#include "export/SavedPageArchiveHead.h"
 #include "runtime/AppFolders.h"
+#include "runtime/StoreReports.h"
 
 namespace {
 
@@ -44,21 +46,54 @@ std::optional<std::filesystem::path> SavedPageDiskStore::archivePath(const Saved
   return path;
 }
 
+std::vector<SavedPageRecord> SavedPageDiskStore::loadIndex() const {
+  auto index = readIndex();
+  if (index.isUnreadable && somethingAt(indexPath())) {
+    if (auto kept = runtime::moveAsideUnreadable(indexPath()))
+      runtime::reportStoreSetAside(runtime::StoredData::savedPages, std::move(*kept));
+  }
+  return std::move(index.pages);
+}
+
+std::vector<SavedPageRecord> SavedPageDiskStore::pagesFoundInFiles() const {
+  std::vector<SavedPageRecord> pages;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(filesDirectory(), error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    const auto id = name.ends_with(SavedPageRecord::archiveExtension)
+                        ? foundation::UUID::parse(name.substr(0, name.size() - SavedPageRecord::archiveExtension.size()))
+                        : std::nullopt;
+    if (!id || SavedPageRecord::archiveFileName(*id) != name || !isRegularFile(entry->path())) continue;
+    const auto head = runtime::readFileHead(entry->path(), SavedPageArchiveHead::readBytes);
+    if (!head) continue;
+    auto found = SavedPageArchiveHead::read(*head);
+    if (!found.address) continue;
+    std::error_code timeError;
+    const auto modified = std::filesystem::last_write_time(entry->path(), timeError);
+    const double seconds =
+        timeError ? 0
+                  : std::chrono::duration<double>(std::chrono::file_clock::to_sys(modified).time_since_epoch()).count();
+    pages.push_back({*id, normalizedTitle(found.title, *found.address), std::move(*found.address), name,
+                     wholeMilliseconds(foundation::Date(seconds))});
+  }
+  return pages;
+}
+
 SavedPageDiskIndex SavedPageDiskStore::readIndex() const {
   SavedPageDiskIndex index;
   const auto bytes = runtime::readWholeFile(indexPath(), maximumIndexBytes);
-  if (!bytes) {
-    index.isUnreadable = bytes.error() != runtime::FileError::notFound;
-    return index;
-  }
-  auto decoded = SavedPageIndexDocument::decode(*bytes);
-  if (!decoded) {
-    index.isUnreadable = true;
-    return index;
-  }
-  index.pages.reserve(decoded->size());
-  for (auto& record : *decoded) {
-    if (archivePath(record)) index.pages.push_back(std::move(record));
+  std::optional<std::vector<SavedPageRecord>> decoded;
+  if (bytes) decoded = SavedPageIndexDocument::decode(*bytes);
+  if (decoded) {
+    index.pages.reserve(decoded->size());
+    for (auto& record : *decoded) {
+      if (archivePath(record)) index.pages.push_back(std::move(record));
+    }
+  } else {
+    index.isUnreadable = bytes || bytes.error() != runtime::FileError::notFound;
+    index.pages = pagesFoundInFiles();
+    index.foundInFiles = !index.pages.empty();
   }
   std::stable_sort(index.pages.begin(), index.pages.end(),
                    [](const SavedPageRecord& a, const SavedPageRecord& b) { return a.savedAt > b.savedAt; });

@@ -25,6 +25,7 @@ std::string_view toRaw(SavedPageStoreError error);
 struct SavedPageDiskIndex {
   std::vector<SavedPageRecord> pages; // usable entries, newest first
   bool isUnreadable = false;          // a file is there but was not accepted
+  bool foundInFiles = false;          // no index named them: the pages were listed from their archives
 };
 
 struct SavedPageDiskStore {
@@ -42,8 +43,10 @@ struct SavedPageDiskStore {
   std::filesystem::path indexPath() const { return directory() / indexFileName; }
   std::filesystem::path filesDirectory() const { return directory() / filesFolderName; }
 
-  // The list at start: empty when the index is missing or not accepted.
-  std::vector<SavedPageRecord> loadIndex() const { return readIndex().pages; }
+  // The list at start. An index that is not accepted is moved aside and
+  // announced; its pages are listed again from their archives.
+  std::vector<SavedPageRecord> loadIndex() const;
+  // Without an accepted index, the pages are listed from the archives in "files".
   SavedPageDiskIndex readIndex() const;
   // Where the record's archive lies, when its name is acceptable and a file is there.
   std::optional<std::filesystem::path> archivePath(const SavedPageRecord& record) const;
@@ -64,6 +67,7 @@ struct SavedPageDiskStore {
   static std::string normalizedTitle(std::string_view title, const foundation::URL& sourceURL);
 
 private:
+  std::vector<SavedPageRecord> pagesFoundInFiles() const;
   std::expected<void, SavedPageStoreError> writeIndex(const SavedPageDiskIndex& before,
                                                       const std::vector<SavedPageRecord>& pages) const;
 };

@@ -15,6 +15,9 @@ std::string dataName(runtime::StoredData what) {
   case runtime::StoredData::bookshelf: return AppLanguage::localized("store.data.bookshelf");
   case runtime::StoredData::openTabs: return AppLanguage::localized("store.data.openTabs");
   case runtime::StoredData::redirectRules: return AppLanguage::localized("store.data.redirectRules");
+  case runtime::StoredData::savedPages: return AppLanguage::localized("store.data.savedPages");
+  case runtime::StoredData::openWindows: return AppLanguage::localized("store.data.openWindows");
+  case runtime::StoredData::downloads: return AppLanguage::localized("store.data.downloads");
   }
   return AppLanguage::localized("store.data.settings");
 }

@@ -114,7 +114,8 @@ std::string BrowserDownloadStore::numberedFileName(const std::string& name, int 
 BrowserDownloadStore::BrowserDownloadStore(std::optional<fs::path> location)
     : folder(location.value_or(runtime::AppFolders::data() / folderName)),
       files(location ? *location / filesFolderName : runtime::AppFolders::downloads()),
-      file(std::make_shared<detail::StoreFile<detail::DownloadListTraits>>(folder / fileName)) {}
+      file(std::make_shared<detail::StoreFile<detail::DownloadListTraits>>(folder / fileName,
+                                                                            runtime::StoredData::downloads)) {}
 
 std::vector<ostrel::BrowserDownloadRecord> BrowserDownloadStore::load() const {
   // Folders made for downloads that were then declined stay empty; tidy old

@@ -3,6 +3,7 @@
 #include "nembra/PageResources.h"
 #include "nembra/UrlText.h"
 #include "nembra/WebPageModel.h"
+#include "nembra/WebPageScriptResults.h"
 
 #include <fmt/format.h>
 
@@ -25,26 +26,6 @@ GVariant* argumentsVariant(const nlohmann::json& arguments) {
     if (item) g_variant_builder_add(&builder, "{sv}", name.c_str(), item);
   }
   return g_variant_builder_end(&builder);
-}
-
-WebReaderModeToggleResult toggleResultOf(const std::optional<nlohmann::json>& result) {
-  if (!result || !result->is_string()) return WebReaderModeToggleResult::failed;
-  const auto text = result->get<std::string>();
-  if (text == "enabled") return WebReaderModeToggleResult::enabled;
-  if (text == "disabled") return WebReaderModeToggleResult::disabled;
-  if (text == "unavailable") return WebReaderModeToggleResult::unavailable;
-  return WebReaderModeToggleResult::failed;
-}
-
-std::string stringField(const nlohmann::json& object, const char* key) {
-  auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-std::optional<foundation::URL> urlField(const nlohmann::json& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return urlFromEngine(found->get_ref<const std::string&>().c_str());
 }
 
 } // namespace
@@ -179,8 +160,7 @@ void WebPageModel::evaluateScript(const std::string& functionBody, const nlohman
         std::optional<nlohmann::json> json = nlohmann::json(nullptr);
         if (!jsc_value_is_undefined(value.get()) && !jsc_value_is_null(value.get())) {
           const runtime::GLibText text(jsc_value_to_json(value.get(), 0));
-          json = text ? nlohmann::json::parse(text.view(), nullptr, false) : nlohmann::json(nullptr);
-          if (json->is_discarded()) json.reset();
+          if (text) json = scriptresults::fromJSONText(text.view());
         }
         (*completion)(std::move(json));
       },
@@ -195,7 +175,7 @@ void WebPageModel::runResourceScript(const char* resource, const nlohmann::json&
 void WebPageModel::visibleText(int maximumLength, std::function<void(std::string)> completion) {
   runResourceScript("visible-text.js", {{"maximumLength", std::max(0, maximumLength)}},
                     [completion = std::move(completion)](std::optional<nlohmann::json> result) {
-                      completion(result && result->is_string() ? result->get<std::string>() : std::string());
+                      completion(scriptresults::visibleText(result));
                     });
 }
 
@@ -206,16 +186,7 @@ void WebPageModel::aiPageSnapshot(int maximumTextLength, int maximumLinkCount, i
                      {"maximumLinkCount", maximumLinkCount},
                      {"maximumHTMLLength", maximumHTMLLength}},
                     [completion = std::move(completion)](std::optional<nlohmann::json> result) {
-                      WebAIPageSnapshot snapshot;
-                      if (result && result->is_object()) {
-                        snapshot.text = stringField(*result, "text");
-                        snapshot.html = stringField(*result, "html");
-                        if (auto links = result->find("links"); links != result->end() && links->is_array()) {
-                          for (const auto& link : *links)
-                            if (link.is_object()) snapshot.links.push_back({stringField(link, "text"), stringField(link, "href")});
-                        }
-                      }
-                      completion(std::move(snapshot));
+                      completion(scriptresults::aiPageSnapshot(result));
                     });
 }
 
@@ -225,28 +196,7 @@ void WebPageModel::epubDocumentSnapshot(int maximumCharacters,
   runResourceScript(
       "epub-snapshot.js", {{"maximumCharacters", maximumCharacters}},
       [pageURL, completion = std::move(completion)](std::optional<nlohmann::json> result) {
-        if (!pageURL || !result || !result->is_object()) {
-          completion(std::nullopt);
-          return;
-        }
-        static const std::pair<const char*, WebEPUBDocumentSnapshot::Block::Kind> kinds[] = {
-            {"heading", WebEPUBDocumentSnapshot::Block::Kind::heading},
-            {"paragraph", WebEPUBDocumentSnapshot::Block::Kind::paragraph},
-            {"quote", WebEPUBDocumentSnapshot::Block::Kind::quote},
-            {"preformatted", WebEPUBDocumentSnapshot::Block::Kind::preformatted},
-            {"listItem", WebEPUBDocumentSnapshot::Block::Kind::listItem},
-            {"image", WebEPUBDocumentSnapshot::Block::Kind::image}};
-        WebEPUBDocumentSnapshot snapshot{stringField(*result, "title"), *pageURL, {}};
-        if (auto blocks = result->find("blocks"); blocks != result->end() && blocks->is_array()) {
-          for (const auto& block : *blocks) {
-            if (!block.is_object()) continue;
-            const std::string kind = stringField(block, "kind");
-            for (const auto& [name, value] : kinds) {
-              if (kind == name) snapshot.blocks.push_back({value, stringField(block, "text"), urlField(block, "imageURL")});
-            }
-          }
-        }
-        completion(std::move(snapshot));
+        completion(pageURL ? scriptresults::epubDocumentSnapshot(result, *pageURL) : std::nullopt);
       });
 }
 
@@ -266,7 +216,7 @@ void WebPageModel::runReaderToggle(bool vertical, std::function<void(WebReaderMo
   runResourceScript("reader-mode.js", {{"vertical", vertical}},
                     [this, alive = lifetime.weak(), vertical, startRevision,
                      completion = std::move(completion)](auto result) {
-                      const auto outcome = toggleResultOf(result);
+                      const auto outcome = scriptresults::readerToggle(result);
                       if (!alive.isAlive()) {
                         if (completion) completion(outcome);
                         return;
@@ -292,8 +242,9 @@ void WebPageModel::toggleAudioOnlyMode() {
   const int startRevision = revision;
   runResourceScript("audio-only.js", nlohmann::json::object(),
                     lifetime.guard([this, startRevision](std::optional<nlohmann::json> on) {
-    if (revision != startRevision || !on || !on->is_boolean() || on->get<bool>() == audioOnly) return;
-    audioOnly = on->get<bool>();
+    const auto wanted = scriptresults::audioOnly(on);
+    if (revision != startRevision || !wanted || *wanted == audioOnly) return;
+    audioOnly = *wanted;
     readingModesChanged.emit();
     changed.emit();
   }));
@@ -322,19 +273,7 @@ void WebPageModel::contextMenuElement(double x, double y,
                                       std::function<void(std::optional<WebPageContextElement>)> completion) {
   runResourceScript("context-element.js", {{"x", x}, {"y", y}},
                     [completion = std::move(completion)](std::optional<nlohmann::json> result) {
-                      if (!result || !result->is_object()) {
-                        completion(std::nullopt);
-                        return;
-                      }
-                      WebPageContextElement element;
-                      const std::string kind = stringField(*result, "kind");
-                      element.kind = kind == "image"         ? WebPageContextElement::Kind::image
-                                     : kind == "linkedImage" ? WebPageContextElement::Kind::linkedImage
-                                                             : WebPageContextElement::Kind::link;
-                      element.url = urlField(*result, "url");
-                      element.imageURL = urlField(*result, "imageURL");
-                      element.text = stringField(*result, "text");
-                      completion(std::move(element));
+                      completion(scriptresults::contextElement(result));
                     });
 }
 
@@ -356,13 +295,7 @@ void WebPageModel::declaredIconData(std::size_t maximumByteCount,
 void WebPageModel::declaredIconURLs(int maximumCount, std::function<void(std::vector<foundation::URL>)> completion) {
   runResourceScript("declared-icons.js", {{"maximumCount", maximumCount}},
                     [completion = std::move(completion)](std::optional<nlohmann::json> result) {
-                      std::vector<foundation::URL> urls;
-                      if (result && result->is_array()) {
-                        for (const auto& item : *result)
-                          if (item.is_string())
-                            if (auto url = urlFromEngine(item.get_ref<const std::string&>().c_str())) urls.push_back(*url);
-                      }
-                      completion(std::move(urls));
+                      completion(scriptresults::declaredIcons(result));
                     });
 }
 

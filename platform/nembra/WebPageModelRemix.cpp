@@ -2,6 +2,7 @@
 // look for the remix tools, and the replays that re-apply patches after a reload.
 #include "nembra/PageResources.h"
 #include "nembra/WebPageModel.h"
+#include "nembra/WebPageScriptResults.h"
 
 namespace nembra {
 
@@ -10,19 +11,6 @@ namespace {
 constexpr int maximumVisualElements = 40;
 constexpr int maximumVisualText = 120;
 constexpr int maximumVisualVariables = 40;
-
-std::string stringOf(const nlohmann::json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end()) return {};
-  if (found->is_string()) return found->get<std::string>();
-  if (found->is_number()) return found->dump();
-  return {};
-}
-
-int intOf(const nlohmann::json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_number() ? found->get<int>() : 0;
-}
 
 WebAIRemixPatchResult refused(const char* code) { return {false, code, 0, false}; }
 
@@ -65,13 +53,7 @@ void WebPageModel::runRemixPatchScript(const char* action, const std::string& pa
   runResourceScript("ai-remix-patch.js",
                     {{"action", action}, {"patchID", patchID}, {"css", css}, {"expectedHref", currentURL_->string()}},
                     [completion = std::move(completion)](std::optional<nlohmann::json> result) {
-                      if (!result || !result->is_object()) return completion(refused("SCRIPT_FAILED"));
-                      WebAIRemixPatchResult patch;
-                      patch.ok = result->value("ok", false);
-                      patch.code = stringOf(*result, "code");
-                      patch.styleCount = intOf(*result, "styleCount");
-                      patch.contentMatches = result->value("contentMatches", false);
-                      completion(std::move(patch));
+                      completion(scriptresults::remixPatch(result));
                     });
 }
 
@@ -97,32 +79,7 @@ void WebPageModel::aiRemixVisualSnapshot(std::function<void(std::optional<WebAIR
        {"maximumText", maximumVisualText},
        {"maximumVariables", maximumVisualVariables}},
       [completion = std::move(completion)](std::optional<nlohmann::json> result) {
-        if (!result || !result->is_object()) return completion(std::nullopt);
-        WebAIRemixVisualSnapshot snapshot;
-        if (const auto viewport = result->find("viewport"); viewport != result->end() && viewport->is_object()) {
-          snapshot.viewportWidth = intOf(*viewport, "width");
-          snapshot.viewportHeight = intOf(*viewport, "height");
-          snapshot.scrollX = intOf(*viewport, "scrollX");
-          snapshot.scrollY = intOf(*viewport, "scrollY");
-        }
-        snapshot.foreground = stringOf(*result, "foreground");
-        snapshot.background = stringOf(*result, "background");
-        snapshot.fontFamily = stringOf(*result, "fontFamily");
-        snapshot.fontSize = stringOf(*result, "fontSize");
-        if (const auto variables = result->find("cssVariables"); variables != result->end() && variables->is_object()) {
-          for (const auto& [name, value] : variables->items())
-            if (value.is_string()) snapshot.cssVariables[name] = value.get<std::string>();
-        }
-        if (const auto elements = result->find("elements"); elements != result->end() && elements->is_array()) {
-          for (const auto& element : *elements) {
-            if (!element.is_object()) continue;
-            snapshot.visibleElements.push_back({stringOf(element, "tag"), stringOf(element, "role"),
-                                                stringOf(element, "text"), stringOf(element, "foreground"),
-                                                stringOf(element, "background"), stringOf(element, "fontSize"),
-                                                stringOf(element, "fontWeight")});
-          }
-        }
-        completion(std::move(snapshot));
+        completion(scriptresults::remixVisualSnapshot(result));
       });
 }
 

@@ -2,6 +2,7 @@
 // script world with its action and reads the answer defensively.
 #include "nembra/PageResources.h"
 #include "nembra/WebPageModel.h"
+#include "nembra/WebPageScriptResults.h"
 
 #include <algorithm>
 
@@ -22,32 +23,6 @@ constexpr struct {
 // Texts from the network or the page are valid UTF-8; a broken one is mended, not thrown on.
 std::string jsonText(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-int countOf(const std::optional<nlohmann::json>& result) {
-  if (!result || !result->is_number()) return 0;
-  return std::max(0, static_cast<int>(result->get<double>()));
-}
-
-std::string textField(const nlohmann::json& object, const char* key) {
-  auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-WebTranslationWorkBatch batchOf(const std::optional<nlohmann::json>& result) {
-  WebTranslationWorkBatch batch;
-  if (!result || !result->is_object()) return batch;
-  if (auto items = result->find("items"); items != result->end() && items->is_array()) {
-    for (const auto& item : *items) {
-      if (!item.is_object()) continue;
-      WebTranslationWorkItem workItem{textField(item, "identifier"), textField(item, "text")};
-      if (!workItem.identifier.empty()) batch.items.push_back(std::move(workItem));
-    }
-  }
-  if (auto pending = result->find("pendingCount"); pending != result->end()) batch.pendingCount = countOf(*pending);
-  if (auto translated = result->find("translatedCount"); translated != result->end())
-    batch.translatedCount = countOf(*translated);
-  return batch;
 }
 
 } // namespace
@@ -90,7 +65,7 @@ void WebPageModel::runTranslationScript(const nlohmann::json& given,
 
 void WebPageModel::clearPageTranslation(std::function<void(int)> completion) {
   runTranslationScript({{"action", action.clear}},
-                       [completion = std::move(completion)](auto result) { completion(countOf(result)); });
+                       [completion = std::move(completion)](auto result) { completion(scriptresults::translationCount(result)); });
 }
 
 void WebPageModel::beginIncrementalTranslation(std::function<void(bool)> completion) {
@@ -102,7 +77,7 @@ void WebPageModel::beginIncrementalTranslation(std::function<void(bool)> complet
 void WebPageModel::nextIncrementalTranslationBatch(int maximumCount,
                                                    std::function<void(WebTranslationWorkBatch)> completion) {
   runTranslationScript({{"action", action.batch}, {"maximumCount", std::max(0, maximumCount)}},
-                       [completion = std::move(completion)](auto result) { completion(batchOf(result)); });
+                       [completion = std::move(completion)](auto result) { completion(scriptresults::translationBatch(result)); });
 }
 
 void WebPageModel::applyIncrementalTranslations(const std::vector<WebTranslationReplacement>& replacements,
@@ -113,7 +88,7 @@ void WebPageModel::applyIncrementalTranslations(const std::vector<WebTranslation
         {{"identifier", replacement.identifier}, {"text", replacement.text}, {"translation", replacement.translation}});
   }
   runTranslationScript({{"action", action.apply}, {"payload", jsonText(payload)}},
-                       [completion = std::move(completion)](auto result) { completion(countOf(result)); });
+                       [completion = std::move(completion)](auto result) { completion(scriptresults::translationCount(result)); });
 }
 
 void WebPageModel::releaseIncrementalTranslationItems(const std::vector<std::string>& identifiers,
@@ -128,12 +103,7 @@ void WebPageModel::paragraphTranslationSegments(int maximumCount, int maximumCha
                         {"maximumCount", std::max(0, maximumCount)},
                         {"maximumCharacters", std::max(0, maximumCharacters)}},
                        [completion = std::move(completion)](auto result) {
-                         std::vector<std::string> texts;
-                         if (result && result->is_array()) {
-                           for (const auto& text : *result)
-                             if (text.is_string()) texts.push_back(text.template get<std::string>());
-                         }
-                         completion(std::move(texts));
+                         completion(scriptresults::translationSegments(result));
                        });
 }
 
@@ -144,7 +114,7 @@ void WebPageModel::applyParagraphTranslations(const std::vector<std::string>& tr
                         {"payload", jsonText(nlohmann::json(translations))},
                         {"languageCode", languageCode},
                         {"style", std::string(toRaw(style))}},
-                       [completion = std::move(completion)](auto result) { completion(countOf(result)); });
+                       [completion = std::move(completion)](auto result) { completion(scriptresults::translationCount(result)); });
 }
 
 } // namespace nembra

@@ -153,6 +153,28 @@ std::expected<std::string, FileError> readWholeFile(const fs::path& path, std::u
   return bytes;
 }
 
+std::expected<std::string, FileError> readFileHead(const fs::path& path, std::size_t bytes) {
+  struct stat info {};
+  const auto opened = openRegularFile(path, info);
+  if (!opened) return std::unexpected(opened.error());
+  const int fd = *opened;
+  std::string head(bytes, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes) {
+    const ssize_t n = ::read(fd, head.data() + filled, bytes - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::unexpected(FileError::ioFailure);
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  head.resize(filled);
+  return head;
+}
+
 std::expected<void, FileError> writeFileAtomically(const fs::path& path, std::string_view bytes) {
   return replaceAtomically(path, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
 }

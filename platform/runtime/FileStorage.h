@@ -27,6 +27,9 @@ FileError writeFailure(int error);
 std::expected<std::string, FileError> readWholeFile(const std::filesystem::path& path,
                                                     std::uintmax_t maxBytes = UINTMAX_MAX);
 
+// The first bytes of a regular file, at most `bytes` of them, however large the file.
+std::expected<std::string, FileError> readFileHead(const std::filesystem::path& path, std::size_t bytes);
+
 // Writes through a temporary file in the same folder, flushed and renamed over
 // the target, so readers see the old or the new file, never half of one.
 // Missing parent folders are created. Anything but a regular file (or a link

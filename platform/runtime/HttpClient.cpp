@@ -8,6 +8,7 @@
 #include "foundation/AsciiText.h"
 #include "runtime/CallbackGuard.h"
 #include "runtime/GLibOwnership.h"
+#include "runtime/HttpRedirect.h"
 
 namespace runtime {
 
@@ -56,24 +57,6 @@ HttpError mapError(const GError* error) {
     }
   }
   return HttpError::transferFailed;
-}
-
-// A parsed absolute http(s) address, or null.
-GUri* parseWebURL(const std::string& text) {
-  GUri* uri = g_uri_parse(text.c_str(), GUriFlags(SOUP_HTTP_URI_FLAGS), nullptr);
-  if (!uri) return nullptr;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
-  if (!web || !host || !*host) {
-    g_uri_unref(uri);
-    return nullptr;
-  }
-  return uri;
-}
-
-bool isRedirectStatus(unsigned status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace
@@ -225,7 +208,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
   void answered() {
     const unsigned status = soup_message_get_status(message.get());
     SoupMessageHeaders* headers = soup_message_get_response_headers(message.get());
-    if (request.followRedirects && isRedirectStatus(status)) {
+    if (request.followRedirects && isHttpRedirectStatus(status)) {
       followRedirect(status, soup_message_headers_get_one(headers, "Location"));
       return;
     }
@@ -253,24 +236,12 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
 
   void followRedirect(unsigned status, const char* location) {
     closeStream();
-    if (!location || !*location) {
+    auto hop = httpRedirectHop(currentURL, location);
+    if (!hop) {
       finish(std::unexpected(HttpError::invalidRedirect));
       return;
     }
-    const GLibText resolved(
-        g_uri_resolve_relative(currentURL.c_str(), location, GUriFlags(SOUP_HTTP_URI_FLAGS), nullptr));
-    std::string next = resolved.str();
-    GUri* nextURI = next.empty() ? nullptr : parseWebURL(next);
-    if (!nextURI) {
-      finish(std::unexpected(HttpError::invalidRedirect));
-      return;
-    }
-    GUri* currentURI = parseWebURL(currentURL);
-    const bool sameHost = currentURI && g_ascii_strcasecmp(g_uri_get_host(currentURI), g_uri_get_host(nextURI)) == 0;
-    const bool leavesEncryption = currentURI && g_ascii_strcasecmp(g_uri_get_scheme(currentURI), "https") == 0 &&
-                                  g_ascii_strcasecmp(g_uri_get_scheme(nextURI), "https") != 0;
-    if (currentURI) g_uri_unref(currentURI);
-    g_uri_unref(nextURI);
+    std::string next = std::move(hop->url);
 
     if (++response.redirectCount > request.maxRedirects) {
       finish(std::unexpected(HttpError::tooManyRedirects));
@@ -289,8 +260,7 @@ struct HttpClient::Operation : std::enable_shared_from_this<Operation> {
       method = "GET";
       sendsBody = false;
     }
-    if (!sameHost || leavesEncryption) {
-      // Credentials meant for one host are not handed to another, nor sent unencrypted.
+    if (!hop->keepsCredentials) {
       std::erase_if(request.headers, [](const auto& header) {
         return g_ascii_strcasecmp(header.first.c_str(), "Authorization") == 0 ||
                g_ascii_strcasecmp(header.first.c_str(), "Cookie") == 0;

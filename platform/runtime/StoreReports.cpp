@@ -53,6 +53,9 @@ std::string_view toRaw(StoredData what) {
   case StoredData::bookshelf: return "bookshelf";
   case StoredData::openTabs: return "openTabs";
   case StoredData::redirectRules: return "redirectRules";
+  case StoredData::savedPages: return "savedPages";
+  case StoredData::openWindows: return "openWindows";
+  case StoredData::downloads: return "downloads";
   }
   return "settings";
 }

@@ -30,6 +30,9 @@ enum class StoredData {
   bookshelf,
   openTabs,
   redirectRules,
+  savedPages,
+  openWindows,
+  downloads,
 };
 
 // For logs.

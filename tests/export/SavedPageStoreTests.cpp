@@ -4,11 +4,13 @@
 #include "export/SavedPageStore.h"
 
 #include "runtime/FileStorage.h"
+#include "runtime/StoreReports.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -70,7 +72,7 @@ TEST_F(SavedPageStoreTest, FirstSaveMakesTheFolderAndWritesTheIndexInItsExactFor
   EXPECT_EQ(SavedPageStore(disk).pages(), pages);
 }
 
-TEST_F(SavedPageStoreTest, IndexesThatAreNotAcceptedGiveAnEmptyListAndAreMovedAsideBeforeTheNextWrite) {
+TEST_F(SavedPageStoreTest, IndexesThatAreNotAcceptedAreMovedAsideAtStartAndAnnounced) {
   const std::vector<std::pair<const char*, std::string>> cases{
       {"version 2", indexWith(SavedPageRecord::archiveFileName(*foundation::UUID::parse(goodID)), goodID, 2)},
       {"bad UUID", indexWith("0A1B2C3D.mhtml", "not-a-uuid")},
@@ -80,23 +82,69 @@ TEST_F(SavedPageStoreTest, IndexesThatAreNotAcceptedGiveAnEmptyListAndAreMovedAs
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
     fs::remove_all(disk.directory());
+    (void)runtime::takeStoreNotices();
     writeIndex(text);
     writeArchive(SavedPageRecord::archiveFileName(*foundation::UUID::parse(goodID)));
     SavedPageStore store(disk);
-    EXPECT_TRUE(store.pages().empty());
-    EXPECT_EQ(readText(disk.indexPath()), text) << "loading never writes";
+    EXPECT_TRUE(store.pages().empty()) << "an archive that names no page is not listed";
+    EXPECT_FALSE(fs::exists(disk.indexPath()));
+    std::vector<fs::path> asides;
+    for (const auto& entry : fs::directory_iterator(disk.directory()))
+      if (entry.path().filename().string().starts_with("saved-pages-v1.json.unreadable-")) asides.push_back(entry.path());
+    ASSERT_EQ(asides.size(), 1u);
+    EXPECT_EQ(readText(asides[0]), text) << "the damaged index is kept byte for byte";
+    ASSERT_TRUE(testsupport::runQueuedWork());
+    const auto notices = runtime::takeStoreNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], (runtime::StoreNotice{runtime::StoreNotice::Kind::setAside, runtime::StoredData::savedPages,
+                                                runtime::FileError::ioFailure, asides[0]}));
 
     const auto pages = saveSync(store, "New", "https://b.example/");
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].title, "New");
-    int asides = 0;
-    for (const auto& entry : fs::directory_iterator(disk.directory()))
-      if (entry.path().filename().string().starts_with("saved-pages-v1.json.unreadable-")) {
-        ++asides;
-        EXPECT_EQ(readText(entry.path()), text);
-      }
-    EXPECT_EQ(asides, 1);
   }
+}
+
+TEST_F(SavedPageStoreTest, PagesWhoseIndexIsLostAreListedAgainFromTheirArchives) {
+  const auto first = *foundation::UUID::parse("11111111-2222-4333-8444-555555555555");
+  const auto second = *foundation::UUID::parse("66666666-7777-4888-8999-AAAAAAAAAAAA");
+  // As the engine writes them: the Subject line has "?" for every non-ASCII letter.
+  const std::string quotedPrintable =
+      "From: <Saved by WebKit>\r\nSubject: H?llo ?\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related;\r\n"
+      "\ttype=\"text/html\";\r\n\tboundary=\"----=_NextPart_000_1\"\r\n\r\n------=_NextPart_000_1\r\n"
+      "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+      "Content-Location: https://a.example/story?id=1\r\n\r\n"
+      "<html><head><title>H=C3=A9llo =E4=B9=A6 &amp; a very long =\r\ntitle</title></head></html>\r\n"
+      "------=_NextPart_000_1--\r\n";
+  const std::string base64 =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=b\r\n\r\n--b\r\nContent-Type: text/html\r\n"
+      "Content-Transfer-Encoding: base64\r\nContent-Location: http://b.example/\r\n\r\n"
+      "PHRpdGxlPjwvdGl0bGU+\r\n--b--\r\n"; // "<title></title>": the host stands in
+  ASSERT_TRUE(runtime::writeFileAtomically(disk.filesDirectory() / SavedPageRecord::archiveFileName(first),
+                                           quotedPrintable));
+  ASSERT_TRUE(runtime::writeFileAtomically(disk.filesDirectory() / SavedPageRecord::archiveFileName(second), base64));
+  writeArchive("notes.mhtml");
+
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged index" : "no index");
+    if (damaged) writeIndex("{\"pages\":");
+    const SavedPageStore store(disk);
+    auto pages = store.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    std::ranges::sort(pages, {}, [](const SavedPageRecord& page) { return page.id.uuidString(); });
+    EXPECT_EQ(pages[0].id, first);
+    EXPECT_EQ(pages[0].title, "Héllo 书 & a very long title");
+    EXPECT_EQ(pages[0].sourceURL.string(), "https://a.example/story?id=1");
+    EXPECT_EQ(pages[1].id, second);
+    EXPECT_EQ(pages[1].title, "b.example");
+    EXPECT_GT(pages[1].savedAt.timeIntervalSince1970(), 1.7e9) << "the archive's time stands for the saving";
+  }
+
+  // The next save writes them into the new index beside the new page.
+  SavedPageStore store(disk);
+  EXPECT_EQ(saveSync(store, "New", "https://c.example/").size(), 3u);
+  EXPECT_EQ(SavedPageStore(disk).pages().size(), 3u);
+  (void)runtime::takeStoreNotices();
 }
 
 TEST_F(SavedPageStoreTest, EntriesWithUnacceptableNamesOrNoArchiveAreLeftOut) {

@@ -5,6 +5,7 @@
 #include "foundation/UUID.h"
 #include "runtime/AppFolders.h"
 #include "runtime/FileStorage.h"
+#include "runtime/StoreReports.h"
 
 WindowSceneList::WindowSceneList(std::filesystem::path path) : file(std::move(path)) {}
 
@@ -15,13 +16,13 @@ std::vector<std::string> WindowSceneList::load() {
   auto bytes = runtime::readWholeFile(file, 1 << 20);
   if (!bytes) {
     if (bytes.error() != runtime::FileError::notFound) {
-      if (auto moved = runtime::moveAsideUnreadable(file)) movedAside = *moved;
+      setAside();
     }
     return identifiers;
   }
   const auto json = nlohmann::json::parse(*bytes, nullptr, false);
   if (!json.is_object() || !json.contains("scenes") || !json["scenes"].is_array()) {
-    if (auto moved = runtime::moveAsideUnreadable(file)) movedAside = *moved;
+    setAside();
     return identifiers;
   }
   for (const auto& item : json["scenes"]) {
@@ -41,5 +42,18 @@ bool WindowSceneList::save(const std::vector<std::string>& identifiers) {
   // Every start saves the list it reopened: leave the file alone when it holds
   // that list already (a write costs a disk flush before the first page loads).
   if (auto current = runtime::readWholeFile(file, 1 << 20); current && *current == bytes) return true;
-  return runtime::writeFileAtomically(file, bytes).has_value();
+  const auto written = runtime::writeFileAtomically(file, bytes);
+  if (!written) {
+    runtime::reportStoreNotSaved(runtime::StoredData::openWindows, written.error());
+    return false;
+  }
+  runtime::reportStoreWritten(runtime::StoredData::openWindows);
+  return true;
+}
+
+void WindowSceneList::setAside() {
+  auto moved = runtime::moveAsideUnreadable(file);
+  if (!moved) return;
+  movedAside = *moved;
+  runtime::reportStoreSetAside(runtime::StoredData::openWindows, std::move(*moved));
 }

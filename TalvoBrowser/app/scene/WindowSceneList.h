@@ -13,13 +13,15 @@ public:
   static std::filesystem::path defaultPath();
 
   // The saved identifiers (only well-formed ones). An unreadable file is moved
-  // aside and reported through movedAsidePath().
+  // aside, announced, and reported through movedAsidePath().
   std::vector<std::string> load();
   bool save(const std::vector<std::string>& identifiers);
 
   const std::optional<std::filesystem::path>& movedAsidePath() const { return movedAside; }
 
 private:
+  void setAside();
+
   std::filesystem::path file;
   std::optional<std::filesystem::path> movedAside;
 };

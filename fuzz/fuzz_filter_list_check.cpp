@@ -1,0 +1,40 @@
+// libFuzzer harness for the check a downloaded filter list passes before it
+// replaces the list a person had: the first line is the answer's media type,
+// the rest its body. Aborts on a broken promise:
+// - a list taken has at least one rule, and at most one rule a line;
+// - markup and text that is not UTF-8 are never taken.
+#include "contentblocking/AdBlockFilterListCheck.h"
+#include "contentblocking/FilterText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+void check(bool condition, const char* message) {
+  if (condition) return;
+  std::fprintf(stderr, "check failed: %s\n", message);
+  std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const auto newline = input.find('\n');
+  const auto contentType = input.substr(0, newline);
+  const auto body = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
+
+  const auto taken = AdBlockFilterListCheck::check(contentType, body);
+  if (!taken) return 0;
+  check(*taken >= 1, "a list taken has a rule");
+  check(*taken <= std::int64_t(std::count(body.begin(), body.end(), '\n') +
+                                std::count(body.begin(), body.end(), '\r') + 1),
+        "at most one rule a line");
+  check(adblocktext::isUtf8(body), "a list taken is UTF-8");
+  check(!AdBlockFilterListCheck::isMarkup(contentType, body), "markup is never taken");
+  return 0;
+}
