@@ -74,7 +74,8 @@ function(talvo_own_fuzz_targets)
   talvo_own_fuzz_target(fuzz_controller_page_messages SOURCES platform/nembra/WebControllerPageMessage.cpp
     LIBS ${text})
   talvo_own_fuzz_target(fuzz_page_scroll SOURCES platform/nembra/WebPageScrollInfo.cpp LIBS ${text})
-  talvo_own_fuzz_target(fuzz_page_script_results SOURCES platform/nembra/WebPageScriptResults.cpp LIBS ${text})
+  talvo_own_fuzz_target(fuzz_page_script_results SOURCES platform/nembra/WebPageScriptResults.cpp
+    LIBS PkgConfig::SIGCPP ${text})
   talvo_own_fuzz_target(fuzz_web_addresses LIBS talvo_home_favicons ${text})
   talvo_own_fuzz_target(fuzz_image_bytes LIBS talvo_image_decoding talvo_home_favicons talvo_web_contextmenu_model talvo_epub ${text})
   talvo_own_fuzz_target(fuzz_epub_export_text LIBS talvo_epub PkgConfig::LIBXML2)

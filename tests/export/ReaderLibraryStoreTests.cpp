@@ -2,6 +2,7 @@
 // and the index file's rules (bytes, unreadable files, other windows' saves).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -118,6 +119,35 @@ TEST_F(ReaderLibrary, UnreadableIndexIsKeptAsideAndOtherWindowsSavesSurvive) {
   EXPECT_TRUE(keptAside);
   ReaderLibraryStore third(library());
   ASSERT_EQ(third.books().size(), 2u); // the second window's save kept the first's book
+}
+
+TEST_F(ReaderLibrary, BooksWhoseIndexIsLostAreFoundAgainInTheirFolder) {
+  std::vector<ReaderBook> imported;
+  {
+    ReaderLibraryStore store(library());
+    imported.push_back(import(store, folder.write("novel.epub", ownBook("Novel"))).value());
+    imported.push_back(import(store, folder.write("notes.txt", "Some notes.\n")).value());
+  }
+  fs::create_directories(library() / "files" / "folder.epub");
+  runtime::writeFileAtomically(library() / "files" / "loose.txt", "not one of ours").value();
+
+  for (const char* damage : {"{\"books\":[", ""}) {
+    SCOPED_TRACE(*damage ? "damaged index" : "no index");
+    if (*damage)
+      runtime::writeFileAtomically(library() / "books-v1.json", damage).value();
+    else
+      fs::remove(library() / "books-v1.json");
+    ReaderLibraryStore restarted(library());
+    auto books = restarted.books();
+    ASSERT_EQ(books.size(), 2u);
+    std::ranges::sort(books, {}, [](const ReaderBook& book) { return static_cast<int>(book.format); });
+    EXPECT_EQ(books[0].id, imported[0].id);
+    EXPECT_EQ(books[0].title, "Novel") << "an EPUB says its own title";
+    EXPECT_EQ(books[1].id, imported[1].id);
+    EXPECT_EQ(books[1].format, ReaderBookFormat::text);
+    EXPECT_EQ(ReaderLibraryStore(library()).books().size(), 2u) << "the found books are written to the new index";
+  }
+  (void)runtime::takeStoreNotices();
 }
 
 TEST_F(ReaderLibrary, StartDropsBooksWithoutFilesAndCleansTitles) {

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "ledrum/StoreFile.h"
+#include "reader/formats/epub/EPUBArchive.h"
+#include "reader/formats/epub/EPUBPackage.h"
 #include "reader/library/EarlierBookContent.h"
 #include "reader/text/Unicode.h"
 #include "runtime/AppFolders.h"
@@ -76,13 +78,17 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
     book.title = normalizedTitle(book.title);
     kept.push_back(std::move(book));
   }
+  std::error_code indexError;
+  const bool indexLost = index->lastIssue() || !fs::exists(storageDirectory_ / indexFileName, indexError);
+  const auto found = indexLost ? booksFoundInFiles(kept) : std::vector<ReaderBook>{};
   books_ = kept;
+  books_.insert(books_.end(), found.begin(), found.end());
   std::map<std::string, std::optional<std::string>> fingerprints;
   for (const auto& book : loaded) fingerprints.emplace(book.storedFileName, book.contentFingerprint);
   EarlierBookContent::recoverLeftovers(storageDirectory_ / filesFolderName, validatingPrefix, std::move(fingerprints));
-  if (kept == loaded) return;
+  if (kept == loaded && found.empty()) return;
   // The same repair applied to what is on disk now; a failure is left for the next start.
-  (void)mutate([this](std::vector<ReaderBook>& books) -> Result<Change> {
+  (void)mutate([this, found](std::vector<ReaderBook>& books) -> Result<Change> {
     std::vector<ReaderBook> repaired;
     for (auto book : books) {
       std::error_code error;
@@ -90,10 +96,44 @@ ReaderLibraryStore::ReaderLibraryStore(std::optional<fs::path> storageDirectory)
       book.title = normalizedTitle(book.title);
       repaired.push_back(std::move(book));
     }
+    for (const auto& book : found) {
+      const bool listed = std::ranges::any_of(
+          repaired, [&](const ReaderBook& other) { return other.storedFileName == book.storedFileName; });
+      if (!listed) repaired.push_back(book);
+    }
     if (repaired == books) return Change::none;
     books = std::move(repaired);
     return Change::changed;
   });
+}
+
+std::vector<ReaderBook> ReaderLibraryStore::booksFoundInFiles(const std::vector<ReaderBook>& listed) const {
+  std::vector<ReaderBook> found;
+  std::error_code error;
+  for (fs::directory_iterator entry(storageDirectory_ / filesFolderName, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const auto name = entry->path().filename().string();
+    const auto format = readerBookFormat(entry->path());
+    const auto id = foundation::UUID::parse(entry->path().stem().string());
+    std::error_code typeError;
+    if (!format || !id || !entry->is_regular_file(typeError)) continue;
+    if (id->uuidString() + "." + std::string(storedExtension(*format)) != name) continue;
+    const auto isListed = [&](const ReaderBook& book) { return book.storedFileName == name || book.id == *id; };
+    if (std::ranges::any_of(listed, isListed) || std::ranges::any_of(found, isListed)) continue;
+    std::string title = *format == ReaderBookFormat::epub ? epubTitle(entry->path()) : std::string();
+    found.push_back(ReaderBook::make(*id, std::move(title), name, *format, std::nullopt));
+  }
+  std::ranges::sort(found, {}, [](const ReaderBook& book) { return book.storedFileName; });
+  return found;
+}
+
+std::string ReaderLibraryStore::epubTitle(const fs::path& file) {
+  const auto archive = reader::EPUBArchive::open(file);
+  if (!archive) return {};
+  const auto entries = archive->indexEntries();
+  if (!entries) return {};
+  const auto package = reader::readEPUBPackage(*archive, *entries);
+  return package ? std::string(reader::text::trimWhitespace(package->title)) : std::string();
 }
 
 ReaderLibraryStore::~ReaderLibraryStore() { lifetime.end(); }

@@ -155,6 +155,10 @@ private:
   // The index as it is on disk now (a damaged one is moved aside first).
   Result<std::vector<ReaderBook>> currentIndex();
   void publish(std::vector<ReaderBook> books);
+  // Without an index, the books in "files" that `listed` lacks, titled by what
+  // an EPUB says of itself (other books are untitled).
+  std::vector<ReaderBook> booksFoundInFiles(const std::vector<ReaderBook>& listed) const;
+  static std::string epubTitle(const std::filesystem::path& file);
   void continueImport(ReaderBookFormat format, std::string fingerprint, const std::filesystem::path& file,
                       std::optional<std::string> fileName, Completion<ReaderBook> completion);
   void copyAndAdd(ReaderBookFormat format, std::string fingerprint, const std::filesystem::path& file,
