@@ -6,7 +6,6 @@
 #include "contentblocking/AdBlockFilterListCheck.h"
 #include "contentblocking/FilterText.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto taken = AdBlockFilterListCheck::check(contentType, body);
   if (!taken) return 0;
   check(*taken >= 1, "a list taken has a rule");
-  check(*taken <= std::int64_t(std::count(body.begin(), body.end(), '\n') +
-                                std::count(body.begin(), body.end(), '\r') + 1),
-        "at most one rule a line");
+  std::int64_t lines = 0;
+  adblocktext::forEachLine(body, [&](std::string_view) { return ++lines, true; });
+  check(*taken <= lines, "at most one rule a line");
   check(adblocktext::isUtf8(body), "a list taken is UTF-8");
   check(!AdBlockFilterListCheck::isMarkup(contentType, body), "markup is never taken");
   return 0;

@@ -1,8 +1,9 @@
 // Loading, navigation, published state, errors, windows, downloads and the
 // handlers a page calls.
-#include "support/ShownWebPage.h"
 #include "runtime/UserDefaults.h"
 #include "support/PlainHttpResponder.h"
+#include "support/RefusingPort.h"
+#include "support/ShownWebPage.h"
 #include "support/TempTalvoHome.h"
 
 #include <fstream>
@@ -50,19 +51,8 @@ TEST_F(PageTest, LoadsPublishStateAndNavigateBackAndForward) {
 }
 
 TEST_F(PageTest, FailedLoadsReportTheirKindAndClearOnTheNextLoad) {
-  // A port with nothing listening.
-  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
-  ASSERT_TRUE(g_socket_bind(socket, any, TRUE, nullptr));
-  auto* bound = G_INET_SOCKET_ADDRESS(g_socket_get_local_address(socket, nullptr));
-  const auto closedPort = g_inet_socket_address_get_port(bound);
-  g_object_unref(bound);
-  g_object_unref(any);
-  g_object_unref(loopback);
-  g_object_unref(socket); // closed without listening
-
-  ASSERT_TRUE(shown->loadAndWait(fmt::format("http://127.0.0.1:{}/", closedPort)));
+  const testsupport::RefusingPort refusing;
+  ASSERT_TRUE(shown->loadAndWait(refusing.url("/")));
   ASSERT_TRUE(page->errorMessage());
   EXPECT_EQ(page->errorKind(), nembra::WebPageErrorKind::connectionRefused);
 
@@ -74,11 +64,8 @@ TEST_F(PageTest, FailedLoadsReportTheirKindAndClearOnTheNextLoad) {
 
 TEST_F(PageTest, SecureConnectionFailuresAreToldApartFromCertificateProblems) {
   testsupport::PlainHttpResponder plain;
-  std::string closedHTTPS;
-  {
-    LoopbackServer gone;
-    closedHTTPS = gone.httpsURL("/");
-  }
+  const testsupport::RefusingPort refusing;
+  const std::string closedHTTPS = refusing.httpsURL("/");
   struct Load {
     const char* name;
     std::string address;

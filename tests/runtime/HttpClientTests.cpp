@@ -5,6 +5,7 @@
 #include "runtime/HttpClient.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
+#include "support/RefusingPort.h"
 
 using namespace runtime;
 using namespace testsupport;
@@ -73,11 +74,8 @@ TEST_F(HttpClientTest, ErrorStatusesAreAnswersNotErrors) {
 
 TEST_F(HttpClientTest, TransportFailuresAreTyped) {
   // A port that was just free: nothing listens there now.
-  std::string closedURL;
-  {
-    LoopbackServer gone;
-    closedURL = gone.url("/");
-  }
+  const testsupport::RefusingPort refusing;
+  const std::string closedURL = refusing.url("/");
   HttpClient untrusting;
   std::optional<HttpResult> tls;
   server.handle("/", LoopbackResponse::text("x"));

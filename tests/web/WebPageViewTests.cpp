@@ -4,6 +4,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/PlainHttpResponder.h"
+#include "support/RefusingPort.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -220,12 +221,8 @@ TEST_F(WebPageViewTest, ComingOnScreenOverALoadedPageReportsOnlyTheLoad) {
 }
 
 TEST_F(WebPageViewTest, FailedLoadShowsTheErrorPageAndReportsNothing) {
-  std::string closedAddress;
-  {
-    // A port that was open a moment ago and is closed now.
-    LoopbackServer gone;
-    closedAddress = gone.url("/nothing");
-  }
+  const testsupport::RefusingPort refusing;
+  const std::string closedAddress = refusing.url("/nothing");
   makePage();
   showView();
   ASSERT_TRUE(loadAndWait(closedAddress));
@@ -305,11 +302,8 @@ TEST_F(WebPageViewTest, AnUntrustedCertificateIsNeverDowngraded) {
 }
 
 TEST_F(WebPageViewTest, EveryLoopbackFailureShowsTheFullPageWithItsMessageAndAReadyGame) {
-  std::string closedAddress;
-  {
-    LoopbackServer gone;
-    closedAddress = gone.url("/nothing");
-  }
+  const testsupport::RefusingPort refusing;
+  const std::string closedAddress = refusing.url("/nothing");
   ResettingListener resetting;
   testsupport::PlainHttpResponder plain;
   makePage();
@@ -334,11 +328,8 @@ TEST_F(WebPageViewTest, EveryLoopbackFailureShowsTheFullPageWithItsMessageAndARe
 }
 
 TEST_F(WebPageViewTest, APageThatRecoversAndFailsAgainStartsANewGame) {
-  std::string closedAddress;
-  {
-    LoopbackServer gone;
-    closedAddress = gone.url("/nothing");
-  }
+  const testsupport::RefusingPort refusing;
+  const std::string closedAddress = refusing.url("/nothing");
   makePage();
   showView();
   ASSERT_TRUE(loadAndWait(closedAddress));

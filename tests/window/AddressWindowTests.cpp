@@ -11,6 +11,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/PlainHttpResponder.h"
+#include "support/RefusingPort.h"
 #include "support/ShownRootView.h"
 #include "web/WebPageView.h"
 #include "window/SceneSnapshotKeeper.h"
@@ -97,11 +98,8 @@ TEST_F(AddressWindowTest, AFailedLoadLeavesItsOwnAddressInTheFieldAndTitle) {
   TALVO_WAIT_UNTIL(shows(server.url("/alpha")));
   TALVO_WAIT_UNTIL(root().windowTitle() == "Alpha \u2014 TalvoBrowser");
 
-  std::string closed;
-  {
-    LoopbackServer gone;
-    closed = gone.url("/nothing");
-  }
+  const testsupport::RefusingPort refusing;
+  const std::string closed = refusing.url("/nothing");
   type(closed);
   TALVO_WAIT_UNTIL(page()->loadError().has_value());
   ASSERT_NE(root().pageArea().shownPageView(), nullptr);
@@ -127,11 +125,8 @@ TEST_F(AddressWindowTest, AFailedLoadLeavesItsOwnAddressInTheFieldAndTitle) {
 // Back from a failed load is the page the person was on: the page before the
 // failure, or the home page when the tab's first load failed.
 TEST_F(AddressWindowTest, BackAfterAFailedLoadReturnsToThePageThePersonWasOn) {
-  std::string closed;
-  {
-    LoopbackServer gone;
-    closed = gone.url("/nothing");
-  }
+  const testsupport::RefusingPort refusing;
+  const std::string closed = refusing.url("/nothing");
   auto& back = testsupport::namedButton(root().desktopToolbar(), "desktop.back");
   auto failThenPressBack = [&] {
     type(closed);

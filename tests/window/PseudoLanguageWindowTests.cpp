@@ -33,6 +33,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/PaintedFrame.h"
+#include "support/RefusingPort.h"
 #include "support/ShownRootView.h"
 #include "support/TempTalvoHome.h"
 #include "support/VisibleTexts.h"
@@ -225,11 +226,8 @@ TEST(PseudoLanguageWindow, EveryScreenShowsOnlyTextsFromTheTables) {
   TALVO_WAIT_UNTIL(gameplayer::EmulatorSaveGuard::pending() == 0);
 
   // A server gone: the page's error page shows.
-  std::string closed;
-  {
-    testsupport::LoopbackServer gone;
-    closed = gone.url("/nothing");
-  }
+  const testsupport::RefusingPort refusing;
+  const std::string closed = refusing.url("/nothing");
   root.address().setAddressText(closed);
   root.address().submitAddress();
   TALVO_WAIT_UNTIL(root.pageArea().shownPageView() && root.pageArea().shownPageView()->isShowingErrorPage());
