@@ -190,6 +190,17 @@ TEST_F(ToolbarWindowTest, ANarrowDesktopWindowKeepsBackForwardAndReloadOneClickA
     tap(*back);
     TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->title() == "Plain" &&
                      !shown.root->workspace().tabs().selectedPage()->isLoading());
+
+    // Right to left, Back stands at the right edge, Reload to its left.
+    Gtk::Widget::set_default_direction(Gtk::TextDirection::RTL);
+    const auto left = [&](std::size_t i) {
+      graphene_rect_t bounds;
+      return gtk_widget_compute_bounds(GTK_WIDGET(slots[i]->gobj()), GTK_WIDGET(shown.window->gobj()), &bounds)
+                 ? bounds.origin.x
+                 : -1.0f;
+    };
+    TALVO_WAIT_UNTIL(left(0) > left(1) && left(1) > left(2) && left(2) > left(3));
+    Gtk::Widget::set_default_direction(Gtk::TextDirection::LTR);
   }
 }
 
