@@ -9,6 +9,7 @@
 #include "runtime/UserDefaults.h"
 #include "sitesettings/NightModeSetting.h"
 #include "sitesettings/UserAgentSettings.h"
+#include "sitesettings/WebFontSettings.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
 #include "window/OverlayRetirement.h"
 
