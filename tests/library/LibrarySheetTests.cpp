@@ -140,6 +140,13 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
   pressAt(*row.openButton().get_parent(), 40, 30);
   ASSERT_TRUE(findWidget(row, "collection.row.menu"));
   EXPECT_TRUE(findWidget(row, "collection.row.menu")->get_visible());
+  // It points at where the pointer pressed.
+  Gdk::Rectangle pointed;
+  ASSERT_TRUE(dynamic_cast<Gtk::Popover&>(*findWidget(row, "collection.row.menu")).get_pointing_to(pointed));
+  double pressedX = 0, pressedY = 0;
+  row.openButton().get_parent()->translate_coordinates(row, 40, 30, pressedX, pressedY);
+  EXPECT_EQ(pointed.get_x(), static_cast<int>(pressedX));
+  EXPECT_EQ(pointed.get_y(), static_cast<int>(pressedY));
   auto* remove =
       dynamic_cast<Gtk::Button*>(findWidget(*findWidget(row, "collection.row.menu"), "collection.row.menuDelete"));
   ASSERT_TRUE(remove);
