@@ -49,6 +49,14 @@ void TalvoLibrarySwipeRow::build() {
   openLayout.set_margin_bottom(static_cast<int>(LibraryRowMetrics::verticalPadding));
   icon.set_valign(Gtk::Align::CENTER);
   openLayout.append(icon);
+  // A folder shows a folder, not a letter of its title.
+  folderIcon.set_name("collection.row.folderIcon");
+  folderIcon.set_from_icon_name("folder-symbolic");
+  folderIcon.set_pixel_size(static_cast<int>(LibraryRowMetrics::tileSize / 2));
+  folderIcon.set_size_request(static_cast<int>(LibraryRowMetrics::tileSize),
+                              static_cast<int>(LibraryRowMetrics::tileSize));
+  folderIcon.set_valign(Gtk::Align::CENTER);
+  openLayout.append(folderIcon);
   lines.set_spacing(static_cast<int>(LibraryRowMetrics::lineSpacing));
   lines.set_valign(Gtk::Align::CENTER);
   lines.set_hexpand(true);
@@ -135,6 +143,9 @@ void TalvoLibrarySwipeRow::update(TalvoLibraryRowValues values, TalvoLibraryRowA
 
 void TalvoLibrarySwipeRow::applyValues() {
   icon.update(CollectionFavicon::Values{shown.title, shown.address.value_or(""), shown.pageURL});
+  const bool isFolder = shown.style == TalvoLibraryRowStyle::folder;
+  icon.set_visible(!isFolder);
+  folderIcon.set_visible(isFolder);
   titleLabel.set_text(shown.title);
   addressLabel.set_text(shown.address.value_or(""));
   addressLabel.set_visible(shown.address.has_value());

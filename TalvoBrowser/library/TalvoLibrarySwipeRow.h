@@ -90,6 +90,7 @@ private:
   Gtk::Button open;
   Gtk::Box openLayout{Gtk::Orientation::HORIZONTAL};
   CollectionFavicon icon;
+  Gtk::Image folderIcon;
   Gtk::Box lines{Gtk::Orientation::VERTICAL};
   Gtk::Label titleLabel;
   Gtk::Label addressLabel;

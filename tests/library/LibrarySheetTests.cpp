@@ -398,8 +398,14 @@ TEST(BrowserCollection, FoldersOpenWithTheirTitleAndBackLeavesThem) {
   // The folder row opens the folder on the next turn.
   auto* row = dynamic_cast<Gtk::Button*>(findWidget(*sheet.libraryContent(), "collection.row.open"));
   ASSERT_TRUE(row);
+  // A folder shows a folder; a bookmark its site's tile.
+  ASSERT_TRUE(findWidget(*row, "collection.row.folderIcon"));
+  EXPECT_TRUE(findWidget(*row, "collection.row.folderIcon")->get_visible());
   click(*row);
   TALVO_WAIT_UNTIL(sheet.bookmarkFolderPath().size() == 1);
+  auto* insideRow = findWidget(*sheet.libraryContent(), "collection.row.open");
+  ASSERT_TRUE(insideRow);
+  EXPECT_FALSE(findWidget(*insideRow, "collection.row.folderIcon")->get_visible());
   EXPECT_EQ(sheet.titleKey(), "Work");
   EXPECT_TRUE(findWidget(sheet, "collection.back")->get_visible());
   ASSERT_EQ(sheet.libraryContent()->lines().size(), 1u);
