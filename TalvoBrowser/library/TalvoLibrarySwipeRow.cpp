@@ -49,6 +49,14 @@ void TalvoLibrarySwipeRow::build() {
   openLayout.set_margin_bottom(static_cast<int>(LibraryRowMetrics::verticalPadding));
   icon.set_valign(Gtk::Align::CENTER);
   openLayout.append(icon);
+  // A folder shows a folder, not a letter of its title.
+  folderIcon.set_name("collection.row.folderIcon");
+  folderIcon.set_from_icon_name("folder-symbolic");
+  folderIcon.set_pixel_size(static_cast<int>(LibraryRowMetrics::tileSize / 2));
+  folderIcon.set_size_request(static_cast<int>(LibraryRowMetrics::tileSize),
+                              static_cast<int>(LibraryRowMetrics::tileSize));
+  folderIcon.set_valign(Gtk::Align::CENTER);
+  openLayout.append(folderIcon);
   lines.set_spacing(static_cast<int>(LibraryRowMetrics::lineSpacing));
   lines.set_valign(Gtk::Align::CENTER);
   lines.set_hexpand(true);
@@ -100,10 +108,13 @@ void TalvoLibrarySwipeRow::build() {
 
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
-  secondary->signal_pressed().connect([this, secondary](int, double, double) {
+  secondary->signal_pressed().connect([this, secondary](int, double x, double y) {
     if (!actions.edit || currentOffset() <= LibrarySwipe::buttonShowsBelow) return;
     secondary->set_state(Gtk::EventSequenceState::CLAIMED);
-    showContextMenu();
+    // The menu opens at the pointer, as menus of a click do.
+    double rowX = x, rowY = y;
+    front.translate_coordinates(*this, x, y, rowX, rowY);
+    showContextMenu(Gdk::Rectangle(static_cast<int>(rowX), static_cast<int>(rowY), 1, 1));
   });
   front.add_controller(secondary);
 
@@ -132,6 +143,9 @@ void TalvoLibrarySwipeRow::update(TalvoLibraryRowValues values, TalvoLibraryRowA
 
 void TalvoLibrarySwipeRow::applyValues() {
   icon.update(CollectionFavicon::Values{shown.title, shown.address.value_or(""), shown.pageURL});
+  const bool isFolder = shown.style == TalvoLibraryRowStyle::folder;
+  icon.set_visible(!isFolder);
+  folderIcon.set_visible(isFolder);
   titleLabel.set_text(shown.title);
   addressLabel.set_text(shown.address.value_or(""));
   addressLabel.set_visible(shown.address.has_value());
@@ -145,8 +159,10 @@ void TalvoLibrarySwipeRow::applyValues() {
   const auto shape = LibraryDeleteButtonShape::forStyle(shown.style);
   deleteButton_.set_size_request(static_cast<int>(shape.width), static_cast<int>(shape.height));
   deleteIcon.set_size_request(static_cast<int>(shape.iconSize), static_cast<int>(shape.iconSize));
-  if (shown.style == TalvoLibraryRowStyle::bookmark) deleteButton_.add_css_class("bookmark");
-  else deleteButton_.remove_css_class("bookmark");
+  if (shown.style == TalvoLibraryRowStyle::bookmark)
+    deleteButton_.add_css_class("bookmark");
+  else
+    deleteButton_.remove_css_class("bookmark");
   setAccessibleLabel(deleteButton_, AppLanguage::localized("common.delete"));
   applyOffset();
 }
@@ -156,7 +172,8 @@ bool TalvoLibrarySwipeRow::isDeleteButtonShown() const {
 }
 
 void TalvoLibrarySwipeRow::applyOffset() {
-  const bool shows = isDeleteButtonShown() || (easingFrom && *easingFrom < LibrarySwipe::buttonShowsBelow && actions.remove);
+  const bool shows =
+      isDeleteButtonShown() || (easingFrom && *easingFrom < LibrarySwipe::buttonShowsBelow && actions.remove);
   deleteButton_.set_visible(shows);
   // An open row's front takes no presses and shows no menu.
   front.set_can_target(currentOffset() > LibrarySwipe::buttonShowsBelow);
@@ -185,8 +202,9 @@ void TalvoLibrarySwipeRow::dragEnded(double width, double height) {
   dragging = false;
   const double shownOffset = currentOffset();
   drag = 0;
-  const auto target = wasDragging ? LibrarySwipe::releasedOffset(settled, width, height, static_cast<bool>(actions.remove))
-                                  : std::nullopt;
+  const auto target = wasDragging
+                          ? LibrarySwipe::releasedOffset(settled, width, height, static_cast<bool>(actions.remove))
+                          : std::nullopt;
   if (!target) {
     // Back to where it rested.
     if (shownOffset != settled) {
@@ -236,7 +254,7 @@ void TalvoLibrarySwipeRow::pressDelete() {
   }
 }
 
-void TalvoLibrarySwipeRow::showContextMenu() {
+void TalvoLibrarySwipeRow::showContextMenu(std::optional<Gdk::Rectangle> at) {
   if (!actions.edit) return;
   if (!menu) {
     menu = std::make_unique<Gtk::Popover>();
@@ -260,6 +278,10 @@ void TalvoLibrarySwipeRow::showContextMenu() {
   addItem("collection.row.edit", "common.edit", actions.edit, false);
   if (actions.remove) addItem("collection.row.menuDelete", "common.delete", actions.remove, true);
   menu->set_child(*items);
+  if (at)
+    menu->set_pointing_to(*at);
+  else
+    gtk_popover_set_pointing_to(menu->gobj(), nullptr);
   menu->popup();
 }
 

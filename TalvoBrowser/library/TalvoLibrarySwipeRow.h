@@ -56,8 +56,9 @@ public:
   Gtk::GestureDrag& swipeGesture() { return *swipe; }
   Gtk::Button& openButton() { return open; }
   CollectionFavicon& favicon() { return icon; }
-  // Opens the context menu where the row is; nothing without an edit action.
-  void showContextMenu();
+  // Opens the context menu at that point of the row (a click's), else under the row; nothing
+  // without an edit action.
+  void showContextMenu(std::optional<Gdk::Rectangle> at = std::nullopt);
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -89,6 +90,7 @@ private:
   Gtk::Button open;
   Gtk::Box openLayout{Gtk::Orientation::HORIZONTAL};
   CollectionFavicon icon;
+  Gtk::Image folderIcon;
   Gtk::Box lines{Gtk::Orientation::VERTICAL};
   Gtk::Label titleLabel;
   Gtk::Label addressLabel;

@@ -5,8 +5,7 @@
 #include "foundation/AsciiText.h"
 #include "language/AppLanguage.h"
 
-BrowserSavedPages::BrowserSavedPages(BrowserSavedPagesInputs in)
-    : inputs(std::move(in)), store_(inputs.diskStore) {
+BrowserSavedPages::BrowserSavedPages(BrowserSavedPagesInputs in) : inputs(std::move(in)), store_(inputs.diskStore) {
   registerPanel();
   pagesConnection = store_.pagesChanged.connect([this] { inputs.panels.updateShown(); });
 }
@@ -24,18 +23,19 @@ void BrowserSavedPages::saveCurrentPage() {
   const auto scheme = url.lowercasedScheme().value_or("");
   if (scheme != "http" && scheme != "https") return;
   setSaving(true);
-  makePageArchive(page->webView(), lifetime.guard([this, url, title = page->title()](std::optional<std::string> archive) {
-    if (!archive) {
-      notify("savedPages.saveFailed");
-      setSaving(false);
-      return;
-    }
-    store_.savePage(title, url, std::move(*archive),
-                    lifetime.guard([this](std::expected<void, SavedPageStoreError> saved) {
-                      notify(saved ? "bookmark.saved" : "savedPages.saveFailed");
+  makePageArchive(page->webView(),
+                  lifetime.guard([this, url, title = page->title()](std::optional<std::string> archive) {
+                    if (!archive) {
+                      notify("savedPages.saveFailed");
                       setSaving(false);
-                    }));
-  }));
+                      return;
+                    }
+                    store_.savePage(title, url, std::move(*archive),
+                                    lifetime.guard([this](std::expected<void, SavedPageStoreError> saved) {
+                                      notify(saved ? "savedPages.saved" : "savedPages.saveFailed");
+                                      setSaving(false);
+                                    }));
+                  }));
 }
 
 void BrowserSavedPages::showSavedPages() {

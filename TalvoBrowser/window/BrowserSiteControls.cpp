@@ -36,7 +36,6 @@ bool BrowserSiteControls::canShowSiteControls() const {
 void BrowserSiteControls::showSiteControls() {
   if (!canShowSiteControls()) return;
   inputs.dismissAddressInput();
-  if (auto* page = inputs.tabs.selectedPage()) siteFontScale_ = page->webFontScale();
   inputs.updatePresentation([](BrowserPresentationState& state) { state.show(BrowserPanel::siteControls); });
 }
 
@@ -50,8 +49,9 @@ void BrowserSiteControls::close(const std::function<void(BrowserPresentationStat
 void BrowserSiteControls::closeSiteControls() { close(); }
 
 void BrowserSiteControls::stepSiteFontScale(int steps) {
-  siteFontScale_ = WebFontSettings::steppedScale(siteFontScale_, steps);
-  if (auto* page = inputs.tabs.selectedPage()) page->setWebFontScale(siteFontScale_);
+  // The text size of Settings and of Ctrl++ / Ctrl+-: one value, one step, wherever it is changed.
+  const auto& font = inputs.siteSettings.font();
+  inputs.siteSettings.setGlobalWebFont(WebFontSettings::steppedScale(font.scale, steps), font.family);
   inputs.panels.updateShown();
 }
 
@@ -66,7 +66,7 @@ std::optional<TalvoSiteControlsValues> BrowserSiteControls::values() const {
       inputs.userScripts.selection(siteKey ? std::optional(UserScriptScope{*siteKey, *url}) : std::nullopt);
   return TalvoSiteControlsValues{
       .url = *url,
-      .fontScale = siteFontScale_,
+      .fontScale = inputs.siteSettings.font().scale,
       .userAgentMode = selection.mode,
       .userAgentDiffersFromGlobal = selection.differsFromGlobal,
       .accelerationPercent = inputs.siteSettings.selectedTabAccelerationPercent(),
@@ -205,27 +205,30 @@ TalvoAddHomeActions BrowserSiteControls::addHomeActions() {
 
 void BrowserSiteControls::registerPanels() {
   auto& registry = inputs.panels.registry();
-  registry.add<TalvoSiteControlsView>(BrowserPanel::siteControls, {
-    .make = [this]() -> std::unique_ptr<TalvoSiteControlsView> {
-      const auto shown = values();
-      if (!shown) return nullptr;
-      return std::make_unique<TalvoSiteControlsView>(*shown, actions(shown->url));
-    },
-    // Switching tabs while it is open shows the new tab's site.
-    .update = [this](TalvoSiteControlsView& view) {
-      const auto shown = values();
-      if (!shown) return;
-      view.update(*shown);
-      view.setActions(actions(shown->url));
-    },
-  });
-  registry.add<TalvoAddHomeView>(BrowserPanel::addHome, {
-    .make = [this]() -> std::unique_ptr<TalvoAddHomeView> {
-      if (!addHomeRequest_) return nullptr;
-      return std::make_unique<TalvoAddHomeView>(*addHomeRequest_, addHomeActions());
-    },
-    .isCurrent = [this](const TalvoAddHomeView& view) {
-      return addHomeRequest_ && view.request() == *addHomeRequest_;
-    },
-  });
+  registry.add<TalvoSiteControlsView>(BrowserPanel::siteControls,
+                                      {
+                                          .make = [this]() -> std::unique_ptr<TalvoSiteControlsView> {
+                                            const auto shown = values();
+                                            if (!shown) return nullptr;
+                                            return std::make_unique<TalvoSiteControlsView>(*shown, actions(shown->url));
+                                          },
+                                          // Switching tabs while it is open shows the new tab's site.
+                                          .update =
+                                              [this](TalvoSiteControlsView& view) {
+                                                const auto shown = values();
+                                                if (!shown) return;
+                                                view.update(*shown);
+                                                view.setActions(actions(shown->url));
+                                              },
+                                      });
+  registry.add<TalvoAddHomeView>(
+      BrowserPanel::addHome,
+      {
+          .make = [this]() -> std::unique_ptr<TalvoAddHomeView> {
+            if (!addHomeRequest_) return nullptr;
+            return std::make_unique<TalvoAddHomeView>(*addHomeRequest_, addHomeActions());
+          },
+          .isCurrent =
+              [this](const TalvoAddHomeView& view) { return addHomeRequest_ && view.request() == *addHomeRequest_; },
+      });
 }

@@ -57,7 +57,6 @@ public:
   // the panel; nothing without a site address.
   void showSiteControls();
   void closeSiteControls();
-  int siteFontScale() const { return siteFontScale_; }
   void stepSiteFontScale(int steps);
 
   // The add-to-home sheet for the page at the address.
@@ -73,7 +72,6 @@ private:
   void close(const std::function<void(BrowserPresentationState&)>& also = {});
 
   BrowserSiteControlsInputs inputs;
-  int siteFontScale_ = 100;
   std::optional<TalvoAddHomeRequest> addHomeRequest_;
   Glib::RefPtr<Gtk::FileChooserNative> shortcutChooser;
   runtime::ConnectionSet connections;

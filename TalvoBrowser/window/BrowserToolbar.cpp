@@ -9,6 +9,7 @@
 #include "runtime/UserDefaults.h"
 #include "sitesettings/NightModeSetting.h"
 #include "sitesettings/UserAgentSettings.h"
+#include "sitesettings/WebFontSettings.h"
 #include "web/touchpaging/WebTouchPagingSettings.h"
 #include "window/OverlayRetirement.h"
 
@@ -135,7 +136,7 @@ AddressToolbarValues BrowserToolbar::toolbarValues() {
       state.isShowing(BrowserPanel::homeBookshelf) ? "about:talvo-home-bookshelf" : inputs.addressText();
   values.isAddressFocused = state.isShowingAddressInput;
   values.isInternalHomePage = inputs.isInternalHomePage();
-  values.actions = configuredActions();
+  values.actions = touchToolbarShownActions(configuredActions());
   values.tabCount = inputs.tabs.tabCount();
   values.isPrivate = isPrivate(tab);
   values.isDarkScheme = palvik::ColorSchemeMonitor::shared().current() == palvik::ColorScheme::dark;

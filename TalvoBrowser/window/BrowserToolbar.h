@@ -158,7 +158,7 @@ public:
   void runReaderModeToggle(bool vertical);
   void toggleDesktopMode();
   void duplicateCurrentTab();
-  void stepWebFont(int delta);
+  void stepWebFont(int steps);
 
 private:
   void registerPanel();

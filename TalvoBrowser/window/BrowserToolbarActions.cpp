@@ -15,8 +15,6 @@ namespace {
 
 // How many entries the history opens with from the back button's held press.
 constexpr std::int64_t recentHistoryLimit = 6;
-// One step of the toolbar's text size buttons, in percent.
-constexpr int webFontStep = 10;
 
 } // namespace
 
@@ -112,15 +110,16 @@ void BrowserToolbar::installCommands() {
        BrowserPanel::webFontSettings},
       {C::toggleReaderMode, [this] { runReaderModeToggle(false); }},
       {C::toggleVerticalReaderMode, [this] { runReaderModeToggle(true); }},
-      {C::decreaseWebFont, [this] { stepWebFont(-webFontStep); }},
-      {C::increaseWebFont, [this] { stepWebFont(webFontStep); }},
+      {C::decreaseWebFont, [this] { stepWebFont(-1); }},
+      {C::increaseWebFont, [this] { stepWebFont(1); }},
       {C::rotateScreen, inputs.rotateScreen},
       {C::duplicateCurrentTab, [this] { duplicateCurrentTab(); }},
       {C::toggleDesktopMode, [this] { toggleDesktopMode(); }},
       {C::toggleNightMode, [] { NightModeSetting::setEnabled(!NightModeSetting::isEnabled()); }},
       {C::showTasks, inputs.showTasks, BrowserPanel::taskMenu},
       {C::toggleWebBold, [this] { inputs.siteSettings.toggleGlobalWebBold(); }},
-      {C::showWebBoldWeight, present([](State& s) { s.show(BrowserPanel::webBoldWeight); }), BrowserPanel::webBoldWeight},
+      {C::showWebBoldWeight, present([](State& s) { s.show(BrowserPanel::webBoldWeight); }),
+       BrowserPanel::webBoldWeight},
       {C::translateCurrentPage, inputs.translateCurrentPage},
       {C::translateWithGoogleInPage, inputs.translateInPlace},
       {C::translateByParagraph, inputs.translateByParagraph},
@@ -141,7 +140,8 @@ void BrowserToolbar::installCommands() {
     commands_->add_action(action);
     if (row.run && row.panel) panelCommands.emplace_back(row.command, *row.panel);
   }
-  for (Gtk::Widget* holder : {static_cast<Gtk::Widget*>(&touchToolbar), static_cast<Gtk::Widget*>(&inputs.desktopConfiguredActions)})
+  for (Gtk::Widget* holder :
+       {static_cast<Gtk::Widget*>(&touchToolbar), static_cast<Gtk::Widget*>(&inputs.desktopConfiguredActions)})
     holder->insert_action_group(std::string(addressToolbarCommands.group), commands_);
 }
 
@@ -195,12 +195,15 @@ void BrowserToolbar::runReaderModeToggle(bool vertical) {
     if (result == R::enabled || result == R::disabled) return;
     const bool unavailable = result == R::unavailable;
     if (vertical)
-      inputs.notices.showConfirmationToast(unavailable ? "verticalReaderMode.unavailable" : "verticalReaderMode.failed");
+      inputs.notices.showConfirmationToast(unavailable ? "verticalReaderMode.unavailable"
+                                                       : "verticalReaderMode.failed");
     else
       inputs.notices.showConfirmationToast(unavailable ? "readerMode.unavailable" : "readerMode.failed");
   });
-  if (vertical) page->toggleVerticalReaderMode(std::move(done));
-  else page->toggleReaderMode(std::move(done));
+  if (vertical)
+    page->toggleVerticalReaderMode(std::move(done));
+  else
+    page->toggleReaderMode(std::move(done));
 }
 
 void BrowserToolbar::toggleDesktopMode() {

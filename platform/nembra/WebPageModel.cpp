@@ -235,6 +235,11 @@ void WebPageModel::buildView(const std::optional<WebViewConfiguration>& configur
                                    "user-content-manager", userContent.get(), "settings", settings, nullptr));
   }
   view = runtime::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(object)));
+  // The engine keeps an unseen text view inside the page view to read key bindings from; Tab must
+  // pass it by, or what is typed next goes nowhere.
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view.get())); child;
+       child = gtk_widget_get_next_sibling(child))
+    if (GTK_IS_TEXT_VIEW(child)) gtk_widget_set_can_focus(child, FALSE);
   webkit_web_view_set_zoom_level(view.get(), fontScale / 100.0);
 
   auto connect = [&](gpointer instance, const char* name, GCallback callback) {

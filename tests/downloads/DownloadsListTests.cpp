@@ -386,6 +386,19 @@ TEST(DownloadsList, ContextMenuOffersTheRowsActionsWithTheirConditions) {
   TALVO_WAIT_UNTIL(!list.deleteTarget());
   EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
 
+  // Escape (the dialog's close) keeps it too, and GTK has nothing to complain about.
+  int criticals = 0;
+  const guint handler = g_log_set_handler(
+      "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }, &criticals);
+  gtk_widget_activate_action(GTK_WIDGET(pausedRow->gobj()), "row.delete", nullptr);
+  ASSERT_TRUE(list.alert());
+  gtk_window_close(GTK_WINDOW(list.alert()->gobj()));
+  TALVO_WAIT_UNTIL(!list.deleteTarget() && !list.alert());
+  g_log_remove_handler("Gtk", handler);
+  EXPECT_EQ(criticals, 0);
+  EXPECT_EQ(calls.log, std::vector<std::string>{"pause"});
+
   // A finished download asks with the file's title; Delete removes it.
   click(namedButton(*doneRow, "downloads.desktop.delete"));
   ASSERT_TRUE(list.alert());

@@ -140,6 +140,13 @@ TEST(LibrarySwipeRow, ContextMenuOffersEditAndDeleteOnlyWithEdit) {
   pressAt(*row.openButton().get_parent(), 40, 30);
   ASSERT_TRUE(findWidget(row, "collection.row.menu"));
   EXPECT_TRUE(findWidget(row, "collection.row.menu")->get_visible());
+  // It points at where the pointer pressed.
+  Gdk::Rectangle pointed;
+  ASSERT_TRUE(dynamic_cast<Gtk::Popover&>(*findWidget(row, "collection.row.menu")).get_pointing_to(pointed));
+  double pressedX = 0, pressedY = 0;
+  row.openButton().get_parent()->translate_coordinates(row, 40, 30, pressedX, pressedY);
+  EXPECT_EQ(pointed.get_x(), static_cast<int>(pressedX));
+  EXPECT_EQ(pointed.get_y(), static_cast<int>(pressedY));
   auto* remove =
       dynamic_cast<Gtk::Button*>(findWidget(*findWidget(row, "collection.row.menu"), "collection.row.menuDelete"));
   ASSERT_TRUE(remove);
@@ -391,8 +398,14 @@ TEST(BrowserCollection, FoldersOpenWithTheirTitleAndBackLeavesThem) {
   // The folder row opens the folder on the next turn.
   auto* row = dynamic_cast<Gtk::Button*>(findWidget(*sheet.libraryContent(), "collection.row.open"));
   ASSERT_TRUE(row);
+  // A folder shows a folder; a bookmark its site's tile.
+  ASSERT_TRUE(findWidget(*row, "collection.row.folderIcon"));
+  EXPECT_TRUE(findWidget(*row, "collection.row.folderIcon")->get_visible());
   click(*row);
   TALVO_WAIT_UNTIL(sheet.bookmarkFolderPath().size() == 1);
+  auto* insideRow = findWidget(*sheet.libraryContent(), "collection.row.open");
+  ASSERT_TRUE(insideRow);
+  EXPECT_FALSE(findWidget(*insideRow, "collection.row.folderIcon")->get_visible());
   EXPECT_EQ(sheet.titleKey(), "Work");
   EXPECT_TRUE(findWidget(sheet, "collection.back")->get_visible());
   ASSERT_EQ(sheet.libraryContent()->lines().size(), 1u);

@@ -20,12 +20,10 @@ namespace {
 using namespace reader;
 using readertest::TestEntry;
 
-TEST(ArchiveReaderRows, NamesSizesAndTheEntryToResume) {
+TEST(ArchiveReaderRows, NamesAndTheEntryToResume) {
   const std::pair<const char*, const char*> names[] = {
       {"books\\part1\\ch01.txt", "ch01.txt"}, {"vol1/ch2.txt", "ch2.txt"}, {"///", "///"}, {"a.txt", "a.txt"}};
   for (const auto& [path, shown] : names) EXPECT_EQ(archiveEntryDisplayName(path), shown);
-  const std::pair<std::uint64_t, const char*> sizes[] = {{1023, "0 KB"}, {1536, "1 KB"}, {1048576, "1024 KB"}};
-  for (const auto& [bytes, text] : sizes) EXPECT_EQ(archiveEntrySizeText(bytes), text);
 
   // "é" composed in the listing, decomposed in the saved progress.
   const std::vector<ArchiveTextEntry> entries{{0, "a.txt", 1, {}}, {1, "caf\xC3\xA9.txt", 1, {}}};
@@ -123,14 +121,23 @@ TEST_F(ArchiveReaderScreen, OpensAnEntryHandsBackItsPositionAndReturnsToTheList)
   ASSERT_EQ(screen.entries().size(), 3u);
   auto* first = button("reader.archive.entry.0");
   ASSERT_TRUE(first);
-  // Row texts: the last path piece, the full path and the whole KiB.
-  std::vector<std::string> texts;
-  for (auto* w = first->get_child()->get_first_child(); w; w = w->get_next_sibling()) {
-    if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_visible()) texts.push_back(l->get_text());
-    for (auto* c = w->get_first_child(); c; c = c->get_next_sibling())
-      if (auto* l = dynamic_cast<Gtk::Label*>(c)) texts.push_back(l->get_text());
+  // Row texts: the last path piece, the full path and the size as downloads write it.
+  const auto rowTexts = [](Gtk::Button& row) {
+    std::vector<std::string> texts;
+    for (auto* w = row.get_child()->get_first_child(); w; w = w->get_next_sibling()) {
+      if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_visible()) texts.push_back(l->get_text());
+      for (auto* c = w->get_first_child(); c; c = c->get_next_sibling())
+        if (auto* l = dynamic_cast<Gtk::Label*>(c)) texts.push_back(l->get_text());
+    }
+    return texts;
+  };
+  EXPECT_EQ(rowTexts(*first), (std::vector<std::string>{"ch01.txt", "books\\part1\\ch01.txt", "2 kB"}));
+  // Under a kilobyte and a half is never "0 KB".
+  for (const char* name : {"reader.archive.entry.1", "reader.archive.entry.2"}) {
+    if (const auto texts = rowTexts(*button(name)); texts.at(0) == "ch02.txt") {
+      EXPECT_EQ(texts, (std::vector<std::string>{"ch02.txt", "vol2/ch02.txt", "1 kB"}));
+    }
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"ch01.txt", "books\\part1\\ch01.txt", "1 KB"}));
   ASSERT_TRUE(published);
   EXPECT_TRUE(published->isEnabled);
 

@@ -148,6 +148,62 @@ TEST_F(ToolbarWindowTest, NarrowWindowsGetTheTouchToolbarAndWideOnesTheDesktopCh
   TALVO_WAIT_UNTIL(wide.root->findInPageBar()->get_parent() != &wide.toolbar().touchFindBarPlace());
 }
 
+TEST_F(ToolbarWindowTest, ANarrowDesktopWindowKeepsBackForwardAndReloadOneClickAway) {
+  // A list the person made without them, one with Back where they put it, and the default.
+  for (const std::string stored : {"address,downloads,tabs,more", "address,back,tabs", ""}) {
+    SCOPED_TRACE(stored);
+    runtime::UserDefaults::standard().setString(TalvoToolbarSetting::defaultsKey, stored);
+    ShownWindow shown("toolbar-narrow", 640);
+    TALVO_WAIT_UNTIL(shown.toolbar().layout() == BrowserChromeLayout::touch && shown.touchShown());
+    open(shown, "/plain", "Plain");
+    open(shown, "/red", "Red");
+    auto& row = shown.toolbar().addressToolbar();
+    const auto& slots = row.row().slots();
+    ASSERT_GE(slots.size(), 4u);
+    EXPECT_EQ(slots[0]->action(), A::back);
+    EXPECT_EQ(slots[1]->action(), A::forward);
+    EXPECT_EQ(slots[2]->action(), A::refresh);
+    EXPECT_EQ(std::ranges::count_if(slots, [](const auto& slot) { return slot->action() == A::back; }), 1);
+    // Each lies in the window, drawn, without scrolling the row.
+    EXPECT_FALSE(row.scrolls());
+    for (int i = 0; i < 3; ++i) {
+      TALVO_WAIT_UNTIL(slots[i]->get_mapped() && slots[i]->get_width() > 0);
+      graphene_rect_t bounds;
+      ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(slots[i]->gobj()), GTK_WIDGET(shown.window->gobj()), &bounds));
+      EXPECT_GE(bounds.origin.x, 0);
+      EXPECT_LE(bounds.origin.x + bounds.size.width, shown.window->get_width());
+    }
+    // The site controls' icon keeps its size inside the capsule instead of standing over its edge.
+    auto& capsule = testsupport::namedWidget<Gtk::Widget>(shown.toolbar().touchChrome(), "toolbar.capsule");
+    auto& siteControls = namedButton(shown.toolbar().touchChrome(), "toolbar.siteControls");
+    auto* icon = siteControls.get_child();
+    ASSERT_TRUE(icon);
+    graphene_rect_t iconBounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(icon->gobj(), capsule.gobj(), &iconBounds));
+    EXPECT_EQ(iconBounds.size.height, AddressCapsule::siteControlsIconSize);
+    EXPECT_GT(iconBounds.origin.y, 0);
+    EXPECT_LT(iconBounds.origin.y + iconBounds.size.height, capsule.get_height());
+
+    // One click goes back.
+    auto* back = slots[0]->dualButton();
+    ASSERT_TRUE(back);
+    tap(*back);
+    TALVO_WAIT_UNTIL(shown.root->workspace().tabs().selectedPage()->title() == "Plain" &&
+                     !shown.root->workspace().tabs().selectedPage()->isLoading());
+
+    // Right to left, Back stands at the right edge, Reload to its left.
+    Gtk::Widget::set_default_direction(Gtk::TextDirection::RTL);
+    const auto left = [&](std::size_t i) {
+      graphene_rect_t bounds;
+      return gtk_widget_compute_bounds(GTK_WIDGET(slots[i]->gobj()), GTK_WIDGET(shown.window->gobj()), &bounds)
+                 ? bounds.origin.x
+                 : -1.0f;
+    };
+    TALVO_WAIT_UNTIL(left(0) > left(1) && left(1) > left(2) && left(2) > left(3));
+    Gtk::Widget::set_default_direction(Gtk::TextDirection::LTR);
+  }
+}
+
 TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresTheList) {
   runtime::UserDefaults::standard().setString(TalvoToolbarSetting::defaultsKey, "address,toolbarSettings,more");
   ShownWindow shown("toolbar-editor", 500);
@@ -180,6 +236,16 @@ TEST_F(ToolbarWindowTest, TheEditorOpensFromTheToolbarAndTheMenuAndDoneStoresThe
   ASSERT_TRUE(editor);
   editor->add(A::home);
   click(editor->cancelButton());
+  TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::toolbarConfiguration));
+  EXPECT_EQ(runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey), "address,touch,more");
+
+  // Escape leaves it the same way.
+  ASSERT_TRUE(performDesktopMenuCommand(DesktopMenuCommand::toolbarConfiguration, &context, std::nullopt, {}, {}));
+  editor =
+      dynamic_cast<TalvoToolbarConfigurationView*>(shown.root->panels().shownPanel(BrowserPanel::toolbarConfiguration));
+  ASSERT_TRUE(editor);
+  editor->add(A::home);
+  EXPECT_TRUE(activateShortcut(*editor, "Escape"));
   TALVO_WAIT_UNTIL(!shown.root->presentation().isShowing(BrowserPanel::toolbarConfiguration));
   EXPECT_EQ(runtime::UserDefaults::standard().stringValue(TalvoToolbarSetting::defaultsKey), "address,touch,more");
 }

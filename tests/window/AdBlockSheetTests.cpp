@@ -114,6 +114,15 @@ TEST_F(AdBlockSheetTest, SwitchesAndSavedRulesTakeEffectGloballyAndForOneSite) {
   click(shown.button("ad-block-save"));
   EXPECT_EQ(shown.workspace().contentBlocking().state().customRules,
             "/ads/ad.js$script\n##.ad-banner\nnot a [valid line\n");
+  // The page says it saved, where the person sees it.
+  auto* status = dynamic_cast<Gtk::Label*>(findWidget(*shown.root, "ad-block-save-status"));
+  ASSERT_NE(status, nullptr);
+  TALVO_WAIT_UNTIL(status->get_mapped() && status->get_width() > 0);
+  EXPECT_NE(std::string(status->get_text()).find(AppLanguage::localized("adBlock.rulesSaved")), std::string::npos);
+  graphene_rect_t seen;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(status->gobj()), GTK_WIDGET(shown.window->gobj()), &seen));
+  EXPECT_GE(seen.origin.y, 0);
+  EXPECT_LE(seen.origin.y + seen.size.height, shown.window->get_height());
   EXPECT_TRUE(activateShortcut(*shown.screen(), "Escape"));
   auto& enabled = shown.adBlockSwitch("ad-block-enabled-switch");
   EXPECT_FALSE(enabled.isOn());

@@ -9,8 +9,10 @@
 #include "export/epub/views/TalvoEPUBExportView.h"
 #include "export/epub/views/TalvoEPUBOperationView.h"
 #include "language/AppLanguage.h"
+#include "reader/textreader/TextReaderView.h"
 #include "runtime/FileStorage.h"
 #include "support/FindWidget.h"
+#include "support/GesturePresses.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoopWait.h"
 #include "support/TempTalvoHome.h"
@@ -178,7 +180,22 @@ TEST(EPUBExportWindow, NewBookThenAnAppendedChapter) {
   EXPECT_EQ(imageReferers.back(), server.url("/article"));
   const auto first = TalvoEPUBWriter::readArchiveEntries(runtime::readWholeFile(saved).value()).value();
   EXPECT_TRUE(first.contains("EPUB/images/chapter1-image1.png"));
-  session.closeReader();
+  // The opened book has the keys, and Escape (after the first-use guide's own) leaves it.
+  Gtk::Widget* reader = nullptr;
+  TALVO_WAIT_UNTIL((reader = testsupport::findWidget(*shown.panel(BrowserPanel::readerPresentation), "reader.text")) &&
+                       reader->get_mapped(),
+                   slowFlow);
+  const auto keysInReader = [&] {
+    auto* focus = gtk_root_get_focus(GTK_ROOT(shown.window->gobj()));
+    return focus && (focus == reader->gobj() || gtk_widget_is_ancestor(focus, reader->gobj()));
+  };
+  TALVO_WAIT_UNTIL(keysInReader());
+  auto& readerView = dynamic_cast<reader::TextReaderView&>(*reader);
+  if (readerView.model().overlays().panel() == TalvoReaderPanel::guide) {
+    ASSERT_TRUE(pressKeyOn(readerView, GDK_KEY_Escape));
+  }
+  ASSERT_TRUE(pressKeyOn(readerView, GDK_KEY_Escape));
+  TALVO_WAIT_UNTIL(!session.presentation() && !shown.panel(BrowserPanel::readerPresentation));
 
   // The second page goes into the same book from the sheet's recent list.
   shown.load(server.url("/second"), "Second page");

@@ -67,7 +67,7 @@ TEST_F(SavedPagesWindowTest, ASavedPageReopensOfflineAndIsDeletedAfterTheConfirm
   EXPECT_TRUE(shown.root->screens().savedPages().isSavingPageArchive());
   shown.root->performPageTool(DesktopPageTool::saveForLater);
   TALVO_WAIT_UNTIL(!shown.root->screens().savedPages().isSavingPageArchive());
-  EXPECT_EQ(shown.toast(), "bookmark.saved");
+  EXPECT_EQ(shown.toast(), "savedPages.saved") << "a page, not a bookmark";
   ASSERT_EQ(shown.root->screens().savedPages().store().pages().size(), 1u);
   const auto saved = shown.root->screens().savedPages().store().pages()[0];
   EXPECT_EQ(saved.title, "Kept article");

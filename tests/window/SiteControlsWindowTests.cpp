@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "../app/Shortcuts.h"
+#include "chrome/commands/SelectedTabCommand.h"
 #include "home/addhome/TalvoAddHomeView.h"
 #include "panels/TalvoMoreMenuView.h"
 #include "runtime/UserDefaults.h"
@@ -130,19 +131,28 @@ TEST_F(SiteControlsWindowTest, OneSiteGetsItsOwnAgentUntilAGlobalSaveDropsIt) {
   EXPECT_EQ(shown.load(numeric()), nembra::WebPageModel::defaultUserAgent);
 }
 
-TEST_F(SiteControlsWindowTest, TextSizeStepsTheShownPageOnlyAndAddToHomeCopiesTheAddress) {
+TEST_F(SiteControlsWindowTest, TextSizeIsOneValueWithOneStepAndAddToHomeCopiesTheAddress) {
   ShownWindow shown("steps");
   TALVO_WAIT_UNTIL(shown.root->sceneSnapshots().hasRestoredScene());
   shown.load(numeric());
-  shown.page().setWebFontScale(295);
+  auto& settings = shown.root->workspace().siteSettings();
+  settings.setGlobalWebFont(280, settings.font().family);
   auto& controls = shown.openSiteControls();
-  EXPECT_EQ(controls.values().fontScale, 295);
+  // Site Controls shows the size Settings shows, and steps it as Settings and the keys do.
+  EXPECT_EQ(controls.values().fontScale, 280);
   click(shown.control(controls, "siteControls.increaseFont"));
-  EXPECT_EQ(shown.page().webFontScale(), 300);
-  EXPECT_EQ(controls.values().fontScale, 300);
-  EXPECT_FALSE(shown.control(controls, "siteControls.increaseFont").get_sensitive());
+  EXPECT_EQ(settings.font().scale, 280 + WebFontSettings::scaleStep);
+  EXPECT_EQ(controls.values().fontScale, settings.font().scale);
+  TALVO_WAIT_UNTIL(shown.page().webFontScale() == settings.font().scale);
+  shown.root->commands().activate(SelectedTabCommand::textLarger);
+  EXPECT_EQ(settings.font().scale, WebFontSettings::maximumScale);
+  EXPECT_EQ(controls.values().fontScale, WebFontSettings::maximumScale);
+  TALVO_WAIT_UNTIL(!shown.control(controls, "siteControls.increaseFont").get_sensitive());
   EXPECT_TRUE(shown.root->presentation().isShowing(BrowserPanel::siteControls));
-  EXPECT_EQ(shown.root->workspace().siteSettings().font().scale, 100);
+  shown.root->commands().activate(SelectedTabCommand::textSmaller);
+  click(shown.control(controls, "siteControls.decreaseFont"));
+  EXPECT_EQ(settings.font().scale, WebFontSettings::maximumScale - 2 * WebFontSettings::scaleStep);
+  TALVO_WAIT_UNTIL(shown.page().webFontScale() == settings.font().scale);
 
   click(shown.control(controls, "siteControls.addHome"));
   auto* sheet = shown.shown<TalvoAddHomeView>(BrowserPanel::addHome);

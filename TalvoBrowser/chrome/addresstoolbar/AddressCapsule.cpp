@@ -28,6 +28,20 @@ void styleText(Gtk::Label& label) {
   label.add_css_class("talvo-capsule-text");
 }
 
+// The icon keeps its own size, centred in a frame of the given size: an icon
+// stretched to its frame would stand over the capsule's edge.
+void frameIcon(TalvoIcon& icon, int iconSize, int frameWidth, int frameHeight) {
+  icon.set_halign(Gtk::Align::CENTER);
+  icon.set_valign(Gtk::Align::CENTER);
+  icon.set_size_request(iconSize, iconSize);
+  const int side = std::max(0, frameWidth - iconSize);
+  icon.set_margin_start(side / 2);
+  icon.set_margin_end(side - side / 2);
+  const int topAndBottom = std::max(0, frameHeight - iconSize);
+  icon.set_margin_top(topAndBottom / 2);
+  icon.set_margin_bottom(topAndBottom - topAndBottom / 2);
+}
+
 } // namespace
 
 AddressCapsule::AddressCapsule() {
@@ -39,7 +53,7 @@ AddressCapsule::AddressCapsule() {
 
   capsule.add_css_class("talvo-capsule");
   capsule.set_name("toolbar.capsule");
-  secureIcon.set_size_request(secureIconFrameWidth, siteControlsFrame);
+  frameIcon(secureIcon, secureIconSize, secureIconFrameWidth, siteControlsFrame);
   secureIcon.set_can_target(false);
   addressContent.append(secureIcon);
   styleText(addressText);
@@ -54,6 +68,8 @@ AddressCapsule::AddressCapsule() {
     if (tracker.suppressesTap()) return;
     actions.run(AddressToolbarCommand::beginAddressInput);
   });
+  siteControlsIcon.set_halign(Gtk::Align::CENTER);
+  siteControlsIcon.set_valign(Gtk::Align::CENTER);
   siteControls.set_child(siteControlsIcon);
   siteControls.set_has_frame(false);
   siteControls.set_size_request(siteControlsFrame, siteControlsFrame);
@@ -101,11 +117,11 @@ void AddressCapsule::buildCard(Card& card, const char* name) {
   card.box.add_css_class("talvo-capsule");
   card.box.add_css_class("talvo-capsule-card");
   card.box.set_can_target(false);
-  card.secure.set_size_request(secureIconFrameWidth, siteControlsFrame);
+  frameIcon(card.secure, secureIconSize, secureIconFrameWidth, siteControlsFrame);
   card.box.append(card.secure);
   styleText(card.text);
   card.box.append(card.text);
-  card.data.set_size_request(siteControlsFrame, siteControlsFrame);
+  frameIcon(card.data, cardDataIconSize, siteControlsFrame, siteControlsFrame);
   card.box.append(card.data);
   card.box.set_visible(false);
 }

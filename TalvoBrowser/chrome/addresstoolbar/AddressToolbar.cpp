@@ -13,9 +13,7 @@ namespace {
 using A = TalvoToolbarAction;
 using M = AddressToolbarMetrics;
 
-ToolbarSlotKind kindOf(TalvoToolbarAction action) {
-  return toolbarSlotContent(action, {}, {}, {}, nullptr).kind;
-}
+ToolbarSlotKind kindOf(TalvoToolbarAction action) { return toolbarSlotContent(action, {}, {}, {}, nullptr).kind; }
 
 } // namespace
 
@@ -83,12 +81,15 @@ void AddressToolbarRow::size_allocate_vfunc(int width, int height, int) {
     total += widths.back();
   }
   int x = std::max(0, width - static_cast<int>(total));
+  // Right to left, the row is mirrored: the first action stands at the right edge.
+  const bool mirrored = get_direction() == Gtk::TextDirection::RTL;
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     auto& slot = *slots_[i];
     if (!slot.get_visible()) continue;
     int minimum = 0, natural = 0, ignored = 0;
     slot.measure(Gtk::Orientation::HORIZONTAL, height, minimum, natural, ignored, ignored);
-    slot.size_allocate(Gtk::Allocation(x, 0, std::max(widths[i], minimum), height), -1);
+    const int slotWidth = std::max(widths[i], minimum);
+    slot.size_allocate(Gtk::Allocation(mirrored ? width - x - slotWidth : x, 0, slotWidth, height), -1);
     x += widths[i];
   }
   if (allocated) allocated();
@@ -147,7 +148,8 @@ void AddressToolbar::update(nembra::WebPageModel* newPage, const AddressToolbarV
   actions = std::move(newActions);
   if (!hasBuilt || values.actions != builtActions) {
     std::vector<std::unique_ptr<ToolbarActionSlot>> slots;
-    for (const auto action : values.actions) slots.push_back(std::make_unique<ToolbarActionSlot>(action, kindOf(action)));
+    for (const auto action : values.actions)
+      slots.push_back(std::make_unique<ToolbarActionSlot>(action, kindOf(action)));
     row_.setSlots(std::move(slots), values.actions);
     builtActions = values.actions;
     hasBuilt = true;
@@ -188,10 +190,14 @@ void AddressToolbar::refreshSlots() {
 
 void AddressToolbar::applyLook() {
   // A private tab is dark in either colour scheme.
-  if (values.isPrivate || values.isDarkScheme) add_css_class("talvo-toolbar-dark");
-  else remove_css_class("talvo-toolbar-dark");
-  if (values.isDarkScheme) add_css_class("talvo-scheme-dark");
-  else remove_css_class("talvo-scheme-dark");
+  if (values.isPrivate || values.isDarkScheme)
+    add_css_class("talvo-toolbar-dark");
+  else
+    remove_css_class("talvo-toolbar-dark");
+  if (values.isDarkScheme)
+    add_css_class("talvo-scheme-dark");
+  else
+    remove_css_class("talvo-scheme-dark");
 }
 
 void AddressToolbar::reportDownloadAnchor() {
@@ -199,7 +205,8 @@ void AddressToolbar::reportDownloadAnchor() {
   auto* root = get_root();
   if (!downloads || !root || !actions.downloadAnchorChanged) return;
   double x = 0, y = 0;
-  if (!downloads->translate_coordinates(*dynamic_cast<Gtk::Widget*>(root), downloads->get_width() / 2.0, 0, x, y)) return;
+  if (!downloads->translate_coordinates(*dynamic_cast<Gtk::Widget*>(root), downloads->get_width() / 2.0, 0, x, y))
+    return;
   if (downloadAnchor == x) return;
   downloadAnchor = x;
   // Not from inside the layout pass.

@@ -5,6 +5,7 @@
 #include "app/icons/SystemSymbol.h"
 #include "app/icons/TalvoIcon.h"
 #include "app/style/Accessibility.h"
+#include "app/style/KeyShortcuts.h"
 #include "chrome/addresstoolbar/AddressToolbarStyle.h"
 #include "chrome/addresstoolbar/TalvoToolbarIcons.h"
 #include "language/AppLanguage.h"
@@ -59,6 +60,8 @@ TalvoToolbarConfigurationView::TalvoToolbarConfigurationView(TalvoToolbarActions
   probe.changed = [this](int width) { widthChanged(width); };
   append(probe);
   buildTitleBar();
+  // Escape leaves without saving, as the back and close controls do.
+  dismissOnEscape(*this, [this] { cancel(); });
 
   availableTitle.add_css_class("talvo-editor-section");
   availableHint.add_css_class("talvo-editor-hint");
@@ -158,8 +161,10 @@ void TalvoToolbarConfigurationView::buildTitleBar() {
 }
 
 void TalvoToolbarConfigurationView::applyLook() {
-  if (palvik::ColorSchemeMonitor::shared().current() == palvik::ColorScheme::dark) add_css_class("talvo-editor-dark");
-  else remove_css_class("talvo-editor-dark");
+  if (palvik::ColorSchemeMonitor::shared().current() == palvik::ColorScheme::dark)
+    add_css_class("talvo-editor-dark");
+  else
+    remove_css_class("talvo-editor-dark");
 }
 
 void TalvoToolbarConfigurationView::applyForm() {
@@ -171,8 +176,10 @@ void TalvoToolbarConfigurationView::applyForm() {
     header->set_margin_end(side);
   }
   availableHeader.set_margin_top(wide ? editorLayout.availableTopWide : editorLayout.availableTop);
-  if (wide) availableHeader.set_margin_bottom(editorLayout.availableTopWide);
-  else availableHeader.set_margin_bottom(0);
+  if (wide)
+    availableHeader.set_margin_bottom(editorLayout.availableTopWide);
+  else
+    availableHeader.set_margin_bottom(0);
   const int gridSide = wide ? editorLayout.gridSideWide : editorLayout.gridSideNarrow;
   grid.set_margin_start(gridSide);
   grid.set_margin_end(gridSide);
@@ -180,8 +187,8 @@ void TalvoToolbarConfigurationView::applyForm() {
   previewBar.set_margin_start(barSide);
   previewBar.set_margin_end(barSide);
   const int width = std::max(get_width(), 1);
-  const int columns = wide ? std::max(1, (width - 2 * gridSide) / (wideColumnMinimum + editorLayout.columnSpacing))
-                           : narrowColumns;
+  const int columns =
+      wide ? std::max(1, (width - 2 * gridSide) / (wideColumnMinimum + editorLayout.columnSpacing)) : narrowColumns;
   grid.set_min_children_per_line(columns);
   grid.set_max_children_per_line(columns);
 }
@@ -290,7 +297,8 @@ Gtk::Widget& TalvoToolbarConfigurationView::previewLabel(TalvoToolbarAction acti
     return *icon;
   }
   default: {
-    auto* icon = Gtk::make_managed<TalvoIcon>(toolbarActionIcon(action).value_or(TalvoIconAsset::menu), previewIconSize);
+    auto* icon =
+        Gtk::make_managed<TalvoIcon>(toolbarActionIcon(action).value_or(TalvoIconAsset::menu), previewIconSize);
     icon->set_size_request(previewCellSize, previewCellSize);
     return *icon;
   }
@@ -308,8 +316,8 @@ void TalvoToolbarConfigurationView::rebuildPreview() {
     cell->set_child(previewLabel(action));
     cell->set_sensitive(action != A::more);
     setAccessibleLabel(*cell, AppLanguage::localized(toolbarActionTitleKey(action)));
-    setAccessibleDescription(*cell, AppLanguage::localized(action == A::more ? "toolbar.requiredActionHint"
-                                                                            : "toolbar.removeActionHint"));
+    setAccessibleDescription(
+        *cell, AppLanguage::localized(action == A::more ? "toolbar.requiredActionHint" : "toolbar.removeActionHint"));
     cell->signal_clicked().connect([this, action] { remove(action); });
 
     auto source = Gtk::DragSource::create();
@@ -332,8 +340,8 @@ void TalvoToolbarConfigurationView::rebuildPreview() {
           return Gdk::DragAction::MOVE;
         },
         false);
-    target->signal_drop().connect([this, action](const Glib::ValueBase&, double, double) { return dropPerformed(action); },
-                                  false);
+    target->signal_drop().connect(
+        [this, action](const Glib::ValueBase&, double, double) { return dropPerformed(action); }, false);
     cell->add_controller(target);
     previewRow.append(*cell);
     cells.emplace_back(action, cell);
@@ -344,8 +352,10 @@ void TalvoToolbarConfigurationView::refreshHighlight() {
   for (auto& [action, button] : tiles) {
     const bool lit = highlighted == action;
     button->set_opacity(lit ? highlightOpacity : 1.0);
-    if (lit) button->add_css_class("talvo-editor-blink");
-    else button->remove_css_class("talvo-editor-blink");
+    if (lit)
+      button->add_css_class("talvo-editor-blink");
+    else
+      button->remove_css_class("talvo-editor-blink");
   }
 }
 
@@ -393,8 +403,10 @@ void TalvoToolbarConfigurationView::dragEntered(TalvoToolbarAction target) {
   for (const auto action : list.actions()) {
     auto* cell = previewCell(action);
     if (!cell) continue;
-    if (previous) previewRow.reorder_child_after(*cell, *previous);
-    else previewRow.reorder_child_at_start(*cell);
+    if (previous)
+      previewRow.reorder_child_after(*cell, *previous);
+    else
+      previewRow.reorder_child_at_start(*cell);
     previous = cell;
   }
 }

@@ -45,7 +45,8 @@ ToolbarActionSlot::ToolbarActionSlot(TalvoToolbarAction action, ToolbarSlotKind 
     plain->set_has_frame(false);
     plain->add_css_class("talvo-toolbar-button");
     plainContent = std::make_unique<Gtk::Overlay>();
-    plainIconView = std::make_unique<TalvoIcon>(toolbarActionIcon(action).value_or(TalvoIconAsset::menu), plainIconSize);
+    plainIconView =
+        std::make_unique<TalvoIcon>(toolbarActionIcon(action).value_or(TalvoIconAsset::menu), plainIconSize);
     plainIconView->set_halign(Gtk::Align::CENTER);
     plainIconView->set_valign(Gtk::Align::CENTER);
     plainContent->set_child(*plainIconView);
@@ -173,6 +174,14 @@ TalvoToolbarActions desktopToolbarConfiguredActions(const TalvoToolbarActions& a
                                           A::newTab,  A::bookshelf, A::downloads, A::siteControls, A::more};
   TalvoToolbarActions shown;
   for (const auto action : actions)
-    if (!isToolbarSpacer(action) && std::ranges::find(ownControls, action) == ownControls.end()) shown.push_back(action);
+    if (!isToolbarSpacer(action) && std::ranges::find(ownControls, action) == ownControls.end())
+      shown.push_back(action);
+  return shown;
+}
+
+TalvoToolbarActions touchToolbarShownActions(const TalvoToolbarActions& actions) {
+  TalvoToolbarActions shown{A::back, A::forward, A::refresh};
+  for (const auto action : actions)
+    if (std::ranges::find(shown, action) == shown.end()) shown.push_back(action);
   return shown;
 }

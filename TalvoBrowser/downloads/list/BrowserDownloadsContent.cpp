@@ -23,6 +23,8 @@ constexpr int iconSize = 22;
 constexpr int unbuiltRowHeight = 64;
 constexpr const char* rowNamePrefix = "downloads.desktop.row.";
 constexpr const char* menuGroup = "row";
+constexpr int alertWidth = 380;
+constexpr int alertMargin = 18;
 
 struct RowValues {
   ostrel::BrowserDownloadRecord record;
@@ -532,6 +534,16 @@ void BrowserDownloadsContent::showAlert(const std::string& title, const std::str
                                                 deleteQuestion ? Gtk::MessageType::QUESTION : Gtk::MessageType::ERROR,
                                                 Gtk::ButtonsType::NONE, true);
   alert_->set_name(deleteQuestion ? "downloads.deleteAlert" : "downloads.errorAlert");
+  // Escape and the window manager's close hide it: destroyed under its owner, it would be hidden again when gone.
+  alert_->set_hide_on_close(true);
+  // Room around the question and its buttons.
+  alert_->set_default_size(alertWidth, -1);
+  if (auto* area = alert_->get_message_area()) {
+    area->set_margin_start(alertMargin);
+    area->set_margin_end(alertMargin);
+    area->set_margin_top(alertMargin);
+    area->set_margin_bottom(alertMargin / 2);
+  }
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) alert_->set_transient_for(*window);
   alert_->set_secondary_text(message);
   if (deleteQuestion) {

@@ -6,8 +6,6 @@
 
 namespace reader {
 
-std::string archiveEntrySizeText(std::uint64_t bytes) { return fmt::format("{} KB", bytes >> 10); }
-
 std::optional<std::size_t> archiveEntryToResume(const std::vector<ArchiveTextEntry>& entries,
                                                 const std::optional<ReaderReadingProgress>& progress) {
   if (!progress || !progress->archiveEntryPath) return std::nullopt;

@@ -9,9 +9,6 @@
 
 namespace reader {
 
-// Whole KiB, rounded down: "0 KB" for 1,023 bytes, "1 KB" for 1,536.
-std::string archiveEntrySizeText(std::uint64_t bytes);
-
 // The entry the saved progress names, compared as canonically equal text;
 // none when the progress names no entry or one that is not listed.
 std::optional<std::size_t> archiveEntryToResume(const std::vector<ArchiveTextEntry>& entries,

@@ -264,7 +264,7 @@ void ArchiveReaderView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   nameLabel->set_text(name);
   pathLabel->set_text(entry.path);
   sizeLabel->set_visible(entry.size != 0);
-  sizeLabel->set_text(languageDigits(archiveEntrySizeText(entry.size), AppLanguage::currentTag()));
+  sizeLabel->set_text(byteCountText(entry.size, AppLanguage::currentTag()));
 }
 
 void ArchiveReaderView::selectEntry(const ArchiveTextEntry& entry) {

@@ -282,7 +282,13 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
       readerModel->find().closeFind();
       return true;
     }
-    if (!readerModel->overlays().panel() || isReadAloudSheet(*readerModel->overlays().panel())) return false;
+    if (!readerModel->overlays().panel()) {
+      // Nothing lies over the pages: Escape leaves the book, back to the page beneath.
+      if (!leavesOnEscape()) return false;
+      readerModel->commands().dismiss();
+      return true;
+    }
+    if (isReadAloudSheet(*readerModel->overlays().panel())) return false;
     if (readerModel->overlays().panel() == TalvoReaderPanel::guide) {
       readerModel->pageTurning().dismissOperationGuide();
     } else {
@@ -291,6 +297,12 @@ bool TextReaderView::keyPressed(guint keyval, Gdk::ModifierType state) {
     return true;
   default: return false;
   }
+}
+
+bool TextReaderView::leavesOnEscape() const {
+  const auto& overlays = readerModel->overlays();
+  return !overlays.isShowingWindowOverview() && !overlays.isAutoPaging() &&
+         !readerModel->commands().isShowingDesktopDownloads();
 }
 
 void TextReaderView::showNotice() {

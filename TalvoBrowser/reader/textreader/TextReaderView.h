@@ -54,6 +54,7 @@ private:
   void updateTextScale();
   void updateSaveAlert();
   bool keyPressed(guint keyval, Gdk::ModifierType state);
+  bool leavesOnEscape() const;
   void showPages();
   void overlaysUpdated();
   // The reader takes the keyboard focus once the current handler has finished.
