@@ -334,6 +334,16 @@ TEST_F(AIAgentCenterTest, AServerErrorShowsItsOwnWordsAndACutOffAnswerStays) {
   EXPECT_TRUE(view->model().messages().empty());
   EXPECT_EQ(composerText(), "Summarise this");
 
+  // A huge page of one unbroken word: a short line of it, which breaks anywhere instead of widening the centre.
+  server.handle(chatPath, testsupport::LoopbackResponse::withStatus(500, std::string(10 * 1024 * 1024, 'x')));
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  ASSERT_TRUE(testsupport::spinUntil(
+      [&] { return !view->model().isResponding() && errorLine().find("xxxx") != std::string::npos; }));
+  int minimum = 0, natural = 0, baseline = 0;
+  findWidget(view->chat(), "ai.chat.error")
+      ->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+  EXPECT_LT(minimum, 200);
+
   // The stream ends without its end: what came stays, and the error line says it was cut off.
   server.handle(chatPath, aitest::eventStream({aitest::openAIEvent("Half an"), aitest::openAIEvent(" answer")}));
   EXPECT_TRUE(press(GDK_KEY_Return));

@@ -68,6 +68,8 @@ TalvoAIChatView::TalvoAIChatView(TalvoAICenterModel& m)
   errorLine.set_name("ai.chat.error");
   errorLine.add_css_class("ai-danger");
   errorLine.set_wrap(true);
+  // A service's message may hold long runs without a space: they break anywhere rather than widen the panel.
+  errorLine.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
   errorLine.set_xalign(0);
   errorLine.set_margin_start(panelPaddingX);
   errorLine.set_margin_end(panelPaddingX);
